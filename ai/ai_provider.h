@@ -4,4 +4,7 @@
 
 class AIProvider : public AIService {
  public:
+  // The world's triggers tell:
+  void TriggerCreated(Trigger* trigger) override;
+  void TriggerDestroyed(const Trigger* trigger) override;
 };

@@ -165,10 +165,5 @@ void InstallAIHooks() {
   StimulusHooks stimuli = GetStimulusHooks();
   stimuli.loadTypes = LoadStimulusButes;
   SetStimulusHooks(stimuli);
-  // Excluder zones collect their triggers as the world makes and drops them.
-  TriggerHooks triggers = GetTriggerHooks();
-  triggers.created = CExcluderManager::AddTrigger;
-  triggers.destroyed = CExcluderManager::RemoveTrigger;
-  SetTriggerHooks(triggers);
   InstallPedNavigatorHooks();
 }

@@ -8,7 +8,6 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "story/missions/mission_mgr.h"
-#include "world/region/streaming_world_hooks.h"
 
 namespace {
 
@@ -42,12 +41,6 @@ bool PlayerPosition(CVector* out) {
   return true;
 }
 
-bool PlayerSpeed(CVector* out) {
-  const CPed* p = Player();
-  *out = p ? p->moveSpeed : CVector();
-  return true;
-}
-
 // The scripted stick: full towards the next waypoint, eased on the last
 // step so the player stops on it.
 void SteerPlayer(CPed* player) {
@@ -77,10 +70,6 @@ void SteerPlayer(CPed* player) {
 }  // namespace
 
 void InstallDemoWalkHooks() {
-  StreamingPlayerHooks player;
-  player.playerPosition = PlayerPosition;
-  player.playerSpeed = PlayerSpeed;
-  SetStreamingPlayerHooks(player);
   PedPlayerControlHooks pad;
   pad.steer = SteerPlayer;
   SetPedPlayerControlHooks(pad);
@@ -96,6 +85,10 @@ CVector GetDemoWalkPosition() {
   CVector at;
   PlayerPosition(&at);
   return at;
+}
+CVector GetDemoWalkSpeed() {
+  const CPed* p = Player();
+  return p ? p->moveSpeed : CVector();
 }
 uint32_t GetDemoWalkFrames() { return g.frames; }
 bool IsDemoWalkDone() { return g.done; }

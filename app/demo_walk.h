@@ -12,6 +12,8 @@ bool IsDemoWalkEnabled();
 // One frame of the walk; called by the game's update before streaming.
 void StepDemoWalk();
 CVector GetDemoWalkPosition();
+// The player's speed; none before it is made.
+CVector GetDemoWalkSpeed();
 // Frames walked since the walk was enabled, and whether it reached the door.
 uint32_t GetDemoWalkFrames();
 bool IsDemoWalkDone();
@@ -21,5 +23,5 @@ void SpawnDemoWalker();
 void MoveDemoWalker(const CVector& position);
 // Stopped and back at the start.
 void ResetDemoWalkState();
-// Streaming's player and camera positions and the player's speed.
+// The player's scripted stick.
 void InstallDemoWalkHooks();

@@ -20,7 +20,6 @@
 #include "camera/camera_world.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_draw.h"
-#include "frontend/text_database.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
@@ -192,7 +191,6 @@ void WireAllHooks() {
   InstallClockGameHooks();
   InstallPlayerSaveHooks();
   InstallConditionGameHooks();
-  SetZelkoTextHooks(ZelkoTextHooks{&CTextDatabase::Lookup});
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
   InstallLoadingScreenHooks();

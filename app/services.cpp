@@ -5,6 +5,7 @@
 #include "acttree/action_tree_provider.h"
 #include "anim/anim_provider.h"
 #include "peds/ped_provider.h"
+#include "app/demo_providers.h"
 #include "ai/ai_provider.h"
 #include "script/script_provider.h"
 #include "camera/camera_provider.h"
@@ -26,7 +27,7 @@ void RegisterServices() {
   ServiceSlot<ActionTreeService>::Set(&actiontree);
   static AnimationProvider animation;
   ServiceSlot<AnimationService>::Set(&animation);
-  static PedProvider ped;
+  static DemoPedProvider ped;
   ServiceSlot<PedService>::Set(&ped);
   static AIProvider ai;
   ServiceSlot<AIService>::Set(&ai);

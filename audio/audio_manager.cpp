@@ -767,12 +767,6 @@ uint16_t ObjectBank(const char* fileName) {
   const int32_t bank = BankManager().FindBankByFileName(fileName);
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
 }
-bool PointSound(const char* name, uint32_t* sound) {
-  const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
-  if (index < 0) return false;
-  *sound = static_cast<uint32_t>(index);
-  return true;
-}
 }  // namespace
 
 void InstallAudioHooks() {
@@ -811,9 +805,6 @@ void InstallAudioHooks() {
   EntityAudioHooks entity;
   entity.elapsedMs = [] { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); };
   SetEntityAudioHooks(entity);
-  IplLoaderAudioHooks points;
-  points.loadedBankSound = PointSound;
-  SetIplLoaderAudioHooks(points);
   PropAnimSoundHooks props = GetPropAnimSoundHooks();
   props.playHitSound = [](CPropAnim* prop, const CVector& at) {
     PlayPropRecordSound(prop, true, at);

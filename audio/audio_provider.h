@@ -4,4 +4,6 @@
 
 class AudioProvider : public AudioService {
  public:
+  // The world's placement files ask:
+  bool LoadedBankSound(const char* name, uint32_t& sound) override;
 };

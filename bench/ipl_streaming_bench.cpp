@@ -12,15 +12,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "app/core/cd_stream.h"
 #include "app/core/frame_timer.h"
+#include "app/demo_providers.h"
 #include "app/hook_wiring.h"
+#include "camera/camera_provider.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/render_services.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -33,13 +37,30 @@
 #include "world/models/model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
-#include "world/region/streaming_world_hooks.h"
 
 namespace {
 
 constexpr int32_t kFirstModel = 600;
 constexpr int32_t kModels = 20;
 CVector g_camera;
+
+// Streaming follows the bench's camera path; the player stands where the camera does.
+struct BenchCamera : CameraProvider {
+  bool Position(CVector& out) override {
+    out = g_camera;
+    return true;
+  }
+};
+struct BenchPlayer : DemoPedProvider {
+  bool PlayerPosition(CVector& out) override {
+    out = g_camera;
+    return true;
+  }
+};
+BenchCamera g_benchCamera;
+BenchPlayer g_benchPlayer;
+std::optional<ScopedService<CameraService>> g_cameraGuard;
+std::optional<ScopedService<PedService>> g_playerGuard;
 
 float Rand(float lo, float hi) {
   return lo + (hi - lo) * static_cast<float>(plat::CRand()) / 32767.0f;
@@ -70,24 +91,13 @@ void SetUpWorld() {
   CWorld::Initialise();
   CIplStoreI::Initialise();
   plat::CSRand(11);
-  StreamingCameraHooks camera = GetStreamingCameraHooks();
-  camera.cameraPosition = [](CVector* out) {
-    *out = g_camera;
-    return true;
-  };
-  SetStreamingCameraHooks(camera);
-  StreamingPlayerHooks player = GetStreamingPlayerHooks();
-  player.playerPosition = camera.cameraPosition;
-  SetStreamingPlayerHooks(player);
+  g_cameraGuard.emplace(&g_benchCamera);
+  g_playerGuard.emplace(&g_benchPlayer);
 }
 
 void TearDownWorld() {
-  StreamingCameraHooks camera = GetStreamingCameraHooks();
-  camera.cameraPosition = nullptr;
-  SetStreamingCameraHooks(camera);
-  StreamingPlayerHooks player = GetStreamingPlayerHooks();
-  player.playerPosition = nullptr;
-  SetStreamingPlayerHooks(player);
+  g_playerGuard.reset();
+  g_cameraGuard.reset();
   CIplStoreI::ResetState();
   CWorld::ShutDown();
   CPools::ShutDown();

@@ -17,8 +17,6 @@
 #include "world/entities/world.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
-#include "world/region/leaf_effect_areas.h"
-#include "world/region/streaming_world_hooks.h"
 
 namespace {
 
@@ -110,18 +108,6 @@ void InstallCameraHooks() {
   WeatherEffectCameraHooks weather;
   weather.cameraPosition = CameraPosition;
   SetWeatherEffectCameraHooks(weather);
-  LeafEffectCameraHooks leaves;
-  leaves.cameraPosition = CameraPosition;
-  SetLeafEffectCameraHooks(leaves);
-  StreamingCameraHooks streaming;
-  streaming.cameraPosition = CameraPosition;
-  streaming.cameraDirection = [](float* dx, float* dy) {
-    if (!TheCamera.HasCameraPose()) return false;
-    *dx = TheCamera.forward.x;
-    *dy = TheCamera.forward.y;
-    return true;
-  };
-  SetStreamingCameraHooks(streaming);
 
   CameraPedHooks peds;
   peds.getPedState = PedState;

@@ -30,4 +30,16 @@ void CameraProvider::LockCamera(bool locked) {
 bool CameraProvider::CameraHoldsAim(CPed*) {
   const int32_t slot = TheCamera.GetActiveSlot();
   return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
+// Region streaming asks:
+bool CameraProvider::Position(CVector& out) {
+  if (!TheCamera.HasCameraPose()) return false;
+  out = TheCamera.position;
+  return true;
+}
+
+bool CameraProvider::ViewDirection(float& dx, float& dy) {
+  if (!TheCamera.HasCameraPose()) return false;
+  dx = TheCamera.forward.x;
+  dy = TheCamera.forward.y;
+  return true;
 }

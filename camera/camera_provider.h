@@ -15,4 +15,7 @@ class CameraProvider : public CameraService {
 
   // The action trees' facing track asks:
   bool CameraHoldsAim(CPed* ped) override;
+  // Region streaming asks:
+  bool Position(CVector& out) override;
+  bool ViewDirection(float& dx, float& dy) override;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/queries/col_store.h"
 
 namespace {
@@ -15,11 +17,14 @@ int32_t AreaCode(const char* name) {
   return -1;
 }
 
+struct Areas : WorldService {
+  int32_t AreaCodeFromName(const char* name) override { return AreaCode(name); }
+};
+
 bool Setup() {
   plat::SetLogMuted(true);
-  ColStoreAreaHooks hooks;
-  hooks.areaCodeFromName = AreaCode;
-  SetColStoreAreaHooks(hooks);
+  static Areas areas;
+  static ScopedService<WorldService> guard{&areas};
   CColStore::Initialise();
   for (const char* n : {"yard", "shed", "gym", "far"}) CColStore::AddColSlot(n);
   return true;

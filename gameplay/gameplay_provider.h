@@ -4,4 +4,8 @@
 
 class GameplayProvider : public GameplayService {
  public:
+  // The world's placement files ask:
+  int32_t FindCollectible(uint32_t objectId, bool& available) override;
+  // The falling leaves ask:
+  int32_t Season() override;
 };

@@ -58,17 +58,6 @@ void InstallGameplayHooks() {
   ModelGameplayHooks models;
   models.season = [] { return CChapterInfo::GetSeason(); };
   SetModelGameplayHooks(models);
-  LeafEffectGameplayHooks leaves;
-  leaves.season = [] { return CChapterInfo::GetSeason(); };
-  SetLeafEffectGameplayHooks(leaves);
-  IplLoaderGameplayHooks placed;
-  placed.findCollectible = [](uint32_t objectId, bool* available) {
-    const int32_t index = CCollectiblesMgr::FindByObjectId(objectId);
-    if (available)
-      *available = CCollectiblesMgr::IsAvailable(index) && !CCollectiblesMgr::IsCollected(index);
-    return index;
-  };
-  SetIplLoaderGameplayHooks(placed);
   ObjectGameplayHooks objects = GetObjectGameplayHooks();
   objects.collectCollectible = [](int32_t id) {
     CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));

@@ -4,4 +4,6 @@
 
 class HudProvider : public HudService {
  public:
+  // The renderer asks:
+  const char16_t* LookupText(const char* key) override;
 };

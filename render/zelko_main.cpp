@@ -20,6 +20,8 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/system.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
 
 ZelkoMainFaults g_zelkoMainFaults;
 
@@ -28,8 +30,6 @@ namespace {
 constexpr const char* kSceneRootNames[kSceneRootCount] = {
     "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
 NiPointer<NiNode> g_sceneRoots[kSceneRootCount];
-FrameColourHooks g_frameColourHooks;
-ZelkoTextHooks g_textHooks;
 
 // A colour's bytes / 255 with alpha 1.
 void SetColourConstant(const char* name, const uint8_t (&rgb)[3]);
@@ -198,8 +198,8 @@ bool ZelkoMain::CreateRenderer() {
                                                     0, MultisampleCode(display.antiAlias), 1, 0);
     if (!renderer) {
       plat::Log("game: no renderer (%s)", NiDX9Renderer::GetLastErrorString());
-      const char16_t* text = g_textHooks.lookup ? g_textHooks.lookup("SYS_RENDER_FAIL") : nullptr;
-      const char16_t* title = g_textHooks.lookup ? g_textHooks.lookup("SYS_ERROR") : nullptr;
+      const char16_t* text = svc::Hud().LookupText("SYS_RENDER_FAIL");
+      const char16_t* title = svc::Hud().LookupText("SYS_ERROR");
       plat::ShowMessageBox(m_kWindow.mainWindow, text ? text : u"", title ? title : u"",
                            plat::kMbOk);
       return false;
@@ -348,11 +348,10 @@ void ZelkoMain::RenderCloseObjects() {
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ZBUFFER);
 }
 
-void SetFrameColourHooks(const FrameColourHooks& hooks) { g_frameColourHooks = hooks; }
-void SetZelkoTextHooks(const ZelkoTextHooks& hooks) { g_textHooks = hooks; }
-
 FrameColours GetFrameColours() {
-  return g_frameColourHooks.colours ? g_frameColourHooks.colours() : FrameColours{};
+  FrameColours colours;
+  svc::Gameplay().TimeCycleColours(colours);
+  return colours;
 }
 
 namespace {
@@ -408,8 +407,6 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
 
 void ResetZelkoMainState() {
   g_zelkoMainFaults = ZelkoMainFaults{};
-  g_frameColourHooks = FrameColourHooks{};
-  g_textHooks = ZelkoTextHooks{};
   ReleaseConstantNames();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
 }

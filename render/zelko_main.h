@@ -51,24 +51,13 @@ void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose);
 void EmptySceneRoots();
 
 // The time cycle's colours the frame's constants read, as bytes (red,
-// green, blue). Until the time cycle fills the hook they are black.
+// green, blue). Until the time cycle answers they are black.
 struct FrameColours {
   uint8_t fog[3] = {};
   uint8_t skyTop[3] = {};
   uint8_t skyBottom[3] = {};
 };
-struct FrameColourHooks {
-  FrameColours (*colours)() = nullptr;
-};
-void SetFrameColourHooks(const FrameColourHooks& hooks);
 FrameColours GetFrameColours();
-
-// The game's texts by key, for the message shown when no renderer can be
-// made; the text database sits above this folder. Empty texts until filled.
-struct ZelkoTextHooks {
-  const char16_t* (*lookup)(const char* key) = nullptr;
-};
-void SetZelkoTextHooks(const ZelkoTextHooks& hooks);
 
 struct RwCamera;
 // The frame's global shader constants: "cFog" (the fog colour / 255, alpha

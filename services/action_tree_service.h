@@ -7,6 +7,11 @@
 class ActionTreeService {
  public:
   virtual ~ActionTreeService() = default;
+
+  // Region streaming asks of the prop attribute sets:
+  // A prop-anim model that is not solid is not asked for by position.
+  virtual bool PropAnimNonSolid(int32_t /*model*/) { return false; }
+  virtual float PropAnimDrawDistance(int32_t /*model*/) { return 0.0f; }
 };
 
 namespace svc {

@@ -15,6 +15,9 @@ class AudioService {
   // The action trees' melee collision track asks:
   // The sound of that name; 0 for none.
   virtual int32_t SoundIdByName(const char* /*name*/) { return 0; }
+  // The world's placement files ask:
+  // The sound word a point stores for a sound of the loaded bank; false: no sound.
+  virtual bool LoadedBankSound(const char* /*name*/, uint32_t& /*sound*/) { return false; }
 };
 
 namespace svc {

@@ -26,6 +26,17 @@ class CameraService {
   // The action trees' facing track asks:
   // The camera holds the player's aim (first-person, offset).
   virtual bool CameraHoldsAim(CPed* /*ped*/) { return false; }
+  // Region streaming asks:
+  // Where the camera stands; false before it has a pose.
+  virtual bool Position(CVector& /*out*/) { return false; }
+  // The camera's horizontal viewing direction; false before it has a pose.
+  virtual bool ViewDirection(float& /*dx*/, float& /*dy*/) { return false; }
+  // The camera's own test of an entity seen from a position; false when it has none, and
+  // streaming's tests of area, chapter, hours and draw distance answer.
+  virtual bool EntityVisibleFrom(CEntity* /*entity*/, const CVector& /*position*/,
+                                 bool& /*visible*/) {
+    return false;
+  }
 };
 
 namespace svc {

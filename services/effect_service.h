@@ -22,6 +22,15 @@ class EffectService {
   // The action trees' melee collision track asks:
   // The effect of that name; -1 for none.
   virtual int32_t EffectIdByName(const char* /*name*/) { return -1; }
+  // The falling leaves ask of their effect proxies:
+  // Creates a proxy's effect; false when the effect system refuses.
+  virtual bool CreateLeafProxy(int32_t /*proxy*/) { return true; }
+  virtual void SetLeafProxyLocation(int32_t /*proxy*/, const CVector& /*position*/) {}
+  virtual void KillLeafProxy(int32_t /*proxy*/) {}
+  // A proxy whose effect asks to stay where it is.
+  virtual bool LeafProxyHeld(int32_t /*proxy*/) { return false; }
+  // The effects' leaf setting; false leaves the one kept.
+  virtual bool LeafSetting(int16_t& /*setting*/) { return false; }
 };
 
 namespace svc {

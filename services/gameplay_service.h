@@ -7,6 +7,34 @@
 class GameplayService {
  public:
   virtual ~GameplayService() = default;
+
+  // Region streaming asks:
+  // The current chapter, 0-7.
+  virtual int32_t CurrentChapter() { return 0; }
+  // Whether a time model is inside its hours.
+  virtual bool TimeModelShown(int32_t /*model*/) { return true; }
+  virtual void RemoveAllPickups() {}
+  // The texture store's slot of a dictionary in the current season; -1 none.
+  virtual int32_t TxdSlotForSeason(int32_t /*slot*/) { return -1; }
+  // Gives a seasonal model the dictionary of its season.
+  virtual void SetSeasonalModelTxd(int32_t /*model*/, int32_t /*slot*/) {}
+
+  // The world's point lists and placement files ask:
+  // A weather mask from its data-file text.
+  virtual uint8_t ParseWeatherMask(const char* /*text*/) { return 0; }
+  // The collectible an object id places, -1 none; `available` false when it is collected or not
+  // available.
+  virtual int32_t FindCollectible(uint32_t /*objectId*/, bool& /*available*/) { return -1; }
+  // Whether the current season allows a trigger's prop model.
+  virtual bool SeasonAllowsProp(int32_t /*model*/) { return true; }
+
+  // The falling leaves ask:
+  // The chapter's season; leaves fall in season 1.
+  virtual int32_t Season() { return 0; }
+
+  // The renderer's frame constants ask of the time cycle:
+  // The fog and sky colours; black until the time cycle is built.
+  virtual void TimeCycleColours(FrameColours& /*out*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,14 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // Region streaming asks of the map:
+  virtual void MapLoadScene(const CVector& /*position*/) {}
+  virtual void MapReset() {}
+
+  // The renderer asks, for the message shown when no renderer can be made:
+  // The game's text by key; null when there is none.
+  virtual const char16_t* LookupText(const char* /*key*/) { return nullptr; }
 };
 
 namespace svc {

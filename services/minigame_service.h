@@ -7,6 +7,10 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // The collision store asks:
+  // A running minigame keeps the collision inside this rectangle loaded.
+  virtual bool KeepsCollisionIn(const CRect& /*rect*/) { return false; }
 };
 
 namespace svc {

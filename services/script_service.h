@@ -7,6 +7,10 @@
 class ScriptService {
  public:
   virtual ~ScriptService() = default;
+
+  // The world's data files ask:
+  // The id of the script that runs now, which owns what it loads; -2 when none runs.
+  virtual int32_t CurrentScriptId() { return -2; }
 };
 
 namespace svc {

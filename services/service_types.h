@@ -10,6 +10,7 @@ using HashID = uint32_t;
 
 class CVector;
 class CMatrix;
+class CRect;
 class CEntity;
 class CPhysical;
 class CPed;
@@ -29,3 +30,8 @@ class MotionController;
 struct BodyBlurSettings;
 struct CollisionDamage;
 struct PathNodeView;
+struct FrameColours;
+class Trigger;
+namespace IplFileFormat {
+struct Projectile;
+}  // namespace IplFileFormat

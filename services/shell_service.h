@@ -7,6 +7,14 @@
 class ShellService {
  public:
   virtual ~ShellService() = default;
+
+  // Region streaming asks:
+  // The loading screen, drawn between the steps of a restart.
+  virtual void DrawLoadingScreen() {}
+
+  // The collision store asks:
+  // The loading screen's message while collision is loaded at once.
+  virtual void ShowLoadingCollisionMessage() {}
 };
 
 namespace svc {

@@ -18,6 +18,22 @@ class StoryService {
   virtual int32_t DialogLineState() { return -1; }
   // The model of cast member 0..7 of the dialog bank.
   virtual AM_RenObj* DialogCastModel(int32_t /*member*/) { return nullptr; }
+  // Region streaming asks of the cutscenes' special models:
+  // The peds and objects of a model go before it is renamed (objects that may not be deleted stay).
+  virtual void RemovePedsOfModel(int32_t /*model*/) {}
+  virtual void RemoveObjectsOfModel(int32_t /*model*/) {}
+  // Renames a model record in the cutscenes' way; false leaves it to the record itself.
+  virtual bool RenameSpecialModel(int32_t /*model*/, const char* /*name*/) { return false; }
+  // The texture store's slot of a name for a special model; -1 none.
+  virtual int32_t SpecialModelTxdSlot(const char* /*name*/) { return -1; }
+  virtual void SetSpecialModelTxd(int32_t /*model*/, int32_t /*slot*/) {}
+
+  // The world's point lists and placement files ask of the missions:
+  // A mission by its name key; -1000000 when unknown.
+  virtual int32_t FindMission(HashID /*key*/) { return -1000000; }
+  // The condition of a conditional placed instance, by its kind and then the mission's key; an
+  // instance whose condition is unmet is not placed.
+  virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
 };
 
 namespace svc {

@@ -11,6 +11,13 @@ class WeaponService {
   // The action trees' melee collision track asks:
   // Wears the weapon a hit ped holds.
   virtual void DamageHeldWeapon(CPed* /*ped*/, float /*amount*/) {}
+  // The world's placement files ask:
+  // A projectile object placed from a record; null when none was made.
+  virtual CEntity* CreatePlacedProjectile(const IplFileFormat::Projectile& /*record*/) {
+    return nullptr;
+  }
+  // Releases a placed projectile's slot as its file goes; false leaves the world to delete it.
+  virtual bool RemovePlacedProjectile(CEntity* /*projectile*/) { return false; }
 };
 
 namespace svc {

@@ -19,6 +19,24 @@ class WorldService {
                                  int32_t /*max*/) {
     return 0;
   }
+  // Region streaming asks of the areas' unbuilt parts:
+  // Whether an area lies outdoors; only the main map does while the area list is unbuilt.
+  virtual bool IsExteriorArea(int32_t area) { return area == 0; }
+  // The second area shown beside the current one; -1 none.
+  virtual int32_t SecondArea() { return -1; }
+
+  // The liquids ask of the areas' unbuilt parts:
+  // Whether the current area lies outdoors, where the sea is; outdoors while the area list is
+  // unbuilt.
+  virtual bool CurrentAreaIsExterior() { return true; }
+
+  // The collision store asks of the areas' unbuilt parts:
+  // An area's code by its name; -1 when unknown.
+  virtual int32_t AreaCodeFromName(const char* /*name*/) { return -1; }
+  // The area the player is in.
+  virtual int32_t CurrentArea() { return 0; }
+  // The active extra scene's area and position; false when none is active.
+  virtual bool ExtraScene(int32_t& /*area*/, CVector& /*position*/) { return false; }
 };
 
 namespace svc {

@@ -5,3 +5,9 @@
 // The cutscene manager's stand-in never plays a cutscene, so the second of
 // its playing flags is always clear: loaded data alone moves the sphere.
 bool StoryProvider::CutsceneSpheresFollowJoint2() { return CCutsceneMgr::s_dataLoaded != 0; }
+#include "story/missions/persistent_entities.h"
+
+// The world's placement files ask:
+bool StoryProvider::PlacementConditionMet(uint32_t kind, uint32_t key) {
+  return PersistentEntities::IsConditionMet(static_cast<int32_t>(kind), key);
+}

@@ -6,4 +6,6 @@ class StoryProvider : public StoryService {
  public:
   // The animated models ask:
   bool CutsceneSpheresFollowJoint2() override;
+  // The world's placement files ask:
+  bool PlacementConditionMet(uint32_t kind, uint32_t key) override;
 };

@@ -116,12 +116,6 @@ void InstallStoryHooks() {
     return status && status->passes > 0;
   };
   SetGameClockStoryHooks(clock);
-  // A conditional placed entity names the condition's kind, then the mission.
-  IplLoaderMissionHooks placed = GetIplLoaderMissionHooks();
-  placed.missionCondition = [](uint32_t kind, uint32_t key) {
-    return PersistentEntities::IsConditionMet(static_cast<int32_t>(kind), key);
-  };
-  SetIplLoaderMissionHooks(placed);
   // The mission's fades are the camera's.
   MissionCameraHooks camera = GetMissionCameraHooks();
   camera.fadeRunning = [] { return TheCamera.GetFadeState() == 2; };

@@ -38,7 +38,6 @@ class AIHooksTest : public AiWorldTest {
     AiWorldTest::TearDown();
   }
   ScopedHooks<StimulusHooks> stimuli_;
-  ScopedHooks<TriggerHooks> triggers_;
   PedAIControlHooks saved_;
   PedMoverHooks savedMover_;
   ScopedHooks<ConditionAIHooks> conditionGuard_;

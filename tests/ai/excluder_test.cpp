@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_provider.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -13,6 +14,7 @@
 #include "peds/ped.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
@@ -187,11 +189,7 @@ TEST_F(ExcluderTest, APedInsideMayMoveAndAChaseStopsAtTheEdge) {
 
 // The world tells the zones of the triggers it makes and drops.
 TEST_F(ExcluderTest, TriggersReachTheZonesAsTheWorldMakesAndDropsThem) {
-  ScopedHooks<TriggerHooks> saved;
-  TriggerHooks hooks;
-  hooks.created = CExcluderManager::AddTrigger;
-  hooks.destroyed = CExcluderManager::RemoveTrigger;
-  SetTriggerHooks(hooks);
+  ScopedProvider<AIService, AIProvider> ai;
   const std::string text = "z Everyone hall";
   CExcluderManager::LoadText(text.data(), static_cast<uint32_t>(text.size()));
   auto* hall = new Trigger(0);

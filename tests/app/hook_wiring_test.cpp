@@ -7,6 +7,8 @@
 
 #include "app/game_state.h"
 #include "services/story_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -36,10 +38,14 @@ const OwnerProbe kProbes[] = {
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
-    {"leaf season", [] { return GetLeafEffectGameplayHooks().season != nullptr; }},
+    {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
-    {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
+    {"demo walk",
+     [] {
+       CVector speed;
+       return svc::Peds().PlayerSpeed(speed);
+     }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
@@ -72,8 +78,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
-  ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
+  ScopedService<PedService> pedService_;
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
@@ -82,7 +87,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
-  ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
+  ScopedService<GameplayService> gameplayService_;
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
   ScopedService<StoryService> story_;

@@ -10,7 +10,9 @@
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "services/gameplay_service.h"
 #include "tests/support/engine_scope.h"
+#include "tests/support/scoped_service.h"
 
 namespace gpu = plat::gpu;
 
@@ -134,15 +136,14 @@ TEST_F(ZelkoRendererTest, TheFogAndSkyConstantsAreTheTimeCyclesColours) {
   NiPointer<NiShaderFactory> factory = new NiShaderFactory;
   UpdateFrameConstants(nullptr);
   ExpectConstant("cFog", {0.0f, 0.0f, 0.0f, 1.0f});
-  FrameColourHooks hooks;
-  hooks.colours = [] {
-    FrameColours c;
-    c.fog[0] = 255, c.fog[1] = 51, c.fog[2] = 0;
-    c.skyTop[2] = 255;
-    c.skyBottom[0] = c.skyBottom[1] = c.skyBottom[2] = 102;
-    return c;
-  };
-  SetFrameColourHooks(hooks);
+  struct TimeCycle : GameplayService {
+    void TimeCycleColours(FrameColours& c) override {
+      c.fog[0] = 255, c.fog[1] = 51, c.fog[2] = 0;
+      c.skyTop[2] = 255;
+      c.skyBottom[0] = c.skyBottom[1] = c.skyBottom[2] = 102;
+    }
+  } timeCycle;
+  ScopedService<GameplayService> guard{&timeCycle};
   UpdateFrameConstants(nullptr);
   ExpectConstant("cFog", {1.0f, 0.2f, 0.0f, 1.0f});
   ExpectConstant("cSkyTop", {0.0f, 0.0f, 1.0f, 1.0f});

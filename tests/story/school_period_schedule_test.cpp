@@ -188,7 +188,7 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 // The periods and the week cycle read from the attribute tree's own sets.
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
-  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks, MissionCameraHooks,
+  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
                 MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks,
                 SchoolScheduleButesHooks>
       story_;

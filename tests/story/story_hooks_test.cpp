@@ -37,7 +37,7 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks, MissionCameraHooks,
+  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
                 MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks>
       story_;
 };

@@ -85,7 +85,6 @@
 #include "world/region/leaf_effect_areas.h"
 #include "world/region/liquids.h"
 #include "world/region/point_lists.h"
-#include "world/region/streaming_world_hooks.h"
 #include "world/region/triggers.h"
 #include "world/streaming/anim_group_hooks.h"
 
@@ -300,16 +299,6 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreAreaHooks>
-    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
-template <>
-struct HookTable<ColStoreMinigameHooks>
-    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
-template <>
-struct HookTable<ColStoreLoadingScreenHooks>
-    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
-                      SetColStoreLoadingScreenHooks> {};
-template <>
 struct HookTable<WorldCollisionPedHooks>
     : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
                       SetWorldCollisionPedHooks> {};
@@ -372,8 +361,6 @@ struct HookTable<PlayerSlotHooks>
 template <>
 struct HookTable<PlayerCommandHooks>
     : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
-template <>
-struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
 template <>
 struct HookTable<DoorMinigameHooks>
     : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
@@ -599,46 +586,6 @@ template <>
 struct HookTable<LevelFileEntityHooks>
     : GetSetHookTable<LevelFileEntityHooks, GetLevelFileEntityHooks, SetLevelFileEntityHooks> {};
 template <>
-struct HookTable<IplLoaderMissionHooks>
-    : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
-template <>
-struct HookTable<IplLoaderGameplayHooks>
-    : GetSetHookTable<IplLoaderGameplayHooks, GetIplLoaderGameplayHooks,
-                      SetIplLoaderGameplayHooks> {};
-template <>
-struct HookTable<IplLoaderProjectileHooks>
-    : GetSetHookTable<IplLoaderProjectileHooks, GetIplLoaderProjectileHooks,
-                      SetIplLoaderProjectileHooks> {};
-template <>
-struct HookTable<IplLoaderSeasonHooks>
-    : GetSetHookTable<IplLoaderSeasonHooks, GetIplLoaderSeasonHooks, SetIplLoaderSeasonHooks> {};
-template <>
-struct HookTable<IplLoaderPathHooks>
-    : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
-template <>
-struct HookTable<IplLoaderAudioHooks>
-    : GetSetHookTable<IplLoaderAudioHooks, GetIplLoaderAudioHooks, SetIplLoaderAudioHooks> {};
-template <>
-struct HookTable<IplStorePlayerHooks>
-    : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
-template <>
-struct HookTable<IplStoreProjectileHooks>
-    : GetSetHookTable<IplStoreProjectileHooks, GetIplStoreProjectileHooks,
-                      SetIplStoreProjectileHooks> {};
-template <>
-struct HookTable<IplStorePathHooks>
-    : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
-template <>
-struct HookTable<LeafEffectFxHooks>
-    : GetSetHookTable<LeafEffectFxHooks, GetLeafEffectFxHooks, SetLeafEffectFxHooks> {};
-template <>
-struct HookTable<LeafEffectCameraHooks>
-    : GetSetHookTable<LeafEffectCameraHooks, GetLeafEffectCameraHooks, SetLeafEffectCameraHooks> {};
-template <>
-struct HookTable<LeafEffectGameplayHooks>
-    : GetSetHookTable<LeafEffectGameplayHooks, GetLeafEffectGameplayHooks,
-                      SetLeafEffectGameplayHooks> {};
-template <>
 struct HookTable<LoadingProgressHooks>
     : GetSetHookTable<LoadingProgressHooks, GetLoadingProgressHooks, SetLoadingProgressHooks> {};
 template <>
@@ -702,49 +649,6 @@ struct HookTable<VehicleModelPaintHooks>
 template <>
 struct HookTable<AnimGroupHooks>
     : GetSetHookTable<AnimGroupHooks, GetAnimGroupHooks, SetAnimGroupHooks> {};
-template <>
-struct HookTable<DatHooks> : GetSetHookTable<DatHooks, GetDatHooks, SetDatHooks> {};
-template <>
-struct HookTable<LiquidHooks> : GetSetHookTable<LiquidHooks, GetLiquidHooks, SetLiquidHooks> {};
-template <>
-struct HookTable<PointListMissionHooks>
-    : GetSetHookTable<PointListMissionHooks, GetPointListMissionHooks, SetPointListMissionHooks> {};
-template <>
-struct HookTable<PointListWeatherHooks>
-    : GetSetHookTable<PointListWeatherHooks, GetPointListWeatherHooks, SetPointListWeatherHooks> {};
-template <>
-struct HookTable<StreamingCameraHooks>
-    : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};
-template <>
-struct HookTable<StreamingPlayerHooks>
-    : GetSetHookTable<StreamingPlayerHooks, GetStreamingPlayerHooks, SetStreamingPlayerHooks> {};
-template <>
-struct HookTable<StreamingAreaHooks>
-    : GetSetHookTable<StreamingAreaHooks, GetStreamingAreaHooks, SetStreamingAreaHooks> {};
-template <>
-struct HookTable<StreamingGameplayHooks>
-    : GetSetHookTable<StreamingGameplayHooks, GetStreamingGameplayHooks,
-                      SetStreamingGameplayHooks> {};
-template <>
-struct HookTable<StreamingPropHooks>
-    : GetSetHookTable<StreamingPropHooks, GetStreamingPropHooks, SetStreamingPropHooks> {};
-template <>
-struct HookTable<StreamingAIHooks>
-    : GetSetHookTable<StreamingAIHooks, GetStreamingAIHooks, SetStreamingAIHooks> {};
-template <>
-struct HookTable<StreamingHudHooks>
-    : GetSetHookTable<StreamingHudHooks, GetStreamingHudHooks, SetStreamingHudHooks> {};
-template <>
-struct HookTable<StreamingLoadingScreenHooks>
-    : GetSetHookTable<StreamingLoadingScreenHooks, GetStreamingLoadingScreenHooks,
-                      SetStreamingLoadingScreenHooks> {};
-template <>
-struct HookTable<StreamingCutsceneHooks>
-    : GetSetHookTable<StreamingCutsceneHooks, GetStreamingCutsceneHooks,
-                      SetStreamingCutsceneHooks> {};
-template <>
-struct HookTable<StreamingSeasonHooks>
-    : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};

@@ -22,6 +22,9 @@
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
+#include "services/minigame_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 
 namespace {
 
@@ -33,10 +36,6 @@ struct State {
   int32_t exclusionCount = 0;
 };
 State g;
-// The owners' tables stay across the state reset.
-ColStoreAreaHooks g_areaHooks;
-ColStoreMinigameHooks g_minigameHooks;
-ColStoreLoadingScreenHooks g_loadingScreenHooks;
 // Kept across Shutdown so that a run can report them at its end.
 ColStoreStats g_stats;
 
@@ -57,7 +56,7 @@ bool HasArea(const CColSlot& s, int32_t area) {
   return (s.areaMask[area >> 5] >> (area & 31)) & 1u;
 }
 
-int32_t CurrentArea() { return g_areaHooks.currentArea ? g_areaHooks.currentArea() : 0; }
+int32_t CurrentArea() { return svc::World().CurrentArea(); }
 
 bool InRect(const CRect& r, float x, float y, float margin) {
   return x >= r.left - margin && x <= r.right + margin && y >= r.bottom - margin &&
@@ -119,15 +118,6 @@ void InstallHandlers() {
 }
 
 }  // namespace
-
-void SetColStoreAreaHooks(const ColStoreAreaHooks& hooks) { g_areaHooks = hooks; }
-const ColStoreAreaHooks& GetColStoreAreaHooks() { return g_areaHooks; }
-void SetColStoreMinigameHooks(const ColStoreMinigameHooks& hooks) { g_minigameHooks = hooks; }
-const ColStoreMinigameHooks& GetColStoreMinigameHooks() { return g_minigameHooks; }
-void SetColStoreLoadingScreenHooks(const ColStoreLoadingScreenHooks& hooks) {
-  g_loadingScreenHooks = hooks;
-}
-const ColStoreLoadingScreenHooks& GetColStoreLoadingScreenHooks() { return g_loadingScreenHooks; }
 
 void CColStore::Initialise() {
   if (!g.pool) {
@@ -362,13 +352,12 @@ void CColStore::LoadCollisionAround(float x, float y, float z) {
   const int32_t area = CurrentArea();
   int32_t extraArea = -1;
   CVector extraPos;
-  const bool extra = g_areaHooks.extraScene && g_areaHooks.extraScene(extraArea, extraPos);
+  const bool extra = svc::World().ExtraScene(extraArea, extraPos);
   ForEachStreamedSlot([&](int32_t i, CColSlot& s) {
     bool wanted = HasArea(s, area) && InRect(s.rect, x, y, kColSlotMargin);
     if (!wanted && extra)
       wanted = HasArea(s, extraArea) && InRect(s.rect, extraPos.x, extraPos.y, kColSlotMargin);
-    if (!wanted)
-      wanted = (g_minigameHooks.minigameKeeps && g_minigameHooks.minigameKeeps(s.rect)) || Kept(i);
+    if (!wanted) wanted = svc::Minigames().KeepsCollisionIn(s.rect) || Kept(i);
     if (!wanted && s.loaded) {
       ++g_stats.dropped;
       RemoveCol(i);
@@ -398,7 +387,7 @@ void CColStore::EnsureCollisionIsInMemory(const CVector& position) {
     requested = true;
   });
   if (!requested) return;
-  if (g_loadingScreenHooks.showLoadingMessage) g_loadingScreenHooks.showLoadingMessage();
+  svc::Shell().ShowLoadingCollisionMessage();
   CFrameTimer::Suspend();
   CStreaming::LoadAllRequestedModels(true);
   CFrameTimer::Resume();
@@ -455,7 +444,7 @@ void CColStore::ReadColAreas(const uint8_t* data, uint32_t size) {
       if (slot >= 0) AddAreaToSlot(slot, area);
     } else {
       // An unknown area's files get no bit from it.
-      area = g_areaHooks.areaCodeFromName ? g_areaHooks.areaCodeFromName(word) : -1;
+      area = svc::World().AreaCodeFromName(word);
       if (area < 0 || area > 63) area = -1;
     }
   }

@@ -32,36 +32,6 @@ struct CColSlot {
   uint8_t spare[2];
 };
 
-// What the store asks of code above it: one table per owner, each filled
-// wholly by its owner. Empty members answer "none".
-
-// The areas (`world/region`; not filled yet): area names (empty: none, -1),
-// the current area (empty: 0) and the active extra scene's area and
-// position (empty: none).
-struct ColStoreAreaHooks {
-  int32_t (*areaCodeFromName)(const char* name) = nullptr;  // -1 when unknown
-  int32_t (*currentArea)() = nullptr;
-  bool (*extraScene)(int32_t& area, CVector& position) = nullptr;
-};
-void SetColStoreAreaHooks(const ColStoreAreaHooks& hooks);
-const ColStoreAreaHooks& GetColStoreAreaHooks();
-
-// The minigames (`minigames`; not built): a running minigame keeps the
-// collision inside this rectangle. Empty: nothing kept.
-struct ColStoreMinigameHooks {
-  bool (*minigameKeeps)(const CRect& rect) = nullptr;
-};
-void SetColStoreMinigameHooks(const ColStoreMinigameHooks& hooks);
-const ColStoreMinigameHooks& GetColStoreMinigameHooks();
-
-// The loading screen (not built): the "LOADCOL" message while collision is
-// loaded synchronously. Empty: no message.
-struct ColStoreLoadingScreenHooks {
-  void (*showLoadingMessage)() = nullptr;
-};
-void SetColStoreLoadingScreenHooks(const ColStoreLoadingScreenHooks& hooks);
-const ColStoreLoadingScreenHooks& GetColStoreLoadingScreenHooks();
-
 // Entities collected from sector lists by rectangle.
 struct ColEntityQuery {
   CRect rect;

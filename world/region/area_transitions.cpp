@@ -25,11 +25,12 @@
 #include "app/core/pool.h"
 #include "world/entities/ptr_node.h"
 #include "world/region/placement_hooks.h"
-#include "world/region/streaming_world_hooks.h"
+#include "services/world_service.h"
 #include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
 #include "world/models/model_hooks.h"
+#include "services/gameplay_service.h"
 
 AreaTransitionButes g_AreaTransitionButes;
 ExtraScene g_ExtraScene;
@@ -633,13 +634,12 @@ void AreaTransitionManager::LoadAreaScene(const CVector& position) {
 void AreaTransitionManager::CreateAreaTriggerProps(int32_t area) {
   ScopedMemoryTag tag(MemoryTagName::kWorldSetUp);
   CPool* pool = DATManager::TriggerPool();
-  const auto allows = GetIplLoaderSeasonHooks().seasonAllowsProp;
   for (int32_t i = 1; pool && i < pool->GetCapacity(); ++i) {
     auto* t = static_cast<Trigger*>(pool->GetAt(i));
     if (!t || t->linkedEntity || (t->flags & Trigger::kFlagMissionSpecific) || !t->perimeter ||
         t->perimeter->placementModel == -1 || t->areaCode != area || t->datTag == kIplTriggerTag)
       continue;
-    if (allows && !allows(t->perimeter->placementModel)) continue;
+    if (!svc::Gameplay().SeasonAllowsProp(t->perimeter->placementModel)) continue;
     CreatePlacedTriggerProp(t, (t->flags & Trigger::kFlagDtName) != 0);
   }
 }
@@ -747,8 +747,7 @@ void InstallAreaTransitionHooks() {
     if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
     const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
     if (behind == 0xFF) return false;
-    const auto exterior = GetStreamingAreaHooks().isExteriorArea;
-    return exterior ? exterior(behind) : behind == 0;
+    return svc::World().IsExteriorArea(behind);
   };
   SetPropAnimAreaHooks(areas);
   RideAreaHooks rides;

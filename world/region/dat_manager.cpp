@@ -16,6 +16,7 @@
 #include "world/entities/points_of_interest.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
+#include "services/script_service.h"
 
 namespace {
 
@@ -74,17 +75,7 @@ void DatLinkArray::FreeChain(CPool* pool, uint16_t& first) {
   first = 0xFFFF;
 }
 
-namespace {
-DatHooks g_datHooks;
-}  // namespace
-
-void SetDatHooks(const DatHooks& hooks) { g_datHooks = hooks; }
-const DatHooks& GetDatHooks() { return g_datHooks; }
-
-int32_t CurrentDatOwner() {
-  auto* fn = GetDatHooks().currentScriptId;
-  return fn ? fn() : -2;
-}
+int32_t CurrentDatOwner() { return svc::Script().CurrentScriptId(); }
 
 void DATManager::Initialise() {
   DatState& s = S();

@@ -33,13 +33,7 @@ struct DatLinkArray {
   void FreeChain(CPool* pool, uint16_t& first);
 };
 
-// What the data files ask of the script system above: the current script's
-// id, -2 when none runs.
-struct DatHooks {
-  int32_t (*currentScriptId)() = nullptr;
-};
-void SetDatHooks(const DatHooks& hooks);
-const DatHooks& GetDatHooks();
+// The id of the script that runs now, which owns what the data files load; -2 when none runs.
 int32_t CurrentDatOwner();
 
 class DATManager {

@@ -27,16 +27,15 @@
 #include "world/region/placement_hooks.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/gameplay_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 
 using namespace IplFileFormat;
 
 namespace {
-IplLoaderMissionHooks g_missionHooks;
-IplLoaderGameplayHooks g_gameplayHooks;
-IplLoaderProjectileHooks g_projectileHooks;
-IplLoaderSeasonHooks g_seasonHooks;
-IplLoaderPathHooks g_pathHooks;
-IplLoaderAudioHooks g_audioHooks;
 
 struct PendingProp {
   HashID key;
@@ -94,7 +93,7 @@ class ObjectInstanceLoaderImpl : public ObjectInstanceLoader {
   bool boundsOnly = false;
 
   void LoadSpecialInstance(const Instance& r, uint32_t c1, uint32_t c2) override {
-    if (g_missionHooks.missionCondition && g_missionHooks.missionCondition(c2, c1)) LoadInstance(r);
+    if (svc::Story().PlacementConditionMet(c2, c1)) LoadInstance(r);
   }
 
   void LoadInstance(const Instance& r) override {
@@ -106,9 +105,7 @@ class ObjectInstanceLoaderImpl : public ObjectInstanceLoader {
     const int32_t area = static_cast<int32_t>(std::lround(r.area));
     if (!mi->colModel && mi->kind != kModelInfoPAnim) mi->SetColModel(GetEmptyColModel(), false);
     bool available = true;
-    const int32_t collectible = g_gameplayHooks.findCollectible
-                                    ? g_gameplayHooks.findCollectible(r.collectibleId, &available)
-                                    : -1;
+    const int32_t collectible = svc::Gameplay().FindCollectible(r.collectibleId, available);
 
     CEntity* e = nullptr;
     if (mi->kind == kModelInfoPAnim) {
@@ -180,8 +177,8 @@ class ProjectileInstanceLoaderImpl : public ProjectileInstanceLoader {
   int32_t ipl = 0;
   bool boundsOnly = false;
   void LoadInstance(const Projectile& r) override {
-    if (boundsOnly || !g_projectileHooks.createProjectile) return;
-    CEntity* e = g_projectileHooks.createProjectile(r);
+    if (boundsOnly) return;
+    CEntity* e = svc::Weapons().CreatePlacedProjectile(r);
     if (!e) return;
     e->areaCode = static_cast<uint8_t>(std::lround(r.area));
     e->iplIndex = static_cast<uint8_t>(ipl);
@@ -291,9 +288,7 @@ class TriggerLoaderImpl : public TriggerLoader {
     if (!t || (t->flags & Trigger::kFlagMissionSpecific) || !t->perimeter ||
         t->perimeter->placementModel == -1 || t->areaCode != GetCurrentArea())
       return;
-    if (g_seasonHooks.seasonAllowsProp &&
-        !g_seasonHooks.seasonAllowsProp(t->perimeter->placementModel))
-      return;
+    if (!svc::Gameplay().SeasonAllowsProp(t->perimeter->placementModel)) return;
     CreateTriggerProp(t, ipl, dt, slot);
   }
 
@@ -342,9 +337,9 @@ class PointLoaderImpl : public PointLoader {
     p->position = position;
     p->heading = heading;
     if (d.names[1] && d.names[1][0]) p->labelKey = ComputeNameHash(d.names[1]);
-    if (d.names[2] && d.names[2][0] && g_audioHooks.loadedBankSound) {
+    if (d.names[2] && d.names[2][0]) {
       uint32_t sound = 0;
-      if (g_audioHooks.loadedBankSound(d.names[2], &sound)) p->sound = sound;
+      if (svc::Audio().LoadedBankSound(d.names[2], sound)) p->sound = sound;
     }
     // Kept as read: the point's owners give them their meaning.
     p->placed.value = d.value2;
@@ -369,13 +364,12 @@ class PathLoaderImpl : public PathLoader {
   void Begin(const char* name, uint32_t, uint32_t a, uint32_t b, uint32_t) override {
     char formed[260];
     PrefixedUpper(name, formed);
-    if (g_pathHooks.addPath)
-      g_pathHooks.addPath(ipl, ComputeNameHash(formed), static_cast<uint8_t>(a),
-                          static_cast<uint8_t>(b));
+    svc::AI().AddPath(ipl, ComputeNameHash(formed), static_cast<uint8_t>(a),
+                      static_cast<uint8_t>(b));
   }
   PathPointsLoader* GetPathPointsLoader(uint32_t) override { return &points; }
   void PointDone(uint32_t, PathPointsLoader*) override {
-    if (g_pathHooks.addPathPoint) g_pathHooks.addPathPoint(points.v[0], points.v[1], points.v[2]);
+    svc::AI().AddPathPoint(points.v[0], points.v[1], points.v[2]);
   }
 };
 
@@ -526,21 +520,6 @@ IplLoaderImpl::~IplLoaderImpl() {
 }
 
 SectionLoader* IplLoaderImpl::GetSectionLoader(uint32_t) { return m_sections; }
-
-void SetIplLoaderMissionHooks(const IplLoaderMissionHooks& hooks) { g_missionHooks = hooks; }
-const IplLoaderMissionHooks& GetIplLoaderMissionHooks() { return g_missionHooks; }
-void SetIplLoaderGameplayHooks(const IplLoaderGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const IplLoaderGameplayHooks& GetIplLoaderGameplayHooks() { return g_gameplayHooks; }
-void SetIplLoaderProjectileHooks(const IplLoaderProjectileHooks& hooks) {
-  g_projectileHooks = hooks;
-}
-const IplLoaderProjectileHooks& GetIplLoaderProjectileHooks() { return g_projectileHooks; }
-void SetIplLoaderSeasonHooks(const IplLoaderSeasonHooks& hooks) { g_seasonHooks = hooks; }
-const IplLoaderSeasonHooks& GetIplLoaderSeasonHooks() { return g_seasonHooks; }
-void SetIplLoaderPathHooks(const IplLoaderPathHooks& hooks) { g_pathHooks = hooks; }
-const IplLoaderPathHooks& GetIplLoaderPathHooks() { return g_pathHooks; }
-void SetIplLoaderAudioHooks(const IplLoaderAudioHooks& hooks) { g_audioHooks = hooks; }
-const IplLoaderAudioHooks& GetIplLoaderAudioHooks() { return g_audioHooks; }
 
 void RecordIplEntity(CIplSlot& slot, CEntity* e) {
   if (!e) return;

@@ -23,8 +23,10 @@
 #include "world/region/point_lists.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
-#include "world/region/streaming_world_hooks.h"
 #include "world/region/triggers.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
 
 namespace {
 
@@ -38,9 +40,6 @@ struct State {
   IplStoreStats stats;
 };
 State g;
-IplStorePlayerHooks g_playerHooks;
-IplStoreProjectileHooks g_projectileHooks;
-IplStorePathHooks g_pathHooks;
 
 CIplSlot* Slot(int32_t index) {
   if (!g.pool || index < 0 || index >= kIplStoreSlots) return nullptr;
@@ -119,7 +118,7 @@ void DeleteWorldData(int32_t index) {
   TriggerManager::UnloadIpl(static_cast<uint8_t>(index));
   PointListManager::UnloadIpl(static_cast<uint8_t>(index));
   CPOIStore::DeleteLists(index);
-  if (g_pathHooks.deletePaths) g_pathHooks.deletePaths(index);
+  svc::AI().DeletePaths(index);
 }
 
 // Streaming's handler for IPL items.
@@ -147,13 +146,6 @@ void InstallHandlers() {
 }
 
 }  // namespace
-
-void SetIplStorePlayerHooks(const IplStorePlayerHooks& hooks) { g_playerHooks = hooks; }
-const IplStorePlayerHooks& GetIplStorePlayerHooks() { return g_playerHooks; }
-void SetIplStoreProjectileHooks(const IplStoreProjectileHooks& hooks) { g_projectileHooks = hooks; }
-const IplStoreProjectileHooks& GetIplStoreProjectileHooks() { return g_projectileHooks; }
-void SetIplStorePathHooks(const IplStorePathHooks& hooks) { g_pathHooks = hooks; }
-const IplStorePathHooks& GetIplStorePathHooks() { return g_pathHooks; }
 
 void CIplStoreI::Initialise() {
   ScopedMemoryTag tag(kIplStoreTag);
@@ -334,7 +326,7 @@ void CIplStoreI::RemoveIpl(int32_t index) {
   // The player's prop-anim hold is tested before anything goes, so a held
   // slot is left whole.
   int32_t held = -1;
-  if (g_playerHooks.playerHoldsPropModel && g_playerHooks.playerHoldsPropModel(&held)) {
+  if (svc::Peds().PlayerHoldsPropModel(held)) {
     bool holds = false;
     ForEachOfRange(CPools::GetPropAnimPool(), s->ranges[kIplRangePropAnims], index,
                    [&](CEntity* e) { holds = holds || e->modelIndex == held; });
@@ -362,10 +354,7 @@ void CIplStoreI::RemoveIpl(int32_t index) {
   });
   ForEachOfRange(CPools::GetProjectilePool(), s->ranges[kIplRangeProjectiles], index,
                  [](CEntity* e) {
-                   if (g_projectileHooks.removeProjectile)
-                     g_projectileHooks.removeProjectile(e);
-                   else
-                     RemoveAndDelete(e);
+                   if (!svc::Weapons().RemovePlacedProjectile(e)) RemoveAndDelete(e);
                  });
   DeleteWorldData(index);
   ResetRanges(*s);

@@ -50,33 +50,6 @@ struct CIplSlot {
   IplLoadContext context;
 };
 
-// What the store asks of code above it: one table per owner, each filled
-// wholly by its owner; empty members answer "no" and do nothing. The IPL's
-// static POI lists are deleted by a direct call.
-
-// The player (`peds`; not built): its prop-anim hold. While it holds, a
-// prop-anim of that model keeps its IPL loaded.
-struct IplStorePlayerHooks {
-  bool (*playerHoldsPropModel)(int32_t* model) = nullptr;
-};
-void SetIplStorePlayerHooks(const IplStorePlayerHooks& hooks);
-const IplStorePlayerHooks& GetIplStorePlayerHooks();
-
-// Projectiles (`weapons`; not built): releases the projectile slot of a
-// placed projectile object.
-struct IplStoreProjectileHooks {
-  void (*removeProjectile)(class CEntity* projectile) = nullptr;
-};
-void SetIplStoreProjectileHooks(const IplStoreProjectileHooks& hooks);
-const IplStoreProjectileHooks& GetIplStoreProjectileHooks();
-
-// The path network (`ai/paths`; not built): the IPL's paths deleted.
-struct IplStorePathHooks {
-  void (*deletePaths)(int32_t ipl) = nullptr;
-};
-void SetIplStorePathHooks(const IplStorePathHooks& hooks);
-const IplStorePathHooks& GetIplStorePathHooks();
-
 struct IplStoreStats {
   uint32_t placed = 0;   // slot loads completed
   uint32_t removed = 0;  // slot removals

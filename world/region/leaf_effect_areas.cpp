@@ -2,19 +2,9 @@
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
-
-namespace {
-LeafEffectFxHooks g_fxHooks;
-LeafEffectCameraHooks g_cameraHooks;
-LeafEffectGameplayHooks g_gameplayHooks;
-}  // namespace
-
-void SetLeafEffectFxHooks(const LeafEffectFxHooks& hooks) { g_fxHooks = hooks; }
-const LeafEffectFxHooks& GetLeafEffectFxHooks() { return g_fxHooks; }
-void SetLeafEffectCameraHooks(const LeafEffectCameraHooks& hooks) { g_cameraHooks = hooks; }
-const LeafEffectCameraHooks& GetLeafEffectCameraHooks() { return g_cameraHooks; }
-void SetLeafEffectGameplayHooks(const LeafEffectGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const LeafEffectGameplayHooks& GetLeafEffectGameplayHooks() { return g_gameplayHooks; }
+#include "services/camera_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
 
 namespace {
 struct State {
@@ -37,7 +27,7 @@ State& S() {
   return state;
 }
 
-int32_t Season() { return g_gameplayHooks.season ? g_gameplayHooks.season() : 0; }
+int32_t Season() { return svc::Gameplay().Season(); }
 float NowSeconds() { return static_cast<float>(CFrameTimer::m_gameTimeMs) / 1000.0f; }
 
 bool Near(const CVector& camera, float x, float y) {
@@ -48,15 +38,14 @@ bool Near(const CVector& camera, float x, float y) {
 void Place(int32_t a, int32_t b) {
   State& s = S();
   CLeafEffectAreas::Proxy& proxy = s.proxies[a];
-  if (!proxy.created)
-    proxy.created = g_fxHooks.createProxy ? (g_fxHooks.createProxy(a) ? 1 : 0) : 1;
+  if (!proxy.created) proxy.created = svc::Effects().CreateLeafProxy(a) ? 1 : 0;
   if (proxy.active && proxy.position >= 0 && proxy.position < s.count)
     s.positions[proxy.position].state &= static_cast<uint8_t>(~1u);
   proxy.position = static_cast<int16_t>(b);
   proxy.active = 1;
   CLeafEffectAreas::Position& p = s.positions[b];
   p.state = static_cast<uint8_t>(1u | (static_cast<uint32_t>(a) << 1));
-  if (g_fxHooks.setProxyLocation) g_fxHooks.setProxyLocation(a, CVector(p.x, p.y, p.z));
+  svc::Effects().SetLeafProxyLocation(a, CVector(p.x, p.y, p.z));
 }
 }  // namespace
 
@@ -86,7 +75,7 @@ void CLeafEffectAreas::Reset() {
   State& s = S();
   for (int32_t i = 0; i < s.count; ++i) s.positions[i].state &= static_cast<uint8_t>(~1u);
   for (int32_t a = 0; a < kProxyCount; ++a) {
-    if (s.proxies[a].created && g_fxHooks.killProxy) g_fxHooks.killProxy(a);
+    if (s.proxies[a].created) svc::Effects().KillLeafProxy(a);
     // A killed effect is gone: the proxy makes a new one when placed again.
     s.proxies[a].created = 0;
     s.proxies[a].active = 0;
@@ -102,7 +91,7 @@ void CLeafEffectAreas::SetArea(int32_t area) {
   }
   if (area == s.currentArea) return;
   s.stampSeconds = NowSeconds();
-  s.leafSetting = g_fxHooks.leafSetting ? g_fxHooks.leafSetting() : s.leafSetting;
+  svc::Effects().LeafSetting(s.leafSetting);
   Reset();
   s.currentArea = area;
   Refresh();
@@ -120,12 +109,12 @@ void CLeafEffectAreas::Update() {
 void CLeafEffectAreas::Refresh() {
   State& s = S();
   CVector camera;
-  if (g_cameraHooks.cameraPosition) g_cameraHooks.cameraPosition(&camera);
+  svc::Camera().Position(camera);
   int32_t freeList[kProxyCount];
   int32_t freeCount = 0;
   for (int32_t a = 0; a < kProxyCount; ++a) {
     const Proxy& proxy = s.proxies[a];
-    const bool held = g_fxHooks.proxyHeld && g_fxHooks.proxyHeld(a);
+    const bool held = svc::Effects().LeafProxyHeld(a);
     if (proxy.active && proxy.position >= 0 && proxy.position < s.count &&
         Near(camera, s.positions[proxy.position].x, s.positions[proxy.position].y) && !held) {
       Place(a, proxy.position);

@@ -1,38 +1,11 @@
 #pragma once
 // Falling leaves: per area, the positions scripts registered, and 20 effect
 // proxies placed every half second on those near the camera, in season 1
-// only. The effect itself, the camera and the season are reached through
-// one hook table per owner; an empty table answers "none".
+// only. The effect itself, the camera and the season are the effects', the
+// camera's and gameplay's services.
 #include <cstdint>
 
 #include "app/core/vector.h"
-
-// The effects (`fx`; not built).
-struct LeafEffectFxHooks {
-  // Creates the proxy's effect; false when the effect system refuses.
-  bool (*createProxy)(int32_t proxy) = nullptr;
-  void (*setProxyLocation)(int32_t proxy, const CVector& position) = nullptr;
-  void (*killProxy)(int32_t proxy) = nullptr;
-  // A proxy whose effect asks to stay where it is.
-  bool (*proxyHeld)(int32_t proxy) = nullptr;
-  int16_t (*leafSetting)() = nullptr;
-};
-void SetLeafEffectFxHooks(const LeafEffectFxHooks& hooks);
-const LeafEffectFxHooks& GetLeafEffectFxHooks();
-
-// The camera (`camera`; not filled yet). Empty: no camera, nothing near.
-struct LeafEffectCameraHooks {
-  bool (*cameraPosition)(CVector* out) = nullptr;
-};
-void SetLeafEffectCameraHooks(const LeafEffectCameraHooks& hooks);
-const LeafEffectCameraHooks& GetLeafEffectCameraHooks();
-
-// The chapter's season (`gameplay`, InstallGameplayHooks). Empty: season 0.
-struct LeafEffectGameplayHooks {
-  int32_t (*season)() = nullptr;
-};
-void SetLeafEffectGameplayHooks(const LeafEffectGameplayHooks& hooks);
-const LeafEffectGameplayHooks& GetLeafEffectGameplayHooks();
 
 class CLeafEffectAreas {
  public:

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "world/region/dat_manager.h"
 #include "world/region/triggers.h"
+#include "services/world_service.h"
 
 namespace {
 struct Liquid {
@@ -40,13 +41,6 @@ class LiquidLoader : public IArchivable {
 };
 }  // namespace
 
-namespace {
-LiquidHooks g_liquidHooks;
-}  // namespace
-
-void SetLiquidHooks(const LiquidHooks& hooks) { g_liquidHooks = hooks; }
-const LiquidHooks& GetLiquidHooks() { return g_liquidHooks; }
-
 void ResetLiquidState() { S().count = 0; }
 
 int32_t CLiquidManager::TypeFromName(const char* name) {
@@ -76,8 +70,7 @@ bool CLiquidManager::GetLiquidAt(float* outHeight, int32_t* outType, const CVect
   float height = -1000000.0f;
   int32_t type = -1;
   bool found = false;
-  auto* exterior = GetLiquidHooks().isExteriorArea;
-  if (p.z <= 0.0f && (!exterior || exterior())) {
+  if (p.z <= 0.0f && svc::World().CurrentAreaIsExterior()) {
     height = 0.0f, type = 1, found = true;
   } else {
     for (int32_t i = 0; i < S().count && !found; ++i) {

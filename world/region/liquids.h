@@ -15,11 +15,4 @@ class CLiquidManager {
   static int32_t GetCount();
 };
 
-// Whether the current area is an exterior one; the area registry fills it
-// (empty: exterior).
-struct LiquidHooks {
-  bool (*isExteriorArea)() = nullptr;
-};
-void SetLiquidHooks(const LiquidHooks& hooks);
-const LiquidHooks& GetLiquidHooks();
 void ResetLiquidState();

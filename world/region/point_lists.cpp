@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
+#include "services/gameplay_service.h"
+#include "services/story_service.h"
 
 namespace {
 void* PoolNew(CPool* pool) { return pool ? pool->New() : nullptr; }
@@ -69,8 +71,7 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
   p->endHour = static_cast<uint8_t>(v);
   char weather[16] = {};
   a.ReadString(weather, sizeof weather, "WEATHERMASK");
-  auto* parse = GetPointListWeatherHooks().parseWeatherMask;
-  p->weatherMask = parse ? parse(weather) : 0;
+  p->weatherMask = svc::Gameplay().ParseWeatherMask(weather);
   bool occlusion = false;
   a.ReadBool(&occlusion, "USEOCCLUSION");
   if (occlusion) p->flags |= Point::kFlagOcclusion;
@@ -86,8 +87,7 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
     if (strcasecmp(name, "NONE") == 0) {
       p->mission = -2;
     } else {
-      auto* find = GetPointListMissionHooks().findMission;
-      p->mission = find ? find(ComputeNameHash(name)) : -1000000;
+      p->mission = svc::Story().FindMission(ComputeNameHash(name));
     }
   }
   a.ReadBool(nullptr, "POINTPERMANENT");
@@ -95,16 +95,6 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
   a.ReadString(nullptr, 0, "PICKUPBUTES");
 }
 }  // namespace
-
-namespace {
-PointListMissionHooks g_missionHooks;
-PointListWeatherHooks g_weatherHooks;
-}  // namespace
-
-void SetPointListMissionHooks(const PointListMissionHooks& hooks) { g_missionHooks = hooks; }
-const PointListMissionHooks& GetPointListMissionHooks() { return g_missionHooks; }
-void SetPointListWeatherHooks(const PointListWeatherHooks& hooks) { g_weatherHooks = hooks; }
-const PointListWeatherHooks& GetPointListWeatherHooks() { return g_weatherHooks; }
 
 uint8_t PointVolumeFromFloat(float v) {
   if (!(v > 0.0f)) return 0;

@@ -68,24 +68,6 @@ class PointList : public IArchivable {
   Point* AppendPoint();
 };
 
-// What point lists ask of the subsystems above: one table per owner, each
-// filled wholly by its owner; an empty hook answers "none".
-
-// The mission manager (`story/missions`; not built): a mission by name key,
-// -1,000,000 when unknown.
-struct PointListMissionHooks {
-  int32_t (*findMission)(HashID key) = nullptr;
-};
-void SetPointListMissionHooks(const PointListMissionHooks& hooks);
-const PointListMissionHooks& GetPointListMissionHooks();
-
-// The weather (not built): a weather mask from its text. Empty: 0.
-struct PointListWeatherHooks {
-  uint8_t (*parseWeatherMask)(const char* text) = nullptr;
-};
-void SetPointListWeatherHooks(const PointListWeatherHooks& hooks);
-const PointListWeatherHooks& GetPointListWeatherHooks();
-
 // Data-file values.
 uint8_t PointVolumeFromFloat(float v);
 uint8_t PointSoundKindFromSml(int32_t sml);

@@ -31,22 +31,19 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
-#include "world/region/streaming_world_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
+#include "services/world_service.h"
 
 using namespace streaming_detail;
 
 namespace {
-
-StreamingCameraHooks g_cameraHooks;
-StreamingPlayerHooks g_playerHooks;
-StreamingAreaHooks g_areaHooks;
-StreamingGameplayHooks g_gameplayHooks;
-StreamingPropHooks g_propHooks;
-StreamingAIHooks g_aIHooks;
-StreamingHudHooks g_hudHooks;
-StreamingLoadingScreenHooks g_loadingScreenHooks;
-StreamingCutsceneHooks g_cutsceneHooks;
-StreamingSeasonHooks g_seasonHooks;
 
 // Flag words with a meaning here only.
 constexpr int32_t kEfExcludedFromRequests = 38;
@@ -54,25 +51,23 @@ constexpr uint32_t kModelFlagHiddenAboveLevel = 0x2000000;
 
 constexpr int32_t kLastSector = kSectorsX - 1;
 
-void Draw() {
-  if (g_loadingScreenHooks.drawLoadingScreen) g_loadingScreenHooks.drawLoadingScreen();
-}
+void Draw() { svc::Shell().DrawLoadingScreen(); }
 
 CVector CameraPosition() {
   CVector p;
-  if (g_cameraHooks.cameraPosition && g_cameraHooks.cameraPosition(&p)) return p;
-  if (g_playerHooks.playerPosition && g_playerHooks.playerPosition(&p)) return p;
+  if (svc::Camera().Position(p)) return p;
+  if (svc::Peds().PlayerPosition(p)) return p;
   return CVector();
 }
 
 CVector PlayerPosition() {
   CVector p;
-  if (g_playerHooks.playerPosition && g_playerHooks.playerPosition(&p)) return p;
+  if (svc::Peds().PlayerPosition(p)) return p;
   return CVector();
 }
 
-int32_t SecondArea() { return g_areaHooks.secondArea ? g_areaHooks.secondArea() : -1; }
-int32_t Chapter() { return g_gameplayHooks.currentChapter ? g_gameplayHooks.currentChapter() : 0; }
+int32_t SecondArea() { return svc::World().SecondArea(); }
+int32_t Chapter() { return svc::Gameplay().CurrentChapter(); }
 
 bool AreaShown(const CEntity* e) {
   const int32_t area = e->areaCode;
@@ -105,13 +100,10 @@ bool WantedByPosition(CEntity* e) {
   if (chapter >= 0 && chapter < 8 && !((mi->chapterMask >> chapter) & 1u)) return false;
   if (mi->kind == kModelInfoSimple &&
       (static_cast<const CSimpleModelInfo*>(mi)->flags & kModelFlagHiddenAboveLevel) &&
-      g_playerHooks.playerInVehicleAboveLevel && g_playerHooks.playerInVehicleAboveLevel())
+      svc::Peds().PlayerInVehicleAboveLevel())
     return false;
-  if (mi->kind == kModelInfoTime && g_gameplayHooks.timeModelShown &&
-      !g_gameplayHooks.timeModelShown(e->modelIndex))
-    return false;
-  if (mi->kind == kModelInfoPAnim && g_propHooks.propAnimNonSolid &&
-      g_propHooks.propAnimNonSolid(e->modelIndex))
+  if (mi->kind == kModelInfoTime && !svc::Gameplay().TimeModelShown(e->modelIndex)) return false;
+  if (mi->kind == kModelInfoPAnim && svc::ActionTrees().PropAnimNonSolid(e->modelIndex))
     return false;
   return true;
 }
@@ -119,19 +111,17 @@ bool WantedByPosition(CEntity* e) {
 float DrawDistance(int32_t model, const CBaseModelInfo* mi) {
   if (mi->kind == kModelInfoSimple || mi->kind == kModelInfoTime)
     return static_cast<const CSimpleModelInfo*>(mi)->lodDistance;
-  return g_propHooks.propAnimDrawDistance ? g_propHooks.propAnimDrawDistance(model) : 0.0f;
+  return svc::ActionTrees().PropAnimDrawDistance(model);
 }
 
 bool VisibleFrom(CEntity* e, const CVector& p) {
-  if (g_cameraHooks.isEntityVisibleFrom) return g_cameraHooks.isEntityVisibleFrom(e, p);
+  if (bool visible; svc::Camera().EntityVisibleFrom(e, p, visible)) return visible;
   if (!AreaShown(e)) return false;
   const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
   if (!mi) return false;
   const int32_t chapter = Chapter();
   if (chapter >= 0 && chapter < 8 && !((mi->chapterMask >> chapter) & 1u)) return false;
-  if (mi->kind == kModelInfoTime && g_gameplayHooks.timeModelShown &&
-      !g_gameplayHooks.timeModelShown(e->modelIndex))
-    return false;
+  if (mi->kind == kModelInfoTime && !svc::Gameplay().TimeModelShown(e->modelIndex)) return false;
   const float d = DrawDistance(e->modelIndex, mi);
   const CVector& q = e->GetPosition();
   const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
@@ -173,29 +163,6 @@ void RemoveUnusedModels(int32_t from) {
 }
 
 }  // namespace
-
-void SetStreamingCameraHooks(const StreamingCameraHooks& hooks) { g_cameraHooks = hooks; }
-const StreamingCameraHooks& GetStreamingCameraHooks() { return g_cameraHooks; }
-void SetStreamingPlayerHooks(const StreamingPlayerHooks& hooks) { g_playerHooks = hooks; }
-const StreamingPlayerHooks& GetStreamingPlayerHooks() { return g_playerHooks; }
-void SetStreamingAreaHooks(const StreamingAreaHooks& hooks) { g_areaHooks = hooks; }
-const StreamingAreaHooks& GetStreamingAreaHooks() { return g_areaHooks; }
-void SetStreamingGameplayHooks(const StreamingGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const StreamingGameplayHooks& GetStreamingGameplayHooks() { return g_gameplayHooks; }
-void SetStreamingPropHooks(const StreamingPropHooks& hooks) { g_propHooks = hooks; }
-const StreamingPropHooks& GetStreamingPropHooks() { return g_propHooks; }
-void SetStreamingAIHooks(const StreamingAIHooks& hooks) { g_aIHooks = hooks; }
-const StreamingAIHooks& GetStreamingAIHooks() { return g_aIHooks; }
-void SetStreamingHudHooks(const StreamingHudHooks& hooks) { g_hudHooks = hooks; }
-const StreamingHudHooks& GetStreamingHudHooks() { return g_hudHooks; }
-void SetStreamingLoadingScreenHooks(const StreamingLoadingScreenHooks& hooks) {
-  g_loadingScreenHooks = hooks;
-}
-const StreamingLoadingScreenHooks& GetStreamingLoadingScreenHooks() { return g_loadingScreenHooks; }
-void SetStreamingCutsceneHooks(const StreamingCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
-const StreamingCutsceneHooks& GetStreamingCutsceneHooks() { return g_cutsceneHooks; }
-void SetStreamingSeasonHooks(const StreamingSeasonHooks& hooks) { g_seasonHooks = hooks; }
-const StreamingSeasonHooks& GetStreamingSeasonHooks() { return g_seasonHooks; }
 
 void CStreaming::SetRequestLimit(bool on) { S().requestLimit = on; }
 bool CStreaming::GetRequestLimit() { return S().requestLimit; }
@@ -289,7 +256,7 @@ void CStreaming::LoadScene(const CVector& p) {
     i = prev;
   }
   s.requestLimit = false;
-  if (g_aIHooks.resetObstacleList) g_aIHooks.resetObstacleList();
+  svc::AI().ResetObstacleList();
   DeleteAllRwObjects();
 
   CIplStoreI::RemoveUnrequiredIpls();
@@ -320,8 +287,8 @@ void CStreaming::LoadScene(const CVector& p) {
   }
 
   AddModelsToRequestList(p, STREAMFLAGS_LOADSCENE);
-  if (g_aIHooks.populationLoadScene) g_aIHooks.populationLoadScene(p);
-  if (g_hudHooks.mapLoadScene) g_hudHooks.mapLoadScene(p);
+  svc::AI().PopulationLoadScene(p);
+  svc::Hud().MapLoadScene(p);
   LoadAllRequestedModels(false);
 
   const bool wide = AreaTransitionManager::IsWideStreaming();
@@ -333,7 +300,7 @@ void CStreaming::LoadScene(const CVector& p) {
           if (AreaShown(e) && !e->rwObject) e->CreateRwObject(0);
         });
         ForEachEntity(list, [](CEntity* e) {
-          if (e->IsPathObstacle() && g_aIHooks.enterObstacleList) g_aIHooks.enterObstacleList(e);
+          if (e->IsPathObstacle()) svc::AI().EnterObstacleList(e);
         });
         return false;
       });
@@ -515,7 +482,7 @@ void CStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force)
                 cy = Clamp(SectorOf(camera.y), -100, 100);
   const int32_t n = force ? 6 : 2;
   float dx = 0.0f, dy = 1.0f;
-  if (g_cameraHooks.cameraDirection) g_cameraHooks.cameraDirection(&dx, &dy);
+  svc::Camera().ViewDirection(dx, dy);
   // Sweep along columns when the camera looks more along x, else along rows.
   const bool columns = std::fabs(dy) < std::fabs(dx);
   const int32_t centre = columns ? cx : cy;
@@ -599,7 +566,7 @@ void CStreaming::RemoveAllStreamedModels() {
     SetModelDeletable(id);
     RemoveModel(id);
   }
-  if (g_hudHooks.mapReset) g_hudHooks.mapReset();
+  svc::Hud().MapReset();
   RemoveAllUnusedModels(true);
   RequestWheelModels();
   Draw();
@@ -609,27 +576,26 @@ void CStreaming::RestartCleanUp() {}
 
 void CStreaming::OnChapterChange() {
   if (!IsInitialised()) return;
-  if (g_gameplayHooks.removeAllPickups) g_gameplayHooks.removeAllPickups();
+  svc::Gameplay().RemoveAllPickups();
   FlushRequestList();
   DeleteAllRwObjects();
   RemoveUnusedModels(640);
   RequestWheelModels();
   // Dictionary slots remembered for this change only: a table kept from an
   // earlier change would point models at the previous season's slots.
-  if (g_seasonHooks.txdSlotForSeason && g_seasonHooks.setModelTxd) {
-    std::vector<int32_t> remembered(static_cast<size_t>(kStreamTxdCount), -1);
-    for (int32_t model = 300; model < kStreamModelCount; ++model) {
-      const CStreamingInfo* info = GetInfo(model);
-      if (!info || !(info->flags & STREAMFLAGS_SEASONAL) || !stream_models::Exists(model)) continue;
-      const int32_t slot = stream_models::TxdSlot(model);
-      if (slot < 0 || slot >= kStreamTxdCount) continue;
-      int32_t& known = remembered[static_cast<size_t>(slot)];
-      if (known < 0) {
-        known = g_seasonHooks.txdSlotForSeason(slot);
-        if (known >= 0) g_seasonHooks.setModelTxd(model, known);
-      } else if (known != slot) {
-        g_seasonHooks.setModelTxd(model, known);
-      }
+  GameplayService& seasons = svc::Gameplay();
+  std::vector<int32_t> remembered(static_cast<size_t>(kStreamTxdCount), -1);
+  for (int32_t model = 300; model < kStreamModelCount; ++model) {
+    const CStreamingInfo* info = GetInfo(model);
+    if (!info || !(info->flags & STREAMFLAGS_SEASONAL) || !stream_models::Exists(model)) continue;
+    const int32_t slot = stream_models::TxdSlot(model);
+    if (slot < 0 || slot >= kStreamTxdCount) continue;
+    int32_t& known = remembered[static_cast<size_t>(slot)];
+    if (known < 0) {
+      known = seasons.TxdSlotForSeason(slot);
+      if (known >= 0) seasons.SetSeasonalModelTxd(model, known);
+    } else if (known != slot) {
+      seasons.SetSeasonalModelTxd(model, known);
     }
   }
   Update();
@@ -654,9 +620,13 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
   if (const CDirectory* dir = GetExtraObjectsDirectory())
     if (const CDirectoryInfo* info = dir->GetInfo(entry))
       position = info->offset, size = info->size;
-  if (g_cutsceneHooks.removePedsOfModel) g_cutsceneHooks.removePedsOfModel(model);
-  if (g_cutsceneHooks.removeObjectsOfModel) g_cutsceneHooks.removeObjectsOfModel(model);
-  CModelInfo::RenameModel(model, cut, g_cutsceneHooks.renameModel);
+  svc::Story().RemovePedsOfModel(model);
+  svc::Story().RemoveObjectsOfModel(model);
+  // The cutscenes rename the record their way if they can; else it takes the name itself.
+  CModelInfo::RenameModel(model, cut, [](int32_t index, const char* name) {
+    if (!svc::Story().RenameSpecialModel(index, name))
+      CModelInfo::GetModelInfo(index)->SetName(name);
+  });
   RemoveModel(model);
   CStreamingInfo* info = GetInfo(model);
   info->position = position;
@@ -667,12 +637,9 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
         cut);
     return;
   }
-  const int32_t txd = g_cutsceneHooks.findTxdSlot ? g_cutsceneHooks.findTxdSlot(cut) : -1;
-  if (g_cutsceneHooks.setModelTxd)
-    g_cutsceneHooks.setModelTxd(
-        model, txd >= 0
-                   ? txd
-                   : (g_cutsceneHooks.findTxdSlot ? g_cutsceneHooks.findTxdSlot("generic") : -1));
+  const int32_t txd = svc::Story().SpecialModelTxdSlot(cut);
+  svc::Story().SetSpecialModelTxd(model,
+                                  txd >= 0 ? txd : svc::Story().SpecialModelTxdSlot("generic"));
   RequestModel(model, flags);
 }
 
@@ -684,8 +651,7 @@ void CStreaming::RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extr
   const CDirectory* dir = GetExtraObjectsDirectory();
   const CDirectoryInfo* entry = dir ? dir->GetInfo(extraIndex) : nullptr;
   if (!entry) return;
-  if (g_cutsceneHooks.setModelTxd && g_cutsceneHooks.findTxdSlot)
-    g_cutsceneHooks.setModelTxd(model, g_cutsceneHooks.findTxdSlot("generic"));
+  svc::Story().SetSpecialModelTxd(model, svc::Story().SpecialModelTxdSlot("generic"));
   info->position = entry->offset;
   info->size = entry->size;
   RequestModel(model, flags);
@@ -807,10 +773,9 @@ void UpdateWorldStreaming() {
     CStreaming::AddModelsToRequestList(camera, 0);
   CStreaming::DeleteFarAwayRwObjects(camera);
   const int32_t area = GetCurrentArea();
-  const bool exterior = g_areaHooks.isExteriorArea ? g_areaHooks.isExteriorArea(area) : area == 0;
+  const bool exterior = svc::World().IsExteriorArea(area);
   CVector speed;
-  if (exterior && g_playerHooks.playerSpeed && g_playerHooks.playerSpeed(&speed) &&
-      speed.x * speed.x + speed.y * speed.y > 0.09f)
+  if (exterior && svc::Peds().PlayerSpeed(speed) && speed.x * speed.x + speed.y * speed.y > 0.09f)
     CStreaming::DeleteModelsFromSectors(0, -1, true);
   const CVector player = PlayerPosition();
   CColStore::LoadCollisionAround(player.x, player.y, player.z);

@@ -11,6 +11,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr int32_t kMaxOutline = DATManager::kPerimeterPointPoolSize;
@@ -195,18 +196,12 @@ void* Trigger::operator new(size_t) noexcept { return PoolNew(DATManager::Trigge
 
 // A prop made from the trigger, or holding it as the default one, may outlive
 // it (the data file goes first): it must not keep the freed record.
-namespace {
-TriggerHooks g_triggerHooks;
-}  // namespace
-
-void SetTriggerHooks(const TriggerHooks& hooks) { g_triggerHooks = hooks; }
-const TriggerHooks& GetTriggerHooks() { return g_triggerHooks; }
 void NoteTriggerCreated(Trigger* trigger) {
-  if (trigger && g_triggerHooks.created) g_triggerHooks.created(trigger);
+  if (trigger) svc::AI().TriggerCreated(trigger);
 }
 
 Trigger::~Trigger() {
-  if (g_triggerHooks.destroyed) g_triggerHooks.destroyed(this);
+  svc::AI().TriggerDestroyed(this);
   CPool* props = CPools::GetPropAnimPool();
   if (!props) return;
   for (int32_t i = 0; i < props->GetCapacity(); ++i)

@@ -88,14 +88,8 @@ class Trigger : public IArchivable {
   void ToWorld(float lx, float ly, float* x, float* y) const;
 };
 
-// Who keeps lists of triggers by name (the excluder zones): told of each
-// trigger once its name is known, and of each trigger going away.
-struct TriggerHooks {
-  void (*created)(Trigger* trigger) = nullptr;
-  void (*destroyed)(const Trigger* trigger) = nullptr;
-};
-void SetTriggerHooks(const TriggerHooks& hooks);
-const TriggerHooks& GetTriggerHooks();
+// Tells who keeps lists of triggers by name (the excluder zones) of a trigger
+// once its name is known; its going away is told as it is destroyed.
 void NoteTriggerCreated(Trigger* trigger);
 
 namespace TriggerManager {

@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/core/cd_stream.h"
 #include "tests/support/log_lines.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/col_file_writer.h"
@@ -25,7 +28,12 @@ int32_t AreaCode(const char* name) {
   return it == kAreas.end() ? -1 : it->second;
 }
 int32_t g_area = 0;
-int32_t CurrentArea() { return g_area; }
+
+// The areas by name, and the current one the test sets.
+struct FakeAreas : WorldService {
+  int32_t AreaCodeFromName(const char* name) override { return AreaCode(name); }
+  int32_t CurrentArea() override { return g_area; }
+};
 
 ColFileModel Block(const char* name, uint32_t index) {
   ColFileModel m;
@@ -45,15 +53,15 @@ ColFileModel Block(const char* name, uint32_t index) {
 
 class ColStoreTest : public ModelTableTest {
  protected:
-  ScopedHooks<ColStoreAreaHooks> colStoreAreaHooks_;
+  FakeAreas areas_;
+  // Swapped in after the table's set-up, which may register the game's own.
+  ScopedService<WorldService> worldBefore_{&ServiceSlot<WorldService>::Get()};
+  std::optional<ScopedService<WorldService>> areasGuard_;
   void SetUp() override {
     ModelTableTest::SetUp();
+    areasGuard_.emplace(&areas_);
     CColModel::InitialiseBuiltInModels();
     g_area = 0;
-    ColStoreAreaHooks hooks;
-    hooks.areaCodeFromName = AreaCode;
-    hooks.currentArea = CurrentArea;
-    SetColStoreAreaHooks(hooks);
     CColStore::Initialise();
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 // removed again when the player moves on.
 #include "world/region/ipl_store.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,10 @@
 #include "app/core/cd_stream.h"
 #include "platform/log.h"
 #include "platform/clock.h"
+#include "services/audio_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
@@ -65,10 +70,18 @@ class TestPropAnim : public CEntity {
   void SetupLighting() override {}
 };
 
+// Each instance costs 5 ms of the 8 ms slice.
+struct SlowCollectibles : GameplayService {
+  int32_t FindCollectible(uint32_t, bool&) override {
+    plat::clock::AdvanceMs(5.0);
+    return -1;
+  }
+};
+
 class IplStoreTest : public WorldTest {
  protected:
-  ScopedHooks<IplLoaderGameplayHooks> iplLoaderGameplayHooks_;
-  ScopedHooks<IplStorePlayerHooks> iplStorePlayerHooks_;
+  ScopedService<GameplayService> gameplay_;
+  ScopedService<PedService> peds_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -249,12 +262,13 @@ TEST_F(IplStoreTest, APropAnimThePlayerHoldsKeepsItsSlotWhole) {
   RecordIplEntity(*CIplStoreI::GetSlot(a_), prop);
 
   g_heldModel = kModel;
-  IplStorePlayerHooks player;
-  player.playerHoldsPropModel = [](int32_t* model) {
-    *model = g_heldModel;
-    return g_heldModel >= 0;
-  };
-  SetIplStorePlayerHooks(player);
+  struct HoldingPlayer : PedService {
+    bool PlayerHoldsPropModel(int32_t& model) override {
+      model = g_heldModel;
+      return g_heldModel >= 0;
+    }
+  } player;
+  ScopedService<PedService> guard{&player};
   CIplStoreI::Update(kP2);
   // Tested before anything went: the buildings and the prop are all there.
   EXPECT_TRUE(Loaded(a_));
@@ -295,13 +309,8 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   StartWorld();
   ASSERT_EQ(plat::clock::GetMode(), plat::clock::Mode::Fake);
   CFrameTimer::Initialise();
-  // Each instance costs 5 ms of the 8 ms slice.
-  IplLoaderGameplayHooks slow;
-  slow.findCollectible = [](uint32_t, bool*) {
-    plat::clock::AdvanceMs(5.0);
-    return -1;
-  };
-  SetIplLoaderGameplayHooks(slow);
+  SlowCollectibles slow;
+  std::optional<ScopedService<GameplayService>> slowly{&slow};
   CIplStoreI::Update(kP1);
   const CIplSlot* a = CIplStoreI::GetSlot(a_);
   EXPECT_FALSE(Loaded(a_));
@@ -321,7 +330,7 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   CIplStoreI::Update(kP2);
   EXPECT_EQ(BuildingsOf(a_), 0);
   EXPECT_FALSE(a->context.started);
-  SetIplLoaderGameplayHooks({});
+  slowly.reset();
   CIplStoreI::Update(kP1);
   EXPECT_TRUE(Loaded(a_));
   EXPECT_EQ(BuildingsOf(a_), 3);
@@ -330,19 +339,14 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
 TEST_F(IplStoreTest, SceneLoadingRemovesAHalfPlacedSlot) {
   StartWorld();
   CFrameTimer::Initialise();
-  IplLoaderGameplayHooks slow;
-  slow.findCollectible = [](uint32_t, bool*) {
-    plat::clock::AdvanceMs(5.0);
-    return -1;
-  };
-  SetIplLoaderGameplayHooks(slow);
+  SlowCollectibles slow;
+  ScopedService<GameplayService> slowly{&slow};
   CIplStoreI::Update(kP1);
   ASSERT_FALSE(Loaded(a_));
   ASSERT_EQ(BuildingsOf(a_), 2);
   CIplStoreI::RemoveUnrequiredIpls();
   EXPECT_EQ(BuildingsOf(a_), 0);
   EXPECT_FALSE(CIplStoreI::GetSlot(a_)->context.started);
-  SetIplLoaderGameplayHooks({});
 }
 
 TEST_F(IplStoreTest, RemovingASlotLeavesItsObjectsThatAreProjectiles) {
@@ -469,7 +473,6 @@ TEST_F(IplStoreTest, AnAreaChangeTakesTheWorldDataOfEverySlotNotKept) {
 }
 
 TEST_F(IplStoreTest, APlacedPointKeepsItsSoundAndTheValuesItCarries) {
-  ScopedHooks<IplLoaderAudioHooks> audio;
   DATManager::Initialise();
   IpbWriter w;
   w.BeginSection("pont");
@@ -478,13 +481,13 @@ TEST_F(IplStoreTest, APlacedPointKeepsItsSoundAndTheValuesItCarries) {
   w.EndSection();
   const std::vector<uint8_t> bytes = w.Bytes();
   for (bool bankLoaded : {false, true}) {
-    IplLoaderAudioHooks h;
-    if (bankLoaded)
-      h.loadedBankSound = [](const char* name, uint32_t* sound) {
-        *sound = std::string(name) == "n4" ? 0x00030007u : 0u;
+    struct LoadedBank : AudioService {
+      bool LoadedBankSound(const char* name, uint32_t& sound) override {
+        sound = std::string(name) == "n4" ? 0x00030007u : 0u;
         return true;
-      };
-    SetIplLoaderAudioHooks(h);
+      }
+    } bank;
+    ScopedService<AudioService> audio{bankLoaded ? &bank : nullptr};
     const int32_t s = CIplStoreI::AddIplSlot(bankLoaded ? "with_bank" : "without_bank");
     ASSERT_TRUE(CIplStoreI::LoadIpl(s, bytes.data(), static_cast<uint32_t>(bytes.size()), true));
     ASSERT_TRUE(CIplStoreI::LoadIpl(s, nullptr, 0, true));

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
 #include "gameplay/chapter_info.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -13,31 +18,47 @@ int32_t g_season = 1;
 int g_kills = 0;
 int g_creations = 0;
 
+struct FakeSeason : GameplayService {
+  int32_t Season() override { return g_season; }
+};
+struct CountingEffects : EffectService {
+  void KillLeafProxy(int32_t) override { ++g_kills; }
+  bool CreateLeafProxy(int32_t) override { return ++g_creations > 0; }
+};
+struct CameraAtOrigin : CameraService {
+  bool Position(CVector& out) override {
+    out = CVector(0, 0, 0);
+    return true;
+  }
+};
+
 class LeafEffectAreasTest : public ::testing::Test {
  protected:
-  ScopedHooks<LeafEffectFxHooks> leafFxHooks_;
-  ScopedHooks<LeafEffectCameraHooks> leafCameraHooks_;
-  ScopedHooks<LeafEffectGameplayHooks> leafGameplayHooks_;
+  // Swapped in after the state reset, which registers the game's own.
+  FakeSeason season_;
+  CountingEffects effects_;
+  CameraAtOrigin camera_;
+  ScopedService<GameplayService> gameplayBefore_{&ServiceSlot<GameplayService>::Get()};
+  ScopedService<EffectService> effectsBefore_{&ServiceSlot<EffectService>::Get()};
+  ScopedService<CameraService> cameraBefore_{&ServiceSlot<CameraService>::Get()};
+  std::optional<ScopedService<GameplayService>> gameplayGuard_;
+  std::optional<ScopedService<EffectService>> effectsGuard_;
+  std::optional<ScopedService<CameraService>> cameraGuard_;
   void SetUp() override {
     ResetAllGameState();
     g_season = 1;
     g_kills = 0;
     g_creations = 0;
-    LeafEffectGameplayHooks gameplay;
-    gameplay.season = [] { return g_season; };
-    SetLeafEffectGameplayHooks(gameplay);
-    LeafEffectFxHooks fx = GetLeafEffectFxHooks();
-    fx.killProxy = [](int32_t) { ++g_kills; };
-    fx.createProxy = [](int32_t) { return ++g_creations > 0; };
-    SetLeafEffectFxHooks(fx);
-    LeafEffectCameraHooks camera;
-    camera.cameraPosition = [](CVector* out) {
-      *out = CVector(0, 0, 0);
-      return true;
-    };
-    SetLeafEffectCameraHooks(camera);
+    gameplayGuard_.emplace(&season_);
+    effectsGuard_.emplace(&effects_);
+    cameraGuard_.emplace(&camera_);
   }
-  void TearDown() override { ResetAllGameState(); }
+  void TearDown() override {
+    cameraGuard_.reset();
+    effectsGuard_.reset();
+    gameplayGuard_.reset();
+    ResetAllGameState();
+  }
 };
 
 TEST_F(LeafEffectAreasTest, TheSamePositionTwiceInOneAreaIsKeptOnce) {
@@ -108,7 +129,7 @@ TEST_F(LeafEffectAreasTest, AKilledProxyMakesItsEffectAgain) {
 }
 
 TEST(LeafEffectSeasonTest, TheChaptersSeasonDecidesWhetherLeavesFall) {
-  ScopedHooks<LeafEffectGameplayHooks> season;
+  ScopedService<GameplayService> season{&ServiceSlot<GameplayService>::Get()};
   for (int32_t chapterSeason : {0, 1, 2}) {
     ResetAllGameState();  // wires the game's own hooks
     CChapterInfo::s_season = chapterSeason;

@@ -12,14 +12,17 @@
 #include "engine/core/ni_init.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
-#include "world/region/streaming_world_hooks.h"
 
 namespace {
 
@@ -29,9 +32,9 @@ std::map<int32_t, int32_t> g_txdSet;
 
 class SceneLoadingTest : public WorldTest {
  protected:
-  ScopedHooks<StreamingCameraHooks> streamingCameraHooks_;
-  ScopedHooks<StreamingPlayerHooks> streamingPlayerHooks_;
-  ScopedHooks<StreamingSeasonHooks> streamingSeasonHooks_;
+  ScopedService<CameraService> camera_;
+  ScopedService<PedService> peds_;
+  ScopedService<GameplayService> gameplay_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -171,12 +174,13 @@ TEST_F(SceneLoadingTest, AnEntityInSeveralSectorListsIsExaminedOnce) {
       for (PtrNode* n = GetSector(x, y)->lists[kSectorListBuildings]; n; n = GetNextPtrNode(n))
         lists += GetPtrNodeEntity(n) == b;
   ASSERT_GE(lists, 2);
-  StreamingPlayerHooks player = GetStreamingPlayerHooks();
-  player.playerInVehicleAboveLevel = [] {
-    ++g_examined;
-    return false;
-  };
-  SetStreamingPlayerHooks(player);
+  struct CountingPlayer : PedService {
+    bool PlayerInVehicleAboveLevel() override {
+      ++g_examined;
+      return false;
+    }
+  } player;
+  ScopedService<PedService> guard{&player};
   CStreaming::AddModelsToRequestList(CVector(1, 1, 0), 0);
   EXPECT_EQ(g_examined, 1);
   EXPECT_TRUE(CStreaming::IsOnRequestList(model));
@@ -260,10 +264,11 @@ TEST_F(SceneLoadingTest, ASpecialModelMissingFromTheDirectoryIsNotAskedForWithSt
 TEST_F(SceneLoadingTest, EachSeasonChangeLooksItsDictionariesUpAfresh) {
   const int32_t a = Model(645), b = Model(646);
   for (int32_t m : {a, b}) CStreaming::GetInfo(m)->flags |= STREAMFLAGS_WINTER;
-  StreamingSeasonHooks h;
-  h.txdSlotForSeason = [](int32_t) { return g_season; };
-  h.setModelTxd = [](int32_t model, int32_t slot) { g_txdSet[model] = slot; };
-  SetStreamingSeasonHooks(h);
+  struct Seasons : GameplayService {
+    int32_t TxdSlotForSeason(int32_t) override { return g_season; }
+    void SetSeasonalModelTxd(int32_t model, int32_t slot) override { g_txdSet[model] = slot; }
+  } seasons;
+  ScopedService<GameplayService> guard{&seasons};
   g_season = 10;
   CStreaming::OnChapterChange();
   EXPECT_EQ(g_txdSet[a], 10);
@@ -280,16 +285,17 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
   CBuilding* behind = Drawn(640, 10, 10);
   CBuilding* kept = Drawn(641, 10, 12);
   kept->SetFlag(kEfBackground22, true);
-  StreamingCameraHooks h = GetStreamingCameraHooks();
-  h.cameraPosition = [](CVector* out) {
-    *out = CVector(400, 10, 0);
-    return true;
-  };
-  h.cameraDirection = [](float* dx, float* dy) {
-    *dx = 1.0f, *dy = 0.0f;
-    return true;
-  };
-  SetStreamingCameraHooks(h);
+  struct CameraLookingAlongX : CameraService {
+    bool Position(CVector& out) override {
+      out = CVector(400, 10, 0);
+      return true;
+    }
+    bool ViewDirection(float& dx, float& dy) override {
+      dx = 1.0f, dy = 0.0f;
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
   CStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_EQ(behind->rwObject, nullptr);
   EXPECT_FALSE(CStreaming::HasModelLoaded(640));
@@ -300,12 +306,13 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
 TEST_F(SectorSweepTest, ASweepNearTheCameraLeavesWhatIsThere) {
   LoadModels();
   CBuilding* here = Drawn(640, 10, 10);
-  StreamingCameraHooks h = GetStreamingCameraHooks();
-  h.cameraPosition = [](CVector* out) {
-    *out = CVector(20, 10, 0);
-    return true;
-  };
-  SetStreamingCameraHooks(h);
+  struct NearCamera : CameraService {
+    bool Position(CVector& out) override {
+      out = CVector(20, 10, 0);
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
   // Forced sweeps end six sectors short of the camera.
   CStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_NE(here->rwObject, nullptr);

@@ -14,6 +14,8 @@ extern "C" {
 #include "app/core/text_archive.h"
 #include "app/game_state.h"
 #include "script/script_command_handlers.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/world_fixture.h"
@@ -263,10 +265,12 @@ TEST_F(WorldDataTest, PointValuesFromData) {
 }
 
 TEST_F(WorldDataTest, PointListsMissionsAndIteration) {
-  ScopedHooks<PointListMissionHooks> pointListMissionHooks;
-  PointListMissionHooks missions;
-  missions.findMission = [](HashID key) { return key == ComputeNameHash("HEIST") ? 7 : -1000000; };
-  SetPointListMissionHooks(missions);
+  struct Missions : StoryService {
+    int32_t FindMission(HashID key) override {
+      return key == ComputeNameHash("HEIST") ? 7 : -1000000;
+    }
+  } missions;
+  ScopedService<StoryService> guard{&missions};
   DatFileSpec spec;
   DatPointListSpec list;
   list.name = "SV_route";
