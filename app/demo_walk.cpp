@@ -4,7 +4,6 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
-#include "peds/ped_control.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "story/missions/mission_mgr.h"
@@ -81,10 +80,9 @@ void InstallDemoWalkHooks() {
   player.playerPosition = PlayerPosition;
   player.playerSpeed = PlayerSpeed;
   SetStreamingPlayerHooks(player);
-  PedPlayerControlHooks pad;
-  pad.steer = SteerPlayer;
-  SetPedPlayerControlHooks(pad);
 }
+
+void SteerDemoPlayer(CPed* player) { SteerPlayer(player); }
 
 void EnableDemoWalk(bool on) {
   g = Walk{};

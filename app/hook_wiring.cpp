@@ -93,26 +93,6 @@ void InstallPedOwnerHooks() {
   };
   SetPedCreationHooks(creation);
 
-  PedDamageHooks damage = GetPedDamageHooks();
-  damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
-  damage.setAttitudeToType = [](CPed* p, int32_t type, int32_t attitude) {
-    p->SetAttitudeToType(type, attitude);
-  };
-  damage.addStimulus = [](int32_t type, CPed* source, CPed* target) {
-    CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
-  };
-  damage.vibratePad = [](int32_t pad, int32_t duration, int32_t strength) {
-    StartPadVibration(pad, duration, strength, true);
-  };
-  // The close camera modes give way to the follow camera.
-  damage.cameraToFollow = [] {
-    const int32_t slot = TheCamera.GetActiveSlot();
-    if (slot == 2 || slot == 4 || slot == 10 || slot == 13)
-      TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
-  };
-  damage.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
-  SetPedDamageHooks(damage);
-
   SyncTrackPedHooks sync = GetSyncTrackPedHooks();
   sync.cameraHoldsAim = [](CPed*) {
     const int32_t slot = TheCamera.GetActiveSlot();

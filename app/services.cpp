@@ -13,6 +13,7 @@
 #include "hud/hud_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
+#include "app/demo_providers.h"
 
 void RegisterServices() {
   // Bottom layer first: the world's upper folders, the render layer, then the
@@ -26,9 +27,9 @@ void RegisterServices() {
   ServiceSlot<ActionTreeService>::Set(&actiontree);
   static AnimationProvider animation;
   ServiceSlot<AnimationService>::Set(&animation);
-  static PedProvider ped;
+  static DemoPedProvider ped;
   ServiceSlot<PedService>::Set(&ped);
-  static AIProvider ai;
+  static DemoAIProvider ai;
   ServiceSlot<AIService>::Set(&ai);
   static ScriptProvider script;
   ServiceSlot<ScriptService>::Set(&script);

@@ -5,4 +5,5 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+  void LeaveCloseModesForFollow() override;
 };

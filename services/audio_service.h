@@ -7,6 +7,10 @@
 class AudioService {
  public:
   virtual ~AudioService() = default;
+
+  // A bump between peds asks:
+  // Plays the named hit voice at the ped.
+  virtual void PlayHitVoice(const char* /*name*/, const CPed* /*at*/) {}
 };
 
 namespace svc {

@@ -10,6 +10,16 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // A hit on the player asks:
+  // The player's camera leaves its close modes for the follow camera.
+  virtual void LeaveCloseModesForFollow() {}
+
+  // A ped's control step asks:
+  // The camera fades.
+  virtual bool IsFading() { return false; }
+  // The camera's transitions run: collision tests walk the world directly.
+  virtual bool InTransition() { return false; }
 };
 
 namespace svc {

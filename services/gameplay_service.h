@@ -7,6 +7,18 @@
 class GameplayService {
  public:
   virtual ~GameplayService() = default;
+
+  // The peds ask:
+  // The weather's kind now (2 and 3 are wet).
+  virtual int32_t WeatherKind() { return 0; }
+
+  // A hit on a ped asks:
+  // The player's unarmed damage factor for curfew state 0, 1 or 2.
+  virtual float PlayerFistFactor(int32_t /*curfewState*/) { return 1.0f; }
+  // The statistics count a hit the player landed with the weapon.
+  virtual void CountPlayerHit(int32_t /*weapon*/) {}
+  // The one-hit cheat is on.
+  virtual bool OneHitCheat() { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // The peds ask:
+  // A minigame is being played now.
+  virtual bool MinigameRunning() { return false; }
 };
 
 namespace svc {

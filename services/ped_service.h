@@ -7,6 +7,11 @@
 class PedService {
  public:
   virtual ~PedService() = default;
+
+  // A ped's control step asks:
+  // Sets the player's motion intention once a frame, as the AI does other
+  // peds' (the player's own control step is not built yet).
+  virtual void SteerPlayer(CPed* /*player*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,18 @@
 class StoryService {
  public:
   virtual ~StoryService() = default;
+
+  // A bump between peds asks:
+  // The second special animal or a non-player mission ped on either side.
+  virtual bool IsMissionBumpPair(const CPed* /*a*/, const CPed* /*b*/) { return false; }
+  // The ped speaks with a female voice.
+  virtual bool HasFemaleVoice(const CPed* /*ped*/) { return false; }
+  // The two bumped peds say their lines.
+  virtual void BumpSpeech(CPed* /*a*/, CPed* /*b*/) {}
+
+  // The peds' statistics table asks:
+  // The index of the mission with the name key; -1 when absent.
+  virtual int32_t FindMission(HashID /*key*/) { return -1; }
 };
 
 namespace svc {
