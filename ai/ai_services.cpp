@@ -7,7 +7,6 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
-#include "ai/paths/stimulus_butes.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/population/population_manager.h"
@@ -127,9 +126,6 @@ void InstallAIHooks() {
   SetConditionAIHooks(MakeConditionHooks());
   InstallWalkableMeshHooks();
   InstallObstacleHooks();
-  StimulusHooks stimuli = GetStimulusHooks();
-  stimuli.loadTypes = LoadStimulusButes;
-  SetStimulusHooks(stimuli);
   // Excluder zones collect their triggers as the world makes and drops them.
   TriggerHooks triggers = GetTriggerHooks();
   triggers.created = CExcluderManager::AddTrigger;

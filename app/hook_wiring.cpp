@@ -175,9 +175,6 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  CameraShellHooks cameraShell;
-  cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
-  SetCameraShellHooks(cameraShell);
   InstallGameplayHooks();
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
@@ -193,7 +190,6 @@ void WireAllHooks() {
   InstallConditionGameHooks();
   SetZelkoTextHooks(ZelkoTextHooks{&CTextDatabase::Lookup});
   // The shell, and the demo's phase table with its stand-in hooks.
-  InstallGameHooks();
   InstallLoadingScreenHooks();
   InstallDemoPhases();
 }

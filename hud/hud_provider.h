@@ -4,4 +4,5 @@
 
 class HudProvider : public HudService {
  public:
+  void PostTextLine(int line, const char* key) override;
 };

@@ -16,6 +16,7 @@
 #include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
+#include "services/script_service.h"
 #include "services/weapon_service.h"
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
@@ -363,7 +364,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   if (IsPlayer())
     StartPadVibration(0, 40, (25 * static_cast<int32_t>(150.0f * damage)) & 0xFF, true);
   // 18.
-  svc::AI().PedDamagedEvent(this, attacker);
+  svc::Script().PedDamagedEvent(this, attacker);
   // 19. Stimuli.
   if (attacker && hit.registerHit && unarmed) {
     const bool fighting = svc::ActionTrees().InCombatNode(this) || Grappling(this) ||

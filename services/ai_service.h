@@ -28,8 +28,6 @@ class AIService {
   virtual void NoteHit(CPed* /*ped*/, CPed* /*attacker*/) {}
   // A stimulus of the type from `source` at `target`.
   virtual void AddStimulus(int32_t /*type*/, CPed* /*source*/, CPed* /*target*/) {}
-  // The ped was damaged by the attacker (null for none).
-  virtual void PedDamagedEvent(CPed* /*ped*/, CPed* /*attacker*/) {}
 
   // A ped's control step asks (the navigator, emotions, the per-ped records,
   // stimuli, the AI state, the objective queue and targeting):

@@ -19,6 +19,12 @@ class GameplayService {
   virtual void CountPlayerHit(int32_t /*weapon*/) {}
   // The one-hit cheat is on.
   virtual bool OneHitCheat() { return false; }
+
+  // The stimuli ask (the school-rule tracker):
+  // Told of each new stimulus.
+  virtual void AnnounceStimulus(CStimulus* /*stimulus*/) {}
+  // An authority reports the stimulus it perceived.
+  virtual void AuthorityReport(CPed* /*authority*/, CStimulus* /*stimulus*/) {}
 };
 
 namespace svc {

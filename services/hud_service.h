@@ -7,6 +7,10 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // The message lines ask:
+  // Posts a key to a line of the HUD's text board.
+  virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
 };
 
 namespace svc {

@@ -12,6 +12,10 @@ class PedService {
   // Sets the player's motion intention once a frame, as the AI does other
   // peds' (the player's own control step is not built yet).
   virtual void SteerPlayer(CPed* /*player*/) {}
+
+  // The stimuli ask:
+  // The ped is a dog.
+  virtual bool IsDog(const CPed* /*ped*/) { return false; }
 };
 
 namespace svc {

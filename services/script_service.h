@@ -7,6 +7,10 @@
 class ScriptService {
  public:
   virtual ~ScriptService() = default;
+
+  // A hit on a ped asks:
+  // The scripts' event: the ped was damaged by the attacker (null for none).
+  virtual void PedDamagedEvent(CPed* /*ped*/, CPed* /*attacker*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,14 @@
 class ShellService {
  public:
   virtual ~ShellService() = default;
+
+  // The front end asks:
+  // "Start game" was chosen: the game's scripts start.
+  virtual void StartGame() {}
+
+  // The camera asks:
+  // The current area is outdoors, by the shell's area table.
+  virtual bool IsCurrentAreaExterior() { return true; }
 };
 
 namespace svc {

@@ -19,6 +19,10 @@ class StoryService {
   // The peds' statistics table asks:
   // The index of the mission with the name key; -1 when absent.
   virtual int32_t FindMission(HashID /*key*/) { return -1; }
+
+  // The HUD asks:
+  // A tutorial pause holds: the HUD's flashes count real time.
+  virtual bool TutorialPauseHolds() { return false; }
 };
 
 namespace svc {

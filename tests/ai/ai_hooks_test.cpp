@@ -33,7 +33,6 @@ class AIHooksTest : public AiWorldTest {
     CBroadcastStimulusManager::SetTypeEntry(14, &e);
   }
   void TearDown() override { AiWorldTest::TearDown(); }
-  ScopedHooks<StimulusHooks> stimuli_;
   ScopedHooks<TriggerHooks> triggers_;
   ScopedProvider<AIService, AIProvider> ai_;
   ScopedHooks<ConditionAIHooks> conditionGuard_;

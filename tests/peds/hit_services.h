@@ -5,6 +5,7 @@
 #include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
+#include "services/script_service.h"
 #include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -14,4 +15,5 @@ struct NeutralHitServices {
   ScopedService<GameplayService> gameplay;
   ScopedService<CameraService> camera;
   ScopedService<ActionTreeService> actionTrees;
+  ScopedService<ScriptService> script;
 };
