@@ -7,4 +7,13 @@ class AIProvider : public AIService {
   // The world's triggers tell:
   void TriggerCreated(Trigger* trigger) override;
   void TriggerDestroyed(const Trigger* trigger) override;
+  void AddStimulus(int32_t type, CPed* source, CPed* target) override;
+  void StepRecords(CPed* ped) override;
+  void ProcessStimuli(CPed* ped) override;
+  void StepAIState(CPed* ped) override;
+  void StepObjectives(CPed* ped) override;
+  bool SteerAlongRoute(CPed* ped, bool& ok) override;
+  bool IsRoutePartial(CPed* ped) override;
+  bool IsExcludedFrom(CPed* ped, const CVector& point) override;
+  int32_t MovePrecedence(CPed* ped) override;
 };

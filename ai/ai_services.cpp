@@ -7,33 +7,14 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
-#include "ai/paths/stimulus_butes.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/population/population_manager.h"
 #include "peds/ped.h"
-#include "peds/ped_control.h"
-#include "peds/ped_mover.h"
 #include "platform/call_record.h"
 #include "world/region/triggers.h"
 
 namespace {
-
-// The give-way precedence of a ped following a path.
-constexpr int32_t kFollowPathPrecedence = 120;
-
-void AgeSight(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->vision.AgeCache();
-}
-void StepAIState(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->state.Update();
-}
-void StepObjectives(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveCompleted();
-}
-void PerceiveStimuli(CPed* ped) {
-  SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
-}
 
 // The entity an objective names, for the conditions.
 CEntity* ObjectiveEntity(const Objective* o) {
@@ -142,28 +123,7 @@ uint64_t HashAiState(uint64_t h) {
 }
 
 void InstallAIHooks() {
-  PedAIControlHooks control;
-  control.recordsStep = AgeSight;
-  control.processStimuli = PerceiveStimuli;
-  control.aiStateStep = StepAIState;
-  control.objectiveStep = StepObjectives;
-  SetPedAIControlHooks(control);
   SetConditionAIHooks(MakeConditionHooks());
   InstallWalkableMeshHooks();
   InstallObstacleHooks();
-  // A moving ped's order: excluder zones and the precedence its objective gives.
-  PedMoverHooks mover;
-  mover.isExcluded = [](CPed* ped, const CVector& point) {
-    return ped && CExcluderManager::IsExcluded(ped->AsEntity(), point, false);
-  };
-  mover.aiPrecedence = [](CPed* ped) {
-    PedAI* ai = GetPedAI(ped);
-    const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
-    return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
-  };
-  SetPedMoverHooks(mover);
-  StimulusHooks stimuli = GetStimulusHooks();
-  stimuli.loadTypes = LoadStimulusButes;
-  SetStimulusHooks(stimuli);
-  InstallPedNavigatorHooks();
 }

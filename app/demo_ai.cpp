@@ -9,7 +9,6 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
-#include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -74,28 +73,17 @@ void ServeYardWalk(CPed* walker) {
     g.planned = true;
   }
 }
+}  // namespace
 
-// The AI's objective step, then the demo's move-to-position behaviour.
-void (*g_aiObjectiveStep)(CPed*) = nullptr;
-void StepObjectivesWithYardWalk(CPed* ped) {
-  if (g_aiObjectiveStep) g_aiObjectiveStep(ped);
+void ServeDemoYardWalk(CPed* ped) {
   if (ped && ped == DemoCivilian(1)) ServeYardWalk(ped);
 }
-}  // namespace
 
 void StartDemoPedAI() {
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = GetPedAI(civilian);
   if (!ai) return;
   ai->queue.SetDefaultObjective(new WanderObjective(civilian, kDefaultWanderSpeed));
-}
-
-void InstallDemoPedAIHooks() {
-  PedAIControlHooks control = GetPedAIControlHooks();
-  if (control.objectiveStep == StepObjectivesWithYardWalk) return;
-  g_aiObjectiveStep = control.objectiveStep;
-  control.objectiveStep = StepObjectivesWithYardWalk;
-  SetPedAIControlHooks(control);
 }
 
 void StepDemoPedAI() {

@@ -4,9 +4,11 @@
 // and the last stimulus it reacted to outlive the peds for the run's summary.
 #include <string>
 
-// The second civilian's walk is served in its own control step: the demo
-// chains its move-to-position behaviour after the AI's objective step.
-void InstallDemoPedAIHooks();
+class CPed;
+
+// The second civilian's walk, served in its own control step after the AI's
+// objective step.
+void ServeDemoYardWalk(CPed* ped);
 void StartDemoPedAI();
 void StepDemoPedAI();
 // "<objective>/<stimulus type>", -1 for no stimulus; "none" without a civilian.

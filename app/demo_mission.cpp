@@ -8,7 +8,6 @@
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "peds/ped.h"
-#include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
 #include "peds/player_slot.h"
@@ -92,18 +91,6 @@ void ServeScriptMove(CPed* ped) {
   mover.MoveTo(to, move->MoveFlags(), kStrollInput, move->moveRadius, nullptr, 0);
 }
 
-// The AI's objective step, then the script peds' moves. Guarded against
-// running inside itself should the chain ever lead back here.
-void (*g_objectiveStep)(CPed*) = nullptr;
-void StepObjectivesWithScriptMoves(CPed* ped) {
-  static bool inside = false;
-  if (inside) return;
-  inside = true;
-  if (g_objectiveStep) g_objectiveStep(ped);
-  ServeScriptMove(ped);
-  inside = false;
-}
-
 void SetUpCivilian(CPed* ped) {
   ped->facts.Faction = kPedTypeStudent;
   ped->ApplyStats(PedStatsTable::FindByName("STAT_CIVILIAN"), false);
@@ -151,12 +138,9 @@ void InstallDemoMissionHooks() {
     ShowLoadingScreen(title, step, nullptr);
   };
   SetPedCreationHooks(h);
-  PedAIControlHooks control = GetPedAIControlHooks();
-  if (control.objectiveStep == StepObjectivesWithScriptMoves) return;
-  g_objectiveStep = control.objectiveStep;
-  control.objectiveStep = StepObjectivesWithScriptMoves;
-  SetPedAIControlHooks(control);
 }
+
+void ServeDemoScriptMove(CPed* ped) { ServeScriptMove(ped); }
 
 std::optional<int32_t> ReadLoadSlot(const char* text) {
   if (!text || !*text) return std::nullopt;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class CPed;
+
 void NoteDemoMission();
 // "name:state", or "none" when no frame saw a mission.
 std::string DemoMissionState();
@@ -27,6 +29,8 @@ void ResetDemoMissionState();
 // walking tree, the civilian statistics) until the civilian class lands; the
 // loading screen shows a model read at once.
 void InstallDemoMissionHooks();
+// A script ped's move, served after the AI's objective step.
+void ServeDemoScriptMove(CPed* ped);
 // GAME_LOAD_SLOT's slot: one digit 0 to 5; anything else is logged once and
 // loads nothing.
 std::optional<int32_t> ReadLoadSlot(const char* text);

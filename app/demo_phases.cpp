@@ -50,7 +50,6 @@ void InstallDemoPhases() {
   InstallDemoAreaHooks();
   InstallDemoMissionHooks();
   InstallDemoWalkHooks();
-  InstallDemoPedAIHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {

@@ -10,4 +10,21 @@ bool DemoPedProvider::PlayerPosition(CVector& out) {
 bool DemoPedProvider::PlayerSpeed(CVector& out) {
   out = GetDemoWalkSpeed();
   return true;
+#include "app/demo_ai.h"
+#include "app/demo_mission.h"
+#include "app/demo_walk.h"
+
+void DemoPedProvider::SteerPlayer(CPed* player) { SteerDemoPlayer(player); }
+
+void DemoAIProvider::StepObjectives(CPed* ped) {
+  // Guarded against running inside itself should a script's move ever step
+  // the ped's objectives again.
+  static bool inside = false;
+  if (!inside) {
+    inside = true;
+    AIProvider::StepObjectives(ped);
+    ServeDemoScriptMove(ped);
+    inside = false;
+  }
+  ServeDemoYardWalk(ped);
 }

@@ -9,4 +9,18 @@ class DemoPedProvider : public PedProvider {
  public:
   bool PlayerPosition(CVector& out) override;
   bool PlayerSpeed(CVector& out) override;
+#include "ai/ai_provider.h"
+#include "peds/ped_provider.h"
+
+// The player's stick is the demo walk's.
+class DemoPedProvider : public PedProvider {
+ public:
+  void SteerPlayer(CPed* player) override;
+};
+
+// After the AI's objective step, the script peds' moves and the second
+// civilian's walk over the yard.
+class DemoAIProvider : public AIProvider {
+ public:
+  void StepObjectives(CPed* ped) override;
 };

@@ -4,7 +4,6 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
-#include "peds/ped_control.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "story/missions/mission_mgr.h"
@@ -70,10 +69,9 @@ void SteerPlayer(CPed* player) {
 }  // namespace
 
 void InstallDemoWalkHooks() {
-  PedPlayerControlHooks pad;
-  pad.steer = SteerPlayer;
-  SetPedPlayerControlHooks(pad);
 }
+
+void SteerDemoPlayer(CPed* player) { SteerPlayer(player); }
 
 void EnableDemoWalk(bool on) {
   g = Walk{};

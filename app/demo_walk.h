@@ -7,6 +7,8 @@
 
 #include "app/core/vector.h"
 
+class CPed;
+
 void EnableDemoWalk(bool on);
 bool IsDemoWalkEnabled();
 // One frame of the walk; called by the game's update before streaming.
@@ -25,3 +27,5 @@ void MoveDemoWalker(const CVector& position);
 void ResetDemoWalkState();
 // The player's scripted stick.
 void InstallDemoWalkHooks();
+// The player's motion intention this frame, along the walk.
+void SteerDemoPlayer(CPed* player);

@@ -454,8 +454,6 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(RunDemoPhase(&DemoPhases::gameStarted));
 }
 
-void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
-
 void CGame::StartScripts() {
   SHELL_STEP(CColStore::GenerateAllBoundingBoxes());
   SHELL_STEP(RefreshLoadingScreen());

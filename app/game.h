@@ -42,5 +42,3 @@ extern const char* const kResidentMainPedGroups[kResidentMainPedGroupCount];
 // kSharedFileBufferSize of app/core/binary_table.h.
 
 void ResetGameState();
-// The front end's "start game" starts the scripts.
-void InstallGameHooks();

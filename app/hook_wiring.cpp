@@ -81,26 +81,6 @@ void InstallPedOwnerHooks() {
   };
   SetPedCreationHooks(creation);
 
-  PedDamageHooks damage = GetPedDamageHooks();
-  damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
-  damage.setAttitudeToType = [](CPed* p, int32_t type, int32_t attitude) {
-    p->SetAttitudeToType(type, attitude);
-  };
-  damage.addStimulus = [](int32_t type, CPed* source, CPed* target) {
-    CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
-  };
-  damage.vibratePad = [](int32_t pad, int32_t duration, int32_t strength) {
-    StartPadVibration(pad, duration, strength, true);
-  };
-  // The close camera modes give way to the follow camera.
-  damage.cameraToFollow = [] {
-    const int32_t slot = TheCamera.GetActiveSlot();
-    if (slot == 2 || slot == 4 || slot == 10 || slot == 13)
-      TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
-  };
-  damage.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
-  SetPedDamageHooks(damage);
-
   ControllerTrackHooks controller = GetControllerTrackHooks();
   controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };
   controller.isXInputPad = [](int32_t pad) { return IsPadXInput(pad); };
@@ -176,9 +156,6 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  CameraShellHooks cameraShell;
-  cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
-  SetCameraShellHooks(cameraShell);
   InstallGameplayHooks();
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
@@ -192,7 +169,6 @@ void WireAllHooks() {
   InstallPlayerSaveHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
-  InstallGameHooks();
   InstallLoadingScreenHooks();
   InstallDemoPhases();
 }

@@ -14,6 +14,7 @@
 #include "hud/hud_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
+#include "app/demo_providers.h"
 
 void RegisterServices() {
   // Bottom layer first: the world's upper folders, the render layer, then the
@@ -29,7 +30,7 @@ void RegisterServices() {
   ServiceSlot<AnimationService>::Set(&animation);
   static DemoPedProvider ped;
   ServiceSlot<PedService>::Set(&ped);
-  static AIProvider ai;
+  static DemoAIProvider ai;
   ServiceSlot<AIService>::Set(&ai);
   static ScriptProvider script;
   ServiceSlot<ScriptService>::Set(&script);

@@ -4,4 +4,6 @@
 
 class ShellProvider : public ShellService {
  public:
+  void StartGame() override;
+  bool IsCurrentAreaExterior() override;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "acttree/conditions/condition_hooks.h"
@@ -21,6 +22,8 @@
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/act_tree_writer.h"
 #include "world/entities/object.h"
 #include "world/entities/pools.h"
@@ -88,16 +91,18 @@ void BM_PedsFrame(benchmark::State& state) {
   }
   // The AI's place: each ped walks a slow circle, its heading turning a
   // little every frame.
-  PedAIControlHooks ai;
-  ai.aiStateStep = [](CPed* p) {
-    const float a = static_cast<float>(CFrameTimer::m_frameCounter) * 0.01f +
-                    static_cast<float>(p->GetHandle());
-    PedActionRequests& r = p->actionTree.requests;
-    r.IntentionDirection[0] = std::cos(a);
-    r.IntentionDirection[1] = std::sin(a);
-    r.IntentionSpeed = 1.0f;
+  struct CirclingAI : AIService {
+    void StepAIState(CPed* p) override {
+      const float a = static_cast<float>(CFrameTimer::m_frameCounter) * 0.01f +
+                      static_cast<float>(p->GetHandle());
+      PedActionRequests& r = p->actionTree.requests;
+      r.IntentionDirection[0] = std::cos(a);
+      r.IntentionDirection[1] = std::sin(a);
+      r.IntentionSpeed = 1.0f;
+    }
   };
-  SetPedAIControlHooks(ai);
+  auto circling = std::make_unique<CirclingAI>();
+  auto guard = std::make_unique<ScopedService<AIService>>(circling.get());
   uint32_t frame = 1;
   auto step = [&] {
     CFrameTimer::m_frameCounter = frame++;
@@ -119,7 +124,7 @@ void BM_PedsFrame(benchmark::State& state) {
       frames ? static_cast<double>(BenchNewCount() - before) / static_cast<double>(frames) : 0.0;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(peds.size()));
   for (CPed* p : peds) delete p;
-  SetPedAIControlHooks({});
+  guard.reset();
   TearDown();
 }
 BENCHMARK(BM_PedsFrame)->Arg(6)->Arg(12)->Arg(24);

@@ -18,4 +18,5 @@ class CameraProvider : public CameraService {
   // Region streaming asks:
   bool Position(CVector& out) override;
   bool ViewDirection(float& dx, float& dy) override;
+  void LeaveCloseModesForFollow() override;
 };

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "services/shell_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/sectors.h"
@@ -122,7 +123,6 @@ bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
 CEntity* CameraPlayer() { return g_pedHooks.player ? g_pedHooks.player() : nullptr; }
 
 namespace {
-CameraShellHooks g_shellHooks;
 CameraCrosshairHooks g_crosshairHooks;
 }  // namespace
 
@@ -137,8 +137,4 @@ void HideCameraCrosshair() {
   if (g_crosshairHooks.hide) g_crosshairHooks.hide();
 }
 
-void SetCameraShellHooks(const CameraShellHooks& hooks) { g_shellHooks = hooks; }
-const CameraShellHooks& GetCameraShellHooks() { return g_shellHooks; }
-bool CameraAreaIsExterior() {
-  return g_shellHooks.currentAreaExterior ? g_shellHooks.currentAreaExterior() : true;
-}
+bool CameraAreaIsExterior() { return svc::Shell().IsCurrentAreaExterior(); }

@@ -149,10 +149,5 @@ const CameraCrosshairHooks& GetCameraCrosshairHooks();
 void ClearCameraReticle();
 void HideCameraCrosshair();
 
-// The shell (`app`): whether the current area is outdoors. Empty: outdoors.
-struct CameraShellHooks {
-  bool (*currentAreaExterior)() = nullptr;
-};
-void SetCameraShellHooks(const CameraShellHooks& hooks);
-const CameraShellHooks& GetCameraShellHooks();
+// Whether the current area is outdoors, as the shell says.
 bool CameraAreaIsExterior();

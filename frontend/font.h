@@ -189,10 +189,6 @@ class CTextFont {
   static float GetTitleTimeLeft();
 };
 
-// What keeps the title text from drawing (the pause or select menu being
-// up); the front end fills it, so the text code links without the menus.
-void SetTitleTextBlockedCheck(bool (*blocked)());
-
 void SetTextColour(const CColourRGBA& colour);
 void CopyColour(CColourRGBA* dest, const CColourRGBA& src);
 float ClampTextWidth(float w);

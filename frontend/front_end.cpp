@@ -17,15 +17,10 @@
 #include "frontend/question_box.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
+#include "services/shell_service.h"
 #include "world/streaming/streaming.h"
 
 FrontEndState g_FrontEnd;
-
-namespace {
-void (*g_startGame)() = nullptr;
-}  // namespace
-
-void SetFrontEndStartGameHandler(void (*handler)()) { g_startGame = handler; }
 
 namespace {
 constexpr uint32_t kDefaultHeadlessFrames = 300;
@@ -67,7 +62,7 @@ void ProcessFrontEnd() {
     g_FrontEnd.title = 0;
     // The start menu closes: its textures go with it.
     UnloadFrontEndTextures();
-    if (g_startGame) g_startGame();
+    svc::Shell().StartGame();
     // Leaving the title lets the world stream around the player again.
     CStreaming::s_frontEndFlag = 0;
   }
@@ -174,9 +169,6 @@ uint64_t HashFrontEndState(uint64_t hash) {
 }
 
 void InstallFrontEndHooks() {
-  // The title text waits while a pause screen is up.
-  SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
-  SetPromptsHeldCheck(IsMenuHoldingPrompts);
   InputFrontEndHooks input;
   input.frontEndActive = [] {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;

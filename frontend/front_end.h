@@ -106,8 +106,6 @@ void ShutdownTextDatabase();
 // asked, the restart-pending flag) on that frame. When the title shows, the
 // driver starts the game at once (the start-game handler).
 void SetHeadlessFrameLimit(uint32_t frames);
-// What "start game" runs; the shell sets it (the game's script start).
-void SetFrontEndStartGameHandler(void (*handler)());
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
 uint32_t HeadlessFramesRun();
 void ResetFrontEndState();

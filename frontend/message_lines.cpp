@@ -5,13 +5,13 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
+#include "frontend/front_end.h"
+#include "services/hud_service.h"
 
 namespace {
 constexpr int kSubtitleTextLine = 0;
 constexpr int kPromptLines[3] = {3, 6, 7};
 constexpr int kFullJustify = 3;
-void (*g_post)(int, const char*) = nullptr;
-bool (*g_promptsHeld)() = nullptr;
 constexpr int32_t kScreenWidth = 640;
 constexpr int32_t kScreenHeight = 480;
 
@@ -22,12 +22,10 @@ void ClearLine(CMessageLine& line) {
   line.colour = CTextFont::State().colour;
 }
 
-void Post(int line, const char* key) {
-  if (g_post) g_post(line, key);
-}
+void Post(int line, const char* key) { svc::Hud().PostTextLine(line, key); }
 
 void PostPrompt(int which, const char* key) {
-  if (g_promptsHeld && g_promptsHeld()) return;
+  if (IsMenuHoldingPrompts()) return;
   Post(kPromptLines[which], key);
 }
 }  // namespace
@@ -39,9 +37,6 @@ int32_t CMessageLines::s_lineCount = 0;
 float CMessageLines::s_scale[2] = {0.8f, 1.0f};
 const CFontSetup* CMessageLines::s_style = nullptr;
 CColourRGBA CMessageLines::s_colour{255, 255, 255, 255};
-
-void SetHudTextLinePoster(void (*post)(int, const char*)) { g_post = post; }
-void SetPromptsHeldCheck(bool (*held)()) { g_promptsHeld = held; }
 
 void CMessageLines::Initialise() {
   s_line = CMessageLine{};
@@ -114,8 +109,6 @@ void ShowHudPromptSecondText(const char* key) { PostPrompt(1, key); }
 void ShowHudPromptThirdText(const char* key) { PostPrompt(2, key); }
 
 void ResetMessageLinesState() {
-  g_post = nullptr;
-  g_promptsHeld = nullptr;
   CMessageLines::Stop();
   CMessageLines::Initialise();
   CMessageLines::Stop();

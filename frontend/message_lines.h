@@ -48,11 +48,4 @@ void ShowHudPromptText(const char* key);
 void ShowHudPromptSecondText(const char* key);
 void ShowHudPromptThirdText(const char* key);
 
-// Posts a key to a line of the HUD's text board; the HUD fills it, so text
-// links without the HUD.
-void SetHudTextLinePoster(void (*post)(int line, const char* key));
-// Whether a menu holds the prompts back; the front end fills it, so the
-// message lines link without the menus.
-void SetPromptsHeldCheck(bool (*held)());
-
 void ResetMessageLinesState();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/font.h"
+#include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
@@ -49,7 +50,6 @@ struct LayoutState {
   uint32_t printedThisFrame = 0;
 };
 LayoutState g_lay;
-bool (*g_titleBlocked)() = nullptr;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -589,8 +589,6 @@ void text_detail::ResetLayout() {
 
 // --- Title text -----------------------------------------------------------------------------
 
-void SetTitleTextBlockedCheck(bool (*blocked)()) { g_titleBlocked = blocked; }
-
 void CTextFont::SetTitleText(const char* keyName, float showSeconds, float fadeSeconds) {
   std::snprintf(g_lay.titleKey, sizeof g_lay.titleKey, "%s", keyName ? keyName : "");
   g_lay.titleTime = showSeconds;
@@ -606,7 +604,8 @@ void CTextFont::DrawTitleText() {
     g_lay.titleTime = 0.0f;
     return;
   }
-  if (g_titleBlocked && g_titleBlocked()) return;
+  // The title text waits while a pause screen is up.
+  if (IsFrontEndPauseShowing()) return;
   const bool screenFade = TheCamera.GetFadeState() == 2;
   if (!screenFade) {
     g_lay.titleTime -= kTimeStepUnitSeconds * CFrameTimer::m_timeStep;

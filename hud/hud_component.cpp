@@ -10,9 +10,9 @@
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "platform/log.h"
+#include "services/story_service.h"
 
 namespace {
-HUDComponentHooks g_hooks;
 TypeIdSlot g_typeId;
 
 const char* const kAnchorNamesH[3] = {"Left", "Center", "Right"};
@@ -52,12 +52,8 @@ class ScopedJapaneseScale {
 };
 }  // namespace
 
-void SetHUDComponentHooks(const HUDComponentHooks& hooks) { g_hooks = hooks; }
-const HUDComponentHooks& GetHUDComponentHooks() { return g_hooks; }
-
 uint32_t HUDFlashClockMs() {
-  if (g_hooks.tutorialPause && g_hooks.tutorialPause())
-    return static_cast<uint32_t>(CFrameTimer::GetRealTimeMs());
+  if (svc::Story().TutorialPauseHolds()) return static_cast<uint32_t>(CFrameTimer::GetRealTimeMs());
   return CFrameTimer::m_gameTimeMs;
 }
 

@@ -78,11 +78,3 @@ void Name8(const uint8_t* record, uint32_t offset, char out[9]);
 // before it.
 const uint8_t* Record(const HtbArchive& archive, uint32_t size, const char* what);
 }  // namespace hudrec
-
-// What the HUD asks of the game around it; empty hooks answer neutrally.
-struct HUDComponentHooks {
-  // A tutorial pause holds (flashes then count real time).
-  bool (*tutorialPause)() = nullptr;
-};
-void SetHUDComponentHooks(const HUDComponentHooks& hooks);
-const HUDComponentHooks& GetHUDComponentHooks();

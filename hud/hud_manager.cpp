@@ -133,10 +133,6 @@ void DrawComponents(bool restricted) {
 
 HUDScriptText* BigText() { return HUDManager::Get<HUDScriptText>(kHudBigScriptText); }
 HUDScriptText* SmallText() { return HUDManager::Get<HUDScriptText>(kHudSmallScriptText); }
-
-void PostToHudTextLine(int line, const char* key) {
-  if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
-}
 }  // namespace
 
 HudState g_hud;
@@ -425,7 +421,6 @@ NiTexture* GetButtonIconForCurrentDevice(int action) {
 }
 
 void InstallHudHooks() {
-  SetHudTextLinePoster(PostToHudTextLine);
   HUDManagerHooks hooks = g_hooks;
   hooks.diskReadError = [] {
     const int32_t channel = GetStreamingReadErrorChannel();

@@ -6,4 +6,5 @@ class HudProvider : public HudService {
  public:
   // The renderer asks:
   const char16_t* LookupText(const char* key) override;
+  void PostTextLine(int line, const char* key) override;
 };

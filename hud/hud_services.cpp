@@ -46,7 +46,6 @@ void ResetHudState() {
   ResetMessageLinesState();
   g_hudServices = HudServicesState{};
   SetHUDManagerHooks(HUDManagerHooks{});
-  SetHUDComponentHooks(HUDComponentHooks{});
   SetHUDTattooHooks(HUDTattooHooks{});
 }
 

@@ -1,15 +1,11 @@
 #include "peds/ped_bump.h"
 
 #include "peds/ped.h"
-
-namespace {
-PedBumpHooks g_hooks;
-
-bool Ask(bool (*f)(const CPed*, const CPed*), const CPed* a, const CPed* b) { return f && f(a, b); }
-}  // namespace
-
-void SetPedBumpHooks(const PedBumpHooks& hooks) { g_hooks = hooks; }
-const PedBumpHooks& GetPedBumpHooks() { return g_hooks; }
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/minigame_service.h"
+#include "services/story_service.h"
 
 void PedBumpThresholds(bool board, bool alliesOrMinigame, float& slight, float& shove) {
   if (board) {
@@ -29,14 +25,13 @@ void CPed::TestBump(CPed* a, CPed* b, PedBumpResult& out) {
   a->GetForward(forward);
   const CVector towards = b->GetPosition() - a->GetPosition();
   if (!(DotProduct(forward, towards) > 0.0f)) return;
-  if (g_hooks.bumpProof && g_hooks.bumpProof(b)) return;
+  if (svc::ActionTrees().IsBumpProof(b)) return;
   const bool board = a->GetPedFlag(kPedFlagBoardPhysics) != 0;
-  const bool calm =
-      Ask(g_hooks.inAllyChain, a, b) || (g_hooks.minigameRunning && g_hooks.minigameRunning());
+  const bool calm = svc::AI().InAllyChain(a, b) || svc::Minigames().MinigameRunning();
   float slight = 0.0f, shove = 0.0f;
   PedBumpThresholds(board, calm, slight, shove);
   const float speed = board ? a->moveSpeed.Magnitude() : a->ownVelocity.Magnitude();
-  out.female = g_hooks.femaleVoice && g_hooks.femaleVoice(b);
+  out.female = svc::Story().HasFemaleVoice(b);
   if (speed < slight) return;
   // The push runs from the point 0.4 of the way along a's forward towards b.
   const CVector from = a->GetPosition() + forward * (0.4f * DotProduct(forward, towards));
@@ -47,17 +42,17 @@ void CPed::TestBump(CPed* a, CPed* b, PedBumpResult& out) {
   b->ApplyDamage(hit);
   out.voice = true;
   if (speed >= shove) {
-    if (g_hooks.noteShove) g_hooks.noteShove(a, b);
+    svc::AI().NoteShove(a, b);
     out.shoved = true;
   }
 }
 
 void CPed::ProcessBump(CPed* other) {
   if (!other) return;
-  const bool special = Ask(g_hooks.specialPair, this, other);
-  const bool mission = Ask(g_hooks.missionPair, this, other);
-  const bool minigame = g_hooks.minigameRunning && g_hooks.minigameRunning();
-  const bool allowed = (g_hooks.followsPlayer && g_hooks.followsPlayer(other)) || minigame;
+  const bool special = svc::AI().IsSpecialBumpPair(this, other);
+  const bool mission = svc::Story().IsMissionBumpPair(this, other);
+  const bool minigame = svc::Minigames().MinigameRunning();
+  const bool allowed = svc::AI().FollowsPlayer(other) || minigame;
   bool bumps;
   if (GetPedFlag(kPedFlagBumpEnabled) && other->GetPedFlag(kPedFlagBumpEnabled)) {
     if (GetPedFlag(kPedFlagHoldingHands) && other->GetPedFlag(kPedFlagHoldingHands))
@@ -70,7 +65,7 @@ void CPed::ProcessBump(CPed* other) {
     bumps = allowed;
   }
   if (!bumps) return;
-  if (g_hooks.addBumpStimulus) g_hooks.addBumpStimulus(this, other);
+  svc::AI().AddBumpStimulus(this, other);
   PedBumpResult r;
   TestBump(this, other, r);
   PedBumpResult back;
@@ -78,9 +73,9 @@ void CPed::ProcessBump(CPed* other) {
   r.shoved |= back.shoved;
   r.voice |= back.voice;
   if (back.shoved) r.female = back.female;
-  if (r.voice && g_hooks.bumpSpeech) g_hooks.bumpSpeech(this, other);
-  if (r.shoved && g_hooks.hitVoice) {
+  if (r.voice) svc::Story().BumpSpeech(this, other);
+  if (r.shoved) {
     const CPed* at = IsPlayer() ? other : this;
-    g_hooks.hitVoice(r.female ? "FemaleHitVox" : "MaleHitVox", at);
+    svc::Audio().PlayHitVoice(r.female ? "FemaleHitVox" : "MaleHitVox", at);
   }
 }

@@ -11,6 +11,8 @@
 #include "peds/ped_control.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
@@ -336,10 +338,10 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
       const CVector& n = ground.normal;
       if (GetPedFlag(kPedFlagBoardPhysics) && n.z > 0.0f) {
         if (!wasStanding && moveSpeed.z < -0.3f) {
-          if (GetPedDamageHooks().noteHit) GetPedDamageHooks().noteHit(this, nullptr);
-          lastHitTime = GetPedDamageHooks().gameTimeMs ? GetPedDamageHooks().gameTimeMs() : 0;
+          svc::AI().NoteHit(this, nullptr);
+          lastHitTime = CFrameTimer::m_gameTimeMs;
           if (!GetPedFlag(kPedFlagInvulnerable) && !GetPedFlag(kPedFlagUnhittable)) {
-            if (player && GetPedDamageHooks().cameraToFollow) GetPedDamageHooks().cameraToFollow();
+            if (player) svc::Camera().LeaveCloseModesForFollow();
             ReduceHealth(1.0f);
           }
         }
@@ -534,8 +536,7 @@ bool CPed::TestLineCollision(const CColLine& line, const CVector& point, float r
 }
 
 void CPed::ScanNearbyColliders() {
-  const auto transition = GetPedWorldControlHooks().cameraTransition;
-  if (transition && transition()) {
+  if (svc::Camera().InTransition()) {
     scanCollidersDirectly = 1;
     colliderScanPosition = CVector(1000.0f, 1000.0f, 1000.0f);
     return;

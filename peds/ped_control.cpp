@@ -5,6 +5,10 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "world/entities/pools.h"
 #include "platform/crand.h"
 
@@ -12,10 +16,6 @@
 #include <cmath>
 
 namespace {
-PedAIControlHooks g_ai;
-PedWorldControlHooks g_world;
-PedPlayerControlHooks g_player;
-
 // The player's consecutive frames out of the world, and whether the player
 // is deep in water; one each for the whole game.
 int32_t g_outOfWorldFrames = 0;
@@ -33,19 +33,8 @@ float FlatDistance2(const CPed* a, const CPed* b) {
   const CVector& q = b->GetPosition();
   return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
 }
-
-template <class F>
-void Call(F* f, CPed* ped) {
-  if (f) f(ped);
-}
 }  // namespace
 
-void SetPedAIControlHooks(const PedAIControlHooks& hooks) { g_ai = hooks; }
-const PedAIControlHooks& GetPedAIControlHooks() { return g_ai; }
-void SetPedPlayerControlHooks(const PedPlayerControlHooks& hooks) { g_player = hooks; }
-const PedPlayerControlHooks& GetPedPlayerControlHooks() { return g_player; }
-void SetPedWorldControlHooks(const PedWorldControlHooks& hooks) { g_world = hooks; }
-const PedWorldControlHooks& GetPedWorldControlHooks() { return g_world; }
 int32_t PlayerOutOfWorldFrames() { return g_outOfWorldFrames; }
 uint8_t PlayerDeepInWater() { return g_deepInWater; }
 void ResetPedControlState() {
@@ -58,18 +47,18 @@ void CPed::ProcessControl() {
   const float step = CFrameTimer::m_timeStep;
   // Navigator.
   if (GetPedFlag(kPedFlagNavigateEveryFrame)) {
-    Call(g_ai.navigatorRoute, this);
-    Call(g_ai.navigatorSteer, this);
+    svc::AI().NavigatorRoute(this);
+    svc::AI().NavigatorSteer(this);
   } else if (IsFrameSliceDue(16)) {
-    Call(g_ai.navigatorRoute, this);
+    svc::AI().NavigatorRoute(this);
   } else if (IsFrameSliceDue(8)) {
-    Call(g_ai.navigatorSteer, this);
+    svc::AI().NavigatorSteer(this);
   }
   if ((frame & 511) == 0) {
     SetPedFlag(126, 0);
     SetPedFlag(127, 0);
   }
-  Call(g_ai.emotionsPreStep, this);
+  svc::AI().EmotionsPreStep(this);
   if (skipNextControl && !skippedControl) {
     skippedControl = 1;
     return;
@@ -86,8 +75,8 @@ void CPed::ProcessControl() {
     SetPedFlag(kPedFlagHitReset, 0);
   }
   UpdateNearbyPeds(false);
-  Call(g_ai.recordsStep, this);
-  if (g_ai.hasLeader && g_ai.hasLeader(this)) jointDriversActive = 1;
+  svc::AI().StepRecords(this);
+  if (svc::AI().HasLeader(this)) jointDriversActive = 1;
 
   // A still, standing ped that is not the player skips its physics.
   const bool still = GetPedFlag(kPedFlagStanding) && actionTree.MoveSpeed() == 0.0f &&
@@ -110,11 +99,11 @@ void CPed::ProcessControl() {
   if (fallStartPosition.x >= 9999.0f || !GetPedFlag(kPedFlagAirborne))
     fallStartPosition = GetPosition();
   RegenerateHealth(step);
-  Call(g_ai.processStimuli, this);
+  svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
-    if (IsPlayerPed(this)) Call(g_player.steer, this);
-    Call(g_ai.aiStateStep, this);
-    Call(g_ai.objectiveStep, this);
+    if (IsPlayerPed(this)) svc::Peds().SteerPlayer(this);
+    svc::AI().StepAIState(this);
+    svc::AI().StepObjectives(this);
     UpdateTarget();
     UpdateEnergy();
   }
@@ -124,16 +113,16 @@ void CPed::ProcessControl() {
   const float dt = kTimeStepUnitSeconds * step * static_cast<float>(stats[20]) / 100.0f;
   actionTree.Update(dt, PedTreeWorld{});
   lastMoveSpeed = actionTree.MoveSpeed();
-  Call(g_ai.emotionsMainStep, this);
+  svc::AI().EmotionsMainStep(this);
   if (IsPlayerPed(this)) CheckOutOfWorld();
   if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
-  if (!noAIUpdate) Call(g_ai.targetingStep, this);
+  if (!noAIUpdate) svc::AI().StepTargeting(this);
   if ((frame & 3) == 3) {
     recentPositionIndex = (recentPositionIndex + 1) & 3;
     recentPositions[recentPositionIndex] = GetPosition();
     recentPositionCount = std::min(recentPositionCount + 1, 4);
   }
-  Call(g_world.processTriggers, this);
+  svc::World().ProcessPedTriggers(this);
   StepFade(step);
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
@@ -168,14 +157,14 @@ void CPed::RegenerateHealth(float step) {
 }
 
 void CPed::CheckOutOfWorld() {
-  const bool shielded = isDead || (g_world.cameraFading && g_world.cameraFading());
+  const bool shielded = isDead || svc::Camera().IsFading();
   const CVector& p = GetPosition();
-  const bool exterior = g_world.inExteriorArea && g_world.inExteriorArea();
+  const bool exterior = svc::World().IsExteriorArea();
   bool away = false;
   if (exterior && inWater) {
     if (p.z < waterLevel - 1.2f) {
       g_deepInWater = 1;
-      away = !shielded && !(g_world.shellGroundBelow && g_world.shellGroundBelow(p.x, p.y, p.z));
+      away = !shielded && !svc::World().ShellGroundBelow(p.x, p.y, p.z);
     } else {
       g_deepInWater = 0;
     }
@@ -244,7 +233,7 @@ void CPed::UpdateNearbyPeds(bool force) {
 }
 
 void CPed::UpdateEnergy() {
-  const float rate = g_ai.energyRate ? g_ai.energyRate(this) : 0.0f;
+  const float rate = svc::AI().EnergyRate(this);
   const float cap = static_cast<float>(energyCap);
   facts.SprintEnergy = std::clamp(
       facts.SprintEnergy + kTimeStepUnitSeconds * CFrameTimer::m_timeStep * rate, 0.0f, cap);

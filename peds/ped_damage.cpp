@@ -6,19 +6,24 @@
 #include "acttree/nodes/action_node.h"
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "app/core/pad.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/world_collision_hooks.h"
 
 namespace {
-PedDamageHooks g_hooks;
-
 constexpr float kPi = 3.14159265358979f;
 // Flags the hit code reads that have no other name here.
 constexpr int32_t kFlagKeepsProp = 44;
@@ -29,7 +34,7 @@ constexpr int32_t kRecentHitMs = 5000;
 constexpr int32_t kGrappleWeaponA = -2;
 constexpr int32_t kGrappleWeaponB = -3;
 
-uint32_t Now() { return g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : CFrameTimer::m_gameTimeMs; }
+uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 
 float WrapAngle(float a) {
   while (a > kPi) a -= 2.0f * kPi;
@@ -45,12 +50,10 @@ CVector Backward(const CPed& p) {
   return CVector(std::sin(h), -std::cos(h), 0.0f);
 }
 
-int32_t Attitude(const CPed* ped, int32_t type) {
-  return g_hooks.attitudeToType ? g_hooks.attitudeToType(ped, type) : 2;
-}
+int32_t Attitude(const CPed* ped, int32_t type) { return ped->GetAttitudeToType(type); }
 
 bool InAllyChain(const CPed* ped, const CPed* other) {
-  return other && other != ped && g_hooks.inAllyChain && g_hooks.inAllyChain(ped, other);
+  return other && other != ped && svc::AI().InAllyChain(ped, other);
 }
 
 bool HitNodeIs(const CPed* ped, const char* name) {
@@ -72,9 +75,6 @@ bool PedDrivesVehicle(const CPed* ped) {
   const WorldCollisionVehicleHooks& v = GetWorldCollisionVehicleHooks();
   return ped && ped->vehicle && v.vehicleDriver && v.vehicleDriver(ped->vehicle) == ped;
 }
-
-void SetPedDamageHooks(const PedDamageHooks& hooks) { g_hooks = hooks; }
-const PedDamageHooks& GetPedDamageHooks() { return g_hooks; }
 
 uint8_t HitDirectionBits(float a, bool driver) {
   const float q = kPi / 4.0f;
@@ -125,8 +125,7 @@ void CPed::RecordAttacker(CEntity* attacker) {
 }
 
 bool CPed::IsScenarioPed() const {
-  return GetPedFlag(kPedFlagScenarioFlag) != 0 ||
-         (g_hooks.usesScenarioPoint && g_hooks.usesScenarioPoint(this));
+  return GetPedFlag(kPedFlagScenarioFlag) != 0 || svc::AI().UsesScenarioPoint(this);
 }
 
 bool CPed::IsPlayer() const {
@@ -211,7 +210,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   // 3. Allies.
   if (!hit.forced && InAllyChain(this, attacker)) {
     if (!byPlayer) return false;
-    if (!(g_hooks.isPlayersLockedTarget && g_hooks.isPlayersLockedTarget(this))) return false;
+    if (!svc::Weapons().IsPlayersLockedTarget(this)) return false;
     hit.acceptFriendly = true;
   }
   // 4.
@@ -223,7 +222,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   if (hit.registerHit) {
     lastHitTime = Now();
     hitRecorded = 1;
-    if (g_hooks.noteHit) g_hooks.noteHit(this, attacker);
+    svc::AI().NoteHit(this, attacker);
     if (byPlayer) {
       if (GetPedFlag(kPedFlagHitByPlayerOnce))
         SetPedFlag(kPedFlagHitByPlayerTwice, 1);
@@ -232,9 +231,8 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
     }
     if (attacker) {
       RecordAttacker(attacker);
-      if (createdBy == kPedCreatedAmbient && attacker != this && PedRidesCar(this, false) &&
-          g_hooks.setAttitudeToType)
-        g_hooks.setAttitudeToType(this, attacker->facts.Faction, 0);
+      if (createdBy == kPedCreatedAmbient && attacker != this && PedRidesCar(this, false))
+        SetAttitudeToType(attacker->facts.Faction, 0);
     }
   }
   // 6. The carried player loses health directly.
@@ -315,12 +313,12 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   // 13. Scaling.
   const bool unarmed = hit.weapon == -1;
   float damage = hit.damage;
-  if (unarmed && byPlayer && g_hooks.playerFistFactor)
-    damage *= g_hooks.playerFistFactor(CPlayerSlot::GetPhysicalState());
+  if (unarmed && byPlayer)
+    damage *= svc::Gameplay().PlayerFistFactor(CPlayerSlot::GetPhysicalState());
   damage = ScaleHitDamage(damage, hit.kind, hit.hitFlag != 0, unarmed,
                           attacker ? attacker->damageDealtScale : nullptr, damageTakenScale);
   // 14.
-  if (byPlayer && g_hooks.countPlayerHit) g_hooks.countPlayerHit(hit.weapon);
+  if (byPlayer) svc::Gameplay().CountPlayerHit(hit.weapon);
   // 15.
   state.damagePending = damage;
   state.attackPower = hit.value2;
@@ -363,18 +361,18 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
     }
   }
   // 17.
-  if (IsPlayer() && g_hooks.vibratePad)
-    g_hooks.vibratePad(0, 40, (25 * static_cast<int32_t>(150.0f * damage)) & 0xFF);
+  if (IsPlayer())
+    StartPadVibration(0, 40, (25 * static_cast<int32_t>(150.0f * damage)) & 0xFF, true);
   // 18.
-  if (g_hooks.damagedEvent) g_hooks.damagedEvent(this, attacker);
+  svc::Script().PedDamagedEvent(this, attacker);
   // 19. Stimuli.
-  if (attacker && hit.registerHit && g_hooks.addStimulus && unarmed) {
-    const bool fighting = (g_hooks.inCombatNode && g_hooks.inCombatNode(this)) || Grappling(this) ||
+  if (attacker && hit.registerHit && unarmed) {
+    const bool fighting = svc::ActionTrees().InCombatNode(this) || Grappling(this) ||
                           (IsPlayer() && attacker->actionTree.actionState.Attacker == this);
     if (fighting) {
       const bool recent = hadHit && Now() - previousHit < static_cast<uint32_t>(kRecentHitMs);
-      if (recent || attacker->target == this) g_hooks.addStimulus(5, attacker, this);
-      if (!Grappling(this)) g_hooks.addStimulus(4, attacker, this);
+      if (recent || attacker->target == this) svc::AI().AddStimulus(5, attacker, this);
+      if (!Grappling(this)) svc::AI().AddStimulus(4, attacker, this);
     }
   }
   // 20. The held weapon's charge goes.
@@ -386,14 +384,13 @@ bool CPed::TakeDamage(float amount, CEntity* attackerEntity) {
   CPed* attacker = attackerEntity && attackerEntity->IsPed() ? LivePed(attackerEntity) : nullptr;
   lastHitTime = Now();
   hitRecorded = 1;
-  if (g_hooks.noteHit) g_hooks.noteHit(this, attacker);
+  svc::AI().NoteHit(this, attacker);
   const bool byPlayer = attacker && attacker->IsPlayer();
   if (byPlayer && !GetPedFlag(kPedFlagHitByPlayerOnce)) SetPedFlag(kPedFlagHitByPlayerOnce, 1);
   if (GetPedFlag(kPedFlagInvulnerable) || GetPedFlag(kPedFlagUnhittable)) return false;
   if (byPlayer && GetPedFlag(kPedFlagImmuneToPlayer)) return false;
-  if (IsPlayer() && g_hooks.cameraToFollow) g_hooks.cameraToFollow();
-  if (byPlayer && !IsPlayer() && g_hooks.oneHitCheat && g_hooks.oneHitCheat())
-    ReduceHealth(facts.CurrentHealth);
+  if (IsPlayer()) svc::Camera().LeaveCloseModesForFollow();
+  if (byPlayer && !IsPlayer() && svc::Gameplay().OneHitCheat()) ReduceHealth(facts.CurrentHealth);
   ReduceHealth(amount);
   return true;
 }

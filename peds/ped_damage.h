@@ -30,36 +30,6 @@ struct PedHitArgs {
   int32_t kind = 0;    // 1..4
 };
 
-// What a hit asks of the owners around the ped. Empty entries answer
-// neutrally: no ally chain, no lock-on, no scenario, attitude neutral, no
-// stimuli, events, vibration, statistics or camera change, fist factor 1.
-struct PedDamageHooks {
-  // `other` is in the ped's ally chain (the ped itself excluded).
-  bool (*inAllyChain)(const CPed* ped, const CPed* other) = nullptr;
-  bool (*isPlayersLockedTarget)(const CPed* ped) = nullptr;
-  // The ped uses a point of interest in scenario state 3.
-  bool (*usesScenarioPoint)(const CPed* ped) = nullptr;
-  // The AI state's last-hit time and ring of attackers.
-  void (*noteHit)(CPed* ped, CPed* attacker) = nullptr;
-  // The ped's attitude to a ped type (0..4); empty: 2.
-  int32_t (*attitudeToType)(const CPed* ped, int32_t type) = nullptr;
-  void (*setAttitudeToType)(CPed* ped, int32_t type, int32_t attitude) = nullptr;
-  void (*addStimulus)(int32_t type, CPed* source, CPed* target) = nullptr;
-  void (*damagedEvent)(CPed* ped, CPed* attacker) = nullptr;
-  void (*vibratePad)(int32_t pad, int32_t duration, int32_t strength) = nullptr;
-  // The player's unarmed factor for curfew state 0, 1 or 2.
-  float (*playerFistFactor)(int32_t curfewState) = nullptr;
-  void (*countPlayerHit)(int32_t weapon) = nullptr;
-  // The player's camera leaves its close modes for the follow camera.
-  void (*cameraToFollow)() = nullptr;
-  bool (*oneHitCheat)() = nullptr;
-  // The override controller plays "Combat" or below it.
-  bool (*inCombatNode)(const CPed* ped) = nullptr;
-  uint32_t (*gameTimeMs)() = nullptr;
-};
-void SetPedDamageHooks(const PedDamageHooks& hooks);
-const PedDamageHooks& GetPedDamageHooks();
-
 // The ped's vehicle link is a car (class 0); with `notMowerOrKart` its
 // vehicle type must be neither 6 nor 7. False on foot or while vehicles are
 // not built.

@@ -3,13 +3,12 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_stats.h"
+#include "services/ai_service.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-PedMoverHooks g_hooks;
-
 CVector FlatUnit(const CVector& v) {
   CVector out{v.x, v.y, 0.0f};
   out.Normalise();
@@ -39,14 +38,9 @@ void TakeOptions(PedNavigatorOrder& n, uint32_t flags) {
 }
 }  // namespace
 
-void SetPedMoverHooks(const PedMoverHooks& hooks) { g_hooks = hooks; }
-const PedMoverHooks& GetPedMoverHooks() { return g_hooks; }
-
 bool PedMover::Steer() {
   bool ok = true;
-  if (g_hooks.computeSteering) {
-    ok = g_hooks.computeSteering(m_ped);
-  } else {
+  if (!svc::AI().SteerAlongRoute(m_ped, ok)) {
     // No navigator: straight at the destination (or away from the flee point).
     PedNavigatorOrder& n = m_ped->navigator;
     if (n.trackTargetEntity && !n.fleeing)
@@ -65,7 +59,7 @@ bool PedMover::Steer() {
 bool PedMover::MoveTo(const CVector& point, uint32_t flags, float speed, float arrivalRadius,
                       CEntity* target, int32_t areaCode) {
   if (!(flags & kMoveNoStepAsideMask) && MoveOutOfWay(flags)) return true;
-  if (g_hooks.isExcluded && g_hooks.isExcluded(m_ped, point)) {
+  if (svc::AI().IsExcludedFrom(m_ped, point)) {
     Stop();
     return false;
   }
@@ -85,7 +79,7 @@ bool PedMover::MoveTo(const CVector& point, uint32_t flags, float speed, float a
 
 bool PedMover::MoveAwayFrom(const CVector& point, const CVector&, uint32_t flags, float speed,
                             float arrivalRadius, float fleeNearDistance, float fleeFarDistance) {
-  if (g_hooks.isExcluded && g_hooks.isExcluded(m_ped, point)) {
+  if (svc::AI().IsExcludedFrom(m_ped, point)) {
     Stop();
     return false;
   }
@@ -143,14 +137,12 @@ CVector PedMover::HeadingToForward(float heading) {
   return CVector(-std::sin(heading), std::cos(heading), 0.0f);
 }
 
-bool PedMover::IsRoutePartial() const {
-  return g_hooks.routePartial && g_hooks.routePartial(m_ped);
-}
+bool PedMover::IsRoutePartial() const { return svc::AI().IsRoutePartial(m_ped); }
 
 bool PedMover::MoveOutOfWay(uint32_t flags) {
   m_ped->SetPedFlag(kPedFlagIsMovingOutOfWay, 0);
   if (m_ped->moveOutOfWayDisableCount > 0) return false;
-  if (g_hooks.readyToBeKissed && g_hooks.readyToBeKissed(m_ped)) return false;
+  if (svc::AI().ReadyToBeKissed(m_ped)) return false;
   const CVector& at = m_ped->GetPosition();
   for (int32_t i = 0; i < m_ped->nearbyCount; ++i) {
     CPed* o = static_cast<CPed*>(m_ped->nearbyPeds[i].Get());
@@ -165,7 +157,7 @@ bool PedMover::MoveOutOfWay(uint32_t flags) {
     if (!ShouldGiveWay(o)) continue;
     const CVector away = FlatUnit(between);
     CVector p = at + 0.25f * away;
-    if (g_hooks.clampToTether) g_hooks.clampToTether(m_ped, &p, -0.3f);
+    svc::AI().ClampToTether(m_ped, &p, -0.3f);
     const float k = FlatDistance(at, p);
     if (k < 0.01f) continue;
     const CVector dir = FlatUnit(p - at);
@@ -190,23 +182,21 @@ bool PedMover::MoveOutOfWay(uint32_t flags) {
 
 bool PedMover::ShouldGiveWay(CPed* other) const {
   if (!other) return false;
-  if (g_hooks.keepsWayFrom && g_hooks.keepsWayFrom(m_ped, other)) return false;
-  if (g_hooks.leaderGivesWay) {
-    const int32_t leader = g_hooks.leaderGivesWay(m_ped, other);
-    if (leader >= 0) return leader != 0;
-  }
+  if (svc::AI().KeepsWayFrom(m_ped, other)) return false;
+  if (const int32_t leader = svc::AI().LeaderGivesWay(m_ped, other); leader >= 0)
+    return leader != 0;
   const int32_t mine = GetRightOfWayRank(m_ped), theirs = GetRightOfWayRank(other);
   if (mine != theirs) return mine < theirs;
   return m_ped->salt < other->salt;
 }
 
 int32_t PedMover::GetRightOfWayRank(CPed* ped) {
-  const int32_t ai = g_hooks.aiPrecedence ? g_hooks.aiPrecedence(ped) : 0;
+  const int32_t ai = svc::AI().MovePrecedence(ped);
   if (ai == 120) return 120;
   const int32_t type = ped->facts.Faction;
   if (type == kPedTypePlayer1) return 20;
   if (ai == 15) return 15;
   if (type == kPedTypePrefect || type == kPedTypeCop || type == kPedTypeTeacher) return 10;
-  if (g_hooks.isHuge && g_hooks.isHuge(ped)) return 5;
+  if (svc::AI().IsHuge(ped)) return 5;
   return 0;
 }

@@ -37,32 +37,6 @@ constexpr uint32_t kMoveNoRouteKeep = 0x10000;
 constexpr uint32_t kMoveRouteOption = 0x20000;
 constexpr uint32_t kMoveSteerOption = 0x40000;
 
-// The navigator and the AI records an order consults (ai/). Without a
-// navigator the ped steers straight at its destination; the other empty
-// members answer "no" (and the tether leaves a point where it is).
-struct PedMoverHooks {
-  // Plans or continues the route and writes the motion intention.
-  bool (*computeSteering)(CPed* ped) = nullptr;
-  // The route ends short of the destination.
-  bool (*routePartial)(CPed* ped) = nullptr;
-  bool (*isExcluded)(CPed* ped, const CVector& point) = nullptr;
-  bool (*readyToBeKissed)(CPed* ped) = nullptr;
-  void (*clampToTether)(CPed* ped, CVector* point, float margin) = nullptr;
-  // Whether this ped must not yield to `other` for its social, ally, group,
-  // objective or HUD reasons (the give-way rules before precedence).
-  bool (*keepsWayFrom)(CPed* ped, CPed* other) = nullptr;
-  // Whether `other` is the top leader of the ped's ally chain, and then
-  // whether it gives way (-1: not the leader).
-  int32_t (*leaderGivesWay)(CPed* ped, CPed* other) = nullptr;
-  // Precedence from the AI's records: a path-following objective (120) or a
-  // hang-out group or social partner (15); 0 for none.
-  int32_t (*aiPrecedence)(CPed* ped) = nullptr;
-  // The model's body size is "Huge".
-  bool (*isHuge)(CPed* ped) = nullptr;
-};
-void SetPedMoverHooks(const PedMoverHooks& hooks);
-const PedMoverHooks& GetPedMoverHooks();
-
 class PedMover {
  public:
   explicit PedMover(CPed* ped) : m_ped(ped) {}

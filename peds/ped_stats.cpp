@@ -2,6 +2,7 @@
 
 #include "app/core/file_buffer.h"
 #include "platform/log.h"
+#include "services/story_service.h"
 #include "world/models/model_info.h"
 
 #include <algorithm>
@@ -106,8 +107,7 @@ int32_t ConvertWord(int32_t index, const char* word) {
       return std::strcmp(word, "unarmed") == 0 ? -1 : ModelIndexOf(word);
     case Column::Mission: {
       if (EqualNoCase(word, "init")) return -1;
-      const PedStatsMissionHooks& h = GetPedStatsMissionHooks();
-      return h.findMission ? h.findMission(ComputeNameHash(word)) : -1;
+      return svc::Story().FindMission(ComputeNameHash(word));
     }
     case Column::Style:
       return PedStatsTable::FightingStyle(word);
@@ -122,7 +122,6 @@ struct StatsHolder {
   int32_t count = 0;
 };
 std::unique_ptr<StatsHolder> g_stats;
-PedStatsMissionHooks g_missionHooks;
 
 bool IsDataLine(const char* line) { return line && *line && *line != '#'; }
 
@@ -224,9 +223,6 @@ const PedTypeRecord* GetPedTypeRecord(int32_t type) {
 }
 
 void ReleasePedTypes() { g_types.reset(); }
-
-void SetPedStatsMissionHooks(const PedStatsMissionHooks& hooks) { g_missionHooks = hooks; }
-const PedStatsMissionHooks& GetPedStatsMissionHooks() { return g_missionHooks; }
 
 int32_t PedStatsTable::FightingStyle(const char* name) {
   static const char* const kStyles[] = {"Generic", "Striker", "Grappler", "Ranged", "Melee"};

@@ -43,15 +43,6 @@ struct PedStatsSet {
   int32_t stats[kPedStatCount] = {};
 };
 
-// What the statistics columns resolve outside the model table: the mission
-// table lives above the peds.
-struct PedStatsMissionHooks {
-  int32_t (*findMission)(HashID key) = nullptr;  // -1 when absent
-  bool (*isMissionCompleted)(int32_t index) = nullptr;
-};
-void SetPedStatsMissionHooks(const PedStatsMissionHooks& hooks);
-const PedStatsMissionHooks& GetPedStatsMissionHooks();
-
 class PedStatsTable {
  public:
   // Creates the table when absent and loads it from the file (or text).

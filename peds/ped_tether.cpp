@@ -4,16 +4,12 @@
 
 #include "peds/ped.h"
 #include "app/core/matrix.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 
 namespace {
-TetherTriggerHooks g_triggerHooks;
-
 CVector PositionOf(const CEntity* e) { return e->GetPosition(); }
 }  // namespace
-
-void SetTetherTriggerHooks(const TetherTriggerHooks& hooks) { g_triggerHooks = hooks; }
-const TetherTriggerHooks& GetTetherTriggerHooks() { return g_triggerHooks; }
 
 // --- TetherArea ---
 
@@ -26,9 +22,8 @@ bool TetherArea::Contains(const CVector& point, float margin) const {
     }
     case kTrigger:
       // A trigger that is not there holds everything.
-      if (!g_triggerHooks.exists || !g_triggerHooks.exists(trigger) || !g_triggerHooks.contains)
-        return true;
-      return g_triggerHooks.contains(trigger, point, margin);
+      if (!svc::World().TriggerExists(trigger)) return true;
+      return svc::World().TriggerContains(trigger, point, margin);
     default:
       return true;
   }
@@ -44,9 +39,8 @@ bool TetherArea::Clamp(CVector& point, float margin) const {
   }
   if (kind == kTrigger) {
     if (trigger == -1) return false;
-    if (!g_triggerHooks.exists || !g_triggerHooks.exists(trigger) || !g_triggerHooks.clamp)
-      return true;
-    return g_triggerHooks.clamp(trigger, point, margin);
+    if (!svc::World().TriggerExists(trigger)) return true;
+    return svc::World().ClampIntoTrigger(trigger, point, margin);
   }
   return true;
 }
@@ -69,9 +63,8 @@ void TetherArea::Refresh() {
       return;
     }
     centre = TransformPoint(a->GetMatrix(), offset);
-  } else if (kind == kTrigger && owner && g_triggerHooks.pullInside &&
-             (!g_triggerHooks.exists || g_triggerHooks.exists(trigger))) {
-    centre = g_triggerHooks.pullInside(trigger, PositionOf(owner), 0.3f);
+  } else if (kind == kTrigger && owner && svc::World().TriggerExists(trigger)) {
+    svc::World().PullInsideTrigger(trigger, PositionOf(owner), 0.3f, centre);
   }
 }
 

@@ -10,20 +10,6 @@
 class CEntity;
 class CPed;
 
-// The trigger areas a tether may name (owned by the world's trigger pool).
-// Empty: no trigger exists, so such an area contains everything.
-struct TetherTriggerHooks {
-  // False when no trigger has the index.
-  bool (*exists)(int32_t index) = nullptr;
-  bool (*contains)(int32_t index, const CVector& point, float margin) = nullptr;
-  // Moves the point inside; false when it cannot.
-  bool (*clamp)(int32_t index, CVector& point, float margin) = nullptr;
-  // The point pulled `inset` inside the area.
-  CVector (*pullInside)(int32_t index, const CVector& point, float inset) = nullptr;
-};
-void SetTetherTriggerHooks(const TetherTriggerHooks& hooks);
-const TetherTriggerHooks& GetTetherTriggerHooks();
-
 class TetherArea {
  public:
   static constexpr int32_t kNone = 0;

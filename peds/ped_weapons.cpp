@@ -2,14 +2,15 @@
 
 #include "peds/ped.h"
 #include "platform/crand.h"
+#include "services/action_tree_service.h"
+#include "services/gameplay_service.h"
+#include "services/weapon_service.h"
 #include "story/missions/mission_mgr.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
 
 namespace {
-PedWeaponHooks g_hooks;
-
 bool MissionCompleted(int32_t mission) {
   const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
   return s && (s->passes > 0 || (s->flags & kMissionMarkedCompleted));
@@ -21,9 +22,6 @@ bool RefusesUmbrella(int32_t type) {
          type == kPedTypeCop || type == kPedTypeDropout || type == kPedTypeGreaser;
 }
 }  // namespace
-
-void SetPedWeaponHooks(const PedWeaponHooks& hooks) { g_hooks = hooks; }
-const PedWeaponHooks& GetPedWeaponHooks() { return g_hooks; }
 
 int32_t CPed::GetWeaponSet(PedWeaponSetEntry out[4]) const {
   int32_t n = 0;
@@ -56,7 +54,7 @@ bool CPed::PickWeaponFromSet(int32_t* weapon, int32_t* ammo) const {
   for (int32_t i = 0; i < n; ++i) {
     total += set[i].weight;
     if (total < r) continue;
-    if (indoors && g_hooks.indoorForbidden && g_hooks.indoorForbidden(set[i].weapon)) continue;
+    if (indoors && svc::Weapons().ForbiddenIndoors(set[i].weapon)) continue;
     if (weapon) *weapon = set[i].weapon;
     if (ammo) *ammo = set[i].ammo;
     return true;
@@ -65,12 +63,10 @@ bool CPed::PickWeaponFromSet(int32_t* weapon, int32_t* ammo) const {
 }
 
 void CPed::GiveStatsWeapons(int32_t r, bool noExtras) {
-  auto add = [this](int32_t w, int32_t count) {
-    if (g_hooks.addWeapon) g_hooks.addWeapon(this, w, count);
-  };
+  auto add = [this](int32_t w, int32_t count) { svc::Weapons().AddWeapon(this, w, count); };
   auto hold = [this](int32_t w) {
     heldWeapon = w;
-    if (g_hooks.setHeldWeapon) g_hooks.setHeldWeapon(this, w);
+    svc::Weapons().SetHeldWeapon(this, w);
   };
   if (r < stats[kPedStatWeaponChance]) {
     int32_t w = -1, ammo = 0;
@@ -78,13 +74,13 @@ void CPed::GiveStatsWeapons(int32_t r, bool noExtras) {
       add(w, 1);
       const bool holds = vehicle || facts.Faction == kPedTypePlayer1 ||
                          createdBy == kPedCreatedMission || createdBy == kPedCreatedScript;
-      if (holds && (!g_hooks.canHold || g_hooks.canHold(w))) hold(w);
-      if (g_hooks.resolveWeaponButes) g_hooks.resolveWeaponButes(this, w);
+      if (holds && svc::Weapons().CanHoldWeapon(w)) hold(w);
+      svc::ActionTrees().ResolveWeaponButes(this, w);
       if (ammo == -1) {
         SetPedFlag(kPedFlagUnlimitedAmmo, 1);
         ammo = 1;
       }
-      const int32_t ammoModel = g_hooks.ammoModel ? g_hooks.ammoModel(w) : -1;
+      const int32_t ammoModel = svc::Weapons().AmmoModel(w);
       if (ammoModel >= 0)
         add(ammoModel, ammo);
       else if (ammo >= 2)
@@ -92,8 +88,8 @@ void CPed::GiveStatsWeapons(int32_t r, bool noExtras) {
     }
   } else if (!noExtras && GetCurrentArea() == 0 && !RefusesUmbrella(facts.Faction) &&
              (MI_TO_Fireman < 0 || modelIndex != MI_TO_Fireman) &&
-             createdBy == kPedCreatedAmbient && g_hooks.weatherKind &&
-             (g_hooks.weatherKind() == 2 || g_hooks.weatherKind() == 3) &&
+             createdBy == kPedCreatedAmbient &&
+             (svc::Gameplay().WeatherKind() == 2 || svc::Gameplay().WeatherKind() == 3) &&
              stats[kPedStatTemperament] <= 0 && (plat::CRand() & 1)) {
     // The gift questions answer "no" until the gift records are kept.
     const int32_t umbrella = CModelInfo::GetWeaponModelIndex("Umbrella");

@@ -12,6 +12,17 @@ class ActionTreeService {
   // A prop-anim model that is not solid is not asked for by position.
   virtual bool PropAnimNonSolid(int32_t /*model*/) { return false; }
   virtual float PropAnimDrawDistance(int32_t /*model*/) { return 0.0f; }
+  // A bump between peds asks:
+  // The ped's main controller plays one of the two bump-proof nodes.
+  virtual bool IsBumpProof(const CPed* /*ped*/) { return false; }
+
+  // A ped handed the weapons its statistics name asks:
+  // Resolves the attribute sets the ped's new weapon names.
+  virtual void ResolveWeaponButes(CPed* /*ped*/, int32_t /*weapon*/) {}
+
+  // A hit on a ped asks:
+  // The ped's override controller plays "Combat" or below it.
+  virtual bool InCombatNode(const CPed* /*ped*/) { return false; }
 };
 
 namespace svc {

@@ -54,6 +54,68 @@ class AIService {
   // A trigger whose name is known now.
   virtual void TriggerCreated(Trigger* /*trigger*/) {}
   virtual void TriggerDestroyed(const Trigger* /*trigger*/) {}
+  // A bump between peds asks:
+  // A pair with a special standing: ready to be kissed or given a gift, flag
+  // 13, the rat or a dog, or a scenario ped, on either side.
+  virtual bool IsSpecialBumpPair(const CPed* /*a*/, const CPed* /*b*/) { return false; }
+  // `other` follows the player, directly or up its leader chain.
+  virtual bool FollowsPlayer(const CPed* /*other*/) { return false; }
+  // The two peds stand in one ally chain.
+  virtual bool InAllyChain(const CPed* /*a*/, const CPed* /*b*/) { return false; }
+  // A bump stimulus from `source`, unless one from it is held already.
+  virtual void AddBumpStimulus(CPed* /*source*/, CPed* /*target*/) {}
+  // `a` shoved `b` hard enough to be noticed.
+  virtual void NoteShove(CPed* /*a*/, CPed* /*b*/) {}
+
+  // A hit on a ped asks:
+  // The ped uses a point of interest in scenario state 3.
+  virtual bool UsesScenarioPoint(const CPed* /*ped*/) { return false; }
+  // The AI state notes the hit: its last-hit time and ring of attackers.
+  virtual void NoteHit(CPed* /*ped*/, CPed* /*attacker*/) {}
+  // A stimulus of the type from `source` at `target`.
+  virtual void AddStimulus(int32_t /*type*/, CPed* /*source*/, CPed* /*target*/) {}
+
+  // A ped's control step asks (the navigator, emotions, the per-ped records,
+  // stimuli, the AI state, the objective queue and targeting):
+  virtual void NavigatorRoute(CPed* /*ped*/) {}
+  virtual void NavigatorSteer(CPed* /*ped*/) {}
+  virtual void EmotionsPreStep(CPed* /*ped*/) {}
+  virtual void EmotionsMainStep(CPed* /*ped*/) {}
+  // The ally, tether, combat and vision records.
+  virtual void StepRecords(CPed* /*ped*/) {}
+  // The ped's ally record has a leader.
+  virtual bool HasLeader(CPed* /*ped*/) { return false; }
+  virtual void ProcessStimuli(CPed* /*ped*/) {}
+  // The AI state step, then the objective queue step: these set the motion
+  // intention of a ped no pad steers.
+  virtual void StepAIState(CPed* /*ped*/) {}
+  virtual void StepObjectives(CPed* /*ped*/) {}
+  virtual void StepTargeting(CPed* /*ped*/) {}
+  // Sprint energy refilled a second.
+  virtual float EnergyRate(CPed* /*ped*/) { return 0.0f; }
+
+  // A ped's movement order asks (the navigator and the AI's records):
+  // Plans or continues the route and writes the motion intention, `ok` when
+  // it could; false when no navigator steers (the ped heads straight).
+  virtual bool SteerAlongRoute(CPed* /*ped*/, bool& /*ok*/) { return false; }
+  // The route ends short of the destination.
+  virtual bool IsRoutePartial(CPed* /*ped*/) { return false; }
+  // An excluder zone keeps the ped from the point.
+  virtual bool IsExcludedFrom(CPed* /*ped*/, const CVector& /*point*/) { return false; }
+  virtual bool ReadyToBeKissed(CPed* /*ped*/) { return false; }
+  // Pulls the point inside the ped's tether; untethered it stays.
+  virtual void ClampToTether(CPed* /*ped*/, CVector* /*point*/, float /*margin*/) {}
+  // The ped must not yield to `other` for its social, ally, group, objective
+  // or HUD reasons (the give-way rules before precedence).
+  virtual bool KeepsWayFrom(CPed* /*ped*/, CPed* /*other*/) { return false; }
+  // Whether `other` is the top leader of the ped's ally chain, and then
+  // whether it gives way (-1: not the leader).
+  virtual int32_t LeaderGivesWay(CPed* /*ped*/, CPed* /*other*/) { return -1; }
+  // Right-of-way precedence from the AI's records: a path-following
+  // objective (120) or a hang-out group or social partner (15); 0 for none.
+  virtual int32_t MovePrecedence(CPed* /*ped*/) { return 0; }
+  // The model's body size is "Huge".
+  virtual bool IsHuge(CPed* /*ped*/) { return false; }
 };
 
 namespace svc {

@@ -37,6 +37,15 @@ class CameraService {
                                  bool& /*visible*/) {
     return false;
   }
+  // A hit on the player asks:
+  // The player's camera leaves its close modes for the follow camera.
+  virtual void LeaveCloseModesForFollow() {}
+
+  // A ped's control step asks:
+  // The camera fades.
+  virtual bool IsFading() { return false; }
+  // The camera's transitions run: collision tests walk the world directly.
+  virtual bool InTransition() { return false; }
 };
 
 namespace svc {

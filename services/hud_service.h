@@ -15,6 +15,9 @@ class HudService {
   // The renderer asks, for the message shown when no renderer can be made:
   // The game's text by key; null when there is none.
   virtual const char16_t* LookupText(const char* /*key*/) { return nullptr; }
+  // The message lines ask:
+  // Posts a key to a line of the HUD's text board.
+  virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
 };
 
 namespace svc {

@@ -11,6 +11,9 @@ class MinigameService {
   // The collision store asks:
   // A running minigame keeps the collision inside this rectangle loaded.
   virtual bool KeepsCollisionIn(const CRect& /*rect*/) { return false; }
+  // The peds ask:
+  // A minigame is being played now.
+  virtual bool MinigameRunning() { return false; }
 };
 
 namespace svc {

@@ -11,6 +11,9 @@ class ScriptService {
   // The world's data files ask:
   // The id of the script that runs now, which owns what it loads; -2 when none runs.
   virtual int32_t CurrentScriptId() { return -2; }
+  // A hit on a ped asks:
+  // The scripts' event: the ped was damaged by the attacker (null for none).
+  virtual void PedDamagedEvent(CPed* /*ped*/, CPed* /*attacker*/) {}
 };
 
 namespace svc {

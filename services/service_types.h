@@ -35,3 +35,4 @@ class Trigger;
 namespace IplFileFormat {
 struct Projectile;
 }  // namespace IplFileFormat
+class CStimulus;

@@ -15,6 +15,13 @@ class ShellService {
   // The collision store asks:
   // The loading screen's message while collision is loaded at once.
   virtual void ShowLoadingCollisionMessage() {}
+  // The front end asks:
+  // "Start game" was chosen: the game's scripts start.
+  virtual void StartGame() {}
+
+  // The camera asks:
+  // The current area is outdoors, by the shell's area table.
+  virtual bool IsCurrentAreaExterior() { return true; }
 };
 
 namespace svc {

@@ -34,6 +34,21 @@ class StoryService {
   // The condition of a conditional placed instance, by its kind and then the mission's key; an
   // instance whose condition is unmet is not placed.
   virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
+  // A bump between peds asks:
+  // The second special animal or a non-player mission ped on either side.
+  virtual bool IsMissionBumpPair(const CPed* /*a*/, const CPed* /*b*/) { return false; }
+  // The ped speaks with a female voice.
+  virtual bool HasFemaleVoice(const CPed* /*ped*/) { return false; }
+  // The two bumped peds say their lines.
+  virtual void BumpSpeech(CPed* /*a*/, CPed* /*b*/) {}
+
+  // The peds' statistics table asks:
+  // The index of the mission with the name key; -1 when absent.
+  virtual int32_t FindMission(HashID /*key*/) { return -1; }
+
+  // The HUD asks:
+  // A tutorial pause holds: the HUD's flashes count real time.
+  virtual bool TutorialPauseHolds() { return false; }
 };
 
 namespace svc {

@@ -463,6 +463,8 @@ bool StraightAt(CPed* ped) {
   return true;
 }
 
+}  // namespace
+
 bool NavigateOrder(CPed* ped) {
   if (!ped) return false;
   PedNavigatorOrder& order = ped->navigator;
@@ -488,16 +490,4 @@ bool NavigateOrder(CPed* ped) {
     nav->SetTarget(order.destination, nullptr);
   }
   return nav->Update();
-}
-
-}  // namespace
-
-void InstallPedNavigatorHooks() {
-  PedMoverHooks hooks = GetPedMoverHooks();
-  hooks.computeSteering = NavigateOrder;
-  hooks.routePartial = [](CPed* ped) {
-    const PedNavigator* nav = FindPedNavigator(ped);
-    return nav && nav->route.state == kRoutePartial;
-  };
-  SetPedMoverHooks(hooks);
 }

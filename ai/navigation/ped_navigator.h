@@ -83,7 +83,7 @@ PedNavigator* GetPedNavigator(CPed* ped);
 PedNavigator* FindPedNavigator(const CPed* ped);
 void ReleaseAllPedNavigators();
 
-// The movement orders' navigator hooks: each order's options go to the
-// ped's navigator, which then runs its frame. Without any walkable mesh
-// registered the ped heads straight for its destination.
-void InstallPedNavigatorHooks();
+// A movement order's step: its options go to the ped's navigator, which then
+// runs its frame. Without any walkable mesh registered the ped heads straight
+// for its destination.
+bool NavigateOrder(CPed* ped);

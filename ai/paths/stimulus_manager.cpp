@@ -5,15 +5,16 @@
 
 #include "ai/paths/excluder_manager.h"
 #include "acttree/nodes/butes_tree.h"
+#include "ai/paths/stimulus_butes.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
-StimulusHooks g_hooks;
-
 std::unique_ptr<CBroadcastStimulusManager>& Instance() {
   static std::unique_ptr<CBroadcastStimulusManager> manager;
   return manager;
@@ -110,12 +111,9 @@ bool Beats(const CBroadcastStimulusManager& m, const CPed* p, const CStimulus& s
 bool IgnoresStimuli(const CPed* ped) { return ped->GetPedFlag(kPedFlagIgnoresStimuli) != 0; }
 void ReloadTypes(void*) {
   CBroadcastStimulusManager* m = CBroadcastStimulusManager::Get();
-  if (m && g_hooks.loadTypes) g_hooks.loadTypes(m->types, m->typePresent);
+  if (m) LoadStimulusButes(m->types, m->typePresent);
 }
 }  // namespace
-
-void SetStimulusHooks(const StimulusHooks& hooks) { g_hooks = hooks; }
-const StimulusHooks& GetStimulusHooks() { return g_hooks; }
 
 CPed* CStimulus::GetSourcePed() const { return AsPed(source.Get()); }
 CPed* CStimulus::GetTargetPed() const { return AsPed(target.Get()); }
@@ -191,7 +189,7 @@ void CBroadcastStimulusManager::AddStimulus(int32_t type, CEntity* source, CEnti
   s->range = range == -1.0f ? entry->defaultRange : range;
   s->authorityRange = authorityRange == -1.0f ? entry->defaultAuthorityRange : authorityRange;
   s->timeStamp = now;
-  if (g_hooks.announce) g_hooks.announce(s);
+  svc::Gameplay().AnnounceStimulus(s);
 }
 
 CStimulus* CBroadcastStimulusManager::FindStimulus(const CEntity* source, int32_t type,
@@ -211,7 +209,7 @@ bool CBroadcastStimulusManager::CanSense(CPed* ped, const CStimulus& s) {
   if (!ped) return false;
   if (s.target.Get() == ped->AsEntity()) return true;
   if (s.source.Get() == ped->AsEntity()) return false;
-  if (s.type == kStimulusDogOnly && !(g_hooks.isDog && g_hooks.isDog(ped))) return false;
+  if (s.type == kStimulusDogOnly && !svc::Peds().IsDog(ped)) return false;
   const float d = Distance(s.position, ped->GetPosition());
   if (d < (IsAuthorityFigure(ped) ? s.authorityRange : s.range)) return true;
   const StimulusTypeEntry* entry = GetTypeEntry(s.type);
@@ -234,7 +232,7 @@ CStimulus* CBroadcastStimulusManager::FindBestStimulusForPed(CPed* ped) {
       if (Distance(ped->GetPosition(), s->position) < s->authorityRange ||
           (source && ai && ai->vision.CanSee(source))) {
         s->perceivedByAuthority = 1;
-        if (g_hooks.authorityReport) g_hooks.authorityReport(ped, s);
+        svc::Gameplay().AuthorityReport(ped, s);
       }
     }
     if (!best || Beats(*m, ped, *s, *best)) best = s;

@@ -47,19 +47,6 @@ class CStimulus {
   uint8_t dead = 0;
 };
 
-// What the stimuli ask above them: the school-rule tracker (told of each new
-// stimulus; asked whether an authority reports one) and the attribute sets
-// that give the type entries. Empty: nothing is told or reported, no types.
-struct StimulusHooks {
-  void (*announce)(CStimulus* stimulus) = nullptr;
-  void (*authorityReport)(CPed* authority, CStimulus* stimulus) = nullptr;
-  // Fills the 87 entries (a present flag each) from the "Stimuli" group.
-  void (*loadTypes)(StimulusTypeEntry* entries, uint8_t* present) = nullptr;
-  bool (*isDog)(const CPed* ped) = nullptr;
-};
-void SetStimulusHooks(const StimulusHooks& hooks);
-const StimulusHooks& GetStimulusHooks();
-
 class CBroadcastStimulusManager {
  public:
   virtual ~CBroadcastStimulusManager();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "ai/ai_provider.h"
 #include "ai/ai_services.h"
 #include "ai/objectives/objective_queue.h"
 #include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -21,8 +23,6 @@ class AIHooksTest : public AiWorldTest {
  protected:
   void SetUp() override {
     AiWorldTest::SetUp();
-    saved_ = GetPedAIControlHooks();
-    savedMover_ = GetPedMoverHooks();
     InstallAIHooks();
     CBroadcastStimulusManager::Create();
     StimulusTypeEntry e;
@@ -32,14 +32,8 @@ class AIHooksTest : public AiWorldTest {
     e.positionFromSource = 1;
     CBroadcastStimulusManager::SetTypeEntry(14, &e);
   }
-  void TearDown() override {
-    SetPedAIControlHooks(saved_);
-    SetPedMoverHooks(savedMover_);
-    AiWorldTest::TearDown();
-  }
-  ScopedHooks<StimulusHooks> stimuli_;
-  PedAIControlHooks saved_;
-  PedMoverHooks savedMover_;
+  void TearDown() override { AiWorldTest::TearDown(); }
+  ScopedProvider<AIService, AIProvider> ai_;
   ScopedHooks<ConditionAIHooks> conditionGuard_;
 };
 
@@ -81,12 +75,12 @@ class PathObjective : public Objective {
 TEST_F(AIHooksTest, AMovingPedFollowingAPathTakesPrecedence) {
   CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
   ASSERT_NE(ped, nullptr);
-  const PedMoverHooks& h = GetPedMoverHooks();
-  ASSERT_TRUE(h.aiPrecedence && h.isExcluded);
-  EXPECT_EQ(h.aiPrecedence(ped), 0);
+  ASSERT_TRUE(ServiceSlot<AIService>::HasProvider());
+  AIService& h = svc::AI();
+  EXPECT_EQ(h.MovePrecedence(ped), 0);
   GetPedAI(ped)->queue.AddObjective(new PathObjective(ped));
-  EXPECT_EQ(h.aiPrecedence(ped), 120);
-  EXPECT_FALSE(h.isExcluded(ped, CVector(1, 1, 1)));
+  EXPECT_EQ(h.MovePrecedence(ped), 120);
+  EXPECT_FALSE(h.IsExcludedFrom(ped, CVector(1, 1, 1)));
 }
 
 }  // namespace

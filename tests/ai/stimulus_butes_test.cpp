@@ -8,7 +8,6 @@
 #include "acttree/nodes/butes_tree.h"
 #include "ai/paths/stimulus_manager.h"
 #include "tests/acttree/act_test_support.h"
-#include "tests/support/scoped_hooks.h"
 
 namespace {
 
@@ -47,9 +46,6 @@ TEST_F(StimulusButesTest, EachSetFillsTheEntryOfItsType) {
   ASSERT_NE(Load(w.Build()), nullptr);
   BuildGlobalButes();
 
-  StimulusHooks hooks;
-  hooks.loadTypes = LoadStimulusButes;
-  ScopedHooks<StimulusHooks> installed{hooks};
   CBroadcastStimulusManager::Create();
 
   int entered = 0;

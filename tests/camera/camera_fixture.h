@@ -15,6 +15,7 @@
 #include "camera/camera_provider.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera.h"
+#include "services/shell_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -89,7 +90,6 @@ class CameraTest : public WorldTest {
     WorldTest::SetUp();
     savedQueries_ = GetCameraCollisionQueries();
     savedPeds_ = GetCameraPedHooks();
-    savedShell_ = GetCameraShellHooks();
     CameraTestPlanes().clear();
     CameraTestPlanes().push_back({CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 0.0f, 1.0f)});
     CameraCollisionQueries queries;
@@ -107,7 +107,6 @@ class CameraTest : public WorldTest {
     peds.player = [] { return CameraTestPedRecord().entity; };
     peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
     SetCameraPedHooks(peds);
-    SetCameraShellHooks(CameraShellHooks{});
     savedConditions_ = GetConditionCameraHooks();
     InstallCameraConditionHooks();
     StartTreeSystemWithoutArchive();
@@ -132,7 +131,6 @@ class CameraTest : public WorldTest {
     CameraTestPlanes().clear();
     SetCameraCollisionQueries(savedQueries_);
     SetCameraPedHooks(savedPeds_);
-    SetCameraShellHooks(savedShell_);
     WorldTest::TearDown();
   }
 
@@ -153,7 +151,8 @@ class CameraTest : public WorldTest {
  private:
   CameraCollisionQueries savedQueries_;
   CameraPedHooks savedPeds_;
-  CameraShellHooks savedShell_;
+  // The area reads outdoors, the shell's neutral answer.
+  ScopedService<ShellService> noShell_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   ConditionCameraHooks savedConditions_;
 };

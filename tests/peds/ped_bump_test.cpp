@@ -7,24 +7,32 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "tests/peds/hit_services.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/minigame_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class PedBumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetPedBumpHooks(PedBumpHooks{});
-    SetPedDamageHooks(PedDamageHooks{});
     SetInterimPlayerExists(true);
     player = FindPlayerPed();
     ASSERT_NE(player, nullptr);
     player->SetPositionXYZ(0.0f, 0.0f, 0.0f);
     other.SetPositionXYZ(0.0f, 0.5f, 0.0f);  // straight ahead of the player
   }
-  void TearDown() override {
-    SetInterimPlayerExists(false);
-    SetPedBumpHooks(PedBumpHooks{});
-  }
+  void TearDown() override { SetInterimPlayerExists(false); }
+  // A bump's questions get the neutral answers unless a test says otherwise.
+  NeutralHitServices neutral_;
+  ScopedService<StoryService> noStory_;
+  ScopedService<MinigameService> noMinigames_;
+  ScopedService<ActionTreeService> noTrees_;
+  ScopedService<AudioService> noAudio_;
   CPed* player = nullptr;
   CPed other;
 };
@@ -87,13 +95,14 @@ TEST_F(PedBumpTest, OnlyThePlayerMovingTowardsTheOtherBumps) {
 }
 
 TEST_F(PedBumpTest, PairRulesDecideWhetherPedsBump) {
-  static int32_t stimuli = 0;
-  static bool special = false, follows = false;
-  PedBumpHooks h;
-  h.addBumpStimulus = [](CPed*, CPed*) { ++stimuli; };
-  h.specialPair = [](const CPed*, const CPed*) { return special; };
-  h.followsPlayer = [](const CPed*) { return follows; };
-  SetPedBumpHooks(h);
+  struct FakeAI : AIService {
+    int32_t stimuli = 0;
+    bool special = false, follows = false;
+    void AddBumpStimulus(CPed*, CPed*) override { ++stimuli; }
+    bool IsSpecialBumpPair(const CPed*, const CPed*) override { return special; }
+    bool FollowsPlayer(const CPed*) override { return follows; }
+  } ai;
+  ScopedService<AIService> guard{&ai};
   struct Case {
     bool bothEnabled, special, follows;
     bool bumps;
@@ -104,13 +113,13 @@ TEST_F(PedBumpTest, PairRulesDecideWhetherPedsBump) {
                         {false, false, false, false},
                         {false, false, true, true}};
   for (const Case& c : cases) {
-    stimuli = 0;
-    special = c.special;
-    follows = c.follows;
+    ai.stimuli = 0;
+    ai.special = c.special;
+    ai.follows = c.follows;
     other.SetPedFlag(kPedFlagBumpEnabled, c.bothEnabled ? 1 : 0);
     player->SetPedFlag(kPedFlagBumpEnabled, 1);
     player->ProcessBump(&other);
-    EXPECT_EQ(stimuli, c.bumps ? 1 : 0) << c.bothEnabled << c.special << c.follows;
+    EXPECT_EQ(ai.stimuli, c.bumps ? 1 : 0) << c.bothEnabled << c.special << c.follows;
   }
 }
 

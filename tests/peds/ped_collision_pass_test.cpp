@@ -9,6 +9,8 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "tests/peds/hit_services.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/world_collision_hooks.h"
@@ -20,7 +22,6 @@ class PedCollisionPassTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     CColModel::InitialiseBuiltInModels();
-    SetPedDamageHooks(PedDamageHooks{});
     InstallPedCollisionHooks();
     ResetPlayerWallState();
   }
@@ -71,6 +72,7 @@ class PedCollisionPassTest : public WorldTest {
     return p;
   }
   std::vector<CPed*> made;
+  NeutralHitServices neutral_;
 };
 
 TEST_F(PedCollisionPassTest, GroundUnderThePedByHeight) {
@@ -240,17 +242,17 @@ struct ScanCase {
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
-bool g_transition = false;
-
 class PedColliderScanTest : public PedCollisionPassTest,
                             public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(PedColliderScanTest, KeepsTheBuildingsAround) {
   const ScanCase& c = GetParam();
-  g_transition = c.transition;
-  PedWorldControlHooks h;
-  h.cameraTransition = [] { return g_transition; };
-  SetPedWorldControlHooks(h);
+  struct TransitionCamera : CameraService {
+    bool transition = false;
+    bool InTransition() override { return transition; }
+  } camera;
+  camera.transition = c.transition;
+  ScopedService<CameraService> guard{&camera};
   CBuilding* far = Box(110, CVector(30, 30, 0), CVector(0, 0, 0), CVector(1, 1, 1));
   if (!c.farPost) {
     CWorld::Remove(far);
@@ -263,7 +265,6 @@ TEST_P(PedColliderScanTest, KeepsTheBuildingsAround) {
   p->ScanNearbyColliders();
   EXPECT_EQ(p->nearbyColliderCount, c.count);
   EXPECT_EQ(p->scanCollidersDirectly, c.direct);
-  SetPedWorldControlHooks(PedWorldControlHooks{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,12 @@
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "tests/support/case_names.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -27,8 +32,6 @@ class PedControlTest : public ::testing::Test {
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
-    SetPedAIControlHooks({});
-    SetPedWorldControlHooks({});
     ResetPedControlState();
     CPlayerSlot::SetRespawnKind(0);
     CFrameTimer::m_gameTimeMs = saved.time;
@@ -51,6 +54,11 @@ class PedControlTest : public ::testing::Test {
     float step;
   } saved{};
   std::vector<CPed*> made;
+  // The control step's questions get the neutral answers unless a test says otherwise.
+  ScopedService<AIService> noAi_;
+  ScopedService<PedService> noPeds_;
+  ScopedService<CameraService> noCamera_;
+  ScopedService<WorldService> noWorld_;
 };
 
 struct SpecialCase {
@@ -110,11 +118,12 @@ TEST_F(PedControlTest, PlayerBelowTheWorldDiesOnTheEleventhFrameAndAFadeResetsTh
   ASSERT_NE(player, nullptr);
   player->stats[20] = 100;
   player->SetPositionXYZ(0.0f, 0.0f, -9.5f);
-  bool fading = false;
-  static bool* s_fading = &fading;
-  PedWorldControlHooks world;
-  world.cameraFading = [] { return *s_fading; };
-  SetPedWorldControlHooks(world);
+  struct FadingCamera : CameraService {
+    bool fading = false;
+    bool IsFading() override { return fading; }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
+  bool& fading = camera.fading;
   for (int i = 0; i < 5; ++i) player->ProcessControl();
   EXPECT_EQ(PlayerOutOfWorldFrames(), 5);
   fading = true;
@@ -218,19 +227,19 @@ TEST_F(PedControlTest, FadeStopsAtItsEndsAndSkipNextControlSkipsOnce) {
 }
 
 TEST_F(PedControlTest, AIStepsRunInOrderAndNoAIUpdateHoldsThemBack) {
-  static std::vector<int>* s_order = nullptr;
-  std::vector<int> order;
-  s_order = &order;
-  PedAIControlHooks ai;
-  ai.navigatorRoute = [](CPed*) { s_order->push_back(1); };
-  ai.navigatorSteer = [](CPed*) { s_order->push_back(2); };
-  ai.aiStateStep = [](CPed* p) {
-    s_order->push_back(3);
-    p->actionTree.MoveSpeed() = 0.7f;
-  };
-  ai.targetingStep = [](CPed*) { s_order->push_back(4); };
-  ai.energyRate = [](CPed*) { return -500.0f; };
-  SetPedAIControlHooks(ai);
+  struct OrderedAI : AIService {
+    std::vector<int> order;
+    void NavigatorRoute(CPed*) override { order.push_back(1); }
+    void NavigatorSteer(CPed*) override { order.push_back(2); }
+    void StepAIState(CPed* p) override {
+      order.push_back(3);
+      p->actionTree.MoveSpeed() = 0.7f;
+    }
+    void StepTargeting(CPed*) override { order.push_back(4); }
+    float EnergyRate(CPed*) override { return -500.0f; }
+  } ai;
+  ScopedService<AIService> guard{&ai};
+  std::vector<int>& order = ai.order;
   CPed* p = Make();
   p->actionTree.MoveSpeed() = 3.0f;  // cleared before the AI writes it
   p->ProcessControl();

@@ -9,6 +9,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "tests/peds/hit_services.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/queries/world_collision_hooks.h"
@@ -20,12 +21,10 @@ class PedDamageTest : public ::testing::Test {
   void SetUp() override {
     CPools::Initialise();
     CColModel::InitialiseBuiltInModels();
-    SetPedDamageHooks(PedDamageHooks{});
     InstallPedCollisionHooks();
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
-    SetPedDamageHooks(PedDamageHooks{});
     SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
     SetPedPosePedHooks(PedPosePedHooks{});
     SetInterimPlayerExists(false);
@@ -47,6 +46,7 @@ class PedDamageTest : public ::testing::Test {
     return a;
   }
   std::vector<CPed*> made;
+  NeutralHitServices neutral_;
 };
 
 struct DirectionCase {
@@ -225,11 +225,16 @@ TEST_F(PedDamageTest, AllyIsHurtByThePlayerOnlyAsLockedTarget) {
   CPed* player = FindPlayerPed();
   ASSERT_NE(player, nullptr);
   CPed* ally = Make(2.0f);
-  static bool locked = false;
-  PedDamageHooks h;
-  h.inAllyChain = [](const CPed*, const CPed*) { return true; };
-  h.isPlayersLockedTarget = [](const CPed*) { return locked; };
-  SetPedDamageHooks(h);
+  struct FakeAllies : AIService {
+    bool InAllyChain(const CPed*, const CPed*) override { return true; }
+  } allies;
+  struct FakeTargeting : WeaponService {
+    bool locked = false;
+    bool IsPlayersLockedTarget(const CPed*) override { return locked; }
+  } targeting;
+  ScopedService<AIService> alliesGuard{&allies};
+  ScopedService<WeaponService> targetingGuard{&targeting};
+  bool& locked = targeting.locked;
   PedHitArgs hit = Hit(10.0f);
   hit.attacker = player;
   locked = false;

@@ -9,6 +9,8 @@
 #include "peds/ped.h"
 #include "peds/ped_control.h"
 #include "peds/ped_mover.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "world/entities/pools.h"
 
@@ -51,13 +53,13 @@ class PedMoveOrderTest : public ActTreeTest, public ::testing::WithParamInterfac
   }
   void TearDown() override {
     delete ped;
-    SetPedAIControlHooks({});
     CFrameTimer::m_timeStep = saved;
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
   CPed* ped = nullptr;
   float saved = 1.0f;
+  ScopedService<AIService> noAi_;
 };
 
 TEST_P(PedMoveOrderTest, OnlyAnOrderInsideTheStepIsCarried) {
@@ -67,11 +69,14 @@ TEST_P(PedMoveOrderTest, OnlyAnOrderInsideTheStepIsCarried) {
   ped->stats[20] = 100;
   ASSERT_NE(ped->actionTree.SetMainTree("/Global/PedLoco", "Act/PedLoco.act"), nullptr);
   ped->actionTree.RestartControllers();
-  if (c.when == When::InTheObjectiveStep) {
-    PedAIControlHooks ai;
-    ai.objectiveStep = OrderWalk;
-    SetPedAIControlHooks(ai);
-  }
+  struct OrderingAI : AIService {
+    bool orders = false;
+    void StepObjectives(CPed* p) override {
+      if (orders) OrderWalk(p);
+    }
+  } ai;
+  ai.orders = c.when == When::InTheObjectiveStep;
+  ScopedService<AIService> guard{&ai};
   for (int frame = 0; frame < 2; ++frame) {
     if (c.when == When::BeforeTheStep) OrderWalk(ped);
     ped->ProcessControl();

@@ -6,6 +6,8 @@
 
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -15,7 +17,6 @@ class PedMoverTest : public ::testing::Test {
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {
     for (CPed* p : made) delete p;
-    SetPedMoverHooks({});
     CPools::ShutDown();
   }
   CPed* Make(float x, float y, int32_t faction = kPedTypeStudent) {
@@ -34,6 +35,7 @@ class PedMoverTest : public ::testing::Test {
     r.IntentionSpeed = speed;
   }
   std::vector<CPed*> made;
+  ScopedService<AIService> noAi_;
 };
 
 TEST_F(PedMoverTest, PedStepsAsideForThePlayerUnlessTheOrderSaysNot) {
@@ -97,9 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PedMoverFollowTest,
 
 TEST_F(PedMoverTest, ExcludedDestinationAndNullTargetsRefuse) {
   CPed* ped = Make(0.0f, 0.0f);
-  PedMoverHooks hooks;
-  hooks.isExcluded = [](CPed*, const CVector& p) { return p.x > 5.0f; };
-  SetPedMoverHooks(hooks);
+  struct FakeExcluders : AIService {
+    bool IsExcludedFrom(CPed*, const CVector& p) override { return p.x > 5.0f; }
+  } excluders;
+  ScopedService<AIService> guard{&excluders};
   ped->Requests()->IntentionSpeed = 1.0f;
   EXPECT_FALSE(ped->mover.MoveTo(CVector(6.0f, 0.0f, 0.0f), 0x8, 0.5f, 0.3f, nullptr, 0));
   EXPECT_FLOAT_EQ(ped->Requests()->IntentionSpeed, 0.0f);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -33,9 +35,9 @@ class PedStatsTest : public ::testing::Test {
   void TearDown() override {
     PedStatsTable::Shutdown();
     ReleasePedTypes();
-    SetPedStatsMissionHooks({});
     CModelInfo::ShutDown();
   }
+  ScopedService<StoryService> noStory_;
 };
 
 TEST_F(PedStatsTest, TypeFileFillsNamedTypesAndLeavesTheRestAtDefaults) {
@@ -78,8 +80,10 @@ TEST_F(PedStatsTest, MissingTypeFileLeavesDefaults) {
 TEST_F(PedStatsTest, SetsParseEachColumnByItsKind) {
   CModelInfo::AddWeaponModel(300, "bat");
   CModelInfo::AddSimpleModel(301, "pickupA");
-  SetPedStatsMissionHooks(
-      {[](HashID key) { return key == ComputeNameHash("Chapter1") ? 7 : -1; }, nullptr});
+  struct FakeMissions : StoryService {
+    int32_t FindMission(HashID key) override { return key == ComputeNameHash("Chapter1") ? 7 : -1; }
+  } missions;
+  ScopedService<StoryService> guard{&missions};
   LoadStats("# sets\n" +
             StatsLine("STAT_A", {{0, "pickupA"},
                                  {1, "35"},

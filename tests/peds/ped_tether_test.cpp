@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "peds/ped.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
@@ -21,10 +23,10 @@ class PedTetherTest : public ::testing::Test {
   }
   void TearDown() override {
     delete ped;
-    SetTetherTriggerHooks(TetherTriggerHooks{});
     CPools::ShutDown();
   }
   CPed* ped = nullptr;
+  ScopedService<WorldService> noWorld_;
 };
 
 TEST_F(PedTetherTest, CircleHoldsItsLimitAndClampsToIt) {
@@ -97,16 +99,17 @@ TEST_F(PedTetherTest, MissingTriggerHoldsEverything) {
   CVector p(100.0f, 0.0f, 0.0f);
   EXPECT_TRUE(t.Contains(p, 0.0f));
   EXPECT_TRUE(t.ClampToPrimary(p, 0.0f));
-  static int32_t asked = -2;
-  TetherTriggerHooks h;
-  h.exists = [](int32_t i) { return i == 7; };
-  h.contains = [](int32_t i, const CVector& at, float) {
-    asked = i;
-    return at.x < 10.0f;
-  };
-  SetTetherTriggerHooks(h);
+  struct FakeTriggers : WorldService {
+    int32_t asked = -2;
+    bool TriggerExists(int32_t i) override { return i == 7; }
+    bool TriggerContains(int32_t i, const CVector& at, float) override {
+      asked = i;
+      return at.x < 10.0f;
+    }
+  } triggers;
+  ScopedService<WorldService> guard{&triggers};
   EXPECT_FALSE(t.Contains(p, 0.0f));
-  EXPECT_EQ(asked, 7);
+  EXPECT_EQ(triggers.asked, 7);
 }
 
 }  // namespace

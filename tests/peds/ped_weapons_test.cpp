@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "peds/ped.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/gameplay_service.h"
+#include "services/weapon_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
 
@@ -19,20 +22,22 @@ struct Given {
 std::vector<Given> g_given;
 int32_t g_weather = 0;
 
+struct FakeWeapons : WeaponService {
+  void AddWeapon(CPed*, int32_t w, int32_t n) override { g_given.push_back({w, n}); }
+  int32_t AmmoModel(int32_t w) override { return w == 7 ? 70 : -1; }
+};
+struct FakeWeather : GameplayService {
+  int32_t WeatherKind() override { return g_weather; }
+};
+
 class PedWeaponsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CPools::Initialise();
     g_given.clear();
     g_weather = 0;
-    PedWeaponHooks h;
-    h.addWeapon = [](CPed*, int32_t w, int32_t n) { g_given.push_back({w, n}); };
-    h.ammoModel = [](int32_t w) { return w == 7 ? 70 : -1; };
-    h.weatherKind = [] { return g_weather; };
-    SetPedWeaponHooks(h);
   }
   void TearDown() override {
-    SetPedWeaponHooks({});
     for (CPed* p : made) delete p;
     CPools::ShutDown();
   }
@@ -55,6 +60,11 @@ class PedWeaponsTest : public ::testing::Test {
   }
   PedStatsSet set_;
   std::vector<CPed*> made;
+  FakeWeapons weapons_;
+  FakeWeather weather_;
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  ScopedService<GameplayService> weatherGuard_{&weather_};
+  ScopedService<ActionTreeService> noTrees_;
 };
 
 TEST_F(PedWeaponsTest, TheSetListsEntriesWithAWeaponInOrder) {

@@ -350,9 +350,6 @@ struct HookTable<DoorVehicleHooks>
 template <>
 struct HookTable<DoorPedHooks> : GetSetHookTable<DoorPedHooks, GetDoorPedHooks, SetDoorPedHooks> {};
 template <>
-struct HookTable<StimulusHooks>
-    : GetSetHookTable<StimulusHooks, GetStimulusHooks, SetStimulusHooks> {};
-template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
 template <>

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "ai/ai_provider.h"
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_walks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -21,7 +23,6 @@ class NavigatorTest : public NavMeshTest {
   }
   void TearDown() override {
     ReleaseAllPedNavigators();
-    SetPedMoverHooks(PedMoverHooks{});
     for (CPed* p : peds_) delete p;
     peds_.clear();
     SetWalkClearanceRadius(0.35f);
@@ -114,7 +115,7 @@ TEST_F(NavigatorTest, OffTheMeshThePedDoesNotMove) {
 }
 
 TEST_F(NavigatorTest, MoveOrdersGoThroughTheNavigatorOnlyWhereMeshesAre) {
-  InstallPedNavigatorHooks();
+  ScopedProvider<AIService, AIProvider> ai;
   CPed* p = MakePed({1.5f, 1.3f, 0});
   PedMover mover(p);
   // No walkable mesh anywhere: straight at the destination.
