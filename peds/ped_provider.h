@@ -4,4 +4,6 @@
 
 class PedProvider : public PedService {
  public:
+  // The weapon conditions' view of the ped's weapons.
+  bool WeaponState(CPed* ped, ConditionWeaponState* out) override;
 };

@@ -7,6 +7,10 @@
 class ActionTreeService {
  public:
   virtual ~ActionTreeService() = default;
+
+  // The weapon, prop and hit conditions ask: the fields of a model's own object attribute set;
+  // false when the model has none.
+  virtual bool ObjectFacts(int32_t /*model*/, ConditionObjectFacts*) { return false; }
 };
 
 namespace svc {

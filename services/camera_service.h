@@ -10,6 +10,10 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // The ground conditions ask: the follow camera's target height above the ground, only while
+  // the camera manager's mode is 1.
+  virtual bool FollowGroundHeight(float* /*height*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,9 @@
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // The ped-state conditions ask: the effect textures are loaded (no dictionary still loading).
+  virtual bool EffectTexturesReady() { return false; }
 };
 
 namespace svc {

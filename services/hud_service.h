@@ -7,6 +7,13 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // The ground conditions ask: the balance meter's offset and width.
+  virtual bool BalanceMeter(float* /*offset*/, float* /*width*/) { return false; }
+
+  // The weapon conditions ask: the weapon selection's focus weapon (-1 for none); false while
+  // no one knows.
+  virtual bool FocusWeapon(int32_t* /*model*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class ScriptService {
  public:
   virtual ~ScriptService() = default;
+
+  // The social conditions ask, of the script callbacks registered for a social animation:
+  virtual bool HasSocialCallback(CPed*, int32_t /*anim*/) { return false; }
+  virtual void RunSocialCallback(CPed*, int32_t /*anim*/) {}
 };
 
 namespace svc {

@@ -19,3 +19,15 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+// The action-tree conditions' records.
+class ActionController;
+class ActionNode;
+struct ConditionPropUsage;
+struct PedSocialFacts;
+struct ConditionProjectileFacts;
+struct ConditionObjectFacts;
+struct ConditionWeaponState;
+struct ConditionSurfaceSearch;
+struct ConditionBeamState;
+struct PedNodeCooldowns;
+struct SphereSweep;

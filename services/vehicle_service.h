@@ -7,6 +7,12 @@
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+
+  // The mounting conditions ask: a seat's entry point and seat offset in the car.
+  virtual bool SeatOffsets(CEntity* /*car*/, int32_t /*seat*/, CVector* /*entry*/,
+                           CVector* /*seatOffset*/) {
+    return false;
+  }
 };
 
 namespace svc {
