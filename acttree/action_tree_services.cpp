@@ -4,17 +4,13 @@
 #include <unordered_map>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
-#include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
-#include "world/collision/col_model.h"
-#include "world/entities/physical.h"
-#include "world/entities/world.h"
+#include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
@@ -47,82 +43,12 @@ void LoadGlobalButes() {
 void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
 
 namespace {
-// The sweep's options hold for its query alone. Marked objects are the
-// projectiles, the only objects the world marks.
-bool SweepWorld(const ConditionSweep& s) {
-  CWorld::ms_ignoredEntity = s.ignored;
-  CWorld::ms_includePeds1 = s.includeDeadPeds ? 1 : 0;
-  CWorld::ms_skipProjectiles = s.skipMarkedObjects ? 1 : 0;
-  CColContact contact;
-  CEntity* hit = nullptr;
-  const bool r = CWorld::TestSweptSphere(s.start, s.end, s.radius, contact, hit, s.lists, 15, 1);
-  CWorld::ms_ignoredEntity = nullptr;
-  CWorld::ms_includePeds1 = 0;
-  CWorld::ms_skipProjectiles = 0;
-  return r;
-}
-
-// The fields of a model's own object set the conditions read.
-bool ModelObjectFacts(int32_t model, ConditionObjectFacts* out) {
-  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
-  ObjectButes* set = info ? info->objectButes : nullptr;
-  if (!set) return false;
-  set->Resolve();
-  out->canPickUp = set->Flag(36);
-  out->usableOnBike = set->Flag(41);
-  out->twoHanded = set->Flag(42);
-  out->firedWhenDropped = set->Flag(43);
-  out->inventoryValue = set->I32(100);
-  out->throwable = set->Flag(104);
-  out->handHeld = set->Flag(105);
-  out->ammoWeapon = set->WeaponModelIndex();
-  out->sockets[0] = set->Hash(144);
-  out->sockets[1] = set->Hash(148);
-  out->damageThreshold = set->I32(152);
-  return true;
-}
-
 bool ModelHasName(int32_t model, HashID key) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   return info && info->nameKey == key;
 }
 
 void InstallConditionWorldHooks() {
-  ConditionQueryHooks q = GetConditionQueryHooks();
-  q.sweptSphere = SweepWorld;
-  q.lineHit = [](const CVector& a, const CVector& b, uint32_t lists) {
-    CColContact contact;
-    CEntity* hit = nullptr;
-    return CWorld::FindFirstLineHit(a, b, contact, hit, lists, false, 0);
-  };
-  q.verticalLine = [](const CVector& from, float bottomZ, uint32_t lists, float* z) {
-    CColContact contact;
-    CEntity* hit = nullptr;
-    if (!CWorld::TestVerticalLine(from, bottomZ, contact, hit, lists, nullptr)) return false;
-    *z = contact.point.z;
-    return true;
-  };
-  q.groundHeightBelow = [](const CVector& at, uint32_t lists, float* z) {
-    bool found = false;
-    *z = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, lists);
-    return found;
-  };
-  q.socket = [](CEntity* e, HashID key, CMatrix* m) {
-    return e && e->GetSocketPosition(key, *m, false);
-  };
-  q.moveSpeed = [](CEntity* e, CVector* v) {
-    if (!e || !(e->IsPed() || e->IsVehicle() || e->IsObject())) return false;
-    *v = static_cast<CPhysical*>(e)->moveSpeed;
-    return true;
-  };
-  SetConditionQueryHooks(q);
-
-  ConditionWeaponHooks w = GetConditionWeaponHooks();
-  w.objectFacts = ModelObjectFacts;
-  w.weaponModelIndex = CModelInfo::GetWeaponModelIndex;
-  w.modelHasName = ModelHasName;
-  SetConditionWeaponHooks(w);
-
   ConditionPropHooks props = GetConditionPropHooks();
   props.findModelInRange = CModelInfo::FindModelInRange;
   props.modelHasName = ModelHasName;

@@ -2,7 +2,6 @@
 
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
-#include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
@@ -95,15 +94,4 @@ void InstallPedConditionHooks() {
     return p && (*points = p->punishmentPoints, true);
   };
   SetConditionPlayerHooks(player);
-
-  // The ped keeps only the weapon in hand until the weapons land: nothing
-  // desired, no last weapon.
-  ConditionWeaponHooks weapons = GetConditionWeaponHooks();
-  weapons.weaponState = [](CPed* p, ConditionWeaponState* s) {
-    if (!p) return false;
-    *s = ConditionWeaponState{};
-    s->held = p->heldWeapon;
-    return true;
-  };
-  SetConditionWeaponHooks(weapons);
 }

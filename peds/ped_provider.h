@@ -38,4 +38,6 @@ class PedProvider : public PedService {
   CEntity* VehicleOrProp(CPed* ped) override;
   uint32_t PropTargetSocket(CPed* ped, const CEntity* entity) override;
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
+  // The weapon conditions' view of the ped's weapons.
+  bool WeaponState(CPed* ped, ConditionWeaponState* out) override;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "acttree/conditions/ground_condition_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/general_maths.h"
@@ -13,6 +12,7 @@
 #include "peds/player_ped.h"
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
+#include "services/ped_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -422,8 +422,7 @@ int ScriptCmd_PedSetWorldAnchor(lua_State* L) {
   anchor.SetIdentity();
   anchor.SetTranslation(at);
   anchor.SetAxesRotationZ(LuaGetFloat(L, 4));
-  if (GetConditionGroundHooks().setWorldAnchor)
-    GetConditionGroundHooks().setWorldAnchor(ped, anchor);
+  svc::Peds().SetWorldAnchor(ped, anchor);
   return 0;
 }
 

@@ -23,6 +23,9 @@ class ActionTreeService {
   // A hit on a ped asks:
   // The ped's override controller plays "Combat" or below it.
   virtual bool InCombatNode(const CPed* /*ped*/) { return false; }
+  // The weapon, prop and hit conditions ask: the fields of a model's own object attribute set;
+  // false when the model has none.
+  virtual bool ObjectFacts(int32_t /*model*/, ConditionObjectFacts*) { return false; }
 };
 
 namespace svc {

@@ -11,6 +11,22 @@ class AnimationService {
   // The action trees' group-release track asks:
   // True while streaming has the group requested or is reading it.
   virtual bool AnimGroupStreaming(AM_Hierarchy* /*hierarchy*/, int32_t /*group*/) { return false; }
+  // The action-tree conditions ask, of the ped's animation groups:
+  // A group of the ped's hierarchy by name and whether it is resident; -1 without one.
+  virtual int32_t FindAnimGroup(CPed*, const char* /*name*/, bool* /*resident*/) { return -1; }
+  // Holds a resident group for the ped while one of its four slots is free.
+  virtual void HoldAnimGroup(CPed*, int32_t /*group*/) {}
+  // The group's stream item is loaded, requested or being read.
+  virtual bool AnimGroupStreaming(CPed*, int32_t /*group*/) { return false; }
+  // Requests the group, adds a reference and sets its release time.
+  virtual void RequestAnimGroup(CPed*, int32_t /*group*/, int32_t /*releaseSeconds*/) {}
+
+  // The ground and hit conditions ask: a joint of the ped's pose hierarchy in the world.
+  virtual bool JointPosition(CPed*, int32_t /*joint*/, CVector* /*at*/) { return false; }
+
+  // The weapon conditions ask: a socket's index in the ped's animated model (-1 when absent);
+  // false while no one knows.
+  virtual bool FindSocket(CPed*, HashID /*key*/, int32_t* /*index*/) { return false; }
 };
 
 namespace svc {

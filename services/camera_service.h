@@ -46,6 +46,9 @@ class CameraService {
   virtual bool IsFading() { return false; }
   // The camera's transitions run: collision tests walk the world directly.
   virtual bool InTransition() { return false; }
+  // The ground conditions ask: the follow camera's target height above the ground, only while
+  // the camera manager's mode is 1.
+  virtual bool FollowGroundHeight(float* /*height*/) { return false; }
 };
 
 namespace svc {

@@ -31,6 +31,8 @@ class EffectService {
   virtual bool LeafProxyHeld(int32_t /*proxy*/) { return false; }
   // The effects' leaf setting; false leaves the one kept.
   virtual bool LeafSetting(int16_t& /*setting*/) { return false; }
+  // The ped-state conditions ask: the effect textures are loaded (no dictionary still loading).
+  virtual bool EffectTexturesReady() { return false; }
 };
 
 namespace svc {

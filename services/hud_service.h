@@ -18,6 +18,12 @@ class HudService {
   // The message lines ask:
   // Posts a key to a line of the HUD's text board.
   virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
+  // The ground conditions ask: the balance meter's offset and width.
+  virtual bool BalanceMeter(float* /*offset*/, float* /*width*/) { return false; }
+
+  // The weapon conditions ask: the weapon selection's focus weapon (-1 for none); false while
+  // no one knows.
+  virtual bool FocusWeapon(int32_t* /*model*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,15 @@
 class RenderService {
  public:
   virtual ~RenderService() = default;
+
+  // The ped-state conditions ask: the dictionary's slot exists, is in use and holds a loaded
+  // dictionary.
+  virtual bool TxdLoaded(HashID /*name*/) { return false; }
+
+  // The mounting conditions ask: the active mirror (false for none), its facing value and box.
+  virtual bool ActiveMirror(float* /*facing*/, CVector* /*boxMin*/, CVector* /*boxMax*/) {
+    return false;
+  }
 };
 
 namespace svc {

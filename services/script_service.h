@@ -14,6 +14,9 @@ class ScriptService {
   // A hit on a ped asks:
   // The scripts' event: the ped was damaged by the attacker (null for none).
   virtual void PedDamagedEvent(CPed* /*ped*/, CPed* /*attacker*/) {}
+  // The social conditions ask, of the script callbacks registered for a social animation:
+  virtual bool HasSocialCallback(CPed*, int32_t /*anim*/) { return false; }
+  virtual void RunSocialCallback(CPed*, int32_t /*anim*/) {}
 };
 
 namespace svc {

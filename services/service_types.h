@@ -36,3 +36,15 @@ namespace IplFileFormat {
 struct Projectile;
 }  // namespace IplFileFormat
 class CStimulus;
+// The action-tree conditions' records.
+class ActionController;
+class ActionNode;
+struct ConditionPropUsage;
+struct PedSocialFacts;
+struct ConditionProjectileFacts;
+struct ConditionObjectFacts;
+struct ConditionWeaponState;
+struct ConditionSurfaceSearch;
+struct ConditionBeamState;
+struct PedNodeCooldowns;
+struct SphereSweep;

@@ -7,13 +7,14 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
 
 namespace {
-ConditionAllyHooks g_ally;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
@@ -30,10 +31,10 @@ int32_t Nearby(CPed* p, CPed** out) {
 }
 bool Sees(CPed* who, CPed* whom) { return AI().canSee && AI().canSee(who, cond::EntityOf(whom)); }
 bool Eye(CPed* p, CVector* at) {
-  if (g_ally.eyePosition && g_ally.eyePosition(p, at)) return true;
+  if (svc::Peds().EyePosition(p, at)) return true;
   return cond::PositionOf(p, at);
 }
-int32_t Stealth(CPed* p) { return g_ally.stealthBehavior ? g_ally.stealthBehavior(p) : 1; }
+int32_t Stealth(CPed* p) { return svc::Peds().StealthBehavior(p); }
 bool Authority(int32_t f) { return f == 0 || f == 7 || f == 8; }
 // Whether a neighbour of the kind counts as a spotter of the ped.
 bool Counts(CPed* c, CPed* q, int32_t kind) {
@@ -54,7 +55,7 @@ bool Counts(CPed* c, CPed* q, int32_t kind) {
       return cond::FactionOf(c) == cond::FactionOf(q);
     case 7: {
       CPed* target = Peds().targetPed ? Peds().targetPed(c) : nullptr;
-      return g_ally.isInCombat && g_ally.isInCombat(c) && target == q;
+      return svc::AI().IsInCombat(c) && target == q;
     }
     case 8:
       return cond::PedFlag(c, kFlagStealthMissionPed) && Stealth(c) == 1;
@@ -63,9 +64,6 @@ bool Counts(CPed* c, CPed* q, int32_t kind) {
   }
 }
 }  // namespace
-
-void SetConditionAllyHooks(const ConditionAllyHooks& hooks) { g_ally = hooks; }
-const ConditionAllyHooks& GetConditionAllyHooks() { return g_ally; }
 
 bool IsSpottedBy(CPed* q, int32_t kind) {
   if (!q) return false;
@@ -144,26 +142,24 @@ bool ConditionIsPlayerNearby::Evaluate(ActionContext* c) {
   CEntity* e = c->Ped ? cond::EntityOf(c->Ped) : c->Object;
   CVector player;
   if (!e) return false;
-  if (!(g_ally.playerCoors && g_ally.playerCoors(&player)) && !cond::PositionOf(Player(), &player))
-    return false;
+  if (!svc::Peds().PlayerCoors(&player) && !cond::PositionOf(Player(), &player)) return false;
   return cond::Distance3D(e->GetPosition(), player) <= ACT_FLOAT_PARAM;
 }
 
-ACT_PED_TEST(ConditionIsGuarding, g_ally.guardTarget&& g_ally.guardTarget(p))
+ACT_PED_TEST(ConditionIsGuarding, svc::AI().GuardTarget(p))
 
 ACT_DEFAULTS(ConditionInGuardRadius) {
   SetParam<float>(offsetof(ConditionFloatImage, value), 7.0f);
 }
 bool ConditionInGuardRadius::Evaluate(ActionContext* c) {
-  CEntity* g = c && c->Ped && g_ally.guardTarget ? g_ally.guardTarget(c->Ped) : nullptr;
+  CEntity* g = c && c->Ped ? svc::AI().GuardTarget(c->Ped) : nullptr;
   CVector at;
   return g && cond::PositionOf(c->Ped, &at) &&
          cond::Distance2D(at, g->GetPosition()) <= ACT_FLOAT_PARAM;
 }
 
-ACT_PED_TEST(ConditionIsTethered, g_ally.tetherInUse&& g_ally.tetherInUse(p))
-ACT_PED_TEST(ConditionIsInsideTether,
-             g_ally.anchorInsideTether&& g_ally.anchorInsideTether(p, 0.0f))
+ACT_PED_TEST(ConditionIsTethered, svc::AI().TetherInUse(p))
+ACT_PED_TEST(ConditionIsInsideTether, svc::AI().AnchorInsideTether(p, 0.0f))
 ACT_PED_TEST(ConditionIsAllyLeader, AI().allyFollower&& AI().allyFollower(p))
 ACT_PED_TEST(ConditionIsAllyFollower, AI().allyLeader&& AI().allyLeader(p))
 
@@ -171,13 +167,12 @@ ACT_DEFAULTS(ConditionCanAcquireAlly) {}
 bool ConditionCanAcquireAlly::Evaluate(ActionContext* c) {
   if (!c) return true;
   CPed* s = Param<uint8_t>(offsetof(ConditionByteImage, value)) ? Player() : c->Ped;
-  if (s && cond::FactionOf(s) == kPlayerFaction && g_ally.missionForbidsAllies &&
-      g_ally.missionForbidsAllies())
+  if (s && cond::FactionOf(s) == kPlayerFaction && svc::Story().MissionForbidsAllies())
     return false;
   return true;
 }
 
-ACT_PED_TEST(ConditionWillAcceptGift, g_ally.canReceiveGift&& g_ally.canReceiveGift(p))
+ACT_PED_TEST(ConditionWillAcceptGift, svc::Peds().CanReceiveGift(p))
 
 ACT_DEFAULTS(ConditionPlayerHasRequiredGift) {}
 bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
@@ -190,30 +185,38 @@ bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
       e = cond::PedOf(AI().attacker ? AI().attacker(c->Ped) : nullptr);
     }
   }
-  if (!e || !g_ally.desiredGift || !g_ally.playerHasGiftItem) return false;
-  return g_ally.playerHasGiftItem(g_ally.desiredGift(e),
-                                  Param<int32_t>(offsetof(ConditionIntByteImage, value)));
+  int32_t kind = 0;
+  if (!e || !svc::Peds().DesiredGift(e, &kind)) return false;
+  return svc::Peds().PlayerHasGiftItem(kind,
+                                       Param<int32_t>(offsetof(ConditionIntByteImage, value)));
 }
 
-ACT_PED_TEST(ConditionTestRequiredGiftType,
-             g_ally.desiredGift&& g_ally.desiredGift(p) == ACT_INT_PARAM)
+ACT_DEFAULTS(ConditionTestRequiredGiftType) {}
+bool ConditionTestRequiredGiftType::Evaluate(ActionContext* c) {
+  int32_t kind = 0;
+  return c && c->Ped && svc::Peds().DesiredGift(c->Ped, &kind) && kind == ACT_INT_PARAM;
+}
 
 ACT_DEFAULTS(ConditionTestFutureGiftType) {}
 bool ConditionTestFutureGiftType::Evaluate(ActionContext* c) {
   int16_t kind = 0;
-  return c && c->Ped && g_ally.futureGift && g_ally.futureGift(c->Ped, &kind) &&
-         kind == ACT_INT_PARAM;
+  return c && c->Ped && svc::Story().FutureGift(c->Ped, &kind) && kind == ACT_INT_PARAM;
 }
 
-ACT_PED_TEST(ConditionPedInConversation, g_ally.inConversation&& g_ally.inConversation(p))
-ACT_PED_TEST(ConditionPedConversationStatus,
-             g_ally.conversationStatus&& g_ally.conversationStatus(p) == ACT_INT_PARAM)
+ACT_PED_TEST(ConditionPedInConversation, svc::Story().InConversation(p))
+
+ACT_DEFAULTS(ConditionPedConversationStatus) {}
+bool ConditionPedConversationStatus::Evaluate(ActionContext* c) {
+  int32_t status = 0;
+  return c && c->Ped && svc::Story().ConversationStatus(c->Ped, &status) && status == ACT_INT_PARAM;
+}
 
 ACT_DEFAULTS(ConditionPedConversationMood) {
   SetParam<int32_t>(offsetof(ConditionIntImage, value), 2);
 }
 bool ConditionPedConversationMood::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_ally.conversationMood && g_ally.conversationMood(c->Ped) == ACT_INT_PARAM;
+  int32_t mood = 0;
+  return c && c->Ped && svc::Story().ConversationMood(c->Ped, &mood) && mood == ACT_INT_PARAM;
 }
 
 ACT_DEFAULTS(ConditionIsStimulusPriority) {
@@ -223,23 +226,21 @@ bool ConditionIsStimulusPriority::Evaluate(ActionContext* c) {
   ConditionStimulusFacts s;
   if (!c || !c->Ped || !AI().currentStimulus || !AI().currentStimulus(c->Ped, cond::NowMs(), &s))
     return false;
-  const int32_t p =
-      s.type >= 0 && s.type <= 86 && g_ally.stimulusPriority ? g_ally.stimulusPriority(s.type) : 0;
+  const int32_t p = s.type >= 0 && s.type <= 86 ? svc::AI().StimulusPriority(s.type) : 0;
   return CompareFloatsByOperator(
       static_cast<float>(p),
       static_cast<float>(Param<int32_t>(offsetof(ConditionIntCompareImage, threshold))),
       Param<int32_t>(offsetof(ConditionIntCompareImage, compareOp)));
 }
 
-ACT_PED_TEST(ConditionIsStationary, g_ally.stationaryFlag&& g_ally.stationaryFlag(p) != 0)
+ACT_PED_TEST(ConditionIsStationary, svc::Peds().StationaryFlag(p) != 0)
 
 ACT_DEFAULTS(ConditionIsHungUp) {}
 bool ConditionIsHungUp::Evaluate(ActionContext* c) {
   CVector ring[4];
   int32_t index = -1;
-  if (!c || !c->Ped || !g_ally.moveHistory || !g_ally.moveHistory(c->Ped, ring, &index))
-    return false;
+  if (!c || !c->Ped || !svc::AI().MoveHistory(c->Ped, ring, &index)) return false;
   return index == 3 && cond::Distance2D(ring[3], ring[0]) < kHungUpDistance;
 }
 
-ACT_PED_TEST(ConditionPedIsTrigger, g_ally.isTriggerPed&& g_ally.isTriggerPed(p))
+ACT_PED_TEST(ConditionPedIsTrigger, svc::Peds().IsTriggerPed(p))

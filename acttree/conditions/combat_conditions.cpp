@@ -8,11 +8,13 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/entity.h"
 
 namespace {
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionCombatHooks& Combat() { return GetConditionCombatHooks(); }
 
 constexpr int32_t kStatHumiliationHealth = 63;
 constexpr int32_t kEmotionVeryScared = 4;
@@ -25,7 +27,6 @@ constexpr float kThreatSpeedLimit = 1000.0f;
 constexpr float kThreatCosine = 0.96f;
 
 CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
-uint8_t Byte(uint8_t (*hook)(CPed*), CPed* p) { return hook && p ? hook(p) : 0; }
 }  // namespace
 
 #define ACT_DEFAULTS(cls) cls::cls()
@@ -34,7 +35,7 @@ ACT_DEFAULTS(ConditionInAttackCone) {}
 bool ConditionInAttackCone::Evaluate(ActionContext* c) {
   CEntity* t = c && c->Ped ? TargetOf(c->Ped) : nullptr;
   CPed* attacker = cond::PedOf(t);
-  return attacker && Combat().isInAttackCone && Combat().isInAttackCone(c->Ped, attacker);
+  return attacker && svc::AI().IsInAttackCone(c->Ped, attacker);
 }
 
 ACT_DEFAULTS(ConditionLineOfFireClear) {}
@@ -42,7 +43,7 @@ bool ConditionLineOfFireClear::Evaluate(ActionContext* c) {
   CEntity* t = c && c->Ped ? TargetOf(c->Ped) : nullptr;
   // Flag 4 makes the test allow for the weapon's blast radius.
   const int32_t flags = Param<uint8_t>(offsetof(ConditionByteImage, value)) ? 4 : 0;
-  return t && Combat().isLineOfFireClear && Combat().isLineOfFireClear(c->Ped, t, flags);
+  return t && svc::AI().IsLineOfFireClear(c->Ped, t, flags);
 }
 
 ACT_DEFAULTS(ConditionFightToken) {}
@@ -51,21 +52,22 @@ bool ConditionFightToken::Evaluate(ActionContext* c) {
   if (!t) return false;
   CPed* tp = cond::PedOf(t);
   if (!tp) return true;  // props keep no tokens
-  return Combat().hasFightToken && Combat().hasFightToken(tp, c->Ped);
+  return svc::AI().HasFightToken(tp, c->Ped);
 }
 
 ACT_DEFAULTS(ConditionCheckTargetSemaphore) {}
 bool ConditionCheckTargetSemaphore::Evaluate(ActionContext* c) {
   CPed* tp = c && c->Ped ? cond::PedOf(TargetOf(c->Ped)) : nullptr;
-  return tp && Combat().semaphoreFreeFor && Combat().semaphoreFreeFor(tp, c->Ped);
+  return tp && svc::AI().SemaphoreFreeFor(tp, c->Ped);
 }
 
 ACT_DEFAULTS(ConditionAttackPhase) {}
 bool ConditionAttackPhase::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Combat().attackPhase) return false;
+  if (!c || !c->Ped) return false;
+  int32_t phase = 0;
   uint32_t endMs = 0;
-  if (Combat().attackPhase(c->Ped, &endMs) !=
-      Param<int32_t>(offsetof(ConditionAttackPhaseImage, phase)))
+  if (!svc::Peds().AttackPhase(c->Ped, &phase, &endMs) ||
+      phase != Param<int32_t>(offsetof(ConditionAttackPhaseImage, phase)))
     return false;
   const float least = Param<float>(offsetof(ConditionAttackPhaseImage, minRemaining));
   if (least <= 0.0f) return true;
@@ -76,17 +78,17 @@ bool ConditionAttackPhase::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionHaveIAttacked) {}
 bool ConditionHaveIAttacked::Evaluate(ActionContext* c) {
-  return c && Byte(Combat().attackedFlag, c->Ped) == 1;
+  return c && c->Ped && svc::Peds().AttackedFlag(c->Ped) == 1;
 }
 
 ACT_DEFAULTS(ConditionCollisionStart) {}
 bool ConditionCollisionStart::Evaluate(ActionContext* c) {
-  return c && Byte(Combat().collisionStartFlag, c->Ped) != 0;
+  return c && c->Ped && svc::Peds().CollisionStartFlag(c->Ped) != 0;
 }
 
 ACT_DEFAULTS(ConditionHitReactionEnd) {}
 bool ConditionHitReactionEnd::Evaluate(ActionContext* c) {
-  return c && Byte(Combat().hitReactionEndFlag, c->Ped) != 0;
+  return c && c->Ped && svc::Peds().HitReactionEndFlag(c->Ped) != 0;
 }
 
 ACT_DEFAULTS(ConditionWeaponLastHitBy) {}
@@ -111,20 +113,20 @@ bool ConditionIsHealthAtHumiliationLevel::Evaluate(ActionContext* c) {
   if (f->MaxHealth > 0.0f && f->CurrentHealth / f->MaxHealth < static_cast<float>(level) / 100.0f)
     return true;
   float seconds = 0.0f;
-  CEntity* recent = Combat().recentAttacker ? Combat().recentAttacker(p, &seconds) : nullptr;
+  CEntity* recent = svc::AI().RecentAttacker(p, &seconds);
   CPed* attacker = cond::PedOf(recent);
   int32_t emotion = -1;
-  return attacker && seconds < kRecentAttackSeconds && Combat().emotionTowards &&
-         Combat().emotionTowards(p, attacker, &emotion) && emotion == kEmotionVeryScared;
+  return attacker && seconds < kRecentAttackSeconds &&
+         svc::Peds().EmotionTowards(p, attacker, &emotion) && emotion == kEmotionVeryScared;
 }
 
 ACT_DEFAULTS(ConditionProjectile) { SetParam<float>(offsetof(ConditionFloatImage, value), 10.0f); }
 bool ConditionProjectile::Evaluate(ActionContext* c) {
   CVector at;
-  if (!c || !c->Ped || !Combat().nearestProjectile || !cond::PositionOf(c->Ped, &at)) return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   ConditionProjectileFacts found;
-  if (!Combat().nearestProjectile(at, kThreatRadius, kThreatSpeedLimit, &found)) return false;
-  if (!Byte(Combat().noticesProjectiles, c->Ped)) return false;
+  if (!svc::Weapons().NearestProjectile(at, kThreatRadius, kThreatSpeedLimit, &found)) return false;
+  if (!svc::Peds().NoticesProjectiles(c->Ped)) return false;
   CVector toPed = at - found.position;
   toPed.z = 0.0f;
   toPed.NormaliseQuick();
@@ -137,15 +139,15 @@ bool ConditionProjectile::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionDetectGrenade) {}
 bool ConditionDetectGrenade::Evaluate(ActionContext* c) {
   CVector at;
-  if (!c || !c->Ped || !Combat().detectGrenade || !cond::PositionOf(c->Ped, &at)) return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   ConditionProjectileFacts found;
-  if (!Combat().detectGrenade(c->Ped, &found)) return false;
+  if (!svc::Weapons().DetectGrenade(c->Ped, &found)) return false;
   return cond::Distance2D(found.position, at) <= found.blastRadius + 1.0f;
 }
 
 ACT_DEFAULTS(ConditionDetectProjectile) {}
 bool ConditionDetectProjectile::Evaluate(ActionContext* c) {
-  return c && c->Ped && Combat().detectProjectile && Combat().detectProjectile(c->Ped);
+  return c && c->Ped && svc::Weapons().DetectProjectile(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsStrafing) {}

@@ -8,12 +8,16 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "app/core/general_maths.h"
+#include "app/core/matrix.h"
+#include "services/animation_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "world/queries/sphere_sweep.h"
 
 namespace {
-ConditionQueryHooks g_query;
-ConditionGroundHooks g_ground;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kListBuildings = 1;
@@ -49,11 +53,6 @@ bool Upright(CEntity* e) {
 }
 }  // namespace
 
-void SetConditionQueryHooks(const ConditionQueryHooks& hooks) { g_query = hooks; }
-const ConditionQueryHooks& GetConditionQueryHooks() { return g_query; }
-void SetConditionGroundHooks(const ConditionGroundHooks& hooks) { g_ground = hooks; }
-const ConditionGroundHooks& GetConditionGroundHooks() { return g_ground; }
-
 #define ACT_DEFAULTS(cls) cls::cls()
 #define ACT_COMPARE(measured)                                                                      \
   CompareFloatsByOperator(measured, Param<float>(offsetof(ConditionFloatCompareImage, threshold)), \
@@ -75,18 +74,20 @@ bool ConditionLastSurfaceOn::Evaluate(ActionContext* c) {
 ACT_COMPARE_DEFAULTS(ConditionSurfaceGrade, 0.785f, 5)
 bool ConditionSurfaceGrade::Evaluate(ActionContext* c) {
   CVector normal;
-  if (!c || !c->Ped || !g_ground.groundNormal || !g_ground.groundNormal(c->Ped, &normal))
-    return false;
+  if (!c || !c->Ped || !svc::Peds().GroundNormal(c->Ped, &normal)) return false;
   return ACT_COMPARE(SafeAcos(normal.z));
 }
 
 ACT_COMPARE_DEFAULTS(ConditionDistToGround, 0.0f, 4)
 bool ConditionDistToGround::Evaluate(ActionContext* c) {
   CVector at;
-  if (!c || !cond::PositionOf(c->Ped, &at) || !g_query.verticalLine) return false;
+  if (!c || !cond::PositionOf(c->Ped, &at)) return false;
+  bool hit = false;
   float hitZ = 0.0f;
+  if (!svc::World().VerticalLine(at, at.z - kGroundProbeDepth, kListBuildings, &hit, &hitZ))
+    return false;
   // Over a hole the ground is taken at height 0.
-  if (!g_query.verticalLine(at, at.z - kGroundProbeDepth, kListBuildings, &hitZ)) hitZ = 0.0f;
+  if (!hit) hitZ = 0.0f;
   return ACT_COMPARE(at.z - hitZ);
 }
 
@@ -96,16 +97,14 @@ bool PedGroundDistCond::Evaluate(ActionContext* c) {
   float d = kNoGround;
   float height = 0.0f;
   const bool player = Peds().playerPed && Peds().playerPed() == c->Ped;
-  if (player && g_ground.cameraGroundHeight && g_ground.cameraGroundHeight(&height)) {
+  if (player && svc::Camera().FollowGroundHeight(&height)) {
     d = MaxFloat(height, 0.0f);
   } else {
     CVector joint;
-    if (!g_ground.jointPosition || !g_ground.jointPosition(c->Ped, kGroundJoint, &joint))
-      return false;
+    if (!svc::Animation().JointPosition(c->Ped, kGroundJoint, &joint)) return false;
     float ground = 0.0f;
-    if (g_query.groundHeightBelow &&
-        g_query.groundHeightBelow(CVector(joint.x, joint.y, joint.z + 1.0f), kGroundBelowLists,
-                                  &ground))
+    if (svc::World().GroundHeightBelow(CVector(joint.x, joint.y, joint.z + 1.0f), kGroundBelowLists,
+                                       &ground))
       d = joint.z - ground;
   }
   return ACT_COMPARE(d);
@@ -119,7 +118,7 @@ ACT_DEFAULTS(ConditionHasSweptSphereCollision) {
 }
 bool ConditionHasSweptSphereCollision::Evaluate(ActionContext* c) {
   CEntity* self = c ? cond::EntityOf(c->Ped) : nullptr;
-  if (!self || !g_query.sweptSphere) return false;
+  if (!self) return false;
   using I = ConditionSweptSphereImage;
   auto point = [&](size_t offset) {
     return CVector(Param<float>(static_cast<uint32_t>(offset)),
@@ -131,11 +130,11 @@ bool ConditionHasSweptSphereCollision::Evaluate(ActionContext* c) {
   const CVector b = start + (end - start) * Param<float>(offsetof(I, endFraction));
   CMatrix m;
   if (Param<uint8_t>(offsetof(I, useWorldAnchor))) {
-    if (!g_ground.worldAnchor || !g_ground.worldAnchor(c->Ped, &m)) return false;
+    if (!svc::Peds().WorldAnchor(c->Ped, &m)) return false;
   } else if (!cond::MatrixOf(self, &m)) {
     return false;
   }
-  ConditionSweep sweep;
+  SphereSweep sweep;
   sweep.start = TransformPoint(m, start);
   sweep.end = TransformPoint(m, b);
   sweep.radius = Param<float>(offsetof(I, radius));
@@ -148,22 +147,23 @@ bool ConditionHasSweptSphereCollision::Evaluate(ActionContext* c) {
     sweep.includeDeadPeds = Param<uint8_t>(offsetof(I, skipDeadPeds)) == 0;
   }
   sweep.skipMarkedObjects = Param<uint8_t>(offsetof(I, skipMarkedObjects)) != 0;
-  return g_query.sweptSphere(sweep);
+  bool hit = false;
+  return svc::World().SweptSphere(sweep, &hit) && hit;
 }
 
 ACT_DEFAULTS(ConditionIsOnSnow) {}
 bool ConditionIsOnSnow::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_ground.isOnSnow && g_ground.isOnSnow(c->Ped);
+  return c && c->Ped && svc::Peds().IsOnSnow(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionFindSnow) { SetParam<float>(offsetof(ConditionFloatImage, value), 10.0f); }
 bool ConditionFindSnow::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_ground.findSnowNear || !g_ground.surfaceSearch) return false;
-  ConditionSurfaceSearch* search = g_ground.surfaceSearch(c->Ped);
+  if (!c || !c->Ped) return false;
+  ConditionSurfaceSearch* search = svc::Peds().SurfaceSearch(c->Ped);
   if (!search) return false;
   CVector point;
   const bool found =
-      g_ground.findSnowNear(c->Ped, Param<float>(offsetof(ConditionFloatImage, value)), &point);
+      svc::World().FindSnowNear(c->Ped, Param<float>(offsetof(ConditionFloatImage, value)), &point);
   search->found = found;
   if (found) search->point = point;
   return found;
@@ -175,14 +175,13 @@ ACT_DEFAULTS(ConditionFindSurface) {
 }
 bool ConditionFindSurface::Evaluate(ActionContext* c) {
   CVector at;
-  if (!c || !cond::PositionOf(c->Ped, &at) || !g_ground.surfaceSearch) return false;
-  ConditionSurfaceSearch* search = g_ground.surfaceSearch(c->Ped);
+  if (!c || !cond::PositionOf(c->Ped, &at)) return false;
+  ConditionSurfaceSearch* search = svc::Peds().SurfaceSearch(c->Ped);
   if (!search) return false;
   const float radius = Param<float>(offsetof(ConditionFindSurfaceImage, radius));
   // Near the last find the answer stands without a new search.
   if (search->found && cond::Distance3D(search->point, at) <= radius) return true;
-  if (!g_ground.findSurfaceNear) return search->found = false;
-  search->found = g_ground.findSurfaceNear(
+  search->found = svc::World().FindSurfaceNear(
       c->Ped, Param<int32_t>(offsetof(ConditionFindSurfaceImage, surface)), radius, &search->point,
       Param<uint8_t>(offsetof(ConditionFindSurfaceImage, requireRoute)) != 0);
   return search->found;
@@ -195,10 +194,10 @@ ACT_DEFAULTS(PedVelocityCond) {
 }
 bool PedVelocityCond::Evaluate(ActionContext* c) {
   CEntity* self = c ? cond::EntityOf(c->Ped) : nullptr;
-  if (!self || !g_query.moveSpeed) return false;
+  if (!self) return false;
   CEntity* vehicle = Vehicle(c->Ped);
   CVector v;
-  if (!g_query.moveSpeed(vehicle ? vehicle : self, &v)) return false;
+  if (!svc::World().MoveSpeed(vehicle ? vehicle : self, &v)) return false;
   using I = ConditionPedVelocityImage;
   const bool horizontal = Param<uint8_t>(offsetof(I, horizontal)) != 0;
   const bool threeD = Param<uint8_t>(offsetof(I, threeD)) != 0;
@@ -251,8 +250,8 @@ bool ConditionIsPowerSliding::Evaluate(ActionContext* c) {
   if (IsBike(Vehicle(c->Ped), &f))
     return f.powerSlide > 0.0f || cond::NowMs() < f.lastPowerSlideMs + kBikeSlideHoldMs;
   float amount = 0.0f;
-  return cond::PedFlag(c->Ped, kFlagPhysicsPed) && g_ground.powerSlide &&
-         g_ground.powerSlide(c->Ped, &amount) && amount > 0.0f;
+  return cond::PedFlag(c->Ped, kFlagPhysicsPed) && svc::Peds().PowerSlide(c->Ped, &amount) &&
+         amount > 0.0f;
 }
 
 ACT_DEFAULTS(ConditionBikeIsLocked) {}
@@ -272,7 +271,7 @@ ACT_COMPARE_DEFAULTS(ConditionBalanceMeterPosition, 1.0f, 3)
 bool ConditionBalanceMeterPosition::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !Peds().playerPed || Peds().playerPed() != c->Ped) return false;
   float offset = 0.0f, width = 0.0f;
-  if (!g_ground.balanceMeter || !g_ground.balanceMeter(&offset, &width)) return false;
+  if (!svc::Hud().BalanceMeter(&offset, &width)) return false;
   // A meter without width has no ends.
   if (!(width > 0.0f)) return false;
   return ACT_COMPARE(offset / (width * 0.5f));

@@ -11,16 +11,16 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "app/core/frame_timer.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
 
 namespace {
-ConditionCombatHooks g_combat;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-const ConditionCombatHooks& Combat() { return g_combat; }
 
 // Leader and follower links are walked at most this far, so a chain that
 // loops back on itself still ends.
@@ -52,8 +52,8 @@ CEntity* TargetOrBest(CPed* p) {
   CEntity* t = TargetOf(p);
   return t ? t : BestTargetOf(p);
 }
-bool Armed(CPed* p) { return Combat().isArmed && Combat().isArmed(p); }
-float WeaponRange(CPed* p) { return Combat().weaponRange ? Combat().weaponRange(p) : 0.0f; }
+bool Armed(CPed* p) { return svc::Weapons().IsArmed(p); }
+float WeaponRange(CPed* p) { return svc::Weapons().WeaponRange(p); }
 
 ActionContext* ContextOf(CEntity* e) {
   return e ? static_cast<ActionContext*>(e->GetActionContext()) : nullptr;
@@ -71,12 +71,9 @@ float Flat2(const CVector& a, const CVector& b) {
 }
 }  // namespace
 
-void SetConditionCombatHooks(const ConditionCombatHooks& hooks) { g_combat = hooks; }
-const ConditionCombatHooks& GetConditionCombatHooks() { return g_combat; }
-
 float AIButesFloat(CPed* ped, int32_t offset) {
   float v = 0.0f;
-  if (g_combat.aiButes && g_combat.aiButes(ped, offset, &v)) return v;
+  if (svc::AI().AIButes(ped, offset, &v)) return v;
   switch (offset) {  // the default AI set
     case 40:
       return 0.5f;
@@ -249,8 +246,7 @@ bool ConditionCanRecruitTarget::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionTargetColliding) {}
 bool ConditionTargetColliding::Evaluate(ActionContext* c) {
-  return c && c->Ped && TargetOf(c->Ped) && Combat().targetContact &&
-         Combat().targetContact(c->Ped);
+  return c && c->Ped && TargetOf(c->Ped) && svc::Peds().TargetContact(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsObjectiveVehicleOwner) {}
@@ -325,7 +321,7 @@ ACT_DEFAULTS(ConditionEngageDistance) {}
 bool ConditionEngageDistance::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
-  const int32_t zone = Combat().combatZone ? Combat().combatZone(p) : kZoneNone;
+  const int32_t zone = svc::AI().CombatZone(p);
   if (zone == kZoneNone) return false;
   float limit = 0.0f;
   if (Param<uint8_t>(offsetof(ConditionTwoBytesImage, second))) {
@@ -344,7 +340,7 @@ bool ConditionEngageDistance::Evaluate(ActionContext* c) {
     limit = AIButesFloat(p, 44 + 4 * zone) + 1.0f;
   }
   if (Armed(p) && WeaponRange(p) != 0.0f) {
-    const float least = Combat().minEngageDistance ? Combat().minEngageDistance(p) : 0.0f;
+    const float least = svc::AI().MinEngageDistance(p);
     limit = least != 0.0f ? least : WeaponRange(p);
   }
   CEntity* t = TargetOf(p);
@@ -356,7 +352,7 @@ ACT_DEFAULTS(ConditionDistToTarget) { SetParam<float>(offsetof(ConditionFloatIma
 bool ConditionDistToTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CEntity* e = TargetOf(c->Ped);
-  if (!e && Combat().targetProp) e = Combat().targetProp(c->Ped);
+  if (!e) e = svc::Peds().TargetProp(c->Ped);
   CVector at;
   return e && cond::PositionOf(c->Ped, &at) &&
          Param<float>(offsetof(ConditionFloatImage, value)) > e->GetDistanceFromPoint(at);
@@ -367,14 +363,14 @@ ACT_DEFAULTS(ConditionIsTargetOutOfReach) {
   SetParam<float>(offsetof(ConditionTwoFloatsImage, second), 2.0f);
 }
 bool ConditionIsTargetOutOfReach::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Combat().isTargetOutOfReach) return false;
+  if (!c || !c->Ped) return false;
   CPed* t = cond::PedOf(TargetOf(c->Ped));
   const float reach = Param<float>(offsetof(ConditionTwoFloatsImage, first));
   const float height = Param<float>(offsetof(ConditionTwoFloatsImage, second));
-  if (!t || !Combat().isTargetOutOfReach(c->Ped, t, reach, height)) return false;
-  CEntity* next = Combat().cycleAttackTarget ? Combat().cycleAttackTarget(c->Ped, t) : nullptr;
+  if (!t || !svc::AI().IsTargetOutOfReach(c->Ped, t, reach, height)) return false;
+  CEntity* next = svc::AI().CycleAttackTarget(c->Ped, t);
   CPed* n = cond::PedOf(next);
-  return !n || Combat().isTargetOutOfReach(c->Ped, n, reach, height);
+  return !n || svc::AI().IsTargetOutOfReach(c->Ped, n, reach, height);
 }
 
 ACT_DEFAULTS(ConditionRunningAttack) {
@@ -387,7 +383,7 @@ bool ConditionRunningAttack::Evaluate(ActionContext* c) {
   CVector at;
   if (!t || !cond::PositionOf(c->Ped, &at)) return false;
   CVector move;
-  if (!Combat().frameMove || !Combat().frameMove(t, &move)) move = CVector();
+  if (!svc::Peds().FrameMove(t, &move)) move = CVector();
   // A frame without time has no speed to predict from.
   const float seconds = kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
   const CVector v = seconds > 0.0f ? move * (1.0f / seconds) : CVector();

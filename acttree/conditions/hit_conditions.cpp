@@ -5,7 +5,6 @@
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
-#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_context.h"
@@ -15,6 +14,9 @@
 #include "acttree/core/tree_body.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -45,22 +47,15 @@ CEntity* Evaluated(CPed* p) {
   return p && AI().evaluatedEntity ? AI().evaluatedEntity(p) : nullptr;
 }
 CEntity* Sensed(CPed* p) { return p && AI().sensedEntity ? AI().sensedEntity(p) : nullptr; }
-void SetEvaluated(CPed* p, CEntity* e) {
-  const ConditionPedStateHooks& h = GetConditionPedStateHooks();
-  if (h.setEvaluatedEntity) h.setEvaluatedEntity(p, e);
-}
+void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 bool IsProjectile(CEntity* e) {
   int32_t slot = -1;
   return e && g_proj.slotOf && g_proj.slotOf(e, &slot);
 }
-bool MoveSpeed(CEntity* e, CVector* v) {
-  const ConditionQueryHooks& q = GetConditionQueryHooks();
-  return e && q.moveSpeed && q.moveSpeed(e, v);
-}
+bool MoveSpeed(CEntity* e, CVector* v) { return e && svc::World().MoveSpeed(e, v); }
 float BoundRadius(CEntity* e) { return g_proj.boundRadius ? g_proj.boundRadius(e) : 0.0f; }
 bool HandJoint(CPed* p, int32_t joint, CVector* at) {
-  const ConditionGroundHooks& g = GetConditionGroundHooks();
-  return g.jointPosition && g.jointPosition(p, joint, at);
+  return svc::Animation().JointPosition(p, joint, at);
 }
 // The evaluated entity, or the sensed one when there is none.
 CEntity* Subject(CPed* p) {
@@ -122,8 +117,7 @@ bool ConditionCollisionWeaponType::Evaluate(ActionContext* c) {
     int32_t cache = Param<int32_t>(offsetof(I, cache));
     if (cache == kNotLookedUp) {
       const char* name = Text(Body(), Param<uint32_t>(offsetof(I, name)));
-      const ConditionWeaponHooks& h = GetConditionWeaponHooks();
-      cache = name && h.weaponModelIndex ? h.weaponModelIndex(name) : -1;
+      cache = name ? svc::World().WeaponModelIndex(name) : -1;
       SetParam<int32_t>(offsetof(I, cache), cache);
     }
     return w == cache;
@@ -315,8 +309,7 @@ bool ConditionEvaluatedEntityType::Evaluate(ActionContext* c) {
   if (cache == kNotLookedUp) {
     const char* name = Text(Body(), Param<uint32_t>(offsetof(ConditionNameCacheImage, name)));
     if (!name) return false;
-    const ConditionWeaponHooks& h = GetConditionWeaponHooks();
-    cache = h.weaponModelIndex ? h.weaponModelIndex(name) : -1;
+    cache = svc::World().WeaponModelIndex(name);
     SetParam<int32_t>(offsetof(ConditionNameCacheImage, cache), cache);
   }
   return cache != -1 && e->modelIndex == cache;

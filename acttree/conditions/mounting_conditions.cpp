@@ -10,12 +10,16 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "app/core/general_maths.h"
+#include "app/core/matrix.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "world/queries/sphere_sweep.h"
 
 namespace {
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionQueryHooks& Query() { return GetConditionQueryHooks(); }
-const ConditionGroundHooks& Ground() { return GetConditionGroundHooks(); }
 
 constexpr float kPedRadius = 0.35f;
 constexpr float kCarExitReach = 1.45f;
@@ -42,15 +46,13 @@ bool Facts(CEntity* v, ConditionVehicleFacts* f) {
 }
 bool Sweep(const CVector& a, const CVector& b, float radius, uint32_t lists, CEntity* ignored,
            bool* hit) {
-  if (!Query().sweptSphere) return false;
-  ConditionSweep s;
+  SphereSweep s;
   s.start = a;
   s.end = b;
   s.radius = radius;
   s.lists = lists;
   s.ignored = ignored;
-  *hit = Query().sweptSphere(s);
-  return true;
+  return svc::World().SweptSphere(s, hit);
 }
 
 // Sweeps from the far side of the ped to the reach beyond it on the exit
@@ -86,12 +88,12 @@ bool EntryClear(ActionContext* c, int32_t seat, const char* socketName) {
   CVector entry;
   if (f.vehicleClass == kClassCar) {
     CVector offset, seatOffset;
-    if (!Ground().seatOffsets || !Ground().seatOffsets(t, seat, &offset, &seatOffset)) return false;
+    if (!svc::Vehicles().SeatOffsets(t, seat, &offset, &seatOffset)) return false;
     if (offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f) offset = seatOffset;
     entry = t->GetPosition() + TransformDirection(t->GetMatrix(), offset);
   } else if (f.vehicleClass == kClassBike) {
     CMatrix m;
-    if (!Query().socket || !Query().socket(t, ComputeNameHash(socketName), &m)) return false;
+    if (!svc::World().Socket(t, ComputeNameHash(socketName), &m)) return false;
     entry = m.position;
   } else {
     return false;
@@ -105,8 +107,7 @@ bool EntryClear(ActionContext* c, int32_t seat, const char* socketName) {
 enum class Beam { kHold, kOff, kMeasured };
 Beam BeamOffset(ActionContext* c, float* offset) {
   ConditionBeamState s;
-  if (!c || !c->Ped || c->Ped != Player() || !Ground().beamState || !Ground().beamState(c->Ped, &s))
-    return Beam::kOff;
+  if (!c || !c->Ped || c->Ped != Player() || !svc::Peds().BeamState(c->Ped, &s)) return Beam::kOff;
   if (s.hold) return Beam::kHold;
   if (!s.onBeam) return Beam::kOff;
   const CVector lateral = CrossProduct(HeadingToForward(s.safeHeading), kUp);
@@ -131,8 +132,11 @@ bool ConditionCanGetOnVehicleHere::Evaluate(ActionContext* c) {
   CEntity* t = TargetVehicle(c->Ped);
   if (!t) return true;
   CVector at;
-  if (!cond::PositionOf(c->Ped, &at) || !Query().lineHit) return false;
-  return !Query().lineHit(at + 0.5f * kUp, t->GetPosition() + 0.5f * kUp, kListsStatic);
+  bool hit = false;
+  if (!cond::PositionOf(c->Ped, &at) ||
+      !svc::World().LineHit(at + 0.5f * kUp, t->GetPosition() + 0.5f * kUp, kListsStatic, &hit))
+    return false;
+  return !hit;
 }
 
 ACT_DEFAULTS(ConditionCanGetOnVehicleLeftSide) {}
@@ -163,8 +167,8 @@ bool ConditionVehicleHitOrientation::Evaluate(ActionContext* c) {
   CMatrix frame;
   bool bikeFrame = false;
   CVector centre;
-  if (v->IsVehicle() && Facts(v, &f) && f.vehicleClass == kClassBike && Query().socket &&
-      Query().socket(v, ComputeNameHash("CenterOMass"), &frame)) {
+  if (v->IsVehicle() && Facts(v, &f) && f.vehicleClass == kClassBike &&
+      svc::World().Socket(v, ComputeNameHash("CenterOMass"), &frame)) {
     centre = frame.position;
     bikeFrame = true;
   } else {
@@ -236,12 +240,12 @@ bool ConditionBeamLateralPosition::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionGrapplingHookAnchord) {}
 bool ConditionGrapplingHookAnchord::Evaluate(ActionContext* c) {
   CVector at;
-  if (!c || !cond::PositionOf(c->Ped, &at) || !Ground().ledgeProbe) return false;
+  if (!c || !cond::PositionOf(c->Ped, &at)) return false;
   uint8_t options[4];
   for (uint32_t i = 0; i < 4; ++i)
     options[i] = Param<uint8_t>(static_cast<uint32_t>(offsetof(ConditionLedgeImage, options)) + i);
   CMatrix frame;
-  if (!Ground().ledgeProbe(c->Ped, options, &frame)) return false;
+  if (!svc::Peds().LedgeProbe(c->Ped, options, &frame)) return false;
   if (!(frame.up.z > kLedgeNormalZ) ||
       !CompareFloatsByOperator(frame.position.z - at.z,
                                Param<float>(offsetof(ConditionLedgeImage, height)),
@@ -254,7 +258,7 @@ bool ConditionGrapplingHookAnchord::Evaluate(ActionContext* c) {
   anchor.right.Normalise();
   anchor.forward = CrossProduct(anchor.up, anchor.right);
   anchor.forward.Normalise();
-  if (Ground().setWorldAnchor) Ground().setWorldAnchor(c->Ped, anchor);
+  svc::Peds().SetWorldAnchor(c->Ped, anchor);
   return true;
 }
 
@@ -265,10 +269,10 @@ bool ConditionIsPlayerFacingMirror::Evaluate(ActionContext*) {
   CPed* player = Player();
   float facing = 0.0f;
   CVector lo, hi, eye;
-  if (!player || !Ground().mirror || !Ground().mirror(&facing, &lo, &hi)) return false;
+  if (!player || !svc::Render().ActiveMirror(&facing, &lo, &hi)) return false;
   if (!(facing < -std::cos(Param<float>(offsetof(ConditionFloatImage, value)) * kPi / 180.0f)))
     return false;
-  if (!Ground().eyePosition || !Ground().eyePosition(player, &eye)) return false;
+  if (!svc::Peds().EyePosition(player, &eye)) return false;
   return eye.x > lo.x && eye.y > lo.y && eye.z > lo.z && eye.x < hi.x && eye.y < hi.y &&
          eye.z < hi.z;
 }

@@ -12,11 +12,14 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/controller/node_queries.h"
+#include "services/ai_service.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 
 namespace {
-ConditionPedStateHooks g_state;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
@@ -40,9 +43,7 @@ bool Objective(CPed* p, int32_t* kind, CEntity** e) {
 void Sense(CPed* p, CEntity* e) {
   if (AI().setSensedEntity) AI().setSensedEntity(p, e);
 }
-void Evaluated(CPed* p, CEntity* e) {
-  if (g_state.setEvaluatedEntity) g_state.setEvaluatedEntity(p, e);
-}
+void Evaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 // The ped itself, its leaders up the chain or its followers down it.
 bool InChain(CPed* p, CPed* q) {
   if (!p || !q) return false;
@@ -67,9 +68,6 @@ bool ForEachPed(Visit visit) {
 }
 }  // namespace
 
-void SetConditionPedStateHooks(const ConditionPedStateHooks& hooks) { g_state = hooks; }
-const ConditionPedStateHooks& GetConditionPedStateHooks() { return g_state; }
-
 #define ACT_DEFAULTS(cls) cls::cls()
 #define ACT_FLOAT_PARAM Param<float>(offsetof(ConditionFloatImage, value))
 #define ACT_INT_PARAM Param<int32_t>(offsetof(ConditionIntImage, value))
@@ -77,16 +75,14 @@ const ConditionPedStateHooks& GetConditionPedStateHooks() { return g_state; }
 ACT_DEFAULTS(ConditionPedSphereHit) { SetParam<int32_t>(offsetof(ConditionIntImage, value), 1); }
 bool ConditionPedSphereHit::Evaluate(ActionContext* c) {
   int8_t sphere = -1;
-  return c && c->Ped && g_state.sphereHit && g_state.sphereHit(c->Ped, &sphere) &&
-         sphere + 1 == ACT_INT_PARAM;
+  return c && c->Ped && svc::Peds().SphereHit(c->Ped, &sphere) && sphere + 1 == ACT_INT_PARAM;
 }
 
 ACT_DEFAULTS(ConditionHasTXDLoaded) {}
 bool ConditionHasTXDLoaded::Evaluate(ActionContext*) {
   if (Param<uint8_t>(offsetof(ConditionKeyByteImage, flag)))
-    return g_state.effectTexturesPending && !g_state.effectTexturesPending();
-  return g_state.txdLoaded &&
-         g_state.txdLoaded(Param<uint32_t>(offsetof(ConditionKeyByteImage, key)));
+    return svc::Effects().EffectTexturesReady();
+  return svc::Render().TxdLoaded(Param<uint32_t>(offsetof(ConditionKeyByteImage, key)));
 }
 
 ACT_DEFAULTS(ConditionPOIClearOfPeds) {
@@ -98,13 +94,10 @@ bool ConditionPOIClearOfPeds::Evaluate(ActionContext* c) {
   if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &poi)) return true;
   if (cond::Distance2D(at, poi) >= ACT_FLOAT_PARAM) return true;
   CEntity* self = Entity(c->Ped);
-  if (g_state.firstPedOnLine) {
-    CEntity* hit = g_state.firstPedOnLine(CVector(at.x, at.y, kPOILineHeight), poi);
-    if (hit && hit != self) return false;
-  }
+  CEntity* hit = svc::World().FirstPedOnLine(CVector(at.x, at.y, kPOILineHeight), poi);
+  if (hit && hit != self) return false;
   CEntity* found = nullptr;
-  if (!g_state.isAreaClear) return false;
-  return g_state.isAreaClear(poi, kPOIAreaRadius, 1, &found) || found == self;
+  return svc::World().IsAreaClear(poi, kPOIAreaRadius, 1, &found) || found == self;
 }
 
 ACT_DEFAULTS(ConditionAllyIsInCombat) {}
@@ -113,9 +106,7 @@ bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
   CPed* p = c->Ped;
   const ActionTreePedHooks& trees = GetActionTreePedHooks();
   if (!trees.frameSliceDue || !trees.frameSliceDue(p, kAllySliceGroup)) return false;
-  if (!AI().allyLeader || !AI().allyLeader(p) || !g_state.recruitedAlly ||
-      !g_state.recruitedAlly(p))
-    return false;
+  if (!AI().allyLeader || !AI().allyLeader(p) || !svc::AI().RecruitedAlly(p)) return false;
   CPed* near[kNearbyMax] = {};
   const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
   for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
@@ -135,12 +126,14 @@ bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAllyState) { SetParam<int32_t>(offsetof(ConditionIntImage, value), 1); }
 bool ConditionAllyState::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_state.allyState && g_state.allyState(c->Ped) == ACT_INT_PARAM;
+  int32_t state = 0;
+  return c && c->Ped && svc::AI().AllyState(c->Ped, &state) && state == ACT_INT_PARAM;
 }
 
 ACT_DEFAULTS(ConditionAllyMorale) {}
 bool ConditionAllyMorale::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_state.allyMorale && g_state.allyMorale(c->Ped) == ACT_INT_PARAM;
+  int32_t morale = 0;
+  return c && c->Ped && svc::AI().AllyMorale(c->Ped, &morale) && morale == ACT_INT_PARAM;
 }
 
 ACT_DEFAULTS(ConditionHasGrappleTarget) {}
@@ -151,8 +144,8 @@ bool ConditionHasGrappleTarget::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionHasNodeCooldown) {}
 bool ConditionHasNodeCooldown::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !c->EvaluatedNode || !g_state.cooldowns) return false;
-  PedNodeCooldowns* list = g_state.cooldowns(c->Ped);
+  if (!c || !c->Ped || !c->EvaluatedNode) return false;
+  PedNodeCooldowns* list = svc::Peds().NodeCooldowns(c->Ped);
   if (!list) return false;
   const HashID key = NodeNameKey(c->EvaluatedNode);
   for (int32_t i = 0; i < list->count && i < 2; ++i)
@@ -237,8 +230,7 @@ bool ConditionIsRegisteredAsGirlfriend::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionIsInFight) {}
 bool ConditionIsInFight::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  return (g_state.isFighting && g_state.isFighting(c->Ped)) ||
-         (g_state.projectileCoverCount && g_state.projectileCoverCount(c->Ped) > 0);
+  return svc::AI().IsFighting(c->Ped) || svc::AI().ProjectileCoverCount(c->Ped) > 0;
 }
 
 ACT_DEFAULTS(ConditionIsAvoiding) {
@@ -246,9 +238,9 @@ ACT_DEFAULTS(ConditionIsAvoiding) {
   SetParam<uint8_t>(offsetof(ConditionAvoidingImage, kinds) + 4, 1);
 }
 bool ConditionIsAvoiding::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_state.avoidanceFlags) return false;
+  if (!c || !c->Ped) return false;
   static constexpr uint32_t kBits[5] = {0x02, 0x04, 0x08, 0x10, 0x40};
-  const uint32_t flags = g_state.avoidanceFlags(c->Ped);
+  const uint32_t flags = svc::AI().AvoidanceFlags(c->Ped);
   for (uint32_t i = 0; i < 5; ++i)
     if (Param<uint8_t>(offsetof(ConditionAvoidingImage, kinds) + i) && (flags & kBits[i]))
       return true;
@@ -276,7 +268,7 @@ bool ConditionPedHasNumAttackers::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsUsingDoor) {}
 bool ConditionIsUsingDoor::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_state.usingDoor && g_state.usingDoor(c->Ped);
+  return c && c->Ped && svc::Peds().UsingDoor(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionAttacked) {}
@@ -286,8 +278,8 @@ bool ConditionAttacked::Evaluate(ActionContext* c) {
   if (t == -1.0f || !(t <= ACT_FLOAT_PARAM)) return false;
   CEntity* a = c->ActionState->Attacker;
   if (a && cond::FactionOf(c->Ped) != kPlayerFaction &&
-      !(g_state.isRememberedAttacker && g_state.isRememberedAttacker(c->Ped, a))) {
-    if (g_state.setAttacker) g_state.setAttacker(c->Ped, a);
+      !svc::AI().IsRememberedAttacker(c->Ped, a)) {
+    svc::AI().SetAttacker(c->Ped, a);
     Sense(c->Ped, a);
     Evaluated(c->Ped, a);
   }
@@ -300,8 +292,8 @@ bool ConditionObjective::Evaluate(ActionContext* c) {
   CEntity* e = nullptr;
   if (!c || !Objective(c->Ped, &kind, &e) || kind != ACT_INT_PARAM) return false;
   if ((kind == 7 || kind == 16) && e) Sense(c->Ped, e);
-  if (kind == 8 && g_state.objectiveSecondEntity)
-    if (CEntity* second = g_state.objectiveSecondEntity(c->Ped)) Evaluated(c->Ped, second);
+  if (kind == 8)
+    if (CEntity* second = svc::AI().ObjectiveSecondEntity(c->Ped)) Evaluated(c->Ped, second);
   return true;
 }
 
@@ -309,8 +301,7 @@ namespace {
 bool StimulusEntity(ActionContext* c, bool subject) {
   CEntity* s = nullptr;
   CEntity* o = nullptr;
-  if (!c || !c->Ped || !g_state.stimulusEntities || !g_state.stimulusEntities(c->Ped, &s, &o))
-    return false;
+  if (!c || !c->Ped || !svc::AI().StimulusEntities(c->Ped, &s, &o)) return false;
   CEntity* e = subject ? s : o;
   if (!e) return false;
   Evaluated(c->Ped, e);
@@ -332,7 +323,7 @@ ACT_DEFAULTS(ConditionFindTandemHelper) {}
 bool ConditionFindTandemHelper::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
-  CPed* current = g_state.tandemHelper ? g_state.tandemHelper(p) : nullptr;
+  CPed* current = svc::AI().TandemHelper(p);
   if (current && !Dead(current)) return true;
   CVector at;
   if (!cond::PositionOf(p, &at)) return false;
@@ -348,8 +339,8 @@ bool ConditionFindTandemHelper::Evaluate(ActionContext* c) {
     CEntity* e = nullptr;
     if (!f || !cond::PositionOf(h, &hAt)) continue;
     if (cond::FactionOf(h) != cond::FactionOf(p) && !InChain(h, p)) continue;
-    if ((g_state.modelFlag && g_state.modelFlag(h)) || f->CurrentHealth <= 0.0f) continue;
-    if (g_state.reservedModel && g_state.reservedModel(h)) continue;
+    if (svc::Peds().ModelFlag(h) || f->CurrentHealth <= 0.0f) continue;
+    if (svc::Peds().ReservedModel(h)) continue;
     if (TargetOf(h) != TargetOf(p)) continue;
     if (!Objective(h, &kind, &e) || kind != kObjectiveAttackPed) continue;
     const float dx = hAt.x - at.x, dy = hAt.y - at.y;
@@ -357,18 +348,17 @@ bool ConditionFindTandemHelper::Evaluate(ActionContext* c) {
     if (!best || d2 < bestD2) best = h, bestD2 = d2;
   }
   if (!best) return false;
-  if (g_state.setTandem) g_state.setTandem(best, p);
+  svc::AI().SetTandem(best, p);
   return true;
 }
 
 ACT_DEFAULTS(ConditionIsTandemHelper) {}
 bool ConditionIsTandemHelper::Evaluate(ActionContext* c) {
-  CPed* partner = c && c->Ped && g_state.tandemPartner ? g_state.tandemPartner(c->Ped) : nullptr;
+  CPed* partner = c && c->Ped ? svc::AI().TandemPartner(c->Ped) : nullptr;
   if (!partner) return false;
   // A partner that no longer counts on a helper is dropped; this once the
   // answer still holds.
-  if (!(g_state.tandemHelper && g_state.tandemHelper(partner)) && g_state.clearTandemPartner)
-    g_state.clearTandemPartner(c->Ped);
+  if (!svc::AI().TandemHelper(partner)) svc::AI().ClearTandemPartner(c->Ped);
   return true;
 }
 
@@ -379,11 +369,10 @@ bool ConditionSpotted::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionGetPassingPed) { SetParam<uint8_t>(offsetof(ConditionByteImage, value), 1); }
 bool ConditionGetPassingPed::Evaluate(ActionContext* c) {
-  CEntity* e = c && c->Ped && g_state.passingPed ? g_state.passingPed(c->Ped) : nullptr;
+  CEntity* e = c && c->Ped ? svc::AI().PassingPed(c->Ped) : nullptr;
   if (!e || !e->IsPed()) return false;
   Sense(c->Ped, e);
-  if (Param<uint8_t>(offsetof(ConditionByteImage, value)) && g_state.clearPassingPed)
-    g_state.clearPassingPed(c->Ped);
+  if (Param<uint8_t>(offsetof(ConditionByteImage, value))) svc::AI().ClearPassingPed(c->Ped);
   return true;
 }
 
@@ -402,5 +391,5 @@ ACT_DEFAULTS(ConditionHasCash) { SetParam<float>(offsetof(ConditionFloatImage, v
 bool ConditionHasCash::Evaluate(ActionContext* c) {
   // Money is kept in hundredths.
   const int32_t hundredths = static_cast<int32_t>(ACT_FLOAT_PARAM * 100.0f);
-  return c && c->Ped && g_state.hasMoney && g_state.hasMoney(c->Ped, hundredths);
+  return c && c->Ped && svc::Peds().HasMoney(c->Ped, hundredths);
 }

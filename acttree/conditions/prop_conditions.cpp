@@ -5,7 +5,6 @@
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
-#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_context.h"
@@ -14,6 +13,9 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/tree_body.h"
+#include "app/core/matrix.h"
+#include "services/ai_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -48,14 +50,10 @@ CEntity* Targeted(CPed* p, HashID* socket = nullptr) {
   if (socket) *socket = s;
   return e;
 }
-void SetEvaluated(CPed* p, CEntity* e) {
-  const ConditionPedStateHooks& h = GetConditionPedStateHooks();
-  if (h.setEvaluatedEntity) h.setEvaluatedEntity(p, e);
-}
+void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 bool SocketAt(CEntity* e, HashID key, CVector* at) {
-  const ConditionQueryHooks& q = GetConditionQueryHooks();
   CMatrix m;
-  if (!e || !key || !q.socket || !q.socket(e, key, &m)) return false;
+  if (!e || !key || !svc::World().Socket(e, key, &m)) return false;
   *at = m.position;
   return true;
 }

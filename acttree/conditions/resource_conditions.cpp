@@ -10,10 +10,12 @@
 #include "acttree/core/tree_body.h"
 #include "acttree/controller/node_queries.h"
 #include "app/core/frame_timer.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/world_service.h"
 
 namespace {
-ConditionResourceHooks g_res;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
@@ -28,9 +30,6 @@ bool SliceDue(uint16_t salt, uint32_t frame, int32_t interval) {
 }
 }  // namespace
 
-void SetConditionResourceHooks(const ConditionResourceHooks& hooks) { g_res = hooks; }
-const ConditionResourceHooks& GetConditionResourceHooks() { return g_res; }
-
 #define ACT_DEFAULTS(cls) cls::cls()
 
 ACT_DEFAULTS(ConditionAnimationGroupLoaded) {
@@ -42,28 +41,27 @@ bool ConditionAnimationGroupLoaded::Evaluate(ActionContext* c) {
   const char* name =
       body ? body->Text(Param<uint32_t>(offsetof(ConditionAnimGroupLoadedImage, groupName)))
            : nullptr;
-  if (!name || !c || !c->Ped || !g_res.findAnimGroup) return false;
+  if (!name || !c || !c->Ped) return false;
   bool resident = false;
-  const int32_t group = g_res.findAnimGroup(c->Ped, name, &resident);
+  const int32_t group = svc::Animation().FindAnimGroup(c->Ped, name, &resident);
   if (group < 0) return false;
   if (resident) {
-    if (g_res.holdAnimGroup) g_res.holdAnimGroup(c->Ped, group);
+    svc::Animation().HoldAnimGroup(c->Ped, group);
     return true;
   }
   if (!Param<uint8_t>(offsetof(ConditionAnimGroupLoadedImage, request))) return false;
   // Asked for once: while the item is on its way nothing more is asked.
-  if (g_res.animGroupStreaming && g_res.animGroupStreaming(c->Ped, group)) return false;
-  if (g_res.requestAnimGroup)
-    g_res.requestAnimGroup(c->Ped, group,
-                           static_cast<int32_t>(Param<float>(
-                               offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));
+  if (svc::Animation().AnimGroupStreaming(c->Ped, group)) return false;
+  svc::Animation().RequestAnimGroup(
+      c->Ped, group,
+      static_cast<int32_t>(Param<float>(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));
   return false;
 }
 
 ACT_DEFAULTS(ConditionIsSpeechBusy) {}
 bool ConditionIsSpeechBusy::Evaluate(ActionContext* c) {
   CPed* who = Param<uint8_t>(offsetof(ConditionByteImage, value)) && c ? c->Ped : nullptr;
-  return g_res.isSpeaking && g_res.isSpeaking(who);
+  return svc::Story().IsSpeaking(who);
 }
 
 ACT_DEFAULTS(ConditionIsSpeechPreloaded) {
@@ -72,23 +70,22 @@ ACT_DEFAULTS(ConditionIsSpeechPreloaded) {
 bool ConditionIsSpeechPreloaded::Evaluate(ActionContext* c) {
   CPed* who =
       Param<uint8_t>(offsetof(ConditionSpeechPreloadedImage, thisPedOnly)) && c ? c->Ped : nullptr;
-  return g_res.isSpeechPreloaded &&
-         g_res.isSpeechPreloaded(Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, event)),
-                                 Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, line)),
-                                 who);
+  return svc::Story().IsSpeechPreloaded(
+      Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, event)),
+      Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, line)), who);
 }
 
 ACT_DEFAULTS(ConditionHasSpeechEvent) {}
 bool ConditionHasSpeechEvent::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_res.hasSpeechForEvent &&
-         g_res.hasSpeechForEvent(Param<int32_t>(offsetof(ConditionIntImage, value)), c->Ped);
+  return c && c->Ped &&
+         svc::Story().HasSpeechForEvent(Param<int32_t>(offsetof(ConditionIntImage, value)), c->Ped);
 }
 
 ACT_DEFAULTS(ConditionHasActionNode) {}
 bool ConditionHasActionNode::Evaluate(ActionContext* c) {
   HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
-  if (key == 0 || !c || !c->Ped || !g_res.mainTreeNode) return false;
-  ActionNode* tree = g_res.mainTreeNode(c->Ped);
+  if (key == 0 || !c || !c->Ped) return false;
+  ActionNode* tree = svc::Peds().MainTreeNode(c->Ped);
   return NodeFindByName(tree, key);
 }
 
@@ -123,10 +120,9 @@ bool ConditionPedModelID::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionCanPropSetUsageState) {}
 bool ConditionCanPropSetUsageState::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  const ConditionCombatHooks& combat = GetConditionCombatHooks();
-  CEntity* prop = combat.targetProp ? combat.targetProp(c->Ped) : nullptr;
+  CEntity* prop = svc::Peds().TargetProp(c->Ped);
   ConditionPropUsage u;
-  if (!prop || !g_res.propUsage || !g_res.propUsage(prop, &u)) return false;
+  if (!prop || !svc::World().PropUsage(prop, &u)) return false;
   const bool fresh = u.idle && u.idleSeconds <= kFreshIdleSeconds;
   switch (Param<int32_t>(offsetof(ConditionIntImage, value))) {
     case 0:
@@ -155,6 +151,6 @@ bool ConditionInterval::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionCheckActionTimer) {}
 bool ConditionCheckActionTimer::Evaluate(ActionContext* c) {
   float end = 0.0f;
-  if (!c || !c->Ped || !g_res.actionTimerEnd || !g_res.actionTimerEnd(c->Ped, &end)) return false;
+  if (!c || !c->Ped || !svc::Peds().ActionTimerEnd(c->Ped, &end)) return false;
   return !(end > static_cast<float>(cond::NowMs()) * 0.001f);
 }

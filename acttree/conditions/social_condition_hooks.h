@@ -1,7 +1,6 @@
 #pragma once
-// The ped's social record (its emotion record's social part) and the social
-// decisions the ped AI makes, as the social conditions read them. An empty
-// hook answers none, and the condition that needs it is false.
+// The ped's social record (its emotion record's social part), as the social
+// conditions read it.
 #include <cstdint>
 
 #include "app/core/name_hash.h"
@@ -33,22 +32,6 @@ struct PedSocialFacts {
   uint32_t KissReadyTime = 0;
 };
 
-struct ConditionSocialHooks {
-  PedSocialFacts* (*facts)(CPed* ped) = nullptr;
-  // The AI's social decisions; each may change the records as it decides.
-  bool (*shouldSocialize)(CPed* ped) = nullptr;
-  bool (*shouldAllowApology)(CPed* ped) = nullptr;
-  bool (*isReadyToBeKissed)(CPed* ped) = nullptr;
-  bool (*checkSocialActionInterrupted)(CPed* ped) = nullptr;
-  // A script callback registered for a social animation, and running it.
-  bool (*hasSocialCallback)(CPed* ped, int32_t anim) = nullptr;
-  void (*runSocialCallback)(CPed* ped, int32_t anim) = nullptr;
-  // The name key of the statistics record the ped's model names.
-  bool (*statsKey)(CPed* ped, HashID* key) = nullptr;
-};
-
-void SetConditionSocialHooks(const ConditionSocialHooks& hooks);
-const ConditionSocialHooks& GetConditionSocialHooks();
 PedSocialFacts* SocialFactsOf(CPed* ped);
 // Old: the statistics record is the old man's or the old woman's.
 bool IsSocialTypeOld(CPed* ped);

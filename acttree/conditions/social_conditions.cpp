@@ -8,10 +8,11 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 
 namespace {
-ConditionSocialHooks g_social;
-
 const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kAnimNone = 25;
@@ -46,23 +47,17 @@ bool SomeoneSocializesWith(CPed* partner, CPed* skipA, CPed* skipB) {
   return false;
 }
 int32_t EmotionTowards(CPed* p, CPed* other) {
-  const ConditionCombatHooks& h = GetConditionCombatHooks();
   int32_t e = -1;
-  return h.emotionTowards && h.emotionTowards(p, other, &e) ? e : -1;
+  return svc::Peds().EmotionTowards(p, other, &e) ? e : -1;
 }
 }  // namespace
 
-void SetConditionSocialHooks(const ConditionSocialHooks& hooks) { g_social = hooks; }
-const ConditionSocialHooks& GetConditionSocialHooks() { return g_social; }
-PedSocialFacts* SocialFactsOf(CPed* ped) {
-  return ped && g_social.facts ? g_social.facts(ped) : nullptr;
-}
+PedSocialFacts* SocialFactsOf(CPed* ped) { return ped ? svc::Peds().SocialFacts(ped) : nullptr; }
 bool IsSocialTypeOld(CPed* ped) {
   static const HashID kMale = ComputeNameHash("STAT_CV_MALE_OLD");
   static const HashID kFemale = ComputeNameHash("STAT_CV_FEMALE_OLD");
   HashID key = 0;
-  return ped && g_social.statsKey && g_social.statsKey(ped, &key) &&
-         (key == kMale || key == kFemale);
+  return ped && svc::Peds().StatsKey(ped, &key) && (key == kMale || key == kFemale);
 }
 
 #define ACT_DEFAULTS(cls) cls::cls()
@@ -79,12 +74,12 @@ bool IsSocialTypeOld(CPed* ped) {
 
 ACT_DEFAULTS(ConditionShouldSocialize) {}
 bool ConditionShouldSocialize::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_social.shouldSocialize && g_social.shouldSocialize(c->Ped);
+  return c && c->Ped && svc::AI().ShouldSocialize(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionShouldAllowApology) {}
 bool ConditionShouldAllowApology::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_social.shouldAllowApology && g_social.shouldAllowApology(c->Ped);
+  return c && c->Ped && svc::AI().ShouldAllowApology(c->Ped);
 }
 
 ACT_SOCIAL_TEST(ConditionIsSocialTarget, f->SocialState == 3 || f->SocialState == 4)
@@ -164,8 +159,7 @@ ACT_SOCIAL_TEST(ConditionIsSocialInitialAction,
 
 ACT_DEFAULTS(ConditionIsReadyToBeKissed) {}
 bool ConditionIsReadyToBeKissed::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_social.isReadyToBeKissed || !g_social.isReadyToBeKissed(c->Ped))
-    return false;
+  if (!c || !c->Ped || !svc::AI().IsReadyToBeKissed(c->Ped)) return false;
   PedSocialFacts* f = SocialFactsOf(c->Ped);
   if (f && f->KissReadyTime == 0) f->KissReadyTime = cond::NowMs();
   return true;
@@ -219,13 +213,14 @@ ACT_SOCIAL_TYPE(ConditionSocialTypeNERDGIRL, b.faction == 1 && b.female && b.siz
 ACT_DEFAULTS(ConditionSocialScriptCallback) {}
 bool ConditionSocialScriptCallback::Evaluate(ActionContext* c) {
   PedSocialFacts* f = SocialFactsOf(c ? c->Ped : nullptr);
-  if (!f || !g_social.hasSocialCallback) return false;
+  if (!f) return false;
   const int32_t anim = f->SocialAnim;
-  if (anim < 0 || anim >= PedSocialFacts::kAnimCount || !g_social.hasSocialCallback(c->Ped, anim))
+  if (anim < 0 || anim >= PedSocialFacts::kAnimCount ||
+      !svc::Script().HasSocialCallback(c->Ped, anim))
     return false;
   if (cond::PedFlag(c->Ped, kFlagSocialSpeechPreloadStage)) return true;
   if (f->CallbackDone[anim]) return false;
-  if (g_social.runSocialCallback) g_social.runSocialCallback(c->Ped, anim);
+  svc::Script().RunSocialCallback(c->Ped, anim);
   f->SocialFlags[0] |= 0x04;
   PedSocialFacts* partner = SocialFactsOf(f->SocialPartner);
   const uint32_t now = cond::NowMs();
@@ -247,8 +242,7 @@ bool ConditionSocialScriptCallback::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionSocialActionInterrupted) {}
 bool ConditionSocialActionInterrupted::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_social.checkSocialActionInterrupted &&
-         g_social.checkSocialActionInterrupted(c->Ped);
+  return c && c->Ped && svc::AI().CheckSocialActionInterrupted(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsKissCount) {

@@ -1,8 +1,6 @@
 #pragma once
-// What the weapon, prop and hit conditions ask of the weapons, the weapon
-// inventory, the models' attribute sets and the HUD's weapon selection,
-// filled by those owners. An empty hook answers none, and the condition that
-// needs it is false.
+// The records the weapon, prop and hit conditions read of a model's object
+// attribute set and of a ped's weapons.
 #include <cstdint>
 
 #include "app/core/name_hash.h"
@@ -34,31 +32,6 @@ struct ConditionWeaponState {
   int32_t socketIndex = -1;
   int32_t hitCount = 0;
 };
-
-struct ConditionWeaponHooks {
-  // False when the model has no object attribute set.
-  bool (*objectFacts)(int32_t model, ConditionObjectFacts* out) = nullptr;
-  // -1 for a name that names no weapon, or "unarmed".
-  int32_t (*weaponModelIndex)(const char* name) = nullptr;
-  bool (*modelHasName)(int32_t model, HashID key) = nullptr;
-  bool (*weaponState)(CPed* ped, ConditionWeaponState* out) = nullptr;
-  void (*setDesired)(CPed* ped, int32_t model) = nullptr;
-  // The held weapon object's own flag.
-  bool (*weaponFlag)(CPed* ped, int32_t index) = nullptr;
-  // The inventory slot's flag; false when the inventory has no slot.
-  bool (*inventoryFlag)(CPed* ped, int32_t model, int32_t index, bool* flag) = nullptr;
-  int32_t (*ammoCount)(CPed* ped, int32_t model) = nullptr;
-  // The HUD's focus weapon; -1 for none.
-  int32_t (*hudFocusWeapon)() = nullptr;
-  // Asks for the weapon's models; true when all are loaded.
-  bool (*requestWeaponModels)(int32_t model, int32_t streamingFlags) = nullptr;
-  // The socket's index in the ped's animated model; -1 when absent.
-  int32_t (*findSocket)(CPed* ped, HashID key) = nullptr;
-  bool (*hasRangedWeapon)(CPed* ped) = nullptr;
-};
-
-void SetConditionWeaponHooks(const ConditionWeaponHooks& hooks);
-const ConditionWeaponHooks& GetConditionWeaponHooks();
 
 namespace cond {
 // The ped's ammunition for a weapon: the ammunition weapon's count when the

@@ -7,10 +7,14 @@
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/tree_body.h"
+#include "services/action_tree_service.h"
+#include "services/animation_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 
 namespace {
-ConditionWeaponHooks g_weapons;
-
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kNotLookedUp = -1000;
 constexpr int32_t kPriorityStreaming = 12;
@@ -18,20 +22,16 @@ constexpr int32_t kPriorityStreaming = 12;
 bool Named(const char* name, const char* what) { return name && strcasecmp(name, what) == 0; }
 bool Empty(const char* name) { return !name || !*name; }
 int32_t WeaponIndex(const char* name) {
-  if (Empty(name) || !g_weapons.weaponModelIndex) return -1;
-  return g_weapons.weaponModelIndex(name);
+  if (Empty(name)) return -1;
+  return svc::World().WeaponModelIndex(name);
 }
 bool State(ActionContext* c, ConditionWeaponState* s) {
-  return c && c->Ped && g_weapons.weaponState && g_weapons.weaponState(c->Ped, s);
+  return c && c->Ped && svc::Peds().WeaponState(c->Ped, s);
 }
-void SetDesired(CPed* p, int32_t model) {
-  if (g_weapons.setDesired) g_weapons.setDesired(p, model);
-}
-int32_t Ammo(CPed* p, int32_t model) {
-  return g_weapons.ammoCount ? g_weapons.ammoCount(p, model) : 0;
-}
+void SetDesired(CPed* p, int32_t model) { svc::Peds().SetDesiredWeapon(p, model); }
+int32_t Ammo(CPed* p, int32_t model) { return svc::Weapons().AmmoCount(p, model); }
 bool Loaded(int32_t model, int32_t flags) {
-  return g_weapons.requestWeaponModels && g_weapons.requestWeaponModels(model, flags);
+  return svc::Weapons().RequestWeaponModels(model, flags);
 }
 // The last weapon when asked for and there is one, else the held one; -1
 // when the ped holds nothing.
@@ -40,13 +40,10 @@ int32_t Chosen(const ConditionWeaponState& s, bool useLast) {
 }
 }  // namespace
 
-void SetConditionWeaponHooks(const ConditionWeaponHooks& hooks) { g_weapons = hooks; }
-const ConditionWeaponHooks& GetConditionWeaponHooks() { return g_weapons; }
-
 namespace cond {
 bool ObjectFacts(int32_t model, ConditionObjectFacts* out) {
   *out = ConditionObjectFacts{};
-  return g_weapons.objectFacts && g_weapons.objectFacts(model, out);
+  return svc::ActionTrees().ObjectFacts(model, out);
 }
 int32_t AmmoFor(CPed* ped, int32_t model) {
   ConditionObjectFacts f;
@@ -54,8 +51,7 @@ int32_t AmmoFor(CPed* ped, int32_t model) {
   if (f.ammoWeapon != -1) return Ammo(ped, f.ammoWeapon);
   const int32_t n = Ammo(ped, model);
   ConditionWeaponState s;
-  if (n == 0 && g_weapons.weaponState && g_weapons.weaponState(ped, &s) && s.held == model)
-    return 1;
+  if (n == 0 && svc::Peds().WeaponState(ped, &s) && s.held == model) return 1;
   return n;
 }
 }  // namespace cond
@@ -82,7 +78,7 @@ bool MatchesNamed(int32_t have, const char* name, bool expect, int32_t* cache) {
 
 ACT_DEFAULTS(ConditionHasRangedWeapon) {}
 bool ConditionHasRangedWeapon::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_weapons.hasRangedWeapon && g_weapons.hasRangedWeapon(c->Ped);
+  return c && c->Ped && svc::Weapons().HasRangedWeapon(c->Ped);
 }
 
 #define ACT_WEAPON_NAME_DEFAULTS(cls)                                           \
@@ -136,9 +132,9 @@ ACT_DEFAULTS(ConditionWeaponDesiredIsFocusWeapon) {
 }
 bool ConditionWeaponDesiredIsFocusWeapon::Evaluate(ActionContext* c) {
   ConditionWeaponState s;
-  if (!State(c, &s) || cond::FactionOf(c->Ped) != kPlayerFaction || !g_weapons.hudFocusWeapon)
+  int32_t f = -1;
+  if (!State(c, &s) || cond::FactionOf(c->Ped) != kPlayerFaction || !svc::Hud().FocusWeapon(&f))
     return false;
-  const int32_t f = g_weapons.hudFocusWeapon();
   if (f == -1) return true;
   if (s.desired == f) return true;
   if (Param<uint8_t>(offsetof(ConditionByteImage, value))) SetDesired(c->Ped, f);
@@ -174,8 +170,8 @@ bool ConditionWeaponFlags::Evaluate(ActionContext* c) {
   if (!State(c, &s) || s.held == -1) return false;
   const int32_t index = Param<int32_t>(offsetof(ConditionTwoIntsImage, second));
   bool flag = false;
-  if (g_weapons.inventoryFlag && g_weapons.inventoryFlag(c->Ped, s.held, index, &flag)) return flag;
-  return g_weapons.weaponFlag && g_weapons.weaponFlag(c->Ped, index);
+  if (svc::Weapons().InventoryFlag(c->Ped, s.held, index, &flag)) return flag;
+  return svc::Weapons().HeldWeaponFlag(c->Ped, index);
 }
 
 ACT_DEFAULTS(ConditionWeaponCount) {
@@ -212,7 +208,7 @@ bool ConditionWeaponEquiped::Evaluate(ActionContext* c) {
   if (m == -1) return !name || Named(name, "unarmed");
   if (!name) return !Param<uint8_t>(offsetof(ConditionWeaponEquipedImage, nameRequired));
   if (Named(name, "any")) return true;
-  return g_weapons.modelHasName && g_weapons.modelHasName(m, ComputeNameHash(name));
+  return svc::World().ModelHasName(m, ComputeNameHash(name));
 }
 
 ACT_DEFAULTS(ConditionWeaponEquipedType) {
@@ -249,8 +245,8 @@ bool ConditionWeaponEquipedSocket::Evaluate(ActionContext* c) {
     if (!cond::ObjectFacts(w, &f)) return false;
     key = f.sockets[0];
   }
-  if (!g_weapons.findSocket) return false;
-  return g_weapons.findSocket(c->Ped, key) == s.socketIndex;
+  int32_t index = -1;
+  return svc::Animation().FindSocket(c->Ped, key, &index) && index == s.socketIndex;
 }
 
 ACT_DEFAULTS(ConditionWeaponDamaged) {}
@@ -270,8 +266,9 @@ bool ConditionWeaponAmmo::Evaluate(ActionContext* c) {
   if (!State(c, &s)) return false;
   int32_t a = 0;
   if (Param<uint8_t>(offsetof(I, focusWeapon))) {
-    if (cond::FactionOf(c->Ped) != kPlayerFaction || !g_weapons.hudFocusWeapon) return false;
-    a = cond::AmmoFor(c->Ped, g_weapons.hudFocusWeapon());
+    int32_t f = -1;
+    if (cond::FactionOf(c->Ped) != kPlayerFaction || !svc::Hud().FocusWeapon(&f)) return false;
+    a = cond::AmmoFor(c->Ped, f);
   } else if (s.held != -1) {
     a = cond::AmmoFor(c->Ped, s.held);
   }

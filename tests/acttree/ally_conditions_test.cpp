@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "acttree/conditions/ally_condition_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -21,36 +25,46 @@ struct AllyWorld {
 };
 AllyWorld* g_ally = nullptr;
 
+struct FakeAllyPeds : PedService {
+  bool DesiredGift(CPed*, int32_t* kind) override { return *kind = g_ally->desired, true; }
+  // Cash gifts: 22, 23, 24 need 100, 500, 1000.
+  bool PlayerHasGiftItem(int32_t kind, int32_t) override {
+    return kind >= 22 && kind <= 24 &&
+           g_ally->money >= (kind == 22   ? 100
+                             : kind == 23 ? 500
+                                          : 1000);
+  }
+  uint8_t StationaryFlag(CPed*) override { return static_cast<uint8_t>(g_ally->stationary); }
+  int32_t StealthBehavior(CPed*) override { return g_ally->stealth; }
+};
+struct FakeAllyAI : AIService {
+  CEntity* GuardTarget(CPed*) override { return g_ally->guard; }
+  bool MoveHistory(CPed*, CVector* r, int32_t* i) override {
+    for (int k = 0; k < 4; ++k) r[k] = g_ally->ring[k];
+    return *i = g_ally->index, true;
+  }
+  int32_t StimulusPriority(int32_t) override { return g_ally->priority; }
+};
+struct FakeAllyStory : StoryService {
+  bool MissionForbidsAllies() override { return g_ally->forbids; }
+};
+
 class AllyConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g_ally = &ally;
-    ConditionAllyHooks h;
-    h.guardTarget = [](CPed*) { return g_ally->guard; };
-    h.missionForbidsAllies = [] { return g_ally->forbids; };
-    h.desiredGift = [](CPed*) { return g_ally->desired; };
-    // Cash gifts: 22, 23, 24 need 100, 500, 1000.
-    h.playerHasGiftItem = [](int32_t kind, int32_t) {
-      return kind >= 22 && kind <= 24 &&
-             g_ally->money >= (kind == 22   ? 100
-                               : kind == 23 ? 500
-                                            : 1000);
-    };
-    h.stationaryFlag = [](CPed*) { return static_cast<uint8_t>(g_ally->stationary); };
-    h.moveHistory = [](CPed*, CVector r[4], int32_t* i) {
-      for (int k = 0; k < 4; ++k) r[k] = g_ally->ring[k];
-      return *i = g_ally->index, true;
-    };
-    h.stimulusPriority = [](int32_t) { return g_ally->priority; };
-    h.stealthBehavior = [](CPed*) { return g_ally->stealth; };
-    SetConditionAllyHooks(h);
   }
   void TearDown() override {
     g_ally = nullptr;
     AIWorldTest::TearDown();
   }
-  ScopedHooks<ConditionAllyHooks> allyHooks_;
+  FakeAllyPeds peds_;
+  FakeAllyAI ai_;
+  FakeAllyStory story_;
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<StoryService> storyGuard_{&story_};
   AllyWorld ally;
 };
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -24,37 +28,55 @@ struct Record {
 };
 Record g_record;
 
+// The record's answers, as the AI, the peds and the weapons give them.
+struct RecordAI : AIService {
+  bool IsInAttackCone(CPed*, CPed*) override { return g_record.cone; }
+  bool IsLineOfFireClear(CPed*, CEntity*, int32_t flags) override {
+    g_record.lastFlags = flags;
+    return g_record.lineClear;
+  }
+  bool HasFightToken(CPed*, CPed*) override { return g_record.token; }
+  bool SemaphoreFreeFor(CPed*, CPed*) override { return g_record.semaphore; }
+  CEntity* RecentAttacker(CPed*, float* s) override {
+    return *s = g_record.recentSeconds, g_record.recent;
+  }
+};
+struct RecordPeds : PedService {
+  bool AttackPhase(CPed*, int32_t* phase, uint32_t* end) override {
+    *end = g_record.phaseEnd;
+    *phase = g_record.phase;
+    return true;
+  }
+  uint8_t AttackedFlag(CPed*) override { return g_record.attacked; }
+  uint8_t CollisionStartFlag(CPed*) override { return g_record.collisionStart; }
+  uint8_t NoticesProjectiles(CPed*) override { return g_record.notices; }
+  bool EmotionTowards(CPed*, CPed*, int32_t* e) override { return *e = g_record.emotion, true; }
+};
+struct RecordWeapons : WeaponService {
+  bool NearestProjectile(const CVector& at, float radius, float,
+                         ConditionProjectileFacts* f) override {
+    if (!g_record.projectile || (g_record.found.position - at).Magnitude() > radius) return false;
+    *f = g_record.found;
+    return true;
+  }
+  bool DetectGrenade(CPed*, ConditionProjectileFacts* f) override {
+    return g_record.projectile && (*f = g_record.found, true);
+  }
+  bool DetectProjectile(CPed*) override { return g_record.detects; }
+};
+
 class CombatConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g_record = Record{};
-    ConditionCombatHooks h;
-    h.isInAttackCone = [](CPed*, CPed*) { return g_record.cone; };
-    h.isLineOfFireClear = [](CPed*, CEntity*, int32_t flags) {
-      g_record.lastFlags = flags;
-      return g_record.lineClear;
-    };
-    h.hasFightToken = [](CPed*, CPed*) { return g_record.token; };
-    h.semaphoreFreeFor = [](CPed*, CPed*) { return g_record.semaphore; };
-    h.attackPhase = [](CPed*, uint32_t* end) { return *end = g_record.phaseEnd, g_record.phase; };
-    h.attackedFlag = [](CPed*) { return g_record.attacked; };
-    h.collisionStartFlag = [](CPed*) { return g_record.collisionStart; };
-    h.noticesProjectiles = [](CPed*) { return g_record.notices; };
-    h.recentAttacker = [](CPed*, float* s) { return *s = g_record.recentSeconds, g_record.recent; };
-    h.emotionTowards = [](CPed*, CPed*, int32_t* e) { return *e = g_record.emotion, true; };
-    h.nearestProjectile = [](const CVector& at, float radius, float, ConditionProjectileFacts* f) {
-      if (!g_record.projectile || (g_record.found.position - at).Magnitude() > radius) return false;
-      *f = g_record.found;
-      return true;
-    };
-    h.detectGrenade = [](CPed*, ConditionProjectileFacts* f) {
-      return g_record.projectile && (*f = g_record.found, true);
-    };
-    h.detectProjectile = [](CPed*) { return g_record.detects; };
-    SetConditionCombatHooks(h);
   }
-  ScopedHooks<ConditionCombatHooks> combat_;
+  RecordAI ai_;
+  RecordPeds peds_;
+  RecordWeapons weapons_;
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<WeaponService> weaponGuard_{&weapons_};
   ScopedHooks<ConditionModelHooks> models_;
 };
 

@@ -3,14 +3,19 @@
 // a model's object set.
 #include <gtest/gtest.h>
 
+#include "acttree/action_tree_provider.h"
 #include "acttree/action_tree_services.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/nodes/butes_tree.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/queries/world_col_support.h"
 #include "world/models/base_model_info.h"
+#include "world/queries/sphere_sweep.h"
+#include "world/region/world_provider.h"
 
 namespace {
 class ConditionWorldHooksTest : public WorldColTest {
@@ -30,8 +35,8 @@ class ConditionWorldHooksTest : public WorldColTest {
   ScopedHooks<ModelAttributeHooks> attributes_;
   ScopedHooks<PropModelActionTreeHooks> trees_;
   ScopedHooks<ConditionPlaceHooks> places_;
-  ScopedHooks<ConditionQueryHooks> query_;
-  ScopedHooks<ConditionWeaponHooks> weapons_;
+  ScopedProvider<WorldService, WorldProvider> world_;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;
   ScopedHooks<ConditionPropHooks> props_;
   ScopedHooks<ConditionProjectileHooks> projectiles_;
 };
@@ -40,8 +45,8 @@ TEST_F(ConditionWorldHooksTest, SweepsHoldTheirOptionsForOneQuery) {
   CBuilding* wall = Building(32, CVector(2, 10, 0));
   CObject* ball = Object(31, CVector(5, 14, 1));
   ball->SetFlag(kEfProjectile, true);
-  const ConditionQueryHooks& q = GetConditionQueryHooks();
-  ASSERT_TRUE(q.sweptSphere);
+  WorldService& q = svc::World();
+  ASSERT_TRUE(ServiceSlot<WorldService>::HasProvider());
   struct Case {
     const char* what;
     CVector from, to;
@@ -57,7 +62,7 @@ TEST_F(ConditionWorldHooksTest, SweepsHoldTheirOptionsForOneQuery) {
       {"marked objects skipped", CVector(5, 11, 1), CVector(5, 16, 1), 8, nullptr, true, false},
   };
   for (const Case& k : cases) {
-    ConditionSweep s;
+    SphereSweep s;
     s.start = k.from;
     s.end = k.to;
     s.radius = 0.35f;
@@ -65,29 +70,37 @@ TEST_F(ConditionWorldHooksTest, SweepsHoldTheirOptionsForOneQuery) {
     s.ignored = k.ignored;
     s.includeDeadPeds = true;
     s.skipMarkedObjects = k.skipMarked;
-    EXPECT_EQ(q.sweptSphere(s), k.hit) << k.what;
+    bool hit = false;
+    ASSERT_TRUE(q.SweptSphere(s, &hit)) << k.what;
+    EXPECT_EQ(hit, k.hit) << k.what;
     ExpectOptionsCleared(k.what);
   }
-  EXPECT_TRUE(q.lineHit(CVector(0, 10, 1), CVector(5, 10, 1), 1));
-  EXPECT_FALSE(q.lineHit(CVector(0, 10, 1), CVector(5, 10, 1), 8));
+  bool hit = false;
+  ASSERT_TRUE(q.LineHit(CVector(0, 10, 1), CVector(5, 10, 1), 1, &hit));
+  EXPECT_TRUE(hit);
+  ASSERT_TRUE(q.LineHit(CVector(0, 10, 1), CVector(5, 10, 1), 8, &hit));
+  EXPECT_FALSE(hit);
 
   CVector v;
   ball->SetMoveSpeed(CVector(1, 2, 3));
-  ASSERT_TRUE(q.moveSpeed(ball, &v));
+  ASSERT_TRUE(q.MoveSpeed(ball, &v));
   EXPECT_FLOAT_EQ(v.y, 2.0f);
-  EXPECT_FALSE(q.moveSpeed(wall, &v)) << "a building does not move";
+  EXPECT_FALSE(q.MoveSpeed(wall, &v)) << "a building does not move";
 }
 
 TEST_F(ConditionWorldHooksTest, GroundBelow) {
   Building(30, CVector(100, 100, 0));
-  const ConditionQueryHooks& q = GetConditionQueryHooks();
+  WorldService& q = svc::World();
   float z = -1.0f;
-  ASSERT_TRUE(q.verticalLine(CVector(100, 100, 5), -95.0f, 1, &z));
+  bool hit = false;
+  ASSERT_TRUE(q.VerticalLine(CVector(100, 100, 5), -95.0f, 1, &hit, &z));
+  ASSERT_TRUE(hit);
   EXPECT_FLOAT_EQ(z, 1.0f);
-  EXPECT_FALSE(q.verticalLine(CVector(300, 300, 5), -95.0f, 1, &z));
-  ASSERT_TRUE(q.groundHeightBelow(CVector(101, 99, 6), 11, &z));
+  ASSERT_TRUE(q.VerticalLine(CVector(300, 300, 5), -95.0f, 1, &hit, &z));
+  EXPECT_FALSE(hit);
+  ASSERT_TRUE(q.GroundHeightBelow(CVector(101, 99, 6), 11, &z));
   EXPECT_FLOAT_EQ(z, 1.0f);
-  EXPECT_FALSE(q.groundHeightBelow(CVector(300, 300, 6), 11, &z));
+  EXPECT_FALSE(q.GroundHeightBelow(CVector(300, 300, 6), 11, &z));
 }
 
 TEST_F(ConditionWorldHooksTest, AModelsObjectSet) {
@@ -105,8 +118,7 @@ TEST_F(ConditionWorldHooksTest, AModelsObjectSet) {
   set.Image().Set<int32_t>(152, 4);
   info->objectButes = &set;
   ConditionObjectFacts f;
-  const ConditionWeaponHooks& w = GetConditionWeaponHooks();
-  const bool known = w.objectFacts(31, &f);
+  const bool known = svc::ActionTrees().ObjectFacts(31, &f);
   info->objectButes = nullptr;
   ASSERT_TRUE(known);
   EXPECT_TRUE(f.canPickUp);
@@ -117,9 +129,9 @@ TEST_F(ConditionWorldHooksTest, AModelsObjectSet) {
   EXPECT_EQ(f.ammoWeapon, 7);
   EXPECT_EQ(f.sockets[1], 99u);
   EXPECT_EQ(f.damageThreshold, 4);
-  EXPECT_FALSE(w.objectFacts(32, &f)) << "no set of its own";
-  EXPECT_FALSE(w.objectFacts(-1, &f));
-  EXPECT_TRUE(w.modelHasName(31, info->nameKey));
-  EXPECT_FALSE(w.modelHasName(32, info->nameKey));
+  EXPECT_FALSE(svc::ActionTrees().ObjectFacts(32, &f)) << "no set of its own";
+  EXPECT_FALSE(svc::ActionTrees().ObjectFacts(-1, &f));
+  EXPECT_TRUE(svc::World().ModelHasName(31, info->nameKey));
+  EXPECT_FALSE(svc::World().ModelHasName(32, info->nameKey));
 }
 }  // namespace

@@ -8,8 +8,15 @@
 
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "app/core/general_maths.h"
+#include "services/animation_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "world/entities/placeable.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/scoped_service.h"
+#include "world/queries/sphere_sweep.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -28,7 +35,7 @@ struct Ground {
   float cameraHeight = 0.0f;
   bool sweepHit = false;
   int32_t sweeps = 0;
-  ConditionSweep lastSweep;
+  SphereSweep lastSweep;
   bool snow = false;
   bool findOk = false;
   CVector findAt{3.0f, 0.0f, 0.0f};
@@ -42,56 +49,77 @@ struct Ground {
 };
 Ground* g = nullptr;
 
+// The test's ground, as the world, the peds, the animated models, the camera and the HUD give it.
+struct GroundWorld : WorldService {
+  bool SweptSphere(const SphereSweep& s, bool* hit) override {
+    ++g->sweeps;
+    g->lastSweep = s;
+    *hit = g->sweepHit;
+    return true;
+  }
+  bool VerticalLine(const CVector&, float, uint32_t, bool* hit, float* z) override {
+    *hit = g->lineHit;
+    if (*hit) *z = g->hitZ;
+    return true;
+  }
+  bool GroundHeightBelow(const CVector&, uint32_t, float* z) override {
+    return g->groundFound && (*z = g->groundZ, true);
+  }
+  bool MoveSpeed(CEntity* e, CVector* v) override {
+    *v = e->IsVehicle() ? g->carSpeed : g->ownSpeed;
+    return true;
+  }
+  bool FindSnowNear(CPed*, float, CVector* at) override {
+    ++g->searches;
+    return g->findOk && (*at = g->findAt, true);
+  }
+  bool FindSurfaceNear(CPed*, int32_t, float, CVector* at, bool) override {
+    ++g->searches;
+    return g->findOk && (*at = g->findAt, true);
+  }
+};
+struct GroundPeds : PedService {
+  bool GroundNormal(CPed*, CVector* n) override { return g->hasNormal && (*n = g->normal, true); }
+  bool IsOnSnow(CPed*) override { return g->snow; }
+  ConditionSurfaceSearch* SurfaceSearch(CPed*) override { return &g->search; }
+  bool PowerSlide(CPed*, float* a) override { return *a = g->slide, true; }
+};
+struct GroundJoints : AnimationService {
+  bool JointPosition(CPed*, int32_t joint, CVector* at) override {
+    return joint == 5 && g->jointKnown && (*at = g->joint, true);
+  }
+};
+struct GroundCamera : CameraService {
+  bool FollowGroundHeight(float* hgt) override {
+    return g->camera && (*hgt = g->cameraHeight, true);
+  }
+};
+struct GroundHud : HudService {
+  bool BalanceMeter(float* o, float* w) override {
+    return g->meter && (*o = g->meterOffset, *w = g->meterWidth, true);
+  }
+};
+
 class GroundConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g = &ground;
-    ConditionQueryHooks q;
-    q.sweptSphere = [](const ConditionSweep& s) {
-      ++g->sweeps;
-      g->lastSweep = s;
-      return g->sweepHit;
-    };
-    q.verticalLine = [](const CVector&, float, uint32_t, float* z) {
-      return g->lineHit && (*z = g->hitZ, true);
-    };
-    q.groundHeightBelow = [](const CVector&, uint32_t, float* z) {
-      return g->groundFound && (*z = g->groundZ, true);
-    };
-    q.moveSpeed = [](CEntity* e, CVector* v) {
-      *v = e->IsVehicle() ? g->carSpeed : g->ownSpeed;
-      return true;
-    };
-    SetConditionQueryHooks(q);
-    ConditionGroundHooks h;
-    h.groundNormal = [](CPed*, CVector* n) { return g->hasNormal && (*n = g->normal, true); };
-    h.jointPosition = [](CPed*, int32_t joint, CVector* at) {
-      return joint == 5 && g->jointKnown && (*at = g->joint, true);
-    };
-    h.cameraGroundHeight = [](float* hgt) { return g->camera && (*hgt = g->cameraHeight, true); };
-    h.isOnSnow = [](CPed*) { return g->snow; };
-    h.findSnowNear = [](CPed*, float, CVector* at) {
-      ++g->searches;
-      return g->findOk && (*at = g->findAt, true);
-    };
-    h.findSurfaceNear = [](CPed*, int32_t, float, CVector* at, bool) {
-      ++g->searches;
-      return g->findOk && (*at = g->findAt, true);
-    };
-    h.surfaceSearch = [](CPed*) { return &g->search; };
-    h.powerSlide = [](CPed*, float* a) { return *a = g->slide, true; };
-    h.balanceMeter = [](float* o, float* w) {
-      return g->meter && (*o = g->meterOffset, *w = g->meterWidth, true);
-    };
-    SetConditionGroundHooks(h);
   }
   void TearDown() override {
     g = nullptr;
     AIWorldTest::TearDown();
   }
-  ScopedHooks<ConditionQueryHooks> query_;
-  ScopedHooks<ConditionGroundHooks> groundHooks_;
+  GroundWorld world_;
+  GroundPeds peds_;
+  GroundJoints joints_;
+  GroundCamera camera_;
+  GroundHud hud_;
+  ScopedService<WorldService> worldGuard_{&world_};
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<AnimationService> animGuard_{&joints_};
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<HudService> hudGuard_{&hud_};
   Ground ground;
 };
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "tests/support/scoped_service.h"
 #include "app/core/frame_timer.h"
 #include "tests/acttree/ai_world_support.h"
 #include "world/collision/col_model.h"
@@ -50,7 +54,6 @@ class GroupConditionTest : public ai_world::AIWorldTest {
   }
   static void Probe(ai_world::Actor& a, bool on) { a.ped.facts.PedFlags[kProbeFlag] = on ? 1 : 0; }
 
-  ScopedHooks<ConditionCombatHooks> combat_;
   ConditionPedFlags probe_;
   ConditionList list_;
   std::vector<std::unique_ptr<ActionContext>> contexts_;
@@ -202,9 +205,10 @@ TEST_F(GroupConditionTest, FactsOfTheTarget) {
   ai_world::Car& bike = world.AddCar(1, 0, 1, 2);
   static bool contact = false;
   contact = false;
-  ConditionCombatHooks combat;
-  combat.targetContact = [](CPed*) { return contact; };
-  SetConditionCombatHooks(combat);
+  struct ContactPeds : PedService {
+    bool TargetContact(CPed*) override { return contact; }
+  } peds;
+  ScopedService<PedService> pedGuard{&peds};
   struct Case {
     const char* what;
     const char* kind;
@@ -303,11 +307,15 @@ TEST_F(GroupConditionTest, WeaponAndEngageDistances) {
   static float range = 0.0f;
   static int32_t zone = 4;
   armed = false, range = 15.0f, zone = 4;
-  ConditionCombatHooks combat;
-  combat.isArmed = [](CPed*) { return armed; };
-  combat.weaponRange = [](CPed*) { return range; };
-  combat.combatZone = [](CPed*) { return zone; };
-  SetConditionCombatHooks(combat);
+  struct ZoneAI : AIService {
+    int32_t CombatZone(CPed*) override { return zone; }
+  } ai;
+  struct RangedWeapons : WeaponService {
+    bool IsArmed(CPed*) override { return armed; }
+    float WeaponRange(CPed*) override { return range; }
+  } weapons;
+  ScopedService<AIService> aiGuard{&ai};
+  ScopedService<WeaponService> weaponGuard{&weapons};
   other.ped.SetPositionXYZ(0, 0, 0);
   EXPECT_FALSE(Eval(me, "InWeaponRange", {})) << "unarmed, even at 0";
   armed = true;
@@ -356,13 +364,17 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
 
   static bool outOfReach[2] = {true, true};
   static CEntity* next = nullptr;
-  ConditionCombatHooks combat;
-  combat.isTargetOutOfReach = [](CPed*, CPed* t, float, float) {
-    return outOfReach[ai_world::g_world->Find(next) == ai_world::A(t) ? 1 : 0];
-  };
-  combat.cycleAttackTarget = [](CPed*, CPed*) { return next; };
-  combat.frameMove = [](CPed*, CVector* m) { return *m = CVector(0.2f, 0, 0), true; };
-  SetConditionCombatHooks(combat);
+  struct ReachAI : AIService {
+    bool IsTargetOutOfReach(CPed*, CPed* t, float, float) override {
+      return outOfReach[ai_world::g_world->Find(next) == ai_world::A(t) ? 1 : 0];
+    }
+    CEntity* CycleAttackTarget(CPed*, CPed*) override { return next; }
+  } ai;
+  struct MovingPeds : PedService {
+    bool FrameMove(CPed*, CVector* m) override { return *m = CVector(0.2f, 0, 0), true; }
+  } peds;
+  ScopedService<AIService> aiGuard{&ai};
+  ScopedService<PedService> pedGuard{&peds};
   ai_world::Actor& second = world.Add(5, 0);
   outOfReach[0] = outOfReach[1] = true;
   next = nullptr;

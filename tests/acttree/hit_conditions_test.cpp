@@ -7,12 +7,15 @@
 #include <strings.h>
 
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -42,6 +45,30 @@ struct Air {
   bool removed = false;
 };
 Air* g_air = nullptr;
+
+// The thrown things' speeds and the weapon names, as the world gives them.
+struct FlyingSpeeds : WorldService {
+  bool MoveSpeed(CEntity* e, CVector* v) override {
+    auto it = g_air->flying.find(e);
+    return it != g_air->flying.end() && (*v = it->second->velocity, true);
+  }
+  int32_t WeaponModelIndex(const char* name) override {
+    return strcasecmp(name, "Bat") == 0 ? kBat : -1;
+  }
+};
+// The bat and the ball's object sets.
+struct FlyingSets : ActionTreeService {
+  bool ObjectFacts(int32_t m, ConditionObjectFacts* f) override {
+    if (m == kBat) f->handHeld = true;
+    if (m == kBall) f->throwable = true;
+    return m == kBat || m == kBall;
+  }
+};
+
+// The entity the conditions pick lands on the stand-in ped.
+struct EvaluatedAI : AIService {
+  void SetEvaluatedEntity(CPed* p, CEntity* e) override { ai_world::A(p)->evaluated = e; }
+};
 
 class HitConditionTest : public ai_world::AIWorldTest {
  protected:
@@ -89,27 +116,10 @@ class HitConditionTest : public ai_world::AIWorldTest {
     };
     p.removeObjective = [](CPed*) { g_air->removed = true; };
     SetConditionProjectileHooks(p);
-    ConditionQueryHooks q;
-    q.moveSpeed = [](CEntity* e, CVector* v) {
-      auto it = g_air->flying.find(e);
-      return it != g_air->flying.end() && (*v = it->second->velocity, true);
-    };
-    SetConditionQueryHooks(q);
     ConditionPropHooks props;
     props.projectilePickup = [](CPed*) { return g_air->pickupFlag; };
     props.setTargetProp = [](CPed*, CEntity* e, HashID) { g_air->targeted = e; };
     SetConditionPropHooks(props);
-    ConditionPedStateHooks state;
-    state.setEvaluatedEntity = [](CPed* p, CEntity* e) { ai_world::A(p)->evaluated = e; };
-    SetConditionPedStateHooks(state);
-    ConditionWeaponHooks w;
-    w.weaponModelIndex = [](const char* name) { return strcasecmp(name, "Bat") == 0 ? kBat : -1; };
-    w.objectFacts = [](int32_t m, ConditionObjectFacts* f) {
-      if (m == kBat) f->handHeld = true;
-      if (m == kBall) f->throwable = true;
-      return m == kBat || m == kBall;
-    };
-    SetConditionWeaponHooks(w);
     body_.assign(16, 0);
     std::memcpy(body_.data(), "Bat", 4);
     std::memcpy(body_.data() + 4, "Ball", 5);
@@ -136,10 +146,13 @@ class HitConditionTest : public ai_world::AIWorldTest {
     return Eval(a, kind, std::move(params), state, &tree);
   }
   ScopedHooks<ConditionProjectileHooks> proj_;
-  ScopedHooks<ConditionQueryHooks> query_;
+  FlyingSpeeds speeds_;
+  ScopedService<WorldService> worldGuard_{&speeds_};
   ScopedHooks<ConditionPropHooks> props_;
-  ScopedHooks<ConditionPedStateHooks> state_;
-  ScopedHooks<ConditionWeaponHooks> weapons_;
+  EvaluatedAI ai_;
+  ScopedService<AIService> aiGuard_{&ai_};
+  FlyingSets sets_;
+  ScopedService<ActionTreeService> setsGuard_{&sets_};
   Air air;
   std::vector<std::unique_ptr<Flying>> things_;
   std::vector<uint8_t> body_;

@@ -7,14 +7,20 @@
 
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "app/core/general_maths.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/scoped_service.h"
+#include "world/queries/sphere_sweep.h"
 
 using cond_test::F;
 using cond_test::Words;
 
 namespace {
 struct Room {
-  std::vector<ConditionSweep> sweeps;
+  std::vector<SphereSweep> sweeps;
   uint32_t hitLists = 0;  // sweeps against any of these lists hit
   bool lineHit = false;
   CVector lineFrom, lineTo;
@@ -34,56 +40,70 @@ struct Room {
 };
 Room* r = nullptr;
 
+// The test's room, as the world, the peds, the vehicles and the render layer give it.
+struct RoomWorld : WorldService {
+  bool SweptSphere(const SphereSweep& s, bool* hit) override {
+    r->sweeps.push_back(s);
+    *hit = (s.lists & r->hitLists) != 0;
+    return true;
+  }
+  bool LineHit(const CVector& a, const CVector& b, uint32_t, bool* hit) override {
+    r->lineFrom = a;
+    r->lineTo = b;
+    *hit = r->lineHit;
+    return true;
+  }
+  bool Socket(CEntity*, HashID key, CMatrix* m) override {
+    r->socketAsked = key;
+    return r->socket && (*m = r->socketFrame, true);
+  }
+};
+struct RoomPeds : PedService {
+  bool BeamState(CPed*, ConditionBeamState* s) override { return *s = r->beam, true; }
+  bool LedgeProbe(CPed*, const uint8_t* options, CMatrix* frame) override {
+    for (int i = 0; i < 4; ++i) r->probeOptions[i] = options[i];
+    return r->probe && (*frame = r->probeFrame, true);
+  }
+  void SetWorldAnchor(CPed*, const CMatrix& m) override {
+    r->anchored = true;
+    r->anchor = m;
+  }
+  bool EyePosition(CPed*, CVector* at) override { return *at = r->eye, true; }
+};
+struct RoomVehicles : VehicleService {
+  bool SeatOffsets(CEntity*, int32_t, CVector* entry, CVector* seat) override {
+    *entry = r->entry;
+    *seat = r->seat;
+    return true;
+  }
+};
+struct RoomMirror : RenderService {
+  bool ActiveMirror(float* facing, CVector* lo, CVector* hi) override {
+    *facing = r->facing;
+    *lo = CVector(-1, -1, 0);
+    *hi = CVector(1, 1, 2);
+    return r->mirror;
+  }
+};
+
 class MountingConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     r = &room;
-    ConditionQueryHooks q;
-    q.sweptSphere = [](const ConditionSweep& s) {
-      r->sweeps.push_back(s);
-      return (s.lists & r->hitLists) != 0;
-    };
-    q.lineHit = [](const CVector& a, const CVector& b, uint32_t) {
-      r->lineFrom = a;
-      r->lineTo = b;
-      return r->lineHit;
-    };
-    q.socket = [](CEntity*, HashID key, CMatrix* m) {
-      r->socketAsked = key;
-      return r->socket && (*m = r->socketFrame, true);
-    };
-    SetConditionQueryHooks(q);
-    ConditionGroundHooks h;
-    h.seatOffsets = [](CEntity*, int32_t, CVector* entry, CVector* seat) {
-      *entry = r->entry;
-      *seat = r->seat;
-      return true;
-    };
-    h.beamState = [](CPed*, ConditionBeamState* s) { return *s = r->beam, true; };
-    h.ledgeProbe = [](CPed*, const uint8_t options[4], CMatrix* frame) {
-      for (int i = 0; i < 4; ++i) r->probeOptions[i] = options[i];
-      return r->probe && (*frame = r->probeFrame, true);
-    };
-    h.setWorldAnchor = [](CPed*, const CMatrix& m) {
-      r->anchored = true;
-      r->anchor = m;
-    };
-    h.mirror = [](float* facing, CVector* lo, CVector* hi) {
-      *facing = r->facing;
-      *lo = CVector(-1, -1, 0);
-      *hi = CVector(1, 1, 2);
-      return r->mirror;
-    };
-    h.eyePosition = [](CPed*, CVector* at) { return *at = r->eye, true; };
-    SetConditionGroundHooks(h);
   }
   void TearDown() override {
     r = nullptr;
     AIWorldTest::TearDown();
   }
-  ScopedHooks<ConditionQueryHooks> query_;
-  ScopedHooks<ConditionGroundHooks> ground_;
+  RoomWorld world_;
+  RoomPeds peds_;
+  RoomVehicles vehicles_;
+  RoomMirror mirror_;
+  ScopedService<WorldService> worldGuard_{&world_};
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<VehicleService> vehicleGuard_{&vehicles_};
+  ScopedService<RenderService> renderGuard_{&mirror_};
   Room room;
 };
 
@@ -114,7 +134,7 @@ TEST_F(MountingConditionTest, GetOffSweepsTheExitSide) {
     me.currentVehicle = &car.entity;
     EXPECT_EQ(Eval(me, k.kind, {}), k.expected) << k.what;
     ASSERT_FALSE(room.sweeps.empty()) << k.what;
-    const ConditionSweep& first = room.sweeps[0];
+    const SphereSweep& first = room.sweeps[0];
     EXPECT_EQ(first.lists, 11u) << k.what;
     EXPECT_EQ(first.ignored, &car.entity) << k.what << ": never its own vehicle";
     EXPECT_FLOAT_EQ(first.radius, 0.35f) << k.what;

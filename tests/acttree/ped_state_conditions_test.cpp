@@ -3,6 +3,9 @@
 
 #include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/nodes/action_node.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -24,28 +27,31 @@ struct StateWorld {
 };
 StateWorld* g_state = nullptr;
 
+struct StatePeds : PedService {
+  PedNodeCooldowns* NodeCooldowns(CPed*) override { return &g_state->cooldowns; }
+  bool HasMoney(CPed*, int32_t hundredths) override { return g_state->money >= hundredths; }
+};
+struct StateAI : AIService {
+  uint32_t AvoidanceFlags(CPed*) override { return g_state->avoidance; }
+  void SetEvaluatedEntity(CPed*, CEntity* e) override { g_state->evaluated = e; }
+  void SetAttacker(CPed*, CEntity* e) override { g_state->attacker = e; }
+  bool IsRememberedAttacker(CPed*, CEntity*) override { return g_state->remembered; }
+  CPed* TandemHelper(CPed* p) override { return p == g_state->partner ? g_state->helper : nullptr; }
+  CPed* TandemPartner(CPed*) override { return g_state->partner; }
+  void ClearTandemPartner(CPed*) override { g_state->partner = nullptr; }
+  void SetTandem(CPed* helper, CPed* partner) override {
+    g_state->helper = helper;
+    g_state->partner = partner;
+  }
+  CEntity* PassingPed(CPed*) override { return g_state->passing; }
+  void ClearPassingPed(CPed*) override { g_state->passing = nullptr; }
+};
+
 class PedStateConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g_state = &state;
-    ConditionPedStateHooks h;
-    h.cooldowns = [](CPed*) { return &g_state->cooldowns; };
-    h.hasMoney = [](CPed*, int32_t hundredths) { return g_state->money >= hundredths; };
-    h.avoidanceFlags = [](CPed*) { return g_state->avoidance; };
-    h.setEvaluatedEntity = [](CPed*, CEntity* e) { g_state->evaluated = e; };
-    h.setAttacker = [](CPed*, CEntity* e) { g_state->attacker = e; };
-    h.isRememberedAttacker = [](CPed*, CEntity*) { return g_state->remembered; };
-    h.tandemHelper = [](CPed* p) { return p == g_state->partner ? g_state->helper : nullptr; };
-    h.tandemPartner = [](CPed*) { return g_state->partner; };
-    h.clearTandemPartner = [](CPed*) { g_state->partner = nullptr; };
-    h.setTandem = [](CPed* helper, CPed* partner) {
-      g_state->helper = helper;
-      g_state->partner = partner;
-    };
-    h.passingPed = [](CPed*) { return g_state->passing; };
-    h.clearPassingPed = [](CPed*) { g_state->passing = nullptr; };
-    SetConditionPedStateHooks(h);
     ConditionAIHooks ai = GetConditionAIHooks();
     ai.currentObjective = [](CPed* p, int32_t* k, CEntity** e) {
       ai_world::Actor* a = ai_world::A(p);
@@ -60,7 +66,10 @@ class PedStateConditionTest : public ai_world::AIWorldTest {
     g_state = nullptr;
     AIWorldTest::TearDown();
   }
-  ScopedHooks<ConditionPedStateHooks> hooks_;
+  StatePeds peds_;
+  StateAI ai_;
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<AIService> aiGuard_{&ai_};
   StateWorld state;
 };
 

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -54,6 +57,30 @@ struct Props {
   CEntity* evaluated = nullptr;
 };
 Props* g_props = nullptr;
+
+// The entity the conditions pick lands in the test's record.
+struct EvaluatedAI : AIService {
+  void SetEvaluatedEntity(CPed*, CEntity* e) override { g_props->evaluated = e; }
+};
+
+// The props' sockets, as the world gives them.
+struct PropSockets : WorldService {
+  bool Socket(CEntity* e, HashID key, CMatrix* m) override {
+    Prop* p = g_props->props.count(e) ? g_props->props[e] : nullptr;
+    if (!p || !p->sockets.count(key)) return false;
+    m->position = p->sockets[key];
+    return true;
+  }
+};
+
+// The crate's and the locker's object sets.
+struct CrateSets : ActionTreeService {
+  bool ObjectFacts(int32_t m, ConditionObjectFacts* f) override {
+    f->twoHanded = m == kCrate;
+    f->canPickUp = m == kCrate;
+    return m == kCrate || m == kLocker;
+  }
+};
 
 class PropConditionTest : public ai_world::AIWorldTest {
  protected:
@@ -131,24 +158,6 @@ class PropConditionTest : public ai_world::AIWorldTest {
     h.nearestOfModel = [](int32_t, const CVector&, float) { return g_props->nearestOfModel; };
     h.walkableNear = [](CPed*, const CVector&) { return g_props->walkable; };
     SetConditionPropHooks(h);
-    ConditionQueryHooks q;
-    q.socket = [](CEntity* e, HashID key, CMatrix* m) {
-      Prop* p = g_props->props.count(e) ? g_props->props[e] : nullptr;
-      if (!p || !p->sockets.count(key)) return false;
-      m->position = p->sockets[key];
-      return true;
-    };
-    SetConditionQueryHooks(q);
-    ConditionPedStateHooks st;
-    st.setEvaluatedEntity = [](CPed*, CEntity* e) { g_props->evaluated = e; };
-    SetConditionPedStateHooks(st);
-    ConditionWeaponHooks w;
-    w.objectFacts = [](int32_t m, ConditionObjectFacts* f) {
-      f->twoHanded = m == kCrate;
-      f->canPickUp = m == kCrate;
-      return m == kCrate || m == kLocker;
-    };
-    SetConditionWeaponHooks(w);
     body_.assign(16, 0);
     std::memcpy(body_.data(), "any", 4);
     std::memcpy(body_.data() + 4, "crate", 6);
@@ -172,9 +181,12 @@ class PropConditionTest : public ai_world::AIWorldTest {
     return Eval(a, kind, std::move(params), nullptr, &tree);
   }
   ScopedHooks<ConditionPropHooks> props_;
-  ScopedHooks<ConditionQueryHooks> query_;
-  ScopedHooks<ConditionPedStateHooks> state_;
-  ScopedHooks<ConditionWeaponHooks> weapons_;
+  PropSockets sockets_;
+  ScopedService<WorldService> worldGuard_{&sockets_};
+  EvaluatedAI ai_;
+  ScopedService<AIService> aiGuard_{&ai_};
+  CrateSets sets_;
+  ScopedService<ActionTreeService> setsGuard_{&sets_};
   Props s;
   std::vector<std::unique_ptr<Prop>> things_;
   std::vector<uint8_t> body_;

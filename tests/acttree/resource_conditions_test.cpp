@@ -7,6 +7,10 @@
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/resource_condition_hooks.h"
 #include "app/core/frame_timer.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -21,6 +25,30 @@ struct Streams {
   ConditionPropUsage usage;
   float timerEnd = 0.0f;
 };
+// The animated models, the ped's timer and the prop's usage, each from the test's record.
+struct FakeAnimation : AnimationService {
+  Streams* s = nullptr;
+  int32_t FindAnimGroup(CPed*, const char* name, bool* resident) override {
+    *resident = s->resident;
+    return std::strcmp(name, "Boxing") == 0 ? 3 : -1;
+  }
+  void HoldAnimGroup(CPed*, int32_t) override { ++s->holds; }
+  bool AnimGroupStreaming(CPed*, int32_t) override { return s->streaming; }
+  void RequestAnimGroup(CPed*, int32_t, int32_t seconds) override {
+    ++s->requests;
+    s->streaming = true;
+    s->releaseSeconds = seconds;
+  }
+};
+struct FakeTimerPeds : PedService {
+  Streams* s = nullptr;
+  bool ActionTimerEnd(CPed*, float* seconds) override { return *seconds = s->timerEnd, true; }
+  CEntity* TargetProp(CPed*) override { return s->prop; }
+};
+struct FakeProps : WorldService {
+  Streams* s = nullptr;
+  bool PropUsage(CEntity*, ConditionPropUsage* u) override { return *u = s->usage, true; }
+};
 Streams* g_streams = nullptr;
 
 class ResourceConditionTest : public ai_world::AIWorldTest {
@@ -28,24 +56,7 @@ class ResourceConditionTest : public ai_world::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     g_streams = &streams;
-    ConditionResourceHooks h;
-    h.findAnimGroup = [](CPed*, const char* name, bool* resident) {
-      *resident = g_streams->resident;
-      return std::strcmp(name, "Boxing") == 0 ? 3 : -1;
-    };
-    h.holdAnimGroup = [](CPed*, int32_t) { ++g_streams->holds; };
-    h.animGroupStreaming = [](CPed*, int32_t) { return g_streams->streaming; };
-    h.requestAnimGroup = [](CPed*, int32_t, int32_t seconds) {
-      ++g_streams->requests;
-      g_streams->streaming = true;
-      g_streams->releaseSeconds = seconds;
-    };
-    h.propUsage = [](CEntity*, ConditionPropUsage* u) { return *u = g_streams->usage, true; };
-    h.actionTimerEnd = [](CPed*, float* s) { return *s = g_streams->timerEnd, true; };
-    SetConditionResourceHooks(h);
-    ConditionCombatHooks combat;
-    combat.targetProp = [](CPed*) { return g_streams->prop; };
-    SetConditionCombatHooks(combat);
+    anim.s = peds.s = props.s = &streams;
     body_.assign(32, 0);
     std::memcpy(body_.data() + 1, "Boxing", 7);
     std::memcpy(body_.data() + 9, "Nothing", 8);
@@ -59,9 +70,13 @@ class ResourceConditionTest : public ai_world::AIWorldTest {
     TreeBody tree(body_.data(), static_cast<uint32_t>(body_.size()));
     return Eval(a, kind, std::move(params), nullptr, &tree);
   }
-  ScopedHooks<ConditionResourceHooks> res_;
-  ScopedHooks<ConditionCombatHooks> combat_;
   Streams streams;
+  FakeAnimation anim;
+  FakeTimerPeds peds;
+  FakeProps props;
+  ScopedService<AnimationService> animGuard_{&anim};
+  ScopedService<PedService> pedGuard_{&peds};
+  ScopedService<WorldService> propGuard_{&props};
   std::vector<uint8_t> body_;
 };
 

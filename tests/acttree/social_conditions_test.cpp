@@ -5,6 +5,10 @@
 
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::Words;
@@ -21,27 +25,30 @@ struct SocialWorld {
 };
 SocialWorld* g_social = nullptr;
 
+struct FakeSocialPeds : PedService {
+  PedSocialFacts* SocialFacts(CPed* p) override { return &g_social->records[p]; }
+  bool StatsKey(CPed* p, HashID* k) override { return *k = g_social->stats[p], true; }
+  bool EmotionTowards(CPed*, CPed*, int32_t* e) override { return *e = g_social->emotion, true; }
+};
+struct FakeSocialAI : AIService {
+  bool ShouldSocialize(CPed*) override { return g_social->decision; }
+  bool ShouldAllowApology(CPed*) override { return g_social->decision; }
+  bool IsReadyToBeKissed(CPed*) override { return g_social->decision; }
+  bool CheckSocialActionInterrupted(CPed*) override { return g_social->decision; }
+};
+struct FakeSocialScript : ScriptService {
+  bool HasSocialCallback(CPed*, int32_t) override { return g_social->callbackRegistered; }
+  void RunSocialCallback(CPed*, int32_t) override { ++g_social->callbacksRun; }
+};
+
 class SocialConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g_social = &social;
-    ConditionSocialHooks h;
-    h.facts = [](CPed* p) { return &g_social->records[p]; };
-    h.shouldSocialize = [](CPed*) { return g_social->decision; };
-    h.shouldAllowApology = [](CPed*) { return g_social->decision; };
-    h.isReadyToBeKissed = [](CPed*) { return g_social->decision; };
-    h.checkSocialActionInterrupted = [](CPed*) { return g_social->decision; };
-    h.hasSocialCallback = [](CPed*, int32_t) { return g_social->callbackRegistered; };
-    h.runSocialCallback = [](CPed*, int32_t) { ++g_social->callbacksRun; };
-    h.statsKey = [](CPed* p, HashID* k) { return *k = g_social->stats[p], true; };
-    SetConditionSocialHooks(h);
     ConditionPedHooks peds = GetConditionPedHooks();
     peds.characterSize = [](CPed* p, int32_t* v) { return *v = g_social->sizes[p], true; };
     SetConditionPedHooks(peds);
-    ConditionCombatHooks combat;
-    combat.emotionTowards = [](CPed*, CPed*, int32_t* e) { return *e = g_social->emotion, true; };
-    SetConditionCombatHooks(combat);
   }
   void TearDown() override {
     g_social = nullptr;
@@ -49,8 +56,12 @@ class SocialConditionTest : public ai_world::AIWorldTest {
   }
   PedSocialFacts& R(ai_world::Actor& a) { return social.records[&a.ped]; }
 
-  ScopedHooks<ConditionSocialHooks> socialHooks_;
-  ScopedHooks<ConditionCombatHooks> combat_;
+  FakeSocialPeds peds_;
+  FakeSocialAI ai_;
+  FakeSocialScript script_;
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<ScriptService> scriptGuard_{&script_};
   SocialWorld social;
 };
 

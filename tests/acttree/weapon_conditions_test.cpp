@@ -9,7 +9,14 @@
 #include <strings.h>
 
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/animation_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -35,48 +42,64 @@ Arms* g_arms = nullptr;
 // Texts: "Bat" at 1, "any" at 5, "unarmed" at 9, "Ghost" at 17, "Slingshot" at 23.
 uint32_t Slot(uint32_t offset) { return TreeBody::TextSlot(offset); }
 
+// The stand-in's arms, as the attribute sets, the model table, the ped, the weapons, the HUD and
+// the animated model give them.
+struct ArmsSets : ActionTreeService {
+  bool ObjectFacts(int32_t m, ConditionObjectFacts* f) override {
+    auto it = g_arms->sets.find(m);
+    return it != g_arms->sets.end() && (*f = it->second, true);
+  }
+};
+struct ArmsModels : WorldService {
+  int32_t WeaponModelIndex(const char* name) override {
+    ++g_arms->lookups;
+    if (strcasecmp(name, "Bat") == 0) return kBat;
+    if (strcasecmp(name, "Slingshot") == 0) return kSlingshot;
+    return -1;
+  }
+  bool ModelHasName(int32_t m, HashID key) override {
+    return (m == kBat && key == ComputeNameHash("Bat")) ||
+           (m == kSlingshot && key == ComputeNameHash("Slingshot"));
+  }
+};
+struct ArmsPeds : PedService {
+  bool WeaponState(CPed*, ConditionWeaponState* s) override { return *s = g_arms->s, true; }
+  void SetDesiredWeapon(CPed*, int32_t m) override { g_arms->s.desired = m; }
+};
+struct ArmsWeapons : WeaponService {
+  bool HeldWeaponFlag(CPed*, int32_t i) override { return i == 2 && g_arms->ownFlag; }
+  bool InventoryFlag(CPed*, int32_t m, int32_t i, bool* flag) override {
+    auto it = g_arms->slotFlags.find(m);
+    if (it == g_arms->slotFlags.end()) return false;
+    *flag = i == 2 && it->second;
+    return true;
+  }
+  int32_t AmmoCount(CPed*, int32_t m) override {
+    auto it = g_arms->ammo.find(m);
+    return it == g_arms->ammo.end() ? 0 : it->second;
+  }
+  bool RequestWeaponModels(int32_t m, int32_t flags) override {
+    g_arms->requestedModel = m;
+    g_arms->requestedFlags = flags;
+    return g_arms->loaded;
+  }
+  bool HasRangedWeapon(CPed*) override { return g_arms->ranged; }
+};
+struct ArmsHud : HudService {
+  bool FocusWeapon(int32_t* m) override { return *m = g_arms->focus, true; }
+};
+struct ArmsSockets : AnimationService {
+  bool FindSocket(CPed*, HashID key, int32_t* index) override {
+    *index = key == kHand ? 4 : key == kBack ? 7 : -1;
+    return true;
+  }
+};
+
 class WeaponConditionTest : public ai_world::AIWorldTest {
  protected:
   void SetUp() override {
     AIWorldTest::SetUp();
     g_arms = &arms;
-    ConditionWeaponHooks h;
-    h.objectFacts = [](int32_t m, ConditionObjectFacts* f) {
-      auto it = g_arms->sets.find(m);
-      return it != g_arms->sets.end() && (*f = it->second, true);
-    };
-    h.weaponModelIndex = [](const char* name) {
-      ++g_arms->lookups;
-      if (strcasecmp(name, "Bat") == 0) return kBat;
-      if (strcasecmp(name, "Slingshot") == 0) return kSlingshot;
-      return -1;
-    };
-    h.modelHasName = [](int32_t m, HashID key) {
-      return (m == kBat && key == ComputeNameHash("Bat")) ||
-             (m == kSlingshot && key == ComputeNameHash("Slingshot"));
-    };
-    h.weaponState = [](CPed*, ConditionWeaponState* s) { return *s = g_arms->s, true; };
-    h.setDesired = [](CPed*, int32_t m) { g_arms->s.desired = m; };
-    h.weaponFlag = [](CPed*, int32_t i) { return i == 2 && g_arms->ownFlag; };
-    h.inventoryFlag = [](CPed*, int32_t m, int32_t i, bool* flag) {
-      auto it = g_arms->slotFlags.find(m);
-      if (it == g_arms->slotFlags.end()) return false;
-      *flag = i == 2 && it->second;
-      return true;
-    };
-    h.ammoCount = [](CPed*, int32_t m) {
-      auto it = g_arms->ammo.find(m);
-      return it == g_arms->ammo.end() ? 0 : it->second;
-    };
-    h.hudFocusWeapon = [] { return g_arms->focus; };
-    h.requestWeaponModels = [](int32_t m, int32_t flags) {
-      g_arms->requestedModel = m;
-      g_arms->requestedFlags = flags;
-      return g_arms->loaded;
-    };
-    h.findSocket = [](CPed*, HashID key) { return key == kHand ? 4 : key == kBack ? 7 : -1; };
-    h.hasRangedWeapon = [](CPed*) { return g_arms->ranged; };
-    SetConditionWeaponHooks(h);
     body_.assign(40, 0);
     for (auto [at, text] : {std::pair<uint32_t, const char*>{0, "Bat"},
                             {4, "any"},
@@ -111,7 +134,18 @@ class WeaponConditionTest : public ai_world::AIWorldTest {
     a.sets[kPebbles] = ConditionObjectFacts{};
     return a;
   }
-  ScopedHooks<ConditionWeaponHooks> weapons_;
+  ArmsSets sets_;
+  ArmsModels models_;
+  ArmsPeds peds_;
+  ArmsWeapons weapons_;
+  ArmsHud hud_;
+  ArmsSockets sockets_;
+  ScopedService<ActionTreeService> setsGuard_{&sets_};
+  ScopedService<WorldService> modelsGuard_{&models_};
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<WeaponService> weaponGuard_{&weapons_};
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<AnimationService> socketGuard_{&sockets_};
   Arms arms;
   std::vector<uint8_t> body_;
 };

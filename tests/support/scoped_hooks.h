@@ -12,8 +12,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
-#include "acttree/conditions/ped_state_condition_hooks.h"
-#include "acttree/conditions/resource_condition_hooks.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
@@ -176,38 +174,12 @@ template <>
 struct HookTable<ConditionPlaceHooks>
     : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
 template <>
-struct HookTable<ConditionCombatHooks>
-    : GetSetHookTable<ConditionCombatHooks, GetConditionCombatHooks, SetConditionCombatHooks> {};
-template <>
-struct HookTable<ConditionSocialHooks>
-    : GetSetHookTable<ConditionSocialHooks, GetConditionSocialHooks, SetConditionSocialHooks> {};
-template <>
-struct HookTable<ConditionAllyHooks>
-    : GetSetHookTable<ConditionAllyHooks, GetConditionAllyHooks, SetConditionAllyHooks> {};
-template <>
-struct HookTable<ConditionResourceHooks>
-    : GetSetHookTable<ConditionResourceHooks, GetConditionResourceHooks,
-                      SetConditionResourceHooks> {};
-template <>
-struct HookTable<ConditionPedStateHooks>
-    : GetSetHookTable<ConditionPedStateHooks, GetConditionPedStateHooks,
-                      SetConditionPedStateHooks> {};
-template <>
-struct HookTable<ConditionQueryHooks>
-    : GetSetHookTable<ConditionQueryHooks, GetConditionQueryHooks, SetConditionQueryHooks> {};
-template <>
-struct HookTable<ConditionGroundHooks>
-    : GetSetHookTable<ConditionGroundHooks, GetConditionGroundHooks, SetConditionGroundHooks> {};
-template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
 template <>
 struct HookTable<ConditionProjectileHooks>
     : GetSetHookTable<ConditionProjectileHooks, GetConditionProjectileHooks,
                       SetConditionProjectileHooks> {};
-template <>
-struct HookTable<ConditionWeaponHooks>
-    : GetSetHookTable<ConditionWeaponHooks, GetConditionWeaponHooks, SetConditionWeaponHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>

@@ -1,1 +1,65 @@
 #include "world/region/world_provider.h"
+
+#include "app/core/matrix.h"
+#include "world/collision/col_model.h"
+#include "world/entities/physical.h"
+#include "world/entities/world.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
+#include "world/queries/sphere_sweep.h"
+
+// The sweep's options hold for its query alone. Marked objects are the
+// projectiles, the only objects the world marks.
+bool WorldProvider::SweptSphere(const SphereSweep& s, bool* hit) {
+  CWorld::ms_ignoredEntity = s.ignored;
+  CWorld::ms_includePeds1 = s.includeDeadPeds ? 1 : 0;
+  CWorld::ms_skipProjectiles = s.skipMarkedObjects ? 1 : 0;
+  CColContact contact;
+  CEntity* found = nullptr;
+  *hit = CWorld::TestSweptSphere(s.start, s.end, s.radius, contact, found, s.lists, 15, 1);
+  CWorld::ms_ignoredEntity = nullptr;
+  CWorld::ms_includePeds1 = 0;
+  CWorld::ms_skipProjectiles = 0;
+  return true;
+}
+
+bool WorldProvider::LineHit(const CVector& a, const CVector& b, uint32_t lists, bool* hit) {
+  CColContact contact;
+  CEntity* found = nullptr;
+  *hit = CWorld::FindFirstLineHit(a, b, contact, found, lists, false, 0);
+  return true;
+}
+
+bool WorldProvider::VerticalLine(const CVector& from, float bottomZ, uint32_t lists, bool* hit,
+                                 float* hitZ) {
+  CColContact contact;
+  CEntity* found = nullptr;
+  *hit = CWorld::TestVerticalLine(from, bottomZ, contact, found, lists, nullptr);
+  if (*hit) *hitZ = contact.point.z;
+  return true;
+}
+
+bool WorldProvider::GroundHeightBelow(const CVector& at, uint32_t lists, float* height) {
+  bool found = false;
+  *height = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, lists);
+  return found;
+}
+
+bool WorldProvider::Socket(CEntity* e, HashID key, CMatrix* out) {
+  return e && e->GetSocketPosition(key, *out, false);
+}
+
+bool WorldProvider::MoveSpeed(CEntity* e, CVector* out) {
+  if (!e || !(e->IsPed() || e->IsVehicle() || e->IsObject())) return false;
+  *out = static_cast<CPhysical*>(e)->moveSpeed;
+  return true;
+}
+
+int32_t WorldProvider::WeaponModelIndex(const char* name) {
+  return CModelInfo::GetWeaponModelIndex(name);
+}
+
+bool WorldProvider::ModelHasName(int32_t model, HashID key) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  return info && info->nameKey == key;
+}

@@ -4,4 +4,14 @@
 
 class WorldProvider : public WorldService {
  public:
+  // The conditions' world queries.
+  bool SweptSphere(const SphereSweep& sweep, bool* hit) override;
+  bool LineHit(const CVector& a, const CVector& b, uint32_t lists, bool* hit) override;
+  bool VerticalLine(const CVector& from, float toZ, uint32_t lists, bool* hit, float* z) override;
+  bool GroundHeightBelow(const CVector& at, uint32_t lists, float* height) override;
+  bool Socket(CEntity* e, HashID key, CMatrix* out) override;
+  bool MoveSpeed(CEntity* e, CVector* out) override;
+  // The model table, for the conditions.
+  int32_t WeaponModelIndex(const char* name) override;
+  bool ModelHasName(int32_t model, HashID key) override;
 };
