@@ -4,4 +4,7 @@
 
 class ShellProvider : public ShellService {
  public:
+  void SetInputIgnoredDisplay(bool on) override;
+
+  void FreeCachedMemory(bool aggressive) override;
 };

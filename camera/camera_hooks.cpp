@@ -3,7 +3,6 @@
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/camera_tracks.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pool.h"
 #include "app/core/user_input.h"
 #include "camera/camera_manager.h"
@@ -108,11 +107,6 @@ void InstallCameraHooks() {
     return true;
   };
   SetOcclusionHooks(occlusion);
-  InputCameraHooks input;
-  input.cameraHandleInput = [](const UserInput& event) {
-    return TheCamera.HandleInput(event) != 0;
-  };
-  SetInputCameraHooks(input);
 
   WorldCameraHooks world;
   world.getCameraPosition = CameraPosition;

@@ -3,3 +3,7 @@
 #include "camera/camera_manager.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
+
+bool CameraProvider::HandleInput(const UserInput& event) {
+  return TheCamera.HandleInput(event) != 0;
+}

@@ -5,4 +5,6 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+
+  bool HandleInput(const UserInput& event) override;
 };

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "audio/audio_manager.h"
@@ -176,11 +175,6 @@ void InstallFrontEndHooks() {
   // The title text waits while a pause screen is up.
   SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
   SetPromptsHeldCheck(IsMenuHoldingPrompts);
-  InputFrontEndHooks input;
-  input.frontEndActive = [] {
-    return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
-  };
-  SetInputFrontEndHooks(input);
 
   // Menus read the pads' menu inputs and play through the audio manager.
   MenuInputHooks menu = GetMenuInputHooks();

@@ -4,4 +4,7 @@
 
 class HudProvider : public HudService {
  public:
+  bool IsFrontEndActive() override;
+
+  const char* LookupPlainText(const char* key) override;
 };

@@ -7,6 +7,10 @@
 class AIService {
  public:
   virtual ~AIService() = default;
+
+  // The school period schedule asks, as a period begins:
+  // The population refreshes its points of interest for the new period.
+  virtual void RefreshPointsOfInterest() {}
 };
 
 namespace svc {

@@ -10,6 +10,10 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // The user-input manager asks:
+  // Offers the camera an input event; true when it is consumed.
+  virtual bool HandleInput(const UserInput& /*event*/) { return false; }
 };
 
 namespace svc {

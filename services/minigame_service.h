@@ -7,6 +7,10 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // The game-completion categories ask:
+  // The top score's name of an arcade game; null when none.
+  virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }
 };
 
 namespace svc {

@@ -7,6 +7,11 @@
 class RenderService {
  public:
   virtual ~RenderService() = default;
+
+  // The story's persistent entities ask:
+  // One visibility scan with the loading flag set, so the visible models are
+  // requested.
+  virtual void ScanWhileLoading() {}
 };
 
 namespace svc {

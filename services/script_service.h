@@ -7,6 +7,10 @@
 class ScriptService {
  public:
   virtual ~ScriptService() = default;
+
+  // The user-input manager asks:
+  // The script's button lock is on and this button is not one it allows.
+  virtual bool IsPlayerButtonLocked(int /*button*/) { return false; }
 };
 
 namespace svc {

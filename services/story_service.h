@@ -7,6 +7,12 @@
 class StoryService {
  public:
   virtual ~StoryService() = default;
+
+  // The main heap asks, before it gives up on a request:
+  // A cutscene is being loaded.
+  virtual bool IsCutsceneLoading() { return false; }
+  // Removes everything a loading cutscene can do without.
+  virtual void RemoveEverythingForCutscene() {}
 };
 
 namespace svc {

@@ -4,4 +4,6 @@
 
 class StoryProvider : public StoryService {
  public:
+  bool IsCutsceneLoading() override;
+  void RemoveEverythingForCutscene() override;
 };

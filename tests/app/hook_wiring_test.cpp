@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
+    {"area transitions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
@@ -32,11 +36,11 @@ const OwnerProbe kProbes[] = {
      [] { return GetAnimCutsceneHooks().sphereFollowsJoint2 != nullptr; }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
-    {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
+    {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
     {"leaf season", [] { return GetLeafEffectGameplayHooks().season != nullptr; }},
-    {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
+    {"front end", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
@@ -60,7 +64,11 @@ const OwnerProbe kProbes[] = {
 
 class HookWiringTest : public ::testing::Test {
  protected:
-  // Every table a probe reads, empty for the test and put back after it.
+  // Every table a probe reads, empty for the test and put back after it;
+  // every service a probe asks about, neutral likewise.
+  ScopedService<WorldService> world_;
+  ScopedService<PedService> pedService_;
+  ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
@@ -73,10 +81,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
-  ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
-  ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
-  ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};

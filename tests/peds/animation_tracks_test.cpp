@@ -14,6 +14,8 @@
 #include "peds/ped_services.h"
 #include "world/models/model_indices.h"
 #include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = AnimationTrackImage;
@@ -23,9 +25,8 @@ using Img = AnimationTrackImage;
 // 0.4 s fade.
 class AnimationTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;
   AM_Model* model = nullptr;

@@ -7,6 +7,8 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ constexpr float kPi = 3.14159265358979f;
 
 class ControllerTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   CPed ped;
 
   void SetUp() override {

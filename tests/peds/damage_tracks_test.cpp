@@ -10,14 +10,15 @@
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/pools.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class DamageTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   CPed ped;
   CPed partner;
 

@@ -18,6 +18,8 @@
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/pools.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = AnimationTrackImage;
@@ -26,9 +28,10 @@ using HitImg = HitAnimationTrackImage;
 // A ped whose animated model has "hit" (2 s) and the base animation.
 class HitSyncTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, DamageTrackPedHooks, SyncTrackPedHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks,
+                DamageTrackPedHooks, SyncTrackPedHooks>
       hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;
   AM_Model* model = nullptr;

@@ -15,6 +15,8 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = AnimationTrackImage;
@@ -24,9 +26,10 @@ using JImg = JointDriverTrackImage;
 // with "ROOT" and one driven joint plays "grab" (2 s).
 class JointDriverTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, SyncTrackPedHooks, JointDriverPedHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks,
+                SyncTrackPedHooks, JointDriverPedHooks>
       hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   AM_KeyData keys_{};
   AM_Hierarchy* body = nullptr;
   AM_Hierarchy* control = nullptr;

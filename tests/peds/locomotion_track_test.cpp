@@ -8,6 +8,8 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = LocomotionTrackImage;
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LocomotionTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   CPed ped;
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }
   float DesiredSpeed() { return ped.actionTree.footsteps.desiredSpeed; }

@@ -7,6 +7,8 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -37,9 +39,8 @@ int32_t Index(const void* n) {
 
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, AnimationTrackPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   CPed ped;
 
   void SetUp() override {

@@ -4,4 +4,7 @@
 
 class WorldProvider : public WorldService {
  public:
+  void MakeRoomInMainHeap(uint32_t bytes) override;
+
+  bool IsAreaTransitionRunning() override;
 };
