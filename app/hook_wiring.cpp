@@ -43,7 +43,6 @@
 #include "peds/player_ped.h"
 #include "script/ped_movement_commands.h"
 #include "script/camera_commands.h"
-#include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/story_state.h"
@@ -141,9 +140,6 @@ void WireAllHooks() {
   InstallPedHooks();
   InstallPlayerCommandHooks();
   InstallScriptObjectAttributeHooks();
-  HudScreenCommandHooks hudScreen;
-  hudScreen.setInputIgnoredDisplay = [](bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; };
-  SetHudScreenCommandHooks(hudScreen);
   // The end splash is the loading screen's picture from the splash
   // dictionary; the script and conversation cameras and paths are not built.
   CameraCommandHooks cameraCommands;

@@ -8,3 +8,10 @@ void ShellProvider::StartGame() { CGame::StartScripts(); }
 #include "world/region/area_transitions.h"
 
 bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentArea()); }
+#include "app/game_loop.h"
+
+void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
+
+#include "app/game.h"
+
+void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }

@@ -6,4 +6,7 @@ class ShellProvider : public ShellService {
  public:
   void StartGame() override;
   bool IsCurrentAreaExterior() override;
+  void SetInputIgnoredDisplay(bool on) override;
+
+  void FreeCachedMemory(bool aggressive) override;
 };

@@ -96,15 +96,6 @@ bool EqualsNoCase(const char* a, const char* b) {
 void* DefaultAllocate(size_t size) { return ::operator new(size, std::nothrow); }
 void DefaultFree(void* block) { ::operator delete(block); }
 
-void RegisterHeapHooks() {
-  HeapOutOfMemoryHooks hooks;
-  hooks.makeRoom = &CStreaming::MakeSpaceFor;
-  hooks.freeCachedMemory = &FreeCachedMemory;
-  hooks.isCutsceneLoading = &CCutsceneMgr::IsLoading;
-  hooks.removeEverythingForCutscene =
-      &CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory;
-  SetHeapOutOfMemoryHooks(hooks);
-}
 }  // namespace
 
 // --- Engine allocator ---------------------------------------------------------------
@@ -225,7 +216,6 @@ void InitialiseEarly(const char* commandLine) {
       static_cast<double>(display.width) / display.height < 1.5)
     g_bWidescreen = 0;
   SHELL_STEP(InitialiseMemoryHeaps());
-  RegisterHeapHooks();
   NiInitOptions* params = SHELL_STEP(CreateEngineStartupParams(&g_engineAllocator));
   SHELL_STEP(NiInit(params));
   // The game's fixed names are pooled in the engine's fixed-string table.

@@ -2,7 +2,6 @@
 // pads, and what it reads of the peds.
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/action_controller.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pool.h"
 #include "app/core/user_input.h"
 #include "camera/camera_manager.h"
@@ -83,11 +82,6 @@ void InstallCameraHooks() {
     return true;
   };
   SetOcclusionHooks(occlusion);
-  InputCameraHooks input;
-  input.cameraHandleInput = [](const UserInput& event) {
-    return TheCamera.HandleInput(event) != 0;
-  };
-  SetInputCameraHooks(input);
 
   WorldCameraHooks world;
   world.getCameraPosition = CameraPosition;

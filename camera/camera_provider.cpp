@@ -47,4 +47,6 @@ void CameraProvider::LeaveCloseModesForFollow() {
   const int32_t slot = TheCamera.GetActiveSlot();
   if (slot == 2 || slot == 4 || slot == 10 || slot == 13)
     TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+bool CameraProvider::HandleInput(const UserInput& event) {
+  return TheCamera.HandleInput(event) != 0;
 }

@@ -19,4 +19,5 @@ class CameraProvider : public CameraService {
   bool Position(CVector& out) override;
   bool ViewDirection(float& dx, float& dy) override;
   void LeaveCloseModesForFollow() override;
+  bool HandleInput(const UserInput& event) override;
 };

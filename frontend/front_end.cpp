@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/core/widescreen.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "audio/audio_manager.h"
@@ -169,11 +168,6 @@ uint64_t HashFrontEndState(uint64_t hash) {
 }
 
 void InstallFrontEndHooks() {
-  InputFrontEndHooks input;
-  input.frontEndActive = [] {
-    return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
-  };
-  SetInputFrontEndHooks(input);
 
   // Menus read the pads' menu inputs and play through the audio manager.
   MenuInputHooks menu = GetMenuInputHooks();

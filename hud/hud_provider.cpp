@@ -9,4 +9,23 @@ const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase:
 
 void HudProvider::PostTextLine(int line, const char* key) {
   if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
+#include "frontend/front_end.h"
+
+bool HudProvider::IsFrontEndActive() {
+  return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
+}
+
+#include "frontend/text_database.h"
+
+// The text database's texts are UTF-16; the completion categories compare
+// the first letters of plain names.
+const char* HudProvider::LookupPlainText(const char* key) {
+  static char plain[64];
+  char16_t wide[64];
+  TextValueToWide(CTextDatabase::Lookup(key), wide, 64);
+  size_t n = 0;
+  for (; wide[n] && n + 1 < sizeof plain; ++n)
+    plain[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : '?';
+  plain[n] = 0;
+  return plain;
 }

@@ -7,4 +7,7 @@ class HudProvider : public HudService {
   // The renderer asks:
   const char16_t* LookupText(const char* key) override;
   void PostTextLine(int line, const char* key) override;
+  bool IsFrontEndActive() override;
+
+  const char* LookupPlainText(const char* key) override;
 };

@@ -40,4 +40,13 @@ class PedProvider : public PedService {
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
   // The weapon conditions' view of the ped's weapons.
   bool WeaponState(CPed* ped, ConditionWeaponState* out) override;
+  bool PlayerExists() override;
+  void ClearPlayerActionRequests() override;
+  void SetPlayerActionRequest(int button, int kind, bool locked) override;
+
+  int32_t PedModelIndex(const CPed* ped) override;
+  bool IsFemale(const CPed* ped) override;
+  int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
+  bool PlayerPosition(CVector& out) override;
+  void HoldPedsForLoading(bool hold) override;
 };

@@ -1,9 +1,6 @@
 #include "peds/ped_services.h"
 
-#include "app/core/input_hooks.h"
 #include "audio/audio_manager.h"
-#include "story/missions/gift_requirements.h"
-#include "story/missions/persistent_entities.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -64,52 +61,10 @@ void ReleasePedTypeData() {
 void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
 namespace {
-// Every ped of the pool held still without gravity, or let go with the
-// gravity it had.
-void HoldPoolPeds(bool hold) {
-  CPool* pool = CPools::GetPedPool();
-  for (int32_t i = pool ? pool->GetCapacity() - 1 : -1; i >= 0; --i) {
-    CPed* p = static_cast<CPed*>(pool->GetAt(i));
-    if (!p) continue;
-    if (hold) {
-      if (!p->heldForLoading) p->heldGravity = p->physFlagsA & kPhysAGravity;
-      p->heldForLoading = 1;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
-      p->SetMoveSpeed(CVector{});
-    } else if (p->heldForLoading) {
-      p->heldForLoading = 0;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA | p->heldGravity);
-    }
-  }
-}
-
-bool IsFemalePed(const void* ped) {
-  const CPed* p = static_cast<const CPed*>(ped);
-  const CBaseModelInfo* info = p ? CModelInfo::GetModelInfo(p->modelIndex) : nullptr;
-  return info && info->kind == kModelInfoPed &&
-         static_cast<const CPedModelInfo*>(info)->sexFlag == 1;
-}
-
 void InstallPedWorldHooks() {
   WorldPedHooks world;
   world.findPlayerPed = []() -> CEntity* { return FindPlayerPed(); };
   SetWorldPedHooks(world);
-  GiftPedHooks gifts;
-  gifts.model = [](const void* ped) {
-    return ped ? static_cast<const CPed*>(ped)->modelIndex : -1;
-  };
-  gifts.isFemale = IsFemalePed;
-  // Neutral until the peds keep attitude sets.
-  gifts.attitudeTowards = [](const void*, int32_t) { return 2; };
-  SetGiftPedHooks(gifts);
-  PersistentEntitiesHooks persistent;
-  persistent.playerPosition = [](CVector* out) {
-    if (!FindPlayerPed() || !out) return false;
-    *out = FindPlayerPed()->GetPosition();
-    return true;
-  };
-  persistent.holdPeds = HoldPoolPeds;
-  SetPersistentEntitiesHooks(persistent);
   FootstepAudioHooks footsteps;
   // Peds know only whether they stand in water until the collision pass
   // gives them a surface.
@@ -145,14 +100,6 @@ void InstallPedHooks() {
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
-  InputPlayerHooks hooks;
-  hooks.playerExists = [] { return g_pedServices.player.has_value(); };
-  hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
-  hooks.setPlayerActionRequest = [](int, int kind, bool) {
-    plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
-                               : "PedActionTree::SetActionRequest:released");
-  };
-  SetInputPlayerHooks(hooks);
   ModelPedHooks models;
   models.findFaction = FindPedTypeByName;
   models.findPedStats = [](const char* name) -> int32_t {

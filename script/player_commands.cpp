@@ -13,7 +13,6 @@
 #include "app/core/loading_progress.h"
 #include "app/core/user_input.h"
 #include "acttree/conditions/presentation_state_hooks.h"
-#include "app/core/input_hooks.h"
 #include "camera/camera_manager.h"
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
@@ -161,9 +160,6 @@ void InstallPlayerCommandHooks() {
   lock.locked = IsPlayerButtonLockOn;
   lock.excepted = IsPlayerButtonAllowed;
   SetConditionButtonLockHooks(lock);
-  InputPlayerHooks input = GetInputPlayerHooks();
-  input.isButtonLocked = [](int button) { return IsPlayerButtonLocked(button); };
-  SetInputPlayerHooks(input);
 }
 
 // --- Creation and position --------------------------------------------------

@@ -1,1 +1,5 @@
 #include "script/script_provider.h"
+
+#include "script/player_commands.h"
+
+bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }

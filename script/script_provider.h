@@ -4,4 +4,5 @@
 
 class ScriptProvider : public ScriptService {
  public:
+  bool IsPlayerButtonLocked(int button) override;
 };

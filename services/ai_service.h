@@ -175,6 +175,9 @@ class AIService {
   virtual void ClearTandemPartner(CPed*) {}
   virtual CEntity* PassingPed(CPed*) { return nullptr; }
   virtual void ClearPassingPed(CPed*) {}
+  // The school period schedule asks, as a period begins:
+  // The population refreshes its points of interest for the new period.
+  virtual void RefreshPointsOfInterest() {}
 };
 
 namespace svc {

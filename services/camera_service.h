@@ -49,6 +49,9 @@ class CameraService {
   // The ground conditions ask: the follow camera's target height above the ground, only while
   // the camera manager's mode is 1.
   virtual bool FollowGroundHeight(float* /*height*/) { return false; }
+  // The user-input manager asks:
+  // Offers the camera an input event; true when it is consumed.
+  virtual bool HandleInput(const UserInput& /*event*/) { return false; }
 };
 
 namespace svc {

@@ -52,6 +52,18 @@ class GameplayService {
   virtual void AnnounceStimulus(CStimulus* /*stimulus*/) {}
   // An authority reports the stimulus it perceived.
   virtual void AuthorityReport(CPed* /*authority*/, CStimulus* /*stimulus*/) {}
+  // The user-input manager asks:
+  // Compares the pad record's button history with each cheat sequence and
+  // runs the one that matches.
+  virtual void CheckCheatSequences(int /*padRecord*/) {}
+
+  // The game-completion categories ask of the player's record:
+  // The grade of one class, 0-5.
+  virtual int32_t ClassGrade(int32_t /*grade*/) { return 0; }
+  // How often one errand was completed.
+  virtual int32_t ErrandCompletions(int32_t /*errand*/) { return 0; }
+  // One mini-objective is done.
+  virtual bool MiniObjectiveComplete(int32_t /*objective*/) { return false; }
 };
 
 namespace svc {

@@ -24,6 +24,14 @@ class HudService {
   // The weapon conditions ask: the weapon selection's focus weapon (-1 for none); false while
   // no one knows.
   virtual bool FocusWeapon(int32_t* /*model*/) { return false; }
+  // The pads and the user-input manager ask:
+  // A front-end screen is open or the pause menu is showing.
+  virtual bool IsFrontEndActive() { return false; }
+
+  // The game-completion categories ask:
+  // The text of a key as plain 8-bit letters (others as '?'), in a buffer the
+  // next call reuses.
+  virtual const char* LookupPlainText(const char* /*key*/) { return nullptr; }
 };
 
 namespace svc {

@@ -14,6 +14,9 @@ class MinigameService {
   // The peds ask:
   // A minigame is being played now.
   virtual bool MinigameRunning() { return false; }
+  // The game-completion categories ask:
+  // The top score's name of an arcade game; null when none.
+  virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }
 };
 
 namespace svc {

@@ -16,6 +16,10 @@ class RenderService {
   virtual bool ActiveMirror(float* /*facing*/, CVector* /*boxMin*/, CVector* /*boxMax*/) {
     return false;
   }
+  // The story's persistent entities ask:
+  // One visibility scan with the loading flag set, so the visible models are
+  // requested.
+  virtual void ScanWhileLoading() {}
 };
 
 namespace svc {

@@ -17,6 +17,9 @@ class ScriptService {
   // The social conditions ask, of the script callbacks registered for a social animation:
   virtual bool HasSocialCallback(CPed*, int32_t /*anim*/) { return false; }
   virtual void RunSocialCallback(CPed*, int32_t /*anim*/) {}
+  // The user-input manager asks:
+  // The script's button lock is on and this button is not one it allows.
+  virtual bool IsPlayerButtonLocked(int /*button*/) { return false; }
 };
 
 namespace svc {

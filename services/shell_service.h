@@ -22,6 +22,21 @@ class ShellService {
   // The camera asks:
   // The current area is outdoors, by the shell's area table.
   virtual bool IsCurrentAreaExterior() { return true; }
+  // The loaders ask:
+  // Shows what is being read (a title and a message) on the loading screen.
+  virtual void ShowLoadingMessage(const char* /*title*/, const char* /*message*/) {}
+
+  // The HUD script commands ask:
+  // Turns the shell's input-ignored display on or off.
+  virtual void SetInputIgnoredDisplay(bool /*on*/) {}
+
+  // The main heap asks, before it gives up on a request:
+  // Drops the memory the game keeps cached (animations), harder when aggressive.
+  virtual void FreeCachedMemory(bool /*aggressive*/) {}
+
+  // The user-input manager asks:
+  // The game-state manager's busy value; 0 when idle.
+  virtual int32_t GameStateBusy() { return 0; }
 };
 
 namespace svc {

@@ -63,6 +63,11 @@ class StoryService {
   // The ped's conversation status and mood; false while no one knows.
   virtual bool ConversationStatus(CPed*, int32_t* /*status*/) { return false; }
   virtual bool ConversationMood(CPed*, int32_t* /*mood*/) { return false; }
+  // The main heap asks, before it gives up on a request:
+  // A cutscene is being loaded.
+  virtual bool IsCutsceneLoading() { return false; }
+  // Removes everything a loading cutscene can do without.
+  virtual void RemoveEverythingForCutscene() {}
 };
 
 namespace svc {

@@ -106,6 +106,15 @@ class WorldService {
   // The weapon model a name names; -1 for none, or "unarmed".
   virtual int32_t WeaponModelIndex(const char* /*name*/) { return -1; }
   virtual bool ModelHasName(int32_t /*model*/, HashID /*key*/) { return false; }
+  // The main heap asks, before it gives up on a request:
+  // Streaming removes items until the heap's largest free block reaches `bytes`.
+  virtual void MakeRoomInMainHeap(uint32_t /*bytes*/) {}
+
+  // The pads and the user-input manager ask:
+  // An area transition is running.
+  virtual bool IsAreaTransitionRunning() { return false; }
+  // The record value of the item streaming is reading now, or -1.
+  virtual int32_t StreamingReadRecordValue() { return -1; }
 };
 
 namespace svc {

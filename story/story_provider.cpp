@@ -10,4 +10,8 @@ bool StoryProvider::CutsceneSpheresFollowJoint2() { return CCutsceneMgr::s_dataL
 // The world's placement files ask:
 bool StoryProvider::PlacementConditionMet(uint32_t kind, uint32_t key) {
   return PersistentEntities::IsConditionMet(static_cast<int32_t>(kind), key);
+bool StoryProvider::IsCutsceneLoading() { return CCutsceneMgr::IsLoading(); }
+
+void StoryProvider::RemoveEverythingForCutscene() {
+  CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();
 }

@@ -8,4 +8,6 @@ class StoryProvider : public StoryService {
   bool CutsceneSpheresFollowJoint2() override;
   // The world's placement files ask:
   bool PlacementConditionMet(uint32_t kind, uint32_t key) override;
+  bool IsCutsceneLoading() override;
+  void RemoveEverythingForCutscene() override;
 };

@@ -82,19 +82,6 @@ bool CycleRecord(TimeCycleRecord* out) {
   *out = {c->DaysInCycle(), c->Script()};
   return true;
 }
-
-// The text database's texts are UTF-16; the completion categories compare
-// the first letters of plain names.
-const char* LookupPlainText(const char* key) {
-  static char plain[64];
-  char16_t wide[64];
-  TextValueToWide(CTextDatabase::Lookup(key), wide, 64);
-  size_t n = 0;
-  for (; wide[n] && n + 1 < sizeof plain; ++n)
-    plain[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : '?';
-  plain[n] = 0;
-  return plain;
-}
 }  // namespace
 
 void InstallStoryHooks() {
@@ -159,7 +146,4 @@ void InstallStoryHooks() {
     RemoveButesCallback(function, nullptr);
   };
   SetSchoolScheduleButesHooks(periods);
-  GameCompletionHooks completion = GetGameCompletionHooks();
-  completion.lookupText = LookupPlainText;
-  SetGameCompletionHooks(completion);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/core/input_hooks.h"
+#include "services/hud_service.h"
 #include "app/core/pad.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
@@ -162,8 +162,7 @@ bool CControllerSettings::Save() {
 
 const int32_t* CControllerSettings::GetActiveButtonMap(bool force) {
   if (!s_tempMapInstalled) return s_keyMap;
-  const auto frontEnd = GetInputFrontEndHooks().frontEndActive;
-  return (force || (frontEnd && frontEnd())) ? s_savedKeyMap : s_keyMap;
+  return (force || svc::Hud().IsFrontEndActive()) ? s_savedKeyMap : s_keyMap;
 }
 
 void CControllerSettings::SetButtonMap(const int32_t codes[kKeyMapActions]) {

@@ -11,6 +11,9 @@
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
+#include "services/world_service.h"
 
 namespace {
 // Nesting depth of heap allocations on this thread; the out-of-memory steps
@@ -750,27 +753,24 @@ void* CHeap::AllocateZeroedFromPool(size_t size, MemoryTag tag) {
 void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag) {
   // Each retry nests one level deeper, as a recursive retry would, but runs
   // in a loop so the stack stays flat and the number of passes is bounded.
-  // The hooks run without the heap's lock: they take locks of their own.
-  const HeapOutOfMemoryHooks& hooks = GetHeapOutOfMemoryHooks();
+  // The services run without the heap's lock: they take locks of their own.
   int added = 0;
   void* result = nullptr;
   for (;;) {
     int depth = t_allocationDepth;
     uint32_t usedBefore = GetBytesInUse();
     uint64_t room = uint64_t(GetCapacity()) - usedBefore + 256000;
-    if (hooks.makeRoom) hooks.makeRoom(uint32_t(room > UINT32_MAX ? UINT32_MAX : room));
-    if (hooks.freeCachedMemory) {
-      if (depth > 10)
-        hooks.freeCachedMemory(true);
-      else if (depth > 6)
-        hooks.freeCachedMemory(false);
-    }
+    svc::World().MakeRoomInMainHeap(uint32_t(room > UINT32_MAX ? UINT32_MAX : room));
+    if (depth > 10)
+      svc::Shell().FreeCachedMemory(true);
+    else if (depth > 6)
+      svc::Shell().FreeCachedMemory(false);
     bool lastResort = false;
     if (depth > 12 && GetBytesInUse() == usedBefore && GetLargestFreeBlockSize() < rounded) {
-      if (hooks.freeCachedMemory) hooks.freeCachedMemory(true);
-      if (hooks.makeRoom) hooks.makeRoom(rounded);
-      if (!hooks.isCutsceneLoading || !hooks.isCutsceneLoading()) break;
-      if (hooks.removeEverythingForCutscene) hooks.removeEverythingForCutscene();
+      svc::Shell().FreeCachedMemory(true);
+      svc::World().MakeRoomInMainHeap(rounded);
+      if (!svc::Story().IsCutsceneLoading()) break;
+      svc::Story().RemoveEverythingForCutscene();
       lastResort = true;
     }
     ++t_allocationDepth;

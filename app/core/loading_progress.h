@@ -1,10 +1,4 @@
 #pragma once
 // What the loaders show while they read (a title and a message). The shell
-// routes it to its loading screen; an empty hook shows nothing.
-struct LoadingProgressHooks {
-  void (*message)(const char* title, const char* message) = nullptr;
-};
-
-void SetLoadingProgressHooks(const LoadingProgressHooks& hooks);
-const LoadingProgressHooks& GetLoadingProgressHooks();
+// routes it to its loading screen.
 void ShowLoadingProgress(const char* title, const char* message);

@@ -28,7 +28,6 @@ struct State {
   std::atomic<int> tagDepth{0};
   int tagOverflow = 0;  // refused pushes still waiting for their pops
 
-  HeapOutOfMemoryHooks hooks;
   // Ready only once the heaps are built: another thread's first allocation
   // waits on the lock instead of finding them half made.
   std::atomic<bool> setUp{false};
@@ -37,7 +36,7 @@ struct State {
   CStandaloneCommonBlock luaCommonBlock;
 
   // The tag stack back to the program tag alone. The heaps, their set-up,
-  // the Lua block, the main thread and the hooks live as long as the
+  // the Lua block and the main thread live as long as the
   // process: blocks from them may be in use by anything.
   void Reset();
 };
@@ -445,9 +444,6 @@ MemoryTag GetCurrentMemoryTag() {
   return g_state.currentTag.load(std::memory_order_relaxed);
 }
 int GetMemoryTagStackDepth() { return g_state.tagDepth.load(std::memory_order_relaxed); }
-
-void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_state.hooks = hooks; }
-const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks() { return g_state.hooks; }
 
 void State::Reset() {
   currentTag.store(TagValue(MemoryTagName::kProgram), std::memory_order_relaxed);

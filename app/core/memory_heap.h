@@ -95,19 +95,6 @@ class ScopedMemoryTag {
   ScopedMemoryTag& operator=(const ScopedMemoryTag&) = delete;
 };
 
-// What the main heap may ask of the game before it gives up on a request.
-// Unset hooks are skipped.
-struct HeapOutOfMemoryHooks {
-  // Streaming removes items until the main heap's largest free block reaches
-  // `bytes` or nothing more can go.
-  void (*makeRoom)(uint32_t bytes) = nullptr;
-  void (*freeCachedMemory)(bool aggressive) = nullptr;
-  bool (*isCutsceneLoading)() = nullptr;
-  void (*removeEverythingForCutscene)() = nullptr;
-};
-void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks);
-const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks();
-
 // Sizes of the four heaps and their pools. The defaults are the game's.
 struct MemoryHeapLayout {
   uint32_t mainHeapSize = 64u << 20;

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
-#include "app/core/input_hooks.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "platform/log.h"
@@ -34,12 +36,7 @@ uint16_t Mask(int button) {
 
 bool IsKeyboardOrMouseCode(int32_t code) { return code >= 0 && code < kFirstControllerCode; }
 
-bool FrontEndActive() {
-  const auto f = GetInputFrontEndHooks().frontEndActive;
-  return f && f();
-}
-
-bool Hook(bool (*f)()) { return f && f(); }
+bool FrontEndActive() { return svc::Hud().IsFrontEndActive(); }
 
 int32_t ReadI32(const uint8_t* p) {
   int32_t v;
@@ -191,15 +188,15 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   float* act = cur.actions;
   for (int a = 0; a < kKeyMapActions; ++a) act[a] = p.InputValue(cur, map[a]);
-  const InputPlayerHooks& hooks = GetInputPlayerHooks();
+  PedService& peds = svc::Peds();
   const bool frontEnd = FrontEndActive();
-  const bool keyboardDriving = Hook(hooks.playerInVehicle) && !frontEnd &&
+  const bool keyboardDriving = peds.PlayerInVehicle() && !frontEnd &&
                                IsKeyboardOrMouseCode(map[17]) && IsKeyboardOrMouseCode(map[21]);
   if (keyboardDriving) {
     act[7] = act[17];
     act[6] = act[21];
   }
-  if (Hook(hooks.playerOnBike) && Hook(hooks.playerUnarmed) && !frontEnd) {
+  if (peds.PlayerOnBike() && peds.PlayerUnarmed() && !frontEnd) {
     const float t = act[10];
     act[10] = act[12];
     act[12] = t;
@@ -227,7 +224,7 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
     }
     stick[axis] = blended();
   }
-  const int32_t vehicleState = hooks.playerVehicleState ? hooks.playerVehicleState() : 0;
+  const int32_t vehicleState = peds.PlayerVehicleState();
   if (!(keyboardDriving && vehicleState == 96) && stick[0] * stick[0] + stick[1] * stick[1] > 1.0f)
     ScaleTo(&stick[0], &stick[1], 1.0f);
   // Held to the sensitivity as a length: comparing the squared length with
@@ -593,7 +590,7 @@ int GetSecondaryPadIndex() { return g_secondary; }
 bool IsPadUsingKeyboardMovement(int pad, bool flag) {
   const int r = ResolvePad(pad);
   if (r < 0 || g_pads[r].isXInput) return false;
-  if (!flag && (!Hook(GetInputPlayerHooks().playerInVehicle) || FrontEndActive())) return false;
+  if (!flag && (!svc::Peds().PlayerInVehicle() || FrontEndActive())) return false;
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   return IsKeyboardOrMouseCode(map[17]) && IsKeyboardOrMouseCode(map[21]);
 }
@@ -706,7 +703,7 @@ void StartPadVibration(int pad, int timeMs, int strength, bool largeMotor) {
   if (r < 0) return;
   CPad& p = g_pads[r];
   if (!p.vibrationAllowed || !CPreferences::s_record.vibration ||
-      Hook(GetInputAreaHooks().areaTransitionRunning) || CFrameTimer::m_inactiveWindowPause ||
+      svc::World().IsAreaTransitionRunning() || CFrameTimer::m_inactiveWindowPause ||
       CFrameTimer::m_readFailurePause || CFrameTimer::m_userPause)
     return;
   timeMs = timeMs < 0 ? 0 : (timeMs > INT16_MAX ? INT16_MAX : timeMs);

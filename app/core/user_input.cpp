@@ -3,7 +3,13 @@
 #include <cfloat>
 
 #include "app/core/frame_timer.h"
-#include "app/core/input_hooks.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
 #include "platform/input.h"
@@ -23,8 +29,6 @@ constexpr int kKeyLeft = 203;
 constexpr int kKeyRight = 205;
 constexpr int kKeyDown = 208;
 
-bool Hook(bool (*f)()) { return f && f(); }
-
 // Record 0's raw key went down (or up) this frame, whatever the key map says.
 int KeyChange(int code) {
   const CPad& p = g_pads[0];
@@ -42,32 +46,28 @@ bool MenuSystemUserInputHandler::HandleInput(const UserInput&) { return false; }
 
 bool CheatCodeUserInputHandler::HandleInput(const UserInput& event) {
   if (event.button >= 16 || event.pad == GetPrimaryPadIndex() || event.value <= 0.0f) return false;
-  if (CFrameTimer::IsAnyPauseSet() || Hook(GetInputAreaHooks().areaTransitionRunning)) return false;
-  const InputCheatHooks& hooks = GetInputCheatHooks();
-  if (hooks.checkCheatSequences) hooks.checkCheatSequences(event.pad);
+  if (CFrameTimer::IsAnyPauseSet() || svc::World().IsAreaTransitionRunning()) return false;
+  svc::Gameplay().CheckCheatSequences(event.pad);
   return false;
 }
 
 bool PlayerUserInputHandler::HandleInput(const UserInput& event) {
-  const InputPlayerHooks& hooks = GetInputPlayerHooks();
-  if (event.pad != GetPrimaryPadIndex() || !Hook(hooks.playerExists)) return false;
+  PedService& peds = svc::Peds();
+  if (event.pad != GetPrimaryPadIndex() || !peds.PlayerExists()) return false;
   if (!UserInputManager::IsPlayerInputAllowed()) {
-    if (hooks.clearPlayerActionRequests) hooks.clearPlayerActionRequests();
+    peds.ClearPlayerActionRequests();
     return false;
   }
-  if (!hooks.setPlayerActionRequest) return false;
-  const bool locked = hooks.isButtonLocked && hooks.isButtonLocked(event.button);
-  if (locked)
-    hooks.setPlayerActionRequest(event.button, kRequestReleased, true);
+  if (svc::Script().IsPlayerButtonLocked(event.button))
+    peds.SetPlayerActionRequest(event.button, kRequestReleased, true);
   else
-    hooks.setPlayerActionRequest(event.button, event.value > 0.0f ? kRequestHeld : kRequestReleased,
-                                 false);
+    peds.SetPlayerActionRequest(event.button, event.value > 0.0f ? kRequestHeld : kRequestReleased,
+                                false);
   return false;
 }
 
 bool CameraUserInputHandler::HandleInput(const UserInput& event) {
-  const auto camera = GetInputCameraHooks().cameraHandleInput;
-  return camera && camera(event);
+  return svc::Camera().HandleInput(event);
 }
 
 UserInputHandler* CreateUserInputHandler(int kind) {
@@ -120,11 +120,9 @@ bool UserInputManager::Dispatch(const UserInput& event) {
 bool UserInputManager::IsPlayerInputAllowed() {
   for (uint8_t f : s_controlFlags)
     if (!f) return false;
-  if (Hook(GetInputFrontEndHooks().frontEndActive)) return false;
-  const auto busy = GetInputGameStateHooks().gameStateBusy;
-  if (busy && busy() != 0) return false;
-  const auto reading = GetInputStreamingHooks().streamingReadRecordValue;
-  if (reading && reading() >= kBusyStreamingRecordValue) return false;
+  if (svc::Hud().IsFrontEndActive()) return false;
+  if (svc::Shell().GameStateBusy() != 0) return false;
+  if (svc::World().StreamingReadRecordValue() >= kBusyStreamingRecordValue) return false;
   return true;
 }
 

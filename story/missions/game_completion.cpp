@@ -7,10 +7,13 @@
 #include "app/core/name_hash.h"
 #include "gameplay/collectibles.h"
 #include "story/missions/mission_mgr.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
 
 namespace {
 
-GameCompletionHooks g_hooks;
 std::unique_ptr<CGameCompletionCondition> g_conditions[kCompletionCategories];
 bool g_created = false;
 
@@ -73,8 +76,8 @@ class CGCC_Errands : public CGameCompletionCondition {
   CGCC_Errands() : CGameCompletionCondition(200) {}
   int32_t GetValue() override {
     int32_t done = 0;
-    for (int32_t i = 0; i < kCompletionErrands && g_hooks.errandCompletions; ++i)
-      done += g_hooks.errandCompletions(i) > 0 ? 1 : 0;
+    for (int32_t i = 0; i < kCompletionErrands; ++i)
+      done += svc::Gameplay().ErrandCompletions(i) > 0 ? 1 : 0;
     return static_cast<int32_t>(static_cast<float>(done) / kCompletionErrands * 200.0f);
   }
 };
@@ -103,8 +106,8 @@ class CGCC_Classes : public CGameCompletionCondition {
   CGCC_Classes() : CGameCompletionCondition(1000) {}
   int32_t GetValue() override {
     int32_t sum = 0;
-    for (int32_t i = 0; i < kCompletionGrades && g_hooks.classGrade; ++i) {
-      const int32_t g = g_hooks.classGrade(i);
+    for (int32_t i = 0; i < kCompletionGrades; ++i) {
+      const int32_t g = svc::Gameplay().ClassGrade(i);
       sum += g < 0 ? 0 : g > 5 ? 5 : g;
     }
     return static_cast<int32_t>(static_cast<float>(sum) / 50.0f * 1000.0f);
@@ -116,8 +119,8 @@ class CGCC_MiniObjectives : public CGameCompletionCondition {
   CGCC_MiniObjectives() : CGameCompletionCondition(500) {}
   int32_t GetValue() override {
     int32_t done = 0;
-    for (int32_t i = 0; i < kCompletionMiniObjectives && g_hooks.miniObjectiveComplete; ++i)
-      done += g_hooks.miniObjectiveComplete(i) ? 1 : 0;
+    for (int32_t i = 0; i < kCompletionMiniObjectives; ++i)
+      done += svc::Gameplay().MiniObjectiveComplete(i) ? 1 : 0;
     return static_cast<int32_t>(static_cast<float>(done) / kCompletionMiniObjectives * 500.0f);
   }
 };
@@ -141,11 +144,11 @@ class CGCC_ArcadeHighScores : public CGameCompletionCondition {
   CGCC_ArcadeHighScores() : CGameCompletionCondition(300) {}
   int32_t GetValue() override {
     char mine[16] = {};
-    const char* text = g_hooks.lookupText ? g_hooks.lookupText("ARCADE_KEB") : nullptr;
+    const char* text = svc::Hud().LookupPlainText("ARCADE_KEB");
     std::snprintf(mine, sizeof mine, "%s", text ? text : "");
     if (std::strlen(mine) < 3) return 0;
     auto holds = [&](int32_t game) {
-      const char* name = g_hooks.arcadeTopScoreName ? g_hooks.arcadeTopScoreName(game) : nullptr;
+      const char* name = svc::Minigames().ArcadeTopScoreName(game);
       return name && std::strncmp(name, mine, 3) == 0;
     };
     int32_t points = 0;
@@ -160,8 +163,7 @@ class CGCC_Clothing : public CGameCompletionCondition {
   CGCC_Clothing() : CGameCompletionCondition(500) {}
   int32_t GetValue() override {
     int32_t owned = 0, first = 0, second = 0, total = 0;
-    if (!g_hooks.clothingCounts || !g_hooks.clothingCounts(&owned, &first, &second, &total))
-      return 0;
+    if (!svc::Peds().ClothingCounts(owned, first, second, total)) return 0;
     const int32_t room = total - second;
     if (room <= 0) return 0;
     return static_cast<int32_t>(static_cast<float>(owned - first - second) /
@@ -170,9 +172,6 @@ class CGCC_Clothing : public CGameCompletionCondition {
 };
 
 }  // namespace
-
-void SetGameCompletionHooks(const GameCompletionHooks& hooks) { g_hooks = hooks; }
-const GameCompletionHooks& GetGameCompletionHooks() { return g_hooks; }
 
 CGameCompletionCondition* CGameCompletionMgr::CreateCondition(int32_t number) {
   switch (number) {

@@ -7,22 +7,6 @@ constexpr int32_t kCompletionGrades = 10;
 constexpr int32_t kCompletionErrands = 50;
 constexpr int32_t kCompletionMiniObjectives = 21;
 
-// What the categories ask of the player's record, the arcade games, the text
-// and the wardrobe, filled by their owners. Unset: nothing done.
-struct GameCompletionHooks {
-  int32_t (*classGrade)(int32_t grade) = nullptr;
-  int32_t (*errandCompletions)(int32_t errand) = nullptr;
-  bool (*miniObjectiveComplete)(int32_t objective) = nullptr;
-  // The top score's name of an arcade game; null when none.
-  const char* (*arcadeTopScoreName)(int32_t game) = nullptr;
-  const char* (*lookupText)(const char* key) = nullptr;
-  // Items owned, the two counts the clothing statistic subtracts and the
-  // wardrobe's total item count.
-  bool (*clothingCounts)(int32_t* owned, int32_t* first, int32_t* second, int32_t* total) = nullptr;
-};
-void SetGameCompletionHooks(const GameCompletionHooks& hooks);
-const GameCompletionHooks& GetGameCompletionHooks();
-
 class CGameCompletionCondition {
  public:
   explicit CGameCompletionCondition(int32_t max) : m_max(max) {}

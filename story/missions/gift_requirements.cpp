@@ -3,6 +3,7 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "story/missions/mission_mgr.h"
+#include "services/ped_service.h"
 
 namespace {
 
@@ -10,7 +11,6 @@ constexpr int32_t kPlayerPedType = 13;
 constexpr int32_t kAttitudeLikes = 3;
 constexpr int32_t kAttitudeLoves = 4;
 
-GiftPedHooks g_hooks;
 GiftRequirement g_entries[kGiftRequirements];
 uint8_t g_uses[kGiftRequirements];
 int32_t g_count = 0;
@@ -24,10 +24,12 @@ bool PassedOrMarked(HashID mission) {
   return s && (s->passes > 0 || (s->flags & kMissionMarkedCompleted));
 }
 
-int32_t ModelOf(const void* ped) { return g_hooks.model ? g_hooks.model(ped) : -1; }
-bool Female(const void* ped) { return g_hooks.isFemale && g_hooks.isFemale(ped); }
+int32_t ModelOf(const void* ped) {
+  return svc::Peds().PedModelIndex(static_cast<const CPed*>(ped));
+}
+bool Female(const void* ped) { return svc::Peds().IsFemale(static_cast<const CPed*>(ped)); }
 int32_t AttitudeToPlayer(const void* ped) {
-  return g_hooks.attitudeTowards ? g_hooks.attitudeTowards(ped, kPlayerPedType) : 0;
+  return svc::Peds().AttitudeTowards(static_cast<const CPed*>(ped), kPlayerPedType);
 }
 
 bool Usable(int32_t i, int32_t model) {
@@ -35,9 +37,6 @@ bool Usable(int32_t i, int32_t model) {
 }
 
 }  // namespace
-
-void SetGiftPedHooks(const GiftPedHooks& hooks) { g_hooks = hooks; }
-const GiftPedHooks& GetGiftPedHooks() { return g_hooks; }
 
 bool CGiftRequirementTable::Add(const GiftRequirement& entry) {
   if (g_count >= kGiftRequirements) {

@@ -18,16 +18,6 @@ struct GiftRequirement {
   HashID alsoRequiredMission = 0;
 };
 
-// What the table asks of a ped, filled by the peds. Unset: no model, not
-// female, attitude 0.
-struct GiftPedHooks {
-  int32_t (*model)(const void* ped) = nullptr;
-  bool (*isFemale)(const void* ped) = nullptr;
-  int32_t (*attitudeTowards)(const void* ped, int32_t pedType) = nullptr;
-};
-void SetGiftPedHooks(const GiftPedHooks& hooks);
-const GiftPedHooks& GetGiftPedHooks();
-
 class CGiftRequirementTable {
  public:
   // False (with a log line) when the table is full.

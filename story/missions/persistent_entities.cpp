@@ -6,6 +6,8 @@
 #include "world/queries/col_store.h"
 #include "world/region/ipl_store.h"
 #include "world/streaming/streaming.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
 
 namespace {
 
@@ -20,7 +22,6 @@ struct State {
   int32_t overrideKind = 0;
 };
 State g;
-PersistentEntitiesHooks g_hooks;
 
 bool Passed(int32_t mission) {
   const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
@@ -38,9 +39,6 @@ void Step(const char* title) {
 }
 
 }  // namespace
-
-void SetPersistentEntitiesHooks(const PersistentEntitiesHooks& hooks) { g_hooks = hooks; }
-const PersistentEntitiesHooks& GetPersistentEntitiesHooks() { return g_hooks; }
 
 bool PersistentEntities::IsConditionMet(int32_t kind, HashID key) {
   const int32_t mission = CMissionMgr::FindMission(key);
@@ -98,26 +96,26 @@ void PersistentEntities::SetOverride(const char* name, int32_t kind) {
 
 void PersistentEntities::EnsureSpecialEntitiesInMemory() {
   CVector at;
-  if (g_hooks.playerPosition) g_hooks.playerPosition(&at);
+  svc::Peds().PlayerPosition(at);
   CColStore::EnsureCollisionIsInMemory(at);
   CIplStoreI::EnsureIplsAreInMemory(at, false);
   CColStore::EnsureCollisionIsInMemory(at);
   Step("PersistentEntities::EnsureSpecialEntitiesInMemory()- 1");
-  if (g_hooks.scanWhileLoading) g_hooks.scanWhileLoading();
+  svc::Render().ScanWhileLoading();
   Step("PersistentEntities::EnsureSpecialEntitiesInMemory()- 2");
   g.holdFrames = kHoldFrames;
-  if (g_hooks.holdPeds) g_hooks.holdPeds(true);
+  svc::Peds().HoldPedsForLoading(true);
 }
 
 void PersistentEntities::Update() {
   if (g.holdFrames == 0) return;
   Step("PersistentEntities::Update()");
-  if (--g.holdFrames == 0 && g_hooks.holdPeds) g_hooks.holdPeds(false);
+  if (--g.holdFrames == 0) svc::Peds().HoldPedsForLoading(false);
 }
 
 // A restart drops the hold; the keys and override are the scripts' to reset.
 void PersistentEntities::RestartReset() {
-  if (g.holdFrames > 0 && g_hooks.holdPeds) g_hooks.holdPeds(false);
+  if (g.holdFrames > 0) svc::Peds().HoldPedsForLoading(false);
   g.holdFrames = 0;
 }
 

@@ -7,20 +7,6 @@
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
 
-// What the persistent entities ask of the player, the visibility scan and
-// the peds, filled by their owners. Unset: the player at the origin, no
-// scan, no ped held.
-struct PersistentEntitiesHooks {
-  bool (*playerPosition)(CVector* out) = nullptr;
-  // One visibility scan with the loading flag set, so the visible models
-  // are requested.
-  void (*scanWhileLoading)() = nullptr;
-  // Every ped in the pool held still without gravity, or let go.
-  void (*holdPeds)(bool hold) = nullptr;
-};
-void SetPersistentEntitiesHooks(const PersistentEntitiesHooks& hooks);
-const PersistentEntitiesHooks& GetPersistentEntitiesHooks();
-
 class PersistentEntities {
  public:
   static constexpr int kLoadedKeys = 4;

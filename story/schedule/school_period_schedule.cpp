@@ -4,11 +4,11 @@
 
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 
 namespace {
 SchoolScheduleButesHooks g_butesHooks;
 SchoolScheduleScriptHooks g_scriptHooks;
-SchoolSchedulePopulationHooks g_populationHooks;
 
 constexpr int32_t kMinutesPerDay = 1440;
 
@@ -39,12 +39,6 @@ void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks) { g_bute
 const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks() { return g_butesHooks; }
 void SetSchoolScheduleScriptHooks(const SchoolScheduleScriptHooks& hooks) { g_scriptHooks = hooks; }
 const SchoolScheduleScriptHooks& GetSchoolScheduleScriptHooks() { return g_scriptHooks; }
-void SetSchoolSchedulePopulationHooks(const SchoolSchedulePopulationHooks& hooks) {
-  g_populationHooks = hooks;
-}
-const SchoolSchedulePopulationHooks& GetSchoolSchedulePopulationHooks() {
-  return g_populationHooks;
-}
 
 TimePeriodRecord CSchoolPeriodSchedule::s_periods[kCapacity] = {};
 int32_t CSchoolPeriodSchedule::s_count = 0;
@@ -109,7 +103,7 @@ void CSchoolPeriodSchedule::ChangePeriod() {
       s_current = i;
       break;
     }
-  if (g_populationHooks.refreshPointsOfInterest) g_populationHooks.refreshPointsOfInterest();
+  svc::AI().RefreshPointsOfInterest();
   if (const TimePeriodRecord* now = Period(s_current)) CallInCycleScript(now->startFunction);
 }
 

@@ -42,18 +42,12 @@ void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks);
 const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks();
 
 // Calls a function of the time-cycle script (loading and starting the script
-// first when needed) and runs its threads for one step; and the population's
-// refresh of its points of interest for the new period. Empty: nothing.
+// first when needed) and runs its threads for one step. Empty: nothing.
 struct SchoolScheduleScriptHooks {
   void (*callFunction)(const char* script, const char* function) = nullptr;
 };
 void SetSchoolScheduleScriptHooks(const SchoolScheduleScriptHooks& hooks);
 const SchoolScheduleScriptHooks& GetSchoolScheduleScriptHooks();
-struct SchoolSchedulePopulationHooks {
-  void (*refreshPointsOfInterest)() = nullptr;
-};
-void SetSchoolSchedulePopulationHooks(const SchoolSchedulePopulationHooks& hooks);
-const SchoolSchedulePopulationHooks& GetSchoolSchedulePopulationHooks();
 
 class CSchoolPeriodSchedule {
  public:

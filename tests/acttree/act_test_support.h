@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "tests/support/scoped_hooks.h"
 #include "tools/lib/act_tree_writer.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 inline void StartTreeSystemWithoutArchive() {
   gUnnamedNodeKey = ComputeNameHash("ActionNode");
@@ -40,7 +42,8 @@ class ActTreeTest : public ::testing::Test {
   }
 
   // The trees ask the ped stand-in about peds.
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> pedHooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
 
   // Builds from bytes and hangs the tree under Global (null when refused).
   static ActionNodeBankWithCompressedData* Load(const std::vector<uint8_t>& bytes) {

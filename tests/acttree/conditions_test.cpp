@@ -17,6 +17,8 @@
 #include "tests/support/scoped_hooks.h"
 #include "acttree/action_tree_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 // A condition with a fixed answer that counts its evaluations.
@@ -163,7 +165,8 @@ class PedConditionTest : public ::testing::Test {
   }
   void TearDown() override { ResetPedState(); }
 
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> pedHooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
 
  public:
   // A stored image: the dispatch slot and the parameter bytes.

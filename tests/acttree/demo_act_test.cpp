@@ -11,6 +11,8 @@
 #include "peds/ped_services.h"
 #include "tools/lib/demo_act_trees.h"
 #include "world/streaming/streaming_kinds.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 class DemoActTest : public TempDataRootTest {
@@ -21,7 +23,8 @@ class DemoActTest : public TempDataRootTest {
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> pedHooks_;
+  ScopedProvider<PedService, PedProvider> pedService_;
 };
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "services/story_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/hud_service.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -24,7 +26,7 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
+    {"area transitions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
@@ -35,11 +37,11 @@ const OwnerProbe kProbes[] = {
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
-    {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
+    {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
     {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
-    {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
+    {"front end", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk",
      [] {
@@ -67,7 +69,11 @@ const OwnerProbe kProbes[] = {
 
 class HookWiringTest : public ::testing::Test {
  protected:
-  // Every table a probe reads, empty for the test and put back after it.
+  // Every table a probe reads, empty for the test and put back after it;
+  // every service a probe asks about, neutral likewise.
+  ScopedService<WorldService> world_;
+  ScopedService<PedService> pedService_;
+  ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
@@ -79,10 +85,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedService<PedService> pedService_;
-  ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
-  ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
-  ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};

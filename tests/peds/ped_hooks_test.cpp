@@ -7,22 +7,21 @@
 #include "anim/am_manager.h"
 #include "anim/am_motion_controller.h"
 #include "peds/ped.h"
-#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
 #include "tests/support/scoped_hooks.h"
-#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "peds/ped_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks, WorldPedHooks,
-                GiftPedHooks, PersistentEntitiesHooks, FootstepAudioHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, WorldPedHooks, FootstepAudioHooks>
       hooks_;
-  ScopedProvider<PedService, PedProvider> peds_;
+  ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {
     for (CPed* p : made) delete p;
@@ -51,12 +50,12 @@ TEST_F(PedHooksTest, HeldPedsStandStillAndGetTheirGravityBack) {
   ASSERT_TRUE(falling && floating);
   floating->physFlagsA = static_cast<uint8_t>(floating->physFlagsA & ~kPhysAGravity);
   falling->SetMoveSpeed(CVector{1.0f, 0.0f, -2.0f});
-  const PersistentEntitiesHooks& h = GetPersistentEntitiesHooks();
-  h.holdPeds(true);
-  h.holdPeds(true);  // a second hold keeps what the first saved
+  PedService& h = svc::Peds();
+  h.HoldPedsForLoading(true);
+  h.HoldPedsForLoading(true);  // a second hold keeps what the first saved
   EXPECT_EQ(falling->physFlagsA & kPhysAGravity, 0);
   EXPECT_FLOAT_EQ(falling->moveSpeed.Magnitude(), 0.0f);
-  h.holdPeds(false);
+  h.HoldPedsForLoading(false);
   EXPECT_NE(falling->physFlagsA & kPhysAGravity, 0);
   EXPECT_EQ(floating->physFlagsA & kPhysAGravity, 0);
   EXPECT_EQ(falling->heldForLoading, 0);
@@ -64,18 +63,18 @@ TEST_F(PedHooksTest, HeldPedsStandStillAndGetTheirGravityBack) {
 
 TEST_F(PedHooksTest, PersistentEntitiesAskThePlayersPosition) {
   CVector at{5.0f, 5.0f, 5.0f};
-  EXPECT_FALSE(GetPersistentEntitiesHooks().playerPosition(&at));
+  EXPECT_FALSE(svc::Peds().PlayerPosition(at));
   SetInterimPlayerExists(true);
   FindPlayerPed()->SetPositionXYZ(1.0f, 2.0f, 3.0f);
-  ASSERT_TRUE(GetPersistentEntitiesHooks().playerPosition(&at));
+  ASSERT_TRUE(svc::Peds().PlayerPosition(at));
   EXPECT_FLOAT_EQ(at.y, 2.0f);
 }
 
 TEST_F(PedHooksTest, GiftsReadTheModelAndFootstepsTheWater) {
   CPed* p = Make();
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(GetGiftPedHooks().model(p), -1);
-  EXPECT_FALSE(GetGiftPedHooks().isFemale(p));
+  EXPECT_EQ(svc::Peds().PedModelIndex(p), -1);
+  EXPECT_FALSE(svc::Peds().IsFemale(p));
   int32_t special = -1, material = -1;
   EXPECT_FALSE(GetFootstepAudioHooks().surfaceOf(p, &special, &material));
   p->inWater = 1;

@@ -66,7 +66,7 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelAreaHooks, InputCameraHooks> cameraHooks_;
+  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelAreaHooks> cameraHooks_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   int32_t nextModel_ = 100;
 };

@@ -1,43 +1,44 @@
 // The HUD commands on the screen as a whole.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 
-#include "script/hud_screen_commands.h"
 #include "script/script_command_handlers.h"
+#include "services/shell_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 int g_display = -1;
 
+struct FakeShell : ShellService {
+  void SetInputIgnoredDisplay(bool on) override { g_display = on ? 1 : 0; }
+};
+
 class HudScreenCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = GetHudScreenCommandHooks();
     g_display = -1;
     L = luaL_newstate();
   }
-  void TearDown() override {
-    lua_close(L);
-    SetHudScreenCommandHooks(saved_);
-  }
+  void TearDown() override { lua_close(L); }
   int Run(int (*command)(lua_State*), double a, bool b) {
     lua_settop(L, 0);
     lua_pushnumber(L, a);
     lua_pushboolean(L, b);
     return command(L);
   }
-  HudScreenCommandHooks saved_;
   lua_State* L = nullptr;
 };
 
 TEST_F(HudScreenCommandsTest, InputIgnoredDisplayGoesToTheShell) {
-  HudScreenCommandHooks h;
-  h.setInputIgnoredDisplay = [](bool on) { g_display = on ? 1 : 0; };
-  SetHudScreenCommandHooks(h);
+  FakeShell shell;
+  auto guard = std::make_unique<ScopedService<ShellService>>(&shell);
   lua_settop(L, 0);
   lua_pushboolean(L, 1);
   EXPECT_EQ(ScriptCmd_HUDSetEnableInputIgnoredDisplay(L), 0);
@@ -46,7 +47,8 @@ TEST_F(HudScreenCommandsTest, InputIgnoredDisplayGoesToTheShell) {
   lua_pushnumber(L, 0);
   ScriptCmd_HUDSetEnableInputIgnoredDisplay(L);
   EXPECT_EQ(g_display, 0);
-  SetHudScreenCommandHooks(HudScreenCommandHooks{});
+  guard.reset();
+  ScopedService<ShellService> none;
   lua_settop(L, 0);
   lua_pushboolean(L, 1);
   ScriptCmd_HUDSetEnableInputIgnoredDisplay(L);  // no shell: nothing

@@ -14,7 +14,7 @@ extern "C" {
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
-#include "app/core/input_hooks.h"
+#include "script/script_provider.h"
 #include "app/core/user_input.h"
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
@@ -30,6 +30,7 @@ extern "C" {
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -150,13 +151,12 @@ TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
 }
 
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
-  ScopedHooks<InputPlayerHooks> input;
+  ScopedProvider<ScriptService, ScriptProvider> script;
   ScopedHooks<ConditionButtonLockHooks> conditions;
   InstallPlayerCommandHooks();
   Run(ScriptCmd_PlayerLockButtonInputsExcept, true, 2.0);
-  ASSERT_NE(GetInputPlayerHooks().isButtonLocked, nullptr);
-  EXPECT_TRUE(GetInputPlayerHooks().isButtonLocked(3));
-  EXPECT_FALSE(GetInputPlayerHooks().isButtonLocked(2));
+  EXPECT_TRUE(svc::Script().IsPlayerButtonLocked(3));
+  EXPECT_FALSE(svc::Script().IsPlayerButtonLocked(2));
   EXPECT_TRUE(GetConditionButtonLockHooks().locked());
   EXPECT_TRUE(GetConditionButtonLockHooks().excepted(5));
 }

@@ -36,6 +36,12 @@ extern "C" {
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/safe_ref.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "tests/support/scoped_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
 
 namespace {
 struct Spec {
@@ -658,12 +664,14 @@ TEST_F(MissionMgrTest, PersistentEntityConditionsFollowTheMissions) {
 }
 
 int g_held = 0;
+struct HeldPeds : PedService {
+  void HoldPedsForLoading(bool hold) override { g_held += hold ? 1 : -1; }
+};
 TEST_F(MissionMgrTest, PedsFallAgainFourUpdatesAfterTheEnsureCall) {
   ResetPersistentEntitiesState();
-  ScopedHooks<PersistentEntitiesHooks> hooks{PersistentEntitiesHooks{}};
-  PersistentEntitiesHooks h;
-  h.holdPeds = [](bool hold) { g_held += hold ? 1 : -1; };
-  SetPersistentEntitiesHooks(h);
+  HeldPeds peds;
+  ScopedService<PedService> pedGuard{&peds};
+  ScopedService<RenderService> noScan;
   g_held = 0;
   PersistentEntities::Update();
   EXPECT_EQ(g_held, 0) << "idle";
@@ -683,26 +691,42 @@ int32_t g_grades[kCompletionGrades] = {};
 int32_t g_errands[kCompletionErrands] = {};
 bool g_minis[kCompletionMiniObjectives] = {};
 const char* g_topScores[6] = {};
+bool g_clothingKnown = true;
+struct CompletionRecord : GameplayService {
+  int32_t ClassGrade(int32_t i) override { return g_grades[i]; }
+  int32_t ErrandCompletions(int32_t i) override { return g_errands[i]; }
+  bool MiniObjectiveComplete(int32_t i) override { return g_minis[i]; }
+};
+struct CompletionArcade : MinigameService {
+  const char* ArcadeTopScoreName(int32_t game) override { return g_topScores[game]; }
+};
+struct CompletionText : HudService {
+  const char* LookupPlainText(const char*) override { return "KEB Player"; }
+};
+struct CompletionWardrobe : PedService {
+  bool ClothingCounts(int32_t& owned, int32_t& first, int32_t& second, int32_t& total) override {
+    if (!g_clothingKnown) return false;
+    owned = 12, first = 1, second = 1, total = 11;
+    return true;
+  }
+};
 class GameCompletionTest : public MissionMgrTest {
  protected:
-  ScopedHooks<GameCompletionHooks> hooks_{GameCompletionHooks{}};
+  CompletionRecord record_;
+  CompletionArcade arcade_;
+  CompletionText text_;
+  CompletionWardrobe wardrobe_;
+  ScopedService<GameplayService> recordGuard_{&record_};
+  ScopedService<MinigameService> arcadeGuard_{&arcade_};
+  ScopedService<HudService> textGuard_{&text_};
+  ScopedService<PedService> wardrobeGuard_{&wardrobe_};
   void SetUp() override {
     MissionMgrTest::SetUp();
     for (int32_t& g : g_grades) g = 0;
     for (int32_t& e : g_errands) e = 0;
     for (bool& m : g_minis) m = false;
     for (const char*& s : g_topScores) s = nullptr;
-    GameCompletionHooks h;
-    h.classGrade = [](int32_t i) { return g_grades[i]; };
-    h.errandCompletions = [](int32_t i) { return g_errands[i]; };
-    h.miniObjectiveComplete = [](int32_t i) { return g_minis[i]; };
-    h.lookupText = [](const char*) { return "KEB Player"; };
-    h.arcadeTopScoreName = [](int32_t game) { return g_topScores[game]; };
-    h.clothingCounts = [](int32_t* owned, int32_t* first, int32_t* second, int32_t* total) {
-      *owned = 12, *first = 1, *second = 1, *total = 11;
-      return true;
-    };
-    SetGameCompletionHooks(h);
+    g_clothingKnown = true;
     ResetCollectiblesState();
     CGameCompletionMgr::Shutdown();
     CGameCompletionMgr::Initialise();
@@ -724,9 +748,7 @@ TEST_F(GameCompletionTest, NothingDoneIsZeroAndOneOfFiveInChapterThreeIs200) {
   LoadMissions({}, {{"Chapter3",
                      {Counted("C3_1"), Counted("C3_2"), Counted("C3_3"), Counted("C3_4"),
                       Counted("C3_5"), Mission("C3_Uncounted")}}});
-  GameCompletionHooks none = GetGameCompletionHooks();
-  none.clothingCounts = nullptr;
-  SetGameCompletionHooks(none);
+  g_clothingKnown = false;
   for (int32_t n = 0; n < kCompletionCategories; ++n) EXPECT_EQ(Value(n), 0) << n;
   EXPECT_EQ(CGameCompletionMgr::GetPercentComplete(), 0.0f);
   Status(0).passes = 1;
@@ -781,19 +803,23 @@ struct GiftPed {
   bool female;
   int32_t attitude;
 };
+struct GiftPeds : PedService {
+  static const GiftPed* Of(const CPed* p) {
+    return static_cast<const GiftPed*>(static_cast<const void*>(p));
+  }
+  int32_t PedModelIndex(const CPed* p) override { return Of(p)->model; }
+  bool IsFemale(const CPed* p) override { return Of(p)->female; }
+  int32_t AttitudeTowards(const CPed* p, int32_t type) override {
+    return type == 13 ? Of(p)->attitude : 0;
+  }
+};
 class GiftRequirementTest : public MissionMgrTest {
  protected:
-  ScopedHooks<GiftPedHooks> pedHooks_{GiftPedHooks{}};
+  GiftPeds giftPeds_;
+  ScopedService<PedService> giftPedService_{&giftPeds_};
   void SetUp() override {
     MissionMgrTest::SetUp();
     CGiftRequirementTable::Reset();
-    GiftPedHooks h;
-    h.model = [](const void* p) { return static_cast<const GiftPed*>(p)->model; };
-    h.isFemale = [](const void* p) { return static_cast<const GiftPed*>(p)->female; };
-    h.attitudeTowards = [](const void* p, int32_t type) {
-      return type == 13 ? static_cast<const GiftPed*>(p)->attitude : 0;
-    };
-    SetGiftPedHooks(h);
     plat::CSRand(7);
   }
   void TearDown() override {

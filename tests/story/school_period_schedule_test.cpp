@@ -189,8 +189,7 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
   ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
-                MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks,
-                SchoolScheduleButesHooks>
+                MissionPresentationHooks, MissionWorldHooks, SchoolScheduleButesHooks>
       story_;
   ScopedHooks<SchoolScheduleScriptHooks> script_{SchoolScheduleScriptHooks{}};
   void SetUp() override {

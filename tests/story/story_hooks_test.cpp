@@ -24,6 +24,8 @@
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "hud/hud_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -38,8 +40,9 @@ class StoryHooksTest : public TempDataRootTest {
     TempDataRootTest::TearDown();
   }
   ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
-                MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks>
+                MissionPresentationHooks, MissionWorldHooks>
       story_;
+  ScopedProvider<HudService, HudProvider> text_;
 };
 
 TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndTheClothesScreens) {
@@ -106,8 +109,8 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
   ASSERT_NE(CTextDatabase::GetTable(kTextSlotSecondaryMission), nullptr);
   EXPECT_EQ(CTextDatabase::GetTable(kTextSlotMission)->GetKey(), ComputeNameHash("1_02.bin"));
   EXPECT_EQ(std::u16string(CTextDatabase::Lookup("C")), u"Run");
-  EXPECT_STREQ(GetGameCompletionHooks().lookupText("HI"), "Hello");
-  EXPECT_STREQ(GetGameCompletionHooks().lookupText("NOPE"), "  ") << "the blank text";
+  EXPECT_STREQ(svc::Hud().LookupPlainText("HI"), "Hello");
+  EXPECT_STREQ(svc::Hud().LookupPlainText("NOPE"), "  ") << "the blank text";
 
   EXPECT_FALSE(GetMissionWorldHooks().padPressed(7)) << "no pad input";
   GetMissionWorldHooks().storeLastStoryMission(17);

@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<DoorPedHooks> doorHooks_;               // saved; the test edits it
 //   ScopedHooks<DoorPedHooks> doorHooks_{DoorPedHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> peds_;
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -30,8 +30,6 @@
 #include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
 #include "acttree/nodes/butes_tree.h"
-#include "app/core/input_hooks.h"
-#include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
 #include "peds/player_slot.h"
@@ -46,9 +44,7 @@
 #include "script/script_hooks.h"
 #include "gameplay/collectibles.h"
 #include "story/missions/game_completion.h"
-#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
-#include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
@@ -258,9 +254,6 @@ template <>
 struct HookTable<ActionTreeLoadingHooks>
     : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
                       SetActionTreeLoadingHooks> {};
-template <>
-struct HookTable<HeapOutOfMemoryHooks>
-    : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
 template <>
 struct HookTable<PedPosePedHooks>
     : GetSetHookTable<PedPosePedHooks, GetPedPosePedHooks, SetPedPosePedHooks> {};
@@ -484,27 +477,6 @@ struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
 
 template <>
-struct HookTable<InputFrontEndHooks>
-    : GetSetHookTable<InputFrontEndHooks, GetInputFrontEndHooks, SetInputFrontEndHooks> {};
-template <>
-struct HookTable<InputAreaHooks>
-    : GetSetHookTable<InputAreaHooks, GetInputAreaHooks, SetInputAreaHooks> {};
-template <>
-struct HookTable<InputGameStateHooks>
-    : GetSetHookTable<InputGameStateHooks, GetInputGameStateHooks, SetInputGameStateHooks> {};
-template <>
-struct HookTable<InputStreamingHooks>
-    : GetSetHookTable<InputStreamingHooks, GetInputStreamingHooks, SetInputStreamingHooks> {};
-template <>
-struct HookTable<InputPlayerHooks>
-    : GetSetHookTable<InputPlayerHooks, GetInputPlayerHooks, SetInputPlayerHooks> {};
-template <>
-struct HookTable<InputCheatHooks>
-    : GetSetHookTable<InputCheatHooks, GetInputCheatHooks, SetInputCheatHooks> {};
-template <>
-struct HookTable<InputCameraHooks>
-    : GetSetHookTable<InputCameraHooks, GetInputCameraHooks, SetInputCameraHooks> {};
-template <>
 struct HookTable<GameLogicGameplayHooks>
     : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
                       SetGameLogicGameplayHooks> {};
@@ -554,9 +526,6 @@ struct HookTable<LevelFileSkyHooks>
 template <>
 struct HookTable<LevelFileEntityHooks>
     : GetSetHookTable<LevelFileEntityHooks, GetLevelFileEntityHooks, SetLevelFileEntityHooks> {};
-template <>
-struct HookTable<LoadingProgressHooks>
-    : GetSetHookTable<LoadingProgressHooks, GetLoadingProgressHooks, SetLoadingProgressHooks> {};
 template <>
 struct HookTable<ModelAttributeHooks>
     : GetSetHookTable<ModelAttributeHooks, GetModelAttributeHooks, SetModelAttributeHooks> {};
@@ -643,15 +612,6 @@ struct HookTable<MissionWorldHooks>
 template <>
 struct HookTable<CollectiblesHooks>
     : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
-template <>
-struct HookTable<PersistentEntitiesHooks>
-    : GetSetHookTable<PersistentEntitiesHooks, GetPersistentEntitiesHooks,
-                      SetPersistentEntitiesHooks> {};
-template <>
-struct HookTable<GameCompletionHooks>
-    : GetSetHookTable<GameCompletionHooks, GetGameCompletionHooks, SetGameCompletionHooks> {};
-template <>
-struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
@@ -755,16 +715,6 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
-// Every input hook table, saved and emptied.
-struct ScopedEmptyInputHooks {
-  ScopedHooks<InputFrontEndHooks> frontEnd{InputFrontEndHooks{}};
-  ScopedHooks<InputAreaHooks> area{InputAreaHooks{}};
-  ScopedHooks<InputGameStateHooks> gameState{InputGameStateHooks{}};
-  ScopedHooks<InputStreamingHooks> streaming{InputStreamingHooks{}};
-  ScopedHooks<InputPlayerHooks> player{InputPlayerHooks{}};
-  ScopedHooks<InputCheatHooks> cheat{InputCheatHooks{}};
-  ScopedHooks<InputCameraHooks> camera{InputCameraHooks{}};
-};
 template <>
 struct HookTable<ObjectiveScriptHooks>
     : GetSetHookTable<ObjectiveScriptHooks, GetObjectiveScriptHooks, SetObjectiveScriptHooks> {};

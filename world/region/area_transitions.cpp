@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "platform/log.h"
@@ -727,9 +726,6 @@ uint64_t HashAreaState(uint64_t h) {
 }
 
 void InstallAreaTransitionHooks() {
-  InputAreaHooks input;
-  input.areaTransitionRunning = [] { return AreaTransitionManager::IsTransitionInProgress(); };
-  SetInputAreaHooks(input);
   ModelAreaHooks modelAreas;
   modelAreas.currentArea = [] { return GetCurrentArea(); };
   SetModelAreaHooks(modelAreas);

@@ -62,4 +62,12 @@ int32_t WorldProvider::WeaponModelIndex(const char* name) {
 bool WorldProvider::ModelHasName(int32_t model, HashID key) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   return info && info->nameKey == key;
+#include "world/streaming/streaming.h"
+
+void WorldProvider::MakeRoomInMainHeap(uint32_t bytes) { CStreaming::MakeSpaceFor(bytes); }
+
+#include "world/region/area_transitions.h"
+
+bool WorldProvider::IsAreaTransitionRunning() {
+  return AreaTransitionManager::IsTransitionInProgress();
 }

@@ -14,4 +14,7 @@ class WorldProvider : public WorldService {
   // The model table, for the conditions.
   int32_t WeaponModelIndex(const char* name) override;
   bool ModelHasName(int32_t model, HashID key) override;
+  void MakeRoomInMainHeap(uint32_t bytes) override;
+
+  bool IsAreaTransitionRunning() override;
 };

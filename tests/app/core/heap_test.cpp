@@ -18,7 +18,10 @@
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 #ifndef GAME_SYSTEM_ALLOCATOR
 #define GAME_SYSTEM_ALLOCATOR 0
@@ -35,7 +38,9 @@ void ResetTagStack() {
 
 class HeapTest : public ::testing::Test {
  protected:
-  ScopedHooks<HeapOutOfMemoryHooks> heapHooks_{HeapOutOfMemoryHooks{}};
+  ScopedService<WorldService> noWorld_;
+  ScopedService<ShellService> noShell_;
+  ScopedService<StoryService> noStory_;
   void SetUp() override {
     RecordMainThreadId();
     ResetTagStack();
@@ -623,26 +628,28 @@ void FreeOne() {
   g_releasable.pop_back();
 }
 
-HeapOutOfMemoryHooks LadderHooks() {
-  HeapOutOfMemoryHooks hooks;
-  hooks.makeRoom = [](uint32_t bytes) {
+struct LadderStreaming : WorldService {
+  void MakeRoomInMainHeap(uint32_t bytes) override {
     ++g_ladder.makeRoom;
     g_ladder.lastRoom = bytes;
     if (g_makeRoomFrees) FreeOne();
-  };
-  hooks.freeCachedMemory = [](bool aggressive) {
+  }
+};
+struct LadderCache : ShellService {
+  void FreeCachedMemory(bool aggressive) override {
     ++(aggressive ? g_ladder.freeAggressive : g_ladder.freeOrdinary);
-  };
-  hooks.isCutsceneLoading = [] {
+  }
+};
+struct LadderCutscenes : StoryService {
+  bool IsCutsceneLoading() override {
     ++g_ladder.cutsceneAsked;
     return g_cutsceneLoading;
-  };
-  hooks.removeEverythingForCutscene = [] {
+  }
+  void RemoveEverythingForCutscene() override {
     ++g_ladder.removeAll;
     FreeOne();
-  };
-  return hooks;
-}
+  }
+};
 
 class OutOfMemoryTest : public HeapTest {
  protected:
@@ -654,7 +661,6 @@ class OutOfMemoryTest : public HeapTest {
     g_releasable.clear();
     g_ladderHeaps = &set.heaps;
     ASSERT_TRUE(set.ok);
-    SetHeapOutOfMemoryHooks(LadderHooks());
   }
   void TearDown() override {
     for (void* p : g_releasable) set.heaps.Free(p);
@@ -662,6 +668,12 @@ class OutOfMemoryTest : public HeapTest {
     g_ladderHeaps = nullptr;
     HeapTest::TearDown();
   }
+  LadderStreaming streaming_;
+  LadderCache cache_;
+  LadderCutscenes cutscenes_;
+  ScopedService<WorldService> world_{&streaming_};
+  ScopedService<ShellService> shell_{&cache_};
+  ScopedService<StoryService> story_{&cutscenes_};
   OwnedHeaps set;
 };
 

@@ -11,14 +11,13 @@
 
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pad_buttons.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "tests/support/case_names.h"
-#include "tests/support/scoped_hooks.h"
+#include "tests/app/core/input_services.h"
 
 namespace in = plat::input;
 
@@ -26,7 +25,7 @@ namespace {
 
 class PadTest : public ::testing::Test {
  protected:
-  ScopedEmptyInputHooks inputHooks_;
+  NeutralInputServices neutral_;
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -372,12 +371,15 @@ namespace {
 bool g_inVehicle = false;
 bool g_onBike = false;
 
+struct FakeRider : PedService {
+  bool PlayerInVehicle() override { return g_inVehicle; }
+  bool PlayerOnBike() override { return g_onBike; }
+  bool PlayerUnarmed() override { return true; }
+};
+
 TEST_F(PadTest, DrivingCopiesTheMovementKeysAndBikesSwapTheTriggers) {
-  InputPlayerHooks h;
-  h.playerInVehicle = [] { return g_inVehicle; };
-  h.playerOnBike = [] { return g_onBike; };
-  h.playerUnarmed = [] { return true; };
-  SetInputPlayerHooks(h);
+  FakeRider rider;
+  ScopedService<PedService> peds{&rider};
   g_inVehicle = false;
   g_onBike = false;
   AttachKeyboard();

@@ -10,26 +10,57 @@
 
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
-#include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "tests/support/case_names.h"
-#include "tests/support/scoped_hooks.h"
+#include "tests/app/core/input_services.h"
 
 namespace in = plat::input;
 
 namespace {
 
-// What the hooks saw, in order.
+// What the services were asked, in order.
 std::vector<std::string> g_seen;
 bool g_playerExists = true;
 bool g_cameraConsumesPresses = false;
+bool (*g_buttonLocked)(int button) = nullptr;
+
+struct FakePlayer : PedService {
+  bool PlayerExists() override { return g_playerExists; }
+  void ClearPlayerActionRequests() override { g_seen.push_back("clear"); }
+  void SetPlayerActionRequest(int button, int kind, bool locked) override {
+    g_seen.push_back("request " + std::to_string(button) + " " + std::to_string(kind) +
+                     (locked ? " locked" : ""));
+  }
+};
+struct FakeButtonLock : ScriptService {
+  bool IsPlayerButtonLocked(int button) override {
+    return g_buttonLocked && g_buttonLocked(button);
+  }
+};
+struct FakeCheats : GameplayService {
+  void CheckCheatSequences(int pad) override { g_seen.push_back("cheat " + std::to_string(pad)); }
+};
+struct FakeCamera : CameraService {
+  bool HandleInput(const UserInput& e) override {
+    g_seen.push_back("camera " + std::to_string(e.button));
+    return e.value <= 0.0f || g_cameraConsumesPresses;
+  }
+};
 
 class UserInputTest : public ::testing::Test {
  protected:
-  ScopedEmptyInputHooks inputHooks_;
+  NeutralInputServices neutral_;
+  FakePlayer player_;
+  FakeButtonLock lock_;
+  FakeCheats cheats_;
+  FakeCamera camera_;
+  ScopedService<PedService> peds_{&player_};
+  ScopedService<ScriptService> script_{&lock_};
+  ScopedService<GameplayService> gameplay_{&cheats_};
+  ScopedService<CameraService> cameraGuard_{&camera_};
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -42,23 +73,7 @@ class UserInputTest : public ::testing::Test {
     g_seen.clear();
     g_playerExists = true;
     g_cameraConsumesPresses = false;
-    InputPlayerHooks player;
-    player.playerExists = [] { return g_playerExists; };
-    player.clearPlayerActionRequests = [] { g_seen.push_back("clear"); };
-    player.setPlayerActionRequest = [](int button, int kind, bool locked) {
-      g_seen.push_back("request " + std::to_string(button) + " " + std::to_string(kind) +
-                       (locked ? " locked" : ""));
-    };
-    SetInputPlayerHooks(player);
-    InputCheatHooks cheats;
-    cheats.checkCheatSequences = [](int pad) { g_seen.push_back("cheat " + std::to_string(pad)); };
-    SetInputCheatHooks(cheats);
-    InputCameraHooks camera;
-    camera.cameraHandleInput = [](const UserInput& e) {
-      g_seen.push_back("camera " + std::to_string(e.button));
-      return e.value <= 0.0f || g_cameraConsumesPresses;
-    };
-    SetInputCameraHooks(camera);
+    g_buttonLocked = nullptr;
     UserInputManager::Initialise();
   }
   void TearDown() override {
@@ -109,9 +124,7 @@ TEST_F(UserInputTest, ShopHoldClearsRequestsButTheCameraStillHears) {
 }
 
 TEST_F(UserInputTest, LockedButtonIsReleasedAndNoPlayerNoRequest) {
-  InputPlayerHooks player = GetInputPlayerHooks();
-  player.isButtonLocked = [](int button) { return button == kPadY; };
-  SetInputPlayerHooks(player);
+  g_buttonLocked = [](int button) { return button == kPadY; };
   UserInputManager::Dispatch(UserInput{0, 1.0f, kPadY});
   g_playerExists = false;
   UserInputManager::Dispatch(UserInput{0, 1.0f, kPadA});
@@ -142,20 +155,27 @@ int32_t g_busy = 0;
 int32_t g_streamingValue = -1;
 bool g_frontEnd = false;
 
+struct FakeGameState : ShellService {
+  int32_t GameStateBusy() override { return g_busy; }
+};
+struct FakeStreaming : WorldService {
+  int32_t StreamingReadRecordValue() override { return g_streamingValue; }
+};
+struct FakeFrontEnd : HudService {
+  bool IsFrontEndActive() override { return g_frontEnd; }
+};
+
 TEST_P(AllowedTest, AllConditionsMustHold) {
   const AllowedCase& c = GetParam();
   g_busy = c.busy;
   g_streamingValue = c.streamingValue;
   g_frontEnd = c.frontEnd;
-  InputGameStateHooks gameState;
-  gameState.gameStateBusy = [] { return g_busy; };
-  SetInputGameStateHooks(gameState);
-  InputStreamingHooks streaming;
-  streaming.streamingReadRecordValue = [] { return g_streamingValue; };
-  SetInputStreamingHooks(streaming);
-  InputFrontEndHooks frontEnd;
-  frontEnd.frontEndActive = [] { return g_frontEnd; };
-  SetInputFrontEndHooks(frontEnd);
+  FakeGameState gameState;
+  FakeStreaming streaming;
+  FakeFrontEnd frontEnd;
+  ScopedService<ShellService> shell{&gameState};
+  ScopedService<WorldService> world{&streaming};
+  ScopedService<HudService> hud{&frontEnd};
   if (c.flag >= 0) UserInputManager::s_controlFlags[c.flag] = 0;
   EXPECT_EQ(UserInputManager::IsPlayerInputAllowed(), c.allowed);
 }

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "services/shell_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/ide_archive_writer.h"
@@ -26,9 +28,14 @@ std::vector<std::string>& Asked() {
   return asked;
 }
 
+struct FakeLoadingScreen : ShellService {
+  void ShowLoadingMessage(const char* t, const char* m) override { Shown().emplace_back(t, m); }
+};
+
 class LevelFileTest : public ModelTableTest {
  protected:
-  ScopedHooks<LoadingProgressHooks> progressHooks_;
+  FakeLoadingScreen loadingScreen_;
+  ScopedService<ShellService> shell_{&loadingScreen_};
   ScopedHooks<LevelFileTextureHooks> levelFileTextureHooks_;
   ScopedHooks<LevelFileSkyHooks> levelFileSkyHooks_;
   ScopedHooks<LevelFileEntityHooks> levelFileEntityHooks_;
@@ -36,9 +43,6 @@ class LevelFileTest : public ModelTableTest {
     ModelTableTest::SetUp();
     Shown().clear();
     Asked().clear();
-    LoadingProgressHooks progress;
-    progress.message = [](const char* t, const char* m) { Shown().emplace_back(t, m); };
-    SetLoadingProgressHooks(progress);
     LevelFileTextureHooks textures;
     textures.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
     textures.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };

@@ -12,6 +12,8 @@
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
+#include "world/region/world_provider.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -219,9 +221,9 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, InputAreaHooks, ModelAreaHooks, PropAnimAreaHooks,
-                RideAreaHooks>
+  ScopedInstall<InstallAreaTransitionHooks, ModelAreaHooks, PropAnimAreaHooks, RideAreaHooks>
       areaHooks;
+  ScopedProvider<WorldService, WorldProvider> worldService_;
   ResetAreaState();
   for (auto currentArea : {GetPropAnimAreaHooks().currentArea, GetRideAreaHooks().currentArea}) {
     ASSERT_NE(currentArea, nullptr);
