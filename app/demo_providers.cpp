@@ -1,5 +1,7 @@
 #include "app/demo_providers.h"
 
+#include "app/demo_ai.h"
+#include "app/demo_mission.h"
 #include "app/demo_walk.h"
 
 bool DemoPedProvider::PlayerPosition(CVector& out) {
@@ -10,9 +12,7 @@ bool DemoPedProvider::PlayerPosition(CVector& out) {
 bool DemoPedProvider::PlayerSpeed(CVector& out) {
   out = GetDemoWalkSpeed();
   return true;
-#include "app/demo_ai.h"
-#include "app/demo_mission.h"
-#include "app/demo_walk.h"
+}
 
 void DemoPedProvider::SteerPlayer(CPed* player) { SteerDemoPlayer(player); }
 

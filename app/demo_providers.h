@@ -2,19 +2,15 @@
 // Where the demo stands in for a subsystem whose own code is not built yet
 // (the player's control step, the area scripts), its answers override the
 // provider's: app/services.cpp registers these in the providers' place.
+#include "ai/ai_provider.h"
 #include "peds/ped_provider.h"
 
-// The demo walk stands in for the player's position and speed.
+// The demo walk stands in for the player's stick, and for where the player
+// stands and moves before it is made.
 class DemoPedProvider : public PedProvider {
  public:
   bool PlayerPosition(CVector& out) override;
   bool PlayerSpeed(CVector& out) override;
-#include "ai/ai_provider.h"
-#include "peds/ped_provider.h"
-
-// The player's stick is the demo walk's.
-class DemoPedProvider : public PedProvider {
- public:
   void SteerPlayer(CPed* player) override;
 };
 

@@ -107,7 +107,8 @@ int32_t ConvertWord(int32_t index, const char* word) {
       return std::strcmp(word, "unarmed") == 0 ? -1 : ModelIndexOf(word);
     case Column::Mission: {
       if (EqualNoCase(word, "init")) return -1;
-      return svc::Story().FindMission(ComputeNameHash(word));
+      int32_t index = -1;
+      return svc::Story().FindMission(ComputeNameHash(word), index) ? index : -1;
     }
     case Column::Style:
       return PedStatsTable::FightingStyle(word);

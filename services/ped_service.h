@@ -150,8 +150,6 @@ class PedService {
                          CVector& /*velocity*/, bool& /*inAutomobile*/, int32_t& /*attitude*/) {
     return false;
   }
-  // The player's speed; false (out untouched) when unknown.
-  virtual bool PlayerSpeed(CVector& /*out*/) { return false; }
   // Region streaming asks:
   // Where the player stands, and its speed for the sweep of sectors; false when there is none.
   virtual bool PlayerPosition(CVector& /*out*/) { return false; }
@@ -269,8 +267,7 @@ class PedService {
   virtual bool IsFemale(const CPed* /*ped*/) { return false; }
   // The ped's attitude towards peds of a type.
   virtual int32_t AttitudeTowards(const CPed* /*ped*/, int32_t /*pedType*/) { return 0; }
-  // Where the player stands; false (out untouched) when there is none.
-  virtual bool PlayerPosition(CVector& /*out*/) { return false; }
+  // PlayerPosition, above.
   // Every ped of the pool held still without gravity while the world around
   // the player loads, or let go with the gravity it had.
   virtual void HoldPedsForLoading(bool /*hold*/) {}

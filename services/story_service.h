@@ -29,8 +29,10 @@ class StoryService {
   virtual void SetSpecialModelTxd(int32_t /*model*/, int32_t /*slot*/) {}
 
   // The world's point lists and placement files ask of the missions:
-  // A mission by its name key; -1000000 when unknown.
-  virtual int32_t FindMission(HashID /*key*/) { return -1000000; }
+  // A mission's index by its name key (-1 when the table has none); false
+  // while there is no mission table, where the point lists read -1000000 and
+  // the statistics -1.
+  virtual bool FindMission(HashID /*key*/, int32_t& /*index*/) { return false; }
   // The condition of a conditional placed instance, by its kind and then the mission's key; an
   // instance whose condition is unmet is not placed.
   virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
@@ -42,9 +44,7 @@ class StoryService {
   // The two bumped peds say their lines.
   virtual void BumpSpeech(CPed* /*a*/, CPed* /*b*/) {}
 
-  // The peds' statistics table asks:
-  // The index of the mission with the name key; -1 when absent.
-  virtual int32_t FindMission(HashID /*key*/) { return -1; }
+  // The peds' statistics table asks FindMission too.
 
   // The HUD asks:
   // A tutorial pause holds: the HUD's flashes count real time.

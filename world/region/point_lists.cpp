@@ -87,7 +87,8 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
     if (strcasecmp(name, "NONE") == 0) {
       p->mission = -2;
     } else {
-      p->mission = svc::Story().FindMission(ComputeNameHash(name));
+      int32_t index = -1;
+      p->mission = svc::Story().FindMission(ComputeNameHash(name), index) ? index : -1000000;
     }
   }
   a.ReadBool(nullptr, "POINTPERMANENT");
