@@ -4,4 +4,6 @@
 
 class ActionTreeProvider : public ActionTreeService {
  public:
+  // Objects ask:
+  void NotifyUsableProp(CEntity* prop, const char* path) override;
 };

@@ -4,4 +4,6 @@
 
 class GameplayProvider : public GameplayService {
  public:
+  // Objects ask:
+  void CollectCollectible(int32_t id) override;
 };

@@ -11,6 +11,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/animation_service.h"
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
@@ -146,11 +147,9 @@ bool CPed::GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const
   }
   const CColModel* standard = GetBuiltInColModel(kColModelPed);
   const bool posed = !GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 &&
-                     GetPedPoseAnimationHooks().bonePosition &&
-                     GetPedPoseAnimationHooks().boneCount &&
-                     bodyPartBones[part] < GetPedPoseAnimationHooks().boneCount(this);
+                     bodyPartBones[part] < svc::Animation().PedBoneCount(this);
   if (posed) {
-    centre = GetPedPoseAnimationHooks().bonePosition(this, bodyPartBones[part]);
+    svc::Animation().PedBonePosition(this, bodyPartBones[part], centre);
     radius = bodyPartRadii[part];
     return true;
   }

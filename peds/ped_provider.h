@@ -4,4 +4,7 @@
 
 class PedProvider : public PedService {
  public:
+  // The pose collision model asks:
+  void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
+  bool FightButes(const CPed* ped, FightCollisionButes& out) override;
 };

@@ -7,6 +7,10 @@
 class ActionTreeService {
  public:
   virtual ~ActionTreeService() = default;
+
+  // Objects ask:
+  // A usable prop tied to a broken model plays the path on its controller.
+  virtual void NotifyUsableProp(CEntity* /*prop*/, const char* /*path*/) {}
 };
 
 namespace svc {

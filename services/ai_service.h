@@ -7,6 +7,10 @@
 class AIService {
  public:
   virtual ~AIService() = default;
+
+  // Objects and prop-anims ask:
+  // A stimulus from a source about a target, heard by the peds around.
+  virtual void BroadcastStimulus(CEntity* /*source*/, int32_t /*type*/, CEntity* /*target*/) {}
 };
 
 namespace svc {

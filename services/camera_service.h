@@ -10,6 +10,10 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // Objects ask:
+  // The camera's direction; false while there is none.
+  virtual bool CameraDirection(CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // Objects ask:
+  // An object-data effect played at a spot.
+  virtual void PlayObjectEffect(uint16_t /*effect*/, const CVector& /*at*/) {}
 };
 
 namespace svc {

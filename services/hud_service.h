@@ -7,6 +7,10 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // Objects and prop-anims ask:
+  // The radar's blips on an entity of a kind (its pool index or handle) go.
+  virtual void RemoveBlips(int32_t /*kind*/, int32_t /*index*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,13 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // Objects ask:
+  // Whether a dodgeball game runs, whether the ball is held and the ball's
+  // friction set (false: the built-in one).
+  virtual bool DodgeballRunning() { return false; }
+  virtual bool DodgeballHeld(const CEntity* /*ball*/) { return false; }
+  virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class ScriptService {
  public:
   virtual ~ScriptService() = default;
+
+  // Objects ask:
+  // An object broke: its script event.
+  virtual void RaiseObjectBrokenEvent(CEntity* /*object*/) {}
 };
 
 namespace svc {

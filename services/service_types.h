@@ -19,3 +19,5 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+struct BallFriction;
+struct FightCollisionButes;

@@ -7,6 +7,11 @@
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+
+  // Vehicle records ask:
+  // Paints the geometries of a vehicle's node list (never null).
+  virtual void ApplyPaint(void* /*nodeList*/, const uint8_t* /*primary*/,
+                          const uint8_t* /*secondary*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class WeaponService {
  public:
   virtual ~WeaponService() = default;
+
+  // Objects ask:
+  // Whether the player's current weapon may break weapon-only objects.
+  virtual bool PlayerWeaponCanBreak() { return false; }
 };
 
 namespace svc {

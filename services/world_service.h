@@ -7,6 +7,12 @@
 class WorldService {
  public:
   virtual ~WorldService() = default;
+
+  // Objects ask:
+  // Whether a linked model is loaded or on its way; unanswered, it counts as
+  // such, so nothing is requested.
+  virtual bool IsModelLoadedOrRequested(int32_t /*model*/) { return true; }
+  virtual void RequestModel(int32_t /*model*/) {}
 };
 
 namespace svc {

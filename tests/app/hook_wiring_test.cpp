@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/action_tree_service.h"
+#include "services/audio_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ const OwnerProbe kProbes[] = {
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
-    {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
+    {"usable props", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
     {"cutscenes for animation",
@@ -45,7 +48,7 @@ const OwnerProbe kProbes[] = {
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
-    {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
+    {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
@@ -67,7 +70,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
-  ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
+  ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
@@ -96,7 +99,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
-  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  ScopedService<AudioService> audio_;
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {

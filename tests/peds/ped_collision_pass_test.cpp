@@ -8,7 +8,9 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/world_collision_hooks.h"
@@ -17,6 +19,8 @@ namespace {
 
 class PedCollisionPassTest : public WorldTest {
  protected:
+  // The peds answer the pose model while a test runs.
+  ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override {
     WorldTest::SetUp();
     CColModel::InitialiseBuiltInModels();
@@ -30,7 +34,6 @@ class PedCollisionPassTest : public WorldTest {
       delete p;
     }
     SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
-    SetPedPosePedHooks(PedPosePedHooks{});
     ShutdownBuiltInColModels();
     WorldTest::TearDown();
   }

@@ -8,7 +8,9 @@
 #include "peds/ped_collision.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
+#include "tests/support/scoped_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/queries/world_collision_hooks.h"
@@ -17,6 +19,8 @@ namespace {
 
 class PedDamageTest : public ::testing::Test {
  protected:
+  // The peds answer the pose model while a test runs.
+  ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override {
     CPools::Initialise();
     CColModel::InitialiseBuiltInModels();
@@ -27,7 +31,6 @@ class PedDamageTest : public ::testing::Test {
     for (CPed* p : made) delete p;
     SetPedDamageHooks(PedDamageHooks{});
     SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
-    SetPedPosePedHooks(PedPosePedHooks{});
     SetInterimPlayerExists(false);
     ShutdownBuiltInColModels();
     CPools::ShutDown();
