@@ -6,4 +6,6 @@ class ActionTreeProvider : public ActionTreeService {
  public:
   // The conditions' object attribute sets.
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
+  // Objects ask:
+  void NotifyUsableProp(CEntity* prop, const char* path) override;
 };

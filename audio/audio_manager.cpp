@@ -716,6 +716,18 @@ int32_t LoadedWaveBank(int32_t slot) {
   const SoundBankSlot* object = BankManager().LoadedSlotObject(slot);
   return object ? object->m_waveBankId : -1;
 }
+uint16_t ObjectBank(const char* fileName) {
+  const int32_t bank = BankManager().FindBankByFileName(fileName);
+  return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
+}
+bool PointSound(const char* name, uint32_t* sound) {
+  const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
+  if (index < 0) return false;
+  *sound = static_cast<uint32_t>(index);
+  return true;
+}
+}  // namespace
+
 void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
   cSNDAudioManager::PlaySFXAt(static_cast<int32_t>(sound), nullptr, at, sizeClass);
 }
@@ -730,6 +742,8 @@ void PlayPropRecordSound(const CPropAnim* prop, bool hit, const CVector& at) {
   const uint32_t sound = hit ? r->hitSound : r->breakSound;
   if (sound != 0) PlayObjectSound(sound, at, static_cast<uint8_t>(r->sizeClasses >> 4));
 }
+
+namespace {
 // Object loop numbers: the slot in the low byte (1-based), the generation above.
 ObjectLoopSlot* ObjectLoopOf(int32_t number) {
   const uint32_t n = static_cast<uint32_t>(number);
@@ -739,6 +753,10 @@ ObjectLoopSlot* ObjectLoopOf(int32_t number) {
   if (slot.generation != (n >> 8) || !slot.handle.Get()) return nullptr;
   return &slot;
 }
+}  // namespace
+
+bool IsObjectLoopPlaying(int32_t number) { return ObjectLoopOf(number) != nullptr; }
+
 int32_t StartObjectLoop(uint32_t sound, const CVector& at, uint8_t sizeClass, int32_t) {
   SFXItem* item = cSNDAudioManager::PlaySFXAt(static_cast<int32_t>(sound), nullptr, at, sizeClass);
   if (!item) return 0;
@@ -763,11 +781,6 @@ void StopObjectLoop(int32_t number) {
     slot->handle.Clear();
   }
 }
-uint16_t ObjectBank(const char* fileName) {
-  const int32_t bank = BankManager().FindBankByFileName(fileName);
-  return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
-}
-}  // namespace
 
 void InstallAudioHooks() {
   QMXactHooks xact;
@@ -778,21 +791,6 @@ void InstallAudioHooks() {
   scripts.soundEffectVolumeLevel = [] { return cSNDAudioManager::GetVolumeLevel(4); };
   scripts.loadedBankWaveBankId = LoadedWaveBank;
   SetSoundScriptHooks(scripts);
-  ObjectSoundHooks objects = GetObjectSoundHooks();
-  objects.playSound = PlayObjectSound;
-  objects.playLoop = StartObjectLoop;
-  objects.stopSound = StopObjectLoop;
-  objects.isSoundPlaying = [](int32_t number) { return ObjectLoopOf(number) != nullptr; };
-  objects.loadBank = [](uint16_t bank) {
-    BankManager().LoadManualBank(bank, true, true);
-    return true;
-  };
-  objects.unloadBank = [](uint16_t bank) { BankManager().UnloadManualBank(bank, true, true); };
-  objects.isBankLoaded = [](uint16_t bank) { return BankManager().IsBankLoaded(bank); };
-  objects.sizeClassMaxDistance = [](uint8_t sizeClass) {
-    return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
-  };
-  SetObjectSoundHooks(objects);
   ObjectDataSoundHooks data = GetObjectDataSoundHooks();
   data.soundBank = ObjectBank;
   data.soundId = [](const char* name) {
@@ -805,15 +803,6 @@ void InstallAudioHooks() {
   EntityAudioHooks entity;
   entity.elapsedMs = [] { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); };
   SetEntityAudioHooks(entity);
-  PropAnimSoundHooks props = GetPropAnimSoundHooks();
-  props.playHitSound = [](CPropAnim* prop, const CVector& at) {
-    PlayPropRecordSound(prop, true, at);
-  };
-  props.playBreakSound = [](CPropAnim* prop, const CVector& at) {
-    PlayPropRecordSound(prop, false, at);
-  };
-  props.playSoundAt = PlayNamedSound;
-  SetPropAnimSoundHooks(props);
   AreaAudioHooks area;
   area.areaChanged = [] {
     cSNDAudioManager::StopSoundsForAreaChange();

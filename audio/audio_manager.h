@@ -11,6 +11,7 @@
 #include "audio/sfx_item.h"
 
 class CEntity;
+class CPropAnim;
 
 constexpr int kPointSoundTableSize = 256;
 constexpr int kTriggerIndexMapSize = 250;
@@ -120,6 +121,16 @@ constexpr int kFootstepSurfaceRegister = 0;
 // The audio manager fills the hooks that the world, the objects and the
 // sound layer ask of it.
 void InstallAudioHooks();
+
+// The sounds objects and props play, as the audio provider hands them on. A
+// loop's number holds its slot and a generation, so a stale one finds nothing.
+void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass);
+void PlayNamedSound(const char* name, const CVector& at);
+// A prop's object-data record's hit or break sound, as objects play theirs.
+void PlayPropRecordSound(const CPropAnim* prop, bool hit, const CVector& at);
+int32_t StartObjectLoop(uint32_t sound, const CVector& at, uint8_t sizeClass, int32_t cutOff);
+void StopObjectLoop(int32_t number);
+bool IsObjectLoopPlaying(int32_t number);
 
 // The game's shell steps.
 void AudioRestartReset();

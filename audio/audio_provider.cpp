@@ -9,3 +9,34 @@ bool AudioProvider::LoadedBankSound(const char* name, uint32_t& sound) {
   sound = static_cast<uint32_t>(index);
   return true;
 }
+#include "audio/bank_manager.h"
+#include "audio/volume_rules.h"
+
+void AudioProvider::PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
+  ::PlayObjectSound(sound, at, sizeClass);
+}
+bool AudioProvider::LoadObjectBank(uint16_t bank) {
+  BankManager().LoadManualBank(bank, true, true);
+  return true;
+}
+void AudioProvider::UnloadObjectBank(uint16_t bank) {
+  BankManager().UnloadManualBank(bank, true, true);
+}
+bool AudioProvider::IsObjectBankLoaded(uint16_t bank) { return BankManager().IsBankLoaded(bank); }
+int32_t AudioProvider::PlayObjectLoop(uint32_t sound, const CVector& at, uint8_t sizeClass,
+                                      int32_t cutOff) {
+  return StartObjectLoop(sound, at, sizeClass, cutOff);
+}
+void AudioProvider::StopObjectSound(int32_t handle) { StopObjectLoop(handle); }
+bool AudioProvider::IsObjectSoundPlaying(int32_t handle) { return IsObjectLoopPlaying(handle); }
+float AudioProvider::SizeClassMaxDistance(uint8_t sizeClass) {
+  return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
+}
+
+void AudioProvider::PlayPropHitSound(CPropAnim* prop, const CVector& at) {
+  PlayPropRecordSound(prop, true, at);
+}
+void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
+  PlayPropRecordSound(prop, false, at);
+}
+void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }

@@ -6,4 +6,18 @@ class AudioProvider : public AudioService {
  public:
   // The world's placement files ask:
   bool LoadedBankSound(const char* name, uint32_t& sound) override;
+  // Objects ask:
+  void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) override;
+  bool LoadObjectBank(uint16_t bank) override;
+  void UnloadObjectBank(uint16_t bank) override;
+  bool IsObjectBankLoaded(uint16_t bank) override;
+  int32_t PlayObjectLoop(uint32_t sound, const CVector& at, uint8_t size, int32_t cut) override;
+  void StopObjectSound(int32_t handle) override;
+  bool IsObjectSoundPlaying(int32_t handle) override;
+  float SizeClassMaxDistance(uint8_t sizeClass) override;
+
+  // Prop-anims ask:
+  void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;
+  void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
+  void PlaySoundAt(const char* name, const CVector& at) override;
 };

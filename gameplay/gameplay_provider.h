@@ -8,4 +8,6 @@ class GameplayProvider : public GameplayService {
   int32_t FindCollectible(uint32_t objectId, bool& available) override;
   // The falling leaves ask:
   int32_t Season() override;
+  // Objects ask:
+  void CollectCollectible(int32_t id) override;
 };

@@ -4,7 +4,6 @@
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "world/models/model_hooks.h"
-#include "world/entities/object.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -58,11 +57,6 @@ void InstallGameplayHooks() {
   ModelGameplayHooks models;
   models.season = [] { return CChapterInfo::GetSeason(); };
   SetModelGameplayHooks(models);
-  ObjectGameplayHooks objects = GetObjectGameplayHooks();
-  objects.collectCollectible = [](int32_t id) {
-    CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
-  };
-  SetObjectGameplayHooks(objects);
 }
 
 void ResetGameplayState() {

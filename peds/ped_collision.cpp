@@ -112,15 +112,4 @@ void InstallPedCollisionHooks() {
     return p ? p->target : nullptr;
   };
   SetWorldCollisionPedHooks(h);
-
-  PedPosePedHooks pose;
-  pose.placement = [](const CPed* p, CVector& position, float& heading) {
-    position = p->GetPosition();
-    heading = p->facts.Heading;
-  };
-  pose.fightButes = [](const CPed* p, FightCollisionButes& out) {
-    for (int32_t i = 0; i < 6; ++i) out.pairs[i] = {p->bodyPartBones[i], p->bodyPartRadii[i]};
-    return true;
-  };
-  SetPedPosePedHooks(pose);
 }

@@ -18,6 +18,7 @@
 #include "services/gameplay_service.h"
 #include "services/script_service.h"
 #include "services/weapon_service.h"
+#include "services/animation_service.h"
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
@@ -145,11 +146,9 @@ bool CPed::GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const
   }
   const CColModel* standard = GetBuiltInColModel(kColModelPed);
   const bool posed = !GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 &&
-                     GetPedPoseAnimationHooks().bonePosition &&
-                     GetPedPoseAnimationHooks().boneCount &&
-                     bodyPartBones[part] < GetPedPoseAnimationHooks().boneCount(this);
+                     bodyPartBones[part] < svc::Animation().PedBoneCount(this);
   if (posed) {
-    centre = GetPedPoseAnimationHooks().bonePosition(this, bodyPartBones[part]);
+    svc::Animation().PedBonePosition(this, bodyPartBones[part], centre);
     radius = bodyPartRadii[part];
     return true;
   }

@@ -49,4 +49,7 @@ class PedProvider : public PedService {
   int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
   bool PlayerPosition(CVector& out) override;
   void HoldPedsForLoading(bool hold) override;
+  // The pose collision model asks:
+  void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
+  bool FightButes(const CPed* ped, FightCollisionButes& out) override;
 };

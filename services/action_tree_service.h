@@ -26,6 +26,9 @@ class ActionTreeService {
   // The weapon, prop and hit conditions ask: the fields of a model's own object attribute set;
   // false when the model has none.
   virtual bool ObjectFacts(int32_t /*model*/, ConditionObjectFacts*) { return false; }
+  // Objects ask:
+  // A usable prop tied to a broken model plays the path on its controller.
+  virtual void NotifyUsableProp(CEntity* /*prop*/, const char* /*path*/) {}
 };
 
 namespace svc {

@@ -178,6 +178,9 @@ class AIService {
   // The school period schedule asks, as a period begins:
   // The population refreshes its points of interest for the new period.
   virtual void RefreshPointsOfInterest() {}
+  // Objects and prop-anims ask:
+  // A stimulus from a source about a target, heard by the peds around.
+  virtual void BroadcastStimulus(CEntity* /*source*/, int32_t /*type*/, CEntity* /*target*/) {}
 };
 
 namespace svc {

@@ -27,6 +27,10 @@ class AnimationService {
   // The weapon conditions ask: a socket's index in the ped's animated model (-1 when absent);
   // false while no one knows.
   virtual bool FindSocket(CPed*, HashID /*key*/, int32_t* /*index*/) { return false; }
+  // The pose collision model and ped damage ask:
+  // The bones of a ped's animated model (none while unanswered) and where one lies.
+  virtual int32_t PedBoneCount(const CPed* /*ped*/) { return 0; }
+  virtual void PedBonePosition(const CPed* /*ped*/, int32_t /*index*/, CVector& /*out*/) {}
 };
 
 namespace svc {

@@ -21,6 +21,39 @@ class AudioService {
   // A bump between peds asks:
   // Plays the named hit voice at the ped.
   virtual void PlayHitVoice(const char* /*name*/, const CPed* /*at*/) {}
+  // Objects ask:
+  // An object-data sound at a spot, of a size class.
+  virtual void PlayObjectSound(uint32_t /*sound*/, const CVector& /*at*/, uint8_t /*sizeClass*/) {}
+  virtual void AttachObjectEmitter(CEntity* /*object*/) {}
+  virtual void DetachObjectEmitter(CEntity* /*object*/) {}
+  // True once the bank is asked for; none loads while unanswered, so no loop plays.
+  virtual bool LoadObjectBank(uint16_t /*bank*/) { return false; }
+  virtual void UnloadObjectBank(uint16_t /*bank*/) {}
+  virtual bool IsObjectBankLoaded(uint16_t /*bank*/) { return false; }
+  // A bank pickups share stays loaded when one pickup goes.
+  virtual bool IsObjectBankShared(uint16_t /*bank*/) { return false; }
+  // The handle of a started loop; 0 when none started.
+  virtual int32_t PlayObjectLoop(uint32_t /*sound*/, const CVector& /*at*/, uint8_t /*sizeClass*/,
+                                 int32_t /*cutOff*/) {
+    return 0;
+  }
+  virtual void StopObjectSound(int32_t /*handle*/) {}
+  // False once the sound behind a handle has been released (it ended or was
+  // stopped), so the owner may start it again; unanswered, a handle is kept.
+  virtual bool IsObjectSoundPlaying(int32_t /*handle*/) { return true; }
+  // How far a size class carries; unanswered, nowhere.
+  virtual float SizeClassMaxDistance(uint8_t /*sizeClass*/) { return 0.0f; }
+  virtual void UpdateObjectStream(uint32_t /*nameHash*/, float /*distanceSquared*/,
+                                  const CVector& /*at*/, float /*volume*/, uint8_t /*sizeClass*/) {}
+
+  // Prop-anims ask:
+  // A prop's hit or break sound at a spot.
+  virtual void PlayPropHitSound(CPropAnim* /*prop*/, const CVector& /*at*/) {}
+  virtual void PlayPropBreakSound(CPropAnim* /*prop*/, const CVector& /*at*/) {}
+  // Unloads a prop's sound bank; false leaves it to the objects' bank unload.
+  virtual bool UnloadPropSoundBank(CPropAnim* /*prop*/) { return false; }
+  // A named sound at a spot (a door falling shut).
+  virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
 };
 
 namespace svc {

@@ -52,6 +52,9 @@ class CameraService {
   // The user-input manager asks:
   // Offers the camera an input event; true when it is consumed.
   virtual bool HandleInput(const UserInput& /*event*/) { return false; }
+  // Objects ask:
+  // The camera's direction; false while there is none.
+  virtual bool CameraDirection(CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -33,6 +33,9 @@ class EffectService {
   virtual bool LeafSetting(int16_t& /*setting*/) { return false; }
   // The ped-state conditions ask: the effect textures are loaded (no dictionary still loading).
   virtual bool EffectTexturesReady() { return false; }
+  // Objects ask:
+  // An object-data effect played at a spot.
+  virtual void PlayObjectEffect(uint16_t /*effect*/, const CVector& /*at*/) {}
 };
 
 namespace svc {

@@ -64,6 +64,20 @@ class GameplayService {
   virtual int32_t ErrandCompletions(int32_t /*errand*/) { return 0; }
   // One mini-objective is done.
   virtual bool MiniObjectiveComplete(int32_t /*objective*/) { return false; }
+  // Objects ask:
+  // The pickups an object's record lists, dropped where it broke.
+  virtual void DropPickups(void* /*list*/, const CVector& /*at*/) {}
+  // Marks the collectible collected when it is in a collectable state.
+  virtual void CollectCollectible(int32_t /*id*/) {}
+  // Removes the pickup of a collectible not yet taken.
+  virtual void RemoveCollectible(int32_t /*id*/) {}
+  // Whether pickup objects are hidden.
+  virtual bool HidePickups() { return false; }
+  virtual void IncrementStat(int32_t /*stat*/, float /*amount*/) {}
+
+  // Vehicle records ask:
+  // The current weather type (0 while there is no weather).
+  virtual int32_t WeatherType() { return 0; }
 };
 
 namespace svc {

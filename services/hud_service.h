@@ -32,6 +32,9 @@ class HudService {
   // The text of a key as plain 8-bit letters (others as '?'), in a buffer the
   // next call reuses.
   virtual const char* LookupPlainText(const char* /*key*/) { return nullptr; }
+  // Objects and prop-anims ask:
+  // The radar's blips on an entity of a kind (its pool index or handle) go.
+  virtual void RemoveBlips(int32_t /*kind*/, int32_t /*index*/) {}
 };
 
 namespace svc {

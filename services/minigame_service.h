@@ -17,6 +17,12 @@ class MinigameService {
   // The game-completion categories ask:
   // The top score's name of an arcade game; null when none.
   virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }
+  // Objects ask:
+  // Whether a dodgeball game runs, whether the ball is held and the ball's
+  // friction set (false: the built-in one).
+  virtual bool DodgeballRunning() { return false; }
+  virtual bool DodgeballHeld(const CEntity* /*ball*/) { return false; }
+  virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -20,6 +20,9 @@ class ScriptService {
   // The user-input manager asks:
   // The script's button lock is on and this button is not one it allows.
   virtual bool IsPlayerButtonLocked(int /*button*/) { return false; }
+  // Objects ask:
+  // An object broke: its script event.
+  virtual void RaiseObjectBrokenEvent(CEntity* /*object*/) {}
 };
 
 namespace svc {

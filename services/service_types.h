@@ -48,3 +48,5 @@ struct ConditionSurfaceSearch;
 struct ConditionBeamState;
 struct PedNodeCooldowns;
 struct SphereSweep;
+struct BallFriction;
+struct FightCollisionButes;

@@ -24,6 +24,10 @@ class VehicleService {
                            CVector* /*seatOffset*/) {
     return false;
   }
+  // Vehicle records ask:
+  // Paints the geometries of a vehicle's node list (never null).
+  virtual void ApplyPaint(void* /*nodeList*/, const uint8_t* /*primary*/,
+                          const uint8_t* /*secondary*/) {}
 };
 
 namespace svc {

@@ -55,6 +55,9 @@ class WeaponService {
   // Asks for the weapon's models; true when all are loaded.
   virtual bool RequestWeaponModels(int32_t /*model*/, int32_t /*streamingFlags*/) { return false; }
   virtual bool HasRangedWeapon(CPed*) { return false; }
+  // Objects ask:
+  // Whether the player's current weapon may break weapon-only objects.
+  virtual bool PlayerWeaponCanBreak() { return false; }
 };
 
 namespace svc {

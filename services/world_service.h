@@ -115,6 +115,11 @@ class WorldService {
   virtual bool IsAreaTransitionRunning() { return false; }
   // The record value of the item streaming is reading now, or -1.
   virtual int32_t StreamingReadRecordValue() { return -1; }
+  // Objects ask:
+  // Whether a linked model is loaded or on its way; unanswered, it counts as
+  // such, so nothing is requested.
+  virtual bool IsModelLoadedOrRequested(int32_t /*model*/) { return true; }
+  virtual void RequestModel(int32_t /*model*/) {}
 };
 
 namespace svc {

@@ -6,7 +6,6 @@
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
-#include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -102,15 +101,4 @@ void InstallPropAnimControllerHooks() {
   };
   SetPropAnimControllerHooks(h);
   InstallPropConditionHooks();
-}
-
-void InstallObjectPropHooks() {
-  ObjectPropHooks h;
-  h.notifyUsableProp = [](CEntity* entity, const char* path) {
-    if (!entity || !entity->IsPropAnim()) return;
-    auto* prop = static_cast<CPropAnim*>(entity);
-    // The path is relative to the prop's own tree.
-    if (ActionNode* node = FindActionNode(path, prop->bank)) prop->PlayActionNode(node);
-  };
-  SetObjectPropHooks(h);
 }

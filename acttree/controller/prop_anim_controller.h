@@ -5,8 +5,5 @@ struct ActionContext;
 
 // Fills the controller part of the prop-anims' hook table.
 void InstallPropAnimControllerHooks();
-// Fills the objects' usable-prop notice: a broken object switches the prop
-// beside it to a node of the prop's tree.
-void InstallObjectPropHooks();
 // The shared prop context, as last bound.
 ActionContext* GetPropActionContext();

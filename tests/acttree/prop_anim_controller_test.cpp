@@ -2,9 +2,11 @@
 // context: set-up plays the bank's chosen child, the frame updates it.
 #include <gtest/gtest.h>
 
+#include "acttree/action_tree_provider.h"
 #include "acttree/controller/prop_anim_controller.h"
 #include "controller_test_support.h"
 #include "tests/acttree/condition_kinds_support.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -85,7 +87,7 @@ namespace {
 // A broken object switches the usable prop beside it to a node of the prop's
 // own tree, found by a path relative to that tree.
 TEST_F(PropAnimControllerTest, TheUsablePropNoticePlaysThePathInThePropsTree) {
-  ScopedInstall<InstallObjectPropHooks, ObjectPropHooks> objectHooks;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> trees;
   ActTreeWriter w;
   const int t = AddLogTrack(&w, 1, true, 0.0f, -1.0f, -1);
   w.SetRoot(ActNodeSpec::Bank("Usable")
@@ -100,14 +102,14 @@ TEST_F(PropAnimControllerTest, TheUsablePropNoticePlaysThePathInThePropsTree) {
   };
   const Case cases[] = {
       {"./Off", "Off"}, {"./NotUseable/Destroyed", "Destroyed"}, {"./Gone", "Idle"}};
-  ASSERT_NE(GetObjectPropHooks().notifyUsableProp, nullptr);
+  ASSERT_TRUE(ServiceSlot<ActionTreeService>::HasProvider());
   for (const Case& c : cases) {
     auto* prop = new CPropAnim(-1, nullptr);
     ASSERT_NE(prop, nullptr);
     prop->bank = tree;
     prop->SetupActionTree();
     ASSERT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
-    GetObjectPropHooks().notifyUsableProp(prop, c.path);
+    svc::ActionTrees().NotifyUsableProp(prop, c.path);
     EXPECT_TRUE(prop->controller->IsPlayingName(c.playing, true, true)) << c.path;
     delete prop;
   }

@@ -11,6 +11,8 @@
 #include "services/ped_service.h"
 #include "services/hud_service.h"
 #include "services/world_service.h"
+#include "services/action_tree_service.h"
+#include "services/audio_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -31,7 +33,7 @@ const OwnerProbe kProbes[] = {
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
-    {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
+    {"usable props", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
@@ -54,7 +56,7 @@ const OwnerProbe kProbes[] = {
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
-    {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
+    {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
@@ -80,7 +82,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
-  ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
+  ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
@@ -105,7 +107,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
-  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  ScopedService<AudioService> audio_;
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {

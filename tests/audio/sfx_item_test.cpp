@@ -6,9 +6,11 @@
 
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
 #include "audio/volume_rules.h"
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
@@ -264,18 +266,13 @@ TEST_F(SFXTest, EffectsThatFoundASoundAreCounted) {
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
 }
 
-// Props reach the sound code through their hooks once it is wired: a door
-// falling shut plays its named sound.
+// Props reach the sound code through the audio provider once it is
+// registered: a door falling shut plays its named sound.
 TEST_F(SFXTest, APropsNamedSoundPlaysOnceWired) {
-  ScopedHooks<PropAnimSoundHooks> props{PropAnimSoundHooks{}};
-  ScopedHooks<AreaAudioHooks> area;
-  InstallAudioHooks();
-  const PropAnimSoundHooks& hooks = GetPropAnimSoundHooks();
-  ASSERT_NE(hooks.playSoundAt, nullptr);
-  EXPECT_NE(hooks.playHitSound, nullptr);
-  EXPECT_NE(hooks.playBreakSound, nullptr);
+  ScopedProvider<AudioService, AudioProvider> audio;
+  ASSERT_TRUE(ServiceSlot<AudioService>::HasProvider());
   const uint32_t before = cSNDAudioManager::EffectsStarted();
-  hooks.playSoundAt("beep", CVector(1.0f, 0.0f, 0.0f));
+  svc::Audio().PlaySoundAt("beep", CVector(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
 }
 
@@ -283,33 +280,25 @@ TEST_F(SFXTest, APropsNamedSoundPlaysOnceWired) {
 // reads as silent once its item is released, even when the slot behind it is
 // taken again.
 TEST_F(SFXTest, ObjectLoopNumbersFollowTheirItems) {
-  ScopedHooks<ObjectSoundHooks> objectHooks{ObjectSoundHooks{}};
-  ScopedHooks<PropAnimSoundHooks> props;
-  ScopedHooks<AreaAudioHooks> area;
-  // The fixture's banks are loaded straight into the sound layer, not through
-  // the bank registry the wiring would point the scripts at.
-  const SoundScriptHooks scripts = GetSoundScriptHooks();
-  InstallAudioHooks();
-  SetSoundScriptHooks(scripts);
-  const ObjectSoundHooks& o = GetObjectSoundHooks();
+  AudioProvider o;
   const CVector at(2.0f, 0.0f, 0.0f);
-  const int32_t first = o.playLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
+  const int32_t first = o.PlayObjectLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
   ASSERT_NE(first, 0);
   for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_TRUE(o.isSoundPlaying(first)) << "a loop goes on without being asked again";
-  o.stopSound(first);
-  EXPECT_FALSE(o.isSoundPlaying(first));
+  EXPECT_TRUE(o.IsObjectSoundPlaying(first)) << "a loop goes on without being asked again";
+  o.StopObjectSound(first);
+  EXPECT_FALSE(o.IsObjectSoundPlaying(first));
   Frame();
   Frame();
-  const int32_t second = o.playLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
+  const int32_t second = o.PlayObjectLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
   ASSERT_NE(second, 0);
   EXPECT_NE(second, first) << "a reused slot gives a new number";
-  EXPECT_FALSE(o.isSoundPlaying(first));
+  EXPECT_FALSE(o.IsObjectSoundPlaying(first));
   Queue().StopAll();  // the item is released under the object
-  EXPECT_FALSE(o.isSoundPlaying(second));
-  o.stopSound(second);  // stopping a released loop is harmless
-  EXPECT_EQ(o.playLoop(static_cast<uint32_t>(Id("not_in_any_bank")), at, 0, 120), 0);
-  for (int32_t bad : {0, -1, 0x7FFFFFFF, 49}) EXPECT_FALSE(o.isSoundPlaying(bad)) << bad;
+  EXPECT_FALSE(o.IsObjectSoundPlaying(second));
+  o.StopObjectSound(second);  // stopping a released loop is harmless
+  EXPECT_EQ(o.PlayObjectLoop(static_cast<uint32_t>(Id("not_in_any_bank")), at, 0, 120), 0);
+  for (int32_t bad : {0, -1, 0x7FFFFFFF, 49}) EXPECT_FALSE(o.IsObjectSoundPlaying(bad)) << bad;
 }
 
 // The footstep surface code: the special surface first, then the material

@@ -8,6 +8,7 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
 #include "tests/peds/hit_services.h"
 #include "tests/support/scoped_service.h"
@@ -19,6 +20,8 @@ namespace {
 
 class PedCollisionPassTest : public WorldTest {
  protected:
+  // The peds answer the pose model while a test runs.
+  ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override {
     WorldTest::SetUp();
     CColModel::InitialiseBuiltInModels();
@@ -31,7 +34,6 @@ class PedCollisionPassTest : public WorldTest {
       delete p;
     }
     SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
-    SetPedPosePedHooks(PedPosePedHooks{});
     ShutdownBuiltInColModels();
     WorldTest::TearDown();
   }

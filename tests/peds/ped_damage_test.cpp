@@ -8,8 +8,10 @@
 #include "peds/ped_collision.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
 #include "tests/peds/hit_services.h"
+#include "tests/support/scoped_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/queries/world_collision_hooks.h"
@@ -18,6 +20,8 @@ namespace {
 
 class PedDamageTest : public ::testing::Test {
  protected:
+  // The peds answer the pose model while a test runs.
+  ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override {
     CPools::Initialise();
     CColModel::InitialiseBuiltInModels();
@@ -26,7 +30,6 @@ class PedDamageTest : public ::testing::Test {
   void TearDown() override {
     for (CPed* p : made) delete p;
     SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
-    SetPedPosePedHooks(PedPosePedHooks{});
     SetInterimPlayerExists(false);
     ShutdownBuiltInColModels();
     CPools::ShutDown();

@@ -255,12 +255,6 @@ struct HookTable<ActionTreeLoadingHooks>
     : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
                       SetActionTreeLoadingHooks> {};
 template <>
-struct HookTable<PedPosePedHooks>
-    : GetSetHookTable<PedPosePedHooks, GetPedPosePedHooks, SetPedPosePedHooks> {};
-template <>
-struct HookTable<PedPoseAnimationHooks>
-    : GetSetHookTable<PedPoseAnimationHooks, GetPedPoseAnimationHooks, SetPedPoseAnimationHooks> {};
-template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
@@ -367,42 +361,6 @@ template <>
 struct HookTable<EntityPickupHooks>
     : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
 template <>
-struct HookTable<ObjectWeaponHooks>
-    : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
-template <>
-struct HookTable<ObjectEffectHooks>
-    : GetSetHookTable<ObjectEffectHooks, GetObjectEffectHooks, SetObjectEffectHooks> {};
-template <>
-struct HookTable<ObjectSoundHooks>
-    : GetSetHookTable<ObjectSoundHooks, GetObjectSoundHooks, SetObjectSoundHooks> {};
-template <>
-struct HookTable<ObjectGameplayHooks>
-    : GetSetHookTable<ObjectGameplayHooks, GetObjectGameplayHooks, SetObjectGameplayHooks> {};
-template <>
-struct HookTable<ObjectAIHooks>
-    : GetSetHookTable<ObjectAIHooks, GetObjectAIHooks, SetObjectAIHooks> {};
-template <>
-struct HookTable<ObjectPedHooks>
-    : GetSetHookTable<ObjectPedHooks, GetObjectPedHooks, SetObjectPedHooks> {};
-template <>
-struct HookTable<ObjectCameraHooks>
-    : GetSetHookTable<ObjectCameraHooks, GetObjectCameraHooks, SetObjectCameraHooks> {};
-template <>
-struct HookTable<ObjectScriptHooks>
-    : GetSetHookTable<ObjectScriptHooks, GetObjectScriptHooks, SetObjectScriptHooks> {};
-template <>
-struct HookTable<ObjectRadarHooks>
-    : GetSetHookTable<ObjectRadarHooks, GetObjectRadarHooks, SetObjectRadarHooks> {};
-template <>
-struct HookTable<ObjectPropHooks>
-    : GetSetHookTable<ObjectPropHooks, GetObjectPropHooks, SetObjectPropHooks> {};
-template <>
-struct HookTable<ObjectStreamingHooks>
-    : GetSetHookTable<ObjectStreamingHooks, GetObjectStreamingHooks, SetObjectStreamingHooks> {};
-template <>
-struct HookTable<ObjectDodgeballHooks>
-    : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
-template <>
 struct HookTable<ObjectDataEffectHooks>
     : GetSetHookTable<ObjectDataEffectHooks, GetObjectDataEffectHooks, SetObjectDataEffectHooks> {};
 template <>
@@ -426,14 +384,8 @@ template <>
 struct HookTable<PropAnimEffectHooks>
     : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
 template <>
-struct HookTable<PropAnimSoundHooks>
-    : GetSetHookTable<PropAnimSoundHooks, GetPropAnimSoundHooks, SetPropAnimSoundHooks> {};
-template <>
 struct HookTable<PropAnimScriptHooks>
     : GetSetHookTable<PropAnimScriptHooks, GetPropAnimScriptHooks, SetPropAnimScriptHooks> {};
-template <>
-struct HookTable<PropAnimRadarHooks>
-    : GetSetHookTable<PropAnimRadarHooks, GetPropAnimRadarHooks, SetPropAnimRadarHooks> {};
 template <>
 struct HookTable<PropAnimPlacementHooks>
     : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks,
@@ -573,18 +525,6 @@ struct HookTable<PropModelAttributeHooks>
     : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
                       SetPropModelAttributeHooks> {};
 template <>
-struct HookTable<VehicleModelWeatherHooks>
-    : GetSetHookTable<VehicleModelWeatherHooks, GetVehicleModelWeatherHooks,
-                      SetVehicleModelWeatherHooks> {};
-template <>
-struct HookTable<VehicleModelPlayerHooks>
-    : GetSetHookTable<VehicleModelPlayerHooks, GetVehicleModelPlayerHooks,
-                      SetVehicleModelPlayerHooks> {};
-template <>
-struct HookTable<VehicleModelPaintHooks>
-    : GetSetHookTable<VehicleModelPaintHooks, GetVehicleModelPaintHooks,
-                      SetVehicleModelPaintHooks> {};
-template <>
 struct HookTable<AnimGroupHooks>
     : GetSetHookTable<AnimGroupHooks, GetAnimGroupHooks, SetAnimGroupHooks> {};
 template <>
@@ -636,9 +576,7 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimDataHooks> data{PropAnimDataHooks{}};
   ScopedHooks<PropAnimAnimationHooks> animation{PropAnimAnimationHooks{}};
   ScopedHooks<PropAnimEffectHooks> effect{PropAnimEffectHooks{}};
-  ScopedHooks<PropAnimSoundHooks> sound{PropAnimSoundHooks{}};
   ScopedHooks<PropAnimScriptHooks> script{PropAnimScriptHooks{}};
-  ScopedHooks<PropAnimRadarHooks> radar{PropAnimRadarHooks{}};
   ScopedHooks<PropAnimPlacementHooks> placement{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> area{PropAnimAreaHooks{}};
   ScopedHooks<PropAnimScreenHooks> screen{PropAnimScreenHooks{}};
@@ -655,22 +593,6 @@ struct ScopedEmptyPropModelHooks {
   ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
   ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
-};
-
-// Every object hook table, saved and emptied.
-struct ScopedEmptyObjectHooks {
-  ScopedHooks<ObjectWeaponHooks> weapon{ObjectWeaponHooks{}};
-  ScopedHooks<ObjectEffectHooks> effect{ObjectEffectHooks{}};
-  ScopedHooks<ObjectSoundHooks> sound{ObjectSoundHooks{}};
-  ScopedHooks<ObjectGameplayHooks> gameplay{ObjectGameplayHooks{}};
-  ScopedHooks<ObjectAIHooks> ai{ObjectAIHooks{}};
-  ScopedHooks<ObjectPedHooks> ped{ObjectPedHooks{}};
-  ScopedHooks<ObjectCameraHooks> camera{ObjectCameraHooks{}};
-  ScopedHooks<ObjectScriptHooks> script{ObjectScriptHooks{}};
-  ScopedHooks<ObjectRadarHooks> radar{ObjectRadarHooks{}};
-  ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
-  ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
-  ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
 };
 
 // Every world hook table, saved and emptied.

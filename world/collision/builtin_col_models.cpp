@@ -6,6 +6,8 @@
 
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
 
 CColData* g_pedColData = nullptr;
 CColSphere* g_pedPoseSpheres = nullptr;
@@ -17,8 +19,6 @@ const FightCollisionButes kDefaultFightCollisionButes = {
 namespace {
 
 CColModel* g_models[kBuiltInColModelCount] = {};
-PedPosePedHooks g_posePedHooks;
-PedPoseAnimationHooks g_poseAnimationHooks;
 
 struct SphereDef {
   CVector centre;
@@ -164,21 +164,15 @@ CColModel* GetDoorColModel(int32_t kind) {
   return kind >= 1 && kind <= 6 ? g_models[kColModelDoorFirst + kind - 1] : nullptr;
 }
 
-void SetPedPosePedHooks(const PedPosePedHooks& hooks) { g_posePedHooks = hooks; }
-const PedPosePedHooks& GetPedPosePedHooks() { return g_posePedHooks; }
-void SetPedPoseAnimationHooks(const PedPoseAnimationHooks& hooks) { g_poseAnimationHooks = hooks; }
-const PedPoseAnimationHooks& GetPedPoseAnimationHooks() { return g_poseAnimationHooks; }
-
 CColModel* BuildPedPoseColModel(const CPed* ped) {
   CColModel* model = g_models[kColModelPedPose];
   if (!model || !model->data || !model->data->spheres || model->data->numSpheres < 6) return model;
   CVector position;
   float heading = 0.0f;
-  if (g_posePedHooks.placement) g_posePedHooks.placement(ped, position, heading);
+  svc::Peds().PosePlacement(ped, position, heading);
   FightCollisionButes butes = kDefaultFightCollisionButes;
-  if (!g_posePedHooks.fightButes || !g_posePedHooks.fightButes(ped, butes))
-    butes = kDefaultFightCollisionButes;
-  const int32_t bones = g_poseAnimationHooks.boneCount ? g_poseAnimationHooks.boneCount(ped) : 0;
+  if (!svc::Peds().FightButes(ped, butes)) butes = kDefaultFightCollisionButes;
+  const int32_t bones = svc::Animation().PedBoneCount(ped);
   const float c = std::cos(heading), s = std::sin(heading);
   CColSphere* spheres = model->data->spheres;
   int32_t farthest = 0;
@@ -186,8 +180,7 @@ CColModel* BuildPedPoseColModel(const CPed* ped) {
   for (int32_t i = 0; i < 6; ++i) {
     const FightCollisionButes::Pair& pair = butes.pairs[i];
     CVector bone = position;
-    if (pair.bone >= 0 && pair.bone < bones && g_poseAnimationHooks.bonePosition)
-      bone = g_poseAnimationHooks.bonePosition(ped, pair.bone);
+    if (pair.bone >= 0 && pair.bone < bones) svc::Animation().PedBonePosition(ped, pair.bone, bone);
     const CVector rel = bone - position;
     spheres[i].centre = CVector(rel.x * c + rel.y * s, -rel.x * s + rel.y * c, rel.z);
     spheres[i].radius = pair.radius;

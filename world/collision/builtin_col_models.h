@@ -50,29 +50,6 @@ struct FightCollisionButes {
 };
 extern const FightCollisionButes kDefaultFightCollisionButes;
 
-// What the pose model asks of a ped: one table per owner, each filled wholly
-// when its owner lands.
-
-// The peds (`peds`; not built). Empty: the ped stands at the origin facing
-// +y and has no Butes of its own.
-struct PedPosePedHooks {
-  // Matrix position and heading, or the placement's when there is no matrix.
-  void (*placement)(const CPed* ped, CVector& position, float& heading) = nullptr;
-  // False when the ped's model has no "FightCollisionButes" under "Fighting".
-  bool (*fightButes)(const CPed* ped, FightCollisionButes& out) = nullptr;
-};
-void SetPedPosePedHooks(const PedPosePedHooks& hooks);
-const PedPosePedHooks& GetPedPosePedHooks();
-
-// The ped's animated model (`anim`; not built). Empty: no bones.
-struct PedPoseAnimationHooks {
-  int32_t (*boneCount)(const CPed* ped) = nullptr;
-  // The translation of bone `index` of the ped's animated model.
-  CVector (*bonePosition)(const CPed* ped, int32_t index) = nullptr;
-};
-void SetPedPoseAnimationHooks(const PedPoseAnimationHooks& hooks);
-const PedPoseAnimationHooks& GetPedPoseAnimationHooks();
-
 // Rebuilds model 6 for the ped's current pose. A bone outside the ped's bones
 // stands at the ped's position.
 CColModel* BuildPedPoseColModel(const CPed* ped);

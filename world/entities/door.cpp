@@ -5,6 +5,7 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "services/audio_service.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rail.h"
@@ -222,8 +223,7 @@ void PropAnimDoors::UpdateDoor(CPropAnim* prop, float timeStep) {
     if (prop->IsLocked()) CDoorManager::AddSolidDoor(prop);
     if (prop->openAmount <= 0.0f) {
       prop->openAmount = 0.0f;
-      const auto play = GetPropAnimSoundHooks().playSoundAt;
-      if (prop->IsOpen() && play) play("SCDOOR_Close", prop->GetPosition());
+      if (prop->IsOpen()) svc::Audio().PlaySoundAt("SCDOOR_Close", prop->GetPosition());
       if (ActionNode* bank = Bank(kDoorClosedImmediatePath)) prop->PlayActionNode(bank);
     } else {
       if (prop->propFlags[kPropUserAllowed])

@@ -6,6 +6,18 @@
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
@@ -23,19 +35,6 @@ uint32_t CObject::s_brokenCount = 0;
 
 namespace {
 
-ObjectWeaponHooks g_weaponHooks;
-ObjectEffectHooks g_effectHooks;
-ObjectSoundHooks g_soundHooks;
-ObjectGameplayHooks g_gameplayHooks;
-ObjectAIHooks g_aiHooks;
-ObjectPedHooks g_pedHooks;
-ObjectCameraHooks g_cameraHooks;
-ObjectScriptHooks g_scriptHooks;
-ObjectRadarHooks g_radarHooks;
-ObjectPropHooks g_propHooks;
-ObjectStreamingHooks g_streamingHooks;
-ObjectDodgeballHooks g_dodgeballHooks;
-
 constexpr uint32_t kDamageRepeatMs = 101;
 constexpr int32_t kThresholdMax = 0x7FFF;
 constexpr float kRecordHeightScale = 1.0f / 256.0f;
@@ -52,10 +51,10 @@ uint8_t FirstSizeClass(const CObjectDataRecord* r) { return r->sizeClasses & 0x0
 uint8_t SecondSizeClass(const CObjectDataRecord* r) { return r->sizeClasses >> 4; }
 
 void PlaySound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
-  if (sound != 0 && g_soundHooks.playSound) g_soundHooks.playSound(sound, at, sizeClass);
+  if (sound != 0) svc::Audio().PlayObjectSound(sound, at, sizeClass);
 }
 void PlayEffect(uint16_t effect, const CVector& at) {
-  if (effect != kObjectDataNone && g_effectHooks.playEffect) g_effectHooks.playEffect(effect, at);
+  if (effect != kObjectDataNone) svc::Effects().PlayObjectEffect(effect, at);
 }
 
 // The statistic the player's break of this model counts; 0 for none.
@@ -88,31 +87,6 @@ void DeleteObjectsOfKind(uint8_t kind) {
 }
 
 }  // namespace
-
-void SetObjectWeaponHooks(const ObjectWeaponHooks& hooks) { g_weaponHooks = hooks; }
-const ObjectWeaponHooks& GetObjectWeaponHooks() { return g_weaponHooks; }
-void SetObjectEffectHooks(const ObjectEffectHooks& hooks) { g_effectHooks = hooks; }
-const ObjectEffectHooks& GetObjectEffectHooks() { return g_effectHooks; }
-void SetObjectSoundHooks(const ObjectSoundHooks& hooks) { g_soundHooks = hooks; }
-const ObjectSoundHooks& GetObjectSoundHooks() { return g_soundHooks; }
-void SetObjectGameplayHooks(const ObjectGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const ObjectGameplayHooks& GetObjectGameplayHooks() { return g_gameplayHooks; }
-void SetObjectAIHooks(const ObjectAIHooks& hooks) { g_aiHooks = hooks; }
-const ObjectAIHooks& GetObjectAIHooks() { return g_aiHooks; }
-void SetObjectPedHooks(const ObjectPedHooks& hooks) { g_pedHooks = hooks; }
-const ObjectPedHooks& GetObjectPedHooks() { return g_pedHooks; }
-void SetObjectCameraHooks(const ObjectCameraHooks& hooks) { g_cameraHooks = hooks; }
-const ObjectCameraHooks& GetObjectCameraHooks() { return g_cameraHooks; }
-void SetObjectScriptHooks(const ObjectScriptHooks& hooks) { g_scriptHooks = hooks; }
-const ObjectScriptHooks& GetObjectScriptHooks() { return g_scriptHooks; }
-void SetObjectRadarHooks(const ObjectRadarHooks& hooks) { g_radarHooks = hooks; }
-const ObjectRadarHooks& GetObjectRadarHooks() { return g_radarHooks; }
-void SetObjectPropHooks(const ObjectPropHooks& hooks) { g_propHooks = hooks; }
-const ObjectPropHooks& GetObjectPropHooks() { return g_propHooks; }
-void SetObjectStreamingHooks(const ObjectStreamingHooks& hooks) { g_streamingHooks = hooks; }
-const ObjectStreamingHooks& GetObjectStreamingHooks() { return g_streamingHooks; }
-void SetObjectDodgeballHooks(const ObjectDodgeballHooks& hooks) { g_dodgeballHooks = hooks; }
-const ObjectDodgeballHooks& GetObjectDodgeballHooks() { return g_dodgeballHooks; }
 
 // --- Construction ---------------------------------------------------------------------
 
@@ -159,8 +133,7 @@ void CObject::Init() {
   if (mi && mi->kind == kModelInfoWeapon) objectFlags |= kObjectWeaponModel;
   areaCode = 1;
   if (IsDestructible()) {
-    if (record && (record->emitter & 1) && g_soundHooks.attachEmitter)
-      g_soundHooks.attachEmitter(this);
+    if (record && (record->emitter & 1)) svc::Audio().AttachObjectEmitter(this);
     SetFlag(kEfCollidable, true);
     SetFlag(kEfFlag11, true);
   }
@@ -176,18 +149,15 @@ void CObject::Init() {
 
 CObject::~CObject() {
   if (objectFlags & kObjectSoundBankLoaded) {
-    const bool keep = (objectFlags & kObjectPickup) && record && g_soundHooks.isBankShared &&
-                      g_soundHooks.isBankShared(record->soundBank);
-    if (!keep && record && g_soundHooks.unloadBank) g_soundHooks.unloadBank(record->soundBank);
+    const bool keep = (objectFlags & kObjectPickup) && record &&
+                      svc::Audio().IsObjectBankShared(record->soundBank);
+    if (!keep && record) svc::Audio().UnloadObjectBank(record->soundBank);
     objectFlags &= ~kObjectSoundBankLoaded;
   }
-  if (g_radarHooks.removeBlips) {
-    const int32_t index = GetPoolIndex(this);
-    if (index >= 0) g_radarHooks.removeBlips(3, index);
-  }
-  if (collectibleId != 0 && g_gameplayHooks.removeCollectible)
-    g_gameplayHooks.removeCollectible(collectibleId);
-  if (soundHandle != 0 && g_soundHooks.stopSound) g_soundHooks.stopSound(soundHandle);
+  const int32_t index = GetPoolIndex(this);
+  if (index >= 0) svc::Hud().RemoveBlips(3, index);
+  if (collectibleId != 0) svc::Gameplay().RemoveCollectible(collectibleId);
+  if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
 }
 
@@ -214,11 +184,9 @@ void CObject::SetIsStatic(bool on) {
 
 void CObject::ProcessControl() {
   if (GetFlag(kEfSkipCollisionOnce)) return;
-  if (objectKind == kObjectKindBall &&
-      !(g_dodgeballHooks.dodgeballRunning && g_dodgeballHooks.dodgeballRunning())) {
+  if (objectKind == kObjectKindBall && !svc::Minigames().DodgeballRunning()) {
     BallFriction set;
-    if (!(g_dodgeballHooks.ballFriction && g_dodgeballHooks.ballFriction(this, &set)))
-      set = BallFriction{};
+    if (!svc::Minigames().DodgeballFriction(this, set)) set = BallFriction{};
     const float speed = moveSpeed.Magnitude();
     float factor = set.fastFactor;
     if (speed < set.slowLimit) {
@@ -246,7 +214,7 @@ void CObject::ProcessCollision(int32_t pass) {
   physFlagsA &= static_cast<uint8_t>(~0x80);
   physFlagsB &= static_cast<uint8_t>(~0x04);
   const CVector before = GetPosition();
-  if (!(g_dodgeballHooks.ballHeld && g_dodgeballHooks.ballHeld(this))) {
+  if (!svc::Minigames().DodgeballHeld(this)) {
     ApplyMoveSpeed();
     ApplyTurnSpeed();
   }
@@ -272,8 +240,7 @@ bool CObject::IsDestructible() const {
 
 void CObject::Render() {
   if (GetFlag(kEfNotDrawnAsObject)) return;
-  if ((objectFlags & kObjectPickup) && g_gameplayHooks.hidePickups && g_gameplayHooks.hidePickups())
-    return;
+  if ((objectFlags & kObjectPickup) && svc::Gameplay().HidePickups()) return;
   CEntity::Render();
 }
 
@@ -289,9 +256,7 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 
   CEntity* player = PlayerPed();
   const bool byPlayer = hit.attacker && hit.attacker == player;
-  const bool counts =
-      !(byPlayer && (r->flags & 1) &&
-        !(g_weaponHooks.playerWeaponCanBreak && g_weaponHooks.playerWeaponCanBreak()));
+  const bool counts = !(byPlayer && (r->flags & 1) && !svc::Weapons().PlayerWeaponCanBreak());
   if (counts && threshold < static_cast<int16_t>(kObjectDataUnbreakable)) {
     // Worked out wide and kept in 0..32,767: a huge hit breaks, never wraps.
     const double left = static_cast<double>(threshold) - static_cast<double>(hit.amount);
@@ -308,23 +273,21 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 
   threshold = 0;
   const CVector position = GetPosition();
-  if (r->pickupList && g_gameplayHooks.dropPickups)
-    g_gameplayHooks.dropPickups(r->pickupList,
+  if (r->pickupList)
+    svc::Gameplay().DropPickups(r->pickupList,
                                 position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
-  if (collectibleId != 0 && g_gameplayHooks.collectCollectible)
-    g_gameplayHooks.collectCollectible(collectibleId);
+  if (collectibleId != 0) svc::Gameplay().CollectCollectible(collectibleId);
   PlayEffect(r->breakEffect1,
              position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
   PlayEffect(r->breakEffect2,
              position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
   if (hit.attacker) {
-    if (g_aiHooks.broadcastStimulus)
-      g_aiHooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    svc::AI().BroadcastStimulus(hit.attacker, kStimulusPropHit, this);
     if (byPlayer) {
       const int32_t stat = BreakStat(modelIndex);
-      if (stat != 0 && g_gameplayHooks.incrementStat) g_gameplayHooks.incrementStat(stat, 1.0f);
+      if (stat != 0) svc::Gameplay().IncrementStat(stat, 1.0f);
     }
-    responsible = g_pedHooks.responsibleOf ? g_pedHooks.responsibleOf(hit.attacker) : hit.attacker;
+    responsible = svc::Peds().ResponsibleOf(hit.attacker);
   }
   PlaySound(r->breakSound, position, SecondSizeClass(r));
   Break(false);
@@ -334,8 +297,7 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 void CObject::Break(bool silent) {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (IsUnbreakable() || !r) return;
-  if (!IsDestroyed() && (r->emitter & 1) && g_soundHooks.detachEmitter)
-    g_soundHooks.detachEmitter(this);
+  if (!IsDestroyed() && (r->emitter & 1)) svc::Audio().DetachObjectEmitter(this);
   if (IsModel(modelIndex, MI_TVNzDorm01) || IsModel(modelIndex, MI_TVBlkScreen01))
     NotifyUsableProp(this, MI_pxDormTV, "./NotUseable");
   else if (IsModel(modelIndex, MI_DPI_PlanterE))
@@ -353,14 +315,14 @@ void CObject::Break(bool silent) {
   SetFlag(kEfBlastProof, true);
   const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (services.leaveObstacleList) services.leaveObstacleList(this);
-  if (!silent && g_scriptHooks.raiseBrokenEvent) g_scriptHooks.raiseBrokenEvent(this);
+  if (!silent) svc::Script().RaiseObjectBrokenEvent(this);
 }
 
 void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
   if (model == -1 || !object) return;
   CEntity* prop =
       CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
-  if (prop && g_propHooks.notifyUsableProp) g_propHooks.notifyUsableProp(prop, path);
+  if (prop) svc::ActionTrees().NotifyUsableProp(prop, path);
 }
 
 // --- Per frame ------------------------------------------------------------------------
@@ -368,11 +330,9 @@ void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path)
 void CObject::UpdateLinkedModel() {
   if (!record || record->linkedModel < 0) return;
   CEntity* player = PlayerPed();
-  if (!player || !g_streamingHooks.isModelLoadedOrRequested || !g_streamingHooks.requestModel)
-    return;
-  if (g_streamingHooks.isModelLoadedOrRequested(record->linkedModel)) return;
+  if (!player || svc::World().IsModelLoadedOrRequested(record->linkedModel)) return;
   const CVector d = player->GetPosition() - GetPosition();
-  if (d.MagnitudeSqr() <= 25.0f) g_streamingHooks.requestModel(record->linkedModel);
+  if (d.MagnitudeSqr() <= 25.0f) svc::World().RequestModel(record->linkedModel);
 }
 
 void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, float d2,
@@ -380,34 +340,31 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
   if (!r) return;
   // The handle is cleared when its sound is released, as the sound code's own
   // handles are.
-  if (*slot.handle != 0 && g_soundHooks.isSoundPlaying &&
-      !g_soundHooks.isSoundPlaying(*slot.handle))
-    *slot.handle = 0;
+  if (*slot.handle != 0 && !svc::Audio().IsObjectSoundPlaying(*slot.handle)) *slot.handle = 0;
   const CVector at = slot.soundAt ? *slot.soundAt : entity->GetPosition();
   const bool destroyed = entity->IsDestroyed();
   const bool isStream = (r->stream & 1) != 0;
-  if (isStream && !destroyed && g_soundHooks.updateStream)
-    g_soundHooks.updateStream(r->loopSound, d2, at, (r->stream >> 1) / 100.0f, FirstSizeClass(r));
+  if (isStream && !destroyed)
+    svc::Audio().UpdateObjectStream(r->loopSound, d2, at, (r->stream >> 1) / 100.0f,
+                                    FirstSizeClass(r));
 
   if (r->soundBank != kObjectDataNone) {
     const float radius2 = static_cast<float>(r->soundRadiusSquared);
-    const bool aboveLevel = slot.vehicleRule && g_pedHooks.playerInVehicleAboveLevel &&
-                            g_pedHooks.playerInVehicleAboveLevel();
+    const bool aboveLevel = slot.vehicleRule && svc::Peds().PlayerInVehicleAboveLevel();
     float release = radius2 <= 225.0f ? radius2 + (radius2 + 25.0f) : radius2 + (radius2 + 100.0f);
     if (aboveLevel) release *= 2.0f;
     if (*slot.bankLoaded) {
       if (d2 > release) {
-        if (*slot.handle != 0 && g_soundHooks.stopSound) g_soundHooks.stopSound(*slot.handle);
+        if (*slot.handle != 0) svc::Audio().StopObjectSound(*slot.handle);
         *slot.handle = 0;
-        if (g_soundHooks.unloadBank) g_soundHooks.unloadBank(r->soundBank);
+        svc::Audio().UnloadObjectBank(r->soundBank);
         *slot.bankLoaded = false;
       }
     } else if (!destroyed) {
       bool load = false;
       CEntity* player = PlayerPed();
       CVector camera;
-      if (aboveLevel && player && g_cameraHooks.cameraDirection &&
-          g_cameraHooks.cameraDirection(&camera)) {
+      if (aboveLevel && player && svc::Camera().CameraDirection(camera)) {
         CVector to = entity->GetPosition() - player->GetPosition();
         const float len = to.Magnitude();
         const float dot = len > 0.0f ? DotProduct(to, camera) / len : 1.0f;
@@ -415,23 +372,19 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
       } else {
         load = radius2 > d2;
       }
-      if (load && g_soundHooks.loadBank && g_soundHooks.loadBank(r->soundBank))
-        *slot.bankLoaded = true;
+      if (load && svc::Audio().LoadObjectBank(r->soundBank)) *slot.bankLoaded = true;
     }
   }
 
   if (isStream) return;
-  const float limit = g_soundHooks.sizeClassMaxDistance
-                          ? g_soundHooks.sizeClassMaxDistance(FirstSizeClass(r))
-                          : 0.0f;
+  const float limit = svc::Audio().SizeClassMaxDistance(FirstSizeClass(r));
   const float limit2 = limit * limit;
   if (*slot.handle == 0) {
-    if (*slot.bankLoaded && r->loopSound != 0 && g_soundHooks.isBankLoaded &&
-        g_soundHooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed &&
-        g_soundHooks.playLoop)
-      *slot.handle = g_soundHooks.playLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
+    if (*slot.bankLoaded && r->loopSound != 0 && svc::Audio().IsObjectBankLoaded(r->soundBank) &&
+        d2 < limit2 && !destroyed)
+      *slot.handle = svc::Audio().PlayObjectLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
   } else if (d2 >= limit2 || destroyed) {
-    if (g_soundHooks.stopSound) g_soundHooks.stopSound(*slot.handle);
+    svc::Audio().StopObjectSound(*slot.handle);
     *slot.handle = 0;
   }
 }
@@ -460,7 +413,7 @@ void CObject::ProcessAll() {
 void CObject::ReleaseAllSounds() {
   ForEachObject([](CObject* o) {
     if (!(o->objectFlags & kObjectSoundBankLoaded)) return;
-    if (o->record && g_soundHooks.unloadBank) g_soundHooks.unloadBank(o->record->soundBank);
+    if (o->record) svc::Audio().UnloadObjectBank(o->record->soundBank);
     o->objectFlags &= ~kObjectSoundBankLoaded;
   });
   if (CPool* props = CPools::GetPropAnimPool())

@@ -12,6 +12,11 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/door.h"
 #include "world/entities/pools.h"
@@ -39,9 +44,7 @@ PropAnimTreeHooks g_treeHooks;
 PropAnimDataHooks g_dataHooks;
 PropAnimAnimationHooks g_animationHooks;
 PropAnimEffectHooks g_effectHooks;
-PropAnimSoundHooks g_soundHooks;
 PropAnimScriptHooks g_scriptHooks;
-PropAnimRadarHooks g_radarHooks;
 PropAnimPlacementHooks g_placementHooks;
 PropAnimAreaHooks g_areaHooks;
 PropAnimScreenHooks g_screenHooks;
@@ -183,12 +186,8 @@ void SetPropAnimAnimationHooks(const PropAnimAnimationHooks& hooks) { g_animatio
 const PropAnimAnimationHooks& GetPropAnimAnimationHooks() { return g_animationHooks; }
 void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks) { g_effectHooks = hooks; }
 const PropAnimEffectHooks& GetPropAnimEffectHooks() { return g_effectHooks; }
-void SetPropAnimSoundHooks(const PropAnimSoundHooks& hooks) { g_soundHooks = hooks; }
-const PropAnimSoundHooks& GetPropAnimSoundHooks() { return g_soundHooks; }
 void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks) { g_scriptHooks = hooks; }
 const PropAnimScriptHooks& GetPropAnimScriptHooks() { return g_scriptHooks; }
-void SetPropAnimRadarHooks(const PropAnimRadarHooks& hooks) { g_radarHooks = hooks; }
-const PropAnimRadarHooks& GetPropAnimRadarHooks() { return g_radarHooks; }
 void SetPropAnimPlacementHooks(const PropAnimPlacementHooks& hooks) { g_placementHooks = hooks; }
 const PropAnimPlacementHooks& GetPropAnimPlacementHooks() { return g_placementHooks; }
 void SetPropAnimAreaHooks(const PropAnimAreaHooks& hooks) { g_areaHooks = hooks; }
@@ -237,18 +236,15 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
-  if (soundHandle != 0 && GetObjectSoundHooks().stopSound)
-    GetObjectSoundHooks().stopSound(soundHandle);
+  if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
   if (controller && g_controllerHooks.stopController) g_controllerHooks.stopController(this);
-  if (g_radarHooks.removeBlips) {
-    CPool* pool = CPools::GetPropAnimPool();
-    if (pool && pool->Contains(this)) {
-      const int32_t slot = pool->GetIndex(this);
-      g_radarHooks.removeBlips(7, (slot << 8) | pool->GetStatus(slot));
-    }
+  CPool* pool = CPools::GetPropAnimPool();
+  if (pool && pool->Contains(this)) {
+    const int32_t slot = pool->GetIndex(this);
+    svc::Hud().RemoveBlips(7, (slot << 8) | pool->GetStatus(slot));
   }
   if (ModelIsDoor(modelIndex)) PropAnimDoors::StorePlacedDoorState(this);
   // The trigger must not keep pointing at a freed slot.
@@ -438,13 +434,11 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
   lastHitAmount = hit.amount;
   propFlags[kPropTreePaused] = 0;
 
-  const ObjectAIHooks& ai = GetObjectAIHooks();
-  const ObjectPedHooks& peds = GetObjectPedHooks();
   if (hit.attacker) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
-    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && ai.broadcastStimulus)
-      ai.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
-    responsible = peds.responsibleOf ? peds.responsibleOf(hit.attacker) : hit.attacker;
+    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")))
+      svc::AI().BroadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    responsible = svc::Peds().ResponsibleOf(hit.attacker);
   }
   return true;
 }
@@ -603,10 +597,7 @@ void CPropAnim::ResetFull() {
 void CPropAnim::ReleaseSoundBank() {
   if (!propFlags[kPropSoundBankLoaded]) return;
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
-  if (g_soundHooks.unloadSoundBank)
-    g_soundHooks.unloadSoundBank(this);
-  else if (r && GetObjectSoundHooks().unloadBank)
-    GetObjectSoundHooks().unloadBank(r->soundBank);
+  if (!svc::Audio().UnloadPropSoundBank(this) && r) svc::Audio().UnloadObjectBank(r->soundBank);
   propFlags[kPropSoundBankLoaded] = 0;
 }
 
@@ -839,7 +830,7 @@ bool CPropAnim::Use(CEntity* ped, int32_t mode, bool isPlayer) {
 int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity* attacker) {
   if (IsDestroyed()) return 0;
   if (IsDoorModel()) {
-    if (g_soundHooks.playHitSound) g_soundHooks.playHitSound(this, point);
+    svc::Audio().PlayPropHitSound(this, point);
     return 0;
   }
   PropAttributes attributes;
@@ -873,7 +864,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
       return 0;
     }
   }
-  if (g_soundHooks.playHitSound) g_soundHooks.playHitSound(this, point);
+  svc::Audio().PlayPropHitSound(this, point);
   return SpawnStageEffects(this, 2, point);
 }
 
@@ -884,8 +875,7 @@ void CPropAnim::Destroy(CEntity* attacker) {
     deferredSwap = 1;
   else
     SpawnPickup(this);
-  const ObjectPedHooks& peds = GetObjectPedHooks();
-  if (attacker) responsible = peds.responsibleOf ? peds.responsibleOf(attacker) : attacker;
+  if (attacker) responsible = svc::Peds().ResponsibleOf(attacker);
   PropAttributes attributes;
   const bool hasAttributes = AttributesOf(attributes);
   if (hasAttributes && attributes.fadeTime > 0.0f) {
@@ -898,12 +888,10 @@ void CPropAnim::Destroy(CEntity* attacker) {
   }
   if (attacker && attacker == PlayerPed()) {
     const int32_t stat = PropBreakStat(modelIndex);
-    const ObjectGameplayHooks& gameplay = GetObjectGameplayHooks();
-    if (stat != 0 && gameplay.incrementStat) gameplay.incrementStat(stat, 1.0f);
+    if (stat != 0) svc::Gameplay().IncrementStat(stat, 1.0f);
   }
-  if (g_soundHooks.playBreakSound) g_soundHooks.playBreakSound(this, GetPosition());
-  const ObjectAIHooks& ai = GetObjectAIHooks();
-  if (attacker && ai.broadcastStimulus) ai.broadcastStimulus(attacker, kStimulusPropHit, this);
+  svc::Audio().PlayPropBreakSound(this, GetPosition());
+  if (attacker) svc::AI().BroadcastStimulus(attacker, kStimulusPropHit, this);
 }
 
 float CPropAnim::GetHealth() const {

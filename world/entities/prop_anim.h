@@ -189,18 +189,6 @@ struct PropAnimEffectHooks {
 void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks);
 const PropAnimEffectHooks& GetPropAnimEffectHooks();
 
-// Sounds (`audio`). Empty: silent; the sound bank is unloaded through the
-// objects' audio hook.
-struct PropAnimSoundHooks {
-  void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
-  void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
-  void (*unloadSoundBank)(CPropAnim* prop) = nullptr;
-  // A named sound at a spot (a door falling shut).
-  void (*playSoundAt)(const char* name, const CVector& at) = nullptr;
-};
-void SetPropAnimSoundHooks(const PropAnimSoundHooks& hooks);
-const PropAnimSoundHooks& GetPropAnimSoundHooks();
-
 // Scripts (`script`; not built). Empty: no event is raised.
 struct PropAnimScriptHooks {
   void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
@@ -210,13 +198,6 @@ struct PropAnimScriptHooks {
 };
 void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks);
 const PropAnimScriptHooks& GetPropAnimScriptHooks();
-
-// The radar (`hud`; not built). Empty: no blip to remove.
-struct PropAnimRadarHooks {
-  void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
-};
-void SetPropAnimRadarHooks(const PropAnimRadarHooks& hooks);
-const PropAnimRadarHooks& GetPropAnimRadarHooks();
 
 // Placement (`world/region`, InstallPlacementHooks): the prop model a trigger
 // names. Empty: -1, none.

@@ -8,25 +8,15 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 
 VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
-
-namespace {
-VehicleModelWeatherHooks g_weatherHooks;
-VehicleModelPlayerHooks g_playerHooks;
-VehicleModelPaintHooks g_paintHooks;
-}  // namespace
-
-void SetVehicleModelWeatherHooks(const VehicleModelWeatherHooks& hooks) { g_weatherHooks = hooks; }
-const VehicleModelWeatherHooks& GetVehicleModelWeatherHooks() { return g_weatherHooks; }
-void SetVehicleModelPlayerHooks(const VehicleModelPlayerHooks& hooks) { g_playerHooks = hooks; }
-const VehicleModelPlayerHooks& GetVehicleModelPlayerHooks() { return g_playerHooks; }
-void SetVehicleModelPaintHooks(const VehicleModelPaintHooks& hooks) { g_paintHooks = hooks; }
-const VehicleModelPaintHooks& GetVehicleModelPaintHooks() { return g_paintHooks; }
 
 namespace {
 enum : uint32_t {
@@ -152,10 +142,7 @@ void DestroyAtomicsIn(RwClumpModel* clump, const RwTransformFrame* top) {
     if (InSubtree(atomic->frame, top)) RwAtomic::Destroy(atomic);
 }
 
-int32_t WeatherType() {
-  const auto weather = g_weatherHooks.weatherType;
-  return weather ? weather() : 0;
-}
+int32_t WeatherType() { return svc::Gameplay().WeatherType(); }
 
 // Nibble R(0, n) of a rule half, counted from the low end among the three.
 int32_t PickNibble(uint32_t half) {
@@ -484,8 +471,8 @@ void CVehicleModelInfo::ChooseVehicleColour(uint8_t* primary, uint8_t* secondary
     s = secondaryColours[lastColourPair];
     int32_t playerModel = -1;
     uint8_t playerPrimary = 0, playerSecondary = 0;
-    const auto player = g_playerHooks.playerVehicle;
-    if (colourPairCount >= 2 && player && player(&playerModel, &playerPrimary, &playerSecondary) &&
+    if (colourPairCount >= 2 &&
+        svc::Peds().PlayerVehicle(playerModel, playerPrimary, playerSecondary) &&
         CModelInfo::GetModelInfo(playerModel) == this && playerPrimary == p &&
         playerSecondary == s) {
       lastColourPair = static_cast<uint8_t>((lastColourPair + 1) % colourPairCount);
@@ -514,8 +501,7 @@ void CVehicleModelInfo::AvoidRepeatColours(uint8_t* primary, uint8_t* secondary)
 
 void CVehicleModelInfo::SetVehicleColour(uint8_t primary, uint8_t secondary, void* nodeList) {
   if (!nodeList) return;
-  if (const auto paint = g_paintHooks.applyPaint)
-    paint(nodeList, ms_colourTable[primary], ms_colourTable[secondary]);
+  svc::Vehicles().ApplyPaint(nodeList, ms_colourTable[primary], ms_colourTable[secondary]);
   currentPrimary = primary;
   currentSecondary = secondary;
 }

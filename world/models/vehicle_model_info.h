@@ -31,35 +31,6 @@ struct VehicleExtrasChoice {
 };
 extern VehicleExtrasChoice g_VehicleExtras;
 
-// What vehicle records ask above the world: one table per owner, each
-// filled wholly by its owner's install function. An empty table means its
-// owner is not built; each member says what its empty answer is.
-
-// The weather (not built): the current weather type. Empty: 0.
-struct VehicleModelWeatherHooks {
-  int32_t (*weatherType)() = nullptr;
-};
-void SetVehicleModelWeatherHooks(const VehicleModelWeatherHooks& hooks);
-const VehicleModelWeatherHooks& GetVehicleModelWeatherHooks();
-
-// The player (`peds`; not built): the model index and colours of the
-// player's vehicle, false when none. Empty: the player drives nothing.
-struct VehicleModelPlayerHooks {
-  bool (*playerVehicle)(int32_t* modelIndex, uint8_t* primary, uint8_t* secondary) = nullptr;
-};
-void SetVehicleModelPlayerHooks(const VehicleModelPlayerHooks& hooks);
-const VehicleModelPlayerHooks& GetVehicleModelPlayerHooks();
-
-// The vehicles (`vehicles`; not built): paints the geometries of a vehicle's
-// node list; null lists never reach it. Empty: nothing is painted, the
-// colours are still remembered.
-struct VehicleModelPaintHooks {
-  void (*applyPaint)(void* nodeList, const uint8_t primary[4],
-                     const uint8_t secondary[4]) = nullptr;
-};
-void SetVehicleModelPaintHooks(const VehicleModelPaintHooks& hooks);
-const VehicleModelPaintHooks& GetVehicleModelPaintHooks();
-
 class CVehicleModelInfo : public CClumpModelInfo {
  public:
   static constexpr int32_t kDummyCount = 10;

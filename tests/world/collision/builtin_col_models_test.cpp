@@ -4,14 +4,16 @@
 
 #include <cmath>
 
-#include "tests/support/scoped_hooks.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class BuiltInTest : public ::testing::Test {
  protected:
-  ScopedHooks<PedPosePedHooks> posePedHooks_;
-  ScopedHooks<PedPoseAnimationHooks> poseAnimationHooks_{PedPoseAnimationHooks{}};
+  ScopedService<PedService> peds_;
+  ScopedService<AnimationService> animation_;
   void SetUp() override { CColModel::InitialiseBuiltInModels(); }
   void TearDown() override { ShutdownBuiltInColModels(); }
 };
@@ -105,39 +107,42 @@ TEST_F(BuiltInTest, PartsOfThePedAndDoorModels) {
   ExpectVec(GetDoorColModel(6)->data->boxes[1].max, 1, 1, 2.4f);
 }
 
-// A ped at (10, 20, 0) facing heading pi/2, with eight bones.
-void Placement(const CPed*, CVector& p, float& h) {
-  p = CVector(10, 20, 0);
-  h = 1.5707963f;
-}
-int32_t EightBones(const CPed*) { return 8; }
-CVector BoneAt(const CPed*, int32_t i) {
-  return CVector(10 + (i == 6 ? -1.0f : 0.0f), 20, 1.0f + i * 0.1f);
-}
-bool WideButes(const CPed*, FightCollisionButes& out) {
-  out = kDefaultFightCollisionButes;
-  out.pairs[5] = {6, 0.6f};   // the bone one unit toward -x
-  out.pairs[4] = {40, 0.2f};  // no such bone: the ped's position
-  return true;
-}
+// A ped at (10, 20, 0) facing heading pi/2 (-x), with eight bones; with
+// `wide` set, its own Butes.
+struct PosePeds : PedService {
+  bool wide = false;
+  void PosePlacement(const CPed*, CVector& p, float& h) override {
+    p = CVector(10, 20, 0);
+    h = 1.5707963f;
+  }
+  bool FightButes(const CPed*, FightCollisionButes& out) override {
+    if (!wide) return false;
+    out = kDefaultFightCollisionButes;
+    out.pairs[5] = {6, 0.6f};   // the bone one unit toward -x
+    out.pairs[4] = {40, 0.2f};  // no such bone: the ped's position
+    return true;
+  }
+};
+struct BonesAnimation : AnimationService {
+  int32_t PedBoneCount(const CPed*) override { return 8; }
+  void PedBonePosition(const CPed*, int32_t i, CVector& out) override {
+    out = CVector(10 + (i == 6 ? -1.0f : 0.0f), 20, 1.0f + i * 0.1f);
+  }
+};
 
 TEST_F(BuiltInTest, ThePoseModelFollowsTheBonesInThePedsFrame) {
   // No Butes and every bone at the ped: R is the first sphere's radius.
-  PedPosePedHooks peds;
-  peds.placement = Placement;
-  SetPedPosePedHooks(peds);
+  PosePeds peds;
+  ScopedService<PedService> pedGuard{&peds};
   CColModel* pose = BuildPedPoseColModel(nullptr);
   ASSERT_EQ(pose, GetBuiltInColModel(kColModelPedPose));
   EXPECT_FLOAT_EQ(pose->boundingSphere.radius, kDefaultFightCollisionButes.pairs[0].radius);
   ExpectVec(pose->boundingMin, -0.35f, -0.35f, 0);
   ExpectVec(pose->boundingMax, 0.35f, 0.35f, 0.35f);
 
-  PedPoseAnimationHooks animation;
-  animation.boneCount = EightBones;
-  animation.bonePosition = BoneAt;
-  SetPedPoseAnimationHooks(animation);
-  peds.fightButes = WideButes;
-  SetPedPosePedHooks(peds);
+  BonesAnimation animation;
+  ScopedService<AnimationService> animationGuard{&animation};
+  peds.wide = true;
   BuildPedPoseColModel(nullptr);
   const CColSphere* s = g_pedPoseSpheres;
   // Facing -x in the world: a bone one unit toward -x lies straight ahead, on +y.

@@ -10,6 +10,8 @@
 
 #include "acttree/nodes/action_node.h"
 #include "render/objects/rw_objects.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
@@ -25,6 +27,11 @@ std::vector<std::pair<CPropAnim*, ActionNode*>> g_played;
 std::vector<std::string> g_events;
 CEntity* g_player = nullptr;
 
+// A door falling shut is heard as its sound's name among the events.
+struct EventAudio : AudioService {
+  void PlaySoundAt(const char* name, const CVector&) override { g_events.push_back(name); }
+};
+
 class DoorTest : public WorldTest {
  protected:
   // The prop's model data, controller, script events, sounds and the peds
@@ -32,7 +39,8 @@ class DoorTest : public WorldTest {
   ScopedHooks<PropAnimDataHooks> propData_;
   ScopedHooks<PropAnimControllerHooks> propController_;
   ScopedHooks<PropAnimScriptHooks> propScript_{PropAnimScriptHooks{}};
-  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  EventAudio audio_;
+  ScopedService<AudioService> audioGuard_{&audio_};
   ScopedHooks<DoorVehicleHooks> doorVehicles_{DoorVehicleHooks{}};
   ScopedHooks<DoorPedHooks> doorPeds_;
   ActionNodeBank opening, openedNow, closing, closedNow, parametric;
@@ -67,9 +75,6 @@ class DoorTest : public WorldTest {
       g_events.push_back(opened ? "opened" : "closed");
     };
     SetPropAnimScriptHooks(script);
-    PropAnimSoundHooks sound;
-    sound.playSoundAt = [](const char* name, const CVector&) { g_events.push_back(name); };
-    SetPropAnimSoundHooks(sound);
     DoorPedHooks m;
     m.isPlayer = [](const CEntity* p) { return p == g_player; };
     m.findPlayer = [] { return g_player; };

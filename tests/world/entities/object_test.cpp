@@ -5,7 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "tests/support/case_names.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
 #include "world/entities/object_data.h"
@@ -26,10 +39,54 @@ struct Seen {
 Seen g_seen;
 CEntity* g_player = nullptr;
 
+struct FakeGameplay : GameplayService {
+  void IncrementStat(int32_t stat, float) override { g_seen.stats.push_back(stat); }
+};
+struct FakeAI : AIService {
+  void BroadcastStimulus(CEntity* source, int32_t, CEntity*) override {
+    ++g_seen.stimuli;
+    g_seen.stimulusSource = source;
+  }
+};
+struct FakeScript : ScriptService {
+  void RaiseObjectBrokenEvent(CEntity*) override { ++g_seen.brokenEvents; }
+};
+struct FakeAudio : AudioService {
+  // Off: every handle reads as still playing, as when nobody answers.
+  bool tracksLoops = false;
+  bool LoadObjectBank(uint16_t) override { return ++g_seen.banksLoaded, true; }
+  void UnloadObjectBank(uint16_t) override { --g_seen.banksLoaded; }
+  bool IsObjectBankLoaded(uint16_t) override { return g_seen.banksLoaded > 0; }
+  float SizeClassMaxDistance(uint8_t) override { return 8.0f; }
+  int32_t PlayObjectLoop(uint32_t, const CVector&, uint8_t, int32_t) override {
+    return ++g_seen.loops;
+  }
+  void StopObjectSound(int32_t) override { --g_seen.loops; }
+  bool IsObjectSoundPlaying(int32_t handle) override {
+    return !tracksLoops || handle == g_seen.loops;
+  }
+};
+
 class ObjectTest : public WorldTest {
  protected:
   ScopedHooks<ObjectDataSoundHooks> objectDataSoundHooks_;
-  ScopedEmptyObjectHooks objectHooks_;
+  FakeGameplay gameplay_;
+  FakeAI ai_;
+  FakeScript script_;
+  FakeAudio audio_;
+  // Everything else objects ask gets the neutral answers.
+  ScopedService<WeaponService> weapons_;
+  ScopedService<EffectService> effects_;
+  ScopedService<AudioService> audioGuard_{&audio_};
+  ScopedService<GameplayService> gameplayGuard_{&gameplay_};
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<PedService> peds_;
+  ScopedService<CameraService> camera_;
+  ScopedService<ScriptService> scriptGuard_{&script_};
+  ScopedService<HudService> hud_;
+  ScopedService<ActionTreeService> actionTrees_;
+  ScopedService<WorldService> world_;
+  ScopedService<MinigameService> minigames_;
   static constexpr int32_t kCrate = 40;
   static constexpr int32_t kSafe = 41;
   static constexpr int32_t kBox = 42;
@@ -66,26 +123,6 @@ class ObjectTest : public WorldTest {
     ASSERT_NE(CObjectData::GetRecord(kBox), nullptr);
 
     g_seen = Seen{};
-    ObjectGameplayHooks gameplay;
-    gameplay.incrementStat = [](int32_t stat, float) { g_seen.stats.push_back(stat); };
-    SetObjectGameplayHooks(gameplay);
-    ObjectAIHooks ai;
-    ai.broadcastStimulus = [](CEntity* source, int32_t, CEntity*) {
-      ++g_seen.stimuli;
-      g_seen.stimulusSource = source;
-    };
-    SetObjectAIHooks(ai);
-    ObjectScriptHooks script;
-    script.raiseBrokenEvent = [](CEntity*) { ++g_seen.brokenEvents; };
-    SetObjectScriptHooks(script);
-    ObjectSoundHooks sound;
-    sound.loadBank = [](uint16_t) { return ++g_seen.banksLoaded, true; };
-    sound.unloadBank = [](uint16_t) { --g_seen.banksLoaded; };
-    sound.isBankLoaded = [](uint16_t) { return g_seen.banksLoaded > 0; };
-    sound.sizeClassMaxDistance = [](uint8_t) { return 8.0f; };
-    sound.playLoop = [](uint32_t, const CVector&, uint8_t, int32_t) { return ++g_seen.loops; };
-    sound.stopSound = [](int32_t) { --g_seen.loops; };
-    SetObjectSoundHooks(sound);
     g_player = nullptr;
     WorldPedHooks world;
     world.findPlayerPed = [] { return g_player; };
@@ -262,9 +299,7 @@ TEST_F(ObjectTest, TheAmbientBankLoadsInsideItsRadiusAndGoesPastTheReleaseDistan
 // A loop the sound code has released reads as none, so the object starts it
 // again on its next update instead of holding a dead handle.
 TEST_F(ObjectTest, AReleasedLoopIsStartedAgain) {
-  ObjectSoundHooks sound = GetObjectSoundHooks();
-  sound.isSoundPlaying = [](int32_t handle) { return handle == g_seen.loops; };
-  SetObjectSoundHooks(sound);
+  audio_.tracksLoops = true;
   CObject* o = Place(kBox);
   o->UpdateAmbientSound(50.0f);
   ASSERT_EQ(g_seen.loops, 1);

@@ -6,7 +6,9 @@
 
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/models/car_clump_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/carcols_writer.h"
@@ -166,14 +168,15 @@ TEST_F(VehicleColoursTest, ThePlayersOwnPairIsPassedOverAndAmbientRepeatsAvoided
   g_playerModel = 10;
   uint8_t p = 0, s = 0;
   {
-    VehicleModelPlayerHooks player;
-    player.playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
-      *model = g_playerModel;
-      *p = 3;
-      *s = 4;
-      return true;
-    };
-    ScopedHooks<VehicleModelPlayerHooks> hooks{player};
+    struct PlayerInKart : PedService {
+      bool PlayerVehicle(int32_t& model, uint8_t& p, uint8_t& s) override {
+        model = g_playerModel;
+        p = 3;
+        s = 4;
+        return true;
+      }
+    } player;
+    ScopedService<PedService> guard{&player};
     car->ChooseVehicleColour(&p, &s);  // pair 1 is the player's: pair 0 instead
     EXPECT_EQ(p, 1);
     EXPECT_EQ(s, 2);
