@@ -17,7 +17,7 @@ class AnimationService {
   // Holds a resident group for the ped while one of its four slots is free.
   virtual void HoldAnimGroup(CPed*, int32_t /*group*/) {}
   // The group's stream item is loaded, requested or being read.
-  virtual bool AnimGroupStreaming(CPed*, int32_t /*group*/) { return false; }
+  virtual bool PedAnimGroupStreaming(CPed*, int32_t /*group*/) { return false; }
   // Requests the group, adds a reference and sets its release time.
   virtual void RequestAnimGroup(CPed*, int32_t /*group*/, int32_t /*releaseSeconds*/) {}
 

@@ -282,8 +282,7 @@ class PedService {
   // Objects and prop-anims ask:
   // The entity answerable for an attacker's damage (its driver, its owner).
   virtual CEntity* ResponsibleOf(CEntity* attacker) { return attacker; }
-  // Whether the player rides a vehicle above an object's level.
-  virtual bool PlayerInVehicleAboveLevel() { return false; }
+  // PlayerInVehicleAboveLevel, above: objects ask it too.
 
   // Vehicle records ask:
   // The model index and colours of the player's vehicle; false when none.

@@ -56,7 +56,7 @@ class WorldService {
 
   // A ped's control step asks:
   // The current area is the exterior.
-  virtual bool IsExteriorArea() { return false; }
+  virtual bool CurrentAreaIsExterior() { return false; }
   // A vertical test from z + 50 down to -50 finds the world shell.
   virtual bool ShellGroundBelow(float /*x*/, float /*y*/, float /*z*/) { return false; }
   // The triggers the ped stands in.

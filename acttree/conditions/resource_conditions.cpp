@@ -51,7 +51,7 @@ bool ConditionAnimationGroupLoaded::Evaluate(ActionContext* c) {
   }
   if (!Param<uint8_t>(offsetof(ConditionAnimGroupLoadedImage, request))) return false;
   // Asked for once: while the item is on its way nothing more is asked.
-  if (svc::Animation().AnimGroupStreaming(c->Ped, group)) return false;
+  if (svc::Animation().PedAnimGroupStreaming(c->Ped, group)) return false;
   svc::Animation().RequestAnimGroup(
       c->Ped, group,
       static_cast<int32_t>(Param<float>(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));

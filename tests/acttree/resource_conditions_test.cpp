@@ -33,7 +33,7 @@ struct FakeAnimation : AnimationService {
     return std::strcmp(name, "Boxing") == 0 ? 3 : -1;
   }
   void HoldAnimGroup(CPed*, int32_t) override { ++s->holds; }
-  bool AnimGroupStreaming(CPed*, int32_t) override { return s->streaming; }
+  bool PedAnimGroupStreaming(CPed*, int32_t) override { return s->streaming; }
   void RequestAnimGroup(CPed*, int32_t, int32_t seconds) override {
     ++s->requests;
     s->streaming = true;
