@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,12 +36,14 @@ struct FakeLoadingScreen : ShellService {
 class LevelFileTest : public ModelTableTest {
  protected:
   FakeLoadingScreen loadingScreen_;
-  ScopedService<ShellService> shell_{&loadingScreen_};
+  // Set after the base's set-up, which registers the game's own services.
+  std::optional<ScopedService<ShellService>> shell_;
   ScopedHooks<LevelFileTextureHooks> levelFileTextureHooks_;
   ScopedHooks<LevelFileSkyHooks> levelFileSkyHooks_;
   ScopedHooks<LevelFileEntityHooks> levelFileEntityHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
+    shell_.emplace(&loadingScreen_);
     Shown().clear();
     Asked().clear();
     LevelFileTextureHooks textures;
@@ -54,7 +57,10 @@ class LevelFileTest : public ModelTableTest {
     entities.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
     SetLevelFileEntityHooks(entities);
   }
-  void TearDown() override { ModelTableTest::TearDown(); }
+  void TearDown() override {
+    shell_.reset();
+    ModelTableTest::TearDown();
+  }
 };
 
 TEST(LevelFileBytes, WriterMatchesHandWrittenText) {
