@@ -171,7 +171,6 @@ void WireAllHooks() {
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
   InstallObjectPropHooks();
-  InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallScriptPedHooks();
   InstallMissionScriptHooks();

@@ -4,4 +4,6 @@
 
 class AudioProvider : public AudioService {
  public:
+  // The attribute sets ask, binding sound names:
+  int32_t SoundId(const char* name) override;
 };

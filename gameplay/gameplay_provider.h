@@ -4,4 +4,7 @@
 
 class GameplayProvider : public GameplayService {
  public:
+  // The clock conditions ask:
+  bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
+  bool ClockMinutes(int32_t* minutes) override;
 };

@@ -4,4 +4,6 @@
 
 class HudProvider : public HudService {
  public:
+  // The HUD conditions ask:
+  bool HudComponentVisible(int32_t kind) override;
 };

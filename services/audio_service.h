@@ -7,6 +7,10 @@
 class AudioService {
  public:
   virtual ~AudioService() = default;
+
+  // The attribute sets ask, binding sound names:
+  // The sound id of a cue name; 0 for none.
+  virtual int32_t SoundId(const char* /*name*/) { return 0; }
 };
 
 namespace svc {

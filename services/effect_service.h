@@ -7,6 +7,10 @@
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // The attribute sets ask, binding effect names:
+  // The effect definition id of a name; 0xFFFF for none.
+  virtual uint16_t EffectDefinitionId(const char* /*name*/) { return 0xFFFF; }
 };
 
 namespace svc {

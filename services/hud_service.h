@@ -7,6 +7,14 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // The HUD conditions ask:
+  // False for a kind outside 0-47 or a component that does not exist.
+  virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }
+  virtual bool WeaponHudLocked() { return false; }
+  virtual bool WeaponWheelOpen() { return false; }
+  // The photo the camera item took holds the screen.
+  virtual bool PictureFreeze() { return false; }
 };
 
 namespace svc {

@@ -19,3 +19,4 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+class ActionNode;

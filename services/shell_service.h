@@ -7,6 +7,11 @@
 class ShellService {
  public:
   virtual ~ShellService() = default;
+
+  // The action-tree loader asks:
+  virtual bool LoadingScreenUp() { return false; }
+  // Draws one step of the loading screen.
+  virtual void ShowLoadingStep(const char* /*title*/, const char* /*message*/) {}
 };
 
 namespace svc {

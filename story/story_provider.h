@@ -4,4 +4,7 @@
 
 class StoryProvider : public StoryService {
  public:
+  // The mission, errand, schedule and conversation conditions ask:
+  int32_t FindMission(HashID key) override;
+  bool MissionPassed(int32_t mission) override;
 };

@@ -39,7 +39,6 @@ const OwnerProbe kProbes[] = {
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
-    {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
@@ -53,7 +52,6 @@ const OwnerProbe kProbes[] = {
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
-    {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
@@ -64,7 +62,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
-  ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
@@ -88,7 +85,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
-  ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};

@@ -7,14 +7,15 @@
 
 #include <vector>
 
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/camera_tracks.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_provider.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/demo_act_trees.h"
 
@@ -107,9 +108,7 @@ class CameraTest : public WorldTest {
     SetCameraPedHooks(peds);
     SetCameraShellHooks(CameraShellHooks{});
     savedTracks_ = GetCameraTrackHooks();
-    savedConditions_ = GetConditionCameraHooks();
     InstallCameraTrackHooks();
-    InstallCameraConditionHooks();
     StartTreeSystemWithoutArchive();
     const std::vector<uint8_t> tree = CameraActionsTree();
     ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(tree.size()), tree.data(), nullptr),
@@ -127,7 +126,6 @@ class CameraTest : public WorldTest {
     ResetCameraState();
     ShutdownActionTrees();
     SetCameraTrackHooks(savedTracks_);
-    SetConditionCameraHooks(savedConditions_);
     delete ped_;
     CameraTestPedRecord() = CameraTestPed{};
     CameraTestPlanes().clear();
@@ -156,5 +154,5 @@ class CameraTest : public WorldTest {
   CameraPedHooks savedPeds_;
   CameraShellHooks savedShell_;
   CameraTrackHooks savedTracks_;
-  ConditionCameraHooks savedConditions_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
 };

@@ -11,7 +11,6 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/input_hooks.h"
@@ -24,8 +23,10 @@ extern "C" {
 #include "peds/player_slot.h"
 #include "script/player_commands.h"
 #include "script/script_command_handlers.h"
+#include "script/script_provider.h"
 #include "story/missions/mission_mgr.h"
 #include "tests/support/case_names.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
@@ -151,14 +152,14 @@ TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
 
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
   ScopedHooks<InputPlayerHooks> input;
-  ScopedHooks<ConditionButtonLockHooks> conditions;
+  ScopedProvider<ScriptService, ScriptProvider> script;
   InstallPlayerCommandHooks();
   Run(ScriptCmd_PlayerLockButtonInputsExcept, true, 2.0);
   ASSERT_NE(GetInputPlayerHooks().isButtonLocked, nullptr);
   EXPECT_TRUE(GetInputPlayerHooks().isButtonLocked(3));
   EXPECT_FALSE(GetInputPlayerHooks().isButtonLocked(2));
-  EXPECT_TRUE(GetConditionButtonLockHooks().locked());
-  EXPECT_TRUE(GetConditionButtonLockHooks().excepted(5));
+  EXPECT_TRUE(svc::Script().ButtonLockOn());
+  EXPECT_TRUE(svc::Script().ButtonLockExcepts(5));
 }
 
 // --- Control ----------------------------------------------------------------

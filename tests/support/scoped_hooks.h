@@ -19,14 +19,12 @@
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/nodes/action_tree_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
 #include "anim/am_manager.h"
@@ -161,19 +159,6 @@ template <>
 struct HookTable<ConditionVehicleHooks>
     : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
 template <>
-struct HookTable<ConditionCameraHooks>
-    : GetSetHookTable<ConditionCameraHooks, GetConditionCameraHooks, SetConditionCameraHooks> {};
-template <>
-struct HookTable<ConditionButtonLockHooks>
-    : GetSetHookTable<ConditionButtonLockHooks, GetConditionButtonLockHooks,
-                      SetConditionButtonLockHooks> {};
-template <>
-struct HookTable<ConditionHudHooks>
-    : GetSetHookTable<ConditionHudHooks, GetConditionHudHooks, SetConditionHudHooks> {};
-template <>
-struct HookTable<ConditionStoryHooks>
-    : GetSetHookTable<ConditionStoryHooks, GetConditionStoryHooks, SetConditionStoryHooks> {};
-template <>
 struct HookTable<ConditionPlaceHooks>
     : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
 template <>
@@ -210,9 +195,6 @@ template <>
 struct HookTable<ConditionWeaponHooks>
     : GetSetHookTable<ConditionWeaponHooks, GetConditionWeaponHooks, SetConditionWeaponHooks> {};
 
-template <>
-struct HookTable<ButesResolveHooks>
-    : GetSetHookTable<ButesResolveHooks, GetButesResolveHooks, SetButesResolveHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
@@ -280,13 +262,6 @@ struct HookTable<SpeakerLevelHooks>
     : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
 template <>
 struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
-template <>
-struct HookTable<ActionTreeScriptHooks>
-    : GetSetHookTable<ActionTreeScriptHooks, GetActionTreeScriptHooks, SetActionTreeScriptHooks> {};
-template <>
-struct HookTable<ActionTreeLoadingHooks>
-    : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
-                      SetActionTreeLoadingHooks> {};
 template <>
 struct HookTable<HeapOutOfMemoryHooks>
     : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
