@@ -29,6 +29,10 @@ class CameraService {
   // A camera button's state now and at the last update; false for an index
   // outside the table (read as up).
   virtual bool CameraButton(int32_t /*index*/, bool* /*down*/, bool* /*wasDown*/) { return false; }
+
+  // The first-person condition asks:
+  // The camera mode (2 first person); false when unknown.
+  virtual bool CameraMode(int32_t* /*mode*/) { return false; }
 };
 
 namespace svc {

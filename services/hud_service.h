@@ -15,6 +15,11 @@ class HudService {
   virtual bool WeaponWheelOpen() { return false; }
   // The photo the camera item took holds the screen.
   virtual bool PictureFreeze() { return false; }
+
+  // The front-end conditions ask:
+  // Whether the front end is up and the game time it last changed; false
+  // when nobody knows.
+  virtual bool FrontEndActive(bool* /*active*/, uint32_t* /*lastChangeMs*/) { return false; }
 };
 
 namespace svc {

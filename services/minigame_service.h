@@ -7,6 +7,11 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // The tagging conditions ask:
+  virtual bool TagWaiting() { return false; }
+  // The tag being drawn and its progress; false when none is.
+  virtual bool TagDrawing(float* /*progress*/) { return false; }
 };
 
 namespace svc {

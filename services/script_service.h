@@ -24,6 +24,10 @@ class ScriptService {
   virtual void TreeBranchLoaded(const char* /*name*/, ActionNode* /*root*/, int /*flag*/) {}
   // A tree is about to be destroyed.
   virtual void TreeBranchRemoved(ActionNode* /*root*/) {}
+
+  // The cutscene conditions ask:
+  // The scripts' non-interactive scene runs.
+  virtual bool NisActive() { return false; }
 };
 
 namespace svc {

@@ -27,6 +27,24 @@ class StoryService {
   virtual bool PeriodMinutes(int32_t /*period*/, int32_t* /*start*/, int32_t* /*end*/) {
     return false;
   }
+
+  // The mission-manager and cutscene conditions ask:
+  // The state of the mission in slot 0 (primary) or 1 (secondary); false when empty.
+  virtual bool SlotMissionState(int32_t /*slot*/, int32_t* /*state*/) { return false; }
+  virtual bool AnyMissionActive() { return false; }
+  // Whether the slot is active and runs that mission.
+  virtual bool SlotRunsMission(int32_t /*slot*/, int32_t /*mission*/) { return false; }
+  // Successes over every mission; false when nobody counts them.
+  virtual bool TotalSuccessCount(int32_t* /*count*/) { return false; }
+  virtual bool MissionStatus(int32_t /*mission*/, uint16_t* /*successCount*/, uint32_t* /*flags*/) {
+    return false;
+  }
+  // The answer to whether the running mission may be left; false when nobody answers.
+  virtual bool AskExitMission(bool /*ask*/, int32_t* /*answer*/) { return false; }
+  virtual bool CanLaunchMission() { return false; }
+  virtual bool ClassMissionActive() { return false; }
+  virtual bool IsMissionRunning(int32_t /*mission*/) { return false; }
+  virtual bool CutsceneRunning() { return false; }
 };
 
 namespace svc {

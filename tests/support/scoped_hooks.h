@@ -140,16 +140,6 @@ template <>
 struct HookTable<ConditionWorldHooks>
     : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
 template <>
-struct HookTable<ConditionMissionHooks>
-    : GetSetHookTable<ConditionMissionHooks, GetConditionMissionHooks, SetConditionMissionHooks> {};
-template <>
-struct HookTable<ConditionPresentationHooks>
-    : GetSetHookTable<ConditionPresentationHooks, GetConditionPresentationHooks,
-                      SetConditionPresentationHooks> {};
-template <>
-struct HookTable<ConditionAudioHooks>
-    : GetSetHookTable<ConditionAudioHooks, GetConditionAudioHooks, SetConditionAudioHooks> {};
-template <>
 struct HookTable<ConditionPedHooks>
     : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
 template <>
