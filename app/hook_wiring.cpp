@@ -130,7 +130,6 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
-  InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallScriptPedHooks();
   InstallMissionScriptHooks();

@@ -12,6 +12,5 @@ bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentAr
 
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
 
-#include "app/game.h"
 
 void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "acttree/nodes/butes_tree.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
@@ -809,10 +808,6 @@ void InstallAudioHooks() {
     BankManager().ChangeArea();
   };
   SetAreaAudioHooks(area);
-  // Projectile attribute sets name their sounds by cue.
-  ButesResolveHooks butes = GetButesResolveHooks();
-  butes.soundId = cSNDAudioManager::GetSoundId;
-  SetButesResolveHooks(butes);
 }
 
 void AudioRestartReset() { cSNDAudioManager::ShutDownForRestart(); }

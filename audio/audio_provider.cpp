@@ -40,3 +40,5 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, false, at);
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
+
+int32_t AudioProvider::SoundId(const char* name) { return cSNDAudioManager::GetSoundId(name); }

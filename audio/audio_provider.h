@@ -20,4 +20,6 @@ class AudioProvider : public AudioService {
   void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
+  // The attribute sets ask, binding sound names:
+  int32_t SoundId(const char* name) override;
 };

@@ -1,6 +1,5 @@
 // The camera's answers to the tables of the world, the presentation and the
 // pads, and what it reads of the peds.
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "app/core/pool.h"
 #include "app/core/user_input.h"
@@ -47,30 +46,7 @@ CPool* PedPool() { return CPools::GetPedPool(); }
 
 }  // namespace
 
-void InstallCameraConditionHooks() {
-  ConditionCameraHooks c;
-  c.desiredCamera = [] { return TheCamera.desired.controller; };
-  c.desiredCameraReset = [] { return TheCamera.desired.startFresh != 0; };
-  c.activeCameraKind = [] { return TheCamera.active; };
-  c.widescreen = [] { return TheCamera.letterboxMode != 0; };
-  c.playerControl = [] { return TheCamera.allowChange != 0; };
-  c.allowsScriptedChange = [] {
-    const int32_t kind = TheCamera.desired.kind;
-    return (kind == 1 || kind == 2) && TheCamera.allowScriptedChange != 0;
-  };
-  c.fadeState = [] { return static_cast<int32_t>(TheCamera.GetFadeState()); };
-  c.blending = [] { return TheCamera.blend.active != 0; };
-  c.button = [](int32_t index, bool* down, bool* wasDown) {
-    if (index < 0 || index >= 9) return false;
-    *down = TheCamera.buttons[index][0] != 0;
-    *wasDown = TheCamera.buttons[index][1] != 0;
-    return true;
-  };
-  SetConditionCameraHooks(c);
-}
-
 void InstallCameraHooks() {
-  InstallCameraConditionHooks();
   OcclusionHooks occlusion;
   occlusion.getCamera = [](OcclusionCamera* out) {
     if (!TheCamera.HasCameraPose()) return false;

@@ -289,5 +289,3 @@ uint64_t HashCameraState(uint64_t h);
 // The camera's share of the world's, the presentation's and the input's hook
 // tables.
 void InstallCameraHooks();
-// The camera conditions' table alone (InstallCameraHooks fills it too).
-void InstallCameraConditionHooks();

@@ -20,4 +20,14 @@ class CameraProvider : public CameraService {
   bool ViewDirection(float& dx, float& dy) override;
   void LeaveCloseModesForFollow() override;
   bool HandleInput(const UserInput& event) override;
+  // The camera and button conditions ask:
+  bool DesiredCamera(int32_t* controller) override;
+  bool DesiredCameraReset() override;
+  bool ActiveCameraKind(int32_t* kind) override;
+  bool Widescreen() override;
+  bool PlayerCameraControl() override;
+  bool AllowsScriptedCameraChange() override;
+  int32_t FadeState() override;
+  bool CameraBlending() override;
+  bool CameraButton(int32_t index, bool* down, bool* wasDown) override;
 };

@@ -15,4 +15,14 @@ int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
 int32_t GameplayProvider::Season() { return CChapterInfo::GetSeason(); }
 void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
+#include "gameplay/game_clock.h"
+
+bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32_t endHour,
+                                   int32_t endMinute) {
+  return CGameClock::IsTimeInRange(startHour, startMinute, endHour, endMinute);
+}
+
+bool GameplayProvider::ClockMinutes(int32_t* minutes) {
+  *minutes = CGameClock::GetHours() * 60 + CGameClock::GetMinutes();
+  return true;
 }

@@ -10,4 +10,7 @@ class GameplayProvider : public GameplayService {
   int32_t Season() override;
   // Objects ask:
   void CollectCollectible(int32_t id) override;
+  // The clock conditions ask:
+  bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
+  bool ClockMinutes(int32_t* minutes) override;
 };

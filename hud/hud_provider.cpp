@@ -15,7 +15,6 @@ bool HudProvider::IsFrontEndActive() {
   return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
 }
 
-#include "frontend/text_database.h"
 
 // The text database's texts are UTF-16; the completion categories compare
 // the first letters of plain names.
@@ -28,4 +27,9 @@ const char* HudProvider::LookupPlainText(const char* key) {
     plain[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : '?';
   plain[n] = 0;
   return plain;
+#include "hud/hud_component.h"
+
+bool HudProvider::HudComponentVisible(int32_t kind) {
+  const HUDComponent* c = HUDManager::GetComponent(kind);
+  return c && c->IsVisible();
 }

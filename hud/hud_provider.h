@@ -10,4 +10,6 @@ class HudProvider : public HudService {
   bool IsFrontEndActive() override;
 
   const char* LookupPlainText(const char* key) override;
+  // The HUD conditions ask:
+  bool HudComponentVisible(int32_t kind) override;
 };

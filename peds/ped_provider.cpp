@@ -123,7 +123,6 @@ uint32_t PedProvider::PropTargetSocket(CPed* ped, const CEntity* e) {
 
 CEntity* PedProvider::ChooseTarget(CPed* ped, bool, bool) { return ped->GetTarget(); }
 #include "acttree/conditions/weapon_condition_hooks.h"
-#include "peds/ped.h"
 
 // The ped keeps only the weapon in hand until the weapons land: nothing
 // desired, no last weapon.
@@ -132,7 +131,6 @@ bool PedProvider::WeaponState(CPed* p, ConditionWeaponState* s) {
   *s = ConditionWeaponState{};
   s->held = p->heldWeapon;
   return true;
-#include "peds/ped_services_state.h"
 #include "platform/call_record.h"
 
 bool PedProvider::PlayerExists() { return g_pedServices.player.has_value(); }
@@ -185,7 +183,6 @@ void PedProvider::HoldPedsForLoading(bool hold) {
     }
   }
 }
-#include "peds/ped.h"
 #include "world/collision/builtin_col_models.h"
 
 void PedProvider::PosePlacement(const CPed* ped, CVector& position, float& heading) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "acttree/nodes/action_tree_hooks.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
 
@@ -65,19 +64,3 @@ const ActionTreeFileRecord* CActionTreeFileList::Get(int i) {
   return i >= 0 && i < g_count ? &g_records[i] : nullptr;
 }
 void CActionTreeFileList::Reset() { g_count = 0; }
-
-// --- The loader's branch hooks ------------------------------------------------------
-
-namespace {
-void ListLoadedBranch(const char* name, ActionNode* root, int flag) {
-  CActionTreeFileList::Add(name, root, flag != 0);
-}
-void UnlistRemovedBranch(ActionNode* root) { CActionTreeFileList::RemoveByBank(root); }
-}  // namespace
-
-void InstallScriptActionTreeHooks() {
-  ActionTreeScriptHooks hooks;
-  hooks.branchLoaded = ListLoadedBranch;
-  hooks.branchRemoved = UnlistRemovedBranch;
-  SetActionTreeScriptHooks(hooks);
-}

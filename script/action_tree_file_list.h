@@ -28,9 +28,5 @@ class CActionTreeFileList {
   static void Reset();
 };
 
-// Fills the action-tree loader's branch hooks: every tree it preloads or
-// binds on demand is listed here, and leaves the list when destroyed.
-void InstallScriptActionTreeHooks();
-
 // Name key of the last part of a path ('/' or '\\' separated).
 uint32_t ActionTreeFileKey(const char* path);

@@ -12,7 +12,6 @@
 #include "app/core/general_maths.h"
 #include "app/core/loading_progress.h"
 #include "app/core/user_input.h"
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "camera/camera_manager.h"
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
@@ -156,10 +155,6 @@ uint64_t HashPlayerCommandState(uint64_t h) {
 }
 
 void InstallPlayerCommandHooks() {
-  ConditionButtonLockHooks lock;
-  lock.locked = IsPlayerButtonLockOn;
-  lock.excepted = IsPlayerButtonAllowed;
-  SetConditionButtonLockHooks(lock);
 }
 
 // --- Creation and position --------------------------------------------------

@@ -44,5 +44,5 @@ bool IsPlayerButtonLocked(int32_t button);
 void ResetPlayerCommandState();
 // Folds the button lock into a running FNV-1a hash.
 uint64_t HashPlayerCommandState(uint64_t h);
-// The lock's answers for the pads and the action-tree conditions.
+// The lock's answer for the pads.
 void InstallPlayerCommandHooks();

@@ -3,3 +3,18 @@
 #include "script/player_commands.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
+#include "script/action_tree_file_list.h"
+
+bool ScriptProvider::ButtonLockOn() { return IsPlayerButtonLockOn(); }
+
+bool ScriptProvider::ButtonLockExcepts(int32_t input) { return IsPlayerButtonAllowed(input); }
+
+// Every tree the loader preloads or binds on demand is listed, and leaves the
+// list when destroyed.
+void ScriptProvider::TreeBranchLoaded(const char* name, ActionNode* root, int flag) {
+  CActionTreeFileList::Add(name, root, flag != 0);
+}
+
+void ScriptProvider::TreeBranchRemoved(ActionNode* root) {
+  CActionTreeFileList::RemoveByBank(root);
+}

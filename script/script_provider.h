@@ -5,4 +5,11 @@
 class ScriptProvider : public ScriptService {
  public:
   bool IsPlayerButtonLocked(int button) override;
+  // The button and script conditions ask:
+  bool ButtonLockOn() override;
+  bool ButtonLockExcepts(int32_t input) override;
+
+  // The action-tree loader tells:
+  void TreeBranchLoaded(const char* name, ActionNode* root, int flag) override;
+  void TreeBranchRemoved(ActionNode* root) override;
 };

@@ -54,6 +54,17 @@ class AudioService {
   virtual bool UnloadPropSoundBank(CPropAnim* /*prop*/) { return false; }
   // A named sound at a spot (a door falling shut).
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
+  // The attribute sets ask, binding sound names:
+  // The sound id of a cue name; 0 for none.
+  virtual int32_t SoundId(const char* /*name*/) { return 0; }
+
+  // The streaming and speech conditions ask:
+  // The cutscene stream's state (7 ready).
+  virtual int32_t CutsceneStreamState() { return 0; }
+  virtual bool MusicPreloadReady() { return false; }
+  virtual bool IsBankLoaded(const char* /*fileName*/) { return false; }
+  virtual int32_t CurrentSpeechChannel() { return 0; }
+  virtual bool SpeechChannelIdle(int32_t /*channel*/) { return false; }
 };
 
 namespace svc {

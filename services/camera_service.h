@@ -55,6 +55,28 @@ class CameraService {
   // Objects ask:
   // The camera's direction; false while there is none.
   virtual bool CameraDirection(CVector& /*out*/) { return false; }
+  // The camera and button conditions ask:
+  // The controller the manager is asked to move to; false when unknown.
+  virtual bool DesiredCamera(int32_t* /*controller*/) { return false; }
+  // Whether the desired controller starts fresh rather than blending in.
+  virtual bool DesiredCameraReset() { return false; }
+  // The kind of the running controller; false when unknown.
+  virtual bool ActiveCameraKind(int32_t* /*kind*/) { return false; }
+  virtual bool Widescreen() { return false; }
+  // Whether the player may change the camera (unlocked).
+  virtual bool PlayerCameraControl() { return true; }
+  // Whether a script may change the desired controller now.
+  virtual bool AllowsScriptedCameraChange() { return false; }
+  // 0 clear, 1 faded to black, 2 fading.
+  virtual int32_t FadeState() { return 0; }
+  virtual bool CameraBlending() { return false; }
+  // A camera button's state now and at the last update; false for an index
+  // outside the table (read as up).
+  virtual bool CameraButton(int32_t /*index*/, bool* /*down*/, bool* /*wasDown*/) { return false; }
+
+  // The first-person condition asks:
+  // The camera mode (2 first person); false when unknown.
+  virtual bool CameraMode(int32_t* /*mode*/) { return false; }
 };
 
 namespace svc {

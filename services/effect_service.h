@@ -36,6 +36,9 @@ class EffectService {
   // Objects ask:
   // An object-data effect played at a spot.
   virtual void PlayObjectEffect(uint16_t /*effect*/, const CVector& /*at*/) {}
+  // The attribute sets ask, binding effect names:
+  // The effect definition id of a name; 0xFFFF for none.
+  virtual uint16_t EffectDefinitionId(const char* /*name*/) { return 0xFFFF; }
 };
 
 namespace svc {

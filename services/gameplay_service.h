@@ -78,6 +78,16 @@ class GameplayService {
   // Vehicle records ask:
   // The current weather type (0 while there is no weather).
   virtual int32_t WeatherType() { return 0; }
+  // The clock conditions ask:
+  // Whether the clock reads within [start, end), over midnight if it wraps.
+  virtual bool TimeInRange(int32_t /*startHour*/, int32_t /*startMinute*/, int32_t /*endHour*/,
+                           int32_t /*endMinute*/) {
+    return false;
+  }
+  // Minutes of the day; false without a clock.
+  virtual bool ClockMinutes(int32_t* /*minutes*/) { return false; }
+  // Days since the game began; false without a clock.
+  virtual bool DayCounter(int32_t* /*day*/) { return false; }
 };
 
 namespace svc {

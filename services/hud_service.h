@@ -35,6 +35,18 @@ class HudService {
   // Objects and prop-anims ask:
   // The radar's blips on an entity of a kind (its pool index or handle) go.
   virtual void RemoveBlips(int32_t /*kind*/, int32_t /*index*/) {}
+  // The HUD conditions ask:
+  // False for a kind outside 0-47 or a component that does not exist.
+  virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }
+  virtual bool WeaponHudLocked() { return false; }
+  virtual bool WeaponWheelOpen() { return false; }
+  // The photo the camera item took holds the screen.
+  virtual bool PictureFreeze() { return false; }
+
+  // The front-end conditions ask:
+  // Whether the front end is up and the game time it last changed; false
+  // when nobody knows.
+  virtual bool FrontEndActive(bool* /*active*/, uint32_t* /*lastChangeMs*/) { return false; }
 };
 
 namespace svc {

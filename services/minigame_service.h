@@ -23,6 +23,10 @@ class MinigameService {
   virtual bool DodgeballRunning() { return false; }
   virtual bool DodgeballHeld(const CEntity* /*ball*/) { return false; }
   virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
+  // The tagging conditions ask:
+  virtual bool TagWaiting() { return false; }
+  // The tag being drawn and its progress; false when none is.
+  virtual bool TagDrawing(float* /*progress*/) { return false; }
 };
 
 namespace svc {

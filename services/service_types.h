@@ -50,3 +50,4 @@ struct PedNodeCooldowns;
 struct SphereSweep;
 struct BallFriction;
 struct FightCollisionButes;
+class ActionNode;

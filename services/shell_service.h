@@ -37,6 +37,10 @@ class ShellService {
   // The user-input manager asks:
   // The game-state manager's busy value; 0 when idle.
   virtual int32_t GameStateBusy() { return 0; }
+  // The action-tree loader asks:
+  virtual bool LoadingScreenUp() { return false; }
+  // Draws one step of the loading screen.
+  virtual void ShowLoadingStep(const char* /*title*/, const char* /*message*/) {}
 };
 
 namespace svc {

@@ -10,4 +10,7 @@ class StoryProvider : public StoryService {
   bool PlacementConditionMet(uint32_t kind, uint32_t key) override;
   bool IsCutsceneLoading() override;
   void RemoveEverythingForCutscene() override;
+  // The mission, errand, schedule and conversation conditions ask:
+  int32_t FindMission(HashID key) override;
+  bool MissionPassed(int32_t mission) override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// What the state, player, world, mode and audio conditions ask of the rest of
+// What the state, player and world conditions ask of the rest of
 // the game, one table per owner. Each owner fills its table when it starts;
 // a condition whose question has no answer is false.
 #include <cstdint>
@@ -62,53 +62,12 @@ struct ConditionWorldHooks {
   uint32_t (*gameTimeMs)() = nullptr;
 };
 
-// The mission manager (missions).
-struct ConditionMissionHooks {
-  // The state of the mission in slot 0 (primary) or 1 (secondary); false when empty.
-  bool (*slotMissionState)(int32_t slot, int32_t* state) = nullptr;
-  bool (*isAnyMissionActive)() = nullptr;
-  int32_t (*findMission)(HashID key) = nullptr;
-  // Slot active and running mission index.
-  bool (*slotRunsMission)(int32_t slot, int32_t mission) = nullptr;
-  int32_t (*totalSuccessCount)() = nullptr;
-  bool (*missionStatus)(int32_t mission, uint16_t* successCount, uint32_t* flags) = nullptr;
-  int32_t (*askExitMission)(bool ask) = nullptr;
-  bool (*canLaunch)() = nullptr;
-  bool (*classMissionActive)() = nullptr;
-  bool (*isMissionRunning)(int32_t mission) = nullptr;
-};
-
-// Camera, HUD, cutscenes and the front end (presentation).
-struct ConditionPresentationHooks {
-  int32_t (*cameraMode)() = nullptr;  // 2 = first person
-  bool (*tagWaiting)() = nullptr;
-  bool (*tagDrawing)(float* progress) = nullptr;
-  bool (*nisActive)() = nullptr;
-  bool (*cutsceneRunning)() = nullptr;
-  bool (*frontEndActive)(uint32_t* lastChangeMs) = nullptr;
-};
-
-// Streams, banks and speech (audio).
-struct ConditionAudioHooks {
-  int32_t (*cutsceneStreamState)() = nullptr;  // 7 = ready
-  bool (*musicPreloadReady)() = nullptr;
-  bool (*isBankLoaded)(const char* fileName) = nullptr;
-  int32_t (*currentSpeechChannel)() = nullptr;
-  bool (*speechChannelIdle)(int32_t channel) = nullptr;
-};
-
 void SetConditionPlayerHooks(const ConditionPlayerHooks& hooks);
 const ConditionPlayerHooks& GetConditionPlayerHooks();
 void SetConditionModelHooks(const ConditionModelHooks& hooks);
 const ConditionModelHooks& GetConditionModelHooks();
 void SetConditionWorldHooks(const ConditionWorldHooks& hooks);
 const ConditionWorldHooks& GetConditionWorldHooks();
-void SetConditionMissionHooks(const ConditionMissionHooks& hooks);
-const ConditionMissionHooks& GetConditionMissionHooks();
-void SetConditionPresentationHooks(const ConditionPresentationHooks& hooks);
-const ConditionPresentationHooks& GetConditionPresentationHooks();
-void SetConditionAudioHooks(const ConditionAudioHooks& hooks);
-const ConditionAudioHooks& GetConditionAudioHooks();
 
 // The byte the motion tracks set while the parametric value stands still.
 void SetParametricStatic(bool value);

@@ -1,13 +1,13 @@
 // (The kinds' header comes through registered_kinds.h, after ConditionOf.)
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/tree_body.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
 
 namespace {
-ConditionCameraHooks g_camera;
-ConditionButtonLockHooks g_lock;
-ConditionHudHooks g_hud;
-ConditionStoryHooks g_story;
-
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
 constexpr uint32_t kC = 12;
@@ -16,18 +16,15 @@ constexpr int32_t kHudKinds = 48;
 constexpr int32_t kDaysPerWeek = 7;
 constexpr int32_t kMinutesPerDay = 24 * 60;
 
-bool Ask(bool (*hook)()) { return hook && hook(); }
-int32_t AskInt(int32_t (*hook)(), int32_t none) { return hook ? hook() : none; }
-
 // The lock's input number of camera buttons 0-8; -1 where the lock does not
 // apply (button 5).
 constexpr int32_t kButtonInputs[] = {10, 2, 3, 6, 7, -1, 9, 2, 3};
 
 bool ButtonDown(int32_t index, bool* down, bool* wasDown) {
   *down = *wasDown = false;
-  if (!g_camera.button || !g_camera.button(index, down, wasDown)) return false;
-  if (index >= 0 && index <= 8 && kButtonInputs[index] >= 0 && Ask(g_lock.locked) &&
-      !(g_lock.excepted && g_lock.excepted(kButtonInputs[index])))
+  if (!svc::Camera().CameraButton(index, down, wasDown)) return false;
+  if (index >= 0 && index <= 8 && kButtonInputs[index] >= 0 && svc::Script().ButtonLockOn() &&
+      !svc::Script().ButtonLockExcepts(kButtonInputs[index]))
     *down = *wasDown = false;
   return true;
 }
@@ -35,21 +32,11 @@ bool ButtonDown(int32_t index, bool* down, bool* wasDown) {
 // A mission named by key, looked up once into the record's cache word.
 int32_t CachedMission(ObjectImage& image, uint32_t keyOffset, uint32_t cacheOffset) {
   if (image.Get<int32_t>(cacheOffset) == -2) {
-    if (!g_story.findMission) return -1;
-    image.Set<int32_t>(cacheOffset, g_story.findMission(image.Get<uint32_t>(keyOffset)));
+    image.Set<int32_t>(cacheOffset, svc::Story().FindMission(image.Get<uint32_t>(keyOffset)));
   }
   return image.Get<int32_t>(cacheOffset);
 }
 }  // namespace
-
-void SetConditionCameraHooks(const ConditionCameraHooks& hooks) { g_camera = hooks; }
-const ConditionCameraHooks& GetConditionCameraHooks() { return g_camera; }
-void SetConditionButtonLockHooks(const ConditionButtonLockHooks& hooks) { g_lock = hooks; }
-const ConditionButtonLockHooks& GetConditionButtonLockHooks() { return g_lock; }
-void SetConditionHudHooks(const ConditionHudHooks& hooks) { g_hud = hooks; }
-const ConditionHudHooks& GetConditionHudHooks() { return g_hud; }
-void SetConditionStoryHooks(const ConditionStoryHooks& hooks) { g_story = hooks; }
-const ConditionStoryHooks& GetConditionStoryHooks() { return g_story; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
@@ -74,55 +61,59 @@ bool ConditionButtonState::Evaluate(ActionContext*) {
 
 ACT_DEFAULTS(ConditionCameraDesired) { SetParam<int32_t>(kA, 1); }
 bool ConditionCameraDesired::Evaluate(ActionContext*) {
-  return g_camera.desiredCamera && g_camera.desiredCamera() == Param<int32_t>(kA);
+  int32_t desired = 0;
+  return svc::Camera().DesiredCamera(&desired) && desired == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionCameraActive) {}
 bool ConditionCameraActive::Evaluate(ActionContext*) {
-  return g_camera.activeCameraKind && g_camera.activeCameraKind() == Param<int32_t>(kA);
+  int32_t kind = 0;
+  return svc::Camera().ActiveCameraKind(&kind) && kind == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionCameraDesiredReset) {}
 bool ConditionCameraDesiredReset::Evaluate(ActionContext*) {
-  return Ask(g_camera.desiredCameraReset) && AskInt(g_camera.desiredCamera, 0) != 0;
+  int32_t desired = 0;
+  return svc::Camera().DesiredCameraReset() && svc::Camera().DesiredCamera(&desired) &&
+         desired != 0;
 }
 
 ACT_DEFAULTS(ConditionCameraLocked) {}
 bool ConditionCameraLocked::Evaluate(ActionContext*) {
-  return g_camera.playerControl && !g_camera.playerControl();
+  return !svc::Camera().PlayerCameraControl();
 }
 
 ACT_DEFAULTS(ConditionCameraAllowScriptedChange) {}
 bool ConditionCameraAllowScriptedChange::Evaluate(ActionContext*) {
-  return Ask(g_camera.allowsScriptedChange);
+  return svc::Camera().AllowsScriptedCameraChange();
 }
 
 ACT_DEFAULTS(ConditionCameraBlending) {}
-bool ConditionCameraBlending::Evaluate(ActionContext*) { return Ask(g_camera.blending); }
+bool ConditionCameraBlending::Evaluate(ActionContext*) { return svc::Camera().CameraBlending(); }
 
 ACT_DEFAULTS(ConditionCameraFading) {}
-bool ConditionCameraFading::Evaluate(ActionContext*) { return AskInt(g_camera.fadeState, 0) == 2; }
+bool ConditionCameraFading::Evaluate(ActionContext*) { return svc::Camera().FadeState() == 2; }
 
 ACT_DEFAULTS(ConditionCameraInWidescreen) {}
-bool ConditionCameraInWidescreen::Evaluate(ActionContext*) { return Ask(g_camera.widescreen); }
+bool ConditionCameraInWidescreen::Evaluate(ActionContext*) { return svc::Camera().Widescreen(); }
 
 ACT_DEFAULTS(ConditionHudComponentVisible) {}
 bool ConditionHudComponentVisible::Evaluate(ActionContext*) {
   const int32_t kind = Param<int32_t>(kA);
-  return kind >= 0 && kind < kHudKinds && g_hud.componentVisible && g_hud.componentVisible(kind);
+  return kind >= 0 && kind < kHudKinds && svc::Hud().HudComponentVisible(kind);
 }
 
 ACT_DEFAULTS(ConditionWeaponHudLocked) {}
-bool ConditionWeaponHudLocked::Evaluate(ActionContext*) { return Ask(g_hud.weaponsLocked); }
+bool ConditionWeaponHudLocked::Evaluate(ActionContext*) { return svc::Hud().WeaponHudLocked(); }
 
 ACT_DEFAULTS(ConditionWeaponHudActive) {}
-bool ConditionWeaponHudActive::Evaluate(ActionContext*) { return Ask(g_hud.weaponWheelOpen); }
+bool ConditionWeaponHudActive::Evaluate(ActionContext*) { return svc::Hud().WeaponWheelOpen(); }
 
 ACT_DEFAULTS(ConditionWeaponWheelOn) {}
-bool ConditionWeaponWheelOn::Evaluate(ActionContext*) { return Ask(g_hud.weaponWheelOpen); }
+bool ConditionWeaponWheelOn::Evaluate(ActionContext*) { return svc::Hud().WeaponWheelOpen(); }
 
 ACT_DEFAULTS(ConditionIsTakingPictureFreeze) {}
-bool ConditionIsTakingPictureFreeze::Evaluate(ActionContext*) { return Ask(g_hud.pictureFreeze); }
+bool ConditionIsTakingPictureFreeze::Evaluate(ActionContext*) { return svc::Hud().PictureFreeze(); }
 
 // --- Missions, errands, schedule, clock, conversations, scripts ------------------------
 
@@ -133,14 +124,14 @@ TypeIdSlot g_missionCondType;
 
 ACT_DEFAULTS(CConversationActiveCond) {}
 bool CConversationActiveCond::Evaluate(ActionContext* context) {
-  return Ask(g_story.conversationRunning) && !(context && context->Ped);
+  return svc::Story().ConversationRunning() && !(context && context->Ped);
 }
 const char* CConversationActiveCond::Name() const { return "ConversationActive"; }
 TypeId CConversationActiveCond::GetTypeId() { return Condition::GetTypeId(); }
 
 ACT_DEFAULTS(CErrandCond) {}
 bool CErrandCond::Evaluate(ActionContext*) {
-  return g_story.errandCompletions && g_story.errandCompletions(Param<int32_t>(kA)) > 0;
+  return svc::Story().ErrandCompletions(Param<int32_t>(kA)) > 0;
 }
 
 ACT_DEFAULTS(ConditionLastMission) {
@@ -149,29 +140,28 @@ ACT_DEFAULTS(ConditionLastMission) {
 }
 bool ConditionLastMission::Evaluate(ActionContext*) {
   const int32_t mission = CachedMission(Image(), kA, kC);
-  if (mission < 0 || !g_story.runningMission) return false;
-  return g_story.runningMission(Param<uint8_t>(kB) ? 0 : 1) == mission;
+  if (mission < 0) return false;
+  return svc::Story().RunningMission(Param<uint8_t>(kB) ? 0 : 1) == mission;
 }
 
 ACT_DEFAULTS(CMissionUnlockedCond) { SetParam<int32_t>(kB, -2); }
 bool CMissionUnlockedCond::Evaluate(ActionContext*) {
   const int32_t mission = CachedMission(Image(), kA, kB);
   if (mission < 0) return false;
-  return (g_story.missionPassed && g_story.missionPassed(mission)) ||
-         (g_story.missionUnlocked && g_story.missionUnlocked(mission));
+  return svc::Story().MissionPassed(mission) || svc::Story().MissionUnlocked(mission);
 }
 
 ACT_DEFAULTS(CClassSkippedCond) { SetParam<int32_t>(kA, 1); }
 bool CClassSkippedCond::Evaluate(ActionContext*) {
-  if (!g_story.classesSkipped) return false;
-  const int32_t skipped = g_story.classesSkipped();
+  int32_t skipped = 0;
+  if (!svc::Story().ClassesSkipped(&skipped)) return false;
   return Param<uint8_t>(kB) ? skipped < Param<int32_t>(kA) : skipped >= Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(CTimeCond) {}
 bool CTimeCond::Evaluate(ActionContext*) {
-  return g_story.timeInRange && g_story.timeInRange(Param<int32_t>(kA), Param<int32_t>(kB),
-                                                    Param<int32_t>(kC), Param<int32_t>(kD));
+  return svc::Gameplay().TimeInRange(Param<int32_t>(kA), Param<int32_t>(kB), Param<int32_t>(kC),
+                                     Param<int32_t>(kD));
 }
 const char* CTimeCond::Name() const { return "TimeCond"; }
 TypeId CTimeCond::GetTypeId() { return g_timeCondType.Get(); }
@@ -184,13 +174,13 @@ bool CPeriodCond::Evaluate(ActionContext*) {
   if (Param<int32_t>(kD) == -1) {
     const TreeBody* body = Body();
     const char* name = body ? body->Text(Param<uint32_t>(kA)) : nullptr;
-    if (!name || !g_story.findPeriod) return false;
-    SetParam<int32_t>(kD, g_story.findPeriod(name));
+    if (!name) return false;
+    SetParam<int32_t>(kD, svc::Story().FindPeriod(name));
   }
-  int32_t start = 0, end = 0;
+  int32_t start = 0, end = 0, now = 0;
   const int32_t period = Param<int32_t>(kD);
-  if (period < 0 || !g_story.periodMinutes || !g_story.periodMinutes(period, &start, &end) ||
-      !g_story.clockMinutes)
+  if (period < 0 || !svc::Story().PeriodMinutes(period, &start, &end) ||
+      !svc::Gameplay().ClockMinutes(&now))
     return false;
   const int32_t length = Param<int32_t>(kC);
   // Wide, so minutes from the tree's data cannot overflow.
@@ -200,13 +190,13 @@ bool CPeriodCond::Evaluate(ActionContext*) {
   const auto since = [&](int64_t minute) {
     return ((minute - from) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
   };
-  return since(g_story.clockMinutes()) < since(to);
+  return since(now) < since(to);
 }
 
 ACT_DEFAULTS(CDayCond) { SetParam<uint8_t>(kB, 1); }
 bool CDayCond::Evaluate(ActionContext*) {
-  if (!g_story.dayCounter) return false;
-  int32_t day = g_story.dayCounter();
+  int32_t day = 0;
+  if (!svc::Gameplay().DayCounter(&day)) return false;
   if (Param<uint8_t>(kB)) day = ((day % kDaysPerWeek) + kDaysPerWeek) % kDaysPerWeek;
   return day == Param<int32_t>(kA);
 }
@@ -214,11 +204,12 @@ bool CDayCond::Evaluate(ActionContext*) {
 ACT_DEFAULTS(CLuaCond) {}
 bool CLuaCond::Evaluate(ActionContext*) {
   const TreeBody* body = Body();
-  if (!body || !g_story.scriptFunction) return false;
+  if (!body) return false;
   const char* script = body->Text(Param<uint32_t>(kC));
   const char* function = body->Text(Param<uint32_t>(kD));
   int32_t result = 0;
-  return script && function && g_story.scriptFunction(script, function, &result) && result > 0;
+  return script && function && svc::Script().CallScriptFunction(script, function, &result) &&
+         result > 0;
 }
 const char* CLuaCond::Name() const { return "LuaCond"; }
 TypeId CLuaCond::GetTypeId() { return Condition::GetTypeId(); }
@@ -228,13 +219,13 @@ bool CMissionCond::Evaluate(ActionContext*) {
   int32_t mission = -1;
   const HashID key = Param<uint32_t>(kA);
   if (key == ComputeNameHash("CurrentMission")) {
-    mission = AskInt(g_story.currentMission, -1);
+    mission = svc::Story().CurrentMission();
   } else if (key == ComputeNameHash("CurrentClassMission")) {
-    mission = AskInt(g_story.currentClassMission, -1);
+    mission = svc::Story().CurrentClassMission();
   } else {
     mission = CachedMission(Image(), kA, kB);
   }
-  return mission >= 0 && g_story.missionPassed && g_story.missionPassed(mission);
+  return mission >= 0 && svc::Story().MissionPassed(mission);
 }
 const char* CMissionCond::Name() const { return "MissionCond"; }
 TypeId CMissionCond::GetTypeId() { return g_missionCondType.Get(); }

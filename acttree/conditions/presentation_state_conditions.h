@@ -8,7 +8,6 @@
 #include "acttree/conditions/condition_kind.h"
 #include "acttree/core/condition_images.h"
 #include "acttree/core/type_id.h"
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "app/core/name_hash.h"
 
 ACT_KIND_CONDITION(ConditionButtonState, ConditionRecordImage<12>)

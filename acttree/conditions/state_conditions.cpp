@@ -4,6 +4,7 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/registered_kinds.h"
+#include "services/camera_service.h"
 
 namespace {
 ConditionPlayerHooks g_player;
@@ -112,8 +113,8 @@ bool ConditionHitStunFinished::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionFirstPerson) {}
 bool ConditionFirstPerson::Evaluate(ActionContext*) {
-  const auto& h = GetConditionPresentationHooks();
-  return h.cameraMode && h.cameraMode() == 2;
+  int32_t mode = 0;
+  return svc::Camera().CameraMode(&mode) && mode == 2;
 }
 
 ACT_DEFAULTS(ConditionIsPlayerFatigued) {}

@@ -2,12 +2,14 @@
 
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/registered_kinds.h"
+#include "services/audio_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
 
 namespace {
 ConditionWorldHooks g_world;
-ConditionMissionHooks g_missions;
-ConditionPresentationHooks g_presentation;
-ConditionAudioHooks g_audio;
 
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
@@ -34,22 +36,11 @@ bool WearingOutfit(HashID key) {
   const auto& p = GetConditionPlayerHooks();
   return p.isWearingOutfit && p.isWearingOutfit(key);
 }
-int32_t FindMission(HashID key) {
-  return g_missions.findMission ? g_missions.findMission(key) : -1;
-}
 bool Ask(bool (*hook)()) { return hook && hook(); }
 }  // namespace
 
 void SetConditionWorldHooks(const ConditionWorldHooks& hooks) { g_world = hooks; }
 const ConditionWorldHooks& GetConditionWorldHooks() { return g_world; }
-void SetConditionMissionHooks(const ConditionMissionHooks& hooks) { g_missions = hooks; }
-const ConditionMissionHooks& GetConditionMissionHooks() { return g_missions; }
-void SetConditionPresentationHooks(const ConditionPresentationHooks& hooks) {
-  g_presentation = hooks;
-}
-const ConditionPresentationHooks& GetConditionPresentationHooks() { return g_presentation; }
-void SetConditionAudioHooks(const ConditionAudioHooks& hooks) { g_audio = hooks; }
-const ConditionAudioHooks& GetConditionAudioHooks() { return g_audio; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
@@ -128,10 +119,9 @@ bool ConditionClothingSpecialKiss::Evaluate(ActionContext*) {
 
 ACT_DEFAULTS(ConditionMissionActive) {}
 bool ConditionMissionActive::Evaluate(ActionContext*) {
-  if (!g_missions.slotMissionState) return false;
   for (int32_t slot = 0; slot < 2; ++slot) {
     int32_t state = 0;
-    if (g_missions.slotMissionState(slot, &state) && state != 0 && state != 11) return true;
+    if (svc::Story().SlotMissionState(slot, &state) && state != 0 && state != 11) return true;
   }
   return false;
 }
@@ -139,10 +129,9 @@ bool ConditionMissionActive::Evaluate(ActionContext*) {
 ACT_DEFAULTS(ConditionOnMission) {}
 bool ConditionOnMission::Evaluate(ActionContext*) {
   const HashID key = Param<uint32_t>(kA);
-  if (key == 0) return Ask(g_missions.isAnyMissionActive);
-  const int32_t i = FindMission(key);
-  return g_missions.slotRunsMission &&
-         (g_missions.slotRunsMission(0, i) || g_missions.slotRunsMission(1, i));
+  if (key == 0) return svc::Story().AnyMissionActive();
+  const int32_t i = svc::Story().FindMission(key);
+  return svc::Story().SlotRunsMission(0, i) || svc::Story().SlotRunsMission(1, i);
 }
 
 // The looked-up mission index stays in the record, a failed lookup too.
@@ -151,46 +140,43 @@ ACT_DEFAULTS(ConditionMissionSuccessCount) {
   SetParam<int32_t>(offsetof(ConditionMissionSuccessCountImage, cachedMission), -2);
 }
 bool ConditionMissionSuccessCount::Evaluate(ActionContext*) {
-  if (!g_missions.totalSuccessCount) return false;
-  int32_t n = g_missions.totalSuccessCount();
+  int32_t n = 0;
+  if (!svc::Story().TotalSuccessCount(&n)) return false;
   const HashID key = Param<uint32_t>(kC);
   if (key != 0) {
     constexpr uint32_t kCache = offsetof(ConditionMissionSuccessCountImage, cachedMission);
-    if (Param<int32_t>(kCache) == -2) {
-      if (!g_missions.findMission) return false;
-      SetParam<int32_t>(kCache, g_missions.findMission(key));
-    }
+    if (Param<int32_t>(kCache) == -2) SetParam<int32_t>(kCache, svc::Story().FindMission(key));
     const int32_t i = Param<int32_t>(kCache);
     uint16_t successes = 0;
     uint32_t flags = 0;
     n = 0;
-    if (i != -1 && g_missions.missionStatus && g_missions.missionStatus(i, &successes, &flags))
-      n = successes;
+    if (i != -1 && svc::Story().MissionStatus(i, &successes, &flags)) n = successes;
   }
   return CompareIntsByOperator(n, Param<int32_t>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionCanSecondaryMissionPlay) { SetParam<int32_t>(kA, 2); }
 bool ConditionCanSecondaryMissionPlay::Evaluate(ActionContext*) {
-  return g_missions.askExitMission &&
-         g_missions.askExitMission(Param<uint8_t>(kB) != 0) == Param<int32_t>(kA);
+  int32_t answer = 0;
+  return svc::Story().AskExitMission(Param<uint8_t>(kB) != 0, &answer) &&
+         answer == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionCanLaunchMission) {}
-bool ConditionCanLaunchMission::Evaluate(ActionContext*) { return Ask(g_missions.canLaunch); }
+bool ConditionCanLaunchMission::Evaluate(ActionContext*) { return svc::Story().CanLaunchMission(); }
 
 ACT_DEFAULTS(ConditionInClass) {}
-bool ConditionInClass::Evaluate(ActionContext*) { return Ask(g_missions.classMissionActive); }
+bool ConditionInClass::Evaluate(ActionContext*) { return svc::Story().ClassMissionActive(); }
 
 ACT_DEFAULTS(ConditionMissionAvailable) {}
 bool ConditionMissionAvailable::Evaluate(ActionContext*) {
   const HashID key = Param<uint32_t>(kA);
-  if (key == 0 || !g_missions.missionStatus || !g_missions.isMissionRunning) return false;
-  const int32_t i = FindMission(key);
+  if (key == 0) return false;
+  const int32_t i = svc::Story().FindMission(key);
   uint16_t successes = 0;
   uint32_t flags = 0;
-  return i != -1 && g_missions.missionStatus(i, &successes, &flags) && (flags & 1u) != 0 &&
-         !g_missions.isMissionRunning(i);
+  return i != -1 && svc::Story().MissionStatus(i, &successes, &flags) && (flags & 1u) != 0 &&
+         !svc::Story().IsMissionRunning(i);
 }
 
 ACT_DEFAULTS(ConditionIsRumbleMode_Ambient) {}
@@ -203,13 +189,13 @@ ACT_DEFAULTS(ConditionIsIgnoreTruants) {}
 bool ConditionIsIgnoreTruants::Evaluate(ActionContext*) { return Ask(g_world.ignoreTruants); }
 
 ACT_DEFAULTS(ConditionIsTagWaiting) {}
-bool ConditionIsTagWaiting::Evaluate(ActionContext*) { return Ask(g_presentation.tagWaiting); }
+bool ConditionIsTagWaiting::Evaluate(ActionContext*) { return svc::Minigames().TagWaiting(); }
 
 // Only the very first moment of drawing counts.
 ACT_DEFAULTS(ConditionIsTagDrawing) {}
 bool ConditionIsTagDrawing::Evaluate(ActionContext*) {
   float progress = -1.0f;
-  return g_presentation.tagDrawing && g_presentation.tagDrawing(&progress) && progress == 0.0f;
+  return svc::Minigames().TagDrawing(&progress) && progress == 0.0f;
 }
 
 ACT_DEFAULTS(ConditionIsNISorCutsceneRunning) {
@@ -217,8 +203,8 @@ ACT_DEFAULTS(ConditionIsNISorCutsceneRunning) {
   SetParam<uint8_t>(5, 1);
 }
 bool ConditionIsNISorCutsceneRunning::Evaluate(ActionContext*) {
-  return (Param<uint8_t>(4) && Ask(g_presentation.nisActive)) ||
-         (Param<uint8_t>(5) && Ask(g_presentation.cutsceneRunning));
+  return (Param<uint8_t>(4) && svc::Script().NisActive()) ||
+         (Param<uint8_t>(5) && svc::Story().CutsceneRunning());
 }
 
 ACT_DEFAULTS(ConditionFrontEndActive) {
@@ -228,8 +214,8 @@ ACT_DEFAULTS(ConditionFrontEndActive) {
 }
 bool ConditionFrontEndActive::Evaluate(ActionContext*) {
   uint32_t changed = 0;
-  if (!g_presentation.frontEndActive || !g_world.gameTimeMs) return false;
-  const bool active = g_presentation.frontEndActive(&changed);
+  bool active = false;
+  if (!g_world.gameTimeMs || !svc::Hud().FrontEndActive(&active, &changed)) return false;
   // Unsigned, so a clock that wrapped still measures forwards.
   const uint32_t since = g_world.gameTimeMs() - changed;
   const float s = static_cast<float>(since) / 1000.0f;
@@ -244,7 +230,7 @@ bool ConditionCutsceneSoundLoaded::Evaluate(ActionContext*) {
   const int32_t n = Param<int32_t>(kA) + 1;
   SetParam<int32_t>(kA, n);
   if (n > kStreamPatience) return true;
-  return g_audio.cutsceneStreamState && g_audio.cutsceneStreamState() == 7;
+  return svc::Audio().CutsceneStreamState() == 7;
 }
 
 ACT_DEFAULTS(ConditionIsMusicStreamLoaded) {}
@@ -252,7 +238,7 @@ bool ConditionIsMusicStreamLoaded::Evaluate(ActionContext*) {
   const int32_t n = Param<int32_t>(kA) + 1;
   SetParam<int32_t>(kA, n);
   if (n > kStreamPatience) return true;
-  return Ask(g_audio.musicPreloadReady);
+  return svc::Audio().MusicPreloadReady();
 }
 
 ACT_DEFAULTS(ConditionIsSoundBankLoaded) {}
@@ -265,13 +251,13 @@ bool ConditionIsSoundBankLoaded::Evaluate(ActionContext*) {
   SetParam<int32_t>(kB, n);
   const TreeBody* body = Body();
   const char* name = body ? body->Text(Param<uint32_t>(kA)) : nullptr;
-  return name && g_audio.isBankLoaded && g_audio.isBankLoaded(name);
+  return name && svc::Audio().IsBankLoaded(name);
 }
 
 ACT_DEFAULTS(ConditionIsSpeechStreamFree) {}
 bool ConditionIsSpeechStreamFree::Evaluate(ActionContext*) {
-  if (!g_audio.currentSpeechChannel || !g_audio.speechChannelIdle) return false;
-  const int32_t current = g_audio.currentSpeechChannel();
-  return g_audio.speechChannelIdle(current) || g_audio.speechChannelIdle((current - 1) & 1);
+  const int32_t current = svc::Audio().CurrentSpeechChannel();
+  return svc::Audio().SpeechChannelIdle(current) ||
+         svc::Audio().SpeechChannelIdle((current - 1) & 1);
 }
 #undef ACT_DEFAULTS

@@ -6,7 +6,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "acttree/core/registry.h"
-#include "acttree/nodes/action_tree_hooks.h"
+#include "services/script_service.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "acttree/nodes/path_tokenizer.h"
@@ -19,8 +19,6 @@ int32_t CurrentTreeKey = -1;
 namespace {
 TypeIdSlot g_nodeType, g_implType, g_playableType, g_referenceType, g_fileRefType, g_multiType;
 bool g_tearingDown = false;
-ActionTreeScriptHooks g_hooks;
-ActionTreeLoadingHooks g_loadingHooks;
 
 constexpr uint32_t kRestSeries[] = {3, 6, 12, 30, 70, 125, 200};
 constexpr size_t kMaxHostPath = 259;
@@ -30,10 +28,6 @@ constexpr int kMaxWalk = 4096;
 constexpr int kMaxBindDepth = 256;
 }  // namespace
 
-void SetActionTreeScriptHooks(const ActionTreeScriptHooks& hooks) { g_hooks = hooks; }
-const ActionTreeScriptHooks& GetActionTreeScriptHooks() { return g_hooks; }
-void SetActionTreeLoadingHooks(const ActionTreeLoadingHooks& hooks) { g_loadingHooks = hooks; }
-const ActionTreeLoadingHooks& GetActionTreeLoadingHooks() { return g_loadingHooks; }
 void SetActionTreesTearingDown(bool on) { g_tearingDown = on; }
 
 // --- NodeList -------------------------------------------------------------------------
@@ -502,7 +496,7 @@ ActionNode* ActionNodeFileReference::LoadInline() {
   ActionNode* root = LoadActionTreeFile(path, this);
   --g_inlineDepth;
   if (!root) return nullptr;
-  if (g_hooks.branchLoaded) g_hooks.branchLoaded(FileName(), root, 1);
+  svc::Script().TreeBranchLoaded(FileName(), root, 1);
   for (int i = 0; i < root->GetChildCount(); ++i)
     if (ActionNode* child = root->GetChild(i)) child->SetParent(this);
   BindTarget(root, -1, true);
@@ -545,7 +539,7 @@ ActionNode* ActionNodeFileReference::BindShared() {
       plat::Log("ActionNodeFileReference: path '%s%s' is too long; not loaded", m->Directory(),
                 m->FileName());
     }
-    if (g_hooks.branchLoaded) g_hooks.branchLoaded(FileName(), result, 1);
+    svc::Script().TreeBranchLoaded(FileName(), result, 1);
     if (result) {
       for (int i = 0; i < result->GetChildCount(); ++i)
         if (ActionNode* child = result->GetChild(i)) child->SetParent(m);
@@ -568,7 +562,7 @@ void ActionNodeFileReference::Unbind() {
   if (IsInline()) {
     ActionNode* target = m_target;
     m_target = nullptr;
-    if (g_hooks.branchRemoved) g_hooks.branchRemoved(target);
+    svc::Script().TreeBranchRemoved(target);
     DestroyNode(target);
     return;
   }
@@ -614,7 +608,7 @@ ActionNodeMultiParentReference::~ActionNodeMultiParentReference() {
   ActionNode* target = m_target;
   m_target = nullptr;
   if (target) {
-    if (g_hooks.branchRemoved) g_hooks.branchRemoved(target);
+    svc::Script().TreeBranchRemoved(target);
     DestroyNode(target);
   }
 }

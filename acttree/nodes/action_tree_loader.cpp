@@ -7,7 +7,8 @@
 
 #include "acttree/core/registry.h"
 #include "acttree/core/track_memory.h"
-#include "acttree/nodes/action_tree_hooks.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/binary_table.h"
 #include "app/core/file_mgr.h"
@@ -249,8 +250,7 @@ void PreloadActionTrees() {
   }
   for (const char* name : kActPreloadList) {
     ActionNode* tree = LoadActionTreeFile(name, nullptr);
-    if (tree && GetActionTreeScriptHooks().branchLoaded)
-      GetActionTreeScriptHooks().branchLoaded(name, tree, 0);
+    if (tree) svc::Script().TreeBranchLoaded(name, tree, 0);
   }
   g_state.actImage.reset();
   g_state.actImageSize = 0;
@@ -278,12 +278,11 @@ ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path,
   std::memcpy(copy, path, length + 1);
   std::memcpy(copy + length - 4, ".cat", 4);
 
-  const ActionTreeLoadingHooks& hooks = GetActionTreeLoadingHooks();
-  if (hooks.loadingScreenUp && hooks.loadingScreenUp() && hooks.showLoadingStep) {
+  if (svc::Shell().LoadingScreenUp()) {
     const char* slash = std::strrchr(path, '\\');
     char message[kMaxPath + 16];
     std::snprintf(message, sizeof(message), "Loading %s", slash ? slash + 1 : path);
-    hooks.showLoadingStep("Loading the Game", message);
+    svc::Shell().ShowLoadingStep("Loading the Game", message);
   }
 
   ActionNodeBankWithCompressedData* root = CompressedActionTree::load(copy);
@@ -311,9 +310,9 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
   if (slot >= 0) {
     CStreaming::RequestModel(StreamingIdForSlot(StreamingKind::ActionTree, slot),
                              kStreamedTreeFlags);
-    const ActionTreeLoadingHooks& hooks = GetActionTreeLoadingHooks();
-    if (hooks.loadingScreenUp && hooks.loadingScreenUp() && hooks.showLoadingStep)
-      hooks.showLoadingStep("CompressedActionTree::load()", "CStreaming::LoadAllRequestedModels()");
+    if (svc::Shell().LoadingScreenUp())
+      svc::Shell().ShowLoadingStep("CompressedActionTree::load()",
+                                   "CStreaming::LoadAllRequestedModels()");
     CStreaming::LoadAllRequestedModels(false);
     return nullptr;
   }

@@ -8,6 +8,8 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/name_hash.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -17,7 +19,6 @@ ButesGroup* g_root = nullptr;
 ButesGroup* g_global = nullptr;
 Butes* g_defaults[kButesTypeCount] = {};
 ButesCallback* g_callbacks = nullptr;
-ButesResolveHooks g_resolveHooks;
 
 // Descends from the global group; null when the tree is absent or a name is
 // missing.
@@ -244,9 +245,6 @@ void RemoveButesCallback(void (*function)(void*), void* data) {
 
 const ButesCallback* ButesCallbackList() { return g_callbacks; }
 
-void SetButesResolveHooks(const ButesResolveHooks& hooks) { g_resolveHooks = hooks; }
-const ButesResolveHooks& GetButesResolveHooks() { return g_resolveHooks; }
-
 // --- ObjectButes ----------------------------------------------------------------------
 
 ObjectButes::ObjectButes() : LaidOutButes(*FindButesLayout("ObjectButes")) {}
@@ -294,13 +292,13 @@ void ProjectileButes::Resolve() {
     if (Image().Get<uint16_t>(kIds[i]) != 0xFFFE) continue;
     uint16_t id = 0xFFFF;
     const char* name = TextField(kNames[i]);
-    if (name && g_resolveHooks.effectDefinitionId) id = g_resolveHooks.effectDefinitionId(name);
+    if (name) id = svc::Effects().EffectDefinitionId(name);
     Image().Set<uint16_t>(kIds[i], id);
   }
   if (Image().Get<uint8_t>(kSoundId) == 1) {
     int32_t id = 0;
     const char* name = TextField(kSoundName);
-    if (name && g_resolveHooks.soundId) id = g_resolveHooks.soundId(name);
+    if (name) id = svc::Audio().SoundId(name);
     Image().Set<int32_t>(kSoundId, id);
   }
   if (Image().Get<uint8_t>(kColour + 3) == 0) {

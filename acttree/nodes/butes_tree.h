@@ -110,16 +110,6 @@ void ResetButesTree();
 // Moves on every reset, so views made from the sets know when they are stale.
 uint32_t ButesTreeGeneration();
 
-// Names the sets bind through their owners: effect definitions (`fx`) and
-// sound ids (`audio`). Unfilled, a name binds to "none".
-struct ButesResolveHooks {
-  // The effect definition id of a name; 0xFFFF for none.
-  uint16_t (*effectDefinitionId)(const char* name) = nullptr;
-  int32_t (*soundId)(const char* name) = nullptr;
-};
-void SetButesResolveHooks(const ButesResolveHooks& hooks);
-const ButesResolveHooks& GetButesResolveHooks();
-
 class ProjectileButes;
 
 // One object type (weapons, items, other pickups).

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "acttree/action_tree_services.h"
-#include "acttree/nodes/action_tree_hooks.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "app/core/binary_table.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "platform/call_record.h"
 #include "app/core/archive_dir.h"
@@ -287,13 +289,14 @@ TEST_F(ActArchiveTest, AStreamedTreeIsRequestedAndGivesNullAtOnce) {
   ASSERT_GE(slot, 0);
   const int before = gGlobalBank->GetChildCount();
   g_loadingSteps.clear();
-  ActionTreeLoadingHooks loading;
-  loading.loadingScreenUp = [] { return true; };
-  loading.showLoadingStep = [](const char* title, const char* message) {
-    g_loadingSteps.push_back(std::string(title) + "|" + message);
-  };
+  struct Loading : ShellService {
+    bool LoadingScreenUp() override { return true; }
+    void ShowLoadingStep(const char* title, const char* message) override {
+      g_loadingSteps.push_back(std::string(title) + "|" + message);
+    }
+  } loading;
   {
-    ScopedHooks<ActionTreeLoadingHooks> loadingGuard{loading};
+    ScopedService<ShellService> loadingGuard{&loading};
     EXPECT_EQ(LoadActionTreeFile("Act/Private.act", nullptr), nullptr);
   }
   EXPECT_EQ(gGlobalBank->GetChildCount(), before);
@@ -327,18 +330,19 @@ std::vector<std::pair<std::string, int>> g_branches;
 TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   g_steps.clear();
   g_branches.clear();
-  ActionTreeScriptHooks script;
-  script.branchLoaded = [](const char* name, ActionNode*, int flag) {
-    g_branches.emplace_back(name, flag);
-  };
-  ActionTreeLoadingHooks loading;
-  loading.loadingScreenUp = [] { return true; };
-  loading.showLoadingStep = [](const char* title, const char* message) {
-    g_steps.push_back(std::string(title) + "|" + message);
-  };
+  struct Script : ScriptService {
+    void TreeBranchLoaded(const char* name, ActionNode*, int flag) override {
+      g_branches.emplace_back(name, flag);
+    }
+  } script;
+  struct Loading : ShellService {
+    bool LoadingScreenUp() override { return true; }
+    void ShowLoadingStep(const char* title, const char* message) override {
+      g_steps.push_back(std::string(title) + "|" + message);
+    }
+  } loading;
   {
-    ScopedHooks<ActionTreeScriptHooks> scriptGuard{script};
-    ScopedHooks<ActionTreeLoadingHooks> loadingGuard{loading};
+    ScopedService<ScriptService> scriptGuard{&script};
     InitialiseActionTrees();
   }
   EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds

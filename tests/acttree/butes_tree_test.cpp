@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -15,7 +18,6 @@ class ButesTreeTest : public ActTreeTest {
  protected:
   void TearDown() override {
     ResetButesTree();
-    SetButesResolveHooks({});
     ActTreeTest::TearDown();
   }
   // Loads the tree under Global and builds the sets from it.
@@ -183,12 +185,16 @@ TEST_F(ButesTreeTest, ObjectSetsBindTheirProjectileWeaponAndPickupOnce) {
 }
 
 TEST_F(ButesTreeTest, ProjectileSetsBindNamesAndBuildTheirColour) {
-  ButesResolveHooks hooks;
-  hooks.effectDefinitionId = [](const char* name) -> uint16_t {
-    return std::string_view(name) == "Sparks" ? 12 : 0xFFFF;
-  };
-  hooks.soundId = [](const char*) { return 40; };
-  SetButesResolveHooks(hooks);
+  struct Effects : EffectService {
+    uint16_t EffectDefinitionId(const char* name) override {
+      return std::string_view(name) == "Sparks" ? 12 : 0xFFFF;
+    }
+  } effects;
+  struct Audio : AudioService {
+    int32_t SoundId(const char*) override { return 40; }
+  } audio;
+  ScopedService<EffectService> effectsGuard{&effects};
+  ScopedService<AudioService> audioGuard{&audio};
   ActTreeWriter w;
   const int shot = w.AddTemplate(
       "ProjectileButes", {ActPatch::Text(164, "Sparks"), ActPatch::Text(84, "Nothing"),

@@ -2,9 +2,13 @@
 // script records against stand-ins of their owners.
 #include <gtest/gtest.h>
 
-#include "acttree/conditions/presentation_state_hooks.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
 #include "tests/acttree/condition_kinds_support.h"
-#include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::KindCase;
 using cond_test::Scene;
@@ -29,76 +33,100 @@ struct StandIns {
 
 constexpr HashID kYard = 0x7a4d;
 
-void Install() {
-  ConditionCameraHooks c;
-  c.desiredCamera = [] { return g_s.desired; };
-  c.desiredCameraReset = [] { return g_s.reset; };
-  c.activeCameraKind = [] { return g_s.active; };
-  c.widescreen = [] { return g_s.widescreen; };
-  c.playerControl = [] { return g_s.control; };
-  c.allowsScriptedChange = [] { return g_s.scripted; };
-  c.fadeState = [] { return g_s.fade; };
-  c.blending = [] { return g_s.blending; };
-  c.button = [](int32_t i, bool* d, bool* w) {
+struct FakeCamera : CameraService {
+  bool DesiredCamera(int32_t* controller) override {
+    *controller = g_s.desired;
+    return true;
+  }
+  bool DesiredCameraReset() override { return g_s.reset; }
+  bool ActiveCameraKind(int32_t* kind) override {
+    *kind = g_s.active;
+    return true;
+  }
+  bool Widescreen() override { return g_s.widescreen; }
+  bool PlayerCameraControl() override { return g_s.control; }
+  bool AllowsScriptedCameraChange() override { return g_s.scripted; }
+  int32_t FadeState() override { return g_s.fade; }
+  bool CameraBlending() override { return g_s.blending; }
+  bool CameraButton(int32_t i, bool* d, bool* w) override {
     if (i < 0 || i >= 10) return false;
     *d = g_s.down[i];
     *w = g_s.wasDown[i];
     return true;
-  };
-  SetConditionCameraHooks(c);
-  ConditionButtonLockHooks l;
-  l.locked = [] { return g_s.locked; };
-  l.excepted = [](int32_t input) { return input >= 0 && input < 12 && g_s.excepted[input]; };
-  SetConditionButtonLockHooks(l);
-  ConditionHudHooks h;
-  h.componentVisible = [](int32_t kind) { return g_s.visible[kind]; };
-  h.weaponsLocked = [] { return g_s.weaponsLocked; };
-  h.weaponWheelOpen = [] { return g_s.wheel; };
-  h.pictureFreeze = [] { return g_s.freeze; };
-  SetConditionHudHooks(h);
-  ConditionStoryHooks s;
-  s.conversationRunning = [] { return g_s.conversation; };
-  s.errandCompletions = [](int32_t errand) { return errand == 3 ? g_s.errands : 0; };
-  s.findMission = [](HashID key) {
+  }
+};
+
+struct FakeScript : ScriptService {
+  bool ButtonLockOn() override { return g_s.locked; }
+  bool ButtonLockExcepts(int32_t input) override {
+    return input >= 0 && input < 12 && g_s.excepted[input];
+  }
+  bool CallScriptFunction(const char*, const char*, int32_t* result) override {
+    *result = g_s.lua;
+    return true;
+  }
+};
+
+struct FakeHud : HudService {
+  bool HudComponentVisible(int32_t kind) override { return g_s.visible[kind]; }
+  bool WeaponHudLocked() override { return g_s.weaponsLocked; }
+  bool WeaponWheelOpen() override { return g_s.wheel; }
+  bool PictureFreeze() override { return g_s.freeze; }
+};
+
+struct FakeStory : StoryService {
+  bool ConversationRunning() override { return g_s.conversation; }
+  int32_t ErrandCompletions(int32_t errand) override { return errand == 3 ? g_s.errands : 0; }
+  int32_t FindMission(HashID key) override {
     ++g_s.findCalls;
     return key == kYard ? 2 : -1;
-  };
-  s.runningMission = [](int32_t slot) { return g_s.running[slot]; };
-  s.currentMission = [] { return g_s.current; };
-  s.currentClassMission = [] { return g_s.classMission; };
-  s.missionPassed = [](int32_t m) { return m >= 0 && m < 4 && g_s.passed[m]; };
-  s.missionUnlocked = [](int32_t m) { return m >= 0 && m < 4 && g_s.unlocked[m]; };
-  s.classesSkipped = [] { return g_s.skipped; };
-  s.timeInRange = [](int32_t sh, int32_t sm, int32_t eh, int32_t em) {
-    const int32_t from = sh * 60 + sm, to = eh * 60 + em;
-    return from <= to ? g_s.clock >= from && g_s.clock < to : g_s.clock >= from || g_s.clock < to;
-  };
-  s.findPeriod = [](const char*) { return 0; };
-  s.periodMinutes = [](int32_t, int32_t* start, int32_t* end) {
+  }
+  int32_t RunningMission(int32_t slot) override { return g_s.running[slot]; }
+  int32_t CurrentMission() override { return g_s.current; }
+  int32_t CurrentClassMission() override { return g_s.classMission; }
+  bool MissionPassed(int32_t m) override { return m >= 0 && m < 4 && g_s.passed[m]; }
+  bool MissionUnlocked(int32_t m) override { return m >= 0 && m < 4 && g_s.unlocked[m]; }
+  bool ClassesSkipped(int32_t* count) override {
+    *count = g_s.skipped;
+    return true;
+  }
+  int32_t FindPeriod(const char*) override { return 0; }
+  bool PeriodMinutes(int32_t, int32_t* start, int32_t* end) override {
     *start = 9 * 60;
     *end = 10 * 60;
     return true;
-  };
-  s.clockMinutes = [] { return g_s.clock; };
-  s.dayCounter = [] { return g_s.day; };
-  s.scriptFunction = [](const char*, const char*, int32_t* result) {
-    *result = g_s.lua;
+  }
+};
+
+struct FakeClock : GameplayService {
+  bool TimeInRange(int32_t sh, int32_t sm, int32_t eh, int32_t em) override {
+    const int32_t from = sh * 60 + sm, to = eh * 60 + em;
+    return from <= to ? g_s.clock >= from && g_s.clock < to : g_s.clock >= from || g_s.clock < to;
+  }
+  bool ClockMinutes(int32_t* minutes) override {
+    *minutes = g_s.clock;
     return true;
-  };
-  SetConditionStoryHooks(s);
-}
+  }
+  bool DayCounter(int32_t* day) override {
+    *day = g_s.day;
+    return true;
+  }
+};
 
 class PresentationStateConditionTest : public ::testing::Test {
  protected:
-  ScopedHooks<ConditionCameraHooks> camera_;
-  ScopedHooks<ConditionButtonLockHooks> lock_;
-  ScopedHooks<ConditionHudHooks> hud_;
-  ScopedHooks<ConditionStoryHooks> story_;
+  FakeCamera camera_;
+  FakeScript script_;
+  FakeHud hud_;
+  FakeStory story_;
+  FakeClock clock_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<ScriptService> scriptGuard_{&script_};
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<StoryService> storyGuard_{&story_};
+  ScopedService<GameplayService> clockGuard_{&clock_};
   void SetUp() override { Reset(); }
-  static void Reset() {
-    g_s = StandIns{};
-    Install();
-  }
+  static void Reset() { g_s = StandIns{}; }
   void Run(const std::vector<KindCase>& cases) { cond_test::RunKindCases(cases, Reset); }
 };
 

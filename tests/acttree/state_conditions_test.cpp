@@ -5,8 +5,10 @@
 #include <map>
 
 #include "acttree/conditions/condition_hooks.h"
+#include "services/camera_service.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::F;
 using cond_test::KindCase;
@@ -73,16 +75,21 @@ void Install() {
     return true;
   };
   SetConditionModelHooks(m);
-  ConditionPresentationHooks c;
-  c.cameraMode = [] { return g_p.camera; };
-  SetConditionPresentationHooks(c);
 }
+
+struct FakeCamera : CameraService {
+  bool CameraMode(int32_t* mode) override {
+    *mode = g_p.camera;
+    return true;
+  }
+};
 
 class StateConditionTest : public ::testing::Test {
  protected:
   ScopedHooks<ConditionPlayerHooks> player_;
   ScopedHooks<ConditionModelHooks> models_;
-  ScopedHooks<ConditionPresentationHooks> presentation_;
+  FakeCamera camera_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
   void Run(const std::vector<KindCase>& cases) {
     cond_test::RunKindCases(cases, [] {
       g_p = StandInPlayer{};
@@ -269,7 +276,7 @@ TEST_F(StateConditionTest, PlayerStateWeaponsItemsStatsAndSavedData) {
 TEST_F(StateConditionTest, EmptyHooksAnswerNo) {
   SetConditionPlayerHooks({});
   SetConditionModelHooks({});
-  SetConditionPresentationHooks({});
+  ScopedService<CameraService> camera;
   cond_test::EnsureRegistered();
   const char* kinds[] = {"FirstPerson",
                          "IsPlayerFatigued",

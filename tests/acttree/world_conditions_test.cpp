@@ -4,8 +4,14 @@
 
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/core/tree_body.h"
+#include "services/audio_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 using cond_test::F;
 using cond_test::KindCase;
@@ -81,58 +87,83 @@ void Install() {
     return true;
   };
   SetConditionPlayerHooks(p);
-  ConditionMissionHooks m;
-  m.slotMissionState = [](int32_t slot, int32_t* state) {
+}
+
+struct FakeStory : StoryService {
+  bool SlotMissionState(int32_t slot, int32_t* state) override {
     *state = g_w.slotState[slot];
     return g_w.slotMission[slot] >= 0;
-  };
-  m.isAnyMissionActive = [] { return g_w.slotMission[0] >= 0 || g_w.slotMission[1] >= 0; };
-  m.findMission = [](HashID k) {
+  }
+  bool AnyMissionActive() override { return g_w.slotMission[0] >= 0 || g_w.slotMission[1] >= 0; }
+  int32_t FindMission(HashID k) override {
     ++g_w.findCalls;
     return k == kRunKey ? 4 : -1;
-  };
-  m.slotRunsMission = [](int32_t slot, int32_t i) { return i >= 0 && g_w.slotMission[slot] == i; };
-  m.totalSuccessCount = [] { return g_w.total; };
-  m.missionStatus = [](int32_t i, uint16_t* s, uint32_t* f) {
+  }
+  bool SlotRunsMission(int32_t slot, int32_t i) override {
+    return i >= 0 && g_w.slotMission[slot] == i;
+  }
+  bool TotalSuccessCount(int32_t* count) override {
+    *count = g_w.total;
+    return true;
+  }
+  bool MissionStatus(int32_t i, uint16_t* s, uint32_t* f) override {
     if (i != 4) return false;
     *s = g_w.successes;
     *f = g_w.statusFlags;
     return true;
-  };
-  m.askExitMission = [](bool) { return g_w.exitAnswer; };
-  m.canLaunch = [] { return g_w.canLaunch; };
-  m.classMissionActive = [] { return g_w.inClass; };
-  m.isMissionRunning = [](int32_t i) { return i == g_w.running; };
-  SetConditionMissionHooks(m);
-  ConditionPresentationHooks c;
-  c.tagWaiting = [] { return g_w.tagWaiting; };
-  c.tagDrawing = [](float* progress) {
+  }
+  bool AskExitMission(bool, int32_t* answer) override {
+    *answer = g_w.exitAnswer;
+    return true;
+  }
+  bool CanLaunchMission() override { return g_w.canLaunch; }
+  bool ClassMissionActive() override { return g_w.inClass; }
+  bool IsMissionRunning(int32_t i) override { return i == g_w.running; }
+  bool CutsceneRunning() override { return g_w.cutscene; }
+};
+
+struct FakeTags : MinigameService {
+  bool TagWaiting() override { return g_w.tagWaiting; }
+  bool TagDrawing(float* progress) override {
     *progress = g_w.tagProgress;
     return g_w.tagDrawing;
-  };
-  c.nisActive = [] { return g_w.nis; };
-  c.cutsceneRunning = [] { return g_w.cutscene; };
-  c.frontEndActive = [](uint32_t* changed) {
+  }
+};
+
+struct FakeScript : ScriptService {
+  bool NisActive() override { return g_w.nis; }
+};
+
+struct FakeFrontEnd : HudService {
+  bool FrontEndActive(bool* active, uint32_t* changed) override {
     *changed = g_w.frontEndChanged;
-    return g_w.frontEnd;
-  };
-  SetConditionPresentationHooks(c);
-  ConditionAudioHooks a;
-  a.cutsceneStreamState = [] { return g_w.cutsceneStream; };
-  a.musicPreloadReady = [] { return g_w.music; };
-  a.isBankLoaded = [](const char* name) { return std::string(name) == "Loaded.bnk"; };
-  a.currentSpeechChannel = [] { return g_w.speechChannel; };
-  a.speechChannelIdle = [](int32_t i) { return i >= 0 && i < 2 && g_w.speechIdle[i]; };
-  SetConditionAudioHooks(a);
-}
+    *active = g_w.frontEnd;
+    return true;
+  }
+};
+
+struct FakeAudio : AudioService {
+  int32_t CutsceneStreamState() override { return g_w.cutsceneStream; }
+  bool MusicPreloadReady() override { return g_w.music; }
+  bool IsBankLoaded(const char* name) override { return std::string(name) == "Loaded.bnk"; }
+  int32_t CurrentSpeechChannel() override { return g_w.speechChannel; }
+  bool SpeechChannelIdle(int32_t i) override { return i >= 0 && i < 2 && g_w.speechIdle[i]; }
+};
 
 class WorldConditionTest : public ::testing::Test {
  protected:
   ScopedHooks<ConditionWorldHooks> world_;
   ScopedHooks<ConditionPlayerHooks> player_;
-  ScopedHooks<ConditionMissionHooks> missions_;
-  ScopedHooks<ConditionPresentationHooks> presentation_;
-  ScopedHooks<ConditionAudioHooks> audio_;
+  FakeStory story_;
+  FakeTags tags_;
+  FakeScript script_;
+  FakeFrontEnd frontEnd_;
+  FakeAudio audio_;
+  ScopedService<StoryService> storyGuard_{&story_};
+  ScopedService<MinigameService> tagsGuard_{&tags_};
+  ScopedService<ScriptService> scriptGuard_{&script_};
+  ScopedService<HudService> frontEndGuard_{&frontEnd_};
+  ScopedService<AudioService> audioGuard_{&audio_};
   void SetUp() override { Reset(); }
   static void Reset() {
     g_w = StandInWorld{};
@@ -416,9 +447,11 @@ TEST_F(WorldConditionTest, RecordsRememberLookupsAndCount) {
 TEST_F(WorldConditionTest, EmptyHooksAnswerNo) {
   SetConditionWorldHooks({});
   SetConditionPlayerHooks({});
-  SetConditionMissionHooks({});
-  SetConditionPresentationHooks({});
-  SetConditionAudioHooks({});
+  ScopedService<StoryService> story;
+  ScopedService<MinigameService> tags;
+  ScopedService<ScriptService> script;
+  ScopedService<HudService> frontEnd;
+  ScopedService<AudioService> audio;
   cond_test::EnsureRegistered();
   const char* kinds[] = {"IsDayTime",
                          "Season",

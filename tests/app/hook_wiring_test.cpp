@@ -50,7 +50,6 @@ const OwnerProbe kProbes[] = {
        CVector speed;
        return svc::Peds().PlayerSpeed(speed);
      }},
-    {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
@@ -64,7 +63,6 @@ const OwnerProbe kProbes[] = {
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
-    {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
@@ -79,14 +77,12 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
-  ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedService<PedService> pedService_;
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
@@ -99,7 +95,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
-  ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};

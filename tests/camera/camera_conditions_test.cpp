@@ -3,7 +3,6 @@
 // bars and the camera buttons.
 #include <gtest/gtest.h>
 
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "tests/camera/camera_fixture.h"
 

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/camera_tracks.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
@@ -107,8 +106,6 @@ class CameraTest : public WorldTest {
     peds.player = [] { return CameraTestPedRecord().entity; };
     peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
     SetCameraPedHooks(peds);
-    savedConditions_ = GetConditionCameraHooks();
-    InstallCameraConditionHooks();
     StartTreeSystemWithoutArchive();
     const std::vector<uint8_t> tree = CameraActionsTree();
     ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(tree.size()), tree.data(), nullptr),
@@ -125,7 +122,6 @@ class CameraTest : public WorldTest {
   void TearDown() override {
     ResetCameraState();
     ShutdownActionTrees();
-    SetConditionCameraHooks(savedConditions_);
     delete ped_;
     CameraTestPedRecord() = CameraTestPed{};
     CameraTestPlanes().clear();
@@ -154,5 +150,4 @@ class CameraTest : public WorldTest {
   // The area reads outdoors, the shell's neutral answer.
   ScopedService<ShellService> noShell_;
   ScopedProvider<CameraService, CameraProvider> camera_;
-  ConditionCameraHooks savedConditions_;
 };

@@ -11,7 +11,6 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "script/script_provider.h"
@@ -26,11 +25,11 @@ extern "C" {
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_mgr.h"
 #include "tests/support/case_names.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
-#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -152,13 +151,12 @@ TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
 
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
   ScopedProvider<ScriptService, ScriptProvider> script;
-  ScopedHooks<ConditionButtonLockHooks> conditions;
   InstallPlayerCommandHooks();
   Run(ScriptCmd_PlayerLockButtonInputsExcept, true, 2.0);
   EXPECT_TRUE(svc::Script().IsPlayerButtonLocked(3));
   EXPECT_FALSE(svc::Script().IsPlayerButtonLocked(2));
-  EXPECT_TRUE(GetConditionButtonLockHooks().locked());
-  EXPECT_TRUE(GetConditionButtonLockHooks().excepted(5));
+  EXPECT_TRUE(svc::Script().ButtonLockOn());
+  EXPECT_TRUE(svc::Script().ButtonLockExcepts(5));
 }
 
 // --- Control ----------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
+#include "script/script_provider.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 std::vector<std::string> g_asked;
@@ -240,16 +242,13 @@ TEST_F(ScriptCleanupTest, APedsModelHoldIsReleasedAtCleanup) {
   EXPECT_EQ(g_asked, expected);
 }
 
-// Trees the game loads are listed through the loader's hooks, so a script
+// Trees the game loads are listed through the script service, so a script
 // that ends never unloads one, even one it had registered as its branch.
 TEST_F(ScriptCleanupTest, APreloadedTreeIsNeverAScriptsToUnload) {
-  ScopedHooks<ActionTreeScriptHooks> trees;
-  InstallScriptActionTreeHooks();
+  ScopedProvider<ScriptService, ScriptProvider> trees;
   int preloaded, onDemand;
-  GetActionTreeScriptHooks().branchLoaded("Act\\Pre.act", reinterpret_cast<ActionNode*>(&preloaded),
-                                          0);
-  GetActionTreeScriptHooks().branchLoaded("Act\\Ref.act", reinterpret_cast<ActionNode*>(&onDemand),
-                                          1);
+  svc::Script().TreeBranchLoaded("Act\\Pre.act", reinterpret_cast<ActionNode*>(&preloaded), 0);
+  svc::Script().TreeBranchLoaded("Act\\Ref.act", reinterpret_cast<ActionNode*>(&onDemand), 1);
   EXPECT_TRUE(CActionTreeFileList::HoldsBank(&preloaded));
   EXPECT_TRUE(CActionTreeFileList::Contains("Ref.act"));
   Main()->RegisterBranch(&preloaded, "Act\\Pre.act");
@@ -258,7 +257,7 @@ TEST_F(ScriptCleanupTest, APreloadedTreeIsNeverAScriptsToUnload) {
   EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "bank"), 0);
   EXPECT_EQ(Main()->m_branches.count, 0);
   // A tree destroyed leaves the list.
-  GetActionTreeScriptHooks().branchRemoved(reinterpret_cast<ActionNode*>(&preloaded));
+  svc::Script().TreeBranchRemoved(reinterpret_cast<ActionNode*>(&preloaded));
   EXPECT_FALSE(CActionTreeFileList::HoldsBank(&preloaded));
 }
 }  // namespace

@@ -17,14 +17,12 @@
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/nodes/action_tree_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
 #include "anim/am_manager.h"
@@ -135,16 +133,6 @@ template <>
 struct HookTable<ConditionWorldHooks>
     : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
 template <>
-struct HookTable<ConditionMissionHooks>
-    : GetSetHookTable<ConditionMissionHooks, GetConditionMissionHooks, SetConditionMissionHooks> {};
-template <>
-struct HookTable<ConditionPresentationHooks>
-    : GetSetHookTable<ConditionPresentationHooks, GetConditionPresentationHooks,
-                      SetConditionPresentationHooks> {};
-template <>
-struct HookTable<ConditionAudioHooks>
-    : GetSetHookTable<ConditionAudioHooks, GetConditionAudioHooks, SetConditionAudioHooks> {};
-template <>
 struct HookTable<ConditionPedHooks>
     : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
 template <>
@@ -153,19 +141,6 @@ struct HookTable<ConditionAIHooks>
 template <>
 struct HookTable<ConditionVehicleHooks>
     : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
-template <>
-struct HookTable<ConditionCameraHooks>
-    : GetSetHookTable<ConditionCameraHooks, GetConditionCameraHooks, SetConditionCameraHooks> {};
-template <>
-struct HookTable<ConditionButtonLockHooks>
-    : GetSetHookTable<ConditionButtonLockHooks, GetConditionButtonLockHooks,
-                      SetConditionButtonLockHooks> {};
-template <>
-struct HookTable<ConditionHudHooks>
-    : GetSetHookTable<ConditionHudHooks, GetConditionHudHooks, SetConditionHudHooks> {};
-template <>
-struct HookTable<ConditionStoryHooks>
-    : GetSetHookTable<ConditionStoryHooks, GetConditionStoryHooks, SetConditionStoryHooks> {};
 template <>
 struct HookTable<ConditionPlaceHooks>
     : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
@@ -177,9 +152,6 @@ struct HookTable<ConditionProjectileHooks>
     : GetSetHookTable<ConditionProjectileHooks, GetConditionProjectileHooks,
                       SetConditionProjectileHooks> {};
 
-template <>
-struct HookTable<ButesResolveHooks>
-    : GetSetHookTable<ButesResolveHooks, GetButesResolveHooks, SetButesResolveHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
@@ -247,13 +219,6 @@ struct HookTable<SpeakerLevelHooks>
     : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
 template <>
 struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
-template <>
-struct HookTable<ActionTreeScriptHooks>
-    : GetSetHookTable<ActionTreeScriptHooks, GetActionTreeScriptHooks, SetActionTreeScriptHooks> {};
-template <>
-struct HookTable<ActionTreeLoadingHooks>
-    : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
-                      SetActionTreeLoadingHooks> {};
 template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
