@@ -159,7 +159,7 @@ void CPed::RegenerateHealth(float step) {
 void CPed::CheckOutOfWorld() {
   const bool shielded = isDead || svc::Camera().IsFading();
   const CVector& p = GetPosition();
-  const bool exterior = svc::World().CurrentAreaIsExterior();
+  const bool exterior = svc::World().CurrentAreaIsExteriorForPeds();
   bool away = false;
   if (exterior && inWater) {
     if (p.z < waterLevel - 1.2f) {

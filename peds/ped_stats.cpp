@@ -108,7 +108,7 @@ int32_t ConvertWord(int32_t index, const char* word) {
     case Column::Mission: {
       if (EqualNoCase(word, "init")) return -1;
       int32_t index = -1;
-      return svc::Story().FindMission(ComputeNameHash(word), index) ? index : -1;
+      return svc::Story().MissionIndexForData(ComputeNameHash(word), index) ? index : -1;
     }
     case Column::Style:
       return PedStatsTable::FightingStyle(word);

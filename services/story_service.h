@@ -32,7 +32,7 @@ class StoryService {
   // A mission's index by its name key (-1 when the table has none); false
   // while there is no mission table, where the point lists read -1000000 and
   // the statistics -1.
-  virtual bool FindMission(HashID /*key*/, int32_t& /*index*/) { return false; }
+  virtual bool MissionIndexForData(HashID /*key*/, int32_t& /*index*/) { return false; }
   // The condition of a conditional placed instance, by its kind and then the mission's key; an
   // instance whose condition is unmet is not placed.
   virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
@@ -44,7 +44,7 @@ class StoryService {
   // The two bumped peds say their lines.
   virtual void BumpSpeech(CPed* /*a*/, CPed* /*b*/) {}
 
-  // The peds' statistics table asks FindMission too.
+  // The peds' statistics table asks MissionIndexForData too.
 
   // The HUD asks:
   // A tutorial pause holds: the HUD's flashes count real time.

@@ -55,8 +55,9 @@ class WorldService {
   }
 
   // A ped's control step asks:
-  // The current area is the exterior.
-  virtual bool CurrentAreaIsExterior() { return false; }
+  // The current area is the exterior, for the out-of-world check (which
+  // stays off while no one answers).
+  virtual bool CurrentAreaIsExteriorForPeds() { return false; }
   // A vertical test from z + 50 down to -50 finds the world shell.
   virtual bool ShellGroundBelow(float /*x*/, float /*y*/, float /*z*/) { return false; }
   // The triggers the ped stands in.

@@ -81,7 +81,10 @@ TEST_F(PedStatsTest, SetsParseEachColumnByItsKind) {
   CModelInfo::AddWeaponModel(300, "bat");
   CModelInfo::AddSimpleModel(301, "pickupA");
   struct FakeMissions : StoryService {
-    int32_t FindMission(HashID key) override { return key == ComputeNameHash("Chapter1") ? 7 : -1; }
+    bool MissionIndexForData(HashID key, int32_t& index) override {
+      index = key == ComputeNameHash("Chapter1") ? 7 : -1;
+      return true;
+    }
   } missions;
   ScopedService<StoryService> guard{&missions};
   LoadStats("# sets\n" +

@@ -266,8 +266,10 @@ TEST_F(WorldDataTest, PointValuesFromData) {
 
 TEST_F(WorldDataTest, PointListsMissionsAndIteration) {
   struct Missions : StoryService {
-    int32_t FindMission(HashID key) override {
-      return key == ComputeNameHash("HEIST") ? 7 : -1000000;
+    bool MissionIndexForData(HashID key, int32_t& index) override {
+      if (key != ComputeNameHash("HEIST")) return false;
+      index = 7;
+      return true;
     }
   } missions;
   ScopedService<StoryService> guard{&missions};
