@@ -4,4 +4,8 @@
 
 class AIProvider : public AIService {
  public:
+  // The world's entities ask:
+  void EnterObstacleList(CEntity* entity) override;
+  void LeaveObstacleList(CEntity* entity) override;
+  void UnregisterWalkable(CColModel* model) override;
 };

@@ -150,7 +150,6 @@ void InstallAIHooks() {
   SetPedAIControlHooks(control);
   SetConditionAIHooks(MakeConditionHooks());
   InstallWalkableMeshHooks();
-  InstallObstacleHooks();
   // A moving ped's order: excluder zones and the precedence its objective gives.
   PedMoverHooks mover;
   mover.isExcluded = [](CPed* ped, const CVector& point) {

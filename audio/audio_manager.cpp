@@ -763,10 +763,6 @@ void StopObjectLoop(int32_t number) {
     slot->handle.Clear();
   }
 }
-uint16_t ObjectBank(const char* fileName) {
-  const int32_t bank = BankManager().FindBankByFileName(fileName);
-  return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
-}
 bool PointSound(const char* name, uint32_t* sound) {
   const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
   if (index < 0) return false;
@@ -799,18 +795,9 @@ void InstallAudioHooks() {
     return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
   };
   SetObjectSoundHooks(objects);
-  ObjectDataSoundHooks data = GetObjectDataSoundHooks();
-  data.soundBank = ObjectBank;
-  data.soundId = [](const char* name) {
-    return static_cast<uint32_t>(cSNDAudioManager::GetSoundId(name));
-  };
-  SetObjectDataSoundHooks(data);
   WorldCollisionSoundHooks collisions;
   collisions.playSound = PlayNamedSound;
   SetWorldCollisionSoundHooks(collisions);
-  EntityAudioHooks entity;
-  entity.elapsedMs = [] { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); };
-  SetEntityAudioHooks(entity);
   IplLoaderAudioHooks points;
   points.loadedBankSound = PointSound;
   SetIplLoaderAudioHooks(points);

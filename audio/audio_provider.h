@@ -4,4 +4,10 @@
 
 class AudioProvider : public AudioService {
  public:
+  // The world's entities ask:
+  float ElapsedMs() override;
+
+  // The world's object data asks while it reads:
+  uint16_t ObjectSoundBank(const char* fileName) override;
+  uint32_t SoundId(const char* name) override;
 };

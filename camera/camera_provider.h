@@ -5,4 +5,7 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+
+  // The world's weather effect asks:
+  bool CameraPosition(CVector& out) override;
 };

@@ -7,6 +7,10 @@
 class ActionTreeService {
  public:
   virtual ~ActionTreeService() = default;
+
+  // The world's entities ask:
+  // The attribute key of an object's data record or a prop-anim's Butes (0: none).
+  virtual HashID ObjectClassKey(const CEntity* /*entity*/) { return 0; }
 };
 
 namespace svc {

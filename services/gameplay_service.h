@@ -7,6 +7,10 @@
 class GameplayService {
  public:
   virtual ~GameplayService() = default;
+
+  // The world's entities ask:
+  // A pickup object's own per-frame animation.
+  virtual void AnimatePickup(CEntity* /*object*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
+
+  // The world's entities ask:
+  // Whether the rhythm game's mode is on (its objects follow the music's clock).
+  virtual bool RhythmModeOn() { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class RenderService {
  public:
   virtual ~RenderService() = default;
+
+  // The world's entities ask:
+  // Whether an entity's model is lit (lamps, coins, lit objects beyond projectiles).
+  virtual bool IsLitModel(const CEntity* /*entity*/) { return false; }
 };
 
 namespace svc {

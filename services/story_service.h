@@ -7,6 +7,10 @@
 class StoryService {
  public:
   virtual ~StoryService() = default;
+
+  // The world's entities ask:
+  // Whether a ped takes part in the current conversation.
+  virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,12 @@
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+
+  // The world's entities ask:
+  // Whether a pointer is a live vehicle of the vehicle pool.
+  virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }
+  // A bike's seat height, which lowers its animated root.
+  virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
 };
 
 namespace svc {

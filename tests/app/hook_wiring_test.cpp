@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ const OwnerProbe kProbes[] = {
     {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
-    {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
+    {"collision models", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
@@ -70,7 +72,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
-  ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
+  ScopedService<WorldService> world_;
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};

@@ -6,6 +6,7 @@
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
@@ -351,8 +352,7 @@ void CObject::Break(bool silent) {
   turnSpeed = CVector(0.0f, 0.0f, 0.0f);
   SetFlag(kEfStatic, true);
   SetFlag(kEfBlastProof, true);
-  const EntityNavigationHooks& services = GetEntityNavigationHooks();
-  if (services.leaveObstacleList) services.leaveObstacleList(this);
+  svc::AI().LeaveObstacleList(this);
   if (!silent && g_scriptHooks.raiseBrokenEvent) g_scriptHooks.raiseBrokenEvent(this);
 }
 

@@ -28,7 +28,11 @@ CEntity* g_player = nullptr;
 
 class ObjectTest : public WorldTest {
  protected:
-  ScopedHooks<ObjectDataSoundHooks> objectDataSoundHooks_;
+  struct DataSounds : AudioService {
+    uint16_t ObjectSoundBank(const char*) override { return 3; }
+    uint32_t SoundId(const char*) override { return 5; }
+  } dataSounds_;
+  ScopedService<AudioService> dataSoundsGuard_{&dataSounds_};
   ScopedEmptyObjectHooks objectHooks_;
   static constexpr int32_t kCrate = 40;
   static constexpr int32_t kSafe = 41;
@@ -54,10 +58,6 @@ class ObjectTest : public WorldTest {
     box.soundBank = "hum.bnk";
     box.soundRadius = 10;  // squared: 100
     box.loopSound = "hum";
-    ObjectDataSoundHooks data;
-    data.soundBank = [](const char*) -> uint16_t { return 3; };
-    data.soundId = [](const char*) -> uint32_t { return 5; };
-    SetObjectDataSoundHooks(data);
     const std::string text = WriteObjectData({crate, safe, box}, {});
     CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<uint32_t>(text.size()));
