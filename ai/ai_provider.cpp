@@ -8,7 +8,6 @@ void AIProvider::TriggerDestroyed(const Trigger* trigger) {
   CExcluderManager::RemoveTrigger(trigger);
 #include "ai/navigation/ped_navigator.h"
 #include "ai/objectives/objective_queue.h"
-#include "ai/paths/excluder_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
@@ -51,4 +50,11 @@ int32_t AIProvider::MovePrecedence(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
   return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
+#include "ai/navigation/dynamic_obstacles.h"
+#include "ai/navigation/walkable_mesh_service.h"
+
+void AIProvider::EnterObstacleList(CEntity* entity) { QueueEntityObstacle(entity); }
+void AIProvider::LeaveObstacleList(CEntity* entity) { RemoveEntityObstacle(entity); }
+void AIProvider::UnregisterWalkable(CColModel* model) {
+  CWalkableMeshQueryService::UnregisterWalkableMesh(model);
 }

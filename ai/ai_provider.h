@@ -16,4 +16,8 @@ class AIProvider : public AIService {
   bool IsRoutePartial(CPed* ped) override;
   bool IsExcludedFrom(CPed* ped, const CVector& point) override;
   int32_t MovePrecedence(CPed* ped) override;
+  // The world's entities ask:
+  void EnterObstacleList(CEntity* entity) override;
+  void LeaveObstacleList(CEntity* entity) override;
+  void UnregisterWalkable(CColModel* model) override;
 };

@@ -125,5 +125,4 @@ uint64_t HashAiState(uint64_t h) {
 void InstallAIHooks() {
   SetConditionAIHooks(MakeConditionHooks());
   InstallWalkableMeshHooks();
-  InstallObstacleHooks();
 }

@@ -627,14 +627,6 @@ uint64_t HashLiveInstances(uint64_t h) {
 
 namespace {
 
-bool Registered(const CEntity* e) {
-  return e && e->animModel && (e->animModel->flags & kRenObjRegistered);
-}
-
-}  // namespace
-
-namespace {
-
 int32_t AnimationIndex(const AM_Hierarchy* h, const char* name) {
   if (!h || !h->animations) return -1;
   const HashID key = ComputeNameHash(name);
@@ -698,72 +690,6 @@ bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Mod
 }
 
 void InstallInstanceHooks() {
-  EntityAnimationHooks e;
-  e.animate = [](CEntity* entity, const EntityAnimStep& step) {
-    if (!Registered(entity)) return;
-    AM_Manager::Animate(entity->animModel, step.stepSeconds, step.forced,
-                        step.hasRootOffset ? &step.rootOffset : nullptr);
-    if (step.hasBoundSphere)
-      AM_Manager::SetBoundingSphere(entity->animModel, step.sphereCentre, step.sphereRadius);
-  };
-  e.updatePose = [](CEntity* entity, const EntityAnimStep& step) {
-    if (Registered(entity))
-      AM_Manager::UpdatePose(entity->animModel, 0.0f, nullptr, false, step.forced);
-  };
-  e.getSocketTransform = [](CEntity* entity, int32_t socket, CMatrix* out) {
-    if (!Registered(entity) || !out) return false;
-    NiTransform t;
-    if (AM_Manager::GetSocketTransform(entity->animModel, socket, &t, nullptr) != 0) return false;
-    out->right = CVector(t.m_Rotate.m[0][0], t.m_Rotate.m[1][0], t.m_Rotate.m[2][0]);
-    out->forward = CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
-    out->up = CVector(t.m_Rotate.m[0][2], t.m_Rotate.m[1][2], t.m_Rotate.m[2][2]);
-    out->position = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
-    return true;
-  };
-  e.getAnimatedJointPosition = [](CEntity* entity, int32_t joint, CVector* out) {
-    if (!Registered(entity) || !out) return false;
-    const AM_RenObj* r = entity->animModel;
-    if (r->poseHierarchy && joint >= 0 &&
-        static_cast<uint32_t>(joint) < r->poseHierarchy->jointCount) {
-      const NiPoint3& t = r->poseHierarchy->joints[joint].m_Translate;
-      *out = CVector(t.x, t.y, t.z);
-    } else if (r->frame) {
-      *out = r->frame->transform.translation;
-    } else {
-      return false;
-    }
-    return true;
-  };
-  e.createAnimatedRwObject = [](CEntity* entity, int32_t) {
-    auto* info = dynamic_cast<CClumpModelInfo*>(entity->GetModelInfo());
-    AM_Model* model = info ? info->amModel : nullptr;
-    if (!model) return false;
-    // A description whose render object is not bound yet makes none.
-    if (!model->renderObject) return true;
-    int32_t root = -1;
-    if (!ChooseEntityRoot(entity, info, model, &root)) return true;
-    if (AM_Manager::CreateModel(entity->animModel, root, model, 0, false) != 0) return true;
-    entity->rwObject = entity->animModel->renderObject;
-    entity->UpdateRwFrame();
-    info->AddRef();
-    return true;
-  };
-  e.releaseAnimatedRwObject = [](CEntity* entity) {
-    // The entity has let go of its render object already.
-    if (!Registered(entity) || !entity->animModel->renderObject) return false;
-    AM_Manager::ReleaseModel(entity->animModel, false);
-    return true;
-  };
-  e.detachAnimatedModel = [](CEntity*, int32_t handle) { AM_Manager::DetachByHandle(handle); };
-  e.enableRootMotion = [](CEntity* entity) {
-    if (!Registered(entity) || entity->GetType() != kEntityTypeObject) return;
-    entity->animModel->flags |= kRenObjRootLocked;
-    entity->animModel->rootMotionOut = &static_cast<CPhysical*>(entity)->moveSpeed.x;
-  };
-  e.markSocketNeedsPose = [](CEntity* entity, int32_t) {
-    if (Registered(entity)) entity->animModel->flags |= kRenObjPoseStale;
-  };
-  SetEntityAnimationHooks(e);
   WorldAnimationHooks w;
   w.clearFrozenAnimFlags = [] { AM_Manager::ClearFrameFlags(); };
   SetWorldAnimationHooks(w);

@@ -124,7 +124,6 @@ void WireAllHooks() {
   RegisterServices();
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallEntityColModelHooks();
   InstallPlacementHooks();
   InstallAreaTransitionHooks();
   // The subsystems.

@@ -790,18 +790,9 @@ void InstallAudioHooks() {
   scripts.soundEffectVolumeLevel = [] { return cSNDAudioManager::GetVolumeLevel(4); };
   scripts.loadedBankWaveBankId = LoadedWaveBank;
   SetSoundScriptHooks(scripts);
-  ObjectDataSoundHooks data = GetObjectDataSoundHooks();
-  data.soundBank = ObjectBank;
-  data.soundId = [](const char* name) {
-    return static_cast<uint32_t>(cSNDAudioManager::GetSoundId(name));
-  };
-  SetObjectDataSoundHooks(data);
   WorldCollisionSoundHooks collisions;
   collisions.playSound = PlayNamedSound;
   SetWorldCollisionSoundHooks(collisions);
-  EntityAudioHooks entity;
-  entity.elapsedMs = [] { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); };
-  SetEntityAudioHooks(entity);
   AreaAudioHooks area;
   area.areaChanged = [] {
     cSNDAudioManager::StopSoundsForAreaChange();

@@ -22,4 +22,10 @@ class AudioProvider : public AudioService {
   void PlaySoundAt(const char* name, const CVector& at) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;
+  // The world's entities ask:
+  float ElapsedMs() override;
+
+  // The world's object data asks while it reads:
+  uint16_t ObjectSoundBank(const char* fileName) override;
+  uint32_t SoundId(const char* name) override;
 };

@@ -25,6 +25,7 @@
 #include "world/models/model_info.h"
 #include "world/queries/sphere_probe.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ void SetUpCameraWorld(int32_t boxes) {
   InitSphereProbe();
   SetWorldPedHooks({});
   SetWorldQueryHooks({});
-  InstallEntityColModelHooks();
+  // The real collision models answer the entities.
+  static WorldProvider world;
+  ServiceSlot<WorldService>::Set(&world);
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   CFrameTimer::m_gameTimeMs = 1000;
   plat::CSRand(7);

@@ -25,6 +25,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ SightScene SetUp(int32_t count) {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  InstallEntityColModelHooks();
+  // The real collision models answer the entities.
+  static WorldProvider world;
+  ServiceSlot<WorldService>::Set(&world);
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   plat::CSRand(7);
   CModelInfo::AddSimpleModel(kBoxModel, "sightbox")

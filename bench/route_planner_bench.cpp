@@ -27,6 +27,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ RouteScene SetUp(int32_t triangles) {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  InstallEntityColModelHooks();
+  // The real collision models answer the entities.
+  static WorldProvider world;
+  ServiceSlot<WorldService>::Set(&world);
   CWalkableMeshQueryService::Reset();
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   plat::CSRand(7);

@@ -33,6 +33,7 @@
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "world/region/world_provider.h"
 
 #if GAME_BENCH_BULLET
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -118,7 +119,9 @@ void SetUpQueryWorld(bool boxes) {
   CWorld::Initialise();
   SetWorldPedHooks({});
   SetWorldQueryHooks({});
-  InstallEntityColModelHooks();
+  // The real collision models answer the entities.
+  static WorldProvider world;
+  ServiceSlot<WorldService>::Set(&world);
   SetWorldCollisionPedHooks({});
   SetWorldCollisionVehicleHooks({});
   SetWorldCollisionProjectileHooks({});

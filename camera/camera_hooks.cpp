@@ -11,7 +11,6 @@
 #include "world/entities/accessories.h"
 #include "world/entities/pools.h"
 #include "world/entities/rides.h"
-#include "world/entities/weather_effect.h"
 #include "world/entities/world.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
@@ -75,9 +74,6 @@ void InstallCameraHooks() {
     return true;
   };
   SetRideCameraHooks(rides);
-  WeatherEffectCameraHooks weather;
-  weather.cameraPosition = CameraPosition;
-  SetWeatherEffectCameraHooks(weather);
 
   CameraPedHooks peds;
   peds.getPedState = PedState;

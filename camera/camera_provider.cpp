@@ -32,6 +32,7 @@ bool CameraProvider::CameraHoldsAim(CPed*) {
   return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
 // Region streaming asks:
 bool CameraProvider::Position(CVector& out) {
+bool CameraProvider::CameraPosition(CVector& out) {
   if (!TheCamera.HasCameraPose()) return false;
   out = TheCamera.position;
   return true;

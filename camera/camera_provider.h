@@ -30,4 +30,6 @@ class CameraProvider : public CameraService {
   int32_t FadeState() override;
   bool CameraBlending() override;
   bool CameraButton(int32_t index, bool* down, bool* wasDown) override;
+  // The world's weather effect asks:
+  bool CameraPosition(CVector& out) override;
 };

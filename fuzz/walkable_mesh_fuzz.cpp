@@ -23,6 +23,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ void SetUp() {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  InstallEntityColModelHooks();
+  // The real collision models answer the entities.
+  static WorldProvider world;
+  ServiceSlot<WorldService>::Set(&world);
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   CModelInfo::AddSimpleModel(kModel, "fuzz_walk");
 }

@@ -29,6 +29,9 @@ class ActionTreeService {
   // Objects ask:
   // A usable prop tied to a broken model plays the path on its controller.
   virtual void NotifyUsableProp(CEntity* /*prop*/, const char* /*path*/) {}
+  // The world's entities ask:
+  // The attribute key of an object's data record or a prop-anim's Butes (0: none).
+  virtual HashID ObjectClassKey(const CEntity* /*entity*/) { return 0; }
 };
 
 namespace svc {

@@ -77,6 +77,19 @@ class CameraService {
   // The first-person condition asks:
   // The camera mode (2 first person); false when unknown.
   virtual bool CameraMode(int32_t* /*mode*/) { return false; }
+  // The world's entities ask:
+  // Whether a sphere is in the camera's view (no camera: everything is).
+  virtual bool IsSphereVisible(const CVector& /*centre*/, float /*radius*/) { return true; }
+  // The view the box test clips against; false: no view to test.
+  virtual bool EntityView(EntityCameraView& /*out*/) { return false; }
+  // Whether a forced view holds the camera (off-screen entities keep animating then).
+  virtual bool ForcedViewSet() { return false; }
+  // The active camera mode, -1 for none.
+  virtual int32_t ActiveMode() { return -1; }
+
+  // The world's weather effect asks:
+  // The camera's position; false: it has no pose yet.
+  virtual bool CameraPosition(CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -27,6 +27,9 @@ class MinigameService {
   virtual bool TagWaiting() { return false; }
   // The tag being drawn and its progress; false when none is.
   virtual bool TagDrawing(float* /*progress*/) { return false; }
+  // The world's entities ask:
+  // Whether the rhythm game's mode is on (its objects follow the music's clock).
+  virtual bool RhythmModeOn() { return false; }
 };
 
 namespace svc {

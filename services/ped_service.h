@@ -295,6 +295,23 @@ class PedService {
   virtual void PosePlacement(const CPed* /*ped*/, CVector& /*position*/, float& /*heading*/) {}
   // A ped's fight collision spheres; false when its model has none of its own.
   virtual bool FightButes(const CPed* /*ped*/, FightCollisionButes& /*out*/) { return false; }
+  // The world's entities ask:
+  // Whether a pointer is a live ped of the ped pool.
+  virtual bool IsValidPed(const CEntity* /*entity*/) { return false; }
+  // Whether a ped is talking in an active conversation (it stays on screen).
+  virtual bool InActiveConversation(const CEntity* /*ped*/) { return false; }
+  // Whether a ped holds a lit flashlight (its beam widens its visibility).
+  virtual bool FlashlightOn(const CEntity* /*ped*/) { return false; }
+  // Whether an entity is the player's ped.
+  virtual bool IsPlayerPed(const CEntity* /*entity*/) { return false; }
+
+  // The world's weather effect asks:
+  // Where the player is and whether in a vehicle; false: no player.
+  virtual bool PlayerPosition(CVector& /*out*/, bool& /*inVehicle*/) { return false; }
+
+  // The world's points of interest ask:
+  // The ped forgets its POI without telling the POI back.
+  virtual void ClearPedPOI(CEntity* /*ped*/) {}
 };
 
 namespace svc {

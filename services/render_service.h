@@ -20,6 +20,9 @@ class RenderService {
   // One visibility scan with the loading flag set, so the visible models are
   // requested.
   virtual void ScanWhileLoading() {}
+  // The world's entities ask:
+  // Whether an entity's model is lit (lamps, coins, lit objects beyond projectiles).
+  virtual bool IsLitModel(const CEntity* /*entity*/) { return false; }
 };
 
 namespace svc {

@@ -28,6 +28,11 @@ class VehicleService {
   // Paints the geometries of a vehicle's node list (never null).
   virtual void ApplyPaint(void* /*nodeList*/, const uint8_t* /*primary*/,
                           const uint8_t* /*secondary*/) {}
+  // The world's entities ask:
+  // Whether a pointer is a live vehicle of the vehicle pool.
+  virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }
+  // A bike's seat height, which lowers its animated root.
+  virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
 };
 
 namespace svc {

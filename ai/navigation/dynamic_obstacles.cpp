@@ -417,10 +417,3 @@ int32_t ObstaclePendingCount() { return static_cast<int32_t>(g.pendingCount); }
 uint64_t ObstacleGroupMask() {
   return static_cast<uint64_t>(g.groupMask[0]) | (static_cast<uint64_t>(g.groupMask[1]) << 32);
 }
-
-void InstallObstacleHooks() {
-  EntityNavigationHooks nav = GetEntityNavigationHooks();
-  nav.enterObstacleList = QueueEntityObstacle;
-  nav.leaveObstacleList = RemoveEntityObstacle;
-  SetEntityNavigationHooks(nav);
-}

@@ -60,6 +60,3 @@ DynamicObstacle* FindEntityObstacle(const CEntity* entity);
 int32_t ObstacleAddListCount();
 int32_t ObstaclePendingCount();
 uint64_t ObstacleGroupMask();
-
-// Fills the entities' obstacle-list hooks.
-void InstallObstacleHooks();

@@ -707,7 +707,4 @@ void InstallWalkableMeshHooks() {
   hooks.unregisterModel = CWalkableMeshQueryService::UnregisterWalkableMesh;
   hooks.find = CWalkableMeshQueryService::FindWalkableMeshById;
   SetWalkableMeshHooks(hooks);
-  EntityNavigationHooks nav = GetEntityNavigationHooks();
-  nav.unregisterWalkable = CWalkableMeshQueryService::UnregisterWalkableMesh;
-  SetEntityNavigationHooks(nav);
 }

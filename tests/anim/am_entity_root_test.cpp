@@ -143,7 +143,7 @@ TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
 
 TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
   ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks,
-                EntityAnimationHooks, WorldAnimationHooks>
+                WorldAnimationHooks>
       installed;
   const PropModelAnimationHooks& hooks = GetPropModelAnimationHooks();
   ASSERT_NE(hooks.findAnimations, nullptr);

@@ -27,7 +27,7 @@ const OwnerProbe kProbes[] = {
     {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
-    {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
+    {"collision models", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"area transitions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
@@ -82,7 +82,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
-  ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};

@@ -60,7 +60,6 @@
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
-#include "world/entities/weather_effect.h"
 #include "world/entities/world.h"
 #include "world/loading/file_loader.h"
 #include "world/models/model_hooks.h"
@@ -286,52 +285,6 @@ template <>
 struct HookTable<DoorMinigameHooks>
     : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
 template <>
-struct HookTable<EffectKeeperHooks>
-    : GetSetHookTable<EffectKeeperHooks, GetEffectKeeperHooks, SetEffectKeeperHooks> {};
-template <>
-struct HookTable<EntityColModelHooks>
-    : GetSetHookTable<EntityColModelHooks, GetEntityColModelHooks, SetEntityColModelHooks> {};
-template <>
-struct HookTable<EntityNavigationHooks>
-    : GetSetHookTable<EntityNavigationHooks, GetEntityNavigationHooks, SetEntityNavigationHooks> {};
-template <>
-struct HookTable<EntityAnimationHooks>
-    : GetSetHookTable<EntityAnimationHooks, GetEntityAnimationHooks, SetEntityAnimationHooks> {};
-template <>
-struct HookTable<EntityCameraHooks>
-    : GetSetHookTable<EntityCameraHooks, GetEntityCameraHooks, SetEntityCameraHooks> {};
-template <>
-struct HookTable<EntityPedHooks>
-    : GetSetHookTable<EntityPedHooks, GetEntityPedHooks, SetEntityPedHooks> {};
-template <>
-struct HookTable<EntityVehicleHooks>
-    : GetSetHookTable<EntityVehicleHooks, GetEntityVehicleHooks, SetEntityVehicleHooks> {};
-template <>
-struct HookTable<EntityLightingHooks>
-    : GetSetHookTable<EntityLightingHooks, GetEntityLightingHooks, SetEntityLightingHooks> {};
-template <>
-struct HookTable<EntityAttributeHooks>
-    : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
-template <>
-struct HookTable<EntityConversationHooks>
-    : GetSetHookTable<EntityConversationHooks, GetEntityConversationHooks,
-                      SetEntityConversationHooks> {};
-template <>
-struct HookTable<EntityMinigameHooks>
-    : GetSetHookTable<EntityMinigameHooks, GetEntityMinigameHooks, SetEntityMinigameHooks> {};
-template <>
-struct HookTable<EntityAudioHooks>
-    : GetSetHookTable<EntityAudioHooks, GetEntityAudioHooks, SetEntityAudioHooks> {};
-template <>
-struct HookTable<EntityPickupHooks>
-    : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
-template <>
-struct HookTable<ObjectDataEffectHooks>
-    : GetSetHookTable<ObjectDataEffectHooks, GetObjectDataEffectHooks, SetObjectDataEffectHooks> {};
-template <>
-struct HookTable<ObjectDataSoundHooks>
-    : GetSetHookTable<ObjectDataSoundHooks, GetObjectDataSoundHooks, SetObjectDataSoundHooks> {};
-template <>
 struct HookTable<PropAnimControllerHooks>
     : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
                       SetPropAnimControllerHooks> {};
@@ -371,25 +324,6 @@ template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
-struct HookTable<WeatherEffectFxHooks>
-    : GetSetHookTable<WeatherEffectFxHooks, GetWeatherEffectFxHooks, SetWeatherEffectFxHooks> {};
-template <>
-struct HookTable<WeatherEffectPlayerHooks>
-    : GetSetHookTable<WeatherEffectPlayerHooks, GetWeatherEffectPlayerHooks,
-                      SetWeatherEffectPlayerHooks> {};
-template <>
-struct HookTable<WeatherEffectCameraHooks>
-    : GetSetHookTable<WeatherEffectCameraHooks, GetWeatherEffectCameraHooks,
-                      SetWeatherEffectCameraHooks> {};
-template <>
-struct HookTable<WeatherEffectAreaHooks>
-    : GetSetHookTable<WeatherEffectAreaHooks, GetWeatherEffectAreaHooks,
-                      SetWeatherEffectAreaHooks> {};
-template <>
-struct HookTable<WeatherEffectQueryHooks>
-    : GetSetHookTable<WeatherEffectQueryHooks, GetWeatherEffectQueryHooks,
-                      SetWeatherEffectQueryHooks> {};
-template <>
 struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
 
@@ -406,13 +340,6 @@ struct HookTable<GameLogicScriptHooks>
 template <>
 struct HookTable<GameLogicHudHooks>
     : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
-template <>
-struct HookTable<GroundProbeHooks>
-    : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
-template <>
-struct HookTable<POIAIHooks> : GetSetHookTable<POIAIHooks, GetPOIAIHooks, SetPOIAIHooks> {};
-template <>
-struct HookTable<POIPedHooks> : GetSetHookTable<POIPedHooks, GetPOIPedHooks, SetPOIPedHooks> {};
 template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
@@ -585,21 +512,6 @@ struct ScopedEmptyWorldCollisionHooks {
   ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
   ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
   ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
-};
-
-// Every entity hook table but the collision models', saved and emptied.
-struct ScopedEmptyEntityServiceHooks {
-  ScopedHooks<EntityNavigationHooks> navigation{EntityNavigationHooks{}};
-  ScopedHooks<EntityAnimationHooks> animation{EntityAnimationHooks{}};
-  ScopedHooks<EntityCameraHooks> camera{EntityCameraHooks{}};
-  ScopedHooks<EntityPedHooks> ped{EntityPedHooks{}};
-  ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
-  ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
-  ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
-  ScopedHooks<EntityConversationHooks> conversation{EntityConversationHooks{}};
-  ScopedHooks<EntityMinigameHooks> minigame{EntityMinigameHooks{}};
-  ScopedHooks<EntityAudioHooks> audio{EntityAudioHooks{}};
-  ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
 template <>

@@ -13,7 +13,20 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -41,28 +54,27 @@ inline std::map<const CColModel*, TestColModel>& TestColModels() {
   return models;
 }
 
-inline void InstallTestColHooks() {
-  EntityColModelHooks hooks;
-  hooks.getBounds = [](const CColModel* m, ColModelBounds* out) {
+// The world's answers about collision models, read from the stand-ins.
+struct TestColWorld : WorldService {
+  bool ColModelBoundsOf(const CColModel* m, ColModelBounds& out) override {
     auto it = TestColModels().find(m);
     if (it == TestColModels().end()) return false;
-    *out = it->second.bounds;
+    out = it->second.bounds;
     return true;
-  };
-  hooks.collides = [](const CColModel* m) {
+  }
+  bool ColModelCollides(const CColModel* m) override {
     auto it = TestColModels().find(m);
     return it != TestColModels().end() && it->second.collides;
-  };
-  hooks.getEntity = [](const CColModel* m) -> CEntity* {
+  }
+  CEntity* ColModelEntity(const CColModel* m) override {
     auto it = TestColModels().find(m);
     return it == TestColModels().end() ? nullptr : it->second.owner;
-  };
-  hooks.setEntity = [](CColModel* m, CEntity* e) {
+  }
+  void SetColModelEntity(CColModel* m, CEntity* e) override {
     auto it = TestColModels().find(m);
     if (it != TestColModels().end()) it->second.owner = e;
-  };
-  SetEntityColModelHooks(hooks);
-}
+  }
+};
 
 // A test physical in the ped pool (type 3).
 class TestPed : public CPhysical {
@@ -94,7 +106,6 @@ class WorldTest : public TempDataRootTest {
     CModelInfo::Initialise();
     CWorld::Initialise();
     TestColModels().clear();
-    InstallTestColHooks();
     SetQueryStamp(0);
     CFrameTimer::m_timeStep = 1.0f;
     CFrameTimer::m_timeStepUnclamped = 1.0f;
@@ -112,8 +123,20 @@ class WorldTest : public TempDataRootTest {
 
   // The world starts without hooks; the collision hooks are the test's own.
   ScopedEmptyWorldHooks worldHooksGuard_;
-  ScopedEmptyEntityServiceHooks serviceHooksGuard_;
-  ScopedHooks<EntityColModelHooks> colHooksGuard_;
+  // The subsystems the entities ask give their neutral answers.
+  ScopedService<AIService> aiNone_;
+  ScopedService<AnimationService> animationNone_;
+  ScopedService<CameraService> cameraNone_;
+  ScopedService<PedService> pedsNone_;
+  ScopedService<VehicleService> vehiclesNone_;
+  ScopedService<RenderService> renderNone_;
+  ScopedService<ActionTreeService> actionTreesNone_;
+  ScopedService<StoryService> storyNone_;
+  ScopedService<MinigameService> minigamesNone_;
+  ScopedService<AudioService> audioNone_;
+  ScopedService<GameplayService> gameplayNone_;
+  TestColWorld testColWorld_;
+  ScopedService<WorldService> colWorldGuard_{&testColWorld_};
 
   // A simple model whose collision box spans min..max (the sphere encloses
   // it).

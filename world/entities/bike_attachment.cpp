@@ -1,3 +1,4 @@
+#include "services/animation_service.h"
 #include "world/entities/bike_attachment.h"
 
 CBikeAttachment::CBikeAttachment() { animModel = &model; }
@@ -17,8 +18,7 @@ void CBikeAttachment::SetModel(int32_t index) {
 void CBikeAttachment::Detach() {
   if (!rwObject) return;
   if (attachmentHandle != 0) {
-    if (const auto detach = GetEntityAnimationHooks().detachAnimatedModel)
-      detach(this, attachmentHandle);
+    svc::Animation().DetachAnimatedModel(this, attachmentHandle);
     attachmentHandle = 0;
   }
   if (modelIndex != -1) SetModelIndex(-1, true);

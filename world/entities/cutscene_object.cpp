@@ -1,6 +1,7 @@
 #include "world/entities/cutscene_object.h"
 
 #include "render/objects/rw_objects.h"
+#include "services/animation_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
@@ -52,7 +53,7 @@ void CCutsceneObject::operator delete(void* p) {
 void CCutsceneObject::SetModelIndex(int32_t index, bool create) {
   CEntity::SetModelIndex(index, create);
   if (rwObject && rwObject->type == RwObjectType::Clump) {
-    if (const auto hook = GetEntityAnimationHooks().enableRootMotion) hook(this);
+    svc::Animation().EnableRootMotion(this);
   }
 }
 
@@ -66,8 +67,7 @@ void CCutsceneObject::ProcessControl() {
     return;
   }
   CVector at = GetPosition();
-  if (const auto hook = GetEntityAnimationHooks().getAnimatedJointPosition)
-    hook(this, jointIndex, &at);
+  svc::Animation().AnimatedJointPosition(this, jointIndex, at);
   CWorld::Remove(this);
   SetPositionXYZ(at.x, at.y, at.z);
   CWorld::Add(this);

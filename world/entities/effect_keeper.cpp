@@ -1,17 +1,12 @@
 #include "world/entities/effect_keeper.h"
 
 #include "platform/log.h"
+#include "services/animation_service.h"
+#include "services/effect_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
 
 static_assert(sizeof(EntityEffectKeeper) <= PoolSlotStride(PoolId::EntityEffectKeeper));
-
-namespace {
-EffectKeeperHooks g_hooks;
-}  // namespace
-
-void SetEffectKeeperHooks(const EffectKeeperHooks& hooks) { g_hooks = hooks; }
-const EffectKeeperHooks& GetEffectKeeperHooks() { return g_hooks; }
 
 EntityEffectKeeper::~EntityEffectKeeper() {
   for (int32_t i = kProxies - 1; i >= 0; --i) Release(proxies[i]);
@@ -32,8 +27,8 @@ void EntityEffectKeeper::operator delete(void* p) {
 }
 
 void EntityEffectKeeper::Release(EffectProxyAttach& proxy) {
-  if (proxy.handle != 0 && g_hooks.detach) g_hooks.detach(owner, proxy.handle);
-  if (proxy.effect != 0 && g_hooks.stopEffect) g_hooks.stopEffect(proxy.effect);
+  if (proxy.handle != 0) svc::Animation().DetachEffect(owner, proxy.handle);
+  if (proxy.effect != 0) svc::Effects().StopEffect(proxy.effect);
   proxy = EffectProxyAttach{};
 }
 
@@ -47,12 +42,12 @@ int32_t EntityEffectKeeper::Attach(const char* name, int32_t socket) {
   if (index == kProxies) return kProxies;
   EffectProxyAttach& proxy = proxies[index];
   uint32_t definition = 0;
-  const int32_t effect = g_hooks.createEffect ? g_hooks.createEffect(name, &definition) : 0;
+  const int32_t effect = svc::Effects().CreateEffect(name, definition);
   if (effect == 0) return -1;
   proxy.effect = effect;
   proxy.definition = definition;
   proxy.socket = socket;
-  proxy.handle = g_hooks.attachToSocket ? g_hooks.attachToSocket(owner, socket, effect) : 0;
+  proxy.handle = svc::Animation().AttachEffectToSocket(owner, socket, effect);
   if (proxy.handle == 0) {
     Release(proxy);
     return -1;
@@ -61,7 +56,7 @@ int32_t EntityEffectKeeper::Attach(const char* name, int32_t socket) {
 }
 
 EffectProxyAttach* EntityEffectKeeper::Find(const char* name, int32_t socket) {
-  const uint32_t definition = g_hooks.effectDefinition ? g_hooks.effectDefinition(name) : 0;
+  const uint32_t definition = svc::Effects().EffectDefinition(name);
   for (EffectProxyAttach& proxy : proxies)
     if (proxy.effect != 0 && proxy.definition == definition && proxy.socket == socket)
       return &proxy;
@@ -69,19 +64,19 @@ EffectProxyAttach* EntityEffectKeeper::Find(const char* name, int32_t socket) {
 }
 
 void EntityEffectKeeper::Stop(const char* name, int32_t socket) {
-  const uint32_t definition = g_hooks.effectDefinition ? g_hooks.effectDefinition(name) : 0;
+  const uint32_t definition = svc::Effects().EffectDefinition(name);
   for (EffectProxyAttach& proxy : proxies)
     if (proxy.effect != 0 && proxy.definition == definition && proxy.socket == socket)
       Release(proxy);
 }
 
 int32_t EntityEffectKeeper::FindNearestSocket(const CVector& point) const {
-  const int32_t count = owner && g_hooks.socketCount ? g_hooks.socketCount(owner) : 0;
+  const int32_t count = owner ? svc::Animation().SocketCount(owner) : 0;
   int32_t best = -1;
   float bestDistance = 10000000.0f;
   for (int32_t i = 0; i < count; ++i) {
     CVector at;
-    if (!g_hooks.socketPosition || !g_hooks.socketPosition(owner, i, &at)) continue;
+    if (!svc::Animation().SocketPosition(owner, i, at)) continue;
     const float d = (at - point).Magnitude();
     if (d < bestDistance) {
       bestDistance = d;

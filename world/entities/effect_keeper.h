@@ -1,7 +1,7 @@
 #pragma once
 // Up to seven effects carried on the sockets of an entity's animated model
 // (a ped's sparks, smoke, flames). Effects and sockets belong to the effect
-// and animation layers above the world: reached through EffectKeeperHooks.
+// and animation layers above the world: reached through their services.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,21 +17,6 @@ struct EffectProxyAttach {
   int32_t socket = -1;
   int32_t handle = 0;
 };
-
-// Unset hooks answer "none": no effect is made, no socket exists.
-struct EffectKeeperHooks {
-  // Makes the named effect; returns its id (0: none) and its definition.
-  int32_t (*createEffect)(const char* name, uint32_t* definition) = nullptr;
-  uint32_t (*effectDefinition)(const char* name) = nullptr;
-  void (*stopEffect)(int32_t effect) = nullptr;
-  // Attaches the effect's transform to the owner's socket; 0 on failure.
-  int32_t (*attachToSocket)(CEntity* owner, int32_t socket, int32_t effect) = nullptr;
-  void (*detach)(CEntity* owner, int32_t handle) = nullptr;
-  int32_t (*socketCount)(CEntity* owner) = nullptr;
-  bool (*socketPosition)(CEntity* owner, int32_t socket, CVector* out) = nullptr;
-};
-void SetEffectKeeperHooks(const EffectKeeperHooks& hooks);
-const EffectKeeperHooks& GetEffectKeeperHooks();
 
 class EntityEffectKeeper {
  public:

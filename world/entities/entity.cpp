@@ -7,6 +7,12 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "world/entities/accessories.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
@@ -21,49 +27,10 @@
 #include "world/models/panim_model_info.h"
 
 namespace {
-EntityColModelHooks g_colHooks;
-EntityNavigationHooks g_navigationHooks;
-EntityAnimationHooks g_animationHooks;
-EntityCameraHooks g_cameraHooks;
-EntityPedHooks g_pedHooks;
-EntityVehicleHooks g_vehicleHooks;
-EntityLightingHooks g_lightingHooks;
-EntityAttributeHooks g_attributeHooks;
-EntityConversationHooks g_conversationHooks;
-EntityMinigameHooks g_minigameHooks;
-EntityAudioHooks g_audioHooks;
-EntityPickupHooks g_pickupHooks;
 int32_t g_typeIdCounter = 0;
 }  // namespace
 
 int32_t CEntity::s_drawCount = 0;
-
-void SetEntityColModelHooks(const EntityColModelHooks& hooks) { g_colHooks = hooks; }
-const EntityColModelHooks& GetEntityColModelHooks() { return g_colHooks; }
-void SetEntityNavigationHooks(const EntityNavigationHooks& hooks) { g_navigationHooks = hooks; }
-const EntityNavigationHooks& GetEntityNavigationHooks() { return g_navigationHooks; }
-void SetEntityAnimationHooks(const EntityAnimationHooks& hooks) { g_animationHooks = hooks; }
-const EntityAnimationHooks& GetEntityAnimationHooks() { return g_animationHooks; }
-void SetEntityCameraHooks(const EntityCameraHooks& hooks) { g_cameraHooks = hooks; }
-const EntityCameraHooks& GetEntityCameraHooks() { return g_cameraHooks; }
-void SetEntityPedHooks(const EntityPedHooks& hooks) { g_pedHooks = hooks; }
-const EntityPedHooks& GetEntityPedHooks() { return g_pedHooks; }
-void SetEntityVehicleHooks(const EntityVehicleHooks& hooks) { g_vehicleHooks = hooks; }
-const EntityVehicleHooks& GetEntityVehicleHooks() { return g_vehicleHooks; }
-void SetEntityLightingHooks(const EntityLightingHooks& hooks) { g_lightingHooks = hooks; }
-const EntityLightingHooks& GetEntityLightingHooks() { return g_lightingHooks; }
-void SetEntityAttributeHooks(const EntityAttributeHooks& hooks) { g_attributeHooks = hooks; }
-const EntityAttributeHooks& GetEntityAttributeHooks() { return g_attributeHooks; }
-void SetEntityConversationHooks(const EntityConversationHooks& hooks) {
-  g_conversationHooks = hooks;
-}
-const EntityConversationHooks& GetEntityConversationHooks() { return g_conversationHooks; }
-void SetEntityMinigameHooks(const EntityMinigameHooks& hooks) { g_minigameHooks = hooks; }
-const EntityMinigameHooks& GetEntityMinigameHooks() { return g_minigameHooks; }
-void SetEntityAudioHooks(const EntityAudioHooks& hooks) { g_audioHooks = hooks; }
-const EntityAudioHooks& GetEntityAudioHooks() { return g_audioHooks; }
-void SetEntityPickupHooks(const EntityPickupHooks& hooks) { g_pickupHooks = hooks; }
-const EntityPickupHooks& GetEntityPickupHooks() { return g_pickupHooks; }
 
 int32_t NextEntityTypeId() { return ++g_typeIdCounter; }
 int32_t EntityTypeId() {
@@ -72,12 +39,8 @@ int32_t EntityTypeId() {
 }
 
 namespace {
-void EnterObstacleList(CEntity* e) {
-  if (g_navigationHooks.enterObstacleList) g_navigationHooks.enterObstacleList(e);
-}
-void LeaveObstacleList(CEntity* e) {
-  if (g_navigationHooks.leaveObstacleList) g_navigationHooks.leaveObstacleList(e);
-}
+void EnterObstacleList(CEntity* e) { svc::AI().EnterObstacleList(e); }
+void LeaveObstacleList(CEntity* e) { svc::AI().LeaveObstacleList(e); }
 }  // namespace
 
 CEntity::CEntity() {
@@ -89,8 +52,7 @@ CEntity::CEntity() {
 
 namespace {
 void ClearColLink(CColModel* col, const CEntity* e) {
-  if (col && g_colHooks.getEntity && g_colHooks.getEntity(col) == e && g_colHooks.setEntity)
-    g_colHooks.setEntity(col, nullptr);
+  if (col && svc::World().ColModelEntity(col) == e) svc::World().SetColModelEntity(col, nullptr);
 }
 
 // A prop may have linked its model's door shape while it stood open: both
@@ -154,10 +116,10 @@ void CEntity::Remove() {
   // The cast fails while a prop-anim is being torn down.
   if (auto* prop = IsPropAnim() ? dynamic_cast<CPropAnim*>(this) : nullptr) prop->SetOpen(false);
   if (CColModel* col = GetColModel()) {
-    if (g_colHooks.hasWalkable && g_colHooks.hasWalkable(col)) {
-      if (g_navigationHooks.unregisterWalkable) g_navigationHooks.unregisterWalkable(col);
+    if (svc::World().ColModelHasWalkable(col)) {
+      svc::AI().UnregisterWalkable(col);
     }
-    if (g_colHooks.setEntity) g_colHooks.setEntity(col, nullptr);
+    svc::World().SetColModelEntity(col, nullptr);
   }
   ClearColLinks(this);
   CRect rect;
@@ -213,7 +175,7 @@ CColModel* CEntity::GetColModel() const {
 bool CEntity::GetColBounds(ColModelBounds& out) const {
   out = ColModelBounds{};
   CColModel* col = GetColModel();
-  return col && g_colHooks.getBounds && g_colHooks.getBounds(col, &out);
+  return col && svc::World().ColModelBoundsOf(col, out);
 }
 
 float CEntity::GetBoundRadius() const {
@@ -330,14 +292,12 @@ void CEntity::SetupCollision() {
     SetFlag(kEfCollidable, false);
     return;
   }
-  if (g_colHooks.isSharedEmpty && g_colHooks.isSharedEmpty(col)) SetFlag(kEfSharedEmptyCol, true);
-  if (g_colHooks.collides && !g_colHooks.collides(col)) SetFlag(kEfCollidable, false);
-  if (g_colHooks.growStoreRect) {
-    CRect rect;
-    GetBoundRect(rect);
-    g_colHooks.growStoreRect(col, rect);
-  }
-  if (g_colHooks.setEntity) g_colHooks.setEntity(col, this);
+  if (svc::World().IsSharedEmptyColModel(col)) SetFlag(kEfSharedEmptyCol, true);
+  if (!svc::World().ColModelCollides(col)) SetFlag(kEfCollidable, false);
+  CRect rect;
+  GetBoundRect(rect);
+  svc::World().GrowColStoreRect(col, rect);
+  svc::World().SetColModelEntity(col, this);
 }
 
 bool CEntity::IsFrameSliceDue(uint32_t interval) const {
@@ -348,7 +308,7 @@ bool CEntity::IsFrameSliceDue(uint32_t interval) const {
 
 bool CEntity::IsLitModel() const {
   if (GetFlag(kEfProjectile)) return true;
-  return g_lightingHooks.isLitModel && g_lightingHooks.isLitModel(this);
+  return svc::Render().IsLitModel(this);
 }
 
 void CEntity::SetupAsBackground() {
@@ -383,9 +343,7 @@ void CEntity::SetModelIndexNoCreate(int32_t index) {
 void CEntity::CreateRwObject(int32_t flag) {
   CBaseModelInfo* info = GetModelInfo();
   if (!info) return;
-  if (animModel && g_animationHooks.createAnimatedRwObject &&
-      g_animationHooks.createAnimatedRwObject(this, flag))
-    return;
+  if (animModel && svc::Animation().CreateAnimatedRwObject(this, flag)) return;
   RwBaseObject* object;
   {
     ScopedMemoryTag tag(MemoryTagName::kRenderObject);
@@ -411,8 +369,7 @@ void CEntity::DeleteRwObject() {
       if (!shared) RwAtomic::Destroy(static_cast<RwAtomic*>(object));
     } else {
       bool handed = false;
-      if (animModel && g_animationHooks.releaseAnimatedRwObject)
-        handed = g_animationHooks.releaseAnimatedRwObject(this);
+      if (animModel) handed = svc::Animation().ReleaseAnimatedRwObject(this);
       if (!handed) RwClumpModel::Destroy(static_cast<RwClumpModel*>(object));
     }
     if (info) info->RemoveRef();
@@ -457,9 +414,9 @@ bool IsEntityPointerValid(const CEntity* entity) {
     case kEntityTypeNone:
       return false;
     case kEntityTypePed:
-      return g_pedHooks.isValidPed && g_pedHooks.isValidPed(entity);
+      return svc::Peds().IsValidPed(entity);
     case kEntityTypeVehicle:
-      return g_vehicleHooks.isValidVehicle && g_vehicleHooks.isValidVehicle(entity);
+      return svc::Vehicles().IsValidVehicle(entity);
     case kEntityTypePropAnim:
       return CPropAnim::IsValidPointer(entity);
     case kEntityTypeAccessory:

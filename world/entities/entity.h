@@ -93,22 +93,6 @@ struct ColModelBounds {
   float sphereRadius = 0.0f;
 };
 
-// What entities ask of the collision models and the collision store; the
-// collision layer fills it. Unset: a model has no bounds (a point at the
-// entity's position) and nothing is recorded on it.
-struct EntityColModelHooks {
-  bool (*getBounds)(const CColModel* model, ColModelBounds* out) = nullptr;
-  bool (*collides)(const CColModel* model) = nullptr;  // the model's collide flag
-  bool (*isSharedEmpty)(const CColModel* model) = nullptr;
-  bool (*hasWalkable)(const CColModel* model) = nullptr;
-  CEntity* (*getEntity)(const CColModel* model) = nullptr;
-  void (*setEntity)(CColModel* model, CEntity* entity) = nullptr;
-  // Grows the store area's rectangle of the model to include `rect`.
-  void (*growStoreRect)(const CColModel* model, const CRect& rect) = nullptr;
-};
-void SetEntityColModelHooks(const EntityColModelHooks& hooks);
-const EntityColModelHooks& GetEntityColModelHooks();
-
 // What the camera offers the box test: its matrix (right, forward = view
 // direction, up), clip distances and the tangents of its half angles.
 struct EntityCameraView {
@@ -118,20 +102,6 @@ struct EntityCameraView {
   float tanHalfWidth = 0.0f;
   float tanHalfHeight = 0.0f;
 };
-
-// What entities ask of the subsystems above the world: one table per owner,
-// each filled wholly by its owner's install function. An empty table means
-// its owner is not built: its questions answer "no" and its steps record
-// their call.
-
-// The walkable meshes and their obstacles (`ai/navigation`).
-struct EntityNavigationHooks {
-  void (*enterObstacleList)(CEntity* entity) = nullptr;
-  void (*leaveObstacleList)(CEntity* entity) = nullptr;
-  void (*unregisterWalkable)(CColModel* model) = nullptr;
-};
-void SetEntityNavigationHooks(const EntityNavigationHooks& hooks);
-const EntityNavigationHooks& GetEntityNavigationHooks();
 
 // One step of an entity's animated model as the entity decides it: the
 // step in seconds and whether the pose is computed, plus what some kinds
@@ -150,114 +120,10 @@ struct EntityAnimStep {
   float sphereRadius = 0.0f;
 };
 
-// The animated models (`anim`).
-struct EntityAnimationHooks {
-  // Creates the render object of an entity with an animated-model instance;
-  // true when it handled the entity.
-  bool (*createAnimatedRwObject)(CEntity* entity, int32_t flag) = nullptr;
-  // Hands an animated clump back (true when it took it).
-  bool (*releaseAnimatedRwObject)(CEntity* entity) = nullptr;
-  // Animated-model steps of UpdateAnim (tracks advance) and UpdateAnimPose
-  // (the pose only).
-  void (*animate)(CEntity* entity, const EntityAnimStep& step) = nullptr;
-  void (*updatePose)(CEntity* entity, const EntityAnimStep& step) = nullptr;
-  // Detaches an animated model attached by handle (bike attachments).
-  void (*detachAnimatedModel)(CEntity* entity, int32_t handle) = nullptr;
-  // Cutscene objects: the position of the animated model's joint (or of its
-  // root when the joint is out of range or not flagged); false: none.
-  bool (*getAnimatedJointPosition)(CEntity* entity, int32_t joint, CVector* out) = nullptr;
-  // Root motion of a cutscene object's clump written into its move speed.
-  void (*enableRootMotion)(CEntity* entity) = nullptr;
-  // Sockets: the animated model's transform of a socket and the socket
-  // marked as needing the pose.
-  bool (*getSocketTransform)(CEntity* entity, int32_t socket, CMatrix* out) = nullptr;
-  void (*markSocketNeedsPose)(CEntity* entity, int32_t socket) = nullptr;
-};
-void SetEntityAnimationHooks(const EntityAnimationHooks& hooks);
-const EntityAnimationHooks& GetEntityAnimationHooks();
-
-// The camera (`camera`): its sphere test (empty: visible), its view, whether
-// a forced view is set and its active mode (empty: none, -1).
-struct EntityCameraHooks {
-  bool (*isSphereVisible)(const CVector& centre, float radius) = nullptr;
-  bool (*getCameraView)(EntityCameraView* out) = nullptr;
-  bool (*forcedViewSet)() = nullptr;
-  int32_t (*activeMode)() = nullptr;
-};
-void SetEntityCameraHooks(const EntityCameraHooks& hooks);
-const EntityCameraHooks& GetEntityCameraHooks();
-
-// The peds (`peds`): whether a pointer is a live ped, whether a ped is in an
-// active conversation, holds a lit flashlight or is the player. Empty: no.
-struct EntityPedHooks {
-  bool (*isValidPed)(const CEntity* entity) = nullptr;
-  bool (*inActiveConversation)(const CEntity* ped) = nullptr;
-  bool (*flashlightOn)(const CEntity* ped) = nullptr;
-  bool (*isPlayerPed)(const CEntity* ped) = nullptr;
-};
-void SetEntityPedHooks(const EntityPedHooks& hooks);
-const EntityPedHooks& GetEntityPedHooks();
-
-// The vehicles (`vehicles`): whether a pointer is a live vehicle, and a
-// bike's seat height (empty: 0).
-struct EntityVehicleHooks {
-  bool (*isValidVehicle)(const CEntity* entity) = nullptr;
-  float (*seatHeight)(const CEntity* bike) = nullptr;
-};
-void SetEntityVehicleHooks(const EntityVehicleHooks& hooks);
-const EntityVehicleHooks& GetEntityVehicleHooks();
-
-// The conversations (`story/speech`): whether a ped takes part in the
-// current one. Empty: no.
-struct EntityConversationHooks {
-  bool (*isParticipant)(const CEntity* ped) = nullptr;
-};
-void SetEntityConversationHooks(const EntityConversationHooks& hooks);
-const EntityConversationHooks& GetEntityConversationHooks();
-
-// The minigames (`minigames`): whether the rhythm game's mode is on. Empty:
-// off.
-struct EntityMinigameHooks {
-  bool (*rhythmModeOn)() = nullptr;
-};
-void SetEntityMinigameHooks(const EntityMinigameHooks& hooks);
-const EntityMinigameHooks& GetEntityMinigameHooks();
-
-// The audio manager (`audio`): its clock in ms. Empty: 0.
-struct EntityAudioHooks {
-  float (*elapsedMs)() = nullptr;
-};
-void SetEntityAudioHooks(const EntityAudioHooks& hooks);
-const EntityAudioHooks& GetEntityAudioHooks();
-
-// The pickups (`gameplay`): a pickup object's own per-frame animation. Empty:
-// none.
-struct EntityPickupHooks {
-  void (*animatePickup)(CEntity* object) = nullptr;
-};
-void SetEntityPickupHooks(const EntityPickupHooks& hooks);
-const EntityPickupHooks& GetEntityPickupHooks();
-
 // The audio clock in seconds.
 float GetAudioTimeSeconds();
 // The time rhythm-mode objects last set their tracks to, in seconds.
 float GetRhythmAnimTime();
-
-// The lighting of lit objects (`render`): lamp, coin and lit-object models
-// beyond projectiles.
-struct EntityLightingHooks {
-  bool (*isLitModel)(const CEntity* entity) = nullptr;
-};
-void SetEntityLightingHooks(const EntityLightingHooks& hooks);
-const EntityLightingHooks& GetEntityLightingHooks();
-
-// The attribute sets (`acttree`): the attribute key of an object's data
-// record or a prop-anim's Butes. Empty: 0.
-struct EntityAttributeHooks {
-  HashID (*getObjectClassKey)(const CEntity* entity) = nullptr;
-};
-void SetEntityAttributeHooks(const EntityAttributeHooks& hooks);
-const EntityAttributeHooks& GetEntityAttributeHooks();
 
 class CEntity : public CPlaceable {
  public:

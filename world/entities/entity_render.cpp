@@ -7,6 +7,15 @@
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
+#include "services/action_tree_service.h"
+#include "services/animation_service.h"
+#include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/models/model_hooks.h"
@@ -20,10 +29,7 @@ namespace {
 float g_rhythmAnimTime = 0.0f;
 }  // namespace
 
-float GetAudioTimeSeconds() {
-  const auto clock = GetEntityAudioHooks().elapsedMs;
-  return clock ? clock() / 1000.0f : 0.0f;
-}
+float GetAudioTimeSeconds() { return svc::Audio().ElapsedMs() / 1000.0f; }
 
 float GetRhythmAnimTime() { return g_rhythmAnimTime; }
 
@@ -129,10 +135,7 @@ void CEntity::SetAlpha(uint8_t alpha) {
 namespace {
 constexpr float kFlashlightRadius = 4.1509318f;
 
-bool SphereVisible(const CVector& c, float r) {
-  const auto hook = GetEntityCameraHooks().isSphereVisible;
-  return !hook || hook(c, r);
-}
+bool SphereVisible(const CVector& c, float r) { return svc::Camera().IsSphereVisible(c, r); }
 }  // namespace
 
 bool CEntity::IsVisibleInCamera() const {
@@ -141,11 +144,9 @@ bool CEntity::IsVisibleInCamera() const {
   GetColBounds(b);
   float radius = b.sphereRadius;
   if (IsPed()) {
-    const auto talking = GetEntityConversationHooks().isParticipant;
-    if (talking && talking(this)) return true;
+    if (svc::Story().IsConversationParticipant(this)) return true;
     // A lit flashlight's beam is seen before the ped is.
-    const auto flashlight = GetEntityPedHooks().flashlightOn;
-    if (flashlight && flashlight(this) && radius < kFlashlightRadius) radius = kFlashlightRadius;
+    if (svc::Peds().FlashlightOn(this) && radius < kFlashlightRadius) radius = kFlashlightRadius;
   }
   CVector c;
   TransformBoundCentre(c, b);
@@ -173,8 +174,7 @@ bool CEntity::IsBoxInCameraFrustum() const {
   TransformBoundCentre(centre, b);
   if (SphereVisible(centre, 0.0f)) return true;
   EntityCameraView view;
-  const auto getView = GetEntityCameraHooks().getCameraView;
-  if (!getView || !getView(&view)) return false;
+  if (!svc::Camera().EntityView(view)) return false;
   CRect rect;
   GetBoundRect(rect);
   const float z0 = GetPosition().z + b.boxMin.z;
@@ -197,7 +197,6 @@ bool CEntity::IsBoxInCameraFrustum() const {
 }
 
 bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen) {
-  const EntityAnimationHooks& hooks = GetEntityAnimationHooks();
   CBaseModelInfo* info = GetModelInfo();
   if (animModel) {
     const bool clumpKind =
@@ -209,10 +208,10 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
     const int32_t index = desc && findSocket ? findSocket(desc, key) : -1;
     if (index < 0) return false;
     if (skipWhenOffScreen && GetFlag(kEfOffScreen)) {
-      if (hooks.markSocketNeedsPose) hooks.markSocketNeedsPose(this, index);
+      svc::Animation().MarkSocketNeedsPose(this, index);
       return false;
     }
-    return hooks.getSocketTransform && hooks.getSocketTransform(this, index, &out);
+    return svc::Animation().SocketTransform(this, index, out);
   }
   if (IsPropAnim()) {
     out = GetMatrix();
@@ -224,8 +223,7 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
 
 HashID CEntity::GetObjectClassKey() const {
   if (!IsObject() && !IsPropAnim()) return 0;
-  const auto hook = GetEntityAttributeHooks().getObjectClassKey;
-  return hook ? hook(this) : 0;
+  return svc::ActionTrees().ObjectClassKey(this);
 }
 
 // --- PreRender and Render
@@ -237,7 +235,7 @@ void CEntity::PreRender() {
   if (info && info->GetFirstEffect()) ProcessEntityEffects(this, modelIndex);
   if (GetFlag(kEfLit) && IsObject() &&
       (static_cast<const CObject*>(this)->objectFlags & kObjectPickup)) {
-    if (const auto animate = GetEntityPickupHooks().animatePickup) animate(this);
+    svc::Gameplay().AnimatePickup(this);
     UpdateRwFrame();
     MarkRwFrameDirty();
   }
@@ -362,13 +360,11 @@ bool HasAnimatedClump(const CEntity* e) {
 }
 
 void DecideOffScreen(CEntity* e) {
-  const auto talking = GetEntityPedHooks().inActiveConversation;
-  if (e->IsPed() && talking && talking(e)) {
+  if (e->IsPed() && svc::Peds().InActiveConversation(e)) {
     e->SetFlag(kEfOffScreen, false);
   } else {
     // Decided again each step: an entity that comes back into view is seen.
-    const auto forcedView = GetEntityCameraHooks().forcedViewSet;
-    e->SetFlag(kEfOffScreen, !e->IsVisibleInCamera() && !(forcedView && forcedView()));
+    e->SetFlag(kEfOffScreen, !e->IsVisibleInCamera() && !svc::Camera().ForcedViewSet());
   }
   if (e->GetFlag(kEfKeepAnimating)) e->SetFlag(kEfOffScreen, false);
 }
@@ -384,8 +380,8 @@ EntityAnimStep DecideAnimStep(CEntity* e, bool pose) {
   step.stepSeconds = 0.02f * CFrameTimer::m_timeStep;
   step.forced = true;
   if (e->IsObject()) {
-    const auto rhythm = GetEntityMinigameHooks().rhythmModeOn;
-    if (rhythm && rhythm() && static_cast<const CObject*>(e)->objectKind == kObjectKindRhythm) {
+    if (svc::Minigames().RhythmModeOn() &&
+        static_cast<const CObject*>(e)->objectKind == kObjectKindRhythm) {
       // The beat follows the music's clock, not the frame's.
       g_rhythmAnimTime = GetAudioTimeSeconds();
       step.timedTracks = pose ? 1 : 2;
@@ -402,14 +398,11 @@ EntityAnimStep DecideAnimStep(CEntity* e, bool pose) {
       step.sphereRadius = 2.0f * e->GetBoundRadius();
     }
   } else if (e->IsBike()) {
-    const auto seat = GetEntityVehicleHooks().seatHeight;
     step.hasRootOffset = true;
-    step.rootOffset = CVector(0.0f, 0.0f, -(seat ? seat(e) : 0.0f));
+    step.rootOffset = CVector(0.0f, 0.0f, -svc::Vehicles().SeatHeight(e));
   } else if (pose) {
-    const auto player = GetEntityPedHooks().isPlayerPed;
-    const auto mode = GetEntityCameraHooks().activeMode;
     step.forced = !e->GetFlag(kEfOffScreen) || e->GetFlag(kEfAlwaysPose) ||
-                  (player && player(e) && mode && mode() == 2);
+                  (svc::Peds().IsPlayerPed(e) && svc::Camera().ActiveMode() == 2);
   } else {
     step.forced = e->IsAnimPoseNeeded();
   }
@@ -420,13 +413,13 @@ EntityAnimStep DecideAnimStep(CEntity* e, bool pose) {
 void CEntity::UpdateAnim() {
   if (!HasAnimatedClump(this)) return;
   const EntityAnimStep step = DecideAnimStep(this, false);
-  if (const auto animate = GetEntityAnimationHooks().animate) animate(this, step);
+  svc::Animation().Animate(this, step);
 }
 
 void CEntity::UpdateAnimPose() {
   if (!HasAnimatedClump(this)) return;
   const EntityAnimStep step = DecideAnimStep(this, true);
-  if (const auto pose = GetEntityAnimationHooks().updatePose) pose(this, step);
+  svc::Animation().UpdatePose(this, step);
 }
 
 // --- Oscillators

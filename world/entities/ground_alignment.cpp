@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "services/world_service.h"
+
 namespace {
-GroundProbeHooks g_hooks;
 bool Finite(const CVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -18,19 +19,14 @@ bool Unit(CVector* v) {
 }
 }  // namespace
 
-void SetGroundProbeHooks(const GroundProbeHooks& hooks) { g_hooks = hooks; }
-const GroundProbeHooks& GetGroundProbeHooks() { return g_hooks; }
-
 void AlignMatrixToGround(NiTransform* transform, const CVector& position, const CVector& direction,
                          float heightOffset) {
   if (!transform) return;
   CVector up(0.0f, 0.0f, 1.0f);
   CVector at = position;
   CVector hit, normal;
-  const auto probe = g_hooks.testVerticalLine;
-  if (probe &&
-      probe(CVector(position.x, position.y, position.z + 1.0f), position.z + 1.0f - 100.0f, &hit,
-            &normal) &&
+  if (svc::World().TestVerticalLine(CVector(position.x, position.y, position.z + 1.0f),
+                                    position.z + 1.0f - 100.0f, hit, normal) &&
       Finite(hit)) {
     if (Unit(&normal)) up = normal;
     at = CVector(hit.x, hit.y, hit.z + heightOffset);

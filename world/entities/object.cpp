@@ -313,8 +313,7 @@ void CObject::Break(bool silent) {
   turnSpeed = CVector(0.0f, 0.0f, 0.0f);
   SetFlag(kEfStatic, true);
   SetFlag(kEfBlastProof, true);
-  const EntityNavigationHooks& services = GetEntityNavigationHooks();
-  if (services.leaveObstacleList) services.leaveObstacleList(this);
+  svc::AI().LeaveObstacleList(this);
   if (!silent) svc::Script().RaiseObjectBrokenEvent(this);
 }
 

@@ -8,6 +8,8 @@
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
@@ -21,8 +23,6 @@ struct Table {
   int32_t aliasCount = 0;
 };
 Table g_table;
-ObjectDataEffectHooks g_effectHooks;
-ObjectDataSoundHooks g_soundHooks;
 
 constexpr int kMaxTokens = 24;
 constexpr int kAliasFields = 6;
@@ -61,7 +61,7 @@ int32_t ModelIndexOf(const char* name) {
 
 uint16_t Effect(const char* name) {
   if (IsNone(name)) return kObjectDataNone;
-  return g_effectHooks.effectId ? g_effectHooks.effectId(name) : 0;
+  return svc::Effects().EffectId(name);
 }
 
 // The "PickupListButes" set at "Props" / "PickupLists" / name.
@@ -75,7 +75,7 @@ void* PickupList(const char* name) {
 
 uint32_t Sound(const char* name) {
   if (IsNone(name)) return 0;
-  return g_soundHooks.soundId ? g_soundHooks.soundId(name) : 0;
+  return svc::Audio().SoundId(name);
 }
 
 // Float x 256 towards zero, kept inside the 16-bit field.
@@ -96,7 +96,7 @@ void ReadLoopSound(CObjectDataRecord& r, const char* name) {
   }
   if (const char* dot = std::strrchr(name, '.')) {
     if (strcasecmp(dot + 1, "rsm") == 0) {
-      r.loopSound = g_soundHooks.streamHash ? g_soundHooks.streamHash(name) : ComputeNameHash(name);
+      if (!svc::Audio().StreamHash(name, r.loopSound)) r.loopSound = ComputeNameHash(name);
       r.stream |= 1;
     } else {
       plat::Log("Warning! %s is invalid stream name in object.dat.\n", name);
@@ -127,9 +127,7 @@ void ReadRecord(const Tokens& t, int32_t modelIndex) {
   r.breakEffect1Height = Fixed256(t.field[7]);
   r.breakEffect2Height = Fixed256(t.field[8]);
   r.hitEffect = Effect(t.field[9]);
-  r.soundBank = IsNone(t.field[10]) ? kObjectDataNone
-                                    : (g_soundHooks.soundBank ? g_soundHooks.soundBank(t.field[10])
-                                                              : kObjectDataNone);
+  r.soundBank = IsNone(t.field[10]) ? kObjectDataNone : svc::Audio().ObjectSoundBank(t.field[10]);
   // Squared in 64 bits: a large radius saturates instead of wrapping.
   const int64_t radius = Integer(t.field[11]);
   constexpr int64_t kLargestSquarable = 46340;  // 46,340^2 is the last square below 2^31
@@ -188,11 +186,6 @@ void ReadLine(const char* line, uint32_t length, uint32_t number) {
 }
 
 }  // namespace
-
-void SetObjectDataEffectHooks(const ObjectDataEffectHooks& hooks) { g_effectHooks = hooks; }
-const ObjectDataEffectHooks& GetObjectDataEffectHooks() { return g_effectHooks; }
-void SetObjectDataSoundHooks(const ObjectDataSoundHooks& hooks) { g_soundHooks = hooks; }
-const ObjectDataSoundHooks& GetObjectDataSoundHooks() { return g_soundHooks; }
 
 void CObjectData::ResetState() { g_table = Table{}; }
 

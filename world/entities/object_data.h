@@ -41,26 +41,8 @@ struct CObjectDataAlias {
   int16_t recordIndex = -1;  // -1 (0xFFFF) when the target has no record
 };
 
-// What the table asks above the world while it reads: one table per owner,
-// each filled wholly by its owner's install function. An empty table means
-// its owner is not built; each member says what its empty answer is.
-
-// The effect definitions (`fx`; not built): an effect name's id. Empty: 0.
-struct ObjectDataEffectHooks {
-  uint16_t (*effectId)(const char* name) = nullptr;
-};
-void SetObjectDataEffectHooks(const ObjectDataEffectHooks& hooks);
-const ObjectDataEffectHooks& GetObjectDataEffectHooks();
-
-// The audio layer (`audio`; not built): a bank by its file name, a sound's
-// id, a stream name's hash. Empty: no bank, sound 0, the name key.
-struct ObjectDataSoundHooks {
-  uint16_t (*soundBank)(const char* fileName) = nullptr;
-  uint32_t (*soundId)(const char* name) = nullptr;
-  uint32_t (*streamHash)(const char* name) = nullptr;
-};
-void SetObjectDataSoundHooks(const ObjectDataSoundHooks& hooks);
-const ObjectDataSoundHooks& GetObjectDataSoundHooks();
+// What the table asks above the world while it reads (effect ids, sound
+// banks and ids) goes through their services.
 // A pickup list is the attribute set the model records find theirs through
 // (`ModelAttributeHooks`): null while the attribute sets answer none.
 

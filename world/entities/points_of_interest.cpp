@@ -4,12 +4,11 @@
 
 #include "platform/log.h"
 #include "app/core/pool.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
 #include "world/region/dat_manager.h"
 
 namespace {
-
-POIAIHooks g_aiHooks;
-POIPedHooks g_pedHooks;
 
 bool ValidSlot(int32_t index) {
   if (index >= 0 && index < CPOI::kSlots) return true;
@@ -19,28 +18,18 @@ bool ValidSlot(int32_t index) {
 
 }  // namespace
 
-void SetPOIAIHooks(const POIAIHooks& hooks) { g_aiHooks = hooks; }
-const POIAIHooks& GetPOIAIHooks() { return g_aiHooks; }
-void SetPOIPedHooks(const POIPedHooks& hooks) { g_pedHooks = hooks; }
-const POIPedHooks& GetPOIPedHooks() { return g_pedHooks; }
-
-bool CPOI::CanPedUse(CEntity* ped) {
-  return ped && g_aiHooks.canPedUse && g_aiHooks.canPedUse(this, ped);
-}
+bool CPOI::CanPedUse(CEntity* ped) { return ped && svc::AI().CanPedUsePOI(this, ped); }
 
 void CPOI::ReleaseSlot(int32_t index) {
   if (!ValidSlot(index)) return;
-  if (g_aiHooks.releaseSlot) {
-    g_aiHooks.releaseSlot(this, index);
-    return;
-  }
+  if (svc::AI().ReleasePOISlot(this, index)) return;
   slots[index].ped.Set(nullptr);
   slots[index].releaseToPopulation = true;
 }
 
 void CPOI::ReleaseGroup() {
   if (!group) return;
-  if (g_aiHooks.releaseGroup) g_aiHooks.releaseGroup(group, this);
+  svc::AI().ReleasePOIGroup(group, this);
   group = nullptr;
   hasGroup = false;
 }
@@ -54,13 +43,13 @@ void CDynamicPOI::ReleaseSlot(int32_t index) {
   if (!ValidSlot(index)) return;
   CEntity* ped = slots[index].ped.Get();
   if (!ped) return;
-  if (g_pedHooks.clearPedPOI) g_pedHooks.clearPedPOI(ped);
+  svc::Peds().ClearPedPOI(ped);
   slots[index].ped.Set(nullptr);
 }
 
 void CDynamicPOI::AgeUnused(float elapsed) {
   if (!group) return;
-  const int32_t members = g_aiHooks.countGroupMembers ? g_aiHooks.countGroupMembers(group) : 0;
+  const int32_t members = svc::AI().CountPOIGroupMembers(group);
   if (members <= 1 && lifetime > 0.0f) lifetime -= elapsed;
 }
 

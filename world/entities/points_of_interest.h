@@ -19,34 +19,8 @@ class CPOI;
 class CPOIGroup;  // the ped group of a POI (AI)
 class CPool;
 
-// What POIs ask above the world: one table per owner, each filled wholly by
-// its owner's install function. An empty table means its owner is not built;
-// each member says what its empty answer is.
-
-// The AI (`ai`; not built): the POI rules, the ped groups and the
-// population.
-struct POIAIHooks {
-  // The base rules of CPOI::CanPedUse (models, group, faction, free slots).
-  // Empty: nobody may use a POI.
-  bool (*canPedUse)(const CPOI* poi, CEntity* ped) = nullptr;
-  // The base slot release (objectives, hand-back to the population). Empty:
-  // the slot is simply emptied.
-  void (*releaseSlot)(CPOI* poi, int32_t index) = nullptr;
-  // Empty: no members.
-  int32_t (*countGroupMembers)(const CPOIGroup* group) = nullptr;
-  // The group lets go of the POI. Empty: nothing to tell.
-  void (*releaseGroup)(CPOIGroup* group, CPOI* poi) = nullptr;
-};
-void SetPOIAIHooks(const POIAIHooks& hooks);
-const POIAIHooks& GetPOIAIHooks();
-
-// The peds (`peds`; not built): the ped forgets its POI without telling the
-// POI back. Empty: nothing to forget.
-struct POIPedHooks {
-  void (*clearPedPOI)(CEntity* ped) = nullptr;
-};
-void SetPOIPedHooks(const POIPedHooks& hooks);
-const POIPedHooks& GetPOIPedHooks();
+// What POIs ask above the world (the AI's rules and groups, the peds) goes
+// through their services.
 
 struct POISlot {
   SafeEntityRef ped;

@@ -17,6 +17,7 @@
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/world_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/door.h"
 #include "world/entities/pools.h"
@@ -909,9 +910,10 @@ float CPropAnim::GetHealth() const {
 }
 
 void CPropAnim::SetPathObstacle(bool on) {
-  const EntityNavigationHooks& services = GetEntityNavigationHooks();
-  if (on && services.enterObstacleList) services.enterObstacleList(this);
-  if (!on && services.leaveObstacleList) services.leaveObstacleList(this);
+  if (on)
+    svc::AI().EnterObstacleList(this);
+  else
+    svc::AI().LeaveObstacleList(this);
 }
 
 void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.0f, 1.0f); }
@@ -993,11 +995,10 @@ void GiveSharedEmptyColModel(int32_t model) {
 
 // The collision store's area grows to hold the prop.
 void GrowStoreArea(CPropAnim* prop) {
-  const EntityColModelHooks& col = GetEntityColModelHooks();
-  if (col.growStoreRect && prop->GetColModel()) {
+  if (prop->GetColModel()) {
     CRect rect;
     prop->GetBoundRect(rect);
-    col.growStoreRect(prop->GetColModel(), rect);
+    svc::World().GrowColStoreRect(prop->GetColModel(), rect);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
+#include "services/world_service.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
@@ -247,8 +249,7 @@ void CWorld::Remove(CEntity* entity) {
   }
   if (entity->GetFlag(kEfPhysical)) static_cast<CPhysical*>(entity)->RemoveFromMovingList();
   if (entity->IsPathObstacle()) {
-    if (GetEntityNavigationHooks().leaveObstacleList)
-      GetEntityNavigationHooks().leaveObstacleList(entity);
+    svc::AI().LeaveObstacleList(entity);
   }
 }
 
@@ -681,12 +682,10 @@ void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool
   e->SetFlag(kEfRecordTouching, enabled);
   e->SetFlag(kEfInvisible, hidden);
   if (!e->IsPathObstacle()) return;
-  const EntityNavigationHooks& services = GetEntityNavigationHooks();
-  if (enabled) {
-    if (services.enterObstacleList) services.enterObstacleList(e);
-  } else if (services.leaveObstacleList) {
-    services.leaveObstacleList(e);
-  }
+  if (enabled)
+    svc::AI().EnterObstacleList(e);
+  else
+    svc::AI().LeaveObstacleList(e);
 }
 
 void CWorld::ClearArea(const CVector& centre, float radius, bool allProjectiles) {
@@ -715,11 +714,10 @@ bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
                                         "DL_G_underwater03_B", "DL_G_underwater03_C"};
   const CVector from(point.x, point.y, point.z + 50.0f);
   const CVector to(point.x, point.y, -50.0f);
-  const EntityColModelHooks& col = GetEntityColModelHooks();
   for (const char* name : kModels) {
     CBaseModelInfo* info = CModelInfo::GetModelInfoByName(name);
-    if (!info || !info->colModel || !col.getEntity) continue;
-    CEntity* owner = col.getEntity(info->colModel);
+    if (!info || !info->colModel) continue;
+    CEntity* owner = svc::World().ColModelEntity(info->colModel);
     if (!owner || !g_queryHooks.testLineAgainstEntity) continue;
     if (g_queryHooks.testLineAgainstEntity(from, to, owner)) return true;
   }

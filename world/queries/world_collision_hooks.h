@@ -125,10 +125,6 @@ struct WorldCollisionGameplayHooks {
 void SetWorldCollisionGameplayHooks(const WorldCollisionGameplayHooks& hooks);
 const WorldCollisionGameplayHooks& GetWorldCollisionGameplayHooks();
 
-// Bounds, collide flag and owner of real collision models, as the entity
-// layer asks them (EntityColModelHooks); set at start-up.
-void InstallEntityColModelHooks();
-
 // Back to the start: the shared sphere models and the surface data go (the
 // hooks stay with their owners).
 void ResetWorldCollisionState();

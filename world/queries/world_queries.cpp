@@ -425,35 +425,6 @@ void CWorld::PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const C
     }
 }
 
-namespace {
-
-bool ColBounds(const CColModel* m, ColModelBounds* out) {
-  out->boxMin = m->boundingMin;
-  out->boxMax = m->boundingMax;
-  out->sphereCentre = m->boundingSphere.centre;
-  out->sphereRadius = m->boundingSphere.radius;
-  return true;
-}
-
-}  // namespace
-
-void InstallEntityColModelHooks() {
-  EntityColModelHooks hooks;
-  hooks.getBounds = ColBounds;
-  hooks.collides = [](const CColModel* m) { return m->hasParts != 0; };
-  hooks.isSharedEmpty = [](const CColModel* m) { return m == GetBuiltInColModel(kColModelEmpty); };
-  hooks.hasWalkable = [](const CColModel* m) { return m->data && m->data->walkable; };
-  hooks.getEntity = [](const CColModel* m) { return m->entity; };
-  // Through the model, so a walkable mesh registers when it gets its owner.
-  hooks.setEntity = [](CColModel* m, CEntity* e) { m->SetEntity(e); };
-  // Placed entities widen the rectangle of the collision file that holds
-  // their model; "generic" (slot 0) is never streamed.
-  hooks.growStoreRect = [](const CColModel* m, const CRect& r) {
-    if (m->colSlot > 0) CColStore::IncludeRect(m->colSlot, r);
-  };
-  SetEntityColModelHooks(hooks);
-}
-
 void CWorld::ShutDownQueries() {
   delete g_sphereModel;
   g_sphereModel = nullptr;

@@ -17,4 +17,12 @@ class WorldProvider : public WorldService {
   void MakeRoomInMainHeap(uint32_t bytes) override;
 
   bool IsAreaTransitionRunning() override;
+  // The world's entities ask of the collision models and the collision store:
+  bool ColModelBoundsOf(const CColModel* model, ColModelBounds& out) override;
+  bool ColModelCollides(const CColModel* model) override;
+  bool IsSharedEmptyColModel(const CColModel* model) override;
+  bool ColModelHasWalkable(const CColModel* model) override;
+  CEntity* ColModelEntity(const CColModel* model) override;
+  void SetColModelEntity(CColModel* model, CEntity* entity) override;
+  void GrowColStoreRect(const CColModel* model, const CRect& rect) override;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/am_manager.h"
+#include "anim/anim_provider.h"
 #include "tests/support/anim_records.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/bike_attachment.h"
@@ -16,7 +17,7 @@ constexpr int32_t kSwing = 71;
 
 class AnimatedEntityTest : public WorldTest {
  protected:
-  ScopedHooks<EntityAnimationHooks> hooks_;
+  ScopedProvider<AnimationService, AnimationProvider> animation_;
   void SetUp() override {
     WorldTest::SetUp();
     ResetAnimationState();
@@ -67,7 +68,7 @@ TEST_F(AnimatedEntityTest, RootMotionGoesIntoAnObjectsMoveSpeed) {
   AM_RenObj instance;
   ASSERT_EQ(AM_Manager::CreateRenObj(&instance, -1, model_, true, false), 0);
   object.animModel = &instance;
-  GetEntityAnimationHooks().enableRootMotion(&object);
+  svc::Animation().EnableRootMotion(&object);
   EXPECT_TRUE(instance.flags & kRenObjRootLocked);
   EXPECT_EQ(instance.rootMotionOut, &object.moveSpeed.x);
   object.animModel = nullptr;

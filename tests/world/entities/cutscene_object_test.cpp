@@ -64,12 +64,13 @@ TEST_F(CutsceneObjectTest, AttachedToAFrameFollowsItWithoutReAdding) {
 }
 
 TEST_F(CutsceneObjectTest, WithoutAFrameMovesToItsJointAndReLinks) {
-  EntityAnimationHooks hooks;
-  hooks.getAnimatedJointPosition = [](CEntity*, int32_t joint, CVector* out) {
-    *out = CVector(joint == 3 ? 210.0f : 0.0f, 210.0f, 1.0f);
-    return true;
-  };
-  SetEntityAnimationHooks(hooks);
+  struct Joints : AnimationService {
+    bool AnimatedJointPosition(CEntity*, int32_t joint, CVector& out) override {
+      out = CVector(joint == 3 ? 210.0f : 0.0f, 210.0f, 1.0f);
+      return true;
+    }
+  } joints;
+  ScopedService<AnimationService> guard{&joints};
   auto* c = new CCutsceneObject;
   c->SetModelIndexNoCreate(60);
   c->jointIndex = 3;
@@ -102,19 +103,19 @@ TEST_F(CutsceneObjectTest, BikeAttachmentSetModelMinusOneLeavesNothing) {
   ASSERT_NE(a->rwObject, nullptr);
   EXPECT_EQ(model_->refCount, 1);
   a->attachmentHandle = 9;
-  static int32_t detachedHandle;
-  detachedHandle = 0;
-  EntityAnimationHooks animation = GetEntityAnimationHooks();
-  animation.detachAnimatedModel = [](CEntity*, int32_t handle) { detachedHandle = handle; };
+  struct Detacher : AnimationService {
+    void DetachAnimatedModel(CEntity*, int32_t handle) override { detachedHandle = handle; }
+    int32_t detachedHandle = 0;
+  } animation;
   {
-    ScopedHooks<EntityAnimationHooks> guard{animation};
+    ScopedService<AnimationService> guard{&animation};
     a->SetModel(-1);
   }
   EXPECT_EQ(a->rwObject, nullptr);
   EXPECT_EQ(a->modelIndex, -1);
   EXPECT_EQ(a->attachmentHandle, 0);
   EXPECT_EQ(model_->refCount, 0);
-  EXPECT_EQ(detachedHandle, 9);
+  EXPECT_EQ(animation.detachedHandle, 9);
   // Destroyed with a model: one release only.
   a->SetModel(60);
   auto* other = new CBuilding;

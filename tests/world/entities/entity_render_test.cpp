@@ -144,10 +144,23 @@ TEST_F(EntityRenderTest, MatrixChangesReachTheFrameOnUpdate) {
   EXPECT_EQ(o->GetPosition().x, -1.0f);
 }
 
+// A camera that sees no sphere, with a view looking along +y.
+struct BlindCamera : CameraService {
+  bool IsSphereVisible(const CVector&, float) override { return false; }
+  bool EntityView(EntityCameraView& v) override {
+    if (!hasView) return false;
+    v.matrix.SetIdentity();  // looking along +y
+    v.nearClip = 1.0f;
+    v.farClip = 100.0f;
+    v.tanHalfWidth = v.tanHalfHeight = 1.0f;
+    return true;
+  }
+  bool hasView = false;
+};
+
 TEST_F(EntityRenderTest, CutsceneObjectIsAlwaysVisible) {
-  EntityCameraHooks hooks;
-  hooks.isSphereVisible = [](const CVector&, float) { return false; };
-  SetEntityCameraHooks(hooks);
+  BlindCamera camera;
+  ScopedService<CameraService> guard{&camera};
   CObject* o = MakeObject(40, CVector());
   EXPECT_FALSE(o->IsVisibleInCamera());
   o->SetFlag(kEfCutsceneObject, true);
@@ -197,16 +210,8 @@ struct BoxCase {
 class BoxFrustumTest : public EntityRenderTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxFrustumTest, CornersAgainstTheView) {
-  EntityCameraHooks hooks;
-  hooks.isSphereVisible = [](const CVector&, float) { return false; };
-  hooks.getCameraView = [](EntityCameraView* v) {
-    v->matrix.SetIdentity();  // looking along +y
-    v->nearClip = 1.0f;
-    v->farClip = 100.0f;
-    v->tanHalfWidth = v->tanHalfHeight = 1.0f;
-    return true;
-  };
-  SetEntityCameraHooks(hooks);
+  BlindCamera camera;
+  camera.hasView = true;
   auto* b = new CBuilding;
   b->SetModelIndexNoCreate(40);
   b->SetPositionXYZ(GetParam().at.x, GetParam().at.y, GetParam().at.z);
@@ -254,8 +259,58 @@ class TestBike : public TestPed {
   bool IsBike() const override { return true; }
 };
 
+// The subsystems above the entities, answering from the globals above.
+struct StepAnimation : AnimationService {
+  void Animate(CEntity*, const EntityAnimStep& s) override { g_animates.push_back(s); }
+  void UpdatePose(CEntity*, const EntityAnimStep& s) override { g_poses.push_back(s); }
+};
+struct StepCamera : CameraService {
+  bool IsSphereVisible(const CVector&, float r) override {
+    g_sphereRadii.push_back(r);
+    return g_sphereVisible;
+  }
+  bool ForcedViewSet() override { return g_forcedView; }
+  int32_t ActiveMode() override { return g_cameraMode; }
+};
+struct StepPeds : PedService {
+  bool IsPlayerPed(const CEntity* p) override { return p == g_playerPed; }
+  bool InActiveConversation(const CEntity* p) override { return p == g_talking; }
+  bool FlashlightOn(const CEntity* p) override { return p == g_flashlight; }
+};
+struct StepStory : StoryService {
+  bool IsConversationParticipant(const CEntity* p) override { return p == g_talking; }
+};
+struct StepVehicles : VehicleService {
+  float SeatHeight(const CEntity*) override { return 0.75f; }
+};
+struct StepMinigames : MinigameService {
+  bool RhythmModeOn() override { return g_rhythmOn; }
+};
+struct StepAudio : AudioService {
+  float ElapsedMs() override { return 2500.0f; }
+};
+struct StepGameplay : GameplayService {
+  void AnimatePickup(CEntity*) override { ++g_pickupAnimations; }
+};
+
 class EntityAnimStepTest : public EntityRenderTest {
  protected:
+  StepAnimation animation_;
+  StepCamera camera_;
+  StepPeds peds_;
+  StepStory story_;
+  StepVehicles vehicles_;
+  StepMinigames minigames_;
+  StepAudio audio_;
+  StepGameplay gameplay_;
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<PedService> pedsGuard_{&peds_};
+  ScopedService<StoryService> storyGuard_{&story_};
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
+  ScopedService<MinigameService> minigamesGuard_{&minigames_};
+  ScopedService<AudioService> audioGuard_{&audio_};
+  ScopedService<GameplayService> gameplayGuard_{&gameplay_};
   void SetUp() override {
     EntityRenderTest::SetUp();
     g_animates.clear();
@@ -266,38 +321,6 @@ class EntityAnimStepTest : public EntityRenderTest {
     g_cameraMode = -1;
     g_playerPed = g_talking = g_flashlight = nullptr;
     g_pickupAnimations = 0;
-    EntityAnimationHooks anim;
-    anim.animate = [](CEntity*, const EntityAnimStep& s) { g_animates.push_back(s); };
-    anim.updatePose = [](CEntity*, const EntityAnimStep& s) { g_poses.push_back(s); };
-    SetEntityAnimationHooks(anim);
-    EntityCameraHooks camera;
-    camera.isSphereVisible = [](const CVector&, float r) {
-      g_sphereRadii.push_back(r);
-      return g_sphereVisible;
-    };
-    camera.forcedViewSet = [] { return g_forcedView; };
-    camera.activeMode = [] { return g_cameraMode; };
-    SetEntityCameraHooks(camera);
-    EntityPedHooks peds;
-    peds.isPlayerPed = [](const CEntity* p) { return p == g_playerPed; };
-    peds.inActiveConversation = [](const CEntity* p) { return p == g_talking; };
-    peds.flashlightOn = [](const CEntity* p) { return p == g_flashlight; };
-    SetEntityPedHooks(peds);
-    EntityConversationHooks talk;
-    talk.isParticipant = [](const CEntity* p) { return p == g_talking; };
-    SetEntityConversationHooks(talk);
-    EntityVehicleHooks vehicles;
-    vehicles.seatHeight = [](const CEntity*) { return 0.75f; };
-    SetEntityVehicleHooks(vehicles);
-    EntityMinigameHooks games;
-    games.rhythmModeOn = [] { return g_rhythmOn; };
-    SetEntityMinigameHooks(games);
-    EntityAudioHooks audio;
-    audio.elapsedMs = [] { return 2500.0f; };
-    SetEntityAudioHooks(audio);
-    EntityPickupHooks pickups;
-    pickups.animatePickup = [](CEntity*) { ++g_pickupAnimations; };
-    SetEntityPickupHooks(pickups);
     CFrameTimer::m_timeStep = 1.0f;
     CFrameTimer::m_timeStepUnclamped = 2.0f;
   }

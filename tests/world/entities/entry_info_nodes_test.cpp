@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "services/world_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/ground_alignment.h"
 #include "app/core/pool.h"
 #include "world/entities/pools.h"
@@ -66,21 +68,22 @@ bool g_ground = false;
 
 class AlignTest : public ::testing::TestWithParam<GroundCase> {
  protected:
-  ScopedHooks<GroundProbeHooks> groundHooks_;
+  // The ground the world's line test finds, from g_ground and g_normal.
+  struct Ground : WorldService {
+    bool TestVerticalLine(const CVector& from, float, CVector& hit, CVector& normal) override {
+      if (!g_ground) return false;
+      hit = CVector(from.x, from.y, 2.0f);
+      normal = g_normal;
+      return true;
+    }
+  } ground_;
+  ScopedService<WorldService> groundGuard_{&ground_};
 };
 
 TEST_P(AlignTest, AxesAndPosition) {
   const GroundCase& c = GetParam();
   g_ground = c.ground;
   g_normal = c.normal;
-  GroundProbeHooks probe;
-  probe.testVerticalLine = [](const CVector& from, float, CVector* hit, CVector* normal) {
-    if (!g_ground) return false;
-    *hit = CVector(from.x, from.y, 2.0f);
-    *normal = g_normal;
-    return true;
-  };
-  SetGroundProbeHooks(probe);
   NiTransform t;
   AlignMatrixToGround(&t, CVector(5, 6, 7), c.direction, 0.5f);
   const CVector expect[3] = {c.right, c.up, c.forward};

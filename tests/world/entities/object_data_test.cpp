@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/core/name_hash.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/object_data_writer.h"
 
@@ -28,18 +32,21 @@ void* Pickups(const HashID* path, int32_t count, HashID type) {
 
 class ObjectDataTest : public ModelTableTest {
  protected:
-  ScopedHooks<ObjectDataEffectHooks> effectHooks_;
-  ScopedHooks<ObjectDataSoundHooks> soundHooks_;
+  struct Effects : EffectService {
+    uint16_t EffectId(const char* name) override { return ::EffectId(name); }
+  } effects_;
+  struct Sounds : AudioService {
+    uint32_t SoundId(const char* name) override { return ::SoundId(name); }
+    uint16_t ObjectSoundBank(const char* name) override { return Bank(name); }
+  } sounds_;
+  // Swapped in once the model table has wired the real ones.
+  std::optional<ScopedService<EffectService>> effectsGuard_;
+  std::optional<ScopedService<AudioService>> soundsGuard_;
   ScopedHooks<ModelAttributeHooks> attributeHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
-    ObjectDataEffectHooks effects;
-    effects.effectId = EffectId;
-    SetObjectDataEffectHooks(effects);
-    ObjectDataSoundHooks sounds;
-    sounds.soundId = SoundId;
-    sounds.soundBank = Bank;
-    SetObjectDataSoundHooks(sounds);
+    effectsGuard_.emplace(&effects_);
+    soundsGuard_.emplace(&sounds_);
     ModelAttributeHooks attributes;
     attributes.findButes = Pickups;
     SetModelAttributeHooks(attributes);

@@ -58,6 +58,9 @@ struct FakeAudio : AudioService {
   void UnloadObjectBank(uint16_t) override { --g_seen.banksLoaded; }
   bool IsObjectBankLoaded(uint16_t) override { return g_seen.banksLoaded > 0; }
   float SizeClassMaxDistance(uint8_t) override { return 8.0f; }
+  // The object data's sound bank and sound ids.
+  uint16_t ObjectSoundBank(const char*) override { return 3; }
+  uint32_t SoundId(const char*) override { return 5; }
   int32_t PlayObjectLoop(uint32_t, const CVector&, uint8_t, int32_t) override {
     return ++g_seen.loops;
   }
@@ -69,7 +72,6 @@ struct FakeAudio : AudioService {
 
 class ObjectTest : public WorldTest {
  protected:
-  ScopedHooks<ObjectDataSoundHooks> objectDataSoundHooks_;
   FakeGameplay gameplay_;
   FakeAI ai_;
   FakeScript script_;
@@ -111,10 +113,6 @@ class ObjectTest : public WorldTest {
     box.soundBank = "hum.bnk";
     box.soundRadius = 10;  // squared: 100
     box.loopSound = "hum";
-    ObjectDataSoundHooks data;
-    data.soundBank = [](const char*) -> uint16_t { return 3; };
-    data.soundId = [](const char*) -> uint32_t { return 5; };
-    SetObjectDataSoundHooks(data);
     const std::string text = WriteObjectData({crate, safe, box}, {});
     CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<uint32_t>(text.size()));

@@ -16,8 +16,18 @@ std::vector<CPOI*> g_groupReleased;
 
 class POITest : public WorldTest {
  protected:
-  ScopedHooks<POIAIHooks> aiHooks_{POIAIHooks{}};
-  ScopedHooks<POIPedHooks> pedHooks_{POIPedHooks{}};
+  // The AI's rules let anyone use a POI; its groups and the peds answer from
+  // the globals.
+  struct POIRules : AIService {
+    bool CanPedUsePOI(const CPOI*, CEntity*) override { return true; }
+    int32_t CountPOIGroupMembers(const CPOIGroup*) override { return g_members; }
+    void ReleasePOIGroup(CPOIGroup*, CPOI* poi) override { g_groupReleased.push_back(poi); }
+  } ai_;
+  struct POIPeds : PedService {
+    void ClearPedPOI(CEntity* ped) override { g_cleared.push_back(ped); }
+  } peds_;
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<PedService> pedsGuard_{&peds_};
   void SetUp() override {
     WorldTest::SetUp();
     DATManager::Initialise();
@@ -25,14 +35,6 @@ class POITest : public WorldTest {
     g_members = 0;
     g_cleared.clear();
     g_groupReleased.clear();
-    POIAIHooks ai;
-    ai.countGroupMembers = [](const CPOIGroup*) { return g_members; };
-    ai.releaseGroup = [](CPOIGroup*, CPOI* poi) { g_groupReleased.push_back(poi); };
-    ai.canPedUse = [](const CPOI*, CEntity*) { return true; };
-    SetPOIAIHooks(ai);
-    POIPedHooks peds;
-    peds.clearPedPOI = [](CEntity* ped) { g_cleared.push_back(ped); };
-    SetPOIPedHooks(peds);
   }
   void TearDown() override {
     ResetPOIState();
@@ -164,9 +166,10 @@ TEST_F(POITest, StaticRulesRefuseEventTypes) {
   }
   s.type = 0;
   EXPECT_FALSE(s.CanPedUse(nullptr));
-  POIAIHooks noRules = GetPOIAIHooks();
-  noRules.canPedUse = nullptr;
-  SetPOIAIHooks(noRules);
+  struct NoRules : POIRules {
+    bool CanPedUsePOI(const CPOI*, CEntity*) override { return false; }
+  } noRules;
+  ScopedService<AIService> noRulesGuard{&noRules};
   EXPECT_FALSE(s.CanPedUse(ped));  // without the base rules nobody may use it
   delete ped;
 }

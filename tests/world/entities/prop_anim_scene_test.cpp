@@ -474,13 +474,14 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     return -1;
   };
   ScopedHooks<ModelAnimationHooks> modelHooks{models};
-  EntityAnimationHooks services;
-  services.getSocketTransform = [](CEntity*, int32_t socket, CMatrix* out) {
-    *out = CMatrix();
-    out->position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);
-    return true;
-  };
-  SetEntityAnimationHooks(services);
+  struct Sockets : AnimationService {
+    bool SocketTransform(CEntity*, int32_t socket, CMatrix& out) override {
+      out = CMatrix();
+      out.position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);
+      return true;
+    }
+  } sockets;
+  ScopedService<AnimationService> animation{&sockets};
   DoorPedHooks peds;
   peds.findPlayer = [] { return g.player; };
   ScopedHooks<DoorPedHooks> doorPedHooks{peds};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/effect_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
@@ -120,16 +121,16 @@ TEST_F(PropAnimTest, TagProgressIsClampedAndObstaclesGoThroughTheServices) {
   EXPECT_FLOAT_EQ(p->tagProgress, 1.0f);
   p->SetTagProgress(-0.5f);
   EXPECT_FLOAT_EQ(p->tagProgress, 0.0f);
-  static int32_t inList = 0;
-  inList = 0;
-  EntityNavigationHooks services;
-  services.enterObstacleList = [](CEntity*) { ++inList; };
-  services.leaveObstacleList = [](CEntity*) { --inList; };
-  SetEntityNavigationHooks(services);
+  struct Obstacles : AIService {
+    void EnterObstacleList(CEntity*) override { ++inList; }
+    void LeaveObstacleList(CEntity*) override { --inList; }
+    int32_t inList = 0;
+  } obstacles;
+  ScopedService<AIService> guard{&obstacles};
   p->SetPathObstacle(true);
-  EXPECT_EQ(inList, 1);
+  EXPECT_EQ(obstacles.inList, 1);
   p->SetPathObstacle(false);
-  EXPECT_EQ(inList, 0);
+  EXPECT_EQ(obstacles.inList, 0);
   delete p;
 }
 
@@ -422,24 +423,30 @@ KeeperWorld g_keeper;
 
 class EffectKeeperTest : public WorldTest {
  protected:
-  ScopedHooks<EffectKeeperHooks> keeperHooks_;
+  // The effects and the sockets the keeper asks for, counted in g_keeper.
+  struct KeeperEffects : EffectService {
+    int32_t CreateEffect(const char*, uint32_t& definition) override {
+      definition = 9;
+      return g_keeper.nextEffect++;
+    }
+    uint32_t EffectDefinition(const char*) override { return 9u; }
+    void StopEffect(int32_t) override { ++g_keeper.stopped; }
+  } effects_;
+  struct KeeperSockets : AnimationService {
+    int32_t AttachEffectToSocket(CEntity*, int32_t socket, int32_t) override {
+      return socket + 100;
+    }
+    int32_t SocketCount(CEntity*) override { return g_keeper.sockets; }
+    bool SocketPosition(CEntity*, int32_t socket, CVector& out) override {
+      out = CVector(static_cast<float>(socket), 0.0f, 0.0f);
+      return true;
+    }
+  } sockets_;
+  ScopedService<EffectService> effectsGuard_{&effects_};
+  ScopedService<AnimationService> socketsGuard_{&sockets_};
   void SetUp() override {
     WorldTest::SetUp();
     g_keeper = KeeperWorld{};
-    EffectKeeperHooks hooks;
-    hooks.createEffect = [](const char*, uint32_t* definition) {
-      *definition = 9;
-      return g_keeper.nextEffect++;
-    };
-    hooks.effectDefinition = [](const char*) { return 9u; };
-    hooks.stopEffect = [](int32_t) { ++g_keeper.stopped; };
-    hooks.attachToSocket = [](CEntity*, int32_t socket, int32_t) { return socket + 100; };
-    hooks.socketCount = [](CEntity*) { return g_keeper.sockets; };
-    hooks.socketPosition = [](CEntity*, int32_t socket, CVector* out) {
-      *out = CVector(static_cast<float>(socket), 0.0f, 0.0f);
-      return true;
-    };
-    SetEffectKeeperHooks(hooks);
   }
 };
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/core/random_generator.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -12,38 +16,41 @@ int g_created = 0, g_slowKills = 0, g_kills = 0;
 bool g_roof = false, g_exterior = true;
 int g_token = 0;
 
+// The effects, counted; a player at the origin on foot; the roof and the
+// exterior area as the test sets them. The camera gives no position.
+struct CountingEffects : EffectService {
+  void* CreateWeatherEffect(int32_t, float, float) override {
+    ++g_created;
+    return &g_token;
+  }
+  void SlowKillEffect(void*, float) override { ++g_slowKills; }
+  void KillEffect(void*) override { ++g_kills; }
+};
+struct PlayerAtOrigin : PedService {
+  bool PlayerPosition(CVector& out, bool& inVehicle) override {
+    out = CVector(0, 0, 0);
+    inVehicle = false;
+    return true;
+  }
+};
+struct RoofAndArea : WorldService {
+  bool IsExteriorArea() override { return g_exterior; }
+  bool LineHitIgnoringPlayer(const CVector&, const CVector&) override { return g_roof; }
+};
+
 class WeatherEffectTest : public ::testing::Test {
  protected:
-  ScopedHooks<WeatherEffectFxHooks> fxHooks_;
-  ScopedHooks<WeatherEffectPlayerHooks> playerHooks_;
-  ScopedHooks<WeatherEffectCameraHooks> cameraHooks_{WeatherEffectCameraHooks{}};
-  ScopedHooks<WeatherEffectAreaHooks> areaHooks_;
-  ScopedHooks<WeatherEffectQueryHooks> queryHooks_;
+  CountingEffects effects_;
+  PlayerAtOrigin player_;
+  RoofAndArea world_;
+  ScopedService<EffectService> effectsGuard_{&effects_};
+  ScopedService<PedService> playerGuard_{&player_};
+  ScopedService<CameraService> cameraNone_;
+  ScopedService<WorldService> worldGuard_{&world_};
   void SetUp() override {
     g_created = g_slowKills = g_kills = 0;
     g_roof = false;
     g_exterior = true;
-    WeatherEffectFxHooks fx;
-    fx.create = [](int32_t, float, float) -> void* {
-      ++g_created;
-      return &g_token;
-    };
-    fx.slowKill = [](void*, float) { ++g_slowKills; };
-    fx.kill = [](void*) { ++g_kills; };
-    SetWeatherEffectFxHooks(fx);
-    WeatherEffectPlayerHooks player;
-    player.playerPosition = [](CVector* out, bool* inVehicle) {
-      *out = CVector(0, 0, 0);
-      *inVehicle = false;
-      return true;
-    };
-    SetWeatherEffectPlayerHooks(player);
-    WeatherEffectAreaHooks area;
-    area.isExteriorArea = [] { return g_exterior; };
-    SetWeatherEffectAreaHooks(area);
-    WeatherEffectQueryHooks query;
-    query.lineHit = [](const CVector&, const CVector&) { return g_roof; };
-    SetWeatherEffectQueryHooks(query);
     g_randomGenerator.SetSeed(7);
   }
 };

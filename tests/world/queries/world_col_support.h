@@ -10,6 +10,7 @@
 #include "tests/support/world_fixture.h"
 #include "world/collision/col_model.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/world_provider.h"
 
 template <typename T>
 inline T* AllocParts(int32_t count) {
@@ -23,10 +24,7 @@ class WorldColTest : public WorldTest {
   // The world's collision hooks start empty; the entity layer is answered by
   // real collision models (the fixture restores both tables).
   ScopedEmptyWorldCollisionHooks worldColHooks_;
-  void SetUp() override {
-    WorldTest::SetUp();
-    InstallEntityColModelHooks();
-  }
+  ScopedProvider<WorldService, WorldProvider> world_;
 
   static CColModel* NewModel(int32_t index) {
     CBaseModelInfo* info = CModelInfo::GetModelInfo(index);

@@ -226,9 +226,10 @@ TEST_F(IplStoreTest, AnInteriorSlotIsRequiredWithoutTheBoundsTest) {
 }
 
 TEST_F(IplStoreTest, ASecondBoundsPassChangesNothing) {
-  EntityColModelHooks hooks = GetEntityColModelHooks();
-  hooks.growStoreRect = [](const CColModel*, const CRect&) { ++g_colRectGrowths; };
-  SetEntityColModelHooks(hooks);
+  struct CountingColWorld : TestColWorld {
+    void GrowColStoreRect(const CColModel*, const CRect&) override { ++g_colRectGrowths; }
+  } counting;
+  ScopedService<WorldService> guard{&counting};
   g_colRectGrowths = 0;
   StartWorld();
   // Every measured instance widened its collision file's rectangle once.
