@@ -51,6 +51,3 @@ uint16_t AudioProvider::ObjectSoundBank(const char* fileName) {
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
 }
 
-uint32_t AudioProvider::SoundId(const char* name) {
-  return static_cast<uint32_t>(cSNDAudioManager::GetSoundId(name));
-}

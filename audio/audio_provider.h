@@ -27,5 +27,4 @@ class AudioProvider : public AudioService {
 
   // The world's object data asks while it reads:
   uint16_t ObjectSoundBank(const char* fileName) override;
-  uint32_t SoundId(const char* name) override;
 };

@@ -40,7 +40,10 @@ class AIService {
   virtual bool LineOfSightClear(const CVector& /*from*/, const CVector& /*to*/) { return true; }
   // Region streaming asks of the obstacle list and the population:
   virtual void ResetObstacleList() {}
-  virtual void EnterObstacleList(CEntity* /*entity*/) {}
+  // A loaded scene's entity that stands in the paths; unanswered, where the
+  // entities' own EnterObstacleList is (answering this would fill the
+  // obstacle list on each scene load).
+  virtual void EnterSceneObstacle(CEntity* /*entity*/) {}
   virtual void PopulationLoadScene(const CVector& /*position*/) {}
 
   // The world's placement files ask of the path network:

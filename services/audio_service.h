@@ -72,8 +72,7 @@ class AudioService {
   // The world's object data asks while it reads:
   // A sound bank by its file name (0xFFFF: none).
   virtual uint16_t ObjectSoundBank(const char* /*fileName*/) { return 0xFFFF; }
-  // A sound's id by name (0: none).
-  virtual uint32_t SoundId(const char* /*name*/) { return 0; }
+  // SoundId, above: the object data asks it too.
   // A stream name's hash; false: unknown (the data takes the name's key).
   virtual bool StreamHash(const char* /*name*/, uint32_t& /*out*/) { return false; }
 };

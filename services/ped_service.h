@@ -307,7 +307,7 @@ class PedService {
 
   // The world's weather effect asks:
   // Where the player is and whether in a vehicle; false: no player.
-  virtual bool PlayerPosition(CVector& /*out*/, bool& /*inVehicle*/) { return false; }
+  virtual bool PlayerPositionAndVehicle(CVector& /*out*/, bool& /*inVehicle*/) { return false; }
 
   // The world's points of interest ask:
   // The ped forgets its POI without telling the POI back.

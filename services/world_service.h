@@ -146,8 +146,7 @@ class WorldService {
   }
 
   // The world's weather effect asks:
-  // Whether the current area is one of the exterior areas.
-  virtual bool IsExteriorArea() { return false; }
+  // CurrentAreaIsExteriorForPeds, above: the weather effects ask it too.
   // Whether a line hits a building, vehicle, ped or object, the player aside (a roof).
   virtual bool LineHitIgnoringPlayer(const CVector& /*from*/, const CVector& /*to*/) {
     return false;

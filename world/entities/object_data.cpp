@@ -75,7 +75,7 @@ void* PickupList(const char* name) {
 
 uint32_t Sound(const char* name) {
   if (IsNone(name)) return 0;
-  return svc::Audio().SoundId(name);
+  return static_cast<uint32_t>(svc::Audio().SoundId(name));
 }
 
 // Float x 256 towards zero, kept inside the 16-bit field.

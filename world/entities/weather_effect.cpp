@@ -25,7 +25,7 @@ void WeatherEffect::SetType(int32_t newType, uint8_t newMode) {
 void WeatherEffect::Update(float strength) {
   CVector player;
   bool inVehicle = false;
-  const bool havePlayer = svc::Peds().PlayerPosition(player, inVehicle);
+  const bool havePlayer = svc::Peds().PlayerPositionAndVehicle(player, inVehicle);
   if (type != 0) {
     intensity = intensity + 0.01f > 1.0f ? 1.0f : intensity + 0.01f;
     if (g_randomGenerator.NextFloat() <= 0.25f && havePlayer) {
@@ -42,7 +42,7 @@ void WeatherEffect::Update(float strength) {
   }
   if (covered || type == 0) {
     if (!effect) return;
-    if (!covered && svc::World().IsExteriorArea()) {
+    if (!covered && svc::World().CurrentAreaIsExteriorForPeds()) {
       intensity -= 0.01f;
       if (intensity < 0.0f) {
         intensity = 0.0f;

@@ -300,7 +300,7 @@ void CStreaming::LoadScene(const CVector& p) {
           if (AreaShown(e) && !e->rwObject) e->CreateRwObject(0);
         });
         ForEachEntity(list, [](CEntity* e) {
-          if (e->IsPathObstacle()) svc::AI().EnterObstacleList(e);
+          if (e->IsPathObstacle()) svc::AI().EnterSceneObstacle(e);
         });
         return false;
       });

@@ -36,7 +36,7 @@ class ObjectDataTest : public ModelTableTest {
     uint16_t EffectId(const char* name) override { return ::EffectId(name); }
   } effects_;
   struct Sounds : AudioService {
-    uint32_t SoundId(const char* name) override { return ::SoundId(name); }
+    int32_t SoundId(const char* name) override { return static_cast<int32_t>(::SoundId(name)); }
     uint16_t ObjectSoundBank(const char* name) override { return Bank(name); }
   } sounds_;
   // Swapped in once the model table has wired the real ones.

@@ -60,7 +60,7 @@ struct FakeAudio : AudioService {
   float SizeClassMaxDistance(uint8_t) override { return 8.0f; }
   // The object data's sound bank and sound ids.
   uint16_t ObjectSoundBank(const char*) override { return 3; }
-  uint32_t SoundId(const char*) override { return 5; }
+  int32_t SoundId(const char*) override { return 5; }
   int32_t PlayObjectLoop(uint32_t, const CVector&, uint8_t, int32_t) override {
     return ++g_seen.loops;
   }

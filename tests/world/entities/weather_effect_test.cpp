@@ -27,14 +27,14 @@ struct CountingEffects : EffectService {
   void KillEffect(void*) override { ++g_kills; }
 };
 struct PlayerAtOrigin : PedService {
-  bool PlayerPosition(CVector& out, bool& inVehicle) override {
+  bool PlayerPositionAndVehicle(CVector& out, bool& inVehicle) override {
     out = CVector(0, 0, 0);
     inVehicle = false;
     return true;
   }
 };
 struct RoofAndArea : WorldService {
-  bool IsExteriorArea() override { return g_exterior; }
+  bool CurrentAreaIsExteriorForPeds() override { return g_exterior; }
   bool LineHitIgnoringPlayer(const CVector&, const CVector&) override { return g_roof; }
 };
 
