@@ -1,7 +1,9 @@
 #include "acttree/action_tree_provider.h"
 
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 
@@ -23,8 +25,7 @@ bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
   out->sockets[1] = set->Hash(148);
   out->damageThreshold = set->I32(152);
   return true;
-#include "acttree/nodes/action_node.h"
-#include "world/entities/prop_anim.h"
+}
 
 // A broken object switches the prop beside it to a node of the prop's tree;
 // the path is relative to that tree.

@@ -1,16 +1,19 @@
 #include "ai/ai_provider.h"
 
+#include "ai/navigation/dynamic_obstacles.h"
+#include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/walkable_mesh_service.h"
+#include "ai/objectives/objective_queue.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/stimulus_manager.h"
+#include "ai/perception/ped_ai.h"
+#include "peds/ped.h"
 
 // Excluder zones collect their triggers as the world makes and drops them.
 void AIProvider::TriggerCreated(Trigger* trigger) { CExcluderManager::AddTrigger(trigger); }
 void AIProvider::TriggerDestroyed(const Trigger* trigger) {
   CExcluderManager::RemoveTrigger(trigger);
-#include "ai/navigation/ped_navigator.h"
-#include "ai/objectives/objective_queue.h"
-#include "ai/paths/stimulus_manager.h"
-#include "ai/perception/ped_ai.h"
-#include "peds/ped.h"
+}
 
 void AIProvider::AddStimulus(int32_t type, CPed* source, CPed* target) {
   CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
@@ -50,8 +53,7 @@ int32_t AIProvider::MovePrecedence(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
   return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
-#include "ai/navigation/dynamic_obstacles.h"
-#include "ai/navigation/walkable_mesh_service.h"
+}
 
 void AIProvider::EnterObstacleList(CEntity* entity) { QueueEntityObstacle(entity); }
 void AIProvider::LeaveObstacleList(CEntity* entity) { RemoveEntityObstacle(entity); }

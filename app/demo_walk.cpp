@@ -68,8 +68,7 @@ void SteerPlayer(CPed* player) {
 
 }  // namespace
 
-void InstallDemoWalkHooks() {
-}
+void InstallDemoWalkHooks() {}
 
 void SteerDemoPlayer(CPed* player) { SteerPlayer(player); }
 

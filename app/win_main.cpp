@@ -1,4 +1,6 @@
 #include "app/win_main.h"
+
+#include "app/services.h"
 #include "app/demo_phases.h"
 #include "app/shell_trace.h"
 
@@ -216,6 +218,9 @@ void InitialiseEarly(const char* commandLine) {
       static_cast<double>(display.width) / display.height < 1.5)
     g_bWidescreen = 0;
   SHELL_STEP(InitialiseMemoryHeaps());
+  // The heaps ask the world, the story and the shell for room when one runs
+  // out: their providers stand from here on.
+  RegisterServices();
   NiInitOptions* params = SHELL_STEP(CreateEngineStartupParams(&g_engineAllocator));
   SHELL_STEP(NiInit(params));
   // The game's fixed names are pooled in the engine's fixed-string table.

@@ -1,6 +1,9 @@
 #include "audio/audio_provider.h"
 
 #include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
+#include "audio/volume_rules.h"
+#include "world/entities/object_data.h"
 
 // The world's placement files ask: a point's sound is its place in the manager's table.
 bool AudioProvider::LoadedBankSound(const char* name, uint32_t& sound) {
@@ -9,8 +12,6 @@ bool AudioProvider::LoadedBankSound(const char* name, uint32_t& sound) {
   sound = static_cast<uint32_t>(index);
   return true;
 }
-#include "audio/bank_manager.h"
-#include "audio/volume_rules.h"
 
 void AudioProvider::PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
   ::PlayObjectSound(sound, at, sizeClass);
@@ -42,12 +43,10 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 
 int32_t AudioProvider::SoundId(const char* name) { return cSNDAudioManager::GetSoundId(name); }
-float AudioProvider::ElapsedMs() { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); }
 
-#include "world/entities/object_data.h"
+float AudioProvider::ElapsedMs() { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); }
 
 uint16_t AudioProvider::ObjectSoundBank(const char* fileName) {
   const int32_t bank = BankManager().FindBankByFileName(fileName);
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
 }
-

@@ -30,9 +30,10 @@ void CameraProvider::LockCamera(bool locked) {
 bool CameraProvider::CameraHoldsAim(CPed*) {
   const int32_t slot = TheCamera.GetActiveSlot();
   return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
+}
+
 // Region streaming asks:
 bool CameraProvider::Position(CVector& out) {
-bool CameraProvider::CameraPosition(CVector& out) {
   if (!TheCamera.HasCameraPose()) return false;
   out = TheCamera.position;
   return true;
@@ -43,13 +44,19 @@ bool CameraProvider::ViewDirection(float& dx, float& dy) {
   dx = TheCamera.forward.x;
   dy = TheCamera.forward.y;
   return true;
+}
+
 // The close camera modes give way to the follow camera.
 void CameraProvider::LeaveCloseModesForFollow() {
   const int32_t slot = TheCamera.GetActiveSlot();
   if (slot == 2 || slot == 4 || slot == 10 || slot == 13)
     TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+}
+
 bool CameraProvider::HandleInput(const UserInput& event) {
   return TheCamera.HandleInput(event) != 0;
+}
+
 bool CameraProvider::DesiredCamera(int32_t* controller) {
   *controller = TheCamera.desired.controller;
   return true;
@@ -79,5 +86,11 @@ bool CameraProvider::CameraButton(int32_t index, bool* down, bool* wasDown) {
   if (index < 0 || index >= 9) return false;
   *down = TheCamera.buttons[index][0] != 0;
   *wasDown = TheCamera.buttons[index][1] != 0;
+  return true;
+}
+
+bool CameraProvider::CameraPosition(CVector& out) {
+  if (!TheCamera.HasCameraPose()) return false;
+  out = TheCamera.position;
   return true;
 }

@@ -168,7 +168,6 @@ uint64_t HashFrontEndState(uint64_t hash) {
 }
 
 void InstallFrontEndHooks() {
-
   // Menus read the pads' menu inputs and play through the audio manager.
   MenuInputHooks menu = GetMenuInputHooks();
   menu.directionHeld = [](int pad, int direction) {

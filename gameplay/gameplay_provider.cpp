@@ -1,6 +1,8 @@
 #include "gameplay/gameplay_provider.h"
 
+#include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
+#include "gameplay/game_clock.h"
 
 // The world's placement files ask:
 int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
@@ -9,13 +11,12 @@ int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
   return index;
 }
 
-#include "gameplay/chapter_info.h"
-
 // The falling leaves ask:
 int32_t GameplayProvider::Season() { return CChapterInfo::GetSeason(); }
+
 void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
-#include "gameplay/game_clock.h"
+}
 
 bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32_t endHour,
                                    int32_t endMinute) {

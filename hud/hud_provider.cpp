@@ -1,20 +1,21 @@
 #include "hud/hud_provider.h"
 
+#include "frontend/front_end.h"
 #include "frontend/text_database.h"
-
-// The renderer asks:
-const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
+#include "hud/hud_component.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_text.h"
 
+// The renderer asks:
+const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
+
 void HudProvider::PostTextLine(int line, const char* key) {
   if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
-#include "frontend/front_end.h"
+}
 
 bool HudProvider::IsFrontEndActive() {
   return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
 }
-
 
 // The text database's texts are UTF-16; the completion categories compare
 // the first letters of plain names.
@@ -27,7 +28,7 @@ const char* HudProvider::LookupPlainText(const char* key) {
     plain[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : '?';
   plain[n] = 0;
   return plain;
-#include "hud/hud_component.h"
+}
 
 bool HudProvider::HudComponentVisible(int32_t kind) {
   const HUDComponent* c = HUDManager::GetComponent(kind);

@@ -1,7 +1,18 @@
 #include "peds/ped_provider.h"
 
+#include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/damage_tracks.h"
 #include "anim/am_ped_motion.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "platform/call_record.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/entities/pools.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
   const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
@@ -17,9 +28,6 @@ void PedProvider::LatchFootstep(AM_PedMotion* m, bool left) {
   else
     f.LatchRight(true);
 }
-
-#include "acttree/controller/damage_tracks.h"
-#include "peds/ped_services_state.h"
 
 bool PedProvider::TakeTrackDamage(CPed* victim, float amount, CEntity* attacker) {
   return CPed::TakeDamageThunk(victim, amount, attacker);
@@ -55,8 +63,6 @@ void PedProvider::SetHealthBarFade(CPed* ped, float value, float rate) {
 CPed* PedProvider::PedOf(CEntity* e) { return LivePed(e); }
 
 CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartner() : nullptr; }
-
-#include "world/models/model_indices.h"
 
 bool PedProvider::PedStat(CPed* p, int32_t i, int32_t& out) {
   out = p->GetStat(i);
@@ -122,7 +128,6 @@ uint32_t PedProvider::PropTargetSocket(CPed* ped, const CEntity* e) {
 }
 
 CEntity* PedProvider::ChooseTarget(CPed* ped, bool, bool) { return ped->GetTarget(); }
-#include "acttree/conditions/weapon_condition_hooks.h"
 
 // The ped keeps only the weapon in hand until the weapons land: nothing
 // desired, no last weapon.
@@ -131,7 +136,7 @@ bool PedProvider::WeaponState(CPed* p, ConditionWeaponState* s) {
   *s = ConditionWeaponState{};
   s->held = p->heldWeapon;
   return true;
-#include "platform/call_record.h"
+}
 
 bool PedProvider::PlayerExists() { return g_pedServices.player.has_value(); }
 
@@ -143,12 +148,6 @@ void PedProvider::SetPlayerActionRequest(int, int kind, bool) {
   plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
                              : "PedActionTree::SetActionRequest:released");
 }
-
-#include "peds/player_ped.h"
-#include "world/entities/pools.h"
-#include "world/models/model_info.h"
-#include "world/models/ped_model_info.h"
-#include "peds/ped_services.h"
 
 int32_t PedProvider::PedModelIndex(const CPed* ped) { return ped ? ped->modelIndex : -1; }
 
@@ -183,7 +182,6 @@ void PedProvider::HoldPedsForLoading(bool hold) {
     }
   }
 }
-#include "world/collision/builtin_col_models.h"
 
 void PedProvider::PosePlacement(const CPed* ped, CVector& position, float& heading) {
   position = ped->GetPosition();

@@ -154,8 +154,7 @@ uint64_t HashPlayerCommandState(uint64_t h) {
   return h;
 }
 
-void InstallPlayerCommandHooks() {
-}
+void InstallPlayerCommandHooks() {}
 
 // --- Creation and position --------------------------------------------------
 

@@ -1,9 +1,9 @@
 #include "script/script_provider.h"
 
+#include "script/action_tree_file_list.h"
 #include "script/player_commands.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
-#include "script/action_tree_file_list.h"
 
 bool ScriptProvider::ButtonLockOn() { return IsPlayerButtonLockOn(); }
 

@@ -19,6 +19,7 @@ class VehicleService {
   virtual void TakeMeleeHit(CEntity* /*vehicle*/, float /*damage*/, CPed* /*attacker*/,
                             const CVector& /*contact*/) {}
   virtual void InflictMeleeDamage(CEntity* /*vehicle*/, CPed* /*attacker*/, const CVector& /*at*/) {
+  }
   // The mounting conditions ask: a seat's entry point and seat offset in the car.
   virtual bool SeatOffsets(CEntity* /*car*/, int32_t /*seat*/, CVector* /*entry*/,
                            CVector* /*seatOffset*/) {

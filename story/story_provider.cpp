@@ -1,20 +1,23 @@
 #include "story/story_provider.h"
 
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/missions/persistent_entities.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
 // its playing flags is always clear: loaded data alone moves the sphere.
 bool StoryProvider::CutsceneSpheresFollowJoint2() { return CCutsceneMgr::s_dataLoaded != 0; }
-#include "story/missions/persistent_entities.h"
 
 // The world's placement files ask:
 bool StoryProvider::PlacementConditionMet(uint32_t kind, uint32_t key) {
   return PersistentEntities::IsConditionMet(static_cast<int32_t>(kind), key);
+}
+
 bool StoryProvider::IsCutsceneLoading() { return CCutsceneMgr::IsLoading(); }
 
 void StoryProvider::RemoveEverythingForCutscene() {
   CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();
-#include "story/missions/mission_mgr.h"
+}
 
 int32_t StoryProvider::FindMission(HashID key) {
   return static_cast<int32_t>(CMissionMgr::FindMission(key));

@@ -19,7 +19,8 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, WorldPedHooks, FootstepAudioHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, WorldPedHooks,
+                FootstepAudioHooks>
       hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }

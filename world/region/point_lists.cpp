@@ -88,7 +88,8 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
       p->mission = -2;
     } else {
       int32_t index = -1;
-      p->mission = svc::Story().MissionIndexForData(ComputeNameHash(name), index) ? index : -1000000;
+      p->mission =
+          svc::Story().MissionIndexForData(ComputeNameHash(name), index) ? index : -1000000;
     }
   }
   a.ReadBool(nullptr, "POINTPERMANENT");

@@ -1,12 +1,17 @@
 #include "world/region/world_provider.h"
 
 #include "app/core/matrix.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
+#include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/queries/col_store.h"
 #include "world/queries/sphere_sweep.h"
+#include "world/region/area_transitions.h"
+#include "world/streaming/streaming.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
 // projectiles, the only objects the world marks.
@@ -62,17 +67,13 @@ int32_t WorldProvider::WeaponModelIndex(const char* name) {
 bool WorldProvider::ModelHasName(int32_t model, HashID key) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   return info && info->nameKey == key;
-#include "world/streaming/streaming.h"
+}
 
 void WorldProvider::MakeRoomInMainHeap(uint32_t bytes) { CStreaming::MakeSpaceFor(bytes); }
 
-#include "world/region/area_transitions.h"
-
 bool WorldProvider::IsAreaTransitionRunning() {
   return AreaTransitionManager::IsTransitionInProgress();
-#include "world/collision/builtin_col_models.h"
-#include "world/entities/entity.h"
-#include "world/queries/col_store.h"
+}
 
 bool WorldProvider::ColModelBoundsOf(const CColModel* model, ColModelBounds& out) {
   out.boxMin = model->boundingMin;
