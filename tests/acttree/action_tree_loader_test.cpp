@@ -343,6 +343,7 @@ TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   } loading;
   {
     ScopedService<ScriptService> scriptGuard{&script};
+    ScopedService<ShellService> loadingGuard{&loading};
     InitialiseActionTrees();
   }
   EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds

@@ -373,6 +373,8 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
   struct MovingPeds : PedService {
     bool FrameMove(CPed*, CVector* m) override { return *m = CVector(0.2f, 0, 0), true; }
   } peds;
+  ScopedService<AIService> aiGuard{&ai};
+  ScopedService<PedService> pedGuard{&peds};
   ai_world::Actor& second = world.Add(5, 0);
   outOfReach[0] = outOfReach[1] = true;
   next = nullptr;

@@ -212,6 +212,7 @@ class BoxFrustumTest : public EntityRenderTest, public ::testing::WithParamInter
 TEST_P(BoxFrustumTest, CornersAgainstTheView) {
   BlindCamera camera;
   camera.hasView = true;
+  ScopedService<CameraService> guard{&camera};
   auto* b = new CBuilding;
   b->SetModelIndexNoCreate(40);
   b->SetPositionXYZ(GetParam().at.x, GetParam().at.y, GetParam().at.z);
