@@ -715,16 +715,6 @@ int32_t LoadedWaveBank(int32_t slot) {
   const SoundBankSlot* object = BankManager().LoadedSlotObject(slot);
   return object ? object->m_waveBankId : -1;
 }
-uint16_t ObjectBank(const char* fileName) {
-  const int32_t bank = BankManager().FindBankByFileName(fileName);
-  return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
-}
-bool PointSound(const char* name, uint32_t* sound) {
-  const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
-  if (index < 0) return false;
-  *sound = static_cast<uint32_t>(index);
-  return true;
-}
 }  // namespace
 
 void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
