@@ -68,9 +68,6 @@
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
-#include "fx/effect_manager.h"
-#include "fx/effect_system.h"
-#include "fx/fx_services.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
@@ -79,8 +76,6 @@
 #include "hud/hud_items.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_services.h"
-#include "minigames/minigame.h"
-#include "minigames/minigame_services.h"
 #include "peds/clothing_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -93,18 +88,16 @@
 #include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
+#include "services/effect_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
+#include "services/minigame_service.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/game_completion.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_game_mgr.h"
 #include "story/speech/lip_sync_table.h"
-#include "vehicles/ambient_vehicles.h"
-#include "vehicles/car_generators.h"
-#include "vehicles/garage_manager.h"
-#include "vehicles/handling_manager.h"
-#include "weapons/weapon.h"
-#include "weapons/weapon_services.h"
 
 uint8_t CGame::s_drasticTidyUpGuard = 0;
 char CGame::s_levelName[64] = {};
@@ -154,7 +147,7 @@ bool CGame::InitialiseOnce() {
   SHELL_STEP(ShowLoadingScreen(
       "Loading the Game", "",
       GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0)));
-  SHELL_STEP(PrepareScreenEffectSlots());
+  SHELL_STEP_AS("PrepareScreenEffectSlots", svc::Effects().PrepareScreenEffectSlots());
   SHELL_STEP(CreateSharedScratchObjects());
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
@@ -214,16 +207,17 @@ bool CGame::InitialiseOnce() {
 }
 
 void CGame::InitialiseOnceAfterRenderer() {
-  SHELL_STEP(EffectSystem::Create());
+  SHELL_STEP_AS("EffectSystem::Create", svc::Effects().CreateEffectSystem());
   const int icons = CTxdStore::FindOrAddSlot("LoadingIcon");
   SHELL_STEP(CTxdStore::LoadSlotFile(icons, "TXD/liNA.NFT"));
   SHELL_STEP(CTxdStore::AddSlotRef(icons));
-  SHELL_STEP(LoadEffectTextures("TXD/Effects.NFT"));
+  SHELL_STEP_AS("LoadEffectTextures", svc::Effects().LoadEffectTextures("TXD/Effects.NFT"));
 
-  SHELL_STEP(DefinitionCountLoader("Config/FxDefCnt.ct"));
-  SHELL_STEP(StoreLoader("Config/FxStore.st"));
-  SHELL_STEP(EffectDefinitionLoader("Config/Effects.bft"));
-  SHELL_STEP(FinishEffectSetup());
+  SHELL_STEP_AS("DefinitionCountLoader", svc::Effects().LoadDefinitionCount("Config/FxDefCnt.ct"));
+  SHELL_STEP_AS("StoreLoader", svc::Effects().LoadEffectStore("Config/FxStore.st"));
+  SHELL_STEP_AS("EffectDefinitionLoader",
+                svc::Effects().LoadEffectDefinitions("Config/Effects.bft"));
+  SHELL_STEP_AS("FinishEffectSetup", svc::Effects().FinishEffectSetup());
 
   SHELL_STEP(GetMoviePlayer().Play("Movies\\Halvorn.wmv", 2));
   g_bSkipMovies = 0;
@@ -233,7 +227,8 @@ void CGame::InitialiseOnceAfterRenderer() {
 
   SHELL_STEP(CSurfaceEffectTable::Load());
   SHELL_STEP(LoadHardness("Config\\Dat\\Hardness.dat"));
-  SHELL_STEP(LoadCollisionStepEffects("Config/Dat/ColStpEf.dat"));
+  SHELL_STEP_AS("LoadCollisionStepEffects",
+                svc::Effects().LoadCollisionStepEffects("Config/Dat/ColStpEf.dat"));
   SHELL_STEP(InitialiseSpecialEffects());
   SHELL_STEP(LoadGeneralTable());
 
@@ -241,10 +236,10 @@ void CGame::InitialiseOnceAfterRenderer() {
   SHELL_STEP(CFrameTimer::Initialise());
   SHELL_STEP(CColModel::InitialiseBuiltInModels());
 
-  SHELL_STEP(HandlingManager::Initialise());
+  SHELL_STEP_AS("HandlingManager::Initialise", svc::Vehicles().InitialiseHandling());
   SHELL_STEP(LoadSurfaceTable("Config\\Dat\\SURFACE.DAT"));
   SHELL_STEP(ClearTimeCycleOverride());
-  SHELL_STEP(MinigameSetUp());
+  SHELL_STEP_AS("MinigameSetUp", svc::Minigames().MinigameSetUp());
 }
 
 // --- Game-wide initialise
@@ -263,7 +258,7 @@ void CGame::Initialise(const char* levelFileName) {
     ScopedMemoryTag tag(MemoryTagName::kGameInitialise);
     SHELL_STEP(DATManager::Initialise());
     SHELL_STEP(CreateAreaPopulationPool());
-    SHELL_STEP(CreateAreaAmbientVehiclePool());
+    SHELL_STEP_AS("CreateAreaAmbientVehiclePool", svc::Vehicles().CreateAreaAmbientVehiclePool());
   }
   SHELL_STEP(RefreshLoadingScreen());
   if (!PathManager::Exists()) SHELL_STEP(PathManager::Create());
@@ -287,7 +282,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(TheCamera.AttachCamera(g_pMainCamera));
   SHELL_STEP(TheCamera.Reset());
-  SHELL_STEP(ResetImpactRings());
+  SHELL_STEP_AS("ResetImpactRings", svc::Effects().ResetImpactRings());
   SHELL_STEP(CreateMirrorCamera());
   SHELL_STEP(AreaTransitionManager::Reset());
   SHELL_STEP(RefreshLoadingScreen());
@@ -317,7 +312,7 @@ void CGame::Initialise(const char* levelFileName) {
     SHELL_STEP(CModelInfo::Initialise());
     SHELL_STEP(RefreshLoadingScreen());
     SHELL_STEP(CPickups::Init());
-    SHELL_STEP(ResetCarGenerators());
+    SHELL_STEP_AS("ResetCarGenerators", svc::Vehicles().ResetCarGenerators());
     SHELL_STEP(ResetCollectibles());
     SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
     SHELL_STEP(ResetCheatManager());
@@ -356,14 +351,15 @@ void CGame::Initialise(const char* levelFileName) {
     SHELL_STEP(RefreshLoadingScreen());
     SHELL_STEP(CFrameTimer::Update(false));
     SHELL_STEP(RefreshLoadingScreen());
-    SHELL_STEP(LoadInfoMarkerTextures());
+    SHELL_STEP_AS("LoadInfoMarkerTextures", svc::Effects().LoadInfoMarkerTextures());
     SHELL_STEP(RefreshLoadingScreen());
     SHELL_STEP(RefreshLoadingScreen());
     SHELL_STEP(CAccessoryManager::LoadPairs("Config/Dat/accssory.dat"));
     SHELL_STEP(RefreshLoadingScreen());
-    SHELL_STEP(WeaponAccessoryPedPairLoader("Config/Dat/acswpn.dat"));
+    SHELL_STEP_AS("WeaponAccessoryPedPairLoader",
+                  svc::Weapons().LoadAccessoryPedPairs("Config/Dat/acswpn.dat"));
     SHELL_STEP(RefreshLoadingScreen());
-    SHELL_STEP(MatchLookupToIndex());
+    SHELL_STEP_AS("MatchLookupToIndex", svc::Weapons().MatchLookupToIndex());
     SHELL_STEP(RefreshLoadingScreen());
     SHELL_STEP(CLiquidManager::Load("Config/Dat/liquids.dat"));
     SHELL_STEP(RefreshLoadingScreen());
@@ -401,9 +397,9 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(RefreshLoadingScreen());
   if (HUDInventoryExists()) SHELL_STEP(LoadHUDInventoryTextures());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CWeapon::InitialiseWeapons());
+  SHELL_STEP_AS("CWeapon::InitialiseWeapons", svc::Weapons().InitialiseWeapons());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CWeapon::RegisterCB());
+  SHELL_STEP_AS("CWeapon::RegisterCB", svc::Weapons().RegisterWeaponCallbacks());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CAccessoryManager::Initialise());
   SHELL_STEP(RefreshLoadingScreen());
@@ -427,12 +423,12 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(RefreshLoadingScreen());
   {
     ScopedMemoryTag tag(MemoryTagName::kAmbientEffects);
-    SHELL_STEP(CAmbientVehicles::Initialise());
+    SHELL_STEP_AS("CAmbientVehicles::Initialise", svc::Vehicles().InitialiseAmbientVehicles());
   }
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(InitialiseCoronas());
   SHELL_STEP(LoadShadowTextures());
-  SHELL_STEP(LoadCrosshairTextures());
+  SHELL_STEP_AS("LoadCrosshairTextures", svc::Weapons().LoadCrosshairTextures());
   SHELL_STEP(LoadSkidTexture());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CStats::Initialise());
@@ -447,7 +443,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(LoadMoonAndStars());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(InitialiseFlashLights());
-  SHELL_STEP(ResetGarages());
+  SHELL_STEP_AS("ResetGarages", svc::Vehicles().ResetGarages());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CModelInfo::SetupPropActionTrees());
   SHELL_STEP(RefreshLoadingScreen());
@@ -468,7 +464,7 @@ void CGame::StartScripts() {
     SHELL_STEP(CScriptMgr::Update(true));
   }
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(LoadZoomMasks());
+  SHELL_STEP_AS("LoadZoomMasks", svc::Effects().LoadZoomMasks());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(LoadStopSigns("StopSigns.dat"));
   SHELL_STEP(RefreshLoadingScreen());
@@ -524,7 +520,7 @@ void CGame::Process() {
     SHELL_STEP(CCoverManager::Update());
     SHELL_STEP(PersistentEntities::Update());
     if ((CFrameTimer::m_frameCounter & 63) == 0) SHELL_STEP(UpdateBulletinBoard());
-    SHELL_STEP(UpdateGlowMarkers());
+    SHELL_STEP_AS("UpdateGlowMarkers", svc::Effects().UpdateGlowMarkers());
 
     if (!CCutsceneMgr::s_dataLoaded) {
       SHELL_STEP(CRides::UpdateNearCamera());
@@ -536,7 +532,8 @@ void CGame::Process() {
 
     SHELL_STEP(FontFrameStep());
     SHELL_STEP(CGameClock::Update());
-    if (IsMinigameRunning() && IsMinigameActive()) SHELL_STEP(Minigame::Update());
+    if (svc::Minigames().MinigameRunning() && svc::Minigames().MinigameActive())
+      SHELL_STEP_AS("Minigame::Update", svc::Minigames().UpdateMinigame());
     SHELL_STEP(UpdateWeather());
     {
       ScopedMemoryTag tag(MemoryTagName::kScripts);
@@ -548,7 +545,7 @@ void CGame::Process() {
     SHELL_STEP(UpdateFires());
     SHELL_STEP(UpdateWeatherEffects());
     SHELL_STEP(UpdateScriptEffects());
-    SHELL_STEP(EffectManager::Update());
+    SHELL_STEP_AS("EffectManager::Update", svc::Effects().UpdateEffects());
     SHELL_STEP(CAccessoryManager::Update());
     SHELL_STEP(CLeafEffectAreas::Update());
     SHELL_STEP(UpdateTrackedEntities());  // it acts only while an area transition runs
@@ -559,15 +556,15 @@ void CGame::Process() {
     SHELL_STEP(
         CPopulationManager::Update(s_lastStreamingUpdateMs <= 4 || TheCamera.GetFadeState() != 0));
 
-    SHELL_STEP(CAmbientVehicles::Update());
+    SHELL_STEP_AS("CAmbientVehicles::Update", svc::Vehicles().UpdateAmbientVehicles());
     SHELL_STEP(UpdatePOIs());
     SHELL_STEP(UpdateSpawners());
     SHELL_STEP(UpdateStimuli());
     SHELL_STEP(UpdateStimulusTimers());
     if (!CCutsceneMgr::s_dataLoaded || !CCutsceneMgr::s_forbidsCarGenerators)
-      SHELL_STEP(CCarGenerators::Update());
+      SHELL_STEP_AS("CCarGenerators::Update", svc::Vehicles().UpdateCarGenerators());
     SHELL_STEP(UpdateLipSync());
-    SHELL_STEP(ProcessDodgeball());
+    SHELL_STEP_AS("ProcessDodgeball", svc::Minigames().ProcessDodgeball());
     SHELL_STEP(AM_Manager::Update());
     {
       ScopedMemoryTag tag(MemoryTagName::kWorldProcess);
@@ -579,9 +576,9 @@ void CGame::Process() {
     SHELL_STEP(FindPlayerCoors(player));
     SHELL_STEP(CPickups::FindPickupsInArea(player[0], player[1], player[2], kPickupScanRadius, 0));
     SHELL_STEP(UpdateFlaggedPickups());
-    SHELL_STEP(UpdateWeaponsAndProjectiles());
+    SHELL_STEP_AS("UpdateWeaponsAndProjectiles", svc::Weapons().UpdateWeaponsAndProjectiles());
     SHELL_STEP(UpdateShops());
-    SHELL_STEP(CGarageManager::Update());
+    SHELL_STEP_AS("CGarageManager::Update", svc::Vehicles().UpdateGarages());
     SHELL_STEP(UpdateTimeCycle());
     SHELL_STEP(UpdateWeatherZones());
 
@@ -608,7 +605,7 @@ void CGame::Process() {
 void CGame::ShutDownForRestart() {
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(UserInputManager::Shutdown());
-  SHELL_STEP(DestroyDodgeballGame());
+  SHELL_STEP_AS("DestroyDodgeballGame", svc::Minigames().DestroyDodgeballGame());
   SHELL_STEP(ReleaseExtraTables());
 
   for (CMissionSlot* slot : {CMissionMgr::GetSecondarySlot(), CMissionMgr::GetPrimarySlot()}) {
@@ -618,7 +615,7 @@ void CGame::ShutDownForRestart() {
   const int intro = SHELL_STEP(CMissionMgr::FindMission(ComputeNameHash("1_01")));
   if (intro >= 0) CMissionMgr::GetMissionData(intro)->SetIntroPlayed(0);
 
-  SHELL_STEP(DestroyCurrentMinigame());
+  SHELL_STEP_AS("DestroyCurrentMinigame", svc::Minigames().DestroyCurrentMinigame());
   SHELL_STEP(TheCamera.Reset());
   SHELL_STEP(AudioRestartReset());
   SHELL_STEP(ResetMissionTriggerMarkers());
@@ -647,16 +644,16 @@ void CGame::ShutDownForRestart() {
 
 void CGame::ReInitialise() {
   SHELL_STEP(ClearWord4());
-  SHELL_STEP(ResetPostProcessDefaults());
+  SHELL_STEP_AS("ResetPostProcessDefaults", svc::Effects().ResetPostProcessDefaults());
   SHELL_STEP(ClearNISFlag());
-  SHELL_STEP(MinigameSetUp());
+  SHELL_STEP_AS("MinigameSetUp", svc::Minigames().MinigameSetUp());
   SHELL_STEP(CClothingManager::Reset());
   SHELL_STEP(CDoorManager::Reset());
   SHELL_STEP(AreaTransitionManager::Reset());
   SHELL_STEP(ClearCheatCounter());
 
-  SHELL_STEP(ResetImpactRings());
-  SHELL_STEP(EffectManager::Reset());
+  SHELL_STEP_AS("ResetImpactRings", svc::Effects().ResetImpactRings());
+  SHELL_STEP_AS("EffectManager::Reset", svc::Effects().ResetEffects());
   SHELL_STEP(ResetScriptEffects());
   SHELL_STEP(CAccessoryManager::Initialise());
   SHELL_STEP(g_GameLogic.Init());
@@ -667,7 +664,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(cHUDItems::Init());
   SHELL_STEP(ResetRadarBlips());
   SHELL_STEP(ResetFrontEnd());
-  SHELL_STEP(CAmbientVehicles::ReInitialise());
+  SHELL_STEP_AS("CAmbientVehicles::ReInitialise", svc::Vehicles().ReInitialiseAmbientVehicles());
 
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(ClearTimeCycleOverride());
@@ -677,7 +674,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
   SHELL_STEP(CModelInfo::ReInitialise());
   SHELL_STEP(CPed::Initialise());
-  SHELL_STEP(CWeapon::InitialiseWeapons());
+  SHELL_STEP_AS("CWeapon::InitialiseWeapons", svc::Weapons().InitialiseWeapons());
 
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(DATManager::RemoveAll());
@@ -701,10 +698,10 @@ void CGame::ReInitialise() {
   SHELL_STEP(CPlayerSlot::Clear());
   SHELL_STEP(CFrameTimer::Update(false));
   SHELL_STEP(CGameClock::Initialise(20000));
-  SHELL_STEP(ResetCarGenerators());
+  SHELL_STEP_AS("ResetCarGenerators", svc::Vehicles().ResetCarGenerators());
   SHELL_STEP(CPickups::Init());
   SHELL_STEP(CPathNetwork::ResetNodeFlags());
-  SHELL_STEP(ResetGarages());
+  SHELL_STEP_AS("ResetGarages", svc::Vehicles().ResetGarages());
 
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(ResetSpecialEffects());
@@ -716,7 +713,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(ResetCheatManager());
   SHELL_STEP(ResetLegacyParticles());
   SHELL_STEP(CStreaming::RestartCleanUp());
-  SHELL_STEP(LoadInfoMarkerTextures());
+  SHELL_STEP_AS("LoadInfoMarkerTextures", svc::Effects().LoadInfoMarkerTextures());
   SHELL_STEP(g_MissionTimer.Stop());
   SHELL_STEP(CGameCompletionMgr::Initialise());
   SHELL_STEP(CStats::Initialise());
@@ -745,19 +742,19 @@ void CGame::ReInitialise() {
 // -----------------------------------------------------------------------------------------
 
 bool CGame::ShutDown() {
-  SHELL_STEP(ReleaseScreenEffects());
+  SHELL_STEP_AS("ReleaseScreenEffects", svc::Effects().ReleaseScreenEffects());
   SHELL_STEP(ReleaseExcluders());
   SHELL_STEP(ReleaseStopSigns());
   SHELL_STEP(ReleaseMarkers());
-  SHELL_STEP(ResetGarages());
+  SHELL_STEP_AS("ResetGarages", svc::Vehicles().ResetGarages());
   SHELL_STEP(CPickups::RemoveAll());
-  SHELL_STEP(ShutdownWeapons());
+  SHELL_STEP_AS("ShutdownWeapons", svc::Weapons().ShutdownWeapons());
   SHELL_STEP(ReleasePedTypeData());
   SHELL_STEP(ReleaseAttitudes());
   SHELL_STEP(ShutdownPopulation());
   SHELL_STEP(ReleasePOIStore());
   SHELL_STEP(ReleasePatrolManager());
-  SHELL_STEP(CAmbientVehicles::Shutdown());
+  SHELL_STEP_AS("CAmbientVehicles::Shutdown", svc::Vehicles().ShutdownAmbientVehicles());
   SHELL_STEP(ReleaseSpawnerManager());
   SHELL_STEP(ReleaseStimulusManager());
   SHELL_STEP(ReleaseUnlockStore());
@@ -775,7 +772,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseAllTxdSlots());
   SHELL_STEP(ReleaseCoronaTextures());
   SHELL_STEP(ReleaseSkidTexture());
-  SHELL_STEP(ReleaseCrosshairTextures());
+  SHELL_STEP_AS("ReleaseCrosshairTextures", svc::Weapons().ReleaseCrosshairTextures());
   SHELL_STEP(ReleaseLegacyParticles());
   SHELL_STEP(CMissionMgr::Shutdown());
   SHELL_STEP(ReleaseCompletionRecords());
@@ -784,7 +781,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
   SHELL_STEP(ShutdownBuiltInColModels());
   SHELL_STEP(ReleaseMoonAndStars());
-  SHELL_STEP(EffectSystem::Shutdown());
+  SHELL_STEP_AS("EffectSystem::Shutdown", svc::Effects().ShutdownEffectSystem());
   SHELL_STEP(SurfaceDataMgr::Shutdown());
   SHELL_STEP(DATManager::Shutdown());
   SHELL_STEP(ShutdownTextDatabase());

@@ -28,23 +28,22 @@
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
-#include "fx/effect_manager.h"
-#include "fx/fx_services.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_services.h"
-#include "minigames/minigame_services.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
+#include "services/minigame_service.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
-#include "weapons/weapon_services.h"
 
 uint8_t g_bReturnToTitle = 0;
 uint8_t g_bSaveReady = 0;
@@ -178,7 +177,7 @@ void RunGameSession() {
     if (CSaveGameMgr::s_saveBlockLoaded) g_nShouldMovePlayerMode = 2;
     SHELL_STEP(DrawFadeOverlay(true, true));
     SHELL_STEP(SetShouldMovePlayer());
-    SHELL_STEP(ResetImpactRings());
+    SHELL_STEP_AS("ResetImpactRings", svc::Effects().ResetImpactRings());
     SHELL_STEP(CFrameTimer::Update(false));
     SHELL_STEP(RenderPerPassReset());
 
@@ -273,7 +272,7 @@ void SwitchToScreenTarget() {
 
 void RenderWorldOverlays() {
   SHELL_STEP(RenderCoronaOverlays());
-  SHELL_STEP(DrawReticleQuads());
+  SHELL_STEP_AS("DrawReticleQuads", svc::Weapons().DrawReticleQuads());
   SHELL_STEP(RenderShadowQuads());
 }
 
@@ -339,7 +338,8 @@ void RenderScreenMessages() {
   SHELL_STEP(DrawCheatDebugInfo());
   SHELL_STEP(CCutsceneMgr::RenderOverlay());
   SHELL_STEP(CTextFont::DrawQueuedText());
-  if (IsMinigameRunning() && !IsMinigameHUDHidden()) SHELL_STEP(RenderMinigameHUD());
+  if (svc::Minigames().MinigameRunning() && !svc::Minigames().MinigameHudHidden())
+    SHELL_STEP_AS("RenderMinigameHUD", svc::Minigames().RenderMinigameHud());
   DrawInputIgnoredIcon();
 }
 
@@ -398,21 +398,23 @@ void ProcessFrame() {
       RenderSkyObject();
 
       if (!menu) {
-        SHELL_STEP(RenderEffectPrimitives(g_pMainCamera));
-        SHELL_STEP(EffectManager::Render(EffectPass::k3D));
+        SHELL_STEP_AS("RenderEffectPrimitives",
+                      svc::Effects().RenderEffectPrimitives(g_pMainCamera));
+        SHELL_STEP_AS("EffectManager::Render", svc::Effects().RenderEffects(EffectPass::k3D));
       }
       SHELL_STEP(DrawWindowGlow());
       if (player) {
         const int zoom = TheCamera.GetZoomLevel();
-        SHELL_STEP(SetPostProcessZoom(firstPerson && zoom > 0 ? zoom : 0));
+        SHELL_STEP_AS("SetPostProcessZoom",
+                      svc::Effects().SetPostProcessZoom(firstPerson && zoom > 0 ? zoom : 0));
       }
-      SHELL_STEP(RenderInfoMarkers());
+      SHELL_STEP_AS("RenderInfoMarkers", svc::Effects().RenderInfoMarkers());
       SHELL_STEP(RenderSkidMarks());
       SHELL_STEP(RenderShadows());
       SHELL_STEP(Render3DMarkers());
       SHELL_STEP(Draw2DSigns());
       SHELL_STEP(RenderCoronas());
-      SHELL_STEP(DrawReticle());
+      SHELL_STEP_AS("DrawReticle", svc::Weapons().DrawReticle());
       SHELL_STEP(RenderVisibleSecondPass());
       SHELL_STEP(RenderSpecialEffects());
       if (IsMarkerPassRequested()) {
@@ -427,10 +429,11 @@ void ProcessFrame() {
       SHELL_STEP(ApplicationPostRender());
       SHELL_STEP(ApplicationPostRender2());
       SwitchToScreenTarget();
-      SHELL_STEP(ApplyPostProcess());
+      SHELL_STEP_AS("ApplyPostProcess", svc::Effects().ApplyPostProcess());
       SHELL_STEP(Begin2DPass());
       SHELL_STEP(HUDManager::DrawFrame());
-      if (firstPerson && player) SHELL_STEP(RenderFirstPersonWeapon());
+      if (firstPerson && player)
+        SHELL_STEP_AS("RenderFirstPersonWeapon", svc::Weapons().RenderFirstPersonWeapon());
 
       if (!menu) RenderWorldOverlays();
       RenderMissionOverlays();
@@ -438,10 +441,11 @@ void ProcessFrame() {
       if (!menu && IsScreenTargetInUse()) {
         SHELL_STEP(Begin2DPass());
         SHELL_STEP(CopySceneTexture());
-        SHELL_STEP(EffectManager::Render(EffectPass::k2D));
+        SHELL_STEP_AS("EffectManager::Render", svc::Effects().RenderEffects(EffectPass::k2D));
       }
-      SHELL_STEP(RenderMinigameResults());
-      if (!IsMinigameHUDHidden()) SHELL_STEP(RenderMinigameHUD());
+      SHELL_STEP_AS("RenderMinigameResults", svc::Minigames().RenderMinigameResults());
+      if (!svc::Minigames().MinigameHudHidden())
+        SHELL_STEP_AS("RenderMinigameHUD", svc::Minigames().RenderMinigameHud());
       SHELL_STEP(DrawShop());
       SHELL_STEP(SetDefaultRenderStates());
     } else {

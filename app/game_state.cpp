@@ -27,7 +27,6 @@
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_services.h"
-#include "minigames/minigame_services.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
 #include "render/objects/entity_draw.h"
@@ -210,7 +209,6 @@ const GameStateEntry kEntries[] = {
     {"sound scripts", ResetSoundScriptState, HashSoundScriptState},
     {"sound command layer", QMXact_ResetState, QMXact_HashState},
     {"speaker levels", ResetSpeakerLevelState, nullptr},
-    {"minigames", ResetMinigameState, nullptr},
     {"loading screen", ResetLoadingScreenState, nullptr},
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},

@@ -19,3 +19,7 @@ std::vector<std::string> Steps();
 
 // Notes the call, then makes it; a value it returns passes through.
 #define SHELL_STEP(call) (::shell_trace::Note(#call), call)
+
+// A step asked of a service, noted by the step's own name: the trace reads the
+// same whichever provider answers.
+#define SHELL_STEP_AS(name, call) (::shell_trace::Note(name), call)

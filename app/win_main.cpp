@@ -24,7 +24,6 @@
 #include "frontend/font.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
-#include "fx/fx_services.h"
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
@@ -39,6 +38,7 @@
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 #include "render/zelko_main.h"
+#include "services/effect_service.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/save/save_game_mgr.h"
 
@@ -264,7 +264,7 @@ void ReleaseStartupRenderObjects() {
   SHELL_STEP(ReleaseHUD());
   SHELL_STEP(ReleaseFlashLights());
   SHELL_STEP(ReleaseSharedScratchObjects());
-  SHELL_STEP(ResetImpactRings());
+  SHELL_STEP_AS("ResetImpactRings", svc::Effects().ResetImpactRings());
   SHELL_STEP(DestroyCamera(g_pMainCamera));
   g_pMainCamera = nullptr;
   SHELL_STEP(ReleaseRenderObjectLists());
@@ -358,7 +358,7 @@ bool CreateApplication() {
   SHELL_STEP(LoadGlobalButes());
   {
     ScopedMemoryTag tag(MemoryTagName::kRenderSetUp);
-    SHELL_STEP(CreatePostEffectTarget());
+    SHELL_STEP_AS("CreatePostEffectTarget", svc::Effects().CreatePostEffectTarget());
   }
   return SHELL_STEP(CGame::InitialiseOnce());
 }

@@ -31,8 +31,8 @@ set(GAME_LAYER_world
   world world/collision world/streaming world/models world/loading world/entities world/queries
   world/region)
 set(GAME_LAYER_subsystems
-  acttree acttree/core acttree/nodes acttree/controller acttree/conditions anim peds ai script vehicles weapons camera story gameplay
-  render fx frontend hud audio audio/xact audio/banks minigames
+  acttree acttree/core acttree/nodes acttree/controller acttree/conditions anim peds ai script camera story gameplay
+  render frontend hud audio audio/xact audio/banks
   story/missions story/cutscenes story/save story/speech story/schedule story/conversations
   ai/paths ai/population ai/navigation ai/objectives ai/perception)
 # Start-up, the loops and CGame: everything below is theirs to call.

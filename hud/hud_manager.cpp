@@ -17,7 +17,7 @@
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
-#include "minigames/minigame_services.h"
+#include "services/minigame_service.h"
 #include "peds/clothing_manager.h"
 #include "story/missions/mission_mgr.h"
 #include "world/streaming/streaming.h"
@@ -429,7 +429,7 @@ void InstallHudHooks() {
   hooks.firstPersonCamera = [] { return TheCamera.cameraMode == 2; };
   hooks.cameraWidescreen = [] { return TheCamera.letterboxMode != 0; };
   // The completion message has no allow flag yet: showing is blocking.
-  hooks.completionMessageBlocksText = IsShowingCompletionMessage;
+  hooks.completionMessageBlocksText = [] { return svc::Minigames().ShowingCompletionMessage(); };
   hooks.padButtonOfAction = [](int action) {
     return action >= 0 && action < kLogicalPadButtons ? CControllerSettings::s_padMasks[action]
                                                       : int32_t{-1};

@@ -4,6 +4,9 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// The effect manager draws twice a frame: in the world, then over the screen.
+enum class EffectPass { k2D, k3D };
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -61,6 +64,31 @@ class EffectService {
   // The world's object data asks while it reads:
   // An effect name's id (0: unknown).
   virtual uint16_t EffectId(const char* /*name*/) { return 0; }
+  // The shell asks, from start-up to shut-down and each frame:
+  virtual void CreateEffectSystem() {}
+  virtual void ShutdownEffectSystem() {}
+  virtual void PrepareScreenEffectSlots() {}
+  virtual void CreatePostEffectTarget() {}
+  virtual void LoadEffectTextures(const char* /*path*/) {}
+  virtual void LoadDefinitionCount(const char* /*path*/) {}
+  virtual void LoadEffectStore(const char* /*path*/) {}
+  virtual void LoadEffectDefinitions(const char* /*path*/) {}
+  virtual void FinishEffectSetup() {}
+  virtual void LoadCollisionStepEffects(const char* /*path*/) {}
+  virtual void LoadInfoMarkerTextures() {}
+  virtual void LoadZoomMasks() {}
+  virtual void ReleaseScreenEffects() {}
+  virtual void ResetImpactRings() {}
+  virtual void ResetPostProcessDefaults() {}
+  virtual void ResetEffects() {}
+  virtual void UpdateEffects() {}
+  virtual void UpdateGlowMarkers() {}
+  virtual void RenderEffectPrimitives(RwCamera* /*camera*/) {}
+  virtual void RenderEffects(EffectPass /*pass*/) {}
+  virtual void RenderInfoMarkers() {}
+  // Zero is no zoom; the shell never passes less.
+  virtual void SetPostProcessZoom(int32_t /*level*/) {}
+  virtual void ApplyPostProcess() {}
 };
 
 namespace svc {

@@ -30,6 +30,19 @@ class MinigameService {
   // The world's entities ask:
   // Whether the rhythm game's mode is on (its objects follow the music's clock).
   virtual bool RhythmModeOn() { return false; }
+  // The shell asks, from start-up to shut-down and each frame:
+  virtual void MinigameSetUp() {}
+  // A running minigame takes its frame step only while active.
+  virtual bool MinigameActive() { return false; }
+  virtual void UpdateMinigame() {}
+  virtual void ProcessDodgeball() {}
+  virtual void DestroyDodgeballGame() {}
+  virtual void DestroyCurrentMinigame() {}
+  virtual bool MinigameHudHidden() { return false; }
+  virtual void RenderMinigameResults() {}
+  virtual void RenderMinigameHud() {}
+  // The HUD asks: a completion message keeps the HUD's text lines back.
+  virtual bool ShowingCompletionMessage() { return false; }
 };
 
 namespace svc {

@@ -9,6 +9,7 @@
 using HashID = uint32_t;
 
 class CVector;
+struct RwCamera;
 class CMatrix;
 class CRect;
 class CEntity;

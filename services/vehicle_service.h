@@ -34,6 +34,17 @@ class VehicleService {
   virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }
   // A bike's seat height, which lowers its animated root.
   virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
+  // The shell asks, from start-up to shut-down and each frame:
+  virtual void InitialiseHandling() {}
+  virtual void CreateAreaAmbientVehiclePool() {}
+  virtual void InitialiseAmbientVehicles() {}
+  virtual void ReInitialiseAmbientVehicles() {}
+  virtual void ShutdownAmbientVehicles() {}
+  virtual void UpdateAmbientVehicles() {}
+  virtual void ResetCarGenerators() {}
+  virtual void UpdateCarGenerators() {}
+  virtual void ResetGarages() {}
+  virtual void UpdateGarages() {}
 };
 
 namespace svc {

@@ -58,6 +58,18 @@ class WeaponService {
   // Objects ask:
   // Whether the player's current weapon may break weapon-only objects.
   virtual bool PlayerWeaponCanBreak() { return false; }
+  // The shell asks, from start-up to shut-down and each frame:
+  virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
+  virtual void MatchLookupToIndex() {}
+  virtual void InitialiseWeapons() {}
+  virtual void RegisterWeaponCallbacks() {}
+  virtual void LoadCrosshairTextures() {}
+  virtual void ReleaseCrosshairTextures() {}
+  virtual void ShutdownWeapons() {}
+  virtual void UpdateWeaponsAndProjectiles() {}
+  virtual void DrawReticleQuads() {}
+  virtual void DrawReticle() {}
+  virtual void RenderFirstPersonWeapon() {}
 };
 
 namespace svc {

@@ -3,7 +3,8 @@
 #include "tools/lib/anim_writers.h"
 #include "app/game_test_control.h"
 #include "hud/hud_manager.h"
-#include "minigames/minigame_services_test_control.h"
+#include "services/minigame_service.h"
+#include "tests/support/scoped_service.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "world/streaming/streaming_test_control.h"
 #include "tests/support/test_gamepad.h"
@@ -129,16 +130,24 @@ TEST_F(GameTest, CutsceneHoldsTheFrontEndAndMissionSteps) {
   EXPECT_FALSE(Contains(calls, "CCarGenerators::Update"));
 }
 
+// A minigame that is running, and active when the test says so.
+struct RunningMinigame : MinigameService {
+  bool active = false;
+  bool MinigameRunning() override { return true; }
+  bool MinigameActive() override { return active; }
+};
+
 TEST_F(GameTest, BusyHudHoldsMissionsAndMinigameRunsOnlyWhenActive) {
+  RunningMinigame minigame;
+  ScopedService<MinigameService> minigameGuard{&minigame};
   // An open shop screen keeps the HUD busy.
   HUDManager::Initialise();
   HUDManager::GetComponent(kHudClothing)->SetVisible(true);
-  SetInterimMinigame(true, false);
   auto calls = Process();
   EXPECT_FALSE(Contains(calls, "CMissionMgr::Update"));
   EXPECT_FALSE(Contains(calls, "Minigame::Update"));
   HUDManager::GetComponent(kHudClothing)->SetVisible(false);
-  SetInterimMinigame(true, true);
+  minigame.active = true;
   calls = Process();
   EXPECT_TRUE(Contains(calls, "CMissionMgr::Update"));
   EXPECT_TRUE(Contains(calls, "Minigame::Update"));
