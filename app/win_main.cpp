@@ -221,6 +221,7 @@ void InitialiseEarly(const char* commandLine) {
   // The heaps ask the world, the story and the shell for room when one runs
   // out: their providers stand from here on.
   RegisterServices();
+  NiRegisterEngineLibraries();
   NiInitOptions* params = SHELL_STEP(CreateEngineStartupParams(&g_engineAllocator));
   SHELL_STEP(NiInit(params));
   // The game's fixed names are pooled in the engine's fixed-string table.

@@ -178,12 +178,6 @@ bool ZelkoMain::CreateRenderer() {
   m_bFullscreen = true;
   m_uiBitDepth = 32;
   if (SelectedScreenBackEnd() != ScreenBackEnd::kNone) {
-    // The renderer's library (shader factory, passes, vertex packers) starts
-    // with the renderer until the engine's start-up registers it.
-    if (!NiDX9LibraryIsInitialised()) {
-      NiDX9LibraryInit();
-      m_bStartedRendererLibrary = true;
-    }
     uint32_t w = 0, h = 0;
     const uint32_t ww = uint32_t(width > 0 ? width : 640), wh = uint32_t(height > 0 ? height : 480);
     // Wide unless narrower than 3:2, as start-up decides.
@@ -283,8 +277,6 @@ void ZelkoMain::Terminate() {
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
-  if (m_bStartedRendererLibrary) NiDX9LibraryShutdown();
-  m_bStartedRendererLibrary = false;
 }
 void ZelkoMain::BeginUpdate() { plat::RecordCall("ZelkoMain::BeginUpdate"); }
 void ZelkoMain::UpdateFrame() {

@@ -151,7 +151,6 @@ class ZelkoMain : public NiSample {
   NiVisibleArray m_kVisible{64, 64};
   uint32_t m_uiFrameObjects = 0;
   uint64_t m_uiTotalObjects = 0;
-  bool m_bStartedRendererLibrary = false;
 };
 
 // No start-up fault armed.

@@ -116,6 +116,7 @@ void NiRegisterAnimationLibrary() {
 void NiAnimationLibraryInit() {
   if (g_initialised) return;
   g_initialised = true;
+  NiRegisterKeyOperations();
   for (const Loader& l : kLoaders) NiStream::RegisterLoader(l.name, l.create);
   NiStream::AddPostProcessFunction(&NiConvertOldAnimation);
   g_endKey = "end";
@@ -143,12 +144,3 @@ void NiConvertOldAnimationObject(NiObject* object) {
 
 const NiFixedString& NiAnimationEndKeyName() { return g_endKey; }
 const NiFixedString& NiAnimationStartKeyName() { return g_startKey; }
-
-namespace {
-// Before main: the key table, then the library's place in engine start-up.
-const bool g_keyOperationsRegistered = NiRegisterKeyOperations();
-struct LibraryRegistration {
-  LibraryRegistration() { NiRegisterAnimationLibrary(); }
-};
-const LibraryRegistration g_libraryRegistration;
-}  // namespace

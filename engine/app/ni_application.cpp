@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "engine/app/support/ni_image_file_converter.h"
+#include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/log.h"
@@ -393,4 +395,12 @@ void ResetEngineApplicationState() {
   g_mediaPath = kDefaultMediaPath;
   g_pathBuffer[0] = 0;
   if (!NiApplication::GetApplication()) NiApplication::ClearCommand();
+}
+
+void NiRegisterEngineLibraries() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  NiRegisterAnimationLibrary();
+  const NiDX9LibraryRegistrar dx9;
 }

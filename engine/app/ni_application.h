@@ -205,6 +205,11 @@ class NiApplication {
   static NiCommand* ms_pkCommand;
 };
 
+// Puts the engine libraries the game links (the renderer's and animation's)
+// in the engine's start-up list, once; NiInit then starts them in order. Called
+// before NiInit by whoever starts the engine, never from a static object.
+void NiRegisterEngineLibraries();
+
 void RestoreCursor();
 int64_t EngineWindowProc(const plat::Message& msg);
 void ResetEngineApplicationState();

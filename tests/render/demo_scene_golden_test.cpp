@@ -22,6 +22,7 @@
 #include "platform/gpu_gl/screenshot.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "tests/support/engine_libraries.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/demo_scenes.h"
 

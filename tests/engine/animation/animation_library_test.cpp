@@ -9,6 +9,7 @@
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "tests/support/engine_libraries.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/demo_scenes.h"
 
