@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include <optional>
+
 #include "world/region/world_provider.h"
 #include "render/render_provider.h"
 #include "acttree/action_tree_provider.h"
@@ -14,36 +16,74 @@
 #include "hud/hud_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
-#include "app/demo_providers.h"
+
+namespace {
+// One registration's providers. Each registration makes them again, so a
+// state reset starts from fresh objects. When they go, the slots that still
+// hold them return to the neutral answers: a question asked after that, in
+// another object's destructor at exit for one, never reaches a dead provider.
+struct Providers {
+  // Bottom layer first: the world's upper folders, the render layer, then
+  // the subsystems and the shell. The effects, vehicles, weapons and
+  // minigames are not built: their slots keep the neutral answers.
+  WorldProvider world;
+  RenderProvider render;
+  ActionTreeProvider actiontree;
+  AnimationProvider animation;
+  DemoPedProvider ped;
+  DemoAIProvider ai;
+  ScriptProvider script;
+  CameraProvider camera;
+  StoryProvider story;
+  GameplayProvider gameplay;
+  HudProvider hud;
+  AudioProvider audio;
+  ShellProvider shell;
+
+  Providers() {
+    ServiceSlot<WorldService>::Set(&world);
+    ServiceSlot<RenderService>::Set(&render);
+    ServiceSlot<ActionTreeService>::Set(&actiontree);
+    ServiceSlot<AnimationService>::Set(&animation);
+    ServiceSlot<PedService>::Set(&ped);
+    ServiceSlot<AIService>::Set(&ai);
+    ServiceSlot<ScriptService>::Set(&script);
+    ServiceSlot<CameraService>::Set(&camera);
+    ServiceSlot<StoryService>::Set(&story);
+    ServiceSlot<GameplayService>::Set(&gameplay);
+    ServiceSlot<HudService>::Set(&hud);
+    ServiceSlot<AudioService>::Set(&audio);
+    ServiceSlot<ShellService>::Set(&shell);
+  }
+  ~Providers() {
+    Release<WorldService>(world);
+    Release<RenderService>(render);
+    Release<ActionTreeService>(actiontree);
+    Release<AnimationService>(animation);
+    Release<PedService>(ped);
+    Release<AIService>(ai);
+    Release<ScriptService>(script);
+    Release<CameraService>(camera);
+    Release<StoryService>(story);
+    Release<GameplayService>(gameplay);
+    Release<HudService>(hud);
+    Release<AudioService>(audio);
+    Release<ShellService>(shell);
+  }
+
+  template <class Service>
+  static void Release(Service& provider) {
+    if (&ServiceSlot<Service>::Get() == &provider) ServiceSlot<Service>::Set(nullptr);
+  }
+};
+
+// In static storage rather than on the heap: the game's heaps may be gone by
+// the time the last registration is undone. A new registration is made in the
+// same storage, so a pointer a test's guard saved still names the provider.
+std::optional<Providers> g_providers;
+}  // namespace
 
 void RegisterServices() {
-  // Bottom layer first: the world's upper folders, the render layer, then the
-  // subsystems and the shell. The effects, vehicles, weapons and minigames
-  // are not built: their slots keep the neutral answers.
-  static WorldProvider world;
-  ServiceSlot<WorldService>::Set(&world);
-  static RenderProvider render;
-  ServiceSlot<RenderService>::Set(&render);
-  static ActionTreeProvider actiontree;
-  ServiceSlot<ActionTreeService>::Set(&actiontree);
-  static AnimationProvider animation;
-  ServiceSlot<AnimationService>::Set(&animation);
-  static DemoPedProvider ped;
-  ServiceSlot<PedService>::Set(&ped);
-  static DemoAIProvider ai;
-  ServiceSlot<AIService>::Set(&ai);
-  static ScriptProvider script;
-  ServiceSlot<ScriptService>::Set(&script);
-  static CameraProvider camera;
-  ServiceSlot<CameraService>::Set(&camera);
-  static StoryProvider story;
-  ServiceSlot<StoryService>::Set(&story);
-  static GameplayProvider gameplay;
-  ServiceSlot<GameplayService>::Set(&gameplay);
-  static HudProvider hud;
-  ServiceSlot<HudService>::Set(&hud);
-  static AudioProvider audio;
-  ServiceSlot<AudioService>::Set(&audio);
-  static ShellProvider shell;
-  ServiceSlot<ShellService>::Set(&shell);
+  g_providers.reset();
+  g_providers.emplace();
 }
