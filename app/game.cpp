@@ -39,6 +39,7 @@
 #include "app/game_logic.h"
 #include "world/models/model_indices.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/object_data.h"
 #include "world/entities/accessories.h"
@@ -372,10 +373,10 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(TheCamera.SetDefaultFOV());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CStreaming::RequestWheelModels());
+  SHELL_STEP(CWorldStreaming::RequestWheelModels());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CStreaming::RequestBigBuildings());
+  SHELL_STEP(CWorldStreaming::RequestBigBuildings());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
   SHELL_STEP(RefreshLoadingScreen());
@@ -503,7 +504,7 @@ void CGame::Process() {
   if (comboDown && !g_dumpComboHeld) {
     char name[64];
     std::snprintf(name, sizeof name, "meminfo%02dh%02dm%02ds.xml", 0, 0, 0);
-    SHELL_STEP(CStreaming::DumpStreamingInfo(name));
+    SHELL_STEP(CWorldStreaming::DumpStreamingInfo(name));
   }
   g_dumpComboHeld = comboDown;
 
@@ -633,7 +634,7 @@ void CGame::ShutDownForRestart() {
   SHELL_STEP(CWorld::ShutDownForRestart());
   SHELL_STEP(CPlayerSlot::Clear());
   SHELL_STEP(RefreshFadeOverlay());
-  SHELL_STEP(CStreaming::ShutDownForRestart());
+  SHELL_STEP(CWorldStreaming::ShutDownForRestart());
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(ReleasePedTypeData());
   SHELL_STEP(ReleaseMarkers());
@@ -670,7 +671,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(ClearTimeCycleOverride());
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(TheCamera.SetDefaultFOV());
-  SHELL_STEP(CStreaming::RequestBigBuildings());
+  SHELL_STEP(CWorldStreaming::RequestBigBuildings());
   SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
   SHELL_STEP(CModelInfo::ReInitialise());
   SHELL_STEP(CPed::Initialise());
@@ -712,7 +713,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
   SHELL_STEP(ResetCheatManager());
   SHELL_STEP(ResetLegacyParticles());
-  SHELL_STEP(CStreaming::RestartCleanUp());
+  SHELL_STEP(CWorldStreaming::RestartCleanUp());
   SHELL_STEP_AS("LoadInfoMarkerTextures", svc::Effects().LoadInfoMarkerTextures());
   SHELL_STEP(g_MissionTimer.Stop());
   SHELL_STEP(CGameCompletionMgr::Initialise());
@@ -761,7 +762,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseBigBuildingList());
   SHELL_STEP(CWorld::ShutDown());
   if (CEntity* player = CWorld::FindPlayerPed()) SHELL_STEP(CWorld::RemoveAndDelete(player));
-  SHELL_STEP(CStreaming::RemoveAllStreamedModels());
+  SHELL_STEP(CWorldStreaming::RemoveAllStreamedModels());
   SHELL_STEP(CAccessoryManager::ShutDown());
   SHELL_STEP(CIplStoreI::Shutdown());
   SHELL_STEP(CColStore::Shutdown());

@@ -16,6 +16,7 @@
 #include "world/region/area_transitions.h"
 #include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 
 const CVector kUnsetPosition = RestartPoint::kUnsetPositionValue();
 CGameLogic g_GameLogic;
@@ -426,12 +427,12 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   const Placement placement = ChoosePlacement(reason);
   // Streaming and memory tidied round the new spot.
   CStreaming::FlushRequestList();
-  CStreaming::DeleteRwObjectsNotNear(placement.position);
-  CStreaming::RemoveUnusedModelsInLoadedList();
+  CWorldStreaming::DeleteRwObjectsNotNear(placement.position);
+  CWorldStreaming::RemoveUnusedModelsInLoadedList();
   ShowLoadingScreen(nullptr, nullptr, nullptr);
   CGame::DrasticTidyUpMemory();
   CControllerSettings::Save();
-  CStreaming::DeleteRwObjectsNotInArea(GetCurrentArea());
+  CWorldStreaming::DeleteRwObjectsNotInArea(GetCurrentArea());
   StopAllPadVibration();
   if (g_playerHooks.resetPlayer) g_playerHooks.resetPlayer(reason, forced);
   g_RestartReason = kRestartNone;

@@ -17,6 +17,7 @@
 #include "app/movie_player.h"
 #include "app/credits.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
@@ -209,7 +210,7 @@ void RunGameSession() {
     SHELL_STEP(DrawFadeOverlay(true, true));
     const bool restartPending = g_FrontEnd.restartPending != 0;
     firstPassDone = true;
-    SHELL_STEP(CStreaming::RemoveAllStreamedModels());
+    SHELL_STEP(CWorldStreaming::RemoveAllStreamedModels());
     RestartGame();
 
     g_FrontEnd.restart = 0;

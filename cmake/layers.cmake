@@ -45,9 +45,6 @@ set(GAME_LAYER_shell app)
 # - world/models:world/entities: prop-anim model records spawn their effects
 #   and pickups at an entity's sockets, the model-store usage log appends the
 #   pools' usage, and the occlusion test takes an entity's bounds.
-# - world/streaming:world/region: the streaming directory registers the IPL
-#   store's slots as it reads them, and streaming answers the area
-#   transitions' count of pending requests.
 # - world/entities:world/region: prop-anims and doors hold their trigger
 #   records; the dynamic points of interest live in the world data's pool.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
@@ -57,7 +54,6 @@ set(GAME_LAYER_shell app)
 set(GAME_LAYER_PAIRS
   world/streaming:world/models
   world/models:world/entities
-  world/streaming:world/region
   world/entities:world/region
   acttree/nodes:acttree/controller
   acttree/controller:acttree/conditions)
@@ -65,12 +61,12 @@ set(GAME_LAYER_PAIRS
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the
 # code change its comment names; the list only shrinks.
-# - The world's folders from streaming up: the pairs above close it
-#   (streaming -> models -> entities -> streaming, and streaming or entities
-#   -> region -> everything below it). Untied when the streaming directory and
-#   the area transitions reach region streaming through hooks, trigger
-#   records and the world data's pools sit below the entities, and either
-#   stream_models or the model records' entity calls go through a hook.
+# - The world's folders from streaming up: streaming and models, models and
+#   entities, entities and region, entities and queries each use the other.
+#   Untied when streaming's model-table reads and the model records' entity
+#   calls go through the world service, trigger records and the world data's
+#   pools sit below the entities, and the physical collision and ground
+#   probes the entities ask of the queries do too.
 set(GAME_LAYER_KNOTS
   world/entities+world/models+world/queries+world/region+world/streaming)
 

@@ -17,6 +17,7 @@
 #include "script/script_mgr.h"
 #include "world/region/dat_manager.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -222,7 +223,7 @@ int ScriptCmd_DATUnload(lua_State* L) {
 int ScriptCmd_FlushStreamingContents(lua_State*) {
   CStreaming::FlushChannels();
   CStreaming::FlushRequestList();
-  CStreaming::RemoveAllUnusedModels(false);
+  CWorldStreaming::RemoveAllUnusedModels(false);
   return 0;
 }
 

@@ -151,6 +151,15 @@ class WorldService {
   virtual bool LineHitIgnoringPlayer(const CVector& /*from*/, const CVector& /*to*/) {
     return false;
   }
+  // The streaming core asks of region streaming, which walks the sectors above it:
+  // Takes render objects from the sectors until `bytes` fit for item `id`.
+  virtual void DeleteModelsFromSectors(uint32_t /*bytes*/, int32_t /*id*/, bool /*force*/) {}
+  // The per-frame world step of the streaming update.
+  virtual void UpdateWorldStreaming() {}
+  // A placement file read from the archive's directory: its slot is found or
+  // added and sized from the bytes.
+  virtual void MeasurePlacementFile(const char* /*name*/, const uint8_t* /*bytes*/,
+                                    uint32_t /*size*/) {}
 };
 
 namespace svc {

@@ -207,10 +207,10 @@ inline const std::vector<std::string> kStartUpSteps = Joined({
         "RefreshLoadingScreen",
         "TheCamera.SetDefaultFOV",
         "RefreshLoadingScreen",
-        "CStreaming::RequestWheelModels",
+        "CWorldStreaming::RequestWheelModels",
         "RefreshLoadingScreen",
         "RefreshLoadingScreen",
-        "CStreaming::RequestBigBuildings",
+        "CWorldStreaming::RequestBigBuildings",
         "RefreshLoadingScreen",
         "CStreaming::LoadAllRequestedModels",
         "RefreshLoadingScreen",
@@ -535,7 +535,7 @@ inline const std::vector<std::string> kShutDownForRestartSteps = {
     "CWorld::ShutDownForRestart",
     "CPlayerSlot::Clear",
     "RefreshFadeOverlay",
-    "CStreaming::ShutDownForRestart",
+    "CWorldStreaming::ShutDownForRestart",
     "RefreshFadeOverlay",
     "ReleasePedTypeData",
     "ReleaseMarkers",
@@ -546,7 +546,7 @@ inline const std::vector<std::string> kShutDownForRestartSteps = {
 
 // After the teardown, a restart up to CGame::ReInitialise.
 inline const std::vector<std::string> kRestartGameSteps = {
-    "CFrameTimer::SyncPreviousTime", "DrawFadeOverlay", "CStreaming::RemoveAllStreamedModels",
+    "CFrameTimer::SyncPreviousTime", "DrawFadeOverlay", "CWorldStreaming::RemoveAllStreamedModels",
     "CFrameTimer::Initialise",       "TheCamera.Reset", "CGame::ReInitialise",
 };
 
@@ -576,7 +576,7 @@ inline const std::vector<std::string> kReInitialiseSteps = {
     "ClearTimeCycleOverride",
     "RefreshFadeOverlay",
     "TheCamera.SetDefaultFOV",
-    "CStreaming::RequestBigBuildings",
+    "CWorldStreaming::RequestBigBuildings",
     "CStreaming::LoadAllRequestedModels",
     "CModelInfo::ReInitialise",
     "CPed::Initialise",
@@ -612,7 +612,7 @@ inline const std::vector<std::string> kReInitialiseSteps = {
     "ClearConditionList",
     "ResetCheatManager",
     "ResetLegacyParticles",
-    "CStreaming::RestartCleanUp",
+    "CWorldStreaming::RestartCleanUp",
     "LoadInfoMarkerTextures",
     "g_MissionTimer.Stop",
     "CGameCompletionMgr::Initialise",
@@ -677,7 +677,7 @@ inline const std::vector<std::string> kShutDownSteps = {
     "ReleaseUnlockStore",
     "ReleaseBigBuildingList",
     "CWorld::ShutDown",
-    "CStreaming::RemoveAllStreamedModels",
+    "CWorldStreaming::RemoveAllStreamedModels",
     "CAccessoryManager::ShutDown",
     "CIplStoreI::Shutdown",
     "CColStore::Shutdown",

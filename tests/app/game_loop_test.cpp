@@ -17,6 +17,7 @@
 #include "app/credits.h"
 #include "app/game_logic.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
 #include "world/entities/accessories.h"
@@ -314,10 +315,10 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 2u);
   EXPECT_IN_ORDER(
       calls, {"CGame::Initialise", "CGame::ShutDownForRestart",
-              "CStreaming::RemoveAllStreamedModels", "CFrameTimer::Initialise", "TheCamera.Reset",
-              "CGame::ReInitialise", "UserInputManager::Initialise", "CFrameTimer::Update",
-              "CMissionMgr::FindMission", "GetMoviePlayer.Play", "TheCamera.Fade", "RequestResume",
-              "CGame::ShutDownForRestart", "CGame::ShutDown"});
+              "CWorldStreaming::RemoveAllStreamedModels", "CFrameTimer::Initialise",
+              "TheCamera.Reset", "CGame::ReInitialise", "UserInputManager::Initialise",
+              "CFrameTimer::Update", "CMissionMgr::FindMission", "GetMoviePlayer.Play",
+              "TheCamera.Fade", "RequestResume", "CGame::ShutDownForRestart", "CGame::ShutDown"});
   // The restart path whole, apart from the teardown and the re-initialise
   // themselves, which game_test pins.
   EXPECT_TRUE(SameCalls(CallsBetween(steps, "RenderEndOfPlay", "CGame::ShutDownForRestart"),

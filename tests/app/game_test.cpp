@@ -22,6 +22,7 @@
 #include "app/core/user_input.h"
 #include "app/game_logic.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/entities/world.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
@@ -89,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   AttachTestGamepad();
   HoldTestGamepad({kPadRightTrigger, kPadRightShoulder, kPadDpadDown});
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 1u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 0u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 0u);
   HoldTestGamepad({kPadRightTrigger, kPadRightShoulder});  // one button let go
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 0u);
   HoldTestGamepad({kPadRightTrigger, kPadRightShoulder, kPadDpadDown});
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 1u);
   HoldTestGamepad({kPadRightTrigger});
-  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  EXPECT_EQ(CountOf(Process(), "CWorldStreaming::DumpStreamingInfo"), 0u);
 }
 
 TEST_F(GameTest, ScriptedKeyReachesThePadsInTheGameUpdate) {

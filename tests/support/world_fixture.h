@@ -25,6 +25,7 @@
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/region/world_provider.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
@@ -74,6 +75,17 @@ struct TestColWorld : WorldService {
     auto it = TestColModels().find(m);
     if (it != TestColModels().end()) it->second.owner = e;
   }
+  // The streaming core's questions get region streaming's own answers.
+  void DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) override {
+    region_.DeleteModelsFromSectors(bytes, id, force);
+  }
+  void UpdateWorldStreaming() override { region_.UpdateWorldStreaming(); }
+  void MeasurePlacementFile(const char* name, const uint8_t* bytes, uint32_t size) override {
+    region_.MeasurePlacementFile(name, bytes, size);
+  }
+
+ private:
+  WorldProvider region_;
 };
 
 // A test physical in the ped pool (type 3).

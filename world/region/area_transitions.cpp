@@ -28,6 +28,7 @@
 #include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/models/model_hooks.h"
 #include "services/gameplay_service.h"
 
@@ -625,7 +626,7 @@ void AreaTransitionManager::LoadAreaScene(const CVector& position) {
   s.wideStreaming = true;
   // Props waiting for their trigger were asked for by the area left behind.
   ClearPendingTriggerProps();
-  CStreaming::LoadScene(position);
+  CWorldStreaming::LoadScene(position);
   ++s.sceneLoads;
   s.wideStreaming = false;
 }

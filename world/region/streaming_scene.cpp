@@ -2,8 +2,8 @@
 // around a position, the synchronous scene load, the sweeps that take render
 // objects from far regions, the big buildings, and the restart and season
 // sweeps. These CStreaming members walk entities and sectors, so they sit
-// above them; streaming's memory sweep still calls up into
-// DeleteModelsFromSectors.
+// above them; streaming's memory sweep asks for DeleteModelsFromSectors
+// through the world service.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
+#include "world/region/world_streaming.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_index_list.h"
 #include "world/models/model_info.h"
@@ -138,7 +139,7 @@ bool ForBuildingObjectDummyLists(CSector* s, F f) {
 void EmptySector(int32_t column, int32_t row) {
   CSector* s = GetSector(column, row);
   ForBuildingObjectDummyLists(s, [](PtrNode* list) {
-    CStreaming::DeleteRwObjectsOfList(list);
+    CWorldStreaming::DeleteRwObjectsOfList(list);
     return false;
   });
 }
@@ -164,23 +165,24 @@ void RemoveUnusedModels(int32_t from) {
 
 }  // namespace
 
-void CStreaming::SetRequestLimit(bool on) { S().requestLimit = on; }
-bool CStreaming::GetRequestLimit() { return S().requestLimit; }
-void CStreaming::GetRegionSector(int32_t* column, int32_t* row) {
+void CWorldStreaming::SetRequestLimit(bool on) { S().requestLimit = on; }
+bool CWorldStreaming::GetRequestLimit() { return S().requestLimit; }
+void CWorldStreaming::GetRegionSector(int32_t* column, int32_t* row) {
   if (column) *column = S().regionColumn;
   if (row) *row = S().regionRow;
 }
 
 // --- Requests by position ------------------------------------------------------------------
 
-void CStreaming::RequestModelsOfList(PtrNode* list, uint8_t flags) {
+void CWorldStreaming::RequestModelsOfList(PtrNode* list, uint8_t flags) {
   ForEachEntity(list, [flags](CEntity* e) {
     if (RequestLimitReached() || !StampEntity(e) || !WantedByPosition(e)) return;
-    RequestModel(e->modelIndex, flags);
+    CStreaming::RequestModel(e->modelIndex, flags);
   });
 }
 
-void CStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, float d, uint8_t flags) {
+void CWorldStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, float d,
+                                              uint8_t flags) {
   const float floor = AreaTransitionManager::IsWideStreaming() ? 10000.0f : 6400.0f;
   ForEachEntity(list, [&](CEntity* e) {
     if (RequestLimitReached() || !StampEntity(e) || !WantedByPosition(e)) return;
@@ -193,11 +195,11 @@ void CStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, float 
     if (!(q.x > p.x - d && q.x < p.x + d && q.y > p.y - d && q.y < p.y + d)) return;
     const float dx = q.x - p.x, dy = q.y - p.y;
     if (dx * dx + dy * dy >= d2) return;
-    RequestModel(e->modelIndex, flags);
+    CStreaming::RequestModel(e->modelIndex, flags);
   });
 }
 
-void CStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
+void CWorldStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
   const bool wide = AreaTransitionManager::IsWideStreaming();
   const float d = wide ? 100.0f : 80.0f;
   const int32_t ring = wide ? 2 : 1;
@@ -223,36 +225,36 @@ void CStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
     }
 }
 
-void CStreaming::RequestBigBuildings() {
+void CWorldStreaming::RequestBigBuildings() {
   CPool* pool = CPools::GetBuildingPool();
   if (!pool) return;
   for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
     auto* b = static_cast<CEntity*>(pool->GetAt(i));
     if (b && b->GetFlag(kEfBackground) && !b->GetFlag(kEfBackground16))
-      RequestModel(b->modelIndex, STREAMFLAGS_DONT_DELETE);
+      CStreaming::RequestModel(b->modelIndex, STREAMFLAGS_DONT_DELETE);
   }
 }
 
-void CStreaming::RequestWheelModels() {
+void CWorldStreaming::RequestWheelModels() {
   static const char* const kWheels[] = {"foreign_wheel",  "police_wheel",  "classic_wheel",
                                         "wheel_cargreen", "wheel_70wagon", "wheel_van"};
   for (const char* name : kWheels) {
     const int32_t model = CModelInfo::GetModelIndexByName(name);
     if (model >= 0)
-      RequestModel(model, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION | STREAMFLAGS_FORCE |
-                              STREAMFLAGS_DONTFADE);
+      CStreaming::RequestModel(model, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION |
+                                          STREAMFLAGS_FORCE | STREAMFLAGS_DONTFADE);
   }
 }
 
 // --- Scene loading ------------------------------------------------------------------------------
 
-void CStreaming::LoadScene(const CVector& p) {
+void CWorldStreaming::LoadScene(const CVector& p) {
   State& s = S();
   // Requests without a keeping flag are dropped.
   uint16_t i = Rec(kRequestListTail).prev;
   while (i != kRequestListHead && i != kStreamNoLink) {
     const uint16_t prev = Rec(i).prev;
-    if (!(Rec(i).flags & STREAMFLAGS_KEEP_REQUEST)) RemoveModel(IdOfIndex(i));
+    if (!(Rec(i).flags & STREAMFLAGS_KEEP_REQUEST)) CStreaming::RemoveModel(IdOfIndex(i));
     i = prev;
   }
   s.requestLimit = false;
@@ -270,9 +272,9 @@ void CStreaming::LoadScene(const CVector& p) {
     auto* e = static_cast<CEntity*>(buildings->GetAt(b));
     if (!e || !e->GetFlag(kEfBackground)) continue;
     if (!e->GetFlag(kEfBackground16))
-      RequestModel(e->modelIndex, STREAMFLAGS_DONT_DELETE);
+      CStreaming::RequestModel(e->modelIndex, STREAMFLAGS_DONT_DELETE);
     else if (VisibleFrom(e, p))
-      RequestModel(e->modelIndex, 0);
+      CStreaming::RequestModel(e->modelIndex, 0);
   }
 
   CIplStoreI::Update(p);
@@ -289,7 +291,7 @@ void CStreaming::LoadScene(const CVector& p) {
   AddModelsToRequestList(p, STREAMFLAGS_LOADSCENE);
   svc::AI().PopulationLoadScene(p);
   svc::Hud().MapLoadScene(p);
-  LoadAllRequestedModels(false);
+  CStreaming::LoadAllRequestedModels(false);
 
   const bool wide = AreaTransitionManager::IsWideStreaming();
   const SectorRect r = RectAround(p, wide ? 100.0f : 80.0f);
@@ -312,14 +314,14 @@ void CStreaming::LoadScene(const CVector& p) {
 
 // --- Render objects away from the camera ------------------------------------------------------
 
-void CStreaming::DeleteRwObjectsOfList(PtrNode* list) {
+void CWorldStreaming::DeleteRwObjectsOfList(PtrNode* list) {
   ForEachEntity(list, [](CEntity* e) {
     if (e->rwObject && !e->GetFlag(kEfBackground22) && !e->GetFlag(kEfInRender))
       e->DeleteRwObject();
   });
 }
 
-void CStreaming::DeleteAllRwObjects(bool allLists) {
+void CWorldStreaming::DeleteAllRwObjects(bool allLists) {
   for (int32_t row = 0; row < kSectorsY; ++row)
     for (int32_t column = 0; column < kSectorsX; ++column) {
       CSector* s = GetSector(column, row);
@@ -331,14 +333,14 @@ void CStreaming::DeleteAllRwObjects(bool allLists) {
     }
 }
 
-void CStreaming::DeleteRwObjectsNotNear(const CVector& p) {
+void CWorldStreaming::DeleteRwObjectsNotNear(const CVector& p) {
   const int32_t cx = SectorOf(p.x), cy = SectorOf(p.y);
   for (int32_t row = 0; row < kSectorsY; ++row)
     for (int32_t column = 0; column < kSectorsX; ++column)
       if (std::abs(column - cx) > 3 && std::abs(row - cy) > 3) EmptySector(column, row);
 }
 
-void CStreaming::DeleteRwObjectsNotInArea(int32_t area) {
+void CWorldStreaming::DeleteRwObjectsNotInArea(int32_t area) {
   const auto otherArea = [area](const CEntity* e) {
     return e->areaCode != area && e->areaCode != 1;
   };
@@ -349,7 +351,7 @@ void CStreaming::DeleteRwObjectsNotInArea(int32_t area) {
       if (!e || !e->rwObject || !otherArea(e)) continue;
       if (e->GetFlag(kEfBackground)) {
         if (!e->GetFlag(kEfBackground16)) continue;
-        RequestModel(e->modelIndex, 0);
+        CStreaming::RequestModel(e->modelIndex, 0);
       }
       if (!e->GetFlag(kEfInRender)) e->DeleteRwObject();
     }
@@ -367,12 +369,12 @@ void CStreaming::DeleteRwObjectsNotInArea(int32_t area) {
     }
 }
 
-void CStreaming::FlushStreamingContents(bool all) {
+void CWorldStreaming::FlushStreamingContents(bool all) {
   if (!all) return;
   const auto flush = [](CEntity* e) {
     if (!e || e->GetFlag(kEfInRender)) return;
     e->DeleteRwObject();
-    if (stream_models::RefCount(e->modelIndex) == 0) RemoveModel(e->modelIndex);
+    if (stream_models::RefCount(e->modelIndex) == 0) CStreaming::RemoveModel(e->modelIndex);
   };
   for (CPool* pool :
        {CPools::GetBuildingPool(), CPools::GetTreadablePool(), CPools::GetDummyPool()})
@@ -386,7 +388,7 @@ void CStreaming::FlushStreamingContents(bool all) {
     }
 }
 
-void CStreaming::RemoveUnusedModelsInLoadedList() {
+void CWorldStreaming::RemoveUnusedModelsInLoadedList() {
   // The loaded-vehicle list is never filled, so its removal steps find nothing.
   uint16_t i = Rec(kLoadedListTail).prev;
   while (i != kLoadedListHead && i != kStreamNoLink) {
@@ -394,10 +396,10 @@ void CStreaming::RemoveUnusedModelsInLoadedList() {
     const int32_t id = IdOfIndex(i);
     const StreamingKind kind = GetStreamingKind(id);
     if (kind == StreamingKind::Txd && CTxdStore::GetNumRefs(id - kStreamFirstTxd) <= 0 &&
-        !IsTxdNeeded(id - kStreamFirstTxd)) {
-      RemoveModel(id);
+        !CStreaming::IsTxdNeeded(id - kStreamFirstTxd)) {
+      CStreaming::RemoveModel(id);
     } else if (kind == StreamingKind::Model && stream_models::RefCount(id) == 0) {
-      RemoveModel(id);
+      CStreaming::RemoveModel(id);
       i = Rec(kLoadedListTail).prev;  // from the tail again
       continue;
     }
@@ -405,7 +407,7 @@ void CStreaming::RemoveUnusedModelsInLoadedList() {
   }
 }
 
-void CStreaming::DeleteFarAwayRwObjects(const CVector& camera) {
+void CWorldStreaming::DeleteFarAwayRwObjects(const CVector& camera) {
   State& s = S();
   // Past 12 sectors beyond the grid a step empties nothing, so a camera far
   // away (or not a number) costs a bounded number of steps.
@@ -443,40 +445,40 @@ void CStreaming::DeleteFarAwayRwObjects(const CVector& camera) {
   }
 }
 
-bool CStreaming::DeleteRwObjectsInList(PtrNode* list, uint32_t bytes, int32_t id, bool force) {
+bool CWorldStreaming::DeleteRwObjectsInList(PtrNode* list, uint32_t bytes, int32_t id, bool force) {
   for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
     CEntity* e = GetPtrNodeEntity(n);
     if (!e || e->GetFlag(kEfBackground22) || e->GetFlag(kEfInRender)) continue;
     if (!force && (e->GetFlag(kEfFlag11) || !e->rwObject)) continue;
     const int32_t model = e->modelIndex;
-    const CStreamingInfo* info = GetInfo(model);
+    const CStreamingInfo* info = CStreaming::GetInfo(model);
     if (!info || !info->InList()) continue;
     e->DeleteRwObject();
     if (stream_models::RefCount(model) > 0) continue;
-    RemoveModel(model);
-    if (force || IsThereEnoughMemory(bytes, id)) return true;
+    CStreaming::RemoveModel(model);
+    if (force || CStreaming::IsThereEnoughMemory(bytes, id)) return true;
   }
   return false;
 }
 
-bool CStreaming::DeleteRwObjectsInListGently(PtrNode* list, uint32_t bytes, int32_t id) {
+bool CWorldStreaming::DeleteRwObjectsInListGently(PtrNode* list, uint32_t bytes, int32_t id) {
   for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
     CEntity* e = GetPtrNodeEntity(n);
     if (!e || e->GetFlag(kEfBackground22) || e->GetFlag(kEfInRender) || !e->rwObject) continue;
     if (e->IsOnScreen() && !e->GetFlag(kEfOffScreen)) continue;
     const int32_t model = e->modelIndex;
-    const CStreamingInfo* info = GetInfo(model);
+    const CStreamingInfo* info = CStreaming::GetInfo(model);
     if (!info || !info->InList()) continue;
     e->DeleteRwObject();
     if (stream_models::RefCount(model) > 0) continue;
-    RemoveModel(model);
-    if (IsThereEnoughMemory(bytes, id)) return true;
+    CStreaming::RemoveModel(model);
+    if (CStreaming::IsThereEnoughMemory(bytes, id)) return true;
   }
   return false;
 }
 
-void CStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) {
-  if (!force && IsThereEnoughMemory(bytes, id)) return;
+void CWorldStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) {
+  if (!force && CStreaming::IsThereEnoughMemory(bytes, id)) return;
   const CVector camera = CameraPosition();
   const int32_t cx = Clamp(SectorOf(camera.x), -100, 100),
                 cy = Clamp(SectorOf(camera.y), -100, 100);
@@ -519,52 +521,52 @@ void CStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force)
   if (force) return;
   if (sweep(!up, 1)) return;
   if (sweep(!up, 0)) return;
-  while (!IsThereEnoughMemory(bytes, id))
-    if (!DeleteLeastUsedModel(0)) break;
+  while (!CStreaming::IsThereEnoughMemory(bytes, id))
+    if (!CStreaming::DeleteLeastUsedModel(0)) break;
 }
 
 // --- Restart, shutdown and season sweeps --------------------------------------------------------
 
-void CStreaming::RemoveAllUnusedModels(bool drawProgress) {
+void CWorldStreaming::RemoveAllUnusedModels(bool drawProgress) {
   // The loaded-vehicle list is never filled, so its removal steps find nothing.
   int32_t steps = 0;
   for (int32_t id = 640; id < kStreamModelCount; ++id) {
-    CStreamingInfo* info = GetInfo(id);
+    CStreamingInfo* info = CStreaming::GetInfo(id);
     if (drawProgress && ++steps % 75 == 0) Draw();
     if (!info || info->loadState != STREAMSTATE_LOADED) continue;
     if ((info->flags & STREAMFLAGS_DONT_DELETE) || stream_models::RefCount(id) != 0) continue;
-    RemoveModel(id);
+    CStreaming::RemoveModel(id);
     info->flags &= STREAMFLAGS_SEASONAL;
   }
 }
 
-void CStreaming::ShutDownForRestart() {
+void CWorldStreaming::ShutDownForRestart() {
   Draw();
   for (int32_t id = 0; id < kStreamModelCount; ++id) {
-    const CStreamingInfo* info = GetInfo(id);
-    if (info && (info->flags & STREAMFLAGS_MISSION)) SetModelNotNeededByMission(id);
+    const CStreamingInfo* info = CStreaming::GetInfo(id);
+    if (info && (info->flags & STREAMFLAGS_MISSION)) CStreaming::SetModelNotNeededByMission(id);
   }
-  FlushRequestList();
+  CStreaming::FlushRequestList();
   Draw();
   DeleteAllRwObjects(true);
   Draw();
   RemoveAllUnusedModels(true);
-  s_frontEndFlag = 0;
+  CStreaming::s_frontEndFlag = 0;
   Draw();
   RequestWheelModels();
 }
 
-void CStreaming::RemoveAllStreamedModels() {
+void CWorldStreaming::RemoveAllStreamedModels() {
   Draw();
-  FlushRequestList();
+  CStreaming::FlushRequestList();
   for (int32_t id = 0; id < kStreamModelCount; ++id) {
-    CStreamingInfo* info = GetInfo(id);
+    CStreamingInfo* info = CStreaming::GetInfo(id);
     if (!info || !stream_models::Exists(id)) continue;
     Draw();
     info->flags &= static_cast<uint8_t>(~STREAMFLAGS_NOT_IN_LIST);
-    SetModelNotNeededByMission(id);
-    SetModelDeletable(id);
-    RemoveModel(id);
+    CStreaming::SetModelNotNeededByMission(id);
+    CStreaming::SetModelDeletable(id);
+    CStreaming::RemoveModel(id);
   }
   svc::Hud().MapReset();
   RemoveAllUnusedModels(true);
@@ -572,12 +574,12 @@ void CStreaming::RemoveAllStreamedModels() {
   Draw();
 }
 
-void CStreaming::RestartCleanUp() {}
+void CWorldStreaming::RestartCleanUp() {}
 
-void CStreaming::OnChapterChange() {
-  if (!IsInitialised()) return;
+void CWorldStreaming::OnChapterChange() {
+  if (!CStreaming::IsInitialised()) return;
   svc::Gameplay().RemoveAllPickups();
-  FlushRequestList();
+  CStreaming::FlushRequestList();
   DeleteAllRwObjects();
   RemoveUnusedModels(640);
   RequestWheelModels();
@@ -586,7 +588,7 @@ void CStreaming::OnChapterChange() {
   GameplayService& seasons = svc::Gameplay();
   std::vector<int32_t> remembered(static_cast<size_t>(kStreamTxdCount), -1);
   for (int32_t model = 300; model < kStreamModelCount; ++model) {
-    const CStreamingInfo* info = GetInfo(model);
+    const CStreamingInfo* info = CStreaming::GetInfo(model);
     if (!info || !(info->flags & STREAMFLAGS_SEASONAL) || !stream_models::Exists(model)) continue;
     const int32_t slot = stream_models::TxdSlot(model);
     if (slot < 0 || slot >= kStreamTxdCount) continue;
@@ -598,26 +600,26 @@ void CStreaming::OnChapterChange() {
       seasons.SetSeasonalModelTxd(model, known);
     }
   }
-  Update();
+  CStreaming::Update();
 }
 
-void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t flags) {
+void CWorldStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t flags) {
   CBaseModelInfo* mi = CModelInfo::GetModelInfo(model);
-  if (!mi || !name || !GetInfo(model)) {
-    plat::Log("CStreaming::RequestSpecialModel: model %d or its name missing; ignored", model);
+  if (!mi || !name || !CStreaming::GetInfo(model)) {
+    plat::Log("CWorldStreaming::RequestSpecialModel: model %d or its name missing; ignored", model);
     return;
   }
   char cut[65];
   std::snprintf(cut, sizeof cut, "%s", name);
   if (mi->nameKey == ComputeNameHash(cut)) {
-    RequestModel(model, flags);
+    CStreaming::RequestModel(model, flags);
     return;
   }
   // The outputs of the directory look-up start empty: a name the directory
   // lacks leaves the model without an item instead of with stale numbers.
   uint32_t position = 0, size = 0;
-  const int32_t entry = FindExtraObjectEntry(ComputeNameHash(cut));
-  if (const CDirectory* dir = GetExtraObjectsDirectory())
+  const int32_t entry = CStreaming::FindExtraObjectEntry(ComputeNameHash(cut));
+  if (const CDirectory* dir = CStreaming::GetExtraObjectsDirectory())
     if (const CDirectoryInfo* info = dir->GetInfo(entry))
       position = info->offset, size = info->size;
   svc::Story().RemovePedsOfModel(model);
@@ -627,34 +629,34 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
     if (!svc::Story().RenameSpecialModel(index, name))
       CModelInfo::GetModelInfo(index)->SetName(name);
   });
-  RemoveModel(model);
-  CStreamingInfo* info = GetInfo(model);
+  CStreaming::RemoveModel(model);
+  CStreamingInfo* info = CStreaming::GetInfo(model);
   info->position = position;
   info->size = size;
   if (size == 0) {
     plat::Log(
-        "CStreaming::RequestSpecialModel: \"%s\" is not in the extra directory; not asked for",
+        "CWorldStreaming::RequestSpecialModel: \"%s\" is not in the extra directory; not asked for",
         cut);
     return;
   }
   const int32_t txd = svc::Story().SpecialModelTxdSlot(cut);
   svc::Story().SetSpecialModelTxd(model,
                                   txd >= 0 ? txd : svc::Story().SpecialModelTxdSlot("generic"));
-  RequestModel(model, flags);
+  CStreaming::RequestModel(model, flags);
 }
 
-void CStreaming::RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extraIndex,
-                                                     uint8_t flags) {
-  CStreamingInfo* info = GetInfo(model);
+void CWorldStreaming::RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extraIndex,
+                                                          uint8_t flags) {
+  CStreamingInfo* info = CStreaming::GetInfo(model);
   if (!info) return;
-  RemoveModel(model);
-  const CDirectory* dir = GetExtraObjectsDirectory();
+  CStreaming::RemoveModel(model);
+  const CDirectory* dir = CStreaming::GetExtraObjectsDirectory();
   const CDirectoryInfo* entry = dir ? dir->GetInfo(extraIndex) : nullptr;
   if (!entry) return;
   svc::Story().SetSpecialModelTxd(model, svc::Story().SpecialModelTxdSlot("generic"));
   info->position = entry->offset;
   info->size = entry->size;
-  RequestModel(model, flags);
+  CStreaming::RequestModel(model, flags);
 }
 
 namespace {
@@ -683,10 +685,10 @@ std::string ItemName(int32_t id) {
 }
 }  // namespace
 
-void CStreaming::SetLoadedListListing(bool on) { g_listLoadedList = on; }
-const std::vector<std::string>& CStreaming::GetStreamingInfoListing() { return g_dump; }
+void CWorldStreaming::SetLoadedListListing(bool on) { g_listLoadedList = on; }
+const std::vector<std::string>& CWorldStreaming::GetStreamingInfoListing() { return g_dump; }
 
-void CStreaming::DumpStreamingInfo(const char*) {
+void CWorldStreaming::DumpStreamingInfo(const char*) {
   const State& s = S();
   g_dump.clear();
   char text[256];
@@ -765,21 +767,19 @@ void RequestExtraSceneModels() {
 
 // --- The per-frame world steps -------------------------------------------------------------------
 
-namespace streaming_detail {
 void UpdateWorldStreaming() {
   if (CFrameTimer::IsAnyPauseSet()) return;
   const CVector camera = CameraPosition();
   if (!CStreaming::s_frontEndFlag && camera.z < 55.0f)
-    CStreaming::AddModelsToRequestList(camera, 0);
-  CStreaming::DeleteFarAwayRwObjects(camera);
+    CWorldStreaming::AddModelsToRequestList(camera, 0);
+  CWorldStreaming::DeleteFarAwayRwObjects(camera);
   const int32_t area = GetCurrentArea();
   const bool exterior = svc::World().IsExteriorArea(area);
   CVector speed;
   if (exterior && svc::Peds().PlayerSpeed(speed) && speed.x * speed.x + speed.y * speed.y > 0.09f)
-    CStreaming::DeleteModelsFromSectors(0, -1, true);
+    CWorldStreaming::DeleteModelsFromSectors(0, -1, true);
   const CVector player = PlayerPosition();
   CColStore::LoadCollisionAround(player.x, player.y, player.z);
   CIplStoreI::Update(player);
   if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag) RequestExtraSceneModels();
 }
-}  // namespace streaming_detail

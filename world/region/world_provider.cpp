@@ -11,6 +11,8 @@
 #include "world/queries/col_store.h"
 #include "world/queries/sphere_sweep.h"
 #include "world/region/area_transitions.h"
+#include "world/region/ipl_store.h"
+#include "world/region/world_streaming.h"
 #include "world/streaming/streaming.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
@@ -104,4 +106,14 @@ void WorldProvider::SetColModelEntity(CColModel* model, CEntity* entity) {
 // (slot 0) is never streamed.
 void WorldProvider::GrowColStoreRect(const CColModel* model, const CRect& rect) {
   if (model->colSlot > 0) CColStore::IncludeRect(model->colSlot, rect);
+}
+
+void WorldProvider::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) {
+  CWorldStreaming::DeleteModelsFromSectors(bytes, id, force);
+}
+void WorldProvider::UpdateWorldStreaming() { ::UpdateWorldStreaming(); }
+void WorldProvider::MeasurePlacementFile(const char* name, const uint8_t* bytes, uint32_t size) {
+  int32_t slot = CIplStoreI::FindIplSlot(name);
+  if (slot < 0) slot = CIplStoreI::AddIplSlot(name);
+  if (slot >= 0) CIplStoreI::MeasureIpl(slot, bytes, size);
 }

@@ -25,4 +25,8 @@ class WorldProvider : public WorldService {
   CEntity* ColModelEntity(const CColModel* model) override;
   void SetColModelEntity(CColModel* model, CEntity* entity) override;
   void GrowColStoreRect(const CColModel* model, const CRect& rect) override;
+  // The streaming core asks of region streaming:
+  void DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) override;
+  void UpdateWorldStreaming() override;
+  void MeasurePlacementFile(const char* name, const uint8_t* bytes, uint32_t size) override;
 };

@@ -20,7 +20,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
-#include "world/region/ipl_store.h"
+#include "services/world_service.h"
 #include "app/core/loading_progress.h"
 
 using namespace streaming_detail;
@@ -127,9 +127,7 @@ void CStreaming::LoadCdDirectoryIPB(const char* dirFileName) {
       continue;
     const uint32_t got = FileRead(image, buffer.data(), static_cast<uint32_t>(length));
     if (got == 0) continue;
-    int32_t slot = CIplStoreI::FindIplSlot(name.c_str());
-    if (slot < 0) slot = CIplStoreI::AddIplSlot(name.c_str());
-    if (slot >= 0) CIplStoreI::MeasureIpl(slot, buffer.data(), got);
+    svc::World().MeasurePlacementFile(name.c_str(), buffer.data(), got);
   }
   if (image) FileClose(image);
   if (auto read = GetStreamedKindHandler(StreamingKind::Collision).directoryRead) read();

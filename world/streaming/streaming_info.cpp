@@ -18,7 +18,6 @@
 #include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
-#include "world/region/area_transitions.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"

@@ -13,6 +13,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
+#include "services/world_service.h"
 
 using namespace streaming_detail;
 
@@ -47,7 +48,7 @@ void CStreaming::MakeSpaceForMemoryObject(uint32_t bytes, int32_t id) {
     return;
   while (!IsThereEnoughMemory(bytes, id)) {
     if (!DeleteLeastUsedModel(STREAMFLAGS_LOADSCENE)) {
-      DeleteModelsFromSectors(bytes, id, false);
+      svc::World().DeleteModelsFromSectors(bytes, id, false);
       return;
     }
   }
@@ -56,7 +57,7 @@ void CStreaming::MakeSpaceForMemoryObject(uint32_t bytes, int32_t id) {
 void CStreaming::MakeSpaceFor(uint32_t bytes) {
   while (StreamingLargestFreeBlock() < bytes) {
     if (!DeleteLeastUsedModel(STREAMFLAGS_LOADSCENE)) {
-      DeleteModelsFromSectors(bytes, -1, false);
+      svc::World().DeleteModelsFromSectors(bytes, -1, false);
       return;
     }
   }

@@ -15,6 +15,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
+#include "services/world_service.h"
 
 using namespace streaming_detail;
 
@@ -592,7 +593,7 @@ void CStreaming::Update() {
     RetryLoadFile(s_readErrorChannel);
     return;
   }
-  UpdateWorldStreaming();
+  svc::World().UpdateWorldStreaming();
   LoadRequestedModels();
 
   if (s.numRequested > 0 || ms_channel[0].state != kChannelIdle ||

@@ -115,9 +115,6 @@ bool IssueChannelRead(int32_t channel);
 // The channel's items leave it unloaded and given up; the channel is free.
 void GiveUpChannel(int32_t channel, const char* why);
 bool ItemFitsBuffer(const CStreamingInfo& info);
-// Step 2 of the update: requests and removals around the camera and the
-// player, collision and IPLs around the player.
-void UpdateWorldStreaming();
 
 template <typename Pred>
 bool AnyPendingModel(Pred pred) {

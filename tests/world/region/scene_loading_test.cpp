@@ -21,6 +21,7 @@
 #include "world/region/area_transitions.h"
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
+#include "world/region/world_streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 
@@ -130,7 +131,7 @@ TEST_F(SceneLoadingTest, LoadSceneLoadsWhatIsAroundAndLeavesNoRecordMarked) {
   Model(602);
   CStreaming::GetInfo(602)->flags |= STREAMFLAGS_LOADSCENE;
   LoadDictionary();
-  CStreaming::LoadScene(CVector(0, 0, 0));
+  CWorldStreaming::LoadScene(CVector(0, 0, 0));
   EXPECT_TRUE(CStreaming::HasModelLoaded(600));
   EXPECT_TRUE(CStreaming::HasModelLoaded(601));
   EXPECT_FALSE(CStreaming::HasModelLoaded(602));
@@ -145,12 +146,12 @@ TEST_F(SceneLoadingTest, LoadSceneLoadsWhatIsAroundAndLeavesNoRecordMarked) {
 TEST_F(SceneLoadingTest, TheRequestLimitStopsAfterTheSixthPendingItem) {
   for (int32_t i = 0; i < 10; ++i) Place(Model(600 + i), 20.0f + i, 20.0f);
   LoadDictionary();
-  CStreaming::SetRequestLimit(true);
-  CStreaming::AddModelsToRequestList(CVector(25, 25, 0), 0);
+  CWorldStreaming::SetRequestLimit(true);
+  CWorldStreaming::AddModelsToRequestList(CVector(25, 25, 0), 0);
   EXPECT_EQ(CStreaming::GetRequestedCount(), 6);
   // A scene load clears the limit.
-  CStreaming::LoadScene(CVector(25, 25, 0));
-  EXPECT_FALSE(CStreaming::GetRequestLimit());
+  CWorldStreaming::LoadScene(CVector(25, 25, 0));
+  EXPECT_FALSE(CWorldStreaming::GetRequestLimit());
   for (int32_t i = 0; i < 10; ++i) EXPECT_TRUE(CStreaming::HasModelLoaded(600 + i)) << i;
 }
 
@@ -159,7 +160,7 @@ TEST_F(SceneLoadingTest, WithoutTheLimitEveryModelAroundIsAskedFor) {
   // Far beyond the ring: never asked for.
   Place(Model(620), 600, 600);
   LoadDictionary();
-  CStreaming::AddModelsToRequestList(CVector(25, 25, 0), 0);
+  CWorldStreaming::AddModelsToRequestList(CVector(25, 25, 0), 0);
   EXPECT_EQ(CStreaming::GetRequestedCount(), 10);
   EXPECT_FALSE(CStreaming::IsOnRequestList(620));
 }
@@ -181,7 +182,7 @@ TEST_F(SceneLoadingTest, AnEntityInSeveralSectorListsIsExaminedOnce) {
     }
   } player;
   ScopedService<PedService> guard{&player};
-  CStreaming::AddModelsToRequestList(CVector(1, 1, 0), 0);
+  CWorldStreaming::AddModelsToRequestList(CVector(1, 1, 0), 0);
   EXPECT_EQ(g_examined, 1);
   EXPECT_TRUE(CStreaming::IsOnRequestList(model));
 }
@@ -198,15 +199,15 @@ TEST_F(SceneLoadingTest, ACameraJumpEmptiesTheBandBehindItInOneCall) {
   }
   kept->SetFlag(kEfBackground22, true);
   drawn->SetFlag(kEfInRender, true);
-  CStreaming::DeleteFarAwayRwObjects(CVector(10, 10, 0));
+  CWorldStreaming::DeleteFarAwayRwObjects(CVector(10, 10, 0));
   int32_t column = -1, row = -1;
-  CStreaming::GetRegionSector(&column, &row);
+  CWorldStreaming::GetRegionSector(&column, &row);
   EXPECT_EQ(column, 18);
   EXPECT_EQ(row, 18);
   EXPECT_NE(plain->rwObject, nullptr);
   // Ten sectors east in one frame: the stepped sweep passes column 18.
-  CStreaming::DeleteFarAwayRwObjects(CVector(510, 10, 0));
-  CStreaming::GetRegionSector(&column, &row);
+  CWorldStreaming::DeleteFarAwayRwObjects(CVector(510, 10, 0));
+  CWorldStreaming::GetRegionSector(&column, &row);
   EXPECT_EQ(column, 28);
   EXPECT_EQ(plain->rwObject, nullptr);
   EXPECT_NE(kept->rwObject, nullptr);
@@ -214,12 +215,12 @@ TEST_F(SceneLoadingTest, ACameraJumpEmptiesTheBandBehindItInOneCall) {
   drawn->SetFlag(kEfInRender, false);
   // A camera that is not a number, or far off the map, costs bounded steps.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  CStreaming::DeleteFarAwayRwObjects(CVector(nan, nan, 0));
-  CStreaming::GetRegionSector(&column, &row);
+  CWorldStreaming::DeleteFarAwayRwObjects(CVector(nan, nan, 0));
+  CWorldStreaming::GetRegionSector(&column, &row);
   EXPECT_GE(column, -12);
   EXPECT_LE(column, 47);
-  CStreaming::DeleteFarAwayRwObjects(CVector(1e30f, -1e30f, 0));
-  CStreaming::GetRegionSector(&column, &row);
+  CWorldStreaming::DeleteFarAwayRwObjects(CVector(1e30f, -1e30f, 0));
+  CWorldStreaming::GetRegionSector(&column, &row);
   EXPECT_EQ(column, 47);
   EXPECT_EQ(row, -12);
 }
@@ -233,7 +234,7 @@ TEST_F(SceneLoadingTest, BigBuildingsAreAskedForToStay) {
   CBuilding* near = Place(Model(651), 400, 400);
   near->SetupAsBackground();
   ASSERT_TRUE(near->GetFlag(kEfBackground16));
-  CStreaming::RequestBigBuildings();
+  CWorldStreaming::RequestBigBuildings();
   EXPECT_TRUE(CStreaming::IsOnRequestList(far));
   EXPECT_TRUE(CStreaming::GetInfo(far)->flags & STREAMFLAGS_DONT_DELETE);
   EXPECT_FALSE(CStreaming::IsOnRequestList(651));
@@ -242,7 +243,7 @@ TEST_F(SceneLoadingTest, BigBuildingsAreAskedForToStay) {
 TEST_F(SceneLoadingTest, ASpecialModelWithItsOwnNameIsOnlyAskedFor) {
   Model(655);
   CModelInfo::GetModelInfo(655)->SetName("cut_ped");
-  CStreaming::RequestSpecialModel(655, "cut_ped", STREAMFLAGS_DONT_DELETE);
+  CWorldStreaming::RequestSpecialModel(655, "cut_ped", STREAMFLAGS_DONT_DELETE);
   EXPECT_TRUE(CStreaming::IsOnRequestList(655));
 }
 
@@ -252,7 +253,7 @@ TEST_F(SceneLoadingTest, ASpecialModelMissingFromTheDirectoryIsNotAskedForWithSt
   info->position = 77;
   info->size = 3;
   plat::ClearLog();
-  CStreaming::RequestSpecialModel(656, "nobody_here", 0);
+  CWorldStreaming::RequestSpecialModel(656, "nobody_here", 0);
   EXPECT_EQ(info->position, 0u);
   EXPECT_EQ(info->size, 0u);
   EXPECT_EQ(info->loadState, STREAMSTATE_NOTLOADED);
@@ -270,12 +271,12 @@ TEST_F(SceneLoadingTest, EachSeasonChangeLooksItsDictionariesUpAfresh) {
   } seasons;
   ScopedService<GameplayService> guard{&seasons};
   g_season = 10;
-  CStreaming::OnChapterChange();
+  CWorldStreaming::OnChapterChange();
   EXPECT_EQ(g_txdSet[a], 10);
   EXPECT_EQ(g_txdSet[b], 10);
   // The next change must not reuse what the last one looked up.
   g_season = 20;
-  CStreaming::OnChapterChange();
+  CWorldStreaming::OnChapterChange();
   EXPECT_EQ(g_txdSet[a], 20);
   EXPECT_EQ(g_txdSet[b], 20);
 }
@@ -296,7 +297,7 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
     }
   } camera;
   ScopedService<CameraService> guard{&camera};
-  CStreaming::DeleteModelsFromSectors(0, -1, true);
+  CWorldStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_EQ(behind->rwObject, nullptr);
   EXPECT_FALSE(CStreaming::HasModelLoaded(640));
   EXPECT_NE(kept->rwObject, nullptr);
@@ -314,7 +315,7 @@ TEST_F(SectorSweepTest, ASweepNearTheCameraLeavesWhatIsThere) {
   } camera;
   ScopedService<CameraService> guard{&camera};
   // Forced sweeps end six sectors short of the camera.
-  CStreaming::DeleteModelsFromSectors(0, -1, true);
+  CWorldStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_NE(here->rwObject, nullptr);
   EXPECT_TRUE(CStreaming::HasModelLoaded(640));
 }
@@ -329,7 +330,7 @@ TEST_F(SectorSweepTest, ARestartTakesRenderObjectsFromEveryListAndUnusedModels) 
   CWorld::Add(ped);
   ped->CreateRwObject(0);
   ASSERT_NE(ped->rwObject, nullptr);
-  CStreaming::ShutDownForRestart();
+  CWorldStreaming::ShutDownForRestart();
   EXPECT_EQ(b->rwObject, nullptr);
   EXPECT_EQ(ped->rwObject, nullptr);
   EXPECT_FALSE(CStreaming::HasModelLoaded(640));
@@ -342,7 +343,7 @@ TEST_F(SectorSweepTest, RemovingEveryStreamedModelReleasesTheirHolds) {
   LoadModels();
   CStreaming::SetModelIsDontDelete(640);
   ASSERT_TRUE(CStreaming::GetInfo(640)->flags & STREAMFLAGS_DONT_DELETE);
-  CStreaming::RemoveAllStreamedModels();
+  CWorldStreaming::RemoveAllStreamedModels();
   EXPECT_FALSE(CStreaming::HasModelLoaded(640));
   EXPECT_FALSE(CStreaming::GetInfo(640)->flags & STREAMFLAGS_DONT_DELETE);
   EXPECT_FALSE(CStreaming::HasModelLoaded(641));
@@ -353,8 +354,8 @@ TEST_F(SectorSweepTest, TheListingNamesEveryItemInMemoryWithItsFlags) {
   CStreaming::SetModelIsDontDelete(640);
   Model(642);
   CStreaming::RequestModel(642, STREAMFLAGS_PRIORITY);
-  CStreaming::DumpStreamingInfo("meminfo00h00m00s.xml");
-  const std::vector<std::string>& lines = CStreaming::GetStreamingInfoListing();
+  CWorldStreaming::DumpStreamingInfo("meminfo00h00m00s.xml");
+  const std::vector<std::string>& lines = CWorldStreaming::GetStreamingInfoListing();
   auto has = [&](const std::string& prefix, const std::string& suffix) {
     for (const std::string& l : lines)
       if (l.rfind(prefix, 0) == 0 && l.size() >= suffix.size() &&

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "world/region/world_streaming.h"
 #include "tests/support/case_names.h"
 #include "tests/support/anim_records.h"
 #include "anim/am_manager.h"
@@ -946,12 +947,12 @@ TEST_F(HoldTest, RestartSweepsDropUnusedModelsAndMissionHolds) {
   CStreaming::RequestModel(kStreamFirstIpl, STREAMFLAGS_FORCE);
   CStreaming::LoadAllRequestedModels(false);
   CModelInfo::GetModelInfo(701)->refCount = 1;
-  CStreaming::ShutDownForRestart();
+  CWorldStreaming::ShutDownForRestart();
   EXPECT_EQ(State(700), STREAMSTATE_NOTLOADED);  // mission hold released, unused
   EXPECT_EQ(State(701), STREAMSTATE_LOADED);     // still in use
   EXPECT_EQ(State(kStreamFirstIpl), STREAMSTATE_LOADED);
   CModelInfo::GetModelInfo(701)->refCount = 0;
-  CStreaming::RemoveAllStreamedModels();
+  CWorldStreaming::RemoveAllStreamedModels();
   EXPECT_EQ(State(701), STREAMSTATE_NOTLOADED);
   EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
 }
