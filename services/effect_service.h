@@ -61,6 +61,15 @@ class EffectService {
   // The world's object data asks while it reads:
   // An effect name's id (0: unknown).
   virtual uint16_t EffectId(const char* /*name*/) { return 0; }
+
+  // Prop-anims ask:
+  // A damage stage's effects; false leaves them to the prop-anim model record.
+  virtual bool SpawnPropStageEffects(CPropAnim* /*prop*/, int32_t /*kind*/, const CVector& /*at*/,
+                                     int32_t& /*result*/) {
+    return false;
+  }
+  // The effect where a closing door removed a car.
+  virtual void DoorwayEffect(const CVector& /*at*/) {}
 };
 
 namespace svc {

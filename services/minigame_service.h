@@ -30,6 +30,10 @@ class MinigameService {
   // The world's entities ask:
   // Whether the rhythm game's mode is on (its objects follow the music's clock).
   virtual bool RhythmModeOn() { return false; }
+
+  // The doors ask:
+  // A minigame's completion message shows (doors take no users then).
+  virtual bool CompletionMessageShown() { return false; }
 };
 
 namespace svc {

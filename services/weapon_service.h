@@ -58,6 +58,19 @@ class WeaponService {
   // Objects ask:
   // Whether the player's current weapon may break weapon-only objects.
   virtual bool PlayerWeaponCanBreak() { return false; }
+
+  // The world's process asks:
+  // The projectiles' step of the world's frame.
+  virtual void ProcessProjectiles() {}
+  // Clearing an area takes the projectiles in it, or every one.
+  virtual void RemoveProjectilesInRange(const CVector& /*centre*/, float /*radius*/) {}
+  virtual void RemoveAllProjectiles() {}
+
+  // Prop-anims ask of the weapon a prop names:
+  // Requests its models; true once they are loaded.
+  virtual bool RequestPropWeaponModels(HashID /*weapon*/) { return false; }
+  virtual void RegisterPropWeapon(CPropAnim* /*prop*/, HashID /*weapon*/) {}
+  virtual void ReleasePropWeaponModels(HashID /*weapon*/) {}
 };
 
 namespace svc {

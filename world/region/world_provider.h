@@ -25,4 +25,11 @@ class WorldProvider : public WorldService {
   CEntity* ColModelEntity(const CColModel* model) override;
   void SetColModelEntity(CColModel* model, CEntity* entity) override;
   void GrowColStoreRect(const CColModel* model, const CRect& rect) override;
+
+  // The rides and prop-anims ask of the area transitions:
+  bool TransitionArea(int32_t& area) override;
+  // Prop-anims ask of placement and the area transitions:
+  int32_t TriggerPropModel(const Trigger* trigger) override;
+  bool TakeDoor(CPropAnim* door) override;
+  bool DoorLeadsOutside(const CPropAnim* door) override;
 };
