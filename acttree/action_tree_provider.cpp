@@ -1,6 +1,10 @@
 #include "acttree/action_tree_provider.h"
 
+#include <new>
+
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/prop_anim_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
 #include "world/entities/prop_anim.h"
@@ -33,4 +37,71 @@ void ActionTreeProvider::NotifyUsableProp(CEntity* entity, const char* path) {
   if (!entity || !entity->IsPropAnim()) return;
   auto* prop = static_cast<CPropAnim*>(entity);
   if (ActionNode* node = FindActionNode(path, prop->bank)) prop->PlayActionNode(node);
+}
+
+// Prop-anims ask of their action controller:
+namespace {
+ActionController* PropController(const CPropAnim* prop) {
+  return prop ? prop->controller : nullptr;
+}
+}  // namespace
+
+ActionController* ActionTreeProvider::CreatePropController(CPropAnim*) {
+  return new (std::nothrow) ActionController;
+}
+
+void ActionTreeProvider::DestroyPropController(CPropAnim*, ActionController* controller) {
+  ActionContext& shared = *GetPropActionContext();
+  if (shared.Controller == controller) shared = ActionContext{};
+  delete controller;
+}
+
+ActionContext* ActionTreeProvider::BindPropContext(CPropAnim* prop) {
+  ActionController* c = PropController(prop);
+  if (!c) return nullptr;
+  ActionContext& shared = *GetPropActionContext();
+  shared = ActionContext{};
+  shared.Object = prop;
+  shared.Model = &prop->model;
+  shared.ActionState = &prop->lastHit;
+  shared.SetRootNode(prop->bank);
+  c->BindContext(&shared);
+  return &shared;
+}
+
+void ActionTreeProvider::PlayPropNode(CPropAnim* prop, ActionNode* node) {
+  if (ActionController* c = PropController(prop); c && node) c->PlayNode(node);
+}
+
+void ActionTreeProvider::StopPropController(CPropAnim* prop) {
+  if (ActionController* c = PropController(prop)) c->Stop();
+}
+
+void ActionTreeProvider::StepPropController(CPropAnim* prop, float seconds) {
+  ActionController* c = PropController(prop);
+  if (!c) return;
+  c->Update(seconds);
+  // The hit timers age as a ped's do, so a hit reads as new for one step only.
+  for (float* t : {&prop->lastHit.HitTime, &prop->lastHit.SecondHitTime})
+    if (*t != -1.0f) *t += seconds;
+  c->StartDueTracks(seconds, false);
+}
+
+ActionNode* ActionTreeProvider::ChoosePropChild(CPropAnim* prop, ActionNode* bank) {
+  ActionController* c = PropController(prop);
+  return c && c->Context && bank ? bank->SelectPlayable(c->Context) : nullptr;
+}
+
+ActionNode* ActionTreeProvider::BankAtPath(const char* path) {
+  return FindActionNode(path, nullptr);
+}
+
+bool ActionTreeProvider::PropIsPlaying(const CPropAnim* prop, const char* name) {
+  const ActionController* c = PropController(prop);
+  return c && c->IsPlayingName(name, true, true);
+}
+
+ActionNode* ActionTreeProvider::PropCurrentNode(const CPropAnim* prop) {
+  const ActionController* c = PropController(prop);
+  return c ? c->CurrentNode : nullptr;
 }

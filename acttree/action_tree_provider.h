@@ -8,4 +8,16 @@ class ActionTreeProvider : public ActionTreeService {
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
   // Objects ask:
   void NotifyUsableProp(CEntity* prop, const char* path) override;
+
+  // Prop-anims ask of their action controller:
+  ActionController* CreatePropController(CPropAnim* prop) override;
+  void DestroyPropController(CPropAnim* prop, ActionController* controller) override;
+  ActionContext* BindPropContext(CPropAnim* prop) override;
+  void PlayPropNode(CPropAnim* prop, ActionNode* node) override;
+  void StopPropController(CPropAnim* prop) override;
+  void StepPropController(CPropAnim* prop, float seconds) override;
+  ActionNode* ChoosePropChild(CPropAnim* prop, ActionNode* bank) override;
+  ActionNode* BankAtPath(const char* path) override;
+  bool PropIsPlaying(const CPropAnim* prop, const char* name) override;
+  ActionNode* PropCurrentNode(const CPropAnim* prop) override;
 };

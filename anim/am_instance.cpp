@@ -688,9 +688,3 @@ bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Mod
   ChooseBikeBase(entity, info, model, root);
   return true;
 }
-
-void InstallInstanceHooks() {
-  WorldAnimationHooks w;
-  w.clearFrozenAnimFlags = [] { AM_Manager::ClearFrameFlags(); };
-  SetWorldAnimationHooks(w);
-}

@@ -1089,5 +1089,4 @@ void InstallAnimationHooks() {
       AM_Manager::UnloadAnimGroup(h, static_cast<uint32_t>(local));
   };
   SetStreamedKindHandler(StreamingKind::AnimGroup, k);
-  InstallInstanceHooks();
 }

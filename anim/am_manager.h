@@ -302,8 +302,6 @@ void ForgetShutdownPoses();
 // Streaming, the model records and the entities reach the system through
 // the world's hooks.
 void InstallAnimationHooks();
-// The entity and world tables (anim/am_instance.cpp).
-void InstallInstanceHooks();
 // The animation an entity's instance starts on: a ped's base animation by
 // name, the first directory entry of the model's animation group for
 // objects and others (0 without one), -1 (the first present) otherwise.

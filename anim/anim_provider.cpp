@@ -87,3 +87,6 @@ bool AnimationProvider::SocketTransform(CEntity* entity, int32_t socket, CMatrix
 void AnimationProvider::MarkSocketNeedsPose(CEntity* entity, int32_t) {
   if (Registered(entity)) entity->animModel->flags |= kRenObjPoseStale;
 }
+
+// The world's process asks:
+void AnimationProvider::ClearFrozenAnimFlags() { AM_Manager::ClearFrameFlags(); }

@@ -14,4 +14,7 @@ class AnimationProvider : public AnimationService {
   void EnableRootMotion(CEntity* entity) override;
   bool SocketTransform(CEntity* entity, int32_t socket, CMatrix& out) override;
   void MarkSocketNeedsPose(CEntity* entity, int32_t socket) override;
+
+  // The world's process asks:
+  void ClearFrozenAnimFlags() override;
 };

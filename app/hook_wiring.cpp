@@ -124,12 +124,10 @@ void WireAllHooks() {
   RegisterServices();
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallPlacementHooks();
   InstallAreaTransitionHooks();
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
-  InstallScriptManagerHooks();
   InstallScriptPedHooks();
   InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();

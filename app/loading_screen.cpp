@@ -282,9 +282,6 @@ CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
 }
 
 void InstallLoadingScreenHooks() {
-  PoolsLoadingScreenHooks pools;
-  pools.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
-  SetPoolsLoadingScreenHooks(pools);
   PropModelLoadingScreenHooks props;
   props.showLoadingScreen = [](const char* title, const char* label) {
     ShowLoadingScreen(title, label, nullptr);

@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
+#include "app/loading_screen.h"
 #include "world/region/area_transitions.h"
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
@@ -12,3 +13,6 @@ bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentAr
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
 
 void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }
+
+// The pools' emptying asks:
+void ShellProvider::DrawFadeOverlay() { ::DrawFadeOverlay(true, false); }

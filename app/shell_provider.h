@@ -9,4 +9,7 @@ class ShellProvider : public ShellService {
   void SetInputIgnoredDisplay(bool on) override;
 
   void FreeCachedMemory(bool aggressive) override;
+
+  // The pools' emptying asks:
+  void DrawFadeOverlay() override;
 };

@@ -13,6 +13,7 @@
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
 #include "platform/log.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
@@ -80,11 +81,6 @@ struct ObjectLoopSlot {
 ObjectLoopSlot g_objectLoops[kSFXItemPool];
 
 int32_t RealNow() { return static_cast<int32_t>(CFrameTimer::GetRealTimeMs()); }
-
-CEntity* PlayerPed() {
-  const WorldPedHooks& w = GetWorldPedHooks();
-  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
-}
 
 void ClearLoops() {
   for (LoopEntry& e : g_loops) {
@@ -270,7 +266,7 @@ void cSNDAudioManager::ResetElapsedTime() {
 
 CVector cSNDAudioManager::GetListenerPosition() {
   if (g.listenerOnPlayer)
-    if (CEntity* player = PlayerPed()) return player->GetPosition();
+    if (CEntity* player = svc::Peds().PlayerPedEntity()) return player->GetPosition();
   CVector position, first, third;
   const AudioSceneHooks& scene = GetAudioSceneHooks();
   if (scene.mainCameraFrame && scene.mainCameraFrame(&position, &first, &third)) return position;
@@ -539,7 +535,7 @@ SFXItem* cSNDAudioManager::PlayFootstep(CEntity* entity, int32_t soundId, int32_
   if (!entity) return nullptr;
   SoundScriptSystem::Get().m_globalRegisters[kFootstepSurfaceRegister] =
       static_cast<int8_t>(GetSurfaceCode(entity));
-  if (entity == PlayerPed() && g_footstepHooks.playerInSockFeet &&
+  if (entity == svc::Peds().PlayerPedEntity() && g_footstepHooks.playerInSockFeet &&
       g_footstepHooks.playerInSockFeet(entity)) {
     static const char* const kShod[] = {"Walk", "P_Walk", "F_Walk", "Run", "P_Run", "Fast_Run"};
     for (const char* name : kShod)

@@ -11,6 +11,7 @@
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
+#include "services/ped_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
@@ -41,11 +42,6 @@ void* TakePoolSlot() {
       return g_pool.bytes[i];
     }
   return nullptr;
-}
-
-CEntity* PlayerPed() {
-  const WorldPedHooks& w = GetWorldPedHooks();
-  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 
 int32_t RandomCountdown() { return std::rand() % 29; }
@@ -147,7 +143,7 @@ bool SFXItem::TestOcclusion() {
   // The interval was tuned for a 15-bit generator: take 15 bits so the
   // product stays in range.
   m_occlusionCountdown = static_cast<uint8_t>(9 + (std::rand() & 0x7FFF) * 3 / 32767);
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   if (!player || !m_follow) return m_occluded != 0;
   CVector from = player->GetPosition();
   from.z += 0.9f;
@@ -170,7 +166,7 @@ bool SFXItem::TestOcclusion() {
 int32_t SFXItem::TargetVolume(float distance) {
   const float base = static_cast<float>(VolumeTable::GetVolume(distance, m_curve));
   float vertical = 1.0f;
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   const AudioSceneHooks& scene = GetAudioSceneHooks();
   const bool exterior = !scene.currentAreaIsExterior || scene.currentAreaIsExterior();
   if (player && m_follow && !exterior) {
@@ -223,7 +219,7 @@ void SFXItem::Update() {
     FinishInstance();
     return;
   }
-  if (!PlayerPed()) return;
+  if (!svc::Peds().PlayerPedEntity()) return;
   std::vector<int32_t> cues;
   CollectCueIds(cues);
   if (IsPositionless()) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "app/core/frame_timer.h"
+#include "app/demo_providers.h"
 #include "app/hook_wiring.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
@@ -68,8 +69,11 @@ void SetUpCameraWorld(int32_t boxes) {
   CModelInfo::Initialise();
   CWorld::Initialise();
   InitSphereProbe();
-  SetWorldPedHooks({});
-  SetWorldQueryHooks({});
+  // No player: the queries meet no player ped.
+  static struct NoPlayerPeds : DemoPedProvider {
+    CEntity* PlayerPedEntity() override { return nullptr; }
+  } noPlayer;
+  ServiceSlot<PedService>::Set(&noPlayer);
   // The real collision models answer the entities.
   static WorldProvider world;
   ServiceSlot<WorldService>::Set(&world);

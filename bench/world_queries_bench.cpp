@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
+#include "app/demo_providers.h"
 #include "app/hook_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
@@ -117,8 +118,11 @@ void SetUpQueryWorld(bool boxes) {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  SetWorldPedHooks({});
-  SetWorldQueryHooks({});
+  // No player: the queries meet no player ped.
+  static struct NoPlayerPeds : DemoPedProvider {
+    CEntity* PlayerPedEntity() override { return nullptr; }
+  } peds;
+  ServiceSlot<PedService>::Set(&peds);
   // The real collision models answer the entities.
   static WorldProvider world;
   ServiceSlot<WorldService>::Set(&world);

@@ -8,20 +8,11 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
-#include "world/entities/accessories.h"
 #include "world/entities/pools.h"
-#include "world/entities/rides.h"
-#include "world/entities/world.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
 
 namespace {
-
-bool CameraPosition(CVector* out) {
-  if (!TheCamera.HasCameraPose()) return false;
-  *out = TheCamera.position;
-  return true;
-}
 
 // What the ped record holds today; stances, attachments and heads wait for
 // the ped's action states.
@@ -57,23 +48,6 @@ void InstallCameraHooks() {
     return true;
   };
   SetOcclusionHooks(occlusion);
-
-  WorldCameraHooks world;
-  world.getCameraPosition = CameraPosition;
-  SetWorldCameraHooks(world);
-  AccessoryCameraHooks accessories;
-  accessories.getCameraPosition = CameraPosition;
-  SetAccessoryCameraHooks(accessories);
-  RideCameraHooks rides;
-  rides.getCameraPosition = [](float* x, float* y, float* z) {
-    CVector at;
-    if (!CameraPosition(&at)) return false;
-    *x = at.x;
-    *y = at.y;
-    *z = at.z;
-    return true;
-  };
-  SetRideCameraHooks(rides);
 
   CameraPedHooks peds;
   peds.getPedState = PedState;

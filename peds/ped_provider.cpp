@@ -191,3 +191,6 @@ bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
   for (int32_t i = 0; i < 6; ++i) out.pairs[i] = {ped->bodyPartBones[i], ped->bodyPartRadii[i]};
   return true;
 }
+
+// The world's process and its sweeps ask:
+CEntity* PedProvider::PlayerPedEntity() { return FindPlayerPed(); }

@@ -52,4 +52,7 @@ class PedProvider : public PedService {
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
   bool FightButes(const CPed* ped, FightCollisionButes& out) override;
+
+  // The world's process and its sweeps ask:
+  CEntity* PlayerPedEntity() override;
 };

@@ -62,9 +62,6 @@ void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
 namespace {
 void InstallPedWorldHooks() {
-  WorldPedHooks world;
-  world.findPlayerPed = []() -> CEntity* { return FindPlayerPed(); };
-  SetWorldPedHooks(world);
   FootstepAudioHooks footsteps;
   // Peds know only whether they stand in water until the collision pass
   // gives them a surface.

@@ -13,7 +13,6 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
-#include "world/entities/world.h"
 #include "render/zelko_main_state.h"
 #include "platform/call_record.h"
 #include "platform/jobs.h"
@@ -22,6 +21,7 @@
 #include "platform/system.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
+#include "services/story_service.h"
 
 ZelkoMainFaults g_zelkoMainFaults;
 
@@ -298,8 +298,8 @@ void ZelkoMain::RenderFrame() {
   // application camera is the main view's, placed by whoever shows a view.
   if (m_spCamera) m_spCamera->Update(0.0f);
   UpdateFrameConstants(g_pMainCamera);
-  const auto& cutscene = GetWorldCutsceneHooks().isCutsceneRunning;
-  if ((cutscene && cutscene()) || !UserInputManager::IsPlayerInputAllowed()) ResetSceneRootBounds();
+  if (svc::Story().CutsceneRunning() || !UserInputManager::IsPlayerInputAllowed())
+    ResetSceneRootBounds();
   if (m_spCamera) {
     if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
       shadows->SetSceneCamera(m_spCamera);

@@ -6,6 +6,7 @@
 #include "app/core/name_hash.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "services/ai_service.h"
 #include "world/entities/door.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
@@ -78,7 +79,7 @@ int ScriptCmd_AreaSetDoorLockedToPeds(lua_State* L) {
   const bool on = LuaGetBool(L, 1);
   if (c.prop) {
     c.prop->propFlags[kPropLockedToPeds] = on ? 1 : 0;
-    if (GetPropAnimPathHooks().setPathable) GetPropAnimPathHooks().setPathable(c.prop, !on);
+    svc::AI().SetPathable(c.prop, !on);
   } else if (c.tableEntry) {
     CDoorManager::SetDoorLockedToPeds(c.key, on);
   }

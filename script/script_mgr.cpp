@@ -356,12 +356,6 @@ void CScriptMgr::Initialise() {
   if (main) main->StartThread("gamemain");
 }
 
-void InstallScriptManagerHooks() {
-  PoolsScriptHooks pools;
-  pools.shutdownScripts = &CScriptMgr::Shutdown;
-  SetPoolsScriptHooks(pools);
-}
-
 void CScriptMgr::Shutdown() {
   if (!g_mgr.L) return;
   const ScriptOwnerHooks& owners = GetScriptOwnerHooks();

@@ -28,10 +28,6 @@ struct StreamedScriptRecord {
   char name[kStreamedScriptNameSize] = {};
 };
 
-// Fills the hook tables the script manager owns (the pools' script
-// shutdown).
-void InstallScriptManagerHooks();
-
 class CScriptMgr {
  public:
   static void Initialise();

@@ -2,6 +2,7 @@
 
 #include "script/action_tree_file_list.h"
 #include "script/player_commands.h"
+#include "script/script_mgr.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
 
@@ -18,3 +19,6 @@ void ScriptProvider::TreeBranchLoaded(const char* name, ActionNode* root, int fl
 void ScriptProvider::TreeBranchRemoved(ActionNode* root) {
   CActionTreeFileList::RemoveByBank(root);
 }
+
+// The pools' emptying asks:
+void ScriptProvider::ShutdownScripts() { CScriptMgr::Shutdown(); }

@@ -32,6 +32,56 @@ class ActionTreeService {
   // The world's entities ask:
   // The attribute key of an object's data record or a prop-anim's Butes (0: none).
   virtual HashID ObjectClassKey(const CEntity* /*entity*/) { return 0; }
+
+  // Prop-anims ask of their action controller:
+  // Created and destroyed with the prop; null: the prop plays nothing.
+  virtual ActionController* CreatePropController(CPropAnim* /*prop*/) { return nullptr; }
+  virtual void DestroyPropController(CPropAnim* /*prop*/, ActionController* /*controller*/) {}
+  // Makes the prop the current action context and returns it.
+  virtual ActionContext* BindPropContext(CPropAnim* /*prop*/) { return nullptr; }
+  virtual void PlayPropNode(CPropAnim* /*prop*/, ActionNode* /*node*/) {}
+  virtual void StopPropController(CPropAnim* /*prop*/) {}
+  virtual void StepPropController(CPropAnim* /*prop*/, float /*seconds*/) {}
+  // The bank's playable child chosen by its conditions; null for none.
+  virtual ActionNode* ChoosePropChild(CPropAnim* /*prop*/, ActionNode* /*bank*/) { return nullptr; }
+  // The bank at a path such as "/Global/Door/"; null for none.
+  virtual ActionNode* BankAtPath(const char* /*path*/) { return nullptr; }
+  virtual bool PropIsPlaying(const CPropAnim* /*prop*/, const char* /*name*/) { return false; }
+  // The controller's node; null while none plays.
+  virtual ActionNode* PropCurrentNode(const CPropAnim* /*prop*/) { return nullptr; }
+  // The first track value of the "Tagged" node while it plays; false when it does not.
+  virtual bool PropTaggedTrackValue(const CPropAnim* /*prop*/, float& /*value*/) { return false; }
+  // Hands a value to the first matching track.
+  virtual void SetPropFirstTrackValue(CPropAnim* /*prop*/, float /*value*/) {}
+
+  // Prop-anims ask of the action-tree store (false: streaming's tree items and the streamed-tree
+  // table answer):
+  virtual bool PropTreeBank(int32_t /*tree*/, ActionNode*& /*bank*/) { return false; }
+  virtual bool PropTreeLoaded(int32_t /*tree*/, bool& /*loaded*/) { return false; }
+  virtual bool PropTreeRequested(int32_t /*tree*/, bool& /*requested*/) { return false; }
+  virtual bool RequestPropTree(int32_t /*tree*/) { return false; }
+  virtual bool AddPropTreeReference(int32_t /*tree*/) { return false; }
+  // `last` when the dropped reference was the tree's last.
+  virtual bool ReleasePropTreeReference(int32_t /*tree*/, bool& /*last*/) { return false; }
+
+  // Prop-anims ask of their data records, the prop Butes (false: the prop-anim model record
+  // answers):
+  virtual bool PropAttributesOf(const CPropAnim* /*prop*/, PropAttributes& /*out*/,
+                                bool& /*found*/) {
+    return false;
+  }
+  virtual bool PropDamageStagesOf(int32_t /*model*/, PropDamageStages& /*out*/, bool& /*found*/) {
+    return false;
+  }
+  virtual bool PropModelDamageable(int32_t /*model*/, bool& /*damageable*/) { return false; }
+  virtual bool PropModelIsDoor(int32_t /*model*/, bool& /*door*/) { return false; }
+  virtual bool PropModelIsProxy(int32_t /*model*/, bool& /*proxy*/) { return false; }
+  // Drawn with changed render states while set.
+  virtual bool PropDefinitionFlag(int32_t /*model*/, bool& /*flag*/) { return false; }
+  // Usage quad `index` of the prop's model in model space (four corners); false: none.
+  virtual bool PropUsageQuad(const CPropAnim* /*prop*/, int32_t /*index*/, CVector* /*corners*/) {
+    return false;
+  }
 };
 
 namespace svc {

@@ -200,6 +200,21 @@ class AIService {
   // How many peds a POI group has, and the group letting go of a POI.
   virtual int32_t CountPOIGroupMembers(const CPOIGroup* /*group*/) { return 0; }
   virtual void ReleasePOIGroup(CPOIGroup* /*group*/, CPOI* /*poi*/) {}
+
+  // The world's process and its sweeps ask of the paths, the stimuli and the population:
+  // The nearest ped or road node's position; false when there is none (a fallen ped or
+  // vehicle stays where it is).
+  virtual bool FindNearestPedNode(const CVector& /*from*/, CVector& /*node*/) { return false; }
+  virtual bool FindNearestRoadNode(const CVector& /*from*/, CVector& /*node*/) { return false; }
+  // The path network's step of the world's frame.
+  virtual void ProcessPaths() {}
+  // A restart drops the stimuli and the population.
+  virtual void ClearStimuli() {}
+  virtual void ClearPopulation() {}
+
+  // Prop-anims, doors and the door commands ask of the path network:
+  // A door prop's walkable state.
+  virtual void SetPathable(CPropAnim* /*prop*/, bool /*pathable*/) {}
 };
 
 namespace svc {

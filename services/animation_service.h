@@ -65,6 +65,29 @@ class AnimationService {
   virtual bool SocketPosition(CEntity* /*owner*/, int32_t /*socket*/, CVector& /*out*/) {
     return false;
   }
+
+  // The world's process asks:
+  // A frozen frame clears the animated models' per-frame flags.
+  virtual void ClearFrozenAnimFlags() {}
+
+  // Accessories ask:
+  // Attaches the accessory's render object to the owner's socket (the accessory-side socket
+  // found by its name key): the attachment's handle, 0 when not attached.
+  virtual uint32_t AttachAccessory(CAccessory* /*accessory*/, AM_RenObj* /*owner*/,
+                                   int32_t /*ownerSocket*/, HashID /*accessorySocketKey*/) {
+    return 0;
+  }
+  virtual void RemoveAttachment(uint32_t /*handle*/) {}
+
+  // Prop-anims ask of their animated model:
+  virtual bool PropModelHasTrack(const CPropAnim* /*prop*/) { return false; }
+  virtual void PlayPropDamageAnimation(CPropAnim* /*prop*/, int32_t /*stage*/) {}
+  // A part carried on the prop's model: its attachment handle, 0 when unattached.
+  virtual int32_t AttachPropPart(CPropAnim* /*prop*/, PropPart* /*part*/) { return 0; }
+  virtual void DetachPropPart(CPropAnim* /*prop*/, PropPart* /*part*/) {}
+  // A door's hinge: joint 1 of its hierarchy (10 for "CarnCurt"); unanswered, the prop's
+  // position stays.
+  virtual bool DoorHinge(const CPropAnim* /*door*/, CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -89,6 +89,15 @@ class EffectService {
   // Zero is no zoom; the shell never passes less.
   virtual void SetPostProcessZoom(int32_t /*level*/) {}
   virtual void ApplyPostProcess() {}
+
+  // Prop-anims ask:
+  // A damage stage's effects; false leaves them to the prop-anim model record.
+  virtual bool SpawnPropStageEffects(CPropAnim* /*prop*/, int32_t /*kind*/, const CVector& /*at*/,
+                                     int32_t& /*result*/) {
+    return false;
+  }
+  // The effect where a closing door removed a car.
+  virtual void DoorwayEffect(const CVector& /*at*/) {}
 };
 
 namespace svc {

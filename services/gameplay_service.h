@@ -91,6 +91,14 @@ class GameplayService {
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
+
+  // Accessories ask:
+  // The current area is exterior and the chapter's season is winter.
+  virtual bool IsWinterOutdoors() { return false; }
+
+  // Prop-anims ask:
+  // The pickup a broken prop drops; false leaves it to the prop-anim model record.
+  virtual bool SpawnPropDamagePickup(CPropAnim* /*prop*/) { return false; }
 };
 
 namespace svc {

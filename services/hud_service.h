@@ -47,6 +47,10 @@ class HudService {
   // Whether the front end is up and the game time it last changed; false
   // when nobody knows.
   virtual bool FrontEndActive(bool* /*active*/, uint32_t* /*lastChangeMs*/) { return false; }
+
+  // The world's restart asks:
+  // The radar's blips go.
+  virtual void ClearBlips() {}
 };
 
 namespace svc {

@@ -41,7 +41,8 @@ class MinigameService {
   virtual bool MinigameHudHidden() { return false; }
   virtual void RenderMinigameResults() {}
   virtual void RenderMinigameHud() {}
-  // The HUD asks: a completion message keeps the HUD's text lines back.
+  // The HUD and the doors ask: a minigame's completion message shows (it keeps
+  // the HUD's text lines back, and doors take no users then).
   virtual bool ShowingCompletionMessage() { return false; }
 };
 

@@ -312,6 +312,77 @@ class PedService {
   // The world's points of interest ask:
   // The ped forgets its POI without telling the POI back.
   virtual void ClearPedPOI(CEntity* /*ped*/) {}
+
+  // The world's process and its sweeps ask:
+  // The player's ped as an entity; null when there is none.
+  virtual CEntity* PlayerPedEntity() { return nullptr; }
+  // The ped keeps where it stood before this frame's moves.
+  virtual void StorePedLastPosition(CEntity* /*ped*/) {}
+  // A ped in a vehicle, or the player with an attachment target: it follows what it rides.
+  virtual bool PedRides(CEntity* /*ped*/) { return false; }
+  virtual void UpdatePedFromRide(CEntity* /*ped*/) {}
+  // A ped's step after the late collision pass.
+  virtual void PedPostCollision(CEntity* /*ped*/) {}
+  // The player slot's step at the end of the world's frame.
+  virtual void ProcessPlayerSlot() {}
+  // The player's rail state cleared before the prop-anims near the camera run.
+  virtual void ResetPlayerRailState() {}
+  // An ambient ped that is not the player (ped type 13): a fallen one is deleted.
+  virtual bool IsAmbientNonPlayerPed(CEntity* /*ped*/) { return false; }
+  // An ambient ped without its never-clear flag: clearing an area takes it.
+  virtual bool IsClearablePed(CEntity* /*ped*/) { return false; }
+
+  // Doors and their users ask (the peds' door code; IsPlayerPed, above):
+  // The player as the doors see it.
+  virtual CEntity* PlayerAsDoorUser() { return nullptr; }
+  virtual bool IsActionContextBusy(CEntity* /*ped*/) { return false; }
+  virtual bool IsRatOrDog(CEntity* /*ped*/) { return false; }
+  // The attack target's position while the ped's objective is an attack (kind 7).
+  virtual bool AttackTarget(CEntity* /*ped*/, CVector& /*target*/) { return false; }
+  virtual bool HasAttachmentLink(CEntity* /*ped*/) { return false; }
+  // Whether what the player is attached to lets it through doors.
+  virtual bool AttachedEntityAllowsDoors(CEntity* /*ped*/) { return true; }
+  // The ped's door link (null clears it) with its contact flag, and how hard it pushes.
+  virtual void SetDoorLink(CEntity* /*ped*/, CEntity* /*door*/, bool /*contact*/) {}
+  virtual void SetDoorContactAmount(CEntity* /*ped*/, float /*amount*/) {}
+  // The player pushes a door the areas took: unless it plays "PedPropsActions", it targets the
+  // "Outside" socket, uses the door and plays the ped-use bank.
+  virtual void PlayerUsesDoor(CPropAnim* /*door*/) {}
+  // The rail prop: the player as the rail sees it, its rail state (null: none) and what a
+  // grab does to it.
+  virtual bool RailPlayerView(RailPlayer& /*out*/) { return false; }
+  virtual PlayerRailState* RailStateOfPlayer() { return nullptr; }
+  virtual void ResetRailPedValue() {}
+  virtual void SetPlayerAttachMatrix(const CMatrix& /*m*/) {}
+  // Mounts the prop (plays the node its bank selects for the player).
+  virtual void MountProp(CEntity* /*prop*/) {}
+
+  // The rides ask of the player:
+  // The prop the player uses; null for none.
+  virtual CEntity* PlayerUsedProp() { return nullptr; }
+  // Draws the player with flag word 45 cleared and 11 set for the call.
+  virtual void DrawPlayerOnRide() {}
+
+  // Accessories ask:
+  // The ped's accessory container; null for none.
+  virtual CPedAccessoryContainer* AccessoryContainer(CEntity* /*ped*/) { return nullptr; }
+  // The ped's animated model; null for none.
+  virtual AM_RenObj* PedAnimModel(CEntity* /*ped*/) { return nullptr; }
+  // The socket of the ped's animated-model description with that name key; -1 for none.
+  virtual int32_t FindPedSocket(CEntity* /*ped*/, HashID /*key*/) { return -1; }
+
+  // Prop-anims ask:
+  // The ped side of taking a prop: its used prop, the mover's prop model, the using-prop flag.
+  virtual void PedTakesProp(CEntity* /*ped*/, CPropAnim* /*prop*/) {}
+  // What a ped holds: its used prop, grabbed entity, target and vehicle; null for none.
+  virtual CEntity* PedUsedProp(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* PedGrabbedEntity(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* PedTargetEntity(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* PedVehicle(const CPed* /*ped*/) { return nullptr; }
+  // The prop's ped users stop (only the prop's own, or every one).
+  virtual void StopPedUsers(CPropAnim* /*prop*/, bool /*onlyMine*/) {}
+  // The peds forget a prop that goes.
+  virtual void ForgetProp(CPropAnim* /*prop*/) {}
 };
 
 namespace svc {

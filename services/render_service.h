@@ -23,6 +23,20 @@ class RenderService {
   // The world's entities ask:
   // Whether an entity's model is lit (lamps, coins, lit objects beyond projectiles).
   virtual bool IsLitModel(const CEntity* /*entity*/) { return false; }
+
+  // The rides ask:
+  // Lights the coaster's atomics from its animated model's root (unanswered, it keeps the
+  // lighting it set up).
+  virtual void LightCoaster(CEntity* /*coaster*/) {}
+
+  // Prop-anims ask of the screen effects:
+  virtual bool ScreenEffectsActive() { return false; }
+  // The start record the screen effects keep for the prop's trigger; false: none.
+  virtual bool ScreenStart(const CPropAnim* /*prop*/, PropScreenStart& /*out*/) { return false; }
+  // A finished tag, kept past its prop.
+  virtual void StoreTag(const CPropAnim* /*prop*/, const PropStoredTag& /*tag*/) {}
+  virtual void RegisterScreenProp(CPropAnim* /*prop*/) {}
+  virtual void UpdateDormTVScreen(CPropAnim* /*prop*/) {}
 };
 
 namespace svc {

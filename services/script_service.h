@@ -43,6 +43,17 @@ class ScriptService {
   // The cutscene conditions ask:
   // The scripts' non-interactive scene runs.
   virtual bool NisActive() { return false; }
+
+  // The pools' emptying asks:
+  // The scripts shut down once the entities are gone.
+  virtual void ShutdownScripts() {}
+
+  // Prop-anims ask:
+  // A prop's script event for a flag word (-1: made by a spawner), its destruction, and a door
+  // opened or closed.
+  virtual void RaisePropScriptEvent(CPropAnim* /*prop*/, int32_t /*flagIndex*/) {}
+  virtual void RaisePropDestroyedEvent(CPropAnim* /*prop*/) {}
+  virtual void RaiseDoorEvent(CPropAnim* /*door*/, bool /*opened*/) {}
 };
 
 namespace svc {

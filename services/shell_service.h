@@ -41,6 +41,10 @@ class ShellService {
   virtual bool LoadingScreenUp() { return false; }
   // Draws one step of the loading screen.
   virtual void ShowLoadingStep(const char* /*title*/, const char* /*message*/) {}
+
+  // The pools' emptying asks:
+  // Keeps the loading screen alive between pools (its fade overlay, throttled, not presented).
+  virtual void DrawFadeOverlay() {}
 };
 
 namespace svc {

@@ -108,6 +108,15 @@ class StoryService {
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
+
+  // The world's process asks of the running cutscene (CutsceneRunning, above, the renderer too):
+  // Fills up to `max` of the cutscene's entities, or of its objects (30 slots each); the count.
+  virtual int32_t CutsceneEntities(CEntity** /*out*/, int32_t /*max*/) { return 0; }
+  virtual int32_t CutsceneObjects(CEntity** /*out*/, int32_t /*max*/) { return 0; }
+  // Binds the cutscene object as action context and steps its controller.
+  virtual void StepCutsceneObjectController(CEntity* /*object*/, float /*seconds*/) {}
+  // A restart drops the cutscene's data.
+  virtual void DeleteCutsceneData() {}
 };
 
 namespace svc {

@@ -45,6 +45,19 @@ class VehicleService {
   virtual void UpdateCarGenerators() {}
   virtual void ResetGarages() {}
   virtual void UpdateGarages() {}
+
+  // The world's process and its sweeps ask:
+  // What becomes of a vehicle fallen through the world: 1 rescued to a road node, 2 removed
+  // and deleted, 0 left.
+  virtual int32_t FallenVehicleAction(CEntity* /*vehicle*/) { return 0; }
+  // A vehicle whose own code keeps it on the ground: gravity does not probe for it.
+  virtual bool SkipsGroundProbe(const CEntity* /*vehicle*/) { return false; }
+  // A vehicle that may be cleared and lacks its never-clear bit: clearing an area takes it.
+  virtual bool IsClearableVehicle(CEntity* /*vehicle*/) { return false; }
+
+  // The doors ask:
+  // A vehicle with a driver stays in a doorway.
+  virtual bool HasDriver(const CEntity* /*vehicle*/) { return false; }
 };
 
 namespace svc {

@@ -70,6 +70,19 @@ class WeaponService {
   virtual void DrawReticleQuads() {}
   virtual void DrawReticle() {}
   virtual void RenderFirstPersonWeapon() {}
+
+  // The world's process asks:
+  // The projectiles' step of the world's frame.
+  virtual void ProcessProjectiles() {}
+  // Clearing an area takes the projectiles in it, or every one.
+  virtual void RemoveProjectilesInRange(const CVector& /*centre*/, float /*radius*/) {}
+  virtual void RemoveAllProjectiles() {}
+
+  // Prop-anims ask of the weapon a prop names:
+  // Requests its models; true once they are loaded.
+  virtual bool RequestPropWeaponModels(HashID /*weapon*/) { return false; }
+  virtual void RegisterPropWeapon(CPropAnim* /*prop*/, HashID /*weapon*/) {}
+  virtual void ReleasePropWeaponModels(HashID /*weapon*/) {}
 };
 
 namespace svc {

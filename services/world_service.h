@@ -160,6 +160,28 @@ class WorldService {
   // added and sized from the bytes.
   virtual void MeasurePlacementFile(const char* /*name*/, const uint8_t* /*bytes*/,
                                     uint32_t /*size*/) {}
+
+  // The world's gravity and underwater tests ask of the world's line tests:
+  // The ground probe: whether the vertical line from `from` down to `toZ` hits; false leaves
+  // the answer to the world's own probe of its buildings.
+  virtual bool ProbeGround(const CVector& /*from*/, float /*toZ*/, bool& /*hit*/) { return false; }
+  // A line against one entity's collision model.
+  virtual bool LineHitsEntity(const CVector& /*from*/, const CVector& /*to*/, CEntity* /*entity*/) {
+    return false;
+  }
+
+  // The rides and prop-anims ask of the area transitions:
+  // The current area as the transitions keep it; false while nobody keeps one (every prop then
+  // draws, and the fun carts do not).
+  virtual bool TransitionArea(int32_t& /*area*/) { return false; }
+
+  // Prop-anims ask of placement and the area transitions (TransitionArea and SecondArea, above):
+  // The prop model a trigger names; -1 for none.
+  virtual int32_t TriggerPropModel(const Trigger* /*trigger*/) { return -1; }
+  // A door the player pushes, handed to the area transitions; false while one runs.
+  virtual bool TakeDoor(CPropAnim* /*door*/) { return false; }
+  // The door leads to an exterior area.
+  virtual bool DoorLeadsOutside(const CPropAnim* /*door*/) { return false; }
 };
 
 namespace svc {

@@ -32,8 +32,8 @@ class PropAnimControllerTest : public ActTreeTest {
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
-  ScopedInstall<InstallPropAnimControllerHooks, PropAnimControllerHooks, ConditionPropHooks>
-      propHooks_;
+  ScopedInstall<InstallPropAnimControllerHooks, ConditionPropHooks> propHooks_;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> actionTrees_;
   ActionNode* root = nullptr;
 };
 }  // namespace
@@ -52,8 +52,8 @@ TEST_F(PropAnimControllerTest, SetupPlaysTheChosenChildAndTheFrameUpdatesIt) {
   EXPECT_EQ(context->Controller, prop->controller);
   EXPECT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
   // The node a tag would be stored with is the controller's own.
-  ASSERT_NE(GetPropAnimControllerHooks().currentNode, nullptr);
-  ActionNode* playing = GetPropAnimControllerHooks().currentNode(prop);
+  ASSERT_TRUE(ServiceSlot<ActionTreeService>::HasProvider());
+  ActionNode* playing = svc::ActionTrees().PropCurrentNode(prop);
   EXPECT_NE(playing, nullptr);
   EXPECT_EQ(playing, prop->controller->CurrentNode);
   prop->bank = nullptr;  // no re-choice: the node keeps running

@@ -142,8 +142,7 @@ TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
 }
 
 TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
-  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks,
-                WorldAnimationHooks>
+  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks>
       installed;
   const PropModelAnimationHooks& hooks = GetPropModelAnimationHooks();
   ASSERT_NE(hooks.findAnimations, nullptr);

@@ -13,6 +13,8 @@
 #include "services/world_service.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -24,15 +26,23 @@ struct OwnerProbe {
 };
 
 const OwnerProbe kProbes[] = {
-    {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
-    {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
-    {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
+    {"prop placement", [] { return ServiceSlot<WorldService>::HasProvider(); }},
+    {"prop areas",
+     [] {
+       int32_t area = -1;
+       return svc::World().TransitionArea(area);
+     }},
+    {"doors for the areas", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"collision models", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"area transitions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
-    {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
+    {"areas for rides",
+     [] {
+       int32_t area = -1;
+       return svc::World().TransitionArea(area);
+     }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
-    {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
+    {"prop controllers", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"usable props", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
@@ -50,8 +60,8 @@ const OwnerProbe kProbes[] = {
        CVector speed;
        return svc::Peds().PlayerSpeed(speed);
      }},
-    {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
-    {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
+    {"script manager", [] { return ServiceSlot<ScriptService>::HasProvider(); }},
+    {"loading screen", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
@@ -78,12 +88,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
-  ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
-  ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
-  ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
-  ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
@@ -94,8 +100,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
-  ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
-  ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
+  ScopedService<ScriptService> script_;
+  ScopedService<ShellService> shell_;
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};

@@ -101,8 +101,7 @@ TEST_F(LoadingScreenTest, RequestsCloserThan40MsDrawOnce) {
 }
 
 TEST_F(LoadingScreenTest, PropModelsLoadingTheirTreesRefreshTheScreen) {
-  ScopedInstall<InstallLoadingScreenHooks, PoolsLoadingScreenHooks, PropModelLoadingScreenHooks>
-      wired;
+  ScopedInstall<InstallLoadingScreenHooks, PropModelLoadingScreenHooks> wired;
   const auto show = GetPropModelLoadingScreenHooks().showLoadingScreen;
   ASSERT_NE(show, nullptr);
   show("CModelInfo::LoadDefaultPropActFiles()", "CStreaming::LoadAllRequestedModels()");

@@ -9,6 +9,7 @@
 #include "audio/audio_provider.h"
 #include "audio/volume_rules.h"
 #include "platform/sound_engine_control.h"
+#include "services/ped_service.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
@@ -29,9 +30,15 @@ class Listener : public CEntity {
 };
 Listener* g_player = nullptr;
 
+// The listener stands where the player does.
+struct ListenerPeds : PedService {
+  CEntity* PlayerPedEntity() override { return g_player; }
+};
+
 class SFXTest : public SoundBankTest {
  protected:
-  ScopedHooks<WorldPedHooks> pedHooks_;
+  ListenerPeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
   ScopedHooks<AudioSceneHooks> sceneHooks_;
   Listener player_;
 
@@ -42,9 +49,6 @@ class SFXTest : public SoundBankTest {
     CFrameTimer::m_timeStep = 1.0f;
     player_.SetPositionXYZ(0.0f, 0.0f, 0.0f);
     g_player = &player_;
-    WorldPedHooks peds;
-    peds.findPlayerPed = []() -> CEntity* { return g_player; };
-    SetWorldPedHooks(peds);
     SetAudioSceneHooks(AudioSceneHooks{});
     // A looping hum that plays until stopped, and a short beep.
     const Bytes waves = WriteWaveBank(

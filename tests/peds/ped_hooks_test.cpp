@@ -19,9 +19,7 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, WorldPedHooks,
-                FootstepAudioHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, FootstepAudioHooks> hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {
@@ -38,11 +36,11 @@ class PedHooksTest : public ::testing::Test {
 };
 
 TEST_F(PedHooksTest, TheWorldFindsThePlayerOnlyWhenOneExists) {
-  ASSERT_NE(GetWorldPedHooks().findPlayerPed, nullptr);
-  EXPECT_EQ(GetWorldPedHooks().findPlayerPed(), nullptr);
+  ASSERT_TRUE(ServiceSlot<PedService>::HasProvider());
+  EXPECT_EQ(svc::Peds().PlayerPedEntity(), nullptr);
   SetInterimPlayerExists(true);
-  EXPECT_EQ(GetWorldPedHooks().findPlayerPed(), static_cast<CEntity*>(FindPlayerPed()));
-  EXPECT_NE(GetWorldPedHooks().findPlayerPed(), nullptr);
+  EXPECT_EQ(svc::Peds().PlayerPedEntity(), static_cast<CEntity*>(FindPlayerPed()));
+  EXPECT_NE(svc::Peds().PlayerPedEntity(), nullptr);
 }
 
 TEST_F(PedHooksTest, HeldPedsStandStillAndGetTheirGravityBack) {

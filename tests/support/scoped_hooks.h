@@ -2,8 +2,8 @@
 // Saves one hook table when made and puts it back when it goes, so a test can
 // empty, fill or replace a table and the next test finds it as it was.
 //
-//   ScopedHooks<DoorPedHooks> doorHooks_;               // saved; the test edits it
-//   ScopedHooks<DoorPedHooks> doorHooks_{DoorPedHooks{}};  // saved, then emptied
+//   ScopedHooks<AnimGroupHooks> animHooks_;                 // saved; the test edits it
+//   ScopedHooks<AnimGroupHooks> animHooks_{AnimGroupHooks{}};  // saved, then emptied
 //   ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
@@ -152,60 +152,8 @@ struct HookTable<ConditionProjectileHooks>
                       SetConditionProjectileHooks> {};
 
 template <>
-struct HookTable<WorldCutsceneHooks>
-    : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
-template <>
-struct HookTable<WorldPedHooks>
-    : GetSetHookTable<WorldPedHooks, GetWorldPedHooks, SetWorldPedHooks> {};
-template <>
-struct HookTable<WorldVehicleHooks>
-    : GetSetHookTable<WorldVehicleHooks, GetWorldVehicleHooks, SetWorldVehicleHooks> {};
-template <>
-struct HookTable<WorldPathHooks>
-    : GetSetHookTable<WorldPathHooks, GetWorldPathHooks, SetWorldPathHooks> {};
-template <>
-struct HookTable<WorldPopulationHooks>
-    : GetSetHookTable<WorldPopulationHooks, GetWorldPopulationHooks, SetWorldPopulationHooks> {};
-template <>
-struct HookTable<WorldProjectileHooks>
-    : GetSetHookTable<WorldProjectileHooks, GetWorldProjectileHooks, SetWorldProjectileHooks> {};
-template <>
-struct HookTable<WorldCameraHooks>
-    : GetSetHookTable<WorldCameraHooks, GetWorldCameraHooks, SetWorldCameraHooks> {};
-template <>
-struct HookTable<WorldAnimationHooks>
-    : GetSetHookTable<WorldAnimationHooks, GetWorldAnimationHooks, SetWorldAnimationHooks> {};
-template <>
-struct HookTable<WorldRadarHooks>
-    : GetSetHookTable<WorldRadarHooks, GetWorldRadarHooks, SetWorldRadarHooks> {};
-template <>
-struct HookTable<WorldQueryHooks>
-    : GetSetHookTable<WorldQueryHooks, GetWorldQueryHooks, SetWorldQueryHooks> {};
-template <>
-struct HookTable<WorldStoryHooks>
-    : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
-template <>
-struct HookTable<PoolsLoadingScreenHooks>
-    : GetSetHookTable<PoolsLoadingScreenHooks, GetPoolsLoadingScreenHooks,
-                      SetPoolsLoadingScreenHooks> {};
-template <>
-struct HookTable<PoolsScriptHooks>
-    : GetSetHookTable<PoolsScriptHooks, GetPoolsScriptHooks, SetPoolsScriptHooks> {};
-template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
-template <>
-struct HookTable<RideCameraHooks>
-    : GetSetHookTable<RideCameraHooks, GetRideCameraHooks, SetRideCameraHooks> {};
-template <>
-struct HookTable<RideAreaHooks>
-    : GetSetHookTable<RideAreaHooks, GetRideAreaHooks, SetRideAreaHooks> {};
-template <>
-struct HookTable<RideRenderHooks>
-    : GetSetHookTable<RideRenderHooks, GetRideRenderHooks, SetRideRenderHooks> {};
-template <>
-struct HookTable<RidePlayerHooks>
-    : GetSetHookTable<RidePlayerHooks, GetRidePlayerHooks, SetRidePlayerHooks> {};
 
 template <>
 struct HookTable<AudioSceneHooks>
@@ -254,25 +202,6 @@ struct HookTable<WorldCollisionGameplayHooks>
     : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
                       SetWorldCollisionGameplayHooks> {};
 template <>
-struct HookTable<AccessoryPedHooks>
-    : GetSetHookTable<AccessoryPedHooks, GetAccessoryPedHooks, SetAccessoryPedHooks> {};
-template <>
-struct HookTable<AccessoryAnimationHooks>
-    : GetSetHookTable<AccessoryAnimationHooks, GetAccessoryAnimationHooks,
-                      SetAccessoryAnimationHooks> {};
-template <>
-struct HookTable<AccessoryGameplayHooks>
-    : GetSetHookTable<AccessoryGameplayHooks, GetAccessoryGameplayHooks,
-                      SetAccessoryGameplayHooks> {};
-template <>
-struct HookTable<AccessoryCameraHooks>
-    : GetSetHookTable<AccessoryCameraHooks, GetAccessoryCameraHooks, SetAccessoryCameraHooks> {};
-template <>
-struct HookTable<DoorVehicleHooks>
-    : GetSetHookTable<DoorVehicleHooks, GetDoorVehicleHooks, SetDoorVehicleHooks> {};
-template <>
-struct HookTable<DoorPedHooks> : GetSetHookTable<DoorPedHooks, GetDoorPedHooks, SetDoorPedHooks> {};
-template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
 template <>
@@ -281,48 +210,6 @@ struct HookTable<PlayerSlotHooks>
 template <>
 struct HookTable<PlayerCommandHooks>
     : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
-template <>
-struct HookTable<DoorMinigameHooks>
-    : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
-template <>
-struct HookTable<PropAnimControllerHooks>
-    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
-                      SetPropAnimControllerHooks> {};
-template <>
-struct HookTable<PropAnimTreeHooks>
-    : GetSetHookTable<PropAnimTreeHooks, GetPropAnimTreeHooks, SetPropAnimTreeHooks> {};
-template <>
-struct HookTable<PropAnimDataHooks>
-    : GetSetHookTable<PropAnimDataHooks, GetPropAnimDataHooks, SetPropAnimDataHooks> {};
-template <>
-struct HookTable<PropAnimAnimationHooks>
-    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks,
-                      SetPropAnimAnimationHooks> {};
-template <>
-struct HookTable<PropAnimEffectHooks>
-    : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
-template <>
-struct HookTable<PropAnimScriptHooks>
-    : GetSetHookTable<PropAnimScriptHooks, GetPropAnimScriptHooks, SetPropAnimScriptHooks> {};
-template <>
-struct HookTable<PropAnimPlacementHooks>
-    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks,
-                      SetPropAnimPlacementHooks> {};
-template <>
-struct HookTable<PropAnimAreaHooks>
-    : GetSetHookTable<PropAnimAreaHooks, GetPropAnimAreaHooks, SetPropAnimAreaHooks> {};
-template <>
-struct HookTable<PropAnimScreenHooks>
-    : GetSetHookTable<PropAnimScreenHooks, GetPropAnimScreenHooks, SetPropAnimScreenHooks> {};
-template <>
-struct HookTable<PropAnimWeaponHooks>
-    : GetSetHookTable<PropAnimWeaponHooks, GetPropAnimWeaponHooks, SetPropAnimWeaponHooks> {};
-template <>
-struct HookTable<PropAnimPedHooks>
-    : GetSetHookTable<PropAnimPedHooks, GetPropAnimPedHooks, SetPropAnimPedHooks> {};
-template <>
-struct HookTable<PropAnimPathHooks>
-    : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
 struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
@@ -460,23 +347,6 @@ struct HookTable<GameClockPresentationHooks>
     : GetSetHookTable<GameClockPresentationHooks, GetGameClockPresentationHooks,
                       SetGameClockPresentationHooks> {};
 
-// Every prop-anim hook table, saved and emptied: a prop that asks its owners
-// nothing until the test fills a table.
-struct ScopedEmptyPropAnimHooks {
-  ScopedHooks<PropAnimControllerHooks> controller{PropAnimControllerHooks{}};
-  ScopedHooks<PropAnimTreeHooks> tree{PropAnimTreeHooks{}};
-  ScopedHooks<PropAnimDataHooks> data{PropAnimDataHooks{}};
-  ScopedHooks<PropAnimAnimationHooks> animation{PropAnimAnimationHooks{}};
-  ScopedHooks<PropAnimEffectHooks> effect{PropAnimEffectHooks{}};
-  ScopedHooks<PropAnimScriptHooks> script{PropAnimScriptHooks{}};
-  ScopedHooks<PropAnimPlacementHooks> placement{PropAnimPlacementHooks{}};
-  ScopedHooks<PropAnimAreaHooks> area{PropAnimAreaHooks{}};
-  ScopedHooks<PropAnimScreenHooks> screen{PropAnimScreenHooks{}};
-  ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
-  ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
-  ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
-};
-
 // Every prop-model hook table, saved and emptied.
 struct ScopedEmptyPropModelHooks {
   ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
@@ -485,21 +355,6 @@ struct ScopedEmptyPropModelHooks {
   ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
   ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
-};
-
-// Every world hook table, saved and emptied.
-struct ScopedEmptyWorldHooks {
-  ScopedHooks<WorldCutsceneHooks> cutscene{WorldCutsceneHooks{}};
-  ScopedHooks<WorldPedHooks> ped{WorldPedHooks{}};
-  ScopedHooks<WorldVehicleHooks> vehicle{WorldVehicleHooks{}};
-  ScopedHooks<WorldPathHooks> path{WorldPathHooks{}};
-  ScopedHooks<WorldPopulationHooks> population{WorldPopulationHooks{}};
-  ScopedHooks<WorldProjectileHooks> projectile{WorldProjectileHooks{}};
-  ScopedHooks<WorldCameraHooks> camera{WorldCameraHooks{}};
-  ScopedHooks<WorldAnimationHooks> animation{WorldAnimationHooks{}};
-  ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
-  ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
-  ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
 };
 
 // Every world-collision hook table, saved and emptied.

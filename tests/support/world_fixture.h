@@ -18,12 +18,16 @@
 #include "services/animation_service.h"
 #include "services/audio_service.h"
 #include "services/camera_service.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
+#include "services/hud_service.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
+#include "services/script_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/region/world_provider.h"
 #include "tests/support/scoped_hooks.h"
@@ -133,9 +137,8 @@ class WorldTest : public TempDataRootTest {
     TempDataRootTest::TearDown();
   }
 
-  // The world starts without hooks; the collision hooks are the test's own.
-  ScopedEmptyWorldHooks worldHooksGuard_;
-  // The subsystems the entities ask give their neutral answers.
+  // The subsystems the entities ask give their neutral answers; the
+  // collision models are the test's own.
   ScopedService<AIService> aiNone_;
   ScopedService<AnimationService> animationNone_;
   ScopedService<CameraService> cameraNone_;
@@ -147,6 +150,10 @@ class WorldTest : public TempDataRootTest {
   ScopedService<MinigameService> minigamesNone_;
   ScopedService<AudioService> audioNone_;
   ScopedService<GameplayService> gameplayNone_;
+  ScopedService<HudService> hudNone_;
+  ScopedService<WeaponService> weaponsNone_;
+  ScopedService<ScriptService> scriptNone_;
+  ScopedService<EffectService> effectsNone_;
   TestColWorld testColWorld_;
   ScopedService<WorldService> colWorldGuard_{&testColWorld_};
 

@@ -7,6 +7,10 @@
 #include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "platform/log.h"
+#include "services/animation_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "world/streaming/streaming.h"
 #include "render/objects/rw_objects.h"
 #include "world/entities/pools.h"
@@ -20,11 +24,6 @@ namespace {
 constexpr int32_t kLastModelIndex = 12199;
 constexpr float kDroppedLifetime = 10.0f;
 constexpr float kCameraKeepDistance = 5.0f;
-
-AccessoryPedHooks g_pedHooks;
-AccessoryAnimationHooks g_animationHooks;
-AccessoryGameplayHooks g_gameplayHooks;
-AccessoryCameraHooks g_cameraHooks;
 
 struct ManagerState {
   CAccessory* live[kLiveAccessoryCapacity] = {};
@@ -62,15 +61,6 @@ bool GroundHeightAt(float x, float y, float* out) {
 }
 
 }  // namespace
-
-void SetAccessoryPedHooks(const AccessoryPedHooks& hooks) { g_pedHooks = hooks; }
-const AccessoryPedHooks& GetAccessoryPedHooks() { return g_pedHooks; }
-void SetAccessoryAnimationHooks(const AccessoryAnimationHooks& hooks) { g_animationHooks = hooks; }
-const AccessoryAnimationHooks& GetAccessoryAnimationHooks() { return g_animationHooks; }
-void SetAccessoryGameplayHooks(const AccessoryGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const AccessoryGameplayHooks& GetAccessoryGameplayHooks() { return g_gameplayHooks; }
-void SetAccessoryCameraHooks(const AccessoryCameraHooks& hooks) { g_cameraHooks = hooks; }
-const AccessoryCameraHooks& GetAccessoryCameraHooks() { return g_cameraHooks; }
 
 // --- Pairs file -------------------------------------------------------------------------------
 
@@ -140,8 +130,7 @@ CAccessory::CAccessory() {
 }
 
 CAccessory::~CAccessory() {
-  if (attachment && g_animationHooks.removeAttachment)
-    g_animationHooks.removeAttachment(attachment);
+  if (attachment) svc::Animation().RemoveAttachment(attachment);
   attachment = 0;
 }
 
@@ -175,13 +164,11 @@ void CAccessory::AttachToOwner() {
   if (!rwObject) return;
   const char* name = AccessorySocketNames::GetName(accessorySocketName);
   const HashID key = name ? ComputeNameHash(name) : 0;
-  attachment =
-      g_animationHooks.attach ? g_animationHooks.attach(this, ownerAmModel, ownerSocket, key) : 0;
+  attachment = svc::Animation().AttachAccessory(this, ownerAmModel, ownerSocket, key);
 }
 
 void CAccessory::Detach() {
-  if (attachment && g_animationHooks.removeAttachment)
-    g_animationHooks.removeAttachment(attachment);
+  if (attachment) svc::Animation().RemoveAttachment(attachment);
   attachment = 0;
   ownerAmModel = nullptr;
   if (accessoryModel >= 0) {
@@ -212,8 +199,7 @@ float CAccessory::TimeSinceDropped() const { return Now() - droppedTime; }
 
 void CAccessory::Drop() {
   const CVector at = GetRootPosition();
-  if (attachment && g_animationHooks.removeAttachment)
-    g_animationHooks.removeAttachment(attachment);
+  if (attachment) svc::Animation().RemoveAttachment(attachment);
   attachment = 0;
   SetPosition(at);
   owner = nullptr;
@@ -340,7 +326,7 @@ void CAccessoryManager::RequestAccessoryModels() {
 void CAccessoryManager::GiveAccessories(CEntity* ped) {
   if (!ped || !ped->IsPed() || g_state.pairCount == 0) return;
   const int32_t helmet = ResolveModel(ComputeNameHash("BIKEHELMET"));
-  const bool winter = g_gameplayHooks.isWinter && g_gameplayHooks.isWinter();
+  const bool winter = svc::Gameplay().IsWinterOutdoors();
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
     AccessoryPedPair& p = g_state.pairs[i];
     if (p.pedModel == -1) p.pedModel = ResolveModel(p.pedNameKey);
@@ -361,7 +347,7 @@ void CAccessoryManager::GiveAccessories(CEntity* ped) {
 int32_t CAccessoryManager::AttachAccessory(CEntity* ped, int32_t model, int32_t pedSocket,
                                            int32_t accessorySocket,
                                            const AccessoryPedPair* record) {
-  CPedAccessoryContainer* box = g_pedHooks.getContainer ? g_pedHooks.getContainer(ped) : nullptr;
+  CPedAccessoryContainer* box = svc::Peds().AccessoryContainer(ped);
   if (!ped || !box || !box->HasFreeSlot()) return -1;
   if (g_state.liveCount >= kLiveAccessoryCapacity) return -1;
   auto* a = new CAccessory;
@@ -369,10 +355,9 @@ int32_t CAccessoryManager::AttachAccessory(CEntity* ped, int32_t model, int32_t 
   a->pairRecord = record;
   g_state.live[g_state.liveCount++] = a;
   const char* socketName = AccessorySocketNames::GetName(pedSocket);
-  const int32_t socket = socketName && g_pedHooks.findPedSocket
-                             ? g_pedHooks.findPedSocket(ped, ComputeNameHash(socketName))
-                             : -1;
-  AM_RenObj* am = g_pedHooks.getPedAnimModel ? g_pedHooks.getPedAnimModel(ped) : nullptr;
+  const int32_t socket =
+      socketName ? svc::Peds().FindPedSocket(ped, ComputeNameHash(socketName)) : -1;
+  AM_RenObj* am = svc::Peds().PedAnimModel(ped);
   a->Setup(model, accessorySocket, am, socket, ped);
   return box->AddAccessory(a);
 }
@@ -389,8 +374,7 @@ void CAccessoryManager::RemoveAccessory(CAccessory* accessory) {
 
 void CAccessoryManager::Update() {
   CVector camera;
-  const bool haveCamera =
-      g_cameraHooks.getCameraPosition && g_cameraHooks.getCameraPosition(&camera);
+  const bool haveCamera = svc::Camera().Position(camera);
   int32_t candidate = -1;
   for (int32_t i = 0; i < g_state.liveCount; ++i) {
     CAccessory* a = g_state.live[i];

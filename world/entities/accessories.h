@@ -57,50 +57,6 @@ class AccessorySocketNames {
   static void Clear();
 };
 
-// What accessories ask above the world: one table per owner, each filled
-// wholly by its owner's install function. An empty table means its owner is
-// not built; each member says what its empty answer is. Streaming and the
-// game clock are asked directly.
-
-// The peds (`peds`; not built): the ped's accessory container (empty:
-// none), its animated model (empty: none) and the socket of its
-// animated-model description with that name key (empty: -1).
-struct AccessoryPedHooks {
-  CPedAccessoryContainer* (*getContainer)(CEntity* ped) = nullptr;
-  AM_RenObj* (*getPedAnimModel)(CEntity* ped) = nullptr;
-  int32_t (*findPedSocket)(CEntity* ped, HashID key) = nullptr;
-};
-void SetAccessoryPedHooks(const AccessoryPedHooks& hooks);
-const AccessoryPedHooks& GetAccessoryPedHooks();
-
-// The animated-model manager (`anim`; not filled): attaches the accessory's
-// render object to the owner's socket (the accessory-side socket found by
-// its name key) and gives the attachment handle (empty: 0, not attached);
-// removes an attachment (empty: nothing to remove).
-struct AccessoryAnimationHooks {
-  uint32_t (*attach)(CAccessory* accessory, AM_RenObj* owner, int32_t ownerSocket,
-                     HashID accessorySocketKey) = nullptr;
-  void (*removeAttachment)(uint32_t handle) = nullptr;
-};
-void SetAccessoryAnimationHooks(const AccessoryAnimationHooks& hooks);
-const AccessoryAnimationHooks& GetAccessoryAnimationHooks();
-
-// The chapter's season (`gameplay`; not filled): the current area is
-// exterior and the season is winter. Empty: not winter.
-struct AccessoryGameplayHooks {
-  bool (*isWinter)() = nullptr;
-};
-void SetAccessoryGameplayHooks(const AccessoryGameplayHooks& hooks);
-const AccessoryGameplayHooks& GetAccessoryGameplayHooks();
-
-// The camera (`camera`; not filled): its position. Empty: none, so no
-// dropped accessory is far enough away to go.
-struct AccessoryCameraHooks {
-  bool (*getCameraPosition)(CVector* out) = nullptr;
-};
-void SetAccessoryCameraHooks(const AccessoryCameraHooks& hooks);
-const AccessoryCameraHooks& GetAccessoryCameraHooks();
-
 class CAccessory : public CPhysical {
  public:
   int32_t accessoryModel = -1;

@@ -5,7 +5,15 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
 #include "services/audio_service.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rail.h"
@@ -21,21 +29,16 @@
 
 namespace {
 
-DoorVehicleHooks g_vehicleHooks;
 HighlightQuad g_highlights[kHighlightQuadCapacity];
 int32_t g_highlightCount = 0;
 bool g_highlightsOn = true;
 
-const PropAnimControllerHooks& Prop() { return GetPropAnimControllerHooks(); }
-
-const DoorPedHooks& Peds() { return GetDoorPedHooks(); }
-bool IsPlayer(const CEntity* ped) { return ped && Peds().isPlayer && Peds().isPlayer(ped); }
-CEntity* Player() { return Peds().findPlayer ? Peds().findPlayer() : nullptr; }
+bool IsPlayer(const CEntity* ped) { return ped && svc::Peds().IsPlayerPed(ped); }
 
 bool Plays(const CPropAnim* prop, const char* name) {
-  return Prop().isPlaying && Prop().isPlaying(prop, name);
+  return svc::ActionTrees().PropIsPlaying(prop, name);
 }
-ActionNode* Bank(const char* path) { return Prop().bankAtPath ? Prop().bankAtPath(path) : nullptr; }
+ActionNode* Bank(const char* path) { return svc::ActionTrees().BankAtPath(path); }
 
 const CPAnimModelInfo* PAnimModel(int32_t modelIndex) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex);
@@ -55,9 +58,7 @@ bool IsReversedDoorModel(const CPropAnim* prop) {
   return info && info->doorColModel && info->doorColModel == GetDoorColModel(2);
 }
 
-void RaiseDoorEvent(CPropAnim* prop, bool opened) {
-  if (const auto raise = GetPropAnimScriptHooks().raiseDoorEvent) raise(prop, opened);
-}
+void RaiseDoorEvent(CPropAnim* prop, bool opened) { svc::Script().RaiseDoorEvent(prop, opened); }
 
 bool IsModel(const CEntity* e, const char* name) {
   const CBaseModelInfo* info = e->GetModelInfo();
@@ -68,18 +69,15 @@ bool IsDoorModel(const CPropAnim* prop) { return prop->IsDoorModel(); }
 
 // The ped checks shared by opening a door and pushing it.
 bool PedMayUseDoor(const CPropAnim* door, CEntity* ped) {
-  const DoorPedHooks& h = Peds();
   const bool player = IsPlayer(ped);
   if (player && door->IsLocked()) return false;
-  if (!player &&
-      (door->propFlags[kPropLockedToPeds] || (h.isActionContextBusy && h.isActionContextBusy(ped))))
+  if (!player && (door->propFlags[kPropLockedToPeds] || svc::Peds().IsActionContextBusy(ped)))
     return false;
-  if (h.isRatOrDog && h.isRatOrDog(ped)) return false;
+  if (svc::Peds().IsRatOrDog(ped)) return false;
   if (!DoorIsObjectiveTargetBeyond(door, ped)) return false;
-  const bool linked = h.hasAttachmentLink && h.hasAttachmentLink(ped);
+  const bool linked = svc::Peds().HasAttachmentLink(ped);
   if (!player && linked) return false;
-  if (player && linked && h.attachedEntityAllowsDoors && !h.attachedEntityAllowsDoors(ped))
-    return false;
+  if (player && linked && !svc::Peds().AttachedEntityAllowsDoors(ped)) return false;
   return true;
 }
 
@@ -125,13 +123,9 @@ void PropAnimDoors::BeginPush(CPropAnim* p) {
 
 void PropAnimDoors::StepAndAnimate(CPropAnim* p) {
   if (!p) return;
-  if (p->controller && Prop().stepController)
-    Prop().stepController(p, CFrameTimer::m_timeStep / 30.0f);
+  if (p->controller) svc::ActionTrees().StepPropController(p, CFrameTimer::m_timeStep / 30.0f);
   p->UpdateAnim();
 }
-
-void SetDoorVehicleHooks(const DoorVehicleHooks& hooks) { g_vehicleHooks = hooks; }
-const DoorVehicleHooks& GetDoorVehicleHooks() { return g_vehicleHooks; }
 
 // --- Door state
 // ------------------------------------------------------------------------------------
@@ -143,8 +137,7 @@ void PropAnimDoors::ApplyDoorState(CPropAnim* prop, uint32_t key, bool defaultLo
   prop->SetLocked(locked);
   prop->propFlags[kPropLockedToPeds] = lockedToPeds ? 1 : 0;
   if (open && !prop->IsOpen() && !Plays(prop, "Opening")) OpenDoor(prop, 0, nullptr, true);
-  if (lockedToPeds && GetPropAnimPathHooks().setPathable)
-    GetPropAnimPathHooks().setPathable(prop, false);
+  if (lockedToPeds) svc::AI().SetPathable(prop, false);
 }
 
 void PropAnimDoors::StoreDoorState(CPropAnim* prop, uint32_t key) {
@@ -227,7 +220,8 @@ void PropAnimDoors::UpdateDoor(CPropAnim* prop, float timeStep) {
       if (ActionNode* bank = Bank(kDoorClosedImmediatePath)) prop->PlayActionNode(bank);
     } else {
       if (prop->propFlags[kPropUserAllowed])
-        if (CEntity* player = Player()) CDoorManager::AddDoorUser(player, prop);
+        if (CEntity* player = svc::Peds().PlayerAsDoorUser())
+          CDoorManager::AddDoorUser(player, prop);
       CDoorManager::AddPassDoor(prop);
     }
   }
@@ -242,7 +236,7 @@ float PropAnimDoors::GetWidth(const CPropAnim* prop) {
 float PropAnimDoors::ComputeDoorPush(CPropAnim* door, CEntity* ped) {
   if (!door || !ped || !door->rwObject) return 0.0f;
   CVector hinge = door->GetPosition();
-  if (const auto getHinge = GetPropAnimAnimationHooks().doorHinge) getHinge(door, &hinge);
+  svc::Animation().DoorHinge(door, hinge);
   const float w = GetWidth(door);
   const float r = kDoorReach;
   const CVector& at = ped->GetPosition();
@@ -267,8 +261,7 @@ float PropAnimDoors::ComputeDoorPush(CPropAnim* door, CEntity* ped) {
   float amount = 0.0f;
   if (AngleBetween(v, forward) <= kLimit) amount = std::min(AngleBetween(v, x) / kLimit, 1.0f);
   if (IsPlayer(ped) && door->propFlags[kPropUserAllowed]) {
-    const auto take = GetPropAnimAreaHooks().takeDoor;
-    if (take && take(door) && Peds().playerUsesDoor) Peds().playerUsesDoor(door);
+    if (svc::World().TakeDoor(door)) svc::Peds().PlayerUsesDoor(door);
   }
   return amount;
 }
@@ -284,7 +277,7 @@ void PropAnimDoors::ClearDoorway(CPropAnim* prop) {
   const CMatrix& m = prop->GetMatrix();
   for (int32_t i = 0; i < count && i < 16; ++i) {
     CEntity* vehicle = found[i];
-    if (!vehicle || (g_vehicleHooks.hasDriver && g_vehicleHooks.hasDriver(vehicle))) continue;
+    if (!vehicle || svc::Vehicles().HasDriver(vehicle)) continue;
     // The vehicle's bounding sphere, shrunk a little, in the door's frame.
     CVector centre;
     vehicle->GetBoundCentre(centre);
@@ -296,7 +289,7 @@ void PropAnimDoors::ClearDoorway(CPropAnim* prop) {
     const float cz = std::clamp(local.z, box.boxMin.z, box.boxMax.z);
     const CVector gap(local.x - cx, local.y - cy, local.z - cz);
     if (gap.MagnitudeSqr() > radius * radius) continue;
-    if (const auto effect = GetPropAnimEffectHooks().doorwayEffect) effect(vehicle->GetPosition());
+    svc::Effects().DoorwayEffect(vehicle->GetPosition());
     CWorld::RemoveAndDelete(vehicle);
   }
 }
@@ -312,8 +305,7 @@ void PropAnimDoors::GetFacing(const CPropAnim* door, const CEntity* ped, bool* f
   door->GetBoundCentre(centre);
   if (facesDoor) *facesDoor = PlanarCos(forward, centre - ped->GetPosition()) >= 0.75f;
   CVector quad[4];
-  const auto usageQuad = GetPropAnimDataHooks().usageQuad;
-  if (facesSocket && usageQuad && usageQuad(door, 0, quad)) {
+  if (facesSocket && svc::ActionTrees().PropUsageQuad(door, 0, quad)) {
     CVector socket;
     TransformPointCopy(socket, door->GetMatrix(), (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f);
     *facesSocket = PlanarCos(forward, socket - ped->GetPosition()) >= 0.75f;
@@ -329,13 +321,9 @@ void PropAnimDoors::UpdateDoorIndicator(CPropAnim* prop) {
   if (prop->IsLocked() || prop->IsOpen() || IsModel(prop, "HallWind") ||
       prop->propFlags[kPropHighlightOff] || !g_highlightsOn)
     return;
-  CEntity* player = Player();
+  CEntity* player = svc::Peds().PlayerAsDoorUser();
   if (!player || (player->GetPosition() - prop->GetPosition()).Magnitude() >= 20.0f) return;
-  if (prop->leadsOutside == 255)
-    prop->leadsOutside =
-        GetPropAnimAreaHooks().doorLeadsOutside && GetPropAnimAreaHooks().doorLeadsOutside(prop)
-            ? 1
-            : 0;
+  if (prop->leadsOutside == 255) prop->leadsOutside = svc::World().DoorLeadsOutside(prop) ? 1 : 0;
   // The feet-sync socket, else the nearer of the bottom and left ones.
   CMatrix socket;
   if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) {
@@ -372,7 +360,7 @@ void PropAnimDoors::MarkLockerOpened(CPropAnim* prop) {
 void PropAnimDoors::UpdateLockerHighlight(CPropAnim* prop, bool locked) {
   if (!prop || prop->user || prop->propFlags[kPropHighlightOff]) return;
   if (!g_highlightsOn) return;
-  CEntity* player = Player();
+  CEntity* player = svc::Peds().PlayerAsDoorUser();
   if (!player || (player->GetPosition() - prop->GetPosition()).Magnitude() >= 20.0f) return;
   CMatrix socket;
   if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) return;
@@ -405,18 +393,18 @@ bool PropAnimDoors::HighlightsOn() { return g_highlightsOn; }
 void PropAnimDoors::UpdateRailProp(CPropAnim* prop) {
   if (!prop || prop->modelIndex != kRailPropModel) return;
   RailPointList* rail = RailPools::RailOfNumber(prop->railIndex);
-  const DoorPedHooks& h = Peds();
-  PlayerRailState* state = h.playerRailState ? h.playerRailState() : nullptr;
+  PlayerRailState* state = svc::Peds().RailStateOfPlayer();
   RailPlayer player;
-  if (!rail || !state || !h.getRailPlayer || !h.getRailPlayer(&player)) return;
+  if (!rail || !state || !svc::Peds().RailPlayerView(player)) return;
   if (!prop->propFlags[kPropRailGrab]) {
     UpdateRailApproach(prop, rail, player, *state);
     return;
   }
+  // The grab's actions are the player's, through its service.
   RailGrabActions actions;
-  actions.resetPedValue = h.resetRailPedValue;
-  actions.setAttachMatrix = h.setPlayerAttachMatrix;
-  actions.mount = h.mountProp;
+  actions.resetPedValue = [] { svc::Peds().ResetRailPedValue(); };
+  actions.setAttachMatrix = [](const CMatrix& m) { svc::Peds().SetPlayerAttachMatrix(m); };
+  actions.mount = [](CEntity* prop) { svc::Peds().MountProp(prop); };
   UpdateRailGrab(prop, rail, player, *state, actions);
 }
 

@@ -29,14 +29,6 @@ constexpr uint32_t kDoorIndicatorColour = 0x64FF8000u;
 constexpr uint32_t kLockerLockedColour = 0x640000C8u;
 constexpr uint32_t kLockerColour = 0x64FF8000u;
 
-// Vehicles (`vehicles`; not built): whether a vehicle has a driver. Unset:
-// none has, so every car in a closing doorway goes.
-struct DoorVehicleHooks {
-  bool (*hasDriver)(const CEntity* vehicle) = nullptr;
-};
-void SetDoorVehicleHooks(const DoorVehicleHooks& hooks);
-const DoorVehicleHooks& GetDoorVehicleHooks();
-
 struct HighlightQuad {
   CMatrix matrix;
   uint32_t colour = 0;

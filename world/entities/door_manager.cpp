@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "services/action_tree_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
 #include "world/entities/door.h"
 #include "world/entities/entity.h"
 #include "world/entities/placeable.h"
@@ -11,9 +14,6 @@
 #include "world/entities/safe_ref.h"
 
 namespace {
-
-DoorPedHooks g_hooks;
-DoorMinigameHooks g_minigameHooks;
 
 struct LockerEntry {
   uint32_t key;
@@ -54,10 +54,7 @@ bool IsOpen(const CEntity* door) { return AsProp(door) && AsProp(door)->IsOpen()
 void SetOpen(CEntity* door, bool on) {
   if (CPropAnim* p = AsProp(door)) p->SetOpen(on);
 }
-bool CompletionMessageShown() {
-  return g_minigameHooks.completionMessageShown && g_minigameHooks.completionMessageShown();
-}
-bool IsPlayer(const CEntity* ped) { return g_hooks.isPlayer && ped && g_hooks.isPlayer(ped); }
+bool IsPlayer(const CEntity* ped) { return ped && svc::Peds().IsPlayerPed(ped); }
 
 // --- Door table -----------------------------------------------------------------------------
 
@@ -120,11 +117,6 @@ static_assert(kLockerReservedAt + 4 * kLockerSaveReservedWords == kLockerSaveSiz
 
 }  // namespace
 
-void SetDoorPedHooks(const DoorPedHooks& hooks) { g_hooks = hooks; }
-const DoorPedHooks& GetDoorPedHooks() { return g_hooks; }
-void SetDoorMinigameHooks(const DoorMinigameHooks& hooks) { g_minigameHooks = hooks; }
-const DoorMinigameHooks& GetDoorMinigameHooks() { return g_minigameHooks; }
-
 bool CDoorManager::IsDoorLocked(uint32_t key) { return DoorBit(key, kDoorStateLocked); }
 bool CDoorManager::IsDoorLockedToPeds(uint32_t key) { return DoorBit(key, kDoorStateLockedToPeds); }
 bool CDoorManager::IsDoorOpen(uint32_t key) { return DoorBit(key, kDoorStateOpen); }
@@ -164,8 +156,7 @@ void CDoorManager::Reset() {
 
 bool DoorIsObjectiveTargetBeyond(const CEntity* door, CEntity* ped) {
   CVector target;
-  if (!door || !ped || !g_hooks.getAttackTarget || !g_hooks.getAttackTarget(ped, &target))
-    return true;
+  if (!door || !ped || !svc::Peds().AttackTarget(ped, target)) return true;
   CVector forward;
   door->GetForward(forward);
   const CVector& at = door->GetPosition();
@@ -177,22 +168,18 @@ bool DoorIsObjectiveTargetBeyond(const CEntity* door, CEntity* ped) {
 
 bool CDoorManager::AddDoorUser(CEntity* ped, CEntity* door) {
   if (!door) return false;
-  if (CompletionMessageShown()) return false;
+  if (svc::Minigames().ShowingCompletionMessage()) return false;
   const bool locked = IsLocked(door);
   const bool lockedToPeds = IsLockedToPeds(door);
   if (ped) {
     const bool player = IsPlayer(ped);
     if (player && locked) return false;
-    if (!player &&
-        (lockedToPeds || (g_hooks.isActionContextBusy && g_hooks.isActionContextBusy(ped))))
-      return false;
-    if (g_hooks.isRatOrDog && g_hooks.isRatOrDog(ped)) return false;
+    if (!player && (lockedToPeds || svc::Peds().IsActionContextBusy(ped))) return false;
+    if (svc::Peds().IsRatOrDog(ped)) return false;
     if (!DoorIsObjectiveTargetBeyond(door, ped)) return false;
-    const bool linked = g_hooks.hasAttachmentLink && g_hooks.hasAttachmentLink(ped);
+    const bool linked = svc::Peds().HasAttachmentLink(ped);
     if (!player && linked) return false;
-    if (player && linked && g_hooks.attachedEntityAllowsDoors &&
-        !g_hooks.attachedEntityAllowsDoors(ped))
-      return false;
+    if (player && linked && !svc::Peds().AttachedEntityAllowsDoors(ped)) return false;
   }
   if (AsProp(door) && AsProp(door)->propFlags[kPropForceOpen]) return true;
   if (locked) AddSolidDoor(door);
@@ -287,10 +274,10 @@ void CDoorManager::Process() {
     return p ? PropAnimDoors::ComputeDoorPush(p, ped) : 0.0f;
   };
   auto contact = [](CEntity* ped, float amount) {
-    if (g_hooks.setDoorContactAmount && ped) g_hooks.setDoorContactAmount(ped, amount);
+    if (ped) svc::Peds().SetDoorContactAmount(ped, amount);
   };
   auto link = [](CEntity* ped, CEntity* door, bool on) {
-    if (g_hooks.setDoorLink && ped) g_hooks.setDoorLink(ped, door, on);
+    if (ped) svc::Peds().SetDoorLink(ped, door, on);
   };
   for (int32_t i = 0; i < n; ++i) {
     DoorUserPair& first = g_state.pairs[i];
@@ -313,7 +300,7 @@ void CDoorManager::Process() {
     const float amount = pusher->push;
     contact(pusher->ped, amount);
 
-    CEntity* player = g_hooks.findPlayer ? g_hooks.findPlayer() : nullptr;
+    CEntity* player = svc::Peds().PlayerAsDoorUser();
     CPropAnim* prop = AsProp(door);
     if (player && prop && prop->propFlags[kPropUserAllowed] && !prop->IsLocked() &&
         prop->openAmount > 0.0f && prop->openAmount < 1.0f) {
@@ -352,8 +339,8 @@ const DoorUsagePoint* CDoorManager::GetUsagePoint(CEntity* prop, int32_t index, 
     }
   CVector corners[4];
   const CPropAnim* p = AsProp(prop);
-  const auto usageQuad = GetPropAnimDataHooks().usageQuad;
-  if (!p || !usageQuad || index < 0 || index > 255 || !usageQuad(p, index, corners)) return nullptr;
+  if (!p || index < 0 || index > 255 || !svc::ActionTrees().PropUsageQuad(p, index, corners))
+    return nullptr;
   DoorUsagePoint* oldest = &g_state.usage[0];
   for (DoorUsagePoint& u : g_state.usage)
     if (u.lastUseFrame < oldest->lastUseFrame) oldest = &u;

@@ -35,45 +35,6 @@ constexpr uint32_t kLockerSaveVersion = 1;
 constexpr uint32_t kLockerSaveSize = 816;
 constexpr int32_t kLockerSaveReservedWords = 50;
 
-// What door users and doors ask of peds and the player (`peds`; not built):
-// the ped checks of door users, their door links, the player's part in a push
-// and its rail state. Unset hooks answer "no" (or 0, nothing), except where
-// noted.
-struct DoorPedHooks {
-  bool (*isPlayer)(const CEntity* ped) = nullptr;  // ped type 13
-  CEntity* (*findPlayer)() = nullptr;
-  bool (*isActionContextBusy)(CEntity* ped) = nullptr;
-  bool (*isRatOrDog)(CEntity* ped) = nullptr;
-  // True with the attack target's position when the ped's objective is an
-  // attack (objective kind 7).
-  bool (*getAttackTarget)(CEntity* ped, CVector* target) = nullptr;
-  bool (*hasAttachmentLink)(CEntity* ped) = nullptr;
-  // Unset: allowed.
-  bool (*attachedEntityAllowsDoors)(CEntity* ped) = nullptr;
-  // The ped's door link (null clears it) with its contact flag.
-  void (*setDoorLink)(CEntity* ped, CEntity* door, bool contact) = nullptr;
-  void (*setDoorContactAmount)(CEntity* ped, float amount) = nullptr;
-  // The player pushes a door the area transitions took: unless it plays
-  // "PedPropsActions", it targets the "Outside" socket, uses the door and
-  // plays the ped-use bank.
-  void (*playerUsesDoor)(CPropAnim* door) = nullptr;
-  // Rail prop: the player's view, rail state and what a grab does.
-  bool (*getRailPlayer)(RailPlayer* out) = nullptr;
-  PlayerRailState* (*playerRailState)() = nullptr;
-  void (*resetRailPedValue)() = nullptr;
-  void (*setPlayerAttachMatrix)(const CMatrix& m) = nullptr;
-  void (*mountProp)(CEntity* prop) = nullptr;
-};
-void SetDoorPedHooks(const DoorPedHooks& hooks);
-const DoorPedHooks& GetDoorPedHooks();
-
-// The minigames (not built): whether a completion message shows. Unset: no.
-struct DoorMinigameHooks {
-  bool (*completionMessageShown)() = nullptr;
-};
-void SetDoorMinigameHooks(const DoorMinigameHooks& hooks);
-const DoorMinigameHooks& GetDoorMinigameHooks();
-
 struct DoorUserPair {
   CEntity* ped = nullptr;   // safe reference
   CEntity* door = nullptr;  // safe reference

@@ -9,6 +9,7 @@
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/animation_service.h"
+#include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
 #include "services/vehicle_service.h"
@@ -153,8 +154,7 @@ bool CEntity::IsCollidable() const {
   if (GetFlag(kEfSharedEmptyCol)) return false;
   const CBaseModelInfo* info = GetModelInfo();
   if (!info) return false;
-  const WorldStoryHooks& hooks = GetWorldStoryHooks();
-  const int32_t chapter = hooks.currentChapter ? hooks.currentChapter() : 0;
+  const int32_t chapter = svc::Gameplay().CurrentChapter();
   if (chapter < 0 || chapter > 7) return false;
   return (info->chapterMask >> chapter) & 1u;
 }

@@ -40,11 +40,6 @@ constexpr int32_t kThresholdMax = 0x7FFF;
 constexpr float kRecordHeightScale = 1.0f / 256.0f;
 constexpr int32_t kLoopCutOff = 120;
 
-CEntity* PlayerPed() {
-  const WorldPedHooks& w = GetWorldPedHooks();
-  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
-}
-
 bool IsModel(int32_t model, int32_t mi) { return mi >= 0 && model == mi; }
 
 uint8_t FirstSizeClass(const CObjectDataRecord* r) { return r->sizeClasses & 0x0F; }
@@ -254,7 +249,7 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (!r) return false;
 
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   const bool byPlayer = hit.attacker && hit.attacker == player;
   const bool counts = !(byPlayer && (r->flags & 1) && !svc::Weapons().PlayerWeaponCanBreak());
   if (counts && threshold < static_cast<int16_t>(kObjectDataUnbreakable)) {
@@ -328,7 +323,7 @@ void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path)
 
 void CObject::UpdateLinkedModel() {
   if (!record || record->linkedModel < 0) return;
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   if (!player || svc::World().IsModelLoadedOrRequested(record->linkedModel)) return;
   const CVector d = player->GetPosition() - GetPosition();
   if (d.MagnitudeSqr() <= 25.0f) svc::World().RequestModel(record->linkedModel);
@@ -361,7 +356,7 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
       }
     } else if (!destroyed) {
       bool load = false;
-      CEntity* player = PlayerPed();
+      CEntity* player = svc::Peds().PlayerPedEntity();
       CVector camera;
       if (aboveLevel && player && svc::Camera().CameraDirection(camera)) {
         CVector to = entity->GetPosition() - player->GetPosition();
@@ -401,7 +396,7 @@ void CObject::UpdateAmbientSound(float d2) {
 
 void CObject::ProcessAll() {
   ++s_frameCounter;
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   ForEachObject([player](CObject* o) {
     const float d2 = player ? (o->GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
     o->UpdateAmbientSound(d2);

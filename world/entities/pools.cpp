@@ -4,6 +4,8 @@
 
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
@@ -14,8 +16,6 @@ namespace {
 CPool* g_pools[kPoolCount] = {};
 bool g_initialised = false;
 bool g_entryInfoFullLogged = false;
-PoolsLoadingScreenHooks g_loadingScreenHooks;
-PoolsScriptHooks g_scriptHooks;
 const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
 constexpr PoolId kPoolOfKind[kPoolKindCount] = {
@@ -97,9 +97,7 @@ void* AtHandleIn(PoolId id, PoolHandle handle) {
   return pool ? pool->GetAtHandle(handle) : nullptr;
 }
 
-void DrawFadeOverlay() {
-  if (g_loadingScreenHooks.drawFadeOverlay) g_loadingScreenHooks.drawFadeOverlay();
-}
+void DrawFadeOverlay() { svc::Shell().DrawFadeOverlay(); }
 
 void EmptyPool(CPool* pool) {
   if (!pool) return;
@@ -284,13 +282,6 @@ void CPools::DeleteEntryInfoNode(EntryInfoNode* node) {
   pool->Delete(node);
 }
 
-void SetPoolsLoadingScreenHooks(const PoolsLoadingScreenHooks& hooks) {
-  g_loadingScreenHooks = hooks;
-}
-const PoolsLoadingScreenHooks& GetPoolsLoadingScreenHooks() { return g_loadingScreenHooks; }
-void SetPoolsScriptHooks(const PoolsScriptHooks& hooks) { g_scriptHooks = hooks; }
-const PoolsScriptHooks& GetPoolsScriptHooks() { return g_scriptHooks; }
-
 void CPools::MakeEmpty() {
   DrawFadeOverlay();
   EmptyPool(GetPedPool());
@@ -313,7 +304,7 @@ void CPools::MakeEmpty() {
   DrawFadeOverlay();
   EmptyPool(GetAccessoryPool());
   DrawFadeOverlay();
-  if (g_scriptHooks.shutdownScripts) g_scriptHooks.shutdownScripts();
+  svc::Script().ShutdownScripts();
   DrawFadeOverlay();
 }
 

@@ -112,26 +112,6 @@ constexpr const PoolLayout& GetPoolLayout(PoolId id) {
 // and a class that outgrows its slot raises the size in kPoolLayouts.
 constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolLayout(id).slotSize); }
 
-// What CPools::MakeEmpty asks above the world: one table per owner, each
-// filled wholly by its owner's install function. An empty table means its
-// owner is not built; its call is then recorded (platform/call_record.h).
-
-// The loading screen (`app`): keeps the screen alive between pools
-// (throttled, not presenting).
-struct PoolsLoadingScreenHooks {
-  void (*drawFadeOverlay)() = nullptr;
-};
-void SetPoolsLoadingScreenHooks(const PoolsLoadingScreenHooks& hooks);
-const PoolsLoadingScreenHooks& GetPoolsLoadingScreenHooks();
-
-// The script manager (`script`): shuts the scripts down once the entities
-// are gone.
-struct PoolsScriptHooks {
-  void (*shutdownScripts)() = nullptr;
-};
-void SetPoolsScriptHooks(const PoolsScriptHooks& hooks);
-const PoolsScriptHooks& GetPoolsScriptHooks();
-
 class CPools {
  public:
   // Creates the fixed pools (memory tag 6) and chains the projectile and

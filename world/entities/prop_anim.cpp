@@ -12,11 +12,17 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
+#include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/animation_service.h"
 #include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/door.h"
@@ -40,26 +46,8 @@ static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 
 namespace {
 
-PropAnimControllerHooks g_controllerHooks;
-PropAnimTreeHooks g_treeHooks;
-PropAnimDataHooks g_dataHooks;
-PropAnimAnimationHooks g_animationHooks;
-PropAnimEffectHooks g_effectHooks;
-PropAnimScriptHooks g_scriptHooks;
-PropAnimPlacementHooks g_placementHooks;
-PropAnimAreaHooks g_areaHooks;
-PropAnimScreenHooks g_screenHooks;
-PropAnimWeaponHooks g_weaponHooks;
-PropAnimPedHooks g_pedHooks;
-PropAnimPathHooks g_pathHooks;
-
 constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
-
-CEntity* PlayerPed() {
-  const WorldPedHooks& w = GetWorldPedHooks();
-  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
-}
 
 // The model's prop-anim record; null for any other kind of model.
 const CPAnimModelInfo* PAnimInfo(int32_t model) {
@@ -67,31 +55,32 @@ const CPAnimModelInfo* PAnimInfo(int32_t model) {
   return mi && mi->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(mi) : nullptr;
 }
 
-// Model facts: the hook when set, else the prop-anim record.
+// Model facts: the prop Butes when they answer, else the prop-anim record.
 bool ModelIsProxy(int32_t model) {
-  if (g_dataHooks.isProxy) return g_dataHooks.isProxy(model);
+  if (bool proxy = false; svc::ActionTrees().PropModelIsProxy(model, proxy)) return proxy;
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsProxy();
 }
 bool ModelIsDoor(int32_t model) {
-  if (g_dataHooks.isDoor) return g_dataHooks.isDoor(model);
+  if (bool door = false; svc::ActionTrees().PropModelIsDoor(model, door)) return door;
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsDoor();
 }
 bool ModelIsDamageable(int32_t model) {
-  if (g_dataHooks.isDamageable) return g_dataHooks.isDamageable(model);
+  if (bool damageable = false; svc::ActionTrees().PropModelDamageable(model, damageable))
+    return damageable;
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsDamageable();
 }
 void SpawnPickup(CPropAnim* prop) {
-  if (g_effectHooks.spawnDamagePickup) {
-    g_effectHooks.spawnDamagePickup(prop);
-  } else if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex)) {
+  if (svc::Gameplay().SpawnPropDamagePickup(prop)) return;
+  if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex)) {
     info->SpawnDamagePickup(prop);
   }
 }
 int32_t SpawnStageEffects(CPropAnim* prop, int32_t kind, const CVector& at) {
-  if (g_effectHooks.spawnStageEffects) return g_effectHooks.spawnStageEffects(prop, kind, at);
+  if (int32_t result = 0; svc::Effects().SpawnPropStageEffects(prop, kind, at, result))
+    return result;
   if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex))
     info->SpawnPropEffects(prop, static_cast<uint8_t>(kind), at);
   return 0;
@@ -110,41 +99,36 @@ int32_t PropBreakStat(int32_t model) {
   return 0;
 }
 
-// Action trees: the hooks when set, else the streaming item of the tree and
-// its reference count in the streamed-tree table.
+// Action trees: the action-tree store when it answers, else the streaming
+// item of the tree and its reference count in the streamed-tree table.
 int32_t TreeItem(int32_t tree) { return kStreamFirstActionTree + tree; }
 bool ValidTree(int32_t tree) { return tree >= 0 && tree < kStreamActionTreeCount; }
 bool TreeLoaded(int32_t tree) {
-  if (g_treeHooks.isTreeLoaded) return g_treeHooks.isTreeLoaded(tree);
+  if (bool loaded = false; svc::ActionTrees().PropTreeLoaded(tree, loaded)) return loaded;
   return ValidTree(tree) && CStreaming::HasModelLoaded(TreeItem(tree));
 }
 bool TreeRequested(int32_t tree) {
-  if (g_treeHooks.isTreeRequested) return g_treeHooks.isTreeRequested(tree);
+  if (bool requested = false; svc::ActionTrees().PropTreeRequested(tree, requested))
+    return requested;
   const CStreamingInfo* info = ValidTree(tree) ? CStreaming::GetInfo(TreeItem(tree)) : nullptr;
   return info &&
          (info->loadState == STREAMSTATE_REQUESTED || info->loadState == STREAMSTATE_READING);
 }
 void RequestTree(int32_t tree) {
-  if (g_treeHooks.requestTree) {
-    g_treeHooks.requestTree(tree);
-  } else if (ValidTree(tree)) {
-    CStreaming::RequestModel(TreeItem(tree), 31);
-  }
+  if (svc::ActionTrees().RequestPropTree(tree)) return;
+  if (ValidTree(tree)) CStreaming::RequestModel(TreeItem(tree), 31);
 }
 ActionNode* LoadedTreeBank(int32_t tree) {
-  if (g_treeHooks.treeBank) return g_treeHooks.treeBank(tree);
+  if (ActionNode* bank = nullptr; svc::ActionTrees().PropTreeBank(tree, bank)) return bank;
   return ValidTree(tree) ? static_cast<ActionNode*>(CStreaming::GetActionTreeBank(tree)) : nullptr;
 }
 void AddTreeReference(int32_t tree) {
-  if (g_treeHooks.addTreeReference) {
-    g_treeHooks.addTreeReference(tree);
-  } else if (ValidTree(tree)) {
-    ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
-  }
+  if (svc::ActionTrees().AddPropTreeReference(tree)) return;
+  if (ValidTree(tree)) ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
 }
 // True when the dropped reference was the last.
 bool ReleaseTreeReference(int32_t tree) {
-  if (g_treeHooks.releaseTreeReference) return g_treeHooks.releaseTreeReference(tree);
+  if (bool last = false; svc::ActionTrees().ReleasePropTreeReference(tree, last)) return last;
   if (!ValidTree(tree)) return false;
   const int32_t uses = ActTreeRefPoolUses(tree);
   if (uses <= 0) return false;
@@ -159,7 +143,7 @@ bool IsRideModel(int32_t model) {
 
 // Drawn with changed render states while set.
 bool ModelDefinitionFlag(int32_t model) {
-  if (g_dataHooks.definitionFlag) return g_dataHooks.definitionFlag(model);
+  if (bool flag = false; svc::ActionTrees().PropDefinitionFlag(model, flag)) return flag;
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->flagA;
 }
@@ -167,7 +151,7 @@ bool ModelDefinitionFlag(int32_t model) {
 bool HighlightsOn() { return PropAnimDoors::HighlightsOn(); }
 
 bool PlayerWithin(const CEntity* e, float range) {
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   return player && (player->GetPosition() - e->GetPosition()).Magnitude() < range;
 }
 
@@ -176,31 +160,6 @@ CPropAnim* AsPropAnim(CEntity* e) {
 }
 
 }  // namespace
-
-void SetPropAnimControllerHooks(const PropAnimControllerHooks& hooks) { g_controllerHooks = hooks; }
-const PropAnimControllerHooks& GetPropAnimControllerHooks() { return g_controllerHooks; }
-void SetPropAnimTreeHooks(const PropAnimTreeHooks& hooks) { g_treeHooks = hooks; }
-const PropAnimTreeHooks& GetPropAnimTreeHooks() { return g_treeHooks; }
-void SetPropAnimDataHooks(const PropAnimDataHooks& hooks) { g_dataHooks = hooks; }
-const PropAnimDataHooks& GetPropAnimDataHooks() { return g_dataHooks; }
-void SetPropAnimAnimationHooks(const PropAnimAnimationHooks& hooks) { g_animationHooks = hooks; }
-const PropAnimAnimationHooks& GetPropAnimAnimationHooks() { return g_animationHooks; }
-void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks) { g_effectHooks = hooks; }
-const PropAnimEffectHooks& GetPropAnimEffectHooks() { return g_effectHooks; }
-void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks) { g_scriptHooks = hooks; }
-const PropAnimScriptHooks& GetPropAnimScriptHooks() { return g_scriptHooks; }
-void SetPropAnimPlacementHooks(const PropAnimPlacementHooks& hooks) { g_placementHooks = hooks; }
-const PropAnimPlacementHooks& GetPropAnimPlacementHooks() { return g_placementHooks; }
-void SetPropAnimAreaHooks(const PropAnimAreaHooks& hooks) { g_areaHooks = hooks; }
-const PropAnimAreaHooks& GetPropAnimAreaHooks() { return g_areaHooks; }
-void SetPropAnimScreenHooks(const PropAnimScreenHooks& hooks) { g_screenHooks = hooks; }
-const PropAnimScreenHooks& GetPropAnimScreenHooks() { return g_screenHooks; }
-void SetPropAnimWeaponHooks(const PropAnimWeaponHooks& hooks) { g_weaponHooks = hooks; }
-const PropAnimWeaponHooks& GetPropAnimWeaponHooks() { return g_weaponHooks; }
-void SetPropAnimPedHooks(const PropAnimPedHooks& hooks) { g_pedHooks = hooks; }
-const PropAnimPedHooks& GetPropAnimPedHooks() { return g_pedHooks; }
-void SetPropAnimPathHooks(const PropAnimPathHooks& hooks) { g_pathHooks = hooks; }
-const PropAnimPathHooks& GetPropAnimPathHooks() { return g_pathHooks; }
 
 // --- Construction and pool ------------------------------------------------------------
 
@@ -229,7 +188,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   } else {
     pulseValue = 1.0f;
   }
-  if (g_controllerHooks.createController) controller = g_controllerHooks.createController(this);
+  controller = svc::ActionTrees().CreatePropController(this);
   CRides::Register(this);
   PropAnimDoors::ApplyLockerState(this);
 }
@@ -240,8 +199,8 @@ CPropAnim::~CPropAnim() {
   if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
-  if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
-  if (controller && g_controllerHooks.stopController) g_controllerHooks.stopController(this);
+  if (controller) svc::ActionTrees().BindPropContext(this);
+  if (controller) svc::ActionTrees().StopPropController(this);
   CPool* pool = CPools::GetPropAnimPool();
   if (pool && pool->Contains(this)) {
     const int32_t slot = pool->GetIndex(this);
@@ -251,26 +210,24 @@ CPropAnim::~CPropAnim() {
   // The trigger must not keep pointing at a freed slot.
   if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
   CRides::Unregister(this);
-  if (g_pedHooks.forgetProp) g_pedHooks.forgetProp(this);
-  if (propFlags[kPropWeaponModelsRequested] && g_weaponHooks.releaseWeaponModels) {
+  svc::Peds().ForgetProp(this);
+  if (propFlags[kPropWeaponModelsRequested]) {
     PropAttributes attributes;
     if (AttributesOf(attributes) && attributes.weaponName != 0)
-      g_weaponHooks.releaseWeaponModels(attributes.weaponName);
+      svc::Weapons().ReleasePropWeaponModels(attributes.weaponName);
   }
   // A placed rail lives as long as its prop; otherwise every reload of its
   // placement would take another of the few rail lists.
   if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
   railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
-    if (parts[i].entity && g_animationHooks.detachPart)
-      g_animationHooks.detachPart(this, &parts[i]);
+    if (parts[i].entity) svc::Animation().DetachPropPart(this, &parts[i]);
     delete parts[i].entity;
   }
   MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
-  if (controller && g_controllerHooks.destroyController)
-    g_controllerHooks.destroyController(this, controller);
+  if (controller) svc::ActionTrees().DestroyPropController(this, controller);
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
@@ -308,9 +265,8 @@ bool CPropAnim::SetPropFlag(int32_t index, int32_t value) {
   }
   const bool wasClear = propFlags[index] == 0;
   propFlags[index] = value;
-  if ((index == kPropScriptEvent || index == kPropDestroyed) && wasClear && value != 0 &&
-      g_scriptHooks.raiseScriptEvent)
-    g_scriptHooks.raiseScriptEvent(this, index);
+  if ((index == kPropScriptEvent || index == kPropDestroyed) && wasClear && value != 0)
+    svc::Script().RaisePropScriptEvent(this, index);
   return true;
 }
 
@@ -322,7 +278,8 @@ int32_t CPropAnim::GetPropFlag(int32_t index) const {
 
 bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
   out = PropDamageStages{};
-  if (g_dataHooks.damageStages) return g_dataHooks.damageStages(modelIndex, &out);
+  if (bool found = false; svc::ActionTrees().PropDamageStagesOf(modelIndex, out, found))
+    return found;
   const CPAnimModelInfo* info = PAnimInfo(modelIndex);
   if (!info) return false;
   for (int32_t s = 1; s <= kPropDamageStages; ++s) {
@@ -334,7 +291,7 @@ bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
 
 bool CPropAnim::AttributesOf(PropAttributes& out) const {
   out = PropAttributes{};
-  if (g_dataHooks.attributes) return g_dataHooks.attributes(this, &out);
+  if (bool found = false; svc::ActionTrees().PropAttributesOf(this, out, found)) return found;
   const CPAnimModelInfo* info = PAnimInfo(modelIndex);
   const PropButes* butes = info ? info->GetPropButes() : nullptr;
   if (!butes) return false;
@@ -365,11 +322,11 @@ void* CPropAnim::GetActionContext() { return BindActionContext(); }
 void CPropAnim::Render() {
   if (GetFlag(kEfInvisible)) return;
   if (IsRideModel(modelIndex)) CRides::MarkDrawn(this);
-  const int32_t area = g_areaHooks.currentArea ? g_areaHooks.currentArea() : -1;
+  int32_t area = -1;
+  const bool areaKnown = svc::World().TransitionArea(area);
   if (area == kFairgroundArea && IsModelVar(modelIndex, MI_funCart)) CRides::MarkCartDrawn(this);
-  if (g_areaHooks.currentArea) {
-    const int32_t second =
-        g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
+  if (areaKnown) {
+    const int32_t second = svc::World().SecondArea();
     if (areaCode != area && areaCode != 1 && !(second >= 0 && areaCode == second)) return;
   }
   if (!rwObject) return;
@@ -446,22 +403,19 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
 
 // --- Action tree ----------------------------------------------------------------------
 
-ActionContext* CPropAnim::BindActionContext() {
-  return g_controllerHooks.bindContext ? g_controllerHooks.bindContext(this) : nullptr;
-}
+ActionContext* CPropAnim::BindActionContext() { return svc::ActionTrees().BindPropContext(this); }
 
 void CPropAnim::PlayActionNode(ActionNode* node) {
   propFlags[kPropTreePaused] = 0;
   BindActionContext();
-  if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, node);
+  svc::ActionTrees().PlayPropNode(this, node);
   BindActionContext();
-  if (g_controllerHooks.stepController)
-    g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
+  svc::ActionTrees().StepPropController(this, 0.02f * CFrameTimer::m_timeStep);
 }
 
 void CPropAnim::SetupActionTree() {
   BindActionContext();
-  if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
+  svc::ActionTrees().StopPropController(this);
   stage = 0;
   lastHitAmount = 0.0f;
   usage.timer = 0.0f;
@@ -479,30 +433,27 @@ void CPropAnim::SetupActionTree() {
     if (!treeReferenceHeld) AddTreeReference(treeIndex);
     treeReferenceHeld = 1;
   }
-  if (!bank && g_controllerHooks.bankAtPath) {
+  if (!bank) {
     if (ModelIsDamageable(modelIndex))
-      bank = g_controllerHooks.bankAtPath("/Global/StandardDamage/");
+      bank = svc::ActionTrees().BankAtPath("/Global/StandardDamage/");
     else if (IsDoorModel())
-      bank = g_controllerHooks.bankAtPath("/Global/Door/");
+      bank = svc::ActionTrees().BankAtPath("/Global/Door/");
   }
   if (IsDoorModel())
     if (ActionNode* start = PropAnimDoors::StartBank(this)) bank = start;
   // A screen prop resumes from what the screen effects kept for its trigger.
   PropScreenStart screen;
-  if (IsScreenProp() && g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive() &&
-      g_screenHooks.screenStart && g_screenHooks.screenStart(this, &screen)) {
+  if (IsScreenProp() && svc::Render().ScreenEffectsActive() &&
+      svc::Render().ScreenStart(this, screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath
-                           ? g_controllerHooks.bankAtPath(screen.nodePath)
-                           : nullptr;
+    ActionNode* node = screen.nodePath ? svc::ActionTrees().BankAtPath(screen.nodePath) : nullptr;
     if (node) PlayActionNode(node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
-    if (g_controllerHooks.setFirstTrackValue)
-      g_controllerHooks.setFirstTrackValue(this, screen.value);
+    svc::ActionTrees().SetPropFirstTrackValue(this, screen.value);
     return;
   }
-  if (bank && g_controllerHooks.chooseChild)
-    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) PlayActionNode(child);
+  if (bank)
+    if (ActionNode* child = svc::ActionTrees().ChoosePropChild(this, bank)) PlayActionNode(child);
 }
 
 bool CPropAnim::IsScreenProp() const {
@@ -516,8 +467,8 @@ bool CPropAnim::IsScreenProp() const {
 void CPropAnim::StoreTag(bool force) {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
-  if (!(g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive())) return;
-  ActionNode* node = g_controllerHooks.currentNode ? g_controllerHooks.currentNode(this) : nullptr;
+  if (!svc::Render().ScreenEffectsActive()) return;
+  ActionNode* node = svc::ActionTrees().PropCurrentNode(this);
   if (!node) return;
   if (!(tagProgress >= 1.0f || force)) return;
   PropStoredTag tag;
@@ -525,9 +476,8 @@ void CPropAnim::StoreTag(bool force) {
   tag.node = node;
   tag.treeIndex = treeIndex;
   float value = -1.0f;
-  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value))
-    tag.taggedValue = value;
-  if (g_screenHooks.storeTag) g_screenHooks.storeTag(this, tag);
+  if (svc::ActionTrees().PropTaggedTrackValue(this, value)) tag.taggedValue = value;
+  svc::Render().StoreTag(this, tag);
 }
 
 void CPropAnim::UnloadActionTree() {
@@ -541,7 +491,7 @@ void CPropAnim::UnloadActionTree() {
 void CPropAnim::ReleaseActionTree() {
   BindActionContext();
   StoreTag(false);
-  if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
+  svc::ActionTrees().StopPropController(this);
   if (treeReferenceHeld && ModelIsProxy(modelIndex)) {
     treeReferenceHeld = 0;
     if (ReleaseTreeReference(treeIndex)) UnloadActionTree();
@@ -558,13 +508,11 @@ void CPropAnim::SetActionNodeBank(ActionNode* newBank, int32_t newTreeIndex) {
     treeIndex = static_cast<int16_t>(newTreeIndex);
     SetupActionTree();
   }
-  if (bank && g_controllerHooks.chooseChild)
-    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) PlayActionNode(child);
+  if (bank)
+    if (ActionNode* child = svc::ActionTrees().ChoosePropChild(this, bank)) PlayActionNode(child);
 }
 
-void CPropAnim::StopPedUsers(bool onlyMine) {
-  if (g_pedHooks.stopPedUsers) g_pedHooks.stopPedUsers(this, onlyMine);
-}
+void CPropAnim::StopPedUsers(bool onlyMine) { svc::Peds().StopPedUsers(this, onlyMine); }
 
 void CPropAnim::Reset() {
   SetupActionTree();
@@ -605,7 +553,7 @@ void CPropAnim::ReleaseSoundBank() {
 void CPropAnim::UpdateAmbientSound() {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (!r) return;
-  CEntity* player = PlayerPed();
+  CEntity* player = svc::Peds().PlayerPedEntity();
   const float d2 = player ? (GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
   PropAttributes attributes;
   if (AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TagLocation") &&
@@ -636,8 +584,8 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
   }
   if (railIndex != 0) {
     PropAnimDoors::UpdateRailProp(this);
-  } else if (g_screenHooks.registerScreenProp && IsScreenProp()) {
-    g_screenHooks.registerScreenProp(this);
+  } else if (IsScreenProp()) {
+    svc::Render().RegisterScreenProp(this);
   }
   UpdateWeaponModels();
   if (!propFlags[kPropTreePaused] && bank) {
@@ -659,10 +607,8 @@ void CPropAnim::UpdateWeaponModels() {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.weaponName == 0) return;
   if (!PlayerWithin(this, 15.0f)) return;
-  if (!(g_weaponHooks.requestWeaponModels &&
-        g_weaponHooks.requestWeaponModels(attributes.weaponName)))
-    return;
-  if (g_weaponHooks.registerWeapon) g_weaponHooks.registerWeapon(this, attributes.weaponName);
+  if (!svc::Weapons().RequestPropWeaponModels(attributes.weaponName)) return;
+  svc::Weapons().RegisterPropWeapon(this, attributes.weaponName);
   propFlags[kPropWeaponModelsRequested] = 1;
 }
 
@@ -685,12 +631,11 @@ void CPropAnim::UpdateFade(float dt) {
 
 void CPropAnim::Update(float dt) {
   propFlags[kPropPoseOnly] = 1;
-  if (IsModelVar(modelIndex, MI_pxDormTV) && g_screenHooks.updateDormTVScreen)
-    g_screenHooks.updateDormTVScreen(this);
+  if (IsModelVar(modelIndex, MI_pxDormTV)) svc::Render().UpdateDormTVScreen(this);
   if (IsDoorModel()) {
     PropAnimDoors::UpdateDoor(this, CFrameTimer::m_timeStep);
     BindActionContext();
-    if (g_controllerHooks.isPlaying && g_controllerHooks.isPlaying(this, "OpenParametric")) return;
+    if (svc::ActionTrees().PropIsPlaying(this, "OpenParametric")) return;
   } else {
     PropAnimDoors::UpdateLocker(this);
     if (IsModelVar(modelIndex, MI_funCart)) CRides::RegisterCart(this);
@@ -700,14 +645,13 @@ void CPropAnim::Update(float dt) {
   BindActionContext();
   PropAttributes attributes;
   const bool pinned = AttributesOf(attributes) && attributes.pinTree;
-  if (bank && !pinned && g_controllerHooks.chooseChild)
-    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) {
-      if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, child);
-    }
+  if (bank && !pinned)
+    if (ActionNode* child = svc::ActionTrees().ChoosePropChild(this, bank))
+      svc::ActionTrees().PlayPropNode(this, child);
   propFlags[kPropOpenedBy] = 0;
   lastHitAmount = 0.0f;
   BindActionContext();
-  if (g_controllerHooks.stepController) g_controllerHooks.stepController(this, dt);
+  svc::ActionTrees().StepPropController(this, dt);
   if (usage.timer != -1.0f) usage.timer += dt;
   if (lastHitTime != -1.0f) lastHitTime += dt;
   if (pulseOn) {
@@ -730,8 +674,8 @@ void CPropAnim::QueueUseHighlight() {
   const bool save = IsModelVar(modelIndex, MI_AnimSave);
   const bool pillow = IsModelVar(modelIndex, MI_anipillo);
   if (!save && !pillow) return;
-  if (pillow && !(usage.state == PropUsage::kFree && g_controllerHooks.isPlaying &&
-                  g_controllerHooks.isPlaying(this, "Useable")))
+  if (pillow &&
+      !(usage.state == PropUsage::kFree && svc::ActionTrees().PropIsPlaying(this, "Useable")))
     return;
   if (GetFlag(kEfInvisible) || propFlags[kPropHighlightOff] || !HighlightsOn()) return;
   if (!PlayerWithin(this, 20.0f)) return;
@@ -747,13 +691,14 @@ void CPropAnim::AddUser(CEntity* ped, bool isPlayer) {
   usage.state = isPlayer ? PropUsage::kHeldByPlayer : PropUsage::kInUse;
   SetEntitySafeReference(&usage.user, ped);
   SetEntitySafeReference(&user, ped);
-  if (ped && g_pedHooks.pedTakesProp) g_pedHooks.pedTakesProp(ped, this);
+  if (ped) svc::Peds().PedTakesProp(ped, this);
 }
 
 CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
   if (ped) {
-    for (auto* held : {g_pedHooks.pedUsedProp, g_pedHooks.pedGrabbedEntity, g_pedHooks.pedVehicle})
-      if (CEntity* e = held ? held(ped) : nullptr) return e;
+    if (CEntity* e = svc::Peds().PedUsedProp(ped)) return e;
+    if (CEntity* e = svc::Peds().PedGrabbedEntity(ped)) return e;
+    if (CEntity* e = svc::Peds().PedVehicle(ped)) return e;
   }
   return own;
 }
@@ -761,11 +706,9 @@ CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
 CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
   if (!context) return nullptr;
   if (const CPed* ped = context->Ped) {
-    if (CPropAnim* used =
-            AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
-      return used;
-    for (auto* held : {g_pedHooks.pedGrabbedEntity, g_pedHooks.pedTargetEntity})
-      if (CPropAnim* prop = AsPropAnim(held ? held(ped) : nullptr)) return prop;
+    if (CPropAnim* used = AsPropAnim(svc::Peds().PedUsedProp(ped))) return used;
+    if (CPropAnim* prop = AsPropAnim(svc::Peds().PedGrabbedEntity(ped))) return prop;
+    if (CPropAnim* prop = AsPropAnim(svc::Peds().PedTargetEntity(ped))) return prop;
   }
   return AsPropAnim(context->Object);
 }
@@ -778,7 +721,7 @@ void CPropAnim::RemoveUser(CEntity* ped) {
     SetEntitySafeReference(&user, nullptr);
   } else {
     BindActionContext();
-    if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
+    svc::ActionTrees().StopPropController(this);
   }
 }
 
@@ -839,7 +782,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
   if (propFlags[kPropDamageImmune]) return 0;
   if (!(amount > static_cast<float>(attributes.minimumDamage))) return 0;
   if (minimumDamage != 0 && !(amount > static_cast<float>(minimumDamage))) return 0;
-  if (!(g_animationHooks.modelHasTrack && g_animationHooks.modelHasTrack(this))) return 0;
+  if (!svc::Animation().PropModelHasTrack(this)) return 0;
   if (!(lastHitTime > kSameHitWindowSeconds)) return 0;
   lastHitTime = 0.0f;
 
@@ -857,8 +800,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
     if (stage < kPropDamageStages) {
       ++stage;
       hasAnimation = stages.hasAnimation[stage];
-      if (hasAnimation && g_animationHooks.playDamageAnimation)
-        g_animationHooks.playDamageAnimation(this, stage);
+      if (hasAnimation) svc::Animation().PlayPropDamageAnimation(this, stage);
     }
     if (!hasAnimation) {
       Destroy(attacker);
@@ -871,7 +813,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
 
 void CPropAnim::Destroy(CEntity* attacker) {
   SetPropFlag(kPropDestroyed, 1);
-  if (g_scriptHooks.raiseDestroyedEvent) g_scriptHooks.raiseDestroyedEvent(this);
+  svc::Script().RaisePropDestroyedEvent(this);
   if (IsModelVar(modelIndex, MI_GarbCanA))
     deferredSwap = 1;
   else
@@ -887,7 +829,7 @@ void CPropAnim::Destroy(CEntity* attacker) {
     SetFlag(kEfCollidable, false);
     SetFlag(kEfRecordTouching, false);
   }
-  if (attacker && attacker == PlayerPed()) {
+  if (attacker && attacker == svc::Peds().PlayerPedEntity()) {
     const int32_t stat = PropBreakStat(modelIndex);
     if (stat != 0) svc::Gameplay().IncrementStat(stat, 1.0f);
   }
@@ -958,14 +900,14 @@ int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   part.key = key;
   part.entity = entity;
   part.value = value;
-  if (g_animationHooks.attachPart) part.handle = g_animationHooks.attachPart(this, &part);
+  part.handle = svc::Animation().AttachPropPart(this, &part);
   return index;
 }
 
 int32_t CPropAnim::RemovePartByKey(HashID key) {
   for (int32_t i = 0; i < partCount; ++i) {
     if (!parts[i].entity || parts[i].key != key) continue;
-    if (g_animationHooks.detachPart) g_animationHooks.detachPart(this, &parts[i]);
+    svc::Animation().DetachPropPart(this, &parts[i]);
     delete parts[i].entity;
     std::memmove(&parts[i], &parts[i + 1], sizeof(PropPart) * (partCount - i - 1));
     --partCount;
@@ -1008,8 +950,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
                                    uint32_t creationValue) {
   if (!trigger) return nullptr;
   int32_t model = modelOverride;
-  if (model == -1)
-    model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
+  if (model == -1) model = svc::World().TriggerPropModel(trigger);
   if (model < 0 || !CModelInfo::GetModelInfo(model)) return nullptr;
   auto* prop = new CPropAnim(model, trigger);
   if (!prop) return nullptr;
@@ -1029,8 +970,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   CWorld::Add(prop);
   GrowStoreArea(prop);
   PropAnimDoors::ApplyPlacedDoorState(prop);
-  if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds] && g_pathHooks.setPathable)
-    g_pathHooks.setPathable(prop, true);
+  if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds]) svc::AI().SetPathable(prop, true);
   return prop;
 }
 
@@ -1055,9 +995,9 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
   }
   GiveSharedEmptyColModel(modelIndex);
   GrowStoreArea(prop);
-  if (spawner && g_scriptHooks.raiseScriptEvent) g_scriptHooks.raiseScriptEvent(prop, -1);
+  if (spawner) svc::Script().RaisePropScriptEvent(prop, -1);
   PropAnimDoors::ApplyPlacedDoorState(prop);
-  if (prop->IsDoorModel() && g_pathHooks.setPathable) g_pathHooks.setPathable(prop, prop->IsOpen());
+  if (prop->IsDoorModel()) svc::AI().SetPathable(prop, prop->IsOpen());
   return prop;
 }
 

@@ -1,6 +1,10 @@
 #include "world/entities/rides.h"
 
 #include "app/core/name_hash.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
 
@@ -17,10 +21,6 @@ struct Cart {
   bool pending = false;
 };
 
-RideCameraHooks g_cameraHooks;
-RideAreaHooks g_areaHooks;
-RideRenderHooks g_renderHooks;
-RidePlayerHooks g_playerHooks;
 Ride g_rides[kRideCount];
 Cart g_carts[kFunCartCapacity];
 int32_t g_cartCount = 0;
@@ -40,15 +40,6 @@ void Draw(CEntity* e) {
 }
 
 }  // namespace
-
-void SetRideCameraHooks(const RideCameraHooks& hooks) { g_cameraHooks = hooks; }
-const RideCameraHooks& GetRideCameraHooks() { return g_cameraHooks; }
-void SetRideAreaHooks(const RideAreaHooks& hooks) { g_areaHooks = hooks; }
-const RideAreaHooks& GetRideAreaHooks() { return g_areaHooks; }
-void SetRideRenderHooks(const RideRenderHooks& hooks) { g_renderHooks = hooks; }
-const RideRenderHooks& GetRideRenderHooks() { return g_renderHooks; }
-void SetRidePlayerHooks(const RidePlayerHooks& hooks) { g_playerHooks = hooks; }
-const RidePlayerHooks& GetRidePlayerHooks() { return g_playerHooks; }
 
 void CRides::Register(CEntity* prop) {
   const int32_t slot = SlotOfModel(prop);
@@ -75,13 +66,12 @@ void CRides::MarkDrawn(CEntity* prop) {
 }
 
 void CRides::UpdateNearCamera() {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  const bool camera =
-      g_cameraHooks.getCameraPosition && g_cameraHooks.getCameraPosition(&x, &y, &z);
+  CVector at;
+  const bool camera = svc::Camera().Position(at);
   for (Ride& r : g_rides) {
     r.near = false;
     if (!r.prop || !camera) continue;
-    const CVector d = r.prop->GetPosition() - CVector(x, y, z);
+    const CVector d = r.prop->GetPosition() - at;
     r.near = d.MagnitudeSqr() < 14400.0f;
   }
 }
@@ -90,12 +80,13 @@ void CRides::RenderMissed() {
   for (int32_t i = 0; i < kRideCount; ++i) {
     Ride& r = g_rides[i];
     if (r.prop && r.near && !r.drawn) {
-      if (i == kRideCoaster && g_renderHooks.lightCoaster) g_renderHooks.lightCoaster(r.prop);
+      if (i == kRideCoaster) svc::Render().LightCoaster(r.prop);
       Draw(r.prop);
     }
     r.drawn = false;
   }
-  if (g_areaHooks.currentArea && g_areaHooks.currentArea() == kFairgroundArea) {
+  int32_t area = -1;
+  if (svc::World().TransitionArea(area) && area == kFairgroundArea) {
     for (int32_t i = 0; i < kFunCartCapacity; ++i)
       if (g_carts[i].cart && g_carts[i].pending) {
         Draw(g_carts[i].cart);
@@ -104,9 +95,7 @@ void CRides::RenderMissed() {
     g_cartCount = 0;
   }
   CEntity* coaster = g_rides[kRideCoaster].prop;
-  if (coaster && g_playerHooks.playerUsedProp && g_playerHooks.playerUsedProp() == coaster &&
-      g_playerHooks.drawPlayerOnRide)
-    g_playerHooks.drawPlayerOnRide();
+  if (coaster && svc::Peds().PlayerUsedProp() == coaster) svc::Peds().DrawPlayerOnRide();
 }
 
 void CRides::RegisterCart(CEntity* cart) {

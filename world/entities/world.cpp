@@ -9,6 +9,13 @@
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
 #include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
@@ -38,27 +45,12 @@ int32_t CWorld::ms_excludedModels[7] = {};
 int32_t CWorld::ms_excludedModelCount = 0;
 
 namespace {
-WorldCutsceneHooks g_cutsceneHooks;
-WorldPedHooks g_pedHooks;
-WorldVehicleHooks g_vehicleHooks;
-WorldPathHooks g_pathHooks;
-WorldPopulationHooks g_populationHooks;
-WorldProjectileHooks g_projectileHooks;
-WorldCameraHooks g_cameraHooks;
-WorldAnimationHooks g_animationHooks;
-WorldRadarHooks g_radarHooks;
-WorldQueryHooks g_queryHooks;
-WorldStoryHooks g_storyHooks;
 // The world as it stood when it shut down, for hashes taken afterwards.
 uint64_t g_shutDownHash = 0;
 bool g_shutDownHashOfSession = false;
 uint64_t HashLiveWorld(uint64_t h);
 constexpr int32_t kScratchSize = 250;
 CEntity* g_scratch[kScratchSize];
-
-void Call(void (*hook)()) {
-  if (hook) hook();
-}
 
 // An entity met on a walk, with what tells whether it is still alive after
 // a call that may delete it.
@@ -123,9 +115,7 @@ void WalkSectorRect(const CVector& centre, float radius, uint32_t listFlags, F&&
     }
 }
 
-bool IsPlayerPed(const CEntity* e) {
-  return e->IsPed() && g_pedHooks.findPlayerPed && g_pedHooks.findPlayerPed() == e;
-}
+bool IsPlayerPed(const CEntity* e) { return e->IsPed() && svc::Peds().PlayerPedEntity() == e; }
 
 void SyncFrame(CEntity* e) { e->SyncRwFrame(); }
 
@@ -161,42 +151,16 @@ void FreeListSearching(PtrNode*& head, const char* format, int32_t n) {
 }
 }  // namespace
 
-void SetWorldCutsceneHooks(const WorldCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
-const WorldCutsceneHooks& GetWorldCutsceneHooks() { return g_cutsceneHooks; }
-void SetWorldPedHooks(const WorldPedHooks& hooks) { g_pedHooks = hooks; }
-const WorldPedHooks& GetWorldPedHooks() { return g_pedHooks; }
-void SetWorldVehicleHooks(const WorldVehicleHooks& hooks) { g_vehicleHooks = hooks; }
-const WorldVehicleHooks& GetWorldVehicleHooks() { return g_vehicleHooks; }
-void SetWorldPathHooks(const WorldPathHooks& hooks) { g_pathHooks = hooks; }
-const WorldPathHooks& GetWorldPathHooks() { return g_pathHooks; }
-void SetWorldPopulationHooks(const WorldPopulationHooks& hooks) { g_populationHooks = hooks; }
-const WorldPopulationHooks& GetWorldPopulationHooks() { return g_populationHooks; }
-void SetWorldProjectileHooks(const WorldProjectileHooks& hooks) { g_projectileHooks = hooks; }
-const WorldProjectileHooks& GetWorldProjectileHooks() { return g_projectileHooks; }
-void SetWorldCameraHooks(const WorldCameraHooks& hooks) { g_cameraHooks = hooks; }
-const WorldCameraHooks& GetWorldCameraHooks() { return g_cameraHooks; }
-void SetWorldAnimationHooks(const WorldAnimationHooks& hooks) { g_animationHooks = hooks; }
-const WorldAnimationHooks& GetWorldAnimationHooks() { return g_animationHooks; }
-void SetWorldRadarHooks(const WorldRadarHooks& hooks) { g_radarHooks = hooks; }
-const WorldRadarHooks& GetWorldRadarHooks() { return g_radarHooks; }
-void SetWorldQueryHooks(const WorldQueryHooks& hooks) { g_queryHooks = hooks; }
-const WorldQueryHooks& GetWorldQueryHooks() { return g_queryHooks; }
-void SetWorldStoryHooks(const WorldStoryHooks& hooks) { g_storyHooks = hooks; }
-const WorldStoryHooks& GetWorldStoryHooks() { return g_storyHooks; }
-
 bool CWorld::TestVerticalLine(const CVector& from, float toZ) {
-  return g_queryHooks.testVerticalLine ? g_queryHooks.testVerticalLine(from, toZ)
-                                       : WorldProbeGround(from, toZ);
+  bool hit = false;
+  return svc::World().ProbeGround(from, toZ, hit) ? hit : WorldProbeGround(from, toZ);
 }
 
 bool CWorld::SkipsGroundProbe(const CEntity* physical) {
-  return physical->IsVehicle() && g_vehicleHooks.skipsGroundProbe &&
-         g_vehicleHooks.skipsGroundProbe(physical);
+  return physical->IsVehicle() && svc::Vehicles().SkipsGroundProbe(physical);
 }
 
-CEntity* CWorld::FindPlayerPed() {
-  return g_pedHooks.findPlayerPed ? g_pedHooks.findPlayerPed() : nullptr;
-}
+CEntity* CWorld::FindPlayerPed() { return svc::Peds().PlayerPedEntity(); }
 
 void CWorld::Initialise() {
   g_shutDownHashOfSession = false;
@@ -292,13 +256,13 @@ void CWorld::AddExcludedModel(int32_t model) {
 }
 
 void CWorld::ShutDownForRestart() {
-  Call(g_cutsceneHooks.deleteCutsceneData);
-  Call(g_radarHooks.clearBlips);
-  Call(g_projectileHooks.removeAllProjectiles);
+  svc::Story().DeleteCutsceneData();
+  svc::Hud().ClearBlips();
+  svc::Weapons().RemoveAllProjectiles();
   CObject::DeleteTemporaryObjects();
   CObject::DeleteMissionObjects();
-  Call(g_populationHooks.clearPopulation);
-  Call(g_pathHooks.clearStimuli);
+  svc::AI().ClearPopulation();
+  svc::AI().ClearStimuli();
   // Dropped accessories go; those still worn leave with their peds.
   CAccessoryManager::RemoveDropped();
   // The world as the session left it, before the pools are emptied.
@@ -381,10 +345,9 @@ void CWorld::Process() {
   if ((frame & 63) == 0) PurgeAllStaleSafeReferences();
 
   bool frozen = false;
-  if (g_cutsceneHooks.isCutsceneRunning && g_cutsceneHooks.isCutsceneRunning()) {
+  if (svc::Story().CutsceneRunning()) {
     CEntity* list[32];
-    const int32_t n =
-        g_cutsceneHooks.getCutsceneEntities ? g_cutsceneHooks.getCutsceneEntities(list, 30) : 0;
+    const int32_t n = svc::Story().CutsceneEntities(list, 30);
     for (int32_t i = 0; i < n && i < 30; ++i) {
       CEntity* e = list[i];
       if (!e || !e->GetFlag(kEfPhysical) || !static_cast<CPhysical*>(e)->IsInSectors()) continue;
@@ -392,13 +355,11 @@ void CWorld::Process() {
       e->ProcessControl();
       SyncFrame(e);
     }
-    const int32_t m =
-        g_cutsceneHooks.getCutsceneObjects ? g_cutsceneHooks.getCutsceneObjects(list, 30) : 0;
+    const int32_t m = svc::Story().CutsceneObjects(list, 30);
     for (int32_t i = 0; i < m && i < 30; ++i) {
       CEntity* e = list[i];
       if (!e) continue;
-      if (g_cutsceneHooks.stepCutsceneObjectController)
-        g_cutsceneHooks.stepCutsceneObjectController(e, stepSeconds);
+      svc::Story().StepCutsceneObjectController(e, stepSeconds);
       e->UpdateAnim();
       e->ProcessControl();
       SyncFrame(e);
@@ -409,7 +370,7 @@ void CWorld::Process() {
   if (!frozen) {
     ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
       if (ped->GetFlag(kEfKeepLastPosition)) return;
-      if (g_pedHooks.storePedLastPosition) g_pedHooks.storePedLastPosition(ped);
+      svc::Peds().StorePedLastPosition(ped);
     });
 
     ms_processing = 1;
@@ -433,8 +394,8 @@ void CWorld::Process() {
     WalkMovingList([](const Visit& v) {
       CEntity* e = v.entity;
       if (!e->IsPed()) return;
-      if (!g_pedHooks.pedRides || !g_pedHooks.pedRides(e)) return;
-      if (g_pedHooks.updatePedFromRide) g_pedHooks.updatePedFromRide(e);
+      if (!svc::Peds().PedRides(e)) return;
+      svc::Peds().UpdatePedFromRide(e);
       if (v.Alive()) SyncFrame(e);
     });
     WalkMovingList([](const Visit& v) {
@@ -446,8 +407,8 @@ void CWorld::Process() {
 
   // Prop-anims near the camera run while the world is frozen too.
   CVector camera;
-  if (g_cameraHooks.getCameraPosition) g_cameraHooks.getCameraPosition(&camera);
-  Call(g_pedHooks.resetPlayerRailState);
+  svc::Camera().Position(camera);
+  svc::Peds().ResetPlayerRailState();
   {
     CRect rect(camera.x - 49.0f, camera.y + 49.0f, camera.x + 49.0f, camera.y - 49.0f);
     SectorRange range;
@@ -464,27 +425,25 @@ void CWorld::Process() {
   }
 
   if (frozen) {
-    Call(g_animationHooks.clearFrozenAnimFlags);
+    svc::Animation().ClearFrozenAnimFlags();
     return;
   }
 
   CDoorManager::Process();
-  Call(g_pathHooks.processPaths);
+  svc::AI().ProcessPaths();
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;
     v.entity->UpdateAnim();
     if (v.Alive()) v.entity->UpdateAnimPose();
   });
-  ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
-    if (g_pedHooks.pedPostCollision) g_pedHooks.pedPostCollision(ped);
-  });
+  ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) { svc::Peds().PedPostCollision(ped); });
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;
     v.entity->ProcessCollision(1);
     if (v.Alive()) SyncFrame(v.entity);
   });
-  Call(g_projectileHooks.processProjectiles);
-  Call(g_pedHooks.processPlayerSlot);
+  svc::Weapons().ProcessProjectiles();
+  svc::Peds().ProcessPlayerSlot();
   if ((frame & 7) == 1) RescueFallenPeds();
   if ((frame & 7) == 5) RescueFallenVehicles();
 }
@@ -492,15 +451,13 @@ void CWorld::Process() {
 void CWorld::RescueFallenPeds() {
   ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
     if (!(ped->GetPosition().z < -20.0f)) return;
-    if (g_pedHooks.isAmbientNonPlayerPed && g_pedHooks.isAmbientNonPlayerPed(ped)) {
+    if (svc::Peds().IsAmbientNonPlayerPed(ped)) {
       // Out of the world first: a deleted ped must leave no sector node.
       RemoveAndDelete(ped);
       return;
     }
     CVector node;
-    if (!g_pathHooks.findNearestPedNode ||
-        !g_pathHooks.findNearestPedNode(ped->GetPosition(), &node))
-      return;
+    if (!svc::AI().FindNearestPedNode(ped->GetPosition(), node)) return;
     ped->Teleport(node.x, node.y, node.z + 2.0f);
     if (ped->GetFlag(kEfPhysical)) static_cast<CPhysical*>(ped)->SetMoveSpeed(CVector());
   });
@@ -509,15 +466,12 @@ void CWorld::RescueFallenPeds() {
 void CWorld::RescueFallenVehicles() {
   ForEachInPool(CPools::GetVehiclePool(), [](CEntity* vehicle) {
     if (!(vehicle->GetPosition().z < -20.0f)) return;
-    const int32_t action =
-        g_vehicleHooks.fallenVehicleAction ? g_vehicleHooks.fallenVehicleAction(vehicle) : 0;
+    const int32_t action = svc::Vehicles().FallenVehicleAction(vehicle);
     if (action == 2) {
       RemoveAndDelete(vehicle);
     } else if (action == 1) {
       CVector node;
-      if (!g_pathHooks.findNearestRoadNode ||
-          !g_pathHooks.findNearestRoadNode(vehicle->GetPosition(), &node))
-        return;
+      if (!svc::AI().FindNearestRoadNode(vehicle->GetPosition(), node)) return;
       vehicle->Teleport(node.x, node.y, node.z + 3.0f);
       if (vehicle->GetFlag(kEfPhysical)) static_cast<CPhysical*>(vehicle)->SetMoveSpeed(CVector());
     }
@@ -695,18 +649,15 @@ void CWorld::ClearArea(const CVector& centre, float radius, bool allProjectiles)
     return d.x * d.x + d.y * d.y;
   };
   ForEachInPool(CPools::GetPedPool(), [&](CEntity* ped) {
-    if (planar2(ped) < r2 && g_pedHooks.isClearablePed && g_pedHooks.isClearablePed(ped))
-      RemoveAndDelete(ped);
+    if (planar2(ped) < r2 && svc::Peds().IsClearablePed(ped)) RemoveAndDelete(ped);
   });
   ForEachInPool(CPools::GetVehiclePool(), [&](CEntity* vehicle) {
-    if (planar2(vehicle) < r2 && g_vehicleHooks.isClearableVehicle &&
-        g_vehicleHooks.isClearableVehicle(vehicle))
+    if (planar2(vehicle) < r2 && svc::Vehicles().IsClearableVehicle(vehicle))
       RemoveAndDelete(vehicle);
   });
   CObject::DeleteTemporaryObjectsInRange(centre, radius);
-  if (g_projectileHooks.removeProjectilesInRange)
-    g_projectileHooks.removeProjectilesInRange(centre, radius);
-  if (allProjectiles) Call(g_projectileHooks.removeAllProjectiles);
+  svc::Weapons().RemoveProjectilesInRange(centre, radius);
+  if (allProjectiles) svc::Weapons().RemoveAllProjectiles();
 }
 
 bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
@@ -718,8 +669,7 @@ bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
     CBaseModelInfo* info = CModelInfo::GetModelInfoByName(name);
     if (!info || !info->colModel) continue;
     CEntity* owner = svc::World().ColModelEntity(info->colModel);
-    if (!owner || !g_queryHooks.testLineAgainstEntity) continue;
-    if (g_queryHooks.testLineAgainstEntity(from, to, owner)) return true;
+    if (owner && svc::World().LineHitsEntity(from, to, owner)) return true;
   }
   return false;
 }

@@ -10,7 +10,6 @@
 #include "app/core/user_input.h"
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
-#include "world/entities/rides.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/collision/col_model.h"
@@ -730,24 +729,4 @@ void InstallAreaTransitionHooks() {
   ModelAreaHooks modelAreas;
   modelAreas.currentArea = [] { return GetCurrentArea(); };
   SetModelAreaHooks(modelAreas);
-  // Prop-anims draw only in their own area and the fun carts only in the
-  // fairground: this registry tells them which area is current.
-  PropAnimAreaHooks areas;
-  areas.currentArea = [] { return GetCurrentArea(); };
-  // The player's push hands the door's trigger over unless a transition runs.
-  areas.takeDoor = [](CPropAnim* door) {
-    if (!door || AreaTransitionManager::IsTransitionInProgress()) return false;
-    AreaTransitionManager::SetTransitionDoor(door->trigger);
-    return true;
-  };
-  areas.doorLeadsOutside = [](const CPropAnim* door) {
-    if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
-    const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
-    if (behind == 0xFF) return false;
-    return svc::World().IsExteriorArea(behind);
-  };
-  SetPropAnimAreaHooks(areas);
-  RideAreaHooks rides;
-  rides.currentArea = [] { return GetCurrentArea(); };
-  SetRideAreaHooks(rides);
 }

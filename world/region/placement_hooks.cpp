@@ -36,11 +36,11 @@ CMatrix InstanceMatrix(const IplFileFormat::Instance& r) {
   return m;
 }
 
+}  // namespace
+
 int32_t TriggerPropModel(const Trigger* trigger) {
   return trigger && trigger->perimeter ? trigger->perimeter->placementModel : -1;
 }
-
-}  // namespace
 
 CEntity* CreatePlacedPropAnim(int32_t model, Trigger* trigger, const IplFileFormat::Instance& r) {
   uint32_t creation = 0;
@@ -115,10 +115,4 @@ void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t value,
   poi->facing = second[0] * kDegreesToRadians;
   poi->SetHeading(poi->facing);
   poi->ipl = static_cast<uint8_t>(ipl);
-}
-
-void InstallPlacementHooks() {
-  PropAnimPlacementHooks placement;
-  placement.triggerPropModel = TriggerPropModel;
-  SetPropAnimPlacementHooks(placement);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the placement-file loaders and the IPL store make of the world's
 // entity classes: placed and trigger prop-anims, rails and static points of
-// interest. The loaders call these directly; InstallPlacementHooks fills
-// what the IPL store and prop-anims ask through their tables.
+// interest. The loaders call these directly; the world provider answers what
+// prop-anims ask of placement.
 #include <cstdint>
 
 #include "app/core/name_hash.h"
@@ -23,5 +23,5 @@ void AddPlacedPoiList(int32_t ipl, HashID key, uint32_t value);
 void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t value,
                   const float (&position)[3], const float (&second)[3],
                   const uint32_t (&values)[14]);
-
-void InstallPlacementHooks();
+// The prop model a trigger's perimeter names; -1 for none.
+int32_t TriggerPropModel(const Trigger* trigger);

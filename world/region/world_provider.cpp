@@ -5,6 +5,7 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -13,6 +14,7 @@
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_store.h"
 #include "world/region/world_streaming.h"
+#include "world/region/placement_hooks.h"
 #include "world/streaming/streaming.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
@@ -116,4 +118,30 @@ void WorldProvider::MeasurePlacementFile(const char* name, const uint8_t* bytes,
   int32_t slot = CIplStoreI::FindIplSlot(name);
   if (slot < 0) slot = CIplStoreI::AddIplSlot(name);
   if (slot >= 0) CIplStoreI::MeasureIpl(slot, bytes, size);
+}
+
+// The rides and prop-anims ask of the area transitions: prop-anims draw only in their own area
+// and the fun carts only in the fairground.
+bool WorldProvider::TransitionArea(int32_t& area) {
+  area = GetCurrentArea();
+  return true;
+}
+
+// Prop-anims ask of placement and the area transitions:
+int32_t WorldProvider::TriggerPropModel(const Trigger* trigger) {
+  return ::TriggerPropModel(trigger);
+}
+
+// The player's push hands the door's trigger over unless a transition runs.
+bool WorldProvider::TakeDoor(CPropAnim* door) {
+  if (!door || AreaTransitionManager::IsTransitionInProgress()) return false;
+  AreaTransitionManager::SetTransitionDoor(door->trigger);
+  return true;
+}
+
+bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
+  if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
+  const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
+  if (behind == 0xFF) return false;
+  return svc::World().IsExteriorArea(behind);
 }

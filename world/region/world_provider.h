@@ -29,4 +29,11 @@ class WorldProvider : public WorldService {
   void DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) override;
   void UpdateWorldStreaming() override;
   void MeasurePlacementFile(const char* name, const uint8_t* bytes, uint32_t size) override;
+
+  // The rides and prop-anims ask of the area transitions:
+  bool TransitionArea(int32_t& area) override;
+  // Prop-anims ask of placement and the area transitions:
+  int32_t TriggerPropModel(const Trigger* trigger) override;
+  bool TakeDoor(CPropAnim* door) override;
+  bool DoorLeadsOutside(const CPropAnim* door) override;
 };

@@ -27,12 +27,41 @@ bool g_winter = false;
 CVector g_camera;
 int g_attached = 0, g_removed = 0;
 
+// The peds' containers and sockets, the attachments, the season and the
+// camera, as the test sets them.
+struct AccessoryPeds : PedService {
+  CPedAccessoryContainer* AccessoryContainer(CEntity* ped) override {
+    auto it = g_boxes.find(ped);
+    return it == g_boxes.end() ? nullptr : it->second;
+  }
+  int32_t FindPedSocket(CEntity*, HashID) override { return 3; }
+};
+struct AccessoryAnimation : AnimationService {
+  uint32_t AttachAccessory(CAccessory*, AM_RenObj*, int32_t, HashID) override {
+    return ++g_attached;
+  }
+  void RemoveAttachment(uint32_t) override { ++g_removed; }
+};
+struct AccessorySeason : GameplayService {
+  bool IsWinterOutdoors() override { return g_winter; }
+};
+struct AccessoryCamera : CameraService {
+  bool Position(CVector& out) override {
+    out = g_camera;
+    return true;
+  }
+};
+
 class AccessoriesTest : public WorldTest {
  protected:
-  ScopedHooks<AccessoryPedHooks> pedHooks_;
-  ScopedHooks<AccessoryAnimationHooks> animationHooks_;
-  ScopedHooks<AccessoryGameplayHooks> gameplayHooks_;
-  ScopedHooks<AccessoryCameraHooks> cameraHooks_;
+  AccessoryPeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  AccessoryAnimation animation_;
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  AccessorySeason season_;
+  ScopedService<GameplayService> seasonGuard_{&season_};
+  AccessoryCamera camera_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
   void SetUp() override {
     WorldTest::SetUp();
     CAccessoryManager::ResetState();
@@ -42,28 +71,6 @@ class AccessoriesTest : public WorldTest {
     g_attached = g_removed = 0;
     savedClockMs_ = CFrameTimer::m_gameTimeMs;
     SetNow(0.0f);
-    AccessoryPedHooks peds;
-    peds.getContainer = [](CEntity* ped) -> CPedAccessoryContainer* {
-      auto it = g_boxes.find(ped);
-      return it == g_boxes.end() ? nullptr : it->second;
-    };
-    peds.findPedSocket = [](CEntity*, HashID) { return 3; };
-    SetAccessoryPedHooks(peds);
-    AccessoryAnimationHooks animation;
-    animation.attach = [](CAccessory*, AM_RenObj*, int32_t, HashID) -> uint32_t {
-      return ++g_attached;
-    };
-    animation.removeAttachment = [](uint32_t) { ++g_removed; };
-    SetAccessoryAnimationHooks(animation);
-    AccessoryGameplayHooks gameplay;
-    gameplay.isWinter = [] { return g_winter; };
-    SetAccessoryGameplayHooks(gameplay);
-    AccessoryCameraHooks camera;
-    camera.getCameraPosition = [](CVector* out) {
-      *out = g_camera;
-      return true;
-    };
-    SetAccessoryCameraHooks(camera);
     CModelInfo::AddSimpleModel(kPedModel, "Kid");
     CModelInfo::AddSimpleModel(kHatModel, "Hat");
     // The hat is in memory: streaming holds its record as loaded.

@@ -22,7 +22,6 @@ class AnimatedEntityTest : public WorldTest {
     WorldTest::SetUp();
     ResetAnimationState();
     AM_Manager::Initialise();
-    InstallInstanceHooks();
     info_ = CModelInfo::AddPAnimModel(kSwing, "swing");
     ASSERT_NE(info_, nullptr);
     model_ = LoadTestModel("models\\wprops\\swing", {"Seat"});

@@ -29,14 +29,49 @@ std::map<const CPropAnim*, int> g_steps;
 ActionNodeBank g_parametric;
 int g_controllerToken = 0;  // stands for a controller the test never reads
 
+// The peds around the doors and the minigames' completion message.
+struct DoorPeds : PedService {
+  bool IsPlayerPed(const CEntity* p) override { return p == g_player; }
+  CEntity* PlayerAsDoorUser() override { return g_player; }
+  void SetDoorLink(CEntity* p, CEntity* d, bool c) override { g_links[p] = {d, c}; }
+  void SetDoorContactAmount(CEntity* p, float a) override { g_contact[p] = a; }
+};
+struct DoorMinigames : MinigameService {
+  bool ShowingCompletionMessage() override { return g_completion; }
+};
+
+// The doors' controllers, and their usage quads once a test gives them.
+struct DoorControllers : ActionTreeService {
+  bool usageQuads = false;
+  ActionController* CreatePropController(CPropAnim*) override {
+    return reinterpret_cast<ActionController*>(&g_controllerToken);
+  }
+  void DestroyPropController(CPropAnim*, ActionController*) override {}
+  ActionNode* BankAtPath(const char* path) override {
+    return std::string(path) == kDoorOpenParametricPath ? &g_parametric : nullptr;
+  }
+  void PlayPropNode(CPropAnim* p, ActionNode* n) override { g_played.push_back({p, n}); }
+  void StepPropController(CPropAnim* p, float) override { ++g_steps[p]; }
+  bool PropUsageQuad(const CPropAnim*, int32_t index, CVector* c) override {
+    if (!usageQuads || index > 1) return false;
+    c[0] = CVector(0, 0, 0);
+    c[1] = CVector(2, 0, 0);
+    c[2] = CVector(2, 1, 0);
+    c[3] = CVector(0, 1, 0);
+    return true;
+  }
+};
+
 class DoorManagerTest : public WorldTest {
  protected:
   // The doors are real prop-anims; their controller and the peds around them
   // are the test's.
-  ScopedEmptyPropAnimHooks propHooks_;
-  ScopedHooks<DoorPedHooks> doorPeds_;
-  ScopedHooks<DoorMinigameHooks> doorMinigames_;
-  ScopedHooks<DoorVehicleHooks> doorVehicles_{DoorVehicleHooks{}};
+  DoorControllers controllers_;
+  ScopedService<ActionTreeService> controllersGuard_{&controllers_};
+  DoorPeds doorPeds_;
+  ScopedService<PedService> pedsGuard_{&doorPeds_};
+  DoorMinigames minigames_;
+  ScopedService<MinigameService> minigamesGuard_{&minigames_};
 
   void SetUp() override {
     WorldTest::SetUp();
@@ -48,26 +83,6 @@ class DoorManagerTest : public WorldTest {
     g_steps.clear();
     g_player = nullptr;
     g_completion = false;
-    PropAnimControllerHooks controller;
-    controller.createController = [](CPropAnim*) {
-      return reinterpret_cast<ActionController*>(&g_controllerToken);
-    };
-    controller.destroyController = [](CPropAnim*, ActionController*) {};
-    controller.bankAtPath = [](const char* path) -> ActionNode* {
-      return std::string(path) == kDoorOpenParametricPath ? &g_parametric : nullptr;
-    };
-    controller.playNode = [](CPropAnim* p, ActionNode* n) { g_played.push_back({p, n}); };
-    controller.stepController = [](CPropAnim* p, float) { ++g_steps[p]; };
-    SetPropAnimControllerHooks(controller);
-    DoorPedHooks hooks;
-    hooks.isPlayer = [](const CEntity* p) { return p == g_player; };
-    hooks.findPlayer = [] { return g_player; };
-    hooks.setDoorLink = [](CEntity* p, CEntity* d, bool c) { g_links[p] = {d, c}; };
-    hooks.setDoorContactAmount = [](CEntity* p, float a) { g_contact[p] = a; };
-    SetDoorPedHooks(hooks);
-    DoorMinigameHooks minigames;
-    minigames.completionMessageShown = [] { return g_completion; };
-    SetDoorMinigameHooks(minigames);
     // A door one unit wide, hinged at its origin, facing +y.
     AddModel(600, CVector(0, -0.1f, 0), CVector(1, 0.1f, 2));
   }
@@ -277,16 +292,7 @@ TEST_F(DoorManagerTest, CollisionSwitchesStoreAndRestore) {
 TEST_F(DoorManagerTest, UsagePointsAreCachedAndTheOldestIsReplaced) {
   CPropAnim* prop = Door(CVector(10, 20, 0));
   EXPECT_EQ(CDoorManager::GetUsagePoint(prop, 0, 5), nullptr);  // no prop data: none
-  PropAnimDataHooks data;
-  data.usageQuad = [](const CPropAnim*, int32_t index, CVector c[4]) {
-    if (index > 1) return false;
-    c[0] = CVector(0, 0, 0);
-    c[1] = CVector(2, 0, 0);
-    c[2] = CVector(2, 1, 0);
-    c[3] = CVector(0, 1, 0);
-    return true;
-  };
-  SetPropAnimDataHooks(data);
+  controllers_.usageQuads = true;
   const DoorUsagePoint* u = CDoorManager::GetUsagePoint(prop, 0, 5);
   ASSERT_NE(u, nullptr);
   EXPECT_FLOAT_EQ(u->centreX, 11.0f);

@@ -32,17 +32,43 @@ struct EventAudio : AudioService {
   void PlaySoundAt(const char* name, const CVector&) override { g_events.push_back(name); }
 };
 
+// The player among the door users.
+struct DoorPeds : PedService {
+  bool IsPlayerPed(const CEntity* p) override { return p == g_player; }
+  CEntity* PlayerAsDoorUser() override { return g_player; }
+};
+
+// The door model, its controller's banks and plays, and its script events.
+struct DoorButes : ActionTreeService {
+  bool PropModelIsDoor(int32_t model, bool& door) override {
+    door = model == kDoorModel;
+    return true;
+  }
+  ActionNode* BankAtPath(const char* path) override {
+    auto it = g_banks.find(path);
+    return it == g_banks.end() ? nullptr : it->second;
+  }
+  bool PropIsPlaying(const CPropAnim*, const char* name) override { return g_playing == name; }
+  void PlayPropNode(CPropAnim* p, ActionNode* n) override { g_played.push_back({p, n}); }
+};
+struct DoorScripts : ScriptService {
+  void RaiseDoorEvent(CPropAnim*, bool opened) override {
+    g_events.push_back(opened ? "opened" : "closed");
+  }
+};
+
 class DoorTest : public WorldTest {
  protected:
   // The prop's model data, controller, script events, sounds and the peds
   // are the test's.
-  ScopedHooks<PropAnimDataHooks> propData_;
-  ScopedHooks<PropAnimControllerHooks> propController_;
-  ScopedHooks<PropAnimScriptHooks> propScript_{PropAnimScriptHooks{}};
+  DoorButes butes_;
+  ScopedService<ActionTreeService> butesGuard_{&butes_};
+  DoorScripts scripts_;
+  ScopedService<ScriptService> scriptsGuard_{&scripts_};
   EventAudio audio_;
   ScopedService<AudioService> audioGuard_{&audio_};
-  ScopedHooks<DoorVehicleHooks> doorVehicles_{DoorVehicleHooks{}};
-  ScopedHooks<DoorPedHooks> doorPeds_;
+  DoorPeds doorPeds_;
+  ScopedService<PedService> pedsGuard_{&doorPeds_};
   ActionNodeBank opening, openedNow, closing, closedNow, parametric;
 
   void SetUp() override {
@@ -59,26 +85,6 @@ class DoorTest : public WorldTest {
     g_played.clear();
     g_events.clear();
     g_player = nullptr;
-    PropAnimDataHooks data = GetPropAnimDataHooks();
-    data.isDoor = [](int32_t model) { return model == kDoorModel; };
-    SetPropAnimDataHooks(data);
-    PropAnimControllerHooks h = GetPropAnimControllerHooks();
-    h.bankAtPath = [](const char* path) -> ActionNode* {
-      auto it = g_banks.find(path);
-      return it == g_banks.end() ? nullptr : it->second;
-    };
-    h.isPlaying = [](const CPropAnim*, const char* name) { return g_playing == name; };
-    h.playNode = [](CPropAnim* p, ActionNode* n) { g_played.push_back({p, n}); };
-    SetPropAnimControllerHooks(h);
-    PropAnimScriptHooks script;
-    script.raiseDoorEvent = [](CPropAnim*, bool opened) {
-      g_events.push_back(opened ? "opened" : "closed");
-    };
-    SetPropAnimScriptHooks(script);
-    DoorPedHooks m;
-    m.isPlayer = [](const CEntity* p) { return p == g_player; };
-    m.findPlayer = [] { return g_player; };
-    SetDoorPedHooks(m);
     AddModel(kDoorModel, CVector(0, -0.1f, 0), CVector(1, 0.1f, 2));
   }
   void TearDown() override {
@@ -293,12 +299,13 @@ TEST_F(DoorTest, RidesAreNearWithinOneHundredTwentyUnits) {
   made_.push_back(wheel);
   wheel->SetPositionXYZ(119.0f, 0, 0);
   EXPECT_EQ(CRides::GetRide(kRideFerris), wheel);
-  RideCameraHooks h;
-  h.getCameraPosition = [](float* x, float* y, float* z) {
-    *x = *y = *z = 0.0f;
-    return true;
-  };
-  ScopedHooks<RideCameraHooks> rideHooks{h};
+  struct OriginCamera : CameraService {
+    bool Position(CVector& out) override {
+      out = CVector(0.0f, 0.0f, 0.0f);
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> cameraGuard{&camera};
   CRides::UpdateNearCamera();
   EXPECT_TRUE(CRides::IsNearCamera(kRideFerris));
   wheel->SetPositionXYZ(121.0f, 0, 0);
@@ -323,9 +330,10 @@ class TestVehicle : public CPhysical {
 
 TEST_F(DoorTest, ClosingClearsEmptyCarsFromTheDoorway) {
   AddSphereModel(640, 1.0f);
-  DoorVehicleHooks d;
-  d.hasDriver = [](const CEntity* v) { return static_cast<const TestVehicle*>(v)->driver; };
-  SetDoorVehicleHooks(d);
+  struct DrivenVehicles : VehicleService {
+    bool HasDriver(const CEntity* v) override { return static_cast<const TestVehicle*>(v)->driver; }
+  } vehicles;
+  ScopedService<VehicleService> vehiclesGuard{&vehicles};
   auto place = [](float x, float y, bool driver) {
     auto* v = new TestVehicle;
     v->SetModelIndexNoCreate(640);

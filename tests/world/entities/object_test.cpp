@@ -48,6 +48,9 @@ struct FakeAI : AIService {
     g_seen.stimulusSource = source;
   }
 };
+struct FakePeds : PedService {
+  CEntity* PlayerPedEntity() override { return g_player; }
+};
 struct FakeScript : ScriptService {
   void RaiseObjectBrokenEvent(CEntity*) override { ++g_seen.brokenEvents; }
 };
@@ -76,13 +79,14 @@ class ObjectTest : public WorldTest {
   FakeAI ai_;
   FakeScript script_;
   FakeAudio audio_;
+  FakePeds peds_;
   // Everything else objects ask gets the neutral answers.
   ScopedService<WeaponService> weapons_;
   ScopedService<EffectService> effects_;
   ScopedService<AudioService> audioGuard_{&audio_};
   ScopedService<GameplayService> gameplayGuard_{&gameplay_};
   ScopedService<AIService> aiGuard_{&ai_};
-  ScopedService<PedService> peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
   ScopedService<CameraService> camera_;
   ScopedService<ScriptService> scriptGuard_{&script_};
   ScopedService<HudService> hud_;
@@ -122,9 +126,6 @@ class ObjectTest : public WorldTest {
 
     g_seen = Seen{};
     g_player = nullptr;
-    WorldPedHooks world;
-    world.findPlayerPed = [] { return g_player; };
-    SetWorldPedHooks(world);
     CFrameTimer::m_gameTimeMs = 10000;
   }
   void TearDown() override {

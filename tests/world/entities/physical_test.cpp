@@ -20,6 +20,14 @@ class PhysicalTest : public WorldTest {
   }
 };
 
+// Ground under every probe.
+struct GroundedWorld : TestColWorld {
+  bool ProbeGround(const CVector&, float, bool& hit) override {
+    hit = true;
+    return true;
+  }
+};
+
 struct AirCase {
   float resistance;
   float moveSqr;
@@ -108,18 +116,16 @@ TEST_F(PhysicalTest, GravityFreezesOverMissingGround) {
   o->moveSpeed = CVector(1.0f, 0.0f, 0.0f);
   o->ApplyGravity();
   EXPECT_EQ(o->moveSpeed.MagnitudeSqr(), 0.0f);
-  WorldQueryHooks hooks;
-  hooks.testVerticalLine = [](const CVector&, float) { return true; };
-  SetWorldQueryHooks(hooks);
+  GroundedWorld grounded;
+  ScopedService<WorldService> world{&grounded};
   CFrameTimer::m_timeStep = 2.0f;
   o->ApplyGravity();
   EXPECT_FLOAT_EQ(o->moveSpeed.z, -0.016f);
 }
 
 TEST_F(PhysicalTest, MoveIntegratesWithHalfGravity) {
-  WorldQueryHooks hooks;
-  hooks.testVerticalLine = [](const CVector&, float) { return true; };
-  SetWorldQueryHooks(hooks);
+  GroundedWorld grounded;
+  ScopedService<WorldService> world{&grounded};
   CObject* o = MakeObject(20, CVector());
   o->physFlagsA = kPhysAGravity;
   o->moveSpeed = CVector(1.0f, 2.0f, 0.0f);

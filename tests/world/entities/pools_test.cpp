@@ -8,7 +8,10 @@
 
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/building.h"
 #include "world/entities/ptr_node.h"
 #include "tests/support/log_lines.h"
@@ -310,6 +313,12 @@ bool g_deleteKeepsSlot = false;
 bool g_takeCompanion = false;
 void RecordFade() { g_events.push_back("fade"); }
 void RecordScripts() { g_events.push_back("scripts"); }
+struct FadingShell : ShellService {
+  void DrawFadeOverlay() override { RecordFade(); }
+};
+struct ShuttingScripts : ScriptService {
+  void ShutdownScripts() override { RecordScripts(); }
+};
 
 // The entity pool holding `p` ("kind:slot"), or null.
 CPool* PoolHolding(const void* p, std::string* where) {
@@ -382,8 +391,10 @@ class MakeEmptyTest : public PoolsTest {
     g_takeCompanion = false;
     PoolsTest::TearDown();
   }
-  ScopedHooks<PoolsLoadingScreenHooks> loadingHooks_{PoolsLoadingScreenHooks{&RecordFade}};
-  ScopedHooks<PoolsScriptHooks> scriptHooks_{PoolsScriptHooks{&RecordScripts}};
+  FadingShell shell_;
+  ScopedService<ShellService> shellGuard_{&shell_};
+  ShuttingScripts scripts_;
+  ScopedService<ScriptService> scriptsGuard_{&scripts_};
   static void ExpectEntityPoolsEmpty() {
     for (int32_t kind = 0; kind < kPoolKindCount; ++kind)
       EXPECT_EQ(CPools::GetPoolOfKind(kind)->GetNoOfUsedSpaces(), 0) << kind;
@@ -403,8 +414,8 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
 }
 
 TEST_F(MakeEmptyTest, UnsetHooksStillReleaseEverySlot) {
-  SetPoolsLoadingScreenHooks({});
-  SetPoolsScriptHooks({});
+  ScopedService<ShellService> noShell;
+  ScopedService<ScriptService> noScripts;
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
 }

@@ -63,11 +63,98 @@ CEntity* Lookup(const std::map<const CPed*, CEntity*>& m, const CPed* ped) {
   return it == m.end() ? nullptr : it->second;
 }
 
+// The peds the props ask about, read from the scene.
+struct ScenePeds : PedService {
+  CEntity* PlayerPedEntity() override { return g.player; }
+  void StopPedUsers(CPropAnim*, bool onlyMine) override { g.stopPedUsers.push_back(onlyMine); }
+  void PedTakesProp(CEntity* ped, CPropAnim* prop) override { g.takes.push_back({ped, prop}); }
+  CEntity* PedUsedProp(const CPed* p) override { return Lookup(g.used, p); }
+  CEntity* PedGrabbedEntity(const CPed* p) override { return Lookup(g.grabbed, p); }
+  CEntity* PedTargetEntity(const CPed* p) override { return Lookup(g.target, p); }
+  CEntity* PedVehicle(const CPed* p) override { return Lookup(g.vehicle, p); }
+};
+
+// The props' data records, controllers and action-tree store; `trees` off
+// leaves the trees to streaming and the reference table.
+struct SceneButes : ActionTreeService {
+  bool trees = true;
+  bool PropAttributesOf(const CPropAnim*, PropAttributes& out, bool& found) override {
+    out = g.attributes;
+    found = g.hasAttributes;
+    return true;
+  }
+  bool PropModelIsDoor(int32_t, bool& door) override { return door = g.isDoor, true; }
+  bool PropModelIsProxy(int32_t, bool& proxy) override { return proxy = g.proxy, true; }
+  bool PropModelDamageable(int32_t, bool& damageable) override { return damageable = false, true; }
+  bool PropDefinitionFlag(int32_t, bool& flag) override { return flag = g.definitionFlag, true; }
+  ActionNode* BankAtPath(const char* path) override {
+    auto it = g.banks.find(path);
+    return it == g.banks.end() ? nullptr : it->second;
+  }
+  ActionNode* ChoosePropChild(CPropAnim*, ActionNode* bank) override { return bank; }
+  void PlayPropNode(CPropAnim*, ActionNode* n) override { g.played.push_back(n); }
+  bool PropIsPlaying(const CPropAnim*, const char* name) override { return g.playing == name; }
+  ActionNode* PropCurrentNode(const CPropAnim*) override { return g.current; }
+  bool PropTaggedTrackValue(const CPropAnim*, float& out) override {
+    out = g.taggedValue;
+    return g.taggedValue != -1.0f;
+  }
+  void SetPropFirstTrackValue(CPropAnim*, float v) override { g.trackValues.push_back(v); }
+  bool ReleasePropTreeReference(int32_t, bool& last) override {
+    if (!trees) return false;
+    last = g.lastReference;
+    return true;
+  }
+  bool PropTreeLoaded(int32_t, bool& loaded) override {
+    if (!trees) return false;
+    loaded = true;
+    return true;
+  }
+};
+
+// The screen effects.
+struct SceneScreens : RenderService {
+  bool ScreenEffectsActive() override { return g.screensActive; }
+  bool ScreenStart(const CPropAnim*, PropScreenStart& out) override {
+    out = g.screenStart;
+    return g.hasScreenStart;
+  }
+  void StoreTag(const CPropAnim*, const PropStoredTag& tag) override { g.tags.push_back(tag); }
+  void UpdateDormTVScreen(CPropAnim*) override { ++g.dormScreens; }
+};
+
+// The weapon models a prop names.
+struct SceneWeapons : WeaponService {
+  bool RequestPropWeaponModels(HashID w) override {
+    g.requested.push_back(w);
+    return g.weaponsLoaded;
+  }
+  void RegisterPropWeapon(CPropAnim*, HashID w) override { g.registered.push_back(w); }
+  void ReleasePropWeaponModels(HashID w) override { g.released.push_back(w); }
+};
+
+// The current and second areas.
+struct SceneAreas : TestColWorld {
+  bool TransitionArea(int32_t& area) override {
+    area = g.currentArea;
+    return true;
+  }
+  int32_t SecondArea() override { return g.secondArea; }
+};
+
 class PropSceneTest : public WorldTest {
  protected:
   static constexpr int32_t kProp = 61;
-  ScopedEmptyPropAnimHooks propHooks_;
-  ScopedHooks<DoorPedHooks> doorPeds_;
+  ScenePeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  SceneButes butes_;
+  ScopedService<ActionTreeService> butesGuard_{&butes_};
+  SceneScreens screens_;
+  ScopedService<RenderService> screensGuard_{&screens_};
+  SceneWeapons weapons_;
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  SceneAreas areas_;
+  ScopedService<WorldService> areasGuard_{&areas_};
 
   void SetUp() override {
     WorldTest::SetUp();
@@ -76,67 +163,6 @@ class PropSceneTest : public WorldTest {
     PropAnimDoors::ResetState();
     g = SceneWorld{};
     savedIndices_ = {MI_AnimSave, MI_anipillo, MI_funCart, MI_pxDormTV};
-    PropAnimDataHooks data;
-    data.attributes = [](const CPropAnim*, PropAttributes* out) {
-      *out = g.attributes;
-      return g.hasAttributes;
-    };
-    data.isDoor = [](int32_t) { return g.isDoor; };
-    data.isProxy = [](int32_t) { return g.proxy; };
-    data.isDamageable = [](int32_t) { return false; };
-    data.definitionFlag = [](int32_t) { return g.definitionFlag; };
-    SetPropAnimDataHooks(data);
-    PropAnimControllerHooks controller;
-    controller.bankAtPath = [](const char* path) -> ActionNode* {
-      auto it = g.banks.find(path);
-      return it == g.banks.end() ? nullptr : it->second;
-    };
-    controller.chooseChild = [](CPropAnim*, ActionNode* bank) { return bank; };
-    controller.playNode = [](CPropAnim*, ActionNode* n) { g.played.push_back(n); };
-    controller.isPlaying = [](const CPropAnim*, const char* name) { return g.playing == name; };
-    controller.currentNode = [](const CPropAnim*) { return g.current; };
-    controller.taggedTrackValue = [](const CPropAnim*, float* out) {
-      *out = g.taggedValue;
-      return g.taggedValue != -1.0f;
-    };
-    controller.setFirstTrackValue = [](CPropAnim*, float v) { g.trackValues.push_back(v); };
-    SetPropAnimControllerHooks(controller);
-    PropAnimScreenHooks screen;
-    screen.screenEffectsActive = [] { return g.screensActive; };
-    screen.screenStart = [](const CPropAnim*, PropScreenStart* out) {
-      *out = g.screenStart;
-      return g.hasScreenStart;
-    };
-    screen.storeTag = [](const CPropAnim*, const PropStoredTag& tag) { g.tags.push_back(tag); };
-    screen.updateDormTVScreen = [](CPropAnim*) { ++g.dormScreens; };
-    SetPropAnimScreenHooks(screen);
-    PropAnimTreeHooks tree;
-    tree.releaseTreeReference = [](int32_t) { return g.lastReference; };
-    tree.isTreeLoaded = [](int32_t) { return true; };
-    SetPropAnimTreeHooks(tree);
-    PropAnimPedHooks ped;
-    ped.stopPedUsers = [](CPropAnim*, bool onlyMine) { g.stopPedUsers.push_back(onlyMine); };
-    ped.pedTakesProp = [](CEntity* ped, CPropAnim* prop) { g.takes.push_back({ped, prop}); };
-    ped.pedUsedProp = [](const CPed* p) { return Lookup(g.used, p); };
-    ped.pedGrabbedEntity = [](const CPed* p) { return Lookup(g.grabbed, p); };
-    ped.pedTargetEntity = [](const CPed* p) { return Lookup(g.target, p); };
-    ped.pedVehicle = [](const CPed* p) { return Lookup(g.vehicle, p); };
-    SetPropAnimPedHooks(ped);
-    PropAnimWeaponHooks weapon;
-    weapon.requestWeaponModels = [](HashID w) {
-      g.requested.push_back(w);
-      return g.weaponsLoaded;
-    };
-    weapon.registerWeapon = [](CPropAnim*, HashID w) { g.registered.push_back(w); };
-    weapon.releaseWeaponModels = [](HashID w) { g.released.push_back(w); };
-    SetPropAnimWeaponHooks(weapon);
-    PropAnimAreaHooks area;
-    area.currentArea = [] { return g.currentArea; };
-    area.secondaryVisibleArea = [] { return g.secondArea; };
-    SetPropAnimAreaHooks(area);
-    WorldPedHooks w;
-    w.findPlayerPed = [] { return g.player; };
-    SetWorldPedHooks(w);
   }
   void TearDown() override {
     for (CPropAnim* p : made_) delete p;
@@ -482,9 +508,10 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     }
   } sockets;
   ScopedService<AnimationService> animation{&sockets};
-  DoorPedHooks peds;
-  peds.findPlayer = [] { return g.player; };
-  ScopedHooks<DoorPedHooks> doorPedHooks{peds};
+  struct DoorScenePeds : ScenePeds {
+    CEntity* PlayerAsDoorUser() override { return g.player; }
+  } doorPeds;
+  ScopedService<PedService> doorPedsGuard{&doorPeds};
   g.isDoor = true;
 
   auto* door = new CPropAnim(kDoor, nullptr);
@@ -507,7 +534,7 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
 }
 
 TEST_F(PropSceneTest, WithoutTreeHooksTreesComeFromStreamingAndTheReferenceTable) {
-  SetPropAnimTreeHooks({});
+  butes_.trees = false;
   ActTreeRefPoolCreate();
   const int32_t tree = ActTreeRefPoolAdd("PropSceneTree");
   ASSERT_GE(tree, 0);

@@ -26,42 +26,57 @@ struct PropWorld {
 };
 PropWorld g_prop;
 
+// The prop's data records, animated model, scripts, effects and placement,
+// read from g_prop.
+struct PropButes : ActionTreeService {
+  bool PropDamageStagesOf(int32_t, PropDamageStages& out, bool& found) override {
+    out = g_prop.stages;
+    found = true;
+    return true;
+  }
+  bool PropAttributesOf(const CPropAnim*, PropAttributes& out, bool& found) override {
+    out = g_prop.attributes;
+    found = g_prop.hasAttributes;
+    return true;
+  }
+};
+struct PropAnimation : AnimationService {
+  bool PropModelHasTrack(const CPropAnim*) override { return true; }
+};
+struct PropScripts : ScriptService {
+  void RaisePropDestroyedEvent(CPropAnim*) override { ++g_prop.destroyedEvents; }
+  void RaisePropScriptEvent(CPropAnim*, int32_t index) override {
+    g_prop.scriptEvents.push_back(index);
+  }
+};
+struct PropEffects : EffectService {
+  bool SpawnPropStageEffects(CPropAnim*, int32_t, const CVector&, int32_t& result) override {
+    result = ++g_prop.stageEffects;
+    return true;
+  }
+};
+struct PropPlacement : TestColWorld {
+  int32_t TriggerPropModel(const Trigger*) override { return g_prop.triggerModel; }
+};
+
 class PropAnimTest : public WorldTest {
  protected:
-  ScopedEmptyPropAnimHooks propHooks_;
+  PropButes butes_;
+  ScopedService<ActionTreeService> butesGuard_{&butes_};
+  PropAnimation animation_;
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  PropScripts scripts_;
+  ScopedService<ScriptService> scriptsGuard_{&scripts_};
+  PropEffects effects_;
+  ScopedService<EffectService> effectsGuard_{&effects_};
+  PropPlacement placement_;
+  ScopedService<WorldService> placementGuard_{&placement_};
   static constexpr int32_t kProp = 60;
 
   void SetUp() override {
     WorldTest::SetUp();
     AddSphereModel(kProp, 0.5f);
     g_prop = PropWorld{};
-    PropAnimDataHooks data;
-    data.damageStages = [](int32_t, PropDamageStages* out) {
-      *out = g_prop.stages;
-      return true;
-    };
-    data.attributes = [](const CPropAnim*, PropAttributes* out) {
-      *out = g_prop.attributes;
-      return g_prop.hasAttributes;
-    };
-    SetPropAnimDataHooks(data);
-    PropAnimAnimationHooks animation;
-    animation.modelHasTrack = [](const CPropAnim*) { return true; };
-    SetPropAnimAnimationHooks(animation);
-    PropAnimScriptHooks script;
-    script.raiseDestroyedEvent = [](CPropAnim*) { ++g_prop.destroyedEvents; };
-    script.raiseScriptEvent = [](CPropAnim*, int32_t index) {
-      g_prop.scriptEvents.push_back(index);
-    };
-    SetPropAnimScriptHooks(script);
-    PropAnimEffectHooks effect;
-    effect.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) {
-      return ++g_prop.stageEffects;
-    };
-    SetPropAnimEffectHooks(effect);
-    PropAnimPlacementHooks placement;
-    placement.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
-    SetPropAnimPlacementHooks(placement);
   }
   static void Stages(int32_t count, uint16_t hitPoints) {
     for (int32_t s = 1; s <= count; ++s) {
@@ -179,11 +194,12 @@ TEST_F(PropAnimTest, GetHealthOfThreeTenPointStagesAfterFifteenDamageIsHalf) {
 }
 
 TEST_F(PropAnimTest, WithoutHooksTheStagesComeFromTheModelRecord) {
-  SetPropAnimDataHooks({});
-  SetPropAnimAnimationHooks({});
-  SetPropAnimScriptHooks({});
-  SetPropAnimEffectHooks({});
-  SetPropAnimPlacementHooks({});
+  ScopedService<ActionTreeService> noButes;
+  ScopedService<AnimationService> noAnimation;
+  ScopedService<ScriptService> noScripts;
+  ScopedService<EffectService> noEffects;
+  TestColWorld noPlacement;
+  ScopedService<WorldService> noPlacementGuard{&noPlacement};
   CPAnimModelInfo* info = CModelInfo::AddPAnimModel(61, "pxCrate");
   ASSERT_NE(info, nullptr);
   static PropExtraButes extra;

@@ -112,11 +112,11 @@ CEntity* g_lockerPlayer = nullptr;
 
 TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
   // No data-record hooks: the class comes from the model's Butes.
-  ScopedHooks<PropAnimDataHooks> noData{PropAnimDataHooks{}};
-  ScopedHooks<DoorPedHooks> doorPeds;
-  DoorPedHooks m;
-  m.findPlayer = [] { return g_lockerPlayer; };
-  SetDoorPedHooks(m);
+  ScopedService<ActionTreeService> noData;
+  struct LockerPeds : PedService {
+    CEntity* PlayerAsDoorUser() override { return g_lockerPlayer; }
+  } peds;
+  ScopedService<PedService> pedsGuard{&peds};
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
   PropModelAnimationHooks sockets;
@@ -152,7 +152,6 @@ TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
 }
 
 TEST_F(PropModelWiringTest, APropModelWithoutCollisionSharesTheEmptyModelBeforeItIsPlaced) {
-  ScopedHooks<PropAnimPlacementHooks> placement{PropAnimPlacementHooks{}};
   CColModel::InitialiseBuiltInModels();
   info_->SetColModel(nullptr, false);
   Trigger trigger(0);

@@ -8,6 +8,8 @@
 
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/sectors.h"
 
@@ -30,44 +32,53 @@ class RecordingObject : public CObject {
   void (*onControl)(RecordingObject* self) = nullptr;
 };
 
-// The world's calls to owners that are not built, heard through their hooks.
-void InstallRecordingOwnerHooks() {
-  WorldPedHooks peds = GetWorldPedHooks();
-  peds.resetPlayerRailState = [] { plat::RecordCall("resetPlayerRailState"); };
-  peds.processPlayerSlot = [] { plat::RecordCall("processPlayerSlot"); };
-  SetWorldPedHooks(peds);
-  WorldPathHooks paths = GetWorldPathHooks();
-  paths.processPaths = [] { plat::RecordCall("processPaths"); };
-  paths.clearStimuli = [] { plat::RecordCall("clearStimuli"); };
-  SetWorldPathHooks(paths);
-  WorldProjectileHooks projectiles = GetWorldProjectileHooks();
-  projectiles.processProjectiles = [] { plat::RecordCall("processProjectiles"); };
-  projectiles.removeAllProjectiles = [] { plat::RecordCall("removeAllProjectiles"); };
-  SetWorldProjectileHooks(projectiles);
-  WorldAnimationHooks animation = GetWorldAnimationHooks();
-  animation.clearFrozenAnimFlags = [] { plat::RecordCall("clearFrozenAnimFlags"); };
-  SetWorldAnimationHooks(animation);
-  WorldCutsceneHooks cutscene = GetWorldCutsceneHooks();
-  cutscene.deleteCutsceneData = [] { plat::RecordCall("deleteCutsceneData"); };
-  SetWorldCutsceneHooks(cutscene);
-  WorldRadarHooks radar = GetWorldRadarHooks();
-  radar.clearBlips = [] { plat::RecordCall("clearBlips"); };
-  SetWorldRadarHooks(radar);
-  WorldPopulationHooks population = GetWorldPopulationHooks();
-  population.clearPopulation = [] { plat::RecordCall("clearPopulation"); };
-  SetWorldPopulationHooks(population);
-  // The pools' emptying draws the loading screen's fade: not heard here.
-  SetPoolsLoadingScreenHooks({});
-  SetPoolsScriptHooks({});
-}
+// The world's calls to owners that are not built, heard through fakes of
+// their services.
+struct RecordingPeds : PedService {
+  void ResetPlayerRailState() override { plat::RecordCall("resetPlayerRailState"); }
+  void ProcessPlayerSlot() override { plat::RecordCall("processPlayerSlot"); }
+};
+struct RecordingAI : AIService {
+  void ProcessPaths() override { plat::RecordCall("processPaths"); }
+  void ClearStimuli() override { plat::RecordCall("clearStimuli"); }
+  void ClearPopulation() override { plat::RecordCall("clearPopulation"); }
+};
+struct RecordingWeapons : WeaponService {
+  void ProcessProjectiles() override { plat::RecordCall("processProjectiles"); }
+  void RemoveAllProjectiles() override { plat::RecordCall("removeAllProjectiles"); }
+};
+struct RecordingAnimation : AnimationService {
+  void ClearFrozenAnimFlags() override { plat::RecordCall("clearFrozenAnimFlags"); }
+};
+struct RecordingStory : StoryService {
+  void DeleteCutsceneData() override { plat::RecordCall("deleteCutsceneData"); }
+};
+struct RecordingHud : HudService {
+  void ClearBlips() override { plat::RecordCall("clearBlips"); }
+};
 
 class WorldProcessTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
     AddSphereModel(20, 1.0f);
-    InstallRecordingOwnerHooks();
   }
+  RecordingPeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  RecordingAI ai_;
+  ScopedService<AIService> aiGuard_{&ai_};
+  RecordingWeapons weapons_;
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  RecordingAnimation animation_;
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  RecordingStory story_;
+  ScopedService<StoryService> storyGuard_{&story_};
+  RecordingHud hud_;
+  ScopedService<HudService> hudGuard_{&hud_};
+  // The pools' emptying draws the loading screen's fade and shuts the
+  // scripts down: not heard here.
+  ScopedService<ShellService> shellNone_;
+  ScopedService<ScriptService> scriptNone_;
   RecordingObject* Make(const char* name, float x = 10.0f) {
     auto* o = new RecordingObject(name);
     o->SetModelIndexNoCreate(20);
@@ -122,27 +133,31 @@ TEST_F(WorldProcessTest, SecondControlPassTakesOnlyContacts) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "B:Control"), 1);
 }
 
-struct CutsceneState {
-  static inline CEntity* entity = nullptr;
-  static inline CEntity* object = nullptr;
+// A running cutscene with one entity and, when given, one object.
+struct CutsceneStory : RecordingStory {
+  CEntity* entity = nullptr;
+  CEntity* object = nullptr;
+  bool CutsceneRunning() override { return true; }
+  int32_t CutsceneEntities(CEntity** out, int32_t) override {
+    out[0] = entity;
+    return 1;
+  }
+  int32_t CutsceneObjects(CEntity** out, int32_t) override {
+    if (!object) return 0;
+    out[0] = object;
+    return 1;
+  }
+  void StepCutsceneObjectController(CEntity*, float) override {
+    if (object) plat::RecordCall("C:Controller");
+  }
 };
 
 TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
-  CutsceneState::entity = Make("A");
+  CutsceneStory cutscene;
+  cutscene.entity = Make("A");
   Make("B");
-  CutsceneState::object = Make("C", 500.0f);
-  WorldCutsceneHooks hooks = GetWorldCutsceneHooks();
-  hooks.isCutsceneRunning = [] { return true; };
-  hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
-    out[0] = CutsceneState::entity;
-    return int32_t{1};
-  };
-  hooks.getCutsceneObjects = [](CEntity** out, int32_t) {
-    out[0] = CutsceneState::object;
-    return int32_t{1};
-  };
-  hooks.stepCutsceneObjectController = [](CEntity*, float) { plat::RecordCall("C:Controller"); };
-  SetWorldCutsceneHooks(hooks);
+  cutscene.object = Make("C", 500.0f);
+  ScopedService<StoryService> story{&cutscene};
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
   CWorld::Process();
@@ -154,15 +169,10 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
 }
 
 TEST_F(WorldProcessTest, FrozenWorldRunsOnlyTheCutsceneAndPropAnims) {
-  CutsceneState::entity = Make("A");
+  CutsceneStory cutscene;
+  cutscene.entity = Make("A");
   Make("B");
-  WorldCutsceneHooks hooks = GetWorldCutsceneHooks();
-  hooks.isCutsceneRunning = [] { return true; };
-  hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
-    out[0] = CutsceneState::entity;
-    return int32_t{1};
-  };
-  SetWorldCutsceneHooks(hooks);
+  ScopedService<StoryService> story{&cutscene};
   CWorld::ms_frozen = 1;
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
@@ -207,14 +217,16 @@ TEST_F(WorldProcessTest, MarkedForRemovalIsDeletedBeforeItsAnimation) {
 }
 
 TEST_F(WorldProcessTest, MarkedPlayerIsOnlyRemoved) {
-  static TestPed* player = nullptr;
-  player = new TestPed;
+  auto* player = new TestPed;
   player->SetModelIndexNoCreate(20);
   player->SetFlag(kEfToBeRemoved, true);
   CWorld::Add(player);
-  WorldPedHooks hooks;
-  hooks.findPlayerPed = []() -> CEntity* { return player; };
-  SetWorldPedHooks(hooks);
+  struct PlayerPeds : PedService {
+    CEntity* player = nullptr;
+    CEntity* PlayerPedEntity() override { return player; }
+  } fake;
+  fake.player = player;
+  ScopedService<PedService> peds{&fake};
   CWorld::Process();
   EXPECT_EQ(Used(CPools::GetPedPool()), 1);
   EXPECT_FALSE(player->IsInSectors());
@@ -232,9 +244,10 @@ TEST_F(WorldProcessTest, PedsStoreTheirLastPositionUnlessTheyKeepIt) {
   auto* moves = new TestPed;
   moves->SetModelIndexNoCreate(20);
   CWorld::Add(moves);
-  WorldPedHooks hooks;
-  hooks.storePedLastPosition = [](CEntity* ped) { g_storedLastPositions.push_back(ped); };
-  SetWorldPedHooks(hooks);
+  struct StoringPeds : PedService {
+    void StorePedLastPosition(CEntity* ped) override { g_storedLastPositions.push_back(ped); }
+  } fake;
+  ScopedService<PedService> peds{&fake};
   g_storedLastPositions.clear();
   CWorld::Process();
   ASSERT_EQ(g_storedLastPositions.size(), 1u);
@@ -288,18 +301,20 @@ TEST_P(RescueFrameTest, SweepsRunOnTheirFrames) {
   vehicle->SetModelIndexNoCreate(20);
   vehicle->SetPositionXYZ(5.0f, 0.0f, -30.0f);
   CWorld::Add(vehicle);
-  WorldPedHooks peds = GetWorldPedHooks();
-  peds.isAmbientNonPlayerPed = [](CEntity*) {
-    plat::RecordCall("fallen ped");
-    return false;
-  };
-  SetWorldPedHooks(peds);
-  WorldVehicleHooks vehicles = GetWorldVehicleHooks();
-  vehicles.fallenVehicleAction = [](CEntity*) {
-    plat::RecordCall("fallen vehicle");
-    return int32_t{0};
-  };
-  SetWorldVehicleHooks(vehicles);
+  struct FallenPeds : RecordingPeds {
+    bool IsAmbientNonPlayerPed(CEntity*) override {
+      plat::RecordCall("fallen ped");
+      return false;
+    }
+  } fallenPeds;
+  ScopedService<PedService> peds{&fallenPeds};
+  struct FallenVehicles : VehicleService {
+    int32_t FallenVehicleAction(CEntity*) override {
+      plat::RecordCall("fallen vehicle");
+      return 0;
+    }
+  } fallenVehicles;
+  ScopedService<VehicleService> vehicles{&fallenVehicles};
   CFrameTimer::m_frameCounter = GetParam().frame;
   plat::ClearRecordedCalls();
   CWorld::Process();
@@ -315,10 +330,6 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                                            RescueCase{7, false, false}),
                          CaseName());
 
-struct RescueState {
-  static inline CEntity* ambient = nullptr;
-};
-
 TEST_F(WorldProcessTest, FallenMissionPedMovesToItsNodeAndAmbientIsDeleted) {
   auto* mission = new TestPed;
   mission->SetModelIndexNoCreate(20);
@@ -329,17 +340,20 @@ TEST_F(WorldProcessTest, FallenMissionPedMovesToItsNodeAndAmbientIsDeleted) {
   ambient->SetModelIndexNoCreate(20);
   ambient->SetPositionXYZ(30.0f, 30.0f, -25.0f);
   CWorld::Add(ambient);
-  RescueState::ambient = ambient;
   const int32_t nodesWithBoth = Used(CPools::GetPtrNodePool());
-  WorldPedHooks pedHooks;
-  pedHooks.isAmbientNonPlayerPed = [](CEntity* ped) { return ped == RescueState::ambient; };
-  SetWorldPedHooks(pedHooks);
-  WorldPathHooks pathHooks;
-  pathHooks.findNearestPedNode = [](const CVector&, CVector* out) {
-    *out = CVector(110.0f, 210.0f, 3.0f);
-    return true;
-  };
-  SetWorldPathHooks(pathHooks);
+  struct AmbientPeds : PedService {
+    CEntity* ambient = nullptr;
+    bool IsAmbientNonPlayerPed(CEntity* ped) override { return ped == ambient; }
+  } pedFake;
+  pedFake.ambient = ambient;
+  ScopedService<PedService> peds{&pedFake};
+  struct NodePaths : AIService {
+    bool FindNearestPedNode(const CVector&, CVector& out) override {
+      out = CVector(110.0f, 210.0f, 3.0f);
+      return true;
+    }
+  } pathFake;
+  ScopedService<AIService> paths{&pathFake};
   CWorld::RescueFallenPeds();
   EXPECT_FLOAT_EQ(mission->GetPosition().x, 110.0f);
   EXPECT_FLOAT_EQ(mission->GetPosition().z, 5.0f);
@@ -407,9 +421,10 @@ TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
   lifted->creatorKind = 3;
   CObject* world = MakeObject(20, CVector(1.0f, 1.0f, 0.0f));
   world->creatorKind = 1;
-  WorldPedHooks hooks = GetWorldPedHooks();
-  hooks.isClearablePed = [](CEntity*) { return true; };
-  SetWorldPedHooks(hooks);
+  struct ClearablePeds : RecordingPeds {
+    bool IsClearablePed(CEntity*) override { return true; }
+  } fake;
+  ScopedService<PedService> peds{&fake};
   plat::ClearRecordedCalls();
   CWorld::ClearArea(CVector(), 10.0f, true);
   EXPECT_EQ(Used(CPools::GetPedPool()), 0);
@@ -425,11 +440,12 @@ TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {
   CBuilding* floor = MakeBuilding(70, 0.0f, 0.0f);
   EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector()));  // owner not set yet
   floor->SetupCollision();
-  WorldQueryHooks hooks;
-  hooks.testLineAgainstEntity = [](const CVector& from, const CVector& to, CEntity*) {
-    return from.z == 51.0f && to.z == -50.0f;
-  };
-  SetWorldQueryHooks(hooks);
+  struct UnderwaterWorld : TestColWorld {
+    bool LineHitsEntity(const CVector& from, const CVector& to, CEntity*) override {
+      return from.z == 51.0f && to.z == -50.0f;
+    }
+  } fake;
+  ScopedService<WorldService> world{&fake};
   EXPECT_TRUE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 1.0f)));
   EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 2.0f)));
 }

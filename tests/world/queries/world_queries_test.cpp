@@ -103,9 +103,10 @@ TEST_F(WorldQueriesTest, LineOfSightAcrossAWall) {
 
 TEST_F(WorldQueriesTest, PlayerFirstBlocksWithoutThePedsBit) {
   g_player = Ped(31, CVector(0, 0, 1));
-  WorldPedHooks hooks;
-  hooks.findPlayerPed = [] { return g_player; };
-  SetWorldPedHooks(hooks);
+  struct PlayerPeds : PedService {
+    CEntity* PlayerPedEntity() override { return g_player; }
+  } peds;
+  ScopedService<PedService> pedsGuard{&peds};
   EXPECT_TRUE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1));
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1 | 0x20));
 }

@@ -221,16 +221,17 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, ModelAreaHooks, PropAnimAreaHooks, RideAreaHooks>
-      areaHooks;
+  ScopedInstall<InstallAreaTransitionHooks, ModelAreaHooks> areaHooks;
   ScopedProvider<WorldService, WorldProvider> worldService_;
   ResetAreaState();
-  for (auto currentArea : {GetPropAnimAreaHooks().currentArea, GetRideAreaHooks().currentArea}) {
-    ASSERT_NE(currentArea, nullptr);
-    SwitchCurrentArea(12);
-    EXPECT_EQ(currentArea(), 12);
-    SwitchCurrentArea(0);
-    EXPECT_EQ(currentArea(), 0);
-  }
+  const auto currentArea = [] {
+    int32_t area = -1;
+    EXPECT_TRUE(svc::World().TransitionArea(area));
+    return area;
+  };
+  SwitchCurrentArea(12);
+  EXPECT_EQ(currentArea(), 12);
+  SwitchCurrentArea(0);
+  EXPECT_EQ(currentArea(), 0);
   ResetAreaState();
 }

@@ -38,7 +38,12 @@ constexpr int32_t kPropModel = 610;
 class IplWiringTest : public WorldTest {
  protected:
   // The world's own answers to the placement loaders.
-  ScopedInstall<InstallPlacementHooks, PropAnimPlacementHooks> placementHooks_;
+  struct PlacementWorld : TestColWorld {
+    int32_t TriggerPropModel(const Trigger* trigger) override {
+      return ::TriggerPropModel(trigger);
+    }
+  } placementWorld_;
+  ScopedService<WorldService> placementGuard_{&placementWorld_};
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
