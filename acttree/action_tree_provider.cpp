@@ -6,6 +6,9 @@
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "acttree/action_tree_services.h"
+#include "acttree/core/kind_images.h"
+#include "acttree/nodes/action_tree_loader.h"
 
 // The fields of a model's own object set the conditions read.
 bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
@@ -33,4 +36,29 @@ void ActionTreeProvider::NotifyUsableProp(CEntity* entity, const char* path) {
   if (!entity || !entity->IsPropAnim()) return;
   auto* prop = static_cast<CPropAnim*>(entity);
   if (ActionNode* node = FindActionNode(path, prop->bank)) prop->PlayActionNode(node);
+}
+
+// The model records ask of the attribute sets:
+void* ActionTreeProvider::FindButes(const HashID* path, int32_t count, HashID type) {
+  return FindButesForModels(path, count, type);
+}
+
+ObjectButes* ActionTreeProvider::DefaultObjectButes() { return GetDefaultObjectButes(); }
+
+int32_t ActionTreeProvider::ObjectButesSize() {
+  return static_cast<int32_t>(sizeof(ObjectButesImage));
+}
+
+int32_t ActionTreeProvider::ProjectileButesSize() {
+  return static_cast<int32_t>(sizeof(ProjectileButesImage));
+}
+
+// The prop model records ask of the action trees:
+bool ActionTreeProvider::ActionNodeAt(const char* path, void*& node) {
+  node = FindActionNode(path, nullptr);
+  return true;
+}
+
+void ActionTreeProvider::UnlinkActionTreeBank(void* bank) {
+  ::UnlinkActionTreeBank(static_cast<ActionNode*>(bank));
 }

@@ -8,4 +8,12 @@ class ActionTreeProvider : public ActionTreeService {
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
   // Objects ask:
   void NotifyUsableProp(CEntity* prop, const char* path) override;
+  // The model records ask of the attribute sets:
+  void* FindButes(const HashID* path, int32_t count, HashID type) override;
+  ObjectButes* DefaultObjectButes() override;
+  int32_t ObjectButesSize() override;
+  int32_t ProjectileButesSize() override;
+  // The prop model records ask of the action trees:
+  bool ActionNodeAt(const char* path, void*& node) override;
+  void UnlinkActionTreeBank(void* bank) override;
 };

@@ -149,7 +149,6 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  InstallGameplayHooks();
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);

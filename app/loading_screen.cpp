@@ -285,11 +285,6 @@ void InstallLoadingScreenHooks() {
   PoolsLoadingScreenHooks pools;
   pools.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
   SetPoolsLoadingScreenHooks(pools);
-  PropModelLoadingScreenHooks props;
-  props.showLoadingScreen = [](const char* title, const char* label) {
-    ShowLoadingScreen(title, label, nullptr);
-  };
-  SetPropModelLoadingScreenHooks(props);
 }
 
 void DrawFadeOverlay(bool throttled, bool present) {

@@ -4,6 +4,7 @@
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "world/region/area_transitions.h"
+#include "app/loading_screen.h"
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
 
@@ -12,3 +13,8 @@ bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentAr
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
 
 void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }
+
+// The prop model records ask, while their default trees load:
+void ShellProvider::ShowLoadingScreen(const char* title, const char* label) {
+  ::ShowLoadingScreen(title, label, nullptr);
+}

@@ -9,4 +9,6 @@ class ShellProvider : public ShellService {
   void SetInputIgnoredDisplay(bool on) override;
 
   void FreeCachedMemory(bool aggressive) override;
+  // The prop model records ask, while their default trees load:
+  void ShowLoadingScreen(const char* title, const char* label) override;
 };

@@ -12,7 +12,6 @@
 #include "world/entities/pools.h"
 #include "world/entities/rides.h"
 #include "world/entities/world.h"
-#include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
 
 namespace {
@@ -46,18 +45,6 @@ CPool* PedPool() { return CPools::GetPedPool(); }
 }  // namespace
 
 void InstallCameraHooks() {
-  OcclusionHooks occlusion;
-  occlusion.getCamera = [](OcclusionCamera* out) {
-    if (!TheCamera.HasCameraPose()) return false;
-    out->position = TheCamera.position;
-    out->right = TheCamera.right;
-    out->up = TheCamera.up;
-    out->forward = TheCamera.forward;
-    out->fieldOfView = TheCamera.GetFieldOfView();
-    return true;
-  };
-  SetOcclusionHooks(occlusion);
-
   WorldCameraHooks world;
   world.getCameraPosition = CameraPosition;
   SetWorldCameraHooks(world);

@@ -12,7 +12,6 @@
 #include "peds/player_ped.h"
 #include "app/core/frame_timer.h"
 #include "world/entities/pools.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -81,7 +80,6 @@ void InstallPedWorldHooks() {
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
-  InstallPedCollisionHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
@@ -100,16 +98,6 @@ void InstallPedHooks() {
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
-  ModelPedHooks models;
-  models.findFaction = FindPedTypeByName;
-  models.findPedStats = [](const char* name) -> int32_t {
-    for (int32_t i = 0; i < PedStatsTable::Count(); ++i)
-      if (PedStatsSet* set = PedStatsTable::Get(i);
-          set && name && std::strcmp(set->name, name) == 0)
-        return i;
-    return -1;
-  };
-  SetModelPedHooks(models);
 }
 
 namespace {

@@ -200,6 +200,12 @@ class AIService {
   // How many peds a POI group has, and the group letting go of a POI.
   virtual int32_t CountPOIGroupMembers(const CPOIGroup* /*group*/) { return 0; }
   virtual void ReleasePOIGroup(CPOIGroup* /*group*/, CPOI* /*poi*/) {}
+
+  // The collision models ask of the navigation's walkable meshes (and UnregisterWalkable, above):
+  // A model with a walkable mesh joins the navigation's meshes once its entity is set.
+  virtual void RegisterWalkable(CColModel* /*model*/) {}
+  // The model of a walkable mesh by its key; null: none.
+  virtual CColModel* FindWalkable(uint16_t /*key*/) { return nullptr; }
 };
 
 namespace svc {

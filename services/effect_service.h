@@ -61,6 +61,16 @@ class EffectService {
   // The world's object data asks while it reads:
   // An effect name's id (0: unknown).
   virtual uint16_t EffectId(const char* /*name*/) { return 0; }
+
+  // The prop model records ask (and the effect names through EffectIdByName, above):
+  // Makes the effect of an id at a transform; null: none made.
+  virtual void* CreateEffectAt(int32_t /*id*/, const CMatrix& /*at*/) { return nullptr; }
+
+  // The world's physical collision asks of the lights:
+  // Whether the model has light effects, and their breaking (the effects, the light manager and
+  // the break sound).
+  virtual bool HasLightEffect(const CEntity* /*entity*/) { return false; }
+  virtual void BreakLights(CEntity* /*entity*/) {}
 };
 
 namespace svc {

@@ -91,6 +91,10 @@ class GameplayService {
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
+
+  // The prop model records ask:
+  // Drops a pickup of a model at a spot.
+  virtual void CreatePickup(int32_t /*model*/, const CVector& /*at*/, int32_t /*flag*/) {}
 };
 
 namespace svc {

@@ -30,6 +30,10 @@ class MinigameService {
   // The world's entities ask:
   // Whether the rhythm game's mode is on (its objects follow the music's clock).
   virtual bool RhythmModeOn() { return false; }
+
+  // The world's physical collision asks:
+  // The darts game in its throwing state takes the dart's landing.
+  virtual void DartLanded(CEntity* /*dart*/, const CColContact& /*contact*/) {}
 };
 
 namespace svc {

@@ -58,3 +58,17 @@ struct EntityAnimStep;
 struct EntityCameraView;
 class CPOI;
 class CPOIGroup;
+// The model records' descriptions and attribute sets.
+struct AM_Model;
+class RwClumpModel;
+class ObjectButes;
+struct PropSocket;
+// The engine's scene objects.
+class NiObject;
+class NiTexturePalette;
+struct OcclusionCamera;
+struct AnimGroupView;
+// The world's collision records.
+struct CSphere;
+struct CColContact;
+struct ProjectileInfo;

@@ -41,6 +41,10 @@ class ShellService {
   virtual bool LoadingScreenUp() { return false; }
   // Draws one step of the loading screen.
   virtual void ShowLoadingStep(const char* /*title*/, const char* /*message*/) {}
+
+  // The prop model records ask, while their default trees load:
+  // Shows the loading screen with a title and a label.
+  virtual void ShowLoadingScreen(const char* /*title*/, const char* /*label*/) {}
 };
 
 namespace svc {

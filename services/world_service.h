@@ -151,6 +151,14 @@ class WorldService {
   virtual bool LineHitIgnoringPlayer(const CVector& /*from*/, const CVector& /*to*/) {
     return false;
   }
+
+  // A level file asks of the world's entities:
+  // The dummies put on the ground once the level is read.
+  virtual void PlaceDummiesOnGround() {}
+
+  // The texture store asks of streaming:
+  virtual void RequestStreamingItem(int32_t /*id*/, int32_t /*flags*/) {}
+  virtual void RemoveStreamingItem(int32_t /*id*/) {}
 };
 
 namespace svc {

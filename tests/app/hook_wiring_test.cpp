@@ -13,6 +13,9 @@
 #include "services/world_service.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/animation_service.h"
+#include "services/shell_service.h"
+#include "services/camera_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -30,18 +33,18 @@ const OwnerProbe kProbes[] = {
     {"collision models", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"area transitions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
-    {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
-    {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
+    {"attribute sets", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
+    {"prop model trees", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"usable props", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
-    {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
-    {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
+    {"animation", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
+    {"animation for props", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
-    {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
+    {"ped definitions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
-    {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
-    {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
+    {"camera", [] { return ServiceSlot<CameraService>::HasProvider(); }},
+    {"season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"front end", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
@@ -53,8 +56,7 @@ const OwnerProbe kProbes[] = {
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
-    {"loading screen for props",
-     [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
+    {"loading screen for props", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
@@ -84,19 +86,14 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
-  ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
-  ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
-  ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedService<GameplayService> gameplayService_;
-  ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
-  ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
+  ScopedService<AnimationService> animation_;
   ScopedService<StoryService> story_;
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
-  ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
-  ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
+  ScopedService<CameraService> camera_;
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
-  ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
+  ScopedService<ShellService> shell_;
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};

@@ -28,7 +28,6 @@
 #include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
-#include "world/models/model_hooks.h"
 #include "services/gameplay_service.h"
 
 AreaTransitionButes g_AreaTransitionButes;
@@ -726,9 +725,6 @@ uint64_t HashAreaState(uint64_t h) {
 }
 
 void InstallAreaTransitionHooks() {
-  ModelAreaHooks modelAreas;
-  modelAreas.currentArea = [] { return GetCurrentArea(); };
-  SetModelAreaHooks(modelAreas);
   // Prop-anims draw only in their own area and the fun carts only in the
   // fairground: this registry tells them which area is current.
   PropAnimAreaHooks areas;

@@ -105,3 +105,6 @@ void WorldProvider::SetColModelEntity(CColModel* model, CEntity* entity) {
 void WorldProvider::GrowColStoreRect(const CColModel* model, const CRect& rect) {
   if (model->colSlot > 0) CColStore::IncludeRect(model->colSlot, rect);
 }
+
+// The model records ask of the areas:
+int32_t WorldProvider::CurrentArea() { return GetCurrentArea(); }

@@ -25,4 +25,6 @@ class WorldProvider : public WorldService {
   CEntity* ColModelEntity(const CColModel* model) override;
   void SetColModelEntity(CColModel* model, CEntity* entity) override;
   void GrowColStoreRect(const CColModel* model, const CRect& rect) override;
+  // The model records ask of the areas:
+  int32_t CurrentArea() override;
 };

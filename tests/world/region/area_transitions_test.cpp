@@ -221,8 +221,7 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, ModelAreaHooks, PropAnimAreaHooks, RideAreaHooks>
-      areaHooks;
+  ScopedInstall<InstallAreaTransitionHooks, PropAnimAreaHooks, RideAreaHooks> areaHooks;
   ScopedProvider<WorldService, WorldProvider> worldService_;
   ResetAreaState();
   for (auto currentArea : {GetPropAnimAreaHooks().currentArea, GetRideAreaHooks().currentArea}) {
