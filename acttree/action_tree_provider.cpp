@@ -10,6 +10,9 @@
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "acttree/action_tree_services.h"
+#include "acttree/core/kind_images.h"
+#include "acttree/nodes/action_tree_loader.h"
 
 // The fields of a model's own object set the conditions read.
 bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
@@ -104,4 +107,29 @@ bool ActionTreeProvider::PropIsPlaying(const CPropAnim* prop, const char* name) 
 ActionNode* ActionTreeProvider::PropCurrentNode(const CPropAnim* prop) {
   const ActionController* c = PropController(prop);
   return c ? c->CurrentNode : nullptr;
+}
+
+// The model records ask of the attribute sets:
+void* ActionTreeProvider::FindButes(const HashID* path, int32_t count, HashID type) {
+  return FindButesForModels(path, count, type);
+}
+
+ObjectButes* ActionTreeProvider::DefaultObjectButes() { return GetDefaultObjectButes(); }
+
+int32_t ActionTreeProvider::ObjectButesSize() {
+  return static_cast<int32_t>(sizeof(ObjectButesImage));
+}
+
+int32_t ActionTreeProvider::ProjectileButesSize() {
+  return static_cast<int32_t>(sizeof(ProjectileButesImage));
+}
+
+// The prop model records ask of the action trees:
+bool ActionTreeProvider::ActionNodeAt(const char* path, void*& node) {
+  node = FindActionNode(path, nullptr);
+  return true;
+}
+
+void ActionTreeProvider::UnlinkActionTreeBank(void* bank) {
+  ::UnlinkActionTreeBank(static_cast<ActionNode*>(bank));
 }

@@ -20,4 +20,12 @@ class ActionTreeProvider : public ActionTreeService {
   ActionNode* BankAtPath(const char* path) override;
   bool PropIsPlaying(const CPropAnim* prop, const char* name) override;
   ActionNode* PropCurrentNode(const CPropAnim* prop) override;
+  // The model records ask of the attribute sets:
+  void* FindButes(const HashID* path, int32_t count, HashID type) override;
+  ObjectButes* DefaultObjectButes() override;
+  int32_t ObjectButesSize() override;
+  int32_t ProjectileButesSize() override;
+  // The prop model records ask of the action trees:
+  bool ActionNodeAt(const char* path, void*& node) override;
+  void UnlinkActionTreeBank(void* bank) override;
 };

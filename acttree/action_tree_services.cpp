@@ -12,7 +12,6 @@
 #include "acttree/nodes/butes_tree.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
@@ -103,6 +102,8 @@ Record* RecordOf(std::unordered_map<const Butes*, std::unique_ptr<Record>>& reco
   return r.get();
 }
 
+}  // namespace
+
 void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
   if (count < 0) return nullptr;
   const bool object = type == gTypeKey_ObjectButes;
@@ -122,20 +123,8 @@ void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
     }
   });
 }
-}  // namespace
 
 void InstallActionTreeServiceHooks() {
-  ModelAttributeHooks h;
-  h.findButes = FindButesForModels;
-  h.defaultObjectButes = GetDefaultObjectButes;
-  h.objectButesSize = static_cast<int32_t>(sizeof(ObjectButesImage));
-  h.projectileButesSize = static_cast<int32_t>(sizeof(ProjectileButesImage));
-  SetModelAttributeHooks(h);
-  // Prop models find the nodes their trees are run from.
-  PropModelActionTreeHooks trees;
-  trees.findActionNode = [](const char* path) -> void* { return FindActionNode(path, nullptr); };
-  trees.unlinkBank = [](void* bank) { UnlinkActionTreeBank(static_cast<ActionNode*>(bank)); };
-  SetPropModelActionTreeHooks(trees);
   // The conditions find named point lists and triggers in the world's data.
   ConditionPlaceHooks places = GetConditionPlaceHooks();
   places.findPointList = FindPointListIndexByName;

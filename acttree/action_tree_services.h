@@ -19,6 +19,9 @@ void BindGlobalActionBanks();
 
 // The default object-type set (null when the tree holds none).
 ObjectButes* GetDefaultObjectButes();
+// The attribute set of a type at a path of name keys, as the model records read it: object sets
+// by pointer, prop-state and pickup-list sets as records of their own; null for others.
+void* FindButesForModels(const HashID* path, int32_t count, HashID type);
 
 void ResetButesState();
 // Model records find their attribute sets here (the world's model hooks).

@@ -60,3 +60,12 @@ void AIProvider::LeaveObstacleList(CEntity* entity) { RemoveEntityObstacle(entit
 void AIProvider::UnregisterWalkable(CColModel* model) {
   CWalkableMeshQueryService::UnregisterWalkableMesh(model);
 }
+
+// The collision models ask of the walkable meshes:
+void AIProvider::RegisterWalkable(CColModel* model) {
+  CWalkableMeshQueryService::RegisterWalkableMesh(model);
+}
+
+CColModel* AIProvider::FindWalkable(uint16_t key) {
+  return CWalkableMeshQueryService::FindWalkableMeshById(key);
+}

@@ -20,4 +20,7 @@ class AIProvider : public AIService {
   void EnterObstacleList(CEntity* entity) override;
   void LeaveObstacleList(CEntity* entity) override;
   void UnregisterWalkable(CColModel* model) override;
+  // The collision models ask of the walkable meshes:
+  void RegisterWalkable(CColModel* model) override;
+  CColModel* FindWalkable(uint16_t key) override;
 };

@@ -122,7 +122,4 @@ uint64_t HashAiState(uint64_t h) {
   return h;
 }
 
-void InstallAIHooks() {
-  SetConditionAIHooks(MakeConditionHooks());
-  InstallWalkableMeshHooks();
-}
+void InstallAIHooks() { SetConditionAIHooks(MakeConditionHooks()); }

@@ -16,6 +16,7 @@
 #include "world/entities/physical.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
+#include "services/vehicle_service.h"
 
 ZQ::List<AM_RenObj*>& ManagerInstanceList();
 void SetCurrentPoseBuffer(AM_PoseBuffer* pose);
@@ -643,9 +644,8 @@ namespace {
 void ChooseBikeBase(const CEntity* entity, const CClumpModelInfo* info, const AM_Model* model,
                     int32_t* root) {
   const auto* vehicle = dynamic_cast<const CVehicleModelInfo*>(info);
-  const auto type = GetWorldCollisionVehicleHooks().vehicleType;
-  if (!entity->IsVehicle() || !vehicle || vehicle->vehicleClass != 1 || !type) return;
-  const int32_t t = type(entity);
+  if (!entity->IsVehicle() || !vehicle || vehicle->vehicleClass != 1) return;
+  const int32_t t = svc::Vehicles().VehicleType(entity);
   if (t == 3) *root = AnimationIndex(model->hierarchy, "PROPS\\COPBIKE_BASE");
   if (t == 8) *root = AnimationIndex(model->hierarchy, "PROPS\\SCOOTER_BASE");
 }

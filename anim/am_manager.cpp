@@ -11,9 +11,8 @@
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
-#include "world/models/model_hooks.h"
 #include "world/models/panim_model_info.h"
-#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/anim_group_view.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"
@@ -1011,62 +1010,7 @@ void ResetAnimationState() {
   ForgetShutdownPoses();
 }
 
-namespace {
-bool GroupView(AM_Hierarchy* h, int32_t local, AnimGroupView* out) {
-  if (!h || local < 0 || static_cast<uint32_t>(local) >= h->groupCount) return false;
-  AM_AnimGroup& g = h->groups[local];
-  out->name = g.name;
-  out->refCount = &g.refCount;
-  out->loaded = &g.dataPresent;
-  return true;
-}
-}  // namespace
-
 void InstallAnimationHooks() {
-  AnimGroupHooks g;
-  g.groupCount = [](const AM_Hierarchy* h) { return h ? static_cast<int32_t>(h->groupCount) : 0; };
-  g.group = GroupView;
-  g.addGroupRef = [](AM_Hierarchy* h, int32_t local) { AM_Manager::AddAnimGroupRef(h, local); };
-  g.releaseGroup = [](AM_Hierarchy* h, int32_t local, bool flag) {
-    AM_Manager::ReleaseAnimGroup(h, local, flag);
-  };
-  SetAnimGroupHooks(g);
-  ModelAnimationHooks m;
-  m.loadModelDescription = [](const char* path, AM_Model** out) {
-    return AM_Manager::LoadModelDescription(path, out, nullptr);
-  };
-  m.bindModelToClump = AM_Manager::BindModelToClump;
-  m.findModelSocket = [](const AM_Model* model, HashID key) {
-    int32_t index = -1;
-    FindModelSocket(model, key, &index);
-    return index;
-  };
-  SetModelAnimationHooks(m);
-  // Prop records read their descriptions' animations and sockets.
-  PropModelAnimationHooks p;
-  p.findAnimations = [](const AM_Model* d, const HashID* keys, int32_t count, uint8_t* out) {
-    constexpr int32_t kMost = 16;
-    int32_t found[kMost];
-    AM_Hierarchy* h = d ? d->hierarchy : nullptr;
-    const int32_t n = count < kMost ? count : kMost;
-    const int result = h ? AM_Manager::FindAnimationsByKey(nullptr, keys, found, n, h, 0) : 8;
-    // An index that does not fit a byte is as good as none.
-    for (int32_t i = 0; i < count; ++i)
-      out[i] = result == 0 && i < n && found[i] >= 0 && found[i] < 0xFF
-                   ? static_cast<uint8_t>(found[i])
-                   : 0xFF;
-  };
-  p.findSocket = [](const AM_Model* d, HashID key, PropSocket* out) {
-    const AM_Socket* socket = FindModelSocket(d, key, nullptr);
-    if (!socket || !out) return false;
-    // Sockets carry no kind of their own: every one reads as kind 0.
-    const AM_Quat& q = socket->GetOffsetRotation();
-    out->kind = 0;
-    out->rotation = CQuaternion(q.x, q.y, q.z, q.w);
-    out->position = socket->GetOffsetPosition();
-    return true;
-  };
-  SetPropModelAnimationHooks(p);
   // Streamed groups arrive as the bytes of their .AGR file.
   StreamedKindHandler k;
   k.convert = [](int32_t slot, const uint8_t* data, uint32_t size) {

@@ -5,6 +5,8 @@
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/models/clump_model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/streaming/anim_group_view.h"
 
 namespace {
 // Only an instance the manager has registered is the manager's to drive.
@@ -90,3 +92,69 @@ void AnimationProvider::MarkSocketNeedsPose(CEntity* entity, int32_t) {
 
 // The world's process asks:
 void AnimationProvider::ClearFrozenAnimFlags() { AM_Manager::ClearFrameFlags(); }
+
+// The model records ask of the animated-model descriptions:
+int AnimationProvider::LoadModelDescription(const char* path, AM_Model** out) {
+  return AM_Manager::LoadModelDescription(path, out, nullptr);
+}
+
+void AnimationProvider::BindModelToClump(AM_Model* description, RwClumpModel* clump,
+                                         bool bindSkin) {
+  AM_Manager::BindModelToClump(description, clump, bindSkin);
+}
+
+int32_t AnimationProvider::ModelSocketIndex(const AM_Model* description, HashID key) {
+  int32_t index = -1;
+  FindModelSocket(description, key, &index);
+  return index;
+}
+
+// The prop model records ask of the animated-model descriptions:
+bool AnimationProvider::DescriptionSocket(const AM_Model* description, HashID key,
+                                          PropSocket* out) {
+  const AM_Socket* socket = FindModelSocket(description, key, nullptr);
+  if (!socket || !out) return false;
+  // Sockets carry no kind of their own: every one reads as kind 0.
+  const AM_Quat& q = socket->GetOffsetRotation();
+  out->kind = 0;
+  out->rotation = CQuaternion(q.x, q.y, q.z, q.w);
+  out->position = socket->GetOffsetPosition();
+  return true;
+}
+
+void AnimationProvider::FindModelAnimations(const AM_Model* description, const HashID* keys,
+                                            int32_t count, uint8_t* out) {
+  constexpr int32_t kMost = 16;
+  int32_t found[kMost];
+  AM_Hierarchy* h = description ? description->hierarchy : nullptr;
+  const int32_t n = count < kMost ? count : kMost;
+  const int result = h ? AM_Manager::FindAnimationsByKey(nullptr, keys, found, n, h, 0) : 8;
+  // An index that does not fit a byte is as good as none.
+  for (int32_t i = 0; i < count; ++i)
+    out[i] = result == 0 && i < n && found[i] >= 0 && found[i] < 0xFF
+                 ? static_cast<uint8_t>(found[i])
+                 : 0xFF;
+}
+
+// Streaming and the model records ask of the animation packages:
+int32_t AnimationProvider::PackageGroupCount(const AM_Hierarchy* package) {
+  return package ? static_cast<int32_t>(package->groupCount) : 0;
+}
+
+bool AnimationProvider::PackageGroup(AM_Hierarchy* package, int32_t local, AnimGroupView* out) {
+  if (!package || !out || local < 0 || static_cast<uint32_t>(local) >= package->groupCount)
+    return false;
+  AM_AnimGroup& g = package->groups[local];
+  out->name = g.name;
+  out->refCount = &g.refCount;
+  out->loaded = &g.dataPresent;
+  return true;
+}
+
+void AnimationProvider::AddPackageGroupRef(AM_Hierarchy* package, int32_t local) {
+  AM_Manager::AddAnimGroupRef(package, local);
+}
+
+void AnimationProvider::ReleasePackageGroup(AM_Hierarchy* package, int32_t local, bool flag) {
+  AM_Manager::ReleaseAnimGroup(package, local, flag);
+}

@@ -17,4 +17,17 @@ class AnimationProvider : public AnimationService {
 
   // The world's process asks:
   void ClearFrozenAnimFlags() override;
+  // The model records ask of the animated-model descriptions:
+  int LoadModelDescription(const char* path, AM_Model** out) override;
+  void BindModelToClump(AM_Model* description, RwClumpModel* clump, bool bindSkin) override;
+  int32_t ModelSocketIndex(const AM_Model* description, HashID key) override;
+  // The prop model records ask of the animated-model descriptions:
+  bool DescriptionSocket(const AM_Model* description, HashID key, PropSocket* out) override;
+  void FindModelAnimations(const AM_Model* description, const HashID* keys, int32_t count,
+                           uint8_t* out) override;
+  // Streaming and the model records ask of the animation packages:
+  int32_t PackageGroupCount(const AM_Hierarchy* package) override;
+  bool PackageGroup(AM_Hierarchy* package, int32_t local, AnimGroupView* out) override;
+  void AddPackageGroupRef(AM_Hierarchy* package, int32_t local) override;
+  void ReleasePackageGroup(AM_Hierarchy* package, int32_t local, bool flag) override;
 };

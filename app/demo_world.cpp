@@ -15,6 +15,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/queries/world_collision_hooks.h"
+#include "services/ped_service.h"
 
 namespace {
 struct Mover {
@@ -76,10 +77,9 @@ class BallOnCivilian : public CObject {
   void ProcessCollision(int32_t pass) override {
     CObject::ProcessCollision(pass);
     if (!target_ || done_) return;
-    const auto part = GetWorldCollisionPedHooks().pedGetBodyPartSphere;
-    for (int32_t i = 0; part && i < 6; ++i) {
+    for (int32_t i = 0; i < 6; ++i) {
       CSphere s;
-      if (!part(target_, i, s)) continue;
+      if (!svc::Peds().BodyPartSphere(target_, i, s)) continue;
       if ((s.centre - GetPosition()).Magnitude() > s.radius + kRadius) continue;
       const float speed = moveSpeed.Magnitude();
       const CVector at = GetPosition();

@@ -122,9 +122,6 @@ void InstallScriptObjectAttributeHooks() {
 
 void WireAllHooks() {
   RegisterServices();
-  // The world, folder by folder as they stand on each other: streaming,
-  // entities, queries, region streaming and the areas.
-  InstallAreaTransitionHooks();
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
@@ -147,7 +144,6 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  InstallGameplayHooks();
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);
@@ -160,6 +156,5 @@ void WireAllHooks() {
   InstallPlayerSaveHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
-  InstallLoadingScreenHooks();
   InstallDemoPhases();
 }

@@ -281,14 +281,6 @@ CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
   return out;
 }
 
-void InstallLoadingScreenHooks() {
-  PropModelLoadingScreenHooks props;
-  props.showLoadingScreen = [](const char* title, const char* label) {
-    ShowLoadingScreen(title, label, nullptr);
-  };
-  SetPropModelLoadingScreenHooks(props);
-}
-
 void DrawFadeOverlay(bool throttled, bool present) {
   if (g.skipNextOverlay) {
     g.skipNextOverlay = 0;

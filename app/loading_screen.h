@@ -35,9 +35,6 @@ void ForceNextLoadingPicture();
 // Throttled requests redraw at most every 40 ms and run the camera's fade
 // update; present ends and presents the frame.
 void DrawFadeOverlay(bool throttled, bool present);
-// Fills the hook tables the loading screen owns (the pools' fade overlay and
-// the prop models' loading screen).
-void InstallLoadingScreenHooks();
 // Draws the fade pictures and their caption; a fully opaque colour becomes
 // white when a picture shows.
 void DrawFadeQuad(CColourRGBA& colour);

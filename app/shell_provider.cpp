@@ -5,6 +5,7 @@
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "world/region/area_transitions.h"
+#include "app/loading_screen.h"
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
 
@@ -16,3 +17,8 @@ void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggre
 
 // The pools' emptying asks:
 void ShellProvider::DrawFadeOverlay() { ::DrawFadeOverlay(true, false); }
+
+// The prop model records ask, while their default trees load:
+void ShellProvider::ShowLoadingScreen(const char* title, const char* label) {
+  ::ShowLoadingScreen(title, label, nullptr);
+}

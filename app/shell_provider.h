@@ -12,4 +12,6 @@ class ShellProvider : public ShellService {
 
   // The pools' emptying asks:
   void DrawFadeOverlay() override;
+  // The prop model records ask, while their default trees load:
+  void ShowLoadingScreen(const char* title, const char* label) override;
 };

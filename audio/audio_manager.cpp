@@ -776,9 +776,6 @@ void InstallAudioHooks() {
   scripts.soundEffectVolumeLevel = [] { return cSNDAudioManager::GetVolumeLevel(4); };
   scripts.loadedBankWaveBankId = LoadedWaveBank;
   SetSoundScriptHooks(scripts);
-  WorldCollisionSoundHooks collisions;
-  collisions.playSound = PlayNamedSound;
-  SetWorldCollisionSoundHooks(collisions);
   AreaAudioHooks area;
   area.areaChanged = [] {
     cSNDAudioManager::StopSoundsForAreaChange();

@@ -9,23 +9,25 @@
 
 #include "app/hook_wiring.h"
 #include "platform/log.h"
-#include "world/models/model_hooks.h"
+#include "services/camera_service.h"
 #include "world/models/occlusion.h"
 
 namespace {
 
 OcclusionCamera g_camera;
 
+struct BenchCamera : CameraService {
+  bool OcclusionView(OcclusionCamera& out) override {
+    out = g_camera;
+    return true;
+  }
+};
+BenchCamera g_benchCamera;
+
 void PlaceOccluders() {
   WireAllHooks();
   plat::SetLogMuted(true);
-  OcclusionHooks occlusion;
-  occlusion.getCamera = [](OcclusionCamera* out) {
-    *out = g_camera;
-    return true;
-  };
-  SetOcclusionHooks(occlusion);
-  SetModelAreaHooks({});
+  ServiceSlot<CameraService>::Set(&g_benchCamera);
   COcclusion::Init();
   for (int32_t i = 0; i < COcclusion::kMaxOccluders; ++i) {
     const bool near = i < 60;
@@ -37,14 +39,14 @@ void PlaceOccluders() {
 }
 
 void BM_ProcessOccluders(benchmark::State& state) {
-  const OcclusionHooks saved = GetOcclusionHooks();
+  CameraService* saved = &svc::Camera();
   PlaceOccluders();
   for (auto _ : state) {
     COcclusion::ProcessOccluders();
     benchmark::DoNotOptimize(COcclusion::GetActiveCount());
   }
   state.counters["active"] = COcclusion::GetActiveCount();
-  SetOcclusionHooks(saved);
+  ServiceSlot<CameraService>::Set(saved);
 }
 BENCHMARK(BM_ProcessOccluders);
 

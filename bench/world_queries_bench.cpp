@@ -35,6 +35,14 @@
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/region/world_provider.h"
+#include "services/action_tree_service.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 
 #if GAME_BENCH_BULLET
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -126,14 +134,15 @@ void SetUpQueryWorld(bool boxes) {
   // The real collision models answer the entities.
   static WorldProvider world;
   ServiceSlot<WorldService>::Set(&world);
-  SetWorldCollisionPedHooks({});
-  SetWorldCollisionVehicleHooks({});
-  SetWorldCollisionProjectileHooks({});
-  SetWorldCollisionPropHooks({});
-  SetWorldCollisionEffectHooks({});
-  SetWorldCollisionSoundHooks({});
-  SetWorldCollisionMinigameHooks({});
-  SetWorldCollisionGameplayHooks({});
+  // The owners above the world's collision answer none.
+  ServiceSlot<PedService>::Set(nullptr);
+  ServiceSlot<VehicleService>::Set(nullptr);
+  ServiceSlot<WeaponService>::Set(nullptr);
+  ServiceSlot<ActionTreeService>::Set(nullptr);
+  ServiceSlot<EffectService>::Set(nullptr);
+  ServiceSlot<AudioService>::Set(nullptr);
+  ServiceSlot<MinigameService>::Set(nullptr);
+  ServiceSlot<GameplayService>::Set(nullptr);
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   plat::CSRand(7);
   ColFileModel m = MakeBumpyTerrain(0);

@@ -9,7 +9,6 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "world/entities/pools.h"
-#include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
 
 namespace {
@@ -37,18 +36,6 @@ CPool* PedPool() { return CPools::GetPedPool(); }
 }  // namespace
 
 void InstallCameraHooks() {
-  OcclusionHooks occlusion;
-  occlusion.getCamera = [](OcclusionCamera* out) {
-    if (!TheCamera.HasCameraPose()) return false;
-    out->position = TheCamera.position;
-    out->right = TheCamera.right;
-    out->up = TheCamera.up;
-    out->forward = TheCamera.forward;
-    out->fieldOfView = TheCamera.GetFieldOfView();
-    return true;
-  };
-  SetOcclusionHooks(occlusion);
-
   CameraPedHooks peds;
   peds.getPedState = PedState;
   peds.setHeadingNow = [](CEntity* e, float heading) { e->SetHeading(heading); };

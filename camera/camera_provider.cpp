@@ -1,6 +1,7 @@
 #include "camera/camera_provider.h"
 
 #include "camera/camera_manager.h"
+#include "world/models/occlusion.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
 
@@ -92,5 +93,16 @@ bool CameraProvider::CameraButton(int32_t index, bool* down, bool* wasDown) {
 bool CameraProvider::CameraPosition(CVector& out) {
   if (!TheCamera.HasCameraPose()) return false;
   out = TheCamera.position;
+  return true;
+}
+
+// The occluders and the visibility scan ask:
+bool CameraProvider::OcclusionView(OcclusionCamera& out) {
+  if (!TheCamera.HasCameraPose()) return false;
+  out.position = TheCamera.position;
+  out.right = TheCamera.right;
+  out.up = TheCamera.up;
+  out.forward = TheCamera.forward;
+  out.fieldOfView = TheCamera.GetFieldOfView();
   return true;
 }

@@ -32,4 +32,6 @@ class CameraProvider : public CameraService {
   bool CameraButton(int32_t index, bool* down, bool* wasDown) override;
   // The world's weather effect asks:
   bool CameraPosition(CVector& out) override;
+  // The occluders and the visibility scan ask:
+  bool OcclusionView(OcclusionCamera& out) override;
 };

@@ -3,7 +3,6 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
-#include "world/models/model_hooks.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -52,12 +51,6 @@ void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
 void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
 float GetTimeCycleFarClip() { return 2000.0f; }
 float GetTimeCycleFogDistance() { return 1000.0f; }
-
-void InstallGameplayHooks() {
-  ModelGameplayHooks models;
-  models.season = [] { return CChapterInfo::GetSeason(); };
-  SetModelGameplayHooks(models);
-}
 
 void ResetGameplayState() {
   CChapterInfo::s_season = 0;

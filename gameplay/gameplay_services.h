@@ -53,5 +53,3 @@ float GetTimeCycleFogDistance();
 
 // Back to the first season.
 void ResetGameplayState();
-// The chapter's season for the model records.
-void InstallGameplayHooks();

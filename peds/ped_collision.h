@@ -31,9 +31,6 @@ CColModel* BuildPedTenSphereModel(int32_t jointCount, CVector (*jointPosition)(v
 // The body parts of a ped from a set of six (joint, radius) pairs.
 void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes);
 
-// Fills the world's collision hooks for peds and the pose model's ped hooks.
-void InstallPedCollisionHooks();
-
 // The player's wall contacts, one set for the whole game: frames in a row
 // with a steep wall contact, with two differing ones, steep touches, and the
 // smoothed wall normal. The locomotion tracks read them.

@@ -20,6 +20,8 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/queries/world_collision_hooks.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
 
@@ -494,8 +496,7 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
   const bool groundPass = span.MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
-  const auto pedsOff = GetWorldCollisionPedHooks().pedPedCollisionOff;
-  const bool ignorePeds = skipPeds || (pedsOff && pedsOff());
+  const bool ignorePeds = skipPeds || svc::Peds().PedPedCollisionOff();
   CMatrix here;
   GetMatrixCopy(here);
   bool hit = false;
@@ -623,8 +624,7 @@ bool CPed::CollideWithEntity(CEntity* entity, CColContact& contact, const CMatri
     return false;
   hit.SetEntity(entity);
   contact = hit;
-  const auto type = GetWorldCollisionVehicleHooks().vehicleType;
-  const int32_t vt = entity->IsVehicle() && type ? type(entity) : -1;
+  const int32_t vt = entity->IsVehicle() ? svc::Vehicles().VehicleType(entity) : -1;
   if (vt == 6 || vt == 7) return true;
   collisionPush = push;
   ResolveCollisions(true, false);

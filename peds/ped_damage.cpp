@@ -23,6 +23,7 @@
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/world_collision_hooks.h"
+#include "services/vehicle_service.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -65,16 +66,14 @@ bool Grappling(const CPed* ped) { return ped->GetGrapplePartner() != nullptr; }
 }  // namespace
 
 bool PedRidesCar(const CPed* ped, bool notMowerOrKart) {
-  const WorldCollisionVehicleHooks& v = GetWorldCollisionVehicleHooks();
-  if (!ped || !ped->vehicle || !v.vehicleClass || v.vehicleClass(ped->vehicle) != 0) return false;
+  if (!ped || !ped->vehicle || svc::Vehicles().VehicleClass(ped->vehicle) != 0) return false;
   if (!notMowerOrKart) return true;
-  const int32_t type = v.vehicleType ? v.vehicleType(ped->vehicle) : 0;
+  const int32_t type = svc::Vehicles().VehicleType(ped->vehicle);
   return type != 6 && type != 7;
 }
 
 bool PedDrivesVehicle(const CPed* ped) {
-  const WorldCollisionVehicleHooks& v = GetWorldCollisionVehicleHooks();
-  return ped && ped->vehicle && v.vehicleDriver && v.vehicleDriver(ped->vehicle) == ped;
+  return ped && ped->vehicle && svc::Vehicles().Driver(ped->vehicle) == ped;
 }
 
 uint8_t HitDirectionBits(float a, bool driver) {

@@ -13,6 +13,11 @@
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
+#include "peds/ped_stats.h"
+#include "world/collision/col_model.h"
+#include "services/vehicle_service.h"
+
+#include <cstring>
 
 int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
   const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
@@ -194,3 +199,84 @@ bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
 
 // The world's process and its sweeps ask:
 CEntity* PedProvider::PlayerPedEntity() { return FindPlayerPed(); }
+
+// The model definitions ask:
+int32_t PedProvider::FindFaction(const char* name) { return FindPedTypeByName(name); }
+
+int32_t PedProvider::FindPedStats(const char* name) {
+  for (int32_t i = 0; i < PedStatsTable::Count(); ++i)
+    if (PedStatsSet* set = PedStatsTable::Get(i); set && name && std::strcmp(set->name, name) == 0)
+      return i;
+  return -1;
+}
+
+// The world's queries, blasts and physical collision ask:
+namespace {
+CPed* CollidingPed(const CEntity* e) {
+  return e && e->IsPed() ? LivePed(const_cast<CEntity*>(e)) : nullptr;
+}
+
+// Peds whose own collision model stands in for the player (flag 56).
+constexpr int32_t kFlagOwnColModel = 56;
+}  // namespace
+
+bool PedProvider::IsPedDead(const CEntity* e) {
+  const CPed* p = CollidingPed(e);
+  return p && (p->isDead || p->facts.CurrentHealth <= 0.0f);
+}
+
+bool PedProvider::IsDogPed(const CEntity* e) {
+  return e && e->modelIndex >= 0 &&
+         (e->modelIndex == MI_Dog_Pitbull || e->modelIndex == MI_Dog_Pitbull2 ||
+          e->modelIndex == MI_Dog_Pitbull3);
+}
+
+int32_t PedProvider::RiddenVehicleClass(const CEntity* e) {
+  const CPed* p = CollidingPed(e);
+  if (!p || !p->vehicle) return -1;
+  return svc::Vehicles().VehicleClass(p->vehicle);
+}
+
+bool PedProvider::UsesOwnColModel(const CEntity* e) {
+  const CPed* p = CollidingPed(e);
+  return p && p->GetPedFlag(kFlagOwnColModel) != 0;
+}
+
+bool PedProvider::IsBlastExempt(const CEntity* e) {
+  const CPed* p = CollidingPed(e);
+  return p && p->GetPedFlag(kPedFlagInvulnerable) != 0;
+}
+
+bool PedProvider::BodyPartSphere(const CEntity* e, int32_t part, CSphere& out) {
+  const CPed* p = CollidingPed(e);
+  CVector centre;
+  float radius = 0.0f;
+  if (!p || !p->GetBodyPartSphere(part, centre, radius)) return false;
+  out.Set(radius, centre);
+  return true;
+}
+
+void PedProvider::SetKnockBack(CEntity* e, float x, float y) {
+  if (CPed* p = CollidingPed(e)) p->ownVelocity = CVector(x, y, p->ownVelocity.z);
+}
+
+bool PedProvider::PoseColModel(const CEntity* e, CColModel*& out) {
+  const CPed* p = CollidingPed(e);
+  out = p ? BuildPedPoseColModel(p) : nullptr;
+  return true;
+}
+
+bool PedProvider::IsInOrOn(const CEntity* e, const CEntity* vehicle) {
+  const CPed* p = CollidingPed(e);
+  return p && vehicle && p->vehicle == vehicle;
+}
+
+bool PedProvider::IsRelatedTo(const CEntity* e, const CEntity* other) {
+  const CPed* p = CollidingPed(e);
+  return p && other && (p->grapplePartner == other || (p->vehicle && p->vehicle == other));
+}
+
+CEntity* PedProvider::PedTarget(const CEntity* e) {
+  const CPed* p = CollidingPed(e);
+  return p ? p->target : nullptr;
+}

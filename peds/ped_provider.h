@@ -55,4 +55,19 @@ class PedProvider : public PedService {
 
   // The world's process and its sweeps ask:
   CEntity* PlayerPedEntity() override;
+  // The model definitions ask:
+  int32_t FindFaction(const char* name) override;
+  int32_t FindPedStats(const char* name) override;
+  // The world's queries, blasts and physical collision ask:
+  bool IsPedDead(const CEntity* ped) override;
+  bool IsDogPed(const CEntity* ped) override;
+  int32_t RiddenVehicleClass(const CEntity* ped) override;
+  bool UsesOwnColModel(const CEntity* ped) override;
+  bool IsBlastExempt(const CEntity* ped) override;
+  bool BodyPartSphere(const CEntity* ped, int32_t part, CSphere& out) override;
+  void SetKnockBack(CEntity* ped, float x, float y) override;
+  bool PoseColModel(const CEntity* ped, CColModel*& out) override;
+  bool IsInOrOn(const CEntity* ped, const CEntity* vehicle) override;
+  bool IsRelatedTo(const CEntity* ped, const CEntity* other) override;
+  CEntity* PedTarget(const CEntity* ped) override;
 };

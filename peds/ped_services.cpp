@@ -12,7 +12,6 @@
 #include "peds/player_ped.h"
 #include "app/core/frame_timer.h"
 #include "world/entities/pools.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -78,7 +77,6 @@ void InstallPedWorldHooks() {
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
-  InstallPedCollisionHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
@@ -97,16 +95,6 @@ void InstallPedHooks() {
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
-  ModelPedHooks models;
-  models.findFaction = FindPedTypeByName;
-  models.findPedStats = [](const char* name) -> int32_t {
-    for (int32_t i = 0; i < PedStatsTable::Count(); ++i)
-      if (PedStatsSet* set = PedStatsTable::Get(i);
-          set && name && std::strcmp(set->name, name) == 0)
-        return i;
-    return -1;
-  };
-  SetModelPedHooks(models);
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/occlusion.h"
+#include "services/camera_service.h"
 
 RenderServicesControl g_renderServicesControl;
 std::vector<RecordedDraw> g_renderDrawList;
@@ -310,8 +311,7 @@ void VisibilityScan() {
   g_visible.clear();
   g_scanFrame = CFrameTimer::m_frameCounter;
   OcclusionCamera camera;
-  const auto getCamera = GetOcclusionHooks().getCamera;
-  if (!getCamera || !getCamera(&camera)) return;
+  if (!svc::Camera().OcclusionView(camera)) return;
   const CVector& at = camera.position;
   SectorRange range;
   if (!GetSectorRange(

@@ -82,6 +82,30 @@ class ActionTreeService {
   virtual bool PropUsageQuad(const CPropAnim* /*prop*/, int32_t /*index*/, CVector* /*corners*/) {
     return false;
   }
+
+  // The model records ask of the attribute sets:
+  // The attribute set of a type at a path of name keys, or null.
+  virtual void* FindButes(const HashID* /*path*/, int32_t /*count*/, HashID /*type*/) {
+    return nullptr;
+  }
+  // The shared record that serves models without an object set of their own; null for none.
+  virtual ObjectButes* DefaultObjectButes() { return nullptr; }
+  // The records' sizes for the memory statistics; 0 while unknown.
+  virtual int32_t ObjectButesSize() { return 0; }
+  virtual int32_t ProjectileButesSize() { return 0; }
+
+  // The prop model records ask of the action trees:
+  // The node at a path in the loaded trees; false while no one runs the trees (nothing binds).
+  virtual bool ActionNodeAt(const char* /*path*/, void*& /*node*/) { return false; }
+  // A loaded tree's bank unlinked from the global bank.
+  virtual void UnlinkActionTreeBank(void* /*bank*/) {}
+  // Asks the attribute sets to call `reload` when they are read again.
+  virtual void RegisterButesReload(void (* /*reload*/)()) {}
+
+  // The world's queries and physical collision ask of the prop attribute sets:
+  // The prop has attributes whose sweep-blocking flag is clear.
+  virtual bool PropLetsSweepsThrough(const CEntity* /*prop*/) { return false; }
+  virtual bool PropIsDoor(const CEntity* /*prop*/) { return false; }
 };
 
 namespace svc {

@@ -215,6 +215,12 @@ class AIService {
   // Prop-anims, doors and the door commands ask of the path network:
   // A door prop's walkable state.
   virtual void SetPathable(CPropAnim* /*prop*/, bool /*pathable*/) {}
+
+  // The collision models ask of the navigation's walkable meshes (and UnregisterWalkable, above):
+  // A model with a walkable mesh joins the navigation's meshes once its entity is set.
+  virtual void RegisterWalkable(CColModel* /*model*/) {}
+  // The model of a walkable mesh by its key; null: none.
+  virtual CColModel* FindWalkable(uint16_t /*key*/) { return nullptr; }
 };
 
 namespace svc {

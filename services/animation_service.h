@@ -88,6 +88,41 @@ class AnimationService {
   // A door's hinge: joint 1 of its hierarchy (10 for "CarnCurt"); unanswered, the prop's
   // position stays.
   virtual bool DoorHinge(const CPropAnim* /*door*/, CVector& /*out*/) { return false; }
+
+  // The model records ask of the animated-model descriptions:
+  // 0 and the description in `out`, or an animated-model error code (-1: no one loads them).
+  virtual int LoadModelDescription(const char* /*path*/, AM_Model** /*out*/) { return -1; }
+  // Ties a description to a clump, or unties it with a null clump.
+  virtual void BindModelToClump(AM_Model* /*description*/, RwClumpModel* /*clump*/,
+                                bool /*bindSkin*/) {}
+  // The index of a description's socket with that name key, or -1.
+  virtual int32_t ModelSocketIndex(const AM_Model* /*description*/, HashID /*key*/) { return -1; }
+
+  // The prop model records ask of the animated-model descriptions:
+  // A description's socket with that name key as props read it; false: none.
+  virtual bool DescriptionSocket(const AM_Model* /*description*/, HashID /*key*/,
+                                 PropSocket* /*out*/) {
+    return false;
+  }
+  // The indices in the description's animation package of the animations with these name keys
+  // (one call for all of them); `out` is left alone while no one answers.
+  virtual void FindModelAnimations(const AM_Model* /*description*/, const HashID* /*keys*/,
+                                   int32_t /*count*/, uint8_t* /*out*/) {}
+
+  // The streamed-model conversion asks:
+  // The path in a model's animated-model description; null: none.
+  virtual const char* ModelDescriptionPath(int32_t /*model*/) { return nullptr; }
+
+  // Streaming and the model records ask of the animation packages (every package reads as
+  // having no groups while no one answers):
+  // How many groups a package holds (none for a null package).
+  virtual int32_t PackageGroupCount(const AM_Hierarchy* /*package*/) { return 0; }
+  // A group's name, reference count and loaded byte; false for an index outside the package.
+  virtual bool PackageGroup(AM_Hierarchy* /*package*/, int32_t /*local*/, AnimGroupView* /*out*/) {
+    return false;
+  }
+  virtual void AddPackageGroupRef(AM_Hierarchy* /*package*/, int32_t /*local*/) {}
+  virtual void ReleasePackageGroup(AM_Hierarchy* /*package*/, int32_t /*local*/, bool /*flag*/) {}
 };
 
 namespace svc {

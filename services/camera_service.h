@@ -90,6 +90,10 @@ class CameraService {
   // The world's weather effect asks:
   // The camera's position; false: it has no pose yet.
   virtual bool CameraPosition(CVector& /*out*/) { return false; }
+
+  // The occluders and the visibility scan ask:
+  // The camera's frame this frame; false: no camera (nothing is occluded or scanned).
+  virtual bool OcclusionView(OcclusionCamera& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -98,6 +98,16 @@ class EffectService {
   }
   // The effect where a closing door removed a car.
   virtual void DoorwayEffect(const CVector& /*at*/) {}
+
+  // The prop model records ask (and the effect names through EffectIdByName, above):
+  // Makes the effect of an id at a transform; null: none made.
+  virtual void* CreateEffectAt(int32_t /*id*/, const CMatrix& /*at*/) { return nullptr; }
+
+  // The world's physical collision asks of the lights:
+  // Whether the model has light effects, and their breaking (the effects, the light manager and
+  // the break sound).
+  virtual bool HasLightEffect(const CEntity* /*entity*/) { return false; }
+  virtual void BreakLights(CEntity* /*entity*/) {}
 };
 
 namespace svc {

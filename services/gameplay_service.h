@@ -99,6 +99,10 @@ class GameplayService {
   // Prop-anims ask:
   // The pickup a broken prop drops; false leaves it to the prop-anim model record.
   virtual bool SpawnPropDamagePickup(CPropAnim* /*prop*/) { return false; }
+
+  // The prop model records ask:
+  // Drops a pickup of a model at a spot.
+  virtual void CreatePickup(int32_t /*model*/, const CVector& /*at*/, int32_t /*flag*/) {}
 };
 
 namespace svc {

@@ -44,6 +44,10 @@ class MinigameService {
   // The HUD and the doors ask: a minigame's completion message shows (it keeps
   // the HUD's text lines back, and doors take no users then).
   virtual bool ShowingCompletionMessage() { return false; }
+
+  // The world's physical collision asks:
+  // The darts game in its throwing state takes the dart's landing.
+  virtual void DartLanded(CEntity* /*dart*/, const CColContact& /*contact*/) {}
 };
 
 namespace svc {

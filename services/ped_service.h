@@ -383,6 +383,43 @@ class PedService {
   virtual void StopPedUsers(CPropAnim* /*prop*/, bool /*onlyMine*/) {}
   // The peds forget a prop that goes.
   virtual void ForgetProp(CPropAnim* /*prop*/) {}
+
+  // The model definitions ask:
+  // The faction and the ped statistics entry of a name; -1 when unknown.
+  virtual int32_t FindFaction(const char* /*name*/) { return -1; }
+  virtual int32_t FindPedStats(const char* /*name*/) { return -1; }
+
+  // The world's queries, blasts and physical collision ask (of a ped entity):
+  virtual bool IsPedDead(const CEntity* /*ped*/) { return false; }
+  virtual bool IsDogPed(const CEntity* /*ped*/) { return false; }
+  // The class of the vehicle the ped rides: 0 car, 1 bike; -1 on foot.
+  virtual int32_t RiddenVehicleClass(const CEntity* /*ped*/) { return -1; }
+  // The ped asks to be tested against its own collision model.
+  virtual bool UsesOwnColModel(const CEntity* /*ped*/) { return false; }
+  virtual bool IsBlastExempt(const CEntity* /*ped*/) { return false; }
+  // Body part 0-5 as a world sphere; false when the ped has none.
+  virtual bool BodyPartSphere(const CEntity* /*ped*/, int32_t /*part*/, CSphere& /*out*/) {
+    return false;
+  }
+  virtual void SetKnockBack(CEntity* /*ped*/, float /*x*/, float /*y*/) {}
+  // The entity's collision sphere against the ped's body parts.
+  virtual void TestSphereAgainstPed(CEntity* /*ped*/, CEntity* /*entity*/,
+                                    const CMatrix& /*query*/) {}
+  // The pose model rebuilt for the ped; false: the ped's own model serves.
+  virtual bool PoseColModel(const CEntity* /*ped*/, CColModel*& /*out*/) { return false; }
+  virtual bool PedIgnores(const CEntity* /*ped*/, const CEntity* /*other*/) { return false; }
+  virtual bool IsInOrOn(const CEntity* /*ped*/, const CEntity* /*vehicle*/) { return false; }
+  virtual bool VehicleRuleSkips(const CEntity* /*ped*/, const CEntity* /*vehicle*/) {
+    return false;
+  }
+  // Peds pass through each other.
+  virtual bool PedPedCollisionOff() { return false; }
+  // The ped's state; -1 when unknown.
+  virtual int32_t PedStateOf(const CEntity* /*ped*/) { return -1; }
+  virtual bool IsRelatedTo(const CEntity* /*ped*/, const CEntity* /*other*/) { return false; }
+  // The ped's current target, and its touched-target mark.
+  virtual CEntity* PedTarget(const CEntity* /*ped*/) { return nullptr; }
+  virtual void SetTouchedTarget(CEntity* /*ped*/) {}
 };
 
 namespace svc {

@@ -37,6 +37,33 @@ class RenderService {
   virtual void StoreTag(const CPropAnim* /*prop*/, const PropStoredTag& /*tag*/) {}
   virtual void RegisterScreenProp(CPropAnim* /*prop*/) {}
   virtual void UpdateDormTVScreen(CPropAnim* /*prop*/) {}
+
+  // The ped model records ask of the texture store:
+  // The dictionary slot with that name key in any language; false: unknown (the record keeps
+  // its own).
+  virtual bool TxdSlotAnyLanguage(HashID /*key*/, int32_t& /*slot*/) { return false; }
+
+  // The streamed-model conversion asks:
+  // The current dictionary's texture palette; null: the scene reader keeps its own.
+  virtual NiTexturePalette* TexturePalette() { return nullptr; }
+  // Builds the template from the scene's root node (null: from nothing) and gives it to the model
+  // record: whether the model took it in `taken`; false while no one builds templates (the record
+  // gets an empty one, as streaming gives).
+  virtual bool GiveModelTemplate(int32_t /*model*/, NiObject* /*root*/, int32_t /*category*/,
+                                 const char* /*shortName*/, bool& /*taken*/) {
+    return false;
+  }
+
+  // A level file asks of the texture store and the sky:
+  // The image path the level's dictionaries are read from.
+  virtual void SetImagePath(const char* /*path*/) {}
+  // A dictionary file loaded with its textures added to the level's list.
+  virtual void AddTexDictionary(const char* /*name*/) {}
+  virtual void LoadSkyDome(const char* /*modelPath*/) {}
+
+  // The texture store asks:
+  // Video memory the renderer may use, in bytes (unlimited while no one says).
+  virtual int64_t VideoMemoryBudget() { return INT32_MAX; }
 };
 
 namespace svc {

@@ -68,3 +68,17 @@ struct PropDamageStages;
 struct PropPart;
 struct PropScreenStart;
 struct PropStoredTag;
+// The model records' descriptions and attribute sets.
+struct AM_Model;
+class RwClumpModel;
+class ObjectButes;
+struct PropSocket;
+// The engine's scene objects.
+class NiObject;
+class NiTexturePalette;
+struct OcclusionCamera;
+struct AnimGroupView;
+// The world's collision records.
+struct CSphere;
+struct CColContact;
+struct ProjectileInfo;

@@ -45,6 +45,10 @@ class ShellService {
   // The pools' emptying asks:
   // Keeps the loading screen alive between pools (its fade overlay, throttled, not presented).
   virtual void DrawFadeOverlay() {}
+
+  // The prop model records ask, while their default trees load:
+  // Shows the loading screen with a title and a label.
+  virtual void ShowLoadingScreen(const char* /*title*/, const char* /*label*/) {}
 };
 
 namespace svc {

@@ -58,6 +58,22 @@ class VehicleService {
   // The doors ask:
   // A vehicle with a driver stays in a doorway.
   virtual bool HasDriver(const CEntity* /*vehicle*/) { return false; }
+
+  // The model definitions ask:
+  // The handling table's id of a name; -1 when unknown.
+  virtual int32_t FindHandlingId(const char* /*name*/) { return -1; }
+
+  // The world's queries, blasts and physical collision ask:
+  // 0 car, 1 bike, ...; -1 when unknown.
+  virtual int32_t VehicleClass(const CEntity* /*vehicle*/) { return -1; }
+  // The vehicle's type (6 the mower, 7 the kart); -1 when unknown.
+  virtual int32_t VehicleType(const CEntity* /*vehicle*/) { return -1; }
+  virtual float SmashStrength(const CEntity* /*vehicle*/) { return 0.0f; }
+  virtual CEntity* Driver(const CEntity* /*vehicle*/) { return nullptr; }
+  // The vehicle's own projectiles pass it (flag word 56).
+  virtual bool FiresOwnProjectiles(const CEntity* /*vehicle*/) { return false; }
+  virtual void InflictDamage(CEntity* /*vehicle*/, CEntity* /*source*/, int32_t /*weapon*/,
+                             float /*amount*/, const CVector& /*at*/) {}
 };
 
 namespace svc {

@@ -83,6 +83,20 @@ class WeaponService {
   virtual bool RequestPropWeaponModels(HashID /*weapon*/) { return false; }
   virtual void RegisterPropWeapon(CPropAnim* /*prop*/, HashID /*weapon*/) {}
   virtual void ReleasePropWeaponModels(HashID /*weapon*/) {}
+
+  // The world's blasts and physical collision ask:
+  // A projectile's record by entity; null when it has none.
+  virtual ProjectileInfo* ProjectileInfoOf(const CEntity* /*projectile*/) { return nullptr; }
+  virtual void ProjectileHit(CEntity* /*projectile*/, const CColContact& /*contact*/) {}
+  // A projectile's impact on a building: its attribute sounds and the impact ring.
+  virtual void ProjectileHitBuilding(CEntity* /*projectile*/, CEntity* /*building*/,
+                                     const CColContact& /*contact*/) {}
+  // Damage with the weapon model and body part; false while no one answers (the entity takes
+  // the damage itself).
+  virtual bool ApplyWeaponDamage(CEntity* /*target*/, float /*amount*/, CEntity* /*source*/,
+                                 int32_t /*weaponModel*/, int32_t /*bodyPart*/) {
+    return false;
+  }
 };
 
 namespace svc {

@@ -182,6 +182,14 @@ class WorldService {
   virtual bool TakeDoor(CPropAnim* /*door*/) { return false; }
   // The door leads to an exterior area.
   virtual bool DoorLeadsOutside(const CPropAnim* /*door*/) { return false; }
+
+  // A level file asks of the world's entities:
+  // The dummies put on the ground once the level is read.
+  virtual void PlaceDummiesOnGround() {}
+
+  // The texture store asks of streaming:
+  virtual void RequestStreamingItem(int32_t /*id*/, int32_t /*flags*/) {}
+  virtual void RemoveStreamingItem(int32_t /*id*/) {}
 };
 
 namespace svc {

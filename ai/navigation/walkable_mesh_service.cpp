@@ -700,11 +700,3 @@ int32_t CWalkableMeshQueryService::LinkPointCount() {
 const CVector& CWalkableMeshQueryService::LinkPoint(int32_t i) { return g.linkPoints[i]; }
 int32_t CWalkableMeshQueryService::CacheCount() { return static_cast<int32_t>(g.cacheCount); }
 MeshLocateHint& CWalkableMeshQueryService::OwnHint() { return g.hint; }
-
-void InstallWalkableMeshHooks() {
-  WalkableMeshHooks hooks;
-  hooks.registerModel = CWalkableMeshQueryService::RegisterWalkableMesh;
-  hooks.unregisterModel = CWalkableMeshQueryService::UnregisterWalkableMesh;
-  hooks.find = CWalkableMeshQueryService::FindWalkableMeshById;
-  SetWalkableMeshHooks(hooks);
-}

@@ -131,6 +131,3 @@ class CWalkableMeshQueryService {
   static MeshLocateHint& OwnHint();
   static bool IsMeshLinkPoint(const CVector& point);
 };
-
-// Fills the collision layer's and the entities' walkable-mesh hooks.
-void InstallWalkableMeshHooks();

@@ -14,6 +14,9 @@
 #include "engine/core/ni_stream.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "services/gameplay_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 
 namespace {
 struct TxdSlot {
@@ -40,7 +43,6 @@ struct State {
   uint32_t total = 0;
 };
 State g;
-TxdStoreHooks g_hooks;
 ZelkoTexturePalette* g_palette = nullptr;
 NiSourceTexture* g_fallback = nullptr;
 uint32_t g_streamedLoads = 0;  // dictionaries made from streaming buffers
@@ -62,10 +64,7 @@ TxdSlot* UsedSlot(int slot, const char* what) {
   return s;
 }
 
-int32_t PreferredVariant() {
-  const int32_t season = g_hooks.currentSeason ? g_hooks.currentSeason() : 0;
-  return 1 + season;
-}
+int32_t PreferredVariant() { return 1 + svc::Gameplay().Season(); }
 
 // The slot of exactly (key, variant), -1 when none.
 int32_t FindExact(HashID key, int32_t variant) {
@@ -217,9 +216,6 @@ NiTexture* CTxdStore::GetFallbackTexture() {
 
 // --- Hooks ------------------------------------------------------------------------------
 
-void SetTxdStoreHooks(const TxdStoreHooks& hooks) { g_hooks = hooks; }
-const TxdStoreHooks& GetTxdStoreHooks() { return g_hooks; }
-
 // --- Slots ------------------------------------------------------------------------------
 
 void CTxdStore::Init() {
@@ -315,7 +311,7 @@ int CTxdStore::FindOrAddSlot(const char* name) {
 }
 
 void CTxdStore::RequestSlot(int slot, int32_t flags) {
-  if (g_hooks.requestStreamingItem) g_hooks.requestStreamingItem(kFirstStreamingId + slot, flags);
+  svc::World().RequestStreamingItem(kFirstStreamingId + slot, flags);
 }
 
 void CTxdStore::AddSlotRef(int slot) {
@@ -327,8 +323,7 @@ void CTxdStore::ReleaseSlotRef(int slot) {
   plat::RecordCall("CTxdStore::ReleaseSlotRef");
   TxdSlot* s = UsedSlot(slot, "ReleaseSlotRef");
   if (!s || s->refs <= 0) return;
-  if (s->refs-- == 1 && g_hooks.removeStreamingItem)
-    g_hooks.removeStreamingItem(kFirstStreamingId + slot);
+  if (s->refs-- == 1) svc::World().RemoveStreamingItem(kFirstStreamingId + slot);
 }
 
 void CTxdStore::DropSlotRef(int slot) {
@@ -383,7 +378,7 @@ bool CTxdStore::GetStreamedMark(int slot) {
 }
 
 int32_t CTxdStore::GetMemoryHeadroom() {
-  const int64_t budget = g_hooks.videoMemoryBudget ? g_hooks.videoMemoryBudget() : INT32_MAX;
+  const int64_t budget = svc::Render().VideoMemoryBudget();
   const int64_t room = budget - int64_t(g.total) - kMemoryReserve;
   return static_cast<int32_t>(room < INT32_MIN ? INT32_MIN : room > INT32_MAX ? INT32_MAX : room);
 }

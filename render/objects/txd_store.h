@@ -58,19 +58,8 @@ class ZelkoTexturePalette : public NiTexturePalette {
   void SetTexture(const char*, NiObject*) override {}
 };
 
-// What the store asks of streaming and the game. Filled at start-up; empty
-// hooks leave streaming alone, the season neutral and the budget unlimited.
-struct TxdStoreHooks {
-  void (*removeStreamingItem)(int32_t id) = nullptr;
-  void (*requestStreamingItem)(int32_t id, int32_t flags) = nullptr;
-  // The season of the current chapter (0..3).
-  int32_t (*currentSeason)() = nullptr;
-  // Video memory the renderer may use, in bytes.
-  int64_t (*videoMemoryBudget)() = nullptr;
-};
-void SetTxdStoreHooks(const TxdStoreHooks& hooks);
-const TxdStoreHooks& GetTxdStoreHooks();
-
+// What the store asks of streaming, the chapter's season and the renderer's
+// budget goes through the world's, gameplay's and render services.
 class CTxdStore {
  public:
   static constexpr int32_t kSlotCount = 10000;

@@ -13,7 +13,8 @@
 #include "acttree/nodes/butes_tree.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_hooks.h"
-#include "world/models/model_hooks.h"
+#include "acttree/action_tree_provider.h"
+#include "tests/support/scoped_service.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
 
@@ -191,9 +192,8 @@ TEST_F(ButesSetsTest, PropStateValuesAreCopiedOnceAndKept) {
 // The prop models read prop-state and pickup-list sets as records of their
 // own; the area transitions take their fade times from the default set.
 TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
-  ScopedInstall<InstallActionTreeServiceHooks, ModelAttributeHooks, PropModelActionTreeHooks,
-                ConditionPlaceHooks>
-      services;
+  ScopedInstall<InstallActionTreeServiceHooks, ConditionPlaceHooks> services;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> sets;
   ActTreeWriter w;
   const int list = w.AddTemplate(
       "PickupListButes",
@@ -214,11 +214,10 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   EXPECT_EQ(g_AreaTransitionButes.fadeInTime, 3.0f);
   EXPECT_EQ(g_AreaTransitionButes.inputThreshold, 0.35f);
 
-  const auto find = GetModelAttributeHooks().findButes;
-  ASSERT_NE(find, nullptr);
+  ASSERT_TRUE(ServiceSlot<ActionTreeService>::HasProvider());
   const HashID crate[] = {Key("Props"), Key("PickupLists"), Key("crate")};
   const auto* pickups =
-      static_cast<const ::PickupListButes*>(find(crate, 3, Key("PickupListButes")));
+      static_cast<const ::PickupListButes*>(sets->FindButes(crate, 3, Key("PickupListButes")));
   ASSERT_NE(pickups, nullptr);
   ASSERT_NE(pickups->entries[0].model, nullptr);
   EXPECT_STREQ(pickups->entries[0].model, "apple");
@@ -227,16 +226,17 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   EXPECT_EQ(pickups->entries[1].probability, 0.0f);
   EXPECT_EQ(pickups->entries[6].model, nullptr);
   // One record per set.
-  EXPECT_EQ(find(crate, 3, Key("PickupListButes")), pickups);
+  EXPECT_EQ(sets->FindButes(crate, 3, Key("PickupListButes")), pickups);
 
   const HashID barrel[] = {Key("Props"), Key("Info"), Key("barrel")};
-  const auto* extra = static_cast<const ::PropExtraButes*>(find(barrel, 3, Key("PropExtraButes")));
+  const auto* extra =
+      static_cast<const ::PropExtraButes*>(sets->FindButes(barrel, 3, Key("PropExtraButes")));
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(extra->hitPoints[0], 1);
   EXPECT_EQ(extra->hitPoints[9], 40);
   // The prop set's record is not handed out.
-  EXPECT_EQ(find(barrel, 3, Key("PropButes")), nullptr);
-  EXPECT_EQ(find(barrel, -1, Key("PropExtraButes")), nullptr);
+  EXPECT_EQ(sets->FindButes(barrel, 3, Key("PropButes")), nullptr);
+  EXPECT_EQ(sets->FindButes(barrel, -1, Key("PropExtraButes")), nullptr);
   ResetAreaState();
 }
 

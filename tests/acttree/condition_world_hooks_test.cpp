@@ -32,8 +32,6 @@ class ConditionWorldHooksTest : public WorldColTest {
     EXPECT_EQ(CWorld::ms_includePeds1, 0) << what;
     EXPECT_EQ(CWorld::ms_skipProjectiles, 0) << what;
   }
-  ScopedHooks<ModelAttributeHooks> attributes_;
-  ScopedHooks<PropModelActionTreeHooks> trees_;
   ScopedHooks<ConditionPlaceHooks> places_;
   ScopedProvider<WorldService, WorldProvider> world_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;

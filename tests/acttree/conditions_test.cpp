@@ -165,7 +165,7 @@ class PedConditionTest : public ::testing::Test {
   }
   void TearDown() override { ResetPedState(); }
 
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 
  public:

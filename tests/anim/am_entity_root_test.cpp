@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "anim/am_manager.h"
+#include "anim/anim_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/object.h"
@@ -11,6 +13,7 @@
 #include "world/models/ped_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/queries/world_collision_hooks.h"
+#include "services/vehicle_service.h"
 
 namespace {
 
@@ -130,9 +133,10 @@ TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
   for (const Case& c : cases) {
     info->vehicleClass = c.vehicleClass;
     s_type = c.type;
-    WorldCollisionVehicleHooks hooks;
-    if (c.hook) hooks.vehicleType = [](const CEntity*) { return s_type; };
-    ScopedHooks<WorldCollisionVehicleHooks> guard(hooks);
+    struct Types : VehicleService {
+      int32_t VehicleType(const CEntity*) override { return s_type; }
+    } types;
+    ScopedService<VehicleService> guard(c.hook ? &types : nullptr);
     CObject entity;
     entity.SetType(kEntityTypeVehicle);
     int32_t root = 99;
@@ -142,19 +146,19 @@ TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
 }
 
 TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
-  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks>
-      installed;
-  const PropModelAnimationHooks& hooks = GetPropModelAnimationHooks();
-  ASSERT_NE(hooks.findAnimations, nullptr);
+  ScopedInstall<InstallAnimationHooks> installed;
+  ScopedProvider<AnimationService, AnimationProvider> animation;
+  AnimationService& hooks = svc::Animation();
+  ASSERT_TRUE(ServiceSlot<AnimationService>::HasProvider());
   const HashID keys[3] = {ComputeNameHash("Last"), 12345, ComputeNameHash("Stray")};
   uint8_t out[3] = {};
-  hooks.findAnimations(model, keys, 3, out);
+  hooks.FindModelAnimations(model, keys, 3, out);
   EXPECT_EQ(out[0], 3);
   EXPECT_EQ(out[1], 0xFF);
   EXPECT_EQ(out[2], 0);
   // A description without a hierarchy finds nothing.
   AM_Model* bare = AM_Manager::TakeModel();
-  hooks.findAnimations(bare, keys, 3, out);
+  hooks.FindModelAnimations(bare, keys, 3, out);
   EXPECT_EQ(out[0], 0xFF);
 
   model->socketOffsetCount = 1;
@@ -163,11 +167,11 @@ TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
   model->socketOffsets[0].offsetPosition = CVector(1, 2, 3);
   model->socketOffsets[0].offsetRotation = AM_Quat{0.5f, 0.5f, 0.5f, 0.5f};
   PropSocket socket;
-  ASSERT_TRUE(hooks.findSocket(model, ComputeNameHash("FeetSync"), &socket));
+  ASSERT_TRUE(hooks.DescriptionSocket(model, ComputeNameHash("FeetSync"), &socket));
   EXPECT_EQ(socket.kind, 0);
   EXPECT_EQ(socket.position.z, 3.0f);
   EXPECT_EQ(socket.rotation.w, 0.5f);
-  EXPECT_FALSE(hooks.findSocket(model, ComputeNameHash("Nowhere"), &socket));
+  EXPECT_FALSE(hooks.DescriptionSocket(model, ComputeNameHash("Nowhere"), &socket));
 }
 
 TEST_F(EntityRoot, OtherEntitiesWithoutAnAnimationGroupStartOnEntry0) {

@@ -15,6 +15,9 @@
 #include "services/audio_service.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
+#include "services/animation_service.h"
+#include "services/shell_service.h"
+#include "services/camera_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
@@ -40,18 +43,18 @@ const OwnerProbe kProbes[] = {
        int32_t area = -1;
        return svc::World().TransitionArea(area);
      }},
-    {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
-    {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
+    {"attribute sets", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
+    {"prop model trees", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"prop controllers", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
     {"usable props", [] { return ServiceSlot<ActionTreeService>::HasProvider(); }},
-    {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
-    {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
+    {"animation", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
+    {"animation for props", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
-    {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
+    {"ped definitions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
-    {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
-    {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
+    {"camera", [] { return ServiceSlot<CameraService>::HasProvider(); }},
+    {"season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"front end", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
@@ -63,8 +66,7 @@ const OwnerProbe kProbes[] = {
     {"script manager", [] { return ServiceSlot<ScriptService>::HasProvider(); }},
     {"loading screen", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
-    {"loading screen for props",
-     [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
+    {"loading screen for props", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
@@ -90,19 +92,13 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
-  ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
-  ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
-  ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedService<GameplayService> gameplayService_;
-  ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
-  ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
+  ScopedService<AnimationService> animation_;
   ScopedService<StoryService> story_;
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
-  ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
-  ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
+  ScopedService<CameraService> camera_;
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
-  ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};

@@ -30,6 +30,8 @@
 #include "platform/paths.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "world/models/panim_model_info.h"
+#include "app/shell_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 
@@ -101,12 +103,14 @@ TEST_F(LoadingScreenTest, RequestsCloserThan40MsDrawOnce) {
 }
 
 TEST_F(LoadingScreenTest, PropModelsLoadingTheirTreesRefreshTheScreen) {
-  ScopedInstall<InstallLoadingScreenHooks, PropModelLoadingScreenHooks> wired;
-  const auto show = GetPropModelLoadingScreenHooks().showLoadingScreen;
-  ASSERT_NE(show, nullptr);
-  show("CModelInfo::LoadDefaultPropActFiles()", "CStreaming::LoadAllRequestedModels()");
+  ScopedProvider<ShellService, ShellProvider> shell;
+  ShellService& show = svc::Shell();
+  ASSERT_TRUE(ServiceSlot<ShellService>::HasProvider());
+  show.ShowLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
+                         "CStreaming::LoadAllRequestedModels()");
   EXPECT_EQ(Sprites().size(), 1u);
-  show("CModelInfo::LoadDefaultPropActFiles()", "CStreaming::LoadAllRequestedModels()");
+  show.ShowLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
+                         "CStreaming::LoadAllRequestedModels()");
   EXPECT_EQ(Sprites().size(), 1u);  // within 40 ms: once
 }
 

@@ -25,7 +25,6 @@ class PedCollisionPassTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     CColModel::InitialiseBuiltInModels();
-    InstallPedCollisionHooks();
     ResetPlayerWallState();
   }
   void TearDown() override {
@@ -33,7 +32,6 @@ class PedCollisionPassTest : public WorldTest {
       CWorld::Remove(p);
       delete p;
     }
-    SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
     ShutdownBuiltInColModels();
     WorldTest::TearDown();
   }

@@ -25,11 +25,9 @@ class PedDamageTest : public ::testing::Test {
   void SetUp() override {
     CPools::Initialise();
     CColModel::InitialiseBuiltInModels();
-    InstallPedCollisionHooks();
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
-    SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
     SetInterimPlayerExists(false);
     ShutdownBuiltInColModels();
     CPools::ShutDown();
@@ -147,24 +145,24 @@ TEST_F(PedDamageTest, TenSphereModelPlacesEachSphereOnItsJoint) {
   delete small;
 }
 
-TEST_F(PedDamageTest, WorldAsksForBodyPartsThroughItsHooks) {
+TEST_F(PedDamageTest, WorldAsksForBodyPartsThroughItsService) {
   CPed* p = Make(5.0f);
   ASSERT_NE(p, nullptr);
-  const auto& hooks = GetWorldCollisionPedHooks();
-  ASSERT_NE(hooks.pedGetBodyPartSphere, nullptr);
+  PedService& hooks = svc::Peds();
+  ASSERT_TRUE(ServiceSlot<PedService>::HasProvider());
   // Without a pose the standard spheres stand in for parts 1, 2 and 4 only.
   const bool expected[6] = {false, true, true, false, true, false};
   for (int32_t part = 0; part < 6; ++part) {
     CSphere s;
-    EXPECT_EQ(hooks.pedGetBodyPartSphere(p, part, s), expected[part]) << "part " << part;
+    EXPECT_EQ(hooks.BodyPartSphere(p, part, s), expected[part]) << "part " << part;
     if (expected[part]) {
       EXPECT_FLOAT_EQ(s.centre.x, 5.0f);
       EXPECT_FLOAT_EQ(s.radius, kPedColRadius);
     }
   }
   CSphere s;
-  EXPECT_TRUE(hooks.pedGetBodyPartSphere(p, 6, s));
-  EXPECT_FALSE(hooks.pedIsDead(p));
+  EXPECT_TRUE(hooks.BodyPartSphere(p, 6, s));
+  EXPECT_FALSE(hooks.IsPedDead(p));
 }
 
 TEST_F(PedDamageTest, KilledAtExactlyZeroHealth) {
@@ -175,14 +173,14 @@ TEST_F(PedDamageTest, KilledAtExactlyZeroHealth) {
   const Case cases[] = {{25.0f, 25.0f, 0.0f, true},
                         {25.0f, 24.99f, 25.0f - 24.99f, false},
                         {25.0f, 40.0f, 0.0f, true}};
-  const auto& hooks = GetWorldCollisionPedHooks();
+  PedService& hooks = svc::Peds();
   for (const Case& c : cases) {
     CPed* p = Make();
     ASSERT_NE(p, nullptr);
     p->SetHealth(c.health);
     EXPECT_TRUE(p->TakeDamage(c.amount, nullptr));
     EXPECT_FLOAT_EQ(p->GetHealth(), c.left);
-    EXPECT_EQ(hooks.pedIsDead(p), c.dead) << c.amount;
+    EXPECT_EQ(hooks.IsPedDead(p), c.dead) << c.amount;
   }
   // A minimum health holds the ped up.
   CPed* p = Make();

@@ -93,7 +93,7 @@ struct FakeWanderPeds : PedService {
 
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks> hooks_;
   FakePathNetwork paths_;
   FakeWanderPeds wanderer_;
   ScopedService<AIService> ai_{&paths_};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "camera/camera_manager.h"
@@ -12,7 +13,7 @@
 #include "tests/support/scoped_service.h"
 #include "render/objects/entity_draw_test_control.h"
 #include "tests/support/world_fixture.h"
-#include "world/models/model_hooks.h"
+#include "services/world_service.h"
 #include "world/models/occlusion.h"
 
 namespace {
@@ -27,9 +28,7 @@ class VisibilityScanTest : public WorldTest {
     ResetRenderState();
     ResetCameraState();
     ClearInterimEntityDraws();
-    ModelAreaHooks areas;
-    areas.currentArea = [] { return int32_t{0}; };
-    SetModelAreaHooks(areas);
+    areaGuard_.emplace(&areas_);
     COcclusion::Init();
   }
   void TearDown() override {
@@ -66,7 +65,11 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelAreaHooks> cameraHooks_;
+  ScopedInstall<InstallCameraHooks> cameraHooks_;
+  struct MainWorld : TestColWorld {
+    int32_t CurrentArea() override { return 0; }
+  } areas_;
+  std::optional<ScopedService<WorldService>> areaGuard_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   int32_t nextModel_ = 100;
 };
@@ -170,7 +173,7 @@ TEST_F(VisibilityScanTest, CameraPlacementGivesTheOcclusionItsFrame) {
   for (const Case& c : cases) {
     ASSERT_TRUE(TheCamera.PlaceCamera(c.at, c.lookAt));
     OcclusionCamera got;
-    ASSERT_TRUE(GetOcclusionHooks().getCamera && GetOcclusionHooks().getCamera(&got));
+    ASSERT_TRUE(svc::Camera().OcclusionView(got));
     EXPECT_LT((got.position - c.at).Magnitude(), 1e-5f);
     EXPECT_LT((got.right - c.right).Magnitude(), 1e-5f);
     EXPECT_LT((got.up - c.up).Magnitude(), 1e-5f);
@@ -183,21 +186,21 @@ TEST_F(VisibilityScanTest, CameraPlacementGivesTheOcclusionItsFrame) {
   TheCamera.zoomMode = 1;
   TheCamera.zoomFieldOfView = 30.0f;
   OcclusionCamera got;
-  ASSERT_TRUE(GetOcclusionHooks().getCamera(&got));
+  ASSERT_TRUE(svc::Camera().OcclusionView(got));
   EXPECT_FLOAT_EQ(got.fieldOfView, 30.0f);
 }
 
 TEST_F(VisibilityScanTest, BadPlacementIsRefusedAndKeepsThePose) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   OcclusionCamera got;
-  EXPECT_FALSE(GetOcclusionHooks().getCamera(&got));
+  EXPECT_FALSE(svc::Camera().OcclusionView(got));
   EXPECT_FALSE(TheCamera.PlaceCamera(CVector(1, 1, 1), CVector(1, 1, 1)));
   EXPECT_FALSE(TheCamera.PlaceCamera(CVector(nan, 0, 0), CVector(0, 1, 0)));
   EXPECT_FALSE(TheCamera.HasCameraPose());
   EXPECT_TRUE(LogMentions("camera: placement"));
   ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, 1, 0)));
   EXPECT_FALSE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, nan, 0)));
-  ASSERT_TRUE(GetOcclusionHooks().getCamera(&got));
+  ASSERT_TRUE(svc::Camera().OcclusionView(got));
   EXPECT_LT((got.forward - CVector(0, 1, 0)).Magnitude(), 1e-5f);
 }
 

@@ -3,6 +3,8 @@
 // it one may carry.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 extern "C" {
 #include <lua.h>
 #include <lauxlib.h>
@@ -17,7 +19,8 @@ extern "C" {
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
-#include "world/models/model_hooks.h"
+#include "services/action_tree_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -28,12 +31,14 @@ class ObjectAttributeCommandsTest : public WorldTest {
  protected:
   ScopedInstall<InstallScriptObjectAttributeHooks, PedLifetimeCommandHooks, PlayerCommandHooks>
       wired_;
-  ScopedHooks<ModelAttributeHooks> attributes_;
+  // The attribute sets answer the shared default set alone.
+  struct DefaultSet : ActionTreeService {
+    ObjectButes* DefaultObjectButes() override { return GetDefaultObjectButes(); }
+  } sets_;
+  std::optional<ScopedService<ActionTreeService>> setsGuard_;
   void SetUp() override {
     WorldTest::SetUp();
-    ModelAttributeHooks h;
-    h.defaultObjectButes = GetDefaultObjectButes;
-    SetModelAttributeHooks(h);
+    setsGuard_.emplace(&sets_);
     savedDefault_ = GetDefaultButes(ButesType::ObjectButes);
     SetDefaultButes(ButesType::ObjectButes, &default_);
     CModelInfo::AddSimpleModel(kOwnSet, "slingshot")->objectButes = &set_;

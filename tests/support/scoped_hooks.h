@@ -2,9 +2,9 @@
 // Saves one hook table when made and puts it back when it goes, so a test can
 // empty, fill or replace a table and the next test finds it as it was.
 //
-//   ScopedHooks<AnimGroupHooks> animHooks_;                 // saved; the test edits it
-//   ScopedHooks<AnimGroupHooks> animHooks_{AnimGroupHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> peds_;
+//   ScopedHooks<AreaShellHooks> areaHooks_;                 // saved; the test edits it
+//   ScopedHooks<AreaShellHooks> areaHooks_{AreaShellHooks{}};  // saved, then emptied
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -62,7 +62,6 @@
 #include "world/entities/rides.h"
 #include "world/entities/world.h"
 #include "world/loading/file_loader.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_scene_loader.h"
 #include "world/models/occlusion.h"
 #include "world/models/panim_model_info.h"
@@ -77,7 +76,7 @@
 #include "world/region/liquids.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
-#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/anim_group_view.h"
 
 #include <tuple>
 
@@ -167,41 +166,6 @@ struct HookTable<SpeakerLevelHooks>
 template <>
 struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
 template <>
-struct HookTable<WalkableMeshHooks>
-    : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
-template <>
-struct HookTable<WorldCollisionPedHooks>
-    : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
-                      SetWorldCollisionPedHooks> {};
-template <>
-struct HookTable<WorldCollisionVehicleHooks>
-    : GetSetHookTable<WorldCollisionVehicleHooks, GetWorldCollisionVehicleHooks,
-                      SetWorldCollisionVehicleHooks> {};
-template <>
-struct HookTable<WorldCollisionProjectileHooks>
-    : GetSetHookTable<WorldCollisionProjectileHooks, GetWorldCollisionProjectileHooks,
-                      SetWorldCollisionProjectileHooks> {};
-template <>
-struct HookTable<WorldCollisionPropHooks>
-    : GetSetHookTable<WorldCollisionPropHooks, GetWorldCollisionPropHooks,
-                      SetWorldCollisionPropHooks> {};
-template <>
-struct HookTable<WorldCollisionEffectHooks>
-    : GetSetHookTable<WorldCollisionEffectHooks, GetWorldCollisionEffectHooks,
-                      SetWorldCollisionEffectHooks> {};
-template <>
-struct HookTable<WorldCollisionSoundHooks>
-    : GetSetHookTable<WorldCollisionSoundHooks, GetWorldCollisionSoundHooks,
-                      SetWorldCollisionSoundHooks> {};
-template <>
-struct HookTable<WorldCollisionMinigameHooks>
-    : GetSetHookTable<WorldCollisionMinigameHooks, GetWorldCollisionMinigameHooks,
-                      SetWorldCollisionMinigameHooks> {};
-template <>
-struct HookTable<WorldCollisionGameplayHooks>
-    : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
-                      SetWorldCollisionGameplayHooks> {};
-template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
 template <>
@@ -210,10 +174,6 @@ struct HookTable<PlayerSlotHooks>
 template <>
 struct HookTable<PlayerCommandHooks>
     : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
-template <>
-struct HookTable<ModelSceneHooks>
-    : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
-
 template <>
 struct HookTable<GameLogicGameplayHooks>
     : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
@@ -248,64 +208,6 @@ struct HookTable<AreaAudioHooks>
 template <>
 struct HookTable<FootstepAudioHooks>
     : GetSetHookTable<FootstepAudioHooks, GetFootstepAudioHooks, SetFootstepAudioHooks> {};
-template <>
-struct HookTable<LevelFileTextureHooks>
-    : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
-template <>
-struct HookTable<LevelFileSkyHooks>
-    : GetSetHookTable<LevelFileSkyHooks, GetLevelFileSkyHooks, SetLevelFileSkyHooks> {};
-template <>
-struct HookTable<LevelFileEntityHooks>
-    : GetSetHookTable<LevelFileEntityHooks, GetLevelFileEntityHooks, SetLevelFileEntityHooks> {};
-template <>
-struct HookTable<ModelAttributeHooks>
-    : GetSetHookTable<ModelAttributeHooks, GetModelAttributeHooks, SetModelAttributeHooks> {};
-template <>
-struct HookTable<ModelAnimationHooks>
-    : GetSetHookTable<ModelAnimationHooks, GetModelAnimationHooks, SetModelAnimationHooks> {};
-template <>
-struct HookTable<ModelTextureHooks>
-    : GetSetHookTable<ModelTextureHooks, GetModelTextureHooks, SetModelTextureHooks> {};
-template <>
-struct HookTable<ModelAreaHooks>
-    : GetSetHookTable<ModelAreaHooks, GetModelAreaHooks, SetModelAreaHooks> {};
-template <>
-struct HookTable<ModelGameplayHooks>
-    : GetSetHookTable<ModelGameplayHooks, GetModelGameplayHooks, SetModelGameplayHooks> {};
-template <>
-struct HookTable<ModelVehicleHooks>
-    : GetSetHookTable<ModelVehicleHooks, GetModelVehicleHooks, SetModelVehicleHooks> {};
-template <>
-struct HookTable<ModelPedHooks>
-    : GetSetHookTable<ModelPedHooks, GetModelPedHooks, SetModelPedHooks> {};
-template <>
-struct HookTable<OcclusionHooks>
-    : GetSetHookTable<OcclusionHooks, GetOcclusionHooks, SetOcclusionHooks> {};
-template <>
-struct HookTable<PropModelAnimationHooks>
-    : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
-                      SetPropModelAnimationHooks> {};
-template <>
-struct HookTable<PropModelEffectHooks>
-    : GetSetHookTable<PropModelEffectHooks, GetPropModelEffectHooks, SetPropModelEffectHooks> {};
-template <>
-struct HookTable<PropModelPickupHooks>
-    : GetSetHookTable<PropModelPickupHooks, GetPropModelPickupHooks, SetPropModelPickupHooks> {};
-template <>
-struct HookTable<PropModelActionTreeHooks>
-    : GetSetHookTable<PropModelActionTreeHooks, GetPropModelActionTreeHooks,
-                      SetPropModelActionTreeHooks> {};
-template <>
-struct HookTable<PropModelLoadingScreenHooks>
-    : GetSetHookTable<PropModelLoadingScreenHooks, GetPropModelLoadingScreenHooks,
-                      SetPropModelLoadingScreenHooks> {};
-template <>
-struct HookTable<PropModelAttributeHooks>
-    : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
-                      SetPropModelAttributeHooks> {};
-template <>
-struct HookTable<AnimGroupHooks>
-    : GetSetHookTable<AnimGroupHooks, GetAnimGroupHooks, SetAnimGroupHooks> {};
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
@@ -346,28 +248,6 @@ template <>
 struct HookTable<GameClockPresentationHooks>
     : GetSetHookTable<GameClockPresentationHooks, GetGameClockPresentationHooks,
                       SetGameClockPresentationHooks> {};
-
-// Every prop-model hook table, saved and emptied.
-struct ScopedEmptyPropModelHooks {
-  ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
-  ScopedHooks<PropModelEffectHooks> effect{PropModelEffectHooks{}};
-  ScopedHooks<PropModelPickupHooks> pickup{PropModelPickupHooks{}};
-  ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
-  ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
-  ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
-};
-
-// Every world-collision hook table, saved and emptied.
-struct ScopedEmptyWorldCollisionHooks {
-  ScopedHooks<WorldCollisionPedHooks> ped{WorldCollisionPedHooks{}};
-  ScopedHooks<WorldCollisionVehicleHooks> vehicle{WorldCollisionVehicleHooks{}};
-  ScopedHooks<WorldCollisionProjectileHooks> projectile{WorldCollisionProjectileHooks{}};
-  ScopedHooks<WorldCollisionPropHooks> prop{WorldCollisionPropHooks{}};
-  ScopedHooks<WorldCollisionEffectHooks> effect{WorldCollisionEffectHooks{}};
-  ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
-  ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
-  ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
-};
 
 template <>
 struct HookTable<ObjectiveScriptHooks>

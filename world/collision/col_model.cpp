@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"
+#include "services/ai_service.h"
 
 namespace {
 
@@ -82,7 +83,6 @@ const char* const kSurfaceNames[kSurfaceCount] = {
 };
 
 const CMatrix* (*g_entityMatrix)(const CEntity*) = nullptr;
-WalkableMeshHooks g_walkable;
 CPool* g_colModelPool = nullptr;
 
 // The owning entity's matrix; identity when there is none to ask.
@@ -208,9 +208,6 @@ void SetColModelEntityMatrixQuery(const CMatrix* (*query)(const CEntity*)) {
 
 void SetColModelPool(CPool* pool) { g_colModelPool = pool; }
 
-void SetWalkableMeshHooks(const WalkableMeshHooks& hooks) { g_walkable = hooks; }
-const WalkableMeshHooks& GetWalkableMeshHooks() { return g_walkable; }
-
 CColModel::CColModel() {
   boundingSphere.centre = CVector();
   colSlot = 0;
@@ -242,7 +239,7 @@ void CColModel::operator delete(void* p) noexcept {
 void CColModel::RemoveData() {
   if (!data) return;
   if (data->walkable) {
-    if (g_walkable.unregisterModel) g_walkable.unregisterModel(this);
+    svc::AI().UnregisterWalkable(this);
   }
   delete data;
   data = nullptr;
@@ -251,13 +248,13 @@ void CColModel::RemoveData() {
 void CColModel::SetEntity(CEntity* owner) {
   entity = owner;
   if (owner && data && data->walkable) {
-    if (g_walkable.registerModel) g_walkable.registerModel(this);
+    svc::AI().RegisterWalkable(this);
   }
 }
 
 CColModel* CColModel::FindWalkableModel(uint16_t key) {
   if (key == 0) return this;
-  return g_walkable.find ? g_walkable.find(key) : nullptr;
+  return svc::AI().FindWalkable(key);
 }
 
 CVector CColModel::GetVertexWorld(int32_t index) const {

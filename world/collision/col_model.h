@@ -241,13 +241,3 @@ struct CColTriangleHit {
   // triangle; a miss clears the record.
   bool ProbeVertical(const CVector& point, float z, CVector& out);
 };
-
-// What the navigation keeps of walkable meshes; it fills these when it
-// lands. Unset, register and unregister do nothing and Find is null.
-struct WalkableMeshHooks {
-  void (*registerModel)(CColModel* model) = nullptr;
-  void (*unregisterModel)(CColModel* model) = nullptr;
-  CColModel* (*find)(uint16_t key) = nullptr;
-};
-void SetWalkableMeshHooks(const WalkableMeshHooks& hooks);
-const WalkableMeshHooks& GetWalkableMeshHooks();

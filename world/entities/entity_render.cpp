@@ -18,7 +18,6 @@
 #include "services/vehicle_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -204,8 +203,7 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
                  info->kind == kModelInfoVehicle || info->kind == kModelInfoPAnim ||
                  info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
     const AM_Model* desc = clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
-    const auto findSocket = GetModelAnimationHooks().findModelSocket;
-    const int32_t index = desc && findSocket ? findSocket(desc, key) : -1;
+    const int32_t index = desc ? svc::Animation().ModelSocketIndex(desc, key) : -1;
     if (index < 0) return false;
     if (skipWhenOffScreen && GetFlag(kEfOffScreen)) {
       svc::Animation().MarkSocketNeedsPose(this, index);

@@ -11,7 +11,7 @@
 #include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "world/models/base_model_info.h"
-#include "world/models/model_hooks.h"
+#include "services/action_tree_service.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -66,11 +66,9 @@ uint16_t Effect(const char* name) {
 
 // The "PickupListButes" set at "Props" / "PickupLists" / name.
 void* PickupList(const char* name) {
-  const auto find = GetModelAttributeHooks().findButes;
-  if (!find) return nullptr;
   const HashID path[] = {ComputeNameHash("Props"), ComputeNameHash("PickupLists"),
                          ComputeNameHash(name)};
-  return find(path, 3, ComputeNameHash("PickupListButes"));
+  return svc::ActionTrees().FindButes(path, 3, ComputeNameHash("PickupListButes"));
 }
 
 uint32_t Sound(const char* name) {

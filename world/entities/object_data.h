@@ -44,7 +44,7 @@ struct CObjectDataAlias {
 // What the table asks above the world while it reads (effect ids, sound
 // banks and ids) goes through their services.
 // A pickup list is the attribute set the model records find theirs through
-// (`ModelAttributeHooks`): null while the attribute sets answer none.
+// (the action trees' service): null while the attribute sets answer none.
 
 class CObjectData {
  public:

@@ -24,31 +24,3 @@ class CFileLoader {
   // when a section is malformed; the sections before it stay defined.
   static bool LoadIDEBlock(const uint8_t* block, uint32_t length);
 };
-
-// What a level file asks of the texture store, the sky and the world: one
-// table per owner, each filled wholly by its owner; an empty hook does
-// nothing.
-
-// The texture store (not filled yet): the image path, and a dictionary file
-// loaded with its textures added to the level's list.
-struct LevelFileTextureHooks {
-  void (*setImagePath)(const char* path) = nullptr;
-  void (*addTexDictionary)(const char* name) = nullptr;
-};
-void SetLevelFileTextureHooks(const LevelFileTextureHooks& hooks);
-const LevelFileTextureHooks& GetLevelFileTextureHooks();
-
-// The sky (`render`; not built).
-struct LevelFileSkyHooks {
-  void (*loadSkyDome)(const char* modelPath) = nullptr;
-};
-void SetLevelFileSkyHooks(const LevelFileSkyHooks& hooks);
-const LevelFileSkyHooks& GetLevelFileSkyHooks();
-
-// The world's entities (`world/entities`; not filled yet): the dummies put
-// on the ground once the level is read.
-struct LevelFileEntityHooks {
-  void (*placeDummiesOnGround)() = nullptr;
-};
-void SetLevelFileEntityHooks(const LevelFileEntityHooks& hooks);
-const LevelFileEntityHooks& GetLevelFileEntityHooks();

@@ -12,7 +12,8 @@
 #include "app/core/byte_cursor.h"
 #include "world/loading/file_loader.h"
 #include "app/core/loading_progress.h"
-#include "world/models/model_hooks.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
@@ -234,8 +235,6 @@ bool ReadWeapons(IdeReader& r) {
   return r.in.Ok();
 }
 
-int32_t LookUp(int32_t (*fn)(const char*), const char* name) { return fn ? fn(name) : -1; }
-
 bool ReadVehicles(IdeReader& r) {
   static const char* const kClasses[] = {"CAR", "BIKE", "POLICECAR"};
   const uint32_t count = r.Count();
@@ -262,8 +261,7 @@ bool ReadVehicles(IdeReader& r) {
     mi->SetTexDictionary(txd);
     mi->SetAnimFile(anim);
     mi->animGroup = AnimGroup(group);
-    mi->handlingIndex =
-        static_cast<int16_t>(LookUp(GetModelVehicleHooks().findHandlingId, handling));
+    mi->handlingIndex = static_cast<int16_t>(svc::Vehicles().FindHandlingId(handling));
     mi->ambientType = -1;
     for (int32_t c = 0; c < 3; ++c)
       if (std::strcmp(vclass, kClasses[c]) == 0) mi->ambientType = c;
@@ -332,9 +330,9 @@ bool ReadPeds(IdeReader& r) {
     mi->bodySize = -1;
     for (int8_t b = 0; b < 5; ++b)
       if (std::strcmp(body, kBodySizes[b]) == 0) mi->bodySize = b;
-    mi->faction = LookUp(GetModelPedHooks().findFaction, faction);
+    mi->faction = svc::Peds().FindFaction(faction);
     mi->sexFlag = flag != 0 ? 1 : 0;
-    mi->pedStats = LookUp(GetModelPedHooks().findPedStats, stats);
+    mi->pedStats = svc::Peds().FindPedStats(stats);
     mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
     mi->lastUsedTime = 0;
     std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);

@@ -1,6 +1,6 @@
 #include "world/models/accessory_model_info.h"
 
-#include "world/models/model_hooks.h"
+#include "services/animation_service.h"
 
 void CAccessoryModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
@@ -8,10 +8,8 @@ void CAccessoryModelInfo::SetName(const char* name) {
   if (!LoadDescription("models\\accssory\\", name)) return;
   static const HashID kRightHand = ComputeNameHash("RightHand");
   static const HashID kLeftHand = ComputeNameHash("LeftHand");
-  const auto find = GetModelAnimationHooks().findModelSocket;
-  if (!find) return;
-  socketRightHand = find(amModel, kRightHand);
-  socketLeftHand = find(amModel, kLeftHand);
+  socketRightHand = svc::Animation().ModelSocketIndex(amModel, kRightHand);
+  socketLeftHand = svc::Animation().ModelSocketIndex(amModel, kLeftHand);
 }
 
 void CAccessoryModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }

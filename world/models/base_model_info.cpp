@@ -1,14 +1,15 @@
 #include "world/models/base_model_info.h"
 
 #include "app/core/memory_heap.h"
-#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/anim_group_view.h"
 #include "world/streaming/streaming.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "world/models/effect_2d.h"
 #include "world/collision/col_model.h"
-#include "world/models/model_hooks.h"
+#include "services/action_tree_service.h"
 #include "world/models/model_info.h"
+#include "services/animation_service.h"
 
 namespace {
 void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
@@ -23,9 +24,9 @@ void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
       continue;
     }
     if (add)
-      AddAnimPackageGroupRef(package, local);
+      svc::Animation().AddPackageGroupRef(package, local);
     else
-      ReleaseAnimPackageGroup(package, local);
+      svc::Animation().ReleasePackageGroup(package, local, false);
   }
 }
 }  // namespace
@@ -129,17 +130,13 @@ void CBaseModelInfo::FindObjectButes() {
   static const HashID kInfo = ComputeNameHash("Info");
   static const HashID kItems = ComputeNameHash("Items");
   static const HashID kOtherPickups = ComputeNameHash("OtherPickups");
-  const auto find = GetModelAttributeHooks().findButes;
-  if (!find) {
-    objectButes = nullptr;
-    return;
-  }
+  ActionTreeService& sets = svc::ActionTrees();
   const HashID weapons[] = {kWeapons, kInfo, nameKey};
   const HashID items[] = {kItems, nameKey};
   const HashID pickups[] = {kOtherPickups, nameKey};
-  void* butes = find(weapons, 3, kObjectButes);
-  if (!butes) butes = find(items, 2, kObjectButes);
-  if (!butes) butes = find(pickups, 2, kObjectButes);
+  void* butes = sets.FindButes(weapons, 3, kObjectButes);
+  if (!butes) butes = sets.FindButes(items, 2, kObjectButes);
+  if (!butes) butes = sets.FindButes(pickups, 2, kObjectButes);
   objectButes = static_cast<ObjectButes*>(butes);
 }
 

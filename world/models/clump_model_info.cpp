@@ -1,5 +1,5 @@
 #include "world/models/clump_model_info.h"
-#include "world/models/model_hooks.h"
+#include "services/animation_service.h"
 #include "world/streaming/streaming.h"
 
 #include <cstdio>
@@ -12,8 +12,7 @@
 
 namespace {
 void BindDescription(AM_Model* description, RwClumpModel* clump, bool bindSkin) {
-  if (const auto bind = GetModelAnimationHooks().bindModelToClump)
-    bind(description, clump, bindSkin);
+  svc::Animation().BindModelToClump(description, clump, bindSkin);
 }
 }  // namespace
 
@@ -149,8 +148,7 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
     return false;
   }
   AM_Model* description = nullptr;
-  const auto load = GetModelAnimationHooks().loadModelDescription;
-  if (!load || load(path, &description) != 0) return false;
+  if (svc::Animation().LoadModelDescription(path, &description) != 0) return false;
   amModel = description;
   return amModel != nullptr;
 }

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "world/models/model_hooks.h"
+#include "services/action_tree_service.h"
 #include "world/models/model_indices.h"
 #include "app/core/memory_heap.h"
 #include "world/streaming/streaming.h"
@@ -485,11 +485,11 @@ bool CModelInfo::IsVehicleModel(int32_t index) {
 }
 
 ObjectButes* CModelInfo::GetObjectButes(int32_t index) {
-  const auto fallback = GetModelAttributeHooks().defaultObjectButes;
-  if (!ValidIndex(index, "CModelInfo::GetObjectButes")) return fallback ? fallback() : nullptr;
+  if (!ValidIndex(index, "CModelInfo::GetObjectButes"))
+    return svc::ActionTrees().DefaultObjectButes();
   const CBaseModelInfo* model = g_table[index];
   if (model && model->objectButes) return model->objectButes;
-  return fallback ? fallback() : nullptr;
+  return svc::ActionTrees().DefaultObjectButes();
 }
 
 // --- Maintenance ---------------------------------------------------------------------
@@ -563,8 +563,8 @@ bool CModelInfo::DumpMemStats() {
   FilePrintf(file, "sizeof CPed=%d\r\n", GetPoolLayout(PoolId::Ped).slotSize);
   FilePrintf(file, "sizeof CColModel\t%d\r\n", GetPoolLayout(PoolId::ColModel).slotSize);
   FilePrintf(file, "sizeof CBaseModelInfo\t%d\r\n", static_cast<int32_t>(sizeof(CBaseModelInfo)));
-  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", GetModelAttributeHooks().objectButesSize);
-  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", GetModelAttributeHooks().projectileButesSize);
+  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", svc::ActionTrees().ObjectButesSize());
+  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", svc::ActionTrees().ProjectileButesSize());
   FilePrintf(file, "sizeof CStreamingInfo\t%d\r\n", kStreamingInfoSize);
   FilePrintf(file, "--------\r\n");
   FilePrintf(file, "POOL USAGE:\r\n");

@@ -7,13 +7,13 @@
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
+#include "services/animation_service.h"
+#include "services/render_service.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming_models.h"
 
 namespace {
-
-ModelSceneHooks g_hooks;
 
 bool Contains(const char* text, const char* part) {
   const size_t n = std::strlen(part);
@@ -30,13 +30,10 @@ bool IsKindOfClass(const NiObject* object, const char* className) {
 }
 
 void UsePalette(NiStream& stream) {
-  if (g_hooks.texturePalette) stream.SetTexturePalette(g_hooks.texturePalette());
+  if (NiTexturePalette* palette = svc::Render().TexturePalette()) stream.SetTexturePalette(palette);
 }
 
 }  // namespace
-
-void SetModelSceneHooks(const ModelSceneHooks& hooks) { g_hooks = hooks; }
-const ModelSceneHooks& GetModelSceneHooks() { return g_hooks; }
 
 int32_t ModelCategoryFromPath(const char* path) {
   if (!path) return kModelCategoryOther;
@@ -82,13 +79,14 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
               stream.GetErrorMessage() ? stream.GetErrorMessage() : "no bytes");
     return false;
   }
-  const char* path = g_hooks.descriptionPath ? g_hooks.descriptionPath(modelIndex) : nullptr;
+  const char* path = svc::Animation().ModelDescriptionPath(modelIndex);
   if (!path) path = model->kind == kModelInfoCloth ? "Clothing" : "NULL";
   const int32_t category = ModelCategoryFromPath(path);
   NiObject* first = stream.GetObjectAt(0);
   NiObject* root = IsKindOfClass(first, "NiNode") ? first : nullptr;
-  if (g_hooks.giveTemplate)
-    return g_hooks.giveTemplate(modelIndex, root, category, ModelShortName(path));
+  bool taken = false;
+  if (svc::Render().GiveModelTemplate(modelIndex, root, category, ModelShortName(path), taken))
+    return taken;
   return stream_models::GiveEmptyTemplate(modelIndex);
 }
 

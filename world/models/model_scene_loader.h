@@ -5,8 +5,6 @@
 // markers). Both read through the engine's scene-file reader. Main thread only.
 #include <cstdint>
 
-class NiObject;
-class NiTexturePalette;
 class RwClumpModel;
 
 // Model categories by source path; the template builder reads them.
@@ -26,21 +24,6 @@ enum ModelCategory : int32_t {
 int32_t ModelCategoryFromPath(const char* path);
 // The part of a path after its last backslash.
 const char* ModelShortName(const char* path);
-
-// What the conversion asks of code above it or not yet built. Unset: no
-// palette, no description path, and the template builder's least form (an
-// empty template, as streaming gives).
-struct ModelSceneHooks {
-  NiTexturePalette* (*texturePalette)() = nullptr;  // the current dictionary's
-  // The path in the model's animated-model description, or null.
-  const char* (*descriptionPath)(int32_t modelIndex) = nullptr;
-  // Builds the template from the scene's root node (null: from nothing) and
-  // gives it to the model record. False when the model cannot take it.
-  bool (*giveTemplate)(int32_t modelIndex, NiObject* rootNode, int32_t category,
-                       const char* shortName) = nullptr;
-};
-void SetModelSceneHooks(const ModelSceneHooks& hooks);
-const ModelSceneHooks& GetModelSceneHooks();
 
 // False (logged) when the bytes are not a scene file or the model has no
 // record, so that streaming runs its failure path.

@@ -5,7 +5,8 @@
 
 #include "platform/log.h"
 #include "world/entities/entity.h"
-#include "world/models/model_hooks.h"
+#include "services/camera_service.h"
+#include "services/world_service.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ State& S() {
   return s;
 }
 
-OcclusionHooks g_hooks;
-
 bool Finite(const CVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -52,10 +51,7 @@ bool CameraIsFinite(const OcclusionCamera& c) {
          std::isfinite(c.fieldOfView);
 }
 
-int32_t CurrentArea() {
-  const auto area = GetModelAreaHooks().currentArea;
-  return area ? area() : 0;
-}
+int32_t CurrentArea() { return svc::World().CurrentArea(); }
 
 CVector ToCameraSpace(const CVector& p) {
   const OcclusionCamera& c = S().camera;
@@ -281,9 +277,6 @@ void Empty() {
 
 }  // namespace
 
-void SetOcclusionHooks(const OcclusionHooks& hooks) { g_hooks = hooks; }
-const OcclusionHooks& GetOcclusionHooks() { return g_hooks; }
-
 void COcclusion::Init() { Empty(); }
 
 void COcclusion::AddOccluder(float x, float y, float z, float length, float width, float height,
@@ -325,7 +318,7 @@ void COcclusion::ProcessOccluders() {
   State& s = S();
   s.activeCount = 0;
   OcclusionCamera camera;
-  s.haveCamera = g_hooks.getCamera && g_hooks.getCamera(&camera);
+  s.haveCamera = svc::Camera().OcclusionView(camera);
   if (s.haveCamera && !CameraIsFinite(camera)) {
     // Nothing is hidden this frame; the lists wait for a usable camera.
     if (!s.badCameraLogged) plat::Log("COcclusion: camera is not a number; nothing occluded");

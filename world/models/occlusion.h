@@ -51,13 +51,8 @@ struct OcclusionCamera {
   float fieldOfView = 70.0f;
 };
 
-// Filled by the camera's owner. Unset, or false: no camera this frame and
-// nothing is occluded. The current area comes from the model hooks.
-struct OcclusionHooks {
-  bool (*getCamera)(OcclusionCamera* out) = nullptr;
-};
-void SetOcclusionHooks(const OcclusionHooks& hooks);
-const OcclusionHooks& GetOcclusionHooks();
+// The camera's service gives the frame; without one no camera is there and
+// nothing is occluded. The current area comes from the world's service.
 
 class COcclusion {
  public:

@@ -9,19 +9,16 @@
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/entity.h"
-#include "world/models/model_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/animation_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/shell_service.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
 namespace {
-
-PropModelAnimationHooks g_animationHooks;
-PropModelEffectHooks g_effectHooks;
-PropModelPickupHooks g_pickupHooks;
-PropModelActionTreeHooks g_treeHooks;
-PropModelLoadingScreenHooks g_loadingScreenHooks;
-PropModelAttributeHooks g_attributeHooks;
 
 constexpr int32_t kSharedNodes = 6;
 const char* const kSharedNodePaths[kSharedNodes] = {
@@ -47,8 +44,7 @@ State& S() {
 }
 
 const void* FindButes(const HashID* path, int32_t count, const char* type) {
-  const auto find = GetModelAttributeHooks().findButes;
-  return find ? find(path, count, ComputeNameHash(type)) : nullptr;
+  return svc::ActionTrees().FindButes(path, count, ComputeNameHash(type));
 }
 
 const PickupListButes* FindPickupList(const char* name) {
@@ -59,8 +55,7 @@ const PickupListButes* FindPickupList(const char* name) {
 }
 
 int16_t EffectId(const char* name) {
-  return name && g_effectHooks.effectIdFromName ? g_effectHooks.effectIdFromName(name)
-                                                : int16_t{-1};
+  return name ? static_cast<int16_t>(svc::Effects().EffectIdByName(name)) : int16_t{-1};
 }
 
 bool ClassIs(const PropButes* butes, const char* key) {
@@ -74,21 +69,6 @@ void ForEachProp(F f) {
 }
 
 }  // namespace
-
-void SetPropModelAnimationHooks(const PropModelAnimationHooks& hooks) { g_animationHooks = hooks; }
-const PropModelAnimationHooks& GetPropModelAnimationHooks() { return g_animationHooks; }
-void SetPropModelEffectHooks(const PropModelEffectHooks& hooks) { g_effectHooks = hooks; }
-const PropModelEffectHooks& GetPropModelEffectHooks() { return g_effectHooks; }
-void SetPropModelPickupHooks(const PropModelPickupHooks& hooks) { g_pickupHooks = hooks; }
-const PropModelPickupHooks& GetPropModelPickupHooks() { return g_pickupHooks; }
-void SetPropModelActionTreeHooks(const PropModelActionTreeHooks& hooks) { g_treeHooks = hooks; }
-const PropModelActionTreeHooks& GetPropModelActionTreeHooks() { return g_treeHooks; }
-void SetPropModelLoadingScreenHooks(const PropModelLoadingScreenHooks& hooks) {
-  g_loadingScreenHooks = hooks;
-}
-const PropModelLoadingScreenHooks& GetPropModelLoadingScreenHooks() { return g_loadingScreenHooks; }
-void SetPropModelAttributeHooks(const PropModelAttributeHooks& hooks) { g_attributeHooks = hooks; }
-const PropModelAttributeHooks& GetPropModelAttributeHooks() { return g_attributeHooks; }
 
 void CPAnimModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
@@ -132,8 +112,7 @@ void CPAnimModelInfo::SetDamageAnims(const char* name) {
     std::snprintf(full, sizeof full, "%s%s", name, kStages[i]);
     keys[i] = ComputeNameHash(full);
   }
-  if (amModel && g_animationHooks.findAnimations)
-    g_animationHooks.findAnimations(amModel, keys, kDamageStages, damageAnims);
+  if (amModel) svc::Animation().FindModelAnimations(amModel, keys, kDamageStages, damageAnims);
 }
 
 void CPAnimModelInfo::SetPropAnimGroup(const char* name) {
@@ -174,8 +153,7 @@ float CPAnimModelInfo::GetFadeRange() const {
 
 bool CPAnimModelInfo::GetSocketTransform(HashID socket, CMatrix& transform) const {
   PropSocket s;
-  if (!amModel || !g_animationHooks.findSocket || !g_animationHooks.findSocket(amModel, socket, &s))
-    return false;
+  if (!amModel || !svc::Animation().DescriptionSocket(amModel, socket, &s)) return false;
   if (s.kind < 0 || s.kind > 1) return false;
   CMatrix local;
   local.SetRotationFromQuaternion(s.rotation);
@@ -187,7 +165,7 @@ bool CPAnimModelInfo::GetSocketTransform(HashID socket, CMatrix& transform) cons
 
 void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
                                        const CVector& point) const {
-  if (!entity || !g_effectHooks.createEffect) return;
+  if (!entity) return;
   const int16_t ids[3] = {effectId1, effectId2, effectId3};
   const uint8_t triggers[3] = {effectTrigger1, effectTrigger2, effectTrigger3};
   void* created[3] = {};
@@ -199,10 +177,10 @@ void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
       at.SetIdentity();
       at.position = trigger == 2 ? point : entity->GetPosition();
     }
-    created[i] = g_effectHooks.createEffect(ids[i], at);
+    created[i] = svc::Effects().CreateEffectAt(ids[i], at);
   }
   for (void* effect : created)
-    if (effect && g_effectHooks.killEffectSlowly) g_effectHooks.killEffectSlowly(effect, 5.0f);
+    if (effect) svc::Effects().SlowKillEffect(effect, 5.0f);
 }
 
 void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
@@ -224,7 +202,7 @@ void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
                 plat::PrintableName(e.model).c_str());
       return;
     }
-    if (g_pickupHooks.createPickup) g_pickupHooks.createPickup(index, at, 1);
+    svc::Gameplay().CreatePickup(index, at, 1);
     return;
   }
 }
@@ -253,7 +231,7 @@ void ReloadPropButes() {
 }  // namespace
 
 void CPAnimModelInfo::InitPropButes() {
-  if (g_attributeHooks.registerButesReload) g_attributeHooks.registerButesReload(ReloadPropButes);
+  svc::ActionTrees().RegisterButesReload(ReloadPropButes);
   State& s = S();
   s.socketOffsets[0] = CVector(0.0f, 0.0f, 0.0f);
   s.socketOffsets[1] = CVector(0.0f, 0.0f, 0.200861f);
@@ -303,18 +281,18 @@ void CModelInfo::LoadDefaultPropActFiles() {
     requested = true;
   }
   if (requested) {
-    if (g_loadingScreenHooks.showLoadingScreen)
-      g_loadingScreenHooks.showLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
-                                             "CStreaming::LoadAllRequestedModels()");
+    svc::Shell().ShowLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
+                                   "CStreaming::LoadAllRequestedModels()");
     CStreaming::LoadAllRequestedModels(false);
     for (int32_t tree : trees)
       if (tree >= 0) ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
   }
 
   State& s = S();
-  for (int32_t i = 0; i < kSharedNodes; ++i)
-    s.sharedNodes[i] =
-        g_treeHooks.findActionNode ? g_treeHooks.findActionNode(kSharedNodePaths[i]) : nullptr;
+  for (int32_t i = 0; i < kSharedNodes; ++i) {
+    s.sharedNodes[i] = nullptr;
+    svc::ActionTrees().ActionNodeAt(kSharedNodePaths[i], s.sharedNodes[i]);
+  }
   ForEachProp([&s](CPAnimModelInfo* m) {
     if (m->IsDoor())
       m->actionNode = s.sharedNodes[1];
@@ -327,12 +305,14 @@ void CModelInfo::LoadDefaultPropActFiles() {
 
 void CModelInfo::BindPropActionTree(int32_t tree) {
   if (tree < 0 || tree >= kActTreeRefPoolSize) return;
-  const auto find = g_treeHooks.findActionNode;
-  ForEachProp([tree, find](CPAnimModelInfo* m) {
+  ActionTreeService& trees = svc::ActionTrees();
+  ForEachProp([tree, &trees](CPAnimModelInfo* m) {
     if (m->actionTreeIndex != tree || !m->propButes) return;
-    void* node = m->propButes->actionNode && find ? find(m->propButes->actionNode) : nullptr;
-    if (m->propButes->secondActionNode && find) {
-      void* top = find(m->propButes->secondActionNode);
+    void* node = nullptr;
+    if (m->propButes->actionNode) trees.ActionNodeAt(m->propButes->actionNode, node);
+    // Without trees to ask the bank stays as it was.
+    void* top = nullptr;
+    if (m->propButes->secondActionNode && trees.ActionNodeAt(m->propButes->secondActionNode, top)) {
       CStreaming::SetActionTreeBank(tree, top);
       if (!node) node = top;
     }
@@ -346,7 +326,7 @@ void CModelInfo::UnbindPropActionTree(int32_t tree) {
     if (m->actionTreeIndex == tree) m->actionNode = nullptr;
   });
   void* bank = CStreaming::GetActionTreeBank(tree);
-  if (bank && g_treeHooks.unlinkBank) g_treeHooks.unlinkBank(bank);
+  if (bank) svc::ActionTrees().UnlinkActionTreeBank(bank);
   CStreaming::SetActionTreeBank(tree, nullptr);
 }
 

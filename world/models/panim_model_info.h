@@ -51,61 +51,6 @@ struct PropSocket {
   CVector position;
 };
 
-// What prop records ask of the subsystems above them: one table per owner,
-// each filled wholly by its owner. Unset hooks answer none and do nothing.
-
-// The animated-model descriptions (`anim`; not built).
-struct PropModelAnimationHooks {
-  bool (*findSocket)(const AM_Model* description, HashID key, PropSocket* out) = nullptr;
-  // Indices in the description's animation package of the animations with
-  // these name keys (one call for all of them).
-  void (*findAnimations)(const AM_Model* description, const HashID* keys, int32_t count,
-                         uint8_t* out) = nullptr;
-};
-void SetPropModelAnimationHooks(const PropModelAnimationHooks& hooks);
-const PropModelAnimationHooks& GetPropModelAnimationHooks();
-
-// The effects (`fx`; not built).
-struct PropModelEffectHooks {
-  int16_t (*effectIdFromName)(const char* name) = nullptr;  // -1 when unknown
-  void* (*createEffect)(int16_t id, const CMatrix& at) = nullptr;
-  void (*killEffectSlowly)(void* effect, float seconds) = nullptr;
-};
-void SetPropModelEffectHooks(const PropModelEffectHooks& hooks);
-const PropModelEffectHooks& GetPropModelEffectHooks();
-
-// The pickups (`gameplay`; not built).
-struct PropModelPickupHooks {
-  void (*createPickup)(int32_t modelIndex, const CVector& at, int32_t flag) = nullptr;
-};
-void SetPropModelPickupHooks(const PropModelPickupHooks& hooks);
-const PropModelPickupHooks& GetPropModelPickupHooks();
-
-// The action trees (`acttree`, InstallActionTreeServiceHooks): the node at
-// a path, and a loaded tree's bank unlinked from the global bank (no such
-// operation yet: left empty).
-struct PropModelActionTreeHooks {
-  void* (*findActionNode)(const char* path) = nullptr;
-  void (*unlinkBank)(void* bank) = nullptr;
-};
-void SetPropModelActionTreeHooks(const PropModelActionTreeHooks& hooks);
-const PropModelActionTreeHooks& GetPropModelActionTreeHooks();
-
-// The loading screen (the shell, InstallLoadingScreenHooks).
-struct PropModelLoadingScreenHooks {
-  void (*showLoadingScreen)(const char* title, const char* label) = nullptr;
-};
-void SetPropModelLoadingScreenHooks(const PropModelLoadingScreenHooks& hooks);
-const PropModelLoadingScreenHooks& GetPropModelLoadingScreenHooks();
-
-// The attribute sets (`acttree`; not built): told to call `reload` when the
-// Butes are read again.
-struct PropModelAttributeHooks {
-  void (*registerButesReload)(void (*reload)()) = nullptr;
-};
-void SetPropModelAttributeHooks(const PropModelAttributeHooks& hooks);
-const PropModelAttributeHooks& GetPropModelAttributeHooks();
-
 class CPAnimModelInfo : public CClumpModelInfo {
  public:
   static constexpr int32_t kDamageStages = 12;  // IDLE, DAMAGE01-10, DAMAGE_MAX

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "world/models/model_hooks.h"
+#include "services/animation_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 
@@ -21,10 +23,8 @@ void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
     return;
   }
   if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;
-  const auto find = GetModelAnimationHooks().findModelSocket;
-  if (!find) return;
   for (int i = 0; i < kSocketCount; ++i)
-    sockets[i] = find(amModel, ComputeNameHash(kSocketNames[i]));
+    sockets[i] = svc::Animation().ModelSocketIndex(amModel, ComputeNameHash(kSocketNames[i]));
 }
 
 void CPedModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }
@@ -59,8 +59,7 @@ void CPedModelInfo::SetSeasonalSwap(int32_t modelIndex, const char* altName) {
 
 void CPedModelInfo::ResolveAltTxd() {
   if (!altTxdKey) return;
-  const auto find = GetModelTextureHooks().findTxdSlotAnyLanguage;
-  if (find) altTxdSlot = find(altTxdKey);
+  svc::Render().TxdSlotAnyLanguage(altTxdKey, altTxdSlot);
 }
 
 int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
@@ -86,8 +85,7 @@ int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
 
 int16_t CPedModelInfo::GetUniqueModelStatus() const {
   if (uniqueStatus < 0) return uniqueStatus;
-  const auto area = GetModelAreaHooks().currentArea;
-  switch (area ? area() : 0) {
+  switch (svc::World().CurrentArea()) {
     case 16:
     case 26:
     case 29:

@@ -1,6 +1,6 @@
 #include "world/models/simple_model_info.h"
 
-#include "world/models/model_hooks.h"
+#include "services/gameplay_service.h"
 #include "platform/log.h"
 #include "services/camera_service.h"
 #include "render/objects/txd_store.h"
@@ -49,8 +49,7 @@ int32_t CTimeModelInfo::GetTimeOn() const { return timeOn == -1 ? kDefaultTimeOn
 
 int32_t CTimeModelInfo::GetTimeOff() const {
   if (timeOff != -1) return timeOff;
-  const auto seasonOf = GetModelGameplayHooks().season;
-  const int32_t season = seasonOf ? seasonOf() : 0;
+  const int32_t season = svc::Gameplay().Season();
   if (season < 0 || season > 3) {
     plat::Log("CTimeModelInfo: season %d out of range; season 0's hours used", season);
     return kDefaultTimeOff[0];

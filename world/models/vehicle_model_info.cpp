@@ -11,7 +11,7 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
-#include "world/models/model_hooks.h"
+#include "services/animation_service.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 
@@ -170,7 +170,7 @@ void CVehicleModelInfo::SetName(const char* name) {
   seatSocket = -1;
   if (!LoadDescription("models\\vehicles\\", name)) return;
   static const HashID kSeat = ComputeNameHash("Seat");
-  if (const auto find = GetModelAnimationHooks().findModelSocket) seatSocket = find(amModel, kSeat);
+  seatSocket = svc::Animation().ModelSocketIndex(amModel, kSeat);
 }
 
 void CVehicleModelInfo::SetAnimGroup(const char* name) {

@@ -15,11 +15,10 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/simple_model_info.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
-
-const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
-const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
 
 void BoundSphere(const CVector& a, const CVector& b, float r, CVector& centre, float& radius) {
   const CVector mn(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::min(a.z, b.z) - r);
@@ -50,8 +49,7 @@ void WalkSphereSectors(const CVector& c, float r, uint32_t flags, F&& fn) {
 }
 
 bool IsDogOrRat(const CEntity* e) {
-  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
-         (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
+  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) || svc::Peds().IsDogPed(e);
 }
 
 }  // namespace
@@ -214,8 +212,7 @@ int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity,
   if (!SphereOverlapsBox(query, model.boundingMin, model.boundingMax)) return 0;
   int32_t n = 0;
   int32_t sphereCount = data.spheres ? data.numSpheres : 0;
-  if (entity && entity->IsVehicle() && VehicleHooks().vehicleClass &&
-      VehicleHooks().vehicleClass(entity) == 1 && sphereCount > 5)
+  if (entity && entity->IsVehicle() && svc::Vehicles().VehicleClass(entity) == 1 && sphereCount > 5)
     --sphereCount;
   for (int32_t i = 0; i < sphereCount && n < capacity; ++i) {
     CSphere s;
@@ -331,9 +328,10 @@ void SegmentSweepQuery::Scan(CEntity* e) {
   if (!e->IsPointInBoundSphere(start, (end - start).Magnitude() + radius)) return;
   CColModel* model = nullptr;
   if (e->IsPed()) {
-    if (leaveOut && PedHooks().pedIsRelatedTo && PedHooks().pedIsRelatedTo(e, leaveOut)) return;
-    if (pedPose && !e->GetFlag(kEfOffScreen) && !IsDogOrRat(e) && PedHooks().pedPoseColModel)
-      model = PedHooks().pedPoseColModel(e);
+    if (leaveOut && svc::Peds().IsRelatedTo(e, leaveOut)) return;
+    CColModel* pose = nullptr;
+    if (pedPose && !e->GetFlag(kEfOffScreen) && !IsDogOrRat(e) && svc::Peds().PoseColModel(e, pose))
+      model = pose;
   }
   if (!model) model = e->GetColModel();
   if (!model || !contact) return;

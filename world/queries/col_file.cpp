@@ -6,6 +6,7 @@
 
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_tree.h"
 #include "world/models/base_model_info.h"
@@ -389,7 +390,7 @@ bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot) {
       continue;
     }
     if (model->data && model->data->walkable) {
-      if (GetWalkableMeshHooks().registerModel) GetWalkableMeshHooks().registerModel(model);
+      svc::AI().RegisterWalkable(model);
     }
   }
 }

@@ -16,6 +16,14 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
+#include "services/action_tree_service.h"
+#include "services/effect_service.h"
+#include "services/audio_service.h"
+#include "services/minigame_service.h"
+#include "services/gameplay_service.h"
 
 namespace {
 
@@ -27,39 +35,19 @@ constexpr float kPedElasticity = 0.75f;
 constexpr uint32_t kOwnProjectileImmunityMs = 200;
 constexpr float kSpentProjectileSpeed = 0.03f;
 
-const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
-const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
-const WorldCollisionProjectileHooks& ProjectileHooks() {
-  return GetWorldCollisionProjectileHooks();
-}
-const WorldCollisionPropHooks& PropHooks() { return GetWorldCollisionPropHooks(); }
-const WorldCollisionEffectHooks& EffectHooks() { return GetWorldCollisionEffectHooks(); }
-const WorldCollisionSoundHooks& SoundHooks() { return GetWorldCollisionSoundHooks(); }
-const WorldCollisionMinigameHooks& MinigameHooks() { return GetWorldCollisionMinigameHooks(); }
-const WorldCollisionGameplayHooks& GameplayHooks() { return GetWorldCollisionGameplayHooks(); }
-
 bool IsProjectile(const CEntity* e) { return e && e->GetFlag(kEfProjectile); }
 bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == mi; }
-bool IsDogOrRat(const CEntity* e) {
-  return IsModel(e, MI_Rat_Ped) || (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
-}
-ProjectileInfo* InfoOf(const CEntity* e) {
-  return ProjectileHooks().projectileInfo ? ProjectileHooks().projectileInfo(e) : nullptr;
-}
-uint32_t GameTimeMs() { return ProjectileHooks().gameTimeMs ? ProjectileHooks().gameTimeMs() : 0; }
+bool IsDogOrRat(const CEntity* e) { return IsModel(e, MI_Rat_Ped) || svc::Peds().IsDogPed(e); }
+ProjectileInfo* InfoOf(const CEntity* e) { return svc::Weapons().ProjectileInfoOf(e); }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (ProjectileHooks().applyDamage)
-    ProjectileHooks().applyDamage(target, amount, source, weapon, part);
-  else
+  if (!svc::Weapons().ApplyWeaponDamage(target, amount, source, weapon, part))
     target->ApplyDamage(amount, source);
 }
 
 // A ped aiming at the entity it touched notes it.
 void MarkTouchedTarget(CEntity* ped, const CEntity* other) {
-  const WorldCollisionPedHooks& h = PedHooks();
-  if (ped->IsPed() && h.pedTarget && h.pedSetTouchedTarget && h.pedTarget(ped) == other)
-    h.pedSetTouchedTarget(ped);
+  if (ped->IsPed() && svc::Peds().PedTarget(ped) == other) svc::Peds().SetTouchedTarget(ped);
 }
 
 bool HasParts(const CColModel* m) {
@@ -71,10 +59,9 @@ bool HasParts(const CColModel* m) {
 
 bool CPhysical::IsOwnVehicleProjectile(const CEntity* vehicle, const CEntity* projectile) {
   const ProjectileInfo* info = InfoOf(projectile);
-  CEntity* driver = VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(vehicle) : nullptr;
+  CEntity* driver = svc::Vehicles().Driver(vehicle);
   if (info && driver && info->launcher == driver) return true;
-  return VehicleHooks().vehicleFiresOwnProjectiles &&
-         VehicleHooks().vehicleFiresOwnProjectiles(vehicle);
+  return svc::Vehicles().FiresOwnProjectiles(vehicle);
 }
 
 bool CPhysical::SweepAgainstPedPose(const CMatrix& before, const CMatrix& now, const CColModel& own,
@@ -128,9 +115,9 @@ int32_t CPhysical::ProcessEntityCollision(const CMatrix& before, CEntity* other,
                                           CColContact& contact, bool /*flag*/) {
   CColModel* own = GetColModel();
   if (!own) return 0;
+  CColModel* pose = nullptr;
   if (IsProjectile(this) && other->IsPed() && !other->GetFlag(kEfOffScreen) && !IsDogOrRat(other) &&
-      PedHooks().pedPoseColModel) {
-    CColModel* pose = PedHooks().pedPoseColModel(other);
+      svc::Peds().PoseColModel(other, pose)) {
     if (pose && SweepAgainstPedPose(before, GetMatrix(), *own, other->GetMatrix(), *pose, contact))
       return 1;
     return 0;
@@ -161,11 +148,11 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
     if (IsPed()) {
       if (IsProjectile(e)) continue;
       if (e->IsPed()) {
-        if ((PedHooks().pedPedCollisionOff && PedHooks().pedPedCollisionOff()) || flag) continue;
-        if (PedHooks().pedIgnores && PedHooks().pedIgnores(this, e)) continue;
+        if (svc::Peds().PedPedCollisionOff() || flag) continue;
+        if (svc::Peds().PedIgnores(this, e)) continue;
       } else if (e->IsVehicle()) {
-        if (PedHooks().pedIsInOrOn && PedHooks().pedIsInOrOn(this, e)) continue;
-        if (PedHooks().pedVehicleRuleSkips && PedHooks().pedVehicleRuleSkips(this, e)) continue;
+        if (svc::Peds().IsInOrOn(this, e)) continue;
+        if (svc::Peds().VehicleRuleSkips(this, e)) continue;
       }
     } else if (IsVehicle() && IsProjectile(e)) {
       if (IsOwnVehicleProjectile(this, e)) continue;
@@ -175,7 +162,7 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
     if (!HasParts(m) || m->data->walkable) continue;
     if (!e->IsPointNearBounds(centre, radius)) continue;
     if (self_projectile) {
-      if (e->IsPed() && PedHooks().pedIgnores && PedHooks().pedIgnores(e, this)) continue;
+      if (e->IsPed() && svc::Peds().PedIgnores(e, this)) continue;
       if (e->IsVehicle() && IsOwnVehicleProjectile(e, this)) continue;
       if (e->modelIndex == modelIndex &&
           (IsModel(e, MI_ammo_scatter) || IsModel(e, MI_potato) || IsModel(e, MI_brocket))) {
@@ -261,7 +248,7 @@ void CPhysical::ProcessCollision(int32_t) {
       SetFlag(kEfCollidable, false);
       const float heading = GetHeading();
       SetOrientation(0.0f, RandomFloatInRange(-3.1415927f, 3.1415927f), heading);
-      if (MinigameHooks().dartLanded) MinigameHooks().dartLanded(this, best);
+      svc::Minigames().DartLanded(this, best);
       break;
     }
     CVector np = n;
@@ -307,8 +294,7 @@ void CPhysical::ResolveCollisionWith(CEntity* other, CColContact& contact, float
     CEntity* t = p == other ? static_cast<CEntity*>(this) : other;
     if (t->IsPed()) {
       const ProjectileInfo* info = InfoOf(p);
-      if (PedHooks().pedState && PedHooks().pedState(t) == 13 && info && info->launcher == t)
-        return;
+      if (svc::Peds().PedStateOf(t) == 13 && info && info->launcher == t) return;
       const float above = p->GetPosition().z - (t->GetPosition().z - 0.1847944f);
       const float speed =
           p->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(p)->moveSpeed.Magnitude() : 0.0f;
@@ -323,22 +309,22 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
                                       float /*hitAngle*/) {
   a->SetFlag(kEfCollided, true);
   CPhysical* pa = a->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(a) : nullptr;
-  if (a->IsVehicle() && pa) pa->lastCollisionTime = GameTimeMs();
+  if (a->IsVehicle() && pa) pa->lastCollisionTime = CFrameTimer::m_gameTimeMs;
   ProjectileInfo* info = IsProjectile(a) ? InfoOf(a) : nullptr;
   if (IsProjectile(a) && (b->IsPed() || b->IsVehicle()) && info &&
       (info->bounceCount == 0 || IsModel(a, MI_RBandBall))) {
     if (b->IsPed()) {
       // The launcher is immune to its own projectile for a moment.
-      if (info->launcher == b && GameTimeMs() - info->launchTime < kOwnProjectileImmunityMs) return;
+      if (info->launcher == b &&
+          CFrameTimer::m_gameTimeMs - info->launchTime < kOwnProjectileImmunityMs)
+        return;
       Damage(b, info->damage, info->launcher, info->weaponModel, contact.partIndex);
     } else if (b->IsBike()) {
-      if (CEntity* driver =
-              VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(b) : nullptr)
+      if (CEntity* driver = svc::Vehicles().Driver(b))
         Damage(driver, info->damage, info->launcher, info->weaponModel, contact.partIndex);
     } else if (b->IsAutomobile()) {
-      if (VehicleHooks().inflictVehicleDamage)
-        VehicleHooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
-                                            contact.point);
+      svc::Vehicles().InflictDamage(b, info->launcher, info->weaponModel, info->damage,
+                                    contact.point);
     }
   }
   if (b->IsBuilding() || IsEntityStatic(b)) a->SetFlag(kEfHitFixed, true);
@@ -347,7 +333,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   if (IsProjectile(a) && pa) {
     if (info) {
       ++info->bounceCount;
-      if (ProjectileHooks().projectileHit) ProjectileHooks().projectileHit(a, contact);
+      svc::Weapons().ProjectileHit(a, contact);
     }
     const CEntity* e = contact.entity;
     const float limit = info && info->mode == 7 ? 1e-10f : 0.0001f;
@@ -364,15 +350,11 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
     MarkTouchedTarget(b, a);
     if (!pa->IsTouching(b) && pa->touchingCount < 6) pa->touching[pa->touchingCount++] = b;
   }
-  const float smash = a->IsVehicle() && VehicleHooks().vehicleSmashStrength
-                          ? VehicleHooks().vehicleSmashStrength(a)
-                          : 0.0f;
-  CEntity* driver =
-      a->IsVehicle() && VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(a) : nullptr;
+  const float smash = a->IsVehicle() ? svc::Vehicles().SmashStrength(a) : 0.0f;
+  CEntity* driver = a->IsVehicle() ? svc::Vehicles().Driver(a) : nullptr;
   auto mowerGrind = [&] {
-    if (VehicleHooks().vehicleType && VehicleHooks().vehicleType(a) == 6 && b->IsDestroyed()) {
-      if (SoundHooks().playSound) SoundHooks().playSound("MowerGrind", a->GetPosition());
-    }
+    if (svc::Vehicles().VehicleType(a) == 6 && b->IsDestroyed())
+      svc::Audio().PlaySoundAt("MowerGrind", a->GetPosition());
   };
   if (b->IsObject()) {
     if (IsProjectile(a) && info) {
@@ -385,26 +367,23 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
     if (IsProjectile(a) && info) {
       if (info->tableDamage > 0.0f && !spent)
         Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
-    } else if (smash > 0.5f && !(PropHooks().propIsDoor && PropHooks().propIsDoor(b))) {
+    } else if (smash > 0.5f && !svc::ActionTrees().PropIsDoor(b)) {
       Damage(b, smash, driver, -1, -1);
       mowerGrind();
     }
   } else if (b->IsBuilding()) {
-    if (IsProjectile(a) && ProjectileHooks().projectileHitBuilding)
-      ProjectileHooks().projectileHitBuilding(a, b, contact);
-    if (EffectHooks().hasLightEffect && EffectHooks().hasLightEffect(b) && !b->IsDestroyed() &&
-        !a->IsPed())
-      BreakLights(b);
+    if (IsProjectile(a)) svc::Weapons().ProjectileHitBuilding(a, b, contact);
+    if (svc::Effects().HasLightEffect(b) && !b->IsDestroyed() && !a->IsPed()) BreakLights(b);
   }
   if (IsProjectile(a) && info && info->launchedByPlayer && !info->firstHitDone &&
       (b->IsVehicle() || b->IsPed() || b->IsObject() || b->IsPropAnim())) {
     info->firstHitDone = true;
-    if (GameplayHooks().incrementStat) GameplayHooks().incrementStat(108, 1.0f);
+    svc::Gameplay().IncrementStat(108, 1.0f);
   }
 }
 
 void CPhysical::BreakLights(CEntity* entity) {
-  if (EffectHooks().breakLights) EffectHooks().breakLights(entity);
+  svc::Effects().BreakLights(entity);
   entity->SetFlag(kEfDestroyed, true);
 }
 

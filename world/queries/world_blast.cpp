@@ -14,33 +14,28 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 
 namespace {
 
-const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
-const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
-const WorldCollisionProjectileHooks& ProjectileHooks() {
-  return GetWorldCollisionProjectileHooks();
-}
 bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == mi; }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (ProjectileHooks().applyDamage)
-    ProjectileHooks().applyDamage(target, amount, source, weapon, part);
-  else
+  if (!svc::Weapons().ApplyWeaponDamage(target, amount, source, weapon, part))
     target->ApplyDamage(amount, source);
 }
 
 // The ped's nearest body part that the blast reaches unhidden; -1: none.
 int32_t NearestOpenBodyPart(CEntity* ped, const CVector& centre, float radius, CVector& direction,
                             float& distance) {
-  if (!PedHooks().pedGetBodyPartSphere) return -1;
   int32_t winner = -1;
   float best = 10000000.0f;
   const uint8_t option = CWorld::ms_collisionTestOption;
   for (int32_t part = 0; part < 6; ++part) {
     CSphere s;
-    if (!PedHooks().pedGetBodyPartSphere(ped, part, s)) continue;
+    if (!svc::Peds().BodyPartSphere(ped, part, s)) continue;
     const float d = (s.centre - centre).Magnitude();
     if (!(d < s.radius + radius) || !(d < best)) continue;
     CColContact contact;
@@ -101,7 +96,7 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     float referenceZ = 0.0f;
     int32_t bodyPart = -1;
     if (e->IsPed() && physical) {
-      if (PedHooks().pedIsBlastExempt && PedHooks().pedIsBlastExempt(e)) continue;
+      if (svc::Peds().IsBlastExempt(e)) continue;
       CVector bc;
       e->ComputeBoundCentre(bc);
       if (!((bc - centre).Magnitude() < e->GetBoundRadius() + radius)) continue;
@@ -128,7 +123,7 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     // negative damage.
     const float f1 = std::clamp(2.0f * (radius - distance) / radius, 0.0f, 1.0f);
     if (e->GetFlag(kEfBlastProof)) continue;
-    if (e->IsPed() && PedHooks().pedVehicleClass && PedHooks().pedVehicleClass(e) == 0) continue;
+    if (e->IsPed() && svc::Peds().RiddenVehicleClass(e) == 0) continue;
     if (IsEntityStatic(e)) {
       if (e->IsObject()) {
         Damage(e, f1 * damage, nullptr, weaponModel, -1);
@@ -157,14 +152,12 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
       p->ApplyTurnImpulse(impulse, CVector(0.0f, 0.0f, h));
     }
     if (e->IsVehicle()) {
-      if (VehicleHooks().inflictVehicleDamage)
-        VehicleHooks().inflictVehicleDamage(e, source, -4, f1 * damage * 0.2f, centre);
+      svc::Vehicles().InflictDamage(e, source, -4, f1 * damage * 0.2f, centre);
     } else if (e->IsPed()) {
-      if (PedHooks().pedSetKnockBack) PedHooks().pedSetKnockBack(e, -impulse.x, -impulse.y);
+      svc::Peds().SetKnockBack(e, -impulse.x, -impulse.y);
       Damage(e, damage * f2, source, weaponModel, bodyPart);
-      const bool dogOrRat =
-          IsModel(e, MI_Rat_Ped) || (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
-      if (!dogOrRat && !(PedHooks().pedIsDead && PedHooks().pedIsDead(e))) result = true;
+      const bool dogOrRat = IsModel(e, MI_Rat_Ped) || svc::Peds().IsDogPed(e);
+      if (!dogOrRat && !svc::Peds().IsPedDead(e)) result = true;
     } else if (e->IsObject()) {
       Damage(e, f1 * damage, nullptr, weaponModel, -1);
     }

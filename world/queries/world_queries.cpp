@@ -21,17 +21,11 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "services/ped_service.h"
+#include "services/action_tree_service.h"
 
 namespace {
 
-WorldCollisionPedHooks g_pedHooks;
-WorldCollisionVehicleHooks g_vehicleHooks;
-WorldCollisionProjectileHooks g_projectileHooks;
-WorldCollisionPropHooks g_propHooks;
-WorldCollisionEffectHooks g_effectHooks;
-WorldCollisionSoundHooks g_soundHooks;
-WorldCollisionMinigameHooks g_minigameHooks;
-WorldCollisionGameplayHooks g_gameplayHooks;
 CColModel* g_sphereModel = nullptr;
 CColContact g_sharedContacts[kColMaxContacts];
 bool g_sphereTestInProgress = false;
@@ -89,48 +83,20 @@ bool IsExcludedModel(const CEntity* e) {
   return false;
 }
 
-bool IsDeadPed(const CEntity* e) { return g_pedHooks.pedIsDead && g_pedHooks.pedIsDead(e); }
+bool IsDeadPed(const CEntity* e) { return svc::Peds().IsPedDead(e); }
 bool IsDogOrRat(const CEntity* e) {
-  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
-         (g_pedHooks.pedIsDog && g_pedHooks.pedIsDog(e));
+  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) || svc::Peds().IsDogPed(e);
 }
 
 CColModel* PoseModelOf(CEntity* ped) {
-  if (g_pedHooks.pedPoseColModel)
-    if (CColModel* m = g_pedHooks.pedPoseColModel(ped)) return m;
+  CColModel* m = nullptr;
+  if (svc::Peds().PoseColModel(ped, m) && m) return m;
   return ped->GetColModel();
 }
 
 void SetContactEntity(CColContact& contact, CEntity* entity) { contact.SetEntity(entity); }
 
 }  // namespace
-
-void SetWorldCollisionPedHooks(const WorldCollisionPedHooks& hooks) { g_pedHooks = hooks; }
-const WorldCollisionPedHooks& GetWorldCollisionPedHooks() { return g_pedHooks; }
-void SetWorldCollisionVehicleHooks(const WorldCollisionVehicleHooks& hooks) {
-  g_vehicleHooks = hooks;
-}
-const WorldCollisionVehicleHooks& GetWorldCollisionVehicleHooks() { return g_vehicleHooks; }
-void SetWorldCollisionProjectileHooks(const WorldCollisionProjectileHooks& hooks) {
-  g_projectileHooks = hooks;
-}
-const WorldCollisionProjectileHooks& GetWorldCollisionProjectileHooks() {
-  return g_projectileHooks;
-}
-void SetWorldCollisionPropHooks(const WorldCollisionPropHooks& hooks) { g_propHooks = hooks; }
-const WorldCollisionPropHooks& GetWorldCollisionPropHooks() { return g_propHooks; }
-void SetWorldCollisionEffectHooks(const WorldCollisionEffectHooks& hooks) { g_effectHooks = hooks; }
-const WorldCollisionEffectHooks& GetWorldCollisionEffectHooks() { return g_effectHooks; }
-void SetWorldCollisionSoundHooks(const WorldCollisionSoundHooks& hooks) { g_soundHooks = hooks; }
-const WorldCollisionSoundHooks& GetWorldCollisionSoundHooks() { return g_soundHooks; }
-void SetWorldCollisionMinigameHooks(const WorldCollisionMinigameHooks& hooks) {
-  g_minigameHooks = hooks;
-}
-const WorldCollisionMinigameHooks& GetWorldCollisionMinigameHooks() { return g_minigameHooks; }
-void SetWorldCollisionGameplayHooks(const WorldCollisionGameplayHooks& hooks) {
-  g_gameplayHooks = hooks;
-}
-const WorldCollisionGameplayHooks& GetWorldCollisionGameplayHooks() { return g_gameplayHooks; }
 
 bool CWorld::IsLineOfSightClear(const CVector& start, const CVector& end, uint32_t flags) {
   // Sector indices come from the ends: anything not finite is refused as
@@ -202,13 +168,10 @@ bool CWorld::FindFirstLineHit(const CVector& start, const CVector& end, CColCont
         if (e->IsPed()) {
           if (!collidable) {
             const bool dead = i1 && IsDeadPed(e);
-            const bool onBike =
-                i2 && g_pedHooks.pedVehicleClass && g_pedHooks.pedVehicleClass(e) == 1;
+            const bool onBike = i2 && svc::Peds().RiddenVehicleClass(e) == 1;
             if (!dead && !onBike) return true;
           }
-          const bool own = !posePeds ||
-                           (g_pedHooks.pedUsesOwnColModel && g_pedHooks.pedUsesOwnColModel(e)) ||
-                           IsDogOrRat(e);
+          const bool own = !posePeds || svc::Peds().UsesOwnColModel(e) || IsDogOrRat(e);
           model = own ? e->GetColModel() : PoseModelOf(e);
         } else {
           if (!collidable) return true;
@@ -316,9 +279,9 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       if (e == ms_ignoredEntity) return true;
       if (flags & kWorldListObjects) {
         if (ms_skipProjectiles && e->GetFlag(kEfProjectile)) return true;
-        if (e->IsPropAnim() && (ms_skipAllPropAnims ||
-                                (ms_skipNonSolidPropAnims && g_propHooks.propLetsSweepsThrough &&
-                                 g_propHooks.propLetsSweepsThrough(e))))
+        if (e->IsPropAnim() &&
+            (ms_skipAllPropAnims ||
+             (ms_skipNonSolidPropAnims && svc::ActionTrees().PropLetsSweepsThrough(e))))
           return true;
       }
       if ((flags & kWorldListPeds) && e->IsPed() && IsDeadPed(e) && !ms_includePeds1) return true;
@@ -415,7 +378,7 @@ void CWorld::PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const C
       CSector* sector = GetSector(x, y);
       ForEachInList(sector->lists[kSectorListPeds], [&](CEntity* e) {
         if (!e->IsCollidable() || !StampEntity(e)) return true;
-        if (g_pedHooks.pedTestSphere) g_pedHooks.pedTestSphere(e, entity, target);
+        svc::Peds().TestSphereAgainstPed(e, entity, target);
         return true;
       });
       ForEachInList(sector->lists[kSectorListVehicles], [&](CEntity* e) {

@@ -28,7 +28,6 @@
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
 #include "world/region/world_streaming.h"
-#include "world/models/model_hooks.h"
 #include "services/gameplay_service.h"
 
 AreaTransitionButes g_AreaTransitionButes;
@@ -725,8 +724,3 @@ uint64_t HashAreaState(uint64_t h) {
   return h;
 }
 
-void InstallAreaTransitionHooks() {
-  ModelAreaHooks modelAreas;
-  modelAreas.currentArea = [] { return GetCurrentArea(); };
-  SetModelAreaHooks(modelAreas);
-}

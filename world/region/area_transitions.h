@@ -205,6 +205,3 @@ bool AreAmbientTransitionsAllowed();
 
 void ResetAreaState();
 uint64_t HashAreaState(uint64_t h);
-// The current area for the model records, prop-anims and rides, and the
-// pads' question whether a transition runs.
-void InstallAreaTransitionHooks();

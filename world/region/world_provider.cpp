@@ -145,3 +145,6 @@ bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
   if (behind == 0xFF) return false;
   return svc::World().IsExteriorArea(behind);
 }
+
+// The model records ask of the areas:
+int32_t WorldProvider::CurrentArea() { return GetCurrentArea(); }

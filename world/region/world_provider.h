@@ -36,4 +36,6 @@ class WorldProvider : public WorldService {
   int32_t TriggerPropModel(const Trigger* trigger) override;
   bool TakeDoor(CPropAnim* door) override;
   bool DoorLeadsOutside(const CPropAnim* door) override;
+  // The model records ask of the areas:
+  int32_t CurrentArea() override;
 };

@@ -14,6 +14,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
+#include "services/animation_service.h"
 
 namespace streaming_detail {
 
@@ -105,7 +106,7 @@ bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_Hierarchy** packageOut, int
   int32_t local = -1;
   AM_Hierarchy* p = CStreaming::GetAnimGroupPackage(id, &local);
   AnimGroupView v;
-  if (!p || !AnimPackageGroup(p, local, &v)) return false;
+  if (!p || !svc::Animation().PackageGroup(p, local, &v)) return false;
   if (view) *view = v;
   if (packageOut) *packageOut = p;
   if (localOut) *localOut = local;

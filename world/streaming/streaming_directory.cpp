@@ -22,6 +22,7 @@
 #include "world/streaming/streaming_state.h"
 #include "services/world_service.h"
 #include "app/core/loading_progress.h"
+#include "services/animation_service.h"
 
 using namespace streaming_detail;
 
@@ -333,7 +334,8 @@ const char* CStreaming::GetItemFileName(int32_t id) {
       int32_t local = -1;
       AnimGroupView view;
       const char* group =
-          AnimPackageGroup(GetAnimGroupPackage(id, &local), local, &view) ? view.name : nullptr;
+          svc::Animation().PackageGroup(GetAnimGroupPackage(id, &local), local, &view) ? view.name
+                                                                                       : nullptr;
       std::snprintf(name, sizeof name, "%s.AGR", text(group));
       break;
     }

@@ -21,6 +21,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
+#include "services/animation_service.h"
 
 using namespace streaming_detail;
 
@@ -366,7 +367,7 @@ bool CStreaming::RegisterAnimPackage(AM_Hierarchy* package, int index) {
   s.animFirstIds[0] = kStreamFirstAnimGroup;
   for (int i = 1; i <= index; ++i) {
     const AM_Hierarchy* p = s.animPackages[static_cast<size_t>(i - 1)];
-    const int32_t groups = AnimPackageGroupCount(p);
+    const int32_t groups = svc::Animation().PackageGroupCount(p);
     s.animFirstIds[static_cast<size_t>(i)] = s.animFirstIds[static_cast<size_t>(i - 1)] + groups;
   }
   return true;
@@ -377,10 +378,10 @@ int32_t CStreaming::FindAnimGroupByName(const char* name) {
   if (!name) return -1;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
     AM_Hierarchy* p = s.animPackages[i];
-    const int32_t count = AnimPackageGroupCount(p);
+    const int32_t count = svc::Animation().PackageGroupCount(p);
     for (int32_t g = 0; g < count; ++g) {
       AnimGroupView view;
-      if (AnimPackageGroup(p, g, &view) && view.name &&
+      if (svc::Animation().PackageGroup(p, g, &view) && view.name &&
           strncasecmp(view.name, name, kAnimGroupNameSize) == 0)
         return s.animFirstIds[i] + g;
     }
@@ -393,7 +394,7 @@ AM_Hierarchy* CStreaming::GetAnimGroupPackage(int32_t id, int32_t* localIndex) {
   if (id < 0) return nullptr;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
     AM_Hierarchy* p = s.animPackages[i];
-    const int32_t count = AnimPackageGroupCount(p);
+    const int32_t count = svc::Animation().PackageGroupCount(p);
     if (count <= 0) continue;
     const int32_t first = s.animFirstIds[i];
     if (id >= first && id < first + count) {

@@ -1,6 +1,6 @@
 // The per-kind handlers streaming calls, with the least forms that stand in
 // until each kind's owner registers its own.
-#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/anim_group_view.h"
 #include "world/streaming/streaming_kinds.h"
 
 #include <strings.h>
@@ -18,6 +18,7 @@
 #include "render/objects/txd_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_models.h"
+#include "services/animation_service.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ uint8_t* LoadedByteOfSlot(int32_t slot) {
   int32_t local = -1;
   AM_Hierarchy* p = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local);
   AnimGroupView g;
-  return AnimPackageGroup(p, local, &g) ? g.loaded : nullptr;
+  return svc::Animation().PackageGroup(p, local, &g) ? g.loaded : nullptr;
 }
 int32_t AnimGroupSlot(const char* name) {
   const int32_t id = CStreaming::FindAnimGroupByName(name);

@@ -16,6 +16,7 @@
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
 #include "services/world_service.h"
+#include "services/animation_service.h"
 
 using namespace streaming_detail;
 
@@ -372,7 +373,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   }
   CTxdStore::AddSlotRef(txdSlot);
   for (int i = 0; i < 4; ++i)
-    if (packages[i]) AddAnimPackageGroupRef(packages[i], locals[i]);
+    if (packages[i]) svc::Animation().AddPackageGroupRef(packages[i], locals[i]);
   bool ok;
   {
     ScopedMemoryTag tag(MemoryTagName::kModel);
@@ -382,7 +383,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   }
   CTxdStore::ReleaseSlotRef(txdSlot);
   for (int i = 0; i < 4; ++i)
-    if (packages[i]) ReleaseAnimPackageGroup(packages[i], locals[i], false);
+    if (packages[i]) svc::Animation().ReleasePackageGroup(packages[i], locals[i], false);
   if (!ok) {
     CStreaming::RemoveModel(id);
     RequestAgainAfterFailure(id, flags, false);

@@ -6,7 +6,7 @@
 
 #include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
-#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/anim_group_view.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_request_index.h"
 

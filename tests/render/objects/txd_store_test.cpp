@@ -11,18 +11,36 @@
 #include "platform/log.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "services/gameplay_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
+int32_t g_season = 0;
+int32_t g_removed = -1;
+
+// The chapter's season and streaming's drop, as the test sets them.
+struct Seasons : GameplayService {
+  int32_t Season() override { return g_season; }
+};
+struct Streaming : WorldService {
+  void RemoveStreamingItem(int32_t id) override { g_removed = id; }
+};
+
 class TxdStoreTest : public EngineTest {
  protected:
+  // The store's owners answer none unless a test says otherwise.
+  ScopedService<GameplayService> seasonsNone_;
+  ScopedService<WorldService> streamingNone_;
+  ScopedService<RenderService> renderNone_;
   void SetUp() override {
     EngineTest::SetUp();
     ResetTxdStoreState();
   }
   void TearDown() override {
     CTxdStore::Shutdown();
-    SetTxdStoreHooks({});
     EngineTest::TearDown();
   }
   // A slot holding a dictionary read from the writer's bytes.
@@ -140,24 +158,21 @@ TEST_F(TxdStoreTest, TheSeasonVariantIsPreferredOverTheNeutralOne) {
   const int neutral = CTxdStore::FindOrAddSlot("town");
   const int winter = CTxdStore::FindOrAddSlot("townW");  // variant 3: season 2
   EXPECT_NE(neutral, winter);
-  TxdStoreHooks hooks;
-  hooks.currentSeason = [] { return 2; };
-  SetTxdStoreHooks(hooks);
+  Seasons seasons;
+  ScopedService<GameplayService> guard{&seasons};
+  g_season = 2;
   EXPECT_EQ(CTxdStore::FindSlot("town", true), winter);
   EXPECT_EQ(CTxdStore::FindSlot("town", false), neutral);
   EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("town"), 0), winter);
-  hooks.currentSeason = [] { return 0; };
-  SetTxdStoreHooks(hooks);
+  g_season = 0;
   EXPECT_EQ(CTxdStore::FindSlot("town", true), neutral);
   EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("town"), -1), neutral);
   EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("nothing"), -1), -1);
 }
 
-int32_t g_removed = -1;
 TEST_F(TxdStoreTest, TheLastReferenceGoingAsksStreamingToDropTheItem) {
-  TxdStoreHooks hooks;
-  hooks.removeStreamingItem = [](int32_t id) { g_removed = id; };
-  SetTxdStoreHooks(hooks);
+  Streaming streaming;
+  ScopedService<WorldService> guard{&streaming};
   const int slot = CTxdStore::FindOrAddSlot("props");
   g_removed = -1;
   CTxdStore::ReleaseSlotRef(slot);  // at 0: nothing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/name_hash.h"
+#include "acttree/action_tree_provider.h"
 #include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "tests/support/log_lines.h"
@@ -42,14 +43,22 @@ class ObjectDataTest : public ModelTableTest {
   // Swapped in once the model table has wired the real ones.
   std::optional<ScopedService<EffectService>> effectsGuard_;
   std::optional<ScopedService<AudioService>> soundsGuard_;
-  ScopedHooks<ModelAttributeHooks> attributeHooks_;
+  // The model records' attribute sets answer the pickup list alone; the rest of the provider
+  // stays.
+  struct Sets : ActionTreeProvider {
+    void* FindButes(const HashID* path, int32_t count, HashID type) override {
+      return Pickups(path, count, type);
+    }
+    ObjectButes* DefaultObjectButes() override { return nullptr; }
+    int32_t ObjectButesSize() override { return 0; }
+    int32_t ProjectileButesSize() override { return 0; }
+  } sets_;
+  std::optional<ScopedService<ActionTreeService>> setsGuard_;
   void SetUp() override {
     ModelTableTest::SetUp();
     effectsGuard_.emplace(&effects_);
     soundsGuard_.emplace(&sounds_);
-    ModelAttributeHooks attributes;
-    attributes.findButes = Pickups;
-    SetModelAttributeHooks(attributes);
+    setsGuard_.emplace(&sets_);
     for (int32_t i = 0; i < 4; ++i) CModelInfo::AddSimpleModel(600 + i, kNames[i]);
     CModelInfo::AddSimpleModel(700, "none");  // a model really called "none"
   }

@@ -2,6 +2,9 @@
 // while open, and socket transforms.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "services/animation_service.h"
 #include "tests/support/anim_records.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
@@ -14,7 +17,13 @@ bool g_haveSocket = false;
 
 class PropAnimModelLinkTest : public WorldTest {
  protected:
-  ScopedHooks<PropModelAnimationHooks> propModelHooks_;
+  struct Sockets : AnimationService {
+    bool DescriptionSocket(const AM_Model*, HashID, PropSocket* out) override {
+      *out = g_socket;
+      return g_haveSocket;
+    }
+  } sockets_;
+  std::optional<ScopedService<AnimationService>> socketsGuard_;
   static constexpr int32_t kModel = 70;
 
   void SetUp() override {
@@ -25,12 +34,7 @@ class PropAnimModelLinkTest : public WorldTest {
     info_->colModel = CModelInfo::GetModelInfo(kModel - 1)->colModel;
     g_haveSocket = false;
     g_socket = PropSocket{};
-    PropModelAnimationHooks h;
-    h.findSocket = [](const AM_Model*, HashID, PropSocket* out) {
-      *out = g_socket;
-      return g_haveSocket;
-    };
-    SetPropModelAnimationHooks(h);
+    socketsGuard_.emplace(&sockets_);
   }
   void TearDown() override {
     info_->colModel = nullptr;

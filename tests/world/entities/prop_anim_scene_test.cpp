@@ -19,7 +19,6 @@
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
-#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -493,14 +492,12 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   ASSERT_NE(info, nullptr);
   AM_Model description;
   info->amModel = &description;
-  ModelAnimationHooks models;
-  models.findModelSocket = [](const AM_Model*, HashID key) {
-    if (key == ComputeNameHash("FeetSyncBottom")) return 1;
-    if (key == ComputeNameHash("FeetSyncLeft")) return 2;
-    return -1;
-  };
-  ScopedHooks<ModelAnimationHooks> modelHooks{models};
   struct Sockets : AnimationService {
+    int32_t ModelSocketIndex(const AM_Model*, HashID key) override {
+      if (key == ComputeNameHash("FeetSyncBottom")) return 1;
+      if (key == ComputeNameHash("FeetSyncLeft")) return 2;
+      return -1;
+    }
     bool SocketTransform(CEntity*, int32_t socket, CMatrix& out) override {
       out = CMatrix();
       out.position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);

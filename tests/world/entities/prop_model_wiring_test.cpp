@@ -2,6 +2,8 @@
 // open, and the model's sockets.
 #include <gtest/gtest.h>
 
+#include "services/animation_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/door.h"
@@ -17,7 +19,6 @@ constexpr int32_t kDoor = 70;
 
 class PropModelWiringTest : public WorldTest {
  protected:
-  ScopedHooks<PropModelAnimationHooks> propModelHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     info_ = CModelInfo::AddPAnimModel(kDoor, "door_prop");
@@ -85,14 +86,15 @@ TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
 TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
-  PropModelAnimationHooks sockets;
-  sockets.findSocket = [](const AM_Model*, HashID key, PropSocket* out) {
-    if (key != ComputeNameHash("handle")) return false;
-    out->kind = 0;
-    out->position = CVector(0.0f, 1.0f, 0.5f);
-    return true;
-  };
-  SetPropModelAnimationHooks(sockets);
+  struct Sockets : AnimationService {
+    bool DescriptionSocket(const AM_Model*, HashID key, PropSocket* out) override {
+      if (key != ComputeNameHash("handle")) return false;
+      out->kind = 0;
+      out->position = CVector(0.0f, 1.0f, 0.5f);
+      return true;
+    }
+  } sockets;
+  ScopedService<AnimationService> animation{&sockets};
   CPropAnim* p = Make();
   p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
   // Without its animated-model instance the prop falls back on the record.
@@ -119,12 +121,13 @@ TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
   ScopedService<PedService> pedsGuard{&peds};
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
-  PropModelAnimationHooks sockets;
-  sockets.findSocket = [](const AM_Model*, HashID key, PropSocket* out) {
-    out->kind = 0;
-    return key == ComputeNameHash("FeetSync");
-  };
-  SetPropModelAnimationHooks(sockets);
+  struct Sockets : AnimationService {
+    bool DescriptionSocket(const AM_Model*, HashID key, PropSocket* out) override {
+      out->kind = 0;
+      return key == ComputeNameHash("FeetSync");
+    }
+  } sockets;
+  ScopedService<AnimationService> animation{&sockets};
   PropButes butes;
   info_->propButes = &butes;
   auto* player = new TestPed;

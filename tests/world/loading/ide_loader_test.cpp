@@ -12,7 +12,9 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/loading/file_loader.h"
-#include "world/models/model_hooks.h"
+#include "services/vehicle_service.h"
+#include "world/region/world_provider.h"
+#include "tests/support/scoped_service.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -220,9 +222,10 @@ TEST_F(IdeLoaderTest, VehicleTypeIsCaseSensitive) {
 int32_t FindHandlingForTest(const char* name) { return std::strcmp(name, "KART") == 0 ? 7 : 99; }
 
 TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
-  ModelVehicleHooks vehicles;
-  vehicles.findHandlingId = FindHandlingForTest;
-  ScopedHooks<ModelVehicleHooks> hooks{vehicles};
+  struct Handling : VehicleService {
+    int32_t FindHandlingId(const char* name) override { return FindHandlingForTest(name); }
+  } vehicles;
+  ScopedService<VehicleService> guard{&vehicles};
   CSimpleModelInfo* wheel = CModelInfo::AddSimpleModel(9, "wheel");
   ASSERT_NE(wheel, nullptr);
   wheel->SetAtomic(RwAtomic::Create("wheel"));
@@ -264,9 +267,10 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
 int32_t g_pedArea = 0;
 
 TEST_F(IdeLoaderTest, APedRecordGivesTheUniqueStatusItsInputs) {
-  ModelAreaHooks areas;
-  areas.currentArea = [] { return g_pedArea; };
-  ScopedHooks<ModelAreaHooks> hooks{areas};
+  struct AreaWorld : WorldProvider {
+    int32_t CurrentArea() override { return g_pedArea; }
+  } areas;
+  ScopedService<WorldService> guard{&areas};
   IdePedRecord girl, boy, shared;
   girl.index = 100, girl.name = "girl", girl.female = 1, girl.uniqueStatus = 2;
   girl.uniqueGroup = "prefects";

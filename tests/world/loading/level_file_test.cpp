@@ -17,6 +17,8 @@
 #include "world/region/ipl_file.h"
 #include "app/core/loading_progress.h"
 #include "world/models/model_info.h"
+#include "render/render_provider.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -38,26 +40,29 @@ class LevelFileTest : public ModelTableTest {
   FakeLoadingScreen loadingScreen_;
   // Set after the base's set-up, which registers the game's own services.
   std::optional<ScopedService<ShellService>> shell_;
-  ScopedHooks<LevelFileTextureHooks> levelFileTextureHooks_;
-  ScopedHooks<LevelFileSkyHooks> levelFileSkyHooks_;
-  ScopedHooks<LevelFileEntityHooks> levelFileEntityHooks_;
+  // The texture store, the sky and the world's entities note what they are asked; the rest of
+  // each provider stays.
+  struct LevelTextures : RenderProvider {
+    void SetImagePath(const char* p) override { Asked().push_back(std::string("image:") + p); }
+    void AddTexDictionary(const char* p) override { Asked().push_back(std::string("txd:") + p); }
+    void LoadSkyDome(const char* p) override { Asked().push_back(std::string("sky:") + p); }
+  } textures_;
+  struct LevelEntities : WorldProvider {
+    void PlaceDummiesOnGround() override { Asked().push_back("dummies"); }
+  } entities_;
+  std::optional<ScopedService<RenderService>> texturesGuard_;
+  std::optional<ScopedService<WorldService>> entitiesGuard_;
   void SetUp() override {
     ModelTableTest::SetUp();
     shell_.emplace(&loadingScreen_);
     Shown().clear();
     Asked().clear();
-    LevelFileTextureHooks textures;
-    textures.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
-    textures.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };
-    SetLevelFileTextureHooks(textures);
-    LevelFileSkyHooks sky;
-    sky.loadSkyDome = [](const char* p) { Asked().push_back(std::string("sky:") + p); };
-    SetLevelFileSkyHooks(sky);
-    LevelFileEntityHooks entities;
-    entities.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
-    SetLevelFileEntityHooks(entities);
+    texturesGuard_.emplace(&textures_);
+    entitiesGuard_.emplace(&entities_);
   }
   void TearDown() override {
+    entitiesGuard_.reset();
+    texturesGuard_.reset();
     shell_.reset();
     ModelTableTest::TearDown();
   }

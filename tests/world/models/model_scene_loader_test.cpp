@@ -11,7 +11,10 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
+#include "anim/anim_provider.h"
+#include "services/render_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
@@ -55,7 +58,6 @@ const char* PathOf(int32_t model) { return model == 600 ? "Models\\Wprops\\crate
 
 class ModelSceneTest : public ModelTableTest {
  protected:
-  ScopedHooks<ModelSceneHooks> sceneHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     NiInit(nullptr);
@@ -80,10 +82,18 @@ class ModelSceneTest : public ModelTableTest {
 TEST_F(ModelSceneTest, StreamedModelsGetATemplateWithTheirCategoryAndShortName) {
   CModelInfo::AddSimpleModel(600, "crate");
   CModelInfo::AddSimpleModel(601, "bench");
-  ModelSceneHooks hooks;
-  hooks.giveTemplate = Give;
-  hooks.descriptionPath = PathOf;
-  SetModelSceneHooks(hooks);
+  struct Templates : RenderService {
+    bool GiveModelTemplate(int32_t model, NiObject* root, int32_t category, const char* shortName,
+                           bool& taken) override {
+      taken = Give(model, root, category, shortName);
+      return true;
+    }
+  } templates;
+  struct Descriptions : AnimationProvider {
+    const char* ModelDescriptionPath(int32_t model) override { return PathOf(model); }
+  } descriptions;
+  ScopedService<RenderService> templatesGuard{&templates};
+  ScopedService<AnimationService> descriptionsGuard{&descriptions};
   const std::vector<uint8_t> bytes = SceneBytes();
   ASSERT_TRUE(ConvertStreamedModel(bytes.data(), static_cast<uint32_t>(bytes.size()), 600));
   EXPECT_EQ(g_given.model, 600);

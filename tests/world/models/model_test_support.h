@@ -22,7 +22,8 @@
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
-#include "world/models/model_hooks.h"
+#include "acttree/action_tree_provider.h"
+#include "services/action_tree_service.h"
 #include "world/models/model_info.h"
 
 // Collision models come from the pools while this lives, so a test can count
@@ -36,7 +37,7 @@ inline int32_t LiveColModels() {
   return pool ? pool->GetNoOfUsedSpaces() : -1;
 }
 
-// Attribute sets by path for the model records: the world's hook answers
+// Attribute sets by path for the model records: a fake attribute-set service answers
 // from records the test keeps, whatever their type.
 struct FakeButesRecord {
   HashIDPath path;
@@ -48,16 +49,22 @@ inline std::vector<FakeButesRecord>& FakeButesRecords() {
   return records;
 }
 inline void ClearFakeButes() { FakeButesRecords().clear(); }
-inline void AddFakeButes(const HashIDPath& path, HashID type, void* record) {
-  FakeButesRecords().push_back(FakeButesRecord{path, type, record});
-  ModelAttributeHooks h = GetModelAttributeHooks();
-  h.findButes = [](const HashID* keys, int32_t count, HashID t) -> void* {
+// The action trees' provider with the sets found among the test's records; its other answers stay.
+struct FakeAttributeSets : ActionTreeProvider {
+  void* FindButes(const HashID* keys, int32_t count, HashID t) override {
     for (const FakeButesRecord& r : FakeButesRecords())
       if (r.type == t && r.path.count == count && std::equal(keys, keys + count, r.path.keys))
         return r.record;
     return nullptr;
-  };
-  SetModelAttributeHooks(h);
+  }
+};
+// Swaps the fake sets in unless a test's own (derived) fake is in; the next state reset
+// registers the provider again.
+inline void AddFakeButes(const HashIDPath& path, HashID type, void* record) {
+  FakeButesRecords().push_back(FakeButesRecord{path, type, record});
+  static FakeAttributeSets fake;
+  if (!dynamic_cast<FakeAttributeSets*>(&svc::ActionTrees()))
+    ServiceSlot<ActionTreeService>::Set(&fake);
 }
 
 class ModelTableTest : public TempDataRootTest {

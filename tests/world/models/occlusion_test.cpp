@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/crand.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
-#include "world/models/model_hooks.h"
+#include "services/camera_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -20,22 +23,23 @@ int32_t g_area = 0;
 
 class OcclusionTest : public WorldTest {
  protected:
-  ScopedHooks<ModelAreaHooks> modelHooks_;
-  ScopedHooks<OcclusionHooks> occlusionHooks_;
+  struct AreaWorld : TestColWorld {
+    int32_t CurrentArea() override { return g_area; }
+  } areas_;
+  std::optional<ScopedService<WorldService>> areaGuard_;
+  struct Camera : CameraService {
+    bool OcclusionView(OcclusionCamera& out) override {
+      out = g_camera;
+      return g_haveCamera;
+    }
+  } camera_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
   void SetUp() override {
     WorldTest::SetUp();
     g_camera = OcclusionCamera{};
     g_haveCamera = true;
     g_area = 0;
-    OcclusionHooks occlusion;
-    occlusion.getCamera = [](OcclusionCamera* out) {
-      *out = g_camera;
-      return g_haveCamera;
-    };
-    SetOcclusionHooks(occlusion);
-    ModelAreaHooks areas;
-    areas.currentArea = [] { return g_area; };
-    SetModelAreaHooks(areas);
+    areaGuard_.emplace(&areas_);
     COcclusion::Init();
   }
   void TearDown() override {

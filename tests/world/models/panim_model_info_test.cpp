@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/random_generator.h"
+#include "anim/anim_provider.h"
+#include "gameplay/gameplay_provider.h"
+#include "services/effect_service.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
@@ -42,36 +47,46 @@ void* NodeFor(const char* path) {
 
 class PAnimModelTest : public ModelTableTest {
  protected:
-  ScopedEmptyPropModelHooks propModelHooks_;
+  // The prop records' pickups, descriptions and trees answer from the test's records; the rest
+  // of each provider stays. No effects are made unless a test says so.
+  struct Pickups : GameplayProvider {
+    void CreatePickup(int32_t model, const CVector& at, int32_t) override {
+      g_rec.pickups.push_back({model, at});
+    }
+  } pickups_;
+  struct Descriptions : AnimationProvider {
+    void FindModelAnimations(const AM_Model*, const HashID* keys, int32_t count,
+                             uint8_t* out) override {
+      for (int32_t i = 0; i < count; ++i) {
+        g_rec.animKeys.push_back(keys[i]);
+        out[i] = static_cast<uint8_t>(i + 40);
+      }
+    }
+    bool DescriptionSocket(const AM_Model*, HashID, PropSocket* out) override {
+      *out = g_rec.socket;
+      return g_rec.haveSocket;
+    }
+  } descriptions_;
+  struct Trees : FakeAttributeSets {
+    bool ActionNodeAt(const char* path, void*& node) override {
+      g_rec.nodesAsked.push_back(path);
+      node = NodeFor(path);
+      return true;
+    }
+    void UnlinkActionTreeBank(void* bank) override { g_rec.unlinked.push_back(bank); }
+  } trees_;
+  ScopedService<EffectService> effectsNone_;
+  std::optional<ScopedService<GameplayService>> pickupsGuard_;
+  std::optional<ScopedService<AnimationService>> descriptionsGuard_;
+  std::optional<ScopedService<ActionTreeService>> treesGuard_;
   void SetUp() override {
     ModelTableTest::SetUp();
     g_rec = Recorded{};
     NodeNames().clear();
     NodeNames().reserve(32);
-    PropModelPickupHooks pickups;
-    pickups.createPickup = [](int32_t model, const CVector& at, int32_t) {
-      g_rec.pickups.push_back({model, at});
-    };
-    SetPropModelPickupHooks(pickups);
-    PropModelAnimationHooks h;
-    h.findAnimations = [](const AM_Model*, const HashID* keys, int32_t count, uint8_t* out) {
-      for (int32_t i = 0; i < count; ++i) {
-        g_rec.animKeys.push_back(keys[i]);
-        out[i] = static_cast<uint8_t>(i + 40);
-      }
-    };
-    h.findSocket = [](const AM_Model*, HashID, PropSocket* out) {
-      *out = g_rec.socket;
-      return g_rec.haveSocket;
-    };
-    SetPropModelAnimationHooks(h);
-    PropModelActionTreeHooks trees;
-    trees.findActionNode = [](const char* path) -> void* {
-      g_rec.nodesAsked.push_back(path);
-      return NodeFor(path);
-    };
-    trees.unlinkBank = [](void* bank) { g_rec.unlinked.push_back(bank); };
-    SetPropModelActionTreeHooks(trees);
+    pickupsGuard_.emplace(&pickups_);
+    descriptionsGuard_.emplace(&descriptions_);
+    treesGuard_.emplace(&trees_);
     CPAnimModelInfo::InitPropButes();
   }
 
@@ -118,11 +133,12 @@ TEST_F(PAnimModelTest, ButesGiveEffectsPickupListAndClass) {
   butes.effects[2] = {"Smoke", "Top", 2};
   butes.classKey = Key("DOOR");
   AddPropButes("door", &butes);
-  PropModelEffectHooks effects;
-  effects.effectIdFromName = [](const char* name) -> int16_t {
-    return std::string(name) == "Sparks" ? 7 : 9;
-  };
-  SetPropModelEffectHooks(effects);
+  struct Effects : EffectService {
+    int32_t EffectIdByName(const char* name) override {
+      return std::string(name) == "Sparks" ? 7 : 9;
+    }
+  } effects;
+  ScopedService<EffectService> effectsGuard{&effects};
   CPAnimModelInfo* m = CModelInfo::AddPAnimModel(1, "door");
   EXPECT_EQ(m->pickupList, &list);
   EXPECT_EQ(m->defaultPickupList, &list);
@@ -280,13 +296,14 @@ TEST_F(PAnimModelTest, EffectsOfTheTriggerAreMadeAndToldToDieSlowly) {
   made.clear();
   dying.clear();
   static int token[3];
-  PropModelEffectHooks effects;
-  effects.createEffect = [](int16_t id, const CMatrix& at) -> void* {
-    made.push_back({id, at.position});
-    return &token[made.size() - 1];
-  };
-  effects.killEffectSlowly = [](void*, float seconds) { dying.push_back(seconds); };
-  SetPropModelEffectHooks(effects);
+  struct Effects : EffectService {
+    void* CreateEffectAt(int32_t id, const CMatrix& at) override {
+      made.push_back({static_cast<int16_t>(id), at.position});
+      return &token[made.size() - 1];
+    }
+    void SlowKillEffect(void*, float seconds) override { dying.push_back(seconds); }
+  } effects;
+  ScopedService<EffectService> effectsGuard{&effects};
   CPAnimModelInfo m;
   m.effectId1 = 4, m.effectTrigger1 = 2;
   m.effectId2 = 5, m.effectTrigger2 = 1;

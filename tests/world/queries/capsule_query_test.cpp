@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/queries/world_col_support.h"
+#include "services/vehicle_service.h"
 
 namespace {
 
@@ -79,12 +80,13 @@ TEST(CapsulePrimitives, PushOutOfCoincidentSpheres) {
 
 class CapsuleQueryTest : public WorldColTest {
  protected:
+  struct Vehicles : VehicleService {
+    int32_t VehicleClass(const CEntity*) override { return g_vehicleClass; }
+  } vehicles_;
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
   void SetUp() override {
     WorldColTest::SetUp();
     g_vehicleClass = 0;
-    WorldCollisionVehicleHooks hooks;
-    hooks.vehicleClass = [](const CEntity*) { return g_vehicleClass; };
-    SetWorldCollisionVehicleHooks(hooks);
   }
   // A model of `count` small spheres along x.
   static void SpheresModel(int32_t index, int32_t count) {

@@ -7,6 +7,8 @@
 #include "platform/call_record.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
+#include "ai/ai_provider.h"
 #include "tests/world/collision/col_test_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
@@ -375,9 +377,10 @@ TEST_F(ColFileLoadTest, ReloadFillsEmptyAndOwnModelsAndLeavesOthers) {
   const std::vector<uint8_t> file =
       WriteColFile({Named("wall", 0, 1), walk, Named("fence", 0, 3)}, true);
   plat::ClearRecordedCalls();
-  WalkableMeshHooks walkable = GetWalkableMeshHooks();
-  walkable.registerModel = [](CColModel*) { plat::RecordCall("registerModel"); };
-  ScopedHooks<WalkableMeshHooks> walkableGuard{walkable};
+  struct Walkable : AIProvider {
+    void RegisterWalkable(CColModel*) override { plat::RecordCall("registerModel"); }
+  } walkable;
+  ScopedService<AIService> walkableGuard{&walkable};
   ASSERT_TRUE(LoadCollisionFileAgain(file.data(), file.size(), 7));
   EXPECT_NE(empty->colModel, GetEmptyColModel());
   EXPECT_EQ(empty->colModel->colSlot, 7);

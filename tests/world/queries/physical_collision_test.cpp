@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/core/frame_timer.h"
+#include "services/ped_service.h"
 #include "tests/world/queries/world_col_support.h"
 #include "world/collision/col_model_pair.h"
 #include "world/models/model_indices.h"
@@ -7,28 +9,36 @@
 namespace {
 
 ProjectileInfo g_info;
-uint32_t g_now = 0;
 int32_t g_damageCalls = 0;
+
+// Every projectile has the test's record; its damage is counted.
+struct Projectiles : WeaponService {
+  ProjectileInfo* ProjectileInfoOf(const CEntity*) override { return &g_info; }
+  bool ApplyWeaponDamage(CEntity*, float, CEntity*, int32_t, int32_t) override {
+    ++g_damageCalls;
+    return true;
+  }
+};
 
 class PhysicalCollisionTest : public WorldColTest {
  protected:
+  Projectiles projectiles_;
+  ScopedService<WeaponService> projectilesGuard_{&projectiles_};
+  uint32_t savedTime_ = 0;
   void SetUp() override {
     WorldColTest::SetUp();
     g_info = ProjectileInfo{};
-    g_now = 1000;
+    savedTime_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 1000;
     g_damageCalls = 0;
     BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));  // floor, top z = 1
     SphereModel(34, 0.5f);
     BoxModel(35, CVector(-0.5f, -20, 0), CVector(0.5f, 20, 10));  // wall across x
     BoxModel(36, CVector(-20, -0.5f, 0), CVector(20, 0.5f, 10));  // wall across y
-    WorldCollisionProjectileHooks hooks;
-    hooks.projectileInfo = [](const CEntity*) { return &g_info; };
-    hooks.gameTimeMs = [] { return g_now; };
-    hooks.applyDamage = [](CEntity*, float, CEntity*, int32_t, int32_t) {
-      ++g_damageCalls;
-      return true;
-    };
-    SetWorldCollisionProjectileHooks(hooks);
+  }
+  void TearDown() override {
+    CFrameTimer::m_gameTimeMs = savedTime_;
+    WorldColTest::TearDown();
   }
 };
 
@@ -97,7 +107,7 @@ TEST_F(PhysicalCollisionTest, OwnerIsImmuneToItsProjectileFor200ms) {
   g_info.launcher = ped;
   g_info.launchTime = 900;
   for (uint32_t now : {1000u, 1099u, 1100u}) {
-    g_now = now;
+    CFrameTimer::m_gameTimeMs = now;
     g_info.bounceCount = 0;
     g_damageCalls = 0;
     p->SetPositionXYZ(10, 10, 1);
@@ -234,10 +244,11 @@ namespace {
 class CollisionEffectsTest : public PhysicalCollisionTest {};
 
 TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
-  WorldCollisionEffectHooks hooks;
-  hooks.hasLightEffect = [](const CEntity*) { return true; };
-  hooks.breakLights = [](CEntity*) { plat::RecordCall("breakLights"); };
-  SetWorldCollisionEffectHooks(hooks);
+  struct Lights : EffectService {
+    bool HasLightEffect(const CEntity*) override { return true; }
+    void BreakLights(CEntity*) override { plat::RecordCall("breakLights"); }
+  } lights;
+  ScopedService<EffectService> lightsGuard{&lights};
   CBuilding* lamp = Building(35, CVector(12, 10, 0));
   CObject* o = Object(34, CVector(10, 10, 3));
   plat::ClearRecordedCalls();
@@ -297,10 +308,11 @@ CEntity* g_targets[2] = {};  // of ped A, of the other ped
 std::vector<const CEntity*> g_touchedTarget;
 
 TEST_F(CollisionEffectsTest, PedsAimingAtWhatTheyTouchAreMarkedBothWays) {
-  WorldCollisionPedHooks hooks;
-  hooks.pedTarget = [](const CEntity* ped) { return g_targets[ped == g_pedA ? 0 : 1]; };
-  hooks.pedSetTouchedTarget = [](CEntity* ped) { g_touchedTarget.push_back(ped); };
-  SetWorldCollisionPedHooks(hooks);
+  struct Targets : PedService {
+    CEntity* PedTarget(const CEntity* ped) override { return g_targets[ped == g_pedA ? 0 : 1]; }
+    void SetTouchedTarget(CEntity* ped) override { g_touchedTarget.push_back(ped); }
+  } targets;
+  ScopedService<PedService> targetsGuard{&targets};
   TestPed* a = Ped(34, CVector(10, 10, 1));
   TestPed* b = Ped(34, CVector(11, 10, 1));
   g_pedA = a;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "tests/world/queries/world_col_support.h"
 #include "world/models/model_indices.h"
 
@@ -26,8 +28,35 @@ class TestCar : public CPhysical {
   }
 };
 
+// Weapon damage and vehicle damage are recorded; peds ride the test's vehicle class and hold
+// six body parts above their feet.
+struct BlastWeapons : WeaponService {
+  bool ApplyWeaponDamage(CEntity* t, float amount, CEntity*, int32_t, int32_t) override {
+    g_hits.push_back({t, amount});
+    return true;
+  }
+};
+struct BlastPeds : PedService {
+  int32_t RiddenVehicleClass(const CEntity*) override { return g_vehicleClass; }
+  bool BodyPartSphere(const CEntity* ped, int32_t part, CSphere& out) override {
+    out.Set(0.2f, ped->GetPosition() + CVector(0, 0, 0.3f * part));
+    return true;
+  }
+};
+struct BlastVehicles : VehicleService {
+  void InflictDamage(CEntity* v, CEntity*, int32_t, float amount, const CVector&) override {
+    g_hits.push_back({v, amount});
+  }
+};
+
 class WorldBlastTest : public WorldColTest {
  protected:
+  BlastWeapons weapons_;
+  BlastPeds peds_;
+  BlastVehicles vehicles_;
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  ScopedService<PedService> pedsGuard_{&peds_};
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
   void SetUp() override {
     WorldColTest::SetUp();
     g_hits.clear();
@@ -35,25 +64,6 @@ class WorldBlastTest : public WorldColTest {
     SphereModel(34, 0.5f);
     BoxModel(35, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 10));  // wall across x
     BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));    // floor, top z = 1
-    WorldCollisionProjectileHooks projectiles;
-    projectiles.applyDamage = [](CEntity* t, float amount, CEntity*, int32_t, int32_t) {
-      g_hits.push_back({t, amount});
-      return true;
-    };
-    SetWorldCollisionProjectileHooks(projectiles);
-    WorldCollisionPedHooks peds;
-    peds.pedVehicleClass = [](const CEntity*) { return g_vehicleClass; };
-    peds.pedGetBodyPartSphere = [](const CEntity* ped, int32_t part, CSphere& out) {
-      out.Set(0.2f, ped->GetPosition() + CVector(0, 0, 0.3f * part));
-      return true;
-    };
-    SetWorldCollisionPedHooks(peds);
-    WorldCollisionVehicleHooks vehicles;
-    vehicles.inflictVehicleDamage = [](CEntity* v, CEntity*, int32_t, float amount,
-                                       const CVector&) {
-      g_hits.push_back({v, amount});
-    };
-    SetWorldCollisionVehicleHooks(vehicles);
   }
   static int Hits(const CEntity* e) {
     int n = 0;

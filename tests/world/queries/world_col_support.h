@@ -11,6 +11,9 @@
 #include "world/collision/col_model.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/world_provider.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
+#include "tests/support/scoped_service.h"
 
 template <typename T>
 inline T* AllocParts(int32_t count) {
@@ -21,9 +24,10 @@ inline T* AllocParts(int32_t count) {
 
 class WorldColTest : public WorldTest {
  protected:
-  // The world's collision hooks start empty; the entity layer is answered by
-  // real collision models (the fixture restores both tables).
-  ScopedEmptyWorldCollisionHooks worldColHooks_;
+  // The owners above the world's collision answer none (the world fixture empties the rest);
+  // the entity layer is answered by real collision models.
+  ScopedService<WeaponService> weaponsNone_;
+  ScopedService<EffectService> effectsNone_;
   ScopedProvider<WorldService, WorldProvider> world_;
 
   static CColModel* NewModel(int32_t index) {

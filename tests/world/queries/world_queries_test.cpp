@@ -6,6 +6,7 @@
 
 #include "tests/world/queries/world_col_support.h"
 #include "world/entities/safe_ref.h"
+#include "services/ped_service.h"
 
 namespace {
 
@@ -263,12 +264,14 @@ TEST_F(WorldQueriesTest, AnEntityInManySectorsIsTestedOnce) {
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-15, -15, 0), CVector(15, 15, 0), 1));
   // A ped as large, over the same four sectors, asked for its pose model once
   // per test: a line through all four sectors, above it, tests it once.
-  WorldCollisionPedHooks hooks;
-  hooks.pedPoseColModel = [](const CEntity* ped) -> CColModel* {
-    ++g_poseModelAsks;
-    return ped->GetColModel();
-  };
-  SetWorldCollisionPedHooks(hooks);
+  struct Poses : PedService {
+    bool PoseColModel(const CEntity* ped, CColModel*& out) override {
+      ++g_poseModelAsks;
+      out = ped->GetColModel();
+      return true;
+    }
+  } poses;
+  ScopedService<PedService> posesGuard{&poses};
   Ped(30, CVector(0, 0, 0));
   for (const auto& [from, to] : {std::pair{CVector(-15, -15, 5), CVector(15, 15, 5)},
                                  std::pair{CVector(-15, 15, 5), CVector(15, -15, 5)}}) {
@@ -289,9 +292,10 @@ int g_pedTests = 0;
 class PedSphereTestTest : public WorldQueriesTest {};
 
 TEST_F(PedSphereTestTest, EachCollidablePedInReachIsAskedOnce) {
-  WorldCollisionPedHooks hooks;
-  hooks.pedTestSphere = [](CEntity*, CEntity*, const CMatrix&) { ++g_pedTests; };
-  SetWorldCollisionPedHooks(hooks);
+  struct SphereTests : PedService {
+    void TestSphereAgainstPed(CEntity*, CEntity*, const CMatrix&) override { ++g_pedTests; }
+  } tests;
+  ScopedService<PedService> testsGuard{&tests};
   g_pedTests = 0;
   CObject* swinger = Object(31, CVector(0, 0, 1));
   Ped(31, CVector(0.5f, 0, 1));  // straddles the sector border at x 0: asked once
@@ -307,9 +311,10 @@ TEST_F(PedSphereTestTest, EachCollidablePedInReachIsAskedOnce) {
 }
 
 TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
-  WorldCollisionPedHooks hooks;
-  hooks.pedIsDead = [](const CEntity*) { return true; };
-  SetWorldCollisionPedHooks(hooks);
+  struct DeadPeds : PedService {
+    bool IsPedDead(const CEntity*) override { return true; }
+  } dead;
+  ScopedService<PedService> deadGuard{&dead};
   Ped(31, CVector(5, 10, 1));
   CColContact c;
   CEntity* e = nullptr;

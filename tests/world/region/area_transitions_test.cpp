@@ -221,7 +221,6 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, ModelAreaHooks> areaHooks;
   ScopedProvider<WorldService, WorldProvider> worldService_;
   ResetAreaState();
   const auto currentArea = [] {

@@ -4,7 +4,12 @@
 
 #include <strings.h>
 
+#include "services/action_tree_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/shell_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/streaming/streaming_fixture.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -19,7 +24,17 @@ int g_node = 0;
 
 class ActionTreeBindingTest : public StreamingTest {
  protected:
-  ScopedEmptyPropModelHooks propModelHooks_;
+  // The prop models' trees are the test's; their effects, pickups and loading screen answer none.
+  struct Trees : ActionTreeService {
+    bool ActionNodeAt(const char*, void*& node) override {
+      node = &g_node;
+      return true;
+    }
+  } trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+  ScopedService<EffectService> effectsNone_;
+  ScopedService<GameplayService> pickupsNone_;
+  ScopedService<ShellService> shellNone_;
   void SetUp() override {
     StreamingTest::SetUp();
     butes_.actionNode = "/Global/Door/";
@@ -30,9 +45,6 @@ class ActionTreeBindingTest : public StreamingTest {
     }
     props_[0]->actionTreeIndex = kTree;
     props_[1]->actionTreeIndex = kTree + 1;
-    PropModelActionTreeHooks trees;
-    trees.findActionNode = [](const char*) -> void* { return &g_node; };
-    SetPropModelActionTreeHooks(trees);
     WriteArchive({{"door.cat", 1}});
     StartReader();
     StreamedKindHandler h;

@@ -2,7 +2,9 @@
 
 #include "tests/support/scoped_hooks.h"
 #include "tests/world/streaming/streaming_fixture.h"
-#include "world/models/model_hooks.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -48,11 +50,13 @@ TEST_F(PedSeasonTest, StartUpFindsThePedsSeasonalDictionaries) {
   inRange->SetSeasonalSwap(7, "boxwinX");
   outside->SetSeasonalSwap(7, "boxwinX");
   const int32_t normal = inRange->altTxdSlot;
-  ModelTextureHooks textures;
-  textures.findTxdSlotAnyLanguage = [](HashID key) {
-    return key == ComputeNameHash("boxwin") ? 55 : -1;
-  };
-  ScopedHooks<ModelTextureHooks> hooks{textures};
+  struct Textures : RenderService {
+    bool TxdSlotAnyLanguage(HashID key, int32_t& slot) override {
+      slot = key == ComputeNameHash("boxwin") ? 55 : -1;
+      return true;
+    }
+  } textures;
+  ScopedService<RenderService> guard{&textures};
   InitStreaming();
   EXPECT_EQ(inRange->altTxdSlot, 55);
   EXPECT_EQ(outside->altTxdSlot, normal);  // not a ped of the definitions' range
@@ -81,9 +85,10 @@ namespace {
 int32_t g_area = 0;
 
 TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
-  ModelAreaHooks areas;
-  areas.currentArea = [] { return g_area; };
-  ScopedHooks<ModelAreaHooks> modelHooks{areas};
+  struct AreaWorld : WorldService {
+    int32_t CurrentArea() override { return g_area; }
+  } areas;
+  ScopedService<WorldService> guard{&areas};
   CPedModelInfo ped;
   struct Case {
     int32_t area;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "anim/am_manager.h"
+#include "anim/anim_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/models/model_info.h"
@@ -36,8 +38,8 @@ class StreamingTest : public TempDataRootTest {
   void TearDown() override;
 
   // Streaming finds animation groups through the animation manager.
-  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks>
-      animationHooks_;
+  ScopedInstall<InstallAnimationHooks> animationHooks_;
+  ScopedProvider<AnimationService, AnimationProvider> animation_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
   // order; each item's bytes begin with "<name>\n", except that while the
