@@ -65,6 +65,9 @@ class AnimationService {
   virtual bool SocketPosition(CEntity* /*owner*/, int32_t /*socket*/, CVector& /*out*/) {
     return false;
   }
+  // The action trees' motion-cycle condition asks:
+  // The locomotion phase of an animated model's motion track; false when none.
+  virtual bool MotionCyclePhase(void* /*model*/, float* /*phase*/) { return false; }
 };
 
 namespace svc {

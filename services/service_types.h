@@ -58,3 +58,5 @@ struct EntityAnimStep;
 struct EntityCameraView;
 class CPOI;
 class CPOIGroup;
+struct PedConditionFacts;
+struct PedActionRequests;

@@ -108,6 +108,10 @@ class StoryService {
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
+  // The action trees' cutscene tracks ask:
+  // The animated model of the first cutscene object named by either key (the second is the
+  // winter name, asked only in winter); null when none.
+  virtual void* CutsceneObjectModel(HashID /*key*/, HashID /*winterKey*/) { return nullptr; }
 };
 
 namespace svc {

@@ -3,7 +3,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
@@ -15,7 +14,6 @@
 #include "world/entities/world.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
@@ -25,9 +23,11 @@ constexpr int32_t kNearbyMax = 16;
 constexpr uint32_t kSightBlockers = 1 | 2 | 8;
 constexpr float kHungUpDistance = 0.2f;
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 int32_t Nearby(CPed* p, CPed** out) {
-  return p && Peds().nearbyPeds ? Peds().nearbyPeds(p, out, kNearbyMax) : 0;
+  int32_t n = 0;
+  if (p) svc::Peds().NearbyPeds(p, out, kNearbyMax, &n);
+  return n;
 }
 bool Sees(CPed* who, CPed* whom) { return AI().canSee && AI().canSee(who, cond::EntityOf(whom)); }
 bool Eye(CPed* p, CVector* at) {
@@ -47,14 +47,14 @@ bool Counts(CPed* c, CPed* q, int32_t kind) {
       return Authority(cond::FactionOf(c));
     case 4: {
       const int32_t f = cond::FactionOf(c);
-      return Peds().isFemale && Peds().isFemale(c) && ((f >= 1 && f <= 6) || f == 11 || f == 13);
+      return svc::Peds().IsFemale(c) && ((f >= 1 && f <= 6) || f == 11 || f == 13);
     }
     case 5:
       return cond::FactionOf(c) != cond::FactionOf(q);
     case 6:
       return cond::FactionOf(c) == cond::FactionOf(q);
     case 7: {
-      CPed* target = Peds().targetPed ? Peds().targetPed(c) : nullptr;
+      CPed* target = svc::Peds().CurrentTargetPed(c);
       return svc::AI().IsInCombat(c) && target == q;
     }
     case 8:
@@ -180,7 +180,7 @@ bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
   CPed* e = c->Ped;
   if (Param<uint8_t>(offsetof(ConditionIntByteImage, flag))) {
     if (c->Ped == Player()) {
-      e = cond::PedOf(Peds().bestTargetEntity ? Peds().bestTargetEntity(c->Ped) : nullptr);
+      e = cond::PedOf(svc::Peds().BestTargetEntity(c->Ped));
     } else {
       e = cond::PedOf(AI().attacker ? AI().attacker(c->Ped) : nullptr);
     }

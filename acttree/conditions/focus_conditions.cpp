@@ -4,12 +4,12 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "platform/crand.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr int32_t kFlagThreaten = 115;
@@ -19,33 +19,29 @@ constexpr float kPunishRange = 70.0f;
 constexpr int32_t kDefaultAlertLevel = 100;
 constexpr float kRecentHit = 1.0f;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-void SetTarget(CPed* ped, CEntity* e) {
-  if (Peds().setTarget) Peds().setTarget(ped, e, 0);
-}
-void Lock(CPed* ped, CEntity* e) {
-  if (Peds().lockTarget) Peds().lockTarget(ped, e);
-}
+void SetTarget(CPed* ped, CEntity* e) { svc::Peds().SetPedTarget(ped, e, 0); }
+void Lock(CPed* ped, CEntity* e) { svc::Peds().LockTarget(ped, e); }
 void Sense(CPed* ped, CEntity* e) {
   if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
 }
 void Focus(CPed* ped, CEntity* e) {
   if (AI().setFocus) AI().setFocus(ped, e);
 }
-bool Dead(CPed* p) { return p && Peds().isDead && Peds().isDead(p); }
+bool Dead(CPed* p) { return p && svc::Peds().IsDead(p); }
 int32_t Points(CPed* p) {
   int32_t v = 0;
-  return Peds().punishmentPoints && Peds().punishmentPoints(p, &v) ? v : 0;
+  return svc::Peds().PunishmentPoints(p, &v) ? v : 0;
 }
 // The first neighbour that passes, focused.
 template <class Test>
 bool FocusNeighbour(CPed* ped, Test test) {
   CPed* near[16] = {};
-  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(ped, near, 16) : 0;
+  int32_t n = 0;
+  svc::Peds().NearbyPeds(ped, near, 16, &n);
   for (int32_t i = 0; i < n && i < 16; ++i) {
     if (near[i] && test(near[i])) {
       Focus(ped, Entity(near[i]));
@@ -73,16 +69,14 @@ bool ConditionAcquireFocus::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAcquireTarget) {}
 bool ConditionAcquireTarget::Evaluate(ActionContext* c) {
-  return c && c->Ped && Peds().acquireTarget && Peds().acquireTarget(c->Ped);
+  return c && c->Ped && svc::Peds().AcquireTarget(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionAcquirePunishableTarget) {}
 bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
-  const ConditionPedHooks& h = Peds();
   CVector at;
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot || !cond::PositionOf(c->Ped, &at))
-    return false;
-  const int32_t slots = h.pedSlotCount();
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
+  const int32_t slots = svc::Peds().PedSlotCount();
   if (slots <= 0) return false;
   const auto& player = GetConditionPlayerHooks();
   const bool hiding = player.inStealthProp && player.inStealthProp();
@@ -92,8 +86,8 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
   CPed* punishable = nullptr;
   int32_t bestPoints = 1;
   for (int32_t i = slots - 1; i >= 0; --i) {
-    CPed* q = h.pedInSlot(i);
-    if (!q || q == c->Ped || !h.canTarget || !h.canTarget(c->Ped, q)) continue;
+    CPed* q = svc::Peds().PedInSlot(i);
+    if (!q || q == c->Ped || !svc::Peds().CanTarget(c->Ped, q)) continue;
     CVector qAt;
     if (!cond::PositionOf(q, &qAt)) continue;
     const float d = cond::Distance2D(at, qAt);
@@ -200,8 +194,8 @@ ACT_DEFAULTS(ConditionTargetByType) {
 }
 bool ConditionTargetByType::Evaluate(ActionContext* c) {
   using Img = ConditionTargetByTypeImage;
-  if (!c || !c->Ped || !Peds().entityOfKind) return false;
-  CEntity* e = Peds().entityOfKind(c->Ped, Param<int32_t>(offsetof(Img, kind)));
+  if (!c || !c->Ped) return false;
+  CEntity* e = svc::Peds().EntityOfKind(c->Ped, Param<int32_t>(offsetof(Img, kind)));
   if (!e) return false;
   if (Param<uint8_t>(offsetof(Img, setTarget))) SetTarget(c->Ped, e);
   return true;
@@ -212,24 +206,22 @@ ACT_DEFAULTS(ConditionTargetPed) {
 }
 bool ConditionTargetPed::Evaluate(ActionContext* c) {
   using Img = ConditionTargetPedImage;
-  const ConditionPedHooks& h = Peds();
   CVector at;
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot || !cond::PositionOf(c->Ped, &at))
-    return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   const TreeBody* body = Body();
   const char* name = body ? body->Text(Param<uint32_t>(offsetof(Img, modelName))) : nullptr;
   const bool named = name && name[0] != '\0';
   const HashID key = named ? ComputeNameHash(name) : 0;
   float r = Param<float>(offsetof(Img, radius));
   CPed* choice = nullptr;
-  for (int32_t i = 0, n = h.pedSlotCount(); i < n; ++i) {
-    CPed* q = h.pedInSlot(i);
+  for (int32_t i = 0, n = svc::Peds().PedSlotCount(); i < n; ++i) {
+    CPed* q = svc::Peds().PedInSlot(i);
     CVector qAt;
     if (!q || q == c->Ped || !cond::PositionOf(q, &qAt)) continue;
     const float d = cond::Distance3D(at, qAt);
     if (d * d - r * r > 0.0f) continue;
     HashID model = 0;
-    if (named && !(h.modelKey && h.modelKey(q, &model) && model == key)) continue;
+    if (named && !(svc::Peds().ModelKey(q, &model) && model == key)) continue;
     choice = q;
     r = d;
   }
@@ -269,20 +261,20 @@ bool ConditionIsVehicleInRange::Evaluate(ActionContext* c) {
     }
   }
   if (!choice) return false;
-  if (Param<uint8_t>(offsetof(Img, setTarget)) && Peds().setTarget)
-    Peds().setTarget(c->Ped, choice, 0);
+  if (Param<uint8_t>(offsetof(Img, setTarget))) svc::Peds().SetPedTarget(c->Ped, choice, 0);
   return true;
 }
 
 ACT_DEFAULTS(ConditionHearPlayerFootsteps) {}
 bool ConditionHearPlayerFootsteps::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().footstepNoiseRadius) return false;
+  float heard = 0.0f;
+  if (!c || !c->Ped || !svc::Peds().FootstepNoiseRadius(&heard)) return false;
   CPed* player = Player();
   CVector me, them;
   if (!cond::PositionOf(c->Ped, &me) || !cond::PositionOf(player, &them)) return false;
   me.z += 2.0f;
   them.z += 1.0f;
-  if (!(cond::Distance3D(me, them) < Peds().footstepNoiseRadius())) return false;
+  if (!(cond::Distance3D(me, them) < heard)) return false;
   Sense(c->Ped, Entity(player));
   return true;
 }

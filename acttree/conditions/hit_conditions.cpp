@@ -4,7 +4,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_context.h"
@@ -18,11 +17,11 @@
 #include "services/animation_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 ConditionProjectileHooks g_proj;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 const ConditionPropHooks& Props() { return GetConditionPropHooks(); }
 
@@ -195,7 +194,7 @@ bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
   }
   CEntity* owner = nullptr;
   if (Param<uint8_t>(offsetof(I, thrownByTarget))) {
-    owner = Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr;
+    owner = svc::Peds().TargetEntity(c->Ped);
     if (!owner) return false;
   }
   const float limit = Param<float>(offsetof(I, speedLimit));

@@ -1,8 +1,8 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "platform/crand.h"
+#include "services/ped_service.h"
 
 namespace {
 ConditionAIHooks g_ai;
@@ -15,9 +15,8 @@ constexpr int32_t kFlagScenarioPed = 110;
 
 bool IsAuthorityFaction(int32_t f) { return f == 0 || f == 7 || f == 8; }
 bool CreatedBy(CPed* ped, uint8_t kind) {
-  const ConditionPedHooks& h = GetConditionPedHooks();
   uint8_t v = 0;
-  return ped && h.createdBy && h.createdBy(ped, &v) && v == kind;
+  return ped && svc::Peds().CreatedBy(ped, &v) && v == kind;
 }
 bool Ask(bool (*hook)(CPed*), CPed* ped) { return ped && hook && hook(ped); }
 bool POIType(CPed* ped, int32_t* type) {
@@ -47,7 +46,7 @@ bool ConditionIsAuthority::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsFemale) {}
 bool ConditionIsFemale::Evaluate(ActionContext* c) {
-  return c && Ask(GetConditionPedHooks().isFemale, c->Ped);
+  return c && c->Ped && svc::Peds().IsFemale(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsMissionSpecific) {}
@@ -58,14 +57,13 @@ bool ConditionIsPatrolPed::Evaluate(ActionContext* c) { return c && CreatedBy(c-
 
 ACT_DEFAULTS(ConditionIsScenarioPed) {}
 bool ConditionIsScenarioPed::Evaluate(ActionContext* c) {
-  return c && Ask(GetConditionPedHooks().isScenarioPed, c->Ped);
+  return c && c->Ped && svc::Peds().IsScenarioPed(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionHasCompletedScenarioObj) {}
 bool ConditionHasCompletedScenarioObj::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !cond::PedFlag(c->Ped, kFlagCompletedScenario)) return false;
-  return cond::PedFlag(c->Ped, kFlagScenarioPed) ||
-         Ask(GetConditionPedHooks().isScenarioPed, c->Ped);
+  return cond::PedFlag(c->Ped, kFlagScenarioPed) || (c->Ped && svc::Peds().IsScenarioPed(c->Ped));
 }
 
 ACT_DEFAULTS(ConditionIsHangingOut) {}
@@ -126,9 +124,8 @@ bool ConditionObjectiveOfType::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionNeedsToDive) {}
 bool ConditionNeedsToDive::Evaluate(ActionContext* c) {
-  const ConditionPedHooks& h = GetConditionPedHooks();
-  if (!c || !c->Ped || !h.diveSide) return false;
-  const int32_t side = h.diveSide(c->Ped);
+  if (!c || !c->Ped) return false;
+  const int32_t side = svc::Peds().DiveSide(c->Ped);
   if (side < 0) return false;
   const bool wantLeft = Param<uint8_t>(kA) == 0;
   return wantLeft ? side == 1 : side == 0;

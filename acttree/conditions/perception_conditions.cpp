@@ -5,11 +5,11 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -19,24 +19,20 @@ constexpr int32_t kFlagCannotBeAttacked = 108;
 constexpr int32_t kFlagCanBeBusted = 117;
 constexpr int32_t kKindLastAttacker = 9;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
 bool CanSee(CPed* ped, CEntity* e) { return e && AI().canSee && AI().canSee(ped, e); }
 bool InCone(CPed* ped, CEntity* e) { return e && AI().inVisionCone && AI().inVisionCone(ped, e); }
 void Sense(CPed* ped, CEntity* e) {
   if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
 }
-void Target(CPed* ped, CEntity* e, int32_t mode) {
-  if (Peds().setTarget) Peds().setTarget(ped, e, mode);
-}
+void Target(CPed* ped, CEntity* e, int32_t mode) { svc::Peds().SetPedTarget(ped, e, mode); }
 bool Adores(CPed* ped, CPed* other) {
   int32_t attitude = 0;
   const int32_t f = cond::FactionOf(other);
-  return f >= 0 && Peds().attitudeToFaction && Peds().attitudeToFaction(ped, f, &attitude) &&
-         attitude == kAdore;
+  return f >= 0 && svc::Peds().AttitudeToFaction(ped, f, &attitude) && attitude == kAdore;
 }
 bool Stimulus(CPed* ped, ConditionStimulusFacts* s) {
   return ped && AI().currentStimulus && AI().currentStimulus(ped, cond::NowMs(), s);
@@ -89,8 +85,8 @@ bool ConditionSenseAttacker::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionSenseTargetNow) {}
 bool ConditionSenseTargetNow::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().targetEntity) return false;
-  CEntity* t = Peds().targetEntity(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* t = svc::Peds().TargetEntity(c->Ped);
   if (!t || !t->IsPed() || !InCone(c->Ped, t)) return false;
   Sense(c->Ped, t);
   return true;
@@ -110,9 +106,8 @@ bool ConditionFocusAttacked::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionTargetIsVisible) {}
 bool ConditionTargetIsVisible::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr;
-  if (!t || !t->IsPed())
-    t = Peds().entityOfKind ? Peds().entityOfKind(c->Ped, kKindLastAttacker) : nullptr;
+  CEntity* t = svc::Peds().TargetEntity(c->Ped);
+  if (!t || !t->IsPed()) t = svc::Peds().EntityOfKind(c->Ped, kKindLastAttacker);
   return t && AI().canSeeTracked && AI().canSeeTracked(c->Ped, t);
 }
 
@@ -126,7 +121,7 @@ bool ConditionStimulus::Evaluate(ActionContext* c) {
   if (!c || !Stimulus(c->Ped, &s)) return false;
   if (s.type != Param<int32_t>(offsetof(Img, type)) || s.disabled || s.expired) return false;
   const int32_t spread = static_cast<int32_t>(Param<float>(offsetof(Img, spread)) * 1000.0f);
-  const uint16_t salt = Peds().salt ? Peds().salt(c->Ped) : 0;
+  const uint16_t salt = svc::Peds().PedSalt(c->Ped);
   const int32_t offset = spread > 0 ? salt % spread : 0;
   const float age = static_cast<float>(static_cast<int64_t>(cond::NowMs()) - s.createdMs);
   return age >= Param<float>(offsetof(Img, delay)) * 1000.0f + static_cast<float>(offset);
@@ -201,9 +196,9 @@ bool ConditionTargetFriendsAttacker::Evaluate(ActionContext* c) {
   if (s.type == 5 && Adores(c->Ped, attacker)) std::swap(victim, attacker);
   CPed* player = Player();
   const bool cares =
-      Adores(c->Ped, victim) || (victim == player && Ask(Peds().isGirlfriend, c->Ped));
+      Adores(c->Ped, victim) || (victim == player && c->Ped && svc::Peds().IsGirlfriend(c->Ped));
   if (!cares || !AI().canSeeTracked || !AI().canSeeTracked(c->Ped, Entity(victim))) return false;
-  if (Peds().isFriendly && Peds().isFriendly(c->Ped, attacker)) return false;
+  if (svc::Peds().IsFriendly(c->Ped, attacker)) return false;
   const bool fighting = Ask(AI().hasAttackObjective, victim) || victim == player || s.type == 64;
   if (!fighting) return false;
   Target(c->Ped, Entity(attacker), 0);
@@ -216,20 +211,19 @@ bool IsAuthorityFaction(int32_t f) { return f == 0 || f == 7 || f == 8; }
 
 // The skips both passes share, the player's stealth aside.
 bool SkippedAlways(CPed* p, CPed* q, bool authority, bool nis, bool ambient) {
-  const ConditionPedHooks& h = Peds();
   if (q == p) return true;
-  if (Ask(h.isRatModel, q) || Ask(h.notTargetable, q) || Ask(h.isDead, q)) return true;
+  if (svc::Peds().IsRatModel(q) || svc::Peds().NotTargetable(q) || svc::Peds().IsDead(q))
+    return true;
   if (authority && (cond::PedFlag(q, kFlagCannotBeAttacked) ||
-                    !cond::PedFlag(q, kFlagCanBeBusted) || Ask(h.isScenarioPed, q)))
+                    !cond::PedFlag(q, kFlagCanBeBusted) || svc::Peds().IsScenarioPed(q)))
     return true;
   uint8_t createdBy = 0;
-  if (nis && ambient && h.createdBy && h.createdBy(q, &createdBy) && createdBy == 2) return true;
+  if (nis && ambient && svc::Peds().CreatedBy(q, &createdBy) && createdBy == 2) return true;
   return false;
 }
 bool AttitudeHolds(CPed* p, int32_t faction, int32_t wanted, int32_t op) {
   int32_t attitude = 0;
-  return faction >= 0 && Peds().attitudeToFaction &&
-         Peds().attitudeToFaction(p, faction, &attitude) &&
+  return faction >= 0 && svc::Peds().AttitudeToFaction(p, faction, &attitude) &&
          CompareIntsByOperator(attitude, wanted, op);
 }
 bool Excluded(CPed* p, CPed* q) {
@@ -247,8 +241,7 @@ ACT_DEFAULTS(ConditionFactionScan) {
 }
 bool ConditionFactionScan::Evaluate(ActionContext* c) {
   using Img = ConditionFactionScanImage;
-  const ConditionPedHooks& h = Peds();
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot) return false;
+  if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
   const int32_t wanted = Param<int32_t>(offsetof(Img, attitude));
   const int32_t op = Param<int32_t>(offsetof(Img, compareOp));
@@ -258,14 +251,14 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
   const bool freeRights = Param<uint8_t>(offsetof(Img, freeAttackRights)) != 0;
   const bool authority = IsAuthorityFaction(cond::FactionOf(p));
   const bool nis = AI().nisActive && AI().nisActive();
-  const bool ambient = Ask(h.isAmbient, p);
+  const bool ambient = svc::Peds().IsAmbient(p);
   CPed* player = Player();
   const auto& playerHooks = GetConditionPlayerHooks();
   const bool hiding = playerHooks.inStealthProp && playerHooks.inStealthProp();
-  const int32_t slots = h.pedSlotCount();
+  const int32_t slots = svc::Peds().PedSlotCount();
   CPed* chosen = nullptr;
   for (int32_t i = slots - 1; i >= 0 && !chosen; --i) {
-    CPed* q = h.pedInSlot(i);
+    CPed* q = svc::Peds().PedInSlot(i);
     if (!q || SkippedAlways(p, q, authority, nis, ambient)) continue;
     if (q == player && hiding) continue;
     CPed* ally = AI().allyFollower ? AI().allyFollower(q) : nullptr;
@@ -283,7 +276,7 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
     chosen = q;
   }
   for (int32_t i = slots - 1; i >= 0 && !chosen; --i) {
-    CPed* q = h.pedInSlot(i);
+    CPed* q = svc::Peds().PedInSlot(i);
     if (!q || SkippedAlways(p, q, authority, nis, ambient)) continue;
     if (!AttitudeHolds(p, cond::FactionOf(q), wanted, op) || Excluded(p, q)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;

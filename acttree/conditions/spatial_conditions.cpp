@@ -3,11 +3,11 @@
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -20,18 +20,17 @@ constexpr float kFarBand = 100.0f;
 constexpr float kRouteTolerance = 0.3f;
 constexpr const char* kFeetSyncSocket = "FeetSync";
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 const ConditionPlaceHooks& Places() { return GetConditionPlaceHooks(); }
 
 CEntity* Call(CEntity* (*hook)(CPed*), CPed* ped) { return ped && hook ? hook(ped) : nullptr; }
 CEntity* OfKind(CPed* ped, int32_t kind) {
-  return ped && Peds().entityOfKind ? Peds().entityOfKind(ped, kind) : nullptr;
+  return ped ? svc::Peds().EntityOfKind(ped, kind) : nullptr;
 }
 // The entity of a kind, else the best target, else the evaluated entity.
 CEntity* KindOrFallback(CPed* ped, int32_t kind) {
   CEntity* t = OfKind(ped, kind);
-  if (!t) t = Call(Peds().bestTargetEntity, ped);
+  if (!t) t = ped ? svc::Peds().BestTargetEntity(ped) : nullptr;
   if (!t) t = Call(AI().evaluatedEntity, ped);
   return t;
 }
@@ -63,11 +62,11 @@ namespace {
 CEntity* Selected(CPed* ped, int32_t selector) {
   switch (selector) {
     case 0: {
-      CEntity* t = Call(Peds().lockedTarget, ped);
-      return t ? t : Call(Peds().bestTargetEntity, ped);
+      CEntity* t = ped ? svc::Peds().LockedTarget(ped) : nullptr;
+      return t ? t : (ped ? svc::Peds().BestTargetEntity(ped) : nullptr);
     }
     case 1:
-      return Call(Peds().targetVehicle, ped);
+      return ped ? svc::Peds().TargetVehicle(ped) : nullptr;
     case 2:
       return cond::EntityOf(ped);
     case 3:
@@ -108,7 +107,7 @@ bool ConditionTargetRelativePosition::Evaluate(ActionContext* c) {
   const int32_t kind = Param<int32_t>(offsetof(Img, kind));
   CEntity* t = OfKind(c->Ped, kind);
   if (!t && kind != kKindPOI) {
-    t = Call(Peds().bestTargetEntity, c->Ped);
+    t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
     if (!t) t = Call(AI().evaluatedEntity, c->Ped);
     if (!t) return false;
   }
@@ -134,10 +133,8 @@ bool ConditionTargetRelativePosition::Evaluate(ActionContext* c) {
   const PedConditionFacts* theirs = cond::FactsOf(other);
   if (!mine || !theirs) return false;
   if (!mine->GrappleTarget && !theirs->GrappleTarget) {
-    if (Peds().setGrappleTarget) {
-      Peds().setGrappleTarget(other, c->Ped);
-      Peds().setGrappleTarget(c->Ped, other);
-    }
+    svc::Peds().SetGrappleTarget(other, c->Ped);
+    svc::Peds().SetGrappleTarget(c->Ped, other);
     return true;
   }
   return mine->GrappleTarget == t;
@@ -148,7 +145,7 @@ ACT_DEFAULTS(ConditionTargetRelativePedCollisionSpheres) {
   SetParam<float>(kC, 1.57f);
 }
 bool ConditionTargetRelativePedCollisionSpheres::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().bodyPartSphere) return false;
+  if (!c || !c->Ped) return false;
   CEntity* t = KindOrFallback(c->Ped, 0);
   CPed* other = cond::PedOf(t);
   CVector at;
@@ -156,7 +153,7 @@ bool ConditionTargetRelativePedCollisionSpheres::Evaluate(ActionContext* c) {
   for (int32_t part = 0; part < kBodyParts; ++part) {
     CVector centre;
     float r = 0.0f;
-    if (!Peds().bodyPartSphere(other, part, &centre, &r)) continue;
+    if (!svc::Peds().BodyPartSphere(other, part, &centre, &r)) continue;
     if ((centre - at).Magnitude() < Param<float>(kA) + r)
       return WithinBearing(c->Ped, t->GetPosition(), Param<float>(kB), Param<float>(kC));
   }
@@ -174,7 +171,7 @@ bool ConditionTargetRelativeOrientation::Evaluate(ActionContext* c) {
     const PedConditionFacts* f = cond::FactsOf(c->Ped);
     t = f ? f->GrappleTarget : nullptr;
   } else {
-    t = Call(Peds().bestTargetEntity, c->Ped);
+    t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
   }
   CVector r1, f1, u1, r2, f2, u2;
   if (!t || !cond::AxesOf(cond::EntityOf(c->Ped), &r1, &f1, &u1) || !cond::AxesOf(t, &r2, &f2, &u2))
@@ -219,8 +216,8 @@ bool RangeTo(ActionContext* c, CEntity* e, float threshold, int32_t op) {
 ACT_DEFAULTS(ConditionRangeToTarget) { SetParam<int32_t>(kB, 4); }
 bool ConditionRangeToTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Call(Peds().targetEntity, c->Ped);
-  if (!t) t = Call(Peds().bestTargetEntity, c->Ped);
+  CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
+  if (!t) t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
   if (!t) t = Call(AI().sensedEntity, c->Ped);
   return RangeTo(c, t, Param<float>(kA), Param<int32_t>(kB));
 }
@@ -269,7 +266,7 @@ bool ConditionInTriggerVolume::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionPlayerInTriggerVolume) {}
 bool ConditionPlayerInTriggerVolume::Evaluate(ActionContext*) {
-  CPed* player = Peds().playerPed ? Peds().playerPed() : nullptr;
+  CPed* player = svc::Peds().PlayerPed();
   return InNamedTrigger(*this, Image(), player);
 }
 
@@ -282,7 +279,7 @@ bool ConditionInTriggerVolumeOfType::Evaluate(ActionContext* c) {
 
 namespace {
 bool Liquid(CPed* ped, float* surfaceZ, int32_t* type) {
-  return ped && Peds().liquid && Peds().liquid(ped, surfaceZ, type);
+  return ped && svc::Peds().PedLiquid(ped, surfaceZ, type);
 }
 }  // namespace
 
@@ -309,9 +306,8 @@ bool ConditionLiquidType::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionSurfaceHardness) {}
 bool ConditionSurfaceHardness::Evaluate(ActionContext* c) {
   int32_t surface = 0, hardness = 0;
-  return c && c->Ped && Peds().surfaceType && Peds().surfaceType(c->Ped, &surface) &&
-         Places().surfaceHardness && Places().surfaceHardness(surface, &hardness) &&
-         hardness == Param<int32_t>(kA);
+  return c && c->Ped && svc::Peds().SurfaceType(c->Ped, &surface) && Places().surfaceHardness &&
+         Places().surfaceHardness(surface, &hardness) && hardness == Param<int32_t>(kA);
 }
 
 // Without an evaluated or sensed entity there is nowhere to go: false.
@@ -354,7 +350,7 @@ ACT_DEFAULTS(ConditionInCombatZone) {
 }
 bool ConditionInCombatZone::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Call(Peds().targetEntity, c->Ped);
+  CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
   float shortLimit = 1.0f, mediumLimit = 2.0f;
   if (AI().zoneLimits) AI().zoneLimits(&shortLimit, &mediumLimit);
   float lo = 0.0f, hi = 0.0f;

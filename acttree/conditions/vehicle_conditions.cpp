@@ -3,10 +3,10 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 ConditionVehicleHooks g_vehicles;
@@ -21,8 +21,6 @@ constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kAdore = 4;
 constexpr int32_t kSearchSlice = 8;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-
 struct Vehicle {
   CEntity* e = nullptr;
   ConditionVehicleFacts f;
@@ -36,10 +34,8 @@ struct Vehicle {
   bool Mission() const { return f.createdBy == 2; }
 };
 
-CEntity* TargetOf(CPed* p) { return Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr; }
-void SetTargetVehicle(CPed* p, CEntity* v) {
-  if (Peds().setTargetVehicle) Peds().setTargetVehicle(p, v);
-}
+CEntity* TargetOf(CPed* p) { return svc::Peds().TargetVehicle(p); }
+void SetTargetVehicle(CPed* p, CEntity* v) { svc::Peds().SetTargetVehicle(p, v); }
 bool Clear(CPed* p) {
   SetTargetVehicle(p, nullptr);
   return false;
@@ -51,21 +47,21 @@ void Claim(const Vehicle& v, CPed* p) {
   if (g_vehicles.setClaimer) g_vehicles.setClaimer(v.e, p);
 }
 void LinkGrapple(CPed* p, CPed* d) {
-  if (!d || !Peds().setGrappleTarget) return;
-  Peds().setGrappleTarget(p, d);
-  Peds().setGrappleTarget(d, p);
+  if (!d) return;
+  svc::Peds().SetGrappleTarget(p, d);
+  svc::Peds().SetGrappleTarget(d, p);
 }
 bool CreatedBy(CPed* p, uint8_t kind) {
   uint8_t v = 0;
-  return Peds().createdBy && Peds().createdBy(p, &v) && v == kind;
+  return svc::Peds().CreatedBy(p, &v) && v == kind;
 }
 bool IsAuthority(CPed* p) {
   const int32_t f = cond::FactionOf(p);
   return f == 0 || f == 7 || f == 8;
 }
 bool SliceDue(CPed* p) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return h.frameSliceDue && h.frameSliceDue(p, kSearchSlice);
+  bool due = false;
+  return svc::Peds().PedFrameSlice(p, kSearchSlice, &due) && due;
 }
 bool CloserThan(CPed* p, const Vehicle& v, float radius) {
   CVector at;
@@ -227,7 +223,7 @@ bool ConditionTargetVehicleBike::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAttemptAnchorToVehicle) {}
 bool ConditionAttemptAnchorToVehicle::Evaluate(ActionContext* c) {
-  return c && c->Ped && Peds().anchorToVehicle && Peds().anchorToVehicle(c->Ped);
+  return c && c->Ped && svc::Peds().AnchorToVehicle(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionTargetVehicleIs) { SetParam<int32_t>(kA, 1); }
@@ -240,8 +236,8 @@ bool ConditionTargetVehicleIs::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionTargetVehicleIsLastVehicleUsed) {}
 bool ConditionTargetVehicleIsLastVehicleUsed::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().lastVehicle) return false;
-  CEntity* last = Peds().lastVehicle(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* last = svc::Peds().LastVehicle(c->Ped);
   if (!last) return false;
   if (TargetOf(c->Ped) != last) SetTargetVehicle(c->Ped, last);
   return true;
@@ -259,9 +255,7 @@ bool ConditionTargetVehicleOwnerDifferentFaction::Evaluate(ActionContext* c) {
     const int32_t theirs = cond::FactionOf(v.f.driver);
     if (theirs == mine) return false;
     int32_t attitude = 0;
-    if (Peds().attitudeToFaction && Peds().attitudeToFaction(p, theirs, &attitude) &&
-        attitude == kAdore)
-      return false;
+    if (svc::Peds().AttitudeToFaction(p, theirs, &attitude) && attitude == kAdore) return false;
   }
   return !(v.f.owner && v.f.owner != p && cond::FactionOf(v.f.owner) == mine);
 }
@@ -285,9 +279,9 @@ bool ConditionTargetVehicleIsPlaying::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionTargetMyTargetsVehicle) {}
 bool ConditionTargetMyTargetsVehicle::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().targetEntity || !Peds().currentVehicle) return false;
-  CPed* t = cond::PedOf(Peds().targetEntity(c->Ped));
-  CEntity* v = t ? Peds().currentVehicle(t) : nullptr;
+  if (!c || !c->Ped) return false;
+  CPed* t = cond::PedOf(svc::Peds().TargetEntity(c->Ped));
+  CEntity* v = t ? svc::Peds().CurrentVehicle(t) : nullptr;
   if (!v) return false;
   SetTargetVehicle(c->Ped, v);
   return true;
@@ -304,9 +298,7 @@ bool ConditionRangeToObjectiveVehicle::Evaluate(ActionContext* c) {
 }
 
 namespace {
-CEntity* CurrentVehicle(CPed* p) {
-  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
-}
+CEntity* CurrentVehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
 }  // namespace
 
 ACT_DEFAULTS(ConditionVehicleWheelsOnGround) {}

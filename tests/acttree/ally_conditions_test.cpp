@@ -25,7 +25,7 @@ struct AllyWorld {
 };
 AllyWorld* g_ally = nullptr;
 
-struct FakeAllyPeds : PedService {
+struct FakeAllyPeds : ai_world::WorldPeds {
   bool DesiredGift(CPed*, int32_t* kind) override { return *kind = g_ally->desired, true; }
   // Cash gifts: 22, 23, 24 need 100, 500, 1000.
   bool PlayerHasGiftItem(int32_t kind, int32_t) override {

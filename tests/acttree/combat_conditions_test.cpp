@@ -41,7 +41,7 @@ struct RecordAI : AIService {
     return *s = g_record.recentSeconds, g_record.recent;
   }
 };
-struct RecordPeds : PedService {
+struct RecordPeds : ai_world::WorldPeds {
   bool AttackPhase(CPed*, int32_t* phase, uint32_t* end) override {
     *end = g_record.phaseEnd;
     *phase = g_record.phase;
@@ -189,9 +189,10 @@ TEST_F(CombatConditionTest, HumiliationLevel) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& bully = world.Add(1, 0);
   static float level = 30.0f;
-  ConditionPedHooks peds = GetConditionPedHooks();
-  peds.stat = [](CPed*, int32_t i, float* v) { return i == 63 && (*v = level, true); };
-  SetConditionPedHooks(peds);
+  struct HumiliationStat : RecordPeds {
+    bool StatValue(CPed*, int32_t i, float* v) override { return i == 63 && (*v = level, true); }
+  } stats;
+  ScopedService<PedService> guard{&stats};
   struct Case {
     const char* what;
     float level, health;

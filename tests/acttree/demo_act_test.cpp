@@ -23,7 +23,7 @@ class DemoActTest : public TempDataRootTest {
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ModelPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 };
 }  // namespace

@@ -58,7 +58,7 @@ struct RoomWorld : WorldService {
     return r->socket && (*m = r->socketFrame, true);
   }
 };
-struct RoomPeds : PedService {
+struct RoomPeds : ai_world::WorldPeds {
   bool BeamState(CPed*, ConditionBeamState* s) override { return *s = r->beam, true; }
   bool LedgeProbe(CPed*, const uint8_t* options, CMatrix* frame) override {
     for (int i = 0; i < 4; ++i) r->probeOptions[i] = options[i];

@@ -27,7 +27,7 @@ struct StateWorld {
 };
 StateWorld* g_state = nullptr;
 
-struct StatePeds : PedService {
+struct StatePeds : ai_world::WorldPeds {
   PedNodeCooldowns* NodeCooldowns(CPed*) override { return &g_state->cooldowns; }
   bool HasMoney(CPed*, int32_t hundredths) override { return g_state->money >= hundredths; }
 };

@@ -222,14 +222,15 @@ TEST_F(SpatialConditionTest, BodyPartSpheres) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(0, 1.5f);
   me.kinds[0] = E(other);
-  ConditionPedHooks peds = GetConditionPedHooks();
-  peds.bodyPartSphere = [](CPed* p, int32_t part, CVector* centre, float* r) {
-    if (part != 3) return false;
-    *centre = p->GetPosition();
-    *r = 0.3f;
-    return true;
-  };
-  SetConditionPedHooks(peds);
+  struct SpherePeds : ai_world::WorldPeds {
+    bool BodyPartSphere(CPed* p, int32_t part, CVector* centre, float* r) override {
+      if (part != 3) return false;
+      *centre = p->GetPosition();
+      *r = 0.3f;
+      return true;
+    }
+  } spheres;
+  ScopedService<PedService> guard{&spheres};
   EXPECT_TRUE(Eval(me, "TargetRelativePedCollisionSpheres", Words({F(1.3f), F(0.0f), F(0.5f)})));
   EXPECT_FALSE(Eval(me, "TargetRelativePedCollisionSpheres", Words({F(1.2f), F(0.0f), F(0.5f)})));
   EXPECT_FALSE(

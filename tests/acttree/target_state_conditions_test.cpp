@@ -2,7 +2,6 @@
 // against stand-in peds with their own controllers.
 #include <gtest/gtest.h>
 
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/nodes/action_node_names.h"
 #include "app/core/random_generator.h"
 #include "peds/ped.h"
@@ -37,6 +36,42 @@ StandInPed* Find(CPed* p) {
   return nullptr;
 }
 
+// The real peds, with the stand-ins' controllers, targets and records.
+struct StandInPeds : PedProvider {
+  ActionController* PedController(CPed* p, int32_t which) override {
+    StandInPed* s = Find(p);
+    if (!s) return nullptr;
+    return which == 0 ? &s->main : which == 1 ? &s->ai : nullptr;
+  }
+  CPed* CurrentTargetPed(CPed* p) override { return Find(p) ? Find(p)->target : nullptr; }
+  CPed* BestTargetPed(CPed* p) override { return Find(p) ? Find(p)->best : nullptr; }
+  bool FrameRandom(CPed* p, float* v) override {
+    if (!Find(p)) return false;
+    *v = Find(p)->frameRandom;
+    return true;
+  }
+  bool HoldsAttackRights(CPed* t, CPed*) override { return Find(t) && Find(t)->givesAttackRights; }
+  bool AttackRightsTaken(CPed* p) override { return Find(p) && Find(p)->rightsTaken; }
+  bool StatValue(CPed* p, int32_t i, float* v) override {
+    if (!Find(p) || i < 0 || i >= 64) return false;
+    *v = Find(p)->stat;
+    return true;
+  }
+  bool FightClass(CPed* p, int32_t* v) override {
+    return Find(p) && (*v = Find(p)->fightClass, true);
+  }
+  bool CharacterSize(CPed* p, int32_t* v) override { return Find(p) && (*v = Find(p)->size, true); }
+  bool PunishmentPoints(CPed* p, int32_t* v) override {
+    return Find(p) && (*v = Find(p)->points, true);
+  }
+  bool LastActionTime(CPed* p, int32_t which, uint32_t* ms) override {
+    return Find(p) && which >= 0 && which < 3 && (*ms = Find(p)->times[which], true);
+  }
+  void MarkActionTime(CPed* p, int32_t which, uint32_t now) override {
+    if (Find(p) && which >= 0 && which < 3) Find(p)->times[which] = now;
+  }
+};
+
 class TargetStateConditionTest : public ActTreeTest {
  protected:
   void SetUp() override {
@@ -48,41 +83,9 @@ class TargetStateConditionTest : public ActTreeTest {
       s->context.Ped = &s->ped;
       s->main.BindContext(&s->context);
     }
-    ConditionPedHooks h;
-    h.controller = [](CPed* p, int32_t which) -> ActionController* {
-      StandInPed* s = Find(p);
-      if (!s) return nullptr;
-      return which == 0 ? &s->main : which == 1 ? &s->ai : nullptr;
-    };
-    h.targetPed = [](CPed* p) { return Find(p) ? Find(p)->target : nullptr; };
-    h.bestTargetPed = [](CPed* p) { return Find(p) ? Find(p)->best : nullptr; };
-    h.frameRandom = [](CPed* p, float* v) {
-      if (!Find(p)) return false;
-      *v = Find(p)->frameRandom;
-      return true;
-    };
-    h.holdsAttackRights = [](CPed* t, CPed*) { return Find(t) && Find(t)->givesAttackRights; };
-    h.attackRightsTaken = [](CPed* p) { return Find(p) && Find(p)->rightsTaken; };
-    h.stat = [](CPed* p, int32_t i, float* v) {
-      if (!Find(p) || i < 0 || i >= 64) return false;
-      *v = Find(p)->stat;
-      return true;
-    };
-    h.fightClass = [](CPed* p, int32_t* v) { return Find(p) && (*v = Find(p)->fightClass, true); };
-    h.characterSize = [](CPed* p, int32_t* v) { return Find(p) && (*v = Find(p)->size, true); };
-    h.punishmentPoints = [](CPed* p, int32_t* v) {
-      return Find(p) && (*v = Find(p)->points, true);
-    };
-    h.lastActionTime = [](CPed* p, int32_t which, uint32_t* ms) {
-      return Find(p) && which >= 0 && which < 3 && (*ms = Find(p)->times[which], true);
-    };
-    h.markActionTime = [](CPed* p, int32_t which, uint32_t now) {
-      if (Find(p) && which >= 0 && which < 3) Find(p)->times[which] = now;
-    };
     ConditionWorldHooks world;
     world.gameTimeMs = [] { return g_nowMs; };
     SetConditionWorldHooks(world);
-    SetConditionPedHooks(h);
     ActTreeWriter w;
     w.SetRoot(ActNodeSpec::Bank("Fights")
                   .Add(ActNodeSpec::Bank("Default_KEY").Add(ActNodeSpec::Leaf("Idle")))
@@ -105,7 +108,8 @@ class TargetStateConditionTest : public ActTreeTest {
     return c.Evaluate(&me.context);
   }
 
-  ScopedHooks<ConditionPedHooks> pedConditionHooks_;
+  StandInPeds standIns_;
+  ScopedService<PedService> standInGuard_{&standIns_};
   ScopedHooks<ConditionWorldHooks> worldHooks_;
 
  public:
@@ -350,24 +354,25 @@ Identity g_id;
 
 int32_t IndexOf(CPed* p) { return Find(p) == g_peds[0] ? 0 : Find(p) == g_peds[1] ? 1 : -1; }
 
+struct IdentityPeds : StandInPeds {
+  CPed* PedOfKind(CPed*, int32_t) override { return g_id.ofKind; }
+  bool HasSensedEntity(CPed*) override { return g_id.hasSensed; }
+  CPed* SensedPed(CPed*) override { return g_id.sensed; }
+  bool PedFaction(CPed* p, int32_t* f) override {
+    const int32_t i = IndexOf(p);
+    return i >= 0 && (*f = g_id.faction[i], true);
+  }
+  bool AttitudeToFaction(CPed*, int32_t, int32_t* a) override { return (*a = g_id.attitude, true); }
+  bool ClothingOpinion(int32_t f, int32_t type, int32_t* o) override {
+    return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
+  }
+};
+
 class IdentityConditionTest : public TargetStateConditionTest {
  protected:
   void SetUp() override {
     TargetStateConditionTest::SetUp();
     g_id = Identity{};
-    ConditionPedHooks h = GetConditionPedHooks();
-    h.pedOfKind = [](CPed*, int32_t) { return g_id.ofKind; };
-    h.hasSensedEntity = [](CPed*) { return g_id.hasSensed; };
-    h.sensedPed = [](CPed*) { return g_id.sensed; };
-    h.faction = [](CPed* p, int32_t* f) {
-      const int32_t i = IndexOf(p);
-      return i >= 0 && (*f = g_id.faction[i], true);
-    };
-    h.attitudeToFaction = [](CPed*, int32_t, int32_t* a) { return (*a = g_id.attitude, true); };
-    h.clothingOpinion = [](int32_t f, int32_t type, int32_t* o) {
-      return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
-    };
-    SetConditionPedHooks(h);
     ConditionPlayerHooks p;
     p.wornClothingType = [](int32_t slot, int32_t* type) {
       return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
@@ -376,6 +381,8 @@ class IdentityConditionTest : public TargetStateConditionTest {
     SetConditionPlayerHooks(p);
   }
   ScopedHooks<ConditionPlayerHooks> playerHooks_;
+  IdentityPeds identities_;
+  ScopedService<PedService> identityGuard_{&identities_};
 };
 }  // namespace
 

@@ -37,7 +37,7 @@ const OwnerProbe kProbes[] = {
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
-    {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
+    {"peds", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
     {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
@@ -61,7 +61,7 @@ const OwnerProbe kProbes[] = {
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
     {"HUD screens for the clock",
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
-    {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
+    {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
@@ -75,7 +75,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<PedService> pedService_;
   ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
-  ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
@@ -91,7 +90,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
   ScopedService<StoryService> story_;
-  ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};

@@ -17,7 +17,7 @@ namespace {
 
 class DamageTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> hooks_;
+  ScopedInstall<InstallPedHooks, ModelPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   CPed partner;

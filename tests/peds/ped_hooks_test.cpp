@@ -19,9 +19,7 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks, WorldPedHooks,
-                FootstepAudioHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ModelPedHooks, WorldPedHooks, FootstepAudioHooks> hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {

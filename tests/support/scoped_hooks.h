@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<DoorPedHooks> doorHooks_;               // saved; the test edits it
 //   ScopedHooks<DoorPedHooks> doorHooks_{DoorPedHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, ModelPedHooks> peds_;
+//   ScopedInstall<InstallPedHooks, ModelPedHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -21,7 +21,6 @@
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
@@ -120,9 +119,6 @@ class ScopedInstall {
 };
 
 template <>
-struct HookTable<ActionTreePedHooks>
-    : GetSetHookTable<ActionTreePedHooks, GetActionTreePedHooks, SetActionTreePedHooks> {};
-template <>
 struct HookTable<ConditionPlayerHooks>
     : GetSetHookTable<ConditionPlayerHooks, GetConditionPlayerHooks, SetConditionPlayerHooks> {};
 template <>
@@ -131,9 +127,6 @@ struct HookTable<ConditionModelHooks>
 template <>
 struct HookTable<ConditionWorldHooks>
     : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
-template <>
-struct HookTable<ConditionPedHooks>
-    : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
 template <>
 struct HookTable<ConditionAIHooks>
     : GetSetHookTable<ConditionAIHooks, GetConditionAIHooks, SetConditionAIHooks> {};
