@@ -60,3 +60,4 @@ class CPOI;
 class CPOIGroup;
 struct PedConditionFacts;
 struct PedActionRequests;
+struct ConditionVehicleFacts;

@@ -151,6 +151,18 @@ class WorldService {
   virtual bool LineHitIgnoringPlayer(const CVector& /*from*/, const CVector& /*to*/) {
     return false;
   }
+
+  // The action-tree conditions ask, of the places a ped stands in:
+  // The index of a named point list; -1 when there is none.
+  virtual int32_t FindPointList(const char* /*name*/) { return -1; }
+  // The first point of a list; false when the list is missing or empty.
+  virtual bool FirstPointOfList(int32_t /*index*/, CVector* /*at*/) { return false; }
+  // The index of a named trigger; -1 when there is none.
+  virtual int32_t FindTrigger(const char* /*name*/) { return -1; }
+  virtual bool InTrigger(int32_t /*index*/, const CVector& /*at*/) { return false; }
+  virtual bool InTriggerOfType(uint8_t /*type*/, const CVector& /*at*/) { return false; }
+  // The hardness (0..3) of a surface type.
+  virtual bool SurfaceHardness(int32_t /*surface*/, int32_t* /*hardness*/) { return false; }
 };
 
 namespace svc {

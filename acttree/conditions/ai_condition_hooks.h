@@ -86,7 +86,7 @@ struct ConditionAIHooks {
   int32_t (*punishmentAlertLevel)() = nullptr;
 };
 
-// The vehicles.
+// What the conditions read of a vehicle (the vehicles' service answers it).
 struct ConditionVehicleFacts {
   int32_t vehicleClass = -1;  // 0 car, 1 bike
   int32_t vehicleType = 0;
@@ -111,38 +111,5 @@ struct ConditionVehicleFacts {
   float maxSteerDegrees = 0.0f;
 };
 
-struct ConditionVehicleHooks {
-  bool (*facts)(CEntity* vehicle, ConditionVehicleFacts* out) = nullptr;
-  // The best-placed vehicle near the ped (class -1 any).
-  CEntity* (*findNearest)(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
-                          bool wideSearch) = nullptr;
-  void (*setClaimer)(CEntity* vehicle, CPed* ped) = nullptr;
-  // The animation index a bike's channel 0 plays (-1 none) and the index of
-  // a name in its hierarchy (-1 absent); false without a track or hierarchy.
-  bool (*channelAnimation)(CEntity* vehicle, HashID name, int32_t* playing,
-                           int32_t* named) = nullptr;
-  bool (*inBikeRace)(CPed* ped) = nullptr;
-  // Walked slot by slot; null for free slots.
-  int32_t (*slotCount)() = nullptr;
-  CEntity* (*inSlot)(int32_t slot) = nullptr;
-};
-
-// The world's places that the ped stands in.
-struct ConditionPlaceHooks {
-  int32_t (*findPointList)(const char* name) = nullptr;
-  // The first point of a list; false when the list is missing or empty.
-  bool (*firstPoint)(int32_t index, CVector* at) = nullptr;
-  // -1 when there is no such trigger.
-  int32_t (*findTrigger)(const char* name) = nullptr;
-  bool (*inTrigger)(int32_t index, const CVector& at) = nullptr;
-  bool (*inTriggerOfType)(uint8_t type, const CVector& at) = nullptr;
-  // The hardness (0..3) of a surface type.
-  bool (*surfaceHardness)(int32_t surface, int32_t* hardness) = nullptr;
-};
-
 void SetConditionAIHooks(const ConditionAIHooks& hooks);
 const ConditionAIHooks& GetConditionAIHooks();
-void SetConditionVehicleHooks(const ConditionVehicleHooks& hooks);
-const ConditionVehicleHooks& GetConditionVehicleHooks();
-void SetConditionPlaceHooks(const ConditionPlaceHooks& hooks);
-const ConditionPlaceHooks& GetConditionPlaceHooks();

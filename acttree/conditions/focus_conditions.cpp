@@ -10,6 +10,7 @@
 #include "platform/crand.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
 constexpr int32_t kFlagThreaten = 115;
@@ -239,19 +240,18 @@ ACT_DEFAULTS(ConditionIsVehicleInRange) {
 }
 bool ConditionIsVehicleInRange::Evaluate(ActionContext* c) {
   using Img = ConditionVehicleInRangeImage;
-  const ConditionVehicleHooks& v = GetConditionVehicleHooks();
   CVector at;
-  if (!c || !c->Ped || !v.slotCount || !v.inSlot || !cond::PositionOf(c->Ped, &at)) return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   const float radius = Param<float>(offsetof(Img, radius));
   const bool cars = Param<uint8_t>(offsetof(Img, acceptCars)) != 0;
   const bool bikes = Param<uint8_t>(offsetof(Img, acceptBikes)) != 0;
   float best = FLT_MAX;
   CEntity* choice = nullptr;
-  for (int32_t i = 0, n = v.slotCount(); i < n; ++i) {
-    CEntity* e = v.inSlot(i);
+  for (int32_t i = 0, n = svc::Vehicles().VehicleSlotCount(); i < n; ++i) {
+    CEntity* e = svc::Vehicles().VehicleInSlot(i);
     if (!e) continue;
     ConditionVehicleFacts f;
-    if (v.facts) v.facts(e, &f);
+    svc::Vehicles().VehicleFacts(e, &f);
     if ((f.vehicleClass == 0 && !cars) || (f.vehicleClass == 1 && !bikes)) continue;
     const float dx = e->GetPosition().x - at.x, dy = e->GetPosition().y - at.y;
     const float d2 = dx * dx + dy * dy;

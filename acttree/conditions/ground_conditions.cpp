@@ -15,6 +15,7 @@
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/queries/sphere_sweep.h"
+#include "services/vehicle_service.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ constexpr int32_t kClassBike = 1;
 CEntity* Vehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
 CEntity* TargetVehicle(CPed* p) { return p ? svc::Peds().TargetVehicle(p) : nullptr; }
 bool VehicleFacts(CEntity* v, ConditionVehicleFacts* f) {
-  const ConditionVehicleHooks& h = GetConditionVehicleHooks();
-  return v && h.facts && h.facts(v, f);
+  return v && svc::Vehicles().VehicleFacts(v, f);
 }
 bool IsBike(CEntity* v, ConditionVehicleFacts* f) {
   return VehicleFacts(v, f) && f->vehicleClass == kClassBike;

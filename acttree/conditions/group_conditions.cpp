@@ -16,6 +16,7 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
+#include "services/vehicle_service.h"
 
 namespace {
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
@@ -246,8 +247,7 @@ bool ConditionIsObjectiveVehicleOwner::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CEntity* v = svc::Peds().TargetVehicle(c->Ped);
   ConditionVehicleFacts facts;
-  const auto& vehicles = GetConditionVehicleHooks();
-  return v && vehicles.facts && vehicles.facts(v, &facts) && facts.owner == c->Ped;
+  return v && svc::Vehicles().VehicleFacts(v, &facts) && facts.owner == c->Ped;
 }
 
 ACT_DEFAULTS(ConditionTargetRelativeHeight) {

@@ -34,10 +34,7 @@ const CVector kUp(0.0f, 0.0f, 1.0f);
 CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Vehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
 CEntity* TargetVehicle(CPed* p) { return p ? svc::Peds().TargetVehicle(p) : nullptr; }
-bool Facts(CEntity* v, ConditionVehicleFacts* f) {
-  const ConditionVehicleHooks& h = GetConditionVehicleHooks();
-  return v && h.facts && h.facts(v, f);
-}
+bool Facts(CEntity* v, ConditionVehicleFacts* f) { return v && svc::Vehicles().VehicleFacts(v, f); }
 bool Sweep(const CVector& a, const CVector& b, float radius, uint32_t lists, CEntity* ignored,
            bool* hit) {
   SphereSweep s;

@@ -8,6 +8,7 @@
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "services/world_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -21,7 +22,6 @@ constexpr float kRouteTolerance = 0.3f;
 constexpr const char* kFeetSyncSocket = "FeetSync";
 
 const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-const ConditionPlaceHooks& Places() { return GetConditionPlaceHooks(); }
 
 CEntity* Call(CEntity* (*hook)(CPed*), CPed* ped) { return ped && hook ? hook(ped) : nullptr; }
 CEntity* OfKind(CPed* ped, int32_t kind) {
@@ -49,12 +49,6 @@ bool WithinBearing(CPed* ped, const CVector& to, float wanted, float tolerance) 
   return BearingTo(ped, to, &b) && std::fabs(AngleDifference(b, wanted)) <= tolerance;
 }
 }  // namespace
-
-namespace {
-ConditionPlaceHooks g_places;
-}  // namespace
-void SetConditionPlaceHooks(const ConditionPlaceHooks& hooks) { g_places = hooks; }
-const ConditionPlaceHooks& GetConditionPlaceHooks() { return g_places; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
@@ -238,11 +232,11 @@ bool ConditionNearPoint::Evaluate(ActionContext* c) {
   if (index == -1) {
     const TreeBody* body = Body();
     const char* name = body ? body->Text(Param<uint32_t>(kA)) : nullptr;
-    index = name && Places().findPointList ? Places().findPointList(name) : -1;
+    index = name ? svc::World().FindPointList(name) : -1;
     SetParam<int32_t>(kC, index);
   }
   CVector point, at;
-  if (index == -1 || !Places().firstPoint || !Places().firstPoint(index, &point) ||
+  if (index == -1 || !svc::World().FirstPointOfList(index, &point) ||
       !cond::PositionOf(c->Ped, &at))
     return false;
   return cond::Distance3D(at, point) < Param<float>(kB);
@@ -251,11 +245,11 @@ bool ConditionNearPoint::Evaluate(ActionContext* c) {
 namespace {
 bool InNamedTrigger(const Condition& self, const ObjectImage& image, CPed* ped) {
   CVector at;
-  if (!cond::PositionOf(ped, &at) || !Places().findTrigger || !Places().inTrigger) return false;
+  if (!cond::PositionOf(ped, &at)) return false;
   const TreeBody* body = self.Body();
   const char* name = body ? body->Text(image.Get<uint32_t>(kA)) : nullptr;
-  const int32_t index = name ? Places().findTrigger(name) : -1;
-  return index != -1 && Places().inTrigger(index, at);
+  const int32_t index = name ? svc::World().FindTrigger(name) : -1;
+  return index != -1 && svc::World().InTrigger(index, at);
 }
 }  // namespace
 
@@ -273,8 +267,8 @@ bool ConditionPlayerInTriggerVolume::Evaluate(ActionContext*) {
 ACT_DEFAULTS(ConditionInTriggerVolumeOfType) {}
 bool ConditionInTriggerVolumeOfType::Evaluate(ActionContext* c) {
   CVector at;
-  return c && c->Ped && cond::PositionOf(c->Ped, &at) && Places().inTriggerOfType &&
-         Places().inTriggerOfType(static_cast<uint8_t>(Param<int32_t>(kA)), at);
+  return c && c->Ped && cond::PositionOf(c->Ped, &at) &&
+         svc::World().InTriggerOfType(static_cast<uint8_t>(Param<int32_t>(kA)), at);
 }
 
 namespace {
@@ -306,8 +300,8 @@ bool ConditionLiquidType::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionSurfaceHardness) {}
 bool ConditionSurfaceHardness::Evaluate(ActionContext* c) {
   int32_t surface = 0, hardness = 0;
-  return c && c->Ped && svc::Peds().SurfaceType(c->Ped, &surface) && Places().surfaceHardness &&
-         Places().surfaceHardness(surface, &hardness) && hardness == Param<int32_t>(kA);
+  return c && c->Ped && svc::Peds().SurfaceType(c->Ped, &surface) &&
+         svc::World().SurfaceHardness(surface, &hardness) && hardness == Param<int32_t>(kA);
 }
 
 // Without an evaluated or sensed entity there is nowhere to go: false.

@@ -7,9 +7,9 @@
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
-ConditionVehicleHooks g_vehicles;
 
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
@@ -27,7 +27,7 @@ struct Vehicle {
   bool Read(CEntity* v) {
     e = v;
     f = ConditionVehicleFacts{};
-    return v && g_vehicles.facts && g_vehicles.facts(v, &f);
+    return v && svc::Vehicles().VehicleFacts(v, &f);
   }
   bool IsBike() const { return f.vehicleClass == kBike; }
   bool IsCar() const { return f.vehicleClass == kCar; }
@@ -41,11 +41,9 @@ bool Clear(CPed* p) {
   return false;
 }
 CEntity* Find(CPed* p, float radius, int32_t cls, bool emptyOnly, bool wide) {
-  return g_vehicles.findNearest ? g_vehicles.findNearest(p, radius, cls, emptyOnly, wide) : nullptr;
+  return svc::Vehicles().FindNearestVehicle(p, radius, cls, emptyOnly, wide);
 }
-void Claim(const Vehicle& v, CPed* p) {
-  if (g_vehicles.setClaimer) g_vehicles.setClaimer(v.e, p);
-}
+void Claim(const Vehicle& v, CPed* p) { svc::Vehicles().SetClaimer(v.e, p); }
 void LinkGrapple(CPed* p, CPed* d) {
   if (!d) return;
   svc::Peds().SetGrappleTarget(p, d);
@@ -91,9 +89,6 @@ bool PlayerBike(CPed* p, const Vehicle& v, const ObjectImage& img, bool notSelf)
 }
 bool IsPlayer(CPed* p) { return cond::FactionOf(p) == kPlayerFaction; }
 }  // namespace
-
-void SetConditionVehicleHooks(const ConditionVehicleHooks& hooks) { g_vehicles = hooks; }
-const ConditionVehicleHooks& GetConditionVehicleHooks() { return g_vehicles; }
 
 bool IsUpright(const CEntity* e) { return !e || !e->HasMatrix() || e->GetMatrix().up.z > 0.88f; }
 
@@ -271,9 +266,7 @@ bool ConditionTargetVehicleIsPlaying::Evaluate(ActionContext* c) {
   Vehicle v;
   if (!c || !c->Ped || !v.Read(TargetOf(c->Ped)) || !v.IsBike()) return false;
   int32_t playing = -1, named = -1;
-  if (!g_vehicles.channelAnimation ||
-      !g_vehicles.channelAnimation(v.e, Param<uint32_t>(kA), &playing, &named))
-    return false;
+  if (!svc::Vehicles().ChannelAnimation(v.e, Param<uint32_t>(kA), &playing, &named)) return false;
   return playing == named;
 }
 
@@ -355,7 +348,7 @@ bool ConditionOnVehicleOfClass::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionInBikeRace) {}
 bool ConditionInBikeRace::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_vehicles.inBikeRace && g_vehicles.inBikeRace(c->Ped);
+  return c && c->Ped && svc::Vehicles().InBikeRace(c->Ped);
 }
 
 // A vehicle that is not a bike has no pedal or sprint: false.

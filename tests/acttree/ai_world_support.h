@@ -12,6 +12,7 @@
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "tests/acttree/condition_kinds_support.h"
@@ -201,6 +202,25 @@ struct WorldPeds : PedService {
   }
 };
 
+// What the vehicles answer about the cars. A test's own vehicles derive from it.
+struct WorldVehicles : VehicleService {
+  bool VehicleFacts(CEntity* e, ConditionVehicleFacts* out) override {
+    Car* c = g_world->FindCar(e);
+    return c && (*out = c->facts, true);
+  }
+  CEntity* FindNearestVehicle(CPed*, float, int32_t cls, bool, bool) override {
+    Car* c = g_world->FindCar(g_world->nearest);
+    return c && (cls == -1 || c->facts.vehicleClass == cls) ? &c->entity : nullptr;
+  }
+  void SetClaimer(CEntity* e, CPed* p) override {
+    if (Car* c = g_world->FindCar(e)) c->facts.claimer = p;
+  }
+  int32_t VehicleSlotCount() override { return static_cast<int32_t>(g_world->cars.size()); }
+  CEntity* VehicleInSlot(int32_t i) override {
+    return &g_world->cars[static_cast<size_t>(i)]->entity;
+  }
+};
+
 inline void FillHooks() {
   ConditionAIHooks ai;
   ai.canSee = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->seen; };
@@ -238,22 +258,6 @@ inline void FillHooks() {
     return A(p) && A(p)->allyFollower ? &A(p)->allyFollower->ped : nullptr;
   };
   SetConditionAIHooks(ai);
-
-  ConditionVehicleHooks v;
-  v.facts = [](CEntity* e, ConditionVehicleFacts* out) {
-    Car* c = g_world->FindCar(e);
-    return c && (*out = c->facts, true);
-  };
-  v.findNearest = [](CPed*, float, int32_t cls, bool, bool) -> CEntity* {
-    Car* c = g_world->FindCar(g_world->nearest);
-    return c && (cls == -1 || c->facts.vehicleClass == cls) ? &c->entity : nullptr;
-  };
-  v.setClaimer = [](CEntity* e, CPed* p) {
-    if (Car* c = g_world->FindCar(e)) c->facts.claimer = p;
-  };
-  v.slotCount = [] { return static_cast<int32_t>(g_world->cars.size()); };
-  v.inSlot = [](int32_t i) -> CEntity* { return &g_world->cars[static_cast<size_t>(i)]->entity; };
-  SetConditionVehicleHooks(v);
 
   ConditionPlayerHooks player = GetConditionPlayerHooks();
   player.inStealthProp = [] { return g_world->playerHiding; };
@@ -293,8 +297,8 @@ class AIWorldTest : public ::testing::Test {
   WorldPeds worldPeds_;
   ScopedService<PedService> worldPedsGuard_{&worldPeds_};
   ScopedHooks<ConditionAIHooks> ai_;
-  ScopedHooks<ConditionVehicleHooks> vehicles_;
-  ScopedHooks<ConditionPlaceHooks> places_;
+  WorldVehicles worldVehicles_;
+  ScopedService<VehicleService> worldVehiclesGuard_{&worldVehicles_};
   ScopedHooks<ConditionPlayerHooks> player_;
   ScopedHooks<ConditionWorldHooks> clock_;
   World world;

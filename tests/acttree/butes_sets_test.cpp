@@ -191,8 +191,7 @@ TEST_F(ButesSetsTest, PropStateValuesAreCopiedOnceAndKept) {
 // The prop models read prop-state and pickup-list sets as records of their
 // own; the area transitions take their fade times from the default set.
 TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
-  ScopedInstall<InstallActionTreeServiceHooks, ModelAttributeHooks, PropModelActionTreeHooks,
-                ConditionPlaceHooks>
+  ScopedInstall<InstallActionTreeServiceHooks, ModelAttributeHooks, PropModelActionTreeHooks>
       services;
   ActTreeWriter w;
   const int list = w.AddTemplate(

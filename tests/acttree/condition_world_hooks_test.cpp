@@ -34,7 +34,6 @@ class ConditionWorldHooksTest : public WorldColTest {
   }
   ScopedHooks<ModelAttributeHooks> attributes_;
   ScopedHooks<PropModelActionTreeHooks> trees_;
-  ScopedHooks<ConditionPlaceHooks> places_;
   ScopedProvider<WorldService, WorldProvider> world_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;
   ScopedHooks<ConditionPropHooks> props_;

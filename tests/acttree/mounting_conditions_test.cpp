@@ -70,7 +70,7 @@ struct RoomPeds : ai_world::WorldPeds {
   }
   bool EyePosition(CPed*, CVector* at) override { return *at = r->eye, true; }
 };
-struct RoomVehicles : VehicleService {
+struct RoomVehicles : ai_world::WorldVehicles {
   bool SeatOffsets(CEntity*, int32_t, CVector* entry, CVector* seat) override {
     *entry = r->entry;
     *seat = r->seat;

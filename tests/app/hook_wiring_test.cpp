@@ -62,7 +62,7 @@ const OwnerProbe kProbes[] = {
     {"HUD screens for the clock",
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
-    {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
+    {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
@@ -75,7 +75,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<PedService> pedService_;
   ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
-  ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
   ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedService<ActionTreeService> actionTrees_;

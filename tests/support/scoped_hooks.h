@@ -131,12 +131,6 @@ template <>
 struct HookTable<ConditionAIHooks>
     : GetSetHookTable<ConditionAIHooks, GetConditionAIHooks, SetConditionAIHooks> {};
 template <>
-struct HookTable<ConditionVehicleHooks>
-    : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
-template <>
-struct HookTable<ConditionPlaceHooks>
-    : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
-template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
 template <>

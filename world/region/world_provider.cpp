@@ -11,6 +11,8 @@
 #include "world/queries/col_store.h"
 #include "world/queries/sphere_sweep.h"
 #include "world/region/area_transitions.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
@@ -104,4 +106,18 @@ void WorldProvider::SetColModelEntity(CColModel* model, CEntity* entity) {
 // (slot 0) is never streamed.
 void WorldProvider::GrowColStoreRect(const CColModel* model, const CRect& rect) {
   if (model->colSlot > 0) CColStore::IncludeRect(model->colSlot, rect);
+}
+
+int32_t WorldProvider::FindPointList(const char* name) { return FindPointListIndexByName(name); }
+bool WorldProvider::FirstPointOfList(int32_t index, CVector* at) {
+  PointList* list = GetPointListByIndex(index);
+  Point* first = list ? list->GetFirstPoint() : nullptr;
+  if (!first) return false;
+  *at = first->position;
+  return true;
+}
+int32_t WorldProvider::FindTrigger(const char* name) { return FindTriggerIndexByName(name); }
+bool WorldProvider::InTrigger(int32_t index, const CVector& at) {
+  const Trigger* t = GetTriggerByIndex(index);
+  return t && t->IsPointInside(at);
 }

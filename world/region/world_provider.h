@@ -25,4 +25,10 @@ class WorldProvider : public WorldService {
   CEntity* ColModelEntity(const CColModel* model) override;
   void SetColModelEntity(CColModel* model, CEntity* entity) override;
   void GrowColStoreRect(const CColModel* model, const CRect& rect) override;
+
+  // The action-tree conditions ask, of the places a ped stands in:
+  int32_t FindPointList(const char* name) override;
+  bool FirstPointOfList(int32_t index, CVector* at) override;
+  int32_t FindTrigger(const char* name) override;
+  bool InTrigger(int32_t index, const CVector& at) override;
 };
