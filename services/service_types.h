@@ -61,3 +61,4 @@ class CPOIGroup;
 struct PedConditionFacts;
 struct PedActionRequests;
 struct ConditionVehicleFacts;
+struct ConditionStimulusFacts;

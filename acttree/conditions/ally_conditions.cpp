@@ -14,7 +14,6 @@
 #include "world/entities/world.h"
 
 namespace {
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kFlagStealthMissionPed = 33;
@@ -29,7 +28,7 @@ int32_t Nearby(CPed* p, CPed** out) {
   if (p) svc::Peds().NearbyPeds(p, out, kNearbyMax, &n);
   return n;
 }
-bool Sees(CPed* who, CPed* whom) { return AI().canSee && AI().canSee(who, cond::EntityOf(whom)); }
+bool Sees(CPed* who, CPed* whom) { return svc::AI().CanSee(who, cond::EntityOf(whom)); }
 bool Eye(CPed* p, CVector* at) {
   if (svc::Peds().EyePosition(p, at)) return true;
   return cond::PositionOf(p, at);
@@ -160,8 +159,8 @@ bool ConditionInGuardRadius::Evaluate(ActionContext* c) {
 
 ACT_PED_TEST(ConditionIsTethered, svc::AI().TetherInUse(p))
 ACT_PED_TEST(ConditionIsInsideTether, svc::AI().AnchorInsideTether(p, 0.0f))
-ACT_PED_TEST(ConditionIsAllyLeader, AI().allyFollower&& AI().allyFollower(p))
-ACT_PED_TEST(ConditionIsAllyFollower, AI().allyLeader&& AI().allyLeader(p))
+ACT_PED_TEST(ConditionIsAllyLeader, svc::AI().AllyFollower(p))
+ACT_PED_TEST(ConditionIsAllyFollower, svc::AI().AllyLeader(p))
 
 ACT_DEFAULTS(ConditionCanAcquireAlly) {}
 bool ConditionCanAcquireAlly::Evaluate(ActionContext* c) {
@@ -182,7 +181,7 @@ bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
     if (c->Ped == Player()) {
       e = cond::PedOf(svc::Peds().BestTargetEntity(c->Ped));
     } else {
-      e = cond::PedOf(AI().attacker ? AI().attacker(c->Ped) : nullptr);
+      e = cond::PedOf(svc::AI().Attacker(c->Ped));
     }
   }
   int32_t kind = 0;
@@ -224,8 +223,7 @@ ACT_DEFAULTS(ConditionIsStimulusPriority) {
 }
 bool ConditionIsStimulusPriority::Evaluate(ActionContext* c) {
   ConditionStimulusFacts s;
-  if (!c || !c->Ped || !AI().currentStimulus || !AI().currentStimulus(c->Ped, cond::NowMs(), &s))
-    return false;
+  if (!c || !c->Ped || !svc::AI().CurrentStimulus(c->Ped, cond::NowMs(), &s)) return false;
   const int32_t p = s.type >= 0 && s.type <= 86 ? svc::AI().StimulusPriority(s.type) : 0;
   return CompareFloatsByOperator(
       static_cast<float>(p),

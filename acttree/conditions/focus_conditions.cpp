@@ -11,27 +11,21 @@
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr int32_t kFlagThreaten = 115;
 constexpr int32_t kFlagHandHoldingDesired = 118;
 constexpr int32_t kFlagHandHolding = 138;
 constexpr float kPunishRange = 70.0f;
-constexpr int32_t kDefaultAlertLevel = 100;
 constexpr float kRecentHit = 1.0f;
-
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
 void SetTarget(CPed* ped, CEntity* e) { svc::Peds().SetPedTarget(ped, e, 0); }
 void Lock(CPed* ped, CEntity* e) { svc::Peds().LockTarget(ped, e); }
-void Sense(CPed* ped, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
-}
-void Focus(CPed* ped, CEntity* e) {
-  if (AI().setFocus) AI().setFocus(ped, e);
-}
+void Sense(CPed* ped, CEntity* e) { svc::AI().SetSensedEntity(ped, e); }
+void Focus(CPed* ped, CEntity* e) { svc::AI().SetFocus(ped, e); }
 bool Dead(CPed* p) { return p && svc::Peds().IsDead(p); }
 int32_t Points(CPed* p) {
   int32_t v = 0;
@@ -57,10 +51,10 @@ bool FocusNeighbour(CPed* ped, Test test) {
 
 ACT_DEFAULTS(ConditionAcquireFocus) {}
 bool ConditionAcquireFocus::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().currentObjective) return false;
+  if (!c || !c->Ped) return false;
   int32_t kind = -1;
   CEntity* e = nullptr;
-  if (!AI().currentObjective(c->Ped, &kind, &e)) return false;
+  if (!svc::AI().CurrentObjective(c->Ped, &kind, &e)) return false;
   if (kind != 7 && kind != 17 && kind != 13) return false;
   CPed* asPed = cond::PedOf(e);
   if (!e || (asPed && Dead(asPed))) return false;
@@ -107,8 +101,7 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
   Sense(c->Ped, Entity(choice));
   SetTarget(c->Ped, Entity(choice));
   Lock(c->Ped, Entity(choice));
-  const int32_t alert =
-      AI().punishmentAlertLevel ? AI().punishmentAlertLevel() : kDefaultAlertLevel;
+  const int32_t alert = svc::AI().PunishmentAlertLevel();
   if (Points(choice) >= alert)
     if (PedConditionFacts* f = cond::FactsOf(choice)) f->PedFlags[kFlagThreaten] = 1;
   return true;
@@ -116,14 +109,14 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAcquireRandomTargetInGroup) {}
 bool ConditionAcquireRandomTargetInGroup::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().hasPedGroup || !AI().hasPedGroup(c->Ped)) return false;
-  const int32_t n = AI().groupMemberCount ? AI().groupMemberCount(c->Ped) : 0;
+  if (!c || !c->Ped || !svc::AI().HasPedGroup(c->Ped)) return false;
+  const int32_t n = svc::AI().GroupMemberCount(c->Ped);
   if (n <= 1) return false;
-  const int32_t inUse = AI().groupSlotsInUse ? AI().groupSlotsInUse(c->Ped) : 0;
+  const int32_t inUse = svc::AI().GroupSlotsInUse(c->Ped);
   const int32_t start = (n - 1) * plat::CRand() / plat::kCRandMax;
   int32_t i = start;
   do {
-    CPed* m = i < inUse && AI().groupMember ? AI().groupMember(c->Ped, i) : nullptr;
+    CPed* m = i < inUse ? svc::AI().GroupMember(c->Ped, i) : nullptr;
     if (m && m != c->Ped) {
       Sense(c->Ped, Entity(m));
       SetTarget(c->Ped, Entity(m));
@@ -156,7 +149,7 @@ bool ConditionTargetPlayersGF::Evaluate(ActionContext* c) {
   CPed* leader = Player();
   if (!leader) return false;
   CEntity* candidate = nullptr;
-  CPed* ally = AI().allyFollower ? AI().allyFollower(leader) : nullptr;
+  CPed* ally = svc::AI().AllyFollower(leader);
   if ((cond::PedFlag(leader, kFlagHandHolding) || cond::PedFlag(leader, kFlagHandHoldingDesired)) &&
       ally) {
     candidate = Entity(ally);
@@ -183,8 +176,8 @@ bool ConditionTargetAttacker::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionTargetAlly) {}
 bool ConditionTargetAlly::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CPed* ally = AI().allyLeader ? AI().allyLeader(c->Ped) : nullptr;
-  if (!ally && AI().allyFollower) ally = AI().allyFollower(c->Ped);
+  CPed* ally = svc::AI().AllyLeader(c->Ped);
+  if (!ally) ally = svc::AI().AllyFollower(c->Ped);
   if (!ally) return false;
   SetTarget(c->Ped, Entity(ally));
   return true;

@@ -19,7 +19,6 @@
 #include "services/vehicle_service.h"
 
 namespace {
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 // Leader and follower links are walked at most this far, so a chain that
 // loops back on itself still ends.
@@ -34,9 +33,9 @@ CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
 CEntity* TargetOf(CPed* p) { return p ? svc::Peds().TargetEntity(p) : nullptr; }
 CEntity* BestTargetOf(CPed* p) { return p ? svc::Peds().BestTargetEntity(p) : nullptr; }
 CEntity* LockedOf(CPed* p) { return p ? svc::Peds().LockedTarget(p) : nullptr; }
-CEntity* FocusOf(CPed* p) { return p && AI().focus ? AI().focus(p) : nullptr; }
-CPed* LeaderOf(CPed* p) { return p && AI().allyLeader ? AI().allyLeader(p) : nullptr; }
-CPed* FollowerOf(CPed* p) { return p && AI().allyFollower ? AI().allyFollower(p) : nullptr; }
+CEntity* FocusOf(CPed* p) { return p ? svc::AI().Focus(p) : nullptr; }
+CPed* LeaderOf(CPed* p) { return p ? svc::AI().AllyLeader(p) : nullptr; }
+CPed* FollowerOf(CPed* p) { return p ? svc::AI().AllyFollower(p) : nullptr; }
 CEntity* GrappleOf(CPed* p) {
   const PedConditionFacts* f = cond::FactsOf(p);
   return f ? f->GrappleTarget : nullptr;
@@ -188,8 +187,8 @@ bool ConditionTargetedByPlayer::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsTargetOnBike) {}
 bool ConditionIsTargetOnBike::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().attacker) return false;
-  CPed* a = cond::PedOf(AI().attacker(c->Ped));
+  if (!c || !c->Ped) return false;
+  CPed* a = cond::PedOf(svc::AI().Attacker(c->Ped));
   return a && VehicleOf(a);
 }
 

@@ -22,7 +22,6 @@
 namespace {
 ConditionProjectileHooks g_proj;
 
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 const ConditionPropHooks& Props() { return GetConditionPropHooks(); }
 
 constexpr int32_t kNotLookedUp = -1000;
@@ -42,10 +41,8 @@ constexpr int32_t kObjectiveCatchTimed = 19;
 constexpr int32_t kObjectiveCatch = 21;
 
 const char* Text(const TreeBody* body, uint32_t slot) { return body ? body->Text(slot) : nullptr; }
-CEntity* Evaluated(CPed* p) {
-  return p && AI().evaluatedEntity ? AI().evaluatedEntity(p) : nullptr;
-}
-CEntity* Sensed(CPed* p) { return p && AI().sensedEntity ? AI().sensedEntity(p) : nullptr; }
+CEntity* Evaluated(CPed* p) { return p ? svc::AI().EvaluatedEntity(p) : nullptr; }
+CEntity* Sensed(CPed* p) { return p ? svc::AI().SensedEntity(p) : nullptr; }
 void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 bool IsProjectile(CEntity* e) {
   int32_t slot = -1;
@@ -294,7 +291,7 @@ bool ConditionGetProjectileOwner::Evaluate(ActionContext* c) {
   if (!e || !g_proj.slotOf || !g_proj.slotOf(e, &index) || !g_proj.slot ||
       !g_proj.slot(index, &s) || !s.active || !s.owner)
     return false;
-  if (AI().setSensedEntity) AI().setSensedEntity(c->Ped, s.owner);
+  svc::AI().SetSensedEntity(c->Ped, s.owner);
   return true;
 }
 

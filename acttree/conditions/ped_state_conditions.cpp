@@ -19,7 +19,6 @@
 #include "world/entities/entity.h"
 
 namespace {
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kObjectiveAttackPed = 7;
@@ -36,21 +35,19 @@ bool Dead(CPed* p) { return svc::Peds().IsDead(p); }
 bool Objective(CPed* p, int32_t* kind, CEntity** e) {
   *kind = -1;
   *e = nullptr;
-  return p && AI().currentObjective && AI().currentObjective(p, kind, e);
+  return p && svc::AI().CurrentObjective(p, kind, e);
 }
-void Sense(CPed* p, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(p, e);
-}
+void Sense(CPed* p, CEntity* e) { svc::AI().SetSensedEntity(p, e); }
 void Evaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 // The ped itself, its leaders up the chain or its followers down it.
 bool InChain(CPed* p, CPed* q) {
   if (!p || !q) return false;
   if (p == q) return true;
-  CPed* up = AI().allyLeader ? AI().allyLeader(p) : nullptr;
-  for (int32_t i = 0; up && i < kChainLimit; ++i, up = AI().allyLeader(up))
+  CPed* up = svc::AI().AllyLeader(p);
+  for (int32_t i = 0; up && i < kChainLimit; ++i, up = svc::AI().AllyLeader(up))
     if (up == q) return true;
-  CPed* down = AI().allyFollower ? AI().allyFollower(p) : nullptr;
-  for (int32_t i = 0; down && i < kChainLimit; ++i, down = AI().allyFollower(down))
+  CPed* down = svc::AI().AllyFollower(p);
+  for (int32_t i = 0; down && i < kChainLimit; ++i, down = svc::AI().AllyFollower(down))
     if (down == q) return true;
   return false;
 }
@@ -87,7 +84,7 @@ ACT_DEFAULTS(ConditionPOIClearOfPeds) {
 bool ConditionPOIClearOfPeds::Evaluate(ActionContext* c) {
   CVector at, poi;
   if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
-  if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &poi)) return true;
+  if (!svc::AI().CurrentPOIPosition(c->Ped, &poi)) return true;
   if (cond::Distance2D(at, poi) >= ACT_FLOAT_PARAM) return true;
   CEntity* self = Entity(c->Ped);
   CEntity* hit = svc::World().FirstPedOnLine(CVector(at.x, at.y, kPOILineHeight), poi);
@@ -102,7 +99,7 @@ bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
   CPed* p = c->Ped;
   bool due = false;
   if (!svc::Peds().PedFrameSlice(p, kAllySliceGroup, &due) || !due) return false;
-  if (!AI().allyLeader || !AI().allyLeader(p) || !svc::AI().RecruitedAlly(p)) return false;
+  if (!svc::AI().AllyLeader(p) || !svc::AI().RecruitedAlly(p)) return false;
   CPed* near[kNearbyMax] = {};
   int32_t n = 0;
   svc::Peds().NearbyPeds(p, near, kNearbyMax, &n);

@@ -10,6 +10,8 @@
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "services/ai_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -19,15 +21,11 @@ constexpr int32_t kFlagCannotBeAttacked = 108;
 constexpr int32_t kFlagCanBeBusted = 117;
 constexpr int32_t kKindLastAttacker = 9;
 
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-
 CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-bool CanSee(CPed* ped, CEntity* e) { return e && AI().canSee && AI().canSee(ped, e); }
-bool InCone(CPed* ped, CEntity* e) { return e && AI().inVisionCone && AI().inVisionCone(ped, e); }
-void Sense(CPed* ped, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
-}
+bool CanSee(CPed* ped, CEntity* e) { return e && svc::AI().CanSee(ped, e); }
+bool InCone(CPed* ped, CEntity* e) { return e && svc::AI().InVisionCone(ped, e); }
+void Sense(CPed* ped, CEntity* e) { svc::AI().SetSensedEntity(ped, e); }
 void Target(CPed* ped, CEntity* e, int32_t mode) { svc::Peds().SetPedTarget(ped, e, mode); }
 bool Adores(CPed* ped, CPed* other) {
   int32_t attitude = 0;
@@ -35,9 +33,8 @@ bool Adores(CPed* ped, CPed* other) {
   return f >= 0 && svc::Peds().AttitudeToFaction(ped, f, &attitude) && attitude == kAdore;
 }
 bool Stimulus(CPed* ped, ConditionStimulusFacts* s) {
-  return ped && AI().currentStimulus && AI().currentStimulus(ped, cond::NowMs(), s);
+  return ped && svc::AI().CurrentStimulus(ped, cond::NowMs(), s);
 }
-bool Ask(bool (*hook)(CPed*), CPed* ped) { return ped && hook && hook(ped); }
 }  // namespace
 
 #define ACT_DEFAULTS(cls) cls::cls()
@@ -53,8 +50,8 @@ bool ConditionSensePlayer::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionSensePlayerDuration) {}
 bool ConditionSensePlayerDuration::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().sightStartTime) return false;
-  uint32_t* start = AI().sightStartTime(c->Ped);
+  if (!c || !c->Ped) return false;
+  uint32_t* start = svc::AI().SightStartTime(c->Ped);
   if (!start) return false;
   CEntity* player = Entity(Player());
   if (!CanSee(c->Ped, player)) {
@@ -95,8 +92,8 @@ bool ConditionSenseTargetNow::Evaluate(ActionContext* c) {
 // A focus without an action context has no hit to tell of: false.
 ACT_DEFAULTS(ConditionFocusAttacked) {}
 bool ConditionFocusAttacked::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().focus) return false;
-  CEntity* f = AI().focus(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* f = svc::AI().Focus(c->Ped);
   auto* context = f ? static_cast<ActionContext*>(f->GetActionContext()) : nullptr;
   if (!context || !context->ActionState) return false;
   const float h = context->ActionState->HitTime;
@@ -108,7 +105,7 @@ bool ConditionTargetIsVisible::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CEntity* t = svc::Peds().TargetEntity(c->Ped);
   if (!t || !t->IsPed()) t = svc::Peds().EntityOfKind(c->Ped, kKindLastAttacker);
-  return t && AI().canSeeTracked && AI().canSeeTracked(c->Ped, t);
+  return t && svc::AI().CanSeeTracked(c->Ped, t);
 }
 
 ACT_DEFAULTS(ConditionStimulus) {
@@ -129,7 +126,7 @@ bool ConditionStimulus::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionHasNewAudibleStimulus) { SetParam<int32_t>(kA, 200); }
 bool ConditionHasNewAudibleStimulus::Evaluate(ActionContext* c) {
-  return c && c->Ped && AI().hearNewStimulus && AI().hearNewStimulus(c->Ped, Param<int32_t>(kA));
+  return c && c->Ped && svc::AI().HearNewStimulus(c->Ped, Param<int32_t>(kA));
 }
 
 ACT_DEFAULTS(ConditionStimulusRepeated) { SetParam<int32_t>(kA, 1); }
@@ -197,9 +194,10 @@ bool ConditionTargetFriendsAttacker::Evaluate(ActionContext* c) {
   CPed* player = Player();
   const bool cares =
       Adores(c->Ped, victim) || (victim == player && c->Ped && svc::Peds().IsGirlfriend(c->Ped));
-  if (!cares || !AI().canSeeTracked || !AI().canSeeTracked(c->Ped, Entity(victim))) return false;
+  if (!cares || !svc::AI().CanSeeTracked(c->Ped, Entity(victim))) return false;
   if (svc::Peds().IsFriendly(c->Ped, attacker)) return false;
-  const bool fighting = Ask(AI().hasAttackObjective, victim) || victim == player || s.type == 64;
+  const bool fighting =
+      (victim && svc::AI().HasAttackObjective(victim)) || victim == player || s.type == 64;
   if (!fighting) return false;
   Target(c->Ped, Entity(attacker), 0);
   Sense(c->Ped, Entity(attacker));
@@ -228,7 +226,7 @@ bool AttitudeHolds(CPed* p, int32_t faction, int32_t wanted, int32_t op) {
 }
 bool Excluded(CPed* p, CPed* q) {
   CVector at;
-  return AI().isExcluded && cond::PositionOf(q, &at) && AI().isExcluded(p, at);
+  return cond::PositionOf(q, &at) && svc::AI().IsExcludedFrom(p, at);
 }
 }  // namespace
 
@@ -250,7 +248,7 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
   const bool follower = Param<uint8_t>(offsetof(Img, playerFollower)) != 0;
   const bool freeRights = Param<uint8_t>(offsetof(Img, freeAttackRights)) != 0;
   const bool authority = IsAuthorityFaction(cond::FactionOf(p));
-  const bool nis = AI().nisActive && AI().nisActive();
+  const bool nis = svc::Script().NisActive();
   const bool ambient = svc::Peds().IsAmbient(p);
   CPed* player = Player();
   const auto& playerHooks = GetConditionPlayerHooks();
@@ -261,15 +259,16 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
     CPed* q = svc::Peds().PedInSlot(i);
     if (!q || SkippedAlways(p, q, authority, nis, ambient)) continue;
     if (q == player && hiding) continue;
-    CPed* ally = AI().allyFollower ? AI().allyFollower(q) : nullptr;
+    CPed* ally = svc::AI().AllyFollower(q);
     const int32_t faction = cond::FactionOf(ally ? ally : q);
     if (!AttitudeHolds(p, faction, wanted, op)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;
     if (playerFirst || follower) {
-      const bool passes = (playerFirst && q == player) || (follower && Ask(AI().followsPlayer, q));
+      const bool passes =
+          (playerFirst && q == player) || (follower && q && svc::AI().FollowsPlayer(q));
       if (!passes) continue;
     }
-    if (freeRights && Ask(AI().attackRightsTaken, q)) continue;
+    if (freeRights && q && svc::AI().AttackRightsTaken(q)) continue;
     // An authority figure never chooses through this pass.
     if (authority || Excluded(p, q)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;

@@ -9,6 +9,7 @@
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -21,9 +22,6 @@ constexpr float kFarBand = 100.0f;
 constexpr float kRouteTolerance = 0.3f;
 constexpr const char* kFeetSyncSocket = "FeetSync";
 
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-
-CEntity* Call(CEntity* (*hook)(CPed*), CPed* ped) { return ped && hook ? hook(ped) : nullptr; }
 CEntity* OfKind(CPed* ped, int32_t kind) {
   return ped ? svc::Peds().EntityOfKind(ped, kind) : nullptr;
 }
@@ -31,7 +29,7 @@ CEntity* OfKind(CPed* ped, int32_t kind) {
 CEntity* KindOrFallback(CPed* ped, int32_t kind) {
   CEntity* t = OfKind(ped, kind);
   if (!t) t = ped ? svc::Peds().BestTargetEntity(ped) : nullptr;
-  if (!t) t = Call(AI().evaluatedEntity, ped);
+  if (!t) t = ped ? svc::AI().EvaluatedEntity(ped) : nullptr;
   return t;
 }
 // The bearing from the ped to a point, 0..2 pi.
@@ -102,13 +100,13 @@ bool ConditionTargetRelativePosition::Evaluate(ActionContext* c) {
   CEntity* t = OfKind(c->Ped, kind);
   if (!t && kind != kKindPOI) {
     t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
-    if (!t) t = Call(AI().evaluatedEntity, c->Ped);
+    if (!t) t = c->Ped ? svc::AI().EvaluatedEntity(c->Ped) : nullptr;
     if (!t) return false;
   }
   if ((kind == 0 || kind == 1 || kind == 2) && !(t && t->IsPed())) return false;
   CVector q;
   if (kind == kKindPOI) {
-    if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &q)) return false;
+    if (!svc::AI().CurrentPOIPosition(c->Ped, &q)) return false;
   } else {
     q = t->GetPosition();
     static const HashID feetSync = ComputeNameHash(kFeetSyncSocket);
@@ -212,14 +210,15 @@ bool ConditionRangeToTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
   if (!t) t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
-  if (!t) t = Call(AI().sensedEntity, c->Ped);
+  if (!t) t = c->Ped ? svc::AI().SensedEntity(c->Ped) : nullptr;
   return RangeTo(c, t, Param<float>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionRangeToFocus) { SetParam<int32_t>(kB, 4); }
 bool ConditionRangeToFocus::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  return RangeTo(c, Call(AI().focus, c->Ped), Param<float>(kA), Param<int32_t>(kB));
+  return RangeTo(c, c->Ped ? svc::AI().Focus(c->Ped) : nullptr, Param<float>(kA),
+                 Param<int32_t>(kB));
 }
 
 ConditionNearPoint::ConditionNearPoint() { SetParam<int32_t>(kC, -1); }
@@ -307,33 +306,33 @@ bool ConditionSurfaceHardness::Evaluate(ActionContext* c) {
 // Without an evaluated or sensed entity there is nowhere to go: false.
 ACT_DEFAULTS(CanPathToEntityCond) {}
 bool CanPathToEntityCond::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().canReach) return false;
-  CEntity* e = Call(AI().evaluatedEntity, c->Ped);
-  if (!e) e = Call(AI().sensedEntity, c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* e = svc::AI().EvaluatedEntity(c->Ped);
+  if (!e) e = svc::AI().SensedEntity(c->Ped);
   CVector at;
   if (!e || !cond::PositionOf(c->Ped, &at)) return false;
   const int32_t flags = Param<uint8_t>(kA) ? 3 : 2;
-  return AI().canReach(at, e->GetPosition(), flags, kRouteTolerance);
+  return svc::AI().CanReach(at, e->GetPosition(), flags, kRouteTolerance);
 }
 
 ACT_DEFAULTS(ConditionHavePath) {}
 bool ConditionHavePath::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().currentObjective || !AI().currentPathValid) return false;
+  if (!c || !c->Ped) return false;
   int32_t kind = -1;
   CEntity* e = nullptr;
-  if (!AI().currentObjective(c->Ped, &kind, &e) || (kind != 12 && kind != 13)) return false;
-  return AI().currentPathValid(c->Ped);
+  if (!svc::AI().CurrentObjective(c->Ped, &kind, &e) || (kind != 12 && kind != 13)) return false;
+  return svc::AI().CurrentPathValid(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionJoinCombatZone) { SetParam<int32_t>(kB, 4); }
 bool ConditionJoinCombatZone::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().joinCombatZone) return false;
-  CPed* opponent = cond::PedOf(Call(AI().attacker, c->Ped));
+  if (!c || !c->Ped) return false;
+  CPed* opponent = cond::PedOf(svc::AI().Attacker(c->Ped));
   if (!opponent) return false;
   const int32_t zone = Param<int32_t>(kB);
-  if (zone >= 0 && zone <= 2) return AI().joinCombatZone(c->Ped, opponent, zone);
+  if (zone >= 0 && zone <= 2) return svc::AI().JoinCombatZone(c->Ped, opponent, zone);
   for (int32_t z = 0; z <= 2; ++z)
-    if (AI().joinCombatZone(c->Ped, opponent, z)) return true;
+    if (svc::AI().JoinCombatZone(c->Ped, opponent, z)) return true;
   return false;
 }
 
@@ -346,7 +345,7 @@ bool ConditionInCombatZone::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
   float shortLimit = 1.0f, mediumLimit = 2.0f;
-  if (AI().zoneLimits) AI().zoneLimits(&shortLimit, &mediumLimit);
+  svc::AI().ZoneLimits(&shortLimit, &mediumLimit);
   float lo = 0.0f, hi = 0.0f;
   switch (Param<int32_t>(kA)) {
     case 0:

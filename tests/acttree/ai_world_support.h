@@ -11,6 +11,7 @@
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
+#include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "peds/ped.h"
@@ -221,44 +222,50 @@ struct WorldVehicles : VehicleService {
   }
 };
 
-inline void FillHooks() {
-  ConditionAIHooks ai;
-  ai.canSee = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->seen; };
-  ai.inVisionCone = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->inCone; };
-  ai.canSeeTracked = [](CPed*, CEntity* e) {
+// What the AI answers about the actors. A test's own AI derives from it.
+struct WorldAI : AIService {
+  bool CanSee(CPed*, CEntity* e) override { return g_world->Find(e) && g_world->Find(e)->seen; }
+  bool InVisionCone(CPed*, CEntity* e) override {
+    return g_world->Find(e) && g_world->Find(e)->inCone;
+  }
+  bool CanSeeTracked(CPed*, CEntity* e) override {
     Actor* a = g_world->Find(e);
     return a && a->tracked && a->seen;
-  };
-  ai.sightStartTime = [](CPed* p) { return A(p) ? &A(p)->sightStart : nullptr; };
-  ai.focus = [](CPed* p) { return A(p) ? A(p)->focus : nullptr; };
-  ai.setFocus = [](CPed* p, CEntity* e) {
+  }
+  uint32_t* SightStartTime(CPed* p) override { return A(p) ? &A(p)->sightStart : nullptr; }
+  CEntity* Focus(CPed* p) override { return A(p) ? A(p)->focus : nullptr; }
+  void SetFocus(CPed* p, CEntity* e) override {
     if (A(p)) A(p)->focus = e;
-  };
-  ai.sensedEntity = [](CPed* p) { return A(p) ? A(p)->sensed : nullptr; };
-  ai.setSensedEntity = [](CPed* p, CEntity* e) {
+  }
+  CEntity* SensedEntity(CPed* p) override { return A(p) ? A(p)->sensed : nullptr; }
+  void SetSensedEntity(CPed* p, CEntity* e) override {
     if (A(p)) A(p)->sensed = e;
-  };
-  ai.evaluatedEntity = [](CPed* p) { return A(p) ? A(p)->evaluated : nullptr; };
-  ai.attacker = [](CPed* p) { return A(p) ? A(p)->aiAttacker : nullptr; };
-  ai.currentStimulus = [](CPed* p, uint32_t, ConditionStimulusFacts* s) {
+  }
+  CEntity* EvaluatedEntity(CPed* p) override { return A(p) ? A(p)->evaluated : nullptr; }
+  CEntity* Attacker(CPed* p) override { return A(p) ? A(p)->aiAttacker : nullptr; }
+  bool CurrentStimulus(CPed* p, uint32_t, ConditionStimulusFacts* s) override {
     return A(p) && A(p)->hasStimulus && (*s = A(p)->stimulus, true);
-  };
-  ai.currentPOIType = [](CPed* p, int32_t* t) {
+  }
+  bool CurrentPOIType(CPed* p, int32_t* t) override {
     return A(p) && A(p)->poiType >= 0 && (*t = A(p)->poiType, true);
-  };
-  ai.currentPOIPosition = [](CPed* p, CVector* at) {
+  }
+  bool CurrentPOIPosition(CPed* p, CVector* at) override {
     return A(p) && A(p)->poiType >= 0 && (*at = A(p)->poiAt, true);
-  };
-  ai.hasPedGroup = [](CPed* p) { return A(p) && A(p)->group; };
-  ai.followsPlayer = [](CPed* p) { return A(p) && A(p)->followsPlayer; };
-  ai.allyLeader = [](CPed* p) -> CPed* {
+  }
+  bool HasPedGroup(CPed* p) override { return A(p) && A(p)->group; }
+  bool FollowsPlayer(const CPed* p) override {
+    Actor* a = g_world ? g_world->Find(p) : nullptr;
+    return a && a->followsPlayer;
+  }
+  CPed* AllyLeader(CPed* p) override {
     return A(p) && A(p)->allyLeader ? &A(p)->allyLeader->ped : nullptr;
-  };
-  ai.allyFollower = [](CPed* p) -> CPed* {
+  }
+  CPed* AllyFollower(CPed* p) override {
     return A(p) && A(p)->allyFollower ? &A(p)->allyFollower->ped : nullptr;
-  };
-  SetConditionAIHooks(ai);
+  }
+};
 
+inline void FillHooks() {
   ConditionPlayerHooks player = GetConditionPlayerHooks();
   player.inStealthProp = [] { return g_world->playerHiding; };
   SetConditionPlayerHooks(player);
@@ -296,7 +303,8 @@ class AIWorldTest : public ::testing::Test {
 
   WorldPeds worldPeds_;
   ScopedService<PedService> worldPedsGuard_{&worldPeds_};
-  ScopedHooks<ConditionAIHooks> ai_;
+  WorldAI worldAI_;
+  ScopedService<AIService> worldAIGuard_{&worldAI_};
   WorldVehicles worldVehicles_;
   ScopedService<VehicleService> worldVehiclesGuard_{&worldVehicles_};
   ScopedHooks<ConditionPlayerHooks> player_;

@@ -29,7 +29,7 @@ struct Record {
 Record g_record;
 
 // The record's answers, as the AI, the peds and the weapons give them.
-struct RecordAI : AIService {
+struct RecordAI : ai_world::WorldAI {
   bool IsInAttackCone(CPed*, CPed*) override { return g_record.cone; }
   bool IsLineOfFireClear(CPed*, CEntity*, int32_t flags) override {
     g_record.lastFlags = flags;

@@ -310,7 +310,7 @@ TEST_F(GroupConditionTest, WeaponAndEngageDistances) {
   static float range = 0.0f;
   static int32_t zone = 4;
   armed = false, range = 15.0f, zone = 4;
-  struct ZoneAI : AIService {
+  struct ZoneAI : ai_world::WorldAI {
     int32_t CombatZone(CPed*) override { return zone; }
   } ai;
   struct RangedWeapons : WeaponService {
@@ -367,7 +367,7 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
 
   static bool outOfReach[2] = {true, true};
   static CEntity* next = nullptr;
-  struct ReachAI : AIService {
+  struct ReachAI : ai_world::WorldAI {
     bool IsTargetOutOfReach(CPed*, CPed* t, float, float) override {
       return outOfReach[ai_world::g_world->Find(next) == ai_world::A(t) ? 1 : 0];
     }

@@ -31,7 +31,7 @@ struct FakeSocialPeds : ai_world::WorldPeds {
   bool EmotionTowards(CPed*, CPed*, int32_t* e) override { return *e = g_social->emotion, true; }
   bool CharacterSize(CPed* p, int32_t* v) override { return *v = g_social->sizes[p], true; }
 };
-struct FakeSocialAI : AIService {
+struct FakeSocialAI : ai_world::WorldAI {
   bool ShouldSocialize(CPed*) override { return g_social->decision; }
   bool ShouldAllowApology(CPed*) override { return g_social->decision; }
   bool IsReadyToBeKissed(CPed*) override { return g_social->decision; }

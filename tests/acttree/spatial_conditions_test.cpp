@@ -191,15 +191,18 @@ TEST_F(SpatialConditionTest, RoutesPathsAndCombatZones) {
   static int32_t joined[3] = {0, 0, 0};
   flagsAsked = 0;
   joined[0] = joined[1] = joined[2] = 0;
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.canReach = [](const CVector&, const CVector&, int32_t flags, float tolerance) {
-    flagsAsked = flags;
-    return tolerance == 0.3f;
-  };
-  ai.currentObjective = [](CPed*, int32_t* k, CEntity** e) { return *k = 12, *e = nullptr, true; };
-  ai.currentPathValid = [](CPed*) { return true; };
-  ai.joinCombatZone = [](CPed*, CPed*, int32_t zone) { return ++joined[zone], zone == 2; };
-  SetConditionAIHooks(ai);
+  struct RouteAI : ai_world::WorldAI {
+    bool CanReach(const CVector&, const CVector&, int32_t flags, float tolerance) override {
+      flagsAsked = flags;
+      return tolerance == 0.3f;
+    }
+    bool CurrentObjective(CPed*, int32_t* k, CEntity** e) override {
+      return *k = 12, *e = nullptr, true;
+    }
+    bool CurrentPathValid(CPed*) override { return true; }
+    bool JoinCombatZone(CPed*, CPed*, int32_t zone) override { return ++joined[zone], zone == 2; }
+  } routes;
+  ScopedService<AIService> guard{&routes};
   EXPECT_FALSE(Eval(me, "CanPathToEntity", {0, 0, 0, 0})) << "nowhere to go";
   me.evaluated = E(other);
   EXPECT_TRUE(Eval(me, "CanPathToEntity", {1, 0, 0, 0}));

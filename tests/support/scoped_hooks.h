@@ -128,9 +128,6 @@ template <>
 struct HookTable<ConditionWorldHooks>
     : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
 template <>
-struct HookTable<ConditionAIHooks>
-    : GetSetHookTable<ConditionAIHooks, GetConditionAIHooks, SetConditionAIHooks> {};
-template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
 template <>
