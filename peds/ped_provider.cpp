@@ -276,3 +276,8 @@ bool PedProvider::PedLiquid(CPed* p, float* surfaceZ, int32_t* type) {
 }
 CEntity* PedProvider::CurrentVehicle(CPed* p) { return p ? p->vehicle : nullptr; }
 uint16_t PedProvider::PedSalt(CPed* p) { return p ? p->salt : 0; }
+
+bool PedProvider::PlayerPunishmentPoints(int32_t* points) {
+  const CPlayerPed* p = FindPlayerPed();
+  return p && (*points = p->punishmentPoints, true);
+}

@@ -261,6 +261,11 @@ class AIService {
   virtual CPed* AllyFollower(CPed* /*ped*/) { return nullptr; }
   // The first punishment alert level of the school rules.
   virtual int32_t PunishmentAlertLevel() { return 100; }
+
+  // The action-tree world conditions ask, of the global attitude modes:
+  virtual bool RumbleAmbient() { return false; }
+  virtual bool RumbleMission() { return false; }
+  virtual bool IgnoreTruants() { return false; }
 };
 
 namespace svc {

@@ -91,6 +91,17 @@ class GameplayService {
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
+
+  // The action-tree state and world conditions ask:
+  // The school-rule tracker's current punishment type.
+  virtual bool CurrentPunishmentType(int32_t* /*type*/) { return false; }
+  // A statistic of the player's record; false when nobody keeps them.
+  virtual bool StatInt(int32_t /*index*/, int32_t* /*value*/) { return false; }
+  virtual bool StatFloat(int32_t /*index*/, float* /*value*/) { return false; }
+  virtual bool IsDaytime() { return false; }
+  // The current chapter, 0..6, and the weather type; false while nobody says.
+  virtual bool CurrentChapterKnown(int32_t* /*chapter*/) { return false; }
+  virtual bool CurrentWeatherType(int32_t* /*type*/) { return false; }
 };
 
 namespace svc {

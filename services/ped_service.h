@@ -422,6 +422,27 @@ class PedService {
   virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+
+  // The action-tree state and wardrobe conditions ask, of the player:
+  // 0 normal, 1 fatigued, 2 tired.
+  virtual int32_t PlayerPhysicalState() { return 0; }
+  virtual bool PlayerInStealthProp() { return false; }
+  // False when there is no player ped.
+  virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }
+  virtual bool PlayerHasItemOfType(int32_t /*itemType*/) { return false; }
+  // How many of an item model the player carries; false when nobody counts.
+  virtual bool PlayerItemCount(int32_t /*modelIndex*/, int32_t* /*count*/) { return false; }
+  virtual bool IsWearingOutfit(HashID /*outfit*/) { return false; }
+  // Slot 0..5: the worn piece's name key, style, warmth and flag byte.
+  virtual bool WornPiece(int32_t /*slot*/, HashID* /*piece*/, int8_t* /*style*/, int8_t* /*warmth*/,
+                         uint8_t* /*flags*/) {
+    return false;
+  }
+  // The warmth of the six worn slots added up; false while nobody keeps the wardrobe.
+  virtual bool WornWarmth(int32_t* /*total*/) { return false; }
+  // Slot 0..5: the worn piece's clothing type (0..9); false when the slot has none.
+  virtual bool WornClothingType(int32_t /*slot*/, int32_t* /*type*/) { return false; }
+  virtual bool HasTattoo() { return false; }
 };
 
 namespace svc {

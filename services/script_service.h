@@ -43,6 +43,10 @@ class ScriptService {
   // The cutscene conditions ask:
   // The scripts' non-interactive scene runs.
   virtual bool NisActive() { return false; }
+
+  // The action-tree script-data condition asks:
+  // A slot of the scripts' save data; false when the slot is out of range.
+  virtual bool ScriptSaveDatum(int32_t /*slot*/, int32_t* /*value*/) { return false; }
 };
 
 namespace svc {

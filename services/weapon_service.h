@@ -58,6 +58,12 @@ class WeaponService {
   // Objects ask:
   // Whether the player's current weapon may break weapon-only objects.
   virtual bool PlayerWeaponCanBreak() { return false; }
+
+  // The action-tree weapon-count condition asks:
+  // The model indices of the first and last weapon model, both included.
+  virtual bool WeaponModelRange(int32_t* /*first*/, int32_t* /*last*/) { return false; }
+  // The two weapon models that never count as carried weapons.
+  virtual bool IsUncountedWeapon(int32_t /*modelIndex*/) { return false; }
 };
 
 namespace svc {

@@ -163,6 +163,16 @@ class WorldService {
   virtual bool InTriggerOfType(uint8_t /*type*/, const CVector& /*at*/) { return false; }
   // The hardness (0..3) of a surface type.
   virtual bool SurfaceHardness(int32_t /*surface*/, int32_t* /*hardness*/) { return false; }
+
+  // The action-tree state, weapon and world conditions ask, of the model records and areas:
+  // The index of the model with that name key among [first, last]; -1 when none.
+  virtual int32_t FindModelInRange(HashID /*key*/, int32_t /*first*/, int32_t /*last*/) {
+    return -1;
+  }
+  // The item-count limit of a model's object attributes; false without them.
+  virtual bool ObjectCountLimit(int32_t /*modelIndex*/, int32_t* /*count*/) { return false; }
+  // The current area; false while nobody says.
+  virtual bool CurrentAreaKnown(int32_t* /*area*/) { return false; }
 };
 
 namespace svc {

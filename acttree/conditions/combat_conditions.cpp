@@ -11,6 +11,7 @@
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
 #include "world/entities/entity.h"
+#include "services/world_service.h"
 
 namespace {
 
@@ -92,9 +93,8 @@ bool ConditionHitReactionEnd::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionWeaponLastHitBy) {}
 bool ConditionWeaponLastHitBy::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !c->ActionState) return false;
-  const auto& models = GetConditionModelHooks();
   const HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
-  const int32_t i = models.findModelInRange ? models.findModelInRange(key, 0, kLastModelIndex) : -1;
+  const int32_t i = svc::World().FindModelInRange(key, 0, kLastModelIndex);
   return i == c->ActionState->hitWeapon;
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "app/core/frame_timer.h"
 
 namespace cond {
 CEntity* EntityOf(CPed* ped) { return ped ? svc::Peds().PedEntity(ped) : nullptr; }
@@ -49,8 +50,5 @@ int32_t FactionOf(CPed* ped) {
   const PedConditionFacts* f = FactsOf(ped);
   return f ? f->Faction : -1;
 }
-uint32_t NowMs() {
-  const ConditionWorldHooks& w = GetConditionWorldHooks();
-  return w.gameTimeMs ? w.gameTimeMs() : 0;
-}
+uint32_t NowMs() { return CFrameTimer::m_gameTimeMs; }
 }  // namespace cond

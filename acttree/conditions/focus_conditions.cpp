@@ -73,8 +73,7 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   const int32_t slots = svc::Peds().PedSlotCount();
   if (slots <= 0) return false;
-  const auto& player = GetConditionPlayerHooks();
-  const bool hiding = player.inStealthProp && player.inStealthProp();
+  const bool hiding = svc::Peds().PlayerInStealthProp();
   CPed* thePlayer = Player();
   CPed* threatening = nullptr;
   float bestDistance = kPunishRange;

@@ -251,8 +251,7 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
   const bool nis = svc::Script().NisActive();
   const bool ambient = svc::Peds().IsAmbient(p);
   CPed* player = Player();
-  const auto& playerHooks = GetConditionPlayerHooks();
-  const bool hiding = playerHooks.inStealthProp && playerHooks.inStealthProp();
+  const bool hiding = svc::Peds().PlayerInStealthProp();
   const int32_t slots = svc::Peds().PedSlotCount();
   CPed* chosen = nullptr;
   for (int32_t i = slots - 1; i >= 0 && !chosen; --i) {

@@ -6,6 +6,7 @@
 #include "acttree/controller/registered_kinds.h"
 #include "app/core/random_generator.h"
 #include "services/ped_service.h"
+#include "app/core/frame_timer.h"
 
 namespace {
 TypeIdSlot g_weightedRandomType;
@@ -160,10 +161,9 @@ namespace {
 // first two seconds of the game.
 bool TimerTest(ActionContext* c, const ObjectImage& image, int32_t which) {
   if (!c || !c->Ped) return false;
-  const auto& world = GetConditionWorldHooks();
   uint32_t last = 0;
-  if (!world.gameTimeMs || !svc::Peds().LastActionTime(c->Ped, which, &last)) return false;
-  const uint32_t now = world.gameTimeMs();
+  if (!svc::Peds().LastActionTime(c->Ped, which, &last)) return false;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
   if (which == 0 && last == 0 && now <= 2000) return false;
   const float due =
       image.Get<float>(offsetof(ConditionTimerImage, seconds)) * 1000.0f + static_cast<float>(last);
@@ -265,15 +265,14 @@ bool ClothingOpinionTest(CPed* observer, int32_t wanted, bool majority) {
   if (!observer || !svc::Peds().CurrentTargetPed(observer)) return false;
   int32_t faction = -1;
   if (!svc::Peds().PedFaction(observer, &faction)) faction = -1;
-  const ConditionPlayerHooks& player = GetConditionPlayerHooks();
   int32_t likes = 0, dislikes = 0;
   for (int32_t slot = 0; slot <= 6; ++slot) {
     int32_t type = kTattooType;
     bool worn = false;
     if (slot < 6)
-      worn = player.wornClothingType && player.wornClothingType(slot, &type);
+      worn = svc::Peds().WornClothingType(slot, &type);
     else
-      worn = player.hasTattoo && player.hasTattoo();
+      worn = svc::Peds().HasTattoo();
     const int32_t o = OpinionOf(faction, worn, type);
     if (!majority && o == wanted) return true;
     likes += o == 0;

@@ -9,11 +9,11 @@
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "tests/acttree/condition_kinds_support.h"
@@ -73,12 +73,25 @@ struct Car {
   CPed* claimedBy = nullptr;
 };
 
+// The game clock the conditions read is the frame timer's: a fresh world starts it at 1000 ms.
+struct WorldClock {
+  WorldClock() { CFrameTimer::m_gameTimeMs = 1000; }
+  WorldClock(const WorldClock&) = default;
+  // The clock is shared: a world made afresh has already set it.
+  WorldClock& operator=(const WorldClock&) { return *this; }
+  WorldClock& operator=(uint32_t ms) {
+    CFrameTimer::m_gameTimeMs = ms;
+    return *this;
+  }
+  operator uint32_t() const { return CFrameTimer::m_gameTimeMs; }
+};
+
 struct World {
   std::vector<std::unique_ptr<Actor>> actors;
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<Actor*> slots;  // pool slots; null = free
   Actor* player = nullptr;
-  uint32_t nowMs = 1000;
+  WorldClock nowMs;
   bool sliceDue = true;
   bool playerHiding = false;
   CEntity* nearest = nullptr;  // what the vehicle search finds
@@ -201,6 +214,7 @@ struct WorldPeds : PedService {
   void SetTargetVehicle(CPed* p, CEntity* v) override {
     if (A(p)) A(p)->targetVehicle = v;
   }
+  bool PlayerInStealthProp() override { return g_world->playerHiding; }
 };
 
 // What the vehicles answer about the cars. A test's own vehicles derive from it.
@@ -265,16 +279,7 @@ struct WorldAI : AIService {
   }
 };
 
-inline void FillHooks() {
-  ConditionPlayerHooks player = GetConditionPlayerHooks();
-  player.inStealthProp = [] { return g_world->playerHiding; };
-  SetConditionPlayerHooks(player);
-  ConditionWorldHooks clock = GetConditionWorldHooks();
-  clock.gameTimeMs = [] { return g_world->nowMs; };
-  SetConditionWorldHooks(clock);
-}
-
-// Every table the stand-in world answers, saved; the world made and hooked.
+// Every service the stand-in world answers, swapped in; the world made.
 class AIWorldTest : public ::testing::Test {
  protected:
   // The stand-in peds draw on the shared random stream; it is put back.
@@ -282,9 +287,9 @@ class AIWorldTest : public ::testing::Test {
     randomState_ = plat::CRandState();
     cond_test::EnsureRegistered();
     g_world = &world;
-    FillHooks();
   }
   void TearDown() override {
+    CFrameTimer::m_gameTimeMs = savedNowMs_;
     g_world = nullptr;
     world.actors.clear();
     plat::CSRand(randomState_);
@@ -307,8 +312,8 @@ class AIWorldTest : public ::testing::Test {
   ScopedService<AIService> worldAIGuard_{&worldAI_};
   WorldVehicles worldVehicles_;
   ScopedService<VehicleService> worldVehiclesGuard_{&worldVehicles_};
-  ScopedHooks<ConditionPlayerHooks> player_;
-  ScopedHooks<ConditionWorldHooks> clock_;
+  // Taken before the world starts the clock, and put back.
+  uint32_t savedNowMs_ = CFrameTimer::m_gameTimeMs;
   World world;
   uint32_t randomState_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -77,7 +78,6 @@ class CombatConditionTest : public ai_world::AIWorldTest {
   ScopedService<AIService> aiGuard_{&ai_};
   ScopedService<PedService> pedGuard_{&peds_};
   ScopedService<WeaponService> weaponGuard_{&weapons_};
-  ScopedHooks<ConditionModelHooks> models_;
 };
 
 CEntity* E(ai_world::Actor& a) { return a.ped.AsEntity(); }
@@ -171,11 +171,12 @@ TEST_F(CombatConditionTest, AttackPhaseAndMarks) {
 
 TEST_F(CombatConditionTest, WeaponLastHitBy) {
   ai_world::Actor& me = world.Add(0, 0);
-  ConditionModelHooks models;
-  models.findModelInRange = [](HashID key, int32_t, int32_t) {
-    return key == ComputeNameHash("bat") ? 300 : -1;
-  };
-  SetConditionModelHooks(models);
+  struct BatModels : WorldService {
+    int32_t FindModelInRange(HashID key, int32_t, int32_t) override {
+      return key == ComputeNameHash("bat") ? 300 : -1;
+    }
+  } models;
+  ScopedService<WorldService> guard{&models};
   PedActionState state;
   state.hitWeapon = 300;
   EXPECT_TRUE(Eval(me, "WeaponLastHitBy", Words({ComputeNameHash("bat")}), &state));

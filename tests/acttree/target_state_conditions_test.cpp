@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acttree/nodes/action_node_names.h"
+#include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "peds/ped.h"
 #include "tests/acttree/act_test_support.h"
@@ -28,7 +29,6 @@ struct StandInPed {
   int32_t points = 0;
   uint32_t times[3] = {0, 0, 0};  // last attack, block, evade
 };
-uint32_t g_nowMs = 0;
 StandInPed* g_peds[2] = {nullptr, nullptr};
 StandInPed* Find(CPed* p) {
   for (StandInPed* s : g_peds)
@@ -83,9 +83,8 @@ class TargetStateConditionTest : public ActTreeTest {
       s->context.Ped = &s->ped;
       s->main.BindContext(&s->context);
     }
-    ConditionWorldHooks world;
-    world.gameTimeMs = [] { return g_nowMs; };
-    SetConditionWorldHooks(world);
+    savedNowMs_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 0;
     ActTreeWriter w;
     w.SetRoot(ActNodeSpec::Bank("Fights")
                   .Add(ActNodeSpec::Bank("Default_KEY").Add(ActNodeSpec::Leaf("Idle")))
@@ -99,6 +98,7 @@ class TargetStateConditionTest : public ActTreeTest {
     them.main.Stop();
     me.ai.Stop();
     g_peds[0] = g_peds[1] = nullptr;
+    CFrameTimer::m_gameTimeMs = savedNowMs_;
     ActTreeTest::TearDown();
   }
   static ActionNode* Node(const char* path) { return FindActionNode(path, nullptr); }
@@ -110,7 +110,7 @@ class TargetStateConditionTest : public ActTreeTest {
 
   StandInPeds standIns_;
   ScopedService<PedService> standInGuard_{&standIns_};
-  ScopedHooks<ConditionWorldHooks> worldHooks_;
+  uint32_t savedNowMs_ = 0;
 
  public:
   static ActionNode* At(const char* path) { return FindActionNode(path, nullptr); }
@@ -254,20 +254,20 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
   auto target = [](TargetStateConditionTest& t) { t.me.target = &t.them.ped; };
   const Case cases[] = {
       {"never attacked: false in the first 2 s", "AttackTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 1500; }, false},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 1500; }, false},
       {"never attacked: after 2 s, 0.5 s have passed", "AttackTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 2500; }, true},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 2500; }, true},
       {"attacked 0.3 s ago, 0.5 wanted", "AttackTimer", Words({F(0.5f), 0, 5}),
        [](TargetStateConditionTest& t) {
-         g_nowMs = 10000;
+         CFrameTimer::m_gameTimeMs = 10000;
          t.me.times[0] = 9700;
        },
        false},
       {"blocks have no start guard", "BlockTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 1000; }, true},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 1000; }, true},
       {"evaded 1 s ago, 0.5 wanted", "EvadeTimer", Words({F(0.5f), 0, 5}),
        [](TargetStateConditionTest& t) {
-         g_nowMs = 5000;
+         CFrameTimer::m_gameTimeMs = 5000;
          t.me.times[2] = 4000;
        },
        true},
@@ -319,7 +319,7 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
     them.rightsTaken = false;
     for (uint32_t& t : me.times) t = 0;
     for (float& r : me.context.Random) r = 0.0f;
-    g_nowMs = 0;
+    CFrameTimer::m_gameTimeMs = 0;
     if (c.arrange) c.arrange(*this);
     EXPECT_EQ(Eval(c.kind, c.params), c.expected) << c.kind << ": " << c.what;
   }
@@ -327,7 +327,7 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
 
 // A pass with the reset flag starts the timer again from now.
 TEST_F(TargetStateConditionTest, TimerResetMarksNow) {
-  g_nowMs = 8000;
+  CFrameTimer::m_gameTimeMs = 8000;
   me.times[0] = 1000;
   EXPECT_TRUE(Eval("AttackTimer", Words({F(1.0f), 1, 5})));
   EXPECT_EQ(me.times[0], 8000u);
@@ -366,6 +366,10 @@ struct IdentityPeds : StandInPeds {
   bool ClothingOpinion(int32_t f, int32_t type, int32_t* o) override {
     return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
   }
+  bool WornClothingType(int32_t slot, int32_t* type) override {
+    return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
+  }
+  bool HasTattoo() override { return g_id.tattoo; }
 };
 
 class IdentityConditionTest : public TargetStateConditionTest {
@@ -373,14 +377,7 @@ class IdentityConditionTest : public TargetStateConditionTest {
   void SetUp() override {
     TargetStateConditionTest::SetUp();
     g_id = Identity{};
-    ConditionPlayerHooks p;
-    p.wornClothingType = [](int32_t slot, int32_t* type) {
-      return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
-    };
-    p.hasTattoo = [] { return g_id.tattoo; };
-    SetConditionPlayerHooks(p);
   }
-  ScopedHooks<ConditionPlayerHooks> playerHooks_;
   IdentityPeds identities_;
   ScopedService<PedService> identityGuard_{&identities_};
 };

@@ -63,7 +63,7 @@ const OwnerProbe kProbes[] = {
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
-    {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
+    {"clocks for conditions", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
 
@@ -75,7 +75,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<PedService> pedService_;
   ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
-  ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};

@@ -1,13 +1,10 @@
 // The peds answer the conditions from their own records: entities of a
 // kind, the pool in slot order, identity, water, the grapple link and the
 // player's punishment points; and a vehicle-finding ped's condition uses them.
-#include "peds/ped_condition_services.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "acttree/conditions/condition_hooks.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -26,7 +23,6 @@ class PedConditionServicesTest : public ::testing::Test {
     randomState_ = plat::CRandState();
     CPools::Initialise();
     InstallPedHooks();
-    InstallPedConditionHooks();
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
@@ -38,7 +34,6 @@ class PedConditionServicesTest : public ::testing::Test {
     if (p) made.push_back(p);
     return p;
   }
-  ScopedHooks<ConditionPlayerHooks> player_;
   std::vector<CPed*> made;
   uint32_t randomState_ = 0;
 };
@@ -87,12 +82,13 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
 }
 
 TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
+  PedProvider peds;
   int32_t points = 0;
   SetInterimPlayerExists(false);
-  EXPECT_FALSE(GetConditionPlayerHooks().punishmentPoints(&points));
+  EXPECT_FALSE(peds.PlayerPunishmentPoints(&points));
   SetInterimPlayerExists(true);
   FindPlayerPed()->punishmentPoints = 35;
-  ASSERT_TRUE(GetConditionPlayerHooks().punishmentPoints(&points));
+  ASSERT_TRUE(peds.PlayerPunishmentPoints(&points));
   EXPECT_EQ(points, 35);
   SetInterimPlayerExists(false);
 }

@@ -119,15 +119,6 @@ class ScopedInstall {
 };
 
 template <>
-struct HookTable<ConditionPlayerHooks>
-    : GetSetHookTable<ConditionPlayerHooks, GetConditionPlayerHooks, SetConditionPlayerHooks> {};
-template <>
-struct HookTable<ConditionModelHooks>
-    : GetSetHookTable<ConditionModelHooks, GetConditionModelHooks, SetConditionModelHooks> {};
-template <>
-struct HookTable<ConditionWorldHooks>
-    : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
-template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
 template <>
