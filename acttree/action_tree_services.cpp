@@ -15,8 +15,6 @@
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
-#include "world/region/point_lists.h"
-#include "world/region/triggers.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
@@ -125,21 +123,5 @@ void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
 }
 
 void InstallActionTreeServiceHooks() {
-  // The conditions find named point lists and triggers in the world's data.
-  ConditionPlaceHooks places = GetConditionPlaceHooks();
-  places.findPointList = FindPointListIndexByName;
-  places.firstPoint = [](int32_t index, CVector* at) {
-    PointList* list = GetPointListByIndex(index);
-    Point* first = list ? list->GetFirstPoint() : nullptr;
-    if (!first) return false;
-    *at = first->position;
-    return true;
-  };
-  places.findTrigger = FindTriggerIndexByName;
-  places.inTrigger = [](int32_t index, const CVector& at) {
-    const Trigger* t = GetTriggerByIndex(index);
-    return t && t->IsPointInside(at);
-  };
-  SetConditionPlaceHooks(places);
   InstallConditionWorldHooks();
 }

@@ -4,6 +4,8 @@
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/objective_queue.h"
+#include "acttree/conditions/ai_condition_hooks.h"
+#include "ai/objectives/combat_objectives.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -68,4 +70,74 @@ void AIProvider::RegisterWalkable(CColModel* model) {
 
 CColModel* AIProvider::FindWalkable(uint16_t key) {
   return CWalkableMeshQueryService::FindWalkableMeshById(key);
+}
+
+bool AIProvider::CanSee(CPed* ped, CEntity* other) {
+  PedAI* ai = GetPedAI(ped);
+  return ai && ai->vision.CanSee(other);
+}
+bool AIProvider::InVisionCone(CPed* ped, CEntity* other) {
+  PedAI* ai = GetPedAI(ped);
+  return ai && ai->vision.IsEntityInViewCone(other);
+}
+bool AIProvider::CanSeeTracked(CPed* ped, CEntity* other) {
+  PedAI* ai = GetPedAI(ped);
+  return ai && ai->state.IsNearbyAndVisible(other);
+}
+CEntity* AIProvider::Attacker(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  return ai ? ai->state.recentAttackers[ai->state.newestAttacker] : nullptr;
+}
+CEntity* AIProvider::Focus(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  return ai ? ai->state.GetFocus() : nullptr;
+}
+void AIProvider::SetFocus(CPed* ped, CEntity* e) {
+  if (PedAI* ai = GetPedAI(ped)) ai->state.SetFocus(e);
+}
+CEntity* AIProvider::SensedEntity(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  return ai ? ai->state.GetSensedEntity() : nullptr;
+}
+void AIProvider::SetSensedEntity(CPed* ped, CEntity* e) {
+  if (PedAI* ai = GetPedAI(ped)) ai->state.SetSensedEntity(e);
+}
+bool AIProvider::CurrentStimulus(CPed* ped, uint32_t nowMs, ConditionStimulusFacts* out) {
+  const CStimulus* s = GetPedCurrentStimulus(ped);
+  const StimulusTypeEntry* type = s ? CBroadcastStimulusManager::GetTypeEntry(s->type) : nullptr;
+  if (!s || !type || !out) return false;
+  out->type = s->type;
+  out->source = s->GetSourcePed();
+  out->target = s->GetTargetPed();
+  out->createdMs = s->timeStamp;
+  out->repeatCount = s->repeatCount;
+  out->disabled = s->dead != 0;
+  out->expired = s->timeStamp + static_cast<uint32_t>(type->duration * 1000.0f) < nowMs;
+  return true;
+}
+bool AIProvider::HasObjectiveOfKind(CPed* ped, int32_t kind) {
+  PedAI* ai = GetPedAI(ped);
+  return ai && ai->queue.FindObjectiveOfKind(kind) != nullptr;
+}
+namespace {
+// The entity an objective names, for the conditions.
+CEntity* ObjectiveEntity(const Objective* o) {
+  if (o->kind == kObjectiveAttackPed)
+    return static_cast<const AttackPedObjective*>(o)->target.Get();
+  if (o->kind == kObjectiveBreakProp) return static_cast<const BreakPropObjective*>(o)->prop.Get();
+  return nullptr;
+}
+}  // namespace
+bool AIProvider::CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o) return false;
+  if (kind) *kind = o->kind;
+  if (entity) *entity = ObjectiveEntity(o);
+  return true;
+}
+bool AIProvider::HasAttackObjective(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  return o && o->kind == kObjectiveAttackPed;
 }

@@ -23,4 +23,18 @@ class AIProvider : public AIService {
   // The collision models ask of the walkable meshes:
   void RegisterWalkable(CColModel* model) override;
   CColModel* FindWalkable(uint16_t key) override;
+
+  // The action-tree conditions ask, of a ped's perception, stimuli and objectives:
+  bool CanSee(CPed* ped, CEntity* other) override;
+  bool InVisionCone(CPed* ped, CEntity* other) override;
+  bool CanSeeTracked(CPed* ped, CEntity* other) override;
+  CEntity* Attacker(CPed* ped) override;
+  CEntity* Focus(CPed* ped) override;
+  void SetFocus(CPed* ped, CEntity* entity) override;
+  CEntity* SensedEntity(CPed* ped) override;
+  void SetSensedEntity(CPed* ped, CEntity* entity) override;
+  bool CurrentStimulus(CPed* ped, uint32_t nowMs, ConditionStimulusFacts* out) override;
+  bool HasObjectiveOfKind(CPed* ped, int32_t kind) override;
+  bool CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) override;
+  bool HasAttackObjective(CPed* ped) override;
 };

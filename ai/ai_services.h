@@ -13,5 +13,3 @@ void ReleaseTrackedEntities();
 // stimuli, attitudes, excluders and the population's update flag.
 void ResetAiState();
 uint64_t HashAiState(uint64_t h);
-// The peds' control-step hooks and the conditions' AI hooks.
-void InstallAIHooks();

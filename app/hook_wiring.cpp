@@ -6,7 +6,6 @@
 #include "anim/am_manager.h"
 #include "app/audio_game_hooks.h"
 #include "app/clock_game_hooks.h"
-#include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
 #include "app/game_loop.h"
@@ -21,7 +20,6 @@
 #include "frontend/front_end.h"
 #include "frontend/front_end_draw.h"
 #include "gameplay/gameplay_services.h"
-#include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "render/screen_device.h"
@@ -138,8 +136,6 @@ void WireAllHooks() {
   cameraCommands.loadSplash = [](const char* name) { LoadLoadingPicture(name); };
   cameraCommands.releaseSplash = ReleaseLoadingPicture;
   SetCameraCommandHooks(cameraCommands);
-  InstallPedConditionHooks();
-  InstallAIHooks();
   InstallCameraHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
@@ -154,7 +150,6 @@ void WireAllHooks() {
   InstallMissionGameHooks();
   InstallClockGameHooks();
   InstallPlayerSaveHooks();
-  InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallDemoPhases();
 }

@@ -21,7 +21,9 @@
 #include "app/core/memory_heap.h"
 #include "app/hook_wiring.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "platform/log.h"
+#include "services/ped_service.h"
 #include "tools/lib/act_tree_writer.h"
 
 // The action trees' registries and the Global bank, once per program; the
@@ -133,13 +135,14 @@ int32_t g_benchPhysicalState = 2;
 
 // The same 100-node shape with node-time, action-state and player
 // conditions: play time >= 0.5, damage pending <= 5, the player tired (a
-// hook), and a hit key that only node 99 asks for.
+// service answer), and a hit key that only node 99 asks for.
 void BM_SelectPlayableOver100NodesOfStateConditions(benchmark::State& state) {
   StartTrees();
-  ConditionPlayerHooks saved = GetConditionPlayerHooks();
-  ConditionPlayerHooks hooks = saved;
-  hooks.physicalState = [] { return g_benchPhysicalState; };
-  SetConditionPlayerHooks(hooks);
+  struct BenchPlayer : PedProvider {
+    int32_t PlayerPhysicalState() override { return g_benchPhysicalState; }
+  } player;
+  PedService* saved = &ServiceSlot<PedService>::Get();
+  ServiceSlot<PedService>::Set(&player);
   ActTreeWriter w;
   const int playTime = w.AddCondition("ActionNodePlayTime", Le({FloatBits(0.5f), 5}));
   const int pending = w.AddCondition("DamagePending", Le({FloatBits(5.0f), 4}));
@@ -159,7 +162,7 @@ void BM_SelectPlayableOver100NodesOfStateConditions(benchmark::State& state) {
   ActionNodeBankWithCompressedData* root =
       BuildCompressedTreeFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (!root) {
-    SetConditionPlayerHooks(saved);
+    ServiceSlot<PedService>::Set(saved);
     state.SkipWithError("tree refused");
     return;
   }
@@ -174,7 +177,7 @@ void BM_SelectPlayableOver100NodesOfStateConditions(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(root->SelectPlayable(&context));
   if (root->SelectPlayable(&context) != root->GetChild(99)) state.SkipWithError("wrong choice");
   DestroyNode(root);
-  SetConditionPlayerHooks(saved);
+  ServiceSlot<PedService>::Set(saved);
 }
 BENCHMARK(BM_SelectPlayableOver100NodesOfStateConditions);
 

@@ -8,13 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
+#include "ai/ai_provider.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/general_maths.h"
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "tools/lib/act_tree_writer.h"
 
 void StartBenchActionTrees();
@@ -33,13 +34,17 @@ uint32_t Bits(float f) {
 }
 int32_t g_poiType = 7;
 
+// The AI as wired, every ped's point of interest of one type.
+struct PoiAI : AIProvider {
+  bool CurrentPOIType(CPed*, int32_t* t) override { return *t = g_poiType, true; }
+};
+
 void BM_SelectPlayableOverNodesOfPedConditions(benchmark::State& state) {
   StartBenchActionTrees();
   const int n = static_cast<int>(state.range(0));
-  const ConditionAIHooks saved = GetConditionAIHooks();
-  ConditionAIHooks ai = saved;
-  ai.currentPOIType = [](CPed*, int32_t* t) { return *t = g_poiType, true; };
-  SetConditionAIHooks(ai);
+  AIService* saved = &ServiceSlot<AIService>::Get();
+  PoiAI ai;
+  ServiceSlot<AIService>::Set(&ai);
   ActTreeWriter w;
   const int faction = w.AddCondition("PedType", Words({9}));
   const int range = w.AddCondition("RangeToTarget", Words({Bits(5.0f), 4}));
@@ -68,7 +73,7 @@ void BM_SelectPlayableOverNodesOfPedConditions(benchmark::State& state) {
   context.Controller = &controller;
   context.Ped = &me;
   if (!root) {
-    SetConditionAIHooks(saved);
+    ServiceSlot<AIService>::Set(saved);
     state.SkipWithError("tree refused");
     return;
   }
@@ -76,7 +81,7 @@ void BM_SelectPlayableOverNodesOfPedConditions(benchmark::State& state) {
   if (root->SelectPlayable(&context) != root->GetChild(n - 1)) state.SkipWithError("wrong choice");
   me.target = nullptr;
   DestroyNode(root);
-  SetConditionAIHooks(saved);
+  ServiceSlot<AIService>::Set(saved);
 }
 BENCHMARK(BM_SelectPlayableOverNodesOfPedConditions)->Arg(25)->Arg(100)->Arg(400);
 

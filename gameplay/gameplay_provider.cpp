@@ -27,3 +27,5 @@ bool GameplayProvider::ClockMinutes(int32_t* minutes) {
   *minutes = CGameClock::GetHours() * 60 + CGameClock::GetMinutes();
   return true;
 }
+
+bool GameplayProvider::IsDaytime() { return CGameClock::IsDaytime(); }

@@ -13,4 +13,6 @@ class GameplayProvider : public GameplayService {
   // The clock conditions ask:
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
+  // The day-time condition asks:
+  bool IsDaytime() override;
 };

@@ -7,6 +7,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/pools.h"
@@ -279,4 +280,93 @@ bool PedProvider::IsRelatedTo(const CEntity* e, const CEntity* other) {
 CEntity* PedProvider::PedTarget(const CEntity* e) {
   const CPed* p = CollidingPed(e);
   return p ? p->target : nullptr;
+}
+
+PedConditionFacts* PedProvider::ConditionFacts(CPed* p) { return p ? &p->facts : nullptr; }
+PedActionRequests* PedProvider::ActionRequests(CPed* p) { return p ? p->Requests() : nullptr; }
+const PedConditionFacts* PedProvider::EntityConditionFacts(CEntity* e) {
+  CPed* p = LivePed(e);
+  return p ? &p->facts : nullptr;
+}
+CPed* PedProvider::ControllerPed(int32_t i) {
+  return i == 0 || i == 1 ? g_pedServices.controllerPeds[i] : nullptr;
+}
+bool PedProvider::PlayerHasControl() { return g_pedServices.playerControl; }
+ActionContext* PedProvider::TargetContext(CPed* p) {
+  return p && p->target ? p->target->context : nullptr;
+}
+ActionContext* PedProvider::PedContext(CPed* p) { return p ? p->context : nullptr; }
+// The vehicle searches spread over the peds' frame slices.
+bool PedProvider::PedFrameSlice(CPed* p, int32_t interval, bool* due) {
+  *due = p && interval > 0 && p->IsFrameSliceDue(static_cast<uint32_t>(interval));
+  return true;
+}
+CEntity* PedProvider::PedEntity(CPed* p) { return p; }
+
+ActionController* PedProvider::PedController(CPed* p, int32_t which) {
+  return p && p->trees && which >= 0 && which < 3 ? &p->trees->controllers[which] : nullptr;
+}
+CPed* PedProvider::CurrentTargetPed(CPed* p) { return p ? LivePed(p->GetTarget()) : nullptr; }
+bool PedProvider::FrameRandom(CPed* p, float* v) { return p && (*v = p->frameRandom, true); }
+bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
+  return p && (*v = p->punishmentPoints, true);
+}
+bool PedProvider::PedFaction(CPed* p, int32_t* f) { return p && (*f = p->facts.Faction, true); }
+CPed* PedProvider::PedOfKind(CPed* p, int32_t kind) { return LivePed(EntityOfKind(p, kind)); }
+CEntity* PedProvider::EntityOfKind(CPed* p, int32_t kind) {
+  return p ? p->GetTargetOfKind(kind, nullptr) : nullptr;
+}
+CEntity* PedProvider::TargetEntity(CPed* p) { return p ? p->GetTarget() : nullptr; }
+void PedProvider::SetPedTarget(CPed* p, CEntity* e, int32_t kind) {
+  if (p) p->SetTargetWithKind(e, kind);
+}
+bool PedProvider::AcquireTarget(CPed* p) { return p && p->AcquireTarget() != nullptr; }
+bool PedProvider::CanTarget(CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); }
+bool PedProvider::IsFriendly(CPed* p, CPed* other) { return p && p->IsFriendly(other); }
+bool PedProvider::AttitudeToFaction(CPed* p, int32_t faction, int32_t* attitude) {
+  return p && (*attitude = p->GetAttitudeToType(faction), true);
+}
+CEntity* PedProvider::TargetVehicle(CPed* p) { return p ? p->targetVehicle : nullptr; }
+void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
+  if (p) p->targetVehicle = v;
+}
+void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {
+  if (!p) return;
+  p->grapplePartner = other;
+  p->facts.GrappleTarget = other;
+}
+CPed* PedProvider::PlayerPed() { return FindPlayerPed(); }
+bool PedProvider::CreatedBy(CPed* p, uint8_t* v) { return p && (*v = p->createdBy, true); }
+bool PedProvider::IsDead(CPed* p) { return p && p->isDead != 0; }
+bool PedProvider::IsAmbient(CPed* p) { return p && p->createdBy == kPedCreatedAmbient; }
+bool PedProvider::NearbyPeds(CPed* p, CPed** out, int32_t max, int32_t* count) {
+  int32_t n = 0;
+  if (p && out)
+    for (int32_t i = 0; i < p->nearbyCount && i < kNearbyPedMax && n < max; ++i)
+      if (CPed* q = LivePed(p->nearbyPeds[i].Get())) out[n++] = q;
+  *count = n;
+  return true;
+}
+int32_t PedProvider::PedSlotCount() {
+  CPool* pool = CPools::GetPedPool();
+  return pool ? pool->GetSize() : 0;
+}
+CPed* PedProvider::PedInSlot(int32_t slot) {
+  CPool* pool = CPools::GetPedPool();
+  return pool && slot >= 0 && slot < pool->GetSize() ? static_cast<CPed*>(pool->GetAt(slot))
+                                                     : nullptr;
+}
+// Peds know only whether they stand in water (liquid type 1).
+bool PedProvider::PedLiquid(CPed* p, float* surfaceZ, int32_t* type) {
+  if (!p || !p->inWater) return false;
+  *surfaceZ = p->waterLevel;
+  *type = 1;
+  return true;
+}
+CEntity* PedProvider::CurrentVehicle(CPed* p) { return p ? p->vehicle : nullptr; }
+uint16_t PedProvider::PedSalt(CPed* p) { return p ? p->salt : 0; }
+
+bool PedProvider::PlayerPunishmentPoints(int32_t* points) {
+  const CPlayerPed* p = FindPlayerPed();
+  return p && (*points = p->punishmentPoints, true);
 }

@@ -70,4 +70,46 @@ class PedProvider : public PedService {
   bool IsInOrOn(const CEntity* ped, const CEntity* vehicle) override;
   bool IsRelatedTo(const CEntity* ped, const CEntity* other) override;
   CEntity* PedTarget(const CEntity* ped) override;
+
+  // The action trees' tracks and conditions ask, of a ped's tree records:
+  PedConditionFacts* ConditionFacts(CPed* ped) override;
+  PedActionRequests* ActionRequests(CPed* ped) override;
+  const PedConditionFacts* EntityConditionFacts(CEntity* entity) override;
+  CPed* ControllerPed(int32_t controller) override;
+  bool PlayerHasControl() override;
+  ActionContext* TargetContext(CPed* ped) override;
+  ActionContext* PedContext(CPed* ped) override;
+  bool PedFrameSlice(CPed* ped, int32_t interval, bool* due) override;
+  CEntity* PedEntity(CPed* ped) override;
+
+  // The action-tree conditions ask, of a ped's targets, standing and surroundings:
+  ActionController* PedController(CPed* ped, int32_t which) override;
+  CPed* CurrentTargetPed(CPed* ped) override;
+  bool FrameRandom(CPed* ped, float* value) override;
+  bool PunishmentPoints(CPed* ped, int32_t* value) override;
+  bool PedFaction(CPed* ped, int32_t* faction) override;
+  CPed* PedOfKind(CPed* ped, int32_t kind) override;
+  CEntity* EntityOfKind(CPed* ped, int32_t kind) override;
+  CEntity* TargetEntity(CPed* ped) override;
+  void SetPedTarget(CPed* ped, CEntity* target, int32_t mode) override;
+  bool AcquireTarget(CPed* ped) override;
+  bool CanTarget(CPed* ped, CPed* other) override;
+  bool IsFriendly(CPed* ped, CPed* other) override;
+  bool AttitudeToFaction(CPed* ped, int32_t faction, int32_t* attitude) override;
+  CEntity* TargetVehicle(CPed* ped) override;
+  void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
+  void SetGrappleTarget(CPed* ped, CPed* other) override;
+  CPed* PlayerPed() override;
+  bool CreatedBy(CPed* ped, uint8_t* kind) override;
+  bool IsDead(CPed* ped) override;
+  bool IsAmbient(CPed* ped) override;
+  bool NearbyPeds(CPed* ped, CPed** out, int32_t max, int32_t* count) override;
+  int32_t PedSlotCount() override;
+  CPed* PedInSlot(int32_t slot) override;
+  bool PedLiquid(CPed* ped, float* surfaceZ, int32_t* type) override;
+  CEntity* CurrentVehicle(CPed* ped) override;
+  uint16_t PedSalt(CPed* ped) override;
+
+  // The action-tree state conditions ask, of the player:
+  bool PlayerPunishmentPoints(int32_t* points) override;
 };

@@ -77,24 +77,6 @@ void InstallPedWorldHooks() {
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
-  ActionTreePedHooks trees;
-  trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
-  trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
-  trees.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
-    CPed* p = LivePed(e);
-    return p ? &p->facts : nullptr;
-  };
-  trees.controllerPed = [](int32_t i) {
-    return i == 0 || i == 1 ? g_pedServices.controllerPeds[i] : nullptr;
-  };
-  trees.playerControl = [] { return g_pedServices.playerControl; };
-  trees.targetContext = [](CPed* p) -> ActionContext* {
-    return p && p->target ? p->target->context : nullptr;
-  };
-  trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
-  trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
-  trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
-  SetActionTreePedHooks(trees);
 }
 
 namespace {

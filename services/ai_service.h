@@ -221,6 +221,72 @@ class AIService {
   virtual void RegisterWalkable(CColModel* /*model*/) {}
   // The model of a walkable mesh by its key; null: none.
   virtual CColModel* FindWalkable(uint16_t /*key*/) { return nullptr; }
+
+  // The action-tree conditions ask, of a ped's perception, stimuli, points of interest, group,
+  // objectives, docks, combat zones, routes and allies:
+  virtual bool CanSee(CPed* /*ped*/, CEntity* /*other*/) { return false; }
+  virtual bool InVisionCone(CPed* /*ped*/, CEntity* /*other*/) { return false; }
+  // Tracked by the ped's AI state and seen.
+  virtual bool CanSeeTracked(CPed* /*ped*/, CEntity* /*other*/) { return false; }
+  // The AI state's start of the current sight of the player, game ms; null when none.
+  virtual uint32_t* SightStartTime(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* Focus(CPed* /*ped*/) { return nullptr; }
+  virtual void SetFocus(CPed* /*ped*/, CEntity* /*entity*/) {}
+  virtual CEntity* SensedEntity(CPed* /*ped*/) { return nullptr; }
+  virtual void SetSensedEntity(CPed* /*ped*/, CEntity* /*entity*/) {}
+  virtual CEntity* EvaluatedEntity(CPed* /*ped*/) { return nullptr; }
+  // The AI state's newest attacker.
+  virtual CEntity* Attacker(CPed* /*ped*/) { return nullptr; }
+  // The stimulus the ped reacts to; false when it reacts to none.
+  virtual bool CurrentStimulus(CPed* /*ped*/, uint32_t /*nowMs*/, ConditionStimulusFacts* /*out*/) {
+    return false;
+  }
+  // The loudest new stimulus the ped hears, copied to its heard position.
+  virtual bool HearNewStimulus(CPed* /*ped*/, int32_t /*maxAgeMs*/) { return false; }
+  // The type and position of the ped's point of interest; false without one.
+  virtual bool CurrentPOIType(CPed* /*ped*/, int32_t* /*type*/) { return false; }
+  virtual bool CurrentPOIPosition(CPed* /*ped*/, CVector* /*at*/) { return false; }
+  virtual bool HasPedGroup(CPed* /*ped*/) { return false; }
+  virtual bool HasDynamicPOI(CPed* /*ped*/) { return false; }
+  virtual bool AcquirePOI(CPed* /*ped*/, float /*radius*/) { return false; }
+  // The ped's group: occupied members, slots in use and the member in a slot.
+  virtual int32_t GroupMemberCount(CPed* /*ped*/) { return 0; }
+  virtual int32_t GroupSlotsInUse(CPed* /*ped*/) { return 0; }
+  virtual CPed* GroupMember(CPed* /*ped*/, int32_t /*slot*/) { return nullptr; }
+  // Whether the queue holds an objective of the kind; the current one's kind and the entity it
+  // names (false without one).
+  virtual bool HasObjectiveOfKind(CPed* /*ped*/, int32_t /*kind*/) { return false; }
+  virtual bool CurrentObjective(CPed* /*ped*/, int32_t* /*kind*/, CEntity** /*entity*/) {
+    return false;
+  }
+  // The current follow-path objective's path reference is valid.
+  virtual bool CurrentPathValid(CPed* /*ped*/) { return false; }
+  virtual bool HasAttackObjective(CPed* /*ped*/) { return false; }
+  // Docks: the ped's dock, a dock location that accepts the ped with its use percentage, and
+  // assigning one; the nearest flee dock and its distance.
+  virtual bool HasDock(CPed* /*ped*/) { return false; }
+  virtual void* FindDock(CPed* /*ped*/, int32_t* /*usePercent*/) { return nullptr; }
+  virtual void AssignDock(CPed* /*ped*/, void* /*dock*/) {}
+  virtual void* NearestFleeDock(CPed* /*ped*/, float* /*distance*/) { return nullptr; }
+  // Combat zones around an opponent and the global zone limits (false: the asker's own).
+  virtual bool JoinCombatZone(CPed* /*ped*/, CPed* /*opponent*/, int32_t /*zone*/) { return false; }
+  virtual bool ZoneLimits(float* /*shortLimit*/, float* /*mediumLimit*/) { return false; }
+  virtual bool AttackRightsTaken(CPed* /*ped*/) { return false; }
+  // A route over the walkable mesh; false when none is known.
+  virtual bool CanReach(const CVector& /*from*/, const CVector& /*to*/, int32_t /*flags*/,
+                        float /*tolerance*/) {
+    return false;
+  }
+  // The ally the ped follows, and the one that follows it.
+  virtual CPed* AllyLeader(CPed* /*ped*/) { return nullptr; }
+  virtual CPed* AllyFollower(CPed* /*ped*/) { return nullptr; }
+  // The first punishment alert level of the school rules.
+  virtual int32_t PunishmentAlertLevel() { return 100; }
+
+  // The action-tree world conditions ask, of the global attitude modes:
+  virtual bool RumbleAmbient() { return false; }
+  virtual bool RumbleMission() { return false; }
+  virtual bool IgnoreTruants() { return false; }
 };
 
 namespace svc {

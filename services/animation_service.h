@@ -123,6 +123,9 @@ class AnimationService {
   }
   virtual void AddPackageGroupRef(AM_Hierarchy* /*package*/, int32_t /*local*/) {}
   virtual void ReleasePackageGroup(AM_Hierarchy* /*package*/, int32_t /*local*/, bool /*flag*/) {}
+  // The action trees' motion-cycle condition asks:
+  // The locomotion phase of an animated model's motion track; false when none.
+  virtual bool MotionCyclePhase(void* /*model*/, float* /*phase*/) { return false; }
 };
 
 namespace svc {

@@ -103,6 +103,17 @@ class GameplayService {
   // The prop model records ask:
   // Drops a pickup of a model at a spot.
   virtual void CreatePickup(int32_t /*model*/, const CVector& /*at*/, int32_t /*flag*/) {}
+
+  // The action-tree state and world conditions ask:
+  // The school-rule tracker's current punishment type.
+  virtual bool CurrentPunishmentType(int32_t* /*type*/) { return false; }
+  // A statistic of the player's record; false when nobody keeps them.
+  virtual bool StatInt(int32_t /*index*/, int32_t* /*value*/) { return false; }
+  virtual bool StatFloat(int32_t /*index*/, float* /*value*/) { return false; }
+  virtual bool IsDaytime() { return false; }
+  // The current chapter, 0..6, and the weather type; false while nobody says.
+  virtual bool CurrentChapterKnown(int32_t* /*chapter*/) { return false; }
+  virtual bool CurrentWeatherType(int32_t* /*type*/) { return false; }
 };
 
 namespace svc {

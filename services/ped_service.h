@@ -420,6 +420,137 @@ class PedService {
   // The ped's current target, and its touched-target mark.
   virtual CEntity* PedTarget(const CEntity* /*ped*/) { return nullptr; }
   virtual void SetTouchedTarget(CEntity* /*ped*/) {}
+
+  // The action trees' tracks and conditions ask, of a ped's tree records:
+  // The ped's condition facts; null when it keeps none.
+  virtual PedConditionFacts* ConditionFacts(CPed* /*ped*/) { return nullptr; }
+  // The ped's action requests; null when it keeps none.
+  virtual PedActionRequests* ActionRequests(CPed* /*ped*/) { return nullptr; }
+  // The facts of an entity that is a ped; null for other entities.
+  virtual const PedConditionFacts* EntityConditionFacts(CEntity* /*entity*/) { return nullptr; }
+  // The ped bound to game controller 0 or 1.
+  virtual CPed* ControllerPed(int32_t /*controller*/) { return nullptr; }
+  // False while the player's control is taken away.
+  virtual bool PlayerHasControl() { return true; }
+  // The action context (context 0) of the ped's current target entity.
+  virtual ActionContext* TargetContext(CPed* /*ped*/) { return nullptr; }
+  // The request slot the action map gives a button (0..19); false without an action map.
+  virtual bool ButtonSlot(int32_t /*button*/, int32_t* /*slot*/) { return false; }
+  // The ped's own action context (its context 0).
+  virtual ActionContext* PedContext(CPed* /*ped*/) { return nullptr; }
+  // Whether the ped's frame slice for an interval of frames is due; false when unknown (each
+  // asker keeps its own fallback).
+  virtual bool PedFrameSlice(CPed* /*ped*/, int32_t /*interval*/, bool* /*due*/) { return false; }
+  virtual void TakeGrappleLead(CPed* /*ped*/, bool /*lead*/, bool /*withSound*/) {}
+  // The action name key of the door the ped uses, when that door is an animated prop with a
+  // prop action.
+  virtual bool DoorActionKey(CPed* /*ped*/, HashID* /*key*/) { return false; }
+  // The ped as a world entity (its position and heading).
+  virtual CEntity* PedEntity(CPed* /*ped*/) { return nullptr; }
+
+  // The action-tree conditions ask, of a ped's targets, standing and surroundings:
+  // The ped's controllers: 0 main, 1 AI, 2 facial; null when none.
+  virtual ActionController* PedController(CPed* /*ped*/, int32_t /*which*/) { return nullptr; }
+  // The ped's target and its targeting system's best target, each only when it is a ped.
+  virtual CPed* CurrentTargetPed(CPed* /*ped*/) { return nullptr; }
+  virtual CPed* BestTargetPed(CPed* /*ped*/) { return nullptr; }
+  // The ped's random number of this update, in [0, 1].
+  virtual bool FrameRandom(CPed* /*ped*/, float* /*value*/) { return false; }
+  // Whether the target's combat slots give the ped an attack place.
+  virtual bool HoldsAttackRights(CPed* /*target*/, CPed* /*ped*/) { return false; }
+  // Whether someone holds the right to attack this ped.
+  virtual bool AttackRightsTaken(CPed* /*ped*/) { return false; }
+  virtual bool StatValue(CPed* /*ped*/, int32_t /*index*/, float* /*value*/) { return false; }
+  virtual bool FightClass(CPed* /*ped*/, int32_t* /*value*/) { return false; }
+  // The character size of the ped's model (0 small .. 4 huge).
+  virtual bool CharacterSize(CPed* /*ped*/, int32_t* /*value*/) { return false; }
+  virtual bool PunishmentPoints(CPed* /*ped*/, int32_t* /*value*/) { return false; }
+  // Game milliseconds of the ped's last attack (0), block (1) or evade (2), and setting one.
+  virtual bool LastActionTime(CPed* /*ped*/, int32_t /*which*/, uint32_t* /*ms*/) { return false; }
+  virtual void MarkActionTime(CPed* /*ped*/, int32_t /*which*/, uint32_t /*nowMs*/) {}
+  // The entity of a kind (0 target, 1 grapple target, 2 focus, 8 best target, 9 last attacker,
+  // 10 toss target...), as a ped or as any entity.
+  virtual CPed* PedOfKind(CPed* /*ped*/, int32_t /*kind*/) { return nullptr; }
+  virtual CEntity* EntityOfKind(CPed* /*ped*/, int32_t /*kind*/) { return nullptr; }
+  // Whether the ped's AI state holds a sensed entity, and that entity when it is a ped.
+  virtual bool HasSensedEntity(CPed* /*ped*/) { return false; }
+  virtual CPed* SensedPed(CPed* /*ped*/) { return nullptr; }
+  virtual bool PedFaction(CPed* /*ped*/, int32_t* /*faction*/) { return false; }
+  // The ped's attitude (0 abhor .. 4 adore) towards a faction; false when unknown.
+  virtual bool AttitudeToFaction(CPed* /*ped*/, int32_t /*faction*/, int32_t* /*attitude*/) {
+    return false;
+  }
+  // A faction's opinion (0 like, 1 neutral, 2 dislike) of a clothing type (0..9, 10 tattoos).
+  virtual bool ClothingOpinion(int32_t /*faction*/, int32_t /*type*/, int32_t* /*opinion*/) {
+    return false;
+  }
+  // The target, the targeting system's best and locked targets, of any type.
+  virtual CEntity* TargetEntity(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* BestTargetEntity(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* LockedTarget(CPed* /*ped*/) { return nullptr; }
+  // Targets the entity at the point (0, 0, 0); mode 0 is the plain target.
+  virtual void SetPedTarget(CPed* /*ped*/, CEntity* /*target*/, int32_t /*mode*/) {}
+  virtual void LockTarget(CPed* /*ped*/, CEntity* /*target*/) {}
+  virtual void SetGrappleTarget(CPed* /*ped*/, CPed* /*other*/) {}
+  virtual CPed* PlayerPed() { return nullptr; }
+  virtual bool CreatedBy(CPed* /*ped*/, uint8_t* /*kind*/) { return false; }
+  virtual bool IsScenarioPed(CPed* /*ped*/) { return false; }
+  virtual bool IsDead(CPed* /*ped*/) { return false; }
+  virtual bool NotTargetable(CPed* /*ped*/) { return false; }
+  virtual bool ModelKey(CPed* /*ped*/, HashID* /*key*/) { return false; }
+  virtual uint16_t PedSalt(CPed* /*ped*/) { return 0; }
+  // The side to dive to, -1 while no dive is pending.
+  virtual int32_t DiveSide(CPed* /*ped*/) { return -1; }
+  // The nearby-ped list, nearest first, and how many were written; false when the ped keeps no
+  // list (an asker may then walk the pool).
+  virtual bool NearbyPeds(CPed* /*ped*/, CPed** /*out*/, int32_t /*max*/, int32_t* /*count*/) {
+    return false;
+  }
+  virtual bool BodyPartSphere(CPed* /*ped*/, int32_t /*part*/, CVector* /*centre*/,
+                              float* /*radius*/) {
+    return false;
+  }
+  // Lets the ped pick a target: true when it has one afterwards.
+  virtual bool AcquireTarget(CPed* /*ped*/) { return false; }
+  virtual bool CanTarget(CPed* /*ped*/, CPed* /*other*/) { return false; }
+  virtual bool IsFriendly(CPed* /*ped*/, CPed* /*other*/) { return false; }
+  virtual bool IsGirlfriend(CPed* /*ped*/) { return false; }
+  virtual bool IsAmbient(CPed* /*ped*/) { return false; }
+  // How far a footstep is heard; false when nobody says.
+  virtual bool FootstepNoiseRadius(float* /*radius*/) { return false; }
+  // The ped pool, slot by slot; null for free slots.
+  virtual int32_t PedSlotCount() { return 0; }
+  virtual CPed* PedInSlot(int32_t /*slot*/) { return nullptr; }
+  virtual bool AnchorToVehicle(CPed* /*ped*/) { return false; }
+  // The liquid the ped is in; false while it is in none.
+  virtual bool PedLiquid(CPed* /*ped*/, float* /*surfaceZ*/, int32_t* /*type*/) { return false; }
+  virtual bool SurfaceType(CPed* /*ped*/, int32_t* /*surface*/) { return false; }
+  // The ped's current, last and target vehicles.
+  virtual CEntity* CurrentVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+
+  // The action-tree state and wardrobe conditions ask, of the player:
+  // 0 normal, 1 fatigued, 2 tired.
+  virtual int32_t PlayerPhysicalState() { return 0; }
+  virtual bool PlayerInStealthProp() { return false; }
+  // False when there is no player ped.
+  virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }
+  virtual bool PlayerHasItemOfType(int32_t /*itemType*/) { return false; }
+  // How many of an item model the player carries; false when nobody counts.
+  virtual bool PlayerItemCount(int32_t /*modelIndex*/, int32_t* /*count*/) { return false; }
+  virtual bool IsWearingOutfit(HashID /*outfit*/) { return false; }
+  // Slot 0..5: the worn piece's name key, style, warmth and flag byte.
+  virtual bool WornPiece(int32_t /*slot*/, HashID* /*piece*/, int8_t* /*style*/, int8_t* /*warmth*/,
+                         uint8_t* /*flags*/) {
+    return false;
+  }
+  // The warmth of the six worn slots added up; false while nobody keeps the wardrobe.
+  virtual bool WornWarmth(int32_t* /*total*/) { return false; }
+  // Slot 0..5: the worn piece's clothing type (0..9); false when the slot has none.
+  virtual bool WornClothingType(int32_t /*slot*/, int32_t* /*type*/) { return false; }
+  virtual bool HasTattoo() { return false; }
 };
 
 namespace svc {

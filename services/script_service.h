@@ -54,6 +54,10 @@ class ScriptService {
   virtual void RaisePropScriptEvent(CPropAnim* /*prop*/, int32_t /*flagIndex*/) {}
   virtual void RaisePropDestroyedEvent(CPropAnim* /*prop*/) {}
   virtual void RaiseDoorEvent(CPropAnim* /*door*/, bool /*opened*/) {}
+
+  // The action-tree script-data condition asks:
+  // A slot of the scripts' save data; false when the slot is out of range.
+  virtual bool ScriptSaveDatum(int32_t /*slot*/, int32_t* /*value*/) { return false; }
 };
 
 namespace svc {

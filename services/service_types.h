@@ -82,3 +82,7 @@ struct AnimGroupView;
 struct CSphere;
 struct CColContact;
 struct ProjectileInfo;
+struct PedConditionFacts;
+struct PedActionRequests;
+struct ConditionVehicleFacts;
+struct ConditionStimulusFacts;

@@ -117,6 +117,10 @@ class StoryService {
   virtual void StepCutsceneObjectController(CEntity* /*object*/, float /*seconds*/) {}
   // A restart drops the cutscene's data.
   virtual void DeleteCutsceneData() {}
+  // The action trees' cutscene tracks ask:
+  // The animated model of the first cutscene object named by either key (the second is the
+  // winter name, asked only in winter); null when none.
+  virtual void* CutsceneObjectModel(HashID /*key*/, HashID /*winterKey*/) { return nullptr; }
 };
 
 namespace svc {

@@ -74,6 +74,26 @@ class VehicleService {
   virtual bool FiresOwnProjectiles(const CEntity* /*vehicle*/) { return false; }
   virtual void InflictDamage(CEntity* /*vehicle*/, CEntity* /*source*/, int32_t /*weapon*/,
                              float /*amount*/, const CVector& /*at*/) {}
+
+  // The action-tree conditions ask, of the vehicles:
+  // What the conditions read of a vehicle; false for other entities.
+  virtual bool VehicleFacts(CEntity* /*vehicle*/, ConditionVehicleFacts* /*out*/) { return false; }
+  // The best-placed vehicle near the ped (class -1 any).
+  virtual CEntity* FindNearestVehicle(CPed* /*ped*/, float /*radius*/, int32_t /*vehicleClass*/,
+                                      bool /*emptyOnly*/, bool /*wideSearch*/) {
+    return nullptr;
+  }
+  virtual void SetClaimer(CEntity* /*vehicle*/, CPed* /*ped*/) {}
+  // The animation index a bike's channel 0 plays (-1 none) and the index of a name in its
+  // hierarchy (-1 absent); false without a track or hierarchy.
+  virtual bool ChannelAnimation(CEntity* /*vehicle*/, HashID /*name*/, int32_t* /*playing*/,
+                                int32_t* /*named*/) {
+    return false;
+  }
+  virtual bool InBikeRace(CPed* /*ped*/) { return false; }
+  // The vehicle pool, slot by slot; null for free slots.
+  virtual int32_t VehicleSlotCount() { return 0; }
+  virtual CEntity* VehicleInSlot(int32_t /*slot*/) { return nullptr; }
 };
 
 namespace svc {

@@ -97,6 +97,12 @@ class WeaponService {
                                  int32_t /*weaponModel*/, int32_t /*bodyPart*/) {
     return false;
   }
+
+  // The action-tree weapon-count condition asks:
+  // The model indices of the first and last weapon model, both included.
+  virtual bool WeaponModelRange(int32_t* /*first*/, int32_t* /*last*/) { return false; }
+  // The two weapon models that never count as carried weapons.
+  virtual bool IsUncountedWeapon(int32_t /*modelIndex*/) { return false; }
 };
 
 namespace svc {

@@ -190,6 +190,28 @@ class WorldService {
   // The texture store asks of streaming:
   virtual void RequestStreamingItem(int32_t /*id*/, int32_t /*flags*/) {}
   virtual void RemoveStreamingItem(int32_t /*id*/) {}
+
+  // The action-tree conditions ask, of the places a ped stands in:
+  // The index of a named point list; -1 when there is none.
+  virtual int32_t FindPointList(const char* /*name*/) { return -1; }
+  // The first point of a list; false when the list is missing or empty.
+  virtual bool FirstPointOfList(int32_t /*index*/, CVector* /*at*/) { return false; }
+  // The index of a named trigger; -1 when there is none.
+  virtual int32_t FindTrigger(const char* /*name*/) { return -1; }
+  virtual bool InTrigger(int32_t /*index*/, const CVector& /*at*/) { return false; }
+  virtual bool InTriggerOfType(uint8_t /*type*/, const CVector& /*at*/) { return false; }
+  // The hardness (0..3) of a surface type.
+  virtual bool SurfaceHardness(int32_t /*surface*/, int32_t* /*hardness*/) { return false; }
+
+  // The action-tree state, weapon and world conditions ask, of the model records and areas:
+  // The index of the model with that name key among [first, last]; -1 when none.
+  virtual int32_t FindModelInRange(HashID /*key*/, int32_t /*first*/, int32_t /*last*/) {
+    return -1;
+  }
+  // The item-count limit of a model's object attributes; false without them.
+  virtual bool ObjectCountLimit(int32_t /*modelIndex*/, int32_t* /*count*/) { return false; }
+  // The current area; false while nobody says.
+  virtual bool CurrentAreaKnown(int32_t* /*area*/) { return false; }
 };
 
 namespace svc {

@@ -1,7 +1,6 @@
 #pragma once
-// What the vehicle, spatial, identity, perception and focus conditions ask of
-// the ped AI, the vehicles and the world's places, one table per owner. An
-// empty hook answers none, and the condition that needs it is false.
+// The records the conditions read of a ped's stimulus and of a vehicle, as the
+// AI's and the vehicles' services hand them over.
 #include <cstdint>
 
 #include "app/core/name_hash.h"
@@ -21,72 +20,7 @@ struct ConditionStimulusFacts {
   bool expired = false;  // as of the time it was asked
 };
 
-// The ped AI: perception, stimuli, points of interest, groups, objectives,
-// docks, combat zones, routes and excluders.
-struct ConditionAIHooks {
-  // Perception (the ped's vision and AI state).
-  bool (*canSee)(CPed* ped, CEntity* other) = nullptr;
-  bool (*inVisionCone)(CPed* ped, CEntity* other) = nullptr;
-  // Tracked by the ped's AI state and seen.
-  bool (*canSeeTracked)(CPed* ped, CEntity* other) = nullptr;
-  // The AI state's start of the current sight of the player, game ms.
-  uint32_t* (*sightStartTime)(CPed* ped) = nullptr;
-  CEntity* (*focus)(CPed* ped) = nullptr;
-  void (*setFocus)(CPed* ped, CEntity* e) = nullptr;
-  CEntity* (*sensedEntity)(CPed* ped) = nullptr;
-  void (*setSensedEntity)(CPed* ped, CEntity* e) = nullptr;
-  CEntity* (*evaluatedEntity)(CPed* ped) = nullptr;
-  // The AI state's attacker.
-  CEntity* (*attacker)(CPed* ped) = nullptr;
-  // Stimuli. False when the ped reacts to none.
-  bool (*currentStimulus)(CPed* ped, uint32_t nowMs, ConditionStimulusFacts* out) = nullptr;
-  // The loudest new stimulus the ped hears, copied to its heard position.
-  bool (*hearNewStimulus)(CPed* ped, int32_t maxAgeMs) = nullptr;
-  // Points of interest: the type of the ped's POI; false without one.
-  bool (*currentPOIType)(CPed* ped, int32_t* type) = nullptr;
-  bool (*currentPOIPosition)(CPed* ped, CVector* at) = nullptr;
-  bool (*hasPedGroup)(CPed* ped) = nullptr;
-  bool (*hasDynamicPOI)(CPed* ped) = nullptr;
-  bool (*acquirePOI)(CPed* ped, float radius) = nullptr;
-  // The ped's group: occupied members, slots in use and the member in a slot.
-  int32_t (*groupMemberCount)(CPed* ped) = nullptr;
-  int32_t (*groupSlotsInUse)(CPed* ped) = nullptr;
-  CPed* (*groupMember)(CPed* ped, int32_t slot) = nullptr;
-  // Objectives: whether the queue holds one of the kind; the current one's
-  // kind and the entity it names.
-  bool (*hasObjectiveOfKind)(CPed* ped, int32_t kind) = nullptr;
-  bool (*currentObjective)(CPed* ped, int32_t* kind, CEntity** entity) = nullptr;
-  // The current follow-path objective's path reference is valid.
-  bool (*currentPathValid)(CPed* ped) = nullptr;
-  // Whether the ped's current objective is an attack objective.
-  bool (*hasAttackObjective)(CPed* ped) = nullptr;
-  // Docks: the ped's dock, a dock location that accepts the ped with its use
-  // percentage, and assigning one; the nearest flee dock and its distance.
-  bool (*hasDock)(CPed* ped) = nullptr;
-  void* (*findDock)(CPed* ped, int32_t* usePercent) = nullptr;
-  void (*assignDock)(CPed* ped, void* dock) = nullptr;
-  void* (*nearestFleeDock)(CPed* ped, float* distance) = nullptr;
-  // Combat zones around an opponent and the global zone limits.
-  bool (*joinCombatZone)(CPed* ped, CPed* opponent, int32_t zone) = nullptr;
-  bool (*zoneLimits)(float* shortLimit, float* mediumLimit) = nullptr;
-  bool (*attackRightsTaken)(CPed* ped) = nullptr;
-  // Routes over the walkable mesh.
-  bool (*canReach)(const CVector& from, const CVector& to, int32_t flags,
-                   float tolerance) = nullptr;
-  // A position in an excluder zone that applies to the ped.
-  bool (*isExcluded)(CPed* ped, const CVector& at) = nullptr;
-  // Whether the ped follows the player through its chain of leaders, and
-  // whether it leads an ally.
-  bool (*followsPlayer)(CPed* ped) = nullptr;
-  CPed* (*allyLeader)(CPed* ped) = nullptr;
-  CPed* (*allyFollower)(CPed* ped) = nullptr;
-  // Scripts' non-interactive scene.
-  bool (*nisActive)() = nullptr;
-  // The first punishment alert level of the school rules (100 by default).
-  int32_t (*punishmentAlertLevel)() = nullptr;
-};
-
-// The vehicles.
+// What the conditions read of a vehicle (the vehicles' service answers it).
 struct ConditionVehicleFacts {
   int32_t vehicleClass = -1;  // 0 car, 1 bike
   int32_t vehicleType = 0;
@@ -110,39 +44,3 @@ struct ConditionVehicleFacts {
   uint8_t bikeFlags = 0;
   float maxSteerDegrees = 0.0f;
 };
-
-struct ConditionVehicleHooks {
-  bool (*facts)(CEntity* vehicle, ConditionVehicleFacts* out) = nullptr;
-  // The best-placed vehicle near the ped (class -1 any).
-  CEntity* (*findNearest)(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
-                          bool wideSearch) = nullptr;
-  void (*setClaimer)(CEntity* vehicle, CPed* ped) = nullptr;
-  // The animation index a bike's channel 0 plays (-1 none) and the index of
-  // a name in its hierarchy (-1 absent); false without a track or hierarchy.
-  bool (*channelAnimation)(CEntity* vehicle, HashID name, int32_t* playing,
-                           int32_t* named) = nullptr;
-  bool (*inBikeRace)(CPed* ped) = nullptr;
-  // Walked slot by slot; null for free slots.
-  int32_t (*slotCount)() = nullptr;
-  CEntity* (*inSlot)(int32_t slot) = nullptr;
-};
-
-// The world's places that the ped stands in.
-struct ConditionPlaceHooks {
-  int32_t (*findPointList)(const char* name) = nullptr;
-  // The first point of a list; false when the list is missing or empty.
-  bool (*firstPoint)(int32_t index, CVector* at) = nullptr;
-  // -1 when there is no such trigger.
-  int32_t (*findTrigger)(const char* name) = nullptr;
-  bool (*inTrigger)(int32_t index, const CVector& at) = nullptr;
-  bool (*inTriggerOfType)(uint8_t type, const CVector& at) = nullptr;
-  // The hardness (0..3) of a surface type.
-  bool (*surfaceHardness)(int32_t surface, int32_t* hardness) = nullptr;
-};
-
-void SetConditionAIHooks(const ConditionAIHooks& hooks);
-const ConditionAIHooks& GetConditionAIHooks();
-void SetConditionVehicleHooks(const ConditionVehicleHooks& hooks);
-const ConditionVehicleHooks& GetConditionVehicleHooks();
-void SetConditionPlaceHooks(const ConditionPlaceHooks& hooks);
-const ConditionPlaceHooks& GetConditionPlaceHooks();

@@ -3,7 +3,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
@@ -15,8 +14,6 @@
 #include "world/entities/world.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kFlagStealthMissionPed = 33;
@@ -25,11 +22,13 @@ constexpr int32_t kNearbyMax = 16;
 constexpr uint32_t kSightBlockers = 1 | 2 | 8;
 constexpr float kHungUpDistance = 0.2f;
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 int32_t Nearby(CPed* p, CPed** out) {
-  return p && Peds().nearbyPeds ? Peds().nearbyPeds(p, out, kNearbyMax) : 0;
+  int32_t n = 0;
+  if (p) svc::Peds().NearbyPeds(p, out, kNearbyMax, &n);
+  return n;
 }
-bool Sees(CPed* who, CPed* whom) { return AI().canSee && AI().canSee(who, cond::EntityOf(whom)); }
+bool Sees(CPed* who, CPed* whom) { return svc::AI().CanSee(who, cond::EntityOf(whom)); }
 bool Eye(CPed* p, CVector* at) {
   if (svc::Peds().EyePosition(p, at)) return true;
   return cond::PositionOf(p, at);
@@ -47,14 +46,14 @@ bool Counts(CPed* c, CPed* q, int32_t kind) {
       return Authority(cond::FactionOf(c));
     case 4: {
       const int32_t f = cond::FactionOf(c);
-      return Peds().isFemale && Peds().isFemale(c) && ((f >= 1 && f <= 6) || f == 11 || f == 13);
+      return svc::Peds().IsFemale(c) && ((f >= 1 && f <= 6) || f == 11 || f == 13);
     }
     case 5:
       return cond::FactionOf(c) != cond::FactionOf(q);
     case 6:
       return cond::FactionOf(c) == cond::FactionOf(q);
     case 7: {
-      CPed* target = Peds().targetPed ? Peds().targetPed(c) : nullptr;
+      CPed* target = svc::Peds().CurrentTargetPed(c);
       return svc::AI().IsInCombat(c) && target == q;
     }
     case 8:
@@ -160,8 +159,8 @@ bool ConditionInGuardRadius::Evaluate(ActionContext* c) {
 
 ACT_PED_TEST(ConditionIsTethered, svc::AI().TetherInUse(p))
 ACT_PED_TEST(ConditionIsInsideTether, svc::AI().AnchorInsideTether(p, 0.0f))
-ACT_PED_TEST(ConditionIsAllyLeader, AI().allyFollower&& AI().allyFollower(p))
-ACT_PED_TEST(ConditionIsAllyFollower, AI().allyLeader&& AI().allyLeader(p))
+ACT_PED_TEST(ConditionIsAllyLeader, svc::AI().AllyFollower(p))
+ACT_PED_TEST(ConditionIsAllyFollower, svc::AI().AllyLeader(p))
 
 ACT_DEFAULTS(ConditionCanAcquireAlly) {}
 bool ConditionCanAcquireAlly::Evaluate(ActionContext* c) {
@@ -180,9 +179,9 @@ bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
   CPed* e = c->Ped;
   if (Param<uint8_t>(offsetof(ConditionIntByteImage, flag))) {
     if (c->Ped == Player()) {
-      e = cond::PedOf(Peds().bestTargetEntity ? Peds().bestTargetEntity(c->Ped) : nullptr);
+      e = cond::PedOf(svc::Peds().BestTargetEntity(c->Ped));
     } else {
-      e = cond::PedOf(AI().attacker ? AI().attacker(c->Ped) : nullptr);
+      e = cond::PedOf(svc::AI().Attacker(c->Ped));
     }
   }
   int32_t kind = 0;
@@ -224,8 +223,7 @@ ACT_DEFAULTS(ConditionIsStimulusPriority) {
 }
 bool ConditionIsStimulusPriority::Evaluate(ActionContext* c) {
   ConditionStimulusFacts s;
-  if (!c || !c->Ped || !AI().currentStimulus || !AI().currentStimulus(c->Ped, cond::NowMs(), &s))
-    return false;
+  if (!c || !c->Ped || !svc::AI().CurrentStimulus(c->Ped, cond::NowMs(), &s)) return false;
   const int32_t p = s.type >= 0 && s.type <= 86 ? svc::AI().StimulusPriority(s.type) : 0;
   return CompareFloatsByOperator(
       static_cast<float>(p),

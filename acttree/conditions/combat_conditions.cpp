@@ -3,7 +3,6 @@
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
@@ -12,9 +11,9 @@
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
 #include "world/entities/entity.h"
+#include "services/world_service.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kStatHumiliationHealth = 63;
 constexpr int32_t kEmotionVeryScared = 4;
@@ -26,7 +25,7 @@ constexpr float kThreatRadius = 20.0f;
 constexpr float kThreatSpeedLimit = 1000.0f;
 constexpr float kThreatCosine = 0.96f;
 
-CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
+CEntity* TargetOf(CPed* p) { return p ? svc::Peds().TargetEntity(p) : nullptr; }
 }  // namespace
 
 #define ACT_DEFAULTS(cls) cls::cls()
@@ -94,9 +93,8 @@ bool ConditionHitReactionEnd::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionWeaponLastHitBy) {}
 bool ConditionWeaponLastHitBy::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !c->ActionState) return false;
-  const auto& models = GetConditionModelHooks();
   const HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
-  const int32_t i = models.findModelInRange ? models.findModelInRange(key, 0, kLastModelIndex) : -1;
+  const int32_t i = svc::World().FindModelInRange(key, 0, kLastModelIndex);
   return i == c->ActionState->hitWeapon;
 }
 
@@ -105,9 +103,9 @@ bool ConditionIsHealthAtHumiliationLevel::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
   const PedConditionFacts* f = cond::FactsOf(p);
-  if (!f || (Peds().isFemale && Peds().isFemale(p))) return false;
+  if (!f || svc::Peds().IsFemale(p)) return false;
   float stat = 0.0f;
-  if (!Peds().stat || !Peds().stat(p, kStatHumiliationHealth, &stat)) return false;
+  if (!svc::Peds().StatValue(p, kStatHumiliationHealth, &stat)) return false;
   const int32_t level = static_cast<int32_t>(stat);
   if (level <= 0) return false;
   if (f->MaxHealth > 0.0f && f->CurrentHealth / f->MaxHealth < static_cast<float>(level) / 100.0f)
@@ -155,7 +153,7 @@ bool ConditionIsStrafing::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   if (cond::PedFlag(c->Ped, kFlagStrafeMode) || cond::PedFlag(c->Ped, kFlagNonCombatStrafeMode))
     return true;
-  ActionController* main = Peds().controller ? Peds().controller(c->Ped, 0) : nullptr;
+  ActionController* main = svc::Peds().PedController(c->Ped, 0);
   if (!main) return false;
   static const HashID kNodes[] = {ComputeNameHash("StrafeMove"), ComputeNameHash("CombatStrafe"),
                                   ComputeNameHash("CombatIdle"), ComputeNameHash("Combat")};

@@ -3,24 +3,16 @@
 #include <cmath>
 
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
+#include "app/core/frame_timer.h"
 
 namespace cond {
-CEntity* EntityOf(CPed* ped) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return ped && h.pedEntity ? h.pedEntity(ped) : nullptr;
-}
-CPed* PedOf(CEntity* e) {
-  const ConditionPedHooks& h = GetConditionPedHooks();
-  return e && e->IsPed() && h.pedOf ? h.pedOf(e) : nullptr;
-}
-PedConditionFacts* FactsOf(CPed* ped) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return ped && h.facts ? h.facts(ped) : nullptr;
-}
+CEntity* EntityOf(CPed* ped) { return ped ? svc::Peds().PedEntity(ped) : nullptr; }
+CPed* PedOf(CEntity* e) { return e && e->IsPed() ? svc::Peds().PedOf(e) : nullptr; }
+PedConditionFacts* FactsOf(CPed* ped) { return ped ? svc::Peds().ConditionFacts(ped) : nullptr; }
 bool PositionOf(CEntity* e, CVector* out) {
   if (!e) return false;
   *out = e->GetPosition();
@@ -58,8 +50,5 @@ int32_t FactionOf(CPed* ped) {
   const PedConditionFacts* f = FactsOf(ped);
   return f ? f->Faction : -1;
 }
-uint32_t NowMs() {
-  const ConditionWorldHooks& w = GetConditionWorldHooks();
-  return w.gameTimeMs ? w.gameTimeMs() : 0;
-}
+uint32_t NowMs() { return CFrameTimer::m_gameTimeMs; }
 }  // namespace cond

@@ -4,48 +4,39 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "platform/crand.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr int32_t kFlagThreaten = 115;
 constexpr int32_t kFlagHandHoldingDesired = 118;
 constexpr int32_t kFlagHandHolding = 138;
 constexpr float kPunishRange = 70.0f;
-constexpr int32_t kDefaultAlertLevel = 100;
 constexpr float kRecentHit = 1.0f;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-void SetTarget(CPed* ped, CEntity* e) {
-  if (Peds().setTarget) Peds().setTarget(ped, e, 0);
-}
-void Lock(CPed* ped, CEntity* e) {
-  if (Peds().lockTarget) Peds().lockTarget(ped, e);
-}
-void Sense(CPed* ped, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
-}
-void Focus(CPed* ped, CEntity* e) {
-  if (AI().setFocus) AI().setFocus(ped, e);
-}
-bool Dead(CPed* p) { return p && Peds().isDead && Peds().isDead(p); }
+void SetTarget(CPed* ped, CEntity* e) { svc::Peds().SetPedTarget(ped, e, 0); }
+void Lock(CPed* ped, CEntity* e) { svc::Peds().LockTarget(ped, e); }
+void Sense(CPed* ped, CEntity* e) { svc::AI().SetSensedEntity(ped, e); }
+void Focus(CPed* ped, CEntity* e) { svc::AI().SetFocus(ped, e); }
+bool Dead(CPed* p) { return p && svc::Peds().IsDead(p); }
 int32_t Points(CPed* p) {
   int32_t v = 0;
-  return Peds().punishmentPoints && Peds().punishmentPoints(p, &v) ? v : 0;
+  return svc::Peds().PunishmentPoints(p, &v) ? v : 0;
 }
 // The first neighbour that passes, focused.
 template <class Test>
 bool FocusNeighbour(CPed* ped, Test test) {
   CPed* near[16] = {};
-  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(ped, near, 16) : 0;
+  int32_t n = 0;
+  svc::Peds().NearbyPeds(ped, near, 16, &n);
   for (int32_t i = 0; i < n && i < 16; ++i) {
     if (near[i] && test(near[i])) {
       Focus(ped, Entity(near[i]));
@@ -60,10 +51,10 @@ bool FocusNeighbour(CPed* ped, Test test) {
 
 ACT_DEFAULTS(ConditionAcquireFocus) {}
 bool ConditionAcquireFocus::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().currentObjective) return false;
+  if (!c || !c->Ped) return false;
   int32_t kind = -1;
   CEntity* e = nullptr;
-  if (!AI().currentObjective(c->Ped, &kind, &e)) return false;
+  if (!svc::AI().CurrentObjective(c->Ped, &kind, &e)) return false;
   if (kind != 7 && kind != 17 && kind != 13) return false;
   CPed* asPed = cond::PedOf(e);
   if (!e || (asPed && Dead(asPed))) return false;
@@ -73,27 +64,24 @@ bool ConditionAcquireFocus::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAcquireTarget) {}
 bool ConditionAcquireTarget::Evaluate(ActionContext* c) {
-  return c && c->Ped && Peds().acquireTarget && Peds().acquireTarget(c->Ped);
+  return c && c->Ped && svc::Peds().AcquireTarget(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionAcquirePunishableTarget) {}
 bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
-  const ConditionPedHooks& h = Peds();
   CVector at;
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot || !cond::PositionOf(c->Ped, &at))
-    return false;
-  const int32_t slots = h.pedSlotCount();
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
+  const int32_t slots = svc::Peds().PedSlotCount();
   if (slots <= 0) return false;
-  const auto& player = GetConditionPlayerHooks();
-  const bool hiding = player.inStealthProp && player.inStealthProp();
+  const bool hiding = svc::Peds().PlayerInStealthProp();
   CPed* thePlayer = Player();
   CPed* threatening = nullptr;
   float bestDistance = kPunishRange;
   CPed* punishable = nullptr;
   int32_t bestPoints = 1;
   for (int32_t i = slots - 1; i >= 0; --i) {
-    CPed* q = h.pedInSlot(i);
-    if (!q || q == c->Ped || !h.canTarget || !h.canTarget(c->Ped, q)) continue;
+    CPed* q = svc::Peds().PedInSlot(i);
+    if (!q || q == c->Ped || !svc::Peds().CanTarget(c->Ped, q)) continue;
     CVector qAt;
     if (!cond::PositionOf(q, &qAt)) continue;
     const float d = cond::Distance2D(at, qAt);
@@ -112,8 +100,7 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
   Sense(c->Ped, Entity(choice));
   SetTarget(c->Ped, Entity(choice));
   Lock(c->Ped, Entity(choice));
-  const int32_t alert =
-      AI().punishmentAlertLevel ? AI().punishmentAlertLevel() : kDefaultAlertLevel;
+  const int32_t alert = svc::AI().PunishmentAlertLevel();
   if (Points(choice) >= alert)
     if (PedConditionFacts* f = cond::FactsOf(choice)) f->PedFlags[kFlagThreaten] = 1;
   return true;
@@ -121,14 +108,14 @@ bool ConditionAcquirePunishableTarget::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAcquireRandomTargetInGroup) {}
 bool ConditionAcquireRandomTargetInGroup::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().hasPedGroup || !AI().hasPedGroup(c->Ped)) return false;
-  const int32_t n = AI().groupMemberCount ? AI().groupMemberCount(c->Ped) : 0;
+  if (!c || !c->Ped || !svc::AI().HasPedGroup(c->Ped)) return false;
+  const int32_t n = svc::AI().GroupMemberCount(c->Ped);
   if (n <= 1) return false;
-  const int32_t inUse = AI().groupSlotsInUse ? AI().groupSlotsInUse(c->Ped) : 0;
+  const int32_t inUse = svc::AI().GroupSlotsInUse(c->Ped);
   const int32_t start = (n - 1) * plat::CRand() / plat::kCRandMax;
   int32_t i = start;
   do {
-    CPed* m = i < inUse && AI().groupMember ? AI().groupMember(c->Ped, i) : nullptr;
+    CPed* m = i < inUse ? svc::AI().GroupMember(c->Ped, i) : nullptr;
     if (m && m != c->Ped) {
       Sense(c->Ped, Entity(m));
       SetTarget(c->Ped, Entity(m));
@@ -161,7 +148,7 @@ bool ConditionTargetPlayersGF::Evaluate(ActionContext* c) {
   CPed* leader = Player();
   if (!leader) return false;
   CEntity* candidate = nullptr;
-  CPed* ally = AI().allyFollower ? AI().allyFollower(leader) : nullptr;
+  CPed* ally = svc::AI().AllyFollower(leader);
   if ((cond::PedFlag(leader, kFlagHandHolding) || cond::PedFlag(leader, kFlagHandHoldingDesired)) &&
       ally) {
     candidate = Entity(ally);
@@ -188,8 +175,8 @@ bool ConditionTargetAttacker::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionTargetAlly) {}
 bool ConditionTargetAlly::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CPed* ally = AI().allyLeader ? AI().allyLeader(c->Ped) : nullptr;
-  if (!ally && AI().allyFollower) ally = AI().allyFollower(c->Ped);
+  CPed* ally = svc::AI().AllyLeader(c->Ped);
+  if (!ally) ally = svc::AI().AllyFollower(c->Ped);
   if (!ally) return false;
   SetTarget(c->Ped, Entity(ally));
   return true;
@@ -200,8 +187,8 @@ ACT_DEFAULTS(ConditionTargetByType) {
 }
 bool ConditionTargetByType::Evaluate(ActionContext* c) {
   using Img = ConditionTargetByTypeImage;
-  if (!c || !c->Ped || !Peds().entityOfKind) return false;
-  CEntity* e = Peds().entityOfKind(c->Ped, Param<int32_t>(offsetof(Img, kind)));
+  if (!c || !c->Ped) return false;
+  CEntity* e = svc::Peds().EntityOfKind(c->Ped, Param<int32_t>(offsetof(Img, kind)));
   if (!e) return false;
   if (Param<uint8_t>(offsetof(Img, setTarget))) SetTarget(c->Ped, e);
   return true;
@@ -212,24 +199,22 @@ ACT_DEFAULTS(ConditionTargetPed) {
 }
 bool ConditionTargetPed::Evaluate(ActionContext* c) {
   using Img = ConditionTargetPedImage;
-  const ConditionPedHooks& h = Peds();
   CVector at;
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot || !cond::PositionOf(c->Ped, &at))
-    return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   const TreeBody* body = Body();
   const char* name = body ? body->Text(Param<uint32_t>(offsetof(Img, modelName))) : nullptr;
   const bool named = name && name[0] != '\0';
   const HashID key = named ? ComputeNameHash(name) : 0;
   float r = Param<float>(offsetof(Img, radius));
   CPed* choice = nullptr;
-  for (int32_t i = 0, n = h.pedSlotCount(); i < n; ++i) {
-    CPed* q = h.pedInSlot(i);
+  for (int32_t i = 0, n = svc::Peds().PedSlotCount(); i < n; ++i) {
+    CPed* q = svc::Peds().PedInSlot(i);
     CVector qAt;
     if (!q || q == c->Ped || !cond::PositionOf(q, &qAt)) continue;
     const float d = cond::Distance3D(at, qAt);
     if (d * d - r * r > 0.0f) continue;
     HashID model = 0;
-    if (named && !(h.modelKey && h.modelKey(q, &model) && model == key)) continue;
+    if (named && !(svc::Peds().ModelKey(q, &model) && model == key)) continue;
     choice = q;
     r = d;
   }
@@ -247,19 +232,18 @@ ACT_DEFAULTS(ConditionIsVehicleInRange) {
 }
 bool ConditionIsVehicleInRange::Evaluate(ActionContext* c) {
   using Img = ConditionVehicleInRangeImage;
-  const ConditionVehicleHooks& v = GetConditionVehicleHooks();
   CVector at;
-  if (!c || !c->Ped || !v.slotCount || !v.inSlot || !cond::PositionOf(c->Ped, &at)) return false;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   const float radius = Param<float>(offsetof(Img, radius));
   const bool cars = Param<uint8_t>(offsetof(Img, acceptCars)) != 0;
   const bool bikes = Param<uint8_t>(offsetof(Img, acceptBikes)) != 0;
   float best = FLT_MAX;
   CEntity* choice = nullptr;
-  for (int32_t i = 0, n = v.slotCount(); i < n; ++i) {
-    CEntity* e = v.inSlot(i);
+  for (int32_t i = 0, n = svc::Vehicles().VehicleSlotCount(); i < n; ++i) {
+    CEntity* e = svc::Vehicles().VehicleInSlot(i);
     if (!e) continue;
     ConditionVehicleFacts f;
-    if (v.facts) v.facts(e, &f);
+    svc::Vehicles().VehicleFacts(e, &f);
     if ((f.vehicleClass == 0 && !cars) || (f.vehicleClass == 1 && !bikes)) continue;
     const float dx = e->GetPosition().x - at.x, dy = e->GetPosition().y - at.y;
     const float d2 = dx * dx + dy * dy;
@@ -269,20 +253,20 @@ bool ConditionIsVehicleInRange::Evaluate(ActionContext* c) {
     }
   }
   if (!choice) return false;
-  if (Param<uint8_t>(offsetof(Img, setTarget)) && Peds().setTarget)
-    Peds().setTarget(c->Ped, choice, 0);
+  if (Param<uint8_t>(offsetof(Img, setTarget))) svc::Peds().SetPedTarget(c->Ped, choice, 0);
   return true;
 }
 
 ACT_DEFAULTS(ConditionHearPlayerFootsteps) {}
 bool ConditionHearPlayerFootsteps::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().footstepNoiseRadius) return false;
+  float heard = 0.0f;
+  if (!c || !c->Ped || !svc::Peds().FootstepNoiseRadius(&heard)) return false;
   CPed* player = Player();
   CVector me, them;
   if (!cond::PositionOf(c->Ped, &me) || !cond::PositionOf(player, &them)) return false;
   me.z += 2.0f;
   them.z += 1.0f;
-  if (!(cond::Distance3D(me, them) < Peds().footstepNoiseRadius())) return false;
+  if (!(cond::Distance3D(me, them) < heard)) return false;
   Sense(c->Ped, Entity(player));
   return true;
 }

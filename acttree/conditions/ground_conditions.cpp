@@ -3,7 +3,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
@@ -16,9 +15,9 @@
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/queries/sphere_sweep.h"
+#include "services/vehicle_service.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kListBuildings = 1;
 constexpr int32_t kListVehicles = 2;
@@ -34,15 +33,10 @@ constexpr uint8_t kBikeUnlockedBit = 0x08;
 constexpr float kUprightZ = 0.88f;
 constexpr int32_t kClassBike = 1;
 
-CEntity* Vehicle(CPed* p) {
-  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
-}
-CEntity* TargetVehicle(CPed* p) {
-  return p && Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr;
-}
+CEntity* Vehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
+CEntity* TargetVehicle(CPed* p) { return p ? svc::Peds().TargetVehicle(p) : nullptr; }
 bool VehicleFacts(CEntity* v, ConditionVehicleFacts* f) {
-  const ConditionVehicleHooks& h = GetConditionVehicleHooks();
-  return v && h.facts && h.facts(v, f);
+  return v && svc::Vehicles().VehicleFacts(v, f);
 }
 bool IsBike(CEntity* v, ConditionVehicleFacts* f) {
   return VehicleFacts(v, f) && f->vehicleClass == kClassBike;
@@ -66,7 +60,7 @@ bool Upright(CEntity* e) {
 ACT_DEFAULTS(ConditionLastSurfaceOn) {}
 bool ConditionLastSurfaceOn::Evaluate(ActionContext* c) {
   int32_t surface = 0;
-  if (!c || !c->Ped || !Peds().surfaceType || !Peds().surfaceType(c->Ped, &surface)) return false;
+  if (!c || !c->Ped || !svc::Peds().SurfaceType(c->Ped, &surface)) return false;
   return static_cast<int32_t>(static_cast<uint8_t>(surface)) ==
          Param<int32_t>(offsetof(ConditionIntImage, value));
 }
@@ -96,7 +90,7 @@ bool PedGroundDistCond::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   float d = kNoGround;
   float height = 0.0f;
-  const bool player = Peds().playerPed && Peds().playerPed() == c->Ped;
+  const bool player = svc::Peds().PlayerPed() == c->Ped;
   if (player && svc::Camera().FollowGroundHeight(&height)) {
     d = MaxFloat(height, 0.0f);
   } else {
@@ -269,7 +263,7 @@ bool ConditionBikeIsUpright::Evaluate(ActionContext* c) {
 
 ACT_COMPARE_DEFAULTS(ConditionBalanceMeterPosition, 1.0f, 3)
 bool ConditionBalanceMeterPosition::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().playerPed || Peds().playerPed() != c->Ped) return false;
+  if (!c || !c->Ped || svc::Peds().PlayerPed() != c->Ped) return false;
   float offset = 0.0f, width = 0.0f;
   if (!svc::Hud().BalanceMeter(&offset, &width)) return false;
   // A meter without width has no ends.

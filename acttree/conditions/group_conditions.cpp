@@ -4,7 +4,6 @@
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
@@ -17,10 +16,9 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
+#include "services/vehicle_service.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 // Leader and follower links are walked at most this far, so a chain that
 // loops back on itself still ends.
@@ -32,21 +30,17 @@ constexpr int32_t kZoneNone = 4;
 constexpr int32_t kBandNoLimit = 4;
 
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
-CEntity* BestTargetOf(CPed* p) {
-  return p && Peds().bestTargetEntity ? Peds().bestTargetEntity(p) : nullptr;
-}
-CEntity* LockedOf(CPed* p) { return p && Peds().lockedTarget ? Peds().lockedTarget(p) : nullptr; }
-CEntity* FocusOf(CPed* p) { return p && AI().focus ? AI().focus(p) : nullptr; }
-CPed* LeaderOf(CPed* p) { return p && AI().allyLeader ? AI().allyLeader(p) : nullptr; }
-CPed* FollowerOf(CPed* p) { return p && AI().allyFollower ? AI().allyFollower(p) : nullptr; }
+CEntity* TargetOf(CPed* p) { return p ? svc::Peds().TargetEntity(p) : nullptr; }
+CEntity* BestTargetOf(CPed* p) { return p ? svc::Peds().BestTargetEntity(p) : nullptr; }
+CEntity* LockedOf(CPed* p) { return p ? svc::Peds().LockedTarget(p) : nullptr; }
+CEntity* FocusOf(CPed* p) { return p ? svc::AI().Focus(p) : nullptr; }
+CPed* LeaderOf(CPed* p) { return p ? svc::AI().AllyLeader(p) : nullptr; }
+CPed* FollowerOf(CPed* p) { return p ? svc::AI().AllyFollower(p) : nullptr; }
 CEntity* GrappleOf(CPed* p) {
   const PedConditionFacts* f = cond::FactsOf(p);
   return f ? f->GrappleTarget : nullptr;
 }
-CEntity* VehicleOf(CPed* p) {
-  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
-}
+CEntity* VehicleOf(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
 // The target, or the targeting system's best when there is none.
 CEntity* TargetOrBest(CPed* p) {
   CEntity* t = TargetOf(p);
@@ -138,8 +132,8 @@ bool ConditionPedConditionGroup::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAIConditionGroup) {}
 bool ConditionAIConditionGroup::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().controller) return false;
-  ActionController* second = Peds().controller(c->Ped, 1);
+  if (!c || !c->Ped) return false;
+  ActionController* second = svc::Peds().PedController(c->Ped, 1);
   return second && EvaluateOn(SubList(), second->Context);
 }
 
@@ -186,15 +180,15 @@ bool ConditionTargetedByTarget::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionTargetedByPlayer) {}
 bool ConditionTargetedByPlayer::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().playerPed) return false;
-  CPed* player = Peds().playerPed();
+  if (!c || !c->Ped) return false;
+  CPed* player = svc::Peds().PlayerPed();
   return player && Targets(player, Entity(c->Ped));
 }
 
 ACT_DEFAULTS(ConditionIsTargetOnBike) {}
 bool ConditionIsTargetOnBike::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().attacker) return false;
-  CPed* a = cond::PedOf(AI().attacker(c->Ped));
+  if (!c || !c->Ped) return false;
+  CPed* a = cond::PedOf(svc::AI().Attacker(c->Ped));
   return a && VehicleOf(a);
 }
 
@@ -234,13 +228,11 @@ bool ConditionCanRecruitTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CPed* t = cond::PedOf(TargetOf(c->Ped));
   uint8_t made = 0;
-  if (!t || !Peds().createdBy || !Peds().createdBy(t, &made) || made != kCreatedAmbient)
-    return false;
+  if (!t || !svc::Peds().CreatedBy(t, &made) || made != kCreatedAmbient) return false;
   const int32_t faction = cond::FactionOf(t);
   if (faction == 0 || faction == 7 || faction == 8) return false;
   int32_t attitude = -1;
-  return Peds().attitudeToFaction &&
-         Peds().attitudeToFaction(t, cond::FactionOf(c->Ped), &attitude) &&
+  return svc::Peds().AttitudeToFaction(t, cond::FactionOf(c->Ped), &attitude) &&
          attitude == kAttitudeAdore;
 }
 
@@ -251,11 +243,10 @@ bool ConditionTargetColliding::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsObjectiveVehicleOwner) {}
 bool ConditionIsObjectiveVehicleOwner::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().targetVehicle) return false;
-  CEntity* v = Peds().targetVehicle(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* v = svc::Peds().TargetVehicle(c->Ped);
   ConditionVehicleFacts facts;
-  const auto& vehicles = GetConditionVehicleHooks();
-  return v && vehicles.facts && vehicles.facts(v, &facts) && facts.owner == c->Ped;
+  return v && svc::Vehicles().VehicleFacts(v, &facts) && facts.owner == c->Ped;
 }
 
 ACT_DEFAULTS(ConditionTargetRelativeHeight) {

@@ -4,7 +4,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_context.h"
@@ -18,12 +17,11 @@
 #include "services/animation_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 ConditionProjectileHooks g_proj;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 const ConditionPropHooks& Props() { return GetConditionPropHooks(); }
 
 constexpr int32_t kNotLookedUp = -1000;
@@ -43,10 +41,8 @@ constexpr int32_t kObjectiveCatchTimed = 19;
 constexpr int32_t kObjectiveCatch = 21;
 
 const char* Text(const TreeBody* body, uint32_t slot) { return body ? body->Text(slot) : nullptr; }
-CEntity* Evaluated(CPed* p) {
-  return p && AI().evaluatedEntity ? AI().evaluatedEntity(p) : nullptr;
-}
-CEntity* Sensed(CPed* p) { return p && AI().sensedEntity ? AI().sensedEntity(p) : nullptr; }
+CEntity* Evaluated(CPed* p) { return p ? svc::AI().EvaluatedEntity(p) : nullptr; }
+CEntity* Sensed(CPed* p) { return p ? svc::AI().SensedEntity(p) : nullptr; }
 void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 bool IsProjectile(CEntity* e) {
   int32_t slot = -1;
@@ -195,7 +191,7 @@ bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
   }
   CEntity* owner = nullptr;
   if (Param<uint8_t>(offsetof(I, thrownByTarget))) {
-    owner = Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr;
+    owner = svc::Peds().TargetEntity(c->Ped);
     if (!owner) return false;
   }
   const float limit = Param<float>(offsetof(I, speedLimit));
@@ -295,7 +291,7 @@ bool ConditionGetProjectileOwner::Evaluate(ActionContext* c) {
   if (!e || !g_proj.slotOf || !g_proj.slotOf(e, &index) || !g_proj.slot ||
       !g_proj.slot(index, &s) || !s.active || !s.owner)
     return false;
-  if (AI().setSensedEntity) AI().setSensedEntity(c->Ped, s.owner);
+  svc::AI().SetSensedEntity(c->Ped, s.owner);
   return true;
 }
 

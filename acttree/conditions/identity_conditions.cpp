@@ -1,11 +1,11 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "platform/crand.h"
+#include "services/ped_service.h"
+#include "services/ai_service.h"
 
 namespace {
-ConditionAIHooks g_ai;
 
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
@@ -15,18 +15,11 @@ constexpr int32_t kFlagScenarioPed = 110;
 
 bool IsAuthorityFaction(int32_t f) { return f == 0 || f == 7 || f == 8; }
 bool CreatedBy(CPed* ped, uint8_t kind) {
-  const ConditionPedHooks& h = GetConditionPedHooks();
   uint8_t v = 0;
-  return ped && h.createdBy && h.createdBy(ped, &v) && v == kind;
+  return ped && svc::Peds().CreatedBy(ped, &v) && v == kind;
 }
-bool Ask(bool (*hook)(CPed*), CPed* ped) { return ped && hook && hook(ped); }
-bool POIType(CPed* ped, int32_t* type) {
-  return ped && g_ai.currentPOIType && g_ai.currentPOIType(ped, type);
-}
+bool POIType(CPed* ped, int32_t* type) { return ped && svc::AI().CurrentPOIType(ped, type); }
 }  // namespace
-
-void SetConditionAIHooks(const ConditionAIHooks& hooks) { g_ai = hooks; }
-const ConditionAIHooks& GetConditionAIHooks() { return g_ai; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
@@ -47,7 +40,7 @@ bool ConditionIsAuthority::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsFemale) {}
 bool ConditionIsFemale::Evaluate(ActionContext* c) {
-  return c && Ask(GetConditionPedHooks().isFemale, c->Ped);
+  return c && c->Ped && svc::Peds().IsFemale(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsMissionSpecific) {}
@@ -58,14 +51,13 @@ bool ConditionIsPatrolPed::Evaluate(ActionContext* c) { return c && CreatedBy(c-
 
 ACT_DEFAULTS(ConditionIsScenarioPed) {}
 bool ConditionIsScenarioPed::Evaluate(ActionContext* c) {
-  return c && Ask(GetConditionPedHooks().isScenarioPed, c->Ped);
+  return c && c->Ped && svc::Peds().IsScenarioPed(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionHasCompletedScenarioObj) {}
 bool ConditionHasCompletedScenarioObj::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !cond::PedFlag(c->Ped, kFlagCompletedScenario)) return false;
-  return cond::PedFlag(c->Ped, kFlagScenarioPed) ||
-         Ask(GetConditionPedHooks().isScenarioPed, c->Ped);
+  return cond::PedFlag(c->Ped, kFlagScenarioPed) || (c->Ped && svc::Peds().IsScenarioPed(c->Ped));
 }
 
 ACT_DEFAULTS(ConditionIsHangingOut) {}
@@ -89,7 +81,7 @@ bool ConditionIsScriptedAmbient::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionHavePOI) {}
 bool ConditionHavePOI::Evaluate(ActionContext* c) {
   int32_t t = -1;
-  return c && (POIType(c->Ped, &t) || Ask(g_ai.hasPedGroup, c->Ped));
+  return c && (POIType(c->Ped, &t) || (c->Ped && svc::AI().HasPedGroup(c->Ped)));
 }
 
 ACT_DEFAULTS(ConditionHavePOIOfType) { SetParam<int32_t>(kA, 16); }
@@ -100,12 +92,12 @@ bool ConditionHavePOIOfType::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionHaveDynamicPOI) {}
 bool ConditionHaveDynamicPOI::Evaluate(ActionContext* c) {
-  return c && Ask(g_ai.hasDynamicPOI, c->Ped);
+  return c && c->Ped && svc::AI().HasDynamicPOI(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionAcquirePOI) { SetParam<float>(kA, 12.0f); }
 bool ConditionAcquirePOI::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_ai.acquirePOI && g_ai.acquirePOI(c->Ped, Param<float>(kA));
+  return c && c->Ped && svc::AI().AcquirePOI(c->Ped, Param<float>(kA));
 }
 
 ACT_DEFAULTS(ConditionSizeOfGroup) {
@@ -114,21 +106,19 @@ ACT_DEFAULTS(ConditionSizeOfGroup) {
 }
 bool ConditionSizeOfGroup::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  const int32_t n = g_ai.groupMemberCount ? g_ai.groupMemberCount(c->Ped) : 0;
+  const int32_t n = svc::AI().GroupMemberCount(c->Ped);
   return CompareIntsByOperator(n, Param<int32_t>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionObjectiveOfType) { SetParam<int32_t>(kA, 34); }
 bool ConditionObjectiveOfType::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_ai.hasObjectiveOfKind &&
-         g_ai.hasObjectiveOfKind(c->Ped, Param<int32_t>(kA));
+  return c && c->Ped && svc::AI().HasObjectiveOfKind(c->Ped, Param<int32_t>(kA));
 }
 
 ACT_DEFAULTS(ConditionNeedsToDive) {}
 bool ConditionNeedsToDive::Evaluate(ActionContext* c) {
-  const ConditionPedHooks& h = GetConditionPedHooks();
-  if (!c || !c->Ped || !h.diveSide) return false;
-  const int32_t side = h.diveSide(c->Ped);
+  if (!c || !c->Ped) return false;
+  const int32_t side = svc::Peds().DiveSide(c->Ped);
   if (side < 0) return false;
   const bool wantLeft = Param<uint8_t>(kA) == 0;
   return wantLeft ? side == 1 : side == 0;
@@ -137,23 +127,23 @@ bool ConditionNeedsToDive::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionNearbyDockLocation) {}
 bool ConditionNearbyDockLocation::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  if (Ask(g_ai.hasDock, c->Ped)) return true;
+  if (svc::AI().HasDock(c->Ped)) return true;
   int32_t percent = 0;
-  void* dock = g_ai.findDock ? g_ai.findDock(c->Ped, &percent) : nullptr;
+  void* dock = svc::AI().FindDock(c->Ped, &percent);
   if (!dock) return false;
   const int32_t r = plat::CRand() * 99 / 32767;
   if (r > static_cast<int8_t>(percent)) return false;
-  if (g_ai.assignDock) g_ai.assignDock(c->Ped, dock);
+  svc::AI().AssignDock(c->Ped, dock);
   return true;
 }
 
 ACT_DEFAULTS(ConditionNearbyFleeDockLocation) {}
 bool ConditionNearbyFleeDockLocation::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_ai.nearestFleeDock) return false;
+  if (!c || !c->Ped) return false;
   float d = 0.0f;
-  void* dock = g_ai.nearestFleeDock(c->Ped, &d);
+  void* dock = svc::AI().NearestFleeDock(c->Ped, &d);
   if (!dock || !(Param<float>(kA) > d)) return false;
-  if (g_ai.assignDock) g_ai.assignDock(c->Ped, dock);
+  svc::AI().AssignDock(c->Ped, dock);
   return true;
 }
 #undef ACT_DEFAULTS

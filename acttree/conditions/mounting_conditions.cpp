@@ -4,7 +4,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/registered_kinds.h"
@@ -19,7 +18,6 @@
 #include "world/queries/sphere_sweep.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr float kPedRadius = 0.35f;
 constexpr float kCarExitReach = 1.45f;
@@ -33,17 +31,10 @@ constexpr int32_t kClassCar = 0;
 constexpr int32_t kClassBike = 1;
 const CVector kUp(0.0f, 0.0f, 1.0f);
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
-CEntity* Vehicle(CPed* p) {
-  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
-}
-CEntity* TargetVehicle(CPed* p) {
-  return p && Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr;
-}
-bool Facts(CEntity* v, ConditionVehicleFacts* f) {
-  const ConditionVehicleHooks& h = GetConditionVehicleHooks();
-  return v && h.facts && h.facts(v, f);
-}
+CPed* Player() { return svc::Peds().PlayerPed(); }
+CEntity* Vehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
+CEntity* TargetVehicle(CPed* p) { return p ? svc::Peds().TargetVehicle(p) : nullptr; }
+bool Facts(CEntity* v, ConditionVehicleFacts* f) { return v && svc::Vehicles().VehicleFacts(v, f); }
 bool Sweep(const CVector& a, const CVector& b, float radius, uint32_t lists, CEntity* ignored,
            bool* hit) {
   SphereSweep s;

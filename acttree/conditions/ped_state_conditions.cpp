@@ -3,7 +3,6 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
@@ -20,8 +19,6 @@
 #include "world/entities/entity.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kObjectiveAttackPed = 7;
@@ -31,38 +28,34 @@ constexpr int32_t kChainLimit = 32;
 constexpr float kPOIAreaRadius = 0.25f;
 constexpr float kPOILineHeight = 1.0f;
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
-bool Dead(CPed* p) { return Peds().isDead && Peds().isDead(p); }
+CEntity* TargetOf(CPed* p) { return p ? svc::Peds().TargetEntity(p) : nullptr; }
+bool Dead(CPed* p) { return svc::Peds().IsDead(p); }
 bool Objective(CPed* p, int32_t* kind, CEntity** e) {
   *kind = -1;
   *e = nullptr;
-  return p && AI().currentObjective && AI().currentObjective(p, kind, e);
+  return p && svc::AI().CurrentObjective(p, kind, e);
 }
-void Sense(CPed* p, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(p, e);
-}
+void Sense(CPed* p, CEntity* e) { svc::AI().SetSensedEntity(p, e); }
 void Evaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 // The ped itself, its leaders up the chain or its followers down it.
 bool InChain(CPed* p, CPed* q) {
   if (!p || !q) return false;
   if (p == q) return true;
-  CPed* up = AI().allyLeader ? AI().allyLeader(p) : nullptr;
-  for (int32_t i = 0; up && i < kChainLimit; ++i, up = AI().allyLeader(up))
+  CPed* up = svc::AI().AllyLeader(p);
+  for (int32_t i = 0; up && i < kChainLimit; ++i, up = svc::AI().AllyLeader(up))
     if (up == q) return true;
-  CPed* down = AI().allyFollower ? AI().allyFollower(p) : nullptr;
-  for (int32_t i = 0; down && i < kChainLimit; ++i, down = AI().allyFollower(down))
+  CPed* down = svc::AI().AllyFollower(p);
+  for (int32_t i = 0; down && i < kChainLimit; ++i, down = svc::AI().AllyFollower(down))
     if (down == q) return true;
   return false;
 }
 // Walks the pool from the last slot down, skipping free slots.
 template <class Visit>
 bool ForEachPed(Visit visit) {
-  const ConditionPedHooks& h = Peds();
-  if (!h.pedSlotCount || !h.pedInSlot) return false;
-  for (int32_t i = h.pedSlotCount() - 1; i >= 0; --i)
-    if (CPed* q = h.pedInSlot(i))
+  for (int32_t i = svc::Peds().PedSlotCount() - 1; i >= 0; --i)
+    if (CPed* q = svc::Peds().PedInSlot(i))
       if (visit(q)) return true;
   return false;
 }
@@ -91,7 +84,7 @@ ACT_DEFAULTS(ConditionPOIClearOfPeds) {
 bool ConditionPOIClearOfPeds::Evaluate(ActionContext* c) {
   CVector at, poi;
   if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
-  if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &poi)) return true;
+  if (!svc::AI().CurrentPOIPosition(c->Ped, &poi)) return true;
   if (cond::Distance2D(at, poi) >= ACT_FLOAT_PARAM) return true;
   CEntity* self = Entity(c->Ped);
   CEntity* hit = svc::World().FirstPedOnLine(CVector(at.x, at.y, kPOILineHeight), poi);
@@ -104,11 +97,12 @@ ACT_DEFAULTS(ConditionAllyIsInCombat) {}
 bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
-  const ActionTreePedHooks& trees = GetActionTreePedHooks();
-  if (!trees.frameSliceDue || !trees.frameSliceDue(p, kAllySliceGroup)) return false;
-  if (!AI().allyLeader || !AI().allyLeader(p) || !svc::AI().RecruitedAlly(p)) return false;
+  bool due = false;
+  if (!svc::Peds().PedFrameSlice(p, kAllySliceGroup, &due) || !due) return false;
+  if (!svc::AI().AllyLeader(p) || !svc::AI().RecruitedAlly(p)) return false;
   CPed* near[kNearbyMax] = {};
-  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
+  int32_t n = 0;
+  svc::Peds().NearbyPeds(p, near, kNearbyMax, &n);
   for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
     CPed* q = near[i];
     if (!q || Dead(q)) continue;
@@ -117,8 +111,8 @@ bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
     CEntity* e = nullptr;
     if (!t || !InChain(p, t) || !Objective(q, &kind, &e) || (kind != 7 && kind != 16)) continue;
     Sense(p, Entity(q));
-    if (Peds().setTarget) Peds().setTarget(p, Entity(q), 0);
-    if (Peds().lockTarget) Peds().lockTarget(p, Entity(q));
+    svc::Peds().SetPedTarget(p, Entity(q), 0);
+    svc::Peds().LockTarget(p, Entity(q));
     return true;
   }
   return false;
@@ -162,7 +156,7 @@ namespace {
 // The first faction fellow in range, walking the pool down, that plays the
 // node being chosen.
 bool FellowPlays(ActionContext* c, float range) {
-  if (!c || !c->Ped || !c->EvaluatedNode || !Peds().controller) return false;
+  if (!c || !c->Ped || !c->EvaluatedNode) return false;
   CVector at;
   if (!cond::PositionOf(c->Ped, &at)) return false;
   const int32_t faction = cond::FactionOf(c->Ped);
@@ -171,7 +165,7 @@ bool FellowPlays(ActionContext* c, float range) {
     if (q == c->Ped || cond::FactionOf(q) != faction || !cond::PositionOf(q, &qAt) ||
         cond::Distance2D(at, qAt) > range)
       return false;
-    ActionController* main = Peds().controller(q, 0);
+    ActionController* main = svc::Peds().PedController(q, 0);
     return main && main->IsPlayingNode(c->EvaluatedNode, true, true);
   });
 }
@@ -196,7 +190,7 @@ bool ConditionPlayerHasTarget::Evaluate(ActionContext*) {
   CPed* player = Player();
   if (!player) return false;
   CEntity* t = TargetOf(player);
-  return (t && t->IsPed()) || (Peds().lockedTarget && Peds().lockedTarget(player));
+  return (t && t->IsPed()) || svc::Peds().LockedTarget(player);
 }
 
 ACT_DEFAULTS(ConditionNumAuthorityInPursuit) {
@@ -224,7 +218,7 @@ bool ConditionIsElderly::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionIsRegisteredAsGirlfriend) {}
 bool ConditionIsRegisteredAsGirlfriend::Evaluate(ActionContext* c) {
-  return c && c->Ped && Peds().isGirlfriend && Peds().isGirlfriend(c->Ped);
+  return c && c->Ped && svc::Peds().IsGirlfriend(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionIsInFight) {}
@@ -328,7 +322,8 @@ bool ConditionFindTandemHelper::Evaluate(ActionContext* c) {
   CVector at;
   if (!cond::PositionOf(p, &at)) return false;
   CPed* near[kNearbyMax] = {};
-  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
+  int32_t n = 0;
+  svc::Peds().NearbyPeds(p, near, kNearbyMax, &n);
   CPed* best = nullptr;
   float bestD2 = 0.0f;
   for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {

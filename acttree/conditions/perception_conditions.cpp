@@ -5,11 +5,13 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
+#include "services/ai_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -19,29 +21,20 @@ constexpr int32_t kFlagCannotBeAttacked = 108;
 constexpr int32_t kFlagCanBeBusted = 117;
 constexpr int32_t kKindLastAttacker = 9;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
-bool CanSee(CPed* ped, CEntity* e) { return e && AI().canSee && AI().canSee(ped, e); }
-bool InCone(CPed* ped, CEntity* e) { return e && AI().inVisionCone && AI().inVisionCone(ped, e); }
-void Sense(CPed* ped, CEntity* e) {
-  if (AI().setSensedEntity) AI().setSensedEntity(ped, e);
-}
-void Target(CPed* ped, CEntity* e, int32_t mode) {
-  if (Peds().setTarget) Peds().setTarget(ped, e, mode);
-}
+bool CanSee(CPed* ped, CEntity* e) { return e && svc::AI().CanSee(ped, e); }
+bool InCone(CPed* ped, CEntity* e) { return e && svc::AI().InVisionCone(ped, e); }
+void Sense(CPed* ped, CEntity* e) { svc::AI().SetSensedEntity(ped, e); }
+void Target(CPed* ped, CEntity* e, int32_t mode) { svc::Peds().SetPedTarget(ped, e, mode); }
 bool Adores(CPed* ped, CPed* other) {
   int32_t attitude = 0;
   const int32_t f = cond::FactionOf(other);
-  return f >= 0 && Peds().attitudeToFaction && Peds().attitudeToFaction(ped, f, &attitude) &&
-         attitude == kAdore;
+  return f >= 0 && svc::Peds().AttitudeToFaction(ped, f, &attitude) && attitude == kAdore;
 }
 bool Stimulus(CPed* ped, ConditionStimulusFacts* s) {
-  return ped && AI().currentStimulus && AI().currentStimulus(ped, cond::NowMs(), s);
+  return ped && svc::AI().CurrentStimulus(ped, cond::NowMs(), s);
 }
-bool Ask(bool (*hook)(CPed*), CPed* ped) { return ped && hook && hook(ped); }
 }  // namespace
 
 #define ACT_DEFAULTS(cls) cls::cls()
@@ -57,8 +50,8 @@ bool ConditionSensePlayer::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionSensePlayerDuration) {}
 bool ConditionSensePlayerDuration::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().sightStartTime) return false;
-  uint32_t* start = AI().sightStartTime(c->Ped);
+  if (!c || !c->Ped) return false;
+  uint32_t* start = svc::AI().SightStartTime(c->Ped);
   if (!start) return false;
   CEntity* player = Entity(Player());
   if (!CanSee(c->Ped, player)) {
@@ -89,8 +82,8 @@ bool ConditionSenseAttacker::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionSenseTargetNow) {}
 bool ConditionSenseTargetNow::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().targetEntity) return false;
-  CEntity* t = Peds().targetEntity(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* t = svc::Peds().TargetEntity(c->Ped);
   if (!t || !t->IsPed() || !InCone(c->Ped, t)) return false;
   Sense(c->Ped, t);
   return true;
@@ -99,8 +92,8 @@ bool ConditionSenseTargetNow::Evaluate(ActionContext* c) {
 // A focus without an action context has no hit to tell of: false.
 ACT_DEFAULTS(ConditionFocusAttacked) {}
 bool ConditionFocusAttacked::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().focus) return false;
-  CEntity* f = AI().focus(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* f = svc::AI().Focus(c->Ped);
   auto* context = f ? static_cast<ActionContext*>(f->GetActionContext()) : nullptr;
   if (!context || !context->ActionState) return false;
   const float h = context->ActionState->HitTime;
@@ -110,10 +103,9 @@ bool ConditionFocusAttacked::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionTargetIsVisible) {}
 bool ConditionTargetIsVisible::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr;
-  if (!t || !t->IsPed())
-    t = Peds().entityOfKind ? Peds().entityOfKind(c->Ped, kKindLastAttacker) : nullptr;
-  return t && AI().canSeeTracked && AI().canSeeTracked(c->Ped, t);
+  CEntity* t = svc::Peds().TargetEntity(c->Ped);
+  if (!t || !t->IsPed()) t = svc::Peds().EntityOfKind(c->Ped, kKindLastAttacker);
+  return t && svc::AI().CanSeeTracked(c->Ped, t);
 }
 
 ACT_DEFAULTS(ConditionStimulus) {
@@ -126,7 +118,7 @@ bool ConditionStimulus::Evaluate(ActionContext* c) {
   if (!c || !Stimulus(c->Ped, &s)) return false;
   if (s.type != Param<int32_t>(offsetof(Img, type)) || s.disabled || s.expired) return false;
   const int32_t spread = static_cast<int32_t>(Param<float>(offsetof(Img, spread)) * 1000.0f);
-  const uint16_t salt = Peds().salt ? Peds().salt(c->Ped) : 0;
+  const uint16_t salt = svc::Peds().PedSalt(c->Ped);
   const int32_t offset = spread > 0 ? salt % spread : 0;
   const float age = static_cast<float>(static_cast<int64_t>(cond::NowMs()) - s.createdMs);
   return age >= Param<float>(offsetof(Img, delay)) * 1000.0f + static_cast<float>(offset);
@@ -134,7 +126,7 @@ bool ConditionStimulus::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionHasNewAudibleStimulus) { SetParam<int32_t>(kA, 200); }
 bool ConditionHasNewAudibleStimulus::Evaluate(ActionContext* c) {
-  return c && c->Ped && AI().hearNewStimulus && AI().hearNewStimulus(c->Ped, Param<int32_t>(kA));
+  return c && c->Ped && svc::AI().HearNewStimulus(c->Ped, Param<int32_t>(kA));
 }
 
 ACT_DEFAULTS(ConditionStimulusRepeated) { SetParam<int32_t>(kA, 1); }
@@ -201,10 +193,11 @@ bool ConditionTargetFriendsAttacker::Evaluate(ActionContext* c) {
   if (s.type == 5 && Adores(c->Ped, attacker)) std::swap(victim, attacker);
   CPed* player = Player();
   const bool cares =
-      Adores(c->Ped, victim) || (victim == player && Ask(Peds().isGirlfriend, c->Ped));
-  if (!cares || !AI().canSeeTracked || !AI().canSeeTracked(c->Ped, Entity(victim))) return false;
-  if (Peds().isFriendly && Peds().isFriendly(c->Ped, attacker)) return false;
-  const bool fighting = Ask(AI().hasAttackObjective, victim) || victim == player || s.type == 64;
+      Adores(c->Ped, victim) || (victim == player && c->Ped && svc::Peds().IsGirlfriend(c->Ped));
+  if (!cares || !svc::AI().CanSeeTracked(c->Ped, Entity(victim))) return false;
+  if (svc::Peds().IsFriendly(c->Ped, attacker)) return false;
+  const bool fighting =
+      (victim && svc::AI().HasAttackObjective(victim)) || victim == player || s.type == 64;
   if (!fighting) return false;
   Target(c->Ped, Entity(attacker), 0);
   Sense(c->Ped, Entity(attacker));
@@ -216,25 +209,24 @@ bool IsAuthorityFaction(int32_t f) { return f == 0 || f == 7 || f == 8; }
 
 // The skips both passes share, the player's stealth aside.
 bool SkippedAlways(CPed* p, CPed* q, bool authority, bool nis, bool ambient) {
-  const ConditionPedHooks& h = Peds();
   if (q == p) return true;
-  if (Ask(h.isRatModel, q) || Ask(h.notTargetable, q) || Ask(h.isDead, q)) return true;
+  if (svc::Peds().IsRatModel(q) || svc::Peds().NotTargetable(q) || svc::Peds().IsDead(q))
+    return true;
   if (authority && (cond::PedFlag(q, kFlagCannotBeAttacked) ||
-                    !cond::PedFlag(q, kFlagCanBeBusted) || Ask(h.isScenarioPed, q)))
+                    !cond::PedFlag(q, kFlagCanBeBusted) || svc::Peds().IsScenarioPed(q)))
     return true;
   uint8_t createdBy = 0;
-  if (nis && ambient && h.createdBy && h.createdBy(q, &createdBy) && createdBy == 2) return true;
+  if (nis && ambient && svc::Peds().CreatedBy(q, &createdBy) && createdBy == 2) return true;
   return false;
 }
 bool AttitudeHolds(CPed* p, int32_t faction, int32_t wanted, int32_t op) {
   int32_t attitude = 0;
-  return faction >= 0 && Peds().attitudeToFaction &&
-         Peds().attitudeToFaction(p, faction, &attitude) &&
+  return faction >= 0 && svc::Peds().AttitudeToFaction(p, faction, &attitude) &&
          CompareIntsByOperator(attitude, wanted, op);
 }
 bool Excluded(CPed* p, CPed* q) {
   CVector at;
-  return AI().isExcluded && cond::PositionOf(q, &at) && AI().isExcluded(p, at);
+  return cond::PositionOf(q, &at) && svc::AI().IsExcludedFrom(p, at);
 }
 }  // namespace
 
@@ -247,8 +239,7 @@ ACT_DEFAULTS(ConditionFactionScan) {
 }
 bool ConditionFactionScan::Evaluate(ActionContext* c) {
   using Img = ConditionFactionScanImage;
-  const ConditionPedHooks& h = Peds();
-  if (!c || !c->Ped || !h.pedSlotCount || !h.pedInSlot) return false;
+  if (!c || !c->Ped) return false;
   CPed* p = c->Ped;
   const int32_t wanted = Param<int32_t>(offsetof(Img, attitude));
   const int32_t op = Param<int32_t>(offsetof(Img, compareOp));
@@ -257,33 +248,33 @@ bool ConditionFactionScan::Evaluate(ActionContext* c) {
   const bool follower = Param<uint8_t>(offsetof(Img, playerFollower)) != 0;
   const bool freeRights = Param<uint8_t>(offsetof(Img, freeAttackRights)) != 0;
   const bool authority = IsAuthorityFaction(cond::FactionOf(p));
-  const bool nis = AI().nisActive && AI().nisActive();
-  const bool ambient = Ask(h.isAmbient, p);
+  const bool nis = svc::Script().NisActive();
+  const bool ambient = svc::Peds().IsAmbient(p);
   CPed* player = Player();
-  const auto& playerHooks = GetConditionPlayerHooks();
-  const bool hiding = playerHooks.inStealthProp && playerHooks.inStealthProp();
-  const int32_t slots = h.pedSlotCount();
+  const bool hiding = svc::Peds().PlayerInStealthProp();
+  const int32_t slots = svc::Peds().PedSlotCount();
   CPed* chosen = nullptr;
   for (int32_t i = slots - 1; i >= 0 && !chosen; --i) {
-    CPed* q = h.pedInSlot(i);
+    CPed* q = svc::Peds().PedInSlot(i);
     if (!q || SkippedAlways(p, q, authority, nis, ambient)) continue;
     if (q == player && hiding) continue;
-    CPed* ally = AI().allyFollower ? AI().allyFollower(q) : nullptr;
+    CPed* ally = svc::AI().AllyFollower(q);
     const int32_t faction = cond::FactionOf(ally ? ally : q);
     if (!AttitudeHolds(p, faction, wanted, op)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;
     if (playerFirst || follower) {
-      const bool passes = (playerFirst && q == player) || (follower && Ask(AI().followsPlayer, q));
+      const bool passes =
+          (playerFirst && q == player) || (follower && q && svc::AI().FollowsPlayer(q));
       if (!passes) continue;
     }
-    if (freeRights && Ask(AI().attackRightsTaken, q)) continue;
+    if (freeRights && q && svc::AI().AttackRightsTaken(q)) continue;
     // An authority figure never chooses through this pass.
     if (authority || Excluded(p, q)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;
     chosen = q;
   }
   for (int32_t i = slots - 1; i >= 0 && !chosen; --i) {
-    CPed* q = h.pedInSlot(i);
+    CPed* q = svc::Peds().PedInSlot(i);
     if (!q || SkippedAlways(p, q, authority, nis, ambient)) continue;
     if (!AttitudeHolds(p, cond::FactionOf(q), wanted, op) || Excluded(p, q)) continue;
     if (mustSee && !CanSee(p, Entity(q))) continue;

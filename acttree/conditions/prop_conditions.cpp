@@ -4,7 +4,6 @@
 
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_context.h"
@@ -17,11 +16,10 @@
 #include "services/ai_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 ConditionPropHooks g_props;
-
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kNearbyMax = 16;
 constexpr int32_t kAttachedMax = 5;
@@ -34,7 +32,7 @@ constexpr int32_t kStreamRequested = 2;
 constexpr int32_t kPropModelRequestFlags = 16;
 constexpr uint32_t kPickupSkipFlag = 0x04;
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CPed* Player() { return svc::Peds().PlayerPed(); }
 // The animated prop the context's ped uses, else the context's own prop.
 CEntity* ContextProp(ActionContext* c) {
   if (!c) return nullptr;
@@ -273,7 +271,8 @@ bool ConditionTargetPropClearOfPeds::Evaluate(ActionContext* c) {
   CVector s;
   if (!SocketAt(prop, key, &s)) return false;
   CPed* near[kNearbyMax] = {};
-  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(c->Ped, near, kNearbyMax) : 0;
+  int32_t n = 0;
+  svc::Peds().NearbyPeds(c->Ped, near, kNearbyMax, &n);
   const float clearance = Param<float>(offsetof(ConditionPropClearanceImage, clearance));
   for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
     CVector at;
@@ -307,7 +306,7 @@ bool ConditionTargetProxyProp::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionTargetMyTargetsProp) {}
 bool ConditionTargetMyTargetsProp::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CPed* target = cond::PedOf(Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr);
+  CPed* target = cond::PedOf(svc::Peds().TargetEntity(c->Ped));
   CEntity* prop = target ? Targeted(target) : nullptr;
   if (!prop) return false;
   if (prop != Targeted(c->Ped) && g_props.setTargetProp) g_props.setTargetProp(c->Ped, prop, 0);

@@ -2,7 +2,6 @@
 
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/resource_condition_hooks.h"
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_hooks.h"
@@ -16,7 +15,6 @@
 #include "services/world_service.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kPlayerFaction = 13;
 constexpr float kFreshIdleSeconds = 20.0f;
@@ -94,8 +92,7 @@ bool ConditionOpeningBranchChildHasChild::Evaluate(ActionContext* c) {
   const HashID child = Param<uint32_t>(offsetof(ConditionTwoKeysImage, first));
   const HashID grandchild = Param<uint32_t>(offsetof(ConditionTwoKeysImage, second));
   if (child == 0 || grandchild == 0 || !c || !c->Ped) return false;
-  const ActionTreePedHooks& trees = GetActionTreePedHooks();
-  ActionContext* main = trees.pedContext ? trees.pedContext(c->Ped) : nullptr;
+  ActionContext* main = svc::Peds().PedContext(c->Ped);
   ActionNode* root = main ? main->RootNode : nullptr;
   if (!root) return false;
   for (int32_t i = 0; i < NodeChildCount(root); ++i) {
@@ -113,7 +110,7 @@ bool ConditionPedModelID::Evaluate(ActionContext* c) {
   const TreeBody* body = Body();
   const char* name = body ? body->Text(Param<uint32_t>(offsetof(ConditionKeyImage, key))) : nullptr;
   HashID model = 0;
-  if (!name || !c || !c->Ped || !Peds().modelKey || !Peds().modelKey(c->Ped, &model)) return false;
+  if (!name || !c || !c->Ped || !svc::Peds().ModelKey(c->Ped, &model)) return false;
   return model == ComputeNameHash(name);
 }
 
@@ -142,7 +139,7 @@ ACT_DEFAULTS(ConditionInterval) { SetParam<int32_t>(offsetof(ConditionIntImage, 
 bool ConditionInterval::Evaluate(ActionContext* c) {
   const int32_t interval = Param<int32_t>(offsetof(ConditionIntImage, value));
   const uint32_t frame = CFrameTimer::m_frameCounter;
-  if (c && c->Ped) return SliceDue(Peds().salt ? Peds().salt(c->Ped) : 0, frame, interval);
+  if (c && c->Ped) return SliceDue(svc::Peds().PedSalt(c->Ped), frame, interval);
   // No interval to divide by: every frame.
   if (interval == 0) return true;
   return frame % static_cast<uint32_t>(interval) == 0;

@@ -3,7 +3,6 @@
 
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
@@ -13,7 +12,6 @@
 #include "services/script_service.h"
 
 namespace {
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 
 constexpr int32_t kAnimNone = 25;
 constexpr int32_t kPlayerFaction = 13;
@@ -22,24 +20,20 @@ constexpr int32_t kSizeHuge = 4;
 constexpr int32_t kFlagSocialSpeechPreloadStage = 76;
 constexpr int32_t kFlagAISocialActionStarted = 96;
 
-CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
-CPed* TargetPed(CPed* p) {
-  return p && Peds().targetEntity ? cond::PedOf(Peds().targetEntity(p)) : nullptr;
-}
-bool Female(CPed* p) { return Peds().isFemale && Peds().isFemale(p); }
+CPed* Player() { return svc::Peds().PlayerPed(); }
+CPed* TargetPed(CPed* p) { return p ? cond::PedOf(svc::Peds().TargetEntity(p)) : nullptr; }
+bool Female(CPed* p) { return svc::Peds().IsFemale(p); }
 int32_t BodySize(CPed* p) {
   int32_t size = -1;
-  return Peds().characterSize && Peds().characterSize(p, &size) ? size : -1;
+  return svc::Peds().CharacterSize(p, &size) ? size : -1;
 }
 // Not counted as a busy partner while bit 0 of the first flag byte is set.
 bool Busy(const PedSocialFacts* f) { return f && (f->SocialFlags[0] & 1) == 0; }
 // A ped other than the excluded ones, from the last slot down, that
 // socializes with the partner.
 bool SomeoneSocializesWith(CPed* partner, CPed* skipA, CPed* skipB) {
-  const ConditionPedHooks& h = Peds();
-  if (!h.pedSlotCount || !h.pedInSlot) return false;
-  for (int32_t i = h.pedSlotCount() - 1; i >= 0; --i) {
-    CPed* q = h.pedInSlot(i);
+  for (int32_t i = svc::Peds().PedSlotCount() - 1; i >= 0; --i) {
+    CPed* q = svc::Peds().PedInSlot(i);
     if (!q || q == skipA || q == skipB) continue;
     const PedSocialFacts* f = SocialFactsOf(q);
     if (f && f->SocialState != 0 && f->SocialPartner == partner && Busy(f)) return true;

@@ -3,11 +3,13 @@
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -20,19 +22,14 @@ constexpr float kFarBand = 100.0f;
 constexpr float kRouteTolerance = 0.3f;
 constexpr const char* kFeetSyncSocket = "FeetSync";
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
-const ConditionPlaceHooks& Places() { return GetConditionPlaceHooks(); }
-
-CEntity* Call(CEntity* (*hook)(CPed*), CPed* ped) { return ped && hook ? hook(ped) : nullptr; }
 CEntity* OfKind(CPed* ped, int32_t kind) {
-  return ped && Peds().entityOfKind ? Peds().entityOfKind(ped, kind) : nullptr;
+  return ped ? svc::Peds().EntityOfKind(ped, kind) : nullptr;
 }
 // The entity of a kind, else the best target, else the evaluated entity.
 CEntity* KindOrFallback(CPed* ped, int32_t kind) {
   CEntity* t = OfKind(ped, kind);
-  if (!t) t = Call(Peds().bestTargetEntity, ped);
-  if (!t) t = Call(AI().evaluatedEntity, ped);
+  if (!t) t = ped ? svc::Peds().BestTargetEntity(ped) : nullptr;
+  if (!t) t = ped ? svc::AI().EvaluatedEntity(ped) : nullptr;
   return t;
 }
 // The bearing from the ped to a point, 0..2 pi.
@@ -51,23 +48,17 @@ bool WithinBearing(CPed* ped, const CVector& to, float wanted, float tolerance) 
 }
 }  // namespace
 
-namespace {
-ConditionPlaceHooks g_places;
-}  // namespace
-void SetConditionPlaceHooks(const ConditionPlaceHooks& hooks) { g_places = hooks; }
-const ConditionPlaceHooks& GetConditionPlaceHooks() { return g_places; }
-
 #define ACT_DEFAULTS(cls) cls::cls()
 
 namespace {
 CEntity* Selected(CPed* ped, int32_t selector) {
   switch (selector) {
     case 0: {
-      CEntity* t = Call(Peds().lockedTarget, ped);
-      return t ? t : Call(Peds().bestTargetEntity, ped);
+      CEntity* t = ped ? svc::Peds().LockedTarget(ped) : nullptr;
+      return t ? t : (ped ? svc::Peds().BestTargetEntity(ped) : nullptr);
     }
     case 1:
-      return Call(Peds().targetVehicle, ped);
+      return ped ? svc::Peds().TargetVehicle(ped) : nullptr;
     case 2:
       return cond::EntityOf(ped);
     case 3:
@@ -108,14 +99,14 @@ bool ConditionTargetRelativePosition::Evaluate(ActionContext* c) {
   const int32_t kind = Param<int32_t>(offsetof(Img, kind));
   CEntity* t = OfKind(c->Ped, kind);
   if (!t && kind != kKindPOI) {
-    t = Call(Peds().bestTargetEntity, c->Ped);
-    if (!t) t = Call(AI().evaluatedEntity, c->Ped);
+    t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
+    if (!t) t = c->Ped ? svc::AI().EvaluatedEntity(c->Ped) : nullptr;
     if (!t) return false;
   }
   if ((kind == 0 || kind == 1 || kind == 2) && !(t && t->IsPed())) return false;
   CVector q;
   if (kind == kKindPOI) {
-    if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &q)) return false;
+    if (!svc::AI().CurrentPOIPosition(c->Ped, &q)) return false;
   } else {
     q = t->GetPosition();
     static const HashID feetSync = ComputeNameHash(kFeetSyncSocket);
@@ -134,10 +125,8 @@ bool ConditionTargetRelativePosition::Evaluate(ActionContext* c) {
   const PedConditionFacts* theirs = cond::FactsOf(other);
   if (!mine || !theirs) return false;
   if (!mine->GrappleTarget && !theirs->GrappleTarget) {
-    if (Peds().setGrappleTarget) {
-      Peds().setGrappleTarget(other, c->Ped);
-      Peds().setGrappleTarget(c->Ped, other);
-    }
+    svc::Peds().SetGrappleTarget(other, c->Ped);
+    svc::Peds().SetGrappleTarget(c->Ped, other);
     return true;
   }
   return mine->GrappleTarget == t;
@@ -148,7 +137,7 @@ ACT_DEFAULTS(ConditionTargetRelativePedCollisionSpheres) {
   SetParam<float>(kC, 1.57f);
 }
 bool ConditionTargetRelativePedCollisionSpheres::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().bodyPartSphere) return false;
+  if (!c || !c->Ped) return false;
   CEntity* t = KindOrFallback(c->Ped, 0);
   CPed* other = cond::PedOf(t);
   CVector at;
@@ -156,7 +145,7 @@ bool ConditionTargetRelativePedCollisionSpheres::Evaluate(ActionContext* c) {
   for (int32_t part = 0; part < kBodyParts; ++part) {
     CVector centre;
     float r = 0.0f;
-    if (!Peds().bodyPartSphere(other, part, &centre, &r)) continue;
+    if (!svc::Peds().BodyPartSphere(other, part, &centre, &r)) continue;
     if ((centre - at).Magnitude() < Param<float>(kA) + r)
       return WithinBearing(c->Ped, t->GetPosition(), Param<float>(kB), Param<float>(kC));
   }
@@ -174,7 +163,7 @@ bool ConditionTargetRelativeOrientation::Evaluate(ActionContext* c) {
     const PedConditionFacts* f = cond::FactsOf(c->Ped);
     t = f ? f->GrappleTarget : nullptr;
   } else {
-    t = Call(Peds().bestTargetEntity, c->Ped);
+    t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
   }
   CVector r1, f1, u1, r2, f2, u2;
   if (!t || !cond::AxesOf(cond::EntityOf(c->Ped), &r1, &f1, &u1) || !cond::AxesOf(t, &r2, &f2, &u2))
@@ -219,16 +208,17 @@ bool RangeTo(ActionContext* c, CEntity* e, float threshold, int32_t op) {
 ACT_DEFAULTS(ConditionRangeToTarget) { SetParam<int32_t>(kB, 4); }
 bool ConditionRangeToTarget::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Call(Peds().targetEntity, c->Ped);
-  if (!t) t = Call(Peds().bestTargetEntity, c->Ped);
-  if (!t) t = Call(AI().sensedEntity, c->Ped);
+  CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
+  if (!t) t = c->Ped ? svc::Peds().BestTargetEntity(c->Ped) : nullptr;
+  if (!t) t = c->Ped ? svc::AI().SensedEntity(c->Ped) : nullptr;
   return RangeTo(c, t, Param<float>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionRangeToFocus) { SetParam<int32_t>(kB, 4); }
 bool ConditionRangeToFocus::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  return RangeTo(c, Call(AI().focus, c->Ped), Param<float>(kA), Param<int32_t>(kB));
+  return RangeTo(c, c->Ped ? svc::AI().Focus(c->Ped) : nullptr, Param<float>(kA),
+                 Param<int32_t>(kB));
 }
 
 ConditionNearPoint::ConditionNearPoint() { SetParam<int32_t>(kC, -1); }
@@ -241,11 +231,11 @@ bool ConditionNearPoint::Evaluate(ActionContext* c) {
   if (index == -1) {
     const TreeBody* body = Body();
     const char* name = body ? body->Text(Param<uint32_t>(kA)) : nullptr;
-    index = name && Places().findPointList ? Places().findPointList(name) : -1;
+    index = name ? svc::World().FindPointList(name) : -1;
     SetParam<int32_t>(kC, index);
   }
   CVector point, at;
-  if (index == -1 || !Places().firstPoint || !Places().firstPoint(index, &point) ||
+  if (index == -1 || !svc::World().FirstPointOfList(index, &point) ||
       !cond::PositionOf(c->Ped, &at))
     return false;
   return cond::Distance3D(at, point) < Param<float>(kB);
@@ -254,11 +244,11 @@ bool ConditionNearPoint::Evaluate(ActionContext* c) {
 namespace {
 bool InNamedTrigger(const Condition& self, const ObjectImage& image, CPed* ped) {
   CVector at;
-  if (!cond::PositionOf(ped, &at) || !Places().findTrigger || !Places().inTrigger) return false;
+  if (!cond::PositionOf(ped, &at)) return false;
   const TreeBody* body = self.Body();
   const char* name = body ? body->Text(image.Get<uint32_t>(kA)) : nullptr;
-  const int32_t index = name ? Places().findTrigger(name) : -1;
-  return index != -1 && Places().inTrigger(index, at);
+  const int32_t index = name ? svc::World().FindTrigger(name) : -1;
+  return index != -1 && svc::World().InTrigger(index, at);
 }
 }  // namespace
 
@@ -269,20 +259,20 @@ bool ConditionInTriggerVolume::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionPlayerInTriggerVolume) {}
 bool ConditionPlayerInTriggerVolume::Evaluate(ActionContext*) {
-  CPed* player = Peds().playerPed ? Peds().playerPed() : nullptr;
+  CPed* player = svc::Peds().PlayerPed();
   return InNamedTrigger(*this, Image(), player);
 }
 
 ACT_DEFAULTS(ConditionInTriggerVolumeOfType) {}
 bool ConditionInTriggerVolumeOfType::Evaluate(ActionContext* c) {
   CVector at;
-  return c && c->Ped && cond::PositionOf(c->Ped, &at) && Places().inTriggerOfType &&
-         Places().inTriggerOfType(static_cast<uint8_t>(Param<int32_t>(kA)), at);
+  return c && c->Ped && cond::PositionOf(c->Ped, &at) &&
+         svc::World().InTriggerOfType(static_cast<uint8_t>(Param<int32_t>(kA)), at);
 }
 
 namespace {
 bool Liquid(CPed* ped, float* surfaceZ, int32_t* type) {
-  return ped && Peds().liquid && Peds().liquid(ped, surfaceZ, type);
+  return ped && svc::Peds().PedLiquid(ped, surfaceZ, type);
 }
 }  // namespace
 
@@ -309,41 +299,40 @@ bool ConditionLiquidType::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionSurfaceHardness) {}
 bool ConditionSurfaceHardness::Evaluate(ActionContext* c) {
   int32_t surface = 0, hardness = 0;
-  return c && c->Ped && Peds().surfaceType && Peds().surfaceType(c->Ped, &surface) &&
-         Places().surfaceHardness && Places().surfaceHardness(surface, &hardness) &&
-         hardness == Param<int32_t>(kA);
+  return c && c->Ped && svc::Peds().SurfaceType(c->Ped, &surface) &&
+         svc::World().SurfaceHardness(surface, &hardness) && hardness == Param<int32_t>(kA);
 }
 
 // Without an evaluated or sensed entity there is nowhere to go: false.
 ACT_DEFAULTS(CanPathToEntityCond) {}
 bool CanPathToEntityCond::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().canReach) return false;
-  CEntity* e = Call(AI().evaluatedEntity, c->Ped);
-  if (!e) e = Call(AI().sensedEntity, c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* e = svc::AI().EvaluatedEntity(c->Ped);
+  if (!e) e = svc::AI().SensedEntity(c->Ped);
   CVector at;
   if (!e || !cond::PositionOf(c->Ped, &at)) return false;
   const int32_t flags = Param<uint8_t>(kA) ? 3 : 2;
-  return AI().canReach(at, e->GetPosition(), flags, kRouteTolerance);
+  return svc::AI().CanReach(at, e->GetPosition(), flags, kRouteTolerance);
 }
 
 ACT_DEFAULTS(ConditionHavePath) {}
 bool ConditionHavePath::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().currentObjective || !AI().currentPathValid) return false;
+  if (!c || !c->Ped) return false;
   int32_t kind = -1;
   CEntity* e = nullptr;
-  if (!AI().currentObjective(c->Ped, &kind, &e) || (kind != 12 && kind != 13)) return false;
-  return AI().currentPathValid(c->Ped);
+  if (!svc::AI().CurrentObjective(c->Ped, &kind, &e) || (kind != 12 && kind != 13)) return false;
+  return svc::AI().CurrentPathValid(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionJoinCombatZone) { SetParam<int32_t>(kB, 4); }
 bool ConditionJoinCombatZone::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !AI().joinCombatZone) return false;
-  CPed* opponent = cond::PedOf(Call(AI().attacker, c->Ped));
+  if (!c || !c->Ped) return false;
+  CPed* opponent = cond::PedOf(svc::AI().Attacker(c->Ped));
   if (!opponent) return false;
   const int32_t zone = Param<int32_t>(kB);
-  if (zone >= 0 && zone <= 2) return AI().joinCombatZone(c->Ped, opponent, zone);
+  if (zone >= 0 && zone <= 2) return svc::AI().JoinCombatZone(c->Ped, opponent, zone);
   for (int32_t z = 0; z <= 2; ++z)
-    if (AI().joinCombatZone(c->Ped, opponent, z)) return true;
+    if (svc::AI().JoinCombatZone(c->Ped, opponent, z)) return true;
   return false;
 }
 
@@ -354,9 +343,9 @@ ACT_DEFAULTS(ConditionInCombatZone) {
 }
 bool ConditionInCombatZone::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  CEntity* t = Call(Peds().targetEntity, c->Ped);
+  CEntity* t = c->Ped ? svc::Peds().TargetEntity(c->Ped) : nullptr;
   float shortLimit = 1.0f, mediumLimit = 2.0f;
-  if (AI().zoneLimits) AI().zoneLimits(&shortLimit, &mediumLimit);
+  svc::AI().ZoneLimits(&shortLimit, &mediumLimit);
   float lo = 0.0f, hi = 0.0f;
   switch (Param<int32_t>(kA)) {
     case 0:

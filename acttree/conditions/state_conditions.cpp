@@ -5,10 +5,13 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/registered_kinds.h"
 #include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/gameplay_service.h"
+#include "services/world_service.h"
+#include "services/weapon_service.h"
+#include "services/script_service.h"
 
 namespace {
-ConditionPlayerHooks g_player;
-ConditionModelHooks g_models;
 bool g_parametricStatic = false;
 
 constexpr uint32_t kA = 4;  // first parameter
@@ -24,15 +27,9 @@ bool Elapsed(const ActionContext* c, float* t) {
 }
 PedActionState* StateOf(ActionContext* c) { return c ? c->ActionState : nullptr; }
 
-int32_t ItemModel(HashID key) {
-  return g_models.findModelInRange ? g_models.findModelInRange(key, 0, kLastItemModel) : -1;
-}
+int32_t ItemModel(HashID key) { return svc::World().FindModelInRange(key, 0, kLastItemModel); }
 }  // namespace
 
-void SetConditionPlayerHooks(const ConditionPlayerHooks& hooks) { g_player = hooks; }
-const ConditionPlayerHooks& GetConditionPlayerHooks() { return g_player; }
-void SetConditionModelHooks(const ConditionModelHooks& hooks) { g_models = hooks; }
-const ConditionModelHooks& GetConditionModelHooks() { return g_models; }
 void SetParametricStatic(bool value) { g_parametricStatic = value; }
 bool IsParametricStatic() { return g_parametricStatic; }
 
@@ -119,17 +116,17 @@ bool ConditionFirstPerson::Evaluate(ActionContext*) {
 
 ACT_DEFAULTS(ConditionIsPlayerFatigued) {}
 bool ConditionIsPlayerFatigued::Evaluate(ActionContext*) {
-  return g_player.physicalState && g_player.physicalState() == 1;
+  return svc::Peds().PlayerPhysicalState() == 1;
 }
 
 ACT_DEFAULTS(ConditionIsPlayerTired) {}
 bool ConditionIsPlayerTired::Evaluate(ActionContext*) {
-  return g_player.physicalState && g_player.physicalState() == 2;
+  return svc::Peds().PlayerPhysicalState() == 2;
 }
 
 ACT_DEFAULTS(ConditionPlayerIsInStealthProp) {}
 bool ConditionPlayerIsInStealthProp::Evaluate(ActionContext*) {
-  return g_player.inStealthProp && g_player.inStealthProp();
+  return svc::Peds().PlayerInStealthProp();
 }
 
 ACT_DEFAULTS(ConditionPlayerHasPunishmentPoints) {
@@ -138,34 +135,32 @@ ACT_DEFAULTS(ConditionPlayerHasPunishmentPoints) {
 }
 bool ConditionPlayerHasPunishmentPoints::Evaluate(ActionContext*) {
   int32_t points = 0;
-  return g_player.punishmentPoints && g_player.punishmentPoints(&points) &&
+  return svc::Peds().PlayerPunishmentPoints(&points) &&
          CompareIntsByOperator(points, Param<int32_t>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionPlayerHasPunishmentOfType) {}
 bool ConditionPlayerHasPunishmentOfType::Evaluate(ActionContext*) {
   int32_t type = 0;
-  return g_player.currentPunishmentType && g_player.currentPunishmentType(&type) &&
-         type == Param<int32_t>(kA);
+  return svc::Gameplay().CurrentPunishmentType(&type) && type == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionNumWeapons) { SetParam<int32_t>(kB, 5); }
 bool ConditionNumWeapons::Evaluate(ActionContext*) {
   int32_t first = 0, last = -1;
-  if (!g_player.weaponModelRange || !g_player.ammoCount ||
-      !g_player.weaponModelRange(&first, &last))
-    return false;
+  if (!svc::Weapons().WeaponModelRange(&first, &last)) return false;
+  CPed* player = svc::Peds().PlayerPed();
   int32_t n = 0;
   for (int32_t i = first; i <= last; ++i) {
-    if (g_player.isUncountedWeapon && g_player.isUncountedWeapon(i)) continue;
-    if (g_player.ammoCount(i) > 0) ++n;
+    if (svc::Weapons().IsUncountedWeapon(i)) continue;
+    if (svc::Weapons().AmmoCount(player, i) > 0) ++n;
   }
   return CompareIntsByOperator(n, Param<int32_t>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionHasGiftItemOfType) {}
 bool ConditionHasGiftItemOfType::Evaluate(ActionContext*) {
-  return g_player.hasItemOfType && g_player.hasItemOfType(Param<int32_t>(kA));
+  return svc::Peds().PlayerHasItemOfType(Param<int32_t>(kA));
 }
 
 ACT_DEFAULTS(ConditionHasPlayerMaxItems) {}
@@ -173,43 +168,46 @@ bool ConditionHasPlayerMaxItems::Evaluate(ActionContext*) {
   const int32_t item = ItemModel(Param<uint32_t>(kA));
   const int32_t limitModel = ItemModel(Param<uint32_t>(kB));
   int32_t limit = 0;
-  if (!g_models.objectCountLimit || !g_models.objectCountLimit(limitModel, &limit)) return true;
+  if (!svc::World().ObjectCountLimit(limitModel, &limit)) return true;
   // Without a count to read the player cannot be shown to be below the limit.
-  if (!g_player.itemCount) return false;
-  return !(g_player.itemCount(item) < limit);
+  int32_t have = 0;
+  if (!svc::Peds().PlayerItemCount(item, &have)) return false;
+  return !(have < limit);
 }
 
 ACT_DEFAULTS(ConditionPlayerHasItemCount) { SetParam<int32_t>(kB, 5); }
 bool ConditionPlayerHasItemCount::Evaluate(ActionContext*) {
-  if (!g_player.itemCount) return false;
-  const int32_t have = g_player.itemCount(ItemModel(Param<uint32_t>(kA)));
+  int32_t have = 0;
+  if (!svc::Peds().PlayerItemCount(ItemModel(Param<uint32_t>(kA)), &have)) return false;
   return CompareFloatsByOperator(static_cast<float>(have), static_cast<float>(Param<int32_t>(kC)),
                                  Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionStatInt) { SetParam<int32_t>(kC, 5); }
 bool ConditionStatInt::Evaluate(ActionContext*) {
-  if (!g_player.statInt) return false;
-  return CompareFloatsByOperator(static_cast<float>(g_player.statInt(Param<int32_t>(kB))),
-                                 static_cast<float>(Param<int32_t>(kA)), Param<int32_t>(kC));
+  int32_t value = 0;
+  if (!svc::Gameplay().StatInt(Param<int32_t>(kB), &value)) return false;
+  return CompareFloatsByOperator(static_cast<float>(value), static_cast<float>(Param<int32_t>(kA)),
+                                 Param<int32_t>(kC));
 }
 
 ACT_DEFAULTS(ConditionStatFloat) { SetParam<int32_t>(kC, 5); }
 bool ConditionStatFloat::Evaluate(ActionContext*) {
-  return g_player.statFloat && CompareFloatsByOperator(g_player.statFloat(Param<int32_t>(kB)),
-                                                       Param<float>(kA), Param<int32_t>(kC));
+  float value = 0.0f;
+  return svc::Gameplay().StatFloat(Param<int32_t>(kB), &value) &&
+         CompareFloatsByOperator(value, Param<float>(kA), Param<int32_t>(kC));
 }
 
 ACT_DEFAULTS(ConditionIsMiniObjectiveComplete) {}
 bool ConditionIsMiniObjectiveComplete::Evaluate(ActionContext*) {
-  return g_player.miniObjectiveComplete && g_player.miniObjectiveComplete(Param<int32_t>(kA));
+  return svc::Gameplay().MiniObjectiveComplete(Param<int32_t>(kA));
 }
 
 // The stored value is the left operand here.
 ACT_DEFAULTS(ConditionScriptSaveData) {}
 bool ConditionScriptSaveData::Evaluate(ActionContext*) {
   int32_t datum = 0;
-  return g_player.scriptSaveDatum && g_player.scriptSaveDatum(Param<int32_t>(kA), &datum) &&
+  return svc::Script().ScriptSaveDatum(Param<int32_t>(kA), &datum) &&
          CompareIntsByOperator(Param<int32_t>(kC), datum, Param<int32_t>(kB));
 }
 #undef ACT_DEFAULTS

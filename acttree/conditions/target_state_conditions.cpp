@@ -1,14 +1,14 @@
 #include <cstddef>
 
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "app/core/random_generator.h"
+#include "services/ped_service.h"
+#include "app/core/frame_timer.h"
 
 namespace {
-ConditionPedHooks g_peds;
 TypeIdSlot g_weightedRandomType;
 
 constexpr uint32_t kA = 4;  // first parameter
@@ -26,13 +26,13 @@ HashID DefaultNodeKey() {
 }
 
 ActionController* ControllerOf(CPed* ped, int32_t which) {
-  return ped && g_peds.controller ? g_peds.controller(ped, which) : nullptr;
+  return ped ? svc::Peds().PedController(ped, which) : nullptr;
 }
 // The ped's target when it is a ped, else its best target when that is one.
 CPed* OpponentOf(CPed* ped) {
   if (!ped) return nullptr;
-  CPed* t = g_peds.targetPed ? g_peds.targetPed(ped) : nullptr;
-  if (!t && g_peds.bestTargetPed) t = g_peds.bestTargetPed(ped);
+  CPed* t = svc::Peds().CurrentTargetPed(ped);
+  if (!t) t = svc::Peds().BestTargetPed(ped);
   return t;
 }
 // Whether the ped's AI controller plays "Controller" or a node below it.
@@ -47,21 +47,17 @@ bool Playing(ActionController* k, uint32_t key, bool ancestors) {
 float Draw() { return RandomFloatInRange(0.0f, 1.0f); }
 }  // namespace
 
-void SetConditionPedHooks(const ConditionPedHooks& hooks) { g_peds = hooks; }
-const ConditionPedHooks& GetConditionPedHooks() { return g_peds; }
-
 #define ACT_DEFAULTS(cls) cls::cls()
 
 ACT_DEFAULTS(ConditionTargetHealth) { SetParam<int32_t>(kB, 4); }
 bool ConditionTargetHealth::Evaluate(ActionContext* c) {
   if (!c || !c->Ped) return false;
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  const PedConditionFacts* mine = h.facts ? h.facts(c->Ped) : nullptr;
+  const PedConditionFacts* mine = svc::Peds().ConditionFacts(c->Ped);
   const PedConditionFacts* other = nullptr;
   if (mine && mine->GrappleTarget) {
-    other = h.entityFacts ? h.entityFacts(mine->GrappleTarget) : nullptr;
-  } else if (CPed* best = g_peds.bestTargetPed ? g_peds.bestTargetPed(c->Ped) : nullptr) {
-    other = h.facts ? h.facts(best) : nullptr;
+    other = svc::Peds().EntityConditionFacts(mine->GrappleTarget);
+  } else if (CPed* best = svc::Peds().BestTargetPed(c->Ped)) {
+    other = svc::Peds().ConditionFacts(best);
   }
   const float health = other ? other->CurrentHealth : 0.0f;
   return CompareFloatsByOperator(health, Param<float>(kA), Param<int32_t>(kB));
@@ -94,8 +90,7 @@ bool ConditionAIIsPlaying::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionMePlayingDefaultNeutralState) {}
 bool ConditionMePlayingDefaultNeutralState::Evaluate(ActionContext* c) {
   if (!c || !Playing(ControllerOf(c->Ped, 0), DefaultNodeKey(), true)) return false;
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  const PedConditionFacts* f = h.facts ? h.facts(c->Ped) : nullptr;
+  const PedConditionFacts* f = svc::Peds().ConditionFacts(c->Ped);
   return f && f->PedFlags[kAimModeFlag] == 0;
 }
 
@@ -111,7 +106,7 @@ bool ConditionRandom::Evaluate(ActionContext* c) {
   if (Param<uint8_t>(offsetof(ConditionRandomImage, useContextRandom))) {
     if (!slotOk) return false;
     value = c->Random[slot];
-  } else if (!g_peds.frameRandom || !g_peds.frameRandom(c->Ped, &value)) {
+  } else if (!svc::Peds().FrameRandom(c->Ped, &value)) {
     return false;
   }
   return CompareFloatsByOperator(value, Param<float>(kA), Param<int32_t>(kB));
@@ -128,8 +123,8 @@ bool ConditionWeightedRandom::Evaluate(ActionContext* c) {
   constexpr uint32_t kRights = offsetof(ConditionWeightedRandomImage, needsAttackRights);
   if (Param<uint8_t>(kNotUnder) && UnderController(c->Ped)) return false;
   if (Param<uint8_t>(kRights)) {
-    CPed* t = g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
-    if (t && !(g_peds.holdsAttackRights && g_peds.holdsAttackRights(t, c->Ped))) return false;
+    CPed* t = svc::Peds().CurrentTargetPed(c->Ped);
+    if (t && !svc::Peds().HoldsAttackRights(t, c->Ped)) return false;
   }
   if (Param<float>(kB) < c->Random[0]) return false;
   c->Random[0] = Draw();
@@ -148,16 +143,16 @@ TypeId ConditionWeightedRandom::GetTypeId() { return g_weightedRandomType.Get();
 bool ConditionWeightedRandom::IsA(TypeId t) const { return t == GetTypeId() || Condition::IsA(t); }
 ACT_DEFAULTS(ConditionTargetsPunishmentPoints) { SetParam<int32_t>(kB, 5); }
 bool ConditionTargetsPunishmentPoints::Evaluate(ActionContext* c) {
-  CPed* t = c && c->Ped && g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
+  CPed* t = c && c->Ped ? svc::Peds().CurrentTargetPed(c->Ped) : nullptr;
   int32_t points = 0;
-  return t && g_peds.punishmentPoints && g_peds.punishmentPoints(t, &points) &&
+  return t && svc::Peds().PunishmentPoints(t, &points) &&
          CompareFloatsByOperator(static_cast<float>(points), Param<float>(kA), Param<int32_t>(kB));
 }
 
 ACT_DEFAULTS(ConditionIsTargetAttackRightsTaken) {}
 bool ConditionIsTargetAttackRightsTaken::Evaluate(ActionContext* c) {
-  CPed* t = c && c->Ped && g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
-  return t && g_peds.attackRightsTaken && g_peds.attackRightsTaken(t);
+  CPed* t = c && c->Ped ? svc::Peds().CurrentTargetPed(c->Ped) : nullptr;
+  return t && svc::Peds().AttackRightsTaken(t);
 }
 
 namespace {
@@ -165,18 +160,17 @@ namespace {
 // reset flag starts the timer again. A ped that never attacked waits out the
 // first two seconds of the game.
 bool TimerTest(ActionContext* c, const ObjectImage& image, int32_t which) {
-  if (!c || !c->Ped || !g_peds.lastActionTime) return false;
-  const auto& world = GetConditionWorldHooks();
+  if (!c || !c->Ped) return false;
   uint32_t last = 0;
-  if (!world.gameTimeMs || !g_peds.lastActionTime(c->Ped, which, &last)) return false;
-  const uint32_t now = world.gameTimeMs();
+  if (!svc::Peds().LastActionTime(c->Ped, which, &last)) return false;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
   if (which == 0 && last == 0 && now <= 2000) return false;
   const float due =
       image.Get<float>(offsetof(ConditionTimerImage, seconds)) * 1000.0f + static_cast<float>(last);
   const bool r = CompareFloatsByOperator(
       static_cast<float>(now), due, image.Get<int32_t>(offsetof(ConditionTimerImage, compareOp)));
-  if (r && image.Get<uint8_t>(offsetof(ConditionTimerImage, reset)) && g_peds.markActionTime)
-    g_peds.markActionTime(c->Ped, which, now);
+  if (r && image.Get<uint8_t>(offsetof(ConditionTimerImage, reset)))
+    svc::Peds().MarkActionTime(c->Ped, which, now);
   return r;
 }
 }  // namespace
@@ -198,12 +192,13 @@ bool ConditionEvadeTimerPlayTime::Evaluate(ActionContext* c) { return TimerTest(
 // read as a percentage, beats a draw in [0, 100].
 ACT_DEFAULTS(ConditionStat) {}
 bool ConditionStat::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_peds.stat) return false;
+  if (!c || !c->Ped) return false;
   if (Param<uint8_t>(offsetof(ConditionStatChanceImage, notUnderController)) &&
       UnderController(c->Ped))
     return false;
   float v = 0.0f;
-  if (!g_peds.stat(c->Ped, Param<int32_t>(offsetof(ConditionStatChanceImage, statIndex)), &v))
+  if (!svc::Peds().StatValue(c->Ped, Param<int32_t>(offsetof(ConditionStatChanceImage, statIndex)),
+                             &v))
     return false;
   if (!Param<uint8_t>(offsetof(ConditionStatChanceImage, chanceMode))) return v >= Param<float>(kA);
   float r = 0.0f;
@@ -220,38 +215,37 @@ bool ConditionStat::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionFightClass) {}
 bool ConditionFightClass::Evaluate(ActionContext* c) {
   int32_t v = 0;
-  return c && c->Ped && g_peds.fightClass && g_peds.fightClass(c->Ped, &v) &&
-         v == Param<int32_t>(kA);
+  return c && c->Ped && svc::Peds().FightClass(c->Ped, &v) && v == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionCharacterSize) { SetParam<int32_t>(kA, 1); }
 bool ConditionCharacterSize::Evaluate(ActionContext* c) {
   int32_t v = 0;
-  return c && c->Ped && g_peds.characterSize && g_peds.characterSize(c->Ped, &v) &&
-         v == Param<int32_t>(kA);
+  return c && c->Ped && svc::Peds().CharacterSize(c->Ped, &v) && v == Param<int32_t>(kA);
 }
 ACT_DEFAULTS(ConditionTargetRelativeCharacterSize) { SetParam<int32_t>(kA, 4); }
 bool ConditionTargetRelativeCharacterSize::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_peds.pedOfKind || !g_peds.characterSize) return false;
+  if (!c || !c->Ped) return false;
   const int32_t kind = Param<int32_t>(kB);
   if (!(kind == 0 || kind == 1 || kind == 2 || kind == 8 || kind == 9 || kind == 10)) return false;
-  CPed* t = g_peds.pedOfKind(c->Ped, kind);
+  CPed* t = svc::Peds().PedOfKind(c->Ped, kind);
   int32_t mine = 0, theirs = 0;
-  return t && g_peds.characterSize(c->Ped, &mine) && g_peds.characterSize(t, &theirs) &&
+  return t && svc::Peds().CharacterSize(c->Ped, &mine) && svc::Peds().CharacterSize(t, &theirs) &&
          CompareIntsByOperator(mine, theirs, Param<int32_t>(kA));
 }
 
 ACT_DEFAULTS(ConditionTargetFaction) { SetParam<int32_t>(kA, 2); }
 bool ConditionTargetFaction::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_peds.faction || !g_peds.attitudeToFaction) return false;
+  if (!c || !c->Ped) return false;
   // A sensed entity that is not a ped has no faction to ask about.
   CPed* e = nullptr;
-  if (g_peds.hasSensedEntity && g_peds.hasSensedEntity(c->Ped))
-    e = g_peds.sensedPed ? g_peds.sensedPed(c->Ped) : nullptr;
-  else if (g_peds.targetPed)
-    e = g_peds.targetPed(c->Ped);
+  if (svc::Peds().HasSensedEntity(c->Ped))
+    e = svc::Peds().SensedPed(c->Ped);
+  else
+    e = svc::Peds().CurrentTargetPed(c->Ped);
   int32_t faction = 0, attitude = 0;
-  return e && g_peds.faction(e, &faction) && g_peds.attitudeToFaction(c->Ped, faction, &attitude) &&
+  return e && svc::Peds().PedFaction(e, &faction) &&
+         svc::Peds().AttitudeToFaction(c->Ped, faction, &attitude) &&
          attitude == Param<int32_t>(kA);
 }
 
@@ -262,26 +256,23 @@ constexpr int32_t kTattooType = 10;
 
 int32_t OpinionOf(int32_t faction, bool worn, int32_t type) {
   int32_t o = kNeutral;
-  if (!worn || faction == -1 || !g_peds.clothingOpinion ||
-      !g_peds.clothingOpinion(faction, type, &o))
-    return kNeutral;
+  if (!worn || faction == -1 || !svc::Peds().ClothingOpinion(faction, type, &o)) return kNeutral;
   return o;
 }
 }  // namespace
 
 bool ClothingOpinionTest(CPed* observer, int32_t wanted, bool majority) {
-  if (!observer || !g_peds.targetPed || !g_peds.targetPed(observer)) return false;
+  if (!observer || !svc::Peds().CurrentTargetPed(observer)) return false;
   int32_t faction = -1;
-  if (!g_peds.faction || !g_peds.faction(observer, &faction)) faction = -1;
-  const ConditionPlayerHooks& player = GetConditionPlayerHooks();
+  if (!svc::Peds().PedFaction(observer, &faction)) faction = -1;
   int32_t likes = 0, dislikes = 0;
   for (int32_t slot = 0; slot <= 6; ++slot) {
     int32_t type = kTattooType;
     bool worn = false;
     if (slot < 6)
-      worn = player.wornClothingType && player.wornClothingType(slot, &type);
+      worn = svc::Peds().WornClothingType(slot, &type);
     else
-      worn = player.hasTattoo && player.hasTattoo();
+      worn = svc::Peds().HasTattoo();
     const int32_t o = OpinionOf(faction, worn, type);
     if (!majority && o == wanted) return true;
     likes += o == 0;
@@ -295,10 +286,10 @@ bool ClothingOpinionTest(CPed* observer, int32_t wanted, bool majority) {
 
 ACT_DEFAULTS(ConditionTargetClothing) {}
 bool ConditionTargetClothing::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_peds.targetPed || !g_peds.faction) return false;
-  CPed* t = g_peds.targetPed(c->Ped);
+  if (!c || !c->Ped) return false;
+  CPed* t = svc::Peds().CurrentTargetPed(c->Ped);
   int32_t faction = -1;
-  if (!t || !g_peds.faction(t, &faction) || faction != kPlayerFaction) return false;
+  if (!t || !svc::Peds().PedFaction(t, &faction) || faction != kPlayerFaction) return false;
   return ClothingOpinionTest(c->Ped, Param<int32_t>(kA), Param<uint8_t>(kB) != 0);
 }
 #undef ACT_DEFAULTS

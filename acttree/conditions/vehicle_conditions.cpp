@@ -3,13 +3,13 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
-ConditionVehicleHooks g_vehicles;
 
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
@@ -21,51 +21,45 @@ constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kAdore = 4;
 constexpr int32_t kSearchSlice = 8;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
-
 struct Vehicle {
   CEntity* e = nullptr;
   ConditionVehicleFacts f;
   bool Read(CEntity* v) {
     e = v;
     f = ConditionVehicleFacts{};
-    return v && g_vehicles.facts && g_vehicles.facts(v, &f);
+    return v && svc::Vehicles().VehicleFacts(v, &f);
   }
   bool IsBike() const { return f.vehicleClass == kBike; }
   bool IsCar() const { return f.vehicleClass == kCar; }
   bool Mission() const { return f.createdBy == 2; }
 };
 
-CEntity* TargetOf(CPed* p) { return Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr; }
-void SetTargetVehicle(CPed* p, CEntity* v) {
-  if (Peds().setTargetVehicle) Peds().setTargetVehicle(p, v);
-}
+CEntity* TargetOf(CPed* p) { return svc::Peds().TargetVehicle(p); }
+void SetTargetVehicle(CPed* p, CEntity* v) { svc::Peds().SetTargetVehicle(p, v); }
 bool Clear(CPed* p) {
   SetTargetVehicle(p, nullptr);
   return false;
 }
 CEntity* Find(CPed* p, float radius, int32_t cls, bool emptyOnly, bool wide) {
-  return g_vehicles.findNearest ? g_vehicles.findNearest(p, radius, cls, emptyOnly, wide) : nullptr;
+  return svc::Vehicles().FindNearestVehicle(p, radius, cls, emptyOnly, wide);
 }
-void Claim(const Vehicle& v, CPed* p) {
-  if (g_vehicles.setClaimer) g_vehicles.setClaimer(v.e, p);
-}
+void Claim(const Vehicle& v, CPed* p) { svc::Vehicles().SetClaimer(v.e, p); }
 void LinkGrapple(CPed* p, CPed* d) {
-  if (!d || !Peds().setGrappleTarget) return;
-  Peds().setGrappleTarget(p, d);
-  Peds().setGrappleTarget(d, p);
+  if (!d) return;
+  svc::Peds().SetGrappleTarget(p, d);
+  svc::Peds().SetGrappleTarget(d, p);
 }
 bool CreatedBy(CPed* p, uint8_t kind) {
   uint8_t v = 0;
-  return Peds().createdBy && Peds().createdBy(p, &v) && v == kind;
+  return svc::Peds().CreatedBy(p, &v) && v == kind;
 }
 bool IsAuthority(CPed* p) {
   const int32_t f = cond::FactionOf(p);
   return f == 0 || f == 7 || f == 8;
 }
 bool SliceDue(CPed* p) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return h.frameSliceDue && h.frameSliceDue(p, kSearchSlice);
+  bool due = false;
+  return svc::Peds().PedFrameSlice(p, kSearchSlice, &due) && due;
 }
 bool CloserThan(CPed* p, const Vehicle& v, float radius) {
   CVector at;
@@ -95,9 +89,6 @@ bool PlayerBike(CPed* p, const Vehicle& v, const ObjectImage& img, bool notSelf)
 }
 bool IsPlayer(CPed* p) { return cond::FactionOf(p) == kPlayerFaction; }
 }  // namespace
-
-void SetConditionVehicleHooks(const ConditionVehicleHooks& hooks) { g_vehicles = hooks; }
-const ConditionVehicleHooks& GetConditionVehicleHooks() { return g_vehicles; }
 
 bool IsUpright(const CEntity* e) { return !e || !e->HasMatrix() || e->GetMatrix().up.z > 0.88f; }
 
@@ -227,7 +218,7 @@ bool ConditionTargetVehicleBike::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionAttemptAnchorToVehicle) {}
 bool ConditionAttemptAnchorToVehicle::Evaluate(ActionContext* c) {
-  return c && c->Ped && Peds().anchorToVehicle && Peds().anchorToVehicle(c->Ped);
+  return c && c->Ped && svc::Peds().AnchorToVehicle(c->Ped);
 }
 
 ACT_DEFAULTS(ConditionTargetVehicleIs) { SetParam<int32_t>(kA, 1); }
@@ -240,8 +231,8 @@ bool ConditionTargetVehicleIs::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionTargetVehicleIsLastVehicleUsed) {}
 bool ConditionTargetVehicleIsLastVehicleUsed::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().lastVehicle) return false;
-  CEntity* last = Peds().lastVehicle(c->Ped);
+  if (!c || !c->Ped) return false;
+  CEntity* last = svc::Peds().LastVehicle(c->Ped);
   if (!last) return false;
   if (TargetOf(c->Ped) != last) SetTargetVehicle(c->Ped, last);
   return true;
@@ -259,9 +250,7 @@ bool ConditionTargetVehicleOwnerDifferentFaction::Evaluate(ActionContext* c) {
     const int32_t theirs = cond::FactionOf(v.f.driver);
     if (theirs == mine) return false;
     int32_t attitude = 0;
-    if (Peds().attitudeToFaction && Peds().attitudeToFaction(p, theirs, &attitude) &&
-        attitude == kAdore)
-      return false;
+    if (svc::Peds().AttitudeToFaction(p, theirs, &attitude) && attitude == kAdore) return false;
   }
   return !(v.f.owner && v.f.owner != p && cond::FactionOf(v.f.owner) == mine);
 }
@@ -277,17 +266,15 @@ bool ConditionTargetVehicleIsPlaying::Evaluate(ActionContext* c) {
   Vehicle v;
   if (!c || !c->Ped || !v.Read(TargetOf(c->Ped)) || !v.IsBike()) return false;
   int32_t playing = -1, named = -1;
-  if (!g_vehicles.channelAnimation ||
-      !g_vehicles.channelAnimation(v.e, Param<uint32_t>(kA), &playing, &named))
-    return false;
+  if (!svc::Vehicles().ChannelAnimation(v.e, Param<uint32_t>(kA), &playing, &named)) return false;
   return playing == named;
 }
 
 ACT_DEFAULTS(ConditionTargetMyTargetsVehicle) {}
 bool ConditionTargetMyTargetsVehicle::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !Peds().targetEntity || !Peds().currentVehicle) return false;
-  CPed* t = cond::PedOf(Peds().targetEntity(c->Ped));
-  CEntity* v = t ? Peds().currentVehicle(t) : nullptr;
+  if (!c || !c->Ped) return false;
+  CPed* t = cond::PedOf(svc::Peds().TargetEntity(c->Ped));
+  CEntity* v = t ? svc::Peds().CurrentVehicle(t) : nullptr;
   if (!v) return false;
   SetTargetVehicle(c->Ped, v);
   return true;
@@ -304,9 +291,7 @@ bool ConditionRangeToObjectiveVehicle::Evaluate(ActionContext* c) {
 }
 
 namespace {
-CEntity* CurrentVehicle(CPed* p) {
-  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
-}
+CEntity* CurrentVehicle(CPed* p) { return p ? svc::Peds().CurrentVehicle(p) : nullptr; }
 }  // namespace
 
 ACT_DEFAULTS(ConditionVehicleWheelsOnGround) {}
@@ -363,7 +348,7 @@ bool ConditionOnVehicleOfClass::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionInBikeRace) {}
 bool ConditionInBikeRace::Evaluate(ActionContext* c) {
-  return c && c->Ped && g_vehicles.inBikeRace && g_vehicles.inBikeRace(c->Ped);
+  return c && c->Ped && svc::Vehicles().InBikeRace(c->Ped);
 }
 
 // A vehicle that is not a bike has no pedal or sprint: false.

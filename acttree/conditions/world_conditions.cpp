@@ -7,10 +7,13 @@
 #include "services/minigame_service.h"
 #include "services/script_service.h"
 #include "services/story_service.h"
+#include "app/core/frame_timer.h"
+#include "services/ped_service.h"
+#include "services/gameplay_service.h"
+#include "services/world_service.h"
+#include "services/ai_service.h"
 
 namespace {
-ConditionWorldHooks g_world;
-
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
 constexpr uint32_t kC = 12;
@@ -28,24 +31,16 @@ struct Worn {
   uint8_t flags = 0;
 };
 bool WornPiece(int32_t slot, Worn* w) {
-  const auto& p = GetConditionPlayerHooks();
-  return slot >= 0 && slot < kWornSlots && p.wornPiece &&
-         p.wornPiece(slot, &w->piece, &w->style, &w->warmth, &w->flags);
+  return slot >= 0 && slot < kWornSlots &&
+         svc::Peds().WornPiece(slot, &w->piece, &w->style, &w->warmth, &w->flags);
 }
-bool WearingOutfit(HashID key) {
-  const auto& p = GetConditionPlayerHooks();
-  return p.isWearingOutfit && p.isWearingOutfit(key);
-}
-bool Ask(bool (*hook)()) { return hook && hook(); }
+bool WearingOutfit(HashID key) { return svc::Peds().IsWearingOutfit(key); }
 }  // namespace
-
-void SetConditionWorldHooks(const ConditionWorldHooks& hooks) { g_world = hooks; }
-const ConditionWorldHooks& GetConditionWorldHooks() { return g_world; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
 ACT_DEFAULTS(ConditionIsDayTime) {}
-bool ConditionIsDayTime::Evaluate(ActionContext*) { return Ask(g_world.isDaytime); }
+bool ConditionIsDayTime::Evaluate(ActionContext*) { return svc::Gameplay().IsDaytime(); }
 
 ACT_DEFAULTS(ConditionSeason) {
   SetParam<uint8_t>(kA, 1);
@@ -54,12 +49,10 @@ ACT_DEFAULTS(ConditionSeason) {
 bool ConditionSeason::Evaluate(ActionContext*) {
   if (Param<uint8_t>(kA)) {
     int32_t area = 0;
-    if (!g_world.currentArea || !g_world.isExteriorArea || !g_world.currentArea(&area) ||
-        !g_world.isExteriorArea(area))
-      return false;
+    if (!svc::World().CurrentAreaKnown(&area) || !svc::World().IsExteriorArea(area)) return false;
   }
   int32_t chapter = 0;
-  if (!g_world.currentChapter || !g_world.currentChapter(&chapter)) return false;
+  if (!svc::Gameplay().CurrentChapterKnown(&chapter)) return false;
   if (chapter < 0 || chapter >= static_cast<int32_t>(sizeof kChapterSeasons / sizeof(int32_t)))
     return false;
   return kChapterSeasons[chapter] == Param<int32_t>(kB);
@@ -68,13 +61,13 @@ bool ConditionSeason::Evaluate(ActionContext*) {
 ACT_DEFAULTS(ConditionCheckWeatherType) {}
 bool ConditionCheckWeatherType::Evaluate(ActionContext*) {
   int32_t type = 0;
-  return g_world.weatherType && g_world.weatherType(&type) && type == Param<int32_t>(kA);
+  return svc::Gameplay().CurrentWeatherType(&type) && type == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionVisibleArea) {}
 bool ConditionVisibleArea::Evaluate(ActionContext*) {
   int32_t area = 0;
-  return g_world.currentArea && g_world.currentArea(&area) && area == Param<int32_t>(kA);
+  return svc::World().CurrentAreaKnown(&area) && area == Param<int32_t>(kA);
 }
 
 ACT_DEFAULTS(ConditionPedIsInOutfit) {}
@@ -103,11 +96,8 @@ bool ConditionClothingStyle::Evaluate(ActionContext*) {
 
 ACT_DEFAULTS(ConditionClothingWarmthFactor) { SetParam<int32_t>(kA, 5); }
 bool ConditionClothingWarmthFactor::Evaluate(ActionContext*) {
-  if (!GetConditionPlayerHooks().wornPiece) return false;
   int32_t total = 0;
-  Worn w;
-  for (int32_t slot = 0; slot < kWornSlots; ++slot)
-    if (WornPiece(slot, &w)) total += w.warmth;
+  if (!svc::Peds().WornWarmth(&total)) return false;
   return CompareIntsByOperator(total, Param<int32_t>(kB), Param<int32_t>(kA));
 }
 
@@ -180,13 +170,13 @@ bool ConditionMissionAvailable::Evaluate(ActionContext*) {
 }
 
 ACT_DEFAULTS(ConditionIsRumbleMode_Ambient) {}
-bool ConditionIsRumbleMode_Ambient::Evaluate(ActionContext*) { return Ask(g_world.rumbleAmbient); }
+bool ConditionIsRumbleMode_Ambient::Evaluate(ActionContext*) { return svc::AI().RumbleAmbient(); }
 
 ACT_DEFAULTS(ConditionIsRumbleMode_Mission) {}
-bool ConditionIsRumbleMode_Mission::Evaluate(ActionContext*) { return Ask(g_world.rumbleMission); }
+bool ConditionIsRumbleMode_Mission::Evaluate(ActionContext*) { return svc::AI().RumbleMission(); }
 
 ACT_DEFAULTS(ConditionIsIgnoreTruants) {}
-bool ConditionIsIgnoreTruants::Evaluate(ActionContext*) { return Ask(g_world.ignoreTruants); }
+bool ConditionIsIgnoreTruants::Evaluate(ActionContext*) { return svc::AI().IgnoreTruants(); }
 
 ACT_DEFAULTS(ConditionIsTagWaiting) {}
 bool ConditionIsTagWaiting::Evaluate(ActionContext*) { return svc::Minigames().TagWaiting(); }
@@ -215,9 +205,9 @@ ACT_DEFAULTS(ConditionFrontEndActive) {
 bool ConditionFrontEndActive::Evaluate(ActionContext*) {
   uint32_t changed = 0;
   bool active = false;
-  if (!g_world.gameTimeMs || !svc::Hud().FrontEndActive(&active, &changed)) return false;
+  if (!svc::Hud().FrontEndActive(&active, &changed)) return false;
   // Unsigned, so a clock that wrapped still measures forwards.
-  const uint32_t since = g_world.gameTimeMs() - changed;
+  const uint32_t since = CFrameTimer::m_gameTimeMs - changed;
   const float s = static_cast<float>(since) / 1000.0f;
   if (!(Param<float>(kB) > s)) return false;
   return (Param<uint8_t>(4) && active) || (Param<uint8_t>(5) && !active);

@@ -20,8 +20,7 @@ namespace {
 using Img = AnimationTrackImage;
 
 CEntity* EntityOf(const ActionContext* c) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return c && c->Ped && h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+  return c && c->Ped ? svc::Peds().PedEntity(c->Ped) : nullptr;
 }
 
 CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
@@ -285,11 +284,9 @@ AM_RenObj* DialogAnimationTrack::ResolveModel() {
   const int32_t source = P<int32_t>(offsetof(DialogAnimationTrackImage, modelSource));
   if (source == 8) return AnimationTrack::ResolveModel();
   if (source == 9) {
-    const ActionTreePedHooks& h = GetActionTreePedHooks();
-    CPed* partner = m_context && m_context->Ped && h.grapplePartner
-                        ? h.grapplePartner(m_context->Ped)
-                        : nullptr;
-    CEntity* e = partner && h.pedEntity ? h.pedEntity(partner) : nullptr;
+    CPed* partner =
+        m_context && m_context->Ped ? svc::Peds().GrapplePartner(m_context->Ped) : nullptr;
+    CEntity* e = partner ? svc::Peds().PedEntity(partner) : nullptr;
     return e ? e->animModel : nullptr;
   }
   if (source >= 0 && source <= 7) return svc::Story().DialogCastModel(source);

@@ -5,6 +5,7 @@
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/camera_service.h"
+#include "services/ped_service.h"
 
 namespace {
 // A switch from a ped's tree is the player's to make: an owner that is a
@@ -12,8 +13,7 @@ namespace {
 bool OwnerMaySwitch(const ActionContext* context) {
   if (!context) return true;
   if (context->Ped) {
-    const ActionTreePedHooks& h = GetActionTreePedHooks();
-    const PedConditionFacts* facts = h.facts ? h.facts(context->Ped) : nullptr;
+    const PedConditionFacts* facts = svc::Peds().ConditionFacts(context->Ped);
     return facts && facts->Faction == PedConditionFacts::kPlayerFaction;
   }
   return context->Object == nullptr;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
@@ -27,7 +26,6 @@ constexpr float kGrappleLift = 0.5f;
 constexpr float kVictimLineLift = 0.45f;
 constexpr float kRiderReach = 1.0f;
 
-const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
 uint32_t MsFromNow(float seconds) {
   return static_cast<uint32_t>(static_cast<int64_t>(cond::NowMs()) +
                                static_cast<int64_t>(seconds * 1000.0f));
@@ -45,9 +43,8 @@ CEntity* PartnerOf(CPed* p) {
   return f ? f->GrappleTarget : nullptr;
 }
 void Link(CPed* a, CPed* b) {
-  if (!Peds().setGrappleTarget) return;
-  Peds().setGrappleTarget(a, b);
-  Peds().setGrappleTarget(b, a);
+  svc::Peds().SetGrappleTarget(a, b);
+  svc::Peds().SetGrappleTarget(b, a);
 }
 HashID VehiclesKey() {
   static const HashID key = ComputeNameHash("Vehicles");
@@ -158,7 +155,7 @@ bool CollisionTrack::AddHit(CEntity* e, const CVector& point, int32_t bodyPart) 
 bool CollisionTrack::TestPed(CPed* attacker, CPed* victim, const CVector& start,
                              const CVector& bone, float radius, float reach) {
   CEntity* e = cond::EntityOf(victim);
-  if (!victim || victim == attacker || !e || Listed(e) || !Peds().bodyPartSphere) return false;
+  if (!victim || victim == attacker || !e || Listed(e)) return false;
   int32_t type = -1;
   const bool riding = svc::Peds().RidingVehicleType(victim, &type);
   if (riding && type != 6 && type != 7) return false;
@@ -173,7 +170,7 @@ bool CollisionTrack::TestPed(CPed* attacker, CPed* victim, const CVector& start,
   auto test = [&](int32_t i, CVector* at) {
     CVector c;
     float r = 0.0f;
-    if (!Peds().bodyPartSphere(victim, i, &c, &r)) return false;
+    if (!svc::Peds().BodyPartSphere(victim, i, &c, &r)) return false;
     const CVector near = ClosestOnSegment(previous, bone, c);
     if (!(r + radius > cond::Distance3D(near, c))) return false;
     if (!lineTested) {
@@ -211,9 +208,8 @@ void CollisionTrack::Sweep(CPed* attacker, const CVector& bone, float dt) {
   const float reach = cond::Distance3D(bone, previous) + 2.0f * radius;
   bool added = false;
 
-  CPed* target = cond::PedOf(Peds().targetEntity ? Peds().targetEntity(attacker) : nullptr);
-  if (!target)
-    target = cond::PedOf(Peds().bestTargetEntity ? Peds().bestTargetEntity(attacker) : nullptr);
+  CPed* target = cond::PedOf(svc::Peds().TargetEntity(attacker));
+  if (!target) target = cond::PedOf(svc::Peds().BestTargetEntity(attacker));
   std::vector<CPed*> seen;
   if (target) {
     seen.push_back(target);
@@ -221,13 +217,13 @@ void CollisionTrack::Sweep(CPed* attacker, const CVector& bone, float dt) {
   }
   if (!P<uint8_t>(offsetof(Img, targetOnly))) {
     std::vector<CPed*> candidates;
-    if (Peds().nearbyPeds) {
-      CPed* near[16] = {};
-      const int32_t n = Peds().nearbyPeds(attacker, near, 16);
+    CPed* near[16] = {};
+    int32_t n = 0;
+    if (svc::Peds().NearbyPeds(attacker, near, 16, &n)) {
       candidates.assign(near, near + (n < 16 ? n : 16));
-    } else if (Peds().pedSlotCount && Peds().pedInSlot) {
-      for (int32_t i = Peds().pedSlotCount() - 1; i >= 0; --i)
-        if (CPed* q = Peds().pedInSlot(i)) candidates.push_back(q);
+    } else {
+      for (int32_t i = svc::Peds().PedSlotCount() - 1; i >= 0; --i)
+        if (CPed* q = svc::Peds().PedInSlot(i)) candidates.push_back(q);
     }
     for (CPed* q : candidates) {
       bool visited = false;
@@ -266,7 +262,7 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
   const CVector previous(P<float>(offsetof(Img, previousBone)),
                          P<float>(offsetof(Img, previousBone) + 4),
                          P<float>(offsetof(Img, previousBone) + 8));
-  ActionController* own = Peds().controller ? Peds().controller(attacker, 0) : nullptr;
+  ActionController* own = svc::Peds().PedController(attacker, 0);
   if (!own && m_context) own = m_context->Controller;
   for (Hit& h : m_hits) {
     CEntity* e = h.entity.Get();
@@ -288,9 +284,9 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
         if (!partners && !free) break;
         if (free) Link(attacker, victim);
         choice = m_followUp->SelectPlayable(m_context);
-        if (free && Peds().setGrappleTarget) {
-          Peds().setGrappleTarget(attacker, nullptr);
-          Peds().setGrappleTarget(victim, nullptr);
+        if (free) {
+          svc::Peds().SetGrappleTarget(attacker, nullptr);
+          svc::Peds().SetGrappleTarget(victim, nullptr);
         }
       } else {
         choice = m_followUp->SelectPlayable(m_context);

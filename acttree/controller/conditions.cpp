@@ -8,12 +8,8 @@
 #include "acttree/core/condition_list.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/general_maths.h"
-
-namespace {
-ActionTreePedHooks g_pedHooks;
-}  // namespace
-void SetActionTreePedHooks(const ActionTreePedHooks& hooks) { g_pedHooks = hooks; }
-const ActionTreePedHooks& GetActionTreePedHooks() { return g_pedHooks; }
+#include "services/ped_service.h"
+#include "services/animation_service.h"
 
 float MotionCyclePhase(float t, float length, float mark1, float mark2) {
   if (!(t >= 0.0f && t <= length) || length <= 0.0f) return 0.0f;
@@ -48,12 +44,12 @@ bool ConditionGroupCondition::Evaluate(ActionContext* context) {
 
 namespace {
 PedConditionFacts* FactsOf(ActionContext* c) {
-  if (!c || !c->Ped || !g_pedHooks.facts) return nullptr;
-  return g_pedHooks.facts(c->Ped);
+  if (!c || !c->Ped) return nullptr;
+  return svc::Peds().ConditionFacts(c->Ped);
 }
 PedActionRequests* RequestsOf(ActionContext* c) {
-  if (!c || !c->Ped || !g_pedHooks.requests) return nullptr;
-  return g_pedHooks.requests(c->Ped);
+  if (!c || !c->Ped) return nullptr;
+  return svc::Peds().ActionRequests(c->Ped);
 }
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;  // second
@@ -108,17 +104,18 @@ ACT_DEFAULTS(ConditionActionRequestButton) {
 bool ConditionActionRequestButton::Evaluate(ActionContext* c) {
   PedActionRequests* r = RequestsOf(c);
   const int32_t button = Param<int32_t>(kA);
-  if (!r || button < 0 || button > 19 || !g_pedHooks.buttonSlot) return false;
-  return ActionRequestTest(r->GetActionRequest(g_pedHooks.buttonSlot(button)), Param<int32_t>(kB),
-                           Param<float>(kC), Param<int32_t>(kD), Param<int32_t>(kE), true);
+  int32_t slot = -1;
+  if (!r || button < 0 || button > 19 || !svc::Peds().ButtonSlot(button, &slot)) return false;
+  return ActionRequestTest(r->GetActionRequest(slot), Param<int32_t>(kB), Param<float>(kC),
+                           Param<int32_t>(kD), Param<int32_t>(kE), true);
 }
 
 ACT_DEFAULTS(ConditionController) {}
 bool ConditionController::Evaluate(ActionContext* c) {
-  if (g_pedHooks.playerControl && !g_pedHooks.playerControl()) return false;
-  if (!c || !c->Ped || !g_pedHooks.controllerPed) return false;
-  CPed* p0 = g_pedHooks.controllerPed(0);
-  CPed* p1 = g_pedHooks.controllerPed(1);
+  if (!svc::Peds().PlayerHasControl()) return false;
+  if (!c || !c->Ped) return false;
+  CPed* p0 = svc::Peds().ControllerPed(0);
+  CPed* p1 = svc::Peds().ControllerPed(1);
   if (Param<uint8_t>(5)) return c->Ped == p0 || c->Ped == p1;
   return c->Ped == (Param<uint8_t>(4) ? p1 : p0);
 }
@@ -145,8 +142,7 @@ bool ConditionMotionIntentionSpeed::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionMotionCycle) { SetParam<int32_t>(kB, 5); }
 bool ConditionMotionCycle::Evaluate(ActionContext* c) {
   float phase = 0.0f;
-  if (!FactsOf(c) || !g_pedHooks.motionCyclePhase || !g_pedHooks.motionCyclePhase(c->Model, &phase))
-    return false;
+  if (!FactsOf(c) || !svc::Animation().MotionCyclePhase(c->Model, &phase)) return false;
   return CompareFloatsByOperator(phase, Param<float>(kA), Param<int32_t>(kB));
 }
 
@@ -255,7 +251,7 @@ bool ConditionHitByPed::Evaluate(ActionContext* c) {
   if (!a) {
     match = false;
   } else {
-    const PedConditionFacts* af = g_pedHooks.entityFacts ? g_pedHooks.entityFacts(a) : nullptr;
+    const PedConditionFacts* af = svc::Peds().EntityConditionFacts(a);
     const bool riding = af && (af->InVehicle || (af->Faction == PedConditionFacts::kPlayerFaction &&
                                                  af->RiddenVehicle != nullptr));
     if (Param<uint8_t>(4) && riding) match = false;

@@ -9,6 +9,7 @@
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/frame_timer.h"
 #include "world/entities/entity.h"
+#include "services/ped_service.h"
 
 namespace {
 ControllerTrackHooks g_hooks;
@@ -19,13 +20,11 @@ constexpr int32_t kFirstDirectionRequest = 15;  // 15 up, 16 down, 17 right, 18 
 using Img = ControllerTrackImage;
 
 CEntity* EntityOf(const ActionContext* c) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return c && c->Ped && h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+  return c && c->Ped ? svc::Peds().PedEntity(c->Ped) : nullptr;
 }
 
 PedActionRequests* RequestsOf(const ActionContext* c) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return c && c->Ped && h.requests ? h.requests(c->Ped) : nullptr;
+  return c && c->Ped ? svc::Peds().ActionRequests(c->Ped) : nullptr;
 }
 
 float Pad(int32_t pad, int32_t axis) {

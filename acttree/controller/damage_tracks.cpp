@@ -15,8 +15,7 @@
 namespace {
 CEntity* EntityOf(const ActionContext* c) {
   if (!c) return nullptr;
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  if (c->Ped) return h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+  if (c->Ped) return svc::Peds().PedEntity(c->Ped);
   return c->Object;
 }
 
@@ -103,8 +102,7 @@ TargetDamageTrack::TargetDamageTrack() : DamageTrack(sizeof(TargetDamageTrackIma
 CEntity* TargetDamageTrack::GetVictim() {
   CPed* owner = m_context ? m_context->Ped : nullptr;
   CPed* partner = owner ? svc::Peds().GrapplePartner(owner) : nullptr;
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return partner && h.pedEntity ? h.pedEntity(partner) : nullptr;
+  return partner ? svc::Peds().PedEntity(partner) : nullptr;
 }
 
 // --- Falls ---

@@ -25,15 +25,11 @@ constexpr float kTiny = 0.00001f;
 
 CEntity* EntityOf(const ActionContext* c) {
   if (!c) return nullptr;
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  if (c->Ped) return h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+  if (c->Ped) return svc::Peds().PedEntity(c->Ped);
   return c->Object;
 }
 
-CEntity* PedEntity(CPed* p) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return p && h.pedEntity ? h.pedEntity(p) : nullptr;
-}
+CEntity* PedEntity(CPed* p) { return p ? svc::Peds().PedEntity(p) : nullptr; }
 
 float Elapsed(const ActionContext* c) { return c && c->Controller ? c->Controller->Elapsed : 0.0f; }
 
@@ -217,8 +213,7 @@ bool TargetFaceTrack::Update(float dt) {
   const float turnEnd = i.Get<float>(offsetof(FaceImg, turnEnd));
   const uint8_t before = i.Get<uint8_t>(offsetof(FaceImg, freeAimBefore));
   svc::Peds().SetFacingTarget(ped, i.Get<uint8_t>(offsetof(FaceImg, facingTarget)));
-  const ActionTreePedHooks& th = GetActionTreePedHooks();
-  const PedConditionFacts* facts = th.facts ? th.facts(ped) : nullptr;
+  const PedConditionFacts* facts = svc::Peds().ConditionFacts(ped);
   const bool player = facts && facts->Faction == 13;
   bool locking = false;
   bool freeAim = false;
@@ -233,7 +228,7 @@ bool TargetFaceTrack::Update(float dt) {
       const CVector f = Forward(e);
       const float facing = HeadingOfForward(f);
       float a = facing;
-      if (const PedActionRequests* r = th.requests ? th.requests(ped) : nullptr) {
+      if (const PedActionRequests* r = svc::Peds().ActionRequests(ped)) {
         const float* d = r->IntentionDirection;
         if (d[0] != 0.0f || d[1] != 0.0f) {
           const float half = 0.5f * i.Get<float>(offsetof(FaceImg, freeAimCone)) * kPi / 180.0f;
@@ -262,9 +257,9 @@ bool TargetFaceTrack::Update(float dt) {
     if (CEntity* target = m_target.Get()) {
       dir = target->GetPosition() - e->GetPosition();
       dir.z = 0.0f;
-    } else if (th.requests && th.requests(ped) && !i.Get<uint8_t>(offsetof(FaceImg, noFaceTurn))) {
+    } else if (svc::Peds().ActionRequests(ped) && !i.Get<uint8_t>(offsetof(FaceImg, noFaceTurn))) {
       // Without a target the tree's face direction, when it names one.
-      const float* d = th.requests(ped)->FaceDirection;
+      const float* d = svc::Peds().ActionRequests(ped)->FaceDirection;
       if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) >= 0.1f)
         dir = CVector(d[0], d[1], 0.0f);
     }
@@ -474,9 +469,7 @@ bool AttachIKTrack::Start(ActionContext* context) {
   if (!e) return true;
   const int32_t kind = Image().Get<int32_t>(offsetof(AttachIKTrackImage, target));
   if (kind == 4) {
-    const ActionTreePedHooks& th = GetActionTreePedHooks();
-    if (PedConditionFacts* f = th.facts ? th.facts(ped) : nullptr)
-      f->PedFlags[kFootPlacementFlag] = 1;
+    if (PedConditionFacts* f = svc::Peds().ConditionFacts(ped)) f->PedFlags[kFootPlacementFlag] = 1;
     return true;
   }
   AM_IKEffector* effector =

@@ -27,15 +27,9 @@ constexpr int32_t kTargetNone = 4;
 // A constrained joint the ped's skeleton lacks: the constraint drives joint 1.
 constexpr int32_t kDefaultDrivenJoint = 1;
 
-CEntity* PedEntity(CPed* p) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return p && h.pedEntity ? h.pedEntity(p) : nullptr;
-}
+CEntity* PedEntity(CPed* p) { return p ? svc::Peds().PedEntity(p) : nullptr; }
 
-CPed* PartnerOf(CPed* p) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return p && h.grapplePartner ? h.grapplePartner(p) : nullptr;
-}
+CPed* PartnerOf(CPed* p) { return p ? svc::Peds().GrapplePartner(p) : nullptr; }
 
 CEntity* OwnEntity(const ActionContext* c) {
   if (!c) return nullptr;

@@ -4,6 +4,7 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "world/entities/physical.h"
+#include "services/ped_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +32,11 @@ CVector Flat(const float* v) {
 }
 
 PedConditionFacts* FactsOf(ActionContext* c) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return c && c->Ped && h.facts ? h.facts(c->Ped) : nullptr;
+  return c && c->Ped ? svc::Peds().ConditionFacts(c->Ped) : nullptr;
 }
 
 CEntity* EntityOf(ActionContext* c) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  return c && c->Ped && h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+  return c && c->Ped ? svc::Peds().PedEntity(c->Ped) : nullptr;
 }
 }  // namespace
 
@@ -129,9 +128,8 @@ bool LocomotionTrack::Start(ActionContext* context) {
 }
 
 void LocomotionTrack::UpdateWalking(float dt) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
   PedActionRequests* r =
-      m_context && m_context->Ped && h.requests ? h.requests(m_context->Ped) : nullptr;
+      m_context && m_context->Ped ? svc::Peds().ActionRequests(m_context->Ped) : nullptr;
   if (!r) return;
   const bool useFace = P<uint8_t>(offsetof(Img, useFaceDirection)) != 0;
   const CVector v = Flat(useFace ? r->FaceDirection : r->IntentionDirection);

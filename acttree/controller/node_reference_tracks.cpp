@@ -7,6 +7,8 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/frame_timer.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
 
 namespace {
 TypeIdSlot g_interfaceType;
@@ -177,8 +179,8 @@ bool PlayTrack::Update(float) {
   if (!m_target) return false;
   // The owner ped's own context; an owner that is not a ped plays in its own.
   ActionContext* own = m_context;
-  if (m_context && m_context->Ped && GetActionTreePedHooks().pedContext)
-    if (ActionContext* c = GetActionTreePedHooks().pedContext(m_context->Ped)) own = c;
+  if (m_context && m_context->Ped)
+    if (ActionContext* c = svc::Peds().PedContext(m_context->Ped)) own = c;
   ActionNode* chosen = Choose(own);
   if (chosen && own && own->Controller) {
     if (Image().Get<uint8_t>(offsetof(PlayTrackImage, merge)))
@@ -242,9 +244,9 @@ bool OpportunityTrack::Start(ActionContext* context) {
 bool OpportunityTrack::Watch(float switchTime) {
   const int32_t interval = Image().Get<int32_t>(offsetof(OpportunityTrackImage, interval));
   if (interval > 1) {
-    const bool due = m_context && m_context->Ped && GetActionTreePedHooks().frameSliceDue
-                         ? GetActionTreePedHooks().frameSliceDue(m_context->Ped, interval)
-                         : CFrameTimer::m_frameCounter % static_cast<uint32_t>(interval) == 0;
+    bool due = false;
+    if (!m_context || !m_context->Ped || !svc::Peds().PedFrameSlice(m_context->Ped, interval, &due))
+      due = CFrameTimer::m_frameCounter % static_cast<uint32_t>(interval) == 0;
     if (!due) return true;
   }
   if (!m_taken) {
@@ -285,8 +287,7 @@ bool OpportunityTrack::End() {
 
 namespace {
 PedActionRequests* OwnerRequests(ActionContext* c) {
-  return c && c->Ped && GetActionTreePedHooks().requests ? GetActionTreePedHooks().requests(c->Ped)
-                                                         : nullptr;
+  return c && c->Ped ? svc::Peds().ActionRequests(c->Ped) : nullptr;
 }
 }  // namespace
 
@@ -356,14 +357,12 @@ TargetPlayTrack::TargetPlayTrack() : NodeReferenceTrack(sizeof(PlayOnTargetTrack
 bool TargetPlayTrack::Start(ActionContext* context) {
   m_context = context;
   if (!m_target) return false;
-  if (!context || !context->Ped || !GetActionTreePedHooks().grapplePartner) return true;
-  CPed* partner = GetActionTreePedHooks().grapplePartner(context->Ped);
+  if (!context || !context->Ped) return true;
+  CPed* partner = svc::Peds().GrapplePartner(context->Ped);
   if (!partner) return true;
-  if (GetActionTreePedHooks().takeGrappleLead)
-    GetActionTreePedHooks().takeGrappleLead(
-        partner, true, Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
-  ActionContext* theirs =
-      GetActionTreePedHooks().pedContext ? GetActionTreePedHooks().pedContext(partner) : nullptr;
+  svc::Peds().TakeGrappleLead(
+      partner, true, Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
+  ActionContext* theirs = svc::Peds().PedContext(partner);
   if (!theirs || !theirs->Controller) return true;
   const HashID key = context->CurrentTreeKey();
   if (theirs->CurrentTreeKey() != key) theirs->PushTree(key);
@@ -384,9 +383,7 @@ bool ExecuteDoorTrack::Start(ActionContext* context) {
   m_started = false;
   m_holds = false;
   HashID doorKey = 0;
-  if (!context || !context->Ped || !GetActionTreePedHooks().doorActionKey ||
-      !GetActionTreePedHooks().doorActionKey(context->Ped, &doorKey))
-    return true;
+  if (!context || !context->Ped || !svc::Peds().DoorActionKey(context->Ped, &doorKey)) return true;
   const HashID door = ComputeNameHash("Door");
   const HashID cameras = ComputeNameHash("Door_Cameras");
   ActionNode* node = FindNodeByHashIDPath(HashIDPath{door, door, cameras, doorKey}, nullptr);
@@ -436,10 +433,10 @@ bool NISobjectTrack::Start(ActionContext* context) {
   if (context) m_nestedContext = *context;
   m_nested.BindContext(&m_nestedContext);
   const char* name = TextField(offsetof(NISobjectTrackImage, objectName));
-  if (name && GetActionTreePedHooks().cutsceneObjectModel) {
+  if (name) {
     const HashID plain = ComputeNameHash(name);
     const HashID winter = ComputeNameHash((std::string(name) + "_W").c_str());
-    if (void* model = GetActionTreePedHooks().cutsceneObjectModel(plain, winter))
+    if (void* model = svc::Story().CutsceneObjectModel(plain, winter))
       m_nestedContext.Model = model;
   }
   m_nestedContext.SetRootNode(m_target);

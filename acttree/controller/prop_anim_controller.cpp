@@ -1,12 +1,12 @@
 #include "acttree/controller/prop_anim_controller.h"
 
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "services/ped_service.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ void InstallPropConditionHooks() {
     if (!prop) return false;
     out->health = prop->GetHealth();
     out->tagPercentage = prop->tagProgress * 100.0f;
-    const ConditionPedHooks& peds = GetConditionPedHooks();
-    out->user = peds.pedOf ? peds.pedOf(prop->usage.user) : nullptr;
+    out->user = svc::Peds().PedOf(prop->usage.user);
     out->modelIndex = prop->modelIndex;
     const CBaseModelInfo* info = CModelInfo::GetModelInfo(prop->modelIndex);
     out->modelKey = info ? info->nameKey : 0;

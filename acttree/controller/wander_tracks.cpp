@@ -35,8 +35,7 @@ CirculateTrack::CirculateTrack(uint32_t size) : Track(size) {
 CPed* CirculateTrack::Ped() const { return m_context ? m_context->Ped : nullptr; }
 
 CVector CirculateTrack::PedPosition() const {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  CEntity* e = Ped() && h.pedEntity ? h.pedEntity(Ped()) : nullptr;
+  CEntity* e = Ped() ? svc::Peds().PedEntity(Ped()) : nullptr;
   return e ? e->GetPosition() : CVector();
 }
 
@@ -284,8 +283,7 @@ bool RideAroundTrack::IssueMove(const CVector& point) {
     const CVector P = PedPosition();
     int32_t S = 0;
     svc::Peds().PedStat(ped, 14, S);
-    const ActionTreePedHooks& h = GetActionTreePedHooks();
-    CEntity* self = h.pedEntity ? h.pedEntity(ped) : nullptr;
+    CEntity* self = svc::Peds().PedEntity(ped);
     CVector pedRight(1.0f, 0.0f, 0.0f);
     if (self) pedRight = self->GetMatrix().right;
     const CVector toT = T - P, toL = L - P;

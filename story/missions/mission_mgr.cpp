@@ -21,6 +21,7 @@
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/safe_ref.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr uint32_t kTutorialTimeoutMs = 120000;
@@ -675,8 +676,7 @@ void CMissionMgr::FadeIn() {
 }
 
 void CMissionMgr::SetPlayer(CPed* ped) {
-  const ActionTreePedHooks& h = GetActionTreePedHooks();
-  CEntity* entity = ped && h.pedEntity ? h.pedEntity(ped) : nullptr;
+  CEntity* entity = ped ? svc::Peds().PedEntity(ped) : nullptr;
   g_mgr.playerEntity.Set(entity);
   // A registration the safe-reference store refused leaves no player.
   if (entity && !g_mgr.playerEntity.Get()) ped = nullptr;

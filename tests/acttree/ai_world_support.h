@@ -9,13 +9,16 @@
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_geometry.h"
-#include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 
 namespace ai_world {
@@ -70,12 +73,25 @@ struct Car {
   CPed* claimedBy = nullptr;
 };
 
+// The game clock the conditions read is the frame timer's: a fresh world starts it at 1000 ms.
+struct WorldClock {
+  WorldClock() { CFrameTimer::m_gameTimeMs = 1000; }
+  WorldClock(const WorldClock&) = default;
+  // The clock is shared: a world made afresh has already set it.
+  WorldClock& operator=(const WorldClock&) { return *this; }
+  WorldClock& operator=(uint32_t ms) {
+    CFrameTimer::m_gameTimeMs = ms;
+    return *this;
+  }
+  operator uint32_t() const { return CFrameTimer::m_gameTimeMs; }
+};
+
 struct World {
   std::vector<std::unique_ptr<Actor>> actors;
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<Actor*> slots;  // pool slots; null = free
   Actor* player = nullptr;
-  uint32_t nowMs = 1000;
+  WorldClock nowMs;
   bool sliceDue = true;
   bool playerHiding = false;
   CEntity* nearest = nullptr;  // what the vehicle search finds
@@ -119,143 +135,151 @@ struct World {
 inline World* g_world = nullptr;
 inline Actor* A(CPed* p) { return g_world ? g_world->Find(p) : nullptr; }
 
-inline void FillHooks() {
-  ActionTreePedHooks trees = GetActionTreePedHooks();
-  trees.facts = [](CPed* p) -> PedConditionFacts* { return A(p) ? &p->facts : nullptr; };
-  trees.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
+// What the peds answer about the actors. A test's own peds derive from it.
+struct WorldPeds : PedService {
+  PedConditionFacts* ConditionFacts(CPed* p) override { return A(p) ? &p->facts : nullptr; }
+  const PedConditionFacts* EntityConditionFacts(CEntity* e) override {
     Actor* a = g_world->Find(e);
     return a ? &a->ped.facts : nullptr;
-  };
-  trees.pedEntity = [](CPed* p) -> CEntity* { return A(p) ? p->AsEntity() : nullptr; };
-  trees.frameSliceDue = [](CPed*, int32_t) { return g_world->sliceDue; };
-  SetActionTreePedHooks(trees);
-
-  ConditionPedHooks h;
-  h.entityOfKind = [](CPed* p, int32_t k) -> CEntity* {
+  }
+  CEntity* PedEntity(CPed* p) override { return A(p) ? p->AsEntity() : nullptr; }
+  bool PedFrameSlice(CPed*, int32_t, bool* due) override {
+    *due = g_world->sliceDue;
+    return true;
+  }
+  CEntity* EntityOfKind(CPed* p, int32_t k) override {
     return A(p) && k >= 0 && k < 17 ? A(p)->kinds[k] : nullptr;
-  };
-  h.targetEntity = [](CPed* p) { return A(p) ? A(p)->target : nullptr; };
-  h.bestTargetEntity = [](CPed* p) { return A(p) ? A(p)->best : nullptr; };
-  h.lockedTarget = [](CPed* p) { return A(p) ? A(p)->locked : nullptr; };
-  h.setTarget = [](CPed* p, CEntity* e, int32_t mode) {
+  }
+  CEntity* TargetEntity(CPed* p) override { return A(p) ? A(p)->target : nullptr; }
+  CEntity* BestTargetEntity(CPed* p) override { return A(p) ? A(p)->best : nullptr; }
+  CEntity* LockedTarget(CPed* p) override { return A(p) ? A(p)->locked : nullptr; }
+  void SetPedTarget(CPed* p, CEntity* e, int32_t mode) override {
     if (A(p)) A(p)->target = e;
     g_world->setTargetMode = mode;
-  };
-  h.lockTarget = [](CPed* p, CEntity* e) {
+  }
+  void LockTarget(CPed* p, CEntity* e) override {
     if (A(p)) A(p)->locked = e;
-  };
-  h.pedOf = [](CEntity* e) -> CPed* {
+  }
+  CPed* PedOf(CEntity* e) override {
     Actor* a = g_world->Find(e);
     return a ? &a->ped : nullptr;
-  };
-  h.setGrappleTarget = [](CPed* p, CPed* o) {
+  }
+  void SetGrappleTarget(CPed* p, CPed* o) override {
     p->facts.GrappleTarget = o;
     g_world->grapples.emplace_back(p, o);
-  };
-  h.playerPed = []() -> CPed* { return g_world->player ? &g_world->player->ped : nullptr; };
-  h.createdBy = [](CPed* p, uint8_t* v) { return A(p) && (*v = A(p)->createdBy, true); };
-  h.isFemale = [](CPed* p) { return A(p) && A(p)->female; };
-  h.isScenarioPed = [](CPed* p) { return A(p) && A(p)->scenario; };
-  h.isDead = [](CPed* p) { return A(p) && A(p)->dead; };
-  h.notTargetable = [](CPed* p) { return A(p) && A(p)->untargetable; };
-  h.isRatModel = [](CPed* p) { return A(p) && A(p)->rat; };
-  h.modelKey = [](CPed* p, HashID* k) { return A(p) && (*k = A(p)->model, true); };
-  h.salt = [](CPed* p) -> uint16_t { return A(p) ? A(p)->salt : 0; };
-  h.diveSide = [](CPed* p) { return A(p) ? A(p)->diveSide : -1; };
-  h.nearbyPeds = [](CPed* p, CPed** out, int32_t max) {
+  }
+  CPed* PlayerPed() override { return g_world->player ? &g_world->player->ped : nullptr; }
+  bool CreatedBy(CPed* p, uint8_t* v) override { return A(p) && (*v = A(p)->createdBy, true); }
+  bool IsFemale(const CPed* p) override {
+    Actor* a = g_world ? g_world->Find(p) : nullptr;
+    return a && a->female;
+  }
+  bool IsScenarioPed(CPed* p) override { return A(p) && A(p)->scenario; }
+  bool IsDead(CPed* p) override { return A(p) && A(p)->dead; }
+  bool NotTargetable(CPed* p) override { return A(p) && A(p)->untargetable; }
+  bool IsRatModel(CPed* p) override { return A(p) && A(p)->rat; }
+  bool ModelKey(CPed* p, HashID* k) override { return A(p) && (*k = A(p)->model, true); }
+  uint16_t PedSalt(CPed* p) override { return A(p) ? A(p)->salt : 0; }
+  int32_t DiveSide(CPed* p) override { return A(p) ? A(p)->diveSide : -1; }
+  bool NearbyPeds(CPed* p, CPed** out, int32_t max, int32_t* count) override {
     int32_t n = 0;
     if (A(p))
       for (Actor* q : A(p)->nearby)
         if (n < max) out[n++] = &q->ped;
-    return n;
-  };
-  h.punishmentPoints = [](CPed* p, int32_t* v) { return A(p) && (*v = A(p)->punishment, true); };
-  h.canTarget = [](CPed*, CPed* o) { return A(o) && !A(o)->dead; };
-  h.isFriendly = [](CPed* p, CPed* o) { return cond::FactionOf(p) == cond::FactionOf(o); };
-  h.faction = [](CPed* p, int32_t* f) { return A(p) && (*f = p->facts.Faction, true); };
-  h.attitudeToFaction = [](CPed* p, int32_t, int32_t* v) {
+    *count = n;
+    return true;
+  }
+  bool PunishmentPoints(CPed* p, int32_t* v) override {
+    return A(p) && (*v = A(p)->punishment, true);
+  }
+  bool CanTarget(CPed*, CPed* o) override { return A(o) && !A(o)->dead; }
+  bool IsFriendly(CPed* p, CPed* o) override { return cond::FactionOf(p) == cond::FactionOf(o); }
+  bool PedFaction(CPed* p, int32_t* f) override { return A(p) && (*f = p->facts.Faction, true); }
+  bool AttitudeToFaction(CPed* p, int32_t, int32_t* v) override {
     return A(p) && (*v = A(p)->attitude, true);
-  };
-  h.pedSlotCount = [] { return static_cast<int32_t>(g_world->slots.size()); };
-  h.pedInSlot = [](int32_t i) -> CPed* {
+  }
+  int32_t PedSlotCount() override { return static_cast<int32_t>(g_world->slots.size()); }
+  CPed* PedInSlot(int32_t i) override {
     Actor* a = g_world->slots[static_cast<size_t>(i)];
     return a ? &a->ped : nullptr;
-  };
-  h.footstepNoiseRadius = [] { return 3.0f; };
-  h.liquid = [](CPed* p, float* z, int32_t* t) {
+  }
+  bool FootstepNoiseRadius(float* radius) override { return *radius = 3.0f, true; }
+  bool PedLiquid(CPed* p, float* z, int32_t* t) override {
     return A(p) && A(p)->inLiquid && (*z = A(p)->liquidZ, *t = A(p)->liquidType, true);
-  };
-  h.surfaceType = [](CPed* p, int32_t* s) { return A(p) && (*s = A(p)->surface, true); };
-  h.currentVehicle = [](CPed* p) { return A(p) ? A(p)->currentVehicle : nullptr; };
-  h.lastVehicle = [](CPed* p) { return A(p) ? A(p)->lastVehicle : nullptr; };
-  h.targetVehicle = [](CPed* p) { return A(p) ? A(p)->targetVehicle : nullptr; };
-  h.setTargetVehicle = [](CPed* p, CEntity* v) {
+  }
+  bool SurfaceType(CPed* p, int32_t* s) override { return A(p) && (*s = A(p)->surface, true); }
+  CEntity* CurrentVehicle(CPed* p) override { return A(p) ? A(p)->currentVehicle : nullptr; }
+  CEntity* LastVehicle(CPed* p) override { return A(p) ? A(p)->lastVehicle : nullptr; }
+  CEntity* TargetVehicle(CPed* p) override { return A(p) ? A(p)->targetVehicle : nullptr; }
+  void SetTargetVehicle(CPed* p, CEntity* v) override {
     if (A(p)) A(p)->targetVehicle = v;
-  };
-  SetConditionPedHooks(h);
+  }
+  bool PlayerInStealthProp() override { return g_world->playerHiding; }
+};
 
-  ConditionAIHooks ai;
-  ai.canSee = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->seen; };
-  ai.inVisionCone = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->inCone; };
-  ai.canSeeTracked = [](CPed*, CEntity* e) {
-    Actor* a = g_world->Find(e);
-    return a && a->tracked && a->seen;
-  };
-  ai.sightStartTime = [](CPed* p) { return A(p) ? &A(p)->sightStart : nullptr; };
-  ai.focus = [](CPed* p) { return A(p) ? A(p)->focus : nullptr; };
-  ai.setFocus = [](CPed* p, CEntity* e) {
-    if (A(p)) A(p)->focus = e;
-  };
-  ai.sensedEntity = [](CPed* p) { return A(p) ? A(p)->sensed : nullptr; };
-  ai.setSensedEntity = [](CPed* p, CEntity* e) {
-    if (A(p)) A(p)->sensed = e;
-  };
-  ai.evaluatedEntity = [](CPed* p) { return A(p) ? A(p)->evaluated : nullptr; };
-  ai.attacker = [](CPed* p) { return A(p) ? A(p)->aiAttacker : nullptr; };
-  ai.currentStimulus = [](CPed* p, uint32_t, ConditionStimulusFacts* s) {
-    return A(p) && A(p)->hasStimulus && (*s = A(p)->stimulus, true);
-  };
-  ai.currentPOIType = [](CPed* p, int32_t* t) {
-    return A(p) && A(p)->poiType >= 0 && (*t = A(p)->poiType, true);
-  };
-  ai.currentPOIPosition = [](CPed* p, CVector* at) {
-    return A(p) && A(p)->poiType >= 0 && (*at = A(p)->poiAt, true);
-  };
-  ai.hasPedGroup = [](CPed* p) { return A(p) && A(p)->group; };
-  ai.followsPlayer = [](CPed* p) { return A(p) && A(p)->followsPlayer; };
-  ai.allyLeader = [](CPed* p) -> CPed* {
-    return A(p) && A(p)->allyLeader ? &A(p)->allyLeader->ped : nullptr;
-  };
-  ai.allyFollower = [](CPed* p) -> CPed* {
-    return A(p) && A(p)->allyFollower ? &A(p)->allyFollower->ped : nullptr;
-  };
-  SetConditionAIHooks(ai);
-
-  ConditionVehicleHooks v;
-  v.facts = [](CEntity* e, ConditionVehicleFacts* out) {
+// What the vehicles answer about the cars. A test's own vehicles derive from it.
+struct WorldVehicles : VehicleService {
+  bool VehicleFacts(CEntity* e, ConditionVehicleFacts* out) override {
     Car* c = g_world->FindCar(e);
     return c && (*out = c->facts, true);
-  };
-  v.findNearest = [](CPed*, float, int32_t cls, bool, bool) -> CEntity* {
+  }
+  CEntity* FindNearestVehicle(CPed*, float, int32_t cls, bool, bool) override {
     Car* c = g_world->FindCar(g_world->nearest);
     return c && (cls == -1 || c->facts.vehicleClass == cls) ? &c->entity : nullptr;
-  };
-  v.setClaimer = [](CEntity* e, CPed* p) {
+  }
+  void SetClaimer(CEntity* e, CPed* p) override {
     if (Car* c = g_world->FindCar(e)) c->facts.claimer = p;
-  };
-  v.slotCount = [] { return static_cast<int32_t>(g_world->cars.size()); };
-  v.inSlot = [](int32_t i) -> CEntity* { return &g_world->cars[static_cast<size_t>(i)]->entity; };
-  SetConditionVehicleHooks(v);
+  }
+  int32_t VehicleSlotCount() override { return static_cast<int32_t>(g_world->cars.size()); }
+  CEntity* VehicleInSlot(int32_t i) override {
+    return &g_world->cars[static_cast<size_t>(i)]->entity;
+  }
+};
 
-  ConditionPlayerHooks player = GetConditionPlayerHooks();
-  player.inStealthProp = [] { return g_world->playerHiding; };
-  SetConditionPlayerHooks(player);
-  ConditionWorldHooks clock = GetConditionWorldHooks();
-  clock.gameTimeMs = [] { return g_world->nowMs; };
-  SetConditionWorldHooks(clock);
-}
+// What the AI answers about the actors. A test's own AI derives from it.
+struct WorldAI : AIService {
+  bool CanSee(CPed*, CEntity* e) override { return g_world->Find(e) && g_world->Find(e)->seen; }
+  bool InVisionCone(CPed*, CEntity* e) override {
+    return g_world->Find(e) && g_world->Find(e)->inCone;
+  }
+  bool CanSeeTracked(CPed*, CEntity* e) override {
+    Actor* a = g_world->Find(e);
+    return a && a->tracked && a->seen;
+  }
+  uint32_t* SightStartTime(CPed* p) override { return A(p) ? &A(p)->sightStart : nullptr; }
+  CEntity* Focus(CPed* p) override { return A(p) ? A(p)->focus : nullptr; }
+  void SetFocus(CPed* p, CEntity* e) override {
+    if (A(p)) A(p)->focus = e;
+  }
+  CEntity* SensedEntity(CPed* p) override { return A(p) ? A(p)->sensed : nullptr; }
+  void SetSensedEntity(CPed* p, CEntity* e) override {
+    if (A(p)) A(p)->sensed = e;
+  }
+  CEntity* EvaluatedEntity(CPed* p) override { return A(p) ? A(p)->evaluated : nullptr; }
+  CEntity* Attacker(CPed* p) override { return A(p) ? A(p)->aiAttacker : nullptr; }
+  bool CurrentStimulus(CPed* p, uint32_t, ConditionStimulusFacts* s) override {
+    return A(p) && A(p)->hasStimulus && (*s = A(p)->stimulus, true);
+  }
+  bool CurrentPOIType(CPed* p, int32_t* t) override {
+    return A(p) && A(p)->poiType >= 0 && (*t = A(p)->poiType, true);
+  }
+  bool CurrentPOIPosition(CPed* p, CVector* at) override {
+    return A(p) && A(p)->poiType >= 0 && (*at = A(p)->poiAt, true);
+  }
+  bool HasPedGroup(CPed* p) override { return A(p) && A(p)->group; }
+  bool FollowsPlayer(const CPed* p) override {
+    Actor* a = g_world ? g_world->Find(p) : nullptr;
+    return a && a->followsPlayer;
+  }
+  CPed* AllyLeader(CPed* p) override {
+    return A(p) && A(p)->allyLeader ? &A(p)->allyLeader->ped : nullptr;
+  }
+  CPed* AllyFollower(CPed* p) override {
+    return A(p) && A(p)->allyFollower ? &A(p)->allyFollower->ped : nullptr;
+  }
+};
 
-// Every table the stand-in world answers, saved; the world made and hooked.
+// Every service the stand-in world answers, swapped in; the world made.
 class AIWorldTest : public ::testing::Test {
  protected:
   // The stand-in peds draw on the shared random stream; it is put back.
@@ -263,9 +287,9 @@ class AIWorldTest : public ::testing::Test {
     randomState_ = plat::CRandState();
     cond_test::EnsureRegistered();
     g_world = &world;
-    FillHooks();
   }
   void TearDown() override {
+    CFrameTimer::m_gameTimeMs = savedNowMs_;
     g_world = nullptr;
     world.actors.clear();
     plat::CSRand(randomState_);
@@ -282,13 +306,14 @@ class AIWorldTest : public ::testing::Test {
     return c.Evaluate(&context);
   }
 
-  ScopedHooks<ActionTreePedHooks> trees_;
-  ScopedHooks<ConditionPedHooks> peds_;
-  ScopedHooks<ConditionAIHooks> ai_;
-  ScopedHooks<ConditionVehicleHooks> vehicles_;
-  ScopedHooks<ConditionPlaceHooks> places_;
-  ScopedHooks<ConditionPlayerHooks> player_;
-  ScopedHooks<ConditionWorldHooks> clock_;
+  WorldPeds worldPeds_;
+  ScopedService<PedService> worldPedsGuard_{&worldPeds_};
+  WorldAI worldAI_;
+  ScopedService<AIService> worldAIGuard_{&worldAI_};
+  WorldVehicles worldVehicles_;
+  ScopedService<VehicleService> worldVehiclesGuard_{&worldVehicles_};
+  // Taken before the world starts the clock, and put back.
+  uint32_t savedNowMs_ = CFrameTimer::m_gameTimeMs;
   World world;
   uint32_t randomState_ = 0;
 };

@@ -25,7 +25,7 @@ struct AllyWorld {
 };
 AllyWorld* g_ally = nullptr;
 
-struct FakeAllyPeds : PedService {
+struct FakeAllyPeds : ai_world::WorldPeds {
   bool DesiredGift(CPed*, int32_t* kind) override { return *kind = g_ally->desired, true; }
   // Cash gifts: 22, 23, 24 need 100, 500, 1000.
   bool PlayerHasGiftItem(int32_t kind, int32_t) override {
@@ -37,7 +37,7 @@ struct FakeAllyPeds : PedService {
   uint8_t StationaryFlag(CPed*) override { return static_cast<uint8_t>(g_ally->stationary); }
   int32_t StealthBehavior(CPed*) override { return g_ally->stealth; }
 };
-struct FakeAllyAI : AIService {
+struct FakeAllyAI : ai_world::WorldAI {
   CEntity* GuardTarget(CPed*) override { return g_ally->guard; }
   bool MoveHistory(CPed*, CVector* r, int32_t* i) override {
     for (int k = 0; k < 4; ++k) r[k] = g_ally->ring[k];

@@ -192,7 +192,7 @@ TEST_F(ButesSetsTest, PropStateValuesAreCopiedOnceAndKept) {
 // The prop models read prop-state and pickup-list sets as records of their
 // own; the area transitions take their fade times from the default set.
 TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
-  ScopedInstall<InstallActionTreeServiceHooks, ConditionPlaceHooks> services;
+  ScopedInstall<InstallActionTreeServiceHooks> services;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets;
   ActTreeWriter w;
   const int list = w.AddTemplate(

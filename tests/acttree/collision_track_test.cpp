@@ -18,12 +18,19 @@ std::vector<int32_t> g_phases;
 
 // The attacker's bone (joint 24 alone), its attack phases and the damage
 // the victims take.
-struct FakeMeleePeds : PedService {
+struct FakeMeleePeds : ai_world::WorldPeds {
   bool PedJointPosition(CPed*, int32_t joint, CVector* out) override {
     *out = g_bone;
     return joint == 24;
   }
   void SetAttackPhase(CPed*, int32_t phase, uint32_t) override { g_phases.push_back(phase); }
+  // One sphere, the head, at the ped's position.
+  bool BodyPartSphere(CPed* p, int32_t part, CVector* c, float* r) override {
+    if (part != 0) return false;
+    *c = p->GetPosition();
+    *r = 0.3f;
+    return true;
+  }
   bool ApplyMeleeDamage(CEntity* e, const CollisionDamage& d) override {
     ai_world::Actor* a = ai_world::g_world->Find(e);
     g_damaged += a ? std::to_string(a->salt) : "?";
@@ -42,14 +49,6 @@ class CollisionTrackTest : public ai_world::AIWorldTest {
     AIWorldTest::SetUp();
     g_damaged.clear();
     g_phases.clear();
-    ConditionPedHooks peds = GetConditionPedHooks();
-    peds.bodyPartSphere = [](CPed* p, int32_t part, CVector* c, float* r) {
-      if (part != 0) return false;
-      *c = p->GetPosition();
-      *r = 0.3f;
-      return true;
-    };
-    SetConditionPedHooks(peds);
     me = &world.Add(0, 0);
     a = &world.Add(1, 0);
     b = &world.Add(2, 0);

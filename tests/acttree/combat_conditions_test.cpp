@@ -7,6 +7,7 @@
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -29,7 +30,7 @@ struct Record {
 Record g_record;
 
 // The record's answers, as the AI, the peds and the weapons give them.
-struct RecordAI : AIService {
+struct RecordAI : ai_world::WorldAI {
   bool IsInAttackCone(CPed*, CPed*) override { return g_record.cone; }
   bool IsLineOfFireClear(CPed*, CEntity*, int32_t flags) override {
     g_record.lastFlags = flags;
@@ -41,7 +42,7 @@ struct RecordAI : AIService {
     return *s = g_record.recentSeconds, g_record.recent;
   }
 };
-struct RecordPeds : PedService {
+struct RecordPeds : ai_world::WorldPeds {
   bool AttackPhase(CPed*, int32_t* phase, uint32_t* end) override {
     *end = g_record.phaseEnd;
     *phase = g_record.phase;
@@ -77,7 +78,6 @@ class CombatConditionTest : public ai_world::AIWorldTest {
   ScopedService<AIService> aiGuard_{&ai_};
   ScopedService<PedService> pedGuard_{&peds_};
   ScopedService<WeaponService> weaponGuard_{&weapons_};
-  ScopedHooks<ConditionModelHooks> models_;
 };
 
 CEntity* E(ai_world::Actor& a) { return a.ped.AsEntity(); }
@@ -171,11 +171,12 @@ TEST_F(CombatConditionTest, AttackPhaseAndMarks) {
 
 TEST_F(CombatConditionTest, WeaponLastHitBy) {
   ai_world::Actor& me = world.Add(0, 0);
-  ConditionModelHooks models;
-  models.findModelInRange = [](HashID key, int32_t, int32_t) {
-    return key == ComputeNameHash("bat") ? 300 : -1;
-  };
-  SetConditionModelHooks(models);
+  struct BatModels : WorldService {
+    int32_t FindModelInRange(HashID key, int32_t, int32_t) override {
+      return key == ComputeNameHash("bat") ? 300 : -1;
+    }
+  } models;
+  ScopedService<WorldService> guard{&models};
   PedActionState state;
   state.hitWeapon = 300;
   EXPECT_TRUE(Eval(me, "WeaponLastHitBy", Words({ComputeNameHash("bat")}), &state));
@@ -189,9 +190,10 @@ TEST_F(CombatConditionTest, HumiliationLevel) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& bully = world.Add(1, 0);
   static float level = 30.0f;
-  ConditionPedHooks peds = GetConditionPedHooks();
-  peds.stat = [](CPed*, int32_t i, float* v) { return i == 63 && (*v = level, true); };
-  SetConditionPedHooks(peds);
+  struct HumiliationStat : RecordPeds {
+    bool StatValue(CPed*, int32_t i, float* v) override { return i == 63 && (*v = level, true); }
+  } stats;
+  ScopedService<PedService> guard{&stats};
   struct Case {
     const char* what;
     float level, health;

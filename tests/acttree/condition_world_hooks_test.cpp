@@ -32,7 +32,6 @@ class ConditionWorldHooksTest : public WorldColTest {
     EXPECT_EQ(CWorld::ms_includePeds1, 0) << what;
     EXPECT_EQ(CWorld::ms_skipProjectiles, 0) << what;
   }
-  ScopedHooks<ConditionPlaceHooks> places_;
   ScopedProvider<WorldService, WorldProvider> world_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;
   ScopedHooks<ConditionPropHooks> props_;

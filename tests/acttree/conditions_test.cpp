@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
@@ -165,7 +164,7 @@ class PedConditionTest : public ::testing::Test {
   }
   void TearDown() override { ResetPedState(); }
 
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 
  public:
@@ -196,10 +195,10 @@ uint32_t F(float f) {
 }  // namespace
 
 TEST_F(PedConditionTest, GroupOnTheTargetsContext) {
-  ScopedHooks<ConditionPedHooks> targets;
-  ConditionPedHooks h;
-  h.targetEntity = [](CPed* p) -> CEntity* { return p->target; };
-  SetConditionPedHooks(h);
+  struct Targets : PedProvider {
+    CEntity* TargetEntity(CPed* p) override { return p->target; }
+  } targets;
+  ScopedService<PedService> guard{&targets};
   ConditionPedFlags flag5;  // heap form, flag 0
   flag5.Image().Set<int32_t>(4, 5);
   ConditionList sub;
@@ -305,14 +304,18 @@ TEST_F(PedConditionTest, ActionRequestModes) {
         << int(c.flags) << " " << c.press << " " << c.mode;
   }
   // The button form: mode 2 passes as soon as the largest float passes.
-  ActionTreePedHooks peds = GetActionTreePedHooks();
-  peds.buttonSlot = [](int32_t button) { return button + 1; };
-  SetActionTreePedHooks(peds);
-  EXPECT_TRUE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 5, 2})));
-  EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 2, 2})));
-  EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({20, 1, F(0.0f), 5, 2})));
-  peds.buttonSlot = nullptr;
-  SetActionTreePedHooks(peds);
+  {
+    struct MappedButtons : PedProvider {
+      bool ButtonSlot(int32_t button, int32_t* slot) override {
+        *slot = button + 1;
+        return true;
+      }
+    } mapped;
+    ScopedService<PedService> map{&mapped};
+    EXPECT_TRUE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 5, 2})));
+    EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 2, 2})));
+    EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({20, 1, F(0.0f), 5, 2})));
+  }
   EXPECT_FALSE(Eval<ConditionActionIntentionActionRequest>(Bytes({47, 1, 0, 5, 0})));
   EXPECT_EQ(ActionRequestSlot::SumTimes(*s, 3), FLT_MAX);
   EXPECT_EQ(ActionRequestSlot::SumTimes(*s, -1), 0.0f);

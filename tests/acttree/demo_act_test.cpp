@@ -23,7 +23,7 @@ class DemoActTest : public TempDataRootTest {
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 };
 }  // namespace

@@ -54,11 +54,12 @@ TEST_F(FocusConditionTest, RandomGroupMemberSkipsTheEvaluatingPed) {
   me.group = true;
   static std::vector<CPed*> members;
   members = {&me.ped, &q.ped};
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.groupMemberCount = [](CPed*) { return static_cast<int32_t>(members.size()); };
-  ai.groupSlotsInUse = [](CPed*) { return static_cast<int32_t>(members.size()); };
-  ai.groupMember = [](CPed*, int32_t i) { return members[static_cast<size_t>(i)]; };
-  SetConditionAIHooks(ai);
+  struct MemberAI : ai_world::WorldAI {
+    int32_t GroupMemberCount(CPed*) override { return static_cast<int32_t>(members.size()); }
+    int32_t GroupSlotsInUse(CPed*) override { return static_cast<int32_t>(members.size()); }
+    CPed* GroupMember(CPed*, int32_t i) override { return members[static_cast<size_t>(i)]; }
+  } groupAI;
+  ScopedService<AIService> guard{&groupAI};
   for (uint32_t seed : {1u, 2u, 3u, 99u}) {
     plat::CSRand(seed);
     me.target = nullptr;
@@ -172,9 +173,12 @@ TEST_F(FocusConditionTest, FootstepsAndObjectiveFocus) {
   static int32_t kind = 7;
   kind = 7;  // test programs may repeat their tests
   named = E(player);
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.currentObjective = [](CPed*, int32_t* k, CEntity** e) { return *k = kind, *e = named, true; };
-  SetConditionAIHooks(ai);
+  struct ObjectiveAI : ai_world::WorldAI {
+    bool CurrentObjective(CPed*, int32_t* k, CEntity** e) override {
+      return *k = kind, *e = named, true;
+    }
+  } objectives;
+  ScopedService<AIService> guard{&objectives};
   EXPECT_TRUE(Eval(me, "AcquireFocus", {}));
   EXPECT_EQ(me.focus, E(player));
   player.dead = true;

@@ -78,7 +78,7 @@ struct GroundWorld : WorldService {
     return g->findOk && (*at = g->findAt, true);
   }
 };
-struct GroundPeds : PedService {
+struct GroundPeds : ai_world::WorldPeds {
   bool GroundNormal(CPed*, CVector* n) override { return g->hasNormal && (*n = g->normal, true); }
   bool IsOnSnow(CPed*) override { return g->snow; }
   ConditionSurfaceSearch* SurfaceSearch(CPed*) override { return &g->search; }

@@ -133,9 +133,12 @@ TEST_F(GroupConditionTest, OtherSubjects) {
   static ActionContext secondContext;
   second.Context = &secondContext;
   secondContext.Ped = &other.ped;  // answers with the other's flags
-  ConditionPedHooks peds = GetConditionPedHooks();
-  peds.controller = [](CPed*, int32_t i) { return i == 1 ? &second : nullptr; };
-  SetConditionPedHooks(peds);
+  struct SecondControllers : ai_world::WorldPeds {
+    ActionController* PedController(CPed*, int32_t i) override {
+      return i == 1 ? &second : nullptr;
+    }
+  } controllers;
+  ScopedService<PedService> guard{&controllers};
   PedActionState state;
   struct Case {
     const char* what;
@@ -205,7 +208,7 @@ TEST_F(GroupConditionTest, FactsOfTheTarget) {
   ai_world::Car& bike = world.AddCar(1, 0, 1, 2);
   static bool contact = false;
   contact = false;
-  struct ContactPeds : PedService {
+  struct ContactPeds : ai_world::WorldPeds {
     bool TargetContact(CPed*) override { return contact; }
   } peds;
   ScopedService<PedService> pedGuard{&peds};
@@ -307,7 +310,7 @@ TEST_F(GroupConditionTest, WeaponAndEngageDistances) {
   static float range = 0.0f;
   static int32_t zone = 4;
   armed = false, range = 15.0f, zone = 4;
-  struct ZoneAI : AIService {
+  struct ZoneAI : ai_world::WorldAI {
     int32_t CombatZone(CPed*) override { return zone; }
   } ai;
   struct RangedWeapons : WeaponService {
@@ -364,13 +367,13 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
 
   static bool outOfReach[2] = {true, true};
   static CEntity* next = nullptr;
-  struct ReachAI : AIService {
+  struct ReachAI : ai_world::WorldAI {
     bool IsTargetOutOfReach(CPed*, CPed* t, float, float) override {
       return outOfReach[ai_world::g_world->Find(next) == ai_world::A(t) ? 1 : 0];
     }
     CEntity* CycleAttackTarget(CPed*, CPed*) override { return next; }
   } ai;
-  struct MovingPeds : PedService {
+  struct MovingPeds : ai_world::WorldPeds {
     bool FrameMove(CPed*, CVector* m) override { return *m = CVector(0.2f, 0, 0), true; }
   } peds;
   ScopedService<AIService> aiGuard{&ai};

@@ -66,7 +66,7 @@ struct FlyingSets : ActionTreeService {
 };
 
 // The entity the conditions pick lands on the stand-in ped.
-struct EvaluatedAI : AIService {
+struct EvaluatedAI : ai_world::WorldAI {
   void SetEvaluatedEntity(CPed* p, CEntity* e) override { ai_world::A(p)->evaluated = e; }
 };
 

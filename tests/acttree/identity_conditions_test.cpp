@@ -102,11 +102,12 @@ TEST_F(PedIdentityConditionTest, WithoutAPedEveryKindIsFalse) {
 int g_dock = 0;
 TEST_F(PedIdentityConditionTest, GroupsObjectivesAndPOIsAskTheAI) {
   ai_world::Actor& me = world.Add(0, 0);
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.groupMemberCount = [](CPed*) { return 3; };
-  ai.hasObjectiveOfKind = [](CPed*, int32_t kind) { return kind == 12; };
-  ai.acquirePOI = [](CPed*, float radius) { return radius > 10.0f; };
-  SetConditionAIHooks(ai);
+  struct GroupAI : ai_world::WorldAI {
+    int32_t GroupMemberCount(CPed*) override { return 3; }
+    bool HasObjectiveOfKind(CPed*, int32_t kind) override { return kind == 12; }
+    bool AcquirePOI(CPed*, float radius) override { return radius > 10.0f; }
+  } groups;
+  ScopedService<AIService> guard{&groups};
   EXPECT_TRUE(Eval(me, "SizeOfGroup", Words({1, 5})));
   EXPECT_FALSE(Eval(me, "SizeOfGroup", Words({4, 5})));
   EXPECT_TRUE(Eval(me, "ObjectiveOfType", Words({12})));
@@ -120,12 +121,13 @@ TEST_F(PedIdentityConditionTest, DocksByChanceAndDistance) {
   static int32_t percent = 0;
   static bool assigned = false;
   assigned = false;  // test programs may repeat their tests
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.hasDock = [](CPed*) { return assigned; };
-  ai.findDock = [](CPed*, int32_t* p) -> void* { return *p = percent, &g_dock; };
-  ai.assignDock = [](CPed*, void* d) { assigned = d == &g_dock; };
-  ai.nearestFleeDock = [](CPed*, float* d) -> void* { return *d = 5.0f, &g_dock; };
-  SetConditionAIHooks(ai);
+  struct DockAI : ai_world::WorldAI {
+    bool HasDock(CPed*) override { return assigned; }
+    void* FindDock(CPed*, int32_t* p) override { return *p = percent, &g_dock; }
+    void AssignDock(CPed*, void* d) override { assigned = d == &g_dock; }
+    void* NearestFleeDock(CPed*, float* d) override { return *d = 5.0f, &g_dock; }
+  } docks;
+  ScopedService<AIService> guard{&docks};
   plat::CSRand(7);
   percent = -1;  // never accepts
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(Eval(me, "NearbyDockLocation", {}));

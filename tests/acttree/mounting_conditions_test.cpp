@@ -58,7 +58,7 @@ struct RoomWorld : WorldService {
     return r->socket && (*m = r->socketFrame, true);
   }
 };
-struct RoomPeds : PedService {
+struct RoomPeds : ai_world::WorldPeds {
   bool BeamState(CPed*, ConditionBeamState* s) override { return *s = r->beam, true; }
   bool LedgeProbe(CPed*, const uint8_t* options, CMatrix* frame) override {
     for (int i = 0; i < 4; ++i) r->probeOptions[i] = options[i];
@@ -70,7 +70,7 @@ struct RoomPeds : PedService {
   }
   bool EyePosition(CPed*, CVector* at) override { return *at = r->eye, true; }
 };
-struct RoomVehicles : VehicleService {
+struct RoomVehicles : ai_world::WorldVehicles {
   bool SeatOffsets(CEntity*, int32_t, CVector* entry, CVector* seat) override {
     *entry = r->entry;
     *seat = r->seat;

@@ -1,10 +1,13 @@
-// Play-on-target, door-execute and cutscene-object tracks, through the ped
-// hooks a test fills.
+// Play-on-target, door-execute and cutscene-object tracks, through the peds'
+// and the story's answers a test gives.
 #include <gtest/gtest.h>
 
 #include "acttree/controller/registered_kinds.h"
 #include "controller_test_support.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 HashID K(const char* s) { return ComputeNameHash(s); }
@@ -14,6 +17,24 @@ std::vector<std::string> g_calls;
 HashID g_doorKey = 0;
 bool g_hasDoor = false;
 int g_model = 0;
+
+// The real peds, with the partner, its lead and the door the test sets.
+struct PartnerPeds : PedProvider {
+  CPed* GrapplePartner(CPed*) override { return g_partner; }
+  void TakeGrappleLead(CPed*, bool lead, bool sound) override {
+    g_calls.push_back(std::string("lead ") + (lead ? "1" : "0") + (sound ? "1" : "0"));
+  }
+  bool DoorActionKey(CPed*, HashID* key) override {
+    *key = g_doorKey;
+    return g_hasDoor;
+  }
+};
+struct CutsceneObjects : StoryService {
+  void* CutsceneObjectModel(HashID key, HashID winter) override {
+    return key == ComputeNameHash("Bell") || winter == ComputeNameHash("Gate_W") ? &g_model
+                                                                                 : nullptr;
+  }
+};
 
 class PartnerDoorTest : public ActTreeTest {
  protected:
@@ -32,20 +53,6 @@ class PartnerDoorTest : public ActTreeTest {
       c->Ped = p;
       k->BindContext(c);
     }
-    ActionTreePedHooks peds = GetActionTreePedHooks();
-    peds.grapplePartner = [](CPed*) { return g_partner; };
-    peds.takeGrappleLead = [](CPed*, bool lead, bool sound) {
-      g_calls.push_back(std::string("lead ") + (lead ? "1" : "0") + (sound ? "1" : "0"));
-    };
-    peds.doorActionKey = [](CPed*, HashID* key) {
-      *key = g_doorKey;
-      return g_hasDoor;
-    };
-    peds.cutsceneObjectModel = [](HashID key, HashID winter) -> void* {
-      return key == ComputeNameHash("Bell") || winter == ComputeNameHash("Gate_W") ? &g_model
-                                                                                   : nullptr;
-    };
-    SetActionTreePedHooks(peds);
 
     ActTreeWriter w;
     const int onTarget = w.AddTemplate("PlayOnTarget", {ActPatch::Text(32, "/Global/P/Grab")});
@@ -84,6 +91,10 @@ class PartnerDoorTest : public ActTreeTest {
     return false;
   }
 
+  PartnerPeds partnerPeds_;
+  ScopedService<PedService> peds_{&partnerPeds_};
+  CutsceneObjects objects_;
+  ScopedService<StoryService> story_{&objects_};
   CPed ped, other;
   ActionContext context, otherContext;
   ActionController controller, otherController;

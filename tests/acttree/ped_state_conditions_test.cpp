@@ -27,11 +27,11 @@ struct StateWorld {
 };
 StateWorld* g_state = nullptr;
 
-struct StatePeds : PedService {
+struct StatePeds : ai_world::WorldPeds {
   PedNodeCooldowns* NodeCooldowns(CPed*) override { return &g_state->cooldowns; }
   bool HasMoney(CPed*, int32_t hundredths) override { return g_state->money >= hundredths; }
 };
-struct StateAI : AIService {
+struct StateAI : ai_world::WorldAI {
   uint32_t AvoidanceFlags(CPed*) override { return g_state->avoidance; }
   void SetEvaluatedEntity(CPed*, CEntity* e) override { g_state->evaluated = e; }
   void SetAttacker(CPed*, CEntity* e) override { g_state->attacker = e; }
@@ -44,6 +44,13 @@ struct StateAI : AIService {
     g_state->partner = partner;
   }
   CEntity* PassingPed(CPed*) override { return g_state->passing; }
+  bool CurrentObjective(CPed* p, int32_t* k, CEntity** e) override {
+    ai_world::Actor* a = ai_world::A(p);
+    if (!a || a->poiType < 0) return false;  // the stand-in keeps the kind in poiType
+    *k = a->poiType;
+    *e = a->target;
+    return true;
+  }
   void ClearPassingPed(CPed*) override { g_state->passing = nullptr; }
 };
 
@@ -52,15 +59,6 @@ class PedStateConditionTest : public ai_world::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     g_state = &state;
-    ConditionAIHooks ai = GetConditionAIHooks();
-    ai.currentObjective = [](CPed* p, int32_t* k, CEntity** e) {
-      ai_world::Actor* a = ai_world::A(p);
-      if (!a || a->poiType < 0) return false;  // the stand-in keeps the kind in poiType
-      *k = a->poiType;
-      *e = a->target;
-      return true;
-    };
-    SetConditionAIHooks(ai);
   }
   void TearDown() override {
     g_state = nullptr;

@@ -59,7 +59,7 @@ struct Props {
 Props* g_props = nullptr;
 
 // The entity the conditions pick lands in the test's record.
-struct EvaluatedAI : AIService {
+struct EvaluatedAI : ai_world::WorldAI {
   void SetEvaluatedEntity(CPed*, CEntity* e) override { g_props->evaluated = e; }
 };
 

@@ -40,7 +40,7 @@ struct FakeAnimation : AnimationService {
     s->releaseSeconds = seconds;
   }
 };
-struct FakeTimerPeds : PedService {
+struct FakeTimerPeds : ai_world::WorldPeds {
   Streams* s = nullptr;
   bool ActionTimerEnd(CPed*, float* seconds) override { return *seconds = s->timerEnd, true; }
   CEntity* TargetProp(CPed*) override { return s->prop; }

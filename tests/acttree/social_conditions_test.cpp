@@ -25,12 +25,13 @@ struct SocialWorld {
 };
 SocialWorld* g_social = nullptr;
 
-struct FakeSocialPeds : PedService {
+struct FakeSocialPeds : ai_world::WorldPeds {
   PedSocialFacts* SocialFacts(CPed* p) override { return &g_social->records[p]; }
   bool StatsKey(CPed* p, HashID* k) override { return *k = g_social->stats[p], true; }
   bool EmotionTowards(CPed*, CPed*, int32_t* e) override { return *e = g_social->emotion, true; }
+  bool CharacterSize(CPed* p, int32_t* v) override { return *v = g_social->sizes[p], true; }
 };
-struct FakeSocialAI : AIService {
+struct FakeSocialAI : ai_world::WorldAI {
   bool ShouldSocialize(CPed*) override { return g_social->decision; }
   bool ShouldAllowApology(CPed*) override { return g_social->decision; }
   bool IsReadyToBeKissed(CPed*) override { return g_social->decision; }
@@ -46,9 +47,6 @@ class SocialConditionTest : public ai_world::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     g_social = &social;
-    ConditionPedHooks peds = GetConditionPedHooks();
-    peds.characterSize = [](CPed* p, int32_t* v) { return *v = g_social->sizes[p], true; };
-    SetConditionPedHooks(peds);
   }
   void TearDown() override {
     g_social = nullptr;

@@ -2,6 +2,7 @@
 // zones around stand-in peds. Peds face +y at heading 0; +x is their right.
 #include <gtest/gtest.h>
 
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 
 using cond_test::F;
@@ -114,15 +115,16 @@ TEST_F(SpatialConditionTest, RangesAreHorizontal) {
 int g_lookups = 0;
 TEST_F(SpatialConditionTest, NearPointCachesItsList) {
   ai_world::Actor& me = world.Add(0, 0);
-  ConditionPlaceHooks places;
-  places.findPointList = [](const char* name) {
-    ++g_lookups;
-    return std::string(name) == "Bench" ? 3 : -1;
-  };
-  places.firstPoint = [](int32_t i, CVector* at) {
-    return i == 3 && (*at = CVector(0, 2, 0), true);
-  };
-  SetConditionPlaceHooks(places);
+  struct BenchPlaces : WorldService {
+    int32_t FindPointList(const char* name) override {
+      ++g_lookups;
+      return std::string(name) == "Bench" ? 3 : -1;
+    }
+    bool FirstPointOfList(int32_t i, CVector* at) override {
+      return i == 3 && (*at = CVector(0, 2, 0), true);
+    }
+  } places;
+  ScopedService<WorldService> guard{&places};
   std::vector<uint8_t> body(16, 0);
   std::memcpy(body.data() + 1, "Bench", 6);
   std::memcpy(body.data() + 8, "Gone", 5);
@@ -148,12 +150,13 @@ TEST_F(SpatialConditionTest, TriggersLiquidsAndGround) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& player = world.Add(50, 0, 13);
   world.player = &player;
-  ConditionPlaceHooks places;
-  places.findTrigger = [](const char* name) { return std::string(name) == "Gym" ? 1 : -1; };
-  places.inTrigger = [](int32_t i, const CVector& at) { return i == 1 && at.x < 10.0f; };
-  places.inTriggerOfType = [](uint8_t type, const CVector&) { return type == 4; };
-  places.surfaceHardness = [](int32_t s, int32_t* h) { return s == 6 && (*h = 3, true); };
-  SetConditionPlaceHooks(places);
+  struct GymPlaces : WorldService {
+    int32_t FindTrigger(const char* name) override { return std::string(name) == "Gym" ? 1 : -1; }
+    bool InTrigger(int32_t i, const CVector& at) override { return i == 1 && at.x < 10.0f; }
+    bool InTriggerOfType(uint8_t type, const CVector&) override { return type == 4; }
+    bool SurfaceHardness(int32_t s, int32_t* h) override { return s == 6 && (*h = 3, true); }
+  } places;
+  ScopedService<WorldService> guard{&places};
   std::vector<uint8_t> body(8, 0);
   std::memcpy(body.data() + 1, "Gym", 4);
   TreeBody tree(body.data(), static_cast<uint32_t>(body.size()));
@@ -188,15 +191,18 @@ TEST_F(SpatialConditionTest, RoutesPathsAndCombatZones) {
   static int32_t joined[3] = {0, 0, 0};
   flagsAsked = 0;
   joined[0] = joined[1] = joined[2] = 0;
-  ConditionAIHooks ai = GetConditionAIHooks();
-  ai.canReach = [](const CVector&, const CVector&, int32_t flags, float tolerance) {
-    flagsAsked = flags;
-    return tolerance == 0.3f;
-  };
-  ai.currentObjective = [](CPed*, int32_t* k, CEntity** e) { return *k = 12, *e = nullptr, true; };
-  ai.currentPathValid = [](CPed*) { return true; };
-  ai.joinCombatZone = [](CPed*, CPed*, int32_t zone) { return ++joined[zone], zone == 2; };
-  SetConditionAIHooks(ai);
+  struct RouteAI : ai_world::WorldAI {
+    bool CanReach(const CVector&, const CVector&, int32_t flags, float tolerance) override {
+      flagsAsked = flags;
+      return tolerance == 0.3f;
+    }
+    bool CurrentObjective(CPed*, int32_t* k, CEntity** e) override {
+      return *k = 12, *e = nullptr, true;
+    }
+    bool CurrentPathValid(CPed*) override { return true; }
+    bool JoinCombatZone(CPed*, CPed*, int32_t zone) override { return ++joined[zone], zone == 2; }
+  } routes;
+  ScopedService<AIService> guard{&routes};
   EXPECT_FALSE(Eval(me, "CanPathToEntity", {0, 0, 0, 0})) << "nowhere to go";
   me.evaluated = E(other);
   EXPECT_TRUE(Eval(me, "CanPathToEntity", {1, 0, 0, 0}));
@@ -222,14 +228,15 @@ TEST_F(SpatialConditionTest, BodyPartSpheres) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(0, 1.5f);
   me.kinds[0] = E(other);
-  ConditionPedHooks peds = GetConditionPedHooks();
-  peds.bodyPartSphere = [](CPed* p, int32_t part, CVector* centre, float* r) {
-    if (part != 3) return false;
-    *centre = p->GetPosition();
-    *r = 0.3f;
-    return true;
-  };
-  SetConditionPedHooks(peds);
+  struct SpherePeds : ai_world::WorldPeds {
+    bool BodyPartSphere(CPed* p, int32_t part, CVector* centre, float* r) override {
+      if (part != 3) return false;
+      *centre = p->GetPosition();
+      *r = 0.3f;
+      return true;
+    }
+  } spheres;
+  ScopedService<PedService> guard{&spheres};
   EXPECT_TRUE(Eval(me, "TargetRelativePedCollisionSpheres", Words({F(1.3f), F(0.0f), F(0.5f)})));
   EXPECT_FALSE(Eval(me, "TargetRelativePedCollisionSpheres", Words({F(1.2f), F(0.0f), F(0.5f)})));
   EXPECT_FALSE(

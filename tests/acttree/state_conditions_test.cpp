@@ -6,6 +6,11 @@
 
 #include "acttree/conditions/condition_hooks.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
@@ -35,47 +40,58 @@ struct StandInPlayer {
 constexpr HashID kCandyKey = 0x111, kBagKey = 0x222;
 constexpr int32_t kCandy = 50, kBag = 60;
 
-void Install() {
-  ConditionPlayerHooks p;
-  p.physicalState = [] { return g_p.physicalState; };
-  p.inStealthProp = [] { return g_p.stealth; };
-  p.punishmentPoints = [](int32_t* v) {
+// What the player, its weapons, the player's record, the scripts and the model records answer in
+// the stand-in world.
+struct FakePlayer : PedService {
+  int32_t PlayerPhysicalState() override { return g_p.physicalState; }
+  bool PlayerInStealthProp() override { return g_p.stealth; }
+  bool PlayerPunishmentPoints(int32_t* v) override {
     *v = g_p.points;
     return true;
-  };
-  p.currentPunishmentType = [](int32_t* v) {
-    *v = g_p.punishmentType;
+  }
+  bool PlayerHasItemOfType(int32_t t) override { return t == g_p.giftType; }
+  bool PlayerItemCount(int32_t i, int32_t* count) override {
+    *count = g_p.items.count(i) ? g_p.items[i] : 0;
     return true;
-  };
-  p.weaponModelRange = [](int32_t* first, int32_t* last) {
+  }
+};
+struct FakeWeapons : WeaponService {
+  bool WeaponModelRange(int32_t* first, int32_t* last) override {
     *first = 300;
     *last = 310;
     return true;
-  };
-  p.isUncountedWeapon = [](int32_t i) { return i == 305 || i == 306; };
-  p.ammoCount = [](int32_t i) { return g_p.ammo.count(i) ? g_p.ammo[i] : 0; };
-  p.hasItemOfType = [](int32_t t) { return t == g_p.giftType; };
-  p.itemCount = [](int32_t i) { return g_p.items.count(i) ? g_p.items[i] : 0; };
-  p.statInt = [](int32_t i) { return i == 7 ? g_p.statInt : 0; };
-  p.statFloat = [](int32_t i) { return i == 270 ? g_p.statFloat : 0.0f; };
-  p.miniObjectiveComplete = [](int32_t i) { return i == g_p.objectiveDone; };
-  p.scriptSaveDatum = [](int32_t slot, int32_t* v) {
+  }
+  bool IsUncountedWeapon(int32_t i) override { return i == 305 || i == 306; }
+  int32_t AmmoCount(CPed*, int32_t i) override { return g_p.ammo.count(i) ? g_p.ammo[i] : 0; }
+};
+struct FakeRecord : GameplayService {
+  bool CurrentPunishmentType(int32_t* v) override {
+    *v = g_p.punishmentType;
+    return true;
+  }
+  bool StatInt(int32_t i, int32_t* v) override { return *v = i == 7 ? g_p.statInt : 0, true; }
+  bool StatFloat(int32_t i, float* v) override {
+    return *v = i == 270 ? g_p.statFloat : 0.0f, true;
+  }
+  bool MiniObjectiveComplete(int32_t i) override { return i == g_p.objectiveDone; }
+};
+struct FakeSaveData : ScriptService {
+  bool ScriptSaveDatum(int32_t slot, int32_t* v) override {
     if (slot < 0 || slot >= 8) return false;
     *v = g_p.saved[slot];
     return true;
-  };
-  SetConditionPlayerHooks(p);
-  ConditionModelHooks m;
-  m.findModelInRange = [](HashID key, int32_t, int32_t) {
+  }
+};
+struct FakeModels : WorldService {
+  int32_t FindModelInRange(HashID key, int32_t, int32_t) override {
     return key == kCandyKey ? kCandy : key == kBagKey ? kBag : -1;
-  };
-  m.objectCountLimit = [](int32_t model, int32_t* count) {
+  }
+  bool ObjectCountLimit(int32_t model, int32_t* count) override {
     if (!g_p.limits.count(model)) return false;
     *count = g_p.limits[model];
     return true;
-  };
-  SetConditionModelHooks(m);
-}
+  }
+};
 
 struct FakeCamera : CameraService {
   bool CameraMode(int32_t* mode) override {
@@ -86,15 +102,22 @@ struct FakeCamera : CameraService {
 
 class StateConditionTest : public ::testing::Test {
  protected:
-  ScopedHooks<ConditionPlayerHooks> player_;
-  ScopedHooks<ConditionModelHooks> models_;
+  FakePlayer player_;
+  FakeWeapons weapons_;
+  FakeRecord record_;
+  FakeSaveData saveData_;
+  FakeModels models_;
+  ScopedService<PedService> playerGuard_{&player_};
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  ScopedService<GameplayService> recordGuard_{&record_};
+  ScopedService<ScriptService> saveDataGuard_{&saveData_};
+  ScopedService<WorldService> modelsGuard_{&models_};
   FakeCamera camera_;
   ScopedService<CameraService> cameraGuard_{&camera_};
   void Run(const std::vector<KindCase>& cases) {
     cond_test::RunKindCases(cases, [] {
       g_p = StandInPlayer{};
       SetParametricStatic(false);
-      Install();
     });
   }
 };
@@ -274,8 +297,11 @@ TEST_F(StateConditionTest, PlayerStateWeaponsItemsStatsAndSavedData) {
 
 // With no owner answering, every player condition is false.
 TEST_F(StateConditionTest, EmptyHooksAnswerNo) {
-  SetConditionPlayerHooks({});
-  SetConditionModelHooks({});
+  ScopedService<PedService> player;
+  ScopedService<WeaponService> weapons;
+  ScopedService<GameplayService> record;
+  ScopedService<ScriptService> saveData;
+  ScopedService<WorldService> models;
   ScopedService<CameraService> camera;
   cond_test::EnsureRegistered();
   const char* kinds[] = {"FirstPerson",

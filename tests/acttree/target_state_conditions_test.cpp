@@ -2,8 +2,8 @@
 // against stand-in peds with their own controllers.
 #include <gtest/gtest.h>
 
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/nodes/action_node_names.h"
+#include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "peds/ped.h"
 #include "tests/acttree/act_test_support.h"
@@ -29,13 +29,48 @@ struct StandInPed {
   int32_t points = 0;
   uint32_t times[3] = {0, 0, 0};  // last attack, block, evade
 };
-uint32_t g_nowMs = 0;
 StandInPed* g_peds[2] = {nullptr, nullptr};
 StandInPed* Find(CPed* p) {
   for (StandInPed* s : g_peds)
     if (s && &s->ped == p) return s;
   return nullptr;
 }
+
+// The real peds, with the stand-ins' controllers, targets and records.
+struct StandInPeds : PedProvider {
+  ActionController* PedController(CPed* p, int32_t which) override {
+    StandInPed* s = Find(p);
+    if (!s) return nullptr;
+    return which == 0 ? &s->main : which == 1 ? &s->ai : nullptr;
+  }
+  CPed* CurrentTargetPed(CPed* p) override { return Find(p) ? Find(p)->target : nullptr; }
+  CPed* BestTargetPed(CPed* p) override { return Find(p) ? Find(p)->best : nullptr; }
+  bool FrameRandom(CPed* p, float* v) override {
+    if (!Find(p)) return false;
+    *v = Find(p)->frameRandom;
+    return true;
+  }
+  bool HoldsAttackRights(CPed* t, CPed*) override { return Find(t) && Find(t)->givesAttackRights; }
+  bool AttackRightsTaken(CPed* p) override { return Find(p) && Find(p)->rightsTaken; }
+  bool StatValue(CPed* p, int32_t i, float* v) override {
+    if (!Find(p) || i < 0 || i >= 64) return false;
+    *v = Find(p)->stat;
+    return true;
+  }
+  bool FightClass(CPed* p, int32_t* v) override {
+    return Find(p) && (*v = Find(p)->fightClass, true);
+  }
+  bool CharacterSize(CPed* p, int32_t* v) override { return Find(p) && (*v = Find(p)->size, true); }
+  bool PunishmentPoints(CPed* p, int32_t* v) override {
+    return Find(p) && (*v = Find(p)->points, true);
+  }
+  bool LastActionTime(CPed* p, int32_t which, uint32_t* ms) override {
+    return Find(p) && which >= 0 && which < 3 && (*ms = Find(p)->times[which], true);
+  }
+  void MarkActionTime(CPed* p, int32_t which, uint32_t now) override {
+    if (Find(p) && which >= 0 && which < 3) Find(p)->times[which] = now;
+  }
+};
 
 class TargetStateConditionTest : public ActTreeTest {
  protected:
@@ -48,41 +83,8 @@ class TargetStateConditionTest : public ActTreeTest {
       s->context.Ped = &s->ped;
       s->main.BindContext(&s->context);
     }
-    ConditionPedHooks h;
-    h.controller = [](CPed* p, int32_t which) -> ActionController* {
-      StandInPed* s = Find(p);
-      if (!s) return nullptr;
-      return which == 0 ? &s->main : which == 1 ? &s->ai : nullptr;
-    };
-    h.targetPed = [](CPed* p) { return Find(p) ? Find(p)->target : nullptr; };
-    h.bestTargetPed = [](CPed* p) { return Find(p) ? Find(p)->best : nullptr; };
-    h.frameRandom = [](CPed* p, float* v) {
-      if (!Find(p)) return false;
-      *v = Find(p)->frameRandom;
-      return true;
-    };
-    h.holdsAttackRights = [](CPed* t, CPed*) { return Find(t) && Find(t)->givesAttackRights; };
-    h.attackRightsTaken = [](CPed* p) { return Find(p) && Find(p)->rightsTaken; };
-    h.stat = [](CPed* p, int32_t i, float* v) {
-      if (!Find(p) || i < 0 || i >= 64) return false;
-      *v = Find(p)->stat;
-      return true;
-    };
-    h.fightClass = [](CPed* p, int32_t* v) { return Find(p) && (*v = Find(p)->fightClass, true); };
-    h.characterSize = [](CPed* p, int32_t* v) { return Find(p) && (*v = Find(p)->size, true); };
-    h.punishmentPoints = [](CPed* p, int32_t* v) {
-      return Find(p) && (*v = Find(p)->points, true);
-    };
-    h.lastActionTime = [](CPed* p, int32_t which, uint32_t* ms) {
-      return Find(p) && which >= 0 && which < 3 && (*ms = Find(p)->times[which], true);
-    };
-    h.markActionTime = [](CPed* p, int32_t which, uint32_t now) {
-      if (Find(p) && which >= 0 && which < 3) Find(p)->times[which] = now;
-    };
-    ConditionWorldHooks world;
-    world.gameTimeMs = [] { return g_nowMs; };
-    SetConditionWorldHooks(world);
-    SetConditionPedHooks(h);
+    savedNowMs_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 0;
     ActTreeWriter w;
     w.SetRoot(ActNodeSpec::Bank("Fights")
                   .Add(ActNodeSpec::Bank("Default_KEY").Add(ActNodeSpec::Leaf("Idle")))
@@ -96,6 +98,7 @@ class TargetStateConditionTest : public ActTreeTest {
     them.main.Stop();
     me.ai.Stop();
     g_peds[0] = g_peds[1] = nullptr;
+    CFrameTimer::m_gameTimeMs = savedNowMs_;
     ActTreeTest::TearDown();
   }
   static ActionNode* Node(const char* path) { return FindActionNode(path, nullptr); }
@@ -105,8 +108,9 @@ class TargetStateConditionTest : public ActTreeTest {
     return c.Evaluate(&me.context);
   }
 
-  ScopedHooks<ConditionPedHooks> pedConditionHooks_;
-  ScopedHooks<ConditionWorldHooks> worldHooks_;
+  StandInPeds standIns_;
+  ScopedService<PedService> standInGuard_{&standIns_};
+  uint32_t savedNowMs_ = 0;
 
  public:
   static ActionNode* At(const char* path) { return FindActionNode(path, nullptr); }
@@ -250,20 +254,20 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
   auto target = [](TargetStateConditionTest& t) { t.me.target = &t.them.ped; };
   const Case cases[] = {
       {"never attacked: false in the first 2 s", "AttackTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 1500; }, false},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 1500; }, false},
       {"never attacked: after 2 s, 0.5 s have passed", "AttackTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 2500; }, true},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 2500; }, true},
       {"attacked 0.3 s ago, 0.5 wanted", "AttackTimer", Words({F(0.5f), 0, 5}),
        [](TargetStateConditionTest& t) {
-         g_nowMs = 10000;
+         CFrameTimer::m_gameTimeMs = 10000;
          t.me.times[0] = 9700;
        },
        false},
       {"blocks have no start guard", "BlockTimer", Words({F(0.5f), 0, 5}),
-       [](TargetStateConditionTest&) { g_nowMs = 1000; }, true},
+       [](TargetStateConditionTest&) { CFrameTimer::m_gameTimeMs = 1000; }, true},
       {"evaded 1 s ago, 0.5 wanted", "EvadeTimer", Words({F(0.5f), 0, 5}),
        [](TargetStateConditionTest& t) {
-         g_nowMs = 5000;
+         CFrameTimer::m_gameTimeMs = 5000;
          t.me.times[2] = 4000;
        },
        true},
@@ -315,7 +319,7 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
     them.rightsTaken = false;
     for (uint32_t& t : me.times) t = 0;
     for (float& r : me.context.Random) r = 0.0f;
-    g_nowMs = 0;
+    CFrameTimer::m_gameTimeMs = 0;
     if (c.arrange) c.arrange(*this);
     EXPECT_EQ(Eval(c.kind, c.params), c.expected) << c.kind << ": " << c.what;
   }
@@ -323,7 +327,7 @@ TEST_F(TargetStateConditionTest, TimersStatisticsAndTargetRecords) {
 
 // A pass with the reset flag starts the timer again from now.
 TEST_F(TargetStateConditionTest, TimerResetMarksNow) {
-  g_nowMs = 8000;
+  CFrameTimer::m_gameTimeMs = 8000;
   me.times[0] = 1000;
   EXPECT_TRUE(Eval("AttackTimer", Words({F(1.0f), 1, 5})));
   EXPECT_EQ(me.times[0], 8000u);
@@ -350,32 +354,32 @@ Identity g_id;
 
 int32_t IndexOf(CPed* p) { return Find(p) == g_peds[0] ? 0 : Find(p) == g_peds[1] ? 1 : -1; }
 
+struct IdentityPeds : StandInPeds {
+  CPed* PedOfKind(CPed*, int32_t) override { return g_id.ofKind; }
+  bool HasSensedEntity(CPed*) override { return g_id.hasSensed; }
+  CPed* SensedPed(CPed*) override { return g_id.sensed; }
+  bool PedFaction(CPed* p, int32_t* f) override {
+    const int32_t i = IndexOf(p);
+    return i >= 0 && (*f = g_id.faction[i], true);
+  }
+  bool AttitudeToFaction(CPed*, int32_t, int32_t* a) override { return (*a = g_id.attitude, true); }
+  bool ClothingOpinion(int32_t f, int32_t type, int32_t* o) override {
+    return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
+  }
+  bool WornClothingType(int32_t slot, int32_t* type) override {
+    return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
+  }
+  bool HasTattoo() override { return g_id.tattoo; }
+};
+
 class IdentityConditionTest : public TargetStateConditionTest {
  protected:
   void SetUp() override {
     TargetStateConditionTest::SetUp();
     g_id = Identity{};
-    ConditionPedHooks h = GetConditionPedHooks();
-    h.pedOfKind = [](CPed*, int32_t) { return g_id.ofKind; };
-    h.hasSensedEntity = [](CPed*) { return g_id.hasSensed; };
-    h.sensedPed = [](CPed*) { return g_id.sensed; };
-    h.faction = [](CPed* p, int32_t* f) {
-      const int32_t i = IndexOf(p);
-      return i >= 0 && (*f = g_id.faction[i], true);
-    };
-    h.attitudeToFaction = [](CPed*, int32_t, int32_t* a) { return (*a = g_id.attitude, true); };
-    h.clothingOpinion = [](int32_t f, int32_t type, int32_t* o) {
-      return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
-    };
-    SetConditionPedHooks(h);
-    ConditionPlayerHooks p;
-    p.wornClothingType = [](int32_t slot, int32_t* type) {
-      return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
-    };
-    p.hasTattoo = [] { return g_id.tattoo; };
-    SetConditionPlayerHooks(p);
   }
-  ScopedHooks<ConditionPlayerHooks> playerHooks_;
+  IdentityPeds identities_;
+  ScopedService<PedService> identityGuard_{&identities_};
 };
 }  // namespace
 

@@ -180,13 +180,14 @@ TEST_F(VehicleConditionTest, BikeAnimationAndUpright) {
   ai_world::Car& bike = world.AddCar(1, 0, 1, 2);
   me.targetVehicle = V(bike);
   EXPECT_FALSE(Eval(me, "TargetVehicleIsPlaying", Words({0}))) << "no channel to ask";
-  ConditionVehicleHooks v = GetConditionVehicleHooks();
-  v.channelAnimation = [](CEntity*, HashID name, int32_t* playing, int32_t* named) {
-    *playing = -1;  // a track without animation
-    *named = name == 0 ? -1 : 4;
-    return true;
-  };
-  SetConditionVehicleHooks(v);
+  struct Channels : ai_world::WorldVehicles {
+    bool ChannelAnimation(CEntity*, HashID name, int32_t* playing, int32_t* named) override {
+      *playing = -1;  // a track without animation
+      *named = name == 0 ? -1 : 4;
+      return true;
+    }
+  } channels;
+  ScopedService<VehicleService> guard{&channels};
   EXPECT_TRUE(Eval(me, "TargetVehicleIsPlaying", Words({0})));
   EXPECT_FALSE(Eval(me, "TargetVehicleIsPlaying", Words({ComputeNameHash("Pedal")})));
   EXPECT_TRUE(IsUpright(nullptr));

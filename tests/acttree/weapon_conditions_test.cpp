@@ -62,7 +62,7 @@ struct ArmsModels : WorldService {
            (m == kSlingshot && key == ComputeNameHash("Slingshot"));
   }
 };
-struct ArmsPeds : PedService {
+struct ArmsPeds : ai_world::WorldPeds {
   bool WeaponState(CPed*, ConditionWeaponState* s) override { return *s = g_arms->s, true; }
   void SetDesiredWeapon(CPed*, int32_t m) override { g_arms->s.desired = m; }
 };

@@ -4,11 +4,16 @@
 
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/core/tree_body.h"
+#include "app/core/frame_timer.h"
+#include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/minigame_service.h"
+#include "services/ped_service.h"
 #include "services/script_service.h"
 #include "services/story_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
@@ -45,7 +50,7 @@ struct StandInWorld {
   float tagProgress = 0.0f;
   bool nis = false, cutscene = false;
   bool frontEnd = false;
-  uint32_t frontEndChanged = 0, now = 0;
+  uint32_t frontEndChanged = 0;
   int32_t cutsceneStream = 0;
   bool music = false;
   int32_t speechChannel = 0;
@@ -55,39 +60,48 @@ struct StandInWorld {
 
 constexpr HashID kRunKey = 0x5150, kOutfitKey = 0xabc, kCapKey = 0xca9;
 
-void Install() {
-  ConditionWorldHooks w;
-  w.isDaytime = [] { return g_w.daytime; };
-  w.currentChapter = [](int32_t* c) {
+// The clock, seasons, weather, areas, attitude modes and the player's clothes of the stand-in
+// world.
+struct FakeClock : GameplayService {
+  bool IsDaytime() override { return g_w.daytime; }
+  bool CurrentChapterKnown(int32_t* c) override {
     *c = g_w.chapter;
     return true;
-  };
-  w.weatherType = [](int32_t* t) {
+  }
+  bool CurrentWeatherType(int32_t* t) override {
     *t = g_w.weather;
     return true;
-  };
-  w.currentArea = [](int32_t* a) {
+  }
+};
+struct FakeAreas : WorldService {
+  bool CurrentAreaKnown(int32_t* a) override {
     *a = g_w.area;
     return true;
-  };
-  w.isExteriorArea = [](int32_t a) { return a == 0; };
-  w.rumbleAmbient = [] { return g_w.ambient; };
-  w.rumbleMission = [] { return g_w.mission; };
-  w.ignoreTruants = [] { return g_w.truants; };
-  w.gameTimeMs = [] { return g_w.now; };
-  SetConditionWorldHooks(w);
-  ConditionPlayerHooks p;
-  p.isWearingOutfit = [](HashID k) { return k != 0 && k == g_w.outfit; };
-  p.wornPiece = [](int32_t slot, HashID* piece, int8_t* style, int8_t* warmth, uint8_t* flags) {
+  }
+  bool IsExteriorArea(int32_t a) override { return a == 0; }
+};
+struct FakeModes : AIService {
+  bool RumbleAmbient() override { return g_w.ambient; }
+  bool RumbleMission() override { return g_w.mission; }
+  bool IgnoreTruants() override { return g_w.truants; }
+};
+struct FakeWardrobe : PedService {
+  bool IsWearingOutfit(HashID k) override { return k != 0 && k == g_w.outfit; }
+  bool WornPiece(int32_t slot, HashID* piece, int8_t* style, int8_t* warmth,
+                 uint8_t* flags) override {
     const WornSlot& s = g_w.worn[slot];
     *piece = s.piece;
     *style = s.style;
     *warmth = s.warmth;
     *flags = s.flags;
     return true;
-  };
-  SetConditionPlayerHooks(p);
-}
+  }
+  bool WornWarmth(int32_t* total) override {
+    *total = 0;
+    for (const WornSlot& s : g_w.worn) *total += s.warmth;
+    return true;
+  }
+};
 
 struct FakeStory : StoryService {
   bool SlotMissionState(int32_t slot, int32_t* state) override {
@@ -152,8 +166,14 @@ struct FakeAudio : AudioService {
 
 class WorldConditionTest : public ::testing::Test {
  protected:
-  ScopedHooks<ConditionWorldHooks> world_;
-  ScopedHooks<ConditionPlayerHooks> player_;
+  FakeClock clock_;
+  FakeAreas areas_;
+  FakeModes modes_;
+  FakeWardrobe wardrobe_;
+  ScopedService<GameplayService> clockGuard_{&clock_};
+  ScopedService<WorldService> areasGuard_{&areas_};
+  ScopedService<AIService> modesGuard_{&modes_};
+  ScopedService<PedService> wardrobeGuard_{&wardrobe_};
   FakeStory story_;
   FakeTags tags_;
   FakeScript script_;
@@ -164,11 +184,17 @@ class WorldConditionTest : public ::testing::Test {
   ScopedService<ScriptService> scriptGuard_{&script_};
   ScopedService<HudService> frontEndGuard_{&frontEnd_};
   ScopedService<AudioService> audioGuard_{&audio_};
-  void SetUp() override { Reset(); }
+  // The game clock is the frame timer's: put back as it was found.
+  void SetUp() override {
+    savedNowMs_ = CFrameTimer::m_gameTimeMs;
+    Reset();
+  }
+  void TearDown() override { CFrameTimer::m_gameTimeMs = savedNowMs_; }
   static void Reset() {
     g_w = StandInWorld{};
-    Install();
+    CFrameTimer::m_gameTimeMs = 0;
   }
+  uint32_t savedNowMs_ = 0;
   void Run(const std::vector<KindCase>& cases) { cond_test::RunKindCases(cases, Reset); }
 };
 
@@ -343,7 +369,7 @@ TEST_F(WorldConditionTest, ModesTaggingCutscenesAndFrontEnd) {
        With([](StandInWorld& w) {
          w.frontEnd = true;
          w.frontEndChanged = 1000;
-         w.now = 1500;
+         CFrameTimer::m_gameTimeMs = 1500;
        }),
        true},
       {"front end opened two seconds ago",
@@ -352,7 +378,7 @@ TEST_F(WorldConditionTest, ModesTaggingCutscenesAndFrontEnd) {
        With([](StandInWorld& w) {
          w.frontEnd = true;
          w.frontEndChanged = 1000;
-         w.now = 3000;
+         CFrameTimer::m_gameTimeMs = 3000;
        }),
        false},
       {"front end closed, only active asked",
@@ -360,7 +386,7 @@ TEST_F(WorldConditionTest, ModesTaggingCutscenesAndFrontEnd) {
        {1, 0, 0, 0, 0, 0, 0x80, 0x3f},
        With([](StandInWorld& w) {
          w.frontEndChanged = 1000;
-         w.now = 1500;
+         CFrameTimer::m_gameTimeMs = 1500;
        }),
        false},
       {"front end just closed",
@@ -368,7 +394,7 @@ TEST_F(WorldConditionTest, ModesTaggingCutscenesAndFrontEnd) {
        {0, 1, 0, 0, 0, 0, 0x80, 0x3f},
        With([](StandInWorld& w) {
          w.frontEndChanged = 1000;
-         w.now = 1500;
+         CFrameTimer::m_gameTimeMs = 1500;
        }),
        true},
       {"speech: current channel idle",
@@ -445,8 +471,10 @@ TEST_F(WorldConditionTest, RecordsRememberLookupsAndCount) {
 }
 
 TEST_F(WorldConditionTest, EmptyHooksAnswerNo) {
-  SetConditionWorldHooks({});
-  SetConditionPlayerHooks({});
+  ScopedService<GameplayService> clock;
+  ScopedService<WorldService> areas;
+  ScopedService<AIService> modes;
+  ScopedService<PedService> wardrobe;
   ScopedService<StoryService> story;
   ScopedService<MinigameService> tags;
   ScopedService<ScriptService> script;

@@ -23,7 +23,6 @@ class AIHooksTest : public AiWorldTest {
  protected:
   void SetUp() override {
     AiWorldTest::SetUp();
-    InstallAIHooks();
     CBroadcastStimulusManager::Create();
     StimulusTypeEntry e;
     e.priority = 1;
@@ -34,7 +33,6 @@ class AIHooksTest : public AiWorldTest {
   }
   void TearDown() override { AiWorldTest::TearDown(); }
   ScopedProvider<AIService, AIProvider> ai_;
-  ScopedHooks<ConditionAIHooks> conditionGuard_;
 };
 
 TEST_F(AIHooksTest, TheControlStepPerceivesAndDropsFinishedObjectives) {
@@ -52,19 +50,19 @@ TEST_F(AIHooksTest, TheControlStepPerceivesAndDropsFinishedObjectives) {
   ASSERT_NE(GetPedCurrentStimulus(ped), nullptr);
   EXPECT_EQ(GetPedCurrentStimulus(ped)->type, 14);
   // The conditions read the same records.
-  const ConditionAIHooks& h = GetConditionAIHooks();
+  AIService& h = svc::AI();
   int32_t kind = -1;
   CEntity* named = nullptr;
-  ASSERT_TRUE(h.currentObjective && h.currentObjective(ped, &kind, &named));
+  ASSERT_TRUE(h.CurrentObjective(ped, &kind, &named));
   EXPECT_EQ(kind, kObjectiveWander);
   ConditionStimulusFacts facts;
-  ASSERT_TRUE(h.currentStimulus(ped, CFrameTimer::m_gameTimeMs, &facts));
+  ASSERT_TRUE(h.CurrentStimulus(ped, CFrameTimer::m_gameTimeMs, &facts));
   EXPECT_EQ(facts.type, 14);
   EXPECT_EQ(facts.source, other);
   EXPECT_FALSE(facts.expired);
-  h.setSensedEntity(ped, other);
-  EXPECT_EQ(h.sensedEntity(ped), other);
-  EXPECT_TRUE(h.canSee(ped, other));
+  h.SetSensedEntity(ped, other);
+  EXPECT_EQ(h.SensedEntity(ped), other);
+  EXPECT_TRUE(h.CanSee(ped, other));
 }
 
 class PathObjective : public Objective {

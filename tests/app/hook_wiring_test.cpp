@@ -50,7 +50,7 @@ const OwnerProbe kProbes[] = {
     {"animation", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
     {"animation for props", [] { return ServiceSlot<AnimationService>::HasProvider(); }},
     {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
-    {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
+    {"peds", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"ped definitions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"player for the pads", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"camera", [] { return ServiceSlot<CameraService>::HasProvider(); }},
@@ -73,9 +73,9 @@ const OwnerProbe kProbes[] = {
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
     {"HUD screens for the clock",
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
-    {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
-    {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
-    {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
+    {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
+    {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
+    {"clocks for conditions", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
 
@@ -87,15 +87,11 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<PedService> pedService_;
   ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
-  ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
-  ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
-  ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedService<GameplayService> gameplayService_;
   ScopedService<AnimationService> animation_;
   ScopedService<StoryService> story_;
-  ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedService<CameraService> camera_;
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;

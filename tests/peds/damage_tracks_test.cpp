@@ -17,7 +17,7 @@ namespace {
 
 class DamageTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks> hooks_;
+  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   CPed partner;

@@ -1,16 +1,12 @@
 // The peds answer the conditions from their own records: entities of a
 // kind, the pool in slot order, identity, water, the grapple link and the
 // player's punishment points; and a vehicle-finding ped's condition uses them.
-#include "peds/ped_condition_services.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "acttree/conditions/condition_hooks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
-#include "acttree/controller/ped_hooks.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
@@ -27,7 +23,6 @@ class PedConditionServicesTest : public ::testing::Test {
     randomState_ = plat::CRandState();
     CPools::Initialise();
     InstallPedHooks();
-    InstallPedConditionHooks();
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
@@ -39,9 +34,6 @@ class PedConditionServicesTest : public ::testing::Test {
     if (p) made.push_back(p);
     return p;
   }
-  ScopedHooks<ConditionPedHooks> peds_;
-  ScopedHooks<ConditionPlayerHooks> player_;
-  ScopedHooks<ActionTreePedHooks> trees_;
   std::vector<CPed*> made;
   uint32_t randomState_ = 0;
 };
@@ -50,37 +42,37 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
   CPed* a = Make();
   CPed* b = Make(kPedCreatedMission);
   ASSERT_TRUE(a && b);
-  const ConditionPedHooks& h = GetConditionPedHooks();
+  PedProvider h;
   a->SetTarget(b);
   a->focusEntity = b;
-  EXPECT_EQ(h.entityOfKind(a, 0), b->AsEntity());
-  EXPECT_EQ(h.entityOfKind(a, 2), b->AsEntity());
-  EXPECT_EQ(h.entityOfKind(a, 9), nullptr);
-  EXPECT_EQ(h.pedOfKind(a, 0), b);
-  EXPECT_EQ(h.pedOf(b->AsEntity()), b);
+  EXPECT_EQ(h.EntityOfKind(a, 0), b->AsEntity());
+  EXPECT_EQ(h.EntityOfKind(a, 2), b->AsEntity());
+  EXPECT_EQ(h.EntityOfKind(a, 9), nullptr);
+  EXPECT_EQ(h.PedOfKind(a, 0), b);
+  EXPECT_EQ(h.PedOf(b->AsEntity()), b);
   uint8_t kind = 0;
-  ASSERT_TRUE(h.createdBy(b, &kind));
+  ASSERT_TRUE(h.CreatedBy(b, &kind));
   EXPECT_EQ(kind, kPedCreatedMission);
-  EXPECT_TRUE(h.isAmbient(a));
-  EXPECT_FALSE(h.isAmbient(b));
+  EXPECT_TRUE(h.IsAmbient(a));
+  EXPECT_FALSE(h.IsAmbient(b));
 
   // The pool in slot order; the grapple link both ways.
-  ASSERT_GE(h.pedSlotCount(), 2);
+  ASSERT_GE(h.PedSlotCount(), 2);
   std::vector<CPed*> live;
-  for (int32_t i = 0; i < h.pedSlotCount(); ++i)
-    if (CPed* p = h.pedInSlot(i)) live.push_back(p);
+  for (int32_t i = 0; i < h.PedSlotCount(); ++i)
+    if (CPed* p = h.PedInSlot(i)) live.push_back(p);
   EXPECT_EQ(live, (std::vector<CPed*>{a, b}));
-  EXPECT_EQ(h.pedInSlot(-1), nullptr);
-  h.setGrappleTarget(a, b);
+  EXPECT_EQ(h.PedInSlot(-1), nullptr);
+  h.SetGrappleTarget(a, b);
   EXPECT_EQ(a->grapplePartner, b);
   EXPECT_EQ(a->facts.GrappleTarget, b->AsEntity());
 
   float z = 0.0f;
   int32_t type = 0;
-  EXPECT_FALSE(h.liquid(a, &z, &type));
+  EXPECT_FALSE(h.PedLiquid(a, &z, &type));
   a->inWater = 1;
   a->waterLevel = 2.5f;
-  ASSERT_TRUE(h.liquid(a, &z, &type));
+  ASSERT_TRUE(h.PedLiquid(a, &z, &type));
   EXPECT_FLOAT_EQ(z, 2.5f);
   EXPECT_EQ(type, 1);
   a->SetTarget(nullptr);
@@ -90,12 +82,13 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
 }
 
 TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
+  PedProvider peds;
   int32_t points = 0;
   SetInterimPlayerExists(false);
-  EXPECT_FALSE(GetConditionPlayerHooks().punishmentPoints(&points));
+  EXPECT_FALSE(peds.PlayerPunishmentPoints(&points));
   SetInterimPlayerExists(true);
   FindPlayerPed()->punishmentPoints = 35;
-  ASSERT_TRUE(GetConditionPlayerHooks().punishmentPoints(&points));
+  ASSERT_TRUE(peds.PlayerPunishmentPoints(&points));
   EXPECT_EQ(points, 35);
   SetInterimPlayerExists(false);
 }

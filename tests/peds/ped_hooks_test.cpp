@@ -19,7 +19,7 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, FootstepAudioHooks> hooks_;
+  ScopedInstall<InstallPedHooks, FootstepAudioHooks> hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -75,7 +76,7 @@ struct FakePathNetwork : AIService {
 };
 
 // The wanderer's movement orders, wander record and statistics.
-struct FakeWanderPeds : PedService {
+struct FakeWanderPeds : PedProvider {
   bool MoveTo(CPed*, const CVector& p, uint32_t flags, float speed, float radius) override {
     g_moves.push_back({p, flags, speed, radius});
     return true;
@@ -93,7 +94,7 @@ struct FakeWanderPeds : PedService {
 
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks> hooks_;
+  ScopedInstall<InstallPedHooks> hooks_;
   FakePathNetwork paths_;
   FakeWanderPeds wanderer_;
   ScopedService<AIService> ai_{&paths_};

@@ -17,7 +17,6 @@ extern "C" {
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
-#include "acttree/controller/ped_hooks.h"
 #include "gameplay/game_clock.h"
 #include "peds/ped.h"
 #include "script/mission_commands.h"
@@ -181,10 +180,10 @@ TEST_F(MissionMgrTest, CollectsMissionsDepthFirstAndCountsStory) {
 }
 
 TEST_F(MissionMgrTest, ThePlayerIsHeldSafelyAndDroppedWhenItsPedGoes) {
-  ScopedHooks<ActionTreePedHooks> peds{ActionTreePedHooks{}};
-  ActionTreePedHooks h;
-  h.pedEntity = [](CPed* p) -> CEntity* { return p; };
-  SetActionTreePedHooks(h);
+  struct EntityPeds : PedService {
+    CEntity* PedEntity(CPed* p) override { return p; }
+  } entities;
+  ScopedService<PedService> peds{&entities};
   InitSafeReferences();
   LoadMissions({Mission("M_A")});
   CMissionMgr::Update();

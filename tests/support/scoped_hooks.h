@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<AreaShellHooks> areaHooks_;                 // saved; the test edits it
 //   ScopedHooks<AreaShellHooks> areaHooks_{AreaShellHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks> peds_;
+//   ScopedInstall<InstallPedHooks, FootstepAudioHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -21,7 +21,6 @@
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"
-#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
@@ -118,30 +117,6 @@ class ScopedInstall {
   std::tuple<ScopedHooks<Tables>...> saved_;
 };
 
-template <>
-struct HookTable<ActionTreePedHooks>
-    : GetSetHookTable<ActionTreePedHooks, GetActionTreePedHooks, SetActionTreePedHooks> {};
-template <>
-struct HookTable<ConditionPlayerHooks>
-    : GetSetHookTable<ConditionPlayerHooks, GetConditionPlayerHooks, SetConditionPlayerHooks> {};
-template <>
-struct HookTable<ConditionModelHooks>
-    : GetSetHookTable<ConditionModelHooks, GetConditionModelHooks, SetConditionModelHooks> {};
-template <>
-struct HookTable<ConditionWorldHooks>
-    : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
-template <>
-struct HookTable<ConditionPedHooks>
-    : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
-template <>
-struct HookTable<ConditionAIHooks>
-    : GetSetHookTable<ConditionAIHooks, GetConditionAIHooks, SetConditionAIHooks> {};
-template <>
-struct HookTable<ConditionVehicleHooks>
-    : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
-template <>
-struct HookTable<ConditionPlaceHooks>
-    : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
 template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};

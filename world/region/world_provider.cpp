@@ -15,6 +15,8 @@
 #include "world/region/ipl_store.h"
 #include "world/region/world_streaming.h"
 #include "world/region/placement_hooks.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
@@ -148,3 +150,17 @@ bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
 
 // The model records ask of the areas:
 int32_t WorldProvider::CurrentArea() { return GetCurrentArea(); }
+
+int32_t WorldProvider::FindPointList(const char* name) { return FindPointListIndexByName(name); }
+bool WorldProvider::FirstPointOfList(int32_t index, CVector* at) {
+  PointList* list = GetPointListByIndex(index);
+  Point* first = list ? list->GetFirstPoint() : nullptr;
+  if (!first) return false;
+  *at = first->position;
+  return true;
+}
+int32_t WorldProvider::FindTrigger(const char* name) { return FindTriggerIndexByName(name); }
+bool WorldProvider::InTrigger(int32_t index, const CVector& at) {
+  const Trigger* t = GetTriggerByIndex(index);
+  return t && t->IsPointInside(at);
+}

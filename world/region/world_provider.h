@@ -38,4 +38,10 @@ class WorldProvider : public WorldService {
   bool DoorLeadsOutside(const CPropAnim* door) override;
   // The model records ask of the areas:
   int32_t CurrentArea() override;
+
+  // The action-tree conditions ask, of the places a ped stands in:
+  int32_t FindPointList(const char* name) override;
+  bool FirstPointOfList(int32_t index, CVector* at) override;
+  int32_t FindTrigger(const char* name) override;
+  bool InTrigger(int32_t index, const CVector& at) override;
 };
