@@ -1,8 +1,11 @@
 #include "acttree/action_tree_provider.h"
 
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/name_hash.h"
+#include "story/schedule/school_period_schedule.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -33,4 +36,43 @@ void ActionTreeProvider::NotifyUsableProp(CEntity* entity, const char* path) {
   if (!entity || !entity->IsPropAnim()) return;
   auto* prop = static_cast<CPropAnim*>(entity);
   if (ActionNode* node = FindActionNode(path, prop->bank)) prop->PlayActionNode(node);
+}
+
+// The school schedule asks: the periods' sets are one in each child group of
+// "TimeCycle" / "TimePeriods".
+namespace {
+HashIDPath PeriodsPath() {
+  static const HashID keys[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
+  return HashIDPath(2, keys);
+}
+}  // namespace
+
+int32_t ActionTreeProvider::TimePeriodCount() { return CountButesGroups(PeriodsPath()); }
+
+bool ActionTreeProvider::TimePeriod(int32_t index, TimePeriodRecord& out) {
+  if (index < 0) return false;
+  const Butes* b =
+      FindButesInGroup(PeriodsPath(), static_cast<uint32_t>(index), gTypeKey_TimePeriodButes);
+  if (!b) return false;
+  const auto* p = static_cast<const TimePeriodButes*>(b);
+  out = {p->Name(),        p->StartFunction(), p->EndFunction(), p->StartHour(),
+         p->StartMinute(), p->EndHour(),       p->EndMinute(),   p->Type()};
+  return true;
+}
+
+bool ActionTreeProvider::TimeCycle(TimeCycleRecord& out) {
+  const Butes* b = GetDefaultButes(ButesType::TimeCycleButes);
+  if (!b) return false;
+  const auto* c = static_cast<const TimeCycleButes*>(b);
+  out = {c->DaysInCycle(), c->Script()};
+  return true;
+}
+
+bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {
+  AddButesCallback(function, nullptr);
+  return true;
+}
+
+void ActionTreeProvider::RemoveButesReloadCallback(void (*function)(void*)) {
+  RemoveButesCallback(function, nullptr);
 }

@@ -8,4 +8,11 @@ class ActionTreeProvider : public ActionTreeService {
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
   // Objects ask:
   void NotifyUsableProp(CEntity* prop, const char* path) override;
+
+  // The school schedule asks:
+  int32_t TimePeriodCount() override;
+  bool TimePeriod(int32_t index, TimePeriodRecord& out) override;
+  bool TimeCycle(TimeCycleRecord& out) override;
+  bool AddButesReloadCallback(void (*function)(void*)) override;
+  void RemoveButesReloadCallback(void (*function)(void*)) override;
 };

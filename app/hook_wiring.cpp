@@ -4,8 +4,6 @@
 #include "acttree/controller/prop_anim_controller.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
-#include "app/audio_game_hooks.h"
-#include "app/clock_game_hooks.h"
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
@@ -137,12 +135,6 @@ void WireAllHooks() {
   InstallPedHooks();
   InstallPlayerCommandHooks();
   InstallScriptObjectAttributeHooks();
-  // The end splash is the loading screen's picture from the splash
-  // dictionary; the script and conversation cameras and paths are not built.
-  CameraCommandHooks cameraCommands;
-  cameraCommands.loadSplash = [](const char* name) { LoadLoadingPicture(name); };
-  cameraCommands.releaseSplash = ReleaseLoadingPicture;
-  SetCameraCommandHooks(cameraCommands);
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();
@@ -156,9 +148,7 @@ void WireAllHooks() {
   InstallHudHooks();
   InstallStoryHooks();
   InstallAudioHooks();
-  InstallAudioGameHooks();
   InstallMissionGameHooks();
-  InstallClockGameHooks();
   InstallPlayerSaveHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.

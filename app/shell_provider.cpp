@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
+#include "app/loading_screen.h"
 #include "world/region/area_transitions.h"
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
@@ -12,3 +13,16 @@ bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentAr
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
 
 void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }
+
+// The audio manager asks:
+bool ShellProvider::ShowSystemError(const char* key) {
+  ::ShowSystemError(key);
+  return true;
+}
+
+const char* ShellProvider::AreaName(int32_t code) { return GetAreaName(code); }
+
+// The end splash is the loading screen's picture from the splash dictionary.
+void ShellProvider::LoadSplash(const char* name) { LoadLoadingPicture(name); }
+
+void ShellProvider::ReleaseSplash() { ReleaseLoadingPicture(); }

@@ -9,4 +9,12 @@ class ShellProvider : public ShellService {
   void SetInputIgnoredDisplay(bool on) override;
 
   void FreeCachedMemory(bool aggressive) override;
+
+  // The audio manager asks:
+  bool ShowSystemError(const char* key) override;
+  // The sound banks' tables ask:
+  const char* AreaName(int32_t code) override;
+  // The scripts' camera commands ask:
+  void LoadSplash(const char* name) override;
+  void ReleaseSplash() override;
 };

@@ -32,4 +32,8 @@ class CameraProvider : public CameraService {
   bool CameraButton(int32_t index, bool* down, bool* wasDown) override;
   // The world's weather effect asks:
   bool CameraPosition(CVector& out) override;
+
+  // The sound's volume rules and listener ask:
+  float FadeAlpha() override;
+  bool MainCameraFrame(CVector& position, CVector& left, CVector& ahead) override;
 };

@@ -191,3 +191,13 @@ bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
   for (int32_t i = 0; i < 6; ++i) out.pairs[i] = {ped->bodyPartBones[i], ped->bodyPartRadii[i]};
   return true;
 }
+
+// Footsteps ask: peds know only whether they stand in water until the collision pass gives them a
+// surface.
+bool PedProvider::FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) {
+  CPed* p = LivePed(entity);
+  if (!p || !p->inWater) return false;
+  if (special) *special = 1;
+  if (material) *material = 0;
+  return true;
+}

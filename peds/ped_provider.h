@@ -52,4 +52,7 @@ class PedProvider : public PedService {
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
   bool FightButes(const CPed* ped, FightCollisionButes& out) override;
+
+  // Footsteps ask:
+  bool FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) override;
 };

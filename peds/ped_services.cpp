@@ -1,6 +1,5 @@
 #include "peds/ped_services.h"
 
-#include "audio/audio_manager.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -65,17 +64,6 @@ void InstallPedWorldHooks() {
   WorldPedHooks world;
   world.findPlayerPed = []() -> CEntity* { return FindPlayerPed(); };
   SetWorldPedHooks(world);
-  FootstepAudioHooks footsteps;
-  // Peds know only whether they stand in water until the collision pass
-  // gives them a surface.
-  footsteps.surfaceOf = [](CEntity* e, int32_t* special, int32_t* material) {
-    CPed* p = LivePed(e);
-    if (!p || !p->inWater) return false;
-    if (special) *special = 1;
-    if (material) *material = 0;
-    return true;
-  };
-  SetFootstepAudioHooks(footsteps);
 }
 }  // namespace
 

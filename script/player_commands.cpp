@@ -24,6 +24,7 @@
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
 #include "script/script_hooks.h"
+#include "services/vehicle_service.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -126,8 +127,7 @@ int Push(lua_State* L, bool v) {
 }
 
 int32_t VehicleHandle(const CEntity* vehicle) {
-  const ScriptEntityHooks& h = GetScriptEntityHooks();
-  return vehicle && h.vehicleHandle ? h.vehicleHandle(vehicle) : -1;
+  return vehicle ? svc::Vehicles().VehicleHandle(vehicle) : -1;
 }
 
 }  // namespace

@@ -12,4 +12,7 @@ class ScriptProvider : public ScriptService {
   // The action-tree loader tells:
   void TreeBranchLoaded(const char* name, ActionNode* root, int flag) override;
   void TreeBranchRemoved(ActionNode* root) override;
+
+  // The school schedule asks:
+  void CallPeriodFunction(const char* script, const char* function) override;
 };

@@ -32,6 +32,17 @@ class ActionTreeService {
   // The world's entities ask:
   // The attribute key of an object's data record or a prop-anim's Butes (0: none).
   virtual HashID ObjectClassKey(const CEntity* /*entity*/) { return 0; }
+
+  // The school schedule asks, of the sets under "TimeCycle" / "TimePeriods" and the cycle set:
+  // How many period groups there are; none while no tree is loaded.
+  virtual int32_t TimePeriodCount() { return 0; }
+  // The period set of child group `index`; false when it holds none.
+  virtual bool TimePeriod(int32_t /*index*/, TimePeriodRecord& /*out*/) { return false; }
+  // The week cycle's set; false when there is none.
+  virtual bool TimeCycle(TimeCycleRecord& /*out*/) { return false; }
+  // Registers a function the attribute tree calls when it is reloaded; false: no reloads.
+  virtual bool AddButesReloadCallback(void (* /*function*/)(void*)) { return false; }
+  virtual void RemoveButesReloadCallback(void (* /*function*/)(void*)) {}
 };
 
 namespace svc {

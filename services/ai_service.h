@@ -200,6 +200,10 @@ class AIService {
   // How many peds a POI group has, and the group letting go of a POI.
   virtual int32_t CountPOIGroupMembers(const CPOIGroup* /*group*/) { return 0; }
   virtual void ReleasePOIGroup(CPOIGroup* /*group*/, CPOI* /*poi*/) {}
+
+  // The scripts' movement commands ask:
+  // Whether the path manager has a path of this index.
+  virtual bool PathExists(int32_t /*path*/) { return false; }
 };
 
 namespace svc {

@@ -91,6 +91,22 @@ class GameplayService {
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
+
+  // The sound banks' weather table asks:
+  // The season it reads, 0-3; -1: none, and the weather bank keeps the sound it was asked for.
+  // Apart from Season(): the banks have never been told the chapter's season.
+  virtual int32_t SoundSeason() { return -1; }
+  // Snow is forced whatever the season.
+  virtual bool SnowForced() { return false; }
+  // WeatherType, above: the weather table reads it too.
+
+  // The game clock asks:
+  // A shop is open (the clock stands still).
+  virtual bool ShopOpen() { return false; }
+
+  // The restarts ask (ClockMinutes, above, gives the hour):
+  // Waking between 2 and 7 puts the clock at 8:00.
+  virtual void SetClockTo8() {}
 };
 
 namespace svc {

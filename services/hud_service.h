@@ -47,6 +47,20 @@ class HudService {
   // Whether the front end is up and the game time it last changed; false
   // when nobody knows.
   virtual bool FrontEndActive(bool* /*active*/, uint32_t* /*lastChangeMs*/) { return false; }
+
+  // The audio manager asks:
+  // The front end's pause, select or start menu is up, or its title pending (sounds pause).
+  virtual bool FrontEndPaused() { return false; }
+
+  // The game clock asks:
+  // A clock-stopping HUD screen (clothing, barber, tattoo) is up.
+  virtual bool ClockStoppingHudVisible() { return false; }
+
+  // The restarts and the missions ask:
+  // The completion message is on screen.
+  virtual bool CompletionMessageShowing() { return false; }
+  // Shows the completion message of a key (with a text under it, or null).
+  virtual void ShowCompletionMessage(const char* /*key*/, const char* /*text*/) {}
 };
 
 namespace svc {

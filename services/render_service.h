@@ -23,6 +23,10 @@ class RenderService {
   // The world's entities ask:
   // Whether an entity's model is lit (lamps, coins, lit objects beyond projectiles).
   virtual bool IsLitModel(const CEntity* /*entity*/) { return false; }
+
+  // The game clock asks:
+  // The sky's night factor follows the new time.
+  virtual void RecomputeNightFactor() {}
 };
 
 namespace svc {

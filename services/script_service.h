@@ -43,6 +43,16 @@ class ScriptService {
   // The cutscene conditions ask:
   // The scripts' non-interactive scene runs.
   virtual bool NisActive() { return false; }
+
+  // The school schedule asks:
+  // Calls a function of the time-cycle script (loaded and started first when needed), then runs
+  // its threads for one step.
+  virtual void CallPeriodFunction(const char* /*script*/, const char* /*function*/) {}
+
+  // The restarts ask:
+  // Calls the registered restart callback with the busted flag; false when it is gone.
+  virtual bool CallRestartCallback(bool /*busted*/) { return false; }
+  virtual void ReleaseRestartCallback() {}
 };
 
 namespace svc {

@@ -58,3 +58,7 @@ struct EntityAnimStep;
 struct EntityCameraView;
 class CPOI;
 class CPOIGroup;
+struct SoundBankInfoRef;
+struct TimePeriodRecord;
+struct TimeCycleRecord;
+struct ConvCamRequest;

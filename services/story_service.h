@@ -108,6 +108,16 @@ class StoryService {
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
+
+  // The game clock asks (ConversationRunning, CutsceneRunning, MissionPassed and AnyMissionActive,
+  // above, stop it too):
+  // A running mission's record stops the clock (or it is a concurrent mission while the tired
+  // period is current).
+  virtual bool MissionStopsClock() { return false; }
+
+  // The scripts' entity lookups ask:
+  // While a cutscene runs: the entry of its object table; null for none.
+  virtual CEntity* CutsceneObject(int32_t /*index*/) { return nullptr; }
 };
 
 namespace svc {

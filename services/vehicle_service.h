@@ -34,6 +34,14 @@ class VehicleService {
   virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }
   // A bike's seat height, which lowers its animated root.
   virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
+
+  // The scripts' commands ask:
+  // The nearest vehicle of vehicle type 1 with a free seat within `radius` of the ped; null none.
+  virtual CEntity* NearestVehicleWithFreeSeat(CPed* /*ped*/, float /*radius*/) { return nullptr; }
+  // The vehicle a vehicle handle names (slot and generation); null for none.
+  virtual CEntity* VehicleFromHandle(int32_t /*handle*/) { return nullptr; }
+  // The handle of a vehicle; -1 for none.
+  virtual int32_t VehicleHandle(const CEntity* /*vehicle*/) { return -1; }
 };
 
 namespace svc {

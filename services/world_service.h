@@ -151,6 +151,10 @@ class WorldService {
   virtual bool LineHitIgnoringPlayer(const CVector& /*from*/, const CVector& /*to*/) {
     return false;
   }
+
+  // The sound's volume rules ask:
+  // The area transition's fade while it runs; false when none runs.
+  virtual bool AreaTransitionFade(float& /*value*/) { return false; }
 };
 
 namespace svc {

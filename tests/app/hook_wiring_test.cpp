@@ -57,10 +57,9 @@ const OwnerProbe kProbes[] = {
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
-    {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"missions for the clock", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
-    {"HUD screens for the clock",
-     [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
+    {"HUD screens for the clock", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
@@ -97,8 +96,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
-  ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
-  ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedService<AudioService> audio_;

@@ -208,17 +208,6 @@ struct HookTable<RidePlayerHooks>
     : GetSetHookTable<RidePlayerHooks, GetRidePlayerHooks, SetRidePlayerHooks> {};
 
 template <>
-struct HookTable<AudioSceneHooks>
-    : GetSetHookTable<AudioSceneHooks, GetAudioSceneHooks, SetAudioSceneHooks> {};
-template <>
-struct HookTable<SoundScriptHooks>
-    : GetSetHookTable<SoundScriptHooks, GetSoundScriptHooks, SetSoundScriptHooks> {};
-template <>
-struct HookTable<SpeakerLevelHooks>
-    : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
-template <>
-struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
-template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
@@ -328,19 +317,6 @@ struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
 
 template <>
-struct HookTable<GameLogicGameplayHooks>
-    : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
-                      SetGameLogicGameplayHooks> {};
-template <>
-struct HookTable<GameLogicPlayerHooks>
-    : GetSetHookTable<GameLogicPlayerHooks, GetGameLogicPlayerHooks, SetGameLogicPlayerHooks> {};
-template <>
-struct HookTable<GameLogicScriptHooks>
-    : GetSetHookTable<GameLogicScriptHooks, GetGameLogicScriptHooks, SetGameLogicScriptHooks> {};
-template <>
-struct HookTable<GameLogicHudHooks>
-    : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
-template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
 template <>
@@ -358,9 +334,6 @@ struct HookTable<AreaShellHooks>
 template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
-template <>
-struct HookTable<FootstepAudioHooks>
-    : GetSetHookTable<FootstepAudioHooks, GetFootstepAudioHooks, SetFootstepAudioHooks> {};
 template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
@@ -444,21 +417,6 @@ struct HookTable<MissionWorldHooks>
 template <>
 struct HookTable<CollectiblesHooks>
     : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
-template <>
-struct HookTable<SchoolScheduleButesHooks>
-    : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
-                      SetSchoolScheduleButesHooks> {};
-template <>
-struct HookTable<SchoolScheduleScriptHooks>
-    : GetSetHookTable<SchoolScheduleScriptHooks, GetSchoolScheduleScriptHooks,
-                      SetSchoolScheduleScriptHooks> {};
-template <>
-struct HookTable<GameClockStoryHooks>
-    : GetSetHookTable<GameClockStoryHooks, GetGameClockStoryHooks, SetGameClockStoryHooks> {};
-template <>
-struct HookTable<GameClockPresentationHooks>
-    : GetSetHookTable<GameClockPresentationHooks, GetGameClockPresentationHooks,
-                      SetGameClockPresentationHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
