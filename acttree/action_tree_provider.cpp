@@ -76,3 +76,19 @@ bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {
 void ActionTreeProvider::RemoveButesReloadCallback(void (*function)(void*)) {
   RemoveButesCallback(function, nullptr);
 }
+
+// The player and ped commands ask: a model's object attribute set (the shared default set for a
+// model without one).
+int32_t ActionTreeProvider::MaxCarried(int32_t model) {
+  constexpr uint32_t kMaxCarried = 52;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  return set ? set->I32(kMaxCarried) : 0;
+}
+
+int32_t ActionTreeProvider::WeaponClassFlags(int32_t model) {
+  constexpr uint32_t kThrowable = 104;
+  constexpr uint32_t kHandHeld = 105;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  if (!set) return 0;
+  return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
+}

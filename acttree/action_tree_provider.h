@@ -15,4 +15,8 @@ class ActionTreeProvider : public ActionTreeService {
   bool TimeCycle(TimeCycleRecord& out) override;
   bool AddButesReloadCallback(void (*function)(void*)) override;
   void RemoveButesReloadCallback(void (*function)(void*)) override;
+
+  // The player and ped commands ask:
+  int32_t MaxCarried(int32_t model) override;
+  int32_t WeaponClassFlags(int32_t model) override;
 };

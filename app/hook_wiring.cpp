@@ -96,28 +96,6 @@ void InstallPedOwnerHooks() {
 
 }  // namespace
 
-// The weapon and item commands read a model's object attribute set (the
-// shared default set for a model without one): the two weapon-class flags,
-// throwable and hand-held, and the most of it one may carry.
-void InstallScriptObjectAttributeHooks() {
-  constexpr uint32_t kMaxCarried = 52;
-  constexpr uint32_t kThrowable = 104;
-  constexpr uint32_t kHandHeld = 105;
-  PedLifetimeCommandHooks lifetime = GetPedLifetimeCommandHooks();
-  lifetime.weaponClassFlags = [](int32_t model) {
-    const ObjectButes* set = CModelInfo::GetObjectButes(model);
-    if (!set) return 0;
-    return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
-  };
-  SetPedLifetimeCommandHooks(lifetime);
-  PlayerCommandHooks player = GetPlayerCommandHooks();
-  player.maxCarried = [](int32_t model) {
-    const ObjectButes* set = CModelInfo::GetObjectButes(model);
-    return set ? set->I32(kMaxCarried) : 0;
-  };
-  SetPlayerCommandHooks(player);
-}
-
 void WireAllHooks() {
   RegisterServices();
   // The world, folder by folder as they stand on each other: streaming,
@@ -133,8 +111,6 @@ void WireAllHooks() {
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
-  InstallPlayerCommandHooks();
-  InstallScriptObjectAttributeHooks();
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();

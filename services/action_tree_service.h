@@ -43,6 +43,13 @@ class ActionTreeService {
   // Registers a function the attribute tree calls when it is reloaded; false: no reloads.
   virtual bool AddButesReloadCallback(void (* /*function*/)(void*)) { return false; }
   virtual void RemoveButesReloadCallback(void (* /*function*/)(void*)) {}
+
+  // The player and ped commands ask, of a model's object attribute set (the shared default set
+  // for a model without one):
+  // The most of it one may carry.
+  virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
+  // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
+  virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
 };
 
 namespace svc {

@@ -107,6 +107,13 @@ class GameplayService {
   // The restarts ask (ClockMinutes, above, gives the hour):
   // Waking between 2 and 7 puts the clock at 8:00.
   virtual void SetClockTo8() {}
+
+  // The player and ped commands ask:
+  // Whether a model is in the item range, and how many of it the player has.
+  virtual bool IsItemModel(int32_t /*model*/) { return false; }
+  virtual int32_t ItemCount(int32_t /*model*/) { return 0; }
+  // The chapter's winter models on or off.
+  virtual void SetWinterModels(bool /*winter*/) {}
 };
 
 namespace svc {

@@ -61,6 +61,12 @@ class HudService {
   virtual bool CompletionMessageShowing() { return false; }
   // Shows the completion message of a key (with a text under it, or null).
   virtual void ShowCompletionMessage(const char* /*key*/, const char* /*text*/) {}
+
+  // The player commands ask:
+  // The health component's ignore-targeting flag.
+  virtual void SetIgnoreTargeting(bool /*on*/) {}
+  // The weapon HUD's selection.
+  virtual void SelectHudWeapon(int32_t /*weapon*/) {}
 };
 
 namespace svc {

@@ -341,6 +341,12 @@ class PedService {
   virtual float PlayerDepthBelowOrigin() { return 0.0f; }
   // The player's reset steps on a restart.
   virtual void ResetPlayerForRestart(uint8_t /*reason*/, bool /*forced*/) {}
+
+  // The ped commands ask:
+  // The ped's draw alpha.
+  virtual void SetPedAlpha(CPed* /*ped*/, int32_t /*alpha*/, bool /*flag*/) {}
+  // The ped a pad controls.
+  virtual void SetPadPed(int32_t /*pad*/, CPed* /*ped*/) {}
 };
 
 namespace svc {

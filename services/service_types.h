@@ -62,3 +62,4 @@ struct SoundBankInfoRef;
 struct TimePeriodRecord;
 struct TimeCycleRecord;
 struct ConvCamRequest;
+struct ScriptCharacterTrigger;

@@ -118,6 +118,18 @@ class StoryService {
   // The scripts' entity lookups ask:
   // While a cutscene runs: the entry of its object table; null for none.
   virtual CEntity* CutsceneObject(int32_t /*index*/) { return nullptr; }
+
+  // The player and ped commands ask, of the conversations and the mission triggers:
+  // While a conversation runs, the ped leaves its participant slots.
+  virtual void LeaveConversation(CPed* /*ped*/) {}
+  // Starts the conversation a file's path names with those peds; false when it does not start.
+  virtual bool StartConversation(const char* /*file*/, const char* /*path*/, CPed* const* /*peds*/,
+                                 int32_t /*count*/) {
+    return false;
+  }
+  // IsConversationParticipant, above: the ped commands ask it too.
+  // Adds a character trigger to the mission trigger manager.
+  virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
 };
 
 namespace svc {

@@ -42,6 +42,14 @@ class VehicleService {
   virtual CEntity* VehicleFromHandle(int32_t /*handle*/) { return nullptr; }
   // The handle of a vehicle; -1 for none.
   virtual int32_t VehicleHandle(const CEntity* /*vehicle*/) { return -1; }
+
+  // The player commands ask:
+  // The player's last vehicle; null none.
+  virtual CEntity* LastVehicle(const CPed* /*player*/) { return nullptr; }
+  virtual void ClearLastVehicle(CPed* /*player*/) {}
+  // The driver leaves the vehicle's driver seat.
+  virtual void RemoveDriver(CEntity* /*vehicle*/, CPed* /*driver*/) {}
+  virtual void PutOnBike(CPed* /*ped*/, CEntity* /*bike*/) {}
 };
 
 namespace svc {

@@ -58,6 +58,14 @@ class WeaponService {
   // Objects ask:
   // Whether the player's current weapon may break weapon-only objects.
   virtual bool PlayerWeaponCanBreak() { return false; }
+
+  // The player and ped commands ask, of the weapon inventory:
+  virtual bool HoldsWeapon(const CPed* /*ped*/, int32_t /*weapon*/) { return false; }
+  virtual void SetAmmo(CPed* /*ped*/, int32_t /*weapon*/, int32_t /*amount*/, bool /*select*/) {}
+  virtual void AddAmmo(CPed* /*ped*/, int32_t /*weapon*/, int32_t /*amount*/, bool /*select*/) {}
+  virtual int32_t AmmoCount(const CPed* /*ped*/, int32_t /*weapon*/) { return 0; }
+  // Requests a weapon model and what it needs; true when all are loaded.
+  virtual bool RequestWeaponModels(int32_t /*model*/, uint8_t /*flags*/) { return false; }
 };
 
 namespace svc {

@@ -13,7 +13,9 @@ extern "C" {
 #include "app/hook_wiring.h"
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
+#include "acttree/action_tree_provider.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -26,8 +28,7 @@ constexpr int32_t kNoSet = 41;
 
 class ObjectAttributeCommandsTest : public WorldTest {
  protected:
-  ScopedInstall<InstallScriptObjectAttributeHooks, PedLifetimeCommandHooks, PlayerCommandHooks>
-      wired_;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> trees_;
   ScopedHooks<ModelAttributeHooks> attributes_;
   void SetUp() override {
     WorldTest::SetUp();

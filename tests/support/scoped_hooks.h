@@ -268,9 +268,6 @@ template <>
 struct HookTable<PlayerSlotHooks>
     : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
 template <>
-struct HookTable<PlayerCommandHooks>
-    : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
-template <>
 struct HookTable<DoorMinigameHooks>
     : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
 template <>
