@@ -5,8 +5,11 @@
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/prop_anim_controller.h"
+#include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/name_hash.h"
+#include "story/schedule/school_period_schedule.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -132,4 +135,59 @@ bool ActionTreeProvider::ActionNodeAt(const char* path, void*& node) {
 
 void ActionTreeProvider::UnlinkActionTreeBank(void* bank) {
   ::UnlinkActionTreeBank(static_cast<ActionNode*>(bank));
+}
+
+// The school schedule asks: the periods' sets are one in each child group of
+// "TimeCycle" / "TimePeriods".
+namespace {
+HashIDPath PeriodsPath() {
+  static const HashID keys[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
+  return HashIDPath(2, keys);
+}
+}  // namespace
+
+int32_t ActionTreeProvider::TimePeriodCount() { return CountButesGroups(PeriodsPath()); }
+
+bool ActionTreeProvider::TimePeriod(int32_t index, TimePeriodRecord& out) {
+  if (index < 0) return false;
+  const Butes* b =
+      FindButesInGroup(PeriodsPath(), static_cast<uint32_t>(index), gTypeKey_TimePeriodButes);
+  if (!b) return false;
+  const auto* p = static_cast<const TimePeriodButes*>(b);
+  out = {p->Name(),        p->StartFunction(), p->EndFunction(), p->StartHour(),
+         p->StartMinute(), p->EndHour(),       p->EndMinute(),   p->Type()};
+  return true;
+}
+
+bool ActionTreeProvider::TimeCycle(TimeCycleRecord& out) {
+  const Butes* b = GetDefaultButes(ButesType::TimeCycleButes);
+  if (!b) return false;
+  const auto* c = static_cast<const TimeCycleButes*>(b);
+  out = {c->DaysInCycle(), c->Script()};
+  return true;
+}
+
+bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {
+  AddButesCallback(function, nullptr);
+  return true;
+}
+
+void ActionTreeProvider::RemoveButesReloadCallback(void (*function)(void*)) {
+  RemoveButesCallback(function, nullptr);
+}
+
+// The player and ped commands ask: a model's object attribute set (the shared default set for a
+// model without one).
+int32_t ActionTreeProvider::MaxCarried(int32_t model) {
+  constexpr uint32_t kMaxCarried = 52;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  return set ? set->I32(kMaxCarried) : 0;
+}
+
+int32_t ActionTreeProvider::WeaponClassFlags(int32_t model) {
+  constexpr uint32_t kThrowable = 104;
+  constexpr uint32_t kHandHeld = 105;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  if (!set) return 0;
+  return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
 }

@@ -28,4 +28,15 @@ class ActionTreeProvider : public ActionTreeService {
   // The prop model records ask of the action trees:
   bool ActionNodeAt(const char* path, void*& node) override;
   void UnlinkActionTreeBank(void* bank) override;
+
+  // The school schedule asks:
+  int32_t TimePeriodCount() override;
+  bool TimePeriod(int32_t index, TimePeriodRecord& out) override;
+  bool TimeCycle(TimeCycleRecord& out) override;
+  bool AddButesReloadCallback(void (*function)(void*)) override;
+  void RemoveButesReloadCallback(void (*function)(void*)) override;
+
+  // The player and ped commands ask:
+  int32_t MaxCarried(int32_t model) override;
+  int32_t WeaponClassFlags(int32_t model) override;
 };

@@ -11,6 +11,10 @@
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "platform/log.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
@@ -23,21 +27,7 @@ CGameLogic g_GameLogic;
 uint8_t g_RestartReason = 0;
 PlayerMoveRequest g_PlayerMoveRequest;
 
-namespace {
-GameLogicGameplayHooks g_gameplayHooks;
-GameLogicPlayerHooks g_playerHooks;
-GameLogicScriptHooks g_scriptHooks;
-GameLogicHudHooks g_hudHooks;
-}  // namespace
-
-void SetGameLogicGameplayHooks(const GameLogicGameplayHooks& hooks) { g_gameplayHooks = hooks; }
-const GameLogicGameplayHooks& GetGameLogicGameplayHooks() { return g_gameplayHooks; }
-void SetGameLogicPlayerHooks(const GameLogicPlayerHooks& hooks) { g_playerHooks = hooks; }
-const GameLogicPlayerHooks& GetGameLogicPlayerHooks() { return g_playerHooks; }
-void SetGameLogicScriptHooks(const GameLogicScriptHooks& hooks) { g_scriptHooks = hooks; }
-const GameLogicScriptHooks& GetGameLogicScriptHooks() { return g_scriptHooks; }
-void SetGameLogicHudHooks(const GameLogicHudHooks& hooks) { g_hudHooks = hooks; }
-const GameLogicHudHooks& GetGameLogicHudHooks() { return g_hudHooks; }
+namespace {}  // namespace
 
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
@@ -154,10 +144,12 @@ CVector PlayerPosition() {
   return CVector(xyz[0], xyz[1], xyz[2]);
 }
 
-int32_t Hour() { return g_gameplayHooks.clockHour ? g_gameplayHooks.clockHour() : 12; }
-bool RestartFlag(int32_t which) {
-  return g_playerHooks.restartFlag && g_playerHooks.restartFlag(which);
+// Without a clock it is noon.
+int32_t Hour() {
+  int32_t minutes = 0;
+  return svc::Gameplay().ClockMinutes(&minutes) ? minutes / 60 : 12;
 }
+bool RestartFlag(int32_t which) { return svc::Peds().PlayerRestartFlag(which); }
 
 void TakeRecord(const RestartPoint& r, CGameLogic::Placement* out) {
   if (r.altArea != -1) {
@@ -187,7 +179,7 @@ void CGameLogic::Init() {
     for (RestartPoint& r : list) r = RestartPoint{};
   for (RestartPoint& r : defaults) r = RestartPoint{};
   spare = RestartPoint{};
-  if (g_scriptHooks.releaseRestartCallback) g_scriptHooks.releaseRestartCallback();
+  svc::Script().ReleaseRestartCallback();
   wakeUpInBed = 0;
   waiting = 0;
   placeAtGround = 0;
@@ -297,8 +289,7 @@ int32_t CGameLogic::OnPlayerDown(bool busted, bool previouslyBusted, bool asleep
   CMissionSlot* secondary = CMissionMgr::GetSecondarySlot();
   const bool missionActive = CMissionSlot::IsActive(primary) || CMissionSlot::IsActive(secondary);
   if (!busted && previouslyBusted && !missionActive) {
-    if (g_hudHooks.showCompletionMessage)
-      g_hudHooks.showCompletionMessage(asleep ? "SLEEP" : "DEAD");
+    svc::Hud().ShowCompletionMessage(asleep ? "SLEEP" : "DEAD", nullptr);
     minigameMessage = 1;
   }
   if (missionActive) {
@@ -306,9 +297,7 @@ int32_t CGameLogic::OnPlayerDown(bool busted, bool previouslyBusted, bool asleep
         CMissionSlot::Fail(secondary, 0, busted, previouslyBusted, 0, busted, nullptr, asleep);
     const bool primaryFailed =
         CMissionSlot::Fail(primary, 0, busted, previouslyBusted, 0, busted, nullptr, asleep);
-    if (g_scriptHooks.callRestartCallback && !g_scriptHooks.callRestartCallback(busted) &&
-        g_scriptHooks.releaseRestartCallback)
-      g_scriptHooks.releaseRestartCallback();
+    if (!svc::Script().CallRestartCallback(busted)) svc::Script().ReleaseRestartCallback();
     // With the slot records of the stand-in there is no slot state to report.
     if (secondaryFailed || primaryFailed) return 0;
     return 0;
@@ -330,21 +319,18 @@ void CGameLogic::SetMissionRestartReason(bool arrested, bool asleep, bool knocke
 void CGameLogic::Update() {
   if (CStreaming::s_frontEndFlag) return;
   if (waiting && TheCamera.GetFadeState() != 1) return;
-  if (g_hudHooks.completionMessageShowing && g_hudHooks.completionMessageShowing() &&
-      !minigameMessage)
-    return;
+  if (svc::Hud().CompletionMessageShowing() && !minigameMessage) return;
   const uint8_t reason = g_RestartReason;
   const bool restarting =
       reason == kRestartKnockedOut || reason == kRestartArrested || reason == kRestartSlept;
   if (restarting) {
-    if (g_scriptHooks.callRestartCallback)
-      g_scriptHooks.callRestartCallback(reason == kRestartArrested);
-    if (g_scriptHooks.releaseRestartCallback) g_scriptHooks.releaseRestartCallback();
+    svc::Script().CallRestartCallback(reason == kRestartArrested);
+    svc::Script().ReleaseRestartCallback();
   }
   if (wakeUpInBed && reason == kRestartNone) wakeUpInBed = 0;
   if (reason != kRestartNone) {
     const int32_t hour = Hour();
-    if (hour >= 2 && hour <= 7 && g_gameplayHooks.setClockTo8) g_gameplayHooks.setClockTo8();
+    if (hour >= 2 && hour <= 7) svc::Gameplay().SetClockTo8();
     wakeUpInBed = 1;
   }
   if (!restarting) return;
@@ -358,7 +344,7 @@ void CGameLogic::Update() {
 CGameLogic::Placement CGameLogic::ChoosePlacement(uint8_t reason) {
   Placement out;
   out.position = PlayerPosition();
-  out.heading = g_playerHooks.playerHeading ? g_playerHooks.playerHeading() : 0.0f;
+  out.heading = svc::Peds().PlayerHeading();
   out.area = GetCurrentArea();
   out.cameraPosition = kUnsetPosition;
   if (RestartFlag(0) || RestartFlag(1)) {
@@ -389,16 +375,15 @@ CGameLogic::Placement CGameLogic::ChoosePlacement(uint8_t reason) {
         TakeRecord(lists[kRestartAsleep][i], &out);
       } else if (defaults[kRestartAsleep].IsUsed()) {
         TakeRecord(defaults[kRestartAsleep], &out);
-      } else if (!RestartFlag(1) && g_playerHooks.rememberedWakeUp &&
-                 g_playerHooks.rememberedWakeUp(&wake, &wakeHeading)) {
+      } else if (!RestartFlag(1) && svc::Peds().RememberedWakeUp(wake, wakeHeading)) {
         out.position = wake;
         out.heading = wakeHeading;
       } else if (!RestartFlag(0) && !RestartFlag(1)) {
         placeAtGround = 1;
-        const float ground =
-            g_playerHooks.pedGroundHeight ? g_playerHooks.pedGroundHeight(player) : player.z;
-        const float depth =
-            g_playerHooks.playerDepthBelowOrigin ? g_playerHooks.playerDepthBelowOrigin() : 0.0f;
+        // Without a ground test the player stays at its own height.
+        float ground = player.z;
+        svc::Peds().PedGroundHeight(player, ground);
+        const float depth = svc::Peds().PlayerDepthBelowOrigin();
         out.position.z = ground + 1.0f + depth;
       }
       break;
@@ -434,7 +419,7 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   CControllerSettings::Save();
   CWorldStreaming::DeleteRwObjectsNotInArea(GetCurrentArea());
   StopAllPadVibration();
-  if (g_playerHooks.resetPlayer) g_playerHooks.resetPlayer(reason, forced);
+  svc::Peds().ResetPlayerForRestart(reason, forced);
   g_RestartReason = kRestartNone;
   if (!placeAtGround) {
     g_PlayerMoveRequest.position = placement.position;

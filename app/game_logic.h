@@ -1,9 +1,8 @@
 #pragma once
 // Where the player continues after a knock-out, an arrest or sleep: restart
 // points registered per area, hour and reason, the restart itself after the
-// fade to black, the area-name table and the zone tests. What it needs from
-// subsystems not built yet (the clock, the zones, the player's restart
-// flags, the script callback) goes through its hook tables.
+// fade to black, the area-name table and the zone tests. What it needs of
+// the clock, the player, the scripts and the HUD it asks their services.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -59,49 +58,6 @@ struct PlayerMoveRequest {
   int32_t area = 0;
 };
 extern PlayerMoveRequest g_PlayerMoveRequest;
-
-// What the restarts ask of the subsystems not built yet: one table per
-// owner, each filled wholly by its owner's install function. An empty table
-// means its owner is not built: noon, no zone, no flag, nothing called.
-
-// The game clock (`gameplay`).
-struct GameLogicGameplayHooks {
-  int32_t (*clockHour)() = nullptr;
-  void (*setClockTo8)() = nullptr;
-};
-void SetGameLogicGameplayHooks(const GameLogicGameplayHooks& hooks);
-const GameLogicGameplayHooks& GetGameLogicGameplayHooks();
-
-// The player (`peds`).
-struct GameLogicPlayerHooks {
-  float (*playerHeading)() = nullptr;  // radians
-  // The two restart flags of the player, and the remembered wake-up spot.
-  bool (*restartFlag)(int32_t which) = nullptr;
-  bool (*rememberedWakeUp)(CVector* position, float* heading) = nullptr;
-  float (*pedGroundHeight)(const CVector& position) = nullptr;
-  float (*playerDepthBelowOrigin)() = nullptr;
-  // The player's reset steps on a restart.
-  void (*resetPlayer)(uint8_t reason, bool forced) = nullptr;
-};
-void SetGameLogicPlayerHooks(const GameLogicPlayerHooks& hooks);
-const GameLogicPlayerHooks& GetGameLogicPlayerHooks();
-
-// The scripts (`script`): the registered restart callback, with the busted
-// flag; false when gone.
-struct GameLogicScriptHooks {
-  bool (*callRestartCallback)(bool busted) = nullptr;
-  void (*releaseRestartCallback)() = nullptr;
-};
-void SetGameLogicScriptHooks(const GameLogicScriptHooks& hooks);
-const GameLogicScriptHooks& GetGameLogicScriptHooks();
-
-// The HUD (`hud`): the completion message.
-struct GameLogicHudHooks {
-  bool (*completionMessageShowing)() = nullptr;
-  void (*showCompletionMessage)(const char* key) = nullptr;
-};
-void SetGameLogicHudHooks(const GameLogicHudHooks& hooks);
-const GameLogicHudHooks& GetGameLogicHudHooks();
 
 // The zones are world-data triggers: zone 0-5 carnival, business,
 // industrial, poor, rich, school.

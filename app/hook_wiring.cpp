@@ -4,8 +4,6 @@
 #include "acttree/controller/prop_anim_controller.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
-#include "app/audio_game_hooks.h"
-#include "app/clock_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
 #include "app/game_loop.h"
@@ -96,28 +94,6 @@ void InstallPedOwnerHooks() {
 
 }  // namespace
 
-// The weapon and item commands read a model's object attribute set (the
-// shared default set for a model without one): the two weapon-class flags,
-// throwable and hand-held, and the most of it one may carry.
-void InstallScriptObjectAttributeHooks() {
-  constexpr uint32_t kMaxCarried = 52;
-  constexpr uint32_t kThrowable = 104;
-  constexpr uint32_t kHandHeld = 105;
-  PedLifetimeCommandHooks lifetime = GetPedLifetimeCommandHooks();
-  lifetime.weaponClassFlags = [](int32_t model) {
-    const ObjectButes* set = CModelInfo::GetObjectButes(model);
-    if (!set) return 0;
-    return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
-  };
-  SetPedLifetimeCommandHooks(lifetime);
-  PlayerCommandHooks player = GetPlayerCommandHooks();
-  player.maxCarried = [](int32_t model) {
-    const ObjectButes* set = CModelInfo::GetObjectButes(model);
-    return set ? set->I32(kMaxCarried) : 0;
-  };
-  SetPlayerCommandHooks(player);
-}
-
 void WireAllHooks() {
   RegisterServices();
   // The subsystems.
@@ -128,14 +104,6 @@ void WireAllHooks() {
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
-  InstallPlayerCommandHooks();
-  InstallScriptObjectAttributeHooks();
-  // The end splash is the loading screen's picture from the splash
-  // dictionary; the script and conversation cameras and paths are not built.
-  CameraCommandHooks cameraCommands;
-  cameraCommands.loadSplash = [](const char* name) { LoadLoadingPicture(name); };
-  cameraCommands.releaseSplash = ReleaseLoadingPicture;
-  SetCameraCommandHooks(cameraCommands);
   InstallCameraHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
@@ -146,9 +114,7 @@ void WireAllHooks() {
   InstallHudHooks();
   InstallStoryHooks();
   InstallAudioHooks();
-  InstallAudioGameHooks();
   InstallMissionGameHooks();
-  InstallClockGameHooks();
   InstallPlayerSaveHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallDemoPhases();

@@ -4,7 +4,3 @@
 // anything calls a hook, and the state reset wires again after its resets.
 // Wiring twice is harmless: each owner sets the same entries again.
 void WireAllHooks();
-
-// The weapon and item script commands' reads of a model's object attribute
-// set (part of the wiring above; tests call it alone).
-void InstallScriptObjectAttributeHooks();

@@ -22,3 +22,16 @@ void ShellProvider::DrawFadeOverlay() { ::DrawFadeOverlay(true, false); }
 void ShellProvider::ShowLoadingScreen(const char* title, const char* label) {
   ::ShowLoadingScreen(title, label, nullptr);
 }
+
+// The audio manager asks:
+bool ShellProvider::ShowSystemError(const char* key) {
+  ::ShowSystemError(key);
+  return true;
+}
+
+const char* ShellProvider::AreaName(int32_t code) { return GetAreaName(code); }
+
+// The end splash is the loading screen's picture from the splash dictionary.
+void ShellProvider::LoadSplash(const char* name) { LoadLoadingPicture(name); }
+
+void ShellProvider::ReleaseSplash() { ReleaseLoadingPicture(); }

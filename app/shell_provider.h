@@ -14,4 +14,12 @@ class ShellProvider : public ShellService {
   void DrawFadeOverlay() override;
   // The prop model records ask, while their default trees load:
   void ShowLoadingScreen(const char* title, const char* label) override;
+
+  // The audio manager asks:
+  bool ShowSystemError(const char* key) override;
+  // The sound banks' tables ask:
+  const char* AreaName(int32_t code) override;
+  // The scripts' camera commands ask:
+  void LoadSplash(const char* name) override;
+  void ReleaseSplash() override;
 };

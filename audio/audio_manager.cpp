@@ -14,6 +14,11 @@
 #include "audio/xact/qmxact.h"
 #include "platform/log.h"
 #include "services/ped_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
@@ -137,10 +142,7 @@ void cSNDAudioManager::Initialise() {
   std::vector<uint8_t> settings(kSettingsCapacity);
   const int32_t size = FileLoadWhole(kSettingsFile, settings.data(), kSettingsCapacity, "rb");
   if (size >= 1 && !QMXact_Initialise(settings.data(), static_cast<uint32_t>(size))) {
-    const AudioSceneHooks& scene = GetAudioSceneHooks();
-    if (scene.showSystemError)
-      scene.showSystemError("SOUND_INIT_FAILED_MSG");
-    else
+    if (!svc::Shell().ShowSystemError("SOUND_INIT_FAILED_MSG"))
       plat::Log("audio: the sound engine could not be made (SOUND_INIT_FAILED_MSG)");
   }
   g.listenerOnPlayer = true;
@@ -194,9 +196,7 @@ void cSNDAudioManager::Update() {
     g.totalPaused += g.now - g.pauseStart;
     g.pauseAccountingPending = false;
   }
-  const AudioSceneHooks& scene = GetAudioSceneHooks();
-  const bool condition = g.scriptPause || g.minigamePause ||
-                         (scene.frontEndPaused && scene.frontEndPaused()) ||
+  const bool condition = g.scriptPause || g.minigamePause || svc::Hud().FrontEndPaused() ||
                          CFrameTimer::m_userPause || CFrameTimer::m_inactiveWindowPause;
   if (condition != g.paused) {
     if (condition)
@@ -268,8 +268,7 @@ CVector cSNDAudioManager::GetListenerPosition() {
   if (g.listenerOnPlayer)
     if (CEntity* player = svc::Peds().PlayerPedEntity()) return player->GetPosition();
   CVector position, first, third;
-  const AudioSceneHooks& scene = GetAudioSceneHooks();
-  if (scene.mainCameraFrame && scene.mainCameraFrame(&position, &first, &third)) return position;
+  if (svc::Camera().MainCameraFrame(position, first, third)) return position;
   return CVector();
 }
 
@@ -488,7 +487,6 @@ SFXItem* cSNDAudioManager::PlayFrontEndSound(int32_t kind) {
 }
 
 namespace {
-FootstepAudioHooks g_footstepHooks;
 
 // Surface material number -> footstep surface code; 0 for any other number.
 constexpr int8_t kSurfaceCodes[67] = {
@@ -507,16 +505,12 @@ bool IsFixedSurfacePed(const CEntity* entity) {
 int32_t SoundIdOf(const char* name) { return cSNDAudioManager::GetSoundId(name); }
 }  // namespace
 
-void SetFootstepAudioHooks(const FootstepAudioHooks& hooks) { g_footstepHooks = hooks; }
-const FootstepAudioHooks& GetFootstepAudioHooks() { return g_footstepHooks; }
-
 int32_t cSNDAudioManager::GetSurfaceCode(CEntity* entity) {
   if (!entity) return 0;
   if (entity->IsPed() && IsFixedSurfacePed(entity)) return kFixedSurfaceCode;
   int32_t special = 0;
   int32_t material = 0;
-  if (!g_footstepHooks.surfaceOf || !g_footstepHooks.surfaceOf(entity, &special, &material))
-    return 0;
+  if (!svc::Peds().FootstepSurface(entity, &special, &material)) return 0;
   switch (special) {
     case 1:
       return entity->GetPosition().z < 0.0f ? 90 : 42;
@@ -535,8 +529,7 @@ SFXItem* cSNDAudioManager::PlayFootstep(CEntity* entity, int32_t soundId, int32_
   if (!entity) return nullptr;
   SoundScriptSystem::Get().m_globalRegisters[kFootstepSurfaceRegister] =
       static_cast<int8_t>(GetSurfaceCode(entity));
-  if (entity == svc::Peds().PlayerPedEntity() && g_footstepHooks.playerInSockFeet &&
-      g_footstepHooks.playerInSockFeet(entity)) {
+  if (entity == svc::Peds().PlayerPedEntity() && svc::Peds().PlayerInSockFeet(entity)) {
     static const char* const kShod[] = {"Walk", "P_Walk", "F_Walk", "Run", "P_Run", "Fast_Run"};
     for (const char* name : kShod)
       if (SoundIdOf(name) == soundId) {
@@ -544,10 +537,9 @@ SFXItem* cSNDAudioManager::PlayFootstep(CEntity* entity, int32_t soundId, int32_
         break;
       }
   }
-  if (g_footstepHooks.dodgeballGameRunning && g_footstepHooks.dodgeballGameRunning())
+  if (svc::Minigames().DodgeballRunning())
     curve = 10;
-  else if (entity->IsPed() && g_footstepHooks.hasStealthBehaviour &&
-           g_footstepHooks.hasStealthBehaviour(entity))
+  else if (entity->IsPed() && svc::Peds().HasStealthBehaviour(entity))
     curve = 3;
   const CVector at = entity->GetPosition();
   return PlaySFX(soundId, &at, curve, nullptr, 0, 0, 0, 0, nullptr, nullptr, kUnscaledCategory,
@@ -697,22 +689,6 @@ uint32_t cSNDAudioManager::EffectsStarted() { return g.effectsStarted; }
 
 // ---- the game's hooks ----
 
-namespace {
-bool BankInfoOf(int32_t bank, SoundBankInfoRef* out) {
-  BankRecord* r = BankManager().Bank(bank);
-  if (!r) return false;
-  out->name = r->name;
-  out->flags = &r->flags;
-  out->cachedSize = &r->fileSize;
-  out->cachedHandle = &r->fileHandle;
-  return true;
-}
-int32_t LoadedWaveBank(int32_t slot) {
-  const SoundBankSlot* object = BankManager().LoadedSlotObject(slot);
-  return object ? object->m_waveBankId : -1;
-}
-}  // namespace
-
 void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
   cSNDAudioManager::PlaySFXAt(static_cast<int32_t>(sound), nullptr, at, sizeClass);
 }
@@ -768,14 +744,6 @@ void StopObjectLoop(int32_t number) {
 }
 
 void InstallAudioHooks() {
-  QMXactHooks xact;
-  xact.releaseAudioUsers = cSNDAudioManager::Shutdown;
-  SetQMXactHooks(xact);
-  SoundScriptHooks scripts;
-  scripts.bankInfo = BankInfoOf;
-  scripts.soundEffectVolumeLevel = [] { return cSNDAudioManager::GetVolumeLevel(4); };
-  scripts.loadedBankWaveBankId = LoadedWaveBank;
-  SetSoundScriptHooks(scripts);
   AreaAudioHooks area;
   area.areaChanged = [] {
     cSNDAudioManager::StopSoundsForAreaChange();

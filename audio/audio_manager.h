@@ -100,21 +100,6 @@ class cSNDAudioManager {
   static uint32_t EffectsStarted();
 };
 
-// What footsteps ask of the ped that makes them and of the games around it,
-// filled by their owners. Unset: no surface under anyone, shoes on, no
-// dodgeball game, no stealth.
-struct FootstepAudioHooks {
-  // The surface under the entity (its ride's for a ped on a board or
-  // vehicle): the special-surface value (1 water, 2, 3; 0 none) and the
-  // surface material number.
-  bool (*surfaceOf)(CEntity* entity, int32_t* special, int32_t* material) = nullptr;
-  bool (*playerInSockFeet)(CEntity* player) = nullptr;
-  bool (*dodgeballGameRunning)() = nullptr;
-  bool (*hasStealthBehaviour)(CEntity* ped) = nullptr;
-};
-void SetFootstepAudioHooks(const FootstepAudioHooks& hooks);
-const FootstepAudioHooks& GetFootstepAudioHooks();
-
 // The sound scripts' register that holds the surface code of the last footstep.
 constexpr int kFootstepSurfaceRegister = 0;
 

@@ -1,6 +1,7 @@
 #include "audio/audio_provider.h"
 
 #include "audio/audio_manager.h"
+#include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
 #include "audio/volume_rules.h"
 #include "world/entities/object_data.h"
@@ -49,4 +50,25 @@ float AudioProvider::ElapsedMs() { return static_cast<float>(cSNDAudioManager::G
 uint16_t AudioProvider::ObjectSoundBank(const char* fileName) {
   const int32_t bank = BankManager().FindBankByFileName(fileName);
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
+}
+
+void AudioProvider::ReleaseAudioUsers() { cSNDAudioManager::Shutdown(); }
+
+// The sound banks and their scripts ask:
+bool AudioProvider::SoundBankInfo(int32_t bankIndex, SoundBankInfoRef& out) {
+  BankRecord* r = BankManager().Bank(bankIndex);
+  if (!r) return false;
+  out.name = r->name;
+  out.flags = &r->flags;
+  out.cachedSize = &r->fileSize;
+  out.cachedHandle = &r->fileHandle;
+  return true;
+}
+
+int32_t AudioProvider::SoundEffectVolumeLevel() { return cSNDAudioManager::GetVolumeLevel(4); }
+
+bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
+  const SoundBankSlot* object = BankManager().LoadedSlotObject(slotIndex);
+  waveBank = object ? object->m_waveBankId : -1;
+  return true;
 }

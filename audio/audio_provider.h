@@ -27,4 +27,12 @@ class AudioProvider : public AudioService {
 
   // The world's object data asks while it reads:
   uint16_t ObjectSoundBank(const char* fileName) override;
+
+  // The sound layer's shutdown asks:
+  void ReleaseAudioUsers() override;
+
+  // The sound banks and their scripts ask:
+  bool SoundBankInfo(int32_t bankIndex, SoundBankInfoRef& out) override;
+  int32_t SoundEffectVolumeLevel() override;
+  bool LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) override;
 };

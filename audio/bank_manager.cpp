@@ -15,14 +15,16 @@
 #include "audio/volume_rules.h"
 #include "platform/log.h"
 #include "platform/overlapped_file.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
 #include "world/region/triggers.h"
 
 namespace {
-
-BankManagerHooks g_hooks;
 
 constexpr uint32_t kLineLimit = 256;
 constexpr uint32_t kQueueTimeoutMs = 4000;
@@ -92,23 +94,18 @@ uint32_t KindOf(const std::string& name) {
 }
 
 int32_t AreaCode(const std::string& name, bool ignoreCase) {
-  if (!g_hooks.areaName) return -1;
   for (int32_t code = 0; code < kAreaCodes; ++code) {
-    const char* n = g_hooks.areaName(code);
+    const char* n = svc::Shell().AreaName(code);
     if (!n) continue;
     if (ignoreCase ? strcasecmp(n, name.c_str()) == 0 : name == n) return code;
   }
   return -1;
 }
 
-int32_t GameArea() { return g_hooks.currentArea ? g_hooks.currentArea() : GetCurrentArea(); }
+int32_t GameArea() { return GetCurrentArea(); }
 
 // Whether a trigger of the pool holds the point; exists is false for none.
 bool InsideTrigger(int32_t index, const CVector& point, bool* exists) {
-  if (g_hooks.insideTrigger) {
-    *exists = index >= 0;
-    return index >= 0 && g_hooks.insideTrigger(index, point);
-  }
   const Trigger* t = index >= 0 ? GetTriggerByIndex(index) : nullptr;
   *exists = t != nullptr;
   return t && t->IsPointInside(point);
@@ -121,9 +118,6 @@ void BankPathOf(const char* name, char* out, size_t size) {
 }
 
 }  // namespace
-
-void SetBankManagerHooks(const BankManagerHooks& hooks) { g_hooks = hooks; }
-const BankManagerHooks& GetBankManagerHooks() { return g_hooks; }
 
 BankRecord* cSNDBankManager::Bank(int32_t bank) {
   return bank >= 0 && bank < BankCount() ? &m_banks[static_cast<size_t>(bank)] : nullptr;
@@ -413,8 +407,7 @@ void cSNDBankManager::ReadMissionBanks(const char* text, uint32_t size) {
   m_missions.clear();
   for (const Line& l : SplitLines(text, size)) {
     if (l.text.empty() || l.text[0] == '#' || l.text.size() < 7) continue;
-    const int32_t mission =
-        g_hooks.findMission ? g_hooks.findMission(ComputeNameHash(Field(l, 0).c_str())) : -1;
+    const int32_t mission = svc::Story().FindMission(ComputeNameHash(Field(l, 0).c_str()));
     if (mission < 0) continue;
     const std::string name = Field(l, 1);
     const bool unload = !name.empty() && name[0] == '-';
@@ -717,8 +710,7 @@ bool cSNDBankManager::AreTriggerBanksLoaded(uint32_t triggerKey) const {
 
 void cSNDBankManager::Update() {
   if (m_currentArea == kNoArea) return;
-  if (m_updateCalls++ % 10 == 0 && g_hooks.wearingOutfit &&
-      g_hooks.wearingOutfit(ComputeNameHash("mascot")))
+  if (m_updateCalls++ % 10 == 0 && svc::Peds().PlayerWearingOutfit(ComputeNameHash("mascot")))
     RequestBankFor(FindBankByFileName("MISSION\\CowDance.bnk"), 3000, false);
   if (m_queueCount > 0) {
     if (m_headPending) LoadBankAsync(-2);
@@ -777,10 +769,10 @@ void cSNDBankManager::UpdateWeatherBank(bool force, int32_t value) {
   int32_t sound = value;
   bool fromTable = false;
   const bool outdoor = IsOutdoorArea(m_currentArea);
-  const int32_t season = g_hooks.season ? g_hooks.season() : -1;
+  const int32_t season = svc::Gameplay().SoundSeason();
   if (!force && outdoor && season >= 0) {
-    const int32_t row = g_hooks.snowForced && g_hooks.snowForced() ? 2 : season;
-    const WeatherBank w = GetWeatherBank(row, g_hooks.weather ? g_hooks.weather() : 0);
+    const int32_t row = svc::Gameplay().SnowForced() ? 2 : season;
+    const WeatherBank w = GetWeatherBank(row, svc::Gameplay().WeatherType());
     m_weatherBank = w.bank;
     sound = w.soundId;
     fromTable = true;
@@ -822,7 +814,7 @@ void cSNDBankManager::UpdateTriggerBanks() {
     }
   }
   if (exited) return;
-  if (g_hooks.playerInVehicleAboveLevel && g_hooks.playerInVehicleAboveLevel()) return;
+  if (svc::Peds().PlayerInVehicleAboveLevel()) return;
   for (TriggerBankEntry& e : list) {
     if (e.triggerKey == 0) break;
     if (IsBankLoaded(e.bank)) continue;

@@ -74,27 +74,6 @@ struct WeatherBank {
   int16_t bank = -1;
 };
 
-// What the bank tables ask of the game. Unset: no area has a name, no
-// mission is known, no season, the player wears nothing special; the area
-// and the triggers are the world's.
-struct BankManagerHooks {
-  const char* (*areaName)(int32_t code) = nullptr;
-  int32_t (*findMission)(uint32_t key) = nullptr;
-  int32_t (*currentArea)() = nullptr;
-  bool (*isExteriorArea)(int32_t code) = nullptr;
-  // The chapter's season (0-3) and the current weather type (0-5).
-  int32_t (*season)() = nullptr;
-  int32_t (*weather)() = nullptr;
-  bool (*snowForced)() = nullptr;
-  bool (*wearingOutfit)(uint32_t key) = nullptr;
-  bool (*playerInVehicleAboveLevel)() = nullptr;
-  // Whether the listener stands in a trigger, by its index in the trigger
-  // pool; false for a trigger that does not exist.
-  bool (*insideTrigger)(int32_t index, const CVector& point) = nullptr;
-};
-void SetBankManagerHooks(const BankManagerHooks& hooks);
-const BankManagerHooks& GetBankManagerHooks();
-
 class cSNDBankManager {
  public:
   // ---- the registry and its files ----

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/core/frame_timer.h"
+#include "services/shell_service.h"
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/xact/speaker_levels.h"
@@ -167,8 +168,7 @@ int32_t SFXItem::TargetVolume(float distance) {
   const float base = static_cast<float>(VolumeTable::GetVolume(distance, m_curve));
   float vertical = 1.0f;
   CEntity* player = svc::Peds().PlayerPedEntity();
-  const AudioSceneHooks& scene = GetAudioSceneHooks();
-  const bool exterior = !scene.currentAreaIsExterior || scene.currentAreaIsExterior();
+  const bool exterior = svc::Shell().IsCurrentAreaExterior();
   if (player && m_follow && !exterior) {
     const float dz = std::fabs(m_follow->z - player->GetPosition().z);
     if (dz > 1.0f && m_vertical) vertical = 1.0f - (std::min(dz, 4.0f) - 1.0f) / 3.0f * 0.8f;

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <strings.h>
 
-namespace {
+#include "services/camera_service.h"
+#include "services/world_service.h"
 
-AudioSceneHooks g_hooks;
+namespace {
 
 // Each curve is drawn through a few points (distance, volume) and straight
 // lines between them; entry 90 only serves the step from 89 to 90.
@@ -85,9 +86,6 @@ bool ValidCategory(int32_t category) { return category >= 0 && category < kVolum
 
 }  // namespace
 
-void SetAudioSceneHooks(const AudioSceneHooks& hooks) { g_hooks = hooks; }
-const AudioSceneHooks& GetAudioSceneHooks() { return g_hooks; }
-
 void VolumeTable::Init() {
   for (int c = 0; c < kVolumeCurves; ++c) {
     int cut = 90;
@@ -150,13 +148,12 @@ float ApplyCategoryVolume(float volume, int32_t category) {
   float factor = 1.0f;
   if (g_categories.fade[category]) {
     float value = 0.0f;
-    if (g_hooks.areaFade && g_hooks.areaFade(&value)) {
+    if (svc::World().AreaTransitionFade(value)) {
       factor = std::clamp(value, 0.0f, 1.0f);
-    } else if (g_hooks.cameraFadeState) {
-      float alpha = 0.0f;
-      const int32_t state = g_hooks.cameraFadeState(&alpha);
+    } else {
+      const int32_t state = svc::Camera().FadeState();
       if (state == 1) factor = 0.0f;
-      if (state == 2) factor = std::clamp(1.0f - alpha / 255.0f, 0.0f, 1.0f);
+      if (state == 2) factor = std::clamp(1.0f - svc::Camera().FadeAlpha() / 255.0f, 0.0f, 1.0f);
     }
   }
   return g_categories.volume[category] * volume * factor;
@@ -164,7 +161,7 @@ float ApplyCategoryVolume(float volume, int32_t category) {
 
 int32_t GetPanAngle(const CVector& position) {
   CVector camera, first, third;
-  if (!g_hooks.mainCameraFrame || !g_hooks.mainCameraFrame(&camera, &first, &third)) return 0;
+  if (!svc::Camera().MainCameraFrame(camera, first, third)) return 0;
   const auto flat = [](CVector v) {
     v.z = 0.0f;
     const float m = std::sqrt(v.x * v.x + v.y * v.y);

@@ -17,24 +17,6 @@ constexpr int kUnscaledCategory = 6;  // asked for as "default": becomes 4 on an
 constexpr int32_t kFullVolume = 1024;
 constexpr float kMaxSoundDistance = 90.0f;
 
-// What the volume rules ask of the camera and the area transitions. Unset:
-// no fade, no camera (pan 0, listener at the origin), every area outdoors.
-struct AudioSceneHooks {
-  // The area transition's fade while it runs (false when none runs).
-  bool (*areaFade)(float* value) = nullptr;
-  // The camera's fade state: 0 clear, 1 black, 2 fading (alpha 0-255).
-  int32_t (*cameraFadeState)(float* alpha) = nullptr;
-  // The main camera's position and its first and third rotation columns.
-  bool (*mainCameraFrame)(CVector* position, CVector* first, CVector* third) = nullptr;
-  bool (*currentAreaIsExterior)() = nullptr;
-  // The front end's pause, select or start menu is up, or its title pending.
-  bool (*frontEndPaused)() = nullptr;
-  // The system error box (the sound engine could not be made).
-  void (*showSystemError)(const char* key) = nullptr;
-};
-void SetAudioSceneHooks(const AudioSceneHooks& hooks);
-const AudioSceneHooks& GetAudioSceneHooks();
-
 class VolumeTable {
  public:
   // Fills each curve's cut-off entry.

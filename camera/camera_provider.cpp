@@ -106,3 +106,15 @@ bool CameraProvider::OcclusionView(OcclusionCamera& out) {
   out.fieldOfView = TheCamera.GetFieldOfView();
   return true;
 }
+
+// The sound's volume rules and listener ask:
+float CameraProvider::FadeAlpha() { return TheCamera.fadeAlpha; }
+
+// The panning rule reads the frame's first column as pointing left.
+bool CameraProvider::MainCameraFrame(CVector& position, CVector& left, CVector& ahead) {
+  if (!TheCamera.HasCameraPose()) return false;
+  position = TheCamera.position;
+  left = CVector(-TheCamera.right.x, -TheCamera.right.y, -TheCamera.right.z);
+  ahead = TheCamera.forward;
+  return true;
+}

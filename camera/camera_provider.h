@@ -34,4 +34,8 @@ class CameraProvider : public CameraService {
   bool CameraPosition(CVector& out) override;
   // The occluders and the visibility scan ask:
   bool OcclusionView(OcclusionCamera& out) override;
+
+  // The sound's volume rules and listener ask:
+  float FadeAlpha() override;
+  bool MainCameraFrame(CVector& position, CVector& left, CVector& ahead) override;
 };

@@ -7,18 +7,26 @@
 
 #include "audio/bank_manager.h"
 #include "platform/log.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
-const char* AreaName(int32_t code) {
-  static const char* const kNames[] = {"main", "school", "Shops"};
-  return code >= 0 && code < 3 ? kNames[code] : "INVALID";
-}
+struct FuzzShell : ShellService {
+  const char* AreaName(int32_t code) override {
+    static const char* const kNames[] = {"main", "school", "Shops"};
+    return code >= 0 && code < 3 ? kNames[code] : "INVALID";
+  }
+};
+struct FuzzStory : StoryService {
+  int32_t FindMission(HashID key) override { return static_cast<int32_t>(key % 4) - 1; }
+};
 bool Setup() {
   plat::SetLogMuted(true);
-  BankManagerHooks hooks;
-  hooks.areaName = AreaName;
-  hooks.findMission = [](uint32_t key) { return static_cast<int32_t>(key % 4) - 1; };
-  SetBankManagerHooks(hooks);
+  static FuzzShell shell;
+  static FuzzStory story;
+  static ScopedService<ShellService> shellGuard{&shell};
+  static ScopedService<StoryService> storyGuard{&story};
   return true;
 }
 }  // namespace

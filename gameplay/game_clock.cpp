@@ -1,24 +1,15 @@
 #include "gameplay/game_clock.h"
 
 #include "app/core/frame_timer.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
+#include "services/story_service.h"
 
 namespace {
-GameClockStoryHooks g_storyHooks;
-GameClockPresentationHooks g_presentationHooks;
-
-bool Ask(bool (*hook)()) { return hook && hook(); }
-
-void RecomputeNightFactor() {
-  if (g_presentationHooks.recomputeNightFactor) g_presentationHooks.recomputeNightFactor();
-}
+void RecomputeNightFactor() { svc::Render().RecomputeNightFactor(); }
 }  // namespace
-
-void SetGameClockStoryHooks(const GameClockStoryHooks& hooks) { g_storyHooks = hooks; }
-const GameClockStoryHooks& GetGameClockStoryHooks() { return g_storyHooks; }
-void SetGameClockPresentationHooks(const GameClockPresentationHooks& hooks) {
-  g_presentationHooks = hooks;
-}
-const GameClockPresentationHooks& GetGameClockPresentationHooks() { return g_presentationHooks; }
 
 uint8_t CGameClock::s_hours = 0;
 uint8_t CGameClock::s_minutes = 0;
@@ -50,13 +41,12 @@ void CGameClock::Initialise(uint32_t msPerMinute) {
 }
 
 void CGameClock::UpdateStopped() {
-  const GameClockStoryHooks& story = g_storyHooks;
-  const GameClockPresentationHooks& show = g_presentationHooks;
-  s_stopped = Ask(story.conversationActive) || Ask(show.widescreen) || Ask(story.cutsceneRunning) ||
-              (s_enablingMission != -1 &&
-               !(story.missionPassed && story.missionPassed(s_enablingMission))) ||
-              s_scriptPaused || Ask(show.clockStoppingHudVisible) || Ask(show.shopOpen) ||
-              (Ask(story.missionActive) && Ask(story.missionStopsClock));
+  StoryService& story = svc::Story();
+  s_stopped = story.ConversationRunning() || svc::Camera().Widescreen() ||
+              story.CutsceneRunning() ||
+              (s_enablingMission != -1 && !story.MissionPassed(s_enablingMission)) ||
+              s_scriptPaused || svc::Hud().ClockStoppingHudVisible() ||
+              svc::Gameplay().ShopOpen() || (story.AnyMissionActive() && story.MissionStopsClock());
 }
 
 void CGameClock::Update() {
@@ -67,7 +57,7 @@ void CGameClock::Update() {
     s_lastUpdate = now;
     return;
   }
-  s_msPerMinute = Ask(g_storyHooks.missionActive) ? s_missionMsPerMinute : s_normalMsPerMinute;
+  s_msPerMinute = svc::Story().AnyMissionActive() ? s_missionMsPerMinute : s_normalMsPerMinute;
   if (s_msPerMinute == 0) s_msPerMinute = kDefaultMsPerGameMinute;
   const uint32_t elapsed = now - s_lastUpdate;
   if (elapsed > s_msPerMinute) {

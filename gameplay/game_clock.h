@@ -5,32 +5,6 @@
 // the story is on screen, and never runs backwards.
 #include <cstdint>
 
-// What the clock asks of the story above it. Empty hooks: nothing stops the
-// clock and no mission runs.
-struct GameClockStoryHooks {
-  bool (*conversationActive)() = nullptr;
-  bool (*cutsceneRunning)() = nullptr;
-  // False for a mission never passed (or no such mission).
-  bool (*missionPassed)(int32_t missionIndex) = nullptr;
-  bool (*missionActive)() = nullptr;
-  // A running mission's record stops the clock (or it is a concurrent
-  // mission while the tired period is current).
-  bool (*missionStopsClock)() = nullptr;
-};
-void SetGameClockStoryHooks(const GameClockStoryHooks& hooks);
-const GameClockStoryHooks& GetGameClockStoryHooks();
-
-// The cinematic widescreen mode, a clock-stopping HUD screen, an open shop
-// and the sky's night factor. Empty hooks: off, none, closed, nothing.
-struct GameClockPresentationHooks {
-  bool (*widescreen)() = nullptr;
-  bool (*clockStoppingHudVisible)() = nullptr;
-  bool (*shopOpen)() = nullptr;
-  void (*recomputeNightFactor)() = nullptr;
-};
-void SetGameClockPresentationHooks(const GameClockPresentationHooks& hooks);
-const GameClockPresentationHooks& GetGameClockPresentationHooks();
-
 constexpr uint32_t kDefaultMsPerGameMinute = 2000;
 
 class CGameClock {

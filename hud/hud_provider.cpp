@@ -3,6 +3,7 @@
 #include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
+#include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_text.h"
 
@@ -33,4 +34,14 @@ const char* HudProvider::LookupPlainText(const char* key) {
 bool HudProvider::HudComponentVisible(int32_t kind) {
   const HUDComponent* c = HUDManager::GetComponent(kind);
   return c && c->IsVisible();
+}
+
+// The audio manager asks:
+bool HudProvider::FrontEndPaused() { return IsFrontEndPauseShowing(); }
+
+// The game clock asks: each clock-stopping screen decides its own visibility.
+bool HudProvider::ClockStoppingHudVisible() {
+  for (int kind : {kHudClothing, kHudBarber, kHudTattoo})
+    if (const HUDComponent* c = HUDManager::GetComponent(kind); c && c->IsVisible()) return true;
+  return false;
 }

@@ -12,4 +12,10 @@ class HudProvider : public HudService {
   const char* LookupPlainText(const char* key) override;
   // The HUD conditions ask:
   bool HudComponentVisible(int32_t kind) override;
+
+  // The audio manager asks:
+  bool FrontEndPaused() override;
+
+  // The game clock asks:
+  bool ClockStoppingHudVisible() override;
 };

@@ -370,3 +370,13 @@ bool PedProvider::PlayerPunishmentPoints(int32_t* points) {
   const CPlayerPed* p = FindPlayerPed();
   return p && (*points = p->punishmentPoints, true);
 }
+
+// Footsteps ask: peds know only whether they stand in water until the collision pass gives them a
+// surface.
+bool PedProvider::FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) {
+  CPed* p = LivePed(entity);
+  if (!p || !p->inWater) return false;
+  if (special) *special = 1;
+  if (material) *material = 0;
+  return true;
+}

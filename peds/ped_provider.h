@@ -112,4 +112,7 @@ class PedProvider : public PedService {
 
   // The action-tree state conditions ask, of the player:
   bool PlayerPunishmentPoints(int32_t* points) override;
+
+  // Footsteps ask:
+  bool FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) override;
 };

@@ -1,6 +1,5 @@
 #include "peds/ped_services.h"
 
-#include "audio/audio_manager.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -61,17 +60,6 @@ void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
 namespace {
 void InstallPedWorldHooks() {
-  FootstepAudioHooks footsteps;
-  // Peds know only whether they stand in water until the collision pass
-  // gives them a surface.
-  footsteps.surfaceOf = [](CEntity* e, int32_t* special, int32_t* material) {
-    CPed* p = LivePed(e);
-    if (!p || !p->inWater) return false;
-    if (special) *special = 1;
-    if (material) *material = 0;
-    return true;
-  };
-  SetFootstepAudioHooks(footsteps);
 }
 }  // namespace
 

@@ -12,11 +12,12 @@
 #include "camera/follow_camera.h"
 #include "camera/vehicle_camera.h"
 #include "peds/ped.h"
-#include "platform/call_record.h"
 #include "render/rw_camera.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
+#include "services/camera_service.h"
+#include "services/shell_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-CameraCommandHooks g_hooks;
 CameraScriptSwitches g_switches;
 
 constexpr int32_t kScriptCameraSlot = 4;
@@ -36,7 +36,7 @@ enum FadeDirection : int32_t { kFadeOut = 0, kFadeIn = 1 };
 // keeps the current one and the script camera is configured all the same.
 void ToScriptCamera() { TheCamera.SwitchToController(kScriptCameraSlot); }
 
-bool PathExists(int32_t path) { return g_hooks.pathExists && g_hooks.pathExists(path); }
+bool PathExists(int32_t path) { return svc::Camera().CameraPathExists(path); }
 
 // The first point of the point list with that pool index; false for none.
 bool FirstPointOfList(int32_t index, CVector* out) {
@@ -58,8 +58,6 @@ const char* ShotName(lua_State* L, int i) {
   return LuaIsString(L, i) ? LuaGetString(L, i) : nullptr;
 }
 
-void Record(const char* what) { plat::RecordCall(what); }
-
 }  // namespace
 
 void ConvCamRequest::Init() {
@@ -67,8 +65,6 @@ void ConvCamRequest::Init() {
   peds[0] = peds[1] = ScriptPlayer();
 }
 
-void SetCameraCommandHooks(const CameraCommandHooks& hooks) { g_hooks = hooks; }
-const CameraCommandHooks& GetCameraCommandHooks() { return g_hooks; }
 CameraScriptSwitches& GetCameraScriptSwitches() { return g_switches; }
 void ResetCameraCommandState() { g_switches = CameraScriptSwitches{}; }
 
@@ -92,10 +88,7 @@ int ScriptCmd_CameraHoldFadeout(lua_State* L) {
 
 int ScriptCmd_CameraFadeToSplashSetup(lua_State*) {
   const char* name = CPreferences::s_record.wideDisplay ? "end_ntw" : "end_nt";
-  if (g_hooks.loadSplash)
-    g_hooks.loadSplash(name);
-  else
-    Record("ScriptCamera:LoadSplash");
+  svc::Shell().LoadSplash(name);
   return 0;
 }
 
@@ -106,10 +99,7 @@ int ScriptCmd_CameraFadeToSplashStart(lua_State*) {
 }
 
 int ScriptCmd_CameraFadeToSplashEnd(lua_State*) {
-  if (g_hooks.releaseSplash)
-    g_hooks.releaseSplash();
-  else
-    Record("ScriptCamera:ReleaseSplash");
+  svc::Shell().ReleaseSplash();
   for (uint8_t& mode : g_switches.splashMode) mode = 0;
   g_switches.splashLevel = 255;
   return 0;
@@ -141,28 +131,19 @@ int ScriptCmd_CameraSetPath(lua_State* L) {
   const int32_t path = LuaGetInt(L, 0);
   if (!PathExists(path)) return 0;
   ToScriptCamera();
-  if (g_hooks.setPath)
-    g_hooks.setPath(path, LuaGetBool(L, 1));
-  else
-    Record("ScriptCamera:SetPath");
+  svc::Camera().SetScriptCameraPath(path, LuaGetBool(L, 1));
   return 0;
 }
 
 namespace {
 void LookAtEntity(int32_t handle, int32_t kind, bool snap, float value) {
   ToScriptCamera();
-  if (g_hooks.lookAtEntity)
-    g_hooks.lookAtEntity(handle, kind, snap, value);
-  else
-    Record("ScriptCamera:LookAtEntity");
+  svc::Camera().ScriptCameraLookAtEntity(handle, kind, snap, value);
 }
 
 void RelativePath(int32_t path, const CVector& origin, float angle, bool useAsIs, bool joint) {
   ToScriptCamera();
-  if (g_hooks.setRelativePath)
-    g_hooks.setRelativePath(path, origin, angle, useAsIs, joint);
-  else
-    Record("ScriptCamera:SetRelativePath");
+  svc::Camera().SetScriptCameraRelativePath(path, origin, angle, useAsIs, joint);
 }
 }  // namespace
 
@@ -182,28 +163,19 @@ int ScriptCmd_CameraLookAtXYZ(lua_State* L) {
   CVector p;
   LuaGetVector(L, 0, &p.x, &p.y, &p.z);
   ToScriptCamera();
-  if (g_hooks.lookAt)
-    g_hooks.lookAt(p, LuaGetBool(L, 3));
-  else
-    Record("ScriptCamera:LookAt");
+  svc::Camera().ScriptCameraLookAt(p, LuaGetBool(L, 3));
   return 0;
 }
 
 int ScriptCmd_CameraSetSpeed(lua_State* L) {
   ToScriptCamera();
-  if (g_hooks.setSpeeds)
-    g_hooks.setSpeeds(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2));
-  else
-    Record("ScriptCamera:SetSpeeds");
+  svc::Camera().SetScriptCameraSpeeds(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2));
   return 0;
 }
 
 int ScriptCmd_CameraSetRotationSpeed(lua_State* L) {
   ToScriptCamera();
-  if (g_hooks.setRotationSpeed)
-    g_hooks.setRotationSpeed(LuaGetFloat(L, 0));
-  else
-    Record("ScriptCamera:SetRotationSpeed");
+  svc::Camera().SetScriptCameraRotationSpeed(LuaGetFloat(L, 0));
   return 0;
 }
 
@@ -211,19 +183,14 @@ int ScriptCmd_CameraLookAtPath(lua_State* L) {
   const int32_t path = LuaGetInt(L, 0);
   if (!PathExists(path)) return 0;
   ToScriptCamera();
-  if (g_hooks.lookAtPath)
-    g_hooks.lookAtPath(path, LuaGetBool(L, 1));
-  else
-    Record("ScriptCamera:LookAtPath");
+  svc::Camera().ScriptCameraLookAtPath(path, LuaGetBool(L, 1));
   return 0;
 }
 
 int ScriptCmd_CameraLookAtPathSetSpeed(lua_State* L) {
   ToScriptCamera();
-  if (g_hooks.setLookAtPathSpeeds)
-    g_hooks.setLookAtPathSpeeds(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2));
-  else
-    Record("ScriptCamera:SetLookAtPathSpeeds");
+  svc::Camera().SetScriptCameraLookAtPathSpeeds(LuaGetFloat(L, 0), LuaGetFloat(L, 1),
+                                                LuaGetFloat(L, 2));
   return 0;
 }
 
@@ -249,10 +216,7 @@ int ScriptCmd_CameraSetXYZ(lua_State* L) {
   const bool testCollision = LuaGetBoolOrDefault(L, 6, false);
   if (TheCamera.GetActiveSlot() != kScriptCameraSlot)
     TheCamera.SetDesiredController(kScriptCameraSlot, 0, true, nullptr, 0);
-  if (g_hooks.setXYZ)
-    g_hooks.setXYZ(at, target, true, testCollision);
-  else
-    Record("ScriptCamera:SetXYZ");
+  svc::Camera().SetScriptCameraXYZ(at, target, true, testCollision);
   return 0;
 }
 
@@ -264,7 +228,7 @@ int ScriptCmd_CameraReturnToPlayer(lua_State* L) {
   const bool useStored = n >= 1 && LuaGetBoolOrDefault(L, 1, false);
   CVector at;
   bool hasPosition = false;
-  if (useStored && g_hooks.storedReturnPosition && g_hooks.storedReturnPosition(&at))
+  if (useStored && svc::Camera().StoredReturnPosition(at))
     hasPosition = !(at.x == 0.0f && at.y == 0.0f && at.z == 0.0f);
   if (!hasPosition && n == 5) {
     LuaGetVector(L, 2, &at.x, &at.y, &at.z);
@@ -424,7 +388,7 @@ int ScriptCmd_CameraGetActive(lua_State* L) {
 }
 
 int ScriptCmd_CameraDebugActive(lua_State* L) {
-  LuaPushBool(L, g_hooks.debugCameraActive && g_hooks.debugCameraActive() ? 1 : 0);
+  LuaPushBool(L, svc::Camera().DebugCameraActive() ? 1 : 0);
   return 1;
 }
 
@@ -452,10 +416,7 @@ int ScriptCmd_CameraSetConvCam(lua_State* L) {
   }
   request.flag = LuaGetIntOrDefault(L, 5, 0) != 0;
   request.flag2 = LuaGetIntOrDefault(L, 6, 0);
-  if (g_hooks.startConversation)
-    g_hooks.startConversation(request);
-  else
-    Record("ScriptCamera:StartConversation");
+  svc::Camera().StartConversationCamera(request);
   return 0;
 }
 

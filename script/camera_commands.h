@@ -1,9 +1,8 @@
 #pragma once
-// What the camera commands ask of owners not built yet (the script and
-// conversation cameras, named paths, the end splash image, the debug camera,
-// the stored restart view), and the camera switches the commands keep beside
-// the camera manager. An empty member records the call it stands for
-// ("ScriptCamera:<what>") and answers none.
+// The camera commands: what they ask of the camera's script and conversation
+// controllers, its named paths, the debug camera and the stored restart view
+// goes to the camera service, the end splash image to the shell's; beside
+// the camera manager they keep the switches it does not hold itself.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -21,34 +20,6 @@ struct ConvCamRequest {
   // Cleared, both peds the player.
   void Init();
 };
-
-struct CameraCommandHooks {
-  // The script camera (controller 4).
-  void (*lookAt)(const CVector& point, bool snap) = nullptr;
-  void (*lookAtEntity)(int32_t handle, int32_t kind, bool snap, float heightOffset) = nullptr;
-  void (*setPath)(int32_t path, bool useAsIs) = nullptr;
-  void (*setRelativePath)(int32_t path, const CVector& origin, float angle, bool useAsIs,
-                          bool lookAtJoint) = nullptr;
-  void (*lookAtPath)(int32_t path, bool snap) = nullptr;
-  void (*setSpeeds)(float speed, float acceleration, float deceleration) = nullptr;
-  void (*setLookAtPathSpeeds)(float speed, float acceleration, float deceleration) = nullptr;
-  void (*setRotationSpeed)(float speed) = nullptr;
-  void (*setXYZ)(const CVector& position, const CVector& target, bool useAsIs,
-                 bool testCollision) = nullptr;
-  // Named paths: whether an index names a path. Empty: none does.
-  bool (*pathExists)(int32_t path) = nullptr;
-  // The conversation camera (controller 10).
-  void (*startConversation)(const ConvCamRequest& request) = nullptr;
-  // The end splash image.
-  void (*loadSplash)(const char* name) = nullptr;
-  void (*releaseSplash)() = nullptr;
-  // Empty: the debug camera is never on.
-  bool (*debugCameraActive)() = nullptr;
-  // The view kept for a restart; false when none is stored.
-  bool (*storedReturnPosition)(CVector* out) = nullptr;
-};
-void SetCameraCommandHooks(const CameraCommandHooks& hooks);
-const CameraCommandHooks& GetCameraCommandHooks();
 
 // The switches the commands write that the manager does not hold itself.
 struct CameraScriptSwitches {

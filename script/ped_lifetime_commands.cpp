@@ -27,6 +27,12 @@
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "story/conversations/conversation_mgr.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
@@ -40,8 +46,6 @@ constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr int kNameBuffer = 256;
 // Enough steps for any tree's depth; a cycle cannot hold the walk.
 constexpr int kMaxTreeWalk = 256;
-
-PedLifetimeCommandHooks g_hooks;
 
 enum ControllerIndex { kPrimary = 0, kTask = 1 };
 
@@ -108,11 +112,9 @@ void MakeAmbient(lua_State* L, bool releaseModel) {
   const bool wasMission = ped->createdBy == kPedCreatedMission;
   ped->createdBy = kPedCreatedAmbient;
   if (wasMission && releaseModel) CStreaming::SetModelNotNeededByMission(ped->modelIndex);
-  if (g_hooks.makeAmbient) {
-    g_hooks.makeAmbient(ped, releaseModel && wasMission);
-  } else if (PedAI* ai = GetPedAI(ped)) {
-    ai->queue.SetDefaultObjective(new WanderObjective(ped, 0.3f));
-  }
+  // Without the population the ped just wanders.
+  if (!svc::AI().MakePedAmbient(ped, releaseModel && wasMission))
+    if (PedAI* ai = GetPedAI(ped)) ai->queue.SetDefaultObjective(new WanderObjective(ped, 0.3f));
   ped->physFlagsA |= kPhysAGravity;  // gravity on, its fall start forgotten
   ped->fallStartPosition = CVector(9999.0f, 9999.0f, 9999.0f);
   ped->previousVerticalSpeed = 0.0f;
@@ -134,9 +136,6 @@ bool Plays(const ActionController& c, const ActionNode* node, bool below) {
   return below && c.IsPlayingNode(node, true, false);
 }
 }  // namespace
-
-void SetPedLifetimeCommandHooks(const PedLifetimeCommandHooks& hooks) { g_hooks = hooks; }
-const PedLifetimeCommandHooks& GetPedLifetimeCommandHooks() { return g_hooks; }
 
 ActionNode* FindOrLoadActionNode(const char* path, const char* file) {
   if (!path || !*path) return nullptr;
@@ -169,7 +168,7 @@ int ScriptCmd_WeaponRequestModel(lua_State* L) {
   bool loaded = false;
   if (GetScriptOwnerHooks().isWeaponModel(model)) {
     const uint8_t flags = keep ? STREAMFLAGS_DONT_DELETE : STREAMFLAGS_MISSION;
-    loaded = g_hooks.requestWeaponModels && g_hooks.requestWeaponModels(model, flags);
+    loaded = svc::Weapons().RequestWeaponModels(model, flags);
     if (!keep)
       if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->AddModel(model);
   }
@@ -180,7 +179,7 @@ int ScriptCmd_WeaponRequestModel(lua_State* L) {
 // Both class flags clear is answered as 0, the first flag's type, since
 // nothing else names that case.
 int ScriptCmd_WeaponGetType(lua_State* L) {
-  const int32_t flags = g_hooks.weaponClassFlags ? g_hooks.weaponClassFlags(LuaGetInt(L, 0)) : 0;
+  const int32_t flags = svc::ActionTrees().WeaponClassFlags(LuaGetInt(L, 0));
   const bool first = (flags & 1) != 0, second = (flags & 2) != 0;
   LuaPushInt(L, first && second ? 1 : (second ? 2 : 0));
   return 1;
@@ -201,12 +200,12 @@ int ScriptCmd_PedGetRandomModelId(lua_State* L) {
   if (faction == -1) faction = plat::CRand() * 11 / 32767;
   if (gender == -1) gender = 0;
   if (stats == -1) stats = 5;
-  LuaPushInt(L, g_hooks.randomModel ? g_hooks.randomModel(faction, gender, stats) : -1);
+  LuaPushInt(L, svc::AI().RandomPopulationModel(faction, gender, stats));
   return 1;
 }
 
 int ScriptCmd_PedSetSeasonalModels(lua_State* L) {
-  if (g_hooks.setWinter) g_hooks.setWinter(LuaGetInt(L, 0) != 0);
+  svc::Gameplay().SetWinterModels(LuaGetInt(L, 0) != 0);
   return 0;
 }
 
@@ -246,11 +245,10 @@ int ScriptCmd_PedSpawnRandomPed(lua_State* L) {
   LuaGetVectorOrDefault(L, 3, &near.x, &near.y, &near.z, 0.0f, 0.0f, 0.0f);
   CVector at;
   int32_t handle = -1;
-  if (g_hooks.spawnPosition && g_hooks.spawnPosition(near, &at) && g_hooks.randomModel) {
+  if (svc::AI().PopulationSpawnPosition(near, at)) {
     const int32_t f = faction == -1 ? plat::CRand() * 11 / 32767 : faction;
-    const int32_t model = g_hooks.randomModel(f, gender, stats);
-    CPed* ped =
-        model >= 0 && g_hooks.createAmbientPed ? g_hooks.createAmbientPed(model, at) : nullptr;
+    const int32_t model = svc::AI().RandomPopulationModel(f, gender, stats);
+    CPed* ped = model >= 0 ? svc::AI().CreateAmbientPed(model, at) : nullptr;
     if (ped) handle = ScriptHandleOfPed(ped);
   }
   LuaPushInt(L, handle);
@@ -306,7 +304,7 @@ int ScriptCmd_PedCharacterTrigger(lua_State* L) {
   t.radius = LuaGetFloat(L, 2);
   LuaCopyString(L, 3, t.name1, sizeof t.name1);
   LuaCopyString(L, 4, t.name2, sizeof t.name2);
-  if (g_hooks.addCharacterTrigger) g_hooks.addCharacterTrigger(t);
+  svc::Story().AddCharacterTrigger(t);
   return 0;
 }
 
@@ -367,7 +365,7 @@ int ScriptCmd_PedMakeMissionChar(lua_State* L) {
   CPed* ped = ScriptPedFromHandle(handle, 2);
   if (!ped) return 0;
   ped->createdBy = kPedCreatedMission;
-  if (g_hooks.makeMission) g_hooks.makeMission(ped);
+  svc::AI().MakeMissionPed(ped);
   if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->AddPed(handle);
   return 0;
 }
@@ -560,13 +558,13 @@ int ScriptCmd_PedSetFightingSystem(lua_State* L) {
 int ScriptCmd_PedSetControllerID(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   const int32_t pad = LuaGetInt(L, 1) & 0xFFFF;
-  if (ped && pad <= 1 && g_hooks.setPadPed) g_hooks.setPadPed(pad, ped);
+  if (ped && pad <= 1) svc::Peds().SetPadPed(pad, ped);
   return 0;
 }
 
 int ScriptCmd_PedSetAlpha(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
-  if (ped && g_hooks.setAlpha) g_hooks.setAlpha(ped, LuaGetInt(L, 1), LuaGetBool(L, 2));
+  if (ped) svc::Peds().SetPedAlpha(ped, LuaGetInt(L, 1), LuaGetBool(L, 2));
   return 0;
 }
 
@@ -597,15 +595,15 @@ int ScriptCmd_PedStartConversation(lua_State* L) {
     if (count < kMaxParticipants) peds[count++] = ped;
   }
   bool started = false;
-  if (ok && g_hooks.startConversation)
-    started = g_hooks.startConversation(LuaGetString(L, 1), LuaGetString(L, 0), peds, count);
+  if (ok)
+    started = svc::Story().StartConversation(LuaGetString(L, 1), LuaGetString(L, 0), peds, count);
   LuaPushBool(L, started);
   return 1;
 }
 
 int ScriptCmd_PedInConversation(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
-  LuaPushBool(L, ped && g_hooks.isParticipant && g_hooks.isParticipant(ped));
+  LuaPushBool(L, ped && svc::Story().IsConversationParticipant(ped));
   return 1;
 }
 

@@ -23,38 +23,6 @@ struct ScriptCharacterTrigger {
   char name2[64] = {};
 };
 
-// What these commands ask of owners not built yet; each member left null
-// answers "none" (no model, no position, no ped, nothing done).
-struct PedLifetimeCommandHooks {
-  // The population: a model of the faction's list with the manager's
-  // choice (gender 0 any, 1 male, 2 female; stats type 5 any), -1 for none.
-  int32_t (*randomModel)(int32_t faction, int32_t gender, int32_t statsType) = nullptr;
-  bool (*spawnPosition)(const CVector& near, CVector* out) = nullptr;
-  CPed* (*createAmbientPed)(int32_t model, const CVector& at) = nullptr;
-  // A ped handed back (registered again, a wander default at 0.3, its
-  // model released when asked), and a ped taken for a mission.
-  void (*makeAmbient)(CPed* ped, bool releaseModel) = nullptr;
-  void (*makeMission)(CPed* ped) = nullptr;
-  // The mission trigger manager.
-  void (*addCharacterTrigger)(const ScriptCharacterTrigger& trigger) = nullptr;
-  // The weapons: requests a weapon model and what it needs; true when all
-  // are loaded. The weapon-class flags of a model's object attributes
-  // (bit 0 the first, bit 1 the second).
-  bool (*requestWeaponModels)(int32_t model, uint8_t flags) = nullptr;
-  int32_t (*weaponClassFlags)(int32_t model) = nullptr;
-  // The chapter's winter models.
-  void (*setWinter)(bool winter) = nullptr;
-  // The ped's draw alpha and the pads' peds.
-  void (*setAlpha)(CPed* ped, int32_t alpha, bool flag) = nullptr;
-  void (*setPadPed)(int32_t pad, CPed* ped) = nullptr;
-  // The conversation manager.
-  bool (*startConversation)(const char* file, const char* path, CPed* const* peds,
-                            int32_t count) = nullptr;
-  bool (*isParticipant)(const CPed* ped) = nullptr;
-};
-void SetPedLifetimeCommandHooks(const PedLifetimeCommandHooks& hooks);
-const PedLifetimeCommandHooks& GetPedLifetimeCommandHooks();
-
 // The node at `path`; when there is none and `file` is given and not in the
 // action-tree file list, the file is loaded and the path looked up again.
 ActionNode* FindOrLoadActionNode(const char* path, const char* file);

@@ -12,7 +12,9 @@
 #include "peds/player_ped.h"
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
+#include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -24,7 +26,6 @@ namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr uint32_t kGroundLists = kWorldListBuildings;
 
-PedMovementCommandHooks g_hooks;
 CVector g_rectangleMin, g_rectangleMax;
 
 ActionController& TaskController(CPed* ped) {
@@ -88,9 +89,6 @@ void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
   slot.callback = ref;
 }
 }  // namespace
-
-void SetPedMovementCommandHooks(const PedMovementCommandHooks& hooks) { g_hooks = hooks; }
-const PedMovementCommandHooks& GetPedMovementCommandHooks() { return g_hooks; }
 
 float ReadSpeedCode(lua_State* L, int i, float fallback) {
   switch (LuaGetIntOrDefault(L, i, -1)) {
@@ -327,7 +325,7 @@ int ScriptCmd_PedFleeOnPathOnBike(lua_State* L) {
   const int32_t path = LuaGetInt(L, 1);
   order->pathIndex = path;
   order->nodeIndex = LuaGetIntOrDefault(L, 3, 0);
-  if (g_hooks.pathExists && g_hooks.pathExists(path)) order->mode = LuaGetInt(L, 2);
+  if (svc::AI().PathExists(path)) order->mode = LuaGetInt(L, 2);
   return 0;
 }
 
@@ -396,7 +394,7 @@ int ScriptCmd_PedEnterVehicle(lua_State* L) {
   const int32_t handle = LuaGetIntOrDefault(L, 1, -1);
   CEntity* vehicle = nullptr;
   if (handle == -1)
-    vehicle = g_hooks.findNearestVehicle ? g_hooks.findNearestVehicle(ped, 15.0f) : nullptr;
+    vehicle = svc::Vehicles().NearestVehicleWithFreeSeat(ped, 15.0f);
   else
     vehicle = ScriptEntityFromHandle(handle, 1);
   if (!vehicle) return 0;

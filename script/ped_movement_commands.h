@@ -14,17 +14,6 @@ extern "C" {
 class CEntity;
 class CPed;
 
-// What the movement commands ask of owners not built yet; each member left
-// null answers "none".
-struct PedMovementCommandHooks {
-  // The path manager: whether a path has this index.
-  bool (*pathExists)(int32_t path) = nullptr;
-  // The nearest vehicle of vehicle type 1 with a free seat within `radius`.
-  CEntity* (*findNearestVehicle)(CPed* ped, float radius) = nullptr;
-};
-void SetPedMovementCommandHooks(const PedMovementCommandHooks& hooks);
-const PedMovementCommandHooks& GetPedMovementCommandHooks();
-
 // Speed codes 0..4; absent or any other code gives `fallback`.
 float ReadSpeedCode(lua_State* L, int i, float fallback);
 // The speed of a tether: absent or unknown codes give 0.3.

@@ -24,6 +24,12 @@
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
 #include "script/script_hooks.h"
+#include "services/action_tree_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -33,8 +39,6 @@
 #include "world/streaming/streaming.h"
 
 namespace {
-
-PlayerCommandHooks g_hooks;
 
 struct ButtonLock {
   uint8_t on = 0;
@@ -126,14 +130,10 @@ int Push(lua_State* L, bool v) {
 }
 
 int32_t VehicleHandle(const CEntity* vehicle) {
-  const ScriptEntityHooks& h = GetScriptEntityHooks();
-  return vehicle && h.vehicleHandle ? h.vehicleHandle(vehicle) : -1;
+  return vehicle ? svc::Vehicles().VehicleHandle(vehicle) : -1;
 }
 
 }  // namespace
-
-void SetPlayerCommandHooks(const PlayerCommandHooks& hooks) { g_hooks = hooks; }
-const PlayerCommandHooks& GetPlayerCommandHooks() { return g_hooks; }
 
 bool IsPlayerButtonLockOn() { return g_lock.on != 0; }
 bool IsPlayerButtonAllowed(int32_t button) {
@@ -153,8 +153,6 @@ uint64_t HashPlayerCommandState(uint64_t h) {
   for (const uint8_t a : g_lock.allowed) mix(a);
   return h;
 }
-
-void InstallPlayerCommandHooks() {}
 
 // --- Creation and position --------------------------------------------------
 
@@ -303,7 +301,7 @@ int ScriptCmd_PlayerLockButtonInputsExcept(lua_State* L) {
 
 int ScriptCmd_PlayerIgnoreTargeting(lua_State* L) {
   const bool on = LuaGetBool(L, 0);
-  if (g_hooks.setIgnoreTargeting) g_hooks.setIgnoreTargeting(on);
+  svc::Hud().SetIgnoreTargeting(on);
   return 0;
 }
 
@@ -385,8 +383,8 @@ int ScriptCmd_PlayerDetachFromVehicle(lua_State*) {
   PedActionControllers& c = Controllers(player);
   c.controllers[kPrimary].Stop();
   c.controllers[kTask].Stop();
-  if (g_hooks.removeDriver) g_hooks.removeDriver(player->vehicle, player);
-  if (g_hooks.leaveConversation) g_hooks.leaveConversation(player);
+  svc::Vehicles().RemoveDriver(player->vehicle, player);
+  svc::Story().LeaveConversation(player);
   return 0;
 }
 
@@ -400,7 +398,7 @@ int ScriptCmd_PlayerPutOnBike(lua_State* L) {
   CEntity* bike = ScriptVehicle(LuaGetInt(L, 0));
   CPlayerPed* player = Player();
   if (!player || !bike || !bike->IsBike()) return 0;
-  if (g_hooks.putOnBike) g_hooks.putOnBike(player, bike);
+  svc::Vehicles().PutOnBike(player, bike);
   return 0;
 }
 
@@ -412,14 +410,13 @@ int ScriptCmd_PlayerGetBikeId(lua_State* L) {
 
 int ScriptCmd_PlayerGetLastBikeId(lua_State* L) {
   const CPed* player = Player();
-  const CEntity* last = player && g_hooks.lastVehicle ? g_hooks.lastVehicle(player) : nullptr;
+  const CEntity* last = player ? svc::Vehicles().LastVehicle(player) : nullptr;
   LuaPushInt(L, VehicleHandle(last));
   return 1;
 }
 
 int ScriptCmd_PlayerClearLastVehicle(lua_State*) {
-  if (CPlayerPed* player = Player(); player && g_hooks.clearLastVehicle)
-    g_hooks.clearLastVehicle(player);
+  if (CPlayerPed* player = Player()) svc::Vehicles().ClearLastVehicle(player);
   return 0;
 }
 
@@ -476,13 +473,12 @@ int ScriptCmd_PlayerSetWeapon(lua_State* L) {
   const bool select = LuaGetArgCount(L) >= 3 ? LuaGetBool(L, 2) : true;
   CPlayerPed* player = Player();
   if (!player) return 0;
-  if (g_hooks.holdsWeapon && g_hooks.holdsWeapon(player, weapon)) {
-    if (g_hooks.setAmmo) g_hooks.setAmmo(player, weapon, amount, select);
-  } else if (g_hooks.addAmmo) {
-    g_hooks.addAmmo(player, weapon, amount, select);
-  }
+  if (svc::Weapons().HoldsWeapon(player, weapon))
+    svc::Weapons().SetAmmo(player, weapon, amount, select);
+  else
+    svc::Weapons().AddAmmo(player, weapon, amount, select);
   player->actionTree.weaponRequest = weapon;
-  if (g_hooks.hudSelectWeapon) g_hooks.hudSelectWeapon(weapon);
+  svc::Hud().SelectHudWeapon(weapon);
   return 0;
 }
 
@@ -495,12 +491,12 @@ int ScriptCmd_PlayerHasWeapon(lua_State* L) {
 int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
   const CPed* player = Player();
-  const int32_t allowed = g_hooks.maxCarried ? g_hooks.maxCarried(model) : 0;
+  const int32_t allowed = svc::ActionTrees().MaxCarried(model);
   int32_t held = 0;
   if (player && GetScriptOwnerHooks().isWeaponModel(model))
-    held = g_hooks.ammoCount ? g_hooks.ammoCount(player, model) : 0;
-  else if (g_hooks.isItemModel && g_hooks.isItemModel(model))
-    held = g_hooks.itemCount ? g_hooks.itemCount(model) : 0;
+    held = svc::Weapons().AmmoCount(player, model);
+  else if (svc::Gameplay().IsItemModel(model))
+    held = svc::Gameplay().ItemCount(model);
   LuaPushInt(L, allowed);
   LuaPushBool(L, held >= allowed ? 1 : 0);
   return 2;

@@ -6,17 +6,15 @@
 #include "peds/player_slot.h"
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "world/entities/pools.h"
 #include "world/region/point_lists.h"
 
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-ScriptEntityHooks g_hooks;
 }  // namespace
-
-void SetScriptEntityHooks(const ScriptEntityHooks& hooks) { g_hooks = hooks; }
-const ScriptEntityHooks& GetScriptEntityHooks() { return g_hooks; }
 
 CPed* ScriptPlayer() { return CPlayerSlot::Get().ped; }
 
@@ -43,15 +41,14 @@ CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer) {
 CEntity* ScriptPedOrSeat(CPed* ped) { return ped->vehicle ? ped->vehicle : ped; }
 
 CEntity* ScriptVehicle(int32_t handle) {
-  if (handle == -1 || !g_hooks.vehicleFromHandle) return nullptr;
-  return g_hooks.vehicleFromHandle(handle);
+  if (handle == -1) return nullptr;
+  return svc::Vehicles().VehicleFromHandle(handle);
 }
 
 CEntity* GetScriptEntity(int32_t handle, int32_t kind, bool noPeds, bool cutscene) {
   switch (kind) {
     case kScriptEntityObject:
-      if (cutscene && CCutsceneMgr::IsRunning())
-        return g_hooks.cutsceneObject ? g_hooks.cutsceneObject(handle) : nullptr;
+      if (cutscene && CCutsceneMgr::IsRunning()) return svc::Story().CutsceneObject(handle);
       return CPools::GetEntityByHandleAndKind(handle, kScriptEntityObject);
     case kScriptEntityVehicle:
       return ScriptVehicle(handle);

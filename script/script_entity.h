@@ -21,18 +21,6 @@ enum ScriptEntityKind : int32_t {
   kScriptEntityProp = 5,
 };
 
-// What the lookups ask of owners not built yet. Empty: nothing resolves.
-struct ScriptEntityHooks {
-  // The vehicle a vehicle handle names (slot and generation), null for none.
-  CEntity* (*vehicleFromHandle)(int32_t handle) = nullptr;
-  // The handle of a vehicle; -1 for none.
-  int32_t (*vehicleHandle)(const CEntity* vehicle) = nullptr;
-  // While a cutscene runs: the entry of its object table, null for none.
-  CEntity* (*cutsceneObject)(int32_t index) = nullptr;
-};
-void SetScriptEntityHooks(const ScriptEntityHooks& hooks);
-const ScriptEntityHooks& GetScriptEntityHooks();
-
 // The player of the player slot, null while there is none.
 CPed* ScriptPlayer();
 // A ped by script handle: kind 3 the player of the player slot, otherwise

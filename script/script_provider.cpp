@@ -1,6 +1,7 @@
 #include "script/script_provider.h"
 
 #include "script/action_tree_file_list.h"
+#include "script/lua_script.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 
@@ -22,3 +23,16 @@ void ScriptProvider::TreeBranchRemoved(ActionNode* root) {
 
 // The pools' emptying asks:
 void ScriptProvider::ShutdownScripts() { CScriptMgr::Shutdown(); }
+
+// The school schedule asks: a period's start or end function in the time-cycle
+// script, loaded and started first when needed, then one step of its threads.
+void ScriptProvider::CallPeriodFunction(const char* scriptName, const char* function) {
+  if (!scriptName || !function) return;
+  CLuaScript* script = CScriptMgr::LoadScript(scriptName, true);
+  lua_State* L = CScriptMgr::GetLuaState();
+  if (!script || !L) return;
+  const int top = lua_gettop(L);
+  script->CallFunction(function, 0, 0, false);
+  lua_settop(L, top);
+  CScriptMgr::UpdateScriptNow(script);
+}

@@ -15,4 +15,7 @@ class ScriptProvider : public ScriptService {
 
   // The pools' emptying asks:
   void ShutdownScripts() override;
+
+  // The school schedule asks:
+  void CallPeriodFunction(const char* script, const char* function) override;
 };

@@ -106,6 +106,24 @@ class ActionTreeService {
   // The prop has attributes whose sweep-blocking flag is clear.
   virtual bool PropLetsSweepsThrough(const CEntity* /*prop*/) { return false; }
   virtual bool PropIsDoor(const CEntity* /*prop*/) { return false; }
+
+  // The school schedule asks, of the sets under "TimeCycle" / "TimePeriods" and the cycle set:
+  // How many period groups there are; none while no tree is loaded.
+  virtual int32_t TimePeriodCount() { return 0; }
+  // The period set of child group `index`; false when it holds none.
+  virtual bool TimePeriod(int32_t /*index*/, TimePeriodRecord& /*out*/) { return false; }
+  // The week cycle's set; false when there is none.
+  virtual bool TimeCycle(TimeCycleRecord& /*out*/) { return false; }
+  // Registers a function the attribute tree calls when it is reloaded; false: no reloads.
+  virtual bool AddButesReloadCallback(void (* /*function*/)(void*)) { return false; }
+  virtual void RemoveButesReloadCallback(void (* /*function*/)(void*)) {}
+
+  // The player and ped commands ask, of a model's object attribute set (the shared default set
+  // for a model without one):
+  // The most of it one may carry.
+  virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
+  // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
+  virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
 };
 
 namespace svc {

@@ -287,6 +287,25 @@ class AIService {
   virtual bool RumbleAmbient() { return false; }
   virtual bool RumbleMission() { return false; }
   virtual bool IgnoreTruants() { return false; }
+
+  // The scripts' movement commands ask:
+  // Whether the path manager has a path of this index.
+  virtual bool PathExists(int32_t /*path*/) { return false; }
+
+  // The ped commands ask, of the population:
+  // A model of the faction's list with the manager's choice (gender 0 any, 1 male, 2 female;
+  // stats type 5 any); -1 for none.
+  virtual int32_t RandomPopulationModel(int32_t /*faction*/, int32_t /*gender*/,
+                                        int32_t /*statsType*/) {
+    return -1;
+  }
+  virtual bool PopulationSpawnPosition(const CVector& /*near*/, CVector& /*out*/) { return false; }
+  virtual CPed* CreateAmbientPed(int32_t /*model*/, const CVector& /*at*/) { return nullptr; }
+  // A ped handed back: registered again, a wander default at 0.3, its model released when asked;
+  // false without a population (the ped just wanders).
+  virtual bool MakePedAmbient(CPed* /*ped*/, bool /*releaseModel*/) { return false; }
+  // A ped taken for a mission.
+  virtual void MakeMissionPed(CPed* /*ped*/) {}
 };
 
 namespace svc {

@@ -75,6 +75,19 @@ class AudioService {
   // SoundId, above: the object data asks it too.
   // A stream name's hash; false: unknown (the data takes the name's key).
   virtual bool StreamHash(const char* /*name*/, uint32_t& /*out*/) { return false; }
+
+  // The sound layer's shutdown asks:
+  // Releases the audio manager's players and managers before the engine goes.
+  virtual void ReleaseAudioUsers() {}
+
+  // The sound banks and their scripts ask:
+  // A bank's registry entry; false: no bank information, so no bank loads.
+  virtual bool SoundBankInfo(int32_t /*bankIndex*/, SoundBankInfoRef& /*out*/) { return false; }
+  // The sound-effect volume level, 0-10.
+  virtual int32_t SoundEffectVolumeLevel() { return 10; }
+  // The wave bank of a slot as the registry's loaded-bank table holds it (-1 for none); false
+  // without the table, where a slot plays its own wave bank.
+  virtual bool LoadedBankWaveBank(int32_t /*slotIndex*/, int32_t& /*waveBank*/) { return false; }
 };
 
 namespace svc {

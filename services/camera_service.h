@@ -94,6 +94,45 @@ class CameraService {
   // The occluders and the visibility scan ask:
   // The camera's frame this frame; false: no camera (nothing is occluded or scanned).
   virtual bool OcclusionView(OcclusionCamera& /*out*/) { return false; }
+
+  // The sound's volume rules and listener ask:
+  // The fade's alpha, 0-255 (read while FadeState is 2).
+  virtual float FadeAlpha() { return 0.0f; }
+  // The main camera's position, its first rotation column (pointing left) and its third (ahead);
+  // false: no camera (pan 0, the listener at the origin).
+  virtual bool MainCameraFrame(CVector& /*position*/, CVector& /*left*/, CVector& /*ahead*/) {
+    return false;
+  }
+
+  // The scripts' camera commands ask, of the script camera (controller 4):
+  virtual void ScriptCameraLookAt(const CVector& /*point*/, bool /*snap*/) {}
+  virtual void ScriptCameraLookAtEntity(int32_t /*handle*/, int32_t /*kind*/, bool /*snap*/,
+                                        float /*heightOffset*/) {}
+  virtual void SetScriptCameraPath(int32_t /*path*/, bool /*useAsIs*/) {}
+  virtual void SetScriptCameraRelativePath(int32_t /*path*/, const CVector& /*origin*/,
+                                           float /*angle*/, bool /*useAsIs*/,
+                                           bool /*lookAtJoint*/) {}
+  virtual void ScriptCameraLookAtPath(int32_t /*path*/, bool /*snap*/) {}
+  virtual void SetScriptCameraSpeeds(float /*speed*/, float /*acceleration*/,
+                                     float /*deceleration*/) {}
+  virtual void SetScriptCameraLookAtPathSpeeds(float /*speed*/, float /*acceleration*/,
+                                               float /*deceleration*/) {}
+  virtual void SetScriptCameraRotationSpeed(float /*speed*/) {}
+  virtual void SetScriptCameraXYZ(const CVector& /*position*/, const CVector& /*target*/,
+                                  bool /*useAsIs*/, bool /*testCollision*/) {}
+  // Whether an index names a camera path.
+  virtual bool CameraPathExists(int32_t /*path*/) { return false; }
+  // Starts the conversation camera (controller 10).
+  virtual void StartConversationCamera(const ConvCamRequest& /*request*/) {}
+  virtual bool DebugCameraActive() { return false; }
+  // The view kept for a restart; false when none is stored.
+  virtual bool StoredReturnPosition(CVector& /*out*/) { return false; }
+
+  // The speakers' panning asks:
+  // The main camera's right, up and at axes; false when there is no camera.
+  virtual bool MainCameraAxes(CVector& /*right*/, CVector& /*up*/, CVector& /*at*/) {
+    return false;
+  }
 };
 
 namespace svc {

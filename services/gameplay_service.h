@@ -114,6 +114,29 @@ class GameplayService {
   // The current chapter, 0..6, and the weather type; false while nobody says.
   virtual bool CurrentChapterKnown(int32_t* /*chapter*/) { return false; }
   virtual bool CurrentWeatherType(int32_t* /*type*/) { return false; }
+
+  // The sound banks' weather table asks:
+  // The season it reads, 0-3; -1: none, and the weather bank keeps the sound it was asked for.
+  // Apart from Season(): the banks have never been told the chapter's season.
+  virtual int32_t SoundSeason() { return -1; }
+  // Snow is forced whatever the season.
+  virtual bool SnowForced() { return false; }
+  // WeatherType, above: the weather table reads it too.
+
+  // The game clock asks:
+  // A shop is open (the clock stands still).
+  virtual bool ShopOpen() { return false; }
+
+  // The restarts ask (ClockMinutes, above, gives the hour):
+  // Waking between 2 and 7 puts the clock at 8:00.
+  virtual void SetClockTo8() {}
+
+  // The player and ped commands ask:
+  // Whether a model is in the item range, and how many of it the player has.
+  virtual bool IsItemModel(int32_t /*model*/) { return false; }
+  virtual int32_t ItemCount(int32_t /*model*/) { return 0; }
+  // The chapter's winter models on or off.
+  virtual void SetWinterModels(bool /*winter*/) {}
 };
 
 namespace svc {

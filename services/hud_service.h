@@ -51,6 +51,26 @@ class HudService {
   // The world's restart asks:
   // The radar's blips go.
   virtual void ClearBlips() {}
+
+  // The audio manager asks:
+  // The front end's pause, select or start menu is up, or its title pending (sounds pause).
+  virtual bool FrontEndPaused() { return false; }
+
+  // The game clock asks:
+  // A clock-stopping HUD screen (clothing, barber, tattoo) is up.
+  virtual bool ClockStoppingHudVisible() { return false; }
+
+  // The restarts and the missions ask:
+  // The completion message is on screen.
+  virtual bool CompletionMessageShowing() { return false; }
+  // Shows the completion message of a key (with a text under it, or null).
+  virtual void ShowCompletionMessage(const char* /*key*/, const char* /*text*/) {}
+
+  // The player commands ask:
+  // The health component's ignore-targeting flag.
+  virtual void SetIgnoreTargeting(bool /*on*/) {}
+  // The weapon HUD's selection.
+  virtual void SelectHudWeapon(int32_t /*weapon*/) {}
 };
 
 namespace svc {

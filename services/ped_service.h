@@ -551,6 +551,41 @@ class PedService {
   // Slot 0..5: the worn piece's clothing type (0..9); false when the slot has none.
   virtual bool WornClothingType(int32_t /*slot*/, int32_t* /*type*/) { return false; }
   virtual bool HasTattoo() { return false; }
+
+  // Footsteps ask:
+  // The surface under the entity (its ride's for a ped on a board or vehicle): the special-surface
+  // value (1 water, 2, 3; 0 none) and the material number; false: no surface known.
+  virtual bool FootstepSurface(CEntity* /*entity*/, int32_t* /*special*/, int32_t* /*material*/) {
+    return false;
+  }
+  // The player walks in socks (shod steps sound as sock steps).
+  virtual bool PlayerInSockFeet(CEntity* /*player*/) { return false; }
+  // The ped moves with its stealth behaviour (the quiet footstep curve).
+  virtual bool HasStealthBehaviour(CEntity* /*ped*/) { return false; }
+
+  // The sound banks ask:
+  // The player wears the outfit of that name key (the mascot's has its own bank).
+  virtual bool PlayerWearingOutfit(uint32_t /*key*/) { return false; }
+  // PlayerInVehicleAboveLevel, above: the trigger banks wait while it holds.
+
+  // The restarts ask:
+  // The player's heading in radians.
+  virtual float PlayerHeading() { return 0.0f; }
+  // The player's two restart flags.
+  virtual bool PlayerRestartFlag(int32_t /*which*/) { return false; }
+  // The wake-up spot the player remembers; false when none.
+  virtual bool RememberedWakeUp(CVector& /*position*/, float& /*heading*/) { return false; }
+  // The ground a ped would stand on at a position; false without a ground test.
+  virtual bool PedGroundHeight(const CVector& /*position*/, float& /*height*/) { return false; }
+  virtual float PlayerDepthBelowOrigin() { return 0.0f; }
+  // The player's reset steps on a restart.
+  virtual void ResetPlayerForRestart(uint8_t /*reason*/, bool /*forced*/) {}
+
+  // The ped commands ask:
+  // The ped's draw alpha.
+  virtual void SetPedAlpha(CPed* /*ped*/, int32_t /*alpha*/, bool /*flag*/) {}
+  // The ped a pad controls.
+  virtual void SetPadPed(int32_t /*pad*/, CPed* /*ped*/) {}
 };
 
 namespace svc {

@@ -64,6 +64,10 @@ class RenderService {
   // The texture store asks:
   // Video memory the renderer may use, in bytes (unlimited while no one says).
   virtual int64_t VideoMemoryBudget() { return INT32_MAX; }
+
+  // The game clock asks:
+  // The sky's night factor follows the new time.
+  virtual void RecomputeNightFactor() {}
 };
 
 namespace svc {

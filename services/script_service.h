@@ -58,6 +58,16 @@ class ScriptService {
   // The action-tree script-data condition asks:
   // A slot of the scripts' save data; false when the slot is out of range.
   virtual bool ScriptSaveDatum(int32_t /*slot*/, int32_t* /*value*/) { return false; }
+
+  // The school schedule asks:
+  // Calls a function of the time-cycle script (loaded and started first when needed), then runs
+  // its threads for one step.
+  virtual void CallPeriodFunction(const char* /*script*/, const char* /*function*/) {}
+
+  // The restarts ask:
+  // Calls the registered restart callback with the busted flag; false when it is gone.
+  virtual bool CallRestartCallback(bool /*busted*/) { return false; }
+  virtual void ReleaseRestartCallback() {}
 };
 
 namespace svc {

@@ -86,3 +86,8 @@ struct PedConditionFacts;
 struct PedActionRequests;
 struct ConditionVehicleFacts;
 struct ConditionStimulusFacts;
+struct SoundBankInfoRef;
+struct TimePeriodRecord;
+struct TimeCycleRecord;
+struct ConvCamRequest;
+struct ScriptCharacterTrigger;

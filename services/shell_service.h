@@ -49,6 +49,18 @@ class ShellService {
   // The prop model records ask, while their default trees load:
   // Shows the loading screen with a title and a label.
   virtual void ShowLoadingScreen(const char* /*title*/, const char* /*label*/) {}
+
+  // The audio manager asks:
+  // Shows the system error box of a text key; false when nobody shows it (the asker logs).
+  virtual bool ShowSystemError(const char* /*key*/) { return false; }
+  // The sound banks' tables ask:
+  // The name of an area code in the shell's area table; null: no area has a name.
+  virtual const char* AreaName(int32_t /*code*/) { return nullptr; }
+
+  // The scripts' camera commands ask:
+  // Loads the end splash image (the loading screen's picture of that name), and releases it.
+  virtual void LoadSplash(const char* /*name*/) {}
+  virtual void ReleaseSplash() {}
 };
 
 namespace svc {

@@ -121,6 +121,28 @@ class StoryService {
   // The animated model of the first cutscene object named by either key (the second is the
   // winter name, asked only in winter); null when none.
   virtual void* CutsceneObjectModel(HashID /*key*/, HashID /*winterKey*/) { return nullptr; }
+
+  // The game clock asks (ConversationRunning, CutsceneRunning, MissionPassed and AnyMissionActive,
+  // above, stop it too):
+  // A running mission's record stops the clock (or it is a concurrent mission while the tired
+  // period is current).
+  virtual bool MissionStopsClock() { return false; }
+
+  // The scripts' entity lookups ask:
+  // While a cutscene runs: the entry of its object table; null for none.
+  virtual CEntity* CutsceneObject(int32_t /*index*/) { return nullptr; }
+
+  // The player and ped commands ask, of the conversations and the mission triggers:
+  // While a conversation runs, the ped leaves its participant slots.
+  virtual void LeaveConversation(CPed* /*ped*/) {}
+  // Starts the conversation a file's path names with those peds; false when it does not start.
+  virtual bool StartConversation(const char* /*file*/, const char* /*path*/, CPed* const* /*peds*/,
+                                 int32_t /*count*/) {
+    return false;
+  }
+  // IsConversationParticipant, above: the ped commands ask it too.
+  // Adds a character trigger to the mission trigger manager.
+  virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
 };
 
 namespace svc {

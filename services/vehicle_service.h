@@ -94,6 +94,22 @@ class VehicleService {
   // The vehicle pool, slot by slot; null for free slots.
   virtual int32_t VehicleSlotCount() { return 0; }
   virtual CEntity* VehicleInSlot(int32_t /*slot*/) { return nullptr; }
+
+  // The scripts' commands ask:
+  // The nearest vehicle of vehicle type 1 with a free seat within `radius` of the ped; null none.
+  virtual CEntity* NearestVehicleWithFreeSeat(CPed* /*ped*/, float /*radius*/) { return nullptr; }
+  // The vehicle a vehicle handle names (slot and generation); null for none.
+  virtual CEntity* VehicleFromHandle(int32_t /*handle*/) { return nullptr; }
+  // The handle of a vehicle; -1 for none.
+  virtual int32_t VehicleHandle(const CEntity* /*vehicle*/) { return -1; }
+
+  // The player commands ask:
+  // The player's last vehicle; null none.
+  virtual CEntity* LastVehicle(const CPed* /*player*/) { return nullptr; }
+  virtual void ClearLastVehicle(CPed* /*player*/) {}
+  // The driver leaves the vehicle's driver seat.
+  virtual void RemoveDriver(CEntity* /*vehicle*/, CPed* /*driver*/) {}
+  virtual void PutOnBike(CPed* /*ped*/, CEntity* /*bike*/) {}
 };
 
 namespace svc {

@@ -103,6 +103,14 @@ class WeaponService {
   virtual bool WeaponModelRange(int32_t* /*first*/, int32_t* /*last*/) { return false; }
   // The two weapon models that never count as carried weapons.
   virtual bool IsUncountedWeapon(int32_t /*modelIndex*/) { return false; }
+
+  // The player and ped commands ask, of the weapon inventory:
+  virtual bool HoldsWeapon(const CPed* /*ped*/, int32_t /*weapon*/) { return false; }
+  virtual void SetAmmo(CPed* /*ped*/, int32_t /*weapon*/, int32_t /*amount*/, bool /*select*/) {}
+  virtual void AddAmmo(CPed* /*ped*/, int32_t /*weapon*/, int32_t /*amount*/, bool /*select*/) {}
+  virtual int32_t AmmoCount(const CPed* /*ped*/, int32_t /*weapon*/) { return 0; }
+  // Requests a weapon model and what it needs; true when all are loaded.
+  virtual bool RequestWeaponModels(int32_t /*model*/, uint8_t /*flags*/) { return false; }
 };
 
 namespace svc {

@@ -212,6 +212,10 @@ class WorldService {
   virtual bool ObjectCountLimit(int32_t /*modelIndex*/, int32_t* /*count*/) { return false; }
   // The current area; false while nobody says.
   virtual bool CurrentAreaKnown(int32_t* /*area*/) { return false; }
+
+  // The sound's volume rules ask:
+  // The area transition's fade while it runs; false when none runs.
+  virtual bool AreaTransitionFade(float& /*value*/) { return false; }
 };
 
 namespace svc {

@@ -1,7 +1,9 @@
 #include "story/story_provider.h"
 
+#include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/mission_mgr.h"
+#include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
@@ -26,4 +28,21 @@ int32_t StoryProvider::FindMission(HashID key) {
 bool StoryProvider::MissionPassed(int32_t mission) {
   const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
   return s && s->passes > 0;
+}
+
+// The game clock asks:
+bool StoryProvider::ConversationRunning() { return CConversationMgr::IsActive(); }
+
+bool StoryProvider::CutsceneRunning() { return CCutsceneMgr::IsRunning(); }
+
+bool StoryProvider::AnyMissionActive() {
+  return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
+         CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
+}
+
+bool StoryProvider::MissionStopsClock() {
+  for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()})
+    if (CMissionSlot::IsActive(s) && CMissionMgr::GetMissionData(s->mission)->StopClock())
+      return true;
+  return false;
 }

@@ -13,4 +13,10 @@ class StoryProvider : public StoryService {
   // The mission, errand, schedule and conversation conditions ask:
   int32_t FindMission(HashID key) override;
   bool MissionPassed(int32_t mission) override;
+
+  // The game clock asks:
+  bool ConversationRunning() override;
+  bool CutsceneRunning() override;
+  bool AnyMissionActive() override;
+  bool MissionStopsClock() override;
 };

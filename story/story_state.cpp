@@ -57,52 +57,9 @@ void ReleaseMissionDictionary(int32_t slot) {
   if (CTxdStore::GetNumRefs(slot) > 0) CTxdStore::DropSlotRef(slot);
   CTxdStore::DeleteSlot(slot);
 }
-
-// The periods' attribute sets: one in each child group of "TimeCycle" / "TimePeriods".
-HashIDPath PeriodsPath() {
-  static const HashID keys[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
-  return HashIDPath(2, keys);
-}
-
-bool PeriodRecord(int32_t index, TimePeriodRecord* out) {
-  if (index < 0 || !out) return false;
-  const Butes* b =
-      FindButesInGroup(PeriodsPath(), static_cast<uint32_t>(index), gTypeKey_TimePeriodButes);
-  if (!b) return false;
-  const auto* p = static_cast<const TimePeriodButes*>(b);
-  *out = {p->Name(),        p->StartFunction(), p->EndFunction(), p->StartHour(),
-          p->StartMinute(), p->EndHour(),       p->EndMinute(),   p->Type()};
-  return true;
-}
-
-bool CycleRecord(TimeCycleRecord* out) {
-  const Butes* b = GetDefaultButes(ButesType::TimeCycleButes);
-  if (!b || !out) return false;
-  const auto* c = static_cast<const TimeCycleButes*>(b);
-  *out = {c->DaysInCycle(), c->Script()};
-  return true;
-}
 }  // namespace
 
 void InstallStoryHooks() {
-  GameClockStoryHooks clock;
-  clock.conversationActive = CConversationMgr::IsActive;
-  clock.cutsceneRunning = CCutsceneMgr::IsRunning;
-  clock.missionActive = [] {
-    return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
-           CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
-  };
-  clock.missionStopsClock = [] {
-    for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()})
-      if (CMissionSlot::IsActive(s) && CMissionMgr::GetMissionData(s->mission)->StopClock())
-        return true;
-    return false;
-  };
-  clock.missionPassed = [](int32_t index) {
-    const CMissionStatus* status = CMissionMgr::GetMissionStatus(index);
-    return status && status->passes > 0;
-  };
-  SetGameClockStoryHooks(clock);
   // The mission's fades are the camera's.
   MissionCameraHooks camera = GetMissionCameraHooks();
   camera.fadeRunning = [] { return TheCamera.GetFadeState() == 2; };
@@ -137,13 +94,4 @@ void InstallStoryHooks() {
   // The retry question's buttons, on the pad that plays.
   world.padPressed = [](int32_t button) { return IsPadButtonBeingPressed(button, 0); };
   SetMissionWorldHooks(world);
-  SchoolScheduleButesHooks periods = GetSchoolScheduleButesHooks();
-  periods.periodCount = [] { return CountButesGroups(PeriodsPath()); };
-  periods.period = PeriodRecord;
-  periods.cycle = CycleRecord;
-  periods.addReloadCallback = [](void (*function)(void*)) { AddButesCallback(function, nullptr); };
-  periods.removeReloadCallback = [](void (*function)(void*)) {
-    RemoveButesCallback(function, nullptr);
-  };
-  SetSchoolScheduleButesHooks(periods);
 }

@@ -9,6 +9,7 @@
 #include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact.h"
 #include "platform/crand.h"
+#include "services/audio_service.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ GRAIN_CLASS(GrainOnStopMarker, 8)
 bool GrainWave::Execute(SoundScriptPlayer& player) {
   WAIT_DELAY();
   const int32_t fixedVolume = I32(12);
-  const SoundScriptHooks& hooks = GetSoundScriptHooks();
-  const int32_t level = hooks.soundEffectVolumeLevel ? hooks.soundEffectVolumeLevel() : 10;
+  const int32_t level = svc::Audio().SoundEffectVolumeLevel();
   if (fixedVolume <= 0 || player.GetVolumeFactor() <= 0.0f || level < 1 || !player.HasFreeVoice())
     return true;
   SoundBankSlot* slot = player.Slot();
@@ -77,9 +77,9 @@ bool GrainWave::Execute(SoundScriptPlayer& player) {
   slot->Stem(static_cast<uint16_t>(player.m_soundIndex), stem, sizeof stem);
   char name[80];
   std::snprintf(name, sizeof name, "%s%d", stem, I32(36));
-  const int32_t waveBank = hooks.loadedBankWaveBankId
-                               ? hooks.loadedBankWaveBankId(player.m_bankSlot)
-                               : slot->m_waveBankId;
+  // Without the registry's table, the slot's own wave bank.
+  int32_t waveBank = slot->m_waveBankId;
+  svc::Audio().LoadedBankWaveBank(player.m_bankSlot, waveBank);
   if (waveBank == -1) return true;
   uint32_t state = 0;
   QMXact_GetWaveBankState(waveBank, &state);

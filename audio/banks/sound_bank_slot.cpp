@@ -9,6 +9,7 @@
 #include "audio/banks/grains.h"
 #include "audio/xact/qmxact.h"
 #include "platform/log.h"
+#include "services/audio_service.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ namespace {
 constexpr uint32_t kBankAllocationAttributes = 0x9A020004u;
 // A bank file larger than this is refused before it is read.
 constexpr int64_t kMaxBankFileBytes = 0x7FFFF000;
-
-SoundScriptHooks g_hooks;
 
 uint32_t U32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -37,13 +36,10 @@ void BankPath(const char* name, char* out, size_t size) {
 }
 
 bool InfoOf(int32_t bankIndex, SoundBankInfoRef* out) {
-  return g_hooks.bankInfo && g_hooks.bankInfo(bankIndex, out) && out->name;
+  return svc::Audio().SoundBankInfo(bankIndex, *out) && out->name;
 }
 
 }  // namespace
-
-void SetSoundScriptHooks(const SoundScriptHooks& hooks) { g_hooks = hooks; }
-const SoundScriptHooks& GetSoundScriptHooks() { return g_hooks; }
 
 uint32_t HashSoundName(const char* text) {
   if (!text) return 0;

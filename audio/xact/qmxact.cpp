@@ -9,6 +9,7 @@
 #include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 #include "engine/core/ni_tmap.h"
+#include "services/audio_service.h"
 
 namespace snd = plat::sound;
 
@@ -94,7 +95,6 @@ struct Manager {
 };
 
 Manager* g_manager = nullptr;
-QMXactHooks g_hooks;
 
 Manager& M() {
   if (!g_manager) g_manager = new Manager;
@@ -508,7 +508,7 @@ bool QMXact_Initialise(const void* settings, uint32_t size) {
 
 void QMXact_Shutdown() {
   Manager& m = M();
-  if (g_hooks.releaseAudioUsers) g_hooks.releaseAudioUsers();
+  svc::Audio().ReleaseAudioUsers();
   m.reverbAvailable = false;
   if (m.engine) {
     m.engine->ShutDown();
@@ -821,8 +821,6 @@ void QMXact_SetReverbAvailable(bool available) { M().reverbAvailable = available
 bool QMXact_IsReverbEnabled() { return M().reverbEnabled; }
 int32_t QMXact_GetReverbType() { return M().reverbType; }
 
-void SetQMXactHooks(const QMXactHooks& hooks) { g_hooks = hooks; }
-const QMXactHooks& GetQMXactHooks() { return g_hooks; }
 bool QMXact_HasEngine() { return M().engine != nullptr; }
 uint32_t QMXact_GetCuesPlayed() { return M().cuesPlayed; }
 

@@ -128,14 +128,6 @@ void QMXact_EngineDoWork();
 // The engine's cue-destroyed notice.
 void QMXact_OnCueDestroyed(const plat::sound::Notice& notice);
 
-// What the shutdown asks of the audio manager first: release its players
-// and managers. Unset, nothing is asked.
-struct QMXactHooks {
-  void (*releaseAudioUsers)() = nullptr;
-};
-void SetQMXactHooks(const QMXactHooks& hooks);
-const QMXactHooks& GetQMXactHooks();
-
 bool QMXact_HasEngine();
 // Cues that started playing since the last reset (the run's summary).
 uint32_t QMXact_GetCuesPlayed();

@@ -8,6 +8,7 @@
 
 #include "app/core/general_maths.h"
 #include "audio/xact/qmxact_objects.h"
+#include "services/camera_service.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ std::recursive_mutex& PanningLock() {
   return lock;
 }
 PanState g;
-SpeakerLevelHooks g_hooks;
 
 int LayoutOf(int32_t mode, const SpeakerPosition** layout) {
   if (mode == 0 || mode == 1) {
@@ -70,9 +70,6 @@ void StoreInCue(QMXact_Cue* cue, const float* levels) {
 
 }  // namespace
 
-void SetSpeakerLevelHooks(const SpeakerLevelHooks& hooks) { g_hooks = hooks; }
-const SpeakerLevelHooks& GetSpeakerLevelHooks() { return g_hooks; }
-
 void SetOutputMode(int32_t mode) {
   std::lock_guard<std::recursive_mutex> lk(PanningLock());
   g.outputMode = mode;
@@ -108,7 +105,8 @@ int GetListenerTable(SpeakerPosition* out) {
 void UpdateListenerOrientation() {
   std::lock_guard<std::recursive_mutex> lk(PanningLock());
   CVector right, up, at;
-  if (!g_hooks.mainCameraAxes || !g_hooks.mainCameraAxes(&right, &up, &at)) return;
+  // Without a camera the layout stays as it was last turned.
+  if (!svc::Camera().MainCameraAxes(right, up, at)) return;
   if (up.x * up.x + up.y * up.y + up.z * up.z <= 0.0001f) return;
   // The heading comes in radians here; the turn is by minus the heading.
   const float heading = GetHeadingToOrigin(CVector(at.x, at.y, 0.0f));

@@ -21,15 +21,6 @@ struct SpeakerPosition {
   const char* name = "";
 };
 
-// The main camera's rotation (its right, up and at axes); false when there
-// is no camera. Filled by the camera's owner; unset, the layout stays as it
-// was last turned.
-struct SpeakerLevelHooks {
-  bool (*mainCameraAxes)(CVector* right, CVector* up, CVector* at) = nullptr;
-};
-void SetSpeakerLevelHooks(const SpeakerLevelHooks& hooks);
-const SpeakerLevelHooks& GetSpeakerLevelHooks();
-
 // 0 and 1 the stereo layout, 2 the 5.1 layout, others no speakers (1 at start).
 void SetOutputMode(int32_t mode);
 int32_t GetOutputMode();

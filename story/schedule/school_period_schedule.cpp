@@ -4,11 +4,11 @@
 
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
+#include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/script_service.h"
 
 namespace {
-SchoolScheduleButesHooks g_butesHooks;
-SchoolScheduleScriptHooks g_scriptHooks;
 
 constexpr int32_t kMinutesPerDay = 1440;
 
@@ -24,21 +24,16 @@ const TimePeriodRecord* Period(int32_t index) {
   return &CSchoolPeriodSchedule::s_periods[index];
 }
 
-bool Cycle(TimeCycleRecord* out) { return g_butesHooks.cycle && g_butesHooks.cycle(out); }
+bool Cycle(TimeCycleRecord* out) { return svc::ActionTrees().TimeCycle(*out); }
 
 void CallInCycleScript(const char* function) {
-  if (!function || !g_scriptHooks.callFunction) return;
+  if (!function) return;
   TimeCycleRecord cycle;
-  g_scriptHooks.callFunction(Cycle(&cycle) ? cycle.script : nullptr, function);
+  svc::Script().CallPeriodFunction(Cycle(&cycle) ? cycle.script : nullptr, function);
 }
 
 bool g_reloadRegistered = false;
 }  // namespace
-
-void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks) { g_butesHooks = hooks; }
-const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks() { return g_butesHooks; }
-void SetSchoolScheduleScriptHooks(const SchoolScheduleScriptHooks& hooks) { g_scriptHooks = hooks; }
-const SchoolScheduleScriptHooks& GetSchoolScheduleScriptHooks() { return g_scriptHooks; }
 
 TimePeriodRecord CSchoolPeriodSchedule::s_periods[kCapacity] = {};
 int32_t CSchoolPeriodSchedule::s_count = 0;
@@ -46,7 +41,7 @@ int32_t CSchoolPeriodSchedule::s_dayCounter = 0;
 int32_t CSchoolPeriodSchedule::s_current = 0;
 
 void CSchoolPeriodSchedule::Build() {
-  int32_t count = g_butesHooks.periodCount ? g_butesHooks.periodCount() : 0;
+  int32_t count = svc::ActionTrees().TimePeriodCount();
   if (count > kCapacity) {
     plat::Log("school periods: %d period groups, keeping the first %d", count, kCapacity);
     count = kCapacity;
@@ -54,29 +49,25 @@ void CSchoolPeriodSchedule::Build() {
   s_count = 0;
   for (int32_t i = 0; i < count; ++i) {
     TimePeriodRecord p;
-    if (!g_butesHooks.period || !g_butesHooks.period(i, &p)) {
+    if (!svc::ActionTrees().TimePeriod(i, p)) {
       plat::Log("school periods: group %d has no period record; the rest are dropped", i);
       break;
     }
     s_periods[s_count++] = p;
   }
   if (s_current >= s_count) s_current = 0;
-  if (!g_reloadRegistered && g_butesHooks.addReloadCallback) {
-    g_butesHooks.addReloadCallback(OnButesReload);
-    g_reloadRegistered = true;
-  }
+  if (!g_reloadRegistered)
+    g_reloadRegistered = svc::ActionTrees().AddButesReloadCallback(OnButesReload);
 }
 
 void CSchoolPeriodSchedule::OnButesReload(void*) {
-  if (g_reloadRegistered && g_butesHooks.removeReloadCallback)
-    g_butesHooks.removeReloadCallback(OnButesReload);
+  if (g_reloadRegistered) svc::ActionTrees().RemoveButesReloadCallback(OnButesReload);
   g_reloadRegistered = false;
   Build();
 }
 
 void CSchoolPeriodSchedule::Shutdown() {
-  if (g_reloadRegistered && g_butesHooks.removeReloadCallback)
-    g_butesHooks.removeReloadCallback(OnButesReload);
+  if (g_reloadRegistered) svc::ActionTrees().RemoveButesReloadCallback(OnButesReload);
   g_reloadRegistered = false;
   s_count = 0;
   s_current = 0;

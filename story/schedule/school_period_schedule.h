@@ -27,28 +27,6 @@ struct TimeCycleRecord {
 constexpr int32_t kPeriodTypeClass = 1;
 constexpr int32_t kPeriodTypeCurfew = 3;
 
-// The attribute sets under "TimeCycle" / "TimePeriods" and the global cycle
-// set, and the attribute tree's reload callbacks. Empty hooks: no periods,
-// no cycle, no reloads.
-struct SchoolScheduleButesHooks {
-  int32_t (*periodCount)() = nullptr;
-  // False when child group `index` holds no period set.
-  bool (*period)(int32_t index, TimePeriodRecord* out) = nullptr;
-  bool (*cycle)(TimeCycleRecord* out) = nullptr;
-  void (*addReloadCallback)(void (*function)(void*)) = nullptr;
-  void (*removeReloadCallback)(void (*function)(void*)) = nullptr;
-};
-void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks);
-const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks();
-
-// Calls a function of the time-cycle script (loading and starting the script
-// first when needed) and runs its threads for one step. Empty: nothing.
-struct SchoolScheduleScriptHooks {
-  void (*callFunction)(const char* script, const char* function) = nullptr;
-};
-void SetSchoolScheduleScriptHooks(const SchoolScheduleScriptHooks& hooks);
-const SchoolScheduleScriptHooks& GetSchoolScheduleScriptHooks();
-
 class CSchoolPeriodSchedule {
  public:
   static constexpr int32_t kCapacity = 20;

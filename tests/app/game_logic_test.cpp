@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
@@ -10,7 +12,8 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
+#include "gameplay/gameplay_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "platform/disk_file.h"
 #include "platform/paths.h"
@@ -36,17 +39,31 @@ DatPerimeterSpec ZoneSquare(const char* name, float x0, float y0, float side) {
   return p;
 }
 
+// The game's own gameplay answers, but the clock reads g_hour and the early wake-up's jump to 8
+// is counted.
+int* g_jumps = nullptr;
+struct TestClock : GameplayProvider {
+  bool ClockMinutes(int32_t* minutes) override {
+    *minutes = g_hour * 60;
+    return true;
+  }
+  void SetClockTo8() override {
+    if (g_jumps) ++*g_jumps;
+  }
+};
+
 class GameLogicTest : public TempDataRootTest {
  protected:
-  ScopedHooks<GameLogicGameplayHooks> gameLogicHooks_;
+  TestClock clock_;
+  // Swapped in after the state reset, which registers the game's own providers.
+  std::optional<ScopedService<GameplayService>> clockGuard_;
   void SetUp() override {
     TempDataRootTest::SetUp();
     plat::SetSaveFolder(root_ + "/saves");
     ResetAllGameState();
+    clockGuard_.emplace(&clock_);
     g_hour = 12;
-    GameLogicGameplayHooks gameplay;
-    gameplay.clockHour = [] { return g_hour; };
-    SetGameLogicGameplayHooks(gameplay);
+    g_jumps = nullptr;
     g_GameLogic.Init();
     // One zone holds everything: the school.
     LoadZones({ZoneSquare("ZoneSchool", -5000, -5000, 10000)});
@@ -153,11 +170,7 @@ TEST_F(GameLogicTest, ArrestedDuringAMissionFailsItAndRestartsNobody) {
 
 TEST_F(GameLogicTest, WakeUpFlagFollowsTheReasonAndTheEarlyClockJumps) {
   int jumps = 0;
-  static int* s_jumps = nullptr;
-  s_jumps = &jumps;
-  GameLogicGameplayHooks gameplay = GetGameLogicGameplayHooks();
-  gameplay.setClockTo8 = [] { ++*s_jumps; };
-  SetGameLogicGameplayHooks(gameplay);
+  g_jumps = &jumps;
   g_hour = 3;
   g_RestartReason = kRestartStay;
   g_GameLogic.Update();

@@ -69,10 +69,9 @@ const OwnerProbe kProbes[] = {
     {"loading screen for props", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
-    {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"missions for the clock", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
-    {"HUD screens for the clock",
-     [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
+    {"HUD screens for the clock", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"clocks for conditions", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
@@ -95,8 +94,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<CameraService> camera_;
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
-  ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
-  ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedService<AudioService> audio_;

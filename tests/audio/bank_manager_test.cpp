@@ -8,16 +8,18 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
 #include "platform/log.h"
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
+#include "tests/support/scoped_hooks.h"
 #include "tools/lib/audio_config_writer.h"
+#include "world/region/area_transitions.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
-
-template <>
-struct HookTable<BankManagerHooks>
-    : GetSetHookTable<BankManagerHooks, GetBankManagerHooks, SetBankManagerHooks> {};
 
 namespace {
 
@@ -26,30 +28,45 @@ const char* AreaName(int32_t code) {
   return code >= 0 && code < 3 ? kNames[code] : "INVALID";
 }
 
-int32_t g_area = 0;
 int32_t g_outfitAsks = 0;
+
+// The area table, the missions and the player's outfit as the bank tables see them.
+struct TableShell : ShellService {
+  const char* AreaName(int32_t code) override { return ::AreaName(code); }
+};
+struct TableStory : StoryService {
+  int32_t FindMission(HashID key) override {
+    return key == ComputeNameHash("Race") ? 0 : key == ComputeNameHash("Chase") ? 1 : -1;
+  }
+};
+struct CountingPeds : PedService {
+  bool PlayerWearingOutfit(uint32_t) override { return ++g_outfitAsks, false; }
+};
 
 class BankManagerTest : public SoundBankTest {
  protected:
-  ScopedHooks<BankManagerHooks> bankHooks_;
+  // Bank information comes from the registry.
+  ScopedProvider<AudioService, AudioProvider> audio_;
+  TableShell shell_;
+  TableStory story_;
+  ScopedService<ShellService> shellGuard_{&shell_};
+  ScopedService<StoryService> storyGuard_{&story_};
+  // The area switches below reach the bank manager by its own ChangeArea alone.
+  ScopedHooks<AreaAudioHooks> areaAudio_;
+  ScopedHooks<AreaShellHooks> areaShell_{AreaShellHooks{}};
   cSNDBankManager& M() { return BankManager(); }
 
   void SetUp() override {
     SoundBankTest::SetUp();
     ResetAudioManagerState();
-    InstallAudioHooks();  // bank information comes from the registry
+    InstallAudioHooks();
+    SetAreaAudioHooks(AreaAudioHooks{});
+    ResetAreaState();
     CFrameTimer::m_gameTimeMs = 0;
-    g_area = 0;
     g_outfitAsks = 0;
-    BankManagerHooks hooks;
-    hooks.areaName = AreaName;
-    hooks.findMission = [](uint32_t key) {
-      return key == ComputeNameHash("Race") ? 0 : key == ComputeNameHash("Chase") ? 1 : -1;
-    };
-    hooks.currentArea = [] { return g_area; };
-    SetBankManagerHooks(hooks);
   }
   void TearDown() override {
+    ResetAreaState();
     ResetAudioManagerState();
     CFrameTimer::m_gameTimeMs = 0;
     SoundBankTest::TearDown();
@@ -251,7 +268,6 @@ TEST_F(BankManagerTest, AnAsynchronousLoadCompletesThroughTheLayer) {
 TEST_F(BankManagerTest, ATimedRequestRenewedLastsFromTheLaterRequest) {
   ManyBanks(1);
   M().ChangeArea();  // into area 0: the manager's update runs from here
-  g_area = 0;
   M().RequestBankFor(0, 5000, true);
   EXPECT_TRUE(Loaded(0));
   for (int i = 0; i < 20; ++i) Frame();  // 2,000 ms
@@ -347,7 +363,7 @@ TEST_F(BankManagerTest, AnAreaChangeKeepsTheNewAreasAndTheHeldBanks) {
   M().LoadBankNow(4);  // loaded without a reference
   M().ChangeArea();    // the same area: nothing happens
   EXPECT_TRUE(Loaded(4));
-  g_area = 1;
+  SwitchCurrentArea(1);
   M().ChangeArea();
   EXPECT_EQ(M().CurrentArea(), 1);
   EXPECT_TRUE(Loaded(0)) << "static banks stay";
@@ -377,9 +393,8 @@ TEST_F(BankManagerTest, MissionsLoadTheirBanksAndGiveBackStaticOnes) {
 
 TEST_F(BankManagerTest, TheMascotOutfitIsCheckedEveryTenthUpdate) {
   ManyBanks(1);
-  BankManagerHooks hooks = GetBankManagerHooks();
-  hooks.wearingOutfit = [](uint32_t) { return ++g_outfitAsks, false; };
-  SetBankManagerHooks(hooks);
+  CountingPeds peds;
+  ScopedService<PedService> guard{&peds};
   M().Update();
   EXPECT_EQ(g_outfitAsks, 0) << "nothing before the first area change";
   M().ChangeArea();

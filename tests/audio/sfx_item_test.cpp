@@ -11,6 +11,13 @@
 #include "platform/sound_engine_control.h"
 #include "services/ped_service.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
@@ -39,7 +46,10 @@ class SFXTest : public SoundBankTest {
  protected:
   ListenerPeds peds_;
   ScopedService<PedService> pedsGuard_{&peds_};
-  ScopedHooks<AudioSceneHooks> sceneHooks_;
+  ScopedService<CameraService> camera_;
+  ScopedService<WorldService> world_;
+  ScopedService<HudService> hud_;
+  ScopedService<ShellService> shell_;
   Listener player_;
 
   void SetUp() override {
@@ -49,7 +59,6 @@ class SFXTest : public SoundBankTest {
     CFrameTimer::m_timeStep = 1.0f;
     player_.SetPositionXYZ(0.0f, 0.0f, 0.0f);
     g_player = &player_;
-    SetAudioSceneHooks(AudioSceneHooks{});
     // A looping hum that plays until stopped, and a short beep.
     const Bytes waves = WriteWaveBank(
         "W", {{SineTone(220, 0.2, 22050, 0.5), 22050}, {SineTone(660, 0.1, 22050, 0.5), 22050}});
@@ -162,9 +171,12 @@ TEST_F(SFXTest, NoPlayForTheBarrelHitOrNoSound) {
 }
 
 TEST_F(SFXTest, IndoorsASoundAboveTheListenerIsSoftened) {
-  AudioSceneHooks scene;
-  scene.currentAreaIsExterior = [] { return false; };
-  SetAudioSceneHooks(scene);
+  static bool exterior;
+  exterior = false;
+  struct FakeShell : ShellService {
+    bool IsCurrentAreaExterior() override { return exterior; }
+  } shell;
+  ScopedService<ShellService> guard{&shell};
   const CVector above(0.0f, 4.0f, 3.0f);
   SFXItem* item = PlayAt("hum", above);
   ASSERT_NE(item, nullptr);
@@ -175,8 +187,7 @@ TEST_F(SFXTest, IndoorsASoundAboveTheListenerIsSoftened) {
             static_cast<int32_t>(table * ((1.0f - 2.0f / 3.0f * 0.8f + 1.0f) / 2.0f)));
   item->SetVerticalAttenuation(false);
   EXPECT_EQ(item->TargetVolume(distance), static_cast<int32_t>(table));
-  scene.currentAreaIsExterior = [] { return true; };
-  SetAudioSceneHooks(scene);
+  exterior = true;
   item->SetVerticalAttenuation(true);
   EXPECT_EQ(item->TargetVolume(distance), static_cast<int32_t>(table)) << "outdoors: no softening";
 }
@@ -310,16 +321,19 @@ TEST_F(SFXTest, ObjectLoopNumbersFollowTheirItems) {
 int32_t g_special = 0;
 int32_t g_material = 0;
 TEST_F(SFXTest, FootstepSurfaceCodesFollowTheSurfaceUnderTheEntity) {
-  ScopedHooks<FootstepAudioHooks> hooks{FootstepAudioHooks{}};
-  EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(&player_), 0) << "no surface known";
-  EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(nullptr), 0);
-  FootstepAudioHooks f;
-  f.surfaceOf = [](CEntity*, int32_t* special, int32_t* material) {
-    *special = g_special;
-    *material = g_material;
-    return true;
-  };
-  SetFootstepAudioHooks(f);
+  {
+    ScopedService<PedService> none;
+    EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(&player_), 0) << "no surface known";
+    EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(nullptr), 0);
+  }
+  struct FakePeds : PedService {
+    bool FootstepSurface(CEntity*, int32_t* special, int32_t* material) override {
+      *special = g_special;
+      *material = g_material;
+      return true;
+    }
+  } peds;
+  ScopedService<PedService> guard{&peds};
   const struct {
     int32_t special, material;
     float z;
@@ -342,17 +356,20 @@ bool g_stealth = false;
 // A footstep stores its surface for the sound scripts, turns the player's
 // shod steps into sock steps and takes the dodgeball or stealth curve.
 TEST_F(SFXTest, FootstepsPickTheirSoundAndCurve) {
-  ScopedHooks<FootstepAudioHooks> hooks{FootstepAudioHooks{}};
-  FootstepAudioHooks f;
-  f.surfaceOf = [](CEntity*, int32_t* special, int32_t* material) {
-    *special = 0;
-    *material = 7;
-    return true;
-  };
-  f.playerInSockFeet = [](CEntity*) { return g_socks; };
-  f.dodgeballGameRunning = [] { return g_dodgeball; };
-  f.hasStealthBehaviour = [](CEntity*) { return g_stealth; };
-  SetFootstepAudioHooks(f);
+  struct FakePeds : PedService {
+    bool FootstepSurface(CEntity*, int32_t* special, int32_t* material) override {
+      *special = 0;
+      *material = 7;
+      return true;
+    }
+    bool PlayerInSockFeet(CEntity*) override { return g_socks; }
+    bool HasStealthBehaviour(CEntity*) override { return g_stealth; }
+  } peds;
+  struct FakeMinigames : MinigameService {
+    bool DodgeballRunning() override { return g_dodgeball; }
+  } minigames;
+  ScopedService<PedService> pedGuard{&peds};
+  ScopedService<MinigameService> minigameGuard{&minigames};
   Listener other;
   other.SetPositionXYZ(3.0f, 0.0f, 0.0f);
   EXPECT_EQ(cSNDAudioManager::PlayFootstep(nullptr, Id("Walk"), 2), nullptr);

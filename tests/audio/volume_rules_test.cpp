@@ -4,13 +4,16 @@
 
 #include <string>
 
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class VolumeRulesTest : public ::testing::Test {
  protected:
-  ScopedHooks<AudioSceneHooks> scene_;
+  ScopedService<CameraService> camera_;
+  ScopedService<WorldService> world_;
   void SetUp() override {
     ResetVolumeRules();
     VolumeTable::Init();
@@ -85,12 +88,11 @@ int32_t g_fadeState = 0;
 float g_fadeAlpha = 0.0f;
 
 TEST_F(VolumeRulesTest, CategoriesFadeWithTheCameraUnlessSwitchedOff) {
-  AudioSceneHooks hooks;
-  hooks.cameraFadeState = [](float* alpha) {
-    *alpha = g_fadeAlpha;
-    return g_fadeState;
-  };
-  SetAudioSceneHooks(hooks);
+  struct FakeCamera : CameraService {
+    int32_t FadeState() override { return g_fadeState; }
+    float FadeAlpha() override { return g_fadeAlpha; }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
   g_fadeState = 1;
   EXPECT_FLOAT_EQ(ApplyCategoryVolume(1024.0f, 2), 0.0f) << "faded out speech is silent";
   EXPECT_FLOAT_EQ(ApplyCategoryVolume(1024.0f, 5), 0.8f * 1024.0f) << "category 5 never fades";
@@ -108,22 +110,27 @@ TEST_F(VolumeRulesTest, CategoriesFadeWithTheCameraUnlessSwitchedOff) {
 }
 
 TEST_F(VolumeRulesTest, AnAreaFadeWinsOverTheCamera) {
-  AudioSceneHooks hooks;
-  hooks.areaFade = [](float* value) { return *value = 1.5f, true; };
-  hooks.cameraFadeState = [](float*) { return 1; };
-  SetAudioSceneHooks(hooks);
+  struct FakeWorld : WorldService {
+    bool AreaTransitionFade(float& value) override { return value = 1.5f, true; }
+  } world;
+  struct FakeCamera : CameraService {
+    int32_t FadeState() override { return 1; }
+  } camera;
+  ScopedService<WorldService> worldGuard{&world};
+  ScopedService<CameraService> cameraGuard{&camera};
   EXPECT_FLOAT_EQ(ApplyCategoryVolume(100.0f, 3), 80.0f) << "clamped to 1";
 }
 
 TEST_F(VolumeRulesTest, PanAnglesGoRoundFromAheadToTheLeft) {
-  AudioSceneHooks hooks;
-  hooks.mainCameraFrame = [](CVector* position, CVector* first, CVector* third) {
-    *position = CVector(10.0f, 10.0f, 5.0f);
-    *first = CVector(-1.0f, 0.0f, 0.0f);  // the frame's first column points left
-    *third = CVector(0.0f, 1.0f, 0.3f);   // looking along +y, a little up
-    return true;
-  };
-  SetAudioSceneHooks(hooks);
+  struct FakeCamera : CameraService {
+    bool MainCameraFrame(CVector& position, CVector& first, CVector& third) override {
+      position = CVector(10.0f, 10.0f, 5.0f);
+      first = CVector(-1.0f, 0.0f, 0.0f);  // the frame's first column points left
+      third = CVector(0.0f, 1.0f, 0.3f);   // looking along +y, a little up
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
   EXPECT_EQ(GetPanAngle(CVector(10.0f, 20.0f, 0.0f)), 0);
   EXPECT_EQ(GetPanAngle(CVector(0.0f, 10.0f, 9.0f)), 90);
   EXPECT_EQ(GetPanAngle(CVector(10.0f, 0.0f, 0.0f)), 180);

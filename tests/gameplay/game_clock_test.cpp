@@ -5,15 +5,60 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_timer.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
+bool g_flag = false;
+// The stop reason the fakes raise while g_flag holds; -1 none.
+enum StopReason {
+  kNoReason = -1,
+  kConversation,
+  kCutscene,
+  kWidescreen,
+  kHudScreen,
+  kShop,
+  kRecord
+};
+StopReason g_reason = kNoReason;
+bool g_missionActive = false;
+bool Raised(StopReason reason) { return g_reason == reason && g_flag; }
+
+struct ClockStory : StoryService {
+  bool ConversationRunning() override { return Raised(kConversation); }
+  bool CutsceneRunning() override { return Raised(kCutscene); }
+  bool MissionPassed(int32_t index) override { return index == 4 && g_flag; }
+  bool AnyMissionActive() override { return g_missionActive || g_reason == kRecord; }
+  bool MissionStopsClock() override { return Raised(kRecord); }
+};
+struct ClockCamera : CameraService {
+  bool Widescreen() override { return Raised(kWidescreen); }
+};
+struct ClockHud : HudService {
+  bool ClockStoppingHudVisible() override { return Raised(kHudScreen); }
+};
+struct ClockGameplay : GameplayService {
+  bool ShopOpen() override { return Raised(kShop); }
+};
+
 class GameClockTest : public ::testing::Test {
  protected:
-  ScopedHooks<GameClockStoryHooks> story_{GameClockStoryHooks{}};
-  ScopedHooks<GameClockPresentationHooks> show_{GameClockPresentationHooks{}};
+  ClockStory story_;
+  ClockCamera camera_;
+  ClockHud hud_;
+  ClockGameplay gameplay_;
+  ScopedService<StoryService> storyGuard_{&story_};
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<GameplayService> gameplayGuard_{&gameplay_};
   void SetUp() override {
+    g_flag = false;
+    g_reason = kNoReason;
+    g_missionActive = false;
     ResetGameClockState();
     CFrameTimer::m_gameTimeMs = 1000;
     CGameClock::Initialise(kDefaultMsPerGameMinute);
@@ -129,58 +174,19 @@ TEST_F(GameClockTest, HourAndDayWrapWithTheMinutes) {
   EXPECT_EQ(CGameClock::GetDays(), 1);
 }
 
-bool g_flag = false;
-bool Flag() { return g_flag; }
-
 TEST_F(GameClockTest, EachStopReasonHoldsTheClockAndTimeIsNotMadeUp) {
   struct Reason {
     const char* name;
-    void (*install)();
+    StopReason reason;
   };
   const Reason reasons[] = {
-      {"conversation",
-       [] {
-         GameClockStoryHooks h;
-         h.conversationActive = Flag;
-         SetGameClockStoryHooks(h);
-       }},
-      {"cutscene",
-       [] {
-         GameClockStoryHooks h;
-         h.cutsceneRunning = Flag;
-         SetGameClockStoryHooks(h);
-       }},
-      {"widescreen",
-       [] {
-         GameClockPresentationHooks h;
-         h.widescreen = Flag;
-         SetGameClockPresentationHooks(h);
-       }},
-      {"HUD screen",
-       [] {
-         GameClockPresentationHooks h;
-         h.clockStoppingHudVisible = Flag;
-         SetGameClockPresentationHooks(h);
-       }},
-      {"shop",
-       [] {
-         GameClockPresentationHooks h;
-         h.shopOpen = Flag;
-         SetGameClockPresentationHooks(h);
-       }},
-      {"mission record",
-       [] {
-         GameClockStoryHooks h;
-         h.missionActive = [] { return true; };
-         h.missionStopsClock = Flag;
-         SetGameClockStoryHooks(h);
-       }},
+      {"conversation", kConversation}, {"cutscene", kCutscene}, {"widescreen", kWidescreen},
+      {"HUD screen", kHudScreen},      {"shop", kShop},         {"mission record", kRecord},
   };
   for (const Reason& r : reasons) {
-    SetGameClockStoryHooks({});
-    SetGameClockPresentationHooks({});
+    g_reason = kNoReason;
     At(10, 0);
-    r.install();
+    g_reason = r.reason;
     g_flag = true;
     Frame(10000);
     EXPECT_TRUE(CGameClock::IsStopped()) << r.name;
@@ -194,9 +200,7 @@ TEST_F(GameClockTest, EachStopReasonHoldsTheClockAndTimeIsNotMadeUp) {
 }
 
 TEST_F(GameClockTest, EnablingMissionStopsTheClockUntilPassed) {
-  GameClockStoryHooks h;
-  h.missionPassed = [](int32_t index) { return index == 4 && g_flag; };
-  SetGameClockStoryHooks(h);
+  // The fake story passes mission 4 while g_flag holds.
   g_flag = false;
   CGameClock::SetEnablingMission(4);
   Frame(5000);
@@ -222,9 +226,7 @@ TEST_F(GameClockTest, TickRateSetsBothRatesAndTheMissionRateRuns) {
   CGameClock::SetTickRate(0.0f);  // refused
   EXPECT_EQ(CGameClock::s_normalMsPerMinute, 2000u);
   CGameClock::SetTickRate(30.0f, 60.0f);
-  GameClockStoryHooks h;
-  h.missionActive = [] { return true; };
-  SetGameClockStoryHooks(h);
+  g_missionActive = true;
   Frame(1001);
   EXPECT_EQ(CGameClock::GetMsPerMinute(), 1000u);
   EXPECT_EQ(CGameClock::GetMinutes(), 1);

@@ -19,7 +19,7 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, FootstepAudioHooks> hooks_;
+  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {
@@ -75,9 +75,9 @@ TEST_F(PedHooksTest, GiftsReadTheModelAndFootstepsTheWater) {
   EXPECT_EQ(svc::Peds().PedModelIndex(p), -1);
   EXPECT_FALSE(svc::Peds().IsFemale(p));
   int32_t special = -1, material = -1;
-  EXPECT_FALSE(GetFootstepAudioHooks().surfaceOf(p, &special, &material));
+  EXPECT_FALSE(svc::Peds().FootstepSurface(p, &special, &material));
   p->inWater = 1;
-  ASSERT_TRUE(GetFootstepAudioHooks().surfaceOf(p, &special, &material));
+  ASSERT_TRUE(svc::Peds().FootstepSurface(p, &special, &material));
   EXPECT_EQ(special, 1);
 }
 

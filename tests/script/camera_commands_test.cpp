@@ -20,7 +20,11 @@ extern "C" {
 #include "script/script_entity.h"
 #include "script/script_hooks.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "camera/camera_provider.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
 #include "tests/camera/camera_fixture.h"
+#include "tests/support/scoped_service.h"
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
@@ -58,33 +62,42 @@ Hooked& Seen() {
   return h;
 }
 
+// The camera manager's own answers, with the script and conversation cameras and the named
+// paths seen; the shell's end splash seen.
+struct ScriptCameraSeen : CameraProvider {
+  void ScriptCameraLookAt(const CVector& p, bool snap) override {
+    Seen().calls.push_back("LookAt");
+    Seen().point = p;
+    Seen().snap = snap;
+  }
+  void ScriptCameraLookAtEntity(int32_t handle, int32_t kind, bool snap, float value) override {
+    Seen().calls.push_back("LookAtEntity");
+    Seen().handle = handle, Seen().kind = kind, Seen().snap = snap, Seen().value = value;
+  }
+  void SetScriptCameraPath(int32_t path, bool) override {
+    Seen().calls.push_back("SetPath");
+    Seen().handle = path;
+  }
+  bool CameraPathExists(int32_t path) override { return path == 7; }
+  void StartConversationCamera(const ConvCamRequest& r) override { Seen().conversation = r; }
+};
+struct SplashSeen : ShellService {
+  void LoadSplash(const char* name) override { Seen().splash = name; }
+};
+
 CPed* g_resolvable = nullptr;
 constexpr int32_t kResolvableHandle = 0x305;
 
 class CameraCommandsTest : public CameraTest {
  protected:
+  ScriptCameraSeen scriptCamera_;
+  SplashSeen splash_;
+  ScopedService<CameraService> scriptCameraGuard_{&scriptCamera_};
+  ScopedService<ShellService> splashGuard_{&splash_};
   void SetUp() override {
     CameraTest::SetUp();
     Seen() = Hooked{};
     ResetCameraCommandState();
-    CameraCommandHooks h;
-    h.lookAt = [](const CVector& p, bool snap) {
-      Seen().calls.push_back("LookAt");
-      Seen().point = p;
-      Seen().snap = snap;
-    };
-    h.lookAtEntity = [](int32_t handle, int32_t kind, bool snap, float value) {
-      Seen().calls.push_back("LookAtEntity");
-      Seen().handle = handle, Seen().kind = kind, Seen().snap = snap, Seen().value = value;
-    };
-    h.setPath = [](int32_t path, bool) {
-      Seen().calls.push_back("SetPath");
-      Seen().handle = path;
-    };
-    h.pathExists = [](int32_t path) { return path == 7; };
-    h.loadSplash = [](const char* name) { Seen().splash = name; };
-    h.startConversation = [](const ConvCamRequest& r) { Seen().conversation = r; };
-    SetCameraCommandHooks(h);
     owners_ = GetScriptOwnerHooks();
     ScriptOwnerHooks owners = owners_;
     owners.resolvePed = [](int32_t handle, int32_t) -> void* {
@@ -98,7 +111,6 @@ class CameraCommandsTest : public CameraTest {
     delete g_resolvable;
     g_resolvable = nullptr;
     SetScriptOwnerHooks(owners_);
-    SetCameraCommandHooks(CameraCommandHooks{});
     ResetCameraCommandState();
     CPreferences::s_record.wideDisplay = 0;
     CameraTest::TearDown();
@@ -309,10 +321,10 @@ TEST_F(CameraCommandsTest, FollowEntityTakesTheCutscenesObjectsWhileOneRuns) {
   CEntity* before = TheCamera.GetTarget();
   CPed* actor = MakeResolvablePed();
   ASSERT_NE(actor, nullptr);
-  const ScriptEntityHooks saved = GetScriptEntityHooks();
-  ScriptEntityHooks h;
-  h.cutsceneObject = [](int32_t index) -> CEntity* { return index == 2 ? g_resolvable : nullptr; };
-  SetScriptEntityHooks(h);
+  struct CutsceneObjects : StoryService {
+    CEntity* CutsceneObject(int32_t index) override { return index == 2 ? g_resolvable : nullptr; }
+  } story;
+  ScopedService<StoryService> guard{&story};
   Run(ScriptCmd_CameraFollowEntity, {2});
   EXPECT_EQ(TheCamera.GetTarget(), before) << "no cutscene: the object pool's slot, empty";
   CCutsceneMgr::s_running = 1;
@@ -321,7 +333,6 @@ TEST_F(CameraCommandsTest, FollowEntityTakesTheCutscenesObjectsWhileOneRuns) {
   Run(ScriptCmd_CameraFollowEntity, {2});
   EXPECT_EQ(TheCamera.GetTarget(), actor);
   CCutsceneMgr::s_running = 0;
-  SetScriptEntityHooks(saved);
 }
 
 TEST_F(CameraCommandsTest, SecondTargetKeepsTheOldOneForAHandleThatDoesNotResolve) {

@@ -15,7 +15,9 @@ extern "C" {
 #include "app/hook_wiring.h"
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
+#include "acttree/action_tree_provider.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -29,10 +31,9 @@ constexpr int32_t kNoSet = 41;
 
 class ObjectAttributeCommandsTest : public WorldTest {
  protected:
-  ScopedInstall<InstallScriptObjectAttributeHooks, PedLifetimeCommandHooks, PlayerCommandHooks>
-      wired_;
-  // The attribute sets answer the shared default set alone.
-  struct DefaultSet : ActionTreeService {
+  // The attribute sets answer as the provider does, the shared default set
+  // alone standing for the object sets.
+  struct DefaultSet : ActionTreeProvider {
     ObjectButes* DefaultObjectButes() override { return GetDefaultObjectButes(); }
   } sets_;
   std::optional<ScopedService<ActionTreeService>> setsGuard_;

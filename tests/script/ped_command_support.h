@@ -25,11 +25,6 @@ extern "C" {
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
 
-template <>
-struct HookTable<PedLifetimeCommandHooks>
-    : GetSetHookTable<PedLifetimeCommandHooks, GetPedLifetimeCommandHooks,
-                      SetPedLifetimeCommandHooks> {};
-
 struct PedHandleTable {
   std::vector<std::pair<int32_t, CPed*>> peds;
   CPed* player = nullptr;

@@ -8,16 +8,24 @@
 #include "tests/support/case_names.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
+// The population and the conversations neutral: no model, no ped, nobody talking.
 class PedLifetimeTest : public PedCommandTest {
  protected:
-  ScopedHooks<PedLifetimeCommandHooks> lifetimeHooks_{PedLifetimeCommandHooks{}};
+  ScopedService<AIService> population_;
+  ScopedService<StoryService> story_;
 };
 class PedLifetimeHostTest : public PedCommandHostTest {
  protected:
-  ScopedHooks<PedLifetimeCommandHooks> lifetimeHooks_{PedLifetimeCommandHooks{}};
+  ScopedService<AIService> population_;
+  ScopedService<StoryService> story_;
 };
 
 struct AskCase {
@@ -112,17 +120,17 @@ TEST_F(PedLifetimeTest, PopulationCommandsWaitForThePopulation) {
   EXPECT_EQ(lua_tonumber(L, -1), -1);
   static std::vector<int32_t> asked;
   asked.clear();
-  PedLifetimeCommandHooks h;
-  h.randomModel = [](int32_t faction, int32_t gender, int32_t stats) {
-    asked.insert(asked.end(), {faction, gender, stats});
-    return 42;
-  };
-  h.spawnPosition = [](const CVector& near, CVector* out) {
-    *out = near + CVector(1, 0, 0);
-    return true;
-  };
-  h.createAmbientPed = [](int32_t, const CVector&) -> CPed* { return nullptr; };
-  SetPedLifetimeCommandHooks(h);
+  struct Population : AIService {
+    int32_t RandomPopulationModel(int32_t faction, int32_t gender, int32_t stats) override {
+      asked.insert(asked.end(), {faction, gender, stats});
+      return 42;
+    }
+    bool PopulationSpawnPosition(const CVector& near, CVector& out) override {
+      out = near + CVector(1, 0, 0);
+      return true;
+    }
+  } population;
+  ScopedService<AIService> guard{&population};
   Call(ScriptCmd_PedGetRandomModelId, {3});
   EXPECT_EQ(lua_tonumber(L, -1), 42);
   Call(ScriptCmd_PedSpawnRandomPed, {4});
@@ -142,9 +150,10 @@ class WeaponType : public PedLifetimeTest, public ::testing::WithParamInterface<
 TEST_P(WeaponType, ClassFlagsGiveTheType) {
   static int32_t flags;
   flags = GetParam().flags;
-  PedLifetimeCommandHooks h;
-  h.weaponClassFlags = [](int32_t) { return flags; };
-  SetPedLifetimeCommandHooks(h);
+  struct ClassFlags : ActionTreeService {
+    int32_t WeaponClassFlags(int32_t) override { return flags; }
+  } trees;
+  ScopedService<ActionTreeService> guard{&trees};
   ASSERT_EQ(Call(ScriptCmd_WeaponGetType, {300}), 1);
   EXPECT_EQ(lua_tonumber(L, -1), GetParam().type);
 }
@@ -160,13 +169,14 @@ TEST_F(PedLifetimeTest, AConversationStopsAtTheFirstMissingParticipant) {
   static int32_t started;
   static int32_t count;
   started = count = 0;
-  PedLifetimeCommandHooks h;
-  h.startConversation = [](const char*, const char*, CPed* const*, int32_t n) {
-    ++started;
-    count = n;
-    return true;
-  };
-  SetPedLifetimeCommandHooks(h);
+  struct Conversations : StoryService {
+    bool StartConversation(const char*, const char*, CPed* const*, int32_t n) override {
+      ++started;
+      count = n;
+      return true;
+    }
+  } story;
+  ScopedService<StoryService> guard{&story};
   const int32_t a = HandledPed({0, 0, 0});
   const int32_t b = HandledPed({1, 0, 0});
   lua_settop(L, 0);
@@ -213,9 +223,10 @@ TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
   EXPECT_EQ(p->fightingStyle, 3);
   static int32_t pads[2];
   pads[0] = pads[1] = 0;
-  PedLifetimeCommandHooks h;
-  h.setPadPed = [](int32_t pad, CPed*) { ++pads[pad]; };
-  SetPedLifetimeCommandHooks(h);
+  struct Pads : PedService {
+    void SetPadPed(int32_t pad, CPed*) override { ++pads[pad]; }
+  } peds;
+  ScopedService<PedService> guard{&peds};
   for (double id : {0.0, 1.0, 2.0, 65537.0, -1.0})
     Call(ScriptCmd_PedSetControllerID, {double(ped), id});
   EXPECT_EQ(pads[0], 1);
@@ -225,9 +236,10 @@ TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
 TEST_F(PedLifetimeTest, CharacterTriggersTakeTheListsFirstPoint) {
   static std::vector<ScriptCharacterTrigger> added;
   added.clear();
-  PedLifetimeCommandHooks h;
-  h.addCharacterTrigger = [](const ScriptCharacterTrigger& t) { added.push_back(t); };
-  SetPedLifetimeCommandHooks(h);
+  struct Triggers : StoryService {
+    void AddCharacterTrigger(const ScriptCharacterTrigger& t) override { added.push_back(t); }
+  } story;
+  ScopedService<StoryService> guard{&story};
   const int32_t list = List({{1, 2, 3}, {4, 5, 6}}, {90, 0});
   GetPointListByIndex(list)->areaCode = 14;
   const std::string longName(80, 'x');

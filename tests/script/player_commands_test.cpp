@@ -25,6 +25,8 @@ extern "C" {
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_mgr.h"
 #include "tests/support/case_names.h"
+#include "services/hud_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
@@ -45,8 +47,28 @@ Weapons& SeenWeapons() {
   return w;
 }
 
+// The weapon inventory and the weapon HUD as the commands use them.
+struct SeenInventory : WeaponService {
+  bool HoldsWeapon(const CPed*, int32_t) override { return SeenWeapons().holds; }
+  void SetAmmo(CPed*, int32_t weapon, int32_t amount, bool select) override {
+    SeenWeapons().calls.push_back("SetAmmo");
+    SeenWeapons().weapon = weapon, SeenWeapons().amount = amount, SeenWeapons().select = select;
+  }
+  void AddAmmo(CPed*, int32_t weapon, int32_t amount, bool select) override {
+    SeenWeapons().calls.push_back("AddAmmo");
+    SeenWeapons().weapon = weapon, SeenWeapons().amount = amount, SeenWeapons().select = select;
+  }
+};
+struct SeenWeaponHud : HudService {
+  void SelectHudWeapon(int32_t weapon) override { SeenWeapons().hudSelected = weapon; }
+};
+
 class PlayerCommandsTest : public WorldTest {
  protected:
+  SeenInventory inventory_;
+  SeenWeaponHud weaponHud_;
+  ScopedService<WeaponService> inventoryGuard_{&inventory_};
+  ScopedService<HudService> weaponHudGuard_{&weaponHud_};
   void SetUp() override {
     WorldTest::SetUp();
     ResetAreaState();
@@ -54,18 +76,6 @@ class PlayerCommandsTest : public WorldTest {
     SeenWeapons() = Weapons{};
     UserInputManager::SetPlayerControl(true);
     UserInputManager::SetGameFlowControl(true);
-    PlayerCommandHooks h;
-    h.holdsWeapon = [](const CPed*, int32_t) { return SeenWeapons().holds; };
-    h.setAmmo = [](CPed*, int32_t weapon, int32_t amount, bool select) {
-      SeenWeapons().calls.push_back("SetAmmo");
-      SeenWeapons().weapon = weapon, SeenWeapons().amount = amount, SeenWeapons().select = select;
-    };
-    h.addAmmo = [](CPed*, int32_t weapon, int32_t amount, bool select) {
-      SeenWeapons().calls.push_back("AddAmmo");
-      SeenWeapons().weapon = weapon, SeenWeapons().amount = amount, SeenWeapons().select = select;
-    };
-    h.hudSelectWeapon = [](int32_t weapon) { SeenWeapons().hudSelected = weapon; };
-    SetPlayerCommandHooks(h);
     player = CPlayerPed::Create();
     ASSERT_NE(player, nullptr);
     player->facts.Faction = kPedTypePlayer1;
@@ -77,7 +87,6 @@ class PlayerCommandsTest : public WorldTest {
     for (CPed* p : extra) delete p;
     delete player;
     CPlayerSlot::Get() = CPlayerSlot::Record{};
-    SetPlayerCommandHooks(PlayerCommandHooks{});
     ResetPlayerCommandState();
     ResetAreaState();
     UserInputManager::SetPlayerControl(true);
@@ -151,7 +160,6 @@ TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
 
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
   ScopedProvider<ScriptService, ScriptProvider> script;
-  InstallPlayerCommandHooks();
   Run(ScriptCmd_PlayerLockButtonInputsExcept, true, 2.0);
   EXPECT_TRUE(svc::Script().IsPlayerButtonLocked(3));
   EXPECT_FALSE(svc::Script().IsPlayerButtonLocked(2));

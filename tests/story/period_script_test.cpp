@@ -2,10 +2,11 @@
 // which is loaded on first use and kept.
 #include <gtest/gtest.h>
 
-#include "app/clock_game_hooks.h"
 #include "gameplay/game_clock.h"
 #include "story/schedule/school_period_schedule.h"
+#include "script/script_provider.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -17,14 +18,14 @@ class PeriodScriptTest : public ScriptHostTest {
                                            {"main.lur", CompiledScriptBytes("test_main")},
                                            {"STimeCycle.lur", CompiledScriptBytes("STimeCycle")}}));
   }
-  ScopedInstall<InstallClockGameHooks, GameClockPresentationHooks, SchoolScheduleScriptHooks>
-      clock_;
+  ScopedProvider<ScriptService, ScriptProvider> script_;
 };
 
 TEST_F(PeriodScriptTest, FunctionsRunInTheTimeCycleScriptLoadedOnce) {
   CScriptMgr::Initialise();
-  const auto call = GetSchoolScheduleScriptHooks().callFunction;
-  ASSERT_NE(call, nullptr);
+  const auto call = [](const char* script, const char* function) {
+    svc::Script().CallPeriodFunction(script, function);
+  };
   const int before = CScriptMgr::GetScriptCount();
   call("STimeCycle.lua", "F_Start");
   call("STimeCycle.lua", "F_End");

@@ -12,18 +12,51 @@
 #include "gameplay/game_clock.h"
 #include "story/story_state.h"
 #include "tests/acttree/act_test_support.h"
+#include "acttree/action_tree_provider.h"
+#include "services/action_tree_service.h"
+#include "services/script_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 std::vector<TimePeriodRecord> g_periods;
 TimeCycleRecord g_cycle{5, "TimeCycle.lur"};
 std::vector<std::string> g_calls;
+int g_added = 0, g_removed = 0;
+
+// The periods and the week cycle from the lists above, and the reload callbacks counted.
+struct ListedPeriods : ActionTreeService {
+  int32_t TimePeriodCount() override { return static_cast<int32_t>(g_periods.size()); }
+  bool TimePeriod(int32_t i, TimePeriodRecord& out) override {
+    out = g_periods[static_cast<size_t>(i)];
+    return true;
+  }
+  bool TimeCycle(TimeCycleRecord& out) override {
+    out = g_cycle;
+    return true;
+  }
+  bool AddButesReloadCallback(void (*f)(void*)) override {
+    g_added += f == CSchoolPeriodSchedule::OnButesReload;
+    return true;
+  }
+  void RemoveButesReloadCallback(void (*f)(void*)) override {
+    g_removed += f == CSchoolPeriodSchedule::OnButesReload;
+  }
+};
+// The period functions the schedule calls, recorded as "script:function".
+struct RecordedPeriodCalls : ScriptService {
+  void CallPeriodFunction(const char* script, const char* fn) override {
+    g_calls.push_back(std::string(script ? script : "-") + ":" + fn);
+  }
+};
 
 class SchoolScheduleTest : public ::testing::Test {
  protected:
-  ScopedHooks<SchoolScheduleButesHooks> butes_;
-  ScopedHooks<SchoolScheduleScriptHooks> script_;
+  ListedPeriods periods_;
+  RecordedPeriodCalls calls_;
+  ScopedService<ActionTreeService> butes_{&periods_};
+  ScopedService<ScriptService> script_{&calls_};
   void SetUp() override {
     ResetGameClockState();
     ResetSchoolScheduleState();
@@ -33,22 +66,6 @@ class SchoolScheduleTest : public ::testing::Test {
                  {"PER_CLASS", "F_ClassStart", "F_ClassEnd", 9, 0, 11, 30, 1},
                  {"PER_FREE", nullptr, "F_FreeEnd", 11, 30, 23, 0, 2},
                  {"PER_TIRED", "F_TiredStart", "F_TiredEnd", 23, 0, 6, 0, 3}};
-    SchoolScheduleButesHooks b;
-    b.periodCount = [] { return static_cast<int32_t>(g_periods.size()); };
-    b.period = [](int32_t i, TimePeriodRecord* out) {
-      *out = g_periods[static_cast<size_t>(i)];
-      return true;
-    };
-    b.cycle = [](TimeCycleRecord* out) {
-      *out = g_cycle;
-      return true;
-    };
-    SetSchoolScheduleButesHooks(b);
-    SchoolScheduleScriptHooks s;
-    s.callFunction = [](const char* script, const char* fn) {
-      g_calls.push_back(std::string(script) + ":" + fn);
-    };
-    SetSchoolScheduleScriptHooks(s);
     CSchoolPeriodSchedule::Build();
   }
   void TearDown() override {
@@ -162,16 +179,9 @@ TEST_F(SchoolScheduleTest, NoPeriodsMeansNothingHappens) {
 
 TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
   ResetSchoolScheduleState();
-  static int added = 0, removed = 0;
+  int& added = g_added;
+  int& removed = g_removed;
   added = removed = 0;
-  SchoolScheduleButesHooks b = GetSchoolScheduleButesHooks();
-  b.addReloadCallback = [](void (*f)(void*)) {
-    added += f == CSchoolPeriodSchedule::OnButesReload;
-  };
-  b.removeReloadCallback = [](void (*f)(void*)) {
-    removed += f == CSchoolPeriodSchedule::OnButesReload;
-  };
-  SetSchoolScheduleButesHooks(b);
   CSchoolPeriodSchedule::Build();
   CSchoolPeriodSchedule::Build();
   EXPECT_EQ(added, 1) << "registered once";
@@ -188,10 +198,11 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 // The periods and the week cycle read from the attribute tree's own sets.
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
-  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
-                MissionPresentationHooks, MissionWorldHooks, SchoolScheduleButesHooks>
+  ScopedInstall<InstallStoryHooks, MissionCameraHooks, MissionPresentationHooks, MissionWorldHooks>
       story_;
-  ScopedHooks<SchoolScheduleScriptHooks> script_{SchoolScheduleScriptHooks{}};
+  ScopedProvider<ActionTreeService, ActionTreeProvider> butes_;
+  RecordedPeriodCalls calls_;
+  ScopedService<ScriptService> script_{&calls_};
   void SetUp() override {
     ActTreeTest::SetUp();
     ResetGameClockState();
@@ -226,11 +237,6 @@ TEST_F(SchoolScheduleTreeTest, PeriodsComeFromTheTimeCycleGroupWithTheirDefaults
                                  .Add(ActNodeSpec::Leaf("Day").Plays(day))))));
   ASSERT_NE(Load(w.Build()), nullptr);
   BuildGlobalButes();
-  SchoolScheduleScriptHooks s;
-  s.callFunction = [](const char* script, const char* fn) {
-    g_calls.push_back(std::string(script ? script : "-") + ":" + fn);
-  };
-  SetSchoolScheduleScriptHooks(s);
 
   CSchoolPeriodSchedule::Build();
   ASSERT_EQ(CSchoolPeriodSchedule::GetCount(), 2);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/clock_game_hooks.h"
 #include "app/game_state.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
@@ -24,7 +23,9 @@
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "camera/camera_provider.h"
 #include "hud/hud_provider.h"
+#include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -39,14 +40,14 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, MissionCameraHooks,
-                MissionPresentationHooks, MissionWorldHooks>
+  ScopedInstall<InstallStoryHooks, MissionCameraHooks, MissionPresentationHooks, MissionWorldHooks>
       story_;
   ScopedProvider<HudService, HudProvider> text_;
 };
 
 TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndTheClothesScreens) {
-  ScopedInstall<InstallClockGameHooks, GameClockPresentationHooks> clockShow;
+  ScopedProvider<StoryService, StoryProvider> story;
+  ScopedProvider<CameraService, CameraProvider> camera;
   HUDManager::Initialise();
   const auto stopped = [] {
     CGameClock::UpdateStopped();

@@ -130,38 +130,11 @@ struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
 
 template <>
-struct HookTable<AudioSceneHooks>
-    : GetSetHookTable<AudioSceneHooks, GetAudioSceneHooks, SetAudioSceneHooks> {};
-template <>
-struct HookTable<SoundScriptHooks>
-    : GetSetHookTable<SoundScriptHooks, GetSoundScriptHooks, SetSoundScriptHooks> {};
-template <>
-struct HookTable<SpeakerLevelHooks>
-    : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
-template <>
-struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
-template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
 template <>
 struct HookTable<PlayerSlotHooks>
     : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
-template <>
-struct HookTable<PlayerCommandHooks>
-    : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
-template <>
-struct HookTable<GameLogicGameplayHooks>
-    : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
-                      SetGameLogicGameplayHooks> {};
-template <>
-struct HookTable<GameLogicPlayerHooks>
-    : GetSetHookTable<GameLogicPlayerHooks, GetGameLogicPlayerHooks, SetGameLogicPlayerHooks> {};
-template <>
-struct HookTable<GameLogicScriptHooks>
-    : GetSetHookTable<GameLogicScriptHooks, GetGameLogicScriptHooks, SetGameLogicScriptHooks> {};
-template <>
-struct HookTable<GameLogicHudHooks>
-    : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
@@ -180,9 +153,6 @@ struct HookTable<AreaShellHooks>
 template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
-template <>
-struct HookTable<FootstepAudioHooks>
-    : GetSetHookTable<FootstepAudioHooks, GetFootstepAudioHooks, SetFootstepAudioHooks> {};
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
@@ -208,21 +178,6 @@ struct HookTable<MissionWorldHooks>
 template <>
 struct HookTable<CollectiblesHooks>
     : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
-template <>
-struct HookTable<SchoolScheduleButesHooks>
-    : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
-                      SetSchoolScheduleButesHooks> {};
-template <>
-struct HookTable<SchoolScheduleScriptHooks>
-    : GetSetHookTable<SchoolScheduleScriptHooks, GetSchoolScheduleScriptHooks,
-                      SetSchoolScheduleScriptHooks> {};
-template <>
-struct HookTable<GameClockStoryHooks>
-    : GetSetHookTable<GameClockStoryHooks, GetGameClockStoryHooks, SetGameClockStoryHooks> {};
-template <>
-struct HookTable<GameClockPresentationHooks>
-    : GetSetHookTable<GameClockPresentationHooks, GetGameClockPresentationHooks,
-                      SetGameClockPresentationHooks> {};
 
 template <>
 struct HookTable<ObjectiveScriptHooks>

@@ -15,7 +15,8 @@
 #include "platform/clock_control.h"
 #include "platform/faults.h"
 #include "platform/overlapped_file_control.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/sound_bank_writer.h"
 
@@ -40,9 +41,17 @@ inline bool TestInfo(int32_t index, SoundBankInfoRef* out) {
   return true;
 }
 
+// The audio service answering bank information from the table alone.
+struct TableBankAudio : AudioService {
+  bool SoundBankInfo(int32_t index, SoundBankInfoRef& out) override {
+    return TestInfo(index, &out);
+  }
+};
+
 class SoundBankTest : public TempDataRootTest {
  protected:
-  ScopedHooks<SoundScriptHooks> soundScriptHooks_;
+  TableBankAudio bankAudio_;
+  ScopedService<AudioService> bankAudioGuard_{&bankAudio_};
   void SetUp() override {
     TempDataRootTest::SetUp();
     NiInit(nullptr);
@@ -51,9 +60,6 @@ class SoundBankTest : public TempDataRootTest {
     QMXact_ResetState();
     ResetSoundScriptState();
     Infos().clear();
-    SoundScriptHooks hooks;
-    hooks.bankInfo = TestInfo;
-    SetSoundScriptHooks(hooks);
     const uint8_t settings[4] = {1};
     ASSERT_TRUE(QMXact_Initialise(settings, sizeof settings));
   }

@@ -16,7 +16,8 @@
 #include "platform/overlapped_file_control.h"
 #include "platform/sound_engine_control.h"
 #include "tests/support/engine_scope.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/sound_bank_writer.h"
 
 namespace snd = plat::sound;
@@ -338,10 +339,11 @@ TEST_F(QMXactTest, ShutdownLeavesObjectsThatCanStillBeDestroyed) {
   bool asked = false;
   static bool* flag;
   flag = &asked;
-  QMXactHooks hooks;
-  hooks.releaseAudioUsers = [] { *flag = true; };
+  struct FakeAudio : AudioService {
+    void ReleaseAudioUsers() override { *flag = true; }
+  } audio;
   {
-    ScopedHooks<QMXactHooks> guard{hooks};
+    ScopedService<AudioService> guard{&audio};
     QMXact_Shutdown();
   }
   EXPECT_TRUE(asked);

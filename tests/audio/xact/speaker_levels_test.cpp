@@ -7,13 +7,13 @@
 
 #include "audio/xact/qmxact_objects.h"
 #include "tests/support/case_names.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
 class SpeakerLevelsTest : public ::testing::Test {
  protected:
-  ScopedHooks<SpeakerLevelHooks> speakerHooks_;
   void SetUp() override { ResetSpeakerLevelState(); }
   void TearDown() override { ResetSpeakerLevelState(); }
   const float* Levels() const { return reinterpret_cast<const float*>(levels_); }
@@ -114,15 +114,16 @@ TEST_F(SpeakerLevelsTest, TheCameraTurnsTheListenerTable) {
   LevelsAtAzimuth(levels_, 1024, 0);
   const float aheadLeft = levels_[0], aheadRight = levels_[1];
   EXPECT_NEAR(aheadLeft, aheadRight, 1e-6f);
-  SpeakerLevelHooks hooks;
   // A camera looking along +x: the heading turns the layout a quarter round.
-  hooks.mainCameraAxes = [](CVector* r, CVector* u, CVector* a) {
-    *r = CVector(0, -1, 0);
-    *u = CVector(0, 0, 1);
-    *a = CVector(1, 0, 0);
-    return true;
-  };
-  SetSpeakerLevelHooks(hooks);
+  struct FakeCamera : CameraService {
+    bool MainCameraAxes(CVector& r, CVector& u, CVector& a) override {
+      r = CVector(0, -1, 0);
+      u = CVector(0, 0, 1);
+      a = CVector(1, 0, 0);
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
   UpdateListenerOrientation();
   SpeakerPosition table[6];
   ASSERT_EQ(GetListenerTable(table), 6);
