@@ -122,6 +122,4 @@ void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
   });
 }
 
-void InstallActionTreeServiceHooks() {
-  InstallConditionWorldHooks();
-}
+void InstallActionTreeServiceHooks() { InstallConditionWorldHooks(); }

@@ -40,4 +40,3 @@ uint64_t HashAiState(uint64_t h) {
   h *= 1099511628211ull;
   return h;
 }
-

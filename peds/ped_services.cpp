@@ -59,13 +59,10 @@ void ReleasePedTypeData() {
 void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
 namespace {
-void InstallPedWorldHooks() {
-}
+void InstallPedWorldHooks() {}
 }  // namespace
 
-void InstallPedHooks() {
-  InstallPedWorldHooks();
-}
+void InstallPedHooks() { InstallPedWorldHooks(); }
 
 namespace {
 struct DemoPed {

@@ -326,7 +326,7 @@ TEST_F(SFXTest, FootstepSurfaceCodesFollowTheSurfaceUnderTheEntity) {
     EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(&player_), 0) << "no surface known";
     EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(nullptr), 0);
   }
-  struct FakePeds : PedService {
+  struct FakePeds : ListenerPeds {
     bool FootstepSurface(CEntity*, int32_t* special, int32_t* material) override {
       *special = g_special;
       *material = g_material;
@@ -356,7 +356,7 @@ bool g_stealth = false;
 // A footstep stores its surface for the sound scripts, turns the player's
 // shod steps into sock steps and takes the dodgeball or stealth curve.
 TEST_F(SFXTest, FootstepsPickTheirSoundAndCurve) {
-  struct FakePeds : PedService {
+  struct FakePeds : ListenerPeds {
     bool FootstepSurface(CEntity*, int32_t* special, int32_t* material) override {
       *special = 0;
       *material = 7;

@@ -723,4 +723,3 @@ uint64_t HashAreaState(uint64_t h) {
     }
   return h;
 }
-
