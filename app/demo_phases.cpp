@@ -49,7 +49,6 @@ void InstallDemoPhases() {
   };
   InstallDemoAreaHooks();
   InstallDemoMissionHooks();
-  InstallDemoWalkHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {

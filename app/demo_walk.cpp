@@ -68,8 +68,6 @@ void SteerPlayer(CPed* player) {
 
 }  // namespace
 
-void InstallDemoWalkHooks() {}
-
 void SteerDemoPlayer(CPed* player) { SteerPlayer(player); }
 
 void EnableDemoWalk(bool on) {

@@ -25,7 +25,5 @@ void SpawnDemoWalker();
 void MoveDemoWalker(const CVector& position);
 // Stopped and back at the start.
 void ResetDemoWalkState();
-// The player's scripted stick.
-void InstallDemoWalkHooks();
 // The player's motion intention this frame, along the walk.
 void SteerDemoPlayer(CPed* player);

@@ -103,7 +103,6 @@ void WireAllHooks() {
   InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
-  InstallPedHooks();
   InstallCameraHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.

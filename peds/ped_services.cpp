@@ -58,11 +58,7 @@ void ReleasePedTypeData() {
 }
 void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
-namespace {
-void InstallPedWorldHooks() {}
-}  // namespace
-
-void InstallPedHooks() { InstallPedWorldHooks(); }
+namespace {}  // namespace
 
 namespace {
 struct DemoPed {

@@ -56,6 +56,4 @@ uint32_t PlayerSummaryNodeKey();
 
 // Back to no player and no demo ped.
 void ResetPedState();
-// What the action trees ask of peds, and the pads' questions about the player.
-void InstallPedHooks();
 uint64_t HashPedState(uint64_t h);

@@ -42,7 +42,6 @@ class ActTreeTest : public ::testing::Test {
   }
 
   // The trees ask the ped stand-in about peds.
-  ScopedInstall<InstallPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 
   // Builds from bytes and hangs the tree under Global (null when refused).

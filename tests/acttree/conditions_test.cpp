@@ -163,8 +163,6 @@ class PedConditionTest : public ::testing::Test {
     otherContext.ActionState = &other.actionState;
   }
   void TearDown() override { ResetPedState(); }
-
-  ScopedInstall<InstallPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 
  public:

@@ -23,7 +23,6 @@ class DemoActTest : public TempDataRootTest {
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallPedHooks> pedHooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
 };
 }  // namespace

@@ -26,7 +26,6 @@ using Img = AnimationTrackImage;
 // 0.4 s fade.
 class AnimationTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;

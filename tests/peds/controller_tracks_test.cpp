@@ -23,7 +23,6 @@ constexpr float kPi = 3.14159265358979f;
 
 class ControllerTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
 

@@ -17,7 +17,6 @@ namespace {
 
 class DamageTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   CPed partner;

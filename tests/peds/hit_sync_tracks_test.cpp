@@ -28,7 +28,6 @@ using HitImg = HitAnimationTrackImage;
 // A ped whose animated model has "hit" (2 s) and the base animation.
 class HitSyncTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;

@@ -27,7 +27,6 @@ using JImg = JointDriverTrackImage;
 // with "ROOT" and one driven joint plays "grab" (2 s).
 class JointDriverTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* body = nullptr;

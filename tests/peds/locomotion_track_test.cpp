@@ -50,7 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LocomotionTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }

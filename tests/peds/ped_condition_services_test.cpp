@@ -22,7 +22,6 @@ class PedConditionServicesTest : public ::testing::Test {
   void SetUp() override {
     randomState_ = plat::CRandState();
     CPools::Initialise();
-    InstallPedHooks();
   }
   void TearDown() override {
     for (CPed* p : made) delete p;

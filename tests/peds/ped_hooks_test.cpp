@@ -19,7 +19,6 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   ScopedProvider<PedService, PedProvider> pedService_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {

@@ -94,7 +94,6 @@ struct FakeWanderPeds : PedProvider {
 
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks> hooks_;
   FakePathNetwork paths_;
   FakeWanderPeds wanderer_;
   ScopedService<AIService> ai_{&paths_};

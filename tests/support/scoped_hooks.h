@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<AreaShellHooks> areaHooks_;                 // saved; the test edits it
 //   ScopedHooks<AreaShellHooks> areaHooks_{AreaShellHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, FootstepAudioHooks> peds_;
+//   ScopedInstall<InstallCameraHooks, CameraPedHooks> camera_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
