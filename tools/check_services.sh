@@ -41,8 +41,9 @@ for h in services/*_service.h; do
     provided+=$'\n'$(sed -E 's://.*$::' "$p" | tr '\n' ' ' |
       grep -o -E '[A-Za-z0-9_]+\([^;{]*\)[^;{(]*\boverride\b' | sed -E 's/\(.*//' || true)
   done
-  for n in $names; do
-    if echo "$provided" | grep -qx "$n"; then continue; fi
+  # comm, not `echo | grep -q`: under pipefail grep's early exit can kill the
+  # echo with SIGPIPE and a provided member reads as missing.
+  for n in $(comm -23 <(echo "$names") <(echo "$provided" | sort -u)); do
     members+="$svc::$n"$'\n'
   done
 done
