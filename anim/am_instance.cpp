@@ -10,7 +10,7 @@
 #include "world/models/clump_model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/models/vehicle_model_info.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/streaming/streaming.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"

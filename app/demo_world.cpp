@@ -14,7 +14,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/story_state.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
 #include "world/streaming/streaming_info.h"

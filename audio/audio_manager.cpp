@@ -23,7 +23,7 @@
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/entities/prop_anim.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
 #include "world/entities/world.h"

@@ -10,7 +10,7 @@
 #include "app/hook_wiring.h"
 #include "platform/log.h"
 #include "services/camera_service.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 
 namespace {
 

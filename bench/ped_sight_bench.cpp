@@ -24,7 +24,7 @@
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/region/world_provider.h"
 
 namespace {

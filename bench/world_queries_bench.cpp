@@ -27,7 +27,7 @@
 #include "tools/lib/col_file_writer.h"
 #include "world/queries/col_file.h"
 #include "world/collision/col_model.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/entities/building.h"
 #include "world/entities/object.h"
 #include "world/entities/pools.h"

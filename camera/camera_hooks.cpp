@@ -9,7 +9,7 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "world/entities/pools.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 
 namespace {
 

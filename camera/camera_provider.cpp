@@ -1,7 +1,7 @@
 #include "camera/camera_provider.h"
 
 #include "camera/camera_manager.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
 

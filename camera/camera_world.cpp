@@ -7,7 +7,7 @@
 #include "world/entities/entity.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
-#include "world/queries/sphere_probe.h"
+#include "world/entities/sphere_probe.h"
 
 namespace {
 

@@ -22,8 +22,9 @@ set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.
 set(GAME_LAYER_render_objects render/objects)
-# Collision shapes sit below the model records that hold them; the queries,
-# blasts, physical collision and collision store work on entities, above them.
+# Collision shapes sit below the model records that hold them. The world's
+# queries, blasts and physical collision are the entities' own (`CWorld`,
+# `CPhysical`); the collision store works on entities, above them.
 # Region streaming (scene loading, world data, triggers, placement files, the
 # IPL store and its loaders) and the areas place and remove entities: above
 # them. world/loading is left with the level file and the model definitions.
@@ -39,21 +40,17 @@ set(GAME_LAYER_subsystems
 set(GAME_LAYER_shell app)
 
 # Two-way pairs inside a layer, "lower:upper", each once, with what the
-# lower folder takes from the upper one (the side a hook would untie).
+# lower folder takes from the upper one (the side a service would untie).
 # - world/streaming:world/models: streaming reads the model table through
 #   stream_models (streaming_models.cpp) and the model kinds (model_kind.h).
-# - world/models:world/entities: prop-anim model records spawn their effects
-#   and pickups at an entity's sockets, the model-store usage log appends the
-#   pools' usage, and the occlusion test takes an entity's bounds.
-# - world/entities:world/region: prop-anims and doors hold their trigger
-#   records; the dynamic points of interest live in the world data's pool.
+# - world/entities:world/region: prop-anims and doors read the trigger
+#   records they hold.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
 # - acttree/controller:acttree/conditions: the kind registration names the
 #   condition classes.
 set(GAME_LAYER_PAIRS
   world/streaming:world/models
-  world/models:world/entities
   world/entities:world/region
   acttree/nodes:acttree/controller
   acttree/controller:acttree/conditions)
@@ -61,14 +58,12 @@ set(GAME_LAYER_PAIRS
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the
 # code change its comment names; the list only shrinks.
-# - The world's folders from streaming up: streaming and models, models and
-#   entities, entities and region, entities and queries each use the other.
-#   Untied when streaming's model-table reads and the model records' entity
-#   calls go through the world service, trigger records and the world data's
-#   pools sit below the entities, and the physical collision and ground
-#   probes the entities ask of the queries do too.
+# - Entities, the collision store and region: the store marks the entities it
+#   loads collision for, region places entities and asks the store, and
+#   prop-anims and doors read the trigger records they hold. Untied when the
+#   trigger record sits below the entities.
 set(GAME_LAYER_KNOTS
-  world/entities+world/models+world/queries+world/region+world/streaming)
+  world/entities+world/queries+world/region)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

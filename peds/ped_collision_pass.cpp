@@ -19,7 +19,7 @@
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 

@@ -22,7 +22,7 @@
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "services/vehicle_service.h"
 
 namespace {

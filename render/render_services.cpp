@@ -30,7 +30,7 @@
 #include "world/entities/entity.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 #include "services/camera_service.h"
 
 RenderServicesControl g_renderServicesControl;

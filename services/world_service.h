@@ -1,6 +1,8 @@
 #pragma once
 // What the rest of the game asks of the world's upper folders: areas, region streaming, placement,
 // the world's queries (`world/region`, `world/queries`). Its provider: world/region/world_provider.
+#include <string>
+
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -216,6 +218,20 @@ class WorldService {
   // The sound's volume rules ask:
   // The area transition's fade while it runs; false when none runs.
   virtual bool AreaTransitionFade(float& /*value*/) { return false; }
+
+  // Prop-anims ask of the world data's triggers:
+  // A trigger's slot in the world data's pool; -1 for none or before the data exists.
+  virtual int32_t TriggerIndex(const Trigger* /*trigger*/) { return -1; }
+  // The trigger in a slot (slot 0 is the placeholder a prop without its own takes).
+  virtual Trigger* TriggerAt(int32_t /*slot*/) { return nullptr; }
+
+  // The prop-anim model records ask, placing what a prop spawns:
+  // Where an entity stands; false for none.
+  virtual bool EntityPosition(const CEntity* /*entity*/, CVector& /*out*/) { return false; }
+
+  // The model records' memory report asks of the entity pools:
+  // Appends one usage line per logged pool; nothing before the pools exist.
+  virtual void AppendPoolUsage(std::string& /*out*/) {}
 };
 
 namespace svc {

@@ -14,7 +14,7 @@
 #include "services/ped_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
-#include "world/queries/sphere_sweep.h"
+#include "world/entities/sphere_sweep.h"
 #include "services/vehicle_service.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "services/world_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "world/models/base_model_info.h"
-#include "world/queries/sphere_sweep.h"
+#include "world/entities/sphere_sweep.h"
 #include "world/region/world_provider.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "world/entities/placeable.h"
 #include "tests/acttree/ai_world_support.h"
 #include "tests/support/scoped_service.h"
-#include "world/queries/sphere_sweep.h"
+#include "world/entities/sphere_sweep.h"
 
 using cond_test::F;
 using cond_test::Words;

@@ -13,7 +13,7 @@
 #include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 #include "tests/support/scoped_service.h"
-#include "world/queries/sphere_sweep.h"
+#include "world/entities/sphere_sweep.h"
 
 using cond_test::F;
 using cond_test::Words;

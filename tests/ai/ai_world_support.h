@@ -10,7 +10,7 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 
 class AiWorldTest : public WorldColTest {
  protected:

@@ -12,7 +12,7 @@
 #include "world/models/panim_model_info.h"
 #include "world/models/ped_model_info.h"
 #include "world/models/vehicle_model_info.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "services/vehicle_service.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 
 namespace {
 

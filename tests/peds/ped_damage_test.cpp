@@ -14,7 +14,7 @@
 #include "tests/support/scoped_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 
 namespace {
 

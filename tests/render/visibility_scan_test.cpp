@@ -14,7 +14,7 @@
 #include "render/objects/entity_draw_test_control.h"
 #include "tests/support/world_fixture.h"
 #include "services/world_service.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 
 namespace {
 

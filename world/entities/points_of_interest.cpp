@@ -6,7 +6,6 @@
 #include "app/core/pool.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
-#include "world/region/dat_manager.h"
 
 namespace {
 
@@ -60,7 +59,34 @@ void* CDynamicPOI::operator new(size_t size) noexcept {
 
 void CDynamicPOI::operator delete(void* p) { FreeDynamicPOI(p); }
 
-CPool* GetDynamicPOIPool() { return DATManager::DynamicPOIPool(); }
+namespace {
+struct DynamicPOIPoolState {
+  CPool pool;
+  bool open = false;
+};
+
+DynamicPOIPoolState& DynamicPOIs() {
+  static DynamicPOIPoolState s;
+  return s;
+}
+}  // namespace
+
+void OpenDynamicPOIPool() {
+  DynamicPOIPoolState& s = DynamicPOIs();
+  if (s.open) return;
+  s.pool.Create(CDynamicPOI::kPoolSize, sizeof(CDynamicPOI), "CDynamicPOI");
+  s.open = true;
+}
+
+void CloseDynamicPOIPool() {
+  DynamicPOIPoolState& s = DynamicPOIs();
+  if (!s.open) return;
+  ResetPOIState();
+  s.pool.Flush();
+  s.open = false;
+}
+
+CPool* GetDynamicPOIPool() { return DynamicPOIs().open ? &DynamicPOIs().pool : nullptr; }
 
 void* AllocateDynamicPOI() {
   CPool* pool = GetDynamicPOIPool();

@@ -103,6 +103,10 @@ void FreeDynamicPOI(void* record);
 CPool* GetDynamicPOIPool();
 int32_t CountDynamicPOIs();
 
-// Destroys the live dynamic POIs; the pool itself is the world data's
-// (DATManager), and allocation gives null while it does not exist.
+// Destroys the live dynamic POIs; the pool lives as long as the world data
+// (DATManager opens and closes it), and allocation gives null while it is
+// closed.
 void ResetPOIState();
+void OpenDynamicPOIPool();
+// Destroys the live ones first.
+void CloseDynamicPOIPool();

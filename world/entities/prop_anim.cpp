@@ -472,7 +472,7 @@ void CPropAnim::StoreTag(bool force) {
   if (!node) return;
   if (!(tagProgress >= 1.0f || force)) return;
   PropStoredTag tag;
-  tag.triggerIndex = trigger ? GetTriggerIndex(trigger) : -1;
+  tag.triggerIndex = trigger ? svc::World().TriggerIndex(trigger) : -1;
   tag.node = node;
   tag.treeIndex = treeIndex;
   float value = -1.0f;
@@ -977,7 +977,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
 CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& transform,
                         uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
                         const void* spawner) {
-  Trigger* defaultTrigger = GetTriggerByIndex(0);
+  Trigger* defaultTrigger = svc::World().TriggerAt(0);
   const bool given = trigger != nullptr;
   if (!trigger) trigger = defaultTrigger;
   auto* prop = new CPropAnim(modelIndex, trigger);

@@ -11,7 +11,8 @@
 #include "world/collision/col_model.h"
 #include "platform/log.h"
 #include "app/core/pool.h"
-#include "world/entities/pools.h"
+#include "world/pool_layout.h"
+#include "services/world_service.h"
 #include "app/core/file_mgr.h"
 #include "world/models/model_name_tree.h"
 
@@ -591,7 +592,7 @@ bool CModelInfo::DumpMemStats() {
   WriteStoreLine(file, "ms_pclothModelStore", kClothModelStoreSize, g_stores.cloth.Count(),
                  sizeof(CClothModelInfo));
   std::string pools;
-  CPools::LogPoolUsage(pools);
+  svc::World().AppendPoolUsage(pools);
   FileWrite(file, pools.data(), static_cast<uint32_t>(pools.size()));
   FilePrintf(file, "--------------------------------\r\n");
   return FileClose(file) != 0;

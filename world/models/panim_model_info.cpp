@@ -8,12 +8,12 @@
 #include "app/core/random_generator.h"
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/entities/entity.h"
 #include "services/action_tree_service.h"
 #include "services/animation_service.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/shell_service.h"
+#include "services/world_service.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -173,9 +173,9 @@ void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
     if (triggers[i] != trigger || ids[i] == -1) continue;
     CMatrix at;
     const char* socket = propButes ? propButes->effects[i].socket : nullptr;
-    if (!socket || !entity->GetSocketPosition(ComputeNameHash(socket), at, false)) {
+    if (!socket || !svc::World().Socket(entity, ComputeNameHash(socket), &at)) {
       at.SetIdentity();
-      at.position = trigger == 2 ? point : entity->GetPosition();
+      if (trigger == 2 || !svc::World().EntityPosition(entity, at.position)) at.position = point;
     }
     created[i] = svc::Effects().CreateEffectAt(ids[i], at);
   }
@@ -185,10 +185,12 @@ void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
 
 void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
   if (!pickupList || !entity) return;
-  CVector at = entity->GetPosition() + CVector(0.0f, 0.0f, 0.2f);
+  CVector at(0.0f, 0.0f, 0.0f);
+  svc::World().EntityPosition(entity, at);
+  at.z += 0.2f;
   CMatrix socket;
   if (propButes && propButes->pickupSocket &&
-      entity->GetSocketPosition(ComputeNameHash(propButes->pickupSocket), socket, false))
+      svc::World().Socket(entity, ComputeNameHash(propButes->pickupSocket), &socket))
     at = socket.position;
   const float r = g_randomGenerator.NextFloat();
   float total = 0.0f;

@@ -22,7 +22,7 @@ namespace {
 
 struct DatState {
   bool initialised = false;
-  CPool triggers, perimeters, pointLists, points, perimeterPoints, dynamicPois;
+  CPool triggers, perimeters, pointLists, points, perimeterPoints;
   DatLinkArray pointLinks, perimeterPointLinks;
   std::unique_ptr<CDirectory> directory;
   HashID loadedKeys[DATManager::kLoadedFileCapacity] = {};
@@ -45,8 +45,7 @@ void DestroyPoolRecords() {
     if (auto* l = static_cast<PointList*>(s.pointLists.GetAt(i))) delete l;
   for (int32_t i = 0; i < s.perimeters.GetCapacity(); ++i)
     if (auto* p = static_cast<Perimeter*>(s.perimeters.GetAt(i))) delete p;
-  for (int32_t i = 0; i < s.dynamicPois.GetCapacity(); ++i)
-    if (auto* p = static_cast<CDynamicPOI*>(s.dynamicPois.GetAt(i))) delete p;
+  CloseDynamicPOIPool();
 }
 
 }  // namespace
@@ -89,7 +88,7 @@ void DATManager::Initialise() {
   s.pointLists.Create(kPointListPoolSize, sizeof(PointList), "PointList");
   s.points.Create(kPointPoolSize, sizeof(Point), "Point");
   s.perimeterPoints.Create(kPerimeterPointPoolSize, sizeof(PerimeterPoint), "PerimeterPoint");
-  s.dynamicPois.Create(CDynamicPOI::kPoolSize, sizeof(CDynamicPOI), "CDynamicPOI");
+  OpenDynamicPOIPool();
   s.initialised = true;
   s.loadedCount = 0;
   s.currentTag = 0;
@@ -201,8 +200,7 @@ void DATManager::Shutdown() {
   s.directory.reset();
   s.pointLinks.next.clear();
   s.perimeterPointLinks.next.clear();
-  for (CPool* p :
-       {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints, &s.dynamicPois})
+  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints})
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
@@ -214,7 +212,7 @@ CPool* DATManager::PerimeterPool() { return S().initialised ? &S().perimeters : 
 CPool* DATManager::PointListPool() { return S().initialised ? &S().pointLists : nullptr; }
 CPool* DATManager::PointPool() { return S().initialised ? &S().points : nullptr; }
 CPool* DATManager::PerimeterPointPool() { return S().initialised ? &S().perimeterPoints : nullptr; }
-CPool* DATManager::DynamicPOIPool() { return S().initialised ? &S().dynamicPois : nullptr; }
+CPool* DATManager::DynamicPOIPool() { return GetDynamicPOIPool(); }
 DatLinkArray& DATManager::PointLinks() { return S().pointLinks; }
 DatLinkArray& DATManager::PerimeterPointLinks() { return S().perimeterPointLinks; }
 uint8_t DATManager::GetCurrentTag() { return S().currentTag; }
@@ -224,8 +222,8 @@ void ResetDatManagerState() {
   if (S().initialised) {
     DestroyPoolRecords();
     S().directory.reset();
-    for (CPool* p : {&S().triggers, &S().perimeters, &S().pointLists, &S().points,
-                     &S().perimeterPoints, &S().dynamicPois})
+    for (CPool* p :
+         {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints})
       p->Flush();
   }
   S().initialised = false;

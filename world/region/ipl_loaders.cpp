@@ -20,7 +20,7 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 #include "world/models/simple_model_info.h"
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"

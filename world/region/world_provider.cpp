@@ -5,12 +5,13 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
+#include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/queries/col_store.h"
-#include "world/queries/sphere_sweep.h"
+#include "world/entities/sphere_sweep.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_store.h"
 #include "world/region/world_streaming.h"
@@ -163,4 +164,16 @@ int32_t WorldProvider::FindTrigger(const char* name) { return FindTriggerIndexBy
 bool WorldProvider::InTrigger(int32_t index, const CVector& at) {
   const Trigger* t = GetTriggerByIndex(index);
   return t && t->IsPointInside(at);
+}
+
+void WorldProvider::AppendPoolUsage(std::string& out) { CPools::LogPoolUsage(out); }
+
+int32_t WorldProvider::TriggerIndex(const Trigger* trigger) { return GetTriggerIndex(trigger); }
+
+Trigger* WorldProvider::TriggerAt(int32_t slot) { return GetTriggerByIndex(slot); }
+
+bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
+  if (!entity) return false;
+  out = entity->GetPosition();
+  return true;
 }

@@ -44,4 +44,11 @@ class WorldProvider : public WorldService {
   bool FirstPointOfList(int32_t index, CVector* at) override;
   int32_t FindTrigger(const char* name) override;
   bool InTrigger(int32_t index, const CVector& at) override;
+  // Prop-anims ask of the world data's triggers:
+  int32_t TriggerIndex(const Trigger* trigger) override;
+  Trigger* TriggerAt(int32_t slot) override;
+  // The prop-anim model records ask, placing what a prop spawns:
+  bool EntityPosition(const CEntity* entity, CVector& out) override;
+  // The model records' memory report asks of the entity pools:
+  void AppendPoolUsage(std::string& out) override;
 };

@@ -11,7 +11,7 @@
 
 #include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/walkable_mesh_service.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "tools/lib/walkable_mesh_writer.h"
 #include "world/models/model_info.h"
 

@@ -306,7 +306,7 @@ TEST_F(AccessoriesTest, PairsFileLoadsAndStopsAtCapacity) {
 
 // --- Resting on real ground ----------------------------------------------------------------------
 
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "world/region/world_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/anim_records.h"
 #include "world/models/model_info.h"
 
@@ -331,6 +333,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 TEST_F(ModelInfoTest, MemStatsDumpHasTheFixedLayout) {
+  // The pools' lines come from the world's provider.
+  ScopedProvider<WorldService, WorldProvider> world;
   CPools::Initialise();
   CModelInfo::AddSimpleModel(1, "a");
   CModelInfo::AddSimpleModel(2, "b");

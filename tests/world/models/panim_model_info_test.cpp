@@ -18,6 +18,7 @@
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/building.h"
 #include "world/entities/placeable.h"
+#include "world/region/world_provider.h"
 #include "world/streaming/streaming_kinds.h"
 
 namespace {
@@ -76,6 +77,8 @@ class PAnimModelTest : public ModelTableTest {
     void UnlinkActionTreeBank(void* bank) override { g_rec.unlinked.push_back(bank); }
   } trees_;
   ScopedService<EffectService> effectsNone_;
+  // Spawns stand where the world says their entity does.
+  ScopedProvider<WorldService, WorldProvider> world_;
   std::optional<ScopedService<GameplayService>> pickupsGuard_;
   std::optional<ScopedService<AnimationService>> descriptionsGuard_;
   std::optional<ScopedService<ActionTreeService>> treesGuard_;

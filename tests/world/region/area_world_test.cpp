@@ -11,7 +11,7 @@
 
 #include "app/core/cd_stream.h"
 #include "tests/support/scoped_hooks.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "tools/lib/col_file_writer.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/col_file.h"

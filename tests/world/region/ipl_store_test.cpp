@@ -20,7 +20,7 @@
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 #include "world/queries/col_store.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"

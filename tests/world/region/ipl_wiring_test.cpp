@@ -23,7 +23,7 @@
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/dat_manager.h"
 #include "world/streaming/streaming.h"

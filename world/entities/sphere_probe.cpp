@@ -1,4 +1,4 @@
-#include "world/queries/sphere_probe.h"
+#include "world/entities/sphere_probe.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/world/queries/world_col_support.h"
-#include "world/queries/sphere_probe.h"
+#include "tests/world/entities/world_col_support.h"
+#include "world/entities/sphere_probe.h"
 #include "world/collision/surface_data.h"
 
 namespace {

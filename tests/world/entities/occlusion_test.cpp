@@ -1,4 +1,4 @@
-#include "world/models/occlusion.h"
+#include "world/entities/occlusion.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "world/models/model_indices.h"
 
 namespace {

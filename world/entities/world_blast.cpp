@@ -5,7 +5,7 @@
 
 #include "world/collision/col_model.h"
 #include "world/collision/collision_tests.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/entities/dummy.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"

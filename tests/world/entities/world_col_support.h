@@ -9,7 +9,7 @@
 #include "app/core/memory_heap.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/col_model.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/region/world_provider.h"
 #include "services/effect_service.h"
 #include "services/weapon_service.h"

@@ -9,7 +9,7 @@
 #include "app/core/random_generator.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_sweep.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/entities/ptr_node.h"

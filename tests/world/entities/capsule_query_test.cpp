@@ -1,8 +1,8 @@
-#include "world/queries/capsule_query.h"
+#include "world/entities/capsule_query.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "services/vehicle_service.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/core/frame_timer.h"
 #include "services/ped_service.h"
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "world/collision/col_model_pair.h"
 #include "world/models/model_indices.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/world/queries/world_col_support.h"
+#include "tests/world/entities/world_col_support.h"
 #include "world/entities/safe_ref.h"
 #include "services/ped_service.h"
 

@@ -1,4 +1,4 @@
-#include "world/queries/capsule_query.h"
+#include "world/entities/capsule_query.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -8,7 +8,7 @@
 #include "world/collision/col_sweep.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"
-#include "world/queries/world_collision_hooks.h"
+#include "world/entities/world_collision.h"
 #include "world/entities/entity.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
