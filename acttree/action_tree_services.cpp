@@ -51,14 +51,6 @@ void InstallConditionWorldHooks() {
   props.modelHasName = ModelHasName;
   props.weaponModelIndexByHash = CModelInfo::GetWeaponModelIndexByHash;
   SetConditionPropHooks(props);
-
-  ConditionProjectileHooks proj = GetConditionProjectileHooks();
-  proj.boundRadius = [](CEntity* e) { return e ? e->GetBoundRadius() : 0.0f; };
-  proj.modelByName = [](const char* name) {
-    int32_t index = -1;
-    return name && CModelInfo::GetModelInfoByName(name, &index) ? index : -1;
-  };
-  SetConditionProjectileHooks(proj);
 }
 }  // namespace
 

@@ -216,6 +216,16 @@ class WorldService {
   // The sound's volume rules ask:
   // The area transition's fade while it runs; false when none runs.
   virtual bool AreaTransitionFade(float& /*value*/) { return false; }
+
+  // The player slot asks, of the zones:
+  // The zone factor at a point; false keeps the one the slot holds.
+  virtual bool ZoneFactorAt(float /*x*/, float /*y*/, float& /*factor*/) { return false; }
+
+  // The projectile condition asks, of the model table:
+  // The model index of a name within [first, last]; -1 for none.
+  virtual int32_t ModelByNameInRange(const char* /*name*/, int32_t /*first*/, int32_t /*last*/) {
+    return -1;
+  }
 };
 
 namespace svc {
