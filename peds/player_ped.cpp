@@ -9,7 +9,6 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_slot.h"
 #include "world/entities/pools.h"
-#include "platform/call_record.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "services/ai_service.h"
@@ -61,9 +60,7 @@ CPlayerPed* CPlayerPed::Create() {
   return p;
 }
 
-void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {
-  plat::RecordCall("CPlayerPed::FirstPersonUpdate");
-}
+void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {}
 
 void CPlayerPed::SetDeadByKnockOut(bool busted) {
   if (busted) ++timesBusted;

@@ -6,7 +6,6 @@
 
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
-#include "platform/call_record.h"
 #include "services/action_tree_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -68,7 +67,6 @@ bool InAir(float contact) { return contact == 1.0f; }
 CPlayerSlot::Record& CPlayerSlot::Get() { return g_slot; }
 
 void CPlayerSlot::Clear() {
-  plat::RecordCall("CPlayerSlot::Clear");
   Record& s = g_slot;
   Record fresh;
   // The pending reward is not the slot's to forget.
