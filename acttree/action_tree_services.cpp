@@ -15,18 +15,15 @@
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 ConditionList g_GlobalConditionList;
 
 void ClearConditionList(ConditionList* list) {
-  plat::RecordCall("ClearConditionList");
   if (list) list->Clear();
 }
 
 void LoadGlobalButes() {
-  plat::RecordCall("LoadGlobalButes");
   BuildGlobalButes();
   // The area transitions read their fade times from the default set.
   if (auto* area = static_cast<LaidOutButes*>(GetDefaultButes(ButesType::AreaTransitionButes))) {
@@ -37,7 +34,7 @@ void LoadGlobalButes() {
   }
 }
 
-void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
+void BindGlobalActionBanks() {}
 
 namespace {
 bool ModelHasName(int32_t model, HashID key) {
@@ -51,14 +48,6 @@ void InstallConditionWorldHooks() {
   props.modelHasName = ModelHasName;
   props.weaponModelIndexByHash = CModelInfo::GetWeaponModelIndexByHash;
   SetConditionPropHooks(props);
-
-  ConditionProjectileHooks proj = GetConditionProjectileHooks();
-  proj.boundRadius = [](CEntity* e) { return e ? e->GetBoundRadius() : 0.0f; };
-  proj.modelByName = [](const char* name) {
-    int32_t index = -1;
-    return name && CModelInfo::GetModelInfoByName(name, &index) ? index : -1;
-  };
-  SetConditionProjectileHooks(proj);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "ai/objectives/objective_queue.h"
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/objectives/combat_objectives.h"
+#include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -140,4 +141,17 @@ bool AIProvider::HasAttackObjective(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
   return o && o->kind == kObjectiveAttackPed;
+}
+
+// Targeting asks, of the ped's attitudes:
+int32_t AIProvider::OwnAttitude(const CPed* ped, int32_t type) {
+  return GetPedAttitudeToType(const_cast<CPed*>(ped), type);
+}
+void AIProvider::SetOwnAttitude(CPed* ped, int32_t type, int32_t attitude) {
+  SetPedAttitudeToType(ped, type, attitude);
+}
+void AIProvider::ResetOwnAttitudes(CPed* ped) { ResetPedAttitudes(ped); }
+int32_t AIProvider::TableAttitude(int32_t fromType, int32_t toType) {
+  return CAttitudeManager::Exists() ? CAttitudeManager::GetAttitude(fromType, toType)
+                                    : kAttitudeDispassionate;
 }

@@ -37,4 +37,10 @@ class AIProvider : public AIService {
   bool HasObjectiveOfKind(CPed* ped, int32_t kind) override;
   bool CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) override;
   bool HasAttackObjective(CPed* ped) override;
+
+  // Targeting asks, of the ped's attitudes:
+  int32_t OwnAttitude(const CPed* ped, int32_t type) override;
+  void SetOwnAttitude(CPed* ped, int32_t type, int32_t attitude) override;
+  void ResetOwnAttitudes(CPed* ped) override;
+  int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 };

@@ -50,46 +50,14 @@
 
 namespace {
 
-// What the peds' hits, targets and tracks ask of the AI, the camera and the
-// pads, now that these owners stand.
+// What the scripts' ped creation asks of the AI, now that it stands.
 void InstallPedOwnerHooks() {
-  PedTargetHooks targets = GetPedTargetHooks();
-  targets.ownAttitude = [](const CPed* p, int32_t type) {
-    return GetPedAttitudeToType(const_cast<CPed*>(p), type);
-  };
-  targets.setOwnAttitude = SetPedAttitudeToType;
-  targets.resetAttitudes = ResetPedAttitudes;
-  targets.tableAttitude = [](int32_t from, int32_t to) {
-    return CAttitudeManager::Exists() ? CAttitudeManager::GetAttitude(from, to)
-                                      : kAttitudeDispassionate;
-  };
-  targets.inExcluderZone = [](CPed* p, const CVector& at) {
-    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
-  };
-  targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
-  SetPedTargetHooks(targets);
-
   // A spawn point the scripts ask for keeps out of the ped's excluder zones.
   PedCreationHooks creation = GetPedCreationHooks();
   creation.isExcluded = [](CPed* p, const CVector& at) {
     return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
   };
   SetPedCreationHooks(creation);
-
-  ControllerTrackHooks controller = GetControllerTrackHooks();
-  controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };
-  controller.isXInputPad = [](int32_t pad) { return IsPadXInput(pad); };
-  controller.primaryPad = [] { return static_cast<int32_t>(GetPrimaryPadIndex()); };
-  controller.followCameraActive = [] { return TheCamera.GetActiveSlot() == kCameraSlotFollow; };
-  controller.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
-  SetControllerTrackHooks(controller);
-
-  PlayerPedHooks player = GetPlayerPedHooks();
-  player.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
-  player.firstPersonCamera = [] { return TheCamera.GetActiveSlot() == kCameraSlotFirstPerson; };
-  player.padAxis = [](int32_t axis) { return GetPadButtonValue(axis, 0); };
-  player.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
-  SetPlayerPedHooks(player);
 }
 
 }  // namespace
@@ -101,7 +69,6 @@ void WireAllHooks() {
   InstallPropAnimControllerHooks();
   InstallScriptPedHooks();
   InstallMissionScriptHooks();
-  InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallCameraHooks();
   InstallPedOwnerHooks();

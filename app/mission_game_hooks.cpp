@@ -4,7 +4,6 @@
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "hud/hud_manager.h"
-#include "peds/player_slot.h"
 #include "render/render_services.h"
 #include "script/mission_commands.h"
 #include "story/missions/mission_hooks.h"
@@ -39,7 +38,4 @@ void InstallMissionGameHooks() {
   MissionPresentationHooks show = GetMissionPresentationHooks();
   show.printBigScriptText = PrintBigScriptText;
   SetMissionPresentationHooks(show);
-  PlayerSlotHooks slot = GetPlayerSlotHooks();
-  slot.miniObjectiveCallback = RunMiniObjectiveCallback;
-  SetPlayerSlotHooks(slot);
 }

@@ -118,3 +118,12 @@ bool CameraProvider::MainCameraFrame(CVector& position, CVector& left, CVector& 
   ahead = TheCamera.forward;
   return true;
 }
+
+// The player ped and the stick track ask:
+bool CameraProvider::FirstPersonActive() {
+  return TheCamera.GetActiveSlot() == kCameraSlotFirstPerson;
+}
+
+float CameraProvider::FollowHeading() { return TheCamera.GetFollowHeading(); }
+
+bool CameraProvider::FollowCameraActive() { return TheCamera.GetActiveSlot() == kCameraSlotFollow; }

@@ -38,4 +38,9 @@ class CameraProvider : public CameraService {
   // The sound's volume rules and listener ask:
   float FadeAlpha() override;
   bool MainCameraFrame(CVector& position, CVector& left, CVector& ahead) override;
+
+  // The player ped and the stick track ask:
+  bool FirstPersonActive() override;
+  float FollowHeading() override;
+  bool FollowCameraActive() override;
 };

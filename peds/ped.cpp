@@ -5,7 +5,6 @@
 #include "peds/ped_services_state.h"
 #include "peds/ped_tree.h"
 #include "peds/player_ped.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
@@ -193,8 +192,8 @@ CPed* LivePed(CEntity* entity) {
 }
 
 void CPed::Initialise() { LoadPedTypes("Config\\Dat\\PED.DAT"); }
-void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
-void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
+void CPed::ResetActionTree(CPed*) {}
+void CPed::ResetActionState(CPed*) {}
 
 // --- Handles ---
 

@@ -7,12 +7,14 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "platform/crand.h"
+#include "services/ai_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 
 namespace {
-
-PedTargetHooks g_hooks;
 
 constexpr float kRecentAttackSeconds = 5.0f;
 constexpr float kSearchRange2 = 10000.0f;  // 100 units
@@ -26,11 +28,11 @@ CPed* AsPed(const CEntity* e) {
   return e && e->IsPed() ? LivePed(const_cast<CEntity*>(e)) : nullptr;
 }
 
-uint32_t Now() { return g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : CFrameTimer::m_gameTimeMs; }
+uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 
 PedTargetButes Butes(const CPed* ped) {
   PedTargetButes b;
-  if (g_hooks.butes) g_hooks.butes(ped, b);
+  svc::AI().TargetButes(ped, b);
   return b;
 }
 
@@ -41,9 +43,6 @@ bool AttackedRecently(const CPed* p) {
 }
 
 }  // namespace
-
-void SetPedTargetHooks(const PedTargetHooks& hooks) { g_hooks = hooks; }
-const PedTargetHooks& GetPedTargetHooks() { return g_hooks; }
 
 int32_t MakeTargetKind(bool lock, bool force) {
   if (!lock) return force ? 0 : 1;
@@ -66,11 +65,11 @@ void CPed::InitTargetState() {
 
 CEntity* CPed::GetTarget() const {
   if (!IsPlayer()) {
-    CEntity* partner = g_hooks.socialPartner ? g_hooks.socialPartner(this) : nullptr;
+    CEntity* partner = svc::AI().SocialPartner(this);
     if (partner && !AttackedRecently(this)) return partner;
-    if (CEntity* threat = g_hooks.aiThreat ? g_hooks.aiThreat(this) : nullptr) return threat;
+    if (CEntity* threat = svc::AI().Threat(this)) return threat;
   }
-  if (g_hooks.systemTarget) return g_hooks.systemTarget(this);
+  if (CEntity* t = nullptr; svc::Weapons().SystemTarget(this, &t)) return t;
   return heldTarget.Get();
 }
 
@@ -79,11 +78,11 @@ void CPed::SetTargetAt(CEntity* entity, int32_t kind, const CVector& point) {
   if (!IsPlayer() && targetPed && targetPed->IsScenarioPed()) return;
   CEntity* old = GetTarget();
   if (entity != old) {
-    if (old && g_hooks.leaveAttackers) g_hooks.leaveAttackers(this, old);
+    if (old) svc::AI().LeaveAttackers(this, old);
     targetUnseenTime = 0.0f;
   }
-  if (g_hooks.setAiThreat) g_hooks.setAiThreat(this, entity);
-  if (g_hooks.lockOn) g_hooks.lockOn(this, entity);
+  svc::AI().SetThreat(this, entity);
+  svc::Weapons().LockOn(this, entity);
   heldTarget.Set(entity);
   target = targetPed;
   targetLockKind = kind;
@@ -95,32 +94,28 @@ void CPed::SetTargetAt(CEntity* entity, int32_t kind, const CVector& point) {
 }
 
 CVector CPed::GetTargetPointWorld() const {
-  CEntity* t = g_hooks.aiThreat ? g_hooks.aiThreat(this) : nullptr;
-  if (!t) t = g_hooks.systemTarget ? g_hooks.systemTarget(this) : heldTarget.Get();
+  CEntity* t = svc::AI().Threat(this);
+  if (!t && !svc::Weapons().SystemTarget(this, &t)) t = heldTarget.Get();
   if (!t) return CVector();
   return TransformPoint(t->GetMatrix(), targetPoint);
 }
 
 bool CPed::CanTarget(CEntity* entity, int32_t kind, bool checkRange, bool rejectDead) {
-  if (g_hooks.nisActive && g_hooks.nisActive() && createdBy == kPedCreatedAmbient) return false;
+  if (svc::Script().NisActive() && createdBy == kPedCreatedAmbient) return false;
   const bool player = IsPlayer();
   if (player) {
     if (GetPedFlag(kPedFlagOnSkateboard) || GetPedFlag(kPedFlagBoardPhysics)) return false;
-    if (vehicle && !(g_hooks.weaponUsableFromVehicle && g_hooks.weaponUsableFromVehicle(this)))
-      return false;
+    if (vehicle && !svc::Weapons().UsableFromVehicle(this)) return false;
   }
   if (!entity || entity == this) return false;
   CPed* other = AsPed(entity);
   if (rejectDead && other && Dead(other)) return false;
-  if (!IsAuthorityType(facts.Faction) && g_hooks.inExcluderZone &&
-      g_hooks.inExcluderZone(this, entity->GetPosition()))
+  if (!IsAuthorityType(facts.Faction) && svc::AI().IsExcludedFrom(this, entity->GetPosition()))
     return false;
-  if (g_hooks.inConversation &&
-      (g_hooks.inConversation(this) || (other && g_hooks.inConversation(other))))
+  if (svc::Story().InConversation(this) || (other && svc::Story().InConversation(other)))
     return false;
   const bool authority = IsAuthorityType(facts.Faction);
-  if (other && other->IsPlayer() && authority && g_hooks.playerConversationByte &&
-      !g_hooks.playerConversationByte())
+  if (other && other->IsPlayer() && authority && !svc::Story().PlayerConversationByte())
     return false;
   if (lockedTest) {
     if (entity->modelIndex >= 0 && entity->modelIndex == MI_Rat_Ped) return false;
@@ -129,17 +124,17 @@ bool CPed::CanTarget(CEntity* entity, int32_t kind, bool checkRange, bool reject
     return true;
   }
   if (!IsTargetKindUnforced(kind)) return true;
-  if (g_hooks.excluded && g_hooks.excluded(this, other)) return false;
+  if (svc::AI().ExcludesPed(this, other)) return false;
   const PedTargetButes b = Butes(this);
   if (checkRange && (entity->GetPosition() - GetPosition()).Magnitude() > b.attackRange)
     return false;
   if (authority && other && other->punishmentPoints < b.punishThreshold) return false;
   const bool current = entity == GetTarget();
   float margin = current ? b.currentTargetMargin : b.newTargetMargin;
-  if (g_hooks.weaponRange) margin += g_hooks.weaponRange(this);
+  margin += svc::Weapons().WeaponRange(this);
   if (!tether.IsEntityInside(entity, margin)) return false;
   if (kind == 2 || kind == 3 || !checkRange) return true;
-  if (!g_hooks.canSee || g_hooks.canSee(this, entity)) return true;
+  if (svc::AI().CanSeeTarget(this, entity)) return true;
   return current && targetUnseenTime < b.unseenLimit;
 }
 
@@ -151,14 +146,14 @@ void CPed::UpdateTarget() {
     lastAttackerTime = 0.0f;
   if (IsPlayer() || targetUpkeepSuspended) return;
   if (CEntity* t = GetTarget()) {
-    if (!g_hooks.canSee || g_hooks.canSee(this, t))
+    if (svc::AI().CanSeeTarget(this, t))
       targetUnseenTime = 0.0f;
     else
       targetUnseenTime += kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
     if (!CanTarget(t, targetLockKind, true, true)) {
       DropAttackObjectiveOn(t);
       SetTarget(nullptr);
-      if (g_hooks.unlock) g_hooks.unlock(this);
+      svc::Weapons().Unlock(this);
     }
   }
   if (retargetPending) {
@@ -173,10 +168,10 @@ CEntity* CPed::AcquireTarget() {
   if (!player && attacker && AttackedRecently(this) && !IsFriendly(attacker)) {
     int32_t kind = 3;
     CEntity* objective = GetObjectiveTarget(&kind);
-    const int32_t objectiveKind = g_hooks.objectiveKind ? g_hooks.objectiveKind(this) : -1;
+    const int32_t objectiveKind = svc::AI().TargetObjectiveKind(this);
     if (objectiveKind == kTargetObjectiveAttackPed && !IsTargetKindLocked(kind) &&
-        objective != attacker && g_hooks.pushAttackObjective)
-      g_hooks.pushAttackObjective(this, attacker);
+        objective != attacker)
+      svc::AI().PushAttackObjective(this, attacker);
   }
   int32_t kind = 3;
   if (CEntity* objective = GetObjectiveTarget(&kind)) {
@@ -226,16 +221,15 @@ CEntity* CPed::AcquireTarget() {
       break;
     }
   }
-  const int32_t objectiveKind = g_hooks.objectiveKind ? g_hooks.objectiveKind(this) : -1;
+  const int32_t objectiveKind = svc::AI().TargetObjectiveKind(this);
   if (CanTarget(found[chosen], 0, objectiveKind != kTargetObjectiveChase, true))
     SetTarget(found[chosen]);
   return GetTarget();
 }
 
 int32_t CPed::GetAttitudeToType(int32_t type) const {
-  int32_t a = g_hooks.ownAttitude ? g_hooks.ownAttitude(this, type) : kAttitudeFromTable;
-  if (a == kAttitudeFromTable)
-    a = g_hooks.tableAttitude ? g_hooks.tableAttitude(facts.Faction, type) : kAttitudeNeutral;
+  int32_t a = svc::AI().OwnAttitude(this, type);
+  if (a == kAttitudeFromTable) a = svc::AI().TableAttitude(facts.Faction, type);
   return a;
 }
 
@@ -244,12 +238,10 @@ int32_t CPed::GetAttitudeToPed(const CPed* other) const {
 }
 
 void CPed::SetAttitudeToType(int32_t type, int32_t attitude) {
-  if (g_hooks.setOwnAttitude) g_hooks.setOwnAttitude(this, type, attitude);
+  svc::AI().SetOwnAttitude(this, type, attitude);
 }
 
-void CPed::ResetAttitudes() {
-  if (g_hooks.resetAttitudes) g_hooks.resetAttitudes(this);
-}
+void CPed::ResetAttitudes() { svc::AI().ResetOwnAttitudes(this); }
 
 bool CPed::IsHostileTo(const CEntity* entity) const {
   const CPed* other = AsPed(entity);
@@ -261,9 +253,7 @@ bool CPed::IsHostileTo(const CEntity* entity) const {
 bool CPed::IsFriendly(const CEntity* entity) const {
   const CPed* other = AsPed(entity);
   if (!other || !friendlyCapable || other->facts.Faction == kPedTypeStudent) return false;
-  if ((g_hooks.inAllyChain && g_hooks.inAllyChain(this, other)) ||
-      other->facts.Faction == facts.Faction)
-    return true;
+  if (svc::AI().InAllyChain(this, other) || other->facts.Faction == facts.Faction) return true;
   return GetAttitudeToPed(other) == kAttitudeAdore;
 }
 
@@ -272,39 +262,39 @@ bool CPed::IsEnemy(const CEntity* entity) const {
 }
 
 CEntity* CPed::GetTargetOfKind(int32_t kind, int32_t* second) {
-  auto call = [this](CEntity* (*f)(const CPed*)) { return f ? f(this) : nullptr; };
   switch (kind) {
     case 0:
       return GetTarget();
     case 1:
       return grapplePartner;
     case 2:
-      return g_hooks.focus ? g_hooks.focus(this) : focusEntity;
+      if (CEntity* focus = nullptr; svc::AI().TargetFocus(this, &focus)) return focus;
+      return focusEntity;
     case 3:
       return targetVehicle;
     case 4:
       if (second) *second = propTargetSocket;
       return propTarget.Get();
     case 6:
-      return (g_hooks.objectiveKind && g_hooks.objectiveKind(this) == kTargetObjectivePickup)
-                 ? call(g_hooks.pickupEntity)
+      return svc::AI().TargetObjectiveKind(this) == kTargetObjectivePickup
+                 ? svc::AI().PickupEntity(this)
                  : nullptr;
     case 7:
       return contactObject.Get();
     case 8:
-      return call(g_hooks.bestTarget);
+      return svc::Weapons().BestTarget(this);
     case 9:
-      return call(g_hooks.entityListCurrent);
+      return svc::AI().EntityListCurrent(this);
     case 10:
-      return call(g_hooks.candidate);
+      return svc::Weapons().TargetCandidate(this);
     case 12:
-      return call(g_hooks.lookAtTarget);
+      return svc::AI().LookAtTarget(this);
     case 13:
       return GetObjectiveTarget(nullptr);
     case 15:
-      return call(g_hooks.navigatorTarget2);
+      return svc::AI().NavigatorTarget2(this);
     case 16:
-      return call(g_hooks.allyLeader);
+      return svc::AI().AllyLeader(this);
     default:
       return nullptr;
   }
@@ -313,15 +303,15 @@ CEntity* CPed::GetTargetOfKind(int32_t kind, int32_t* second) {
 CEntity* CPed::GetObjectiveTarget(int32_t* kind) {
   if (kind) *kind = 3;
   int32_t scratch = 3;
-  CEntity* e = g_hooks.objectiveTarget ? g_hooks.objectiveTarget(this, &scratch) : nullptr;
+  CEntity* e = svc::AI().TargetObjectiveEntity(this, &scratch);
   if (kind) *kind = scratch;
   return e;
 }
 
 bool CPed::DropAttackObjectiveOn(CEntity* entity) {
-  return g_hooks.dropAttackObjective && g_hooks.dropAttackObjective(this, entity);
+  return svc::AI().DropAttackObjective(this, entity);
 }
 
 void CPed::MoveAttackObjectiveFirst(CEntity* entity) {
-  if (g_hooks.moveAttackObjectiveFirst) g_hooks.moveAttackObjectiveFirst(this, entity);
+  svc::AI().MoveAttackObjectiveFirst(this, entity);
 }

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_slot.h"
 #include "world/entities/pools.h"
-#include "platform/call_record.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
-
-namespace {
-PlayerPedHooks g_hooks;
-}  // namespace
-
-void SetPlayerPedHooks(const PlayerPedHooks& hooks) { g_hooks = hooks; }
-const PlayerPedHooks& GetPlayerPedHooks() { return g_hooks; }
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
 
 int32_t KnockOutStatForType(int32_t pedType) {
   switch (pedType) {
@@ -61,27 +60,26 @@ CPlayerPed* CPlayerPed::Create() {
   return p;
 }
 
-void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {
-  plat::RecordCall("CPlayerPed::FirstPersonUpdate");
-}
+void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {}
 
 void CPlayerPed::SetDeadByKnockOut(bool busted) {
   if (busted) ++timesBusted;
-  const int32_t h = g_hooks.hours ? g_hooks.hours() : 12;
-  const int32_t m = g_hooks.minutes ? g_hooks.minutes() : 0;
+  const int32_t h = svc::Gameplay().ClockHour();
+  const int32_t m = svc::Gameplay().ClockMinute();
   // From 01:25 to before 08:00 the night is over: the clock goes to 02:00
   // and the curfew starts again.
   if ((h == 1 && m >= 25) || (h >= 2 && h < 8)) {
-    if (g_hooks.advanceClockTo2am) g_hooks.advanceClockTo2am();
+    svc::Gameplay().AdvanceClockTo2am();
     CPlayerSlot::SetPhysicalState(0);
   }
-  if (CEntity* by = actionTree.actionState.Attacker; by && by->IsPed() && g_hooks.incrementStat) {
+  if (CEntity* by = actionTree.actionState.Attacker; by && by->IsPed()) {
     const int32_t type = static_cast<const CPed*>(by)->facts.Faction;
-    if (const int32_t stat = KnockOutStatForType(type); stat >= 0) g_hooks.incrementStat(stat);
+    if (const int32_t stat = KnockOutStatForType(type); stat >= 0)
+      svc::Gameplay().IncrementStat(stat, 1.0f);
     const int32_t mi = by->modelIndex;
     if (mi < 0 || (mi != MI_Rat_Ped && mi != MI_Dog_Pitbull && mi != MI_Dog_Pitbull2 &&
                    mi != MI_Dog_Pitbull3))
-      g_hooks.incrementStat(53);
+      svc::Gameplay().IncrementStat(53, 1.0f);
   }
   SetDead();
 }
@@ -98,11 +96,9 @@ void CPlayerPed::ClearPunishment() {
 void CPlayerPed::EnableControl() { controlEnabled = 1; }
 
 bool CPlayerPed::CanPayFor(int32_t kind, int32_t amount) const {
-  const int32_t slot = g_hooks.itemSlot ? g_hooks.itemSlot(kind) : -1;
-  if (slot >= 0) return slot == 80 || (g_hooks.itemCount && g_hooks.itemCount(kind) >= amount);
-  auto model = [](int32_t k) {
-    return g_hooks.weaponModelOfKind ? g_hooks.weaponModelOfKind(k) : -1;
-  };
+  const int32_t slot = svc::Gameplay().ItemSlotOfKind(kind);
+  if (slot >= 0) return slot == 80 || svc::Gameplay().HeldItemsOfKind(kind) >= amount;
+  auto model = [](int32_t k) { return svc::Weapons().PaymentWeaponModel(k); };
   switch (kind) {
     case 17:
     case 20:
@@ -122,44 +118,42 @@ bool CPlayerPed::CanPayFor(int32_t kind, int32_t amount) const {
 }
 
 void CPlayerPed::StartItemTimer() {
-  if (itemRefillPending || (g_hooks.holdsRefillItem && g_hooks.holdsRefillItem(this))) return;
-  const uint32_t now = g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : 0;
-  itemRefillTime = now + (g_hooks.refillDelayMs ? g_hooks.refillDelayMs() : 0);
+  if (itemRefillPending || svc::Weapons().HoldsRefillItem(this)) return;
+  itemRefillTime = CFrameTimer::m_gameTimeMs + svc::Weapons().RefillDelayMs();
   itemRefillPending = 1;
 }
 
 float CPlayerPed::GetItemTimerFraction() const {
-  const uint32_t delay = g_hooks.refillDelayMs ? g_hooks.refillDelayMs() : 0;
+  const uint32_t delay = svc::Weapons().RefillDelayMs();
   if (delay == 0) return 0.0f;
-  const uint32_t now = g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : 0;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
   const float left = static_cast<float>(static_cast<int64_t>(itemRefillTime) - now);
   return std::clamp(left / static_cast<float>(delay), 0.0f, 1.0f);
 }
 
 bool CPlayerPed::IsAnimPoseNeeded() const {
-  return CPed::IsAnimPoseNeeded() || (g_hooks.firstPersonCamera && g_hooks.firstPersonCamera());
+  return CPed::IsAnimPoseNeeded() || svc::Camera().FirstPersonActive();
 }
 
 bool IsAnyPedChasingPlayer() {
   const CPed* player = CPlayerSlot::Get().ped;
-  if (!player || !g_hooks.inCombat) return false;
+  if (!player) return false;
   CPool* pool = CPools::GetPedPool();
   for (int32_t i = 0; pool && i < pool->GetCapacity(); ++i) {
     const CPed* p = LivePed(static_cast<CEntity*>(pool->GetAt(i)));
-    if (p && p != player && p->GetTarget() == player && g_hooks.inCombat(p)) return true;
+    if (p && p != player && p->GetTarget() == player && svc::AI().IsInCombat(const_cast<CPed*>(p)))
+      return true;
   }
   return false;
 }
 
 float GetLeftStickDirection(CVector& out) {
   auto axis = [](int32_t a) {
-    if (!g_hooks.padAxis || (g_hooks.axisOverridden && g_hooks.axisOverridden(a))) return 0.0f;
-    return g_hooks.padAxis(a);
+    return svc::Script().PadAxisOverridden(a) ? 0.0f : GetPadButtonValue(a, 0);
   };
   const float x = axis(18), y = axis(19);
   if (x == 0.0f && y == 0.0f) return 0.0f;
-  const float h = HeadingOfForward(CVector(x, y, 0.0f)) +
-                  (g_hooks.cameraHeading ? g_hooks.cameraHeading() : 0.0f);
+  const float h = HeadingOfForward(CVector(x, y, 0.0f)) + svc::Camera().FollowHeading();
   out = CVector(-std::sin(h), std::cos(h), 0.0f);
   return std::clamp(std::sqrt(x * x + y * y), 0.0f, 1.0f);
 }

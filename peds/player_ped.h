@@ -5,36 +5,6 @@
 
 #include "peds/ped.h"
 
-// What the player ped asks of the owners around it. Empty entries answer
-// neutrally: noon, nothing counted.
-struct PlayerPedHooks {
-  int32_t (*hours)() = nullptr;
-  int32_t (*minutes)() = nullptr;
-  // Moves the clock forward to 02:00 (to the next day's when past it).
-  void (*advanceClockTo2am)() = nullptr;
-  void (*incrementStat)(int32_t stat) = nullptr;
-  // Items (gameplay): the slot of an item kind (-1: not an item kind, 80:
-  // free of charge) and how many the player holds.
-  int32_t (*itemSlot)(int32_t kind) = nullptr;
-  int32_t (*itemCount)(int32_t kind) = nullptr;
-  // Weapons: the weapon model a payment kind names (-1 none), the refill
-  // item held, its delay.
-  int32_t (*weaponModelOfKind)(int32_t kind) = nullptr;
-  bool (*holdsRefillItem)(const CPed* player) = nullptr;
-  uint32_t (*refillDelayMs)() = nullptr;
-  uint32_t (*gameTimeMs)() = nullptr;
-  // Camera and pads: the first-person camera is on; a pad axis (-1..1), and
-  // whether a pad override leaves that axis out; the camera heading.
-  bool (*firstPersonCamera)() = nullptr;
-  float (*padAxis)(int32_t axis) = nullptr;
-  bool (*axisOverridden)(int32_t axis) = nullptr;
-  float (*cameraHeading)() = nullptr;
-  // The ped is in combat (its AI).
-  bool (*inCombat)(const CPed* ped) = nullptr;
-};
-void SetPlayerPedHooks(const PlayerPedHooks& hooks);
-const PlayerPedHooks& GetPlayerPedHooks();
-
 class CPlayerPed : public CPed {
  public:
   static constexpr int32_t kRomanceCandidates = 14;

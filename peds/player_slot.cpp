@@ -6,16 +6,22 @@
 
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
-#include "platform/call_record.h"
+#include "services/action_tree_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 
 namespace {
-PlayerSlotHooks g_hooks;
 CPlayerSlot::Record g_slot;
 uint32_t g_frame = 0;
 
-int32_t Hours() { return g_hooks.hours ? g_hooks.hours() : 12; }
-int32_t Minutes() { return g_hooks.minutes ? g_hooks.minutes() : 0; }
-bool Ask(bool (*f)()) { return f && f(); }
+int32_t Hours() { return svc::Gameplay().ClockHour(); }
+int32_t Minutes() { return svc::Gameplay().ClockMinute(); }
+bool InCutscene() { return svc::Story().CutsceneGlobalSet(); }
 
 // The hours 2 to 7 at minutes 2-59: the deep of the night.
 bool DeepNight(int32_t h, int32_t m) { return h >= 2 && h <= 7 && m >= 2; }
@@ -58,13 +64,9 @@ void StepStunt(const StuntRun& s, bool holding, uint32_t ms, float distance, uin
 bool InAir(float contact) { return contact == 1.0f; }
 }  // namespace
 
-void SetPlayerSlotHooks(const PlayerSlotHooks& hooks) { g_hooks = hooks; }
-const PlayerSlotHooks& GetPlayerSlotHooks() { return g_hooks; }
-
 CPlayerSlot::Record& CPlayerSlot::Get() { return g_slot; }
 
 void CPlayerSlot::Clear() {
-  plat::RecordCall("CPlayerSlot::Clear");
   Record& s = g_slot;
   Record fresh;
   // The pending reward is not the slot's to forget.
@@ -81,7 +83,7 @@ void CPlayerSlot::Clear() {
 }
 
 void CPlayerSlot::SetPlayerControl(bool off) {
-  if (g_hooks.setInputControl) g_hooks.setInputControl(!off);
+  svc::Shell().SetPlayerInputControl(!off);
   if (CPlayerPed* p = g_slot.ped) p->controlEnabled = off ? 0 : 1;
   g_slot.trailingByte = 0;
 }
@@ -127,7 +129,7 @@ bool CPlayerSlot::IsMiniObjectiveComplete(int32_t index) {
 void CPlayerSlot::SetMiniObjectiveComplete(int32_t index, bool value) {
   if (index < 0 || index >= kMiniObjectives) return;
   g_slot.miniObjectives[index] = value ? 1 : 0;
-  if (value && g_hooks.miniObjectiveCallback) g_hooks.miniObjectiveCallback(index);
+  if (value) svc::Script().RunMiniObjectiveCallback(index);
 }
 bool CPlayerSlot::IsStatusFlagSet(int32_t bit) {
   return bit >= 0 && bit < 8 && (g_slot.statusFlags >> bit) & 1;
@@ -177,7 +179,7 @@ bool CPlayerSlot::RefreshPhysicalState() {
 
 void CPlayerSlot::UpdateRefreshLevel(uint32_t frameMs) {
   Record& s = g_slot;
-  if (s.refreshPhase == 0 || !s.ped || Ask(g_hooks.cutscene) || Ask(g_hooks.fading)) return;
+  if (s.refreshPhase == 0 || !s.ped || InCutscene() || svc::Camera().IsFading()) return;
   switch (s.refreshLevel) {
     case 0:
       s.refreshPhase = 0;
@@ -211,12 +213,12 @@ void CPlayerSlot::UpdateRefreshLevel(uint32_t frameMs) {
 void CPlayerSlot::UpdatePhysicalState(uint32_t frameMs) {
   Record& s = g_slot;
   s.blurActive = 0;
-  if (Ask(g_hooks.paused) || Ask(g_hooks.cutscene)) return;
-  if (Ask(g_hooks.curfewOff)) {
+  if (svc::Shell().GamePaused() || InCutscene()) return;
+  if (svc::Gameplay().CurfewOff()) {
     s.physicalState = 0;
     return;
   }
-  if (Ask(g_hooks.noTirednessCheat) || (s.stateFlags & 0x04)) {
+  if (svc::Gameplay().NoTirednessCheat() || (s.stateFlags & 0x04)) {
     s.physicalState = 0;
     if ((s.stateFlags & 0x04) && s.wakeTime >= 0 && static_cast<int64_t>(g_frame) >= s.wakeTime &&
         Hours() >= s.wakeHour) {
@@ -228,16 +230,14 @@ void CPlayerSlot::UpdatePhysicalState(uint32_t frameMs) {
   }
   const int32_t h = Hours(), m = Minutes();
   if (h >= 2 && h < 7 && s.physicalState == 1) s.physicalState = 2;
-  if (!s.ped || s.ped->isDead || Ask(g_hooks.cutscene) || Ask(g_hooks.fading)) return;
+  if (!s.ped || s.ped->isDead || InCutscene() || svc::Camera().IsFading()) return;
   if (h == 1 && m <= 30)
     s.physicalState = 1;
   else if (h == 1)
     s.physicalState = 2;
   else if (DeepNight(h, m))
     s.physicalState = 2;
-  auto period = [](int32_t which) {
-    return (g_hooks.curfewPeriod ? g_hooks.curfewPeriod(which) : 1.0f) * 2000.0f;
-  };
+  auto period = [](int32_t which) { return svc::ActionTrees().CurfewPeriod(which) * 2000.0f; };
   float blur = 0.0f;
   if (s.physicalState == 0) {
     if (s.physicalPhase != 0) {
@@ -274,14 +274,14 @@ void CPlayerSlot::UpdatePhysicalState(uint32_t frameMs) {
       const float f = static_cast<float>(s.exhaustedTimer) / d;
       if (f > 1.0f) {
         if (!(s.stateFlags & 0x02)) {
-          if (g_hooks.collapse) g_hooks.collapse(s.ped);
+          svc::ActionTrees().CurfewCollapse(s.ped);
           s.stateFlags |= 0x02;
         } else {
           s.physicalState = 0;
-          if (h != 2 && g_hooks.advanceClockTo2am) g_hooks.advanceClockTo2am();
+          if (h != 2) svc::Gameplay().AdvanceClockTo2am();
           s.ped->SetDead();
-          if (!Ask(g_hooks.missionRunning)) s.respawnKind = 7;
-          if (g_hooks.passOut) g_hooks.passOut(s.ped);
+          if (!svc::Story().AnyMissionRunning()) s.respawnKind = 7;
+          svc::ActionTrees().CurfewPassOut(s.ped);
         }
       }
       blur = 0.5f * f + 0.5f;
@@ -345,7 +345,7 @@ void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
   Record& s = g_slot;
   ++g_frame;
   PlayerVehicleState vehicle;
-  const bool riding = g_hooks.playerVehicle && g_hooks.playerVehicle(&vehicle);
+  const bool riding = svc::Vehicles().PlayerVehicle(&vehicle);
   UpdateStunts(frameMs, riding ? &vehicle : nullptr);
   if (s.displayedMoney != s.money) {
     const int32_t diff = s.money - s.displayedMoney;
@@ -353,10 +353,10 @@ void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
     s.displayedMoney += diff > 0 ? step : -step;
   }
   const CVector at = GetPosition();
-  if ((g_frame & 15) == 0 && g_hooks.zoneFactorAt) s.zoneFactor = g_hooks.zoneFactorAt(at.x, at.y);
+  if ((g_frame & 15) == 0) svc::World().ZoneFactorAt(at.x, at.y, s.zoneFactor);
   s.zoneFactor = std::clamp(1.0f + (s.zoneFactor - 1.0f) * 0.6f, 0.5f, 1.45f);
   if ((g_frame & 31) == 0) UpdateUpsideDown(riding ? &vehicle : nullptr);
-  if (g_hooks.travelStats) g_hooks.travelStats();
+  svc::Gameplay().StepTravelStats();
   s.money = std::min(s.money, kMoneyLimit);
   s.displayedMoney = std::min(s.displayedMoney, kMoneyLimit);
   UpdateRefreshLevel(frameMs);

@@ -26,41 +26,6 @@ struct PlayerVehicleState {
   float speed = 0.0f;
 };
 
-// What the slot asks of the owners around it. Empty entries answer
-// neutrally: noon, no pause, cutscene or fade, zone factor 1, no mission,
-// tuning values 1 s.
-struct PlayerSlotHooks {
-  int32_t (*hours)() = nullptr;
-  int32_t (*minutes)() = nullptr;
-  // The clock's curfew-off flag.
-  bool (*curfewOff)() = nullptr;
-  bool (*noTirednessCheat)() = nullptr;
-  // A pause or cutscene global, and a camera fade.
-  bool (*paused)() = nullptr;
-  bool (*cutscene)() = nullptr;
-  bool (*fading)() = nullptr;
-  float (*zoneFactorAt)(float x, float y) = nullptr;
-  // The player Butes' forced-tired, tired and exhausted periods (0, 1, 2),
-  // in units of 2 s.
-  float (*curfewPeriod)(int32_t which) = nullptr;
-  bool (*missionRunning)() = nullptr;
-  // The mini-objective callback, when its script is loaded.
-  void (*miniObjectiveCallback)(int32_t index) = nullptr;
-  // The input manager's player control and pad vibration.
-  void (*setInputControl)(bool on) = nullptr;
-  // Moves the clock forward to 02:00.
-  void (*advanceClockTo2am)() = nullptr;
-  // The curfew's collapse (a grapple broken, the collapse node) and pass-out.
-  void (*collapse)(CPlayerPed* player) = nullptr;
-  void (*passOut)(CPlayerPed* player) = nullptr;
-  // The vehicle the player (ped type PLAYER1) rides; false: none.
-  bool (*playerVehicle)(PlayerVehicleState* out) = nullptr;
-  // The statistics' travel-distance step.
-  void (*travelStats)() = nullptr;
-};
-void SetPlayerSlotHooks(const PlayerSlotHooks& hooks);
-const PlayerSlotHooks& GetPlayerSlotHooks();
-
 class CPlayerSlot {
  public:
   static constexpr int32_t kUnlockSets = 29;

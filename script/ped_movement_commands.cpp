@@ -66,16 +66,6 @@ bool InAreaBox(const CEntity* e, const CVector& c, float r, int32_t marker, int3
          p.z <= c.z + r;
 }
 
-// An objective's callback slot holds one of these; the callback record
-// clears it when the script lets go first.
-CScriptCallbackRef* SlotRef(const ObjectiveCallbackSlot& slot) {
-  return static_cast<CScriptCallbackRef*>(slot.callback);
-}
-
-void PushPedHandle(lua_State* L, void* ped) {
-  LuaPushInt(L, ScriptHandleOfPed(static_cast<CPed*>(ped)));
-}
-
 // Stores argument i as the slot's callback; an absent, nil or unstorable
 // function leaves the slot empty.
 void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
@@ -169,25 +159,6 @@ void GetScriptRectangle(CVector* min, CVector* max) {
 void ResetPedMovementCommandState() {
   g_rectangleMin = CVector();
   g_rectangleMax = CVector();
-}
-
-void InstallScriptObjectiveHooks() {
-  ObjectiveScriptHooks h = GetObjectiveScriptHooks();
-  h.isLive = [](const ObjectiveCallbackSlot& slot) {
-    const CScriptCallbackRef* ref = SlotRef(slot);
-    return ref && ref->IsSet();
-  };
-  h.call = [](const ObjectiveCallbackSlot& slot, CPed* ped) {
-    if (ped) LuaCallCallback(SlotRef(slot), PushPedHandle, ped, 1);
-  };
-  h.release = [](ObjectiveCallbackSlot& slot) {
-    CScriptCallbackRef* ref = SlotRef(slot);
-    slot.callback = nullptr;
-    if (!ref) return;
-    ref->Release();
-    delete ref;
-  };
-  SetObjectiveScriptHooks(h);
 }
 
 // ped, speed code = 0.7, pointList, n = 1, callback, radius = 0.3,

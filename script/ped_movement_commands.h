@@ -34,10 +34,6 @@ void FacePedToHeading(CPed* ped, int32_t mode, float heading);
 void GetScriptRectangle(CVector* min, CVector* max);
 void ResetPedMovementCommandState();
 
-// Fills the objectives' script-callback hooks: their slots hold a script
-// callback reference the scripts own.
-void InstallScriptObjectiveHooks();
-
 int ScriptCmd_PlayerFaceHeadingNow(lua_State* L);
 int ScriptCmd_PedStop(lua_State* L);
 int ScriptCmd_PedFaceHeading(lua_State* L);

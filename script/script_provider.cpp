@@ -1,8 +1,12 @@
 #include "script/script_provider.h"
 
+#include "ai/objectives/movement_objectives.h"
 #include "script/action_tree_file_list.h"
 #include "script/lua_script.h"
+#include "script/mission_commands.h"
 #include "script/player_commands.h"
+#include "script/script_binding.h"
+#include "script/script_entity.h"
 #include "script/script_mgr.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
@@ -36,3 +40,35 @@ void ScriptProvider::CallPeriodFunction(const char* scriptName, const char* func
   lua_settop(L, top);
   CScriptMgr::UpdateScriptNow(script);
 }
+
+// The movement orders ask: an order's callback slot holds one of the scripts'
+// callback references, which clears itself when the script lets go first.
+namespace {
+CScriptCallbackRef* SlotRef(const ObjectiveCallbackSlot& slot) {
+  return static_cast<CScriptCallbackRef*>(slot.callback);
+}
+
+void PushPedHandle(lua_State* L, void* ped) {
+  LuaPushInt(L, ScriptHandleOfPed(static_cast<CPed*>(ped)));
+}
+}  // namespace
+
+bool ScriptProvider::ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) {
+  const CScriptCallbackRef* ref = SlotRef(slot);
+  return ref && ref->IsSet();
+}
+
+void ScriptProvider::CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) {
+  if (ped) LuaCallCallback(SlotRef(slot), PushPedHandle, ped, 1);
+}
+
+void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
+  CScriptCallbackRef* ref = SlotRef(slot);
+  slot.callback = nullptr;
+  if (!ref) return;
+  ref->Release();
+  delete ref;
+}
+
+// The player slot asks:
+void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }

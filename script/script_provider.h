@@ -18,4 +18,12 @@ class ScriptProvider : public ScriptService {
 
   // The school schedule asks:
   void CallPeriodFunction(const char* script, const char* function) override;
+
+  // The movement orders ask, of the script functions they hold:
+  bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) override;
+  void CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) override;
+  void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override;
+
+  // The player slot asks:
+  void RunMiniObjectiveCallback(int32_t index) override;
 };

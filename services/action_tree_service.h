@@ -124,6 +124,13 @@ class ActionTreeService {
   virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
   // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
   virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
+
+  // The player slot asks, of the player's attribute set and the curfew's nodes:
+  // The forced-tired, tired and exhausted periods (0, 1, 2), in units of 2 s.
+  virtual float CurfewPeriod(int32_t /*which*/) { return 1.0f; }
+  // The curfew's collapse (a grapple broken, the collapse node) and pass-out.
+  virtual void CurfewCollapse(CPlayerPed* /*player*/) {}
+  virtual void CurfewPassOut(CPlayerPed* /*player*/) {}
 };
 
 namespace svc {

@@ -306,6 +306,46 @@ class AIService {
   virtual bool MakePedAmbient(CPed* /*ped*/, bool /*releaseModel*/) { return false; }
   // A ped taken for a mission.
   virtual void MakeMissionPed(CPed* /*ped*/) {}
+
+  // Targeting asks, of the ped's AI:
+  // The AI state's threat and its setter (which drops the old one's claims).
+  virtual CEntity* Threat(const CPed* /*ped*/) { return nullptr; }
+  virtual void SetThreat(CPed* /*ped*/, CEntity* /*threat*/) {}
+  // The partner of a socializing ped; null when it is not socializing.
+  virtual CEntity* SocialPartner(const CPed* /*ped*/) { return nullptr; }
+  // The old target forgets the ped's claims and attacker entries.
+  virtual void LeaveAttackers(CPed* /*ped*/, CEntity* /*oldTarget*/) {}
+  // The AI attribute set's targeting values; untouched: the defaults.
+  virtual void TargetButes(const CPed* /*ped*/, PedTargetButes& /*out*/) {}
+  // The AI state marks `other` excluded, or the ped's own exclusion value is 1.
+  virtual bool ExcludesPed(const CPed* /*ped*/, const CPed* /*other*/) { return false; }
+  // Whether the ped sees the entity it targets; without the AI, every entity is seen.
+  virtual bool CanSeeTarget(const CPed* /*ped*/, const CEntity* /*entity*/) { return true; }
+  // The ped's own attitude set (5 = the program table applies) and the program-wide table.
+  virtual int32_t OwnAttitude(const CPed* /*ped*/, int32_t /*type*/) { return 5; }
+  virtual void SetOwnAttitude(CPed* /*ped*/, int32_t /*type*/, int32_t /*attitude*/) {}
+  virtual void ResetOwnAttitudes(CPed* /*ped*/) {}
+  virtual int32_t TableAttitude(int32_t /*fromType*/, int32_t /*toType*/) { return 2; }
+  // The objective queue as targeting reads it (apart from CurrentObjective, which it was never
+  // told): the current objective's kind (-1 none) and target, and the attack objectives.
+  virtual int32_t TargetObjectiveKind(const CPed* /*ped*/) { return -1; }
+  virtual CEntity* TargetObjectiveEntity(CPed* /*ped*/, int32_t* /*kind*/) { return nullptr; }
+  virtual bool DropAttackObjective(CPed* /*ped*/, CEntity* /*on*/) { return false; }
+  virtual void MoveAttackObjectiveFirst(CPed* /*ped*/, CEntity* /*on*/) {}
+  virtual void PushAttackObjective(CPed* /*ped*/, CEntity* /*on*/) {}
+  // The entities of the target kinds 2, 6, 9, 12 and 15; the focus false: the ped's own.
+  virtual bool TargetFocus(const CPed* /*ped*/, CEntity** /*focus*/) { return false; }
+  virtual CEntity* PickupEntity(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* EntityListCurrent(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* LookAtTarget(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* NavigatorTarget2(const CPed* /*ped*/) { return nullptr; }
+
+  // The catch condition asks, of the objective queue:
+  // The current objective's kind and time limit (game ms, -1 none); false without one.
+  virtual bool ObjectiveTimeLimit(CPed* /*ped*/, int32_t* /*kind*/, int32_t* /*limitMs*/) {
+    return false;
+  }
+  virtual void RemoveCurrentObjective(CPed* /*ped*/) {}
 };
 
 namespace svc {

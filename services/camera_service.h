@@ -133,6 +133,15 @@ class CameraService {
   virtual bool MainCameraAxes(CVector& /*right*/, CVector& /*up*/, CVector& /*at*/) {
     return false;
   }
+
+  // The player ped and the stick track ask:
+  // The first-person camera runs.
+  virtual bool FirstPersonActive() { return false; }
+  // The follow camera's heading, and the one stored for a locked movement direction.
+  virtual float FollowHeading() { return 0.0f; }
+  virtual float StoredFollowHeading() { return 0.0f; }
+  // The follow camera runs; without a camera, the stick reads as if it did.
+  virtual bool FollowCameraActive() { return true; }
 };
 
 namespace svc {

@@ -108,6 +108,10 @@ class EffectService {
   // the break sound).
   virtual bool HasLightEffect(const CEntity* /*entity*/) { return false; }
   virtual void BreakLights(CEntity* /*entity*/) {}
+
+  // The fire condition asks, of the fire manager:
+  // The fires' positions and strengths (active above 0); how many were written.
+  virtual int32_t ActiveFires(CVector* /*at*/, float* /*strength*/, int32_t /*max*/) { return 0; }
 };
 
 namespace svc {

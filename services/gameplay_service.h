@@ -137,6 +137,22 @@ class GameplayService {
   virtual int32_t ItemCount(int32_t /*model*/) { return 0; }
   // The chapter's winter models on or off.
   virtual void SetWinterModels(bool /*winter*/) {}
+
+  // The player slot and the player ped ask, of the clock, the statistics and the items:
+  // The clock's hour and minute; without a clock, noon.
+  virtual int32_t ClockHour() { return 12; }
+  virtual int32_t ClockMinute() { return 0; }
+  // Moves the clock forward to 02:00 (to the next day's when past it).
+  virtual void AdvanceClockTo2am() {}
+  // The clock's curfew-off flag.
+  virtual bool CurfewOff() { return false; }
+  virtual bool NoTirednessCheat() { return false; }
+  // The statistics' travel-distance step.
+  virtual void StepTravelStats() {}
+  // The slot of an item kind (-1: not an item kind, 80: free of charge), and how many of the
+  // kind the player holds.
+  virtual int32_t ItemSlotOfKind(int32_t /*kind*/) { return -1; }
+  virtual int32_t HeldItemsOfKind(int32_t /*kind*/) { return 0; }
 };
 
 namespace svc {

@@ -71,6 +71,10 @@ class HudService {
   virtual void SetIgnoreTargeting(bool /*on*/) {}
   // The weapon HUD's selection.
   virtual void SelectHudWeapon(int32_t /*weapon*/) {}
+
+  // The stick track asks, of the options:
+  virtual bool CameraSteeringOption() { return false; }
+  virtual bool LockMovementDirOption() { return false; }
 };
 
 namespace svc {

@@ -586,6 +586,21 @@ class PedService {
   virtual void SetPedAlpha(CPed* /*ped*/, int32_t /*alpha*/, bool /*flag*/) {}
   // The ped a pad controls.
   virtual void SetPadPed(int32_t /*pad*/, CPed* /*ped*/) {}
+
+  // The movement orders ask:
+  // A finish-when-ambient order completing stops the ped's main action controller and marks its
+  // physical record.
+  virtual void FinishAmbientOrder(CPed* /*ped*/) {}
+
+  // The stick track asks, of the ped and the player:
+  // What the stick needs to know of the ped; false: nothing known.
+  virtual bool StickPedState(CPed* /*ped*/, ControllerPedState& /*out*/) { return false; }
+  // The player's stick limit is on, its gain and its limit (degrees).
+  virtual bool UsesStickLimit() { return false; }
+  virtual float StickGain() { return 1.0f; }
+  virtual float StickLimitDegrees() { return 180.0f; }
+  // A random float in [lo, hi]; without peds, lo.
+  virtual float RandomInRange(float lo, float /*hi*/) { return lo; }
 };
 
 namespace svc {

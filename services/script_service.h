@@ -68,6 +68,22 @@ class ScriptService {
   // Calls the registered restart callback with the busted flag; false when it is gone.
   virtual bool CallRestartCallback(bool /*busted*/) { return false; }
   virtual void ReleaseRestartCallback() {}
+
+  // The movement orders ask, of the script functions they hold:
+  // Whether the slot's function is still loaded; no scripts: no slot is ever live.
+  virtual bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& /*slot*/) { return false; }
+  // Calls it with the ped's script handle, its own script made current.
+  virtual void CallObjectiveCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/) {}
+  // Lets go of it; the order empties the slot itself afterwards.
+  virtual void ReleaseObjectiveCallback(ObjectiveCallbackSlot& /*slot*/) {}
+
+  // The player ped and the stick track ask, of the scripts' hold on the pad:
+  // A pad override leaves the axis out of the player's stick.
+  virtual bool PadAxisOverridden(int32_t /*axis*/) { return false; }
+  // The script's button lock holds the axis (18 is never asked).
+  virtual bool StickAxisLocked(int32_t /*axis*/) { return false; }
+  // The player slot asks: the mini-objective callback, when its script is loaded.
+  virtual void RunMiniObjectiveCallback(int32_t /*index*/) {}
 };
 
 namespace svc {

@@ -91,3 +91,12 @@ struct TimePeriodRecord;
 struct TimeCycleRecord;
 struct ConvCamRequest;
 struct ScriptCharacterTrigger;
+// A movement order's hold on a script function.
+struct ObjectiveCallbackSlot;
+// The player's and the peds' records the stick track, targeting and the player slot read.
+struct ControllerPedState;
+struct IdleAutopilot;
+struct PlayerVehicleState;
+struct PedTargetButes;
+// One of the projectile slots as the hit conditions read it.
+struct ConditionProjectileSlot;

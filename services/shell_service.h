@@ -61,6 +61,14 @@ class ShellService {
   // Loads the end splash image (the loading screen's picture of that name), and releases it.
   virtual void LoadSplash(const char* /*name*/) {}
   virtual void ReleaseSplash() {}
+
+  // The player slot and the stick track ask, of the game's globals and the input manager:
+  // The game's pause global.
+  virtual bool GamePaused() { return false; }
+  // The input manager's player control and pad vibration.
+  virtual void SetPlayerInputControl(bool /*on*/) {}
+  // The input manager lets the player's stick through.
+  virtual bool PlayerInputAllowed() { return true; }
 };
 
 namespace svc {

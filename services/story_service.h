@@ -143,6 +143,14 @@ class StoryService {
   // IsConversationParticipant, above: the ped commands ask it too.
   // Adds a character trigger to the mission trigger manager.
   virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
+
+  // The player slot and targeting ask:
+  // The cutscene global the curfew reads (apart from CutsceneRunning, which it was never told).
+  virtual bool CutsceneGlobalSet() { return false; }
+  // Some mission runs; a pass-out outside one respawns the player as passed out.
+  virtual bool AnyMissionRunning() { return false; }
+  // The player's conversation byte; without the dialogue, set.
+  virtual bool PlayerConversationByte() { return true; }
 };
 
 namespace svc {

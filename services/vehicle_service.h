@@ -110,6 +110,12 @@ class VehicleService {
   // The driver leaves the vehicle's driver seat.
   virtual void RemoveDriver(CEntity* /*vehicle*/, CPed* /*driver*/) {}
   virtual void PutOnBike(CPed* /*ped*/, CEntity* /*bike*/) {}
+
+  // The player slot and the idle track ask:
+  // The vehicle the player (ped type PLAYER1) rides; false: none.
+  virtual bool PlayerVehicle(PlayerVehicleState* /*out*/) { return false; }
+  // A stalled car's autopilot, as the idle track restarts it; false: no vehicle.
+  virtual bool StalledAutopilot(CPed* /*ped*/, IdleAutopilot& /*out*/) { return false; }
 };
 
 namespace svc {

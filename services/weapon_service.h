@@ -111,6 +111,37 @@ class WeaponService {
   virtual int32_t AmmoCount(const CPed* /*ped*/, int32_t /*weapon*/) { return 0; }
   // Requests a weapon model and what it needs; true when all are loaded.
   virtual bool RequestWeaponModels(int32_t /*model*/, uint8_t /*flags*/) { return false; }
+
+  // The player ped asks, when it pays and refills:
+  // The weapon model a payment kind names; -1 for none.
+  virtual int32_t PaymentWeaponModel(int32_t /*kind*/) { return -1; }
+  // The player holds the refill item, and the refill's delay.
+  virtual bool HoldsRefillItem(const CPed* /*player*/) { return false; }
+  virtual uint32_t RefillDelayMs() { return 0; }
+
+  // Targeting asks, of the weapons' targeting system:
+  // The system's target; false leaves the ped's own held target.
+  virtual bool SystemTarget(const CPed* /*ped*/, CEntity** /*target*/) { return false; }
+  virtual void LockOn(CPed* /*ped*/, CEntity* /*target*/) {}
+  virtual void Unlock(CPed* /*ped*/) {}
+  virtual CEntity* BestTarget(const CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* TargetCandidate(const CPed* /*ped*/) { return nullptr; }
+  // The player in a vehicle may target with the held weapon.
+  virtual bool UsableFromVehicle(const CPed* /*player*/) { return false; }
+
+  // The hit and prop conditions ask, of the projectiles and the held weapon:
+  // One of the 32 projectile slots; false when nobody keeps them.
+  virtual bool ProjectileSlot(int32_t /*index*/, ConditionProjectileSlot* /*out*/) { return false; }
+  // The slot of a projectile entity; false for other entities.
+  virtual bool ProjectileSlotOf(CEntity* /*entity*/, int32_t* /*index*/) { return false; }
+  // The nearest projectile to a point (model -1 any, owner null any); null when none.
+  virtual CEntity* NearestProjectileEntity(const CVector& /*at*/, float /*radius*/,
+                                           float /*speedLimit*/, int32_t /*model*/,
+                                           CEntity* /*owner*/, bool /*pickableOnly*/) {
+    return nullptr;
+  }
+  // The nozzle of the ped's weapon object; false when it has none.
+  virtual bool WeaponNozzle(CPed* /*ped*/, CVector* /*at*/) { return false; }
 };
 
 namespace svc {

@@ -232,6 +232,16 @@ class WorldService {
   // The model records' memory report asks of the entity pools:
   // Appends one usage line per logged pool; nothing before the pools exist.
   virtual void AppendPoolUsage(std::string& /*out*/) {}
+
+  // The player slot asks, of the zones:
+  // The zone factor at a point; false keeps the one the slot holds.
+  virtual bool ZoneFactorAt(float /*x*/, float /*y*/, float& /*factor*/) { return false; }
+
+  // The projectile condition asks, of the model table:
+  // The model index of a name within [first, last]; -1 for none.
+  virtual int32_t ModelByNameInRange(const char* /*name*/, int32_t /*first*/, int32_t /*last*/) {
+    return -1;
+  }
 };
 
 namespace svc {

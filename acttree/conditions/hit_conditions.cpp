@@ -15,13 +15,14 @@
 #include "app/core/general_maths.h"
 #include "services/ai_service.h"
 #include "services/animation_service.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
+#include "world/models/model_info.h"
 #include "services/ped_service.h"
 
 namespace {
-ConditionProjectileHooks g_proj;
-
 const ConditionPropHooks& Props() { return GetConditionPropHooks(); }
 
 constexpr int32_t kNotLookedUp = -1000;
@@ -46,10 +47,10 @@ CEntity* Sensed(CPed* p) { return p ? svc::AI().SensedEntity(p) : nullptr; }
 void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
 bool IsProjectile(CEntity* e) {
   int32_t slot = -1;
-  return e && g_proj.slotOf && g_proj.slotOf(e, &slot);
+  return e && svc::Weapons().ProjectileSlotOf(e, &slot);
 }
 bool MoveSpeed(CEntity* e, CVector* v) { return e && svc::World().MoveSpeed(e, v); }
-float BoundRadius(CEntity* e) { return g_proj.boundRadius ? g_proj.boundRadius(e) : 0.0f; }
+float BoundRadius(CEntity* e) { return e ? e->GetBoundRadius() : 0.0f; }
 bool HandJoint(CPed* p, int32_t joint, CVector* at) {
   return svc::Animation().JointPosition(p, joint, at);
 }
@@ -59,9 +60,6 @@ CEntity* Subject(CPed* p) {
   return e ? e : Sensed(p);
 }
 }  // namespace
-
-void SetConditionProjectileHooks(const ConditionProjectileHooks& hooks) { g_proj = hooks; }
-const ConditionProjectileHooks& GetConditionProjectileHooks() { return g_proj; }
 
 bool CatchVolume::Contains(const CVector& y) const {
   const CVector d = y - centre;
@@ -152,15 +150,15 @@ bool ConditionDamageFromBurningFire::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionFireInRange) { SetParam<float>(offsetof(ConditionFloatImage, value), 3.0f); }
 bool ConditionFireInRange::Evaluate(ActionContext* c) {
   CEntity* self = c ? cond::EntityOf(c->Ped) : nullptr;
-  if (!self || !g_proj.fires) return false;
+  if (!self) return false;
   CVector origin;
-  if (!g_proj.nozzle || !g_proj.nozzle(c->Ped, &origin))
+  if (!svc::Weapons().WeaponNozzle(c->Ped, &origin))
     origin = TransformPoint(self->GetMatrix(), CVector(0.0f, 0.0f, 1.0f));
   CVector dir;
   self->GetForward(dir);
   CVector at[kFireMax];
   float strength[kFireMax] = {};
-  const int32_t n = g_proj.fires(at, strength, kFireMax);
+  const int32_t n = svc::Effects().ActiveFires(at, strength, kFireMax);
   const float range = Param<float>(offsetof(ConditionFloatImage, value)) + kFireReach;
   for (int32_t i = 0; i < n && i < kFireMax; ++i) {
     if (!(strength[i] > 0.0f)) continue;
@@ -179,13 +177,11 @@ ACT_DEFAULTS(ConditionTargetProjectile) {
 bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
   using I = ConditionTargetProjectileImage;
   CEntity* self = c ? cond::EntityOf(c->Ped) : nullptr;
-  if (!self || !Props().projectilePickup || !Props().projectilePickup(c->Ped) || !g_proj.nearest)
-    return false;
+  if (!self || !Props().projectilePickup || !Props().projectilePickup(c->Ped)) return false;
   const CVector centre = self->GetPosition() + CVector(0.0f, 0.0f, 0.5f * self->GetHeight());
   int32_t model = -1;
   if (const char* name = Text(Body(), Param<uint32_t>(offsetof(I, model)))) {
-    model =
-        g_proj.modelByNameInRange ? g_proj.modelByNameInRange(name, 0, kProjectileModelLast) : -1;
+    model = svc::World().ModelByNameInRange(name, 0, kProjectileModelLast);
     // A name that names no model matches no projectile.
     if (model == -1) return false;
   }
@@ -195,8 +191,9 @@ bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
     if (!owner) return false;
   }
   const float limit = Param<float>(offsetof(I, speedLimit));
-  CEntity* found = g_proj.nearest(centre, Param<float>(offsetof(I, radius)),
-                                  limit > 0.0f ? limit : kRestingSpeed, model, owner, false);
+  CEntity* found = svc::Weapons().NearestProjectileEntity(centre, Param<float>(offsetof(I, radius)),
+                                                          limit > 0.0f ? limit : kRestingSpeed,
+                                                          model, owner, false);
   if (!found) return false;
   if (Props().setTargetProp) Props().setTargetProp(c->Ped, found, 0);
   SetEvaluated(c->Ped, found);
@@ -252,11 +249,12 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
   if (p && MoveSpeed(p, &u))
     r = v.SweptHit(p->GetPosition(), u, BoundRadius(p), kMaxCatchSpeed, approaching, dt);
 
-  if (Param<uint8_t>(offsetof(I, searchAll)) && !r && g_proj.slot) {
+  if (Param<uint8_t>(offsetof(I, searchAll)) && !r) {
     const CVector origin = posed ? hand : self->GetPosition();
     for (int32_t i = 0; i < kSlotCount; ++i) {
       ConditionProjectileSlot s;
-      if (!g_proj.slot(i, &s) || !s.active || !s.entity || s.entity == p) continue;
+      if (!svc::Weapons().ProjectileSlot(i, &s) || !s.active || !s.entity || s.entity == p)
+        continue;
       CVector vel;
       if (!MoveSpeed(s.entity, &vel)) continue;
       const CVector d = s.entity->GetPosition() - origin;
@@ -273,12 +271,10 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
   }
 
   int32_t kind = -1, limit = -1;
-  if (g_proj.objectiveLimit && g_proj.objectiveLimit(c->Ped, &kind, &limit)) {
+  if (svc::AI().ObjectiveTimeLimit(c->Ped, &kind, &limit)) {
     const bool expired = limit != -1 && cond::NowMs() > static_cast<uint32_t>(limit);
-    if (((kind == kObjectiveCatchTimed && expired) ||
-         (kind == kObjectiveCatch && (expired || r))) &&
-        g_proj.removeObjective)
-      g_proj.removeObjective(c->Ped);
+    if ((kind == kObjectiveCatchTimed && expired) || (kind == kObjectiveCatch && (expired || r)))
+      svc::AI().RemoveCurrentObjective(c->Ped);
   }
   return r;
 }
@@ -288,8 +284,8 @@ bool ConditionGetProjectileOwner::Evaluate(ActionContext* c) {
   CEntity* e = c ? Evaluated(c->Ped) : nullptr;
   int32_t index = -1;
   ConditionProjectileSlot s;
-  if (!e || !g_proj.slotOf || !g_proj.slotOf(e, &index) || !g_proj.slot ||
-      !g_proj.slot(index, &s) || !s.active || !s.owner)
+  if (!e || !svc::Weapons().ProjectileSlotOf(e, &index) ||
+      !svc::Weapons().ProjectileSlot(index, &s) || !s.active || !s.owner)
     return false;
   svc::AI().SetSensedEntity(c->Ped, s.owner);
   return true;
@@ -319,7 +315,8 @@ bool ConditionEntityIsModel::Evaluate(ActionContext* c) {
   int32_t cache = Param<int32_t>(offsetof(ConditionNameCacheImage, cache));
   if (cache == kModelNotLookedUp) {
     const char* name = Text(Body(), Param<uint32_t>(offsetof(ConditionNameCacheImage, name)));
-    cache = name && g_proj.modelByName ? g_proj.modelByName(name) : -1;
+    int32_t index = -1;
+    cache = name && CModelInfo::GetModelInfoByName(name, &index) ? index : -1;
     SetParam<int32_t>(offsetof(ConditionNameCacheImage, cache), cache);
   }
   CEntity* e = Subject(c->Ped);

@@ -94,27 +94,5 @@ struct ConditionPropHooks {
   bool (*reservedSpecialModel)(int32_t model) = nullptr;
 };
 
-struct ConditionProjectileHooks {
-  bool (*slot)(int32_t index, ConditionProjectileSlot* out) = nullptr;
-  // The slot of a projectile entity; false for other entities.
-  bool (*slotOf)(CEntity* e, int32_t* index) = nullptr;
-  // The nearest projectile to a point (model -1 any, owner null any).
-  CEntity* (*nearest)(const CVector& at, float radius, float speedLimit, int32_t model,
-                      CEntity* owner, bool pickableOnly) = nullptr;
-  float (*boundRadius)(CEntity* e) = nullptr;
-  // The fire manager's fires: position and strength (active above 0).
-  int32_t (*fires)(CVector* at, float* strength, int32_t max) = nullptr;
-  // The nozzle of the ped's weapon object; false when it has none.
-  bool (*nozzle)(CPed* ped, CVector* at) = nullptr;
-  // The model index of a name (-1 none), anywhere or within a range.
-  int32_t (*modelByName)(const char* name) = nullptr;
-  int32_t (*modelByNameInRange)(const char* name, int32_t first, int32_t last) = nullptr;
-  // The current objective's time limit (game ms, -1 none) and its removal.
-  bool (*objectiveLimit)(CPed* ped, int32_t* kind, int32_t* limitMs) = nullptr;
-  void (*removeObjective)(CPed* ped) = nullptr;
-};
-
 void SetConditionPropHooks(const ConditionPropHooks& hooks);
 const ConditionPropHooks& GetConditionPropHooks();
-void SetConditionProjectileHooks(const ConditionProjectileHooks& hooks);
-const ConditionProjectileHooks& GetConditionProjectileHooks();

@@ -14,6 +14,7 @@
 #include "acttree/core/tree_body.h"
 #include "app/core/matrix.h"
 #include "services/ai_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
@@ -367,16 +368,16 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
                              (k.entity && k.entity == Targeted(ped)) || (w != 0 && w != -1);
       if (qualifies && named) found = k.entity;
     }
-    const ConditionProjectileHooks& proj = GetConditionProjectileHooks();
-    if (!found && proj.nearest) {
-      CEntity* h = proj.nearest(centre, range, Param<float>(offsetof(I, projectileSpeed)), -1,
-                                nullptr, true);
+    if (!found) {
+      CEntity* h = svc::Weapons().NearestProjectileEntity(
+          centre, range, Param<float>(offsetof(I, projectileSpeed)), -1, nullptr, true);
       int32_t slot = -1;
       ConditionProjectileSlot s;
       ConditionObjectFacts f;
       if (h && g_props.projectilePickup && g_props.projectilePickup(ped) &&
-          cond::ObjectFacts(h->modelIndex, &f) && f.canPickUp && proj.slotOf &&
-          proj.slotOf(h, &slot) && proj.slot && proj.slot(slot, &s) && !(s.state[0] && s.state[1]))
+          cond::ObjectFacts(h->modelIndex, &f) && f.canPickUp &&
+          svc::Weapons().ProjectileSlotOf(h, &slot) && svc::Weapons().ProjectileSlot(slot, &s) &&
+          !(s.state[0] && s.state[1]))
         found = h;
     }
     // A pickup or projectile found is always what the node acts on.

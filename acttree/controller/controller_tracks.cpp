@@ -8,11 +8,17 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "world/entities/entity.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
-ControllerTrackHooks g_hooks;
 CEntity* g_padControlled[2] = {nullptr, nullptr};
 
 constexpr float kPi = 3.14159265358979f;
@@ -27,15 +33,9 @@ PedActionRequests* RequestsOf(const ActionContext* c) {
   return c && c->Ped ? svc::Peds().ActionRequests(c->Ped) : nullptr;
 }
 
-float Pad(int32_t pad, int32_t axis) {
-  return g_hooks.padValue ? g_hooks.padValue(pad, axis) : 0.0f;
-}
-bool Ask(bool (*f)()) { return f && f(); }
+float Pad(int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); }
 float StickAngle(float x, float y) { return std::atan2(x, y); }
 }  // namespace
-
-void SetControllerTrackHooks(const ControllerTrackHooks& hooks) { g_hooks = hooks; }
-const ControllerTrackHooks& GetControllerTrackHooks() { return g_hooks; }
 
 CEntity* GetPadControlledEntity(int32_t pad) {
   return pad == 0 || pad == 1 ? g_padControlled[pad] : nullptr;
@@ -65,7 +65,7 @@ float StickSpeed(float length, bool fullRange) {
 
 ControllerTrack::ControllerTrack() : Track(sizeof(Img)) {
   Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
-  Image().Set<int32_t>(offsetof(Img, pad), g_hooks.primaryPad ? g_hooks.primaryPad() : 0);
+  Image().Set<int32_t>(offsetof(Img, pad), GetPrimaryPadIndex());
   Image().Set<uint8_t>(offsetof(Img, registerEntity), 1);
 }
 
@@ -75,7 +75,7 @@ bool ControllerTrack::Start(ActionContext* context) {
   if (Image().Get<uint8_t>(offsetof(Img, registerEntity)) && (pad == 0 || pad == 1))
     g_padControlled[pad] = EntityOf(context);
   ControllerPedState s;
-  if (context && context->Ped && g_hooks.pedState) g_hooks.pedState(context->Ped, s);
+  if (context && context->Ped) svc::Peds().StickPedState(context->Ped, s);
   SetF(offsetof(Img, lastHeading), s.heading);
   return true;
 }
@@ -92,30 +92,28 @@ bool ControllerTrack::Update(float) {
   if (!entity) return false;
   const int32_t pad = Image().Get<int32_t>(offsetof(Img, pad));
   if ((pad == 0 || pad == 1) && !g_padControlled[pad]) return false;
-  if (g_hooks.inputAllowed && !g_hooks.inputAllowed()) return true;
+  if (!svc::Shell().PlayerInputAllowed()) return true;
   PedActionRequests* requests = RequestsOf(m_context);
   if (!requests) return true;
   ControllerPedState ped;
-  if (g_hooks.pedState) g_hooks.pedState(m_context->Ped, ped);
+  svc::Peds().StickPedState(m_context->Ped, ped);
 
   // 3. The stick.
-  auto axis = [&](int32_t a) {
-    return g_hooks.axisLocked && g_hooks.axisLocked(a) ? 0.0f : Pad(pad, a);
-  };
+  auto axis = [&](int32_t a) { return svc::Script().StickAxisLocked(a) ? 0.0f : Pad(pad, a); };
   float y = axis(17);
   float x = -axis(16);
   const float right = -Pad(pad, 18);
-  const bool xinput = g_hooks.isXInputPad && g_hooks.isXInputPad(pad);
-  if (Ask(g_hooks.cameraSteeringOption) && !xinput && (ped.hasVehicle || ped.onBoardOrHoldingBoard))
+  const bool xinput = IsPadXInput(pad);
+  if (svc::Hud().CameraSteeringOption() && !xinput && (ped.hasVehicle || ped.onBoardOrHoldingBoard))
     x += right;
   ObjectImage& img = Image();
   const float* moveDirection = requests->IntentionDirection;
   CVector direction(moveDirection[0], moveDirection[1], moveDirection[2]);
   float speed = 0.0f;
-  const bool followCamera = !g_hooks.followCameraActive || g_hooks.followCameraActive();
-  const float h = Ask(g_hooks.lockMovementDirOption) || xinput
-                      ? (g_hooks.cameraHeading ? g_hooks.cameraHeading() : 0.0f)
-                      : (g_hooks.storedCameraHeading ? g_hooks.storedCameraHeading() : 0.0f);
+  const bool followCamera = svc::Camera().FollowCameraActive();
+  const float h = svc::Hud().LockMovementDirOption() || xinput
+                      ? svc::Camera().FollowHeading()
+                      : svc::Camera().StoredFollowHeading();
   if (x == 0.0f && y == 0.0f) {
     // 4. At rest.
     for (int32_t i = 0; i < 4; ++i) requests->SetActionRequest(kFirstDirectionRequest + i, 3, 0.0f);
@@ -157,7 +155,7 @@ bool ControllerTrack::Update(float) {
       const float a = ShapeStickAngle(-StickAngle(x, y));
       const float d = WrapStickAngle(a + b);
       const float current = WrapStickAngle(ped.heading + kPi / 2.0f);
-      if (followCamera && (Ask(g_hooks.lockMovementDirOption) || xinput) && !ped.hasTarget &&
+      if (followCamera && (svc::Hud().LockMovementDirOption() || xinput) && !ped.hasTarget &&
           !ped.hasVehicle && !ped.boardPhysics && std::fabs(right) > 0.01f &&
           std::fabs(x - lastX) < 0.005f && std::fabs(y - lastY) < 0.005f &&
           std::fabs(d - current) < 0.15f && std::sqrt(x * x + y * y) > 0.3f &&
@@ -193,10 +191,9 @@ bool ControllerTrack::Update(float) {
     // 9. The camera's stick limit.
     float a = -StickAngle(x, y);
     const float len = std::sqrt(x * x + y * y);
-    if (!ped.inVehicle && !mode && Ask(g_hooks.usesStickLimit)) {
-      const float g = g_hooks.stickGain ? g_hooks.stickGain() : 1.0f;
-      const float limit =
-          (g_hooks.stickLimitDegrees ? g_hooks.stickLimitDegrees() : 180.0f) * kPi / 180.0f;
+    if (!ped.inVehicle && !mode && svc::Peds().UsesStickLimit()) {
+      const float g = svc::Peds().StickGain();
+      const float limit = svc::Peds().StickLimitDegrees() * kPi / 180.0f;
       a = -WrapStickAngle(std::clamp(g * a, -limit, limit));
       x = std::cos(a) * len;
       y = std::sin(a) * len;
@@ -229,7 +226,7 @@ bool ControllerTrack::Update(float) {
       for (int32_t i = 0; i < 4; ++i)
         requests->SetActionRequest(kFirstDirectionRequest + i, 3, 0.0f);
     }
-    speed = StickSpeed(len, ped.inVehicle || Ask(g_hooks.dodgeballRunning));
+    speed = StickSpeed(len, ped.inVehicle || svc::Minigames().DodgeballRunning());
   }
   // 12.
   const float dot = direction.x * moveDirection[0] + direction.y * moveDirection[1] +
@@ -255,11 +252,11 @@ bool IdleTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
   ControllerPedState s;
   IdleAutopilot ap;
-  if (ped && g_hooks.pedState && g_hooks.pedState(ped, s) && s.ambient && s.inVehicle &&
-      g_hooks.autopilot && g_hooks.autopilot(ped, ap) && ap.mode && ap.gasPedal &&
+  if (ped && svc::Peds().StickPedState(ped, s) && s.ambient && s.inVehicle &&
+      svc::Vehicles().StalledAutopilot(ped, ap) && ap.mode && ap.gasPedal &&
       (*ap.mode == 1 || *ap.mode == 11) && *ap.gasPedal == 0.0f) {
     *ap.mode = 1;
-    const float r = g_hooks.randomInRange ? g_hooks.randomInRange(6.0f, 9.0f) : 6.0f;
+    const float r = svc::Peds().RandomInRange(6.0f, 9.0f);
     if (ap.cruiseSpeedByte) *ap.cruiseSpeedByte = static_cast<uint8_t>(r);
     if (ap.autopilotState) *ap.autopilotState = 0;
   }

@@ -34,37 +34,6 @@ struct IdleAutopilot {
   uint8_t* autopilotState = nullptr;
 };
 
-// Filled by the owners of pads, camera, options and peds. Empty entries
-// answer neutrally: no stick, input allowed, camera heading 0, the follow
-// camera active, no stick limit, no vehicle.
-struct ControllerTrackHooks {
-  // The pad's value for an axis (16 and 17 the left stick, 18 the right
-  // stick's horizontal axis), -1..1.
-  float (*padValue)(int32_t pad, int32_t axis) = nullptr;
-  bool (*inputAllowed)() = nullptr;
-  // Axis locked by the script's button lock (18 is never asked).
-  bool (*axisLocked)(int32_t axis) = nullptr;
-  bool (*cameraSteeringOption)() = nullptr;
-  bool (*lockMovementDirOption)() = nullptr;
-  bool (*isXInputPad)(int32_t pad) = nullptr;
-  float (*cameraHeading)() = nullptr;
-  float (*storedCameraHeading)() = nullptr;
-  bool (*followCameraActive)() = nullptr;
-  bool (*usesStickLimit)() = nullptr;
-  // The player's stick gain and limit (degrees).
-  float (*stickGain)() = nullptr;
-  float (*stickLimitDegrees)() = nullptr;
-  bool (*dodgeballRunning)() = nullptr;
-  int32_t (*primaryPad)() = nullptr;
-  bool (*pedState)(CPed* ped, ControllerPedState& out) = nullptr;
-  void (*setPedHeading)(CPed* ped, float heading) = nullptr;
-  bool (*autopilot)(CPed* ped, IdleAutopilot& out) = nullptr;
-  // A random float in [lo, hi].
-  float (*randomInRange)(float lo, float hi) = nullptr;
-};
-void SetControllerTrackHooks(const ControllerTrackHooks& hooks);
-const ControllerTrackHooks& GetControllerTrackHooks();
-
 // The entity a controller track steers from pad 0 or 1; null when none.
 CEntity* GetPadControlledEntity(int32_t pad);
 void ResetPadControlledEntities();

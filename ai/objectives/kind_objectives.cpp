@@ -4,25 +4,22 @@
 #include "ai/objectives/movement_objectives.h"
 #include "app/core/general_maths.h"
 #include "peds/ped.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 
 namespace {
-ObjectiveScriptHooks g_scriptHooks;
-
 void ReleaseSlot(ObjectiveCallbackSlot& slot) {
   if (!slot.callback) return;
-  if (g_scriptHooks.release) g_scriptHooks.release(slot);
+  svc::Script().ReleaseObjectiveCallback(slot);
   slot.callback = nullptr;
 }
 
 bool IsLive(const ObjectiveCallbackSlot& slot) {
-  return slot.callback && g_scriptHooks.isLive && g_scriptHooks.isLive(slot);
+  return slot.callback && svc::Script().ObjectiveCallbackLive(slot);
 }
 
 CVector OwnerPosition(const CPed* ped) { return ped ? ped->GetPosition() : CVector(); }
 }  // namespace
-
-void SetObjectiveScriptHooks(const ObjectiveScriptHooks& hooks) { g_scriptHooks = hooks; }
-const ObjectiveScriptHooks& GetObjectiveScriptHooks() { return g_scriptHooks; }
 
 float HeadingToward(const CVector& from, const CVector& to) {
   CVector d(to.x - from.x, to.y - from.y, 0.0f);
@@ -62,11 +59,11 @@ bool ArrivalObjective::IsComplete() {
   const float d = std::hypot(at.x - to.x, at.y - to.y);
   if (!(d < arrivalRadius + 0.5f)) return false;
   if (live && owner && owner->Requests()->IntentionSpeed == 0.0f) {
-    if (g_scriptHooks.call) g_scriptHooks.call(arrivalCallback, owner);
+    svc::Script().CallObjectiveCallback(arrivalCallback, owner);
     ReleaseSlot(arrivalCallback);
   }
   if (finishWhenAmbient && owner && owner->createdBy == kPedCreatedAmbient) {
-    if (g_scriptHooks.finishAmbientOrder) g_scriptHooks.finishAmbientOrder(owner);
+    svc::Peds().FinishAmbientOrder(owner);
     return true;
   }
   return false;

@@ -14,24 +14,11 @@ class CEntity;
 class CStimulus;
 
 // A script function an objective holds (the arrival callback, the path
-// callbacks). The scripts own what `callback` points at and fill the hooks;
-// until they do no slot is ever live.
+// callbacks). The scripts own what `callback` points at and answer for it
+// through their service; until they do no slot is ever live.
 struct ObjectiveCallbackSlot {
   void* callback = nullptr;
 };
-struct ObjectiveScriptHooks {
-  // Whether the slot's function is still loaded.
-  bool (*isLive)(const ObjectiveCallbackSlot& slot) = nullptr;
-  // Calls it with the ped's script handle, its own script made current.
-  void (*call)(const ObjectiveCallbackSlot& slot, CPed* ped) = nullptr;
-  // Lets go of it; the slot is empty afterwards.
-  void (*release)(ObjectiveCallbackSlot& slot) = nullptr;
-  // Stops the ped's main action controller and marks its physical record
-  // (a finish-when-ambient order completing).
-  void (*finishAmbientOrder)(CPed* ped) = nullptr;
-};
-void SetObjectiveScriptHooks(const ObjectiveScriptHooks& hooks);
-const ObjectiveScriptHooks& GetObjectiveScriptHooks();
 
 // Orders with a position to move to.
 class MoveObjective : public Objective {

@@ -35,7 +35,6 @@ class ConditionWorldHooksTest : public WorldColTest {
   ScopedProvider<WorldService, WorldProvider> world_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;
   ScopedHooks<ConditionPropHooks> props_;
-  ScopedHooks<ConditionProjectileHooks> projectiles_;
 };
 
 TEST_F(ConditionWorldHooksTest, SweepsHoldTheirOptionsForOneQuery) {

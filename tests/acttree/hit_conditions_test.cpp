@@ -13,9 +13,13 @@
 #include "app/core/general_maths.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 #include "tests/support/scoped_service.h"
+#include "world/collision/col_model.h"
+#include "world/models/model_info.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -55,6 +59,49 @@ struct FlyingSpeeds : WorldService {
   int32_t WeaponModelIndex(const char* name) override {
     return strcasecmp(name, "Bat") == 0 ? kBat : -1;
   }
+  int32_t ModelByNameInRange(const char* name, int32_t, int32_t) override {
+    return strcasecmp(name, "Ball") == 0 ? kBall : -1;
+  }
+  // Every thrown thing's collision model is a ball of radius 0.1.
+  bool ColModelBoundsOf(const CColModel*, ColModelBounds& out) override {
+    out.sphereRadius = 0.1f;
+    return true;
+  }
+};
+
+// The projectile slots and the nearest thrown thing, from the air above.
+struct FlyingWeapons : WeaponService {
+  bool ProjectileSlot(int32_t i, ConditionProjectileSlot* s) override {
+    Flying* f = i >= 0 && i < 32 ? g_air->slots[i] : nullptr;
+    if (!f) return false;
+    s->active = f->active;
+    s->entity = &f->entity;
+    s->owner = f->owner;
+    return true;
+  }
+  bool ProjectileSlotOf(CEntity* e, int32_t* i) override {
+    auto it = g_air->flying.find(e);
+    return it != g_air->flying.end() && (*i = it->second->slot, true);
+  }
+  CEntity* NearestProjectileEntity(const CVector&, float, float limit, int32_t model,
+                                   CEntity* owner, bool) override {
+    g_air->askedLimit = limit;
+    g_air->askedModel = model;
+    g_air->askedOwner = owner;
+    return g_air->nearest;
+  }
+};
+
+struct Fires : EffectService {
+  int32_t ActiveFires(CVector* at, float* strength, int32_t max) override {
+    int32_t n = 0;
+    for (auto& [where, s] : g_air->fires)
+      if (n < max) {
+        at[n] = where;
+        strength[n++] = s;
+      }
+    return n;
+  }
 };
 // The bat and the ball's object sets.
 struct FlyingSets : ActionTreeService {
@@ -65,9 +112,16 @@ struct FlyingSets : ActionTreeService {
   }
 };
 
-// The entity the conditions pick lands on the stand-in ped.
+// The entity the conditions pick lands on the stand-in ped, and the catch
+// objective's limit is the air's.
 struct EvaluatedAI : ai_world::WorldAI {
   void SetEvaluatedEntity(CPed* p, CEntity* e) override { ai_world::A(p)->evaluated = e; }
+  bool ObjectiveTimeLimit(CPed*, int32_t* kind, int32_t* limit) override {
+    *kind = g_air->objectiveKind;
+    *limit = g_air->objectiveLimit;
+    return g_air->objectiveKind != -1;
+  }
+  void RemoveCurrentObjective(CPed*) override { g_air->removed = true; }
 };
 
 class HitConditionTest : public ai_world::AIWorldTest {
@@ -76,46 +130,9 @@ class HitConditionTest : public ai_world::AIWorldTest {
     AIWorldTest::SetUp();
     g_air = &air;
     CFrameTimer::m_timeStep = 1.0f;
-    ConditionProjectileHooks p;
-    p.slot = [](int32_t i, ConditionProjectileSlot* s) {
-      Flying* f = i >= 0 && i < 32 ? g_air->slots[i] : nullptr;
-      if (!f) return false;
-      s->active = f->active;
-      s->entity = &f->entity;
-      s->owner = f->owner;
-      return true;
-    };
-    p.slotOf = [](CEntity* e, int32_t* i) {
-      auto it = g_air->flying.find(e);
-      return it != g_air->flying.end() && (*i = it->second->slot, true);
-    };
-    p.nearest = [](const CVector&, float, float limit, int32_t model, CEntity* owner, bool) {
-      g_air->askedLimit = limit;
-      g_air->askedModel = model;
-      g_air->askedOwner = owner;
-      return g_air->nearest;
-    };
-    p.boundRadius = [](CEntity*) { return 0.1f; };
-    p.fires = [](CVector* at, float* strength, int32_t max) {
-      int32_t n = 0;
-      for (auto& [where, s] : g_air->fires)
-        if (n < max) {
-          at[n] = where;
-          strength[n++] = s;
-        }
-      return n;
-    };
-    p.modelByName = [](const char* name) { return strcasecmp(name, "Ball") == 0 ? kBall : -1; };
-    p.modelByNameInRange = [](const char* name, int32_t, int32_t) {
-      return strcasecmp(name, "Ball") == 0 ? kBall : -1;
-    };
-    p.objectiveLimit = [](CPed*, int32_t* kind, int32_t* limit) {
-      *kind = g_air->objectiveKind;
-      *limit = g_air->objectiveLimit;
-      return g_air->objectiveKind != -1;
-    };
-    p.removeObjective = [](CPed*) { g_air->removed = true; };
-    SetConditionProjectileHooks(p);
+    // The ball is a model of the table, found by its name, with a collision model.
+    CModelInfo::Initialise();
+    CModelInfo::AddSimpleModel(kBall, "Ball")->SetColModel(new CColModel, true);
     ConditionPropHooks props;
     props.projectilePickup = [](CPed*) { return g_air->pickupFlag; };
     props.setTargetProp = [](CPed*, CEntity* e, HashID) { g_air->targeted = e; };
@@ -127,6 +144,7 @@ class HitConditionTest : public ai_world::AIWorldTest {
   }
   void TearDown() override {
     g_air = nullptr;
+    CModelInfo::ShutDown();
     AIWorldTest::TearDown();
   }
   Flying& Throw(const CVector& at, const CVector& velocity, int32_t slot) {
@@ -145,7 +163,10 @@ class HitConditionTest : public ai_world::AIWorldTest {
     TreeBody tree(body_.data(), static_cast<uint32_t>(body_.size()));
     return Eval(a, kind, std::move(params), state, &tree);
   }
-  ScopedHooks<ConditionProjectileHooks> proj_;
+  FlyingWeapons weapons_;
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  Fires fires_;
+  ScopedService<EffectService> firesGuard_{&fires_};
   FlyingSpeeds speeds_;
   ScopedService<WorldService> worldGuard_{&speeds_};
   ScopedHooks<ConditionPropHooks> props_;

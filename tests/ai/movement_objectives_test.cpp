@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/objectives/movement_objectives.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 #include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -11,22 +14,29 @@ struct ScriptLog {
   int32_t finished = 0;
 } g_log;
 
+// The scripts' share: a slot is live while it holds anything.
+struct FakeScripts : ScriptService {
+  bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& s) override {
+    return s.callback != nullptr;
+  }
+  void CallObjectiveCallback(const ObjectiveCallbackSlot&, CPed*) override { ++g_log.calls; }
+  void ReleaseObjectiveCallback(ObjectiveCallbackSlot&) override { ++g_log.releases; }
+};
+
+struct FakePeds : PedService {
+  void FinishAmbientOrder(CPed*) override { ++g_log.finished; }
+};
+
 class MovementObjectiveTest : public AiWorldTest {
  protected:
   void SetUp() override {
     AiWorldTest::SetUp();
     g_log = ScriptLog{};
-    ObjectiveScriptHooks h;
-    h.isLive = [](const ObjectiveCallbackSlot& s) { return s.callback != nullptr; };
-    h.call = [](const ObjectiveCallbackSlot&, CPed*) { ++g_log.calls; };
-    h.release = [](ObjectiveCallbackSlot&) { ++g_log.releases; };
-    h.finishAmbientOrder = [](CPed*) { ++g_log.finished; };
-    SetObjectiveScriptHooks(h);
   }
-  void TearDown() override {
-    SetObjectiveScriptHooks(ObjectiveScriptHooks{});
-    AiWorldTest::TearDown();
-  }
+  FakeScripts scripts_;
+  FakePeds peds_;
+  ScopedService<ScriptService> scriptGuard_{&scripts_};
+  ScopedService<PedService> pedGuard_{&peds_};
   int32_t token_ = 0;
 };
 

@@ -75,7 +75,6 @@ const OwnerProbe kProbes[] = {
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
     {"clocks for conditions", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
-    {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -87,7 +86,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<HudService> hud_;
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
-  ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedService<GameplayService> gameplayService_;
   ScopedService<AnimationService> animation_;
   ScopedService<StoryService> story_;

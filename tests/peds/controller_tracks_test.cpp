@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+#include "app/core/pad.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -21,41 +22,56 @@ uint8_t g_apState = 5;
 
 constexpr float kPi = 3.14159265358979f;
 
+// The real peds, with the test's own ped state and random number.
+struct StickPeds : PedProvider {
+  bool StickPedState(CPed*, ControllerPedState& out) override {
+    out = g_state;
+    return true;
+  }
+  float RandomInRange(float lo, float) override { return lo + 1.5f; }
+};
+
+struct StalledCar : VehicleService {
+  bool StalledAutopilot(CPed*, IdleAutopilot& out) override {
+    out.mode = &g_mode;
+    out.gasPedal = &g_gas;
+    out.cruiseSpeedByte = &g_cruise;
+    out.autopilotState = &g_apState;
+    return true;
+  }
+};
+
 class ControllerTrackTest : public ::testing::Test {
  protected:
-  ScopedProvider<PedService, PedProvider> peds_;
+  StickPeds pedProvider_;
+  StalledCar car_;
+  ScopedService<PedService> peds_{&pedProvider_};
+  ScopedService<VehicleService> vehicles_{&car_};
   CPed ped;
 
   void SetUp() override {
+    savedPad_ = g_pads[ResolvePad(0)];
     for (float& a : g_axis) a = 0.0f;
+    ApplyAxes();
     g_state = ControllerPedState{};
-    ControllerTrackHooks h;
-    h.padValue = [](int32_t, int32_t axis) { return axis >= 0 && axis < 20 ? g_axis[axis] : 0.0f; };
-    h.pedState = [](CPed*, ControllerPedState& out) {
-      out = g_state;
-      return true;
-    };
-    h.autopilot = [](CPed*, IdleAutopilot& out) {
-      out.mode = &g_mode;
-      out.gasPedal = &g_gas;
-      out.cruiseSpeedByte = &g_cruise;
-      out.autopilotState = &g_apState;
-      return true;
-    };
-    h.randomInRange = [](float lo, float) { return lo + 1.5f; };
-    SetControllerTrackHooks(h);
     ResetPadControlledEntities();
   }
   void TearDown() override {
-    SetControllerTrackHooks(ControllerTrackHooks{});
+    g_pads[ResolvePad(0)] = savedPad_;
     ResetPadControlledEntities();
   }
+  // The test's axes as the primary pad's values.
+  static void ApplyAxes() {
+    for (int32_t a = 0; a < 20; ++a) g_pads[ResolvePad(0)].current.values[a] = g_axis[a];
+  }
+  CPad savedPad_;
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }
   PedActionRequests& Requests() { return *ped.Requests(); }
   // The left stick as the track reads it: x = -axis 16, y = axis 17.
   static void Stick(float x, float y) {
     g_axis[16] = -x;
     g_axis[17] = y;
+    ApplyAxes();
   }
 };
 

@@ -6,17 +6,27 @@
 
 #include "peds/ped.h"
 #include "peds/ped_services_test_control.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 
 namespace {
 
-// The program-wide attitude table the hooks answer from: row = from type.
+// The program-wide attitude table the fake AI answers from: row = from type.
 int32_t g_table[kPedTypeCount][kPedTypeCount];
 int32_t g_own = 5;
 bool g_sees = true;
 PedTargetButes g_butes;
 CEntity* g_partner = nullptr;
+
+struct FakeAI : AIService {
+  int32_t TableAttitude(int32_t from, int32_t to) override { return g_table[from][to]; }
+  int32_t OwnAttitude(const CPed*, int32_t) override { return g_own; }
+  bool CanSeeTarget(const CPed*, const CEntity*) override { return g_sees; }
+  void TargetButes(const CPed*, PedTargetButes& out) override { out = g_butes; }
+  CEntity* SocialPartner(const CPed*) override { return g_partner; }
+};
 
 class PedTargetsTest : public ::testing::Test {
  protected:
@@ -29,17 +39,9 @@ class PedTargetsTest : public ::testing::Test {
     g_sees = true;
     g_butes = PedTargetButes{};
     g_partner = nullptr;
-    PedTargetHooks h;
-    h.tableAttitude = [](int32_t from, int32_t to) { return g_table[from][to]; };
-    h.ownAttitude = [](const CPed*, int32_t) { return g_own; };
-    h.canSee = [](const CPed*, const CEntity*) { return g_sees; };
-    h.butes = [](const CPed*, PedTargetButes& out) { out = g_butes; };
-    h.socialPartner = [](const CPed*) { return g_partner; };
-    SetPedTargetHooks(h);
   }
   void TearDown() override {
     for (CPed* p : made) delete p;
-    SetPedTargetHooks(PedTargetHooks{});
     SetInterimPlayerExists(false);
     CPools::ShutDown();
   }
@@ -54,6 +56,8 @@ class PedTargetsTest : public ::testing::Test {
     return p;
   }
   std::vector<CPed*> made;
+  FakeAI ai_;
+  ScopedService<AIService> aiGuard_{&ai_};
 };
 
 TEST(PedTargetKinds, FromLockAndForce) {
@@ -80,7 +84,7 @@ TEST_F(PedTargetsTest, AttitudeTakesTheOwnSetUnlessItDefersToTheTable) {
   EXPECT_EQ(a->GetAttitudeToType(kPedTypeStudent), 0);
   g_own = 3;
   EXPECT_EQ(a->GetAttitudeToType(kPedTypeStudent), 3);
-  SetPedTargetHooks(PedTargetHooks{});
+  ScopedService<AIService> none;
   EXPECT_EQ(a->GetAttitudeToType(kPedTypeStudent), 2);
 }
 

@@ -4,39 +4,54 @@
 
 #include <cmath>
 
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "peds/player_slot.h"
+#include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/script_service.h"
+#include "services/weapon_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
 
-uint32_t g_now = 0;
 bool g_holdsRefill = false;
-float g_axes[32] = {};
 bool g_overridden = false;
 float g_cameraHeading = 0.0f;
+
+// Kind 3 is an item held 2 times, kind 4 a free item.
+struct FakeItems : GameplayService {
+  int32_t ItemSlotOfKind(int32_t kind) override { return kind == 3 ? 5 : kind == 4 ? 80 : -1; }
+  int32_t HeldItemsOfKind(int32_t kind) override { return kind == 3 ? 2 : 0; }
+};
+
+// Weapon kinds name their own number + 300 as the model.
+struct FakeWeapons : WeaponService {
+  int32_t PaymentWeaponModel(int32_t kind) override { return kind + 300; }
+  bool HoldsRefillItem(const CPed*) override { return g_holdsRefill; }
+  uint32_t RefillDelayMs() override { return 4000u; }
+};
+
+struct FakeScripts : ScriptService {
+  bool PadAxisOverridden(int32_t) override { return g_overridden; }
+};
+
+struct FakeCamera : CameraService {
+  float FollowHeading() override { return g_cameraHeading; }
+};
 
 class PlayerPedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CPools::Initialise();
-    g_now = 1000;
+    savedPad_ = g_pads[ResolvePad(0)];
+    savedNow_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 1000;
     g_holdsRefill = false;
-    for (float& a : g_axes) a = 0.0f;
     g_overridden = false;
     g_cameraHeading = 0.0f;
-    PlayerPedHooks h;
-    // Kind 3 is an item held 2 times, kind 4 a free item; weapon kinds name
-    // their own number + 300 as the model.
-    h.itemSlot = [](int32_t kind) { return kind == 3 ? 5 : kind == 4 ? 80 : -1; };
-    h.itemCount = [](int32_t kind) { return kind == 3 ? 2 : 0; };
-    h.weaponModelOfKind = [](int32_t kind) { return kind + 300; };
-    h.holdsRefillItem = [](const CPed*) { return g_holdsRefill; };
-    h.refillDelayMs = [] { return 4000u; };
-    h.gameTimeMs = [] { return g_now; };
-    h.padAxis = [](int32_t axis) { return g_axes[axis]; };
-    h.axisOverridden = [](int32_t) { return g_overridden; };
-    h.cameraHeading = [] { return g_cameraHeading; };
-    SetPlayerPedHooks(h);
     CPlayerSlot::Get() = CPlayerSlot::Record{};
     player = CPlayerPed::Create();
     ASSERT_NE(player, nullptr);
@@ -44,9 +59,26 @@ class PlayerPedTest : public ::testing::Test {
   void TearDown() override {
     delete player;
     CPlayerSlot::Get() = CPlayerSlot::Record{};
-    SetPlayerPedHooks(PlayerPedHooks{});
+    g_pads[ResolvePad(0)] = savedPad_;
+    CFrameTimer::m_gameTimeMs = savedNow_;
     CPools::ShutDown();
   }
+  // A value of the primary pad as the player's stick reads it.
+  static void Axis(int32_t axis, float value) {
+    g_pads[ResolvePad(0)].current.values[axis] = value;
+  }
+
+  FakeItems items_;
+  FakeWeapons weapons_;
+  FakeScripts scripts_;
+  FakeCamera camera_;
+  ScopedService<GameplayService> itemsGuard_{&items_};
+  ScopedService<WeaponService> weaponsGuard_{&weapons_};
+  ScopedService<ScriptService> scriptsGuard_{&scripts_};
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<AIService> noAI_;
+  CPad savedPad_;
+  uint32_t savedNow_ = 0;
   CPlayerPed* player = nullptr;
 };
 
@@ -79,7 +111,7 @@ TEST_F(PlayerPedTest, ItemTimerRunsOnceUntilTheItemIsBack) {
   player->StartItemTimer();
   EXPECT_EQ(player->itemRefillPending, 1);
   EXPECT_EQ(player->itemRefillTime, 5000u);
-  g_now = 2000;
+  CFrameTimer::m_gameTimeMs = 2000;
   player->StartItemTimer();  // already pending: unchanged
   EXPECT_EQ(player->itemRefillTime, 5000u);
   struct Case {
@@ -88,7 +120,7 @@ TEST_F(PlayerPedTest, ItemTimerRunsOnceUntilTheItemIsBack) {
   };
   const Case cases[] = {{1000, 1.0f}, {3000, 0.5f}, {5000, 0.0f}, {9000, 0.0f}};
   for (const Case& c : cases) {
-    g_now = c.now;
+    CFrameTimer::m_gameTimeMs = c.now;
     EXPECT_FLOAT_EQ(player->GetItemTimerFraction(), c.fraction);
   }
 }
@@ -96,13 +128,13 @@ TEST_F(PlayerPedTest, ItemTimerRunsOnceUntilTheItemIsBack) {
 TEST_F(PlayerPedTest, LeftStickAroundTheCamera) {
   CVector d;
   EXPECT_EQ(GetLeftStickDirection(d), 0.0f);
-  g_axes[19] = 0.5f;  // straight ahead, half way
+  Axis(19, 0.5f);  // straight ahead, half way
   EXPECT_FLOAT_EQ(GetLeftStickDirection(d), 0.5f);
   EXPECT_NEAR(d.x, 0.0f, 1e-6f);
   EXPECT_NEAR(d.y, 1.0f, 1e-6f);
   g_cameraHeading = 1.5707964f;  // the camera looks along -x
-  g_axes[18] = 1.0f;
-  g_axes[19] = 1.0f;
+  Axis(18, 1.0f);
+  Axis(19, 1.0f);
   EXPECT_FLOAT_EQ(GetLeftStickDirection(d), 1.0f);  // clamped
   g_overridden = true;
   EXPECT_EQ(GetLeftStickDirection(d), 0.0f);
@@ -112,9 +144,10 @@ TEST_F(PlayerPedTest, ChasedByAPedInCombatOnThePlayer) {
   CPed* bully = new CPed(-1, kPedCreatedAmbient);
   ASSERT_NE(bully, nullptr);
   EXPECT_FALSE(IsAnyPedChasingPlayer());  // no combat owner: nobody
-  PlayerPedHooks h = GetPlayerPedHooks();
-  h.inCombat = [](const CPed*) { return true; };
-  SetPlayerPedHooks(h);
+  struct Fighting : AIService {
+    bool IsInCombat(CPed*) override { return true; }
+  } fighting;
+  ScopedService<AIService> fightingGuard{&fighting};
   EXPECT_FALSE(IsAnyPedChasingPlayer());  // not after the player
   bully->SetTarget(player);
   EXPECT_TRUE(IsAnyPedChasingPlayer());

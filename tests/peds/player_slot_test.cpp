@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "peds/player_ped.h"
+#include "services/gameplay_service.h"
+#include "services/vehicle_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -14,6 +17,16 @@ int32_t g_hours = 12;
 int32_t g_minutes = 0;
 int32_t g_clockMoves = 0;
 int32_t g_lastStat = -1;
+int32_t g_travelSteps = 0;
+
+// The clock and the statistics the slot and the player ped read.
+struct FakeClock : GameplayService {
+  int32_t ClockHour() override { return g_hours; }
+  int32_t ClockMinute() override { return g_minutes; }
+  void AdvanceClockTo2am() override { ++g_clockMoves; }
+  void IncrementStat(int32_t stat, float) override { g_lastStat = stat; }
+  void StepTravelStats() override { ++g_travelSteps; }
+};
 
 class PlayerSlotTest : public ::testing::Test {
  protected:
@@ -23,25 +36,17 @@ class PlayerSlotTest : public ::testing::Test {
     g_minutes = 0;
     g_clockMoves = 0;
     g_lastStat = -1;
-    PlayerSlotHooks h;
-    h.hours = [] { return g_hours; };
-    h.minutes = [] { return g_minutes; };
-    SetPlayerSlotHooks(h);
-    PlayerPedHooks p;
-    p.hours = [] { return g_hours; };
-    p.minutes = [] { return g_minutes; };
-    p.advanceClockTo2am = [] { ++g_clockMoves; };
-    p.incrementStat = [](int32_t stat) { g_lastStat = stat; };
-    SetPlayerPedHooks(p);
+    g_travelSteps = 0;
     CPlayerSlot::Get() = CPlayerSlot::Record{};
   }
   void TearDown() override {
     delete player;
     CPlayerSlot::Get() = CPlayerSlot::Record{};
-    SetPlayerSlotHooks(PlayerSlotHooks{});
-    SetPlayerPedHooks(PlayerPedHooks{});
     CPools::ShutDown();
   }
+  FakeClock clock_;
+  ScopedService<GameplayService> clockGuard_{&clock_};
+  ScopedService<VehicleService> noVehicles_;
   CPlayerPed* player = nullptr;
 };
 
@@ -337,19 +342,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UpsideDownCase{"OnFoot", -1, false, -0.9f, 0.0f, 0}),
     [](const ::testing::TestParamInfo<UpsideDownCase>& i) { return std::string(i.param.name); });
 
-int32_t g_travelSteps = 0;
-
-TEST_F(PlayerSlotTest, TheFrameReadsTheVehicleAndStepsTheTravelStatistics) {
-  g_travelSteps = 0;
-  PlayerSlotHooks h = GetPlayerSlotHooks();
-  h.playerVehicle = [](PlayerVehicleState* v) {
+// A car upside down in low gear.
+struct FakeRide : VehicleService {
+  bool PlayerVehicle(PlayerVehicleState* v) override {
     v->vehicleClass = 0;
     v->gear = 1;
     v->upZ = -1.0f;
     return true;
-  };
-  h.travelStats = [] { ++g_travelSteps; };
-  SetPlayerSlotHooks(h);
+  }
+};
+
+TEST_F(PlayerSlotTest, TheFrameReadsTheVehicleAndStepsTheTravelStatistics) {
+  g_travelSteps = 0;
+  FakeRide ride;
+  ScopedService<VehicleService> rideGuard{&ride};
   for (int i = 0; i < 64; ++i) CPlayerSlot::Update(20, 1.0f);
   EXPECT_EQ(g_travelSteps, 64);
   EXPECT_EQ(CPlayerSlot::Get().lowGearTime, 64u * 20u);

@@ -41,7 +41,7 @@ void ResetSwitchOwners() {
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
   ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionCommandHooks,
-                MissionPresentationHooks, PlayerSlotHooks>
+                MissionPresentationHooks>
       wired_;
   void SetUp() override {
     ResetSwitchOwners();

@@ -19,8 +19,10 @@ extern "C" {
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "script/script_provider.h"
 #include "tools/lib/script_archive_writer.h"
 #include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
@@ -38,7 +40,8 @@ class PedCommandTest : public AiWorldTest {
  protected:
   static constexpr int32_t kFloorModel = 33;
   ScopedHooks<ScriptOwnerHooks> owners_;
-  ScopedHooks<ObjectiveScriptHooks> objectiveHooks_;
+  // The orders' callback slots hold the scripts' callback references.
+  ScopedProvider<ScriptService, ScriptProvider> scripts_;
 
   void SetUp() override {
     AiWorldTest::SetUp();
@@ -46,7 +49,6 @@ class PedCommandTest : public AiWorldTest {
     ResetScriptCallbacks();
     TestPedHandles() = PedHandleTable{};
     InstallResolver();
-    InstallScriptObjectiveHooks();
     DATManager::Initialise();
     // A floor whose top is z = 0 round the origin.
     BoxModel(kFloorModel, CVector(-50, -50, -1), CVector(50, 50, 0));

@@ -110,11 +110,11 @@ TEST_F(PedMovementTest, MoveToPointHoldsItsCallbackUntilTheOrderGoes) {
   ScriptCmd_PedMoveToPoint(L);
   auto* order = static_cast<MoveToPosObjective*>(Last(PedOf(ped)));
   ASSERT_NE(order, nullptr);
-  EXPECT_TRUE(GetObjectiveScriptHooks().isLive(order->arrivalCallback));
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(order->arrivalCallback));
   EXPECT_EQ(CountLiveCallbacks(), 1);
   // The script letting go first leaves the order an empty slot.
   ReleaseAllCallbacks();
-  EXPECT_FALSE(GetObjectiveScriptHooks().isLive(order->arrivalCallback));
+  EXPECT_FALSE(svc::Script().ObjectiveCallbackLive(order->arrivalCallback));
   QueueOf(PedOf(ped)).Clear();
   EXPECT_EQ(CountLiveCallbacks(), 0);
   // An order that goes first releases its callback.

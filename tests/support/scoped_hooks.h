@@ -120,10 +120,6 @@ class ScopedInstall {
 template <>
 struct HookTable<ConditionPropHooks>
     : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
-template <>
-struct HookTable<ConditionProjectileHooks>
-    : GetSetHookTable<ConditionProjectileHooks, GetConditionProjectileHooks,
-                      SetConditionProjectileHooks> {};
 
 template <>
 struct HookTable<ScriptOwnerHooks>
@@ -132,9 +128,6 @@ struct HookTable<ScriptOwnerHooks>
 template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
-template <>
-struct HookTable<PlayerSlotHooks>
-    : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
 template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
@@ -178,7 +171,3 @@ struct HookTable<MissionWorldHooks>
 template <>
 struct HookTable<CollectiblesHooks>
     : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
-
-template <>
-struct HookTable<ObjectiveScriptHooks>
-    : GetSetHookTable<ObjectiveScriptHooks, GetObjectiveScriptHooks, SetObjectiveScriptHooks> {};
