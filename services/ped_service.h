@@ -586,6 +586,17 @@ class PedService {
   virtual void SetPedAlpha(CPed* /*ped*/, int32_t /*alpha*/, bool /*flag*/) {}
   // The ped a pad controls.
   virtual void SetPadPed(int32_t /*pad*/, CPed* /*ped*/) {}
+
+  // Area transitions ask (PlayerPosition and PlayerHeading, above, too):
+  // The player's running actions dropped before it is moved.
+  virtual void ResetPlayerActions() {}
+  // Holds the player still while a transition runs, and lets it go.
+  virtual void FreezePlayer(bool /*frozen*/) {}
+  // Puts the player (or the player's vehicle) at a position on the ground; without the peds the
+  // player stays.
+  virtual void TeleportPlayer(const CVector& /*position*/, float /*heading*/) {}
+  // The peds' own steps once the current area has changed.
+  virtual void PedsAreaChanged() {}
 };
 
 namespace svc {

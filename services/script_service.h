@@ -68,6 +68,15 @@ class ScriptService {
   // Calls the registered restart callback with the busted flag; false when it is gone.
   virtual bool CallRestartCallback(bool /*busted*/) { return false; }
   virtual void ReleaseRestartCallback() {}
+
+  // Area transitions ask:
+  // Stops the running area scripts.
+  virtual void StopAreaScripts() {}
+  virtual bool AreaScriptRunning() { return false; }
+  // Whether the area's script is loaded already.
+  virtual bool AreaScriptLoaded(int32_t /*area*/) { return false; }
+  // Starts the area script of that name; it signals the area ready when done.
+  virtual void StartAreaScript(const char* /*name*/) {}
 };
 
 namespace svc {

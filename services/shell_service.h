@@ -61,6 +61,13 @@ class ShellService {
   // Loads the end splash image (the loading screen's picture of that name), and releases it.
   virtual void LoadSplash(const char* /*name*/) {}
   virtual void ReleaseSplash() {}
+
+  // Area transitions ask:
+  // The area-bound effects, the script effects and the camera told of the new area before it
+  // changes.
+  virtual void AreaChanging(int32_t /*newArea*/) {}
+  // The game's cached memory freed once a door's scene is loaded.
+  virtual void FreeCachedMemoryAfterAreaLoad() {}
 };
 
 namespace svc {

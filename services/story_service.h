@@ -143,6 +143,10 @@ class StoryService {
   // IsConversationParticipant, above: the ped commands ask it too.
   // Adds a character trigger to the mission trigger manager.
   virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
+
+  // Area transitions ask:
+  // Whether a mission holds the player's control (a transition then skips its wait for the fade).
+  virtual bool MissionHoldsControl() { return false; }
 };
 
 namespace svc {
