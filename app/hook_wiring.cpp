@@ -102,7 +102,6 @@ void WireAllHooks() {
   InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
-  InstallCameraHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();

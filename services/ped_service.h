@@ -597,6 +597,20 @@ class PedService {
   virtual void TeleportPlayer(const CVector& /*position*/, float /*heading*/) {}
   // The peds' own steps once the current area has changed.
   virtual void PedsAreaChanged() {}
+
+  // The cameras ask (PlayerPedEntity, above, too):
+  // The ped as the cameras read it; false when the entity is not read as a ped.
+  virtual bool ReadCameraPedState(const CEntity* /*ped*/, CameraPedState& /*out*/) { return false; }
+  // Adds the stance, attack, climb, hang and grab flags, the animated root and head, the
+  // attachment, the lock, ducking, busy and a held ranged weapon to a state read above.
+  virtual void ReadCameraPedBody(const CEntity* /*ped*/, CameraPedState& /*inOut*/) {}
+  // The ped's draw alpha, 0-255, as the cameras fade it out of their way.
+  virtual void SetCameraPedAlpha(CEntity* /*ped*/, int32_t /*alpha*/) {}
+  // Turns the ped to the heading at once.
+  virtual void SetHeadingNow(CEntity* /*ped*/, float /*heading*/) {}
+  // The ped pool's slots, and the ped in one (null for a free slot).
+  virtual int32_t PedPoolSize() { return 0; }
+  virtual CEntity* PedPoolAt(int32_t /*slot*/) { return nullptr; }
 };
 
 namespace svc {

@@ -91,3 +91,6 @@ struct TimePeriodRecord;
 struct TimeCycleRecord;
 struct ConvCamRequest;
 struct ScriptCharacterTrigger;
+// What the cameras read of a ped, and the crosshair they show.
+struct CameraPedState;
+struct CameraCrosshair;

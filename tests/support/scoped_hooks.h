@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<PlayerSlotHooks> slots_;                    // saved; the test edits it
 //   ScopedHooks<PlayerSlotHooks> slots_{PlayerSlotHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallCameraHooks, CameraPedHooks> camera_;
+//   ScopedInstall<InstallHudHooks, HUDManagerHooks> hud_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
