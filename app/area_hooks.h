@@ -1,7 +1,6 @@
-// Stands in for the player, camera and area-script parts of area transitions
-// until they are built: the camera's fade, the player's spot (the frame's
-// move request), and area scripts that report ready as soon as they are
-// started (recorded as "StartAreaScript").
+// The demo's own door: its world-data file and the transition through it.
+// What area transitions ask of the player, the camera and the area scripts
+// meanwhile, the demo's providers answer (app/demo_providers.h).
 #pragma once
 #include "app/core/vector.h"
 
@@ -11,5 +10,3 @@
 void EnableDemoAreaTransition(bool on);
 void LoadDemoDoors();
 void RequestDemoAreaTransition();
-// Fills area transitions' hooks with the stand-ins above.
-void InstallDemoAreaHooks();

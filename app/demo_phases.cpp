@@ -47,7 +47,6 @@ void InstallDemoPhases() {
     ResetDemoMissionState();
     ResetDemoPedAIState();
   };
-  InstallDemoAreaHooks();
   InstallDemoMissionHooks();
 }
 

@@ -3,6 +3,11 @@
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
 #include "app/demo_walk.h"
+#include "app/game_logic.h"
+#include "app/game_loop.h"
+#include "camera/camera_manager.h"
+#include "platform/call_record.h"
+#include "world/region/area_transitions.h"
 
 bool DemoPedProvider::PlayerPosition(CVector& out) {
   out = GetDemoWalkPosition();
@@ -27,4 +32,40 @@ void DemoAIProvider::StepObjectives(CPed* ped) {
     inside = false;
   }
   ServeDemoYardWalk(ped);
+}
+
+// Area transitions ask: the move goes through the frame's move request, and
+// the demo's walker follows it.
+void DemoPedProvider::TeleportPlayer(const CVector& position, float heading) {
+  g_PlayerMoveRequest.position = position;
+  g_PlayerMoveRequest.heading = heading;
+  g_PlayerMoveRequest.area = GetCurrentArea();
+  g_nShouldMovePlayerMode = 1;
+  SetShouldMovePlayer();
+  MoveDemoWalker(position);
+}
+
+bool DemoCameraProvider::ScreenBlack(bool& black) {
+  black = TheCamera.GetFadeState() == 1;
+  return true;
+}
+
+void DemoCameraProvider::StartAreaFade(float seconds, bool toBlack) {
+  TheCamera.SetFadeColour(0, 0, 0, 255);
+  TheCamera.Fade(seconds, toBlack ? 1 : 0, 0);
+}
+
+float DemoCameraProvider::StepAreaFade() {
+  // The camera steps a running fade once per look.
+  if (TheCamera.GetFadeState() == 2) TheCamera.UpdateFade();
+  return TheCamera.fadeAlpha;
+}
+
+void DemoCameraProvider::ResetActiveCamera() {
+  plat::RecordCall("CameraManager::ResetActiveController");
+}
+
+void DemoScriptProvider::StartAreaScript(const char*) {
+  plat::RecordCall("StartAreaScript");
+  AreaTransitionManager::SignalAreaReady();
 }

@@ -3,7 +3,9 @@
 // (the player's control step, the area scripts), its answers override the
 // provider's: app/services.cpp registers these in the providers' place.
 #include "ai/ai_provider.h"
+#include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
+#include "script/script_provider.h"
 
 // The demo walk stands in for the player's stick, and for where the player
 // stands and moves before it is made.
@@ -12,6 +14,9 @@ class DemoPedProvider : public PedProvider {
   bool PlayerPosition(CVector& out) override;
   bool PlayerSpeed(CVector& out) override;
   void SteerPlayer(CPed* player) override;
+
+  // Area transitions ask:
+  void TeleportPlayer(const CVector& position, float heading) override;
 };
 
 // After the AI's objective step, the script peds' moves and the second
@@ -19,4 +24,21 @@ class DemoPedProvider : public PedProvider {
 class DemoAIProvider : public AIProvider {
  public:
   void StepObjectives(CPed* ped) override;
+};
+
+// Area transitions' fades on the camera manager, until the camera takes them
+// on; its controller's reset is only recorded.
+class DemoCameraProvider : public CameraProvider {
+ public:
+  bool ScreenBlack(bool& black) override;
+  void StartAreaFade(float seconds, bool toBlack) override;
+  float StepAreaFade() override;
+  void ResetActiveCamera() override;
+};
+
+// Area scripts that report ready as soon as they are started (recorded as
+// "StartAreaScript").
+class DemoScriptProvider : public ScriptProvider {
+ public:
+  void StartAreaScript(const char* name) override;
 };

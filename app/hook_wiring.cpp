@@ -12,7 +12,6 @@
 #include "app/services.h"
 #include "app/mission_game_hooks.h"
 #include "app/player_save_hooks.h"
-#include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "frontend/front_end.h"
@@ -70,7 +69,6 @@ void WireAllHooks() {
   InstallScriptPedHooks();
   InstallMissionScriptHooks();
   InstallAnimationHooks();
-  InstallCameraHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
@@ -79,7 +77,6 @@ void WireAllHooks() {
   SetSaveSlotAreaNames(GetAreaName);
   InstallHudHooks();
   InstallStoryHooks();
-  InstallAudioHooks();
   InstallMissionGameHooks();
   InstallPlayerSaveHooks();
   // The shell, and the demo's phase table with its stand-in hooks.

@@ -32,8 +32,8 @@ struct Providers {
   AnimationProvider animation;
   DemoPedProvider ped;
   DemoAIProvider ai;
-  ScriptProvider script;
-  CameraProvider camera;
+  DemoScriptProvider script;
+  DemoCameraProvider camera;
   StoryProvider story;
   GameplayProvider gameplay;
   HudProvider hud;

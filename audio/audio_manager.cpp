@@ -24,7 +24,6 @@
 #include "world/entities/object_data.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world_collision.h"
-#include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
@@ -741,15 +740,6 @@ void StopObjectLoop(int32_t number) {
     slot->handle.Get()->Stop();
     slot->handle.Clear();
   }
-}
-
-void InstallAudioHooks() {
-  AreaAudioHooks area;
-  area.areaChanged = [] {
-    cSNDAudioManager::StopSoundsForAreaChange();
-    BankManager().ChangeArea();
-  };
-  SetAreaAudioHooks(area);
 }
 
 void AudioRestartReset() { cSNDAudioManager::ShutDownForRestart(); }

@@ -103,10 +103,6 @@ class cSNDAudioManager {
 // The sound scripts' register that holds the surface code of the last footstep.
 constexpr int kFootstepSurfaceRegister = 0;
 
-// The audio manager fills the hooks that the world, the objects and the
-// sound layer ask of it.
-void InstallAudioHooks();
-
 // The sounds objects and props play, as the audio provider hands them on. A
 // loop's number holds its slot and a generation, so a stale one finds nothing.
 void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass);

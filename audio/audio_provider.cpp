@@ -72,3 +72,9 @@ bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
   waveBank = object ? object->m_waveBankId : -1;
   return true;
 }
+
+// Area transitions tell: the old area's sounds stop before the banks move to the new one.
+void AudioProvider::AreaChanged() {
+  cSNDAudioManager::StopSoundsForAreaChange();
+  BankManager().ChangeArea();
+}

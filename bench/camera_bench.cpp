@@ -69,11 +69,19 @@ void SetUpCameraWorld(int32_t boxes) {
   CModelInfo::Initialise();
   CWorld::Initialise();
   InitSphereProbe();
-  // No player: the queries meet no player ped.
-  static struct NoPlayerPeds : DemoPedProvider {
-    CEntity* PlayerPedEntity() override { return nullptr; }
-  } noPlayer;
-  ServiceSlot<PedService>::Set(&noPlayer);
+  // The walker is the player and the only ped the cameras read; it is in no
+  // sector, so the queries never meet it.
+  static struct WalkerPeds : DemoPedProvider {
+    CEntity* PlayerPedEntity() override { return g_walker; }
+    bool ReadCameraPedState(const CEntity* e, CameraPedState& out) override {
+      if (e != g_walker) return false;
+      out = CameraPedState{};
+      return true;
+    }
+    void SetHeadingNow(CEntity*, float) override {}
+    int32_t PedPoolSize() override { return 0; }
+  } walkerPeds;
+  ServiceSlot<PedService>::Set(&walkerPeds);
   // The real collision models answer the entities.
   static WorldProvider world;
   ServiceSlot<WorldService>::Set(&world);
@@ -105,14 +113,6 @@ void SetUpCameraWorld(int32_t boxes) {
   }
   g_walker = new WalkerPed;
   g_walker->SetPositionXYZ(35.0f, 25.0f, 1.0f);
-  CameraPedHooks peds;
-  peds.getPedState = [](const CEntity* e, CameraPedState* out) {
-    if (e != g_walker) return false;
-    *out = CameraPedState{};
-    return true;
-  };
-  peds.player = [] { return static_cast<CEntity*>(g_walker); };
-  SetCameraPedHooks(peds);
   ConstructCameraManager();
   TheCamera.Reset();
 }
@@ -121,7 +121,6 @@ void TearDownCameraWorld() {
   ResetCameraState();
   delete g_walker;
   g_walker = nullptr;
-  SetCameraPedHooks({});
   CWorld::ShutDown();
   CModelInfo::ShutDown();
   CPools::ShutDown();

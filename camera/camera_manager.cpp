@@ -18,6 +18,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/rw_camera.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 
 CameraManager TheCamera;
@@ -211,8 +212,7 @@ void CameraManager::ActivateController(const CameraRequest& request) {
   HideCameraCrosshair();
   if (request.blendTime <= 0 || request.controller == kCameraSlotFirstPerson) {
     blend.active = 0;
-    if (CEntity* e = followed.Get())
-      if (GetCameraPedHooks().setAlpha) GetCameraPedHooks().setAlpha(e, 255);
+    if (CEntity* e = followed.Get()) svc::Peds().SetCameraPedAlpha(e, 255);
     desired.controller = 0;
     return;
   }

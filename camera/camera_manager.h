@@ -286,6 +286,3 @@ void ConstructCameraManager();
 // The manager as before start-up: no controllers.
 void ResetCameraState();
 uint64_t HashCameraState(uint64_t h);
-// The camera's share of the world's, the presentation's and the input's hook
-// tables.
-void InstallCameraHooks();

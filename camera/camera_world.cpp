@@ -2,7 +2,9 @@
 
 #include <cfloat>
 
+#include "services/ped_service.h"
 #include "services/shell_service.h"
+#include "services/weapon_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/sectors.h"
@@ -12,8 +14,6 @@
 namespace {
 
 CameraCollisionQueries g_queries;
-CameraPedHooks g_pedHooks;
-CameraPedBodyHooks g_bodyHooks;
 
 // The camera's sweeps and contacts look at buildings, vehicles and objects.
 constexpr uint32_t kCameraLists = kWorldListBuildings | kWorldListVehicles | kWorldListObjects;
@@ -106,35 +106,17 @@ bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreL
                            : WorldLine(start, end, ignore, hit);
 }
 
-void SetCameraPedHooks(const CameraPedHooks& hooks) { g_pedHooks = hooks; }
-const CameraPedHooks& GetCameraPedHooks() { return g_pedHooks; }
-
-void SetCameraPedBodyHooks(const CameraPedBodyHooks& hooks) { g_bodyHooks = hooks; }
-const CameraPedBodyHooks& GetCameraPedBodyHooks() { return g_bodyHooks; }
-
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
   *out = CameraPedState{};
-  if (!entity || !entity->IsPed() || !g_pedHooks.getPedState) return false;
-  if (!g_pedHooks.getPedState(entity, out)) return false;
-  if (g_bodyHooks.readBody) g_bodyHooks.readBody(entity, out);
+  if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
+  svc::Peds().ReadCameraPedBody(entity, *out);
   return true;
 }
 
-CEntity* CameraPlayer() { return g_pedHooks.player ? g_pedHooks.player() : nullptr; }
+CEntity* CameraPlayer() { return svc::Peds().PlayerPedEntity(); }
 
-namespace {
-CameraCrosshairHooks g_crosshairHooks;
-}  // namespace
+void ClearCameraReticle() { svc::Weapons().SetReticle(false, -1, nullptr); }
 
-void SetCameraCrosshairHooks(const CameraCrosshairHooks& hooks) { g_crosshairHooks = hooks; }
-const CameraCrosshairHooks& GetCameraCrosshairHooks() { return g_crosshairHooks; }
-
-void ClearCameraReticle() {
-  if (g_crosshairHooks.setReticle) g_crosshairHooks.setReticle(false, -1, nullptr);
-}
-
-void HideCameraCrosshair() {
-  if (g_crosshairHooks.hide) g_crosshairHooks.hide();
-}
+void HideCameraCrosshair() { svc::Weapons().HideCrosshair(); }
 
 bool CameraAreaIsExterior() { return svc::Shell().IsCurrentAreaExterior(); }

@@ -1,8 +1,8 @@
 #pragma once
 // What the cameras ask of the world and of the peds: sphere sweeps and
 // sphere contacts with the camera collision filter, and the followed ped's
-// state. The collision questions go to the world's queries unless a test
-// puts its own shapes in their place.
+// state (the peds' service answers it). The collision questions go to the
+// world's queries unless a test puts its own shapes in their place.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -89,39 +89,12 @@ struct CameraPedState {
   bool playingHitTree = false;
 };
 
-// The peds (`peds`; filled by InstallCameraHooks from the ped record).
-// Empty: the entity is not read as a ped.
-struct CameraPedHooks {
-  bool (*getPedState)(const CEntity* ped, CameraPedState* out) = nullptr;
-  void (*setAlpha)(CEntity* ped, int32_t alpha) = nullptr;
-  void (*setHeadingNow)(CEntity* ped, float heading) = nullptr;
-  // The player's ped, or null.
-  CEntity* (*player)() = nullptr;
-  // Walks the ped pool.
-  int32_t (*pedCount)() = nullptr;
-  CEntity* (*pedAt)(int32_t i) = nullptr;
-};
-void SetCameraPedHooks(const CameraPedHooks& hooks);
-const CameraPedHooks& GetCameraPedHooks();
-
-// The followed ped's stance and body as the peds keep them: the stance,
-// attack, climb, hang and grab flags, the animated root and head, what it is
-// attached to, the lock state, ducking, busy and a held ranged weapon
-// (`peds`; the wiring place fills it once the ped record keeps them). Empty:
-// those read neutral.
-struct CameraPedBodyHooks {
-  // Adds the peds' answers to a state CameraPedHooks has read.
-  void (*readBody)(const CEntity* ped, CameraPedState* inOut) = nullptr;
-};
-void SetCameraPedBodyHooks(const CameraPedBodyHooks& hooks);
-const CameraPedBodyHooks& GetCameraPedBodyHooks();
-
-// True and the state when the hooks read the entity as a ped.
+// True and the state when the peds read the entity as a ped (their
+// service's ReadCameraPedState, then ReadCameraPedBody).
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
 CEntity* CameraPlayer();
 
-// The crosshair, the reticle and the targeting system (`weapons`; filled
-// once they are built). Empty: nothing is drawn, no ped has a target.
+// The crosshair the cameras ask the weapons' service to show.
 struct CameraCrosshair {
   const LaidOutButes* record = nullptr;  // a "CrosshairButes" set
   int32_t image = 0;
@@ -130,21 +103,6 @@ struct CameraCrosshair {
   CVector point;
   float size = 1.0f;
 };
-struct CameraCrosshairHooks {
-  // The sight's settings: enabled, type (-1 none) and the prop socket (null none).
-  void (*setReticle)(bool enabled, int32_t type, const char* socket) = nullptr;
-  void (*hide)() = nullptr;
-  void (*show)(const CameraCrosshair& crosshair) = nullptr;
-  // The targeting system of a ped: its target, the one it would pick, and the
-  // target's aim point with the lock's progress (0..1).
-  CEntity* (*target)(const CEntity* ped) = nullptr;
-  CEntity* (*bestTarget)(const CEntity* ped) = nullptr;
-  bool (*aimPoint)(const CEntity* ped, CVector* at, float* lockFraction) = nullptr;
-  // The muzzle of the weapon a ped holds; false without one.
-  bool (*muzzle)(const CEntity* ped, CVector* at) = nullptr;
-};
-void SetCameraCrosshairHooks(const CameraCrosshairHooks& hooks);
-const CameraCrosshairHooks& GetCameraCrosshairHooks();
 // The reticle's settings cleared: off, type -1, no socket.
 void ClearCameraReticle();
 void HideCameraCrosshair();

@@ -13,6 +13,8 @@
 #include "acttree/nodes/butes_sets.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 
@@ -262,13 +264,11 @@ void FollowCameraBase::UpdateNearPeds() {
   if (nearPed && static_cast<int32_t>(now - nearPedExpiry) > 0) nearPed = 0;
   if (static_cast<int32_t>(now - nextNearPedScan) < 0) return;
   nextNearPedScan = now + 200;
-  const CameraPedHooks& hooks = GetCameraPedHooks();
-  if (!hooks.pedCount || !hooks.pedAt) return;
   CEntity* followed = Followed();
   float best = radius;
   bool found = false;
-  for (int32_t i = 0, n = hooks.pedCount(); i < n; ++i) {
-    CEntity* p = hooks.pedAt(i);
+  for (int32_t i = 0, n = svc::Peds().PedPoolSize(); i < n; ++i) {
+    CEntity* p = svc::Peds().PedPoolAt(i);
     if (!p || p == followed || p == CameraPlayer()) continue;
     // Measured to the middle of the ped's height.
     const CVector at = p->GetPosition() + CVector(0.0f, 0.0f, 0.5f * p->GetHeight());
@@ -771,25 +771,24 @@ void FollowCameraController3::ResolveCrosshair() {
 }
 
 void FollowCameraController3::ShowLockOnCrosshair() {
-  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
   CEntity* followed = Followed();
-  if (TheCamera.blend.active || !h.show || !h.aimPoint || !h.target || !followed) return;
+  if (TheCamera.blend.active || !followed) return;
   CameraPedState ped;
   ReadCameraPed(followed, &ped);
   const bool held = GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
-  if (!(held || ped.lockedOn) || !h.target(followed)) return;
+  if (!(held || ped.lockedOn) || !svc::Weapons().CameraTarget(followed)) return;
   CameraCrosshair c;
   c.record = crosshair;
   c.atPoint = true;
   float lock = 0.0f;
-  if (!h.aimPoint(followed, &c.point, &lock)) return;
+  if (!svc::Weapons().TargetAimPoint(followed, c.point, lock)) return;
   const float size = crosshair ? crosshair->F32(28) : 1.0f;
   c.size = size * (2.0f - lock);
   if (crosshair) {
     c.image = crosshair->I32(64);
     for (int32_t i = 0; i < 5; ++i) c.values[i] = static_cast<float>(crosshair->I32(32 + 4 * i));
   }
-  h.show(c);
+  svc::Weapons().ShowCrosshair(c);
 }
 
 void FollowCameraController3::Leave() {
@@ -952,22 +951,19 @@ void FollowCameraController3::ScanForFight() {
   const CVector camera = TheCamera.GetCameraTransform().position;
   const bool tracking =
       working.B(kFsTrackAttacker) && Horizontal(at - camera).MagnitudeSqr() < 2.25f;
-  const CameraPedHooks& hooks = GetCameraPedHooks();
-  if (hooks.pedCount && hooks.pedAt) {
-    float nearest = 6.25f;
-    for (int32_t i = 0, n = hooks.pedCount(); i < n; ++i) {
-      CEntity* p = hooks.pedAt(i);
-      CameraPedState other;
-      if (!p || p == followed || !ReadCameraPed(p, &other)) continue;
-      if (other.target != followed || !other.inCombat) continue;
-      const float d2 = (p->GetPosition() - at).MagnitudeSqr();
-      if (d2 >= 400.0f) continue;
-      fightShotOn = 1;
-      if (!tracking) break;
-      if (d2 < nearest) {
-        nearest = d2;
-        TheCamera.SetFocusEntity(p);
-      }
+  float nearest = 6.25f;
+  for (int32_t i = 0, n = svc::Peds().PedPoolSize(); i < n; ++i) {
+    CEntity* p = svc::Peds().PedPoolAt(i);
+    CameraPedState other;
+    if (!p || p == followed || !ReadCameraPed(p, &other)) continue;
+    if (other.target != followed || !other.inCombat) continue;
+    const float d2 = (p->GetPosition() - at).MagnitudeSqr();
+    if (d2 >= 400.0f) continue;
+    fightShotOn = 1;
+    if (!tracking) break;
+    if (d2 < nearest) {
+      nearest = d2;
+      TheCamera.SetFocusEntity(p);
     }
   }
   CameraPedState ped;
@@ -1063,12 +1059,12 @@ void FollowCameraController3::ApplyLookOver() {
   finalLookAt += w * (side - finalLookAt);
   if (working.B(kFsFadePlayer)) {
     CEntity* player = CameraPlayer();
-    if (player && GetCameraPedHooks().setAlpha) {
+    if (player) {
       const float range = working.F(kFsFadeRange);
       const float d2 = Horizontal(player->GetPosition() - finalCamera).MagnitudeSqr();
       const float f =
           range > 0.0f ? Clamp(range - (d2 - working.F(kFsFadeStart)), 0.0f, range) / range : 0.0f;
-      GetCameraPedHooks().setAlpha(player, static_cast<int32_t>(255.0f * (1.0f - f)));
+      svc::Peds().SetCameraPedAlpha(player, static_cast<int32_t>(255.0f * (1.0f - f)));
     }
   }
 }

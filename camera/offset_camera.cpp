@@ -14,6 +14,8 @@
 #include "camera/camera_world.h"
 #include "camera/first_person_camera.h"
 #include "render/rw_camera.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -246,13 +248,10 @@ bool OffsetCameraController::SelectButes(const char* name) {
   onCrosshair = FindCameraCrosshair(butes.onTargetCrosshair);
   offCrosshair = FindCameraCrosshair(butes.offTargetCrosshair);
   if (!offCrosshair) offCrosshair = onCrosshair;
-  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
-  if (h.setReticle) {
-    if (butes.reticle)
-      h.setReticle(true, butes.reticleType, butes.reticleSocket);
-    else
-      h.setReticle(false, -1, nullptr);
-  }
+  if (butes.reticle)
+    svc::Weapons().SetReticle(true, butes.reticleType, butes.reticleSocket);
+  else
+    svc::Weapons().SetReticle(false, -1, nullptr);
   refresh = true;
   if (butes.propMode) setHeadingOnNextUpdate = true;
   Process();
@@ -264,14 +263,13 @@ bool OffsetCameraController::SetButes(const char* shot) { return SelectButes(sho
 // The weapons' own reach test (no target picked) waits for the weapon
 // entity; without a muzzle nothing is on target.
 bool OffsetCameraController::IsAimOnTarget() const {
-  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
   const CEntity* player = TheCamera.GetTarget();
   CVector muzzle;
-  if (!player || !h.muzzle || !h.muzzle(player, &muzzle)) return false;
-  CEntity* best = h.bestTarget ? h.bestTarget(player) : nullptr;
+  if (!player || !svc::Weapons().Muzzle(player, muzzle)) return false;
+  CEntity* best = svc::Weapons().BestCameraTarget(player);
   CVector aim;
   float lock = 0.0f;
-  if (!best || !h.aimPoint || !h.aimPoint(player, &aim, &lock)) return false;
+  if (!best || !svc::Weapons().TargetAimPoint(player, aim, lock)) return false;
   CameraIgnoreList ignore;
   ignore.Add(player);
   ignore.Add(best);  // a line that reaches the target itself is clear
@@ -280,9 +278,8 @@ bool OffsetCameraController::IsAimOnTarget() const {
 
 void OffsetCameraController::ShowCrosshair() const {
   HideCameraCrosshair();
-  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
   const LaidOutButes* record = onTarget ? onCrosshair : offCrosshair;
-  if (TheCamera.blend.active || !record || !h.show) return;
+  if (TheCamera.blend.active || !record) return;
   CameraCrosshair c;
   c.record = record;
   c.image = record->I32(64);
@@ -290,7 +287,7 @@ void OffsetCameraController::ShowCrosshair() const {
   const uint32_t first = onTarget ? 48 : 32;
   for (int32_t i = 1; i < 5; ++i)
     c.values[i] = static_cast<float>(record->I32(first + 4 * static_cast<uint32_t>(i - 1)));
-  h.show(c);
+  svc::Weapons().ShowCrosshair(c);
 }
 
 void OffsetCameraController::InitFromDefaults() {
@@ -307,8 +304,7 @@ void OffsetCameraController::InitFromDefaults() {
   side = 0.5f;
   mirrorTargetHeading = 0.0f;
   Process();
-  if (CEntity* player = TheCamera.GetTarget())
-    if (GetCameraPedHooks().setAlpha) GetCameraPedHooks().setAlpha(player, 255);
+  if (CEntity* player = TheCamera.GetTarget()) svc::Peds().SetCameraPedAlpha(player, 255);
   justActivated = true;
   initialising = false;
 }
@@ -395,8 +391,8 @@ void OffsetCameraController::Process() {
   ApplyYaw();
   ApplyPitch();
   if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, 0.05f);
-  if (!ped.busy && !ped.attachedTo && !TheCamera.blend.active && GetCameraPedHooks().setHeadingNow)
-    GetCameraPedHooks().setHeadingNow(player, heading + butes.headingOffset * kRad);
+  if (!ped.busy && !ped.attachedTo && !TheCamera.blend.active)
+    svc::Peds().SetHeadingNow(player, heading + butes.headingOffset * kRad);
   PlaceOnBoom(player->GetPosition());
   const float w =
       TheCamera.blend.active ? TheCamera.GetControllerBlendWeight(kCameraSlotOffset) : 1.0f;
@@ -404,8 +400,7 @@ void OffsetCameraController::Process() {
   if (boomLength < butes.fadeDistance && butes.fadeDistance > 0.1f)
     alpha = std::fmax(0.0f, (boomLength - 0.1f) / (butes.fadeDistance - 0.1f) * 255.0f);
   alpha = alpha * w + (1.0f - w) * 255.0f;
-  if (GetCameraPedHooks().setAlpha)
-    GetCameraPedHooks().setAlpha(player, static_cast<int32_t>(alpha));
+  svc::Peds().SetCameraPedAlpha(player, static_cast<int32_t>(alpha));
   if (!initialising && !TheCamera.fovOverride) {
     TheCamera.fieldOfView = butes.fieldOfView;
     TheCamera.zoomMode = 0;

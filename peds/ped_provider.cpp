@@ -1,8 +1,10 @@
 #include "peds/ped_provider.h"
 
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/action_controller.h"
 #include "acttree/controller/damage_tracks.h"
 #include "anim/am_ped_motion.h"
+#include "camera/camera_world.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -379,4 +381,34 @@ bool PedProvider::FootstepSurface(CEntity* entity, int32_t* special, int32_t* ma
   if (special) *special = 1;
   if (material) *material = 0;
   return true;
+}
+
+// The cameras ask: what the ped record holds today; stances, attachments and
+// heads wait for the ped's action states.
+bool PedProvider::ReadCameraPedState(const CEntity* entity, CameraPedState& out) {
+  const auto* ped = dynamic_cast<const CPed*>(entity);
+  if (!ped) return false;
+  out.target = ped->target;
+  out.vehicle = ped->vehicle;
+  out.seated = ped->vehicle != nullptr;
+  out.vehicleIsBike = false;
+  out.inWater = ped->inWater != 0;
+  out.onSkateboard = ped->GetPedFlag(kPedFlagOnSkateboard) != 0;
+  out.reversedStance = ped->GetPedFlag(kPedFlagGoofyFoot) != 0;
+  out.rootPosition = ped->GetPosition();
+  const ActionController* tree = ped->context ? ped->context->Controller : nullptr;
+  out.playingHitTree = tree && tree->IsPlayingName("HitTree", true, true);
+  return true;
+}
+
+void PedProvider::SetHeadingNow(CEntity* ped, float heading) { ped->SetHeading(heading); }
+
+int32_t PedProvider::PedPoolSize() {
+  CPool* pool = CPools::GetPedPool();
+  return pool ? pool->GetSize() : 0;
+}
+
+CEntity* PedProvider::PedPoolAt(int32_t slot) {
+  CPool* pool = CPools::GetPedPool();
+  return pool ? static_cast<CPed*>(pool->GetAt(slot)) : nullptr;
 }

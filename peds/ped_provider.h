@@ -115,4 +115,10 @@ class PedProvider : public PedService {
 
   // Footsteps ask:
   bool FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) override;
+
+  // The cameras ask:
+  bool ReadCameraPedState(const CEntity* ped, CameraPedState& out) override;
+  void SetHeadingNow(CEntity* ped, float heading) override;
+  int32_t PedPoolSize() override;
+  CEntity* PedPoolAt(int32_t slot) override;
 };

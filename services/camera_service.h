@@ -142,6 +142,21 @@ class CameraService {
   virtual float StoredFollowHeading() { return 0.0f; }
   // The follow camera runs; without a camera, the stick reads as if it did.
   virtual bool FollowCameraActive() { return true; }
+
+  // Area transitions ask:
+  // Whether the screen has faded to black; false when nothing fades it, and each step keeps its
+  // own reading then (a door is not black before its fade, and black enough after it).
+  virtual bool ScreenBlack(bool& /*black*/) { return false; }
+  // Starts a fade to or from black over the seconds.
+  virtual void StartAreaFade(float /*seconds*/, bool /*toBlack*/) {}
+  // The fade's level, 0-255, a running fade stepped once first.
+  virtual float StepAreaFade() { return 0.0f; }
+  // The screen effect raised once the screen is black.
+  virtual void RaiseScreenEffect() {}
+  // The active controller starts again behind the moved player.
+  virtual void ResetActiveCamera() {}
+  // Puts the camera at a point looking at another (a door's exit).
+  virtual void LookFromTo(const CVector& /*from*/, const CVector& /*to*/) {}
 };
 
 namespace svc {

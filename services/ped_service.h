@@ -601,6 +601,31 @@ class PedService {
   virtual float StickLimitDegrees() { return 180.0f; }
   // A random float in [lo, hi]; without peds, lo.
   virtual float RandomInRange(float lo, float /*hi*/) { return lo; }
+
+  // Area transitions ask (PlayerPosition and PlayerHeading, above, too):
+  // The player's running actions dropped before it is moved.
+  virtual void ResetPlayerActions() {}
+  // Holds the player still while a transition runs, and lets it go.
+  virtual void FreezePlayer(bool /*frozen*/) {}
+  // Puts the player (or the player's vehicle) at a position on the ground; without the peds the
+  // player stays.
+  virtual void TeleportPlayer(const CVector& /*position*/, float /*heading*/) {}
+  // The peds' own steps once the current area has changed.
+  virtual void PedsAreaChanged() {}
+
+  // The cameras ask (PlayerPedEntity, above, too):
+  // The ped as the cameras read it; false when the entity is not read as a ped.
+  virtual bool ReadCameraPedState(const CEntity* /*ped*/, CameraPedState& /*out*/) { return false; }
+  // Adds the stance, attack, climb, hang and grab flags, the animated root and head, the
+  // attachment, the lock, ducking, busy and a held ranged weapon to a state read above.
+  virtual void ReadCameraPedBody(const CEntity* /*ped*/, CameraPedState& /*inOut*/) {}
+  // The ped's draw alpha, 0-255, as the cameras fade it out of their way.
+  virtual void SetCameraPedAlpha(CEntity* /*ped*/, int32_t /*alpha*/) {}
+  // Turns the ped to the heading at once.
+  virtual void SetHeadingNow(CEntity* /*ped*/, float /*heading*/) {}
+  // The ped pool's slots, and the ped in one (null for a free slot).
+  virtual int32_t PedPoolSize() { return 0; }
+  virtual CEntity* PedPoolAt(int32_t /*slot*/) { return nullptr; }
 };
 
 namespace svc {

@@ -84,6 +84,15 @@ class ScriptService {
   virtual bool StickAxisLocked(int32_t /*axis*/) { return false; }
   // The player slot asks: the mini-objective callback, when its script is loaded.
   virtual void RunMiniObjectiveCallback(int32_t /*index*/) {}
+
+  // Area transitions ask:
+  // Stops the running area scripts.
+  virtual void StopAreaScripts() {}
+  virtual bool AreaScriptRunning() { return false; }
+  // Whether the area's script is loaded already.
+  virtual bool AreaScriptLoaded(int32_t /*area*/) { return false; }
+  // Starts the area script of that name; it signals the area ready when done.
+  virtual void StartAreaScript(const char* /*name*/) {}
 };
 
 namespace svc {

@@ -100,3 +100,6 @@ struct PlayerVehicleState;
 struct PedTargetButes;
 // One of the projectile slots as the hit conditions read it.
 struct ConditionProjectileSlot;
+// What the cameras read of a ped, and the crosshair they show.
+struct CameraPedState;
+struct CameraCrosshair;

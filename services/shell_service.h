@@ -69,6 +69,13 @@ class ShellService {
   virtual void SetPlayerInputControl(bool /*on*/) {}
   // The input manager lets the player's stick through.
   virtual bool PlayerInputAllowed() { return true; }
+
+  // Area transitions ask:
+  // The area-bound effects, the script effects and the camera told of the new area before it
+  // changes.
+  virtual void AreaChanging(int32_t /*newArea*/) {}
+  // The game's cached memory freed once a door's scene is loaded.
+  virtual void FreeCachedMemoryAfterAreaLoad() {}
 };
 
 namespace svc {

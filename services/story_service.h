@@ -151,6 +151,10 @@ class StoryService {
   virtual bool AnyMissionRunning() { return false; }
   // The player's conversation byte; without the dialogue, set.
   virtual bool PlayerConversationByte() { return true; }
+
+  // Area transitions ask:
+  // Whether a mission holds the player's control (a transition then skips its wait for the fade).
+  virtual bool MissionHoldsControl() { return false; }
 };
 
 namespace svc {

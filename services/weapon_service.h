@@ -142,6 +142,21 @@ class WeaponService {
   }
   // The nozzle of the ped's weapon object; false when it has none.
   virtual bool WeaponNozzle(CPed* /*ped*/, CVector* /*at*/) { return false; }
+
+  // The cameras ask of the crosshair, the reticle and the targeting system:
+  // The sight's settings: enabled, type (-1 none) and the prop socket (null none).
+  virtual void SetReticle(bool /*enabled*/, int32_t /*type*/, const char* /*socket*/) {}
+  virtual void HideCrosshair() {}
+  virtual void ShowCrosshair(const CameraCrosshair& /*crosshair*/) {}
+  // A ped's target, and the one it would pick; null for none.
+  virtual CEntity* CameraTarget(const CEntity* /*ped*/) { return nullptr; }
+  virtual CEntity* BestCameraTarget(const CEntity* /*ped*/) { return nullptr; }
+  // The target's aim point and the lock's progress (0..1); false without a target.
+  virtual bool TargetAimPoint(const CEntity* /*ped*/, CVector& /*at*/, float& /*lockFraction*/) {
+    return false;
+  }
+  // The muzzle of the weapon a ped holds; false without one.
+  virtual bool Muzzle(const CEntity* /*ped*/, CVector& /*at*/) { return false; }
 };
 
 namespace svc {

@@ -57,7 +57,11 @@ const OwnerProbe kProbes[] = {
     {"season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"front end", [] { return ServiceSlot<HudService>::HasProvider(); }},
-    {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
+    {"demo areas",
+     [] {
+       bool black = false;
+       return svc::Camera().ScreenBlack(black);
+     }},
     {"demo walk",
      [] {
        CVector speed;
@@ -68,7 +72,7 @@ const OwnerProbe kProbes[] = {
     {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
-    {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
+    {"sound for areas", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"missions for the clock", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
     {"HUD screens for the clock", [] { return ServiceSlot<HudService>::HasProvider(); }},
@@ -84,7 +88,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<WorldService> world_;
   ScopedService<PedService> pedService_;
   ScopedService<HudService> hud_;
-  ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedService<ActionTreeService> actionTrees_;
   ScopedService<GameplayService> gameplayService_;
   ScopedService<AnimationService> animation_;
@@ -93,7 +96,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
   ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
-  ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedService<AudioService> audio_;
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 

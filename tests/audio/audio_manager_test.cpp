@@ -8,7 +8,8 @@
 #include "audio/volume_rules.h"
 #include "platform/clock.h"
 #include "platform/clock_control.h"
-#include "tests/support/scoped_hooks.h"
+#include "audio/audio_provider.h"
+#include "tests/support/scoped_service.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -147,10 +148,8 @@ TEST_F(AudioManagerTest, ResetScriptStatePutsTheListenerBackOnThePlayer) {
 // The area switch reaches the bank manager, which takes the new area and
 // ignores a switch to the area it already has.
 TEST_F(AudioManagerTest, AnAreaSwitchMovesTheBanksToTheNewArea) {
-  ScopedHooks<AreaAudioHooks> audio{AreaAudioHooks{}};
-  ScopedHooks<AreaShellHooks> shell{AreaShellHooks{}};
+  ScopedProvider<AudioService, AudioProvider> audio;
   ResetAreaState();
-  InstallAudioHooks();
   cSNDAudioManager::Initialise();
   SwitchCurrentArea(3);
   EXPECT_EQ(BankManager().CurrentArea(), 3);

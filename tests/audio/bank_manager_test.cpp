@@ -15,7 +15,7 @@
 #include "platform/log.h"
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
-#include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
 #include "world/region/area_transitions.h"
 #include "world/models/model_indices.h"
@@ -43,24 +43,24 @@ struct CountingPeds : PedService {
   bool PlayerWearingOutfit(uint32_t) override { return ++g_outfitAsks, false; }
 };
 
+// The area switches below reach the bank manager by its own ChangeArea alone.
+struct ProviderWithoutAreaSwitch : AudioProvider {
+  void AreaChanged() override {}
+};
+
 class BankManagerTest : public SoundBankTest {
  protected:
   // Bank information comes from the registry.
-  ScopedProvider<AudioService, AudioProvider> audio_;
+  ScopedProvider<AudioService, ProviderWithoutAreaSwitch> audio_;
   TableShell shell_;
   TableStory story_;
   ScopedService<ShellService> shellGuard_{&shell_};
   ScopedService<StoryService> storyGuard_{&story_};
-  // The area switches below reach the bank manager by its own ChangeArea alone.
-  ScopedHooks<AreaAudioHooks> areaAudio_;
-  ScopedHooks<AreaShellHooks> areaShell_{AreaShellHooks{}};
   cSNDBankManager& M() { return BankManager(); }
 
   void SetUp() override {
     SoundBankTest::SetUp();
     ResetAudioManagerState();
-    InstallAudioHooks();
-    SetAreaAudioHooks(AreaAudioHooks{});
     ResetAreaState();
     CFrameTimer::m_gameTimeMs = 0;
     g_outfitAsks = 0;

@@ -14,6 +14,7 @@
 #include "camera/camera_provider.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera.h"
+#include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_service.h"
@@ -40,6 +41,18 @@ inline CameraTestPed& CameraTestPedRecord() {
   static CameraTestPed ped;
   return ped;
 }
+
+// The peds as the cameras ask them: the record's one ped is the player, read
+// with its state; its alpha is kept.
+struct CameraTestPeds : PedService {
+  bool ReadCameraPedState(const CEntity* e, CameraPedState& out) override {
+    if (e != CameraTestPedRecord().entity) return false;
+    out = CameraTestPedRecord().state;
+    return true;
+  }
+  CEntity* PlayerPedEntity() override { return CameraTestPedRecord().entity; }
+  void SetCameraPedAlpha(CEntity*, int32_t alpha) override { CameraTestPedRecord().alpha = alpha; }
+};
 
 inline bool PlaneSweep(const CVector& start, const CVector& end, float radius,
                        const CameraIgnoreList&, float* fraction) {
@@ -88,7 +101,6 @@ class CameraTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     savedQueries_ = GetCameraCollisionQueries();
-    savedPeds_ = GetCameraPedHooks();
     CameraTestPlanes().clear();
     CameraTestPlanes().push_back({CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 0.0f, 1.0f)});
     CameraCollisionQueries queries;
@@ -97,15 +109,6 @@ class CameraTest : public WorldTest {
     queries.lineHit = PlaneLine;
     SetCameraCollisionQueries(queries);
     CameraTestPedRecord() = CameraTestPed{};
-    CameraPedHooks peds;
-    peds.getPedState = [](const CEntity* e, CameraPedState* out) {
-      if (e != CameraTestPedRecord().entity) return false;
-      *out = CameraTestPedRecord().state;
-      return true;
-    };
-    peds.player = [] { return CameraTestPedRecord().entity; };
-    peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
-    SetCameraPedHooks(peds);
     StartTreeSystemWithoutArchive();
     const std::vector<uint8_t> tree = CameraActionsTree();
     ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(tree.size()), tree.data(), nullptr),
@@ -126,7 +129,6 @@ class CameraTest : public WorldTest {
     CameraTestPedRecord() = CameraTestPed{};
     CameraTestPlanes().clear();
     SetCameraCollisionQueries(savedQueries_);
-    SetCameraPedHooks(savedPeds_);
     WorldTest::TearDown();
   }
 
@@ -146,8 +148,10 @@ class CameraTest : public WorldTest {
 
  private:
   CameraCollisionQueries savedQueries_;
-  CameraPedHooks savedPeds_;
   // The area reads outdoors, the shell's neutral answer.
   ScopedService<ShellService> noShell_;
   ScopedProvider<CameraService, CameraProvider> camera_;
+  // The peds are the test's one ped.
+  CameraTestPeds peds_;
+  ScopedService<PedService> pedGuard_{&peds_};
 };

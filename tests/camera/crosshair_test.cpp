@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/offset_camera.h"
+#include "services/weapon_service.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace {
@@ -26,42 +27,40 @@ CrosshairRecord& Rec() {
   return r;
 }
 
+// The weapons' answers, recorded.
+struct RecordingWeapons : WeaponService {
+  void SetReticle(bool on, int32_t type, const char*) override {
+    ++Rec().reticleCalls;
+    Rec().reticleOn = on;
+    Rec().reticleType = type;
+  }
+  void HideCrosshair() override { ++Rec().hides; }
+  void ShowCrosshair(const CameraCrosshair& c) override {
+    ++Rec().shows;
+    Rec().last = c;
+  }
+  CEntity* CameraTarget(const CEntity*) override { return Rec().target; }
+  CEntity* BestCameraTarget(const CEntity*) override { return Rec().target; }
+  bool TargetAimPoint(const CEntity*, CVector& at, float& lock) override {
+    if (!Rec().target) return false;
+    at = Rec().aim;
+    lock = Rec().lock;
+    return true;
+  }
+  bool Muzzle(const CEntity*, CVector& at) override {
+    at = Rec().muzzle;
+    return Rec().hasMuzzle;
+  }
+};
+
 class CrosshairTest : public CameraTest {
  protected:
   void SetUp() override {
     CameraTest::SetUp();
     Rec() = CrosshairRecord{};
-    saved_ = GetCameraCrosshairHooks();
-    CameraCrosshairHooks h;
-    h.setReticle = [](bool on, int32_t type, const char*) {
-      ++Rec().reticleCalls;
-      Rec().reticleOn = on;
-      Rec().reticleType = type;
-    };
-    h.hide = [] { ++Rec().hides; };
-    h.show = [](const CameraCrosshair& c) {
-      ++Rec().shows;
-      Rec().last = c;
-    };
-    h.target = [](const CEntity*) { return Rec().target; };
-    h.bestTarget = [](const CEntity*) { return Rec().target; };
-    h.aimPoint = [](const CEntity*, CVector* at, float* lock) {
-      if (!Rec().target) return false;
-      *at = Rec().aim;
-      *lock = Rec().lock;
-      return true;
-    };
-    h.muzzle = [](const CEntity*, CVector* at) {
-      *at = Rec().muzzle;
-      return Rec().hasMuzzle;
-    };
-    SetCameraCrosshairHooks(h);
   }
-  void TearDown() override {
-    SetCameraCrosshairHooks(saved_);
-    CameraTest::TearDown();
-  }
-  CameraCrosshairHooks saved_;
+  RecordingWeapons weapons_;
+  ScopedService<WeaponService> weaponGuard_{&weapons_};
 };
 
 TEST_F(CrosshairTest, ASwitchClearsTheReticleAndHidesTheCrosshair) {

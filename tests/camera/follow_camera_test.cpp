@@ -195,25 +195,24 @@ TEST_F(FollowCameraTest, TheFightScanTurnsTheFightShotOnForACloseAttacker) {
   TestPed* attacker = new TestPed;
   ASSERT_NE(attacker, nullptr);
   attacker->SetPositionXYZ(3.0f, 0.0f, 1.0f);
-  static CEntity* s_attacker;
-  static CEntity* s_followed;
-  s_attacker = attacker;
-  s_followed = ped_;
-  CameraPedHooks peds = GetCameraPedHooks();
-  peds.getPedState = [](const CEntity* e, CameraPedState* out) {
-    if (e == CameraTestPedRecord().entity) {
-      *out = CameraTestPedRecord().state;
+  // The pool holds the followed ped and the attacker, who fights it.
+  struct FightPeds : CameraTestPeds {
+    CEntity* attacker = nullptr;
+    CEntity* followed = nullptr;
+    bool ReadCameraPedState(const CEntity* e, CameraPedState& out) override {
+      if (e == CameraTestPedRecord().entity) return CameraTestPeds::ReadCameraPedState(e, out);
+      if (e != attacker) return false;
+      out = CameraPedState{};
+      out.target = followed;
+      out.inCombat = true;
       return true;
     }
-    if (e != s_attacker) return false;
-    *out = CameraPedState{};
-    out->target = s_followed;
-    out->inCombat = true;
-    return true;
-  };
-  peds.pedCount = [] { return 2; };
-  peds.pedAt = [](int32_t i) { return i == 0 ? s_followed : s_attacker; };
-  SetCameraPedHooks(peds);
+    int32_t PedPoolSize() override { return 2; }
+    CEntity* PedPoolAt(int32_t i) override { return i == 0 ? followed : attacker; }
+  } peds;
+  peds.attacker = attacker;
+  peds.followed = ped_;
+  ScopedService<PedService> pedGuard{&peds};
   Frame();
   EXPECT_EQ(Follow().fightShotOn, 1);
   // Past 20 units, and once the 300 ms have run, it goes off.

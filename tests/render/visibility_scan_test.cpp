@@ -7,6 +7,7 @@
 
 #include "camera/camera_manager.h"
 #include "camera/camera_provider.h"
+#include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
 #include "render/render_services.h"
 #include "tests/support/log_lines.h"
@@ -64,8 +65,9 @@ class VisibilityScanTest : public WorldTest {
     return false;
   }
 
+  // The peds answer the camera's reads of the player.
+  ScopedProvider<PedService, PedProvider> peds_;
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks> cameraHooks_;
   struct MainWorld : TestColWorld {
     int32_t CurrentArea() override { return 0; }
   } areas_;

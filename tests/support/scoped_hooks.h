@@ -2,9 +2,9 @@
 // Saves one hook table when made and puts it back when it goes, so a test can
 // empty, fill or replace a table and the next test finds it as it was.
 //
-//   ScopedHooks<AreaShellHooks> areaHooks_;                 // saved; the test edits it
-//   ScopedHooks<AreaShellHooks> areaHooks_{AreaShellHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallCameraHooks, CameraPedHooks> camera_;
+//   ScopedHooks<PlayerSlotHooks> slots_;                    // saved; the test edits it
+//   ScopedHooks<PlayerSlotHooks> slots_{PlayerSlotHooks{}};  // saved, then emptied
+//   ScopedInstall<InstallHudHooks, HUDManagerHooks> hud_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -128,24 +128,6 @@ struct HookTable<ScriptOwnerHooks>
 template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
-template <>
-struct HookTable<AreaPlayerHooks>
-    : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
-template <>
-struct HookTable<AreaCameraHooks>
-    : GetSetHookTable<AreaCameraHooks, GetAreaCameraHooks, SetAreaCameraHooks> {};
-template <>
-struct HookTable<AreaScriptHooks>
-    : GetSetHookTable<AreaScriptHooks, GetAreaScriptHooks, SetAreaScriptHooks> {};
-template <>
-struct HookTable<AreaStoryHooks>
-    : GetSetHookTable<AreaStoryHooks, GetAreaStoryHooks, SetAreaStoryHooks> {};
-template <>
-struct HookTable<AreaShellHooks>
-    : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
-template <>
-struct HookTable<AreaAudioHooks>
-    : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};

@@ -11,10 +11,9 @@
 #include "world/collision/col_tree.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/queries/col_store.h"
 
 namespace {
-
-CollisionFileSlotHooks g_slotHooks;
 
 // Bounds-checked little-endian reads over a byte range.
 class ByteReader {
@@ -146,14 +145,6 @@ ChunkStep NextChunk(ByteReader& r, ChunkInfo& chunk) {
   return ChunkStep::Model;
 }
 
-void IncludeModelIndex(int32_t slot, int32_t index) {
-  if (g_slotHooks.includeModelIndex) g_slotHooks.includeModelIndex(slot, index);
-}
-
-void SetSlotRequired(int32_t slot) {
-  if (g_slotHooks.setSlotRequired) g_slotHooks.setSlotRequired(slot);
-}
-
 CBaseModelInfo* ModelByIndex(uint32_t index, int32_t& out) {
   if (index < 1 || index >= static_cast<uint32_t>(kNumModelInfos)) return nullptr;
   out = static_cast<int32_t>(index);
@@ -161,8 +152,6 @@ CBaseModelInfo* ModelByIndex(uint32_t index, int32_t& out) {
 }
 
 }  // namespace
-
-void SetCollisionFileSlotHooks(const CollisionFileSlotHooks& hooks) { g_slotHooks = hooks; }
 
 bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uint32_t versionA,
                        uint32_t versionB) {
@@ -329,6 +318,7 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
 
 bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot) {
   if (!data) return false;
+  const bool noting = CColStore::IsReadyForReader(slot);
   ByteReader r(data, length);
   for (;;) {
     ChunkInfo chunk;
@@ -340,9 +330,9 @@ bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot) {
     CBaseModelInfo* info = chunk.name[0] ? CModelInfo::GetModelInfoByName(chunk.name, &index)
                                          : ModelByIndex(chunk.modelIndex, index);
     if (!info) continue;
-    IncludeModelIndex(slot, index);
+    if (noting) CColStore::IncludeModelIndex(slot, index);
     const bool resident = index < kColFirstStreamedModel;
-    if (resident) SetSlotRequired(slot);
+    if (resident && noting) CColStore::SetSlotRequired(slot, true);
     ScopedMemoryTag tag(resident ? TagValue(MemoryTagName::kResidentCollision)
                                  : GetCurrentMemoryTag());
     CColModel* model = new CColModel;
@@ -359,7 +349,8 @@ bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot) {
 bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot) {
   if (!data) return false;
   int32_t first = 0, last = kNumModelInfos - 1;
-  if (g_slotHooks.modelRange && !g_slotHooks.modelRange(slot, first, last)) return false;
+  if (CColStore::IsReadyForReader(slot) && !CColStore::GetReloadModelRange(slot, first, last))
+    return false;
   ByteReader r(data, length);
   for (;;) {
     ChunkInfo chunk;

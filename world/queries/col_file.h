@@ -45,12 +45,3 @@ bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot);
 // A reload: fills the models the slot already owns, and those with no
 // collision or only the shared empty model.
 bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot);
-
-// What the reader asks of the collision store; the store fills these. Unset,
-// the two notices go nowhere and a slot's model range is the whole table.
-struct CollisionFileSlotHooks {
-  void (*includeModelIndex)(int32_t slot, int32_t modelIndex) = nullptr;
-  void (*setSlotRequired)(int32_t slot) = nullptr;
-  bool (*modelRange)(int32_t slot, int32_t& first, int32_t& last) = nullptr;
-};
-void SetCollisionFileSlotHooks(const CollisionFileSlotHooks& hooks);

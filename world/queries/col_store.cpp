@@ -89,18 +89,6 @@ bool Convert(int32_t slot, const uint8_t* data, uint32_t size) {
 void Remove(int32_t slot) { CColStore::RemoveCol(slot); }
 bool HoldsData(int32_t slot) { return CColStore::HasResidentData(slot); }
 
-// The collision file reader's questions about slots.
-void ReaderIncludes(int32_t slot, int32_t index) { CColStore::IncludeModelIndex(slot, index); }
-void ReaderRequired(int32_t slot) { CColStore::SetSlotRequired(slot, true); }
-bool ReaderRange(int32_t slot, int32_t& first, int32_t& last) {
-  const CColSlot* s = Slot(slot);
-  if (!s || s->lastModel < s->firstModel) return false;
-  // The range came from a file: keep it inside the model table.
-  first = s->firstModel < 0 ? 0 : s->firstModel;
-  last = s->lastModel >= kNumModelInfos ? kNumModelInfos - 1 : s->lastModel;
-  return first <= last;
-}
-
 void InstallHandlers() {
   StreamedKindHandler h;
   h.slotForName = SlotForName;
@@ -110,11 +98,6 @@ void InstallHandlers() {
   h.slotName = CColStore::GetSlotName;
   h.directoryRead = CColStore::LoadColAreas;
   SetStreamedKindHandler(StreamingKind::Collision, h);
-  CollisionFileSlotHooks r;
-  r.includeModelIndex = ReaderIncludes;
-  r.setSlotRequired = ReaderRequired;
-  r.modelRange = ReaderRange;
-  SetCollisionFileSlotHooks(r);
 }
 
 }  // namespace
@@ -156,7 +139,6 @@ void CColStore::ResetState() {
     delete g.pool;
   }
   g = State{};
-  SetCollisionFileSlotHooks({});
   StreamedKindHandler none;
   SetStreamedKindHandler(StreamingKind::Collision, none);
 }
@@ -243,6 +225,24 @@ bool CColStore::HasResidentData(int32_t slot) {
   return s && s->residentData;
 }
 bool CColStore::IsGenerating() { return g.generating; }
+
+bool CColStore::IsReadyForReader(int32_t slot) {
+  if (g.pool) return true;
+  plat::Log(
+      "CColStore: slot %d's file is read before the store has started; its models load "
+      "without a slot",
+      slot);
+  return false;
+}
+
+bool CColStore::GetReloadModelRange(int32_t slot, int32_t& first, int32_t& last) {
+  const CColSlot* s = Slot(slot);
+  if (!s || s->lastModel < s->firstModel) return false;
+  // The range came from a file: keep it inside the model table.
+  first = s->firstModel < 0 ? 0 : s->firstModel;
+  last = s->lastModel >= kNumModelInfos ? kNumModelInfos - 1 : s->lastModel;
+  return first <= last;
+}
 
 bool CColStore::IsEntityCollisionInSlot(int32_t slot, CEntity* entity) {
   const CColSlot* s = Slot(slot);

@@ -90,6 +90,14 @@ class CColStore {
   static void LoadColAreas();
   static void ReadColAreas(const uint8_t* data, uint32_t size);
 
+  // What the collision file reader asks while it reads a slot's file.
+  // Before the store has started (or after its reset) the reader is told so
+  // in one log line and reads on without it: its notices go nowhere and a
+  // reload's model range is the whole table.
+  static bool IsReadyForReader(int32_t slot);
+  // The slot's model range for a reload; false when the slot has none yet.
+  static bool GetReloadModelRange(int32_t slot, int32_t& first, int32_t& last);
+
   static bool IsCollisionLoadedAt(const CVector& point);
   static bool IsCollisionLoadedAtExcluding(const CVector& point);
   static bool GetSingleAreaAt(const CVector& point, int32_t& area);

@@ -29,6 +29,12 @@
 #include "world/streaming/streaming.h"
 #include "world/region/world_streaming.h"
 #include "services/gameplay_service.h"
+#include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/shell_service.h"
+#include "services/story_service.h"
 
 AreaTransitionButes g_AreaTransitionButes;
 ExtraScene g_ExtraScene;
@@ -45,28 +51,6 @@ void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool r
 }
 
 void ClearExtraScene() { g_ExtraScene = ExtraScene{}; }
-
-namespace {
-AreaPlayerHooks g_playerHooks;
-AreaCameraHooks g_cameraHooks;
-AreaScriptHooks g_scriptHooks;
-AreaStoryHooks g_storyHooks;
-AreaShellHooks g_shellHooks;
-AreaAudioHooks g_audioHooks;
-}  // namespace
-
-void SetAreaPlayerHooks(const AreaPlayerHooks& hooks) { g_playerHooks = hooks; }
-const AreaPlayerHooks& GetAreaPlayerHooks() { return g_playerHooks; }
-void SetAreaCameraHooks(const AreaCameraHooks& hooks) { g_cameraHooks = hooks; }
-const AreaCameraHooks& GetAreaCameraHooks() { return g_cameraHooks; }
-void SetAreaScriptHooks(const AreaScriptHooks& hooks) { g_scriptHooks = hooks; }
-const AreaScriptHooks& GetAreaScriptHooks() { return g_scriptHooks; }
-void SetAreaStoryHooks(const AreaStoryHooks& hooks) { g_storyHooks = hooks; }
-const AreaStoryHooks& GetAreaStoryHooks() { return g_storyHooks; }
-void SetAreaShellHooks(const AreaShellHooks& hooks) { g_shellHooks = hooks; }
-const AreaShellHooks& GetAreaShellHooks() { return g_shellHooks; }
-void SetAreaAudioHooks(const AreaAudioHooks& hooks) { g_audioHooks = hooks; }
-const AreaAudioHooks& GetAreaAudioHooks() { return g_audioHooks; }
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -133,16 +117,14 @@ State& S() {
   return state;
 }
 
+// The origin while nobody says where the player is.
 CVector PlayerPosition() {
   CVector p;
-  if (g_playerHooks.playerPosition) g_playerHooks.playerPosition(&p);
+  svc::Peds().PlayerPosition(p);
   return p;
 }
 int32_t PendingStreaming() { return CStreaming::GetRequestedCount(); }
-float PlayerHeading() { return g_playerHooks.playerHeading ? g_playerHooks.playerHeading() : 0.0f; }
-void Call(void (*f)()) {
-  if (f) f();
-}
+float PlayerHeading() { return svc::Peds().PlayerHeading(); }
 
 void EnterDoorState(int32_t state) {
   State& s = S();
@@ -161,21 +143,18 @@ void PlacePlayer(const CVector& position, float heading) {
     at.z = contact.point.z;
   else
     at.z = position.z + 0.5f;
-  if (g_playerHooks.teleportPlayer) g_playerHooks.teleportPlayer(at, heading);
+  svc::Peds().TeleportPlayer(at, heading);
 }
 
 void PlaceCamera() {
   State& s = S();
-  if (s.hasExit && g_cameraHooks.cameraLookAt) {
-    g_cameraHooks.cameraLookAt(s.destination, CVector(s.exit.x, s.exit.y, s.exit.z + 0.8f));
-  } else {
-    Call(g_cameraHooks.resetActiveCamera);
-  }
+  if (s.hasExit)
+    svc::Camera().LookFromTo(s.destination, CVector(s.exit.x, s.exit.y, s.exit.z + 0.8f));
+  else
+    svc::Camera().ResetActiveCamera();
 }
 
-void StartFade(float seconds, bool toBlack) {
-  if (g_cameraHooks.startFade) g_cameraHooks.startFade(seconds, toBlack);
-}
+void StartFade(float seconds, bool toBlack) { svc::Camera().StartAreaFade(seconds, toBlack); }
 
 void ResetFadeDefaults() {
   State& s = S();
@@ -187,7 +166,7 @@ void ResetFadeDefaults() {
 
 void StartAreaScript(int32_t area) {
   CIplStoreI::RemoveUnrequiredIplData();
-  if (g_scriptHooks.startAreaScript) g_scriptHooks.startAreaScript(GetAreaScriptName(area));
+  svc::Script().StartAreaScript(GetAreaScriptName(area));
 }
 
 void RequestToDoor(int32_t index) {
@@ -281,14 +260,13 @@ bool DoorStep() {
     case 1:
       StopAllPadVibration();
       UserInputManager::SetGameFlowControl(false);
-      if (g_playerHooks.freezePlayer) g_playerHooks.freezePlayer(true);
+      svc::Peds().FreezePlayer(true);
       if (s.destinationArea == s.currentArea) {
-        const bool loaded =
-            g_scriptHooks.areaScriptLoaded && g_scriptHooks.areaScriptLoaded(s.destinationArea);
-        EnterDoorState(loaded ? 7 : 5);
+        EnterDoorState(svc::Script().AreaScriptLoaded(s.destinationArea) ? 7 : 5);
         return true;
       }
-      if (s.cameraControl || (g_cameraHooks.cameraIsBlack && g_cameraHooks.cameraIsBlack())) {
+      // Nothing to say the screen is black: the fade is still to come.
+      if (bool black = false; s.cameraControl || (svc::Camera().ScreenBlack(black) && black)) {
         EnterDoorState(5);
         return true;
       }
@@ -304,10 +282,11 @@ bool DoorStep() {
       }
       return false;
     case 3:
-      if (g_cameraHooks.cameraIsBlack && !g_cameraHooks.cameraIsBlack()) return false;
+      // Nothing to say the screen is still clearing: the fade has done its part.
+      if (bool black = false; svc::Camera().ScreenBlack(black) && !black) return false;
       if (!s.screenEffectRaised) {
         s.screenEffectRaised = true;
-        Call(g_cameraHooks.raiseScreenEffect);
+        svc::Camera().RaiseScreenEffect();
         return false;
       }
       s.screenEffectRaised = false;
@@ -322,11 +301,11 @@ bool DoorStep() {
       return false;
     case 5:
       ResetFadeDefaults();
-      Call(g_scriptHooks.stopAreaScripts);
+      svc::Script().StopAreaScripts();
       EnterDoorState(6);
       return true;
     case 6:
-      if (g_scriptHooks.areaScriptRunning && g_scriptHooks.areaScriptRunning()) return false;
+      if (svc::Script().AreaScriptRunning()) return false;
       StartAreaScript(s.destinationArea);
       EnterDoorState(8);
       return true;
@@ -339,9 +318,9 @@ bool DoorStep() {
       EnterDoorState(9);
       return true;
     case 9: {
-      Call(g_playerHooks.resetPlayerActions);
+      svc::Peds().ResetPlayerActions();
       SwitchCurrentArea(s.destinationArea);
-      Call(g_playerHooks.pedsAreaChange);
+      svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
@@ -352,12 +331,12 @@ bool DoorStep() {
         s.streamingTarget = pending > 0 ? pending / 2 : 0;
         s.waitEndMs = CFrameTimer::m_gameTimeMs + AreaTransitionManager::kStreamingWaitMs;
         EnterDoorState(11);
-        Call(g_shellHooks.freeCachedMemory);
+        svc::Shell().FreeCachedMemoryAfterAreaLoad();
       }
       return true;
     }
     case 10: {
-      Call(g_playerHooks.resetPlayerActions);
+      svc::Peds().ResetPlayerActions();
       const bool collisionIn = CColStore::IsCollisionLoadedAtExcluding(s.destination);
       if (s.forceLoad || !collisionIn) AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
@@ -372,8 +351,8 @@ bool DoorStep() {
       EnterDoorState(12);
       return true;
     case 12:
-      if (!(g_storyHooks.missionHoldsControl && g_storyHooks.missionHoldsControl())) {
-        const float level = g_cameraHooks.fadeLevel ? g_cameraHooks.fadeLevel() : 0.0f;
+      if (!svc::Story().MissionHoldsControl()) {
+        const float level = svc::Camera().StepAreaFade();
         if (level / 255.0f >= g_AreaTransitionButes.inputThreshold) return false;
         UserInputManager::SetGameFlowControl(true);
       }
@@ -381,7 +360,7 @@ bool DoorStep() {
       return true;
     case 13:
       UserInputManager::SetGameFlowControl(true);
-      if (g_playerHooks.freezePlayer) g_playerHooks.freezePlayer(false);
+      svc::Peds().FreezePlayer(false);
       s.transitionDoor = nullptr;
       s.requested = false;
       s.areaReady = false;
@@ -402,14 +381,14 @@ bool TeleportStep() {
       if (!s.teleportRequested) return false;
       s.teleportRequested = false;
       if (s.teleportWithScript) {
-        Call(g_scriptHooks.stopAreaScripts);
+        svc::Script().StopAreaScripts();
         s.teleportState = 1;
       } else {
         s.teleportState = 3;
       }
       return true;
     case 1:
-      if (g_scriptHooks.areaScriptRunning && g_scriptHooks.areaScriptRunning()) return false;
+      if (svc::Script().AreaScriptRunning()) return false;
       StartAreaScript(s.destinationArea);
       s.teleportState = 2;
       return true;
@@ -420,12 +399,12 @@ bool TeleportStep() {
       return true;
     case 3:
       s.teleportState = 4;
-      Call(g_playerHooks.resetPlayerActions);
+      svc::Peds().ResetPlayerActions();
       SwitchCurrentArea(s.destinationArea);
-      Call(g_playerHooks.pedsAreaChange);
+      svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
-      Call(g_cameraHooks.resetActiveCamera);
+      svc::Camera().ResetActiveCamera();
       return true;
     case 4:
       s.teleportState = 0;
@@ -446,11 +425,11 @@ void SwitchCurrentArea(int32_t area) {
     return;
   }
   if (area == S().currentArea) return;
-  if (g_shellHooks.areaChanging) g_shellHooks.areaChanging(area);
+  svc::Shell().AreaChanging(area);
   CLeafEffectAreas::SetArea(area);
   S().currentArea = area;
   // The sound code reads the new area back from here, so it runs last.
-  if (g_audioHooks.areaChanged) g_audioHooks.areaChanged();
+  svc::Audio().AreaChanged();
 }
 
 const char* GetAreaScriptName(int32_t area) {
@@ -614,9 +593,9 @@ int32_t AreaTransitionManager::GetDoorArea(const void* trigger) {
 }
 
 void AreaTransitionManager::TeleportNow(const CVector& position, float heading) {
-  Call(g_playerHooks.resetPlayerActions);
+  svc::Peds().ResetPlayerActions();
   PlacePlayer(position, heading);
-  Call(g_cameraHooks.resetActiveCamera);
+  svc::Camera().ResetActiveCamera();
 }
 
 void AreaTransitionManager::LoadAreaScene(const CVector& position) {

@@ -3,10 +3,10 @@
 // script names, and the manager that runs a transition over frames (fade
 // out, swap the area script, switch the area, load the scene, place the
 // player, wait for streaming, fade in, give control back). What it asks of
-// the player, camera and scripts goes through the Area*Hooks tables below,
-// one per owner, and an empty hook answers "nothing to do"; the IPL and
-// collision stores, the ground below a spot and the scene load are world
-// code it calls directly.
+// the player, camera, scripts, missions, shell and sound goes to their
+// services, whose neutral answers are "nothing to do"; the IPL and collision
+// stores, the ground below a spot and the scene load are world code it calls
+// directly.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -42,80 +42,6 @@ struct AreaDoor {
   bool hasExit = false;
   CVector exit;
 };
-
-// What area transitions ask of the subsystems round them: one table per
-// owner, each filled wholly by its owner's install function (or by the
-// shell's demo stand-in, `app/area_hooks.cpp`, until the owner lands). An
-// empty table means its owner is not built; each member says what its empty
-// answer is.
-
-// The player (`peds`; the demo stands in for the position and the move).
-struct AreaPlayerHooks {
-  // Empty: the origin.
-  bool (*playerPosition)(CVector* out) = nullptr;
-  // Empty: 0.
-  float (*playerHeading)() = nullptr;
-  // Empty: nothing.
-  void (*resetPlayerActions)() = nullptr;
-  void (*freezePlayer)(bool frozen) = nullptr;
-  // Puts the player (or the player's vehicle) at a position on the ground.
-  // Empty: the player stays.
-  void (*teleportPlayer)(const CVector& position, float heading) = nullptr;
-  // The peds' own area change. Empty: nothing.
-  void (*pedsAreaChange)() = nullptr;
-};
-void SetAreaPlayerHooks(const AreaPlayerHooks& hooks);
-const AreaPlayerHooks& GetAreaPlayerHooks();
-
-// The camera (`camera`; the demo stands in for the fade and the reset).
-// Empty: never black, no fade (level 0), nothing else.
-struct AreaCameraHooks {
-  bool (*cameraIsBlack)() = nullptr;
-  void (*startFade)(float seconds, bool toBlack) = nullptr;
-  float (*fadeLevel)() = nullptr;  // 0-255
-  void (*raiseScreenEffect)() = nullptr;
-  void (*resetActiveCamera)() = nullptr;
-  void (*cameraLookAt)(const CVector& from, const CVector& to) = nullptr;
-};
-void SetAreaCameraHooks(const AreaCameraHooks& hooks);
-const AreaCameraHooks& GetAreaCameraHooks();
-
-// Area scripts (`script`; the demo stands in for the start). Empty: none
-// runs or is loaded, none starts.
-struct AreaScriptHooks {
-  void (*stopAreaScripts)() = nullptr;
-  bool (*areaScriptRunning)() = nullptr;
-  bool (*areaScriptLoaded)(int32_t area) = nullptr;
-  void (*startAreaScript)(const char* name) = nullptr;
-};
-void SetAreaScriptHooks(const AreaScriptHooks& hooks);
-const AreaScriptHooks& GetAreaScriptHooks();
-
-// Missions (`story`; not built): whether a mission holds the player's
-// control. Empty: no.
-struct AreaStoryHooks {
-  bool (*missionHoldsControl)() = nullptr;
-};
-void SetAreaStoryHooks(const AreaStoryHooks& hooks);
-const AreaStoryHooks& GetAreaStoryHooks();
-
-// The game's own steps round an area change (the shell, `app`): effects,
-// script effects and the camera told of the new area, and cached memory
-// freed. Empty: nothing.
-struct AreaShellHooks {
-  void (*areaChanging)(int32_t newArea) = nullptr;
-  void (*freeCachedMemory)() = nullptr;
-};
-void SetAreaShellHooks(const AreaShellHooks& hooks);
-const AreaShellHooks& GetAreaShellHooks();
-
-// The sound code told once the current area has changed (`audio`): it stops
-// the sounds of the old area and swaps the area's banks. Empty: nothing.
-struct AreaAudioHooks {
-  void (*areaChanged)() = nullptr;
-};
-void SetAreaAudioHooks(const AreaAudioHooks& hooks);
-const AreaAudioHooks& GetAreaAudioHooks();
 
 class AreaTransitionManager {
  public:

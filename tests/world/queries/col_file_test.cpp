@@ -13,6 +13,7 @@
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_tree.h"
+#include "world/queries/col_store.h"
 
 namespace {
 
@@ -329,13 +330,16 @@ TEST_F(ColFileLoadTest, FirstLoadGivesEveryKnownModelItsCollision) {
   const std::vector<uint8_t> byIndex = WriteColChunk(Named("", 700, 4));
   file.insert(file.end(), byIndex.begin(), byIndex.end());
   file.resize(file.size() + 1000, 0);  // sector padding
-  plat::ClearRecordedCalls();
-  CollisionFileSlotHooks slots;
-  slots.includeModelIndex = [](int32_t, int32_t) { plat::RecordCall("includeModelIndex"); };
-  slots.setSlotRequired = [](int32_t) { plat::RecordCall("setSlotRequired"); };
-  SetCollisionFileSlotHooks(slots);
+  // The store keeps what the reader tells it of slot 7.
+  CColStore::Initialise();
+  int32_t slot = 0;
+  for (char name[] = "slot0"; slot >= 0 && slot < 7; ++name[4]) slot = CColStore::AddColSlot(name);
+  ASSERT_EQ(slot, 7);
   const bool loaded = LoadCollisionFileFirst(file.data(), file.size(), 7);
-  SetCollisionFileSlotHooks({});
+  const int32_t firstModel = CColStore::GetFirstModelIndex(7);
+  const int32_t lastModel = CColStore::GetLastModelIndex(7);
+  const bool required = CColStore::GetSlot(7)->required != 0;
+  CColStore::ResetState();
   ASSERT_TRUE(loaded);
   const CColModel* wall = CModelInfo::GetModelInfo(600)->colModel;
   ASSERT_NE(wall, nullptr);
@@ -346,9 +350,11 @@ TEST_F(ColFileLoadTest, FirstLoadGivesEveryKnownModelItsCollision) {
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->colSlot, 0);  // resident models keep slot 0
   EXPECT_EQ(CModelInfo::GetModelInfo(700)->colModel->boundingSphere.radius, 4.0f);
-  const std::vector<std::string> calls = plat::RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "includeModelIndex"), 3);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "setSlotRequired"), 1);
+  // The three known models (not the ghost) are in the slot's range, and the
+  // resident lamp makes the slot required.
+  EXPECT_EQ(firstModel, 20);
+  EXPECT_EQ(lastModel, 700);
+  EXPECT_TRUE(required);
 
   // Junk of a sector or more after the chunks fails the read.
   std::vector<uint8_t> junk = WriteColFile({Named("wall", 0, 1)});
@@ -381,7 +387,9 @@ TEST_F(ColFileLoadTest, ReloadFillsEmptyAndOwnModelsAndLeavesOthers) {
     void RegisterWalkable(CColModel*) override { plat::RecordCall("registerModel"); }
   } walkable;
   ScopedService<AIService> walkableGuard{&walkable};
+  // No store has started: the reload is told so once and reads the whole table.
   ASSERT_TRUE(LoadCollisionFileAgain(file.data(), file.size(), 7));
+  EXPECT_TRUE(LogMentions("before the store has started"));
   EXPECT_NE(empty->colModel, GetEmptyColModel());
   EXPECT_EQ(empty->colModel->colSlot, 7);
   EXPECT_EQ(empty->ownsColModel, 1);

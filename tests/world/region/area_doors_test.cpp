@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/game_state.h"
-#include "tests/support/scoped_hooks.h"
+#include "app/demo_providers.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/world_data_writer.h"
 #include "world/region/area_transitions.h"
@@ -54,34 +56,48 @@ struct Player {
 };
 Player g_player;
 
+// The test's player, and a destination script that signals at once and a
+// screen that is black at once, over the demo's answers the reset registers.
+struct DoorPeds : DemoPedProvider {
+  bool PlayerPosition(CVector& out) override {
+    out = g_player.at;
+    return true;
+  }
+  float PlayerHeading() override { return g_player.heading; }
+  void TeleportPlayer(const CVector& at, float heading) override {
+    g_player.placed = g_player.at = at;
+    g_player.heading = heading;
+    ++g_player.placements;
+  }
+};
+struct DoorScripts : DemoScriptProvider {
+  void StartAreaScript(const char*) override { AreaTransitionManager::SignalAreaReady(); }
+};
+struct DoorCamera : DemoCameraProvider {
+  bool ScreenBlack(bool& black) override {
+    black = true;
+    return true;
+  }
+  void StartAreaFade(float, bool) override {}
+  float StepAreaFade() override { return 0.0f; }
+  void ResetActiveCamera() override {}
+};
+
 class AreaDoorTest : public TempDataRootTest {
  protected:
-  ScopedHooks<AreaPlayerHooks> areaPlayerHooks_{AreaPlayerHooks{}};
-  ScopedHooks<AreaScriptHooks> areaScriptHooks_{AreaScriptHooks{}};
-  ScopedHooks<AreaCameraHooks> areaCameraHooks_{AreaCameraHooks{}};
+  DoorPeds peds_;
+  DoorScripts scripts_;
+  DoorCamera camera_;
+  std::optional<ScopedService<PedService>> pedGuard_;
+  std::optional<ScopedService<ScriptService>> scriptGuard_;
+  std::optional<ScopedService<CameraService>> cameraGuard_;
   void SetUp() override {
     TempDataRootTest::SetUp();
     ResetAllGameState();
     g_player = Player{};
-    AreaPlayerHooks player;
-    player.playerPosition = [](CVector* out) {
-      *out = g_player.at;
-      return true;
-    };
-    player.playerHeading = [] { return g_player.heading; };
-    player.teleportPlayer = [](const CVector& at, float heading) {
-      g_player.placed = g_player.at = at;
-      g_player.heading = heading;
-      ++g_player.placements;
-    };
-    SetAreaPlayerHooks(player);
-    // The destination's script signals at once; the screen is black at once.
-    AreaScriptHooks script;
-    script.startAreaScript = [](const char*) { AreaTransitionManager::SignalAreaReady(); };
-    SetAreaScriptHooks(script);
-    AreaCameraHooks camera;
-    camera.cameraIsBlack = [] { return true; };
-    SetAreaCameraHooks(camera);
+    pedGuard_.emplace(&peds_);
+    scriptGuard_.emplace(&scripts_);
+    cameraGuard_.emplace(&camera_);
   }
   void TearDown() override {
     ResetAllGameState();

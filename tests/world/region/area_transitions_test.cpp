@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "app/core/user_input.h"
 #include "app/game_state.h"
 #include "platform/call_record.h"
-#include "tests/support/scoped_hooks.h"
+#include "app/demo_providers.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
 #include "world/region/world_provider.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-// What the hooks were asked, and what they answer.
+// What the services were asked, and what they answer.
 struct World {
   CVector player{1.0f, 2.0f, 3.0f};
   float heading = 0.0f;
@@ -33,47 +34,57 @@ struct World {
 };
 World* g_world = nullptr;
 
+// The test's answers over the demo's, which the state reset registers.
+struct TestPeds : DemoPedProvider {
+  bool PlayerPosition(CVector& out) override {
+    out = g_world->player;
+    return true;
+  }
+  float PlayerHeading() override { return g_world->heading; }
+  void TeleportPlayer(const CVector& at, float) override {
+    g_world->placed = at;
+    ++g_world->placements;
+  }
+};
+struct TestCamera : DemoCameraProvider {
+  bool ScreenBlack(bool& black) override {
+    black = g_world->black;
+    return true;
+  }
+  void StartAreaFade(float, bool toBlack) override {
+    if (toBlack) {
+      ++g_world->fadesToBlack;
+      g_world->black = true;
+      g_world->fade = 255.0f;
+    } else {
+      ++g_world->fadesToClear;
+      g_world->black = false;
+      g_world->fade = 0.0f;
+    }
+  }
+  float StepAreaFade() override { return g_world->fade; }
+};
+struct TestScripts : DemoScriptProvider {
+  bool AreaScriptLoaded(int32_t) override { return g_world->scriptLoaded; }
+  bool AreaScriptRunning() override { return g_world->scriptRunning; }
+  void StartAreaScript(const char* name) override { g_world->started.push_back(name); }
+};
+
 class AreaTransitionTest : public ::testing::Test {
  protected:
-  ScopedHooks<AreaPlayerHooks> areaPlayerHooks_;
-  ScopedHooks<AreaCameraHooks> areaCameraHooks_;
-  ScopedHooks<AreaScriptHooks> areaScriptHooks_;
-  ScopedHooks<AreaStoryHooks> areaStoryHooks_;
-  ScopedHooks<AreaShellHooks> areaShellHooks_;
+  TestPeds peds_;
+  TestCamera camera_;
+  TestScripts scripts_;
+  // Swapped in after the reset, which registers the game's providers.
+  std::optional<ScopedService<PedService>> pedGuard_;
+  std::optional<ScopedService<CameraService>> cameraGuard_;
+  std::optional<ScopedService<ScriptService>> scriptGuard_;
   void SetUp() override {
     ResetAllGameState();
     g_world = &world_;
-    AreaPlayerHooks player = GetAreaPlayerHooks();
-    player.playerPosition = [](CVector* out) {
-      *out = g_world->player;
-      return true;
-    };
-    player.playerHeading = [] { return g_world->heading; };
-    player.teleportPlayer = [](const CVector& at, float) {
-      g_world->placed = at;
-      ++g_world->placements;
-    };
-    SetAreaPlayerHooks(player);
-    AreaCameraHooks camera = GetAreaCameraHooks();
-    camera.cameraIsBlack = [] { return g_world->black; };
-    camera.startFade = [](float, bool toBlack) {
-      if (toBlack) {
-        ++g_world->fadesToBlack;
-        g_world->black = true;
-        g_world->fade = 255.0f;
-      } else {
-        ++g_world->fadesToClear;
-        g_world->black = false;
-        g_world->fade = 0.0f;
-      }
-    };
-    camera.fadeLevel = [] { return g_world->fade; };
-    SetAreaCameraHooks(camera);
-    AreaScriptHooks script = GetAreaScriptHooks();
-    script.areaScriptLoaded = [](int32_t) { return g_world->scriptLoaded; };
-    script.areaScriptRunning = [] { return g_world->scriptRunning; };
-    script.startAreaScript = [](const char* name) { g_world->started.push_back(name); };
-    SetAreaScriptHooks(script);
+    pedGuard_.emplace(&peds_);
+    cameraGuard_.emplace(&camera_);
+    scriptGuard_.emplace(&scripts_);
     AreaTransitionManager::Reset();
     plat::ClearRecordedCalls();
   }

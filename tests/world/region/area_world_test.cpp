@@ -1,7 +1,7 @@
 // Area transitions over a real world: the ground under the destination, the
 // collision store's answer whether the destination is in memory, and the
 // scene load with its pending trigger props. Only the player's and the area
-// scripts' tables are the test's own.
+// scripts' answers are the test's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,10 @@
 #include "app/core/frame_timer.h"
 
 #include "app/core/cd_stream.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/world/entities/world_col_support.h"
 #include "tools/lib/col_file_writer.h"
 #include "world/collision/builtin_col_models.h"
@@ -31,11 +34,24 @@ struct Placed {
 };
 Placed g_placed;
 
+struct PlacingPeds : PedService {
+  void TeleportPlayer(const CVector& at, float) override {
+    g_placed.at = at;
+    ++g_placed.count;
+  }
+};
+// The area's script is loaded: a move inside the area skips the fades.
+struct LoadedScripts : ScriptService {
+  bool AreaScriptLoaded(int32_t) override { return true; }
+};
+
 class AreaWorldTest : public WorldColTest {
  protected:
-  ScopedHooks<AreaPlayerHooks> areaPlayerHooks_{AreaPlayerHooks{}};
-  ScopedHooks<AreaScriptHooks> areaScriptHooks_{AreaScriptHooks{}};
-  ScopedHooks<AreaCameraHooks> areaCameraHooks_{AreaCameraHooks{}};
+  PlacingPeds peds_;
+  LoadedScripts scripts_;
+  ScopedService<PedService> pedGuard_{&peds_};
+  ScopedService<ScriptService> scriptGuard_{&scripts_};
+  ScopedService<CameraService> cameraGuard_;
   void SetUp() override {
     WorldColTest::SetUp();
     CdStreamShutdown();
@@ -47,16 +63,6 @@ class AreaWorldTest : public WorldColTest {
     CStreaming::Init();
     ResetAreaState();
     g_placed = Placed{};
-    AreaPlayerHooks player;
-    player.teleportPlayer = [](const CVector& at, float) {
-      g_placed.at = at;
-      ++g_placed.count;
-    };
-    SetAreaPlayerHooks(player);
-    // The area's script is loaded: a move inside the area skips the fades.
-    AreaScriptHooks script;
-    script.areaScriptLoaded = [](int32_t) { return true; };
-    SetAreaScriptHooks(script);
     AreaTransitionManager::Reset();
   }
   void TearDown() override {
@@ -140,18 +146,26 @@ namespace {
 
 std::vector<std::string> g_started;
 
+struct StartingScripts : ScriptService {
+  void StartAreaScript(const char* name) override { g_started.push_back(name); }
+};
+// Black at once, and clear again at once.
+struct BlackCamera : CameraService {
+  bool ScreenBlack(bool& black) override {
+    black = true;
+    return true;
+  }
+};
+
 class AreaMachineTest : public AreaWorldTest {
  protected:
+  StartingScripts machineScripts_;
+  BlackCamera machineCamera_;
+  ScopedService<ScriptService> machineScriptGuard_{&machineScripts_};
+  ScopedService<CameraService> machineCameraGuard_{&machineCamera_};
   void SetUp() override {
     AreaWorldTest::SetUp();
     g_started.clear();
-    AreaScriptHooks script;
-    script.startAreaScript = [](const char* name) { g_started.push_back(name); };
-    SetAreaScriptHooks(script);
-    // Black at once, and clear again at once.
-    AreaCameraHooks camera;
-    camera.cameraIsBlack = [] { return true; };
-    SetAreaCameraHooks(camera);
     SetAreaScriptName(5, "Library");
   }
 };
@@ -188,12 +202,13 @@ TEST_F(AreaMachineTest, StreamingThatNeverCatchesUpIsCutShortAfterTwentySeconds)
   AreaTransitionManager::SignalAreaReady();
   // The player's arrival asks for trees after the scene load that are never
   // read (there is no archive): the wait goes on.
-  AreaPlayerHooks player = GetAreaPlayerHooks();
-  player.teleportPlayer = [](const CVector&, float) {
-    for (int32_t tree : {10, 11, 12})
-      CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_MISSION);
-  };
-  SetAreaPlayerHooks(player);
+  struct RequestingPeds : PedService {
+    void TeleportPlayer(const CVector&, float) override {
+      for (int32_t tree : {10, 11, 12})
+        CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_MISSION);
+    }
+  } requesting;
+  ScopedService<PedService> requestingGuard{&requesting};
   AreaTransitionManager::Update();
   ASSERT_EQ(AreaTransitionManager::GetDoorState(), 11);
   ASSERT_GT(CStreaming::GetRequestedCount(), 0);

@@ -13,8 +13,10 @@
 #include "platform/log.h"
 #include "platform/clock.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/img_archive_writer.h"
@@ -432,9 +434,9 @@ TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
 }
 
 TEST_F(IplStoreTest, AnAreaChangeTakesTheWorldDataOfEverySlotNotKept) {
-  ScopedHooks<AreaScriptHooks> script{AreaScriptHooks{}};
-  ScopedHooks<AreaCameraHooks> camera{AreaCameraHooks{}};
-  ScopedHooks<AreaPlayerHooks> player{AreaPlayerHooks{}};
+  ScopedService<ScriptService> script;
+  ScopedService<CameraService> camera;
+  ScopedService<PedService> player;
   StartWorld();
   DATManager::Initialise();
   const auto placedWithTrigger = [](const char* slot, const char* trigger) {
