@@ -48,7 +48,6 @@ void InstallDemoPhases() {
     ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
-  InstallDemoMissionHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {

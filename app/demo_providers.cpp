@@ -28,3 +28,6 @@ void DemoAIProvider::StepObjectives(CPed* ped) {
   }
   ServeDemoYardWalk(ped);
 }
+
+// The civilians scripts make stand as the demo's own civilians do.
+void DemoPedProvider::SetUpCivilian(CPed* ped) { SetUpDemoCivilian(ped); }

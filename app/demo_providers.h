@@ -12,6 +12,8 @@ class DemoPedProvider : public PedProvider {
   bool PlayerPosition(CVector& out) override;
   bool PlayerSpeed(CVector& out) override;
   void SteerPlayer(CPed* player) override;
+  // Ped creation asks:
+  void SetUpCivilian(CPed* ped) override;
 };
 
 // After the AI's objective step, the script peds' moves and the second

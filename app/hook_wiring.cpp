@@ -69,13 +69,6 @@ void InstallPedOwnerHooks() {
   targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedTargetHooks(targets);
 
-  // A spawn point the scripts ask for keeps out of the ped's excluder zones.
-  PedCreationHooks creation = GetPedCreationHooks();
-  creation.isExcluded = [](CPed* p, const CVector& at) {
-    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
-  };
-  SetPedCreationHooks(creation);
-
   ControllerTrackHooks controller = GetControllerTrackHooks();
   controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };
   controller.isXInputPad = [](int32_t pad) { return IsPadXInput(pad); };
@@ -110,7 +103,6 @@ void WireAllHooks() {
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);
-  InstallHudHooks();
   InstallStoryHooks();
   InstallAudioHooks();
   InstallMissionGameHooks();

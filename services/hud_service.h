@@ -71,6 +71,10 @@ class HudService {
   virtual void SetIgnoreTargeting(bool /*on*/) {}
   // The weapon HUD's selection.
   virtual void SelectHudWeapon(int32_t /*weapon*/) {}
+
+  // The mission commands ask:
+  // The radar shows the new chapter's map.
+  virtual void RefreshRadarForChapter() {}
 };
 
 namespace svc {

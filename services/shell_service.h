@@ -61,6 +61,14 @@ class ShellService {
   // Loads the end splash image (the loading screen's picture of that name), and releases it.
   virtual void LoadSplash(const char* /*name*/) {}
   virtual void ReleaseSplash() {}
+
+  // The mission commands ask:
+  // Reads and clears the game-restarted flag.
+  virtual bool TakeGameRestarted() { return false; }
+  // A mission's respawn point; kind 0: after an arrest, 1: after a knock-out.
+  virtual void OverrideRespawn(int32_t /*kind*/, float /*x*/, float /*y*/, float /*z*/,
+                               float /*heading*/, int32_t /*area*/) {}
+  virtual void ResetRespawnOverrides() {}
 };
 
 namespace svc {

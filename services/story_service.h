@@ -143,6 +143,10 @@ class StoryService {
   // IsConversationParticipant, above: the ped commands ask it too.
   // Adds a character trigger to the mission trigger manager.
   virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
+
+  // The HUD asks:
+  // The mission character trigger posts its prompt through ShowHudPromptText.
+  virtual void PostCharacterTriggerPrompt() {}
 };
 
 namespace svc {

@@ -111,6 +111,12 @@ class WeaponService {
   virtual int32_t AmmoCount(const CPed* /*ped*/, int32_t /*weapon*/) { return 0; }
   // Requests a weapon model and what it needs; true when all are loaded.
   virtual bool RequestWeaponModels(int32_t /*model*/, uint8_t /*flags*/) { return false; }
+
+  // The HUD asks:
+  // The scope mode: 1 scope, 2 the photography viewfinder, 0 none.
+  virtual int32_t ScopeMode() { return 0; }
+  // The scope's input step, run in the viewfinder in the button history's place.
+  virtual void ScopeInputStep() {}
 };
 
 namespace svc {

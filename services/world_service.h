@@ -216,6 +216,11 @@ class WorldService {
   // The sound's volume rules ask:
   // The area transition's fade while it runs; false when none runs.
   virtual bool AreaTransitionFade(float& /*value*/) { return false; }
+
+  // The ped commands ask:
+  // A model's name by index (the model table keeps keys); null: the name comes from the list of
+  // models the game names.
+  virtual const char* ModelName(int32_t /*model*/) { return nullptr; }
 };
 
 namespace svc {

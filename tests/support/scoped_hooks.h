@@ -130,9 +130,6 @@ struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
 
 template <>
-struct HookTable<MissionCommandHooks>
-    : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
-template <>
 struct HookTable<PlayerSlotHooks>
     : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
 template <>
