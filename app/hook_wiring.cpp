@@ -100,7 +100,6 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);
   InstallStoryHooks();

@@ -72,3 +72,6 @@ bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
   waveBank = object ? object->m_waveBankId : -1;
   return true;
 }
+
+// The menus ask:
+void AudioProvider::PlayFrontEndSound(int32_t kind) { cSNDAudioManager::PlayFrontEndSound(kind); }

@@ -35,4 +35,7 @@ class AudioProvider : public AudioService {
   bool SoundBankInfo(int32_t bankIndex, SoundBankInfoRef& out) override;
   int32_t SoundEffectVolumeLevel() override;
   bool LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) override;
+
+  // The menus ask:
+  void PlayFrontEndSound(int32_t kind) override;
 };

@@ -88,6 +88,10 @@ class AudioService {
   // The wave bank of a slot as the registry's loaded-bank table holds it (-1 for none); false
   // without the table, where a slot plays its own wave bank.
   virtual bool LoadedBankWaveBank(int32_t /*slotIndex*/, int32_t& /*waveBank*/) { return false; }
+
+  // The menus ask:
+  // Plays a front-end sound of that kind (navigation, accept, back...).
+  virtual void PlayFrontEndSound(int32_t /*kind*/) {}
 };
 
 namespace svc {
