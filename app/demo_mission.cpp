@@ -6,14 +6,12 @@
 #include "ai/perception/ped_ai.h"
 #include "app/core/name_hash.h"
 #include "app/game_loop.h"
-#include "app/loading_screen.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
 #include "peds/player_slot.h"
 #include "platform/environment.h"
 #include "platform/log.h"
-#include "script/ped_create_commands.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
@@ -91,15 +89,6 @@ void ServeScriptMove(CPed* ped) {
   mover.MoveTo(to, move->MoveFlags(), kStrollInput, move->moveRadius, nullptr, 0);
 }
 
-void SetUpCivilian(CPed* ped) {
-  ped->facts.Faction = kPedTypeStudent;
-  ped->ApplyStats(PedStatsTable::FindByName("STAT_CIVILIAN"), false);
-  ped->SetPedFlag(kPedFlagStanding, 1);
-  // As the demo's own civilians: held at the height it was made at.
-  ped->physFlagsA = static_cast<uint8_t>(ped->physFlagsA & ~kPhysAGravity);
-  ped->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
-  ped->actionTree.RestartControllers();
-}
 }  // namespace
 
 void NoteDemoMission() {
@@ -131,13 +120,14 @@ std::string DemoMissionResult() {
 }
 void ResetDemoMissionState() { g = State{}; }
 
-void InstallDemoMissionHooks() {
-  PedCreationHooks h = GetPedCreationHooks();
-  h.setUpCivilian = SetUpCivilian;
-  h.showLoadingScreen = [](const char* title, const char* step) {
-    ShowLoadingScreen(title, step, nullptr);
-  };
-  SetPedCreationHooks(h);
+void SetUpDemoCivilian(CPed* ped) {
+  ped->facts.Faction = kPedTypeStudent;
+  ped->ApplyStats(PedStatsTable::FindByName("STAT_CIVILIAN"), false);
+  ped->SetPedFlag(kPedFlagStanding, 1);
+  // As the demo's own civilians: held at the height it was made at.
+  ped->physFlagsA = static_cast<uint8_t>(ped->physFlagsA & ~kPhysAGravity);
+  ped->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
+  ped->actionTree.RestartControllers();
 }
 
 void ServeDemoScriptMove(CPed* ped) { ServeScriptMove(ped); }

@@ -26,9 +26,8 @@ std::string DemoMissionResult();
 void ResetDemoMissionState();
 
 // The civilians scripts make stand in the demo as its own civilians do (the
-// walking tree, the civilian statistics) until the civilian class lands; the
-// loading screen shows a model read at once.
-void InstallDemoMissionHooks();
+// walking tree, the civilian statistics) until the civilian class lands.
+void SetUpDemoCivilian(CPed* ped);
 // A script ped's move, served after the AI's objective step.
 void ServeDemoScriptMove(CPed* ped);
 // GAME_LOAD_SLOT's slot: one digit 0 to 5; anything else is logged once and

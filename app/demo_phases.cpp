@@ -47,7 +47,6 @@ void InstallDemoPhases() {
     ResetDemoMissionState();
     ResetDemoPedAIState();
   };
-  InstallDemoMissionHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {

@@ -69,3 +69,6 @@ void DemoScriptProvider::StartAreaScript(const char*) {
   plat::RecordCall("StartAreaScript");
   AreaTransitionManager::SignalAreaReady();
 }
+
+// The civilians scripts make stand as the demo's own civilians do.
+void DemoPedProvider::SetUpCivilian(CPed* ped) { SetUpDemoCivilian(ped); }

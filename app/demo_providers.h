@@ -17,6 +17,8 @@ class DemoPedProvider : public PedProvider {
 
   // Area transitions ask:
   void TeleportPlayer(const CVector& position, float heading) override;
+  // Ped creation asks:
+  void SetUpCivilian(CPed* ped) override;
 };
 
 // After the AI's objective step, the script peds' moves and the second

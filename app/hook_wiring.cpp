@@ -51,12 +51,6 @@ namespace {
 
 // What the scripts' ped creation asks of the AI, now that it stands.
 void InstallPedOwnerHooks() {
-  // A spawn point the scripts ask for keeps out of the ped's excluder zones.
-  PedCreationHooks creation = GetPedCreationHooks();
-  creation.isExcluded = [](CPed* p, const CVector& at) {
-    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
-  };
-  SetPedCreationHooks(creation);
 }
 
 }  // namespace
@@ -72,10 +66,8 @@ void WireAllHooks() {
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
   InstallScreenDeviceSystem();
-  InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);
-  InstallHudHooks();
   InstallStoryHooks();
   InstallMissionGameHooks();
   InstallPlayerSaveHooks();

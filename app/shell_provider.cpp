@@ -35,3 +35,17 @@ const char* ShellProvider::AreaName(int32_t code) { return GetAreaName(code); }
 void ShellProvider::LoadSplash(const char* name) { LoadLoadingPicture(name); }
 
 void ShellProvider::ReleaseSplash() { ReleaseLoadingPicture(); }
+
+// The mission commands ask:
+bool ShellProvider::TakeGameRestarted() {
+  const bool restarted = g_bGameRestarted != 0;
+  g_bGameRestarted = 0;
+  return restarted;
+}
+
+void ShellProvider::OverrideRespawn(int32_t kind, float x, float y, float z, float heading,
+                                    int32_t area) {
+  g_GameLogic.SetMissionOverride(kind == 0, CVector(x, y, z), heading, area);
+}
+
+void ShellProvider::ResetRespawnOverrides() { g_GameLogic.ResetRespawnOverrides(); }

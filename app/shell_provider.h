@@ -22,4 +22,10 @@ class ShellProvider : public ShellService {
   // The scripts' camera commands ask:
   void LoadSplash(const char* name) override;
   void ReleaseSplash() override;
+
+  // The mission commands ask:
+  bool TakeGameRestarted() override;
+  void OverrideRespawn(int32_t kind, float x, float y, float z, float heading,
+                       int32_t area) override;
+  void ResetRespawnOverrides() override;
 };

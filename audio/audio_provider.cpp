@@ -78,3 +78,6 @@ void AudioProvider::AreaChanged() {
   cSNDAudioManager::StopSoundsForAreaChange();
   BankManager().ChangeArea();
 }
+
+// The menus ask:
+void AudioProvider::PlayFrontEndSound(int32_t kind) { cSNDAudioManager::PlayFrontEndSound(kind); }

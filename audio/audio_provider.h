@@ -38,4 +38,7 @@ class AudioProvider : public AudioService {
 
   // Area transitions tell:
   void AreaChanged() override;
+
+  // The menus ask:
+  void PlayFrontEndSound(int32_t kind) override;
 };

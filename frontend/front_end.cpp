@@ -4,9 +4,6 @@
 #include <vector>
 
 #include "app/core/widescreen.h"
-#include "app/core/pad.h"
-#include "app/core/user_input.h"
-#include "audio/audio_manager.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
@@ -165,29 +162,4 @@ uint64_t HashFrontEndState(uint64_t hash) {
       hash *= 1099511628211ull;
     }
   return hash;
-}
-
-void InstallFrontEndHooks() {
-  // Menus read the pads' menu inputs and play through the audio manager.
-  MenuInputHooks menu = GetMenuInputHooks();
-  menu.directionHeld = [](int pad, int direction) {
-    switch (direction) {
-      case kMenuDown:
-        return IsMenuDownPressed(pad);
-      case kMenuUp:
-        return IsMenuUpPressed(pad);
-      case kMenuRight:
-        return IsMenuRightPressed(pad);
-      default:
-        return IsMenuLeftPressed(pad);
-    }
-  };
-  menu.buttonPressed = [](int pad) {
-    for (int button = 4; button <= 15; ++button)
-      if (IsPadButtonBeingPressed(button, pad)) return true;
-    return false;
-  };
-  menu.backPressed = IsMenuBackPressed;
-  menu.playFrontEndSound = [](int sound) { cSNDAudioManager::PlayFrontEndSound(sound); };
-  SetMenuInputHooks(menu);
 }

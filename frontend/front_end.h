@@ -111,5 +111,3 @@ uint32_t HeadlessFramesRun();
 void ResetFrontEndState();
 // The menus' flags, screen, page and texture sets (the state hash).
 uint64_t HashFrontEndState(uint64_t hash);
-// The title text's pause check and the pads' question whether a menu is up.
-void InstallFrontEndHooks();

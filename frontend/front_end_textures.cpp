@@ -5,7 +5,6 @@
 #include "frontend/front_end.h"
 #include "frontend/question_box.h"
 #include "frontend/text_database.h"
-#include "platform/call_record.h"
 #include "render/objects/txd_store.h"
 
 namespace {
@@ -59,7 +58,6 @@ void LoadSet(const char* slotName, const char* file, bool game) {
 }  // namespace
 
 void LoadColourRamps() {
-  plat::RecordCall("LoadColourRamps");
   if (g_FrontEnd.colourRampsLoaded) return;
   ScopedMemoryTag tag(MemoryTagName::kUserInterface);
   TexDictionary* kept = CTxdStore::GetCurrent();
@@ -72,10 +70,7 @@ void LoadColourRamps() {
   g_FrontEnd.colourRampsLoaded = 1;
 }
 
-void LoadFrontEndTextures() {
-  plat::RecordCall("LoadFrontEndTextures");
-  LoadFrontEndTitleTextures();
-}
+void LoadFrontEndTextures() { LoadFrontEndTitleTextures(); }
 
 void LoadFrontEndTitleTextures() { LoadSet("FrontEnd1", "TXD/fe1.TXD", false); }
 

@@ -1,11 +1,13 @@
 #include "frontend/menu_input.h"
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
 #include "frontend/front_end_layout.h"
+#include "services/audio_service.h"
 
 namespace {
-MenuPadInput g_pads[kMenuPads];
-MenuInputHooks g_hooks;
+MenuPadInput g_menuPads[kMenuPads];
 constexpr int kRepeatSound = 20;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
@@ -13,18 +15,34 @@ uint32_t CurrentDelay(const MenuPadInput& p) {
   return p.repeatFired ? g_FrontEndRecord.inputDelayMs : g_FrontEndRecord.inputDelayFirstMs;
 }
 bool Valid(int pad) { return pad >= 0 && pad < kMenuPads; }
-}  // namespace
 
-void SetMenuInputHooks(const MenuInputHooks& hooks) { g_hooks = hooks; }
-const MenuInputHooks& GetMenuInputHooks() { return g_hooks; }
+bool DirectionHeld(int pad, int direction) {
+  switch (direction) {
+    case kMenuDown:
+      return IsMenuDownPressed(pad);
+    case kMenuUp:
+      return IsMenuUpPressed(pad);
+    case kMenuRight:
+      return IsMenuRightPressed(pad);
+    default:
+      return IsMenuLeftPressed(pad);
+  }
+}
+
+// Buttons 4-15 pressed this frame.
+bool ButtonPressed(int pad) {
+  for (int button = 4; button <= 15; ++button)
+    if (IsPadButtonBeingPressed(button, pad)) return true;
+  return false;
+}
+}  // namespace
 
 bool ReadMenuInput() {
   for (int pad = 0; pad < kMenuPads; ++pad) {
-    MenuPadInput& p = g_pads[pad];
-    const bool allowed = !g_hooks.inputAllowed || g_hooks.inputAllowed(pad);
+    MenuPadInput& p = g_menuPads[pad];
     bool any = false;
     for (int d = 0; d < 4; ++d) {
-      p.nav[d] = allowed && g_hooks.directionHeld && g_hooks.directionHeld(pad, d);
+      p.nav[d] = DirectionHeld(pad, d);
       any = any || p.nav[d];
     }
     p.repeatFired = false;
@@ -36,7 +54,7 @@ bool ReadMenuInput() {
     }
     bool fresh = false;
     for (int d = 0; d < 4; ++d) fresh = fresh || (p.nav[d] && !p.previous[d]);
-    const bool buttons = allowed && g_hooks.buttonPressed && g_hooks.buttonPressed(pad);
+    const bool buttons = ButtonPressed(pad);
     p.newInput = fresh || buttons;
     for (int d = 0; d < 4; ++d) p.previous[d] = p.nav[d];
     p.soundPending = false;
@@ -46,7 +64,7 @@ bool ReadMenuInput() {
 
 void StartMenuInputRepeat(int pad) {
   if (!Valid(pad)) return;
-  MenuPadInput& p = g_pads[pad];
+  MenuPadInput& p = g_menuPads[pad];
   p.repeatActive = true;
   p.repeatDue = Now() + CurrentDelay(p);
   if (pad == 0) RequestNavSound();
@@ -54,7 +72,7 @@ void StartMenuInputRepeat(int pad) {
 
 void StartMenuInputRepeatWithSound(int code, int pad) {
   if (!Valid(pad)) return;
-  MenuPadInput& p = g_pads[pad];
+  MenuPadInput& p = g_menuPads[pad];
   p.repeatActive = true;
   p.repeatDue = Now() + CurrentDelay(p);
   if (pad == 0) RequestMenuSound(code);
@@ -62,13 +80,13 @@ void StartMenuInputRepeatWithSound(int code, int pad) {
 
 bool IsMenuInputRepeatDue(int pad) {
   if (!Valid(pad)) return false;
-  const MenuPadInput& p = g_pads[pad];
+  const MenuPadInput& p = g_menuPads[pad];
   return Now() >= p.repeatDue || p.repeatDue == Now() + CurrentDelay(p);
 }
 
 void RequestMenuSound(int code) {
-  g_pads[0].soundPending = true;
-  g_pads[0].soundCode = code;
+  g_menuPads[0].soundPending = true;
+  g_menuPads[0].soundCode = code;
 }
 void RequestNavSound() { RequestMenuSound(0); }
 
@@ -79,7 +97,7 @@ int MenuSoundForCode(int code) {
 
 void PlayMenuInputSound() {
   // Pad 0 is the active pad after the reset.
-  MenuPadInput& p = g_pads[0];
+  MenuPadInput& p = g_menuPads[0];
   if (!p.newInput) return;
   if (p.soundPending) {
     p.soundPending = false;
@@ -90,30 +108,30 @@ void PlayMenuInputSound() {
       else if (p.nav[kMenuRight] || p.nav[kMenuDown])
         code = 2;
       else
-        code = g_hooks.backPressed && g_hooks.backPressed(0) ? 3 : 4;
+        code = IsMenuBackPressed(0) ? 3 : 4;
       p.soundCode = code;
     }
     const int sound = MenuSoundForCode(code);
-    if (sound >= 0 && g_hooks.playFrontEndSound) g_hooks.playFrontEndSound(sound);
+    if (sound >= 0) svc::Audio().PlayFrontEndSound(sound);
     return;
   }
   if (IsMenuInputRepeatDue(0)) {
-    if (g_hooks.playFrontEndSound) g_hooks.playFrontEndSound(kRepeatSound);
+    svc::Audio().PlayFrontEndSound(kRepeatSound);
     p.repeatActive = false;
   }
 }
 
-void SetMenuNewInput() { g_pads[0].newInput = true; }
+void SetMenuNewInput() { g_menuPads[0].newInput = true; }
 void SetMenuNewInputSilent() {
-  g_pads[0].newInput = true;
-  g_pads[0].soundPending = false;
+  g_menuPads[0].newInput = true;
+  g_menuPads[0].soundPending = false;
 }
-void ClearMenuNewInput() { g_pads[0].newInput = false; }
+void ClearMenuNewInput() { g_menuPads[0].newInput = false; }
 
-const MenuPadInput& GetMenuPadInput(int pad) { return g_pads[Valid(pad) ? pad : 0]; }
+const MenuPadInput& GetMenuPadInput(int pad) { return g_menuPads[Valid(pad) ? pad : 0]; }
 
 void ClearMenuInputRepeat() {
-  for (MenuPadInput& p : g_pads) {
+  for (MenuPadInput& p : g_menuPads) {
     p.repeatActive = false;
     p.repeatFired = false;
     p.repeatDue = 0;
@@ -121,10 +139,7 @@ void ClearMenuInputRepeat() {
 }
 
 void ClearMenuInputState() {
-  for (MenuPadInput& p : g_pads) p = MenuPadInput{};
+  for (MenuPadInput& p : g_menuPads) p = MenuPadInput{};
 }
 
-void ResetMenuInputState() {
-  ClearMenuInputState();
-  g_hooks = MenuInputHooks{};
-}
+void ResetMenuInputState() { ClearMenuInputState(); }

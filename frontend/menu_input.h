@@ -17,19 +17,6 @@ struct MenuPadInput {
   int soundCode = 0;
 };
 
-// What menu input reads of the pads and plays through the audio.
-struct MenuInputHooks {
-  // The playing pad's state lets menus read it.
-  bool (*inputAllowed)(int pad) = nullptr;
-  bool (*directionHeld)(int pad, int direction) = nullptr;
-  // Buttons 4-15 pressed this frame; the menu-back button pressed.
-  bool (*buttonPressed)(int pad) = nullptr;
-  bool (*backPressed)(int pad) = nullptr;
-  void (*playFrontEndSound)(int sound) = nullptr;
-};
-void SetMenuInputHooks(const MenuInputHooks& hooks);
-const MenuInputHooks& GetMenuInputHooks();
-
 bool ReadMenuInput();
 void StartMenuInputRepeat(int pad);
 void StartMenuInputRepeatWithSound(int code, int pad);

@@ -18,8 +18,9 @@
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
 #include "services/minigame_service.h"
-#include "peds/clothing_manager.h"
-#include "story/missions/mission_mgr.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -55,9 +56,13 @@ constexpr int kKeyLegendBase = 157;
 constexpr int32_t kFirstGenericKeyCode = 266;
 constexpr int32_t kDiskErrorRetries = 3000;
 
-HUDManagerHooks g_hooks;
-
-bool Hook(bool (*f)()) { return f && f(); }
+// The streaming reader holds a failed channel with an error of 3000 or more.
+bool DiskReadError() {
+  const int32_t channel = GetStreamingReadErrorChannel();
+  return channel != -1 && GetStreamingChannelRetryCount(channel) >= kDiskErrorRetries;
+}
+bool FirstPersonCamera() { return TheCamera.cameraMode == 2; }
+bool CameraWidescreen() { return TheCamera.letterboxMode != 0; }
 
 void CopyPromptKey(char* dest, const char* key) {
   size_t n = 0;
@@ -108,23 +113,27 @@ void DrawKind(int kind) {
 }
 
 void DrawComponents(bool restricted) {
-  const int scope = g_hooks.weaponScopeMode ? g_hooks.weaponScopeMode() : 0;
-  const bool widescreen = Hook(g_hooks.cameraWidescreen);
+  const int scope = svc::Weapons().ScopeMode();
+  const bool widescreen = CameraWidescreen();
   for (int i = 0; kDrawOrder[i].kind >= 0; ++i) {
     const HUDDrawOrderEntry& e = kDrawOrder[i];
     if (restricted && !e.restricted) {
       if (e.kind == kHudTutorial && scope == 1) DrawKind(e.kind);
-      if (e.kind == kHudSecondaryBar && Hook(g_hooks.secondaryBarInFirstPerson)) DrawKind(e.kind);
+      if (e.kind == kHudSecondaryBar) {
+        const auto* bar = HUDManager::Get<HUDSecondaryHealthBar>(e.kind);
+        if (bar && bar->ShowsInFirstPerson()) DrawKind(e.kind);
+      }
       continue;
     }
     if (scope == 2) {
-      if (i == kDrawOrderViewfinderIndex && g_hooks.weaponInputStep) g_hooks.weaponInputStep();
+      if (i == kDrawOrderViewfinderIndex) svc::Weapons().ScopeInputStep();
       if (e.letterbox) DrawKind(e.kind);
       continue;
     }
     if (widescreen) {
-      if (e.letterbox || (e.kind == kHudTutorial && Hook(g_hooks.tutorialInLetterbox)))
-        DrawKind(e.kind);
+      const auto* tutorial =
+          e.kind == kHudTutorial ? HUDManager::Get<HUDTutorial>(e.kind) : nullptr;
+      if (e.letterbox || (tutorial && tutorial->ShowsInLetterbox())) DrawKind(e.kind);
       continue;
     }
     DrawKind(e.kind);
@@ -139,9 +148,8 @@ HudState g_hud;
 bool HUDManager::s_restrictedMode = false;
 float HUDManager::s_weaponDisplayScale = 1.0f;
 
-void SetHUDManagerHooks(const HUDManagerHooks& hooks) { g_hooks = hooks; }
-const HUDManagerHooks& GetHUDManagerHooks() { return g_hooks; }
-bool HUDCompletionMessageBlocksText() { return Hook(g_hooks.completionMessageBlocksText); }
+// The completion message has no allow flag yet: showing is blocking.
+bool HUDCompletionMessageBlocksText() { return svc::Minigames().ShowingCompletionMessage(); }
 const HUDDrawOrderEntry* HUDDrawOrder() { return kDrawOrder; }
 
 void HUDManager::Initialise() {
@@ -243,16 +251,18 @@ int HUDManager::VisibleAtLastDraw() { return g_hud.visibleAtLastDraw; }
 
 void HUDManager::Draw() {
   if (!g_hud.initialised) return;
-  if (g_hooks.restrictedView) s_restrictedMode = g_hooks.restrictedView();
+  // Without the player's view mode the flag stays as the frame code left it.
+  bool viewRestricted = false;
+  if (svc::Peds().PlayerViewRestricted(viewRestricted)) s_restrictedMode = viewRestricted;
   g_hud.visibleAtLastDraw = CountVisibleComponents();
-  if (!Hook(g_hooks.diskReadError)) {
-    const bool restricted = s_restrictedMode || Hook(g_hooks.firstPersonCamera);
+  if (!DiskReadError()) {
+    const bool restricted = s_restrictedMode || FirstPersonCamera();
     if (restricted) {
-      if (!Hook(g_hooks.cameraWidescreen))
+      if (!CameraWidescreen())
         if (HUDWeapons* weapons = Get<HUDWeapons>(kHudWeapons)) weapons->DrawScopeOverlay();
     } else {
       if (HUDPhoto* photo = Get<HUDPhoto>(kHudPhotography)) photo->viewfinderActive = false;
-      if (g_hooks.setPlayerPhotoFlag) g_hooks.setPlayerPhotoFlag(true);
+      svc::Peds().SetPlayerPhotoFlag(true);
     }
     PromptStep();
     RwSetRenderState(kRsTextureFilter, 2);
@@ -261,7 +271,7 @@ void HUDManager::Draw() {
     RwSetRenderState(kRsZTest, 0);
     RwSetRenderState(kRsZWrite, 0);
     if (CPreferences::s_record.hudShown) {
-      if (g_hooks.postCharacterTriggerPrompt) g_hooks.postCharacterTriggerPrompt();
+      svc::Story().PostCharacterTriggerPrompt();
       CMessageLines::Post();
       DrawComponents(restricted);
       if (HUDSocialErrands* errands = Get<HUDSocialErrands>(kHudSocialErrands))
@@ -385,7 +395,7 @@ NiTexture* HUDManager::GetButtonIcon(int action, bool* isGenericIcon, bool padIn
                                      int mapSelector) {
   if (padInUse) {
     if (action >= 0 && action <= 15) {
-      const int32_t bit = g_hooks.padButtonOfAction ? g_hooks.padButtonOfAction(action) : -1;
+      const int32_t bit = CControllerSettings::s_padMasks[action];
       for (const ButtonSlot& b : kPadButtonSlots)
         if (b.bit == bit) return GetIcon(b.slot);
       return nullptr;
@@ -396,7 +406,8 @@ NiTexture* HUDManager::GetButtonIcon(int action, bool* isGenericIcon, bool padIn
     return nullptr;
   }
   const auto code = [&](int a) {
-    return g_hooks.keyCodeOfAction ? g_hooks.keyCodeOfAction(a, mapSelector) : -1;
+    if (a < 0 || a >= kKeyMapActions) return int32_t{-1};
+    return CControllerSettings::GetActiveButtonMap(mapSelector != 0)[a];
   };
   const auto generic = [&](int slot) {
     if (isGenericIcon) *isGenericIcon = true;
@@ -417,33 +428,5 @@ NiTexture* HUDManager::GetButtonIcon(int action, bool* isGenericIcon, bool padIn
 
 NiTexture* GetButtonIconForCurrentDevice(int action) {
   bool generic = false;
-  return HUDManager::GetButtonIcon(action, &generic, Hook(g_hooks.primaryPadIsXInput), 0);
-}
-
-void InstallHudHooks() {
-  HUDManagerHooks hooks = g_hooks;
-  hooks.diskReadError = [] {
-    const int32_t channel = GetStreamingReadErrorChannel();
-    return channel != -1 && GetStreamingChannelRetryCount(channel) >= kDiskErrorRetries;
-  };
-  hooks.firstPersonCamera = [] { return TheCamera.cameraMode == 2; };
-  hooks.cameraWidescreen = [] { return TheCamera.letterboxMode != 0; };
-  // The completion message has no allow flag yet: showing is blocking.
-  hooks.completionMessageBlocksText = [] { return svc::Minigames().ShowingCompletionMessage(); };
-  hooks.padButtonOfAction = [](int action) {
-    return action >= 0 && action < kLogicalPadButtons ? CControllerSettings::s_padMasks[action]
-                                                      : int32_t{-1};
-  };
-  hooks.keyCodeOfAction = [](int action, int mapSelector) {
-    if (action < 0 || action >= kKeyMapActions) return int32_t{-1};
-    return CControllerSettings::GetActiveButtonMap(mapSelector != 0)[action];
-  };
-  hooks.primaryPadIsXInput = [] { return IsPadXInput(GetPrimaryPadIndex()); };
-  SetHUDManagerHooks(hooks);
-
-  HUDTattooHooks tattoo = GetHUDTattooHooks();
-  tattoo.stopAllVibration = StopAllPadVibration;
-  tattoo.setMissionSlotsFlag = CMissionMgr::SetBothSlotsFlag;
-  tattoo.shutdownClothing = ShutdownClothing;
-  SetHUDTattooHooks(tattoo);
+  return HUDManager::GetButtonIcon(action, &generic, IsPadXInput(GetPrimaryPadIndex()), 0);
 }

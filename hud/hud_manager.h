@@ -25,43 +25,6 @@ struct HUDDrawOrderEntry {
 };
 static_assert(sizeof(HUDDrawOrderEntry) == 8);
 
-// What the HUD reads of the game around it. Empty hooks answer neutrally:
-// no read error, no first person, no widescreen, no scope, nothing to post.
-// An empty view-mode hook leaves the restricted flag to whoever set it.
-struct HUDManagerHooks {
-  // The streaming reader holds a failed channel with an error of 3000 or more.
-  bool (*diskReadError)() = nullptr;
-  // The player's view-mode word is non-zero.
-  bool (*restrictedView)() = nullptr;
-  // The camera manager's active controller is the first-person one.
-  bool (*firstPersonCamera)() = nullptr;
-  // The camera's widescreen (letterbox) mode is on.
-  bool (*cameraWidescreen)() = nullptr;
-  // A completion message shows without its allow flag.
-  bool (*completionMessageBlocksText)() = nullptr;
-  // The mission character trigger posts its prompt through ShowHudPromptText.
-  void (*postCharacterTriggerPrompt)() = nullptr;
-  // HUDWeapons' scope mode (1 scope, 2 photography viewfinder) and its input
-  // step, which runs in the viewfinder in Button_History's place.
-  int (*weaponScopeMode)() = nullptr;
-  void (*weaponInputStep)() = nullptr;
-  // The active controller's button bit (pad) or key code (keyboard and
-  // mouse) of an action, -1 for none.
-  int32_t (*padButtonOfAction)(int action) = nullptr;
-  int32_t (*keyCodeOfAction)(int action, int mapSelector) = nullptr;
-  // HUDSecondaryHealthBar shows in first person; HUDTutorial shows in the
-  // letterbox.
-  bool (*secondaryBarInFirstPerson)() = nullptr;
-  bool (*tutorialInLetterbox)() = nullptr;
-  // The primary pad is an XInput pad.
-  bool (*primaryPadIsXInput)() = nullptr;
-  // The player's flag that the photo and collectible code read, set while the
-  // view is not restricted.
-  void (*setPlayerPhotoFlag)(bool on) = nullptr;
-};
-void SetHUDManagerHooks(const HUDManagerHooks& hooks);
-const HUDManagerHooks& GetHUDManagerHooks();
-
 class HUDManager {
  public:
   static void Initialise();
@@ -126,6 +89,3 @@ bool HUDCompletionMessageBlocksText();
 const HUDIconName* HUDCommonIconNames();
 const HUDIconName* HUDKeyLegendNames(int language);
 const HUDDrawOrderEntry* HUDDrawOrder();
-
-// The HUD's hooks into the front end's message lines and prompts.
-void InstallHudHooks();

@@ -37,7 +37,11 @@ class HUDRadar final : public HUDPendingComponent {
   void DrawHiddenPass() { plat::RecordCall("HUDRadar::DrawHiddenPass"); }
   static void Shutdown() { plat::RecordCall("HUDRadar::Shutdown"); }
 };
-class HUDSecondaryHealthBar final : public HUDPendingComponent {};
+// Whether the bar shows in first person too; until it is built it does not.
+class HUDSecondaryHealthBar final : public HUDPendingComponent {
+ public:
+  bool ShowsInFirstPerson() const { return false; }
+};
 class HUDMoney final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDClockWarnings final : public HUDPendingShownComponent {};
@@ -74,7 +78,11 @@ class HUDSocialBurn final : public HUDPendingComponent {};
 class HUDSocial final : public HUDPendingComponent {};
 class HUDTaggingMeter final : public HUDPendingComponent {};
 class HUDMonitor final : public HUDPendingComponent {};
-class HUDTutorial final : public HUDPendingComponent {};
+// Whether the tutorial shows in the letterbox; until it is built it does not.
+class HUDTutorial final : public HUDPendingComponent {
+ public:
+  bool ShowsInLetterbox() const { return false; }
+};
 class HUD2DSigns final : public HUDPendingComponent {};
 class HUDScreenFade final : public HUDPendingComponent {};
 class HUDDiary final : public HUDPendingComponent {};

@@ -45,8 +45,6 @@ void ResetHudState() {
   HUDManager::s_weaponDisplayScale = 1.0f;
   ResetMessageLinesState();
   g_hudServices = HudServicesState{};
-  SetHUDManagerHooks(HUDManagerHooks{});
-  SetHUDTattooHooks(HUDTattooHooks{});
 }
 
 uint64_t HashHudState(uint64_t hash) {

@@ -3,16 +3,19 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "hud/hud_manager.h"
+#include "peds/clothing_manager.h"
+#include "services/ped_service.h"
+#include "story/missions/mission_mgr.h"
 
 namespace {
 constexpr int kExpandSize = 512;
 const CColourRGBA kStringArgColour{160, 48, 48, 255};
 constexpr float kSubtitleBottom = 430.0f;
-HUDTattooHooks g_tattooHooks;
 }  // namespace
 
 void CopyHudKey(char* dest, const char* key) {
@@ -152,9 +155,6 @@ void HUDText::PrintLine(int i) {
   l.key[0] = 0;
 }
 
-void SetHUDTattooHooks(const HUDTattooHooks& hooks) { g_tattooHooks = hooks; }
-const HUDTattooHooks& GetHUDTattooHooks() { return g_tattooHooks; }
-
 HUDTattoo::~HUDTattoo() { delete impl_; }
 
 void HUDTattoo::SetImpl(HUDShopScreen* screen) {
@@ -164,17 +164,18 @@ void HUDTattoo::SetImpl(HUDShopScreen* screen) {
 }
 
 void HUDTattoo::Open() {
-  if (g_tattooHooks.stopAllVibration) g_tattooHooks.stopAllVibration();
-  if (g_tattooHooks.setMissionSlotsFlag) g_tattooHooks.setMissionSlotsFlag(true);
-  if (g_tattooHooks.initialiseClothing) g_tattooHooks.initialiseClothing();
+  StopAllPadVibration();
+  CMissionMgr::SetBothSlotsFlag(true);
+  // Making the clothing manager hands the parlour screen to SetImpl.
+  svc::Peds().InitialiseClothing();
   if (impl_) impl_->Open();
-  if (g_tattooHooks.clearShopInterrupt) g_tattooHooks.clearShopInterrupt();
+  svc::Peds().ClearShopInterrupt();
 }
 
 void HUDTattoo::Close() {
   if (impl_) impl_->Close();
-  if (g_tattooHooks.shutdownClothing) g_tattooHooks.shutdownClothing();
-  if (g_tattooHooks.setMissionSlotsFlag) g_tattooHooks.setMissionSlotsFlag(false);
+  ShutdownClothing();
+  CMissionMgr::SetBothSlotsFlag(false);
 }
 
 void HUDTattoo::Render() {

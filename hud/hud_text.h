@@ -71,19 +71,6 @@ class HUDShopScreen {
   virtual bool IsOpen() const = 0;
 };
 
-// What opening and closing the parlour asks of pads, missions and clothing.
-struct HUDTattooHooks {
-  void (*stopAllVibration)() = nullptr;
-  void (*setMissionSlotsFlag)(bool on) = nullptr;
-  // Make or destroy the clothing manager and the shop screens; making them
-  // hands the parlour screen to HUDTattoo::SetImpl.
-  void (*initialiseClothing)() = nullptr;
-  void (*shutdownClothing)() = nullptr;
-  void (*clearShopInterrupt)() = nullptr;
-};
-void SetHUDTattooHooks(const HUDTattooHooks& hooks);
-const HUDTattooHooks& GetHUDTattooHooks();
-
 class HUDTattoo final : public HUDComponent {
  public:
   ~HUDTattoo() override;

@@ -4,4 +4,6 @@
 
 class RenderProvider : public RenderService {
  public:
+  // The mission commands ask:
+  void LockFps30(bool on) override;
 };

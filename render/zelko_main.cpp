@@ -14,7 +14,6 @@
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/zelko_main_state.h"
-#include "platform/call_record.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -100,7 +99,6 @@ int64_t ReadSetting(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
 }  // namespace
 
 bool GetDisplaySettings(DisplaySettings* out) {
-  plat::RecordCall("GetDisplaySettings");
   if (!out) return false;
   DisplaySettings d;
   d.width = static_cast<int32_t>(ReadSetting("Width", d.width, 0, 16384));
@@ -148,7 +146,6 @@ void EmptySceneRoots() {
 }
 
 ZelkoMain* ZelkoMain::Create() {
-  plat::RecordCall("ZelkoMain::ZelkoMain");
   if (g_zelkoMainFaults.createFails) return nullptr;
   return new ZelkoMain;
 }
@@ -160,13 +157,11 @@ ZelkoMain::ZelkoMain() : NiSample("Zelko", 1024, 768, true, 0, 0, 0) {
 }
 
 ZelkoMain::~ZelkoMain() {
-  plat::RecordCall("ZelkoMain::~ZelkoMain");
   ReleaseConstantNames();
   ReleaseFixedNames();
 }
 
 bool ZelkoMain::Initialize() {
-  plat::RecordCall("ZelkoMain::Initialize");
   if (g_zelkoMainFaults.initialiseFails) return false;
   return NiSample::Initialize();
 }
@@ -269,7 +264,6 @@ bool ZelkoMain::OnWindowMessage(const plat::Message& msg) {
 }
 
 void ZelkoMain::Terminate() {
-  plat::RecordCall("ZelkoMain::Terminate");
   m_spFrame = nullptr;
   m_spMainClick = nullptr;
   m_spMainView = nullptr;
@@ -278,9 +272,8 @@ void ZelkoMain::Terminate() {
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
 }
-void ZelkoMain::BeginUpdate() { plat::RecordCall("ZelkoMain::BeginUpdate"); }
+void ZelkoMain::BeginUpdate() {}
 void ZelkoMain::UpdateFrame() {
-  plat::RecordCall("ZelkoMain::UpdateFrame");
   ResetFrameTimings();
   // The light manager's frame update and the game's per-frame slot join here
   // with their parts. "Lit Objects" gets each object's alpha with its part.
@@ -291,9 +284,8 @@ void ZelkoMain::UpdateFrame() {
     if (root && root->GetChildCount() > 0) plat::RunJob(root->GetArrayCount(), &UpdateChild, root);
   }
 }
-void ZelkoMain::EndUpdate() { plat::RecordCall("ZelkoMain::EndUpdate"); }
+void ZelkoMain::EndUpdate() {}
 void ZelkoMain::RenderFrame() {
-  plat::RecordCall("ZelkoMain::RenderFrame");
   // The game's main camera has no engine camera until its part lands: the
   // application camera is the main view's, placed by whoever shows a view.
   if (m_spCamera) m_spCamera->Update(0.0f);
@@ -382,10 +374,9 @@ void ResetSceneRootBounds() {
                           SceneRoot::kRenderLast, SceneRoot::kRenderClose})
     if (NiNode* root = GetSceneRoot(which)) ResetBounds(root);
 }
-void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders"); }
+void ZelkoMain::LoadAllShaders() {}
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
-  plat::RecordCall("ZelkoMain::CreateMainWindow");
   m_kWindow.mainWindow =
       plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
@@ -393,7 +384,6 @@ plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCo
 }
 
 void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool) {
-  plat::RecordCall("ZelkoMain::ClearBackground");
   ScreenClear(r, g, b, a);
 }
 

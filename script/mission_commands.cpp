@@ -18,10 +18,14 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 #include "story/schedule/school_period_schedule.h"
+#include "services/ai_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
+#include "services/shell_service.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 
-MissionCommandHooks g_hooks;
 CScriptCallbackRef g_miniObjectiveCallback;
 
 int Answer(lua_State* L, bool value) {
@@ -74,9 +78,6 @@ void PushObjectiveNumber(lua_State* L, void* index) {
 }
 
 }  // namespace
-
-void SetMissionCommandHooks(const MissionCommandHooks& hooks) { g_hooks = hooks; }
-const MissionCommandHooks& GetMissionCommandHooks() { return g_hooks; }
 
 void RunMiniObjectiveCallback(int32_t index) {
   LuaCallCallback(&g_miniObjectiveCallback, PushObjectiveNumber, &index, 1);
@@ -355,35 +356,32 @@ int ScriptCmd_DeleteAllMissionPeds(lua_State*) {
 
 // --- Game-wide switches ---------------------------------------------------------------------
 
-int ScriptCmd_GameRestarted(lua_State* L) {
-  return Answer(L, g_hooks.takeGameRestarted && g_hooks.takeGameRestarted());
-}
+int ScriptCmd_GameRestarted(lua_State* L) { return Answer(L, svc::Shell().TakeGameRestarted()); }
 int ScriptCmd_MissionAllowAmbientTransitions(lua_State* L) {
-  if (g_hooks.allowAmbientTransitions) g_hooks.allowAmbientTransitions(LuaGetBool(L, 0));
+  SetAmbientTransitionsAllowed(LuaGetBool(L, 0));
   return 0;
 }
 int ScriptCmd_AllowAreaTransitions(lua_State* L) {
-  if (g_hooks.allowAreaTransitions) g_hooks.allowAreaTransitions(LuaGetBool(L, 0));
+  AreaTransitionManager::SetEnabled(LuaGetBool(L, 0));
   return 0;
 }
 int ScriptCmd_LockFPS30(lua_State* L) {
-  if (g_hooks.lockFps30) g_hooks.lockFps30(LuaGetBool(L, 0));
+  svc::Render().LockFps30(LuaGetBool(L, 0));
   return 0;
 }
 int ScriptCmd_MissionDisablePedType(lua_State* L) {
-  if (g_hooks.disablePedType) g_hooks.disablePedType(LuaGetInt(L, 0), LuaGetBool(L, 1));
+  svc::AI().DisablePedType(LuaGetInt(L, 0), LuaGetBool(L, 1));
   return 0;
 }
 int ScriptCmd_MissionClearDisablePedTypes(lua_State*) {
-  if (g_hooks.clearDisabledPedTypes) g_hooks.clearDisabledPedTypes();
+  svc::AI().ClearDisabledPedTypes();
   return 0;
 }
 
 namespace {
 int OverrideRespawn(lua_State* L, int32_t kind) {
-  if (g_hooks.overrideRespawn)
-    g_hooks.overrideRespawn(kind, LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2),
-                            LuaGetFloat(L, 3), LuaGetInt(L, 4));
+  svc::Shell().OverrideRespawn(kind, LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2),
+                               LuaGetFloat(L, 3), LuaGetInt(L, 4));
   return 0;
 }
 }  // namespace
@@ -391,13 +389,13 @@ int OverrideRespawn(lua_State* L, int32_t kind) {
 int ScriptCmd_MissionOverrideArrestPoint(lua_State* L) { return OverrideRespawn(L, 0); }
 int ScriptCmd_MissionOverrideKOPoint(lua_State* L) { return OverrideRespawn(L, 1); }
 int ScriptCmd_MissionResetRespawnOverrides(lua_State*) {
-  if (g_hooks.resetRespawnOverrides) g_hooks.resetRespawnOverrides();
+  svc::Shell().ResetRespawnOverrides();
   return 0;
 }
 
 int ScriptCmd_ChapterSet(lua_State* L) {
   CChapterInfo::SetChapter(LuaGetInt(L, 0));
-  if (g_hooks.refreshRadarForChapter) g_hooks.refreshRadarForChapter();
+  svc::Hud().RefreshRadarForChapter();
   return 0;
 }
 

@@ -16,6 +16,10 @@
 #include "script/script_entity.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 #include "world/entities/points_of_interest.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
@@ -31,8 +35,6 @@
 
 namespace {
 
-PedCreationHooks g_hooks;
-
 // A script's civilian: created-by kind 2.
 constexpr uint8_t kCreatedForScript = kPedCreatedMission;
 constexpr uint8_t kModelRequestFlags =
@@ -44,8 +46,6 @@ constexpr int32_t kFreeSlotsWanted = 4;
 constexpr float kNoSpawnPoint = 9999.0f;
 constexpr int32_t kKindPed = 2;
 constexpr int32_t kKindPlayer = 3;
-
-bool PopulationExists() { return g_hooks.populationExists && g_hooks.populationExists(); }
 
 int32_t FreePedSlots() {
   CPool* pool = CPools::GetPedPool();
@@ -76,8 +76,7 @@ void LoadModelNow(int32_t model, const char* title, bool listLoadedMission) {
   }
   CStreaming::RequestModel(model, kModelRequestFlags);
   AddModelToCurrentScript(model);
-  if (g_hooks.showLoadingScreen)
-    g_hooks.showLoadingScreen(title, "CStreaming::LoadAllRequestedModels()");
+  svc::Shell().ShowLoadingScreen(title, "CStreaming::LoadAllRequestedModels()");
   CStreaming::LoadAllRequestedModels(false);
 }
 
@@ -88,7 +87,7 @@ void SetHeadingNow(CPed* ped, float heading) {
 
 // The rest of a creation once the room and the model are settled.
 int32_t Place(CPed* ped, float x, float y, float z, float heading, bool pedGround) {
-  if (g_hooks.setUpCivilian) g_hooks.setUpCivilian(ped);
+  svc::Peds().SetUpCivilian(ped);
   bool found = false;
   const float ground =
       pedGround ? CWorld::GetPedGroundHeight(x, y, z + kGroundProbeLift, &found, kGroundLists)
@@ -151,8 +150,7 @@ int PushNoSpawnPoint(lua_State* L) {
 // The model's name: the model table keeps only keys, so the name comes from
 // the owner that knows it, else from the list of models the game names.
 const char* ModelName(int32_t model) {
-  if (g_hooks.modelName)
-    if (const char* name = g_hooks.modelName(model)) return name;
+  if (const char* name = svc::World().ModelName(model)) return name;
 #define NAME_OF_LISTED(var, name) \
   if (var == model) return name;
   MODEL_INDEX_LIST(NAME_OF_LISTED)
@@ -179,9 +177,6 @@ int32_t PedModelThunk(int32_t handle, int32_t kind) {
 
 }  // namespace
 
-void SetPedCreationHooks(const PedCreationHooks& hooks) { g_hooks = hooks; }
-const PedCreationHooks& GetPedCreationHooks() { return g_hooks; }
-
 CPed* GetPedFromScriptHandle(int32_t handle, int32_t kind) {
   if (kind == kKindPlayer) return FindPlayerPed();
   if (handle == -1) return nullptr;
@@ -193,7 +188,7 @@ CPed* GetPedFromScriptHandle(int32_t handle, int32_t kind) {
 }
 
 int32_t CreatePed(int32_t model, float x, float y, float z, float heading, bool makeRoom) {
-  if (makeRoom && PopulationExists() && g_hooks.needsCull) g_hooks.needsCull();
+  if (makeRoom && svc::AI().PopulationExists()) svc::AI().CullForRoom();
   LoadModelNow(model, "CreatePed()", true);
   CPed* ped = new CPed(model, kCreatedForScript);
   if (!ped) return -1;
@@ -201,7 +196,7 @@ int32_t CreatePed(int32_t model, float x, float y, float z, float heading, bool 
 }
 
 int32_t CreatePedWithAdjustedHeading(int32_t model, float x, float y, float z, float heading) {
-  if (PopulationExists() && FreePedSlots() == 0 && g_hooks.cullOnePed) g_hooks.cullOnePed(false);
+  if (svc::AI().PopulationExists() && FreePedSlots() == 0) svc::AI().CullOnePed(false);
   LoadModelNow(model, "CreatePedWithAdjustedHeading()", false);
   CPed* ped = new CPed(model, kCreatedForScript);
   if (!ped) return -1;
@@ -216,7 +211,7 @@ bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, fl
   for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot) {
     CPed* p = PedInSlot(pool, slot);
     if (!p || p->GetFlag(kEfToBeRemoved)) continue;
-    if (g_hooks.beingRemoved && g_hooks.beingRemoved(p)) continue;
+    if (svc::AI().IsBeingRemoved(p)) continue;
     const CVector at = p->GetPosition();
     if (at.x < x - rx || at.x > x + rx || at.y < y - ry || at.y > y + ry) continue;
     if (at.z < z - rz || at.z > z + rz) continue;
@@ -276,17 +271,17 @@ int ScriptCmd_PedCreatePointWithAdjustedHeading(lua_State* L) { return CreateAtP
 
 int ScriptCmd_PedCreatePOIPoint(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
-  CPOI* poi = g_hooks.getPOI ? g_hooks.getPOI(LuaGetInt(L, 1)) : nullptr;
+  CPOI* poi = svc::AI().POIByIndex(LuaGetInt(L, 1));
   const CVector offset(LuaGetFloatOrDefault(L, 2, 0.0f), LuaGetFloatOrDefault(L, 3, 0.0f),
                        LuaGetFloatOrDefault(L, 4, 0.0f));
   bool allowed = true;
-  if (PopulationExists()) {
+  if (svc::AI().PopulationExists()) {
     int32_t limit = 0;
-    const bool ownLimit = poi && g_hooks.ownPedLimit && g_hooks.ownPedLimit(poi, &limit);
+    const bool ownLimit = poi && svc::AI().POIOwnPedLimit(poi, &limit);
     if (!ownLimit)
-      allowed = g_hooks.hasRoomForMorePeds && g_hooks.hasRoomForMorePeds();
+      allowed = svc::AI().HasRoomForMorePeds();
     else
-      allowed = !(g_hooks.countAmbientPeds && g_hooks.countAmbientPeds() > limit);
+      allowed = !(svc::AI().CountAmbientPeds() > limit);
   }
   if (FreePedSlots() < kFreeSlotsWanted) allowed = false;
   if (!IsAnimalModel(model) && ModelInUseByLivePed(model)) {
@@ -302,11 +297,10 @@ int ScriptCmd_PedCreatePOIPoint(lua_State* L) {
     CEntity* hit = nullptr;
     const bool pedBelow =
         CWorld::TestVerticalLine(at, -100.0f, contact, hit, kWorldListPeds, nullptr);
-    const bool spawnOk = g_hooks.poiSpawnTest && g_hooks.poiSpawnTest(poi, player);
+    const bool spawnOk = svc::AI().POISpawnTest(poi, player);
     if (pedBelow || !spawnOk) {
       allowed = false;
-      if (poi->type >= 3 && poi->type <= 15 && g_hooks.poiResetActivation)
-        g_hooks.poiResetActivation(poi);
+      if (poi->type >= 3 && poi->type <= 15) svc::AI().ResetPOIActivation(poi);
     } else {
       handle = CreatePed(model, at.x, at.y, at.z, AngleToHeading(poi->facing), false);
       if (handle == -1) {
@@ -316,7 +310,7 @@ int ScriptCmd_PedCreatePOIPoint(lua_State* L) {
         CPed* ped = GetPedFromScriptHandle(handle, kKindPed);
         if (ped) {
           ped->SetAlpha(1);
-          if (g_hooks.poiAddPed) g_hooks.poiAddPed(poi, ped);
+          svc::AI().AddPedToPOI(poi, ped);
         }
       }
     }
@@ -345,15 +339,14 @@ int ScriptCmd_PedFindRandomSpawnPosition(lua_State* L) {
   const CPed* player = FindPlayerPed();
   const CVector from = player ? player->GetPosition() : CVector{};
   CVector at;
-  if (!PopulationExists() || !g_hooks.findSpawnPoint || !g_hooks.findSpawnPoint(from, &at))
+  if (!svc::AI().PopulationExists() || !svc::AI().FindSpawnPoint(from, at))
     return PushNoSpawnPoint(L);
   bool found = false;
   const float ground =
       CWorld::GetPedGroundHeight(at.x, at.y, at.z + kGroundProbeLift, &found, kGroundLists);
   if (found) at.z = ground;
-  if (!g_hooks.isSpotSuitable || !g_hooks.isSpotSuitable(at, false, false, 10.0f))
-    return PushNoSpawnPoint(L);
-  if (g_hooks.isExcluded && g_hooks.isExcluded(ArgPed(L, 0), at)) return PushNoSpawnPoint(L);
+  if (!svc::AI().IsSpotSuitable(at, false, false, 10.0f)) return PushNoSpawnPoint(L);
+  if (svc::AI().IsExcludedFrom(ArgPed(L, 0), at)) return PushNoSpawnPoint(L);
   LuaPushFloat(L, at.x);
   LuaPushFloat(L, at.y);
   LuaPushFloat(L, at.z);
@@ -426,8 +419,8 @@ int ScriptCmd_PedIsFemale(lua_State* L) {
 
 int ScriptCmd_PedClearPOIForAllPeds(lua_State*) {
   CPool* pool = CPools::GetPedPool();
-  if (!pool || !g_hooks.pedHasPOI || !g_hooks.clearPedPOI) return 0;
+  if (!pool) return 0;
   for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot)
-    if (CPed* p = PedInSlot(pool, slot); p && g_hooks.pedHasPOI(p)) g_hooks.clearPedPOI(p);
+    if (CPed* p = PedInSlot(pool, slot); p && svc::AI().PedHasPOI(p)) svc::AI().ReleasePedPOI(p);
   return 0;
 }

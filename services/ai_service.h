@@ -346,6 +346,39 @@ class AIService {
     return false;
   }
   virtual void RemoveCurrentObjective(CPed* /*ped*/) {}
+
+  // The mission commands ask, of the population:
+  // A ped type left out of (or back in) the ambient population.
+  virtual void DisablePedType(int32_t /*pedType*/, bool /*disable*/) {}
+  virtual void ClearDisabledPedTypes() {}
+
+  // Ped creation and the ped searches ask, of the population manager (none: no budget is asked,
+  // nothing is culled and no spawn point is found):
+  virtual bool PopulationExists() { return false; }
+  // Fewer than 4 free ped slots: one ambient ped culled by force.
+  virtual void CullForRoom() {}
+  // One ambient ped culled; without force only one behind the camera.
+  virtual void CullOnePed(bool /*force*/) {}
+  virtual bool HasRoomForMorePeds() { return false; }
+  virtual int32_t CountAmbientPeds() { return 0; }
+  // A walkable spawn point near `centre`, both in-view limits 0.
+  virtual bool FindSpawnPoint(const CVector& /*centre*/, CVector& /*out*/) { return false; }
+  virtual bool IsSpotSuitable(const CVector& /*point*/, bool /*a*/, bool /*b*/, float /*radius*/) {
+    return false;
+  }
+  // A dock or the population manager is taking the ped out of the world.
+  virtual bool IsBeingRemoved(const CPed* /*ped*/) { return false; }
+  // Of the points-of-interest manager (none: no POI has the index):
+  virtual CPOI* POIByIndex(int32_t /*index*/) { return nullptr; }
+  // The POI's own ped limit; false when it keeps none.
+  virtual bool POIOwnPedLimit(const CPOI* /*poi*/, int32_t* /*limit*/) { return false; }
+  // The manager's spawn test against the player's position; refused without one.
+  virtual bool POISpawnTest(CPOI* /*poi*/, const CVector& /*player*/) { return false; }
+  virtual void ResetPOIActivation(CPOI* /*poi*/) {}
+  virtual void AddPedToPOI(CPOI* /*poi*/, CPed* /*ped*/) {}
+  // The ped's POI link, and its release with the POIs told.
+  virtual bool PedHasPOI(const CPed* /*ped*/) { return false; }
+  virtual void ReleasePedPOI(CPed* /*ped*/) {}
 };
 
 namespace svc {

@@ -92,6 +92,10 @@ class AudioService {
   // Area transitions tell, once the current area has changed:
   // The old area's sounds stop and the area's banks are swapped.
   virtual void AreaChanged() {}
+
+  // The menus ask:
+  // Plays a front-end sound of that kind (navigation, accept, back...).
+  virtual void PlayFrontEndSound(int32_t /*kind*/) {}
 };
 
 namespace svc {

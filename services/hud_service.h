@@ -75,6 +75,10 @@ class HudService {
   // The stick track asks, of the options:
   virtual bool CameraSteeringOption() { return false; }
   virtual bool LockMovementDirOption() { return false; }
+
+  // The mission commands ask:
+  // The radar shows the new chapter's map.
+  virtual void RefreshRadarForChapter() {}
 };
 
 namespace svc {

@@ -626,6 +626,24 @@ class PedService {
   // The ped pool's slots, and the ped in one (null for a free slot).
   virtual int32_t PedPoolSize() { return 0; }
   virtual CEntity* PedPoolAt(int32_t /*slot*/) { return nullptr; }
+
+  // The tattoo parlour asks:
+  // Makes the clothing manager and the shop screens (the parlour's screen goes to HUDTattoo).
+  virtual void InitialiseClothing() {}
+  // Clears the player's shop interrupt as the parlour opens.
+  virtual void ClearShopInterrupt() {}
+
+  // The HUD asks, of the player:
+  // The player's view-mode word is non-zero; false when unknown (the HUD's restricted flag
+  // stays as the frame code left it).
+  virtual bool PlayerViewRestricted(bool& /*restricted*/) { return false; }
+  // The flag the photo and collectible code read, set while the view is not restricted.
+  virtual void SetPlayerPhotoFlag(bool /*on*/) {}
+
+  // Ped creation asks:
+  // What a civilian's class gives it when it is made (trees, statistics, the idle default
+  // objective); none: the bare ped.
+  virtual void SetUpCivilian(CPed* /*ped*/) {}
 };
 
 namespace svc {

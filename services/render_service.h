@@ -68,6 +68,10 @@ class RenderService {
   // The game clock asks:
   // The sky's night factor follows the new time.
   virtual void RecomputeNightFactor() {}
+
+  // The mission commands ask:
+  // Locks the frame pacing to 30 frames a second, or frees it.
+  virtual void LockFps30(bool /*on*/) {}
 };
 
 namespace svc {

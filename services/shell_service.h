@@ -76,6 +76,14 @@ class ShellService {
   virtual void AreaChanging(int32_t /*newArea*/) {}
   // The game's cached memory freed once a door's scene is loaded.
   virtual void FreeCachedMemoryAfterAreaLoad() {}
+
+  // The mission commands ask:
+  // Reads and clears the game-restarted flag.
+  virtual bool TakeGameRestarted() { return false; }
+  // A mission's respawn point; kind 0: after an arrest, 1: after a knock-out.
+  virtual void OverrideRespawn(int32_t /*kind*/, float /*x*/, float /*y*/, float /*z*/,
+                               float /*heading*/, int32_t /*area*/) {}
+  virtual void ResetRespawnOverrides() {}
 };
 
 namespace svc {

@@ -155,6 +155,10 @@ class StoryService {
   // Area transitions ask:
   // Whether a mission holds the player's control (a transition then skips its wait for the fade).
   virtual bool MissionHoldsControl() { return false; }
+
+  // The HUD asks:
+  // The mission character trigger posts its prompt through ShowHudPromptText.
+  virtual void PostCharacterTriggerPrompt() {}
 };
 
 namespace svc {

@@ -157,6 +157,12 @@ class WeaponService {
   }
   // The muzzle of the weapon a ped holds; false without one.
   virtual bool Muzzle(const CEntity* /*ped*/, CVector& /*at*/) { return false; }
+
+  // The HUD asks:
+  // The scope mode: 1 scope, 2 the photography viewfinder, 0 none.
+  virtual int32_t ScopeMode() { return 0; }
+  // The scope's input step, run in the viewfinder in the button history's place.
+  virtual void ScopeInputStep() {}
 };
 
 namespace svc {

@@ -242,6 +242,11 @@ class WorldService {
   virtual int32_t ModelByNameInRange(const char* /*name*/, int32_t /*first*/, int32_t /*last*/) {
     return -1;
   }
+
+  // The ped commands ask:
+  // A model's name by index (the model table keeps keys); null: the name comes from the list of
+  // models the game names.
+  virtual const char* ModelName(int32_t /*model*/) { return nullptr; }
 };
 
 namespace svc {

@@ -356,9 +356,9 @@ TEST_F(SessionTest, RestartWithoutTheFirstMissionPlaysNoIntro) {
 
 TEST_F(SessionTest, PendingSaveSkipsTheTitleAndShowsTheLoadMessage) {
   CSaveGameMgr::s_saveBlockLoaded = 1;
-  shelltest::RunWinMain(2);
+  const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(2); });
   const auto calls = plat::RecordedCalls();
-  EXPECT_FALSE(Contains(calls, "LoadFrontEndTextures"));
+  EXPECT_FALSE(Contains(steps, "LoadFrontEndTextures"));
   EXPECT_TRUE(Contains(calls, "RequestResume"));
   EXPECT_EQ(CountOf(calls, "ShowMessageBox"), 2u);  // one per transition frame
   EXPECT_EQ(g_nShouldMovePlayerMode, 2);

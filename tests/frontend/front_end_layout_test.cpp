@@ -9,6 +9,10 @@
 #include "frontend/front_end_layout.h"
 #include "frontend/front_end_screen.h"
 #include "frontend/menu_input.h"
+#include "app/core/pad.h"
+#include "app/core/pad_buttons.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/text_archive_writer.h"
 
@@ -27,15 +31,18 @@ class FrontEndLayoutTest : public TempDataRootTest {
   }
 };
 
-bool g_down = false;
-std::vector<int> g_sounds;
+// The keyboard-and-mouse record's logical button, as the key map leaves it.
+void HoldButton(int button, bool held) { g_pads[0].current.actions[button] = held ? 1.0f : 0.0f; }
+
+// Keeps the front-end sounds played.
+struct SoundLog : AudioService {
+  std::vector<int> sounds;
+  void PlayFrontEndSound(int32_t kind) override { sounds.push_back(kind); }
+};
 
 TEST_F(FrontEndLayoutTest, HoldingDownMovesAtOnceThenAfterTheFirstDelayThenEveryRepeat) {
   g_FrontEndRecord.inputDelayFirstMs = 400;
   g_FrontEndRecord.inputDelayMs = 100;
-  MenuInputHooks hooks;
-  hooks.directionHeld = [](int pad, int d) { return pad == 0 && d == kMenuDown && g_down; };
-  SetMenuInputHooks(hooks);
   std::vector<uint32_t> moves;
   const auto frame = [&moves](uint32_t t) {
     CFrameTimer::m_gameTimeMs = t;
@@ -45,30 +52,28 @@ TEST_F(FrontEndLayoutTest, HoldingDownMovesAtOnceThenAfterTheFirstDelayThenEvery
       StartMenuInputRepeat(0);
     }
   };
-  g_down = true;
+  HoldButton(kPadDpadDown, true);
   for (uint32_t t = 1000; t <= 1700; t += 50) frame(t);
   EXPECT_EQ(moves, (std::vector<uint32_t>{1000, 1400, 1500, 1600, 1700}));
   // Released and pressed again: at once, then the first delay again.
-  g_down = false;
+  HoldButton(kPadDpadDown, false);
   frame(1750);
   moves.clear();
-  g_down = true;
+  HoldButton(kPadDpadDown, true);
   for (uint32_t t = 1800; t <= 2250; t += 50) frame(t);
   EXPECT_EQ(moves, (std::vector<uint32_t>{1800, 2200}));
 }
 
 TEST_F(FrontEndLayoutTest, TheNavigationSoundFollowsTheDirection) {
-  g_sounds.clear();
-  MenuInputHooks hooks;
-  hooks.directionHeld = [](int, int d) { return d == kMenuUp; };
-  hooks.playFrontEndSound = [](int sound) { g_sounds.push_back(sound); };
-  SetMenuInputHooks(hooks);
+  SoundLog audio;
+  ScopedService<AudioService> guard{&audio};
+  HoldButton(kPadDpadUp, true);
   ReadMenuInput();
   StartMenuInputRepeat(0);
   PlayMenuInputSound();
   RequestMenuSound(11);
   PlayMenuInputSound();
-  EXPECT_EQ(g_sounds, (std::vector<int>{12, 24}));
+  EXPECT_EQ(audio.sounds, (std::vector<int>{12, 24}));
   EXPECT_EQ(MenuSoundForCode(13), 0);
   EXPECT_EQ(MenuSoundForCode(15), -1);
 }

@@ -12,6 +12,7 @@
 #include "frontend/menu_input.h"
 #include "frontend/question_box.h"
 #include "app/core/pad.h"
+#include "app/core/pad_buttons.h"
 #include "platform/input_control.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
@@ -101,13 +102,9 @@ TEST_F(FrontEndTexturesTest, TheColourRampsLoadOnce) {
   EXPECT_EQ(GetColourRamp(0), first);
 }
 
-bool g_held = false;
-
 TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
-  MenuInputHooks hooks;
-  hooks.directionHeld = [](int, int) { return g_held; };
-  SetMenuInputHooks(hooks);
-  g_held = true;
+  // Menu down held on the keyboard-and-mouse record.
+  g_pads[0].current.actions[kPadDpadDown] = 1.0f;
   ReadMenuInput();
   ASSERT_TRUE(GetMenuPadInput(0).newInput);
   LoadFrontEndGameTextures();
@@ -130,15 +127,13 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   EXPECT_EQ(g_QuestionBox.optionCount, 0);
   EXPECT_FALSE(GetMenuPadInput(0).newInput);
   EXPECT_FALSE(IsMenuHoldingPrompts());
-  // The pads' hooks stay; with the previous directions cleared, the held
-  // one counts as new again.
+  // With the previous directions cleared, the held one counts as new again.
   ReadMenuInput();
   EXPECT_TRUE(GetMenuPadInput(0).newInput);
   EXPECT_TRUE(GetMenuPadInput(0).nav[kMenuDown]);
 }
 
-TEST_F(FrontEndTexturesTest, MenusReadThePadsMenuInputsOnceTheHooksAreInstalled) {
-  InstallFrontEndHooks();
+TEST_F(FrontEndTexturesTest, MenusReadThePadsMenuInputs) {
   in::ResetInput();
   in::ConnectGamepad(0, in::GamepadCaps{});
   EnumerateGameControllers();

@@ -16,6 +16,9 @@
 #include "app/core/controller_settings.h"
 #include "camera/camera_manager.h"
 #include "world/streaming/streaming.h"
+#include "services/ped_service.h"
+#include "story/missions/mission_mgr.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -123,19 +126,11 @@ TEST_F(HudTest, TheHudPreferenceOffDrawsOnlyTheTextBoard) {
   EXPECT_EQ(Drawn(), u"ok");
 }
 
-bool g_firstPerson = false;
-bool g_letterbox = false;
-int g_photoFlagSets = 0;
-
-void InstallViewHooks() {
-  g_firstPerson = g_letterbox = false;
-  g_photoFlagSets = 0;
-  HUDManagerHooks hooks;
-  hooks.firstPersonCamera = [] { return g_firstPerson; };
-  hooks.cameraWidescreen = [] { return g_letterbox; };
-  hooks.setPlayerPhotoFlag = [](bool on) { g_photoFlagSets += on ? 1 : 0; };
-  SetHUDManagerHooks(hooks);
-}
+// Counts the player's photo flag being set.
+struct PhotoFlagPeds : PedService {
+  int sets = 0;
+  void SetPlayerPhotoFlag(bool on) override { sets += on ? 1 : 0; }
+};
 
 size_t Count(const std::vector<std::string>& calls, const char* name) {
   size_t n = 0;
@@ -144,34 +139,44 @@ size_t Count(const std::vector<std::string>& calls, const char* name) {
 }
 
 TEST_F(HudTest, AnOpenViewEndsTheViewfinderAndARestrictedOneAsksForTheScope) {
-  InstallViewHooks();
+  PhotoFlagPeds peds;
+  ScopedService<PedService> guard{&peds};
+  TheCamera.cameraMode = 0;
+  TheCamera.letterboxMode = 0;
   HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography);
   photo->viewfinderActive = true;
-  g_firstPerson = true;
+  TheCamera.cameraMode = 2;  // first person
   plat::ClearRecordedCalls();
   HUDManager::Draw();
   EXPECT_TRUE(photo->viewfinderActive);
-  EXPECT_EQ(g_photoFlagSets, 0);
+  EXPECT_EQ(peds.sets, 0);
   EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 1u);
   // In the letterbox the scope overlay waits.
-  g_letterbox = true;
+  TheCamera.letterboxMode = 1;
   plat::ClearRecordedCalls();
   HUDManager::Draw();
   EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 0u);
-  g_firstPerson = false;
+  TheCamera.cameraMode = 0;
   HUDManager::Draw();
   EXPECT_FALSE(photo->viewfinderActive);
-  EXPECT_EQ(g_photoFlagSets, 1);
+  EXPECT_EQ(peds.sets, 1);
+  TheCamera.letterboxMode = 0;
 }
 
 TEST_F(HudTest, TheViewModeHookRewritesTheRestrictedFlagBeforeEachDraw) {
-  HUDManagerHooks hooks;
-  hooks.restrictedView = [] { return true; };
-  SetHUDManagerHooks(hooks);
-  HUDManager::Draw();
-  EXPECT_TRUE(HUDManager::s_restrictedMode);
-  // Without the hook the flag stays as the frame code left it.
-  SetHUDManagerHooks(HUDManagerHooks{});
+  struct RestrictedPeds : PedService {
+    bool PlayerViewRestricted(bool& restricted) override {
+      restricted = true;
+      return true;
+    }
+  } peds;
+  {
+    ScopedService<PedService> guard{&peds};
+    HUDManager::Draw();
+    EXPECT_TRUE(HUDManager::s_restrictedMode);
+  }
+  // Without the player's view mode the flag stays as the frame code left it.
+  ScopedService<PedService> none;
   HUDManager::s_restrictedMode = false;
   HUDManager::Draw();
   EXPECT_FALSE(HUDManager::s_restrictedMode);
@@ -283,12 +288,11 @@ class HudIconTest : public HudTest {
 std::string Name(const NiTexture* t) { return t ? TextureName(t) : "(none)"; }
 
 TEST_F(HudIconTest, ButtonIconsComeFromTheKeyOrPadOfTheAction) {
-  HUDManagerHooks hooks;
-  hooks.keyCodeOfAction = [](int action, int) -> int32_t {
-    return action == 3 ? 57 : action == 7 ? 300 : -1;
-  };
-  hooks.padButtonOfAction = [](int action) -> int32_t { return action == 2 ? 4096 : 3; };
-  SetHUDManagerHooks(hooks);
+  for (int32_t& code : CControllerSettings::s_keyMap) code = -1;
+  CControllerSettings::s_keyMap[3] = 57;
+  CControllerSettings::s_keyMap[7] = 300;
+  for (int32_t& mask : CControllerSettings::s_padMasks) mask = 3;
+  CControllerSettings::s_padMasks[2] = 4096;
   bool generic = false;
   EXPECT_EQ(Name(HUDManager::GetButtonIcon(3, &generic, false, 0)), "Button_Space");
   EXPECT_FALSE(generic);
@@ -301,6 +305,10 @@ TEST_F(HudIconTest, ButtonIconsComeFromTheKeyOrPadOfTheAction) {
   EXPECT_EQ(Name(HUDManager::GetButtonIcon(16, &generic, true, 0)), "Button_arrowL");
   EXPECT_EQ(HUDManager::GetButtonIcon(24, &generic, true, 0), nullptr);
   EXPECT_EQ(Name(HUDManager::GetIcon(136)), "CantMove");
+  // Beyond the key map: no key, no icon.
+  EXPECT_EQ(HUDManager::GetButtonIcon(kKeyMapActions, &generic, false, 0), nullptr);
+  // The primary pad is not an XInput pad: the current device's icon is the key's.
+  EXPECT_EQ(Name(GetButtonIconForCurrentDevice(3)), "Button_Space");
 }
 
 TEST_F(HudIconTest, RussianTakesItsOwnKeyLegends) {
@@ -323,37 +331,39 @@ TEST_F(HudIconTest, RussianTakesItsOwnKeyLegends) {
 
 // ---- the hooks the HUD's owners fill ----
 
-TEST_F(HudTest, TheInstalledHooksReadTheStreamingCameraControllerAndPads) {
-  InstallHudHooks();
-  const HUDManagerHooks& h = GetHUDManagerHooks();
-  ASSERT_TRUE(h.diskReadError && h.cameraWidescreen && h.keyCodeOfAction && h.padButtonOfAction &&
-              h.primaryPadIsXInput && h.completionMessageBlocksText);
-  EXPECT_FALSE(h.diskReadError());
+TEST_F(HudTest, TheHudReadsTheStreamingCameraControllerAndPadsItself) {
+  const auto drawBoard = [] {
+    ClearInterimDrawList();
+    PrintBigScriptText("HELLO", 5.0f);
+    HUDManager::Get<HUDText>(kHudText)->SetLine(5, "WORD");
+    HUDManager::Draw();
+    return Drawn();
+  };
+  EXPECT_NE(drawBoard(), u"ok");
   CStreaming::s_readErrorChannel = 1;
   CStreaming::ms_channel[1].retryCount = 2999;
-  EXPECT_FALSE(h.diskReadError());
+  EXPECT_NE(drawBoard(), u"ok");
   CStreaming::ms_channel[1].retryCount = 3000;
-  EXPECT_TRUE(h.diskReadError());
+  EXPECT_EQ(drawBoard(), u"ok");
   CStreaming::s_readErrorChannel = -1;
   CStreaming::ms_channel[1].retryCount = 0;
 
-  EXPECT_FALSE(h.cameraWidescreen());
+  // A restricted view asks for the scope overlay unless the camera is in the letterbox.
+  HUDManager::s_restrictedMode = true;
+  plat::ClearRecordedCalls();
+  HUDManager::Draw();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 1u);
   TheCamera.letterboxMode = 1;
-  EXPECT_TRUE(h.cameraWidescreen());
+  plat::ClearRecordedCalls();
+  HUDManager::Draw();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 0u);
   TheCamera.letterboxMode = 0;
+  HUDManager::s_restrictedMode = false;
 
-  CControllerSettings::s_keyMap[3] = 57;
-  CControllerSettings::s_padMasks[2] = 4096;
-  EXPECT_EQ(h.keyCodeOfAction(3, 0), 57);
-  EXPECT_EQ(h.keyCodeOfAction(kKeyMapActions, 0), -1);
-  EXPECT_EQ(h.padButtonOfAction(2), 4096);
-  EXPECT_EQ(h.padButtonOfAction(16), -1);
-  EXPECT_FALSE(h.primaryPadIsXInput());
-  EXPECT_FALSE(h.completionMessageBlocksText());
+  EXPECT_FALSE(HUDCompletionMessageBlocksText());
 }
 
 TEST_F(HudTest, ADiskReadErrorLeavesOnlyTheTextBoard) {
-  InstallHudHooks();
   PrintBigScriptText("HELLO", 5.0f);
   HUDManager::Get<HUDText>(kHudText)->SetLine(5, "WORD");
   CStreaming::s_readErrorChannel = 0;
@@ -365,14 +375,14 @@ TEST_F(HudTest, ADiskReadErrorLeavesOnlyTheTextBoard) {
 }
 
 TEST_F(HudTest, TheTattooParlourStopsVibrationAndFlagsTheMissionSlots) {
-  InstallHudHooks();
-  const HUDTattooHooks& t = GetHUDTattooHooks();
-  EXPECT_NE(t.stopAllVibration, nullptr);
-  EXPECT_NE(t.setMissionSlotsFlag, nullptr);
   HUDTattoo* tattoo = HUDManager::Get<HUDTattoo>(kHudTattoo);
   plat::ClearRecordedCalls();
   tattoo->Open();
+  EXPECT_TRUE(CMissionMgr::GetPrimarySlot()->suspended);
+  EXPECT_TRUE(CMissionMgr::GetSecondarySlot()->suspended);
   tattoo->Close();
+  EXPECT_FALSE(CMissionMgr::GetPrimarySlot()->suspended);
+  EXPECT_FALSE(CMissionMgr::GetSecondarySlot()->suspended);
   EXPECT_EQ(Count(plat::RecordedCalls(), "ShutdownClothing"), 1u);
 }
 

@@ -5,7 +5,9 @@
 #include "hud/hud_generic_text.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
+#include "services/minigame_service.h"
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -73,9 +75,10 @@ TEST_F(HudTextTest, LineZeroSitsOnTheSubtitleBaseline) {
 }
 
 TEST_F(HudTextTest, ACompletionMessageHoldsLinesOneAndThree) {
-  HUDManagerHooks hooks;
-  hooks.completionMessageBlocksText = [] { return true; };
-  SetHUDManagerHooks(hooks);
+  struct ShowingCompletion : MinigameService {
+    bool ShowingCompletionMessage() override { return true; }
+  } minigames;
+  ScopedService<MinigameService> guard{&minigames};
   Board()->SetLine(1, "HELLO");
   Board()->SetLine(3, "TALK");
   Board()->SetLine(2, "WORD");

@@ -9,11 +9,13 @@ extern "C" {
 
 #include "app/game_state.h"
 #include "app/mission_game_hooks.h"
+#include "render/render_provider.h"
 #include "render/render_services.h"
 #include "script/mission_commands.h"
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_hooks.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -40,9 +42,9 @@ void ResetSwitchOwners() {
 
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionCommandHooks,
-                MissionPresentationHooks>
+  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionPresentationHooks>
       wired_;
+  ScopedProvider<RenderService, RenderProvider> render_;
   void SetUp() override {
     ResetSwitchOwners();
     L = luaL_newstate();

@@ -22,6 +22,9 @@ extern "C" {
 #include "world/models/ped_model_info.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
+#include "services/ai_service.h"
+#include "services/world_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -33,7 +36,6 @@ class PedCreateCommandsTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     CColModel::InitialiseBuiltInModels();
-    SetPedCreationHooks(PedCreationHooks{});
     L = luaL_newstate();
   }
   void TearDown() override {
@@ -45,7 +47,6 @@ class PedCreateCommandsTest : public WorldTest {
         delete p;
       }
     if (DATManager::IsInitialised()) DATManager::Shutdown();
-    SetPedCreationHooks(PedCreationHooks{});
     ShutdownBuiltInColModels();
     WorldTest::TearDown();
   }
@@ -201,11 +202,12 @@ TEST_F(PedCreateCommandsTest, ModelQuestionsAnswerFromThePedsModel) {
   ASSERT_EQ(Call(ScriptCmd_PedGetPedCountWithModel, {kPedModel}), 1);
   EXPECT_EQ(Num(1), 0);
   // The owner that knows names answers PedGetName.
-  PedCreationHooks h;
-  h.modelName = [](int32_t model) -> const char* {
-    return model == kPedModel ? "Demo_Student" : nullptr;
-  };
-  SetPedCreationHooks(h);
+  struct NamingWorld : WorldService {
+    const char* ModelName(int32_t model) override {
+      return model == kPedModel ? "Demo_Student" : nullptr;
+    }
+  } world;
+  ScopedService<WorldService> guard{&world};
   ASSERT_EQ(Call(ScriptCmd_PedGetName, {static_cast<double>(handle)}), 1);
   EXPECT_STREQ(Str(1), "Demo_Student");
 }
@@ -306,8 +308,8 @@ TEST_F(PedCreateCommandsTest, POIPointRefusesWithoutAPOIAndAModelALivePedUses) {
   EXPECT_EQ(CPools::GetPedPool()->GetNoOfUsedSpaces(), 1);
 }
 
-// What the POI manager is asked, by the hooks a test fills.
-struct PoiRecord {
+// What the POI manager and the population are asked, answered by the test.
+struct PoiRecord : AIService {
   CStaticPOI poi;
   int resets = 0;
   std::vector<CPed*> added;
@@ -316,39 +318,33 @@ struct PoiRecord {
   bool population = false;
   bool roomForMore = true;
   int32_t ambient = 0;
+
+  CPOI* POIByIndex(int32_t index) override { return index == 7 ? &poi : nullptr; }
+  bool POISpawnTest(CPOI*, const CVector&) override { return spawnAllowed; }
+  void ResetPOIActivation(CPOI*) override { ++resets; }
+  void AddPedToPOI(CPOI*, CPed* ped) override { added.push_back(ped); }
+  bool POIOwnPedLimit(const CPOI*, int32_t* limit) override {
+    *limit = ownLimit;
+    return ownLimit >= 0;
+  }
+  bool PopulationExists() override { return population; }
+  bool HasRoomForMorePeds() override { return roomForMore; }
+  int32_t CountAmbientPeds() override { return ambient; }
 };
-PoiRecord* g_poi = nullptr;
 
 class PedCreatePOIPointTest : public PedCreateCommandsTest {
  protected:
   void SetUp() override {
     PedCreateCommandsTest::SetUp();
-    g_poi = &record;
     record.poi.SetPositionXYZ(10, 20, 0);
     record.poi.type = 4;
-    PedCreationHooks h;
-    h.getPOI = [](int32_t index) -> CPOI* { return index == 7 ? &g_poi->poi : nullptr; };
-    h.poiSpawnTest = [](CPOI*, const CVector&) { return g_poi->spawnAllowed; };
-    h.poiResetActivation = [](CPOI*) { ++g_poi->resets; };
-    h.poiAddPed = [](CPOI*, CPed* ped) { g_poi->added.push_back(ped); };
-    h.ownPedLimit = [](const CPOI*, int32_t* limit) {
-      *limit = g_poi->ownLimit;
-      return g_poi->ownLimit >= 0;
-    };
-    h.populationExists = [] { return g_poi->population; };
-    h.hasRoomForMorePeds = [] { return g_poi->roomForMore; };
-    h.countAmbientPeds = [] { return g_poi->ambient; };
-    SetPedCreationHooks(h);
-  }
-  void TearDown() override {
-    g_poi = nullptr;
-    PedCreateCommandsTest::TearDown();
   }
   int32_t Create() {
     EXPECT_EQ(Call(ScriptCmd_PedCreatePOIPoint, {kPedModel, 7, 1, 2, 0}), 1);
     return static_cast<int32_t>(Num(1));
   }
   PoiRecord record;
+  ScopedService<AIService> pois_{&record};
 };
 
 TEST_F(PedCreatePOIPointTest, APedIsMadeAtThePOIPlusTheOffsetAndJoinsIt) {

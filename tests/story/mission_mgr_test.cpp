@@ -37,6 +37,7 @@ extern "C" {
 #include "world/entities/safe_ref.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
+#include "services/shell_service.h"
 #include "tests/support/scoped_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
@@ -951,7 +952,8 @@ class MissionCommandsTest : public MissionMgrTest {
     slot.state = kSlotRunning;
   }
   lua_State* L = nullptr;
-  ScopedHooks<MissionCommandHooks> commands_{MissionCommandHooks{}};
+  ScopedService<ShellService> shell_;
+  ScopedService<HudService> hud_;
 };
 
 TEST_F(MissionCommandsTest, MissionsAreFoundByNameAndUnknownNamesAreNoMission) {
@@ -1043,13 +1045,14 @@ TEST_F(MissionCommandsTest, DaysGiftsAndTheShellsSwitches) {
   EXPECT_FALSE(Bool(ScriptCmd_GameRestarted)) << "no shell: false";
   static bool restarted;
   restarted = true;
-  MissionCommandHooks h;
-  h.takeGameRestarted = [] {
-    const bool was = restarted;
-    restarted = false;
-    return was;
-  };
-  SetMissionCommandHooks(h);
+  struct RestartingShell : ShellService {
+    bool TakeGameRestarted() override {
+      const bool was = restarted;
+      restarted = false;
+      return was;
+    }
+  } shell;
+  ScopedService<ShellService> guard{&shell};
   EXPECT_TRUE(Bool(ScriptCmd_GameRestarted));
   EXPECT_FALSE(Bool(ScriptCmd_GameRestarted)) << "true once";
   EXPECT_FALSE(Bool(ScriptCmd_MissionPlayActionNode, {"/Global/NoSuch"}));

@@ -126,9 +126,6 @@ struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
 
 template <>
-struct HookTable<MissionCommandHooks>
-    : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
-template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
 template <>
