@@ -11,7 +11,6 @@
 #include "app/loading_screen.h"
 #include "app/services.h"
 #include "app/mission_game_hooks.h"
-#include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
@@ -114,7 +113,6 @@ void WireAllHooks() {
   InstallStoryHooks();
   InstallAudioHooks();
   InstallMissionGameHooks();
-  InstallPlayerSaveHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallDemoPhases();
 }

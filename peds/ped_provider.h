@@ -115,4 +115,8 @@ class PedProvider : public PedService {
 
   // Footsteps ask:
   bool FootstepSurface(CEntity* entity, int32_t* special, int32_t* material) override;
+
+  // The save block asks of the player:
+  void GatherSavedPlayer(SavedPlayerState& out) override;
+  void RestoreSavedPlayer(const SavedPlayerState& state) override;
 };

@@ -36,3 +36,7 @@ void ScriptProvider::CallPeriodFunction(const char* scriptName, const char* func
   lua_settop(L, top);
   CScriptMgr::UpdateScriptNow(script);
 }
+
+void ScriptProvider::HandleLoadGame() {
+  if (CScriptMgr::GetScript(0)) CScriptMgr::HandleLoadGame();
+}

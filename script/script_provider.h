@@ -18,4 +18,7 @@ class ScriptProvider : public ScriptService {
 
   // The school schedule asks:
   void CallPeriodFunction(const char* script, const char* function) override;
+
+  // A loaded game asks:
+  void HandleLoadGame() override;
 };

@@ -71,6 +71,27 @@ class HudService {
   virtual void SetIgnoreTargeting(bool /*on*/) {}
   // The weapon HUD's selection.
   virtual void SelectHudWeapon(int32_t /*weapon*/) {}
+
+  // The collectibles ask:
+  // The small script text of a key with its two numbers, shown for that many seconds.
+  virtual void PrintSmallScriptText(const char* /*key*/, float /*seconds*/, int32_t /*a*/,
+                                    int32_t /*b*/) {}
+  // A radar blip on a collectible's object; its handle, 0 for none.
+  virtual int32_t AddCollectibleBlip(int32_t /*objectHandle*/, uint32_t /*nameKey*/,
+                                     int32_t /*sprite*/) {
+    return 0;
+  }
+  virtual void SetBlipSize(int32_t /*blip*/, float /*size*/) {}
+  virtual void RemoveBlip(int32_t /*blip*/) {}
+  // An entry of the map's legend shown or hidden.
+  virtual void SetLegendEntry(int32_t /*entry*/, bool /*on*/) {}
+
+  // The save block and the save manager ask:
+  // The first radar area 2..63 holding the point; 0 for area 31 or none.
+  virtual int32_t RadarAreaCodeAt(const CVector& /*point*/) { return 0; }
+  // A loaded game: the front end's items, and the radar's map mode for its chapter, refreshed.
+  virtual void RefreshFrontEndItems() {}
+  virtual void RefreshRadarMapMode(int32_t /*chapter*/) {}
 };
 
 namespace svc {

@@ -68,6 +68,16 @@ class ScriptService {
   // Calls the registered restart callback with the busted flag; false when it is gone.
   virtual bool CallRestartCallback(bool /*busted*/) { return false; }
   virtual void ReleaseRestartCallback() {}
+
+  // The collectibles ask:
+  // Calls the registered collected callback with its six numbers, and releases it.
+  virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
+  virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
+
+  // A loaded game asks:
+  // The first script's "F_HandleLoadGame" when it is loaded, one step of the script manager and
+  // a full garbage collection.
+  virtual void HandleLoadGame() {}
 };
 
 namespace svc {

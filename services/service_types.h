@@ -91,3 +91,4 @@ struct TimePeriodRecord;
 struct TimeCycleRecord;
 struct ConvCamRequest;
 struct ScriptCharacterTrigger;
+struct SavedPlayerState;

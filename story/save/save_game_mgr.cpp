@@ -12,6 +12,7 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "services/hud_service.h"
 #include "story/missions/game_completion.h"
 #include "story/save/save_block.h"
 
@@ -274,8 +275,7 @@ void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
   std::memcpy(&saved.x, general + 48, 4);
   std::memcpy(&saved.y, general + 52, 4);
   std::memcpy(&saved.z, general + 56, 4);
-  const auto areaAt = GetSaveBlockPlayerHooks().areaCodeAt;
-  e.areaCode = areaAt ? static_cast<uint32_t>(areaAt(saved)) : 0;
+  e.areaCode = static_cast<uint32_t>(svc::Hud().RadarAreaCodeAt(saved));
   e.lastMission = static_cast<int32_t>(
       GetU32(block + kSaveSectionLayouts[kSaveScriptData].offset + 12 + 4 * 28));
   e.playHours = GetU32(general + 92);

@@ -70,7 +70,7 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return ServiceSlot<StoryService>::HasProvider(); }},
-    {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
+    {"player for the save block", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"HUD screens for the clock", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
@@ -94,7 +94,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<CameraService> camera_;
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
-  ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedService<AudioService> audio_;
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};

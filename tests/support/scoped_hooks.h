@@ -154,12 +154,6 @@ template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
-struct HookTable<SaveBlockPlayerHooks>
-    : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
-template <>
-struct HookTable<SaveBlockGameHooks>
-    : GetSetHookTable<SaveBlockGameHooks, GetSaveBlockGameHooks, SetSaveBlockGameHooks> {};
-template <>
 struct HookTable<SaveGameMgrHooks>
     : GetSetHookTable<SaveGameMgrHooks, GetSaveGameMgrHooks, SetSaveGameMgrHooks> {};
 template <>
@@ -175,9 +169,6 @@ struct HookTable<MissionPresentationHooks>
 template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
-template <>
-struct HookTable<CollectiblesHooks>
-    : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
 
 template <>
 struct HookTable<ObjectiveScriptHooks>
