@@ -133,6 +133,11 @@ class CameraService {
   virtual bool MainCameraAxes(CVector& /*right*/, CVector& /*up*/, CVector& /*at*/) {
     return false;
   }
+
+  // The save manager asks, around its file work:
+  // Ends the main camera's rendering when it renders; true when it did.
+  virtual bool EndMainCameraRendering() { return false; }
+  virtual void BeginMainCameraRendering() {}
 };
 
 namespace svc {

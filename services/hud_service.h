@@ -92,6 +92,31 @@ class HudService {
   // A loaded game: the front end's items, and the radar's map mode for its chapter, refreshed.
   virtual void RefreshFrontEndItems() {}
   virtual void RefreshRadarMapMode(int32_t /*chapter*/) {}
+
+  // The save manager asks of the front end and the HUD:
+  virtual void ClearSaveScreen() {}
+  // A box around the text key at the virtual screen's (320, 120), with the prompt key below it
+  // when not null.
+  virtual void ShowSaveMessageBox(const char* /*textKey*/, const char* /*promptKey*/) {}
+  // The start-up question with YES/NO (yes highlighted when `yes`), the error message and its
+  // prompt beneath.
+  virtual void ShowSaveQuestion(const char* /*questionKey*/, bool /*yes*/, const char* /*message*/,
+                                const char* /*promptKey*/) {}
+  // The question's menu moves, and its confirm: with no front end to answer, the question is
+  // taken as confirmed at once.
+  virtual bool MenuUpPressed() { return false; }
+  virtual bool MenuDownPressed() { return false; }
+  virtual bool MenuConfirmPressed() { return true; }
+  // The body text key formatted with the title key as its string parameter (and the number for
+  // "ERR_FULL"); unformatted, the body key itself.
+  virtual void FormatSaveMessage(const char* body, const char* /*titleKey*/, int32_t /*number*/,
+                                 char* out, int32_t size) {
+    int32_t n = 0;
+    for (; body && body[n] && n + 1 < size; ++n) out[n] = body[n];
+    if (size > 0) out[n] = 0;
+  }
+  // The HUD photo album's count.
+  virtual void SetHudPhotoCount(int32_t /*count*/) {}
 };
 
 namespace svc {

@@ -61,6 +61,16 @@ class ShellService {
   // Loads the end splash image (the loading screen's picture of that name), and releases it.
   virtual void LoadSplash(const char* /*name*/) {}
   virtual void ReleaseSplash() {}
+
+  // The save manager asks:
+  // The game loop's restart and load-in-progress flags.
+  virtual void RequestLoadRestart() {}
+  // The start-up load's own frame: drawing opened or closed, the 2D renderer ready (unanswered:
+  // ready, so nothing waits), one frame with the pads read and the picture presented.
+  virtual void OpenFrontEndDrawing() {}
+  virtual void CloseFrontEndDrawing() {}
+  virtual bool RendererReady() { return true; }
+  virtual void StartupFrame() {}
 };
 
 namespace svc {

@@ -65,7 +65,6 @@ class SaveDemoMissionTest : public ActTreeTest {
   ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
   ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
   ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
-  ScopedHooks<SaveGameMgrHooks> saveHooks_{SaveGameMgrHooks{}};
 
   static void Settle(CMissionSlot& s) {
     for (int i = 0; i < 20; ++i) {

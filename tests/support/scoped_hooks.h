@@ -154,9 +154,6 @@ template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
-struct HookTable<SaveGameMgrHooks>
-    : GetSetHookTable<SaveGameMgrHooks, GetSaveGameMgrHooks, SetSaveGameMgrHooks> {};
-template <>
 struct HookTable<MissionCameraHooks>
     : GetSetHookTable<MissionCameraHooks, GetMissionCameraHooks, SetMissionCameraHooks> {};
 template <>
