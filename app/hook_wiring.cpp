@@ -22,7 +22,6 @@
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "script/action_tree_file_list.h"
-#include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_lifetime_commands.h"
 #include "ai/ai_services.h"
@@ -99,7 +98,6 @@ void WireAllHooks() {
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
   InstallScriptPedHooks();
-  InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallCameraHooks();

@@ -118,3 +118,11 @@ bool CameraProvider::MainCameraFrame(CVector& position, CVector& left, CVector& 
   ahead = TheCamera.forward;
   return true;
 }
+
+void CameraProvider::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  TheCamera.SetFadeColour(r, g, b, a);
+}
+
+void CameraProvider::Fade(float seconds, bool toBlack) {
+  TheCamera.Fade(seconds, toBlack ? 1 : 0, 1);
+}

@@ -38,4 +38,8 @@ class CameraProvider : public CameraService {
   // The sound's volume rules and listener ask:
   float FadeAlpha() override;
   bool MainCameraFrame(CVector& position, CVector& left, CVector& ahead) override;
+
+  // The missions ask:
+  void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+  void Fade(float seconds, bool toBlack) override;
 };

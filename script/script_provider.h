@@ -21,4 +21,15 @@ class ScriptProvider : public ScriptService {
 
   // A loaded game asks:
   void HandleLoadGame() override;
+
+  // The missions ask of their scripts:
+  bool LoadMissionScript(CMissionSlot* slot, const char* path) override;
+  void StartMissionFunction(CMissionSlot* slot, const char* function) override;
+  bool MissionFunctionRunning(CMissionSlot* slot, const char* function) override;
+  void TerminateMissionMain(CMissionSlot* slot) override;
+  void MarkMissionCleaningUp(CMissionSlot* slot) override;
+  void ResetMissionOtherThreads(CMissionSlot* slot) override;
+  void CollectGarbage() override;
+  void PumpScripts() override;
+  bool IsMissionScriptCurrent(const CMissionSlot* slot) override;
 };

@@ -92,3 +92,4 @@ struct TimeCycleRecord;
 struct ConvCamRequest;
 struct ScriptCharacterTrigger;
 struct SavedPlayerState;
+class CMissionSlot;

@@ -6,7 +6,6 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/pad.h"
-#include "camera/camera_manager.h"
 #include "frontend/text_database.h"
 #include "gameplay/game_clock.h"
 #include "peds/player_slot.h"
@@ -60,15 +59,6 @@ void ReleaseMissionDictionary(int32_t slot) {
 }  // namespace
 
 void InstallStoryHooks() {
-  // The mission's fades are the camera's.
-  MissionCameraHooks camera = GetMissionCameraHooks();
-  camera.fadeRunning = [] { return TheCamera.GetFadeState() == 2; };
-  camera.screenBlack = [] { return TheCamera.GetFadeState() == 1; };
-  camera.setFadeColour = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    TheCamera.SetFadeColour(r, g, b, a);
-  };
-  camera.fade = [](float seconds, bool toBlack) { TheCamera.Fade(seconds, toBlack ? 1 : 0, 1); };
-  SetMissionCameraHooks(camera);
   // The mission texts and the mission's own texture dictionary.
   MissionPresentationHooks show = GetMissionPresentationHooks();
   show.loadMissionText = [](const char* file, int32_t textSlot) {

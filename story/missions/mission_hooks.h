@@ -1,9 +1,8 @@
 #pragma once
 // What the mission manager and its slots ask of the subsystems around them:
-// the camera's fade, the mission's script, the HUD and front end, the player
-// and the peds, sound, population and input. Each owner fills its own table;
-// an empty entry does nothing or answers "no" (no fade running, no message
-// showing, no script function still running).
+// the HUD and front end, the player and the peds, sound, population and input.
+// Each owner fills its own table; an empty entry does nothing or answers "no"
+// (no message showing).
 #include <cstddef>
 #include <cstdint>
 
@@ -13,40 +12,6 @@ class NiTexture;
 // Item numbers the object attribute table may hand out before the scan of
 // its item ranges stops.
 constexpr int32_t kItemIconScanLimit = 1024;
-
-struct MissionCameraHooks {
-  bool (*fadeRunning)() = nullptr;
-  bool (*screenBlack)() = nullptr;
-  // The camera settings' fade time in milliseconds.
-  float (*fadeTimeMs)() = nullptr;
-  void (*setFadeColour)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
-  // `toBlack` false fades back to clear.
-  void (*fade)(float seconds, bool toBlack) = nullptr;
-  // The camera manager's desired controller back to the player camera.
-  void (*restorePlayerCamera)() = nullptr;
-  bool (*ordinaryMode)() = nullptr;
-};
-void SetMissionCameraHooks(const MissionCameraHooks& hooks);
-const MissionCameraHooks& GetMissionCameraHooks();
-
-struct MissionScriptHooks {
-  // Loads the slot's mission script from the record's script path.
-  bool (*load)(CMissionSlot* slot, const char* path) = nullptr;
-  void (*startFunction)(CMissionSlot* slot, const char* function) = nullptr;
-  bool (*functionRunning)(CMissionSlot* slot, const char* function) = nullptr;
-  void (*terminateMain)(CMissionSlot* slot) = nullptr;
-  void (*markCleaningUp)(CMissionSlot* slot) = nullptr;
-  void (*resetOtherThreads)(CMissionSlot* slot) = nullptr;
-  void (*collectGarbage)() = nullptr;
-  // One frame of the frame timer and the script manager, outside the frame.
-  void (*pump)() = nullptr;
-  // The script running now belongs to the slot's mission.
-  bool (*isCurrentScript)(const CMissionSlot* slot) = nullptr;
-  // "F_UnlockModelChanges" of the first script.
-  void (*unlockModelChanges)() = nullptr;
-};
-void SetMissionScriptHooks(const MissionScriptHooks& hooks);
-const MissionScriptHooks& GetMissionScriptHooks();
 
 struct MissionPresentationHooks {
   bool (*completionMessageShowing)() = nullptr;

@@ -21,7 +21,9 @@
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/safe_ref.h"
+#include "services/camera_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr uint32_t kTutorialTimeoutMs = 120000;
@@ -183,7 +185,7 @@ void CMissionController::Attach(int32_t index) {
   m_controllers[0]->PlayNode(ChildNamed(CMissionMgr::GetMissionBank(index), "Active"));
   if (KindOf(InRange(index) ? index : 0) == kMissionKindStory ||
       KindOf(InRange(index) ? index : 0) == kMissionKindStoryAlt)
-    if (GetMissionScriptHooks().unlockModelChanges) GetMissionScriptHooks().unlockModelChanges();
+    svc::Script().UnlockModelChanges();
 }
 
 void CMissionController::Update(float dt) {
@@ -368,8 +370,7 @@ void CMissionMgr::Update() {
   const bool messageBlocks =
       p.completionMessageShowing && p.completionMessageShowing() &&
       !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
-  const bool ordinaryCamera =
-      !GetMissionCameraHooks().ordinaryMode || GetMissionCameraHooks().ordinaryMode();
+  const bool ordinaryCamera = svc::Camera().OrdinaryMode();
   if (!messageBlocks && !(p.hudFrozen && p.hudFrozen()) && !g_mgr.primary.exitQuestionOpen &&
       !g_mgr.secondary.exitQuestionOpen && ordinaryCamera)
     CMissionObjectiveMgr::ReminderStep();
@@ -538,16 +539,14 @@ CMissionSlot* CMissionMgr::GetActiveSlot() {
 }
 
 CMissionSlot* CMissionMgr::GetSlotOfCurrentScript() {
-  const auto is = GetMissionScriptHooks().isCurrentScript;
-  if (is && g_mgr.secondary.mission >= 0 && is(&g_mgr.secondary)) return &g_mgr.secondary;
+  if (g_mgr.secondary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.secondary))
+    return &g_mgr.secondary;
   return &g_mgr.primary;
 }
 
 bool CMissionMgr::IsCurrentScriptMission() {
-  const auto is = GetMissionScriptHooks().isCurrentScript;
-  if (!is) return false;
-  return (g_mgr.primary.mission >= 0 && is(&g_mgr.primary)) ||
-         (g_mgr.secondary.mission >= 0 && is(&g_mgr.secondary));
+  return (g_mgr.primary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.primary)) ||
+         (g_mgr.secondary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.secondary));
 }
 
 void CMissionMgr::SetBothSlotsFlag(bool value) {
@@ -664,15 +663,13 @@ NiTexture* CMissionMgr::FindSlotTexture(uint32_t key) {
 }
 
 void CMissionMgr::FadeOut() {
-  const MissionCameraHooks& c = GetMissionCameraHooks();
-  if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);
-  if (c.fade) c.fade((c.fadeTimeMs ? c.fadeTimeMs() : 0.0f) / 1000.0f, true);
+  svc::Camera().SetFadeColour(0, 0, 0, 255);
+  svc::Camera().Fade(svc::Camera().FadeTimeMs() / 1000.0f, true);
 }
 
 void CMissionMgr::FadeIn() {
-  const MissionCameraHooks& c = GetMissionCameraHooks();
-  if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);
-  if (c.fade) c.fade((c.fadeTimeMs ? c.fadeTimeMs() : 0.0f) / 1000.0f, false);
+  svc::Camera().SetFadeColour(0, 0, 0, 255);
+  svc::Camera().Fade(svc::Camera().FadeTimeMs() / 1000.0f, false);
 }
 
 void CMissionMgr::SetPlayer(CPed* ped) {

@@ -7,25 +7,24 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
+#include "services/camera_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr int kSetupPumpLimit = 5;
 constexpr float kAmbientClearRadius = 4000.0f;
 
 const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
-const MissionScriptHooks& Script() { return GetMissionScriptHooks(); }
 const MissionPresentationHooks& Show() { return GetMissionPresentationHooks(); }
 
-bool FadeRunning() {
-  return GetMissionCameraHooks().fadeRunning && GetMissionCameraHooks().fadeRunning();
-}
+bool FadeRunning() { return svc::Camera().FadeState() == 2; }
 bool MessageHolds() {
   const MissionPresentationHooks& p = Show();
   return p.completionMessageShowing && p.completionMessageShowing() &&
          !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
 }
 bool ScriptRuns(CMissionSlot* slot, const char* function) {
-  return Script().functionRunning && Script().functionRunning(slot, function);
+  return svc::Script().MissionFunctionRunning(slot, function);
 }
 }  // namespace
 
@@ -70,8 +69,7 @@ int32_t CMissionSlot::StartInSlot(int32_t index) {
   st.flags |= kMissionNotMissable;
   if (d.Kind() == kMissionKindClass) CMissionMgr::MarkClassOffersStarted();
   controller = CMissionMgr::GetController(entry);
-  const MissionCameraHooks& cam = GetMissionCameraHooks();
-  if (!d.NoFade() && !(cam.screenBlack && cam.screenBlack())) CMissionMgr::FadeOut();
+  if (!d.NoFade() && svc::Camera().FadeState() != 1) CMissionMgr::FadeOut();
   state = kSlotStarting;
   fromRestart = false;
   suppressTitle = false;
@@ -109,10 +107,10 @@ void CMissionSlot::Setup() {
   noFadeInAtStart = false;
   noFadeInAtEnd = false;
   alreadyFaded = false;
-  if (Script().load && Script().load(this, d.Script())) {
-    if (Script().startFunction) Script().startFunction(this, "MissionSetup");
+  if (svc::Script().LoadMissionScript(this, d.Script())) {
+    svc::Script().StartMissionFunction(this, "MissionSetup");
     for (int i = 0; i < kSetupPumpLimit && ScriptRuns(this, "MissionSetup"); ++i)
-      if (Script().pump) Script().pump();
+      svc::Script().PumpScripts();
   }
   busted = dead = passedOut = false;
   lastPassed = -1;
@@ -122,17 +120,15 @@ void CMissionSlot::Setup() {
 void CMissionSlot::RunMain() {
   plat::RecordCall("CMissionSlot::RunMain");
   if (World().audioStopAmbientGroup) World().audioStopAmbientGroup();
-  if (Script().startFunction) Script().startFunction(this, "main");
+  svc::Script().StartMissionFunction(this, "main");
   if (controller) controller->PlayNode("Run");
 }
 
-void CMissionSlot::TerminateMain() {
-  if (Script().terminateMain) Script().terminateMain(this);
-}
+void CMissionSlot::TerminateMain() { svc::Script().TerminateMissionMain(this); }
 
 void CMissionSlot::RunCleanup() {
-  if (Script().startFunction) Script().startFunction(this, "MissionCleanup");
-  if (Script().markCleaningUp) Script().markCleaningUp(this);
+  svc::Script().StartMissionFunction(this, "MissionCleanup");
+  svc::Script().MarkMissionCleaningUp(this);
 }
 
 void CMissionSlot::Succeed(bool debug, bool fadeOut) {
@@ -148,7 +144,7 @@ void CMissionSlot::Succeed(bool debug, bool fadeOut) {
   state = kSlotEnding;
   if (CMissionMgr::GetMissionData(mission)->CountsForCompletion() && World().storeLastStoryMission)
     World().storeLastStoryMission(mission);
-  if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+  svc::Script().ResetMissionOtherThreads(this);
 }
 
 bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, bool showMessage,
@@ -218,7 +214,7 @@ void CMissionSlot::Finish() {
   if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
   if (!(World().playerInVehicle && World().playerInVehicle())) MoveHiddenPlayerOut();
   if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
-  if (Script().collectGarbage) Script().collectGarbage();
+  svc::Script().CollectGarbage();
   CMissionStatus* st = CMissionMgr::GetMissionStatus(mission);
   if (passed && st) {
     if (World().requestPassSpeech) World().requestPassSpeech(mission);
@@ -229,7 +225,7 @@ void CMissionSlot::Finish() {
     lastPassed = -1;
     if (controller) controller->PlayNode("Fail");
   }
-  if (GetMissionCameraHooks().restorePlayerCamera) GetMissionCameraHooks().restorePlayerCamera();
+  svc::Camera().RestorePlayerCamera();
   if (World().givePlayerControl) World().givePlayerControl();
   if (Show().stopMissionTimer) Show().stopMissionTimer();
   if (World().audioMissionEnd) World().audioMissionEnd();
@@ -379,8 +375,7 @@ void CMissionSlot::Update() {
       if (MessageHolds()) return;
       if (!alreadyFaded) CMissionMgr::FadeOut();
       if (d.Restartable()) {
-        if (GetMissionCameraHooks().setFadeColour)
-          GetMissionCameraHooks().setFadeColour(0, 0, 0, 128);
+        svc::Camera().SetFadeColour(0, 0, 0, 128);
         state = kSlotOutcome;
       } else {
         state = kSlotEnding;
@@ -388,7 +383,7 @@ void CMissionSlot::Update() {
       return;
     case kSlotOutcome:
       if (FadeRunning() || MessageHolds()) return;
-      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      svc::Script().ResetMissionOtherThreads(this);
       Finish();
       state = kSlotRetryQuestion;
       CMissionMgr::s_reevaluateAll = 1;
@@ -416,7 +411,7 @@ void CMissionSlot::Update() {
     case kSlotEnding:
       if (MessageHolds()) return;
       if (FadeRunning() && !(alreadyFaded && !quietEnd)) return;
-      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      svc::Script().ResetMissionOtherThreads(this);
       waitFrames = 0;
       TerminateMain();
       state = kSlotEndingMain;

@@ -35,7 +35,9 @@ extern "C" {
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/safe_ref.h"
+#include "services/camera_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "services/gameplay_service.h"
@@ -71,6 +73,19 @@ struct Seen {
 };
 Seen g_seen;
 
+// The camera's fades as the test sets and counts them.
+struct FakeMissionCamera : CameraService {
+  int32_t FadeState() override { return g_seen.fadeRunning ? 2 : 0; }
+  void Fade(float, bool toBlack) override { ++(toBlack ? g_seen.fadesOut : g_seen.fadesIn); }
+};
+// A mission's script loads whenever it has a path; its functions are noted.
+struct FakeMissionScripts : ScriptService {
+  bool LoadMissionScript(CMissionSlot*, const char* path) override { return path != nullptr; }
+  void StartMissionFunction(CMissionSlot*, const char* f) override {
+    g_seen.functions.push_back(f);
+  }
+};
+
 class MissionMgrTest : public ActTreeTest {
  protected:
   void SetUp() override {
@@ -80,14 +95,6 @@ class MissionMgrTest : public ActTreeTest {
     // Counts of played nodes start from this test's own calls.
     plat::ClearRecordedCalls();
     g_seen = Seen{};
-    MissionCameraHooks cam;
-    cam.fadeRunning = [] { return g_seen.fadeRunning; };
-    cam.fade = [](float, bool toBlack) { ++(toBlack ? g_seen.fadesOut : g_seen.fadesIn); };
-    SetMissionCameraHooks(cam);
-    MissionScriptHooks script;
-    script.load = [](CMissionSlot*, const char* path) { return path != nullptr; };
-    script.startFunction = [](CMissionSlot*, const char* f) { g_seen.functions.push_back(f); };
-    SetMissionScriptHooks(script);
     MissionPresentationHooks show;
     show.showCompletionMessage = [](const char* key, const char* text) {
       g_seen.messages.push_back(std::string(key) + ":" + (text ? text : ""));
@@ -104,8 +111,10 @@ class MissionMgrTest : public ActTreeTest {
     ActTreeTest::TearDown();
   }
   // Put back as they were after each test.
-  ScopedHooks<MissionCameraHooks> camera_{MissionCameraHooks{}};
-  ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
+  FakeMissionCamera camera_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  FakeMissionScripts script_;
+  ScopedService<ScriptService> scriptGuard_{&script_};
   ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
   ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 

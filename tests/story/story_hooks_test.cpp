@@ -40,8 +40,8 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, MissionCameraHooks, MissionPresentationHooks, MissionWorldHooks>
-      story_;
+  ScopedInstall<InstallStoryHooks, MissionPresentationHooks, MissionWorldHooks> story_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<HudService, HudProvider> text_;
 };
 
@@ -119,20 +119,17 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
 }
 
 TEST_F(StoryHooksTest, MissionFadesAreTheCameras) {
-  const MissionCameraHooks& camera = GetMissionCameraHooks();
+  CameraService& camera = svc::Camera();
   TheCamera.Reset();
-  camera.setFadeColour(1, 2, 3, 255);
-  camera.fade(0.5f, true);
-  EXPECT_TRUE(camera.fadeRunning());
-  EXPECT_FALSE(camera.screenBlack());
+  camera.SetFadeColour(1, 2, 3, 255);
+  camera.Fade(0.5f, true);
+  EXPECT_EQ(camera.FadeState(), 2) << "fading";
   CFrameTimer::m_gameTimeMs += 500;  // the half-second fade has run
   TheCamera.UpdateFade();
-  EXPECT_FALSE(camera.fadeRunning());
-  EXPECT_TRUE(camera.screenBlack());
+  EXPECT_EQ(camera.FadeState(), 1) << "black";
   EXPECT_EQ(TheCamera.fadeColour[2], 3);
-  camera.fade(0.0f, false);
-  EXPECT_FALSE(camera.screenBlack());
-  EXPECT_FALSE(camera.fadeRunning());
+  camera.Fade(0.0f, false);
+  EXPECT_EQ(camera.FadeState(), 0) << "clear";
 }
 
 }  // namespace

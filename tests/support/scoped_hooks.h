@@ -154,12 +154,6 @@ template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
-struct HookTable<MissionCameraHooks>
-    : GetSetHookTable<MissionCameraHooks, GetMissionCameraHooks, SetMissionCameraHooks> {};
-template <>
-struct HookTable<MissionScriptHooks>
-    : GetSetHookTable<MissionScriptHooks, GetMissionScriptHooks, SetMissionScriptHooks> {};
-template <>
 struct HookTable<MissionPresentationHooks>
     : GetSetHookTable<MissionPresentationHooks, GetMissionPresentationHooks,
                       SetMissionPresentationHooks> {};
