@@ -35,10 +35,6 @@ void InstallMissionGameHooks() {
   commands.allowAmbientTransitions = SetAmbientTransitionsAllowed;
   commands.lockFps30 = SetLockFPS30;
   SetMissionCommandHooks(commands);
-  // The objective list's reminder prints as the HUD's big script text.
-  MissionPresentationHooks show = GetMissionPresentationHooks();
-  show.printBigScriptText = PrintBigScriptText;
-  SetMissionPresentationHooks(show);
   PlayerSlotHooks slot = GetPlayerSlotHooks();
   slot.miniObjectiveCallback = RunMiniObjectiveCallback;
   SetPlayerSlotHooks(slot);

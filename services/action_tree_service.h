@@ -124,6 +124,14 @@ class ActionTreeService {
   virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
   // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
   virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
+
+  // The missions ask of the object attribute table:
+  // The n-th item of its two item ranges whose attributes name an icon texture and are not
+  // excluded: its item index, name key and icon name; false past the last.
+  virtual bool ItemIcon(int32_t /*n*/, int32_t* /*item*/, uint32_t* /*key*/,
+                        const char** /*icon*/) {
+    return false;
+  }
 };
 
 namespace svc {

@@ -117,6 +117,38 @@ class HudService {
   }
   // The HUD photo album's count.
   virtual void SetHudPhotoCount(int32_t /*count*/) {}
+
+  // The missions ask of the HUD, the radar, the text system and the front end
+  // (CompletionMessageShowing and ShowCompletionMessage, above, too):
+  // The completion message on screen lets the missions go on.
+  virtual bool CompletionMessageAllowsContinue() { return false; }
+  virtual void ShowMissionTitle(const char* /*key*/, float /*seconds*/, float /*fadeSeconds*/) {}
+  virtual bool HudFrozen() { return false; }
+  virtual void RadarClearCategories() {}
+  virtual void RadarShowCategory(int32_t /*category*/) {}
+  virtual void RadarRefresh() {}
+  virtual void StopMissionTimer() {}
+  // A mission's text table by file, into the mission (0) or the secondary mission (1) slot.
+  virtual void LoadMissionText(const char* /*file*/, int32_t /*textSlot*/) {}
+  virtual void DrawText(const char* /*key*/, float /*x*/, float /*y*/, uint8_t /*r*/, uint8_t /*g*/,
+                        uint8_t /*b*/, uint8_t /*a*/) {}
+  // The screen's fade amount, 0-255; unanswered, fully shown.
+  virtual float FadeAmount() { return 255.0f; }
+  // The text system's parameters and formatting; false: not formatted, the asker shows the key.
+  virtual void PushTextParamInt(int32_t /*value*/) {}
+  virtual void PushTextParamFloat(float /*value*/) {}
+  virtual void PushTextParamKey(const char* /*key*/) {}
+  virtual void RepushTextParams() {}
+  virtual bool FormatText(const char* /*key*/, char* /*buffer*/, int32_t /*size*/) { return false; }
+  // The HUD's big script text (the objective list's reminder).
+  virtual void PrintBigScriptText(const char* /*key*/, float /*seconds*/) {}
+  // A two-button question of a slot: open, its answer (0 none yet, 1 stay, 2 leave), whether it
+  // is still on screen, close.
+  virtual void OpenQuestion(const CMissionSlot* /*slot*/, const char* /*text*/,
+                            const char* /*buttons*/) {}
+  virtual int32_t QuestionAnswer(const CMissionSlot* /*slot*/) { return 0; }
+  virtual bool QuestionOnScreen(const CMissionSlot* /*slot*/) { return false; }
+  virtual void CloseQuestion(const CMissionSlot* /*slot*/) {}
 };
 
 namespace svc {

@@ -93,3 +93,4 @@ struct ConvCamRequest;
 struct ScriptCharacterTrigger;
 struct SavedPlayerState;
 class CMissionSlot;
+class NiTexture;

@@ -143,6 +143,10 @@ class StoryService {
   // IsConversationParticipant, above: the ped commands ask it too.
   // Adds a character trigger to the mission trigger manager.
   virtual void AddCharacterTrigger(const ScriptCharacterTrigger& /*trigger*/) {}
+
+  // The missions ask of the conversations:
+  // A mission's set-up ends the conversation that runs.
+  virtual void EndConversation() {}
 };
 
 namespace svc {

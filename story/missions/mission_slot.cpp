@@ -7,7 +7,11 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
+#include "services/action_tree_service.h"
 #include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
+#include "services/story_service.h"
 #include "services/script_service.h"
 
 namespace {
@@ -15,13 +19,10 @@ constexpr int kSetupPumpLimit = 5;
 constexpr float kAmbientClearRadius = 4000.0f;
 
 const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
-const MissionPresentationHooks& Show() { return GetMissionPresentationHooks(); }
 
 bool FadeRunning() { return svc::Camera().FadeState() == 2; }
 bool MessageHolds() {
-  const MissionPresentationHooks& p = Show();
-  return p.completionMessageShowing && p.completionMessageShowing() &&
-         !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
+  return svc::Hud().CompletionMessageShowing() && !svc::Hud().CompletionMessageAllowsContinue();
 }
 bool ScriptRuns(CMissionSlot* slot, const char* function) {
   return svc::Script().MissionFunctionRunning(slot, function);
@@ -88,17 +89,17 @@ void CMissionSlot::Setup() {
   char shortName[64];
   const char* name = CMissionMgr::GetMissionShortName(mission, shortName, sizeof(shortName));
   char file[96];
-  if (name && Show().loadMissionText) {
+  if (name) {
     std::snprintf(file, sizeof(file), "%s.bin", name);
-    Show().loadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
+    svc::Hud().LoadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
   }
   ReleaseTextures();
-  if (d.TextureDictionary() && name && Show().loadTextureDictionary) {
+  if (d.TextureDictionary() && name) {
     std::snprintf(file, sizeof(file), "TXD/Missions/%s.NFT", name);
-    textureDictionary = Show().loadTextureDictionary(file);
+    textureDictionary = svc::Render().LoadMissionDictionary(file);
     LookUpItemTextures();
   }
-  if (Show().endConversation) Show().endConversation();
+  svc::Story().EndConversation();
   if (World().resetPedMissionStates) World().resetPedMissionStates();
   if (!d.AlliesAllowed() && World().dismissAllies) World().dismissAllies();
   MoveHiddenPlayerOut();
@@ -164,7 +165,7 @@ bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, 
       const int32_t m = CGameClock::GetMinutes();
       shown = (h == 1 && m == 59) || (h >= 2 && h <= 4) ? "M_FAIL_PASSOUT" : "M_FAIL_DEAD";
     }
-    if (Show().showCompletionMessage) Show().showCompletionMessage("M_FAIL", shown);
+    svc::Hud().ShowCompletionMessage("M_FAIL", shown);
   }
   passed = false;
   state = kSlotEnded;
@@ -193,7 +194,7 @@ void CMissionSlot::AskToLeaveFor(int32_t index) {
   exitQuestionOpen = true;
   suspended = true;
   if (World().setGameFlowControl) World().setGameFlowControl(false);
-  if (Show().openQuestion) Show().openQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
+  svc::Hud().OpenQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
 }
 
 void CMissionSlot::DrawQuestion() {
@@ -205,8 +206,8 @@ void CMissionSlot::ShowTitle() {
   const CMissionData& d = *CMissionMgr::GetMissionData(mission);
   const int32_t k = d.Kind();
   if ((k == kMissionKindStory || k == kMissionKindClass || k == kMissionKindStoryAlt) &&
-      d.ShowTitle() && d.Title() && *d.Title() && !suppressTitle && Show().showTitle)
-    Show().showTitle(d.Title(), 5.0f, 2.0f);
+      d.ShowTitle() && d.Title() && *d.Title() && !suppressTitle)
+    svc::Hud().ShowMissionTitle(d.Title(), 5.0f, 2.0f);
 }
 
 void CMissionSlot::Finish() {
@@ -227,7 +228,7 @@ void CMissionSlot::Finish() {
   }
   svc::Camera().RestorePlayerCamera();
   if (World().givePlayerControl) World().givePlayerControl();
-  if (Show().stopMissionTimer) Show().stopMissionTimer();
+  svc::Hud().StopMissionTimer();
   if (World().audioMissionEnd) World().audioMissionEnd();
   if (World().resetPedMissionStates) World().resetPedMissionStates();
   if (World().revertAmbientVehicles) World().revertAmbientVehicles();
@@ -237,22 +238,22 @@ void CMissionSlot::Finish() {
   if (!IsSecondary()) CMissionObjectiveMgr::Reset();
   CMissionMgr::s_autoRestart = 0;
   ReleaseTextures();
-  if (Show().radarRefresh) Show().radarRefresh();
+  svc::Hud().RadarRefresh();
   waitFrames = 0;
   concurrentAllowed = false;
 }
 
 void CMissionSlot::LookUpItemTextures() {
   itemTextureCount = 0;
-  if (textureDictionary < 0 || !Show().itemIcon || !Show().findTexture) return;
+  if (textureDictionary < 0) return;
   // The item ranges are finite; the bound keeps a wrong answer from spinning.
   for (int32_t n = 0; n < kItemIconScanLimit && itemTextureCount < kItemTextureCapacity; ++n) {
     int32_t item = -1;
     uint32_t key = 0;
     const char* icon = nullptr;
-    if (!Show().itemIcon(n, &item, &key, &icon)) break;
+    if (!svc::ActionTrees().ItemIcon(n, &item, &key, &icon)) break;
     if (!icon) continue;
-    if (NiTexture* t = Show().findTexture(textureDictionary, icon))
+    if (NiTexture* t = svc::Render().FindDictionaryTexture(textureDictionary, icon))
       itemTextures[itemTextureCount++] = {item, key, t};
   }
 }
@@ -261,8 +262,7 @@ void CMissionSlot::ReleaseTextures() {
   // The item textures live in the dictionary: they go with it.
   for (MissionItemTexture& t : itemTextures) t = MissionItemTexture{};
   itemTextureCount = 0;
-  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
-    Show().releaseTextureDictionary(textureDictionary);
+  if (textureDictionary >= 0) svc::Render().ReleaseMissionDictionary(textureDictionary);
   textureDictionary = -1;
 }
 
@@ -313,12 +313,11 @@ void CMissionSlot::Aftermath() {
 
 void CMissionSlot::UpdateExitQuestion() {
   if (!exitQuestionOpen || leaveConfirmed) return;
-  const MissionPresentationHooks& p = Show();
-  if (p.questionOnScreen && p.questionOnScreen(this)) {
-    if (p.questionAnswer && p.questionAnswer(this) == 2) {
+  if (svc::Hud().QuestionOnScreen(this)) {
+    if (svc::Hud().QuestionAnswer(this) == 2) {
       leaveConfirmed = true;
       exitQuestionOpen = false;
-      if (p.closeQuestion) p.closeQuestion(this);
+      svc::Hud().CloseQuestion(this);
       suspended = false;
       if (state == kSlotRunning) {
         passed = false;
@@ -329,7 +328,7 @@ void CMissionSlot::UpdateExitQuestion() {
     return;
   }
   exitQuestionOpen = false;
-  if (p.closeQuestion) p.closeQuestion(this);
+  svc::Hud().CloseQuestion(this);
   suspended = false;
   if (World().setGameFlowControl) World().setGameFlowControl(true);
   if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();

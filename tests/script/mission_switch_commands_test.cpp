@@ -40,8 +40,7 @@ void ResetSwitchOwners() {
 
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionCommandHooks,
-                MissionPresentationHooks, PlayerSlotHooks>
+  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionCommandHooks, PlayerSlotHooks>
       wired_;
   void SetUp() override {
     ResetSwitchOwners();

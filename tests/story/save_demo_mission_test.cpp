@@ -19,6 +19,8 @@
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
 #include "services/script_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_service.h"
@@ -67,7 +69,8 @@ class SaveDemoMissionTest : public ActTreeTest {
     bool LoadMissionScript(CMissionSlot*, const char* path) override { return path != nullptr; }
   } scripts_;
   ScopedService<ScriptService> scriptGuard_{&scripts_};
-  ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
+  ScopedService<HudService> hud_;
+  ScopedService<RenderService> render_;
   ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 
   static void Settle(CMissionSlot& s) {

@@ -200,7 +200,7 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 // The periods and the week cycle read from the attribute tree's own sets.
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
-  ScopedInstall<InstallStoryHooks, MissionPresentationHooks, MissionWorldHooks> story_;
+  ScopedInstall<InstallStoryHooks, MissionWorldHooks> story_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> butes_;
   RecordedPeriodCalls calls_;

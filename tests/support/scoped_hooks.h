@@ -154,10 +154,6 @@ template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
-struct HookTable<MissionPresentationHooks>
-    : GetSetHookTable<MissionPresentationHooks, GetMissionPresentationHooks,
-                      SetMissionPresentationHooks> {};
-template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
 
