@@ -11,7 +11,6 @@
 #include "app/loading_screen.h"
 #include "app/services.h"
 #include "app/mission_game_hooks.h"
-#include "app/player_save_hooks.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "frontend/front_end.h"
@@ -22,7 +21,6 @@
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "script/action_tree_file_list.h"
-#include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_lifetime_commands.h"
 #include "ai/ai_services.h"
@@ -61,7 +59,6 @@ void WireAllHooks() {
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
   InstallScriptPedHooks();
-  InstallMissionScriptHooks();
   InstallAnimationHooks();
   InstallPedOwnerHooks();
   // The renderer's device library: the screen's chosen back end.
@@ -70,7 +67,6 @@ void WireAllHooks() {
   SetSaveSlotAreaNames(GetAreaName);
   InstallStoryHooks();
   InstallMissionGameHooks();
-  InstallPlayerSaveHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallDemoPhases();
 }

@@ -13,8 +13,4 @@ void InstallMissionGameHooks() {
   world.realTimeMs = [] { return static_cast<uint32_t>(CFrameTimer::m_realTimeMs); };
   world.areaTransitionInProgress = [] { return AreaTransitionManager::IsTransitionInProgress(); };
   SetMissionWorldHooks(world);
-  // The objective list's reminder prints as the HUD's big script text.
-  MissionPresentationHooks show = GetMissionPresentationHooks();
-  show.printBigScriptText = PrintBigScriptText;
-  SetMissionPresentationHooks(show);
 }

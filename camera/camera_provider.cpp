@@ -127,3 +127,11 @@ bool CameraProvider::FirstPersonActive() {
 float CameraProvider::FollowHeading() { return TheCamera.GetFollowHeading(); }
 
 bool CameraProvider::FollowCameraActive() { return TheCamera.GetActiveSlot() == kCameraSlotFollow; }
+
+void CameraProvider::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  TheCamera.SetFadeColour(r, g, b, a);
+}
+
+void CameraProvider::Fade(float seconds, bool toBlack) {
+  TheCamera.Fade(seconds, toBlack ? 1 : 0, 1);
+}

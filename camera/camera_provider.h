@@ -43,4 +43,8 @@ class CameraProvider : public CameraService {
   bool FirstPersonActive() override;
   float FollowHeading() override;
   bool FollowCameraActive() override;
+
+  // The missions ask:
+  void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+  void Fade(float seconds, bool toBlack) override;
 };

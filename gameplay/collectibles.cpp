@@ -7,6 +7,9 @@
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -75,13 +78,12 @@ struct State {
 
 const PositionTables g_positions;
 State g;
-CollectiblesHooks g_hooks;
 
 bool InList(int32_t index) { return index >= 0 && index < g.total; }
 bool ValidKind(int32_t kind) { return kind >= 0 && kind < kCollectibleKinds; }
 
 void ReleaseCallback() {
-  if (g.callback >= 0 && g_hooks.releaseScript) g_hooks.releaseScript(g.callback);
+  if (g.callback >= 0) svc::Script().ReleaseCollectedCallback(g.callback);
   g.callback = -1;
 }
 
@@ -118,9 +120,6 @@ uint32_t GetU32(const uint8_t* p) {
 }
 
 }  // namespace
-
-void SetCollectiblesHooks(const CollectiblesHooks& hooks) { g_hooks = hooks; }
-const CollectiblesHooks& GetCollectiblesHooks() { return g_hooks; }
 
 void CCollectiblesMgr::Reinitialise() {
   ClearList();
@@ -227,17 +226,16 @@ void CCollectiblesMgr::SetCollected(int32_t index, bool flag) {
   if (!flag) return;
   const Record& r = g.records[index];
   if (r.kind == kCollectibleRubberBand &&
-      CountCollectedOfType(kCollectibleRubberBand) >= GetTotalOfType(kCollectibleRubberBand) &&
-      g_hooks.setRubberBandBallFlag)
-    g_hooks.setRubberBandBallFlag();
-  if (g.callback >= 0 && g_hooks.callScript) {
+      CountCollectedOfType(kCollectibleRubberBand) >= GetTotalOfType(kCollectibleRubberBand))
+    svc::Peds().SetRubberBandBallFlag();
+  if (g.callback >= 0) {
     const int32_t values[6] = {r.kind,
                                CountCollectedOfType(r.kind),
                                GetTotalOfType(r.kind),
                                static_cast<int32_t>(r.nameKey),
                                r.objectHandle,
                                index};
-    g_hooks.callScript(g.callback, values);
+    svc::Script().CallCollectedCallback(g.callback, values);
   }
 }
 
@@ -255,9 +253,9 @@ void CCollectiblesMgr::SetAllOfTypeCollected(int32_t kind, bool flag) {
 
 void CCollectiblesMgr::ShowCollectedMessage(int32_t index) {
   const int32_t kind = KindOf(index);
-  if (kind < 0 || !kKinds[kind].hudText || !g_hooks.printSmallScriptText) return;
-  g_hooks.printSmallScriptText(kKinds[kind].hudText, 2.0f, CountCollectedOfType(kind),
-                               GetTotalOfType(kind));
+  if (kind < 0 || !kKinds[kind].hudText) return;
+  svc::Hud().PrintSmallScriptText(kKinds[kind].hudText, 2.0f, CountCollectedOfType(kind),
+                                  GetTotalOfType(kind));
 }
 
 void CCollectiblesMgr::SetMapEnabled(int32_t kind, bool on) {
@@ -265,17 +263,15 @@ void CCollectiblesMgr::SetMapEnabled(int32_t kind, bool on) {
   for (int32_t i = 0; i < g.total; ++i) {
     if (g.records[i].kind != kind || g.collected[i]) continue;
     if (on) {
-      g.blips[i] = g_hooks.addBlip ? g_hooks.addBlip(g.records[i].objectHandle,
-                                                     g.records[i].nameKey, kKinds[kind].sprite)
-                                   : 0;
-      if (g.blips[i] != 0 && g_hooks.setBlipSize) g_hooks.setBlipSize(g.blips[i], 5.0f);
-    } else if (g.blips[i] != 0 && g_hooks.removeBlip) {
-      g_hooks.removeBlip(g.blips[i]);
+      g.blips[i] = svc::Hud().AddCollectibleBlip(g.records[i].objectHandle, g.records[i].nameKey,
+                                                 kKinds[kind].sprite);
+      if (g.blips[i] != 0) svc::Hud().SetBlipSize(g.blips[i], 5.0f);
+    } else if (g.blips[i] != 0) {
+      svc::Hud().RemoveBlip(g.blips[i]);
     }
   }
   // The legend entry comes on either way.
-  if (kKinds[kind].legend >= 0 && g_hooks.setLegendEntry)
-    g_hooks.setLegendEntry(kKinds[kind].legend, true);
+  if (kKinds[kind].legend >= 0) svc::Hud().SetLegendEntry(kKinds[kind].legend, true);
 }
 
 int32_t CCollectiblesMgr::GetModelForType(int32_t kind) {

@@ -22,23 +22,6 @@ enum CollectibleKind : int32_t {
   kCollectibleArtifact = 6,
 };
 
-// What the manager asks of the HUD, the radar and the scripts, filled by
-// their owners. Unset: no text, no blips, no callback call.
-struct CollectiblesHooks {
-  void (*printSmallScriptText)(const char* key, float seconds, int32_t a, int32_t b) = nullptr;
-  // A blip for a collectible; its handle, 0 for none.
-  int32_t (*addBlip)(int32_t objectHandle, uint32_t nameKey, int32_t sprite) = nullptr;
-  void (*setBlipSize)(int32_t blip, float size) = nullptr;
-  void (*removeBlip)(int32_t blip) = nullptr;
-  void (*setLegendEntry)(int32_t entry, bool on) = nullptr;
-  void (*setRubberBandBallFlag)() = nullptr;
-  // The registered script callback with its six numbers, and its release.
-  void (*callScript)(int32_t callback, const int32_t values[6]) = nullptr;
-  void (*releaseScript)(int32_t callback) = nullptr;
-};
-void SetCollectiblesHooks(const CollectiblesHooks& hooks);
-const CollectiblesHooks& GetCollectiblesHooks();
-
 class CCollectiblesMgr {
  public:
   // Empties the list, reads the data file again and drops the callback.

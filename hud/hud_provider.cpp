@@ -1,5 +1,8 @@
 #include "hud/hud_provider.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
@@ -44,4 +47,19 @@ bool HudProvider::ClockStoppingHudVisible() {
   for (int kind : {kHudClothing, kHudBarber, kHudTattoo})
     if (const HUDComponent* c = HUDManager::GetComponent(kind); c && c->IsVisible()) return true;
   return false;
+}
+
+// The missions ask:
+void HudProvider::LoadMissionText(const char* file, int32_t textSlot) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s", static_cast<int>(file ? std::strcspn(file, ".") : 0),
+                file ? file : "");
+  if (textSlot == 1)
+    CTextDatabase::LoadSecondaryMissionTableByName(name);
+  else
+    CTextDatabase::LoadMissionTableByName(name);
+}
+
+void HudProvider::PrintBigScriptText(const char* key, float seconds) {
+  ::PrintBigScriptText(key, seconds);
 }

@@ -18,4 +18,8 @@ class HudProvider : public HudService {
 
   // The game clock asks:
   bool ClockStoppingHudVisible() override;
+
+  // The missions ask:
+  void LoadMissionText(const char* file, int32_t textSlot) override;
+  void PrintBigScriptText(const char* key, float seconds) override;
 };

@@ -9,6 +9,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "peds/saved_player_state.h"
 #include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
@@ -20,6 +21,8 @@
 #include "world/collision/col_model.h"
 #include "services/vehicle_service.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
@@ -411,4 +414,42 @@ int32_t PedProvider::PedPoolSize() {
 CEntity* PedProvider::PedPoolAt(int32_t slot) {
   CPool* pool = CPools::GetPedPool();
   return pool ? static_cast<CPed*>(pool->GetAt(slot)) : nullptr;
+}
+
+namespace {
+// A value that is not a number would poison the ped's step: the ped keeps its own.
+float FiniteOr(float loaded, float kept) { return std::isfinite(loaded) ? loaded : kept; }
+}  // namespace
+
+void PedProvider::GatherSavedPlayer(SavedPlayerState& out) {
+  const CPlayerPed* p = FindPlayerPed();
+  if (!p) return;
+  out.health = p->facts.CurrentHealth;
+  out.maxHealth = p->facts.MaxHealth;
+  out.punishmentPoints = p->punishmentPoints;
+  out.specialMeter = p->facts.SpecialMeter;
+  out.specialLevel = p->facts.SpecialLevel;
+  out.specialRate = p->specialRate;
+  out.position = p->GetPosition();
+  out.heading = p->GetHeading();
+  for (int32_t i = 0; i < kSaveDamagePairs; ++i) {
+    out.damageGiven[i] = p->damageDealtScale[i];
+    out.damageTaken[i] = p->damageTakenScale[i];
+  }
+}
+
+// The saved position is the scripts' to act on; the ped keeps its place.
+void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p) return;
+  p->facts.MaxHealth = FiniteOr(s.maxHealth, p->facts.MaxHealth);
+  p->facts.CurrentHealth = FiniteOr(s.health, p->facts.CurrentHealth);
+  p->punishmentPoints = std::max(0, s.punishmentPoints);
+  p->facts.SpecialMeter = FiniteOr(s.specialMeter, p->facts.SpecialMeter);
+  p->facts.SpecialLevel = std::clamp(s.specialLevel, 0, 5);
+  p->specialRate = FiniteOr(s.specialRate, p->specialRate);
+  for (int32_t i = 0; i < kSaveDamagePairs; ++i) {
+    p->damageDealtScale[i] = FiniteOr(s.damageGiven[i], p->damageDealtScale[i]);
+    p->damageTakenScale[i] = FiniteOr(s.damageTaken[i], p->damageTakenScale[i]);
+  }
 }

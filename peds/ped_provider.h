@@ -121,4 +121,8 @@ class PedProvider : public PedService {
   void SetHeadingNow(CEntity* ped, float heading) override;
   int32_t PedPoolSize() override;
   CEntity* PedPoolAt(int32_t slot) override;
+
+  // The save block asks of the player:
+  void GatherSavedPlayer(SavedPlayerState& out) override;
+  void RestoreSavedPlayer(const SavedPlayerState& state) override;
 };

@@ -4,3 +4,34 @@
 
 // The mission commands ask:
 void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
+
+#include <cstdio>
+#include <cstring>
+
+#include "render/objects/txd_store.h"
+
+// A mission's dictionary: its slot is named by the file's base name and holds
+// one reference while the mission keeps it.
+int32_t RenderProvider::LoadMissionDictionary(const char* file) {
+  if (!file) return -1;
+  const char* base = std::strrchr(file, '/');
+  base = base ? base + 1 : file;
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(base, ".")), base);
+  const int slot = CTxdStore::FindOrAddSlot(name);
+  if (slot < 0) return -1;
+  if (!CTxdStore::GetDictionary(slot) && !CTxdStore::LoadSlotFile(slot, file)) return -1;
+  CTxdStore::AddSlotRef(slot);
+  return slot;
+}
+
+void RenderProvider::ReleaseMissionDictionary(int32_t slot) {
+  if (slot < 0) return;
+  if (CTxdStore::GetNumRefs(slot) > 0) CTxdStore::DropSlotRef(slot);
+  CTxdStore::DeleteSlot(slot);
+}
+
+NiTexture* RenderProvider::FindDictionaryTexture(int32_t slot, const char* name) {
+  const TexDictionary* d = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
+  return d && name ? d->FindTexture(name) : nullptr;
+}

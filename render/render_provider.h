@@ -6,4 +6,8 @@ class RenderProvider : public RenderService {
  public:
   // The mission commands ask:
   void LockFps30(bool on) override;
+  // The missions ask of the texture store:
+  int32_t LoadMissionDictionary(const char* file) override;
+  void ReleaseMissionDictionary(int32_t slot) override;
+  NiTexture* FindDictionaryTexture(int32_t slot, const char* name) override;
 };

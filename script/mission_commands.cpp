@@ -14,6 +14,7 @@
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_mgr.h"
+#include "services/hud_service.h"
 #include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
@@ -149,8 +150,7 @@ int ScriptCmd_MissionSucceed(lua_State* L) {
   slot->Succeed(false, fade);
   if (!wasRunning || !message) return 0;
   // The reward money waits for the player's money; the message says it.
-  const MissionPresentationHooks& show = GetMissionPresentationHooks();
-  if (show.showCompletionMessage) show.showCompletionMessage("M_PASS", rewardText);
+  svc::Hud().ShowCompletionMessage("M_PASS", rewardText);
   return 0;
 }
 

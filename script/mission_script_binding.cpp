@@ -6,7 +6,6 @@
 #include "platform/log.h"
 #include "script/lua_script.h"
 #include "script/script_mgr.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 
 namespace {
@@ -25,7 +24,9 @@ bool IsThreadNamed(const CScriptThread& t, const char* name) {
   return std::strcmp(t.name, name) == 0;
 }
 
-bool Load(CMissionSlot* slot, const char* path) {
+}  // namespace
+
+bool LoadMissionSlotScript(CMissionSlot* slot, const char* path) {
   const int i = SlotIndex(slot);
   if (i < 0 || !path || !*path) return false;
   g_scriptIds[i] = -1;
@@ -45,7 +46,7 @@ bool Load(CMissionSlot* slot, const char* path) {
   return script != nullptr;
 }
 
-void StartFunction(CMissionSlot* slot, const char* function) {
+void StartMissionSlotFunction(CMissionSlot* slot, const char* function) {
   CLuaScript* script = MissionSlotScript(slot);
   if (!script || !function) return;
   CLuaScript* previous = CScriptMgr::GetCurrentScript();
@@ -54,24 +55,24 @@ void StartFunction(CMissionSlot* slot, const char* function) {
   CScriptMgr::SetCurrentScript(previous);
 }
 
-bool FunctionRunning(CMissionSlot* slot, const char* function) {
+bool MissionSlotFunctionRunning(CMissionSlot* slot, const char* function) {
   const CLuaScript* script = MissionSlotScript(slot);
   return script && function && script->IsThreadRunning(function);
 }
 
 // Threads are told to stop rather than killed here: the call may come from
 // inside one of them.
-void TerminateMain(CMissionSlot* slot) {
+void TerminateMissionSlotMain(CMissionSlot* slot) {
   CLuaScript* script = MissionSlotScript(slot);
   for (int i = 1; script && i < script->GetThreadCount(); ++i)
     if (IsThreadNamed(*script->GetThread(i), "main")) script->GetThread(i)->stopMark = 1;
 }
 
-void MarkCleaningUp(CMissionSlot* slot) {
+void MarkMissionSlotCleaningUp(CMissionSlot* slot) {
   if (CLuaScript* script = MissionSlotScript(slot)) script->m_endWhenIdle = 1;
 }
 
-void ResetOtherThreads(CMissionSlot* slot) {
+void ResetMissionSlotOtherThreads(CMissionSlot* slot) {
   CLuaScript* script = MissionSlotScript(slot);
   if (!script) return;
   for (int i = 1; i < script->GetThreadCount(); ++i) {
@@ -83,12 +84,10 @@ void ResetOtherThreads(CMissionSlot* slot) {
   }
 }
 
-bool IsCurrentScript(const CMissionSlot* slot) {
+bool IsMissionSlotScriptCurrent(const CMissionSlot* slot) {
   const CLuaScript* script = MissionSlotScript(slot);
   return script && script == CScriptMgr::GetCurrentScript();
 }
-
-}  // namespace
 
 CLuaScript* MissionSlotScript(const CMissionSlot* slot) {
   const int i = SlotIndex(slot);
@@ -96,18 +95,3 @@ CLuaScript* MissionSlotScript(const CMissionSlot* slot) {
 }
 
 void ResetMissionScriptBinding() { g_scriptIds[0] = g_scriptIds[1] = -1; }
-
-void InstallMissionScriptHooks() {
-  MissionScriptHooks h = GetMissionScriptHooks();
-  h.load = Load;
-  h.startFunction = StartFunction;
-  h.functionRunning = FunctionRunning;
-  h.terminateMain = TerminateMain;
-  h.markCleaningUp = MarkCleaningUp;
-  h.resetOtherThreads = ResetOtherThreads;
-  h.collectGarbage = CScriptMgr::CollectGarbage;
-  // The pump runs the scripts only: the frame loop alone steps the clock.
-  h.pump = [] { CScriptMgr::Update(false); };
-  h.isCurrentScript = IsCurrentScript;
-  SetMissionScriptHooks(h);
-}

@@ -4,6 +4,7 @@
 #include "script/action_tree_file_list.h"
 #include "script/lua_script.h"
 #include "script/mission_commands.h"
+#include "script/mission_script_binding.h"
 #include "script/player_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
@@ -72,3 +73,36 @@ void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
 
 // The player slot asks:
 void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }
+
+void ScriptProvider::HandleLoadGame() {
+  if (CScriptMgr::GetScript(0)) CScriptMgr::HandleLoadGame();
+}
+
+bool ScriptProvider::LoadMissionScript(CMissionSlot* slot, const char* path) {
+  return LoadMissionSlotScript(slot, path);
+}
+
+void ScriptProvider::StartMissionFunction(CMissionSlot* slot, const char* function) {
+  StartMissionSlotFunction(slot, function);
+}
+
+bool ScriptProvider::MissionFunctionRunning(CMissionSlot* slot, const char* function) {
+  return MissionSlotFunctionRunning(slot, function);
+}
+
+void ScriptProvider::TerminateMissionMain(CMissionSlot* slot) { TerminateMissionSlotMain(slot); }
+
+void ScriptProvider::MarkMissionCleaningUp(CMissionSlot* slot) { MarkMissionSlotCleaningUp(slot); }
+
+void ScriptProvider::ResetMissionOtherThreads(CMissionSlot* slot) {
+  ResetMissionSlotOtherThreads(slot);
+}
+
+void ScriptProvider::CollectGarbage() { CScriptMgr::CollectGarbage(); }
+
+// The pump runs the scripts only: the frame loop alone steps the clock.
+void ScriptProvider::PumpScripts() { CScriptMgr::Update(false); }
+
+bool ScriptProvider::IsMissionScriptCurrent(const CMissionSlot* slot) {
+  return IsMissionSlotScriptCurrent(slot);
+}

@@ -26,4 +26,18 @@ class ScriptProvider : public ScriptService {
 
   // The player slot asks:
   void RunMiniObjectiveCallback(int32_t index) override;
+
+  // A loaded game asks:
+  void HandleLoadGame() override;
+
+  // The missions ask of their scripts:
+  bool LoadMissionScript(CMissionSlot* slot, const char* path) override;
+  void StartMissionFunction(CMissionSlot* slot, const char* function) override;
+  bool MissionFunctionRunning(CMissionSlot* slot, const char* function) override;
+  void TerminateMissionMain(CMissionSlot* slot) override;
+  void MarkMissionCleaningUp(CMissionSlot* slot) override;
+  void ResetMissionOtherThreads(CMissionSlot* slot) override;
+  void CollectGarbage() override;
+  void PumpScripts() override;
+  bool IsMissionScriptCurrent(const CMissionSlot* slot) override;
 };

@@ -131,6 +131,14 @@ class ActionTreeService {
   // The curfew's collapse (a grapple broken, the collapse node) and pass-out.
   virtual void CurfewCollapse(CPlayerPed* /*player*/) {}
   virtual void CurfewPassOut(CPlayerPed* /*player*/) {}
+
+  // The missions ask of the object attribute table:
+  // The n-th item of its two item ranges whose attributes name an icon texture and are not
+  // excluded: its item index, name key and icon name; false past the last.
+  virtual bool ItemIcon(int32_t /*n*/, int32_t* /*item*/, uint32_t* /*key*/,
+                        const char** /*icon*/) {
+    return false;
+  }
 };
 
 namespace svc {

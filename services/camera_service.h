@@ -157,6 +157,22 @@ class CameraService {
   virtual void ResetActiveCamera() {}
   // Puts the camera at a point looking at another (a door's exit).
   virtual void LookFromTo(const CVector& /*from*/, const CVector& /*to*/) {}
+
+  // The save manager asks, around its file work:
+  // Ends the main camera's rendering when it renders; true when it did.
+  virtual bool EndMainCameraRendering() { return false; }
+  virtual void BeginMainCameraRendering() {}
+
+  // The missions ask (FadeState, above, tells a running fade from a black screen):
+  // The camera settings' fade time in milliseconds.
+  virtual float FadeTimeMs() { return 0.0f; }
+  virtual void SetFadeColour(uint8_t /*r*/, uint8_t /*g*/, uint8_t /*b*/, uint8_t /*a*/) {}
+  // `toBlack` false fades back to clear.
+  virtual void Fade(float /*seconds*/, bool /*toBlack*/) {}
+  // The camera manager's desired controller back to the player camera.
+  virtual void RestorePlayerCamera() {}
+  // The camera is in its ordinary mode; unanswered, it is.
+  virtual bool OrdinaryMode() { return true; }
 };
 
 namespace svc {

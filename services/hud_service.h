@@ -79,6 +79,84 @@ class HudService {
   // The mission commands ask:
   // The radar shows the new chapter's map.
   virtual void RefreshRadarForChapter() {}
+
+  // The collectibles ask:
+  // The small script text of a key with its two numbers, shown for that many seconds.
+  virtual void PrintSmallScriptText(const char* /*key*/, float /*seconds*/, int32_t /*a*/,
+                                    int32_t /*b*/) {}
+  // A radar blip on a collectible's object; its handle, 0 for none.
+  virtual int32_t AddCollectibleBlip(int32_t /*objectHandle*/, uint32_t /*nameKey*/,
+                                     int32_t /*sprite*/) {
+    return 0;
+  }
+  virtual void SetBlipSize(int32_t /*blip*/, float /*size*/) {}
+  virtual void RemoveBlip(int32_t /*blip*/) {}
+  // An entry of the map's legend shown or hidden.
+  virtual void SetLegendEntry(int32_t /*entry*/, bool /*on*/) {}
+
+  // The save block and the save manager ask:
+  // The first radar area 2..63 holding the point; 0 for area 31 or none.
+  virtual int32_t RadarAreaCodeAt(const CVector& /*point*/) { return 0; }
+  // A loaded game: the front end's items, and the radar's map mode for its chapter, refreshed.
+  virtual void RefreshFrontEndItems() {}
+  virtual void RefreshRadarMapMode(int32_t /*chapter*/) {}
+
+  // The save manager asks of the front end and the HUD:
+  virtual void ClearSaveScreen() {}
+  // A box around the text key at the virtual screen's (320, 120), with the prompt key below it
+  // when not null.
+  virtual void ShowSaveMessageBox(const char* /*textKey*/, const char* /*promptKey*/) {}
+  // The start-up question with YES/NO (yes highlighted when `yes`), the error message and its
+  // prompt beneath.
+  virtual void ShowSaveQuestion(const char* /*questionKey*/, bool /*yes*/, const char* /*message*/,
+                                const char* /*promptKey*/) {}
+  // The question's menu moves, and its confirm: with no front end to answer, the question is
+  // taken as confirmed at once.
+  virtual bool MenuUpPressed() { return false; }
+  virtual bool MenuDownPressed() { return false; }
+  virtual bool MenuConfirmPressed() { return true; }
+  // The body text key formatted with the title key as its string parameter (and the number for
+  // "ERR_FULL"); unformatted, the body key itself.
+  virtual void FormatSaveMessage(const char* body, const char* /*titleKey*/, int32_t /*number*/,
+                                 char* out, int32_t size) {
+    int32_t n = 0;
+    for (; body && body[n] && n + 1 < size; ++n) out[n] = body[n];
+    if (size > 0) out[n] = 0;
+  }
+  // The HUD photo album's count.
+  virtual void SetHudPhotoCount(int32_t /*count*/) {}
+
+  // The missions ask of the HUD, the radar, the text system and the front end
+  // (CompletionMessageShowing and ShowCompletionMessage, above, too):
+  // The completion message on screen lets the missions go on.
+  virtual bool CompletionMessageAllowsContinue() { return false; }
+  virtual void ShowMissionTitle(const char* /*key*/, float /*seconds*/, float /*fadeSeconds*/) {}
+  virtual bool HudFrozen() { return false; }
+  virtual void RadarClearCategories() {}
+  virtual void RadarShowCategory(int32_t /*category*/) {}
+  virtual void RadarRefresh() {}
+  virtual void StopMissionTimer() {}
+  // A mission's text table by file, into the mission (0) or the secondary mission (1) slot.
+  virtual void LoadMissionText(const char* /*file*/, int32_t /*textSlot*/) {}
+  virtual void DrawText(const char* /*key*/, float /*x*/, float /*y*/, uint8_t /*r*/, uint8_t /*g*/,
+                        uint8_t /*b*/, uint8_t /*a*/) {}
+  // The screen's fade amount, 0-255; unanswered, fully shown.
+  virtual float FadeAmount() { return 255.0f; }
+  // The text system's parameters and formatting; false: not formatted, the asker shows the key.
+  virtual void PushTextParamInt(int32_t /*value*/) {}
+  virtual void PushTextParamFloat(float /*value*/) {}
+  virtual void PushTextParamKey(const char* /*key*/) {}
+  virtual void RepushTextParams() {}
+  virtual bool FormatText(const char* /*key*/, char* /*buffer*/, int32_t /*size*/) { return false; }
+  // The HUD's big script text (the objective list's reminder).
+  virtual void PrintBigScriptText(const char* /*key*/, float /*seconds*/) {}
+  // A two-button question of a slot: open, its answer (0 none yet, 1 stay, 2 leave), whether it
+  // is still on screen, close.
+  virtual void OpenQuestion(const CMissionSlot* /*slot*/, const char* /*text*/,
+                            const char* /*buttons*/) {}
+  virtual int32_t QuestionAnswer(const CMissionSlot* /*slot*/) { return 0; }
+  virtual bool QuestionOnScreen(const CMissionSlot* /*slot*/) { return false; }
+  virtual void CloseQuestion(const CMissionSlot* /*slot*/) {}
 };
 
 namespace svc {

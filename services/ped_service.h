@@ -644,6 +644,19 @@ class PedService {
   // What a civilian's class gives it when it is made (trees, statistics, the idle default
   // objective); none: the bare ped.
   virtual void SetUpCivilian(CPed* /*ped*/) {}
+
+  // The collectibles and a loaded game ask:
+  // Every rubber band is collected: the player's rubber-band ball.
+  virtual void SetRubberBandBallFlag() {}
+
+  // The save block asks of the player:
+  // Copies the player's own fields into the saved state (the slot's stay as they are).
+  virtual void GatherSavedPlayer(SavedPlayerState& /*out*/) {}
+  virtual void RestoreSavedPlayer(const SavedPlayerState& /*state*/) {}
+  // The handle of the prop the player saves at; 0 when none.
+  virtual uintptr_t PlayerSavePoint() { return 0; }
+  // A loaded game's clothing: the player's model built again.
+  virtual void RebuildPlayerModel() {}
 };
 
 namespace svc {

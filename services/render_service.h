@@ -72,6 +72,16 @@ class RenderService {
   // The mission commands ask:
   // Locks the frame pacing to 30 frames a second, or frees it.
   virtual void LockFps30(bool /*on*/) {}
+
+  // The missions ask of the texture store:
+  // A mission's texture dictionary by file, its slot named by the file's base name and holding
+  // one reference while the mission keeps it; -1 when it is not loaded.
+  virtual int32_t LoadMissionDictionary(const char* /*file*/) { return -1; }
+  virtual void ReleaseMissionDictionary(int32_t /*slot*/) {}
+  // A texture of a dictionary slot by name; null when absent.
+  virtual NiTexture* FindDictionaryTexture(int32_t /*slot*/, const char* /*name*/) {
+    return nullptr;
+  }
 };
 
 namespace svc {

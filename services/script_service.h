@@ -93,6 +93,34 @@ class ScriptService {
   virtual bool AreaScriptLoaded(int32_t /*area*/) { return false; }
   // Starts the area script of that name; it signals the area ready when done.
   virtual void StartAreaScript(const char* /*name*/) {}
+
+  // The collectibles ask:
+  // Calls the registered collected callback with its six numbers, and releases it.
+  virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
+  virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
+
+  // A loaded game asks:
+  // The first script's "F_HandleLoadGame" when it is loaded, one step of the script manager and
+  // a full garbage collection.
+  virtual void HandleLoadGame() {}
+
+  // The missions ask of their scripts:
+  // Loads the slot's mission script from the record's script path.
+  virtual bool LoadMissionScript(CMissionSlot* /*slot*/, const char* /*path*/) { return false; }
+  virtual void StartMissionFunction(CMissionSlot* /*slot*/, const char* /*function*/) {}
+  virtual bool MissionFunctionRunning(CMissionSlot* /*slot*/, const char* /*function*/) {
+    return false;
+  }
+  virtual void TerminateMissionMain(CMissionSlot* /*slot*/) {}
+  virtual void MarkMissionCleaningUp(CMissionSlot* /*slot*/) {}
+  virtual void ResetMissionOtherThreads(CMissionSlot* /*slot*/) {}
+  virtual void CollectGarbage() {}
+  // One frame of the script manager, outside the frame.
+  virtual void PumpScripts() {}
+  // The script running now belongs to the slot's mission.
+  virtual bool IsMissionScriptCurrent(const CMissionSlot* /*slot*/) { return false; }
+  // "F_UnlockModelChanges" of the first script.
+  virtual void UnlockModelChanges() {}
 };
 
 namespace svc {

@@ -103,3 +103,6 @@ struct ConditionProjectileSlot;
 // What the cameras read of a ped, and the crosshair they show.
 struct CameraPedState;
 struct CameraCrosshair;
+struct SavedPlayerState;
+class CMissionSlot;
+class NiTexture;

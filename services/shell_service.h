@@ -84,6 +84,16 @@ class ShellService {
   virtual void OverrideRespawn(int32_t /*kind*/, float /*x*/, float /*y*/, float /*z*/,
                                float /*heading*/, int32_t /*area*/) {}
   virtual void ResetRespawnOverrides() {}
+
+  // The save manager asks:
+  // The game loop's restart and load-in-progress flags.
+  virtual void RequestLoadRestart() {}
+  // The start-up load's own frame: drawing opened or closed, the 2D renderer ready (unanswered:
+  // ready, so nothing waits), one frame with the pads read and the picture presented.
+  virtual void OpenFrontEndDrawing() {}
+  virtual void CloseFrontEndDrawing() {}
+  virtual bool RendererReady() { return true; }
+  virtual void StartupFrame() {}
 };
 
 namespace svc {

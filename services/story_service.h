@@ -159,6 +159,10 @@ class StoryService {
   // The HUD asks:
   // The mission character trigger posts its prompt through ShowHudPromptText.
   virtual void PostCharacterTriggerPrompt() {}
+
+  // The missions ask of the conversations:
+  // A mission's set-up ends the conversation that runs.
+  virtual void EndConversation() {}
 };
 
 namespace svc {

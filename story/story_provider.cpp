@@ -46,3 +46,5 @@ bool StoryProvider::MissionStopsClock() {
       return true;
   return false;
 }
+
+void StoryProvider::EndConversation() { CConversationMgr::End(); }

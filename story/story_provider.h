@@ -19,4 +19,7 @@ class StoryProvider : public StoryService {
   bool CutsceneRunning() override;
   bool AnyMissionActive() override;
   bool MissionStopsClock() override;
+
+  // The missions ask of the conversations:
+  void EndConversation() override;
 };

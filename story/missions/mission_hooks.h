@@ -1,94 +1,15 @@
 #pragma once
 // What the mission manager and its slots ask of the subsystems around them:
-// the camera's fade, the mission's script, the HUD and front end, the player
-// and the peds, sound, population and input. Each owner fills its own table;
-// an empty entry does nothing or answers "no" (no fade running, no message
-// showing, no script function still running).
+// the player and the peds, sound, population and input. Each owner fills its
+// own table; an empty entry does nothing or answers "no".
 #include <cstddef>
 #include <cstdint>
 
 class CMissionSlot;
-class NiTexture;
 
 // Item numbers the object attribute table may hand out before the scan of
 // its item ranges stops.
 constexpr int32_t kItemIconScanLimit = 1024;
-
-struct MissionCameraHooks {
-  bool (*fadeRunning)() = nullptr;
-  bool (*screenBlack)() = nullptr;
-  // The camera settings' fade time in milliseconds.
-  float (*fadeTimeMs)() = nullptr;
-  void (*setFadeColour)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
-  // `toBlack` false fades back to clear.
-  void (*fade)(float seconds, bool toBlack) = nullptr;
-  // The camera manager's desired controller back to the player camera.
-  void (*restorePlayerCamera)() = nullptr;
-  bool (*ordinaryMode)() = nullptr;
-};
-void SetMissionCameraHooks(const MissionCameraHooks& hooks);
-const MissionCameraHooks& GetMissionCameraHooks();
-
-struct MissionScriptHooks {
-  // Loads the slot's mission script from the record's script path.
-  bool (*load)(CMissionSlot* slot, const char* path) = nullptr;
-  void (*startFunction)(CMissionSlot* slot, const char* function) = nullptr;
-  bool (*functionRunning)(CMissionSlot* slot, const char* function) = nullptr;
-  void (*terminateMain)(CMissionSlot* slot) = nullptr;
-  void (*markCleaningUp)(CMissionSlot* slot) = nullptr;
-  void (*resetOtherThreads)(CMissionSlot* slot) = nullptr;
-  void (*collectGarbage)() = nullptr;
-  // One frame of the frame timer and the script manager, outside the frame.
-  void (*pump)() = nullptr;
-  // The script running now belongs to the slot's mission.
-  bool (*isCurrentScript)(const CMissionSlot* slot) = nullptr;
-  // "F_UnlockModelChanges" of the first script.
-  void (*unlockModelChanges)() = nullptr;
-};
-void SetMissionScriptHooks(const MissionScriptHooks& hooks);
-const MissionScriptHooks& GetMissionScriptHooks();
-
-struct MissionPresentationHooks {
-  bool (*completionMessageShowing)() = nullptr;
-  bool (*completionMessageAllowsContinue)() = nullptr;
-  void (*showCompletionMessage)(const char* key, const char* text) = nullptr;
-  void (*showTitle)(const char* key, float seconds, float fadeSeconds) = nullptr;
-  bool (*hudFrozen)() = nullptr;
-  void (*radarClearCategories)() = nullptr;
-  void (*radarShowCategory)(int32_t category) = nullptr;
-  void (*radarRefresh)() = nullptr;
-  void (*stopMissionTimer)() = nullptr;
-  void (*loadMissionText)(const char* file, int32_t textSlot) = nullptr;
-  // A texture dictionary slot, -1 when none.
-  int32_t (*loadTextureDictionary)(const char* file) = nullptr;
-  void (*releaseTextureDictionary)(int32_t slot) = nullptr;
-  // A texture of a dictionary slot by name; null when absent.
-  NiTexture* (*findTexture)(int32_t slot, const char* name) = nullptr;
-  // The n-th item of the object attribute table's two item ranges whose
-  // attributes name an icon texture and are not excluded: its item index,
-  // name key and icon name; false past the last.
-  bool (*itemIcon)(int32_t n, int32_t* item, uint32_t* key, const char** icon) = nullptr;
-  void (*drawText)(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
-                   uint8_t a) = nullptr;
-  float (*fadeAmount)() = nullptr;
-  // The text system's parameters and formatting, and the HUD's big script
-  // text (the objective list's printing and reminder).
-  void (*pushTextParamInt)(int32_t value) = nullptr;
-  void (*pushTextParamFloat)(float value) = nullptr;
-  void (*pushTextParamKey)(const char* key) = nullptr;
-  void (*repushTextParams)() = nullptr;
-  bool (*formatText)(const char* key, char* buffer, size_t size) = nullptr;
-  void (*printBigScriptText)(const char* key, float seconds) = nullptr;
-  void (*endConversation)() = nullptr;
-  // A two-button question of a slot: open, its answer (0 none yet, 1 stay,
-  // 2 leave), whether it is still on screen, close.
-  void (*openQuestion)(const CMissionSlot* slot, const char* text, const char* buttons) = nullptr;
-  int32_t (*questionAnswer)(const CMissionSlot* slot) = nullptr;
-  bool (*questionOnScreen)(const CMissionSlot* slot) = nullptr;
-  void (*closeQuestion)(const CMissionSlot* slot) = nullptr;
-};
-void SetMissionPresentationHooks(const MissionPresentationHooks& hooks);
-const MissionPresentationHooks& GetMissionPresentationHooks();
 
 struct MissionWorldHooks {
   void* (*playerPed)() = nullptr;

@@ -21,7 +21,11 @@
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/safe_ref.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr uint32_t kTutorialTimeoutMs = 120000;
@@ -183,7 +187,7 @@ void CMissionController::Attach(int32_t index) {
   m_controllers[0]->PlayNode(ChildNamed(CMissionMgr::GetMissionBank(index), "Active"));
   if (KindOf(InRange(index) ? index : 0) == kMissionKindStory ||
       KindOf(InRange(index) ? index : 0) == kMissionKindStoryAlt)
-    if (GetMissionScriptHooks().unlockModelChanges) GetMissionScriptHooks().unlockModelChanges();
+    svc::Script().UnlockModelChanges();
 }
 
 void CMissionController::Update(float dt) {
@@ -364,13 +368,10 @@ void CMissionMgr::Update() {
   s_launchedThisFrame = 0;
   DropLostPlayer();
   CSchoolPeriodSchedule::Update();
-  const MissionPresentationHooks& p = GetMissionPresentationHooks();
   const bool messageBlocks =
-      p.completionMessageShowing && p.completionMessageShowing() &&
-      !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
-  const bool ordinaryCamera =
-      !GetMissionCameraHooks().ordinaryMode || GetMissionCameraHooks().ordinaryMode();
-  if (!messageBlocks && !(p.hudFrozen && p.hudFrozen()) && !g_mgr.primary.exitQuestionOpen &&
+      svc::Hud().CompletionMessageShowing() && !svc::Hud().CompletionMessageAllowsContinue();
+  const bool ordinaryCamera = svc::Camera().OrdinaryMode();
+  if (!messageBlocks && !svc::Hud().HudFrozen() && !g_mgr.primary.exitQuestionOpen &&
       !g_mgr.secondary.exitQuestionOpen && ordinaryCamera)
     CMissionObjectiveMgr::ReminderStep();
   UpdateAvailability(false);
@@ -404,12 +405,10 @@ void CMissionMgr::UpdateTutorialControllers() {
 }
 
 void CMissionMgr::DrawRestartChoices() {
-  const MissionPresentationHooks& p = GetMissionPresentationHooks();
-  if (!p.drawText) return;
-  const float fade = p.fadeAmount ? p.fadeAmount() : 255.0f;
+  const float fade = svc::Hud().FadeAmount();
   const auto alpha = static_cast<uint8_t>(std::clamp(fade, 0.0f, 255.0f));
-  p.drawText("MSN_RESTART", 20.0f, 100.0f, 255, 0, 0, alpha);
-  p.drawText("MSN_CONT", 20.0f, 250.0f, 255, 0, 0, alpha);
+  svc::Hud().DrawText("MSN_RESTART", 20.0f, 100.0f, 255, 0, 0, alpha);
+  svc::Hud().DrawText("MSN_CONT", 20.0f, 250.0f, 255, 0, 0, alpha);
 }
 
 // --- Availability -----------------------------------------------------------------------
@@ -538,16 +537,14 @@ CMissionSlot* CMissionMgr::GetActiveSlot() {
 }
 
 CMissionSlot* CMissionMgr::GetSlotOfCurrentScript() {
-  const auto is = GetMissionScriptHooks().isCurrentScript;
-  if (is && g_mgr.secondary.mission >= 0 && is(&g_mgr.secondary)) return &g_mgr.secondary;
+  if (g_mgr.secondary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.secondary))
+    return &g_mgr.secondary;
   return &g_mgr.primary;
 }
 
 bool CMissionMgr::IsCurrentScriptMission() {
-  const auto is = GetMissionScriptHooks().isCurrentScript;
-  if (!is) return false;
-  return (g_mgr.primary.mission >= 0 && is(&g_mgr.primary)) ||
-         (g_mgr.secondary.mission >= 0 && is(&g_mgr.secondary));
+  return (g_mgr.primary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.primary)) ||
+         (g_mgr.secondary.mission >= 0 && svc::Script().IsMissionScriptCurrent(&g_mgr.secondary));
 }
 
 void CMissionMgr::SetBothSlotsFlag(bool value) {
@@ -609,11 +606,10 @@ int32_t CMissionMgr::AskExitMission(bool ask) {
   CMissionSlot& p = g_mgr.primary;
   const int g2 = FindMission(ComputeNameHash("2_G2"));
   if (p.mission < 0 || !p.Runs(false) || (p.concurrentAllowed && !IsMissionActive(g2))) return 2;
-  const MissionPresentationHooks& h = GetMissionPresentationHooks();
-  if (p.exitQuestionOpen) return h.questionAnswer ? h.questionAnswer(&p) : 0;
+  if (p.exitQuestionOpen) return svc::Hud().QuestionAnswer(&p);
   if (!ask) return 1;
   p.exitQuestionOpen = true;
-  if (h.openQuestion) h.openQuestion(&p, "EXIT_MISSION", "EXIT_BUTTONS");
+  svc::Hud().OpenQuestion(&p, "EXIT_MISSION", "EXIT_BUTTONS");
   return 0;
 }
 
@@ -648,11 +644,10 @@ int32_t CMissionMgr::CountAttemptsInGroup(HashID group, ActionNode* node) {
 }
 
 NiTexture* CMissionMgr::FindMissionTexture(const char* name) {
-  const MissionPresentationHooks& p = GetMissionPresentationHooks();
-  if (!name || !p.findTexture) return nullptr;
+  if (!name) return nullptr;
   for (const CMissionSlot* s : {&g_mgr.primary, &g_mgr.secondary})
     if (s->mission >= 0 && s->textureDictionary >= 0)
-      if (NiTexture* t = p.findTexture(s->textureDictionary, name)) return t;
+      if (NiTexture* t = svc::Render().FindDictionaryTexture(s->textureDictionary, name)) return t;
   return nullptr;
 }
 
@@ -664,15 +659,13 @@ NiTexture* CMissionMgr::FindSlotTexture(uint32_t key) {
 }
 
 void CMissionMgr::FadeOut() {
-  const MissionCameraHooks& c = GetMissionCameraHooks();
-  if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);
-  if (c.fade) c.fade((c.fadeTimeMs ? c.fadeTimeMs() : 0.0f) / 1000.0f, true);
+  svc::Camera().SetFadeColour(0, 0, 0, 255);
+  svc::Camera().Fade(svc::Camera().FadeTimeMs() / 1000.0f, true);
 }
 
 void CMissionMgr::FadeIn() {
-  const MissionCameraHooks& c = GetMissionCameraHooks();
-  if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);
-  if (c.fade) c.fade((c.fadeTimeMs ? c.fadeTimeMs() : 0.0f) / 1000.0f, false);
+  svc::Camera().SetFadeColour(0, 0, 0, 255);
+  svc::Camera().Fade(svc::Camera().FadeTimeMs() / 1000.0f, false);
 }
 
 void CMissionMgr::SetPlayer(CPed* ped) {
@@ -743,9 +736,8 @@ void CMissionMgr::StartMission(int index, bool force) {
       return;
     }
   }
-  const MissionPresentationHooks& h = GetMissionPresentationHooks();
-  if (h.radarClearCategories) h.radarClearCategories();
-  if (d.RadarCategory() && h.radarShowCategory) h.radarShowCategory(9);
+  svc::Hud().RadarClearCategories();
+  if (d.RadarCategory()) svc::Hud().RadarShowCategory(9);
   if (d.Kind() == kMissionKindConcurrent) {
     if (p.mission >= 0 && (p.state == kSlotStarting || p.state == kSlotEnding)) return;
     g_mgr.secondary.StartInSlot(index);

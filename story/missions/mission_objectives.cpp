@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "services/hud_service.h"
 #include "story/missions/mission_hooks.h"
 
 namespace {
@@ -29,7 +30,6 @@ uint32_t Now() {
   const MissionWorldHooks& w = GetMissionWorldHooks();
   return w.gameTimeMs ? w.gameTimeMs() : 0;
 }
-const MissionPresentationHooks& Show() { return GetMissionPresentationHooks(); }
 
 void Changed() { g.reminderDue = Now() + kObjectiveReminderIntervalMs; }
 
@@ -87,15 +87,14 @@ void CObjectiveParam::SetText(const char* key) {
 
 void CMissionObjective::PrintText(char* buffer, size_t size) const {
   if (!buffer || size == 0) return;
-  const MissionPresentationHooks& s = Show();
   for (int p = 0; p < paramCount && p < kObjectiveParams; ++p) {
     const CObjectiveParam& q = params[p];
-    if (q.type == CObjectiveParam::kInt && s.pushTextParamInt) s.pushTextParamInt(q.i);
-    if (q.type == CObjectiveParam::kFloat && s.pushTextParamFloat) s.pushTextParamFloat(q.f);
-    if (q.type == CObjectiveParam::kText && s.pushTextParamKey) s.pushTextParamKey(q.text);
+    if (q.type == CObjectiveParam::kInt) svc::Hud().PushTextParamInt(q.i);
+    if (q.type == CObjectiveParam::kFloat) svc::Hud().PushTextParamFloat(q.f);
+    if (q.type == CObjectiveParam::kText) svc::Hud().PushTextParamKey(q.text);
   }
   // Without the text system the key itself is what there is to show.
-  if (!s.formatText || !s.formatText(textKey, buffer, size))
+  if (!svc::Hud().FormatText(textKey, buffer, static_cast<int32_t>(size)))
     std::snprintf(buffer, size, "%s", textKey);
 }
 
@@ -119,7 +118,7 @@ void CMissionObjectiveMgr::Reset() {
 }
 
 int32_t CMissionObjectiveMgr::Add(const char* textKey, int32_t paramCount) {
-  if (Show().completionMessageShowing && Show().completionMessageShowing()) return -1;
+  if (svc::Hud().CompletionMessageShowing()) return -1;
   if (g.count >= kMissionObjectives || g.freeHead < 0) return -1;
   const int32_t index = g.freeHead;
   CMissionObjective& o = g.objectives[index];
@@ -211,10 +210,8 @@ CMissionObjective* CMissionObjectiveMgr::NextCompleted(int32_t* index) {
 
 void CMissionObjectiveMgr::ReminderStep() {
   if (g.reminderTime <= 0 || Now() < g.reminderDue) return;
-  const MissionPresentationHooks& s = Show();
-  if (s.repushTextParams) s.repushTextParams();
-  if (s.printBigScriptText)
-    s.printBigScriptText(g.reminderText, static_cast<float>(g.reminderTime));
+  svc::Hud().RepushTextParams();
+  svc::Hud().PrintBigScriptText(g.reminderText, static_cast<float>(g.reminderTime));
   g.reminderDue = Now() + kObjectiveReminderIntervalMs;
 }
 

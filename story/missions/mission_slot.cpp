@@ -7,25 +7,25 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
+#include "services/action_tree_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
+#include "services/story_service.h"
+#include "services/script_service.h"
 
 namespace {
 constexpr int kSetupPumpLimit = 5;
 constexpr float kAmbientClearRadius = 4000.0f;
 
 const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
-const MissionScriptHooks& Script() { return GetMissionScriptHooks(); }
-const MissionPresentationHooks& Show() { return GetMissionPresentationHooks(); }
 
-bool FadeRunning() {
-  return GetMissionCameraHooks().fadeRunning && GetMissionCameraHooks().fadeRunning();
-}
+bool FadeRunning() { return svc::Camera().FadeState() == 2; }
 bool MessageHolds() {
-  const MissionPresentationHooks& p = Show();
-  return p.completionMessageShowing && p.completionMessageShowing() &&
-         !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
+  return svc::Hud().CompletionMessageShowing() && !svc::Hud().CompletionMessageAllowsContinue();
 }
 bool ScriptRuns(CMissionSlot* slot, const char* function) {
-  return Script().functionRunning && Script().functionRunning(slot, function);
+  return svc::Script().MissionFunctionRunning(slot, function);
 }
 }  // namespace
 
@@ -70,8 +70,7 @@ int32_t CMissionSlot::StartInSlot(int32_t index) {
   st.flags |= kMissionNotMissable;
   if (d.Kind() == kMissionKindClass) CMissionMgr::MarkClassOffersStarted();
   controller = CMissionMgr::GetController(entry);
-  const MissionCameraHooks& cam = GetMissionCameraHooks();
-  if (!d.NoFade() && !(cam.screenBlack && cam.screenBlack())) CMissionMgr::FadeOut();
+  if (!d.NoFade() && svc::Camera().FadeState() != 1) CMissionMgr::FadeOut();
   state = kSlotStarting;
   fromRestart = false;
   suppressTitle = false;
@@ -90,17 +89,17 @@ void CMissionSlot::Setup() {
   char shortName[64];
   const char* name = CMissionMgr::GetMissionShortName(mission, shortName, sizeof(shortName));
   char file[96];
-  if (name && Show().loadMissionText) {
+  if (name) {
     std::snprintf(file, sizeof(file), "%s.bin", name);
-    Show().loadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
+    svc::Hud().LoadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
   }
   ReleaseTextures();
-  if (d.TextureDictionary() && name && Show().loadTextureDictionary) {
+  if (d.TextureDictionary() && name) {
     std::snprintf(file, sizeof(file), "TXD/Missions/%s.NFT", name);
-    textureDictionary = Show().loadTextureDictionary(file);
+    textureDictionary = svc::Render().LoadMissionDictionary(file);
     LookUpItemTextures();
   }
-  if (Show().endConversation) Show().endConversation();
+  svc::Story().EndConversation();
   if (World().resetPedMissionStates) World().resetPedMissionStates();
   if (!d.AlliesAllowed() && World().dismissAllies) World().dismissAllies();
   MoveHiddenPlayerOut();
@@ -109,10 +108,10 @@ void CMissionSlot::Setup() {
   noFadeInAtStart = false;
   noFadeInAtEnd = false;
   alreadyFaded = false;
-  if (Script().load && Script().load(this, d.Script())) {
-    if (Script().startFunction) Script().startFunction(this, "MissionSetup");
+  if (svc::Script().LoadMissionScript(this, d.Script())) {
+    svc::Script().StartMissionFunction(this, "MissionSetup");
     for (int i = 0; i < kSetupPumpLimit && ScriptRuns(this, "MissionSetup"); ++i)
-      if (Script().pump) Script().pump();
+      svc::Script().PumpScripts();
   }
   busted = dead = passedOut = false;
   lastPassed = -1;
@@ -122,17 +121,15 @@ void CMissionSlot::Setup() {
 void CMissionSlot::RunMain() {
   plat::RecordCall("CMissionSlot::RunMain");
   if (World().audioStopAmbientGroup) World().audioStopAmbientGroup();
-  if (Script().startFunction) Script().startFunction(this, "main");
+  svc::Script().StartMissionFunction(this, "main");
   if (controller) controller->PlayNode("Run");
 }
 
-void CMissionSlot::TerminateMain() {
-  if (Script().terminateMain) Script().terminateMain(this);
-}
+void CMissionSlot::TerminateMain() { svc::Script().TerminateMissionMain(this); }
 
 void CMissionSlot::RunCleanup() {
-  if (Script().startFunction) Script().startFunction(this, "MissionCleanup");
-  if (Script().markCleaningUp) Script().markCleaningUp(this);
+  svc::Script().StartMissionFunction(this, "MissionCleanup");
+  svc::Script().MarkMissionCleaningUp(this);
 }
 
 void CMissionSlot::Succeed(bool debug, bool fadeOut) {
@@ -148,7 +145,7 @@ void CMissionSlot::Succeed(bool debug, bool fadeOut) {
   state = kSlotEnding;
   if (CMissionMgr::GetMissionData(mission)->CountsForCompletion() && World().storeLastStoryMission)
     World().storeLastStoryMission(mission);
-  if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+  svc::Script().ResetMissionOtherThreads(this);
 }
 
 bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, bool showMessage,
@@ -168,7 +165,7 @@ bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, 
       const int32_t m = CGameClock::GetMinutes();
       shown = (h == 1 && m == 59) || (h >= 2 && h <= 4) ? "M_FAIL_PASSOUT" : "M_FAIL_DEAD";
     }
-    if (Show().showCompletionMessage) Show().showCompletionMessage("M_FAIL", shown);
+    svc::Hud().ShowCompletionMessage("M_FAIL", shown);
   }
   passed = false;
   state = kSlotEnded;
@@ -197,7 +194,7 @@ void CMissionSlot::AskToLeaveFor(int32_t index) {
   exitQuestionOpen = true;
   suspended = true;
   if (World().setGameFlowControl) World().setGameFlowControl(false);
-  if (Show().openQuestion) Show().openQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
+  svc::Hud().OpenQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
 }
 
 void CMissionSlot::DrawQuestion() {
@@ -209,8 +206,8 @@ void CMissionSlot::ShowTitle() {
   const CMissionData& d = *CMissionMgr::GetMissionData(mission);
   const int32_t k = d.Kind();
   if ((k == kMissionKindStory || k == kMissionKindClass || k == kMissionKindStoryAlt) &&
-      d.ShowTitle() && d.Title() && *d.Title() && !suppressTitle && Show().showTitle)
-    Show().showTitle(d.Title(), 5.0f, 2.0f);
+      d.ShowTitle() && d.Title() && *d.Title() && !suppressTitle)
+    svc::Hud().ShowMissionTitle(d.Title(), 5.0f, 2.0f);
 }
 
 void CMissionSlot::Finish() {
@@ -218,7 +215,7 @@ void CMissionSlot::Finish() {
   if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
   if (!(World().playerInVehicle && World().playerInVehicle())) MoveHiddenPlayerOut();
   if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
-  if (Script().collectGarbage) Script().collectGarbage();
+  svc::Script().CollectGarbage();
   CMissionStatus* st = CMissionMgr::GetMissionStatus(mission);
   if (passed && st) {
     if (World().requestPassSpeech) World().requestPassSpeech(mission);
@@ -229,9 +226,9 @@ void CMissionSlot::Finish() {
     lastPassed = -1;
     if (controller) controller->PlayNode("Fail");
   }
-  if (GetMissionCameraHooks().restorePlayerCamera) GetMissionCameraHooks().restorePlayerCamera();
+  svc::Camera().RestorePlayerCamera();
   if (World().givePlayerControl) World().givePlayerControl();
-  if (Show().stopMissionTimer) Show().stopMissionTimer();
+  svc::Hud().StopMissionTimer();
   if (World().audioMissionEnd) World().audioMissionEnd();
   if (World().resetPedMissionStates) World().resetPedMissionStates();
   if (World().revertAmbientVehicles) World().revertAmbientVehicles();
@@ -241,22 +238,22 @@ void CMissionSlot::Finish() {
   if (!IsSecondary()) CMissionObjectiveMgr::Reset();
   CMissionMgr::s_autoRestart = 0;
   ReleaseTextures();
-  if (Show().radarRefresh) Show().radarRefresh();
+  svc::Hud().RadarRefresh();
   waitFrames = 0;
   concurrentAllowed = false;
 }
 
 void CMissionSlot::LookUpItemTextures() {
   itemTextureCount = 0;
-  if (textureDictionary < 0 || !Show().itemIcon || !Show().findTexture) return;
+  if (textureDictionary < 0) return;
   // The item ranges are finite; the bound keeps a wrong answer from spinning.
   for (int32_t n = 0; n < kItemIconScanLimit && itemTextureCount < kItemTextureCapacity; ++n) {
     int32_t item = -1;
     uint32_t key = 0;
     const char* icon = nullptr;
-    if (!Show().itemIcon(n, &item, &key, &icon)) break;
+    if (!svc::ActionTrees().ItemIcon(n, &item, &key, &icon)) break;
     if (!icon) continue;
-    if (NiTexture* t = Show().findTexture(textureDictionary, icon))
+    if (NiTexture* t = svc::Render().FindDictionaryTexture(textureDictionary, icon))
       itemTextures[itemTextureCount++] = {item, key, t};
   }
 }
@@ -265,8 +262,7 @@ void CMissionSlot::ReleaseTextures() {
   // The item textures live in the dictionary: they go with it.
   for (MissionItemTexture& t : itemTextures) t = MissionItemTexture{};
   itemTextureCount = 0;
-  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
-    Show().releaseTextureDictionary(textureDictionary);
+  if (textureDictionary >= 0) svc::Render().ReleaseMissionDictionary(textureDictionary);
   textureDictionary = -1;
 }
 
@@ -317,12 +313,11 @@ void CMissionSlot::Aftermath() {
 
 void CMissionSlot::UpdateExitQuestion() {
   if (!exitQuestionOpen || leaveConfirmed) return;
-  const MissionPresentationHooks& p = Show();
-  if (p.questionOnScreen && p.questionOnScreen(this)) {
-    if (p.questionAnswer && p.questionAnswer(this) == 2) {
+  if (svc::Hud().QuestionOnScreen(this)) {
+    if (svc::Hud().QuestionAnswer(this) == 2) {
       leaveConfirmed = true;
       exitQuestionOpen = false;
-      if (p.closeQuestion) p.closeQuestion(this);
+      svc::Hud().CloseQuestion(this);
       suspended = false;
       if (state == kSlotRunning) {
         passed = false;
@@ -333,7 +328,7 @@ void CMissionSlot::UpdateExitQuestion() {
     return;
   }
   exitQuestionOpen = false;
-  if (p.closeQuestion) p.closeQuestion(this);
+  svc::Hud().CloseQuestion(this);
   suspended = false;
   if (World().setGameFlowControl) World().setGameFlowControl(true);
   if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();
@@ -379,8 +374,7 @@ void CMissionSlot::Update() {
       if (MessageHolds()) return;
       if (!alreadyFaded) CMissionMgr::FadeOut();
       if (d.Restartable()) {
-        if (GetMissionCameraHooks().setFadeColour)
-          GetMissionCameraHooks().setFadeColour(0, 0, 0, 128);
+        svc::Camera().SetFadeColour(0, 0, 0, 128);
         state = kSlotOutcome;
       } else {
         state = kSlotEnding;
@@ -388,7 +382,7 @@ void CMissionSlot::Update() {
       return;
     case kSlotOutcome:
       if (FadeRunning() || MessageHolds()) return;
-      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      svc::Script().ResetMissionOtherThreads(this);
       Finish();
       state = kSlotRetryQuestion;
       CMissionMgr::s_reevaluateAll = 1;
@@ -416,7 +410,7 @@ void CMissionSlot::Update() {
     case kSlotEnding:
       if (MessageHolds()) return;
       if (FadeRunning() && !(alreadyFaded && !quietEnd)) return;
-      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      svc::Script().ResetMissionOtherThreads(this);
       waitFrames = 0;
       TerminateMain();
       state = kSlotEndingMain;

@@ -10,6 +10,9 @@
 #include "gameplay/game_clock.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
 #include "story/missions/mission_mgr.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/door_manager.h"
@@ -36,8 +39,6 @@ const SaveSectionLayout kSaveSectionLayouts[kSaveSectionCount] = {
 
 namespace {
 
-SaveBlockPlayerHooks g_playerHooks;
-SaveBlockGameHooks g_gameHooks;
 SavePointEntry g_savePoints[CSavePointTable::kCapacity];
 int32_t g_savePointCount = 0;
 SavedPositionInfo g_savedPosition;
@@ -107,7 +108,7 @@ void StoreHash(uint8_t* block) { PutU32(block, ComputeSaveHash(block + 4, kSaveB
 
 SavedPlayerState GatherPlayer() {
   SavedPlayerState s;
-  if (g_playerHooks.gather) g_playerHooks.gather(&s);
+  svc::Peds().GatherSavedPlayer(s);
   return s;
 }
 
@@ -136,11 +137,6 @@ constexpr SaveSection kCheckedAfterMissions[] = {
     kSaveUpgrades, kSavePreferences, kSaveMinigames,    kSaveBulletinBoard, kSaveErrands};
 
 }  // namespace
-
-void SetSaveBlockPlayerHooks(const SaveBlockPlayerHooks& hooks) { g_playerHooks = hooks; }
-const SaveBlockPlayerHooks& GetSaveBlockPlayerHooks() { return g_playerHooks; }
-void SetSaveBlockGameHooks(const SaveBlockGameHooks& hooks) { g_gameHooks = hooks; }
-const SaveBlockGameHooks& GetSaveBlockGameHooks() { return g_gameHooks; }
 
 uint32_t ComputeSaveHash(const uint8_t* bytes, size_t count) {
   uint32_t h = 0;
@@ -256,16 +252,14 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadPreferencesSection(block);
   ReadErrandSection(block);
   ReadMiniObjectiveSection(block);
-  if (g_gameHooks.rebuildPlayerModel) g_gameHooks.rebuildPlayerModel();
+  svc::Peds().RebuildPlayerModel();
   if (CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) > 0 &&
       CCollectiblesMgr::CountCollectedOfType(kCollectibleRubberBand) >=
-          CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) &&
-      GetCollectiblesHooks().setRubberBandBallFlag)
-    GetCollectiblesHooks().setRubberBandBallFlag();
-  if (g_gameHooks.refreshFrontEndItems) g_gameHooks.refreshFrontEndItems();
-  if (g_gameHooks.refreshRadarMapMode)
-    g_gameHooks.refreshRadarMapMode(block[Layout(kSaveGameState).offset + 105]);
-  if (g_gameHooks.handleLoadGame) g_gameHooks.handleLoadGame();
+          CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand))
+    svc::Peds().SetRubberBandBallFlag();
+  svc::Hud().RefreshFrontEndItems();
+  svc::Hud().RefreshRadarMapMode(block[Layout(kSaveGameState).offset + 105]);
+  svc::Script().HandleLoadGame();
   return true;
 }
 
@@ -276,7 +270,7 @@ void WriteGameStateSection(uint8_t* block) {
   CVector position = p.position;
   float heading = p.heading;
   CVector camera{};
-  const uintptr_t point = g_playerHooks.currentSavePoint ? g_playerHooks.currentSavePoint() : 0;
+  const uintptr_t point = svc::Peds().PlayerSavePoint();
   if (point != 0 && CSavePointTable::Has(point)) {
     position = CSavePointTable::GetPosition(point);
     heading = CSavePointTable::GetHeading(point);
@@ -332,8 +326,7 @@ void ReadGameStateSection(const uint8_t* block) {
   g_savedPosition.cameraPosition = {};
   const CVector camera{GetF32(s + 64), GetF32(s + 68), GetF32(s + 72)};
   if (UsableCameraPosition(camera)) g_savedPosition.cameraPosition = camera;
-  g_savedPosition.areaCode =
-      g_playerHooks.areaCodeAt ? g_playerHooks.areaCodeAt(g_savedPosition.position) : 0;
+  g_savedPosition.areaCode = svc::Hud().RadarAreaCodeAt(g_savedPosition.position);
   g_savedPosition.shouldMovePlayer = 1;
   CGameClock::s_days = GetI32(s + 88);
   p.punishmentPoints = GetI32(s + 28);
@@ -363,7 +356,7 @@ void ReadGameStateSection(const uint8_t* block) {
     p.damageTaken[i] = GetF32(s + 224 + 4 * i);
   }
   CSchoolPeriodSchedule::s_dayCounter = GetI32(s + 240);
-  if (g_playerHooks.restore) g_playerHooks.restore(p);
+  svc::Peds().RestoreSavedPlayer(p);
 }
 
 void ReadScriptDataSection(const uint8_t* block) {
@@ -449,7 +442,7 @@ void ReadErrandSection(const uint8_t* block) {
     p.errandAttempts[i] = GetU16(s + 12 + 4 * i);
     p.errandCompletions[i] = GetU16(s + 14 + 4 * i);
   }
-  if (g_playerHooks.restore) g_playerHooks.restore(p);
+  svc::Peds().RestoreSavedPlayer(p);
 }
 
 void WriteMiniObjectiveSection(uint8_t* block) {
@@ -464,7 +457,7 @@ void ReadMiniObjectiveSection(const uint8_t* block) {
   const uint8_t* s = block + Layout(kSaveMiniObjectiveFlags).offset;
   SavedPlayerState p = GatherPlayer();
   for (int32_t i = 0; i < kSaveMiniObjectiveCount; ++i) p.miniObjectives[i] = s[12 + i];
-  if (g_playerHooks.restore) g_playerHooks.restore(p);
+  svc::Peds().RestoreSavedPlayer(p);
 }
 
 void CSavePointTable::Add(uintptr_t handle, const CVector& position, float heading, int32_t value,

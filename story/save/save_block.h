@@ -7,17 +7,13 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "peds/saved_player_state.h"
 
 constexpr size_t kSaveBlockSize = 22260;
 constexpr uint32_t kSaveBlockVersion = 21;
 constexpr size_t kSaveTailAt = 20212;
 constexpr int32_t kSaveTailWords = 512;
 constexpr int32_t kSaveScriptValues = 29;
-constexpr int32_t kSaveGrades = 10;
-constexpr int32_t kSaveFactions = 15;
-constexpr int32_t kSaveDamagePairs = 4;
-constexpr int32_t kSaveErrandCount = 50;
-constexpr int32_t kSaveMiniObjectiveCount = 21;
 constexpr int32_t kSaveMissionCapacity = 510;
 
 // The sections in block order.
@@ -53,34 +49,6 @@ struct SaveSectionLayout {
 };
 extern const SaveSectionLayout kSaveSectionLayouts[kSaveSectionCount];
 
-// What the game-state section keeps of the player and the player slot. The
-// peds fill it through SaveBlockPlayerHooks; until then it stays zero.
-struct SavedPlayerState {
-  float health = 0.0f;
-  float maxHealth = 0.0f;
-  int32_t punishmentPoints = 0;
-  float specialMeter = 0.0f;
-  int32_t specialLevel = 0;  // 0..5
-  float specialRate = 0.0f;
-  int32_t money = 0;
-  CVector position{};
-  float heading = 0.0f;  // radians
-  uint8_t physicalState = 0;
-  uint8_t chapter = 0;
-  uint8_t classResultFlags = 0;
-  uint8_t photoLevel1 = 0;
-  uint8_t photoLevel2 = 0;
-  uint8_t photoColour = 0;
-  uint8_t cheatUsed = 0;
-  int32_t grades[kSaveGrades] = {};
-  int32_t factionRespect[kSaveFactions] = {};
-  float damageGiven[kSaveDamagePairs] = {};
-  float damageTaken[kSaveDamagePairs] = {};
-  uint16_t errandAttempts[kSaveErrandCount] = {};
-  uint16_t errandCompletions[kSaveErrandCount] = {};
-  uint8_t miniObjectives[kSaveMiniObjectiveCount] = {};
-};
-
 // Where the game was saved, for the scripts that move the player after a load.
 struct SavedPositionInfo {
   uint8_t shouldMovePlayer = 0;
@@ -90,33 +58,6 @@ struct SavedPositionInfo {
   CVector cameraPosition{};
   int32_t areaCode = 0;
 };
-
-// What the save block asks of the player's owners. Empty hooks: nothing saved,
-// nothing restored, no save point in use, area code 0.
-struct SaveBlockPlayerHooks {
-  void (*gather)(SavedPlayerState* out) = nullptr;
-  void (*restore)(const SavedPlayerState& state) = nullptr;
-  // The handle of the prop the player saves at; 0 when none.
-  uintptr_t (*currentSavePoint)() = nullptr;
-  // The first radar area 2..63 holding the point; 0 for area 31 or none.
-  int32_t (*areaCodeAt)(const CVector& point) = nullptr;
-};
-void SetSaveBlockPlayerHooks(const SaveBlockPlayerHooks& hooks);
-const SaveBlockPlayerHooks& GetSaveBlockPlayerHooks();
-
-// What a distribution asks of the game once every section is restored.
-// Empty hooks: nothing.
-struct SaveBlockGameHooks {
-  // The player's model built again from the restored clothing.
-  void (*rebuildPlayerModel)() = nullptr;
-  void (*refreshFrontEndItems)() = nullptr;
-  void (*refreshRadarMapMode)(int32_t chapter) = nullptr;
-  // The first script's "F_HandleLoadGame" when it is loaded, one step of the
-  // script manager and a full garbage collection.
-  void (*handleLoadGame)() = nullptr;
-};
-void SetSaveBlockGameHooks(const SaveBlockGameHooks& hooks);
-const SaveBlockGameHooks& GetSaveBlockGameHooks();
 
 uint32_t ComputeSaveHash(const uint8_t* bytes, size_t count);
 uint32_t ComputeMissionNameHash();
@@ -169,5 +110,5 @@ void AreaSetSavePointLocation(uintptr_t handle, float x, float y, float z, float
 const SavedPositionInfo& GetSavedPositionInfo();
 // The script command SystemResetShouldMovePlayer.
 void ResetShouldMovePlayer();
-// The save points, the saved-position record and the hooks back to start-up.
+// The save points and the saved-position record back to start-up.
 void ResetSaveBlockState();

@@ -12,6 +12,9 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/shell_service.h"
 #include "story/missions/game_completion.h"
 #include "story/save/save_block.h"
 
@@ -61,7 +64,6 @@ bool g_yes = false;
 bool g_skipCheck = false;
 int32_t g_lastCheckState = -1;
 char g_message[1024];
-SaveGameMgrHooks g_hooks;
 
 uint32_t Now() { return CFrameTimer::GetRealTimeMs(); }
 bool Passed(uint32_t deadline) { return static_cast<int32_t>(Now() - deadline) > 0; }
@@ -187,23 +189,19 @@ bool AnyFree() {
   return false;
 }
 
-void ShowBox(const char* key, const char* prompt) {
-  if (g_hooks.showMessageBox) g_hooks.showMessageBox(key, prompt);
-}
-void ClearScreen() {
-  if (g_hooks.clearScreen) g_hooks.clearScreen();
-}
+void ShowBox(const char* key, const char* prompt) { svc::Hud().ShowSaveMessageBox(key, prompt); }
+void ClearScreen() { svc::Hud().ClearSaveScreen(); }
 void SetHudPhotoCount(int32_t count) {
   g_hudPhotoCount = count;
-  if (g_hooks.setHudPhotoCount) g_hooks.setHudPhotoCount(count);
+  svc::Hud().SetHudPhotoCount(count);
 }
 
 // File work is done with the main camera's rendering ended.
 class CameraPause {
  public:
-  CameraPause() : ended_(g_hooks.endMainCameraRendering && g_hooks.endMainCameraRendering()) {}
+  CameraPause() : ended_(svc::Camera().EndMainCameraRendering()) {}
   ~CameraPause() {
-    if (ended_ && g_hooks.beginMainCameraRendering) g_hooks.beginMainCameraRendering();
+    if (ended_) svc::Camera().BeginMainCameraRendering();
   }
   CameraPause(const CameraPause&) = delete;
   CameraPause& operator=(const CameraPause&) = delete;
@@ -274,8 +272,7 @@ void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
   std::memcpy(&saved.x, general + 48, 4);
   std::memcpy(&saved.y, general + 52, 4);
   std::memcpy(&saved.z, general + 56, 4);
-  const auto areaAt = GetSaveBlockPlayerHooks().areaCodeAt;
-  e.areaCode = areaAt ? static_cast<uint32_t>(areaAt(saved)) : 0;
+  e.areaCode = static_cast<uint32_t>(svc::Hud().RadarAreaCodeAt(saved));
   e.lastMission = static_cast<int32_t>(
       GetU32(block + kSaveSectionLayouts[kSaveScriptData].offset + 12 + 4 * 28));
   e.playHours = GetU32(general + 92);
@@ -337,9 +334,6 @@ SaveSlotEntry DecodeSaveSlotEntry(const uint8_t* b) {
   e.second = GetU32(b + 52);
   return e;
 }
-
-void SetSaveGameMgrHooks(const SaveGameMgrHooks& hooks) { g_hooks = hooks; }
-const SaveGameMgrHooks& GetSaveGameMgrHooks() { return g_hooks; }
 
 std::string SaveSlotFileName(int32_t slot) { return "ZelkoFile" + std::to_string(slot + 1); }
 bool SaveFileExists(const char* name) { return FileExists(name); }
@@ -496,13 +490,10 @@ const char* CSaveGameMgr::GetErrorMessage() {
     default:
       break;
   }
-  if (g_hooks.formatMessage) {
-    g_message[0] = 0;
-    g_hooks.formatMessage(body, title, number, g_message, sizeof g_message);
-    g_message[sizeof g_message - 1] = 0;
-  } else {
-    std::snprintf(g_message, sizeof g_message, "%s", body);
-  }
+  g_message[0] = 0;
+  svc::Hud().FormatSaveMessage(body, title, number, g_message,
+                               static_cast<int32_t>(sizeof g_message));
+  g_message[sizeof g_message - 1] = 0;
   return g_message;
 }
 
@@ -542,7 +533,7 @@ void CSaveGameMgr::Process() {
       break;
     case kSaveStateLoadDone:
       if (Passed(g_mgr.deadline)) {
-        if (g_hooks.requestLoadRestart) g_hooks.requestLoadRestart();
+        svc::Shell().RequestLoadRestart();
         s_saveBlockLoaded = 1;
         g_mgr.state = kSaveStateIdle;
       }
@@ -941,10 +932,10 @@ bool CSaveGameMgr::StartupCheck() {
   }
   // An error: ask whether to try again. With no one to answer (no front
   // end), the game starts without loading.
-  if (g_hooks.menuUp && g_hooks.menuUp()) g_yes = true;
-  if (g_hooks.menuDown && g_hooks.menuDown()) g_yes = false;
-  if (g_hooks.showQuestion) g_hooks.showQuestion("RETRY_Q", g_yes, GetErrorMessage(), "MC_CONFIRM");
-  const bool confirmed = g_hooks.confirmPressed ? g_hooks.confirmPressed() : true;
+  if (svc::Hud().MenuUpPressed()) g_yes = true;
+  if (svc::Hud().MenuDownPressed()) g_yes = false;
+  svc::Hud().ShowSaveQuestion("RETRY_Q", g_yes, GetErrorMessage(), "MC_CONFIRM");
+  const bool confirmed = svc::Hud().MenuConfirmPressed();
   if (!confirmed) return false;
   if (!g_yes) return true;
   g_mgr.state = kSaveStateIdle;
@@ -954,12 +945,11 @@ bool CSaveGameMgr::StartupCheck() {
 
 void CSaveGameMgr::RunStartupLoad() {
   s_saveBlockLoaded = 0;
-  if (g_hooks.openFrontEndDrawing) g_hooks.openFrontEndDrawing();
+  svc::Shell().OpenFrontEndDrawing();
   // Bounded: a renderer that never comes up cannot hold the start.
-  for (int i = 0; i < 600 && g_hooks.rendererReady && !g_hooks.rendererReady(); ++i)
-    if (g_hooks.startupFrame) g_hooks.startupFrame();
+  for (int i = 0; i < 600 && !svc::Shell().RendererReady(); ++i) svc::Shell().StartupFrame();
   for (;;) {
-    if (g_hooks.startupFrame) g_hooks.startupFrame();
+    svc::Shell().StartupFrame();
     if (StartupCheck()) break;
   }
   if (!SlotTableFileExists()) {
@@ -969,7 +959,7 @@ void CSaveGameMgr::RunStartupLoad() {
     if (CreationAllowed(g_mgr.state)) CreateSlotTable();
     WaitSince(shown, kReportDelayMs);
   }
-  if (g_hooks.closeFrontEndDrawing) g_hooks.closeFrontEndDrawing();
+  svc::Shell().CloseFrontEndDrawing();
   g_mgr.state = kSaveStateIdle;
 }
 

@@ -75,42 +75,6 @@ struct SaveSlotEntry {
 void EncodeSaveSlotEntry(const SaveSlotEntry& entry, uint8_t* out);
 SaveSlotEntry DecodeSaveSlotEntry(const uint8_t* bytes);
 
-// What the manager asks of the front end, the HUD, the pads, the main camera
-// and the game loop. Unset: nothing shown, no key pressed, the message is the
-// body text key itself, the main camera is not rendering.
-struct SaveGameMgrHooks {
-  void (*clearScreen)() = nullptr;
-  // A box around the text key at the virtual screen's (320, 120), with the
-  // prompt key below it when not null.
-  void (*showMessageBox)(const char* textKey, const char* promptKey) = nullptr;
-  // The start-up question with YES/NO (yes highlighted when `yes`), the error
-  // message and its prompt beneath.
-  void (*showQuestion)(const char* questionKey, bool yes, const char* message,
-                       const char* promptKey) = nullptr;
-  bool (*menuUp)() = nullptr;
-  bool (*menuDown)() = nullptr;
-  bool (*confirmPressed)() = nullptr;
-  // The body text key formatted with the title key as its string parameter
-  // (and the number for "ERR_FULL").
-  void (*formatMessage)(const char* bodyKey, const char* titleKey, int32_t number, char* out,
-                        size_t size) = nullptr;
-  // Ends the main camera's rendering when it renders; true when it did.
-  bool (*endMainCameraRendering)() = nullptr;
-  void (*beginMainCameraRendering)() = nullptr;
-  // The HUD photo album's count.
-  void (*setHudPhotoCount)(int32_t count) = nullptr;
-  // The game loop's restart and load-in-progress flags.
-  void (*requestLoadRestart)() = nullptr;
-  // The start-up load's own frame: drawing opened or closed, the 2D renderer
-  // ready, one frame with the pads read and the picture presented.
-  void (*openFrontEndDrawing)() = nullptr;
-  void (*closeFrontEndDrawing)() = nullptr;
-  bool (*rendererReady)() = nullptr;
-  void (*startupFrame)() = nullptr;
-};
-void SetSaveGameMgrHooks(const SaveGameMgrHooks& hooks);
-const SaveGameMgrHooks& GetSaveGameMgrHooks();
-
 class CSaveGameMgr {
  public:
   static void Initialise();

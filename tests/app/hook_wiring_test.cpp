@@ -74,7 +74,7 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"missions for the clock", [] { return ServiceSlot<StoryService>::HasProvider(); }},
-    {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
+    {"player for the save block", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"HUD screens for the clock", [] { return ServiceSlot<HudService>::HasProvider(); }},
     {"peds for conditions", [] { return ServiceSlot<PedService>::HasProvider(); }},
     {"places for conditions", [] { return ServiceSlot<WorldService>::HasProvider(); }},
@@ -95,7 +95,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<CameraService> camera_;
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
-  ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedService<AudioService> audio_;
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 

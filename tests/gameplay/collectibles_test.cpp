@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/core/name_hash.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -19,9 +22,30 @@ std::vector<int32_t> g_removed;
 std::vector<int32_t> g_legend;
 int32_t g_nextBlip = 0;
 
+// The HUD, the scripts and the player the collectibles tell, counting.
+struct FakeCollectibleHud : HudService {
+  void PrintSmallScriptText(const char* key, float, int32_t a, int32_t b) override {
+    g_texts.push_back(std::string(key) + " " + std::to_string(a) + "/" + std::to_string(b));
+  }
+  int32_t AddCollectibleBlip(int32_t, uint32_t, int32_t) override { return ++g_nextBlip; }
+  void RemoveBlip(int32_t blip) override { g_removed.push_back(blip); }
+  void SetLegendEntry(int32_t entry, bool) override { g_legend.push_back(entry); }
+};
+struct FakeCollectibleScripts : ScriptService {
+  void CallCollectedCallback(int32_t, const int32_t* v) override { g_calls.emplace_back(v, v + 6); }
+};
+struct FakeCollectiblePeds : PedService {
+  void SetRubberBandBallFlag() override { ++g_ballFlags; }
+};
+
 class CollectiblesTest : public ::testing::Test {
  protected:
-  ScopedHooks<CollectiblesHooks> hooks_{CollectiblesHooks{}};
+  FakeCollectibleHud hud_;
+  FakeCollectibleScripts scripts_;
+  FakeCollectiblePeds peds_;
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<ScriptService> scriptGuard_{&scripts_};
+  ScopedService<PedService> pedGuard_{&peds_};
 
   void SetUp() override {
     ResetCollectiblesState();
@@ -31,16 +55,6 @@ class CollectiblesTest : public ::testing::Test {
     g_removed.clear();
     g_legend.clear();
     g_nextBlip = 100;
-    CollectiblesHooks h;
-    h.setRubberBandBallFlag = [] { ++g_ballFlags; };
-    h.callScript = [](int32_t, const int32_t v[6]) { g_calls.emplace_back(v, v + 6); };
-    h.printSmallScriptText = [](const char* key, float, int32_t a, int32_t b) {
-      g_texts.push_back(std::string(key) + " " + std::to_string(a) + "/" + std::to_string(b));
-    };
-    h.addBlip = [](int32_t, uint32_t, int32_t) { return ++g_nextBlip; };
-    h.removeBlip = [](int32_t blip) { g_removed.push_back(blip); };
-    h.setLegendEntry = [](int32_t entry, bool) { g_legend.push_back(entry); };
-    SetCollectiblesHooks(h);
   }
   void TearDown() override { ResetCollectiblesState(); }
   static void Read(const std::string& text) {

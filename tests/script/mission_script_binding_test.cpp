@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "script/mission_script_binding.h"
+#include "script/script_provider.h"
+#include "services/script_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/script/script_test_support.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 
 namespace {
@@ -21,42 +23,42 @@ class MissionScriptBindingTest : public ScriptHostTest {
         root_, {{"util.lur", util}, {"main.lur", main}, {"Demo_Yard.lur", mission}}));
     CScriptMgr::Initialise();
     ResetMissionScriptBinding();
-    InstallMissionScriptHooks();
   }
   void TearDown() override {
-    SetMissionScriptHooks(MissionScriptHooks{});
     ResetMissionScriptBinding();
     ScriptHostTest::TearDown();
   }
-  static const MissionScriptHooks& Hooks() { return GetMissionScriptHooks(); }
+  // The host's answers to the missions.
+  ScopedProvider<ScriptService, ScriptProvider> scripts_;
+  static ScriptService& Scripts() { return svc::Script(); }
   static CMissionSlot* Primary() { return CMissionMgr::GetPrimarySlot(); }
 };
 
 TEST_F(MissionScriptBindingTest, TheScriptIsHeldBetweenItsFunctionsAndEndsAfterItsCleanUp) {
-  ASSERT_TRUE(Hooks().load(Primary(), "Scripts/Demo_Yard.lua"));
+  ASSERT_TRUE(Scripts().LoadMissionScript(Primary(), "Scripts/Demo_Yard.lua"));
   CLuaScript* script = MissionSlotScript(Primary());
   ASSERT_NE(script, nullptr);
   EXPECT_EQ(MissionSlotScript(CMissionMgr::GetSecondarySlot()), nullptr);
 
-  Hooks().startFunction(Primary(), "MissionSetup");
-  EXPECT_TRUE(Hooks().functionRunning(Primary(), "MissionSetup"));
-  Hooks().pump();
-  EXPECT_FALSE(Hooks().functionRunning(Primary(), "MissionSetup"));
+  Scripts().StartMissionFunction(Primary(), "MissionSetup");
+  EXPECT_TRUE(Scripts().MissionFunctionRunning(Primary(), "MissionSetup"));
+  Scripts().PumpScripts();
+  EXPECT_FALSE(Scripts().MissionFunctionRunning(Primary(), "MissionSetup"));
   Frame(100);
   EXPECT_EQ(MissionSlotScript(Primary()), script);  // held with no thread running
 
-  Hooks().startFunction(Primary(), "main");
+  Scripts().StartMissionFunction(Primary(), "main");
   Frame(0);
-  EXPECT_TRUE(Hooks().functionRunning(Primary(), "main"));
-  EXPECT_FALSE(Hooks().isCurrentScript(Primary()));  // only while it runs
-  Hooks().terminateMain(Primary());
+  EXPECT_TRUE(Scripts().MissionFunctionRunning(Primary(), "main"));
+  EXPECT_FALSE(Scripts().IsMissionScriptCurrent(Primary()));  // only while it runs
+  Scripts().TerminateMissionMain(Primary());
   Frame(100);
-  EXPECT_FALSE(Hooks().functionRunning(Primary(), "main"));
+  EXPECT_FALSE(Scripts().MissionFunctionRunning(Primary(), "main"));
 
   // The threads main started go before the clean-up runs.
-  Hooks().resetOtherThreads(Primary());
-  Hooks().startFunction(Primary(), "MissionCleanup");
-  Hooks().markCleaningUp(Primary());
+  Scripts().ResetMissionOtherThreads(Primary());
+  Scripts().StartMissionFunction(Primary(), "MissionCleanup");
+  Scripts().MarkMissionCleaningUp(Primary());
   Frame(100);
   Frame(100);
   EXPECT_EQ(MissionSlotScript(Primary()), nullptr);
@@ -64,15 +66,15 @@ TEST_F(MissionScriptBindingTest, TheScriptIsHeldBetweenItsFunctionsAndEndsAfterI
 }
 
 TEST_F(MissionScriptBindingTest, NoPathOrAnUnknownScriptLoadsNothing) {
-  EXPECT_FALSE(Hooks().load(Primary(), nullptr));
-  EXPECT_FALSE(Hooks().load(Primary(), ""));
-  EXPECT_FALSE(Hooks().load(Primary(), "Scripts/NoSuchMission.lua"));
+  EXPECT_FALSE(Scripts().LoadMissionScript(Primary(), nullptr));
+  EXPECT_FALSE(Scripts().LoadMissionScript(Primary(), ""));
+  EXPECT_FALSE(Scripts().LoadMissionScript(Primary(), "Scripts/NoSuchMission.lua"));
   EXPECT_EQ(MissionSlotScript(Primary()), nullptr);
   // Nothing to run or stop: the calls are ignored.
-  Hooks().startFunction(Primary(), "main");
-  Hooks().terminateMain(Primary());
-  Hooks().resetOtherThreads(Primary());
-  EXPECT_FALSE(Hooks().functionRunning(Primary(), "main"));
+  Scripts().StartMissionFunction(Primary(), "main");
+  Scripts().TerminateMissionMain(Primary());
+  Scripts().ResetMissionOtherThreads(Primary());
+  EXPECT_FALSE(Scripts().MissionFunctionRunning(Primary(), "main"));
 }
 
 }  // namespace

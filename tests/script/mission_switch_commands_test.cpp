@@ -42,7 +42,7 @@ void ResetSwitchOwners() {
 
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks, MissionPresentationHooks>
+  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks>
       wired_;
   ScopedProvider<RenderService, RenderProvider> render_;
   void SetUp() override {

@@ -35,7 +35,10 @@ extern "C" {
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/safe_ref.h"
+#include "services/action_tree_service.h"
+#include "services/camera_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
 #include "tests/support/scoped_service.h"
@@ -72,6 +75,25 @@ struct Seen {
 };
 Seen g_seen;
 
+// The camera's fades as the test sets and counts them.
+struct FakeMissionCamera : CameraService {
+  int32_t FadeState() override { return g_seen.fadeRunning ? 2 : 0; }
+  void Fade(float, bool toBlack) override { ++(toBlack ? g_seen.fadesOut : g_seen.fadesIn); }
+};
+// The completion messages shown.
+struct FakeMissionHud : HudService {
+  void ShowCompletionMessage(const char* key, const char* text) override {
+    g_seen.messages.push_back(std::string(key) + ":" + (text ? text : ""));
+  }
+};
+// A mission's script loads whenever it has a path; its functions are noted.
+struct FakeMissionScripts : ScriptService {
+  bool LoadMissionScript(CMissionSlot*, const char* path) override { return path != nullptr; }
+  void StartMissionFunction(CMissionSlot*, const char* f) override {
+    g_seen.functions.push_back(f);
+  }
+};
+
 class MissionMgrTest : public ActTreeTest {
  protected:
   void SetUp() override {
@@ -81,19 +103,6 @@ class MissionMgrTest : public ActTreeTest {
     // Counts of played nodes start from this test's own calls.
     plat::ClearRecordedCalls();
     g_seen = Seen{};
-    MissionCameraHooks cam;
-    cam.fadeRunning = [] { return g_seen.fadeRunning; };
-    cam.fade = [](float, bool toBlack) { ++(toBlack ? g_seen.fadesOut : g_seen.fadesIn); };
-    SetMissionCameraHooks(cam);
-    MissionScriptHooks script;
-    script.load = [](CMissionSlot*, const char* path) { return path != nullptr; };
-    script.startFunction = [](CMissionSlot*, const char* f) { g_seen.functions.push_back(f); };
-    SetMissionScriptHooks(script);
-    MissionPresentationHooks show;
-    show.showCompletionMessage = [](const char* key, const char* text) {
-      g_seen.messages.push_back(std::string(key) + ":" + (text ? text : ""));
-    };
-    SetMissionPresentationHooks(show);
     MissionWorldHooks world;
     world.padPressed = [](int32_t b) { return b == 7 ? g_seen.pad7 : b == 8 && g_seen.pad8; };
     world.gameTimeMs = [] { return g_seen.gameMs; };
@@ -105,9 +114,13 @@ class MissionMgrTest : public ActTreeTest {
     ActTreeTest::TearDown();
   }
   // Put back as they were after each test.
-  ScopedHooks<MissionCameraHooks> camera_{MissionCameraHooks{}};
-  ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
-  ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
+  FakeMissionCamera camera_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  FakeMissionScripts script_;
+  ScopedService<ScriptService> scriptGuard_{&script_};
+  FakeMissionHud hud_;
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<RenderService> render_;
   ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 
   // Missions under "MissionBank", each with "Active", "Missed", "Run",
@@ -380,27 +393,35 @@ struct FakeTextures {
 FakeTextures g_textures;
 int g_dictionaryReleases = 0;
 
-TEST_F(MissionMgrTest, AMissionDictionaryHoldsTheItemIconsItHasUntilTheMissionEnds) {
-  MissionPresentationHooks show = GetMissionPresentationHooks();
-  show.loadTextureDictionary = [](const char* file) {
+// Dictionary 7 is the mission's and holds icon_a and icon_c.
+struct IconDictionaries : RenderService {
+  int32_t LoadMissionDictionary(const char* file) override {
     return std::string(file) == "TXD/Missions/1_02.NFT" ? 7 : -1;
-  };
-  show.releaseTextureDictionary = [](int32_t slot) { g_dictionaryReleases += slot == 7; };
-  show.findTexture = [](int32_t slot, const char* name) -> NiTexture* {
+  }
+  void ReleaseMissionDictionary(int32_t slot) override { g_dictionaryReleases += slot == 7; }
+  NiTexture* FindDictionaryTexture(int32_t slot, const char* name) override {
     if (slot != 7) return nullptr;
     const std::string n = name;
     return n == "icon_a" ? g_textures.At(0) : n == "icon_c" ? g_textures.At(1) : nullptr;
-  };
-  // Items 0..14, every one naming icon_a, icon_b or icon_c in turn; item 5 none.
-  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+  }
+};
+// Items 0..14, every one naming icon_a, icon_b or icon_c in turn; item 5 none.
+struct FifteenItemIcons : ActionTreeService {
+  bool ItemIcon(int32_t n, int32_t* item, uint32_t* key, const char** icon) override {
     if (n >= 15) return false;
     static const char* const kIcons[] = {"icon_a", "icon_b", "icon_c"};
     *item = n;
     *key = 100u + static_cast<uint32_t>(n);
     *icon = n == 5 ? nullptr : kIcons[n % 3];
     return true;
-  };
-  SetMissionPresentationHooks(show);
+  }
+};
+
+TEST_F(MissionMgrTest, AMissionDictionaryHoldsTheItemIconsItHasUntilTheMissionEnds) {
+  IconDictionaries dictionaries;
+  ScopedService<RenderService> render{&dictionaries};
+  FifteenItemIcons icons;
+  ScopedService<ActionTreeService> items{&icons};
   g_dictionaryReleases = 0;
   Spec s = Mission("1_02");
   s.data.textureDictionary = 1;
@@ -428,18 +449,26 @@ TEST_F(MissionMgrTest, AMissionDictionaryHoldsTheItemIconsItHasUntilTheMissionEn
   EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_c"), nullptr);
 }
 
-TEST_F(MissionMgrTest, ItemIconsStopAtTenAndAtTheScanBound) {
-  MissionPresentationHooks show = GetMissionPresentationHooks();
-  show.loadTextureDictionary = [](const char*) { return 3; };
-  show.findTexture = [](int32_t, const char*) { return g_textures.At(2); };
-  // An answer that never ends.
-  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+// Every dictionary loads as 3 and holds every texture.
+struct AnyDictionary : RenderService {
+  int32_t LoadMissionDictionary(const char*) override { return 3; }
+  NiTexture* FindDictionaryTexture(int32_t, const char*) override { return g_textures.At(2); }
+};
+// An answer that never ends.
+struct EndlessItemIcons : ActionTreeService {
+  bool ItemIcon(int32_t n, int32_t* item, uint32_t* key, const char** icon) override {
     *item = n;
     *key = static_cast<uint32_t>(n);
     *icon = "any";
     return true;
-  };
-  SetMissionPresentationHooks(show);
+  }
+};
+
+TEST_F(MissionMgrTest, ItemIconsStopAtTenAndAtTheScanBound) {
+  AnyDictionary dictionaries;
+  ScopedService<RenderService> render{&dictionaries};
+  EndlessItemIcons icons;
+  ScopedService<ActionTreeService> items{&icons};
   Spec s = Mission("1_02");
   s.data.textureDictionary = 1;
   LoadMissions({s});

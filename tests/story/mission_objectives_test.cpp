@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "story/missions/mission_hooks.h"
+#include "services/hud_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -15,10 +17,22 @@ bool g_messageUp = false;
 std::vector<std::string> g_shown;
 std::vector<std::string> g_pushed;
 
+// The completion message as the test sets it; the reminders and text parameters noted.
+struct FakeObjectiveHud : HudService {
+  bool CompletionMessageShowing() override { return g_messageUp; }
+  void PrintBigScriptText(const char* key, float seconds) override {
+    g_shown.push_back(std::string(key) + "/" + std::to_string(static_cast<int>(seconds)));
+  }
+  void PushTextParamInt(int32_t v) override { g_pushed.push_back(std::to_string(v)); }
+  void PushTextParamFloat(float v) override { g_pushed.push_back("f" + std::to_string(v)); }
+  void PushTextParamKey(const char* k) override { g_pushed.push_back(k); }
+};
+
 class MissionObjectivesTest : public ::testing::Test {
  protected:
   ScopedHooks<MissionWorldHooks> world_;
-  ScopedHooks<MissionPresentationHooks> show_;
+  FakeObjectiveHud hud_;
+  ScopedService<HudService> hudGuard_{&hud_};
 
   void SetUp() override {
     g_now = 1000;
@@ -28,15 +42,6 @@ class MissionObjectivesTest : public ::testing::Test {
     MissionWorldHooks w;
     w.gameTimeMs = [] { return g_now; };
     SetMissionWorldHooks(w);
-    MissionPresentationHooks p;
-    p.completionMessageShowing = [] { return g_messageUp; };
-    p.printBigScriptText = [](const char* key, float seconds) {
-      g_shown.push_back(std::string(key) + "/" + std::to_string(static_cast<int>(seconds)));
-    };
-    p.pushTextParamInt = [](int32_t v) { g_pushed.push_back(std::to_string(v)); };
-    p.pushTextParamFloat = [](float v) { g_pushed.push_back("f" + std::to_string(v)); };
-    p.pushTextParamKey = [](const char* k) { g_pushed.push_back(k); };
-    SetMissionPresentationHooks(p);
     CMissionObjectiveMgr::Reset();
   }
   void TearDown() override { CMissionObjectiveMgr::Reset(); }

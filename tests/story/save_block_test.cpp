@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/preferences.h"
 #include "app/game_state.h"
-#include "app/player_save_hooks.h"
 #include "gameplay/game_clock.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
@@ -21,7 +21,11 @@
 #include "story/missions/mission_mgr_state.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "story/schedule/school_period_schedule.h"
-#include "tests/support/scoped_hooks.h"
+#include "peds/ped_provider.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/save_block_writer.h"
 #include "world/entities/door_manager.h"
@@ -36,19 +40,24 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
 SavedPlayerState g_player;
 uintptr_t g_savePoint = 0;
 
+// The player the block saves and restores is the test's own.
+struct FakeSavePeds : PedService {
+  void GatherSavedPlayer(SavedPlayerState& out) override { out = g_player; }
+  void RestoreSavedPlayer(const SavedPlayerState& s) override { g_player = s; }
+  uintptr_t PlayerSavePoint() override { return g_savePoint; }
+};
+
 class SaveBlockTest : public TempDataRootTest {
  protected:
-  ScopedHooks<SaveBlockPlayerHooks> playerHooks_;
+  FakeSavePeds fakePeds_;
+  // Swapped in after the state reset, which registers the providers again.
+  std::optional<ScopedService<PedService>> peds_;
   void SetUp() override {
     TempDataRootTest::SetUp();
     ResetAllGameState();
     g_player = {};
     g_savePoint = 0;
-    SaveBlockPlayerHooks hooks;
-    hooks.gather = [](SavedPlayerState* out) { *out = g_player; };
-    hooks.restore = [](const SavedPlayerState& s) { g_player = s; };
-    hooks.currentSavePoint = [] { return g_savePoint; };
-    SetSaveBlockPlayerHooks(hooks);
+    peds_.emplace(&fakePeds_);
     SetInterimMissions({"1_01", "1_02", "DebugOne", "2_01"}, {0, 0, 1, 0});
   }
   void TearDown() override {
@@ -345,9 +354,12 @@ namespace {
 // The shell's player share over the peds' interim player.
 class SaveBlockPedTest : public SaveBlockTest {
  protected:
+  // The peds' own answers in place of the test's player.
+  std::optional<ScopedProvider<PedService, PedProvider>> realPeds_;
   void SetUp() override {
     SaveBlockTest::SetUp();
-    InstallPlayerSaveHooks();
+    peds_.reset();
+    realPeds_.emplace();
     SetInterimPlayerExists(true);
   }
   void TearDown() override {
@@ -437,14 +449,24 @@ struct AfterLoad {
 };
 AfterLoad g_after;
 
+struct AfterLoadPeds : FakeSavePeds {
+  void RebuildPlayerModel() override { ++g_after.models; }
+};
+struct AfterLoadHud : HudService {
+  void RefreshFrontEndItems() override { ++g_after.items; }
+  void RefreshRadarMapMode(int32_t chapter) override { g_after.radarChapter = chapter; }
+};
+struct AfterLoadScripts : ScriptService {
+  void HandleLoadGame() override { ++g_after.loads; }
+};
+
 TEST_F(SaveBlockTest, ASoundLoadRebuildsTheModelRefreshesAndTellsTheScriptsOnce) {
-  ScopedHooks<SaveBlockGameHooks> game{SaveBlockGameHooks{}};
-  SaveBlockGameHooks h;
-  h.rebuildPlayerModel = [] { ++g_after.models; };
-  h.refreshFrontEndItems = [] { ++g_after.items; };
-  h.refreshRadarMapMode = [](int32_t chapter) { g_after.radarChapter = chapter; };
-  h.handleLoadGame = [] { ++g_after.loads; };
-  SetSaveBlockGameHooks(h);
+  AfterLoadPeds peds;
+  ScopedService<PedService> pedGuard{&peds};
+  AfterLoadHud hud;
+  ScopedService<HudService> hudGuard{&hud};
+  AfterLoadScripts scripts;
+  ScopedService<ScriptService> scriptGuard{&scripts};
   g_after = {};
   g_player.chapter = 2;
   std::vector<uint8_t> b = Compose();

@@ -18,7 +18,12 @@
 #include "story/missions/mission_slot.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
+#include "services/render_service.h"
+#include "services/script_service.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/demo_act_trees.h"
 
 namespace {
@@ -42,9 +47,6 @@ class SaveDemoMissionTest : public ActTreeTest {
     ResetMissionMgrState();
     ResetGameClockState();
     ResetSaveGameMgrState();
-    MissionScriptHooks script;
-    script.load = [](CMissionSlot*, const char* path) { return path != nullptr; };
-    SetMissionScriptHooks(script);
     ASSERT_NE(Load(DemoMissionTree()), nullptr);
     CMissionMgr::Load("MissionBank", nullptr);
     ASSERT_TRUE(CMissionMgr::IsLoaded());
@@ -61,11 +63,15 @@ class SaveDemoMissionTest : public ActTreeTest {
     std::filesystem::remove_all(folder_, ec);
     ActTreeTest::TearDown();
   }
-  ScopedHooks<MissionCameraHooks> camera_{MissionCameraHooks{}};
-  ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
-  ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
+  ScopedService<CameraService> camera_;
+  // A mission's script loads whenever it has a path.
+  struct LoadingScripts : ScriptService {
+    bool LoadMissionScript(CMissionSlot*, const char* path) override { return path != nullptr; }
+  } scripts_;
+  ScopedService<ScriptService> scriptGuard_{&scripts_};
+  ScopedService<HudService> hud_;
+  ScopedService<RenderService> render_;
   ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
-  ScopedHooks<SaveGameMgrHooks> saveHooks_{SaveGameMgrHooks{}};
 
   static void Settle(CMissionSlot& s) {
     for (int i = 0; i < 20; ++i) {

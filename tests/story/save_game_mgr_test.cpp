@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@
 #include "peds/player_slot.h"
 #include "story/save/save_block.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
+#include "services/hud_service.h"
+#include "services/shell_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/save_block_writer.h"
 #include "tools/lib/save_slot_writer.h"
@@ -36,6 +40,29 @@ struct Seen {
 };
 Seen g_seen;
 
+// The boxes and the photo count the HUD is told, and the restarts the game loop is asked for.
+struct FakeSaveHud : HudService {
+  void ShowSaveMessageBox(const char* key, const char* prompt) override {
+    g_seen.boxes.push_back(std::string(key) + (prompt ? std::string("/") + prompt : ""));
+  }
+  void SetHudPhotoCount(int32_t n) override { g_seen.photoCount = n; }
+};
+struct FakeSaveShell : ShellService {
+  void RequestLoadRestart() override { ++g_seen.restarts; }
+};
+// The start-up question answered from the test's pads.
+struct AnsweringHud : FakeSaveHud {
+  bool MenuConfirmPressed() override { return g_seen.confirm; }
+  bool MenuUpPressed() override { return g_seen.up; }
+};
+// The message formatted with its title and number.
+struct FormattingHud : FakeSaveHud {
+  void FormatSaveMessage(const char* body, const char* title, int32_t n, char* out,
+                         int32_t size) override {
+    std::snprintf(out, static_cast<size_t>(size), "%s|%s|%d", title, body, n);
+  }
+};
+
 class SaveGameMgrTest : public TempDataRootTest {
  protected:
   void SetUp() override {
@@ -45,13 +72,7 @@ class SaveGameMgrTest : public TempDataRootTest {
     CFrameTimer::Initialise();
     plat::SetSaveFolder(root_ + "/saves");
     g_seen = Seen{};
-    SaveGameMgrHooks h;
-    h.showMessageBox = [](const char* key, const char* prompt) {
-      g_seen.boxes.push_back(std::string(key) + (prompt ? std::string("/") + prompt : ""));
-    };
-    h.requestLoadRestart = [] { ++g_seen.restarts; };
-    h.setHudPhotoCount = [](int32_t n) { g_seen.photoCount = n; };
-    SetSaveGameMgrHooks(h);
+    SwapInFakes();
     CSaveGameMgr::Initialise();
     CSaveGameMgr::Process();  // just created -> idle
   }
@@ -61,7 +82,22 @@ class SaveGameMgrTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedHooks<SaveGameMgrHooks> hooks_{SaveGameMgrHooks{}};
+  FakeSaveHud fakeHud_;
+  FakeSaveShell fakeShell_;
+  // Swapped in after the state reset, which registers the providers again.
+  std::optional<ScopedService<HudService>> hud_;
+  std::optional<ScopedService<ShellService>> shell_;
+  void SwapInFakes() {
+    hud_.reset();
+    shell_.reset();
+    hud_.emplace(&fakeHud_);
+    shell_.emplace(&fakeShell_);
+  }
+  // The state reset registers the providers again: the fakes go back on top.
+  void ResetGameKeepingFakes() {
+    ResetAllGameState();
+    SwapInFakes();
+  }
 
   std::string SavePath(const std::string& name) const { return root_ + "/saves/" + name; }
   std::vector<std::string> SaveFolderNames() const {
@@ -338,7 +374,7 @@ TEST_F(SaveGameMgrTest, TheStartUpLoadTakesTheNewestSave) {
   SaveInto(4, 11);
   plat::clock::AdvanceMs(2000);
   SaveInto(1, 13);
-  ResetAllGameState();
+  ResetGameKeepingFakes();
   CFrameTimer::Initialise();
   CSaveGameMgr::Initialise();
   CSaveGameMgr::Process();
@@ -354,10 +390,8 @@ TEST_F(SaveGameMgrTest, ADamagedNewestSaveAsksAndStartsNewWhenNoOneAnswers) {
   std::vector<uint8_t> bytes = GetSave("ZelkoFile1");
   bytes[100] ^= 1;
   PutSave("ZelkoFile1", bytes);
-  SaveGameMgrHooks h = GetSaveGameMgrHooks();
-  h.confirmPressed = [] { return g_seen.confirm; };
-  h.menuUp = [] { return g_seen.up; };
-  SetSaveGameMgrHooks(h);
+  AnsweringHud answering;
+  ScopedService<HudService> hud{&answering};
   CSaveGameMgr::Initialise();
   CSaveGameMgr::Process();
   EXPECT_FALSE(CSaveGameMgr::StartupCheck());  // a slot is used
@@ -433,11 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SaveGameMgrTest, TheMessageIsFormattedWithTheTitleAndTheKilobytes) {
-  SaveGameMgrHooks h = GetSaveGameMgrHooks();
-  h.formatMessage = [](const char* body, const char* title, int32_t n, char* out, size_t size) {
-    std::snprintf(out, size, "%s|%s|%d", title, body, n);
-  };
-  SetSaveGameMgrHooks(h);
+  FormattingHud formatting;
+  ScopedService<HudService> hud{&formatting};
   CSaveGameMgr::BeginSaveSelection();
   CSaveGameMgr::Process();
   CSaveGameMgr::SelectSlot(0);

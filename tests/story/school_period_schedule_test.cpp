@@ -13,6 +13,8 @@
 #include "story/story_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "acttree/action_tree_provider.h"
+#include "camera/camera_provider.h"
+#include "services/camera_service.h"
 #include "services/action_tree_service.h"
 #include "services/script_service.h"
 #include "tests/support/scoped_hooks.h"
@@ -198,8 +200,8 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 // The periods and the week cycle read from the attribute tree's own sets.
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
-  ScopedInstall<InstallStoryHooks, MissionCameraHooks, MissionPresentationHooks, MissionWorldHooks>
-      story_;
+  ScopedInstall<InstallStoryHooks, MissionWorldHooks> story_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> butes_;
   RecordedPeriodCalls calls_;
   ScopedService<ScriptService> script_{&calls_};

@@ -25,6 +25,8 @@
 #include "tools/lib/texture_dictionary_writer.h"
 #include "camera/camera_provider.h"
 #include "hud/hud_provider.h"
+#include "render/render_provider.h"
+#include "services/render_service.h"
 #include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 
@@ -40,9 +42,10 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, MissionCameraHooks, MissionPresentationHooks, MissionWorldHooks>
-      story_;
+  ScopedInstall<InstallStoryHooks, MissionWorldHooks> story_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<HudService, HudProvider> text_;
+  ScopedProvider<RenderService, RenderProvider> textures_;
 };
 
 TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndTheClothesScreens) {
@@ -58,7 +61,7 @@ TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndT
   EXPECT_TRUE(stopped()) << "a conversation";
   CConversationMgr::End();
   EXPECT_FALSE(stopped());
-  GetMissionPresentationHooks().endConversation();
+  svc::Story().EndConversation();
   EXPECT_FALSE(CConversationMgr::IsActive()) << "ending none is harmless";
   CCutsceneMgr::s_running = 1;
   EXPECT_TRUE(stopped()) << "a cutscene";
@@ -82,19 +85,19 @@ TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndT
 
 TEST_F(StoryHooksTest, AMissionDictionaryIsHeldWhileTheMissionRunsAndThenDeleted) {
   ASSERT_TRUE(WriteTextureDictionary("TXD/Missions/1_02.NFT", {{"icon"}}));
-  const MissionPresentationHooks& show = GetMissionPresentationHooks();
-  const int32_t slot = show.loadTextureDictionary("TXD/Missions/1_02.NFT");
+  RenderService& show = svc::Render();
+  const int32_t slot = show.LoadMissionDictionary("TXD/Missions/1_02.NFT");
   ASSERT_GE(slot, 0);
   EXPECT_EQ(CTxdStore::FindSlot("1_02"), slot);
   EXPECT_NE(CTxdStore::GetDictionary(slot), nullptr);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
-  EXPECT_NE(show.findTexture(slot, "icon"), nullptr);
-  EXPECT_EQ(show.findTexture(slot, "other"), nullptr);
-  EXPECT_EQ(show.findTexture(-1, "icon"), nullptr);
-  show.releaseTextureDictionary(slot);
+  EXPECT_NE(show.FindDictionaryTexture(slot, "icon"), nullptr);
+  EXPECT_EQ(show.FindDictionaryTexture(slot, "other"), nullptr);
+  EXPECT_EQ(show.FindDictionaryTexture(-1, "icon"), nullptr);
+  show.ReleaseMissionDictionary(slot);
   EXPECT_LT(CTxdStore::FindSlot("1_02"), 0);
-  EXPECT_EQ(show.loadTextureDictionary("TXD/Missions/none.NFT"), -1) << "no such file";
-  show.releaseTextureDictionary(-1);
+  EXPECT_EQ(show.LoadMissionDictionary("TXD/Missions/none.NFT"), -1) << "no such file";
+  show.ReleaseMissionDictionary(-1);
 }
 
 TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValue) {
@@ -104,8 +107,8 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
                                 {"5_01.bin", textfixture::Table({{"C", u"Run"}})}}));
   CTextDatabase::CreateArchiveDirectory();
   ASSERT_TRUE(CTextDatabase::LoadGeneral());
-  GetMissionPresentationHooks().loadMissionText("1_02.bin", 0);
-  GetMissionPresentationHooks().loadMissionText("5_01.bin", 1);
+  svc::Hud().LoadMissionText("1_02.bin", 0);
+  svc::Hud().LoadMissionText("5_01.bin", 1);
   ASSERT_NE(CTextDatabase::GetTable(kTextSlotMission), nullptr);
   ASSERT_NE(CTextDatabase::GetTable(kTextSlotSecondaryMission), nullptr);
   EXPECT_EQ(CTextDatabase::GetTable(kTextSlotMission)->GetKey(), ComputeNameHash("1_02.bin"));
@@ -119,20 +122,17 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
 }
 
 TEST_F(StoryHooksTest, MissionFadesAreTheCameras) {
-  const MissionCameraHooks& camera = GetMissionCameraHooks();
+  CameraService& camera = svc::Camera();
   TheCamera.Reset();
-  camera.setFadeColour(1, 2, 3, 255);
-  camera.fade(0.5f, true);
-  EXPECT_TRUE(camera.fadeRunning());
-  EXPECT_FALSE(camera.screenBlack());
+  camera.SetFadeColour(1, 2, 3, 255);
+  camera.Fade(0.5f, true);
+  EXPECT_EQ(camera.FadeState(), 2) << "fading";
   CFrameTimer::m_gameTimeMs += 500;  // the half-second fade has run
   TheCamera.UpdateFade();
-  EXPECT_FALSE(camera.fadeRunning());
-  EXPECT_TRUE(camera.screenBlack());
+  EXPECT_EQ(camera.FadeState(), 1) << "black";
   EXPECT_EQ(TheCamera.fadeColour[2], 3);
-  camera.fade(0.0f, false);
-  EXPECT_FALSE(camera.screenBlack());
-  EXPECT_FALSE(camera.fadeRunning());
+  camera.Fade(0.0f, false);
+  EXPECT_EQ(camera.FadeState(), 0) << "clear";
 }
 
 }  // namespace

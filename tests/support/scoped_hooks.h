@@ -126,27 +126,5 @@ struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
 
 template <>
-struct HookTable<SaveBlockPlayerHooks>
-    : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
-template <>
-struct HookTable<SaveBlockGameHooks>
-    : GetSetHookTable<SaveBlockGameHooks, GetSaveBlockGameHooks, SetSaveBlockGameHooks> {};
-template <>
-struct HookTable<SaveGameMgrHooks>
-    : GetSetHookTable<SaveGameMgrHooks, GetSaveGameMgrHooks, SetSaveGameMgrHooks> {};
-template <>
-struct HookTable<MissionCameraHooks>
-    : GetSetHookTable<MissionCameraHooks, GetMissionCameraHooks, SetMissionCameraHooks> {};
-template <>
-struct HookTable<MissionScriptHooks>
-    : GetSetHookTable<MissionScriptHooks, GetMissionScriptHooks, SetMissionScriptHooks> {};
-template <>
-struct HookTable<MissionPresentationHooks>
-    : GetSetHookTable<MissionPresentationHooks, GetMissionPresentationHooks,
-                      SetMissionPresentationHooks> {};
-template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
-template <>
-struct HookTable<CollectiblesHooks>
-    : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
