@@ -48,8 +48,7 @@
 namespace {
 
 // What the scripts' ped creation asks of the AI, now that it stands.
-void InstallPedOwnerHooks() {
-}
+void InstallPedOwnerHooks() {}
 
 }  // namespace
 

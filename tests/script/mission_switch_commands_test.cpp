@@ -42,8 +42,7 @@ void ResetSwitchOwners() {
 
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks>
-      wired_;
+  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks> wired_;
   ScopedProvider<RenderService, RenderProvider> render_;
   void SetUp() override {
     ResetSwitchOwners();
