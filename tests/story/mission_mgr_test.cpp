@@ -981,8 +981,8 @@ class MissionCommandsTest : public MissionMgrTest {
     slot.state = kSlotRunning;
   }
   lua_State* L = nullptr;
+  // The missions' HUD fake stays: it records the completion messages.
   ScopedService<ShellService> shell_;
-  ScopedService<HudService> hud_;
 };
 
 TEST_F(MissionCommandsTest, MissionsAreFoundByNameAndUnknownNamesAreNoMission) {
