@@ -30,6 +30,9 @@ cmake -DROOT="$ROOT" -P "$work/folders.cmake" > "$work/folders" 2>&1
 
 # Strong definitions (not weak or common: inline code and templates are
 # defined wherever they are used) and undefined references, per library.
+# Type information (_ZTI, _ZTS) is left out: the sanitizers' type checks ask
+# for it wherever a class is used, so it would make the answer depend on the
+# build; type use is the include check's to judge.
 # One nm per library and kind, in parallel.
 list_symbols() {
   local lib="$1" a="$BUILD/lib$1.a"
@@ -37,7 +40,7 @@ list_symbols() {
   "$NM" -g --defined-only --format=posix "$a" 2>/dev/null |
     awk -v lib="$lib" 'NF >= 2 && $2 ~ /^[TDBRG]$/ {print $1, lib}' > "$work/defs.$lib"
   "$NM" -g --undefined-only --format=posix "$a" 2>/dev/null |
-    awk -v lib="$lib" 'NF >= 2 && $2 == "U" {print lib, $1}' > "$work/refs.$lib"
+    awk -v lib="$lib" 'NF >= 2 && $2 == "U" && $1 !~ /^_ZT[IS]/ {print lib, $1}' > "$work/refs.$lib"
 }
 export -f list_symbols
 export BUILD NM work
