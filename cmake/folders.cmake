@@ -131,7 +131,6 @@ set(GAME_GL_TEST_DIRS ai app camera engine/animation engine/app engine/dx9 front
 # Tests: one executable per folder under tests/; `game_tests` builds them all
 # (and nothing else: CI's sanitizer stage builds only what it runs).
 enable_testing()
-include(GoogleTest)
 add_custom_target(game_tests)
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(test_dirs "")
@@ -160,9 +159,11 @@ foreach(dir IN LISTS test_dirs)
   if(GAME_TSAN)
     target_compile_options(${name} PRIVATE -fsanitize=thread)
   endif()
-  # Test names are the case names alone, never the parameter's printed bytes.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 300)
+  # One entry per program, its tests shuffled from a fixed seed: a process
+  # per test cost a third of a second each under the sanitizers, more than
+  # most tests take. `build/test_x --gtest_filter=Case.Name` runs one alone.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_shuffle --gtest_random_seed=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
 endforeach()
 
 # Every test program reaching the graphics entry points links the back end.

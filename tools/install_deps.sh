@@ -3,7 +3,7 @@
 set -eu
 pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       liblua5.1-0-dev lua5.1 libjpeg62-turbo-dev libtinyxml-dev ccache clang libclang-rt-14-dev
-      libbullet-dev libopenal-dev clang-format-14
+      libbullet-dev libopenal-dev clang-format-14 lld
       libsdl2-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libopengl-dev glslang-dev glslang-tools
       libspirv-cross-c-shared-dev libpng-dev)
 missing=()

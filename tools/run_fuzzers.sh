@@ -17,8 +17,10 @@ if [ -z "${FUZZ_BUILD:-}" ]; then
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang > /dev/null
 fi
 cmake --build "$BUILD" --target fuzz_all -j "${JOBS:-$(nproc)}"
-for src in "${targets[@]}"; do
-  name=$(basename "$src" .cpp)
+# One target on the fixed seed; its log is printed only when it fails.
+fuzz_one() {
+  local name corpus seeds
+  name=$(basename "$1" .cpp)
   corpus="$BUILD/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$name"
@@ -26,6 +28,11 @@ for src in "${targets[@]}"; do
   echo "fuzzing $name for ${SECONDS_EACH}s"
   ASAN_OPTIONS=detect_leaks=0 "$BUILD/$name" -max_total_time="$SECONDS_EACH" \
     -seed="$SEED" -timeout=25 -print_final_stats=0 "$corpus" $seeds > "$BUILD/$name.log" 2>&1 || {
-    tail -n 40 "$BUILD/$name.log"; echo "fuzz target $name failed"; exit 1; }
-done
+    tail -n 40 "$BUILD/$name.log"; echo "fuzz target $name failed"; return 1; }
+}
+export -f fuzz_one
+export BUILD SECONDS_EACH SEED
+# Side by side, one per job: each runs for its own wall time.
+printf '%s\n' "${targets[@]}" | xargs -P "${JOBS:-$(nproc)}" -n 1 bash -c 'fuzz_one "$0"' || {
+  echo "fuzzing failed"; exit 1; }
 echo "fuzzing done"

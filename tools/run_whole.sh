@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test program as one process, its tests shuffled and repeated
 # twice, for each of a few fixed seeds: a test that leans on what an earlier
-# test left behind (or leaves something behind) fails here although it
-# passes alone under ctest. The seeds are printed, so a failure repeats with
+# test left behind (or leaves something behind) fails on some order, though
+# it passed in ctest's. The seeds are printed, so a failure repeats with
 #   build/test_x --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=N
 # Usage: tools/run_whole.sh [build folder]   (WHOLE_SEEDS="1 2 3", JOBS=n)
 set -uo pipefail
