@@ -1,8 +1,7 @@
 # The house's layers, bottom first. A source folder may include and link its
 # own layer and the layers below it, never a layer above. Inside a layer the
-# includes between folders run one way: two folders that use each other both
-# ways are declared as a pair in GAME_LAYER_PAIRS, and a cycle through three
-# or more folders fails unless the knot is declared in GAME_LAYER_KNOTS.
+# folders are listed bottom first too: a folder includes only those listed
+# before it, except the lower folder of a pair in GAME_LAYER_PAIRS.
 # cmake/check_layers.cmake reads every #include against this table (a test in
 # `make test`).
 
@@ -10,9 +9,11 @@ set(GAME_LAYERS platform engine_core engine services app_core render_objects wor
 
 # platform/gpu_gl: the OpenGL graphics back end, beside the platform's own.
 set(GAME_LAYER_platform platform platform/gpu_gl)
-# The engine stands on the platform alone.
+# The engine stands on the platform alone: its core, then (bottom first)
+# animation, materials, the image and program support the renderers read,
+# the Direct3D 9 renderer, entities, the application, the Direct3D 10 one.
 set(GAME_LAYER_engine_core engine/core)
-set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/app/support engine/d3d10)
+set(GAME_LAYER_engine engine/animation engine/material engine/app/support engine/dx9 engine/entity engine/app engine/d3d10)
 # The service contracts: what code asks of the subsystems above it, one
 # abstract class a providing subsystem, with the neutral answers as bodies.
 # They declare the game's classes rather than include them, so the core can
@@ -22,48 +23,52 @@ set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.
 set(GAME_LAYER_render_objects render/objects)
-# Collision shapes sit below the model records that hold them. The world's
-# queries, blasts and physical collision are the entities' own (`CWorld`,
-# `CPhysical`); the collision store works on entities, above them.
-# Region streaming (scene loading, world data, triggers, placement files, the
-# IPL store and its loaders) and the areas place and remove entities: above
-# them. world/loading is left with the level file and the model definitions.
+# The world, bottom first. Collision shapes sit below the model records that
+# hold them. Streaming reads the model records and converts what it reads
+# into them; the records ask streaming (anim groups, action-tree banks, the
+# seasonal entries) through the world service. world/loading is left with the
+# level file and the model definitions. The world's queries, blasts and
+# physical collision are the entities' own (`CWorld`, `CPhysical`); the
+# collision store works on entities, above them. Region streaming (scene
+# loading, world data, triggers, placement files, the IPL store and its
+# loaders) and the areas place and remove entities: at the top. Props and
+# doors read the trigger they came from as a `TriggerRecord` (world/).
 set(GAME_LAYER_world
-  world world/collision world/streaming world/models world/loading world/entities world/queries
+  world world/collision world/models world/streaming world/loading world/entities world/queries
   world/region)
+# The subsystems, bottom first:
+# - the action trees' core, the animated models, the game clock and rules
+#   (gameplay) and the school schedule, then the trees' nodes, controller,
+#   conditions and the services they start (acttree);
+# - render, then camera, which drives the action trees' camera tracks;
+# - sound: the command layer, the banks, the audio manager;
+# - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
+#   conversations and the story state;
+# - the front end and the HUD (which shows the peds and missions);
+# - AI: population, navigation, objectives, perception, paths, then the AI
+#   proper;
+# - script, which commands all of them.
 set(GAME_LAYER_subsystems
-  acttree acttree/core acttree/nodes acttree/controller acttree/conditions anim peds ai script camera story gameplay
-  render frontend hud audio audio/xact audio/banks
-  story/missions story/cutscenes story/save story/speech story/schedule story/conversations
-  ai/paths ai/population ai/navigation ai/objectives ai/perception)
+  acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
+  acttree
+  render camera
+  audio/xact audio/banks audio
+  story/missions peds story/save story/cutscenes story/speech story/conversations story
+  frontend hud
+  ai/population ai/navigation ai/objectives ai/perception ai/paths ai
+  script)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
 # Two-way pairs inside a layer, "lower:upper", each once, with what the
 # lower folder takes from the upper one (the side a service would untie).
-# - world/streaming:world/models: streaming reads the model table through
-#   stream_models (streaming_models.cpp) and the model kinds (model_kind.h).
-# - world/entities:world/region: prop-anims and doors read the trigger
-#   records they hold.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
 # - acttree/controller:acttree/conditions: the kind registration names the
 #   condition classes.
 set(GAME_LAYER_PAIRS
-  world/streaming:world/models
-  world/entities:world/region
   acttree/nodes:acttree/controller
   acttree/controller:acttree/conditions)
-
-# Cycles through three or more folders that moving files could not untie,
-# "a+b+c": the whole strongly connected component, exactly. Each waits on the
-# code change its comment names; the list only shrinks.
-# - Entities, the collision store and region: the store marks the entities it
-#   loads collision for, region places entities and asks the store, and
-#   prop-anims and doors read the trigger records they hold. Untied when the
-#   trigger record sits below the entities.
-set(GAME_LAYER_KNOTS
-  world/entities+world/queries+world/region)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

@@ -33,6 +33,7 @@ struct CollisionDamage;
 struct PathNodeView;
 struct FrameColours;
 class Trigger;
+struct TriggerRecord;
 namespace IplFileFormat {
 struct Projectile;
 }  // namespace IplFileFormat

@@ -179,7 +179,7 @@ class WorldService {
 
   // Prop-anims ask of placement and the area transitions (TransitionArea and SecondArea, above):
   // The prop model a trigger names; -1 for none.
-  virtual int32_t TriggerPropModel(const Trigger* /*trigger*/) { return -1; }
+  virtual int32_t TriggerPropModel(const TriggerRecord* /*trigger*/) { return -1; }
   // A door the player pushes, handed to the area transitions; false while one runs.
   virtual bool TakeDoor(CPropAnim* /*door*/) { return false; }
   // The door leads to an exterior area.
@@ -221,9 +221,9 @@ class WorldService {
 
   // Prop-anims ask of the world data's triggers:
   // A trigger's slot in the world data's pool; -1 for none or before the data exists.
-  virtual int32_t TriggerIndex(const Trigger* /*trigger*/) { return -1; }
+  virtual int32_t TriggerIndex(const TriggerRecord* /*trigger*/) { return -1; }
   // The trigger in a slot (slot 0 is the placeholder a prop without its own takes).
-  virtual Trigger* TriggerAt(int32_t /*slot*/) { return nullptr; }
+  virtual TriggerRecord* TriggerAt(int32_t /*slot*/) { return nullptr; }
 
   // The prop-anim model records ask, placing what a prop spawns:
   // Where an entity stands; false for none.
@@ -247,6 +247,30 @@ class WorldService {
   // A model's name by index (the model table keeps keys); null: the name comes from the list of
   // models the game names.
   virtual const char* ModelName(int32_t /*model*/) { return nullptr; }
+
+  // The model records ask of streaming, which sits above them:
+  // An animation group's id by name; -1 for none.
+  virtual int32_t FindAnimGroup(const char* /*name*/) { return -1; }
+  // The package holding an animation group and the group's index in it; null for none.
+  virtual AM_Hierarchy* AnimGroupPackage(int32_t /*id*/, int32_t* /*localIndex*/) {
+    return nullptr;
+  }
+  // Reads the images' placement directories into the streaming directory.
+  virtual void LoadImagePlacementDirectories() {}
+  // Requests an action tree that stays loaded, then reads every request at once.
+  virtual void RequestKeptActionTree(int32_t /*tree*/) {}
+  virtual void LoadAllRequestedModels(bool /*priorityOnly*/) {}
+  // The node bank an action tree's top node gave its users; null for none.
+  virtual void* ActionTreeBank(int32_t /*tree*/) { return nullptr; }
+  virtual void SetActionTreeBank(int32_t /*tree*/, void* /*bank*/) {}
+  // A ped model's seasonal stand-in: the extra directory entry named by a key
+  // (-1 for none), and the swap of a model's read location to it.
+  virtual int32_t FindExtraObjectEntry(HashID /*key*/) { return -1; }
+  virtual void SwapItemLocation(int32_t /*model*/, int32_t /*extraIndex*/) {}
+  // An action tree's entry in the reference pool by name (-1 for none), and one
+  // more use of an entry.
+  virtual int32_t ActionTreeByName(const char* /*name*/) { return -1; }
+  virtual void AddActionTreeUse(int32_t /*tree*/) {}
 };
 
 namespace svc {

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The layers hold at link time as well as in the includes: reads each game
 # folder library's symbols (nm) and fails when a library calls or reads a
-# symbol that only a library of a higher layer defines, or when two folders
-# of one layer need each other's symbols both ways (either way round the
-# folder order of cmake/layers.cmake would be false). The edges the tree still
+# symbol that only a folder listed above it in cmake/layers.cmake defines (a
+# higher layer, or a later folder of its own layer). The edges the tree still
 # has are listed in cmake/link_edges_left.txt, each "from -> to"; the list
 # only shrinks: a new edge fails, and so does a listed one that is gone.
 # Usage: tools/check_link_layers.sh <build folder> [source folder]
@@ -14,7 +13,7 @@ NM=${NM:-nm}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Folder → layer rank and position, from the layer table.
+# Folder → its place in the layer table, bottom first.
 cat > "$work/folders.cmake" <<'CMAKE'
 include(${ROOT}/cmake/layers.cmake)
 set(rank 0)
@@ -22,8 +21,8 @@ foreach(layer IN LISTS GAME_LAYERS)
   foreach(folder IN LISTS GAME_LAYER_${layer})
     string(REPLACE "/" "_" lib ${folder})
     message("${lib} ${rank}")
+    math(EXPR rank "${rank} + 1")
   endforeach()
-  math(EXPR rank "${rank} + 1")
 endforeach()
 CMAKE
 cmake -DROOT="$ROOT" -P "$work/folders.cmake" > "$work/folders" 2>&1
@@ -71,9 +70,7 @@ awk 'FNR == NR { rank[$1] = $2; next }
      END {
        for (k in seen) {
          split(k, p, SUBSEP); f = p[1]; t = p[2]
-         up = rank[t] > rank[f]
-         both = rank[t] == rank[f] && ((t, f) in seen)
-         if (up || both) print f " -> " t "\t" seen[k]
+         if (rank[t] > rank[f]) print f " -> " t "\t" seen[k]
        }
      }' "$work/folders" "$work/defs" "$work/refs" | sort > "$work/edges"
 
@@ -82,7 +79,7 @@ grep -v -E '^\s*(#|$)' "$ROOT/cmake/link_edges_left.txt" 2>/dev/null | sort -u >
 fail=0
 while IFS=$'\t' read -r edge sym; do
   grep -qxF "$edge" "$work/listed" && continue
-  echo "check_link_layers: $edge (needs $(echo "$sym" | c++filt)): a new upward or two-way link; ask a service instead"
+  echo "check_link_layers: $edge (needs $(echo "$sym" | c++filt)): a link up the layer table; ask a service instead"
   fail=1
 done < "$work/edges"
 while read -r edge; do

@@ -102,3 +102,6 @@ constexpr const PoolLayout& GetPoolLayout(PoolId id) {
 //   static_assert(sizeof(CPed) <= PoolSlotStride(PoolId::Ped));
 // and a class that outgrows its slot raises the size in kPoolLayouts.
 constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolLayout(id).slotSize); }
+
+// Entries of the action-tree reference pool: the trees the game knows by name.
+constexpr int32_t kActTreeRefPoolSize = 120;

@@ -187,32 +187,32 @@ class CColModel {
 };
 static_assert(sizeof(CColModel) <= 64, "a collision model fits the pool's slot");
 
-// A contact owns its entity reference: the pointer is registered with the
-// entity (nulled if the entity dies) from SetEntity until it is replaced,
-// cleared or the contact goes out of scope; a copy registers its own slot.
-// SetEntity and ReleaseEntity live beside the safe references
-// (world/entities/safe_ref.cpp). Write `entity` through SetEntity only.
-struct CColContact {
+// Where and how two shapes touch. The collision routines fill this part
+// alone: the entity is the world's to name.
+struct CColContactHit {
   CVector point;
-  CEntity* entity = nullptr;
   CVector normal;
   int32_t partIndex = 0;
   uint8_t surfaceA = 0, pieceA = 0;
   uint8_t surfaceB = 0, pieceB = 0;
   float depth = FLT_MAX;
+};
+
+// A contact owns its entity reference: the pointer is registered with the
+// entity (nulled if the entity dies) from SetEntity until it is replaced,
+// cleared or the contact goes out of scope; a copy registers its own slot.
+// SetEntity and ReleaseEntity live beside the safe references
+// (world/entities/safe_ref.cpp). Write `entity` through SetEntity only.
+struct CColContact : CColContactHit {
+  CEntity* entity = nullptr;
 
   CColContact() = default;
-  CColContact(const CColContact& o) { *this = o; }
+  CColContact(const CColContact& o) : CColContactHit(o) {
+    if (o.entity) SetEntity(o.entity);
+  }
   CColContact& operator=(const CColContact& o) {
     if (this == &o) return *this;
-    point = o.point;
-    normal = o.normal;
-    partIndex = o.partIndex;
-    surfaceA = o.surfaceA;
-    pieceA = o.pieceA;
-    surfaceB = o.surfaceB;
-    pieceB = o.pieceB;
-    depth = o.depth;
+    CColContactHit::operator=(o);
     if (entity != o.entity) SetEntity(o.entity);
     return *this;
   }

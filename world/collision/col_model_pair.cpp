@@ -184,8 +184,8 @@ bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColMode
                       CColContact* contactIn, const CollideColModelsOptions& o,
                       CColHitRecord* hit) {
   if (!modelA.data || !modelB.data) return false;
-  CColContact localContact;
-  CColContact& contact = contactIn ? *contactIn : localContact;
+  CColContactHit localContact;
+  CColContactHit& contact = contactIn ? *contactIn : localContact;
   contact.depth = FLT_MAX;
   const CColData& a = *modelA.data;
   const CColData& b = *modelB.data;

@@ -25,7 +25,7 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
-#include "world/region/triggers.h"
+#include "world/trigger_record.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->
 
 void PropAnimDoors::ApplyPlacedDoorState(CPropAnim* prop) {
   if (!prop->trigger) return;
-  ApplyDoorState(prop, DoorKey(prop), (prop->trigger->flags & Trigger::kFlagLocked) != 0);
+  ApplyDoorState(prop, DoorKey(prop), (prop->trigger->flags & TriggerRecord::kFlagLocked) != 0);
 }
 
 void PropAnimDoors::StorePlacedDoorState(CPropAnim* prop) {

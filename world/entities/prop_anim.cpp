@@ -40,7 +40,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"
-#include "world/region/triggers.h"
+#include "world/trigger_record.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 
@@ -163,7 +163,7 @@ CPropAnim* AsPropAnim(CEntity* e) {
 
 // --- Construction and pool ------------------------------------------------------------
 
-CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
+CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) {
   SetType(kEntityTypePropAnim);
   SetFlag(kEfCollidable, true);
   SetFlag(kEfStatic, true);
@@ -946,8 +946,8 @@ void GrowStoreArea(CPropAnim* prop) {
 
 }  // namespace
 
-CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_t modelOverride,
-                                   uint32_t creationValue) {
+CEntity* CreatePropAnimFromTrigger(TriggerRecord* trigger, int32_t userAllowed,
+                                   int32_t modelOverride, uint32_t creationValue) {
   if (!trigger) return nullptr;
   int32_t model = modelOverride;
   if (model == -1) model = svc::World().TriggerPropModel(trigger);
@@ -975,9 +975,9 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
 }
 
 CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& transform,
-                        uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
+                        uint32_t creationValue, TriggerRecord* trigger, uint8_t pathObstacle,
                         const void* spawner) {
-  Trigger* defaultTrigger = svc::World().TriggerAt(0);
+  TriggerRecord* defaultTrigger = svc::World().TriggerAt(0);
   const bool given = trigger != nullptr;
   if (!trigger) trigger = defaultTrigger;
   auto* prop = new CPropAnim(modelIndex, trigger);
@@ -991,7 +991,7 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
   prop->spawner = spawner;
   if (given && trigger != defaultTrigger) {
     trigger->linkedEntity = prop;
-    prop->SetPropFlag(kPropUserAllowed, (trigger->flags & Trigger::kFlagDtName) ? 1 : 0);
+    prop->SetPropFlag(kPropUserAllowed, (trigger->flags & TriggerRecord::kFlagDtName) ? 1 : 0);
   }
   GiveSharedEmptyColModel(modelIndex);
   GrowStoreArea(prop);

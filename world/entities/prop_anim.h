@@ -16,7 +16,7 @@
 class ActionController;
 class ActionNode;
 class CPed;
-class Trigger;
+struct TriggerRecord;
 class CPropAnim;
 struct ActionContext;
 
@@ -116,7 +116,7 @@ class CPropAnim : public CEntity {
   int16_t treeIndex = -1;
   CEntity* user = nullptr;  // registered safe reference
   CEntity* responsible = nullptr;
-  Trigger* trigger = nullptr;
+  TriggerRecord* trigger = nullptr;
   int32_t soundHandle = 0;
   uint8_t visibleArea = 1;
   uint8_t railIndex = 0;  // 1-based; 0 none
@@ -150,7 +150,7 @@ class CPropAnim : public CEntity {
   uint8_t pathObstacle = 0;
   const void* spawner = nullptr;
 
-  CPropAnim(int32_t modelIndex, Trigger* trigger);
+  CPropAnim(int32_t modelIndex, TriggerRecord* trigger);
   ~CPropAnim() override;
 
   // The prop-anim pool; null when it is full.
@@ -240,12 +240,12 @@ class CPropAnim : public CEntity {
 // Builds a prop from the trigger (its prop model unless `modelOverride` is
 // not -1). Null without a model or with the pool full; the trigger is then
 // untouched.
-CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_t modelOverride,
-                                   uint32_t creationValue);
+CEntity* CreatePropAnimFromTrigger(TriggerRecord* trigger, int32_t userAllowed,
+                                   int32_t modelOverride, uint32_t creationValue);
 // Builds a prop from a model, a frame transform and a spawner. Null when the
 // pool is full (the trigger untouched).
 CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& transform,
-                        uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
+                        uint32_t creationValue, TriggerRecord* trigger, uint8_t pathObstacle,
                         const void* spawner);
 bool IsValidPropAnimPointer(const CEntity* pointer);
 // The prop of an action context: its ped's used prop, else the ped's grabbed

@@ -1,8 +1,7 @@
 #include "world/models/base_model_info.h"
+#include "services/world_service.h"
 
 #include "app/core/memory_heap.h"
-#include "world/streaming/anim_group_view.h"
-#include "world/streaming/streaming.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "world/models/effect_2d.h"
@@ -18,7 +17,7 @@ void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
   for (int32_t id : ids) {
     if (id == -1) continue;
     int local = -1;
-    AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(id, &local);
+    AM_Hierarchy* package = svc::World().AnimGroupPackage(id, &local);
     if (!package) {
       plat::Log("model %08x: animation group id %d has no package", model.nameKey, id);
       continue;

@@ -1,6 +1,6 @@
 #include "world/models/clump_model_info.h"
+#include "services/world_service.h"
 #include "services/animation_service.h"
-#include "world/streaming/streaming.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -76,7 +76,7 @@ RwBaseObject* CClumpModelInfo::GetRwObject() { return clump; }
 
 void CClumpModelInfo::SetAnimFile(const char* name) {
   if (!name || strcasecmp(name, "null") == 0) return;
-  animFileIndex = CStreaming::FindAnimGroupByName(name);
+  animFileIndex = svc::World().FindAnimGroup(name);
 }
 
 RwBaseObject* CClumpModelInfo::CreateInstanceAtMatrix(const RwTransform& transform) {

@@ -7,7 +7,6 @@
 #include "services/action_tree_service.h"
 #include "world/models/model_indices.h"
 #include "app/core/memory_heap.h"
-#include "world/streaming/streaming.h"
 #include "world/collision/col_model.h"
 #include "platform/log.h"
 #include "app/core/pool.h"
@@ -287,7 +286,7 @@ void CModelInfo::Initialise() {
   ms_weaponRange = ms_pickupRange = ms_vehicleRange = ms_bikeRange = ModelIndexRange{};
   ms_pedRange = ms_specialPedRange = ms_accessoryRange = ms_panimRange = ModelIndexRange{};
   ms_clothRange = ModelIndexRange{};
-  CStreaming::LoadCdDirectoryIPBFiles();
+  svc::World().LoadImagePlacementDirectories();
   if (!g_tree.Create(kNumModelInfos, KeyOfIndex, nullptr))
     plat::Log("CModelInfo::Initialise: no name tree; name look-ups scan the table");
   g_initialised = true;

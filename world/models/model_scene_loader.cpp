@@ -11,7 +11,6 @@
 #include "services/render_service.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
-#include "world/streaming/streaming_models.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
   bool taken = false;
   if (svc::Render().GiveModelTemplate(modelIndex, root, category, ModelShortName(path), taken))
     return taken;
-  return stream_models::GiveEmptyTemplate(modelIndex);
+  return GiveModelEmptyTemplate(modelIndex);
 }
 
 RwClumpModel* LoadSceneFileClump(const char* fileName) {
@@ -120,4 +119,16 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
   (void)atomic;
   if (frame) RwTransformFrame::MarkDirty(frame);
   return clump;
+}
+
+bool GiveModelEmptyTemplate(int32_t modelIndex) {
+  if (modelIndex < 0 || modelIndex >= kNumModelInfos) return false;
+  CBaseModelInfo* m = CModelInfo::GetModelInfo(modelIndex);
+  if (!m) return false;
+  if (m->kind == kModelInfoSimple || m->kind == kModelInfoTime) {
+    static_cast<CSimpleModelInfo*>(m)->SetAtomic(RwAtomic::Create());
+    return true;
+  }
+  static_cast<CClumpModelInfo*>(m)->SetClump(RwClumpModel::Create(), false);
+  return true;
 }

@@ -31,3 +31,7 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
 // A clump of one atomic on the first child frame of its root, or null when
 // the file does not load.
 RwClumpModel* LoadSceneFileClump(const char* fileName);
+// The least form of model loading until scene files can be read: the record
+// gets an empty template (an atomic, or a clump for clump-based kinds); false
+// when the model has no record.
+bool GiveModelEmptyTemplate(int32_t modelIndex);

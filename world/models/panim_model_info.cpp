@@ -15,8 +15,7 @@
 #include "services/shell_service.h"
 #include "services/world_service.h"
 #include "world/models/model_info.h"
-#include "world/streaming/streaming.h"
-#include "world/streaming/streaming_kinds.h"
+#include "world/pool_layout.h"
 
 namespace {
 
@@ -118,7 +117,7 @@ void CPAnimModelInfo::SetDamageAnims(const char* name) {
 void CPAnimModelInfo::SetPropAnimGroup(const char* name) {
   animGroupId = -1;
   if (!name || std::strcmp(name, "null") == 0) return;
-  const int32_t id = CStreaming::FindAnimGroupByName(name);
+  const int32_t id = svc::World().FindAnimGroup(name);
   animGroupId = id >= INT16_MIN && id <= INT16_MAX ? static_cast<int16_t>(id) : int16_t{-1};
 }
 
@@ -252,7 +251,7 @@ int32_t CPAnimModelInfo::ActionTreeIndexFromPath(const char* path, const CBaseMo
   ++name;
   const size_t len = std::strlen(name);
   if (len >= 4 && strcasecmp(name + len - 4, ".act") == 0) name[len - 4] = 0;
-  const int32_t tree = ActTreeRefPoolFind(name);
+  const int32_t tree = svc::World().ActionTreeByName(name);
   if (tree < 0) return -1;
   if (!record) return tree;
   const int32_t model = CModelInfo::FindModelInRange(record->nameKey, 0, kNumModelInfos - 1);
@@ -279,15 +278,15 @@ void CModelInfo::LoadDefaultPropActFiles() {
       plat::Log("CModelInfo::LoadDefaultPropActFiles: a default prop tree is missing");
       continue;
     }
-    CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_DONT_DELETE);
+    svc::World().RequestKeptActionTree(tree);
     requested = true;
   }
   if (requested) {
     svc::Shell().ShowLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
                                    "CStreaming::LoadAllRequestedModels()");
-    CStreaming::LoadAllRequestedModels(false);
+    svc::World().LoadAllRequestedModels(false);
     for (int32_t tree : trees)
-      if (tree >= 0) ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
+      if (tree >= 0) svc::World().AddActionTreeUse(tree);
   }
 
   State& s = S();
@@ -315,7 +314,7 @@ void CModelInfo::BindPropActionTree(int32_t tree) {
     // Without trees to ask the bank stays as it was.
     void* top = nullptr;
     if (m->propButes->secondActionNode && trees.ActionNodeAt(m->propButes->secondActionNode, top)) {
-      CStreaming::SetActionTreeBank(tree, top);
+      svc::World().SetActionTreeBank(tree, top);
       if (!node) node = top;
     }
     m->actionNode = node;
@@ -327,9 +326,9 @@ void CModelInfo::UnbindPropActionTree(int32_t tree) {
   ForEachProp([tree](CPAnimModelInfo* m) {
     if (m->actionTreeIndex == tree) m->actionNode = nullptr;
   });
-  void* bank = CStreaming::GetActionTreeBank(tree);
+  void* bank = svc::World().ActionTreeBank(tree);
   if (bank) svc::ActionTrees().UnlinkActionTreeBank(bank);
-  CStreaming::SetActionTreeBank(tree, nullptr);
+  svc::World().SetActionTreeBank(tree, nullptr);
 }
 
 void ResetPropAnimState() { S() = State{}; }

@@ -8,7 +8,6 @@
 #include "services/render_service.h"
 #include "services/world_service.h"
 #include "world/models/model_info.h"
-#include "world/streaming/streaming.h"
 
 namespace {
 const char* const kSocketNames[CPedModelInfo::kSocketCount] = {"RightHand", "LeftHand", "RightFoot",
@@ -32,7 +31,7 @@ void CPedModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(
 namespace {
 void SetGroup(int32_t* group, const char* name) {
   if (!name || strcasecmp(name, "null") == 0) return;
-  *group = CStreaming::FindAnimGroupByName(name);
+  *group = svc::World().FindAnimGroup(name);
 }
 }  // namespace
 
@@ -66,7 +65,7 @@ int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
   if (newSeason == season) return 0;
   season = newSeason;
   if (altDirEntry == -1 && altNameKey != 0) {
-    altDirEntry = CStreaming::FindExtraObjectEntry(altNameKey);
+    altDirEntry = svc::World().FindExtraObjectEntry(altNameKey);
     if (altDirEntry < 0) return -1;
   }
   if (swapModelIndex < 1 || altDirEntry < 0) return 0;
@@ -79,7 +78,7 @@ int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
   } else {
     return 0;
   }
-  CStreaming::SwapItemLocation(swapModelIndex, altDirEntry);
+  svc::World().SwapItemLocation(swapModelIndex, altDirEntry);
   return 0;
 }
 

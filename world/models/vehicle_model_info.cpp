@@ -1,4 +1,5 @@
 #include "world/models/vehicle_model_info.h"
+#include "services/world_service.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "services/vehicle_service.h"
 #include "services/animation_service.h"
 #include "world/models/model_info.h"
-#include "world/streaming/streaming.h"
 
 VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
@@ -175,7 +175,7 @@ void CVehicleModelInfo::SetName(const char* name) {
 
 void CVehicleModelInfo::SetAnimGroup(const char* name) {
   if (!name || strcasecmp(name, "null") == 0) return;
-  animGroup = CStreaming::FindAnimGroupByName(name);
+  animGroup = svc::World().FindAnimGroup(name);
 }
 
 void CVehicleModelInfo::DestroyExtras() {

@@ -6,6 +6,7 @@
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
 #include "app/core/text_archive.h"
+#include "world/trigger_record.h"
 
 class CEntity;
 
@@ -47,28 +48,9 @@ class Perimeter : public IArchivable {
   float SignedDistance(float x, float y, float* cx, float* cy) const;
 };
 
-class Trigger : public IArchivable {
+class Trigger : public IArchivable, public TriggerRecord {
  public:
-  static constexpr uint8_t kFlagMissionSpecific = 0x01;
-  static constexpr uint8_t kFlagLocked = 0x02;
-  static constexpr uint8_t kFlagPedTest = 0x04;
-  static constexpr uint8_t kFlagDtName = 0x08;
-  static constexpr uint8_t kFlagMayCreateProp = 0x10;
-
-  CVector position;
-  CVector yawPitchRoll;
-  CEntity* linkedEntity = nullptr;
-  Perimeter* perimeter = nullptr;
-  HashID nameKey = 0;
-  int32_t owner = -2;
-  float heightScale = 1.0f;
-  float heading = 0.0f;  // radians
-  uint8_t areaCode = 0;
-  uint8_t datTag = 0;
-  uint8_t iplByte = 255;
-  uint8_t flags = kFlagMayCreateProp;
-
-  explicit Trigger(int32_t ownerId) : owner(ownerId) {}
+  explicit Trigger(int32_t ownerId) { owner = ownerId; }
   ~Trigger() override;
   // Null when the pool is full.
   void* operator new(size_t) noexcept;

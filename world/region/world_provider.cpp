@@ -19,6 +19,7 @@
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
 
 // The sweep's options hold for its query alone. Marked objects are the
 // projectiles, the only objects the world marks.
@@ -131,20 +132,20 @@ bool WorldProvider::TransitionArea(int32_t& area) {
 }
 
 // Prop-anims ask of placement and the area transitions:
-int32_t WorldProvider::TriggerPropModel(const Trigger* trigger) {
-  return ::TriggerPropModel(trigger);
+int32_t WorldProvider::TriggerPropModel(const TriggerRecord* trigger) {
+  return ::TriggerPropModel(static_cast<const Trigger*>(trigger));
 }
 
 // The player's push hands the door's trigger over unless a transition runs.
 bool WorldProvider::TakeDoor(CPropAnim* door) {
   if (!door || AreaTransitionManager::IsTransitionInProgress()) return false;
-  AreaTransitionManager::SetTransitionDoor(door->trigger);
+  AreaTransitionManager::SetTransitionDoor(static_cast<Trigger*>(door->trigger));
   return true;
 }
 
 bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
   if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
-  const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
+  const int32_t behind = AreaTransitionManager::GetDoorArea(static_cast<Trigger*>(door->trigger));
   if (behind == 0xFF) return false;
   return svc::World().IsExteriorArea(behind);
 }
@@ -168,12 +169,42 @@ bool WorldProvider::InTrigger(int32_t index, const CVector& at) {
 
 void WorldProvider::AppendPoolUsage(std::string& out) { CPools::LogPoolUsage(out); }
 
-int32_t WorldProvider::TriggerIndex(const Trigger* trigger) { return GetTriggerIndex(trigger); }
+int32_t WorldProvider::TriggerIndex(const TriggerRecord* trigger) {
+  return GetTriggerIndex(static_cast<const Trigger*>(trigger));
+}
 
-Trigger* WorldProvider::TriggerAt(int32_t slot) { return GetTriggerByIndex(slot); }
+TriggerRecord* WorldProvider::TriggerAt(int32_t slot) { return GetTriggerByIndex(slot); }
 
 bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
   if (!entity) return false;
   out = entity->GetPosition();
   return true;
+}
+
+int32_t WorldProvider::FindAnimGroup(const char* name) {
+  return CStreaming::FindAnimGroupByName(name);
+}
+AM_Hierarchy* WorldProvider::AnimGroupPackage(int32_t id, int32_t* localIndex) {
+  return CStreaming::GetAnimGroupPackage(id, localIndex);
+}
+void WorldProvider::LoadImagePlacementDirectories() { CStreaming::LoadCdDirectoryIPBFiles(); }
+void WorldProvider::RequestKeptActionTree(int32_t tree) {
+  CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_DONT_DELETE);
+}
+void WorldProvider::LoadAllRequestedModels(bool priorityOnly) {
+  CStreaming::LoadAllRequestedModels(priorityOnly);
+}
+void* WorldProvider::ActionTreeBank(int32_t tree) { return CStreaming::GetActionTreeBank(tree); }
+void WorldProvider::SetActionTreeBank(int32_t tree, void* bank) {
+  CStreaming::SetActionTreeBank(tree, bank);
+}
+int32_t WorldProvider::FindExtraObjectEntry(HashID key) {
+  return CStreaming::FindExtraObjectEntry(key);
+}
+void WorldProvider::SwapItemLocation(int32_t model, int32_t extraIndex) {
+  CStreaming::SwapItemLocation(model, extraIndex);
+}
+int32_t WorldProvider::ActionTreeByName(const char* name) { return ActTreeRefPoolFind(name); }
+void WorldProvider::AddActionTreeUse(int32_t tree) {
+  ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
 }

@@ -33,7 +33,7 @@ class WorldProvider : public WorldService {
   // The rides and prop-anims ask of the area transitions:
   bool TransitionArea(int32_t& area) override;
   // Prop-anims ask of placement and the area transitions:
-  int32_t TriggerPropModel(const Trigger* trigger) override;
+  int32_t TriggerPropModel(const TriggerRecord* trigger) override;
   bool TakeDoor(CPropAnim* door) override;
   bool DoorLeadsOutside(const CPropAnim* door) override;
   // The model records ask of the areas:
@@ -45,10 +45,22 @@ class WorldProvider : public WorldService {
   int32_t FindTrigger(const char* name) override;
   bool InTrigger(int32_t index, const CVector& at) override;
   // Prop-anims ask of the world data's triggers:
-  int32_t TriggerIndex(const Trigger* trigger) override;
-  Trigger* TriggerAt(int32_t slot) override;
+  int32_t TriggerIndex(const TriggerRecord* trigger) override;
+  TriggerRecord* TriggerAt(int32_t slot) override;
   // The prop-anim model records ask, placing what a prop spawns:
   bool EntityPosition(const CEntity* entity, CVector& out) override;
   // The model records' memory report asks of the entity pools:
   void AppendPoolUsage(std::string& out) override;
+  // The model records ask of streaming:
+  int32_t FindAnimGroup(const char* name) override;
+  AM_Hierarchy* AnimGroupPackage(int32_t id, int32_t* localIndex) override;
+  void LoadImagePlacementDirectories() override;
+  void RequestKeptActionTree(int32_t tree) override;
+  void LoadAllRequestedModels(bool priorityOnly) override;
+  void* ActionTreeBank(int32_t tree) override;
+  void SetActionTreeBank(int32_t tree, void* bank) override;
+  int32_t FindExtraObjectEntry(HashID key) override;
+  void SwapItemLocation(int32_t model, int32_t extraIndex) override;
+  int32_t ActionTreeByName(const char* name) override;
+  void AddActionTreeUse(int32_t tree) override;
 };

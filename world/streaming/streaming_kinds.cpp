@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "world/streaming/streaming.h"
+#include "world/models/model_scene_loader.h"
 #include "world/streaming/streaming_models.h"
 #include "services/animation_service.h"
 
@@ -89,7 +90,7 @@ bool CountConversion(StreamingKind kind) {
 
 int32_t ModelSlot(const char* name) { return stream_models::IndexByName(name); }
 bool ModelConvert(int32_t index, const uint8_t*, uint32_t) {
-  if (!stream_models::GiveEmptyTemplate(index)) return false;
+  if (!GiveModelEmptyTemplate(index)) return false;
   return CountConversion(StreamingKind::Model);
 }
 

@@ -6,6 +6,7 @@
 // their row is the texture store's. Tests register their own.
 #include <cstdint>
 
+#include "world/pool_layout.h"
 #include "world/streaming/streaming_info.h"
 
 struct StreamedKindHandler {
@@ -55,7 +56,6 @@ bool HasTxdSeasonVariantQuery();
 // --- Least forms of the slot owners ----------------------------------------------
 // The action-tree reference pool ("ActTreeRefPool"): names of the trees the
 // game knows and a use count per entry. Directory loading only looks names up.
-constexpr int32_t kActTreeRefPoolSize = 120;
 void ActTreeRefPoolCreate();
 int32_t ActTreeRefPoolAdd(const char* name);  // -1 when full
 int32_t ActTreeRefPoolFind(const char* name);

@@ -1,7 +1,6 @@
 // Model facts for streaming, read from the model table.
 #include "world/streaming/streaming_models.h"
 
-#include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -95,16 +94,5 @@ void ResolvePedAltTxd(int32_t index) {
 }
 
 int32_t FirstSpecialModel() { return CModelInfo::ms_specialPedRange.first; }
-
-bool GiveEmptyTemplate(int32_t index) {
-  CBaseModelInfo* m = Model(index);
-  if (!m) return false;
-  if (CSimpleModelInfo* simple = Simple(index)) {
-    simple->SetAtomic(RwAtomic::Create());
-    return true;
-  }
-  static_cast<CClumpModelInfo*>(m)->SetClump(RwClumpModel::Create(), false);
-  return true;
-}
 
 }  // namespace stream_models

@@ -34,7 +34,4 @@ void ForEachPedModel(void (*fn)(int32_t index));
 void ResolvePedAltTxd(int32_t index);
 // The first special ped model, -1 until the definitions name one.
 int32_t FirstSpecialModel();
-// The least form of model loading until scene files can be read: the record
-// gets an empty template (an atomic, or a clump for clump-based kinds).
-bool GiveEmptyTemplate(int32_t index);
 }  // namespace stream_models

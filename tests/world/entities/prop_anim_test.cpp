@@ -56,7 +56,7 @@ struct PropEffects : EffectService {
   }
 };
 struct PropPlacement : TestColWorld {
-  int32_t TriggerPropModel(const Trigger*) override { return g_prop.triggerModel; }
+  int32_t TriggerPropModel(const TriggerRecord*) override { return g_prop.triggerModel; }
 };
 
 class PropAnimTest : public WorldTest {

@@ -39,8 +39,8 @@ class IplWiringTest : public WorldTest {
  protected:
   // The world's own answers to the placement loaders.
   struct PlacementWorld : TestColWorld {
-    int32_t TriggerPropModel(const Trigger* trigger) override {
-      return ::TriggerPropModel(trigger);
+    int32_t TriggerPropModel(const TriggerRecord* trigger) override {
+      return ::TriggerPropModel(static_cast<const Trigger*>(trigger));
     }
   } placementWorld_;
   ScopedService<WorldService> placementGuard_{&placementWorld_};

@@ -8,6 +8,7 @@
 
 #include "app/core/cd_stream.h"
 #include "render/objects/txd_store.h"
+#include "world/models/model_scene_loader.h"
 #include "render/render_services.h"
 #include "engine/core/ni_init.h"
 #include "tools/lib/img_archive_writer.h"
@@ -189,7 +190,7 @@ TEST_F(SceneLoadingTest, AnEntityInSeveralSectorListsIsExaminedOnce) {
 
 TEST_F(SceneLoadingTest, ACameraJumpEmptiesTheBandBehindItInOneCall) {
   const int32_t model = Model(640);
-  ASSERT_TRUE(stream_models::GiveEmptyTemplate(model));
+  ASSERT_TRUE(GiveModelEmptyTemplate(model));
   CBuilding* plain = Place(model, 10, 10);
   CBuilding* kept = Place(model, 10, 10);
   CBuilding* drawn = Place(model, 10, 10);

@@ -7,11 +7,14 @@
 #include "tests/support/scoped_service.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
 class PedSeasonTest : public StreamingTest {
  protected:
+  // Streaming answers the model records' questions about the extra entries.
+  ScopedProvider<WorldService, WorldProvider> world_;
   void SetUp() override {
     StreamingTest::SetUp();
     AddModelRecords();
