@@ -4,15 +4,12 @@
 #include <unordered_map>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "world/entities/entity.h"
-#include "world/models/base_model_info.h"
-#include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
 #include "platform/log.h"
@@ -35,21 +32,6 @@ void LoadGlobalButes() {
 }
 
 void BindGlobalActionBanks() {}
-
-namespace {
-bool ModelHasName(int32_t model, HashID key) {
-  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
-  return info && info->nameKey == key;
-}
-
-void InstallConditionWorldHooks() {
-  ConditionPropHooks props = GetConditionPropHooks();
-  props.findModelInRange = CModelInfo::FindModelInRange;
-  props.modelHasName = ModelHasName;
-  props.weaponModelIndexByHash = CModelInfo::GetWeaponModelIndexByHash;
-  SetConditionPropHooks(props);
-}
-}  // namespace
 
 ObjectButes* GetDefaultObjectButes() {
   return static_cast<ObjectButes*>(GetDefaultButes(ButesType::ObjectButes));
@@ -110,5 +92,3 @@ void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
     }
   });
 }
-
-void InstallActionTreeServiceHooks() { InstallConditionWorldHooks(); }

@@ -24,5 +24,3 @@ ObjectButes* GetDefaultObjectButes();
 void* FindButesForModels(const HashID* path, int32_t count, HashID type);
 
 void ResetButesState();
-// Model records find their attribute sets here (the world's model hooks).
-void InstallActionTreeServiceHooks();

@@ -1,7 +1,6 @@
 #include "app/hook_wiring.h"
 
 #include "acttree/action_tree_services.h"
-#include "acttree/controller/prop_anim_controller.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
 #include "app/demo_phases.h"
@@ -55,8 +54,6 @@ void InstallPedOwnerHooks() {}
 void WireAllHooks() {
   RegisterServices();
   // The subsystems.
-  InstallActionTreeServiceHooks();
-  InstallPropAnimControllerHooks();
   InstallScriptPedHooks();
   InstallAnimationHooks();
   InstallPedOwnerHooks();

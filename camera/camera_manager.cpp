@@ -15,7 +15,6 @@
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/rw_camera.h"
 #include "services/ped_service.h"
@@ -63,7 +62,6 @@ void CameraBlend::Reverse(int32_t newDuration) {
 CameraManager::~CameraManager() = default;
 
 void CameraManager::Construct() {
-  plat::RecordCall("CameraManager::CameraManager");
   slots[0] = std::make_unique<CameraController>();
   slots[1] = std::make_unique<FollowCameraController3>();
   slots[2] = std::make_unique<FirstPersonCameraController>();
@@ -113,7 +111,6 @@ float CameraManager::GetDefaultFOV() const {
 }
 
 void CameraManager::Reset() {
-  plat::RecordCall("CameraManager::Reset");
   frame.scale = 1.0f;
   previous = 0;
   letterboxMode = 0;
@@ -318,7 +315,6 @@ void CameraManager::EvaluateBlend() {
 }
 
 void CameraManager::Process() {
-  plat::RecordCall("CameraManager::Process");
   ++processCount;
   if (!CFrameTimer::IsAnyPauseSet()) {
     if (!followed.Get()) SetTarget(CameraPlayer());
@@ -557,19 +553,11 @@ void CameraManager::UpdateStickVelocity() {
 
 void CameraManager::SetCamera(RwCamera* camera) { renderCamera = camera; }
 
-void CameraManager::AttachCamera(RwCamera* camera) {
-  plat::RecordCall("CameraManager::AttachCamera");
-  SetCamera(camera);
-}
+void CameraManager::AttachCamera(RwCamera* camera) { SetCamera(camera); }
 
-void CameraManager::SetViewMatrixFromCamera(RwCamera*) {
-  plat::RecordCall("CameraManager::SetViewMatrixFromCamera");
-}
+void CameraManager::SetViewMatrixFromCamera(RwCamera*) {}
 
-void CameraManager::SetDefaultFOV() {
-  plat::RecordCall("CameraManager::SetDefaultFOV");
-  fieldOfView = GetDefaultFOV();
-}
+void CameraManager::SetDefaultFOV() { fieldOfView = GetDefaultFOV(); }
 
 void CameraManager::ZoomTo(float fov, int32_t time, int32_t mode, float step, int32_t maxAlpha) {
   zoomFrom = GetCurrentFOV();
@@ -617,7 +605,6 @@ int32_t CameraManager::GetZoomOverlayAlpha() const {
 }
 
 void CameraManager::Fade(float seconds, bool toBlack) {
-  plat::RecordCall("CameraManager::Fade");
   const int32_t t = toBlack ? 1 : 0;
   if (t == fadeState || t == fadeTarget) return;
   fadeTarget = t;
@@ -643,10 +630,7 @@ void CameraManager::Fade(float seconds, bool toBlack) {
   }
 }
 
-void CameraManager::UpdateFade() {
-  plat::RecordCall("CameraManager::UpdateFade");
-  StepFade();
-}
+void CameraManager::UpdateFade() { StepFade(); }
 
 void CameraManager::StepFade() {
   if (fadeTarget == fadeState) return;
@@ -688,7 +672,6 @@ void CameraManager::SetWidescreen(bool on, bool animate) {
 }
 
 void CameraManager::DrawWidescreenBars() {
-  plat::RecordCall("CameraManager::DrawLetterbox");
   if (letterboxState == letterboxMode) {
     barHeight = letterboxMode ? 50.0f : 0.0f;
     return;

@@ -379,6 +379,12 @@ class AIService {
   // The ped's POI link, and its release with the POIs told.
   virtual bool PedHasPOI(const CPed* /*ped*/) { return false; }
   virtual void ReleasePedPOI(CPed* /*ped*/) {}
+
+  // The prop conditions ask, of the ped's objectives and the walkable mesh:
+  // The pickup id a current Pickup objective names; false without one.
+  virtual bool PickupObjective(CPed* /*ped*/, int32_t* /*pickupId*/) { return false; }
+  // The ped can stand on walkable ground near the point.
+  virtual bool WalkableNear(CPed* /*ped*/, const CVector& /*at*/) { return false; }
 };
 
 namespace svc {

@@ -112,6 +112,10 @@ class EffectService {
   // The fire condition asks, of the fire manager:
   // The fires' positions and strengths (active above 0); how many were written.
   virtual int32_t ActiveFires(CVector* /*at*/, float* /*strength*/, int32_t /*max*/) { return 0; }
+
+  // The prop conditions ask, of the fire manager:
+  // An active fire is attached to the prop or within 1.0 of it.
+  virtual bool PropOnFire(CEntity* /*prop*/) { return false; }
 };
 
 namespace svc {

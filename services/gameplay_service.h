@@ -153,6 +153,13 @@ class GameplayService {
   // kind the player holds.
   virtual int32_t ItemSlotOfKind(int32_t /*kind*/) { return -1; }
   virtual int32_t HeldItemsOfKind(int32_t /*kind*/) { return 0; }
+
+  // The prop conditions ask, of the pickups:
+  // The pickups within range of a point; how many were written.
+  virtual int32_t FindPickups(const CVector& /*at*/, float /*range*/, ConditionPickupFacts* /*out*/,
+                              int32_t /*max*/) {
+    return 0;
+  }
 };
 
 namespace svc {

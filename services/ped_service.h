@@ -657,6 +657,37 @@ class PedService {
   virtual uintptr_t PlayerSavePoint() { return 0; }
   // A loaded game's clothing: the player's model built again.
   virtual void RebuildPlayerModel() {}
+
+  // The prop and hit conditions ask, of the ped's prop search, targeted prop and pickups:
+  // Looks for props around the ped.
+  virtual void ScanForProps(CPed* /*ped*/, float /*range*/, bool /*optionA*/, float /*height*/,
+                            bool /*optionB*/) {}
+  // Picks a prop from the last scan (model -1 any); false when none fits.
+  virtual bool SelectProp(CPed* /*ped*/, HashID /*spawner*/, float /*range*/, int32_t /*model*/,
+                          bool /*allowNonProps*/, bool /*accept1*/, bool /*accept2*/) {
+    return false;
+  }
+  // What the last selection picked (null for none); false while no one knows, and the
+  // condition leaves the evaluated entity alone.
+  virtual bool SelectedProp(CPed* /*ped*/, CEntity** /*prop*/) { return false; }
+  // The player is shown the prop's use prompt.
+  virtual void ShowPropUseText(CPed* /*player*/) {}
+  // The socket the ped's targeted prop (TargetProp, above) is targeted at; 0 none.
+  virtual HashID TargetPropSocket(CPed* /*ped*/) { return 0; }
+  virtual void SetTargetProp(CPed* /*ped*/, CEntity* /*prop*/, HashID /*socket*/) {}
+  // The sockets a ped's feet sync to.
+  virtual int32_t FeetSyncSocketCount() { return 0; }
+  virtual HashID FeetSyncSocketKey(int32_t /*index*/) { return 0; }
+  // The model indices of the ped's attached props (-1 an empty model); false while no one knows.
+  virtual bool AttachedPropModels(CPed* /*ped*/, int32_t* /*out*/, int32_t /*max*/,
+                                  int32_t* /*count*/) {
+    return false;
+  }
+  // What the ped may pick up (0 nothing), and whether projectiles count.
+  virtual int32_t PickupPermission(CPed* /*ped*/) { return 0; }
+  virtual bool MayPickUpProjectiles(CPed* /*ped*/) { return false; }
+  // The weapon is among the ped's statistics' weapons.
+  virtual bool HasStatWeapon(CPed* /*ped*/, int32_t /*weapon*/) { return false; }
 };
 
 namespace svc {

@@ -101,6 +101,8 @@ struct PlayerVehicleState;
 struct PedTargetButes;
 // One of the projectile slots as the hit conditions read it.
 struct ConditionProjectileSlot;
+// A pickup as the prop conditions read it.
+struct ConditionPickupFacts;
 // What the cameras read of a ped, and the crosshair they show.
 struct CameraPedState;
 struct CameraCrosshair;

@@ -271,6 +271,27 @@ class WorldService {
   // more use of an entry.
   virtual int32_t ActionTreeByName(const char* /*name*/) { return -1; }
   virtual void AddActionTreeUse(int32_t /*tree*/) {}
+
+  // The prop conditions ask, of the props, the model table and streaming:
+  // The prop's animated instance has its model.
+  virtual bool PropModelLoaded(CEntity* /*prop*/) { return false; }
+  // The spawner's id when a spawner other than the default made the prop, else the id it was
+  // created with; 0 unknown.
+  virtual HashID PropUniqueId(CEntity* /*prop*/) { return 0; }
+  // The first model of the key among the prop-anim models; -1 none.
+  virtual int32_t PropAnimModel(HashID /*key*/) { return -1; }
+  // A model's streaming state (1 loaded, 2 requested); false while no one knows.
+  virtual bool ModelStreamState(int32_t /*model*/, int32_t* /*state*/) { return false; }
+  // The model is being read now.
+  virtual bool ModelLoading(int32_t /*model*/) { return false; }
+  // The height of the bounding box of the prop model's collision model; false without one.
+  virtual bool PropCollisionHeight(CEntity* /*prop*/, float* /*height*/) { return false; }
+  // The nearest entity of a model in the object lists; null when none.
+  virtual CEntity* NearestOfModel(int32_t /*model*/, const CVector& /*at*/, float /*radius*/) {
+    return nullptr;
+  }
+  // The model is one of the reserved special models.
+  virtual bool IsReservedSpecialModel(int32_t /*model*/) { return false; }
 };
 
 namespace svc {

@@ -23,8 +23,6 @@
 #include "services/ped_service.h"
 
 namespace {
-const ConditionPropHooks& Props() { return GetConditionPropHooks(); }
-
 constexpr int32_t kNotLookedUp = -1000;
 constexpr int32_t kModelNotLookedUp = -2;
 constexpr int16_t kBurningFire = -7;
@@ -177,7 +175,7 @@ ACT_DEFAULTS(ConditionTargetProjectile) {
 bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
   using I = ConditionTargetProjectileImage;
   CEntity* self = c ? cond::EntityOf(c->Ped) : nullptr;
-  if (!self || !Props().projectilePickup || !Props().projectilePickup(c->Ped)) return false;
+  if (!self || !svc::Peds().MayPickUpProjectiles(c->Ped)) return false;
   const CVector centre = self->GetPosition() + CVector(0.0f, 0.0f, 0.5f * self->GetHeight());
   int32_t model = -1;
   if (const char* name = Text(Body(), Param<uint32_t>(offsetof(I, model)))) {
@@ -195,7 +193,7 @@ bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
                                                           limit > 0.0f ? limit : kRestingSpeed,
                                                           model, owner, false);
   if (!found) return false;
-  if (Props().setTargetProp) Props().setTargetProp(c->Ped, found, 0);
+  svc::Peds().SetTargetProp(c->Ped, found, 0);
   SetEvaluated(c->Ped, found);
   return true;
 }

@@ -18,9 +18,26 @@
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"
+#include "services/action_tree_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
 
 namespace {
-ConditionPropHooks g_props;
+// An animated prop as the conditions see it.
+struct PropFacts {
+  float health = 0.0f;  // fraction
+  float tagPercentage = 0.0f;
+  CPed* user = nullptr;
+  HashID modelKey = 0;
+  bool modelLoaded = false;  // its animated instance has its model
+  bool nonSolid = false;     // its model's non-solid flag
+  // The spawner's id when a spawner other than the default made it, else
+  // the id it was created with.
+  HashID uniqueId = 0;
+};
 
 constexpr int32_t kNearbyMax = 16;
 constexpr int32_t kAttachedMax = 5;
@@ -35,18 +52,27 @@ constexpr uint32_t kPickupSkipFlag = 0x04;
 
 CPed* Player() { return svc::Peds().PlayerPed(); }
 // The animated prop the context's ped uses, else the context's own prop.
-CEntity* ContextProp(ActionContext* c) {
-  if (!c) return nullptr;
-  if (g_props.contextProp) return g_props.contextProp(c);
-  return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
+CPropAnim* ContextProp(ActionContext* c) { return GetActionContextPropAnim(c); }
+CPropAnim* PropOf(CEntity* e) {
+  return e && e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
 }
-bool Facts(CEntity* prop, ConditionPropFacts* f) {
-  return prop && g_props.facts && g_props.facts(prop, f);
+// False when the entity is not an animated prop.
+bool Facts(CEntity* e, PropFacts* f) {
+  CPropAnim* prop = PropOf(e);
+  if (!prop) return false;
+  f->health = prop->GetHealth();
+  f->tagPercentage = prop->tagProgress * 100.0f;
+  f->user = svc::Peds().PedOf(prop->usage.user);
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(prop->modelIndex);
+  f->modelKey = info ? info->nameKey : 0;
+  f->modelLoaded = svc::World().PropModelLoaded(prop);
+  f->nonSolid = svc::ActionTrees().PropAnimNonSolid(prop->modelIndex);
+  f->uniqueId = svc::World().PropUniqueId(prop);
+  return true;
 }
 CEntity* Targeted(CPed* p, HashID* socket = nullptr) {
-  HashID s = 0;
-  CEntity* e = p && g_props.targetProp ? g_props.targetProp(p, &s) : nullptr;
-  if (socket) *socket = s;
+  CEntity* e = p ? svc::Peds().TargetProp(p) : nullptr;
+  if (socket) *socket = p ? svc::Peds().TargetPropSocket(p) : 0;
   return e;
 }
 void SetEvaluated(CPed* p, CEntity* e) { svc::AI().SetEvaluatedEntity(p, e); }
@@ -56,28 +82,25 @@ bool SocketAt(CEntity* e, HashID key, CVector* at) {
   *at = m.position;
   return true;
 }
-HashID FeetSyncKey(int32_t index) {
-  return g_props.feetSyncSocketKey ? g_props.feetSyncSocketKey(index) : 0;
-}
+HashID FeetSyncKey(int32_t index) { return svc::Peds().FeetSyncSocketKey(index); }
 bool IsFeetSyncKey(HashID key) {
-  const int32_t n = g_props.feetSyncSocketCount ? g_props.feetSyncSocketCount() : 0;
+  const int32_t n = svc::Peds().FeetSyncSocketCount();
   for (int32_t i = 0; i < n; ++i)
     if (FeetSyncKey(i) == key) return true;
   return false;
 }
 void Scan(CPed* p, float range, bool a, float height, bool b) {
-  if (g_props.scan) g_props.scan(p, range, a, height, b);
+  svc::Peds().ScanForProps(p, range, a, height, b);
 }
 bool Select(CPed* p, HashID spawner, float range, int32_t model, bool nonProps, bool a1, bool a2) {
-  return g_props.select && g_props.select(p, spawner, range, model, nonProps, a1, a2);
+  return svc::Peds().SelectProp(p, spawner, range, model, nonProps, a1, a2);
 }
-int32_t ModelInRange(HashID key) {
-  return g_props.findModelInRange ? g_props.findModelInRange(key, 0, kModelSearchLast) : -1;
+int32_t ModelInRange(HashID key) { return CModelInfo::FindModelInRange(key, 0, kModelSearchLast); }
+bool ModelHasName(int32_t model, HashID key) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  return info && info->nameKey == key;
 }
 }  // namespace
-
-void SetConditionPropHooks(const ConditionPropHooks& hooks) { g_props = hooks; }
-const ConditionPropHooks& GetConditionPropHooks() { return g_props; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 #define ACT_THRESHOLD Param<float>(offsetof(ConditionFloatCompareImage, threshold))
@@ -88,7 +111,7 @@ ACT_DEFAULTS(ConditionPropHealth) {
   SetParam<int32_t>(offsetof(ConditionFloatCompareImage, compareOp), 5);
 }
 bool ConditionPropHealth::Evaluate(ActionContext* c) {
-  ConditionPropFacts f;
+  PropFacts f;
   return Facts(ContextProp(c), &f) && CompareFloatsByOperator(f.health, ACT_THRESHOLD, ACT_OP);
 }
 
@@ -96,10 +119,10 @@ ACT_DEFAULTS(ConditionPropIsPlaying) {
   SetParam<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors), 1);
 }
 bool ConditionPropIsPlaying::Evaluate(ActionContext* c) {
-  CEntity* prop = ContextProp(c);
-  if (!prop || !g_props.controller) return false;
-  if (g_props.bindContext) g_props.bindContext(prop);
-  const ActionController* controller = g_props.controller(prop);
+  CPropAnim* prop = ContextProp(c);
+  if (!prop) return false;
+  prop->BindActionContext();
+  const ActionController* controller = prop->controller;
   return controller && controller->IsPlaying(
                            Param<uint32_t>(offsetof(ConditionIsPlayingImage, nodeKey)),
                            Param<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors)) != 0, true);
@@ -107,14 +130,14 @@ bool ConditionPropIsPlaying::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionPropFlags) {}
 bool ConditionPropFlags::Evaluate(ActionContext* c) {
-  CEntity* prop = ContextProp(c);
-  return prop && g_props.flagWord &&
-         g_props.flagWord(prop, Param<int32_t>(offsetof(ConditionIntImage, value))) != 0;
+  CPropAnim* prop = ContextProp(c);
+  const int32_t index = Param<int32_t>(offsetof(ConditionIntImage, value));
+  return prop && index >= 0 && index < kPropFlagCount && prop->propFlags[index] != 0;
 }
 
 ACT_DEFAULTS(ConditionPropTagPercentage) {}
 bool ConditionPropTagPercentage::Evaluate(ActionContext* c) {
-  ConditionPropFacts f;
+  PropFacts f;
   return Facts(ContextProp(c), &f) &&
          CompareFloatsByOperator(f.tagPercentage, ACT_THRESHOLD, ACT_OP);
 }
@@ -122,18 +145,17 @@ bool ConditionPropTagPercentage::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionPropModelLoaded) {}
 bool ConditionPropModelLoaded::Evaluate(ActionContext* c) {
   if (Param<uint8_t>(offsetof(ConditionKeyByteImage, flag))) {
-    ConditionPropFacts f;
+    PropFacts f;
     return Facts(ContextProp(c), &f) && f.modelLoaded;
   }
   const HashID key = Param<uint32_t>(offsetof(ConditionKeyByteImage, key));
-  const int32_t i = g_props.propAnimModel ? g_props.propAnimModel(key) : -1;
-  if (i == -1 || !g_props.streamState) return false;
-  const int32_t state = g_props.streamState(i);
+  const int32_t i = svc::World().PropAnimModel(key);
+  int32_t state = 0;
+  if (i == -1 || !svc::World().ModelStreamState(i, &state)) return false;
   if (state == kStreamLoaded) return true;
   // Asked for while it reports not loaded.
-  const bool onItsWay =
-      state == kStreamRequested || (g_props.modelLoading && g_props.modelLoading(i));
-  if (!onItsWay && g_props.requestModel) g_props.requestModel(i, kPropModelRequestFlags);
+  const bool onItsWay = state == kStreamRequested || svc::World().ModelLoading(i);
+  if (!onItsWay) svc::World().RequestStreamingItem(i, kPropModelRequestFlags);
   return false;
 }
 
@@ -158,19 +180,19 @@ bool ConditionTargetInteractiveProp::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionPropDisplayUseText) {}
 bool ConditionPropDisplayUseText::Evaluate(ActionContext*) {
   CPed* player = Player();
-  if (player && g_props.showUseText) g_props.showUseText(player);
+  if (player) svc::Peds().ShowPropUseText(player);
   return true;
 }
 
 ACT_DEFAULTS(ConditionPropPedIsUsingMe) {}
 bool ConditionPropPedIsUsingMe::Evaluate(ActionContext* c) {
-  ConditionPropFacts f;
+  PropFacts f;
   return Facts(ContextProp(c), &f) && f.user;
 }
 
 ACT_DEFAULTS(ConditionPropUniqueID) {}
 bool ConditionPropUniqueID::Evaluate(ActionContext* c) {
-  ConditionPropFacts f;
+  PropFacts f;
   return Facts(ContextProp(c), &f) &&
          f.uniqueId == Param<uint32_t>(offsetof(ConditionKeyImage, key));
 }
@@ -180,7 +202,7 @@ ACT_DEFAULTS(ConditionPedNearPropSocket) {
 }
 bool ConditionPedNearPropSocket::Evaluate(ActionContext* c) {
   using I = ConditionPropSocketImage;
-  CEntity* prop = ContextProp(c);
+  CPropAnim* prop = ContextProp(c);
   CVector at;
   if (!prop || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
   if (Param<uint8_t>(offsetof(I, nearestOfThree))) {
@@ -209,7 +231,7 @@ bool ConditionPedNearPropSocket::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionPropModelID) {}
 bool ConditionPropModelID::Evaluate(ActionContext* c) {
-  ConditionPropFacts f;
+  PropFacts f;
   return Facts(ContextProp(c), &f) &&
          f.modelKey == Param<uint32_t>(offsetof(ConditionKeyImage, key));
 }
@@ -218,7 +240,7 @@ ACT_DEFAULTS(ConditionPropSpecialState) {}
 bool ConditionPropSpecialState::Evaluate(ActionContext* c) {
   if (Param<int32_t>(offsetof(ConditionIntImage, value)) != kStateOnFire) return true;
   CEntity* prop = c ? Targeted(c->Ped) : nullptr;
-  return prop && g_props.onFire && g_props.onFire(prop);
+  return prop && svc::Effects().PropOnFire(prop);
 }
 
 ACT_DEFAULTS(ConditionPropTargetIsTwoHanded) {}
@@ -230,9 +252,10 @@ bool ConditionPropTargetIsTwoHanded::Evaluate(ActionContext* c) {
 
 ACT_DEFAULTS(ConditionPropAttached) {}
 bool ConditionPropAttached::Evaluate(ActionContext* c) {
-  if (!c || !c->Ped || !g_props.attachedModels) return false;
   int32_t models[kAttachedMax];
-  const int32_t n = g_props.attachedModels(c->Ped, models, kAttachedMax);
+  int32_t n = 0;
+  if (!c || !c->Ped || !svc::Peds().AttachedPropModels(c->Ped, models, kAttachedMax, &n))
+    return false;
   const TreeBody* body = Body();
   const char* name =
       body ? body->Text(Param<uint32_t>(offsetof(ConditionNameImage12, name))) : nullptr;
@@ -240,8 +263,7 @@ bool ConditionPropAttached::Evaluate(ActionContext* c) {
   if (strcasecmp(name, "any") == 0) return n > 0;
   const HashID key = ComputeNameHash(name);
   for (int32_t i = 0; i < n && i < kAttachedMax; ++i)
-    if (models[i] != -1 && g_props.modelHasName && g_props.modelHasName(models[i], key))
-      return true;
+    if (models[i] != -1 && ModelHasName(models[i], key)) return true;
   return false;
 }
 
@@ -252,8 +274,7 @@ bool ConditionPropTargetHeight::Evaluate(ActionContext* c) {
   CVector at;
   if (!prop || !cond::PositionOf(c->Ped, &at)) return false;
   float h = prop->GetPosition().z - at.z;
-  if (Param<uint8_t>(offsetof(I, modelHeight)) &&
-      (!g_props.collisionHeight || !g_props.collisionHeight(prop, &h)))
+  if (Param<uint8_t>(offsetof(I, modelHeight)) && !svc::World().PropCollisionHeight(prop, &h))
     return false;
   return CompareFloatsByOperator(h, Param<float>(offsetof(I, value)),
                                  Param<int32_t>(offsetof(I, compareOp)));
@@ -294,7 +315,7 @@ bool ConditionTargetProxyProp::Evaluate(ActionContext* c) {
   const float height = Param<float>(offsetof(I, height));
   if (Param<uint8_t>(offsetof(I, keep))) {
     if (CEntity* prop = Targeted(c->Ped)) {
-      ConditionPropFacts f;
+      PropFacts f;
       if (!Facts(prop, &f) || !f.nonSolid) return false;
       const CVector d = prop->GetPosition() - at;
       return d.Magnitude() < range && (!heightTest || d.z < height);
@@ -310,7 +331,7 @@ bool ConditionTargetMyTargetsProp::Evaluate(ActionContext* c) {
   CPed* target = cond::PedOf(svc::Peds().TargetEntity(c->Ped));
   CEntity* prop = target ? Targeted(target) : nullptr;
   if (!prop) return false;
-  if (prop != Targeted(c->Ped) && g_props.setTargetProp) g_props.setTargetProp(c->Ped, prop, 0);
+  if (prop != Targeted(c->Ped)) svc::Peds().SetTargetProp(c->Ped, prop, 0);
   return true;
 }
 
@@ -342,14 +363,13 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
     if (m == -1) return false;
   }
 
-  const int32_t permission = g_props.pickupPermission ? g_props.pickupPermission(ped) : 0;
+  const int32_t permission = svc::Peds().PickupPermission(ped);
   if (Param<uint8_t>(offsetof(I, pickupsFirst)) && permission != 0) {
     int32_t objectiveId = -1;
-    const bool objective = g_props.pickupObjective && g_props.pickupObjective(ped, &objectiveId);
+    const bool objective = svc::AI().PickupObjective(ped, &objectiveId);
     const CVector centre = at + CVector(0.0f, 0.0f, Param<float>(offsetof(I, searchHeight)));
     ConditionPickupFacts pickups[kPickupMax];
-    const int32_t n =
-        g_props.findPickups ? g_props.findPickups(centre, range, pickups, kPickupMax) : 0;
+    const int32_t n = svc::Gameplay().FindPickups(centre, range, pickups, kPickupMax);
     const bool carry = Param<uint8_t>(offsetof(I, carryTest)) != 0;
     CEntity* found = nullptr;
     for (int32_t i = 0; i < n && i < kPickupMax && !found; ++i) {
@@ -361,10 +381,9 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
         if (named) found = k.entity;
         continue;
       }
-      const int32_t w =
-          g_props.weaponModelIndexByHash ? g_props.weaponModelIndexByHash(k.modelKey) : -1;
-      const bool qualifies = (g_props.hasStatWeapon && g_props.hasStatWeapon(ped, w)) ||
-                             ped == Player() || (objective && objectiveId == k.id) ||
+      const int32_t w = CModelInfo::GetWeaponModelIndexByHash(k.modelKey);
+      const bool qualifies = svc::Peds().HasStatWeapon(ped, w) || ped == Player() ||
+                             (objective && objectiveId == k.id) ||
                              (k.entity && k.entity == Targeted(ped)) || (w != 0 && w != -1);
       if (qualifies && named) found = k.entity;
     }
@@ -374,10 +393,9 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
       int32_t slot = -1;
       ConditionProjectileSlot s;
       ConditionObjectFacts f;
-      if (h && g_props.projectilePickup && g_props.projectilePickup(ped) &&
-          cond::ObjectFacts(h->modelIndex, &f) && f.canPickUp &&
-          svc::Weapons().ProjectileSlotOf(h, &slot) && svc::Weapons().ProjectileSlot(slot, &s) &&
-          !(s.state[0] && s.state[1]))
+      if (h && svc::Peds().MayPickUpProjectiles(ped) && cond::ObjectFacts(h->modelIndex, &f) &&
+          f.canPickUp && svc::Weapons().ProjectileSlotOf(h, &slot) &&
+          svc::Weapons().ProjectileSlot(slot, &s) && !(s.state[0] && s.state[1]))
         found = h;
     }
     // A pickup or projectile found is always what the node acts on.
@@ -387,14 +405,14 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
 
   const HashID socket = Param<uint32_t>(offsetof(I, socket));
   if (socket != 0 && !IsFeetSyncKey(socket)) {
-    if (m == -1 || !g_props.nearestOfModel) return false;
-    CEntity* e = g_props.nearestOfModel(m, at, kModelSearchRadius);
+    if (m == -1) return false;
+    CEntity* e = svc::World().NearestOfModel(m, at, kModelSearchRadius);
     CVector s;
     if (!e || !SocketAt(e, socket, &s) || !(cond::Distance3D(at, s) < range)) return false;
-    const bool walkable = g_props.walkableNear && g_props.walkableNear(ped, s);
-    const bool special = g_props.reservedSpecialModel && g_props.reservedSpecialModel(m);
+    const bool walkable = svc::AI().WalkableNear(ped, s);
+    const bool special = svc::World().IsReservedSpecialModel(m);
     if (!walkable && !special) return false;
-    if (g_props.setTargetProp) g_props.setTargetProp(ped, e, socket);
+    svc::Peds().SetTargetProp(ped, e, socket);
     return finish(e);
   }
 
@@ -402,6 +420,7 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
     Scan(ped, range, Param<uint8_t>(offsetof(I, scanA)), Param<float>(offsetof(I, scanHeight)),
          false);
   const bool r = Select(ped, Param<uint32_t>(offsetof(I, spawner)), range, m, true, false, false);
-  if (r && setEvaluated && g_props.selectedProp) SetEvaluated(ped, g_props.selectedProp(ped));
+  CEntity* selected = nullptr;
+  if (r && setEvaluated && svc::Peds().SelectedProp(ped, &selected)) SetEvaluated(ped, selected);
   return r;
 }

@@ -12,7 +12,6 @@
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "services/gameplay_service.h"
 #include "services/render_service.h"
@@ -294,7 +293,6 @@ int CTxdStore::FindSlotByHash(HashID key, int32_t variant) {
 }
 
 int CTxdStore::FindOrAddSlot(const char* name) {
-  plat::RecordCall("CTxdStore::FindOrAddSlot");
   const int found = FindSlot(name, false);
   if (found >= 0) return found;
   EnsurePool();
@@ -315,12 +313,10 @@ void CTxdStore::RequestSlot(int slot, int32_t flags) {
 }
 
 void CTxdStore::AddSlotRef(int slot) {
-  plat::RecordCall("CTxdStore::AddSlotRef");
   if (TxdSlot* s = UsedSlot(slot, "AddSlotRef")) ++s->refs;
 }
 
 void CTxdStore::ReleaseSlotRef(int slot) {
-  plat::RecordCall("CTxdStore::ReleaseSlotRef");
   TxdSlot* s = UsedSlot(slot, "ReleaseSlotRef");
   if (!s || s->refs <= 0) return;
   if (s->refs-- == 1) svc::World().RemoveStreamingItem(kFirstStreamingId + slot);
@@ -387,7 +383,6 @@ uint32_t CTxdStore::GetTotalSize() { return g.total; }
 // --- Current dictionary -----------------------------------------------------------------
 
 void CTxdStore::MakeCurrent(int slot) {
-  plat::RecordCall("CTxdStore::MakeCurrent");
   const TxdSlot* s = SlotAt(slot);
   g.current = s ? s->dictionary : nullptr;
 }
@@ -407,7 +402,6 @@ void CTxdStore::RestoreCurrent() {
 // --- Loading -----------------------------------------------------------------------------
 
 bool CTxdStore::LoadSlotFile(int slot, const char* path) {
-  plat::RecordCall("CTxdStore::LoadSlotFile");
   if (!UsedSlot(slot, "LoadSlotFile") || !path) return false;
   // Engine files open by data name, under the data root.
   NiStream stream;
@@ -463,7 +457,6 @@ TexDictionary* CTxdStore::GetDictionary(int slot) {
 // --- Unloading ---------------------------------------------------------------------------
 
 void CTxdStore::UnloadSlot(int slot) {
-  plat::RecordCall("CTxdStore::UnloadSlot");
   TxdSlot* s = SlotAt(slot);
   if (!s || !s->dictionary) return;
   TexDictionary* d = s->dictionary;
@@ -493,7 +486,6 @@ void CTxdStore::UnloadPending() {
 }
 
 void CTxdStore::DeleteSlot(int slot) {
-  plat::RecordCall("CTxdStore::DeleteSlot");
   TxdSlot* s = SlotAt(slot);
   if (!s) return;
   if (g.hasIndex) g.index.erase({s->key, s->variant});
@@ -554,30 +546,12 @@ int32_t RwReleaseTexture(NiTexture* texture) {
 
 // --- The shell's steps ------------------------------------------------------------------
 
-void CreateEmptyDictionary(int slot) {
-  plat::RecordCall("CreateEmptyDictionary");
-  CTxdStore::CreateEmptyDictionary(slot);
-}
-void CreateTxdStore() {
-  plat::RecordCall("CreateTxdStore");
-  CTxdStore::Init();
-}
-void ReleaseTxdStore() {
-  plat::RecordCall("ReleaseTxdStore");
-  CTxdStore::Shutdown();
-}
-void ReleaseTxdNameTable() {
-  plat::RecordCall("ReleaseTxdNameTable");
-  CTxdStore::FreeIndex();
-}
-void TidyTxdStore() {
-  plat::RecordCall("TidyTxdStore");
-  CTxdStore::UnloadPending();
-}
-void ReleaseAllTxdSlots() {
-  plat::RecordCall("ReleaseAllTxdSlots");
-  CTxdStore::DeleteUnreferenced();
-}
+void CreateEmptyDictionary(int slot) { CTxdStore::CreateEmptyDictionary(slot); }
+void CreateTxdStore() { CTxdStore::Init(); }
+void ReleaseTxdStore() { CTxdStore::Shutdown(); }
+void ReleaseTxdNameTable() { CTxdStore::FreeIndex(); }
+void TidyTxdStore() { CTxdStore::UnloadPending(); }
+void ReleaseAllTxdSlots() { CTxdStore::DeleteUnreferenced(); }
 
 uint32_t CTxdStore::CountStreamedLoads() { return g_streamedLoads; }
 

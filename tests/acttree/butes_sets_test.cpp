@@ -12,7 +12,6 @@
 #include "acttree/core/kind_table.h"
 #include "acttree/nodes/butes_tree.h"
 #include "tests/acttree/act_test_support.h"
-#include "tests/support/scoped_hooks.h"
 #include "acttree/action_tree_provider.h"
 #include "tests/support/scoped_service.h"
 #include "world/models/panim_model_info.h"
@@ -192,7 +191,6 @@ TEST_F(ButesSetsTest, PropStateValuesAreCopiedOnceAndKept) {
 // The prop models read prop-state and pickup-list sets as records of their
 // own; the area transitions take their fade times from the default set.
 TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
-  ScopedInstall<InstallActionTreeServiceHooks> services;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets;
   ActTreeWriter w;
   const int list = w.AddTemplate(

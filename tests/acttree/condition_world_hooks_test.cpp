@@ -6,11 +6,9 @@
 #include "acttree/action_tree_provider.h"
 #include "acttree/action_tree_services.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "services/world_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/entities/world_col_support.h"
 #include "world/models/base_model_info.h"
@@ -25,7 +23,6 @@ class ConditionWorldHooksTest : public WorldColTest {
     BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));   // a floor, top z = 1
     SphereModel(31, 1.0f);                                     // a ball
     BoxModel(32, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 5));  // a wall across x
-    InstallActionTreeServiceHooks();
   }
   static void ExpectOptionsCleared(const char* what) {
     EXPECT_EQ(CWorld::ms_ignoredEntity, nullptr) << what;
@@ -34,7 +31,6 @@ class ConditionWorldHooksTest : public WorldColTest {
   }
   ScopedProvider<WorldService, WorldProvider> world_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> sets_;
-  ScopedHooks<ConditionPropHooks> props_;
 };
 
 TEST_F(ConditionWorldHooksTest, SweepsHoldTheirOptionsForOneQuery) {

@@ -112,6 +112,12 @@ struct FlyingSets : ActionTreeService {
   }
 };
 
+// Whether the peds may pick up projectiles, and the prop they target.
+struct AirPeds : ai_world::WorldPeds {
+  bool MayPickUpProjectiles(CPed*) override { return g_air->pickupFlag; }
+  void SetTargetProp(CPed*, CEntity* e, HashID) override { g_air->targeted = e; }
+};
+
 // The entity the conditions pick lands on the stand-in ped, and the catch
 // objective's limit is the air's.
 struct EvaluatedAI : ai_world::WorldAI {
@@ -133,10 +139,6 @@ class HitConditionTest : public ai_world::AIWorldTest {
     // The ball is a model of the table, found by its name, with a collision model.
     CModelInfo::Initialise();
     CModelInfo::AddSimpleModel(kBall, "Ball")->SetColModel(new CColModel, true);
-    ConditionPropHooks props;
-    props.projectilePickup = [](CPed*) { return g_air->pickupFlag; };
-    props.setTargetProp = [](CPed*, CEntity* e, HashID) { g_air->targeted = e; };
-    SetConditionPropHooks(props);
     body_.assign(16, 0);
     std::memcpy(body_.data(), "Bat", 4);
     std::memcpy(body_.data() + 4, "Ball", 5);
@@ -169,7 +171,8 @@ class HitConditionTest : public ai_world::AIWorldTest {
   ScopedService<EffectService> firesGuard_{&fires_};
   FlyingSpeeds speeds_;
   ScopedService<WorldService> worldGuard_{&speeds_};
-  ScopedHooks<ConditionPropHooks> props_;
+  AirPeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
   EvaluatedAI ai_;
   ScopedService<AIService> aiGuard_{&ai_};
   FlyingSets sets_;

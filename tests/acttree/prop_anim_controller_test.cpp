@@ -32,7 +32,6 @@ class PropAnimControllerTest : public ActTreeTest {
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
-  ScopedInstall<InstallPropAnimControllerHooks, ConditionPropHooks> propHooks_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> actionTrees_;
   ActionNode* root = nullptr;
 };

@@ -12,9 +12,15 @@
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
 #include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/safe_ref.h"
+#include "world/models/model_info.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -23,14 +29,17 @@ namespace {
 constexpr int32_t kLocker = 40, kCrate = 41;
 const HashID kSeat = ComputeNameHash("Seat"), kFoot = ComputeNameHash("FeetSync0");
 const HashID kA = ComputeNameHash("A"), kB = ComputeNameHash("B"), kC = ComputeNameHash("C");
+// One damage stage of this many hit points: a prop's damage takes its health.
+constexpr int16_t kHitPoints = 100;
 
 struct Prop {
-  ai_world::VehicleEntity entity;
-  ConditionPropFacts facts;
+  CPropAnim* entity = nullptr;
   std::map<HashID, CVector> sockets;
-  int32_t flags[4] = {};
   bool onFire = false;
   float colHeight = -1.0f;
+  bool modelLoaded = false;
+  bool nonSolid = false;
+  HashID uniqueId = 0;
 };
 
 struct Props {
@@ -57,28 +66,116 @@ struct Props {
   CEntity* evaluated = nullptr;
 };
 Props* g_props = nullptr;
+Prop* Find(const CEntity* e) {
+  auto it = g_props->props.find(e);
+  return it != g_props->props.end() ? it->second : nullptr;
+}
 
-// The entity the conditions pick lands in the test's record.
+// The entity the conditions pick lands in the test's record, and the ground
+// near a socket is walkable while the test says so.
 struct EvaluatedAI : ai_world::WorldAI {
   void SetEvaluatedEntity(CPed*, CEntity* e) override { g_props->evaluated = e; }
+  bool WalkableNear(CPed*, const CVector&) override { return g_props->walkable; }
 };
 
-// The props' sockets, as the world gives them.
-struct PropSockets : WorldService {
+// The peds' used and targeted props, their prop search and what they carry.
+struct PropPeds : ai_world::WorldPeds {
+  CEntity* PedUsedProp(const CPed*) override { return g_props->used; }
+  CEntity* TargetProp(CPed* p) override {
+    auto it = g_props->othersTargets.find(p);
+    return it != g_props->othersTargets.end() ? it->second : g_props->targeted;
+  }
+  HashID TargetPropSocket(CPed* p) override {
+    return g_props->othersTargets.count(p) ? 0 : g_props->targetedAt;
+  }
+  void SetTargetProp(CPed*, CEntity* e, HashID socket) override {
+    g_props->targeted = e;
+    g_props->targetedAt = socket;
+  }
+  void ScanForProps(CPed*, float, bool, float, bool) override { ++g_props->scans; }
+  bool SelectProp(CPed*, HashID, float, int32_t model, bool nonProps, bool, bool) override {
+    g_props->selectModel = model;
+    g_props->selectNonProps = nonProps;
+    return g_props->selectOk;
+  }
+  bool SelectedProp(CPed*, CEntity** prop) override { return *prop = g_props->selected, true; }
+  void ShowPropUseText(CPed*) override { g_props->showUse = true; }
+  int32_t FeetSyncSocketCount() override { return 1; }
+  HashID FeetSyncSocketKey(int32_t i) override { return i == 0 ? kFoot : 0u; }
+  bool AttachedPropModels(CPed*, int32_t* out, int32_t max, int32_t* count) override {
+    int32_t n = 0;
+    for (int32_t m : g_props->attached)
+      if (n < max) out[n++] = m;
+    *count = n;
+    return true;
+  }
+  int32_t PickupPermission(CPed*) override { return g_props->permission; }
+};
+
+// The props' sockets, models, streaming and collision, as the world gives them.
+struct PropWorld : WorldService {
   bool Socket(CEntity* e, HashID key, CMatrix* m) override {
-    Prop* p = g_props->props.count(e) ? g_props->props[e] : nullptr;
+    Prop* p = Find(e);
     if (!p || !p->sockets.count(key)) return false;
     m->position = p->sockets[key];
     return true;
   }
+  bool PropModelLoaded(CEntity* e) override { return Find(e) && Find(e)->modelLoaded; }
+  HashID PropUniqueId(CEntity* e) override { return Find(e) ? Find(e)->uniqueId : 0; }
+  int32_t PropAnimModel(HashID key) override {
+    return key == ComputeNameHash("locker") ? kLocker : -1;
+  }
+  bool ModelStreamState(int32_t, int32_t* state) override { return *state = g_props->stream, true; }
+  bool ModelLoading(int32_t) override { return g_props->loading; }
+  void RequestStreamingItem(int32_t m, int32_t flags) override {
+    g_props->requested = m;
+    g_props->requestFlags = flags;
+  }
+  bool PropCollisionHeight(CEntity* e, float* height) override {
+    Prop* p = Find(e);
+    return p && p->colHeight >= 0.0f && (*height = p->colHeight, true);
+  }
+  CEntity* NearestOfModel(int32_t, const CVector&, float) override {
+    return g_props->nearestOfModel;
+  }
 };
 
-// The crate's and the locker's object sets.
+// The crate's and the locker's object sets, their damage stages and which
+// models are not solid; binding a prop's context is counted.
 struct CrateSets : ActionTreeService {
   bool ObjectFacts(int32_t m, ConditionObjectFacts* f) override {
     f->twoHanded = m == kCrate;
     f->canPickUp = m == kCrate;
     return m == kCrate || m == kLocker;
+  }
+  bool PropDamageStagesOf(int32_t, PropDamageStages& out, bool& found) override {
+    out.hasAnimation[1] = true;
+    out.hitPoints[1] = kHitPoints;
+    return found = true, true;
+  }
+  bool PropAnimNonSolid(int32_t m) override {
+    for (const auto& [e, p] : g_props->props)
+      if (e->modelIndex == m && p->nonSolid) return true;
+    return false;
+  }
+  ActionContext* BindPropContext(CPropAnim*) override {
+    ++g_props->bound;
+    return nullptr;
+  }
+};
+
+// A pickup that burns while the test says so.
+struct PropFires : EffectService {
+  bool PropOnFire(CEntity* e) override { return Find(e) && Find(e)->onFire; }
+};
+
+// The pickups within reach.
+struct PropPickups : GameplayService {
+  int32_t FindPickups(const CVector&, float, ConditionPickupFacts* out, int32_t max) override {
+    int32_t n = 0;
+    for (const ConditionPickupFacts& k : g_props->pickups)
+      if (n < max) out[n++] = k;
+    return n;
   }
 };
 
@@ -87,106 +184,55 @@ class PropConditionTest : public ai_world::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     g_props = &s;
-    ConditionPropHooks h;
-    h.contextProp = [](const ActionContext* c) -> CEntity* {
-      if (c->Ped && g_props->used) return g_props->used;
-      return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
-    };
-    h.facts = [](CEntity* e, ConditionPropFacts* f) {
-      auto it = g_props->props.find(e);
-      return it != g_props->props.end() && (*f = it->second->facts, true);
-    };
-    h.flagWord = [](CEntity* e, int32_t i) {
-      auto it = g_props->props.find(e);
-      return it != g_props->props.end() && i >= 0 && i < 4 ? it->second->flags[i] : 0;
-    };
-    h.bindContext = [](CEntity*) { ++g_props->bound; };
-    h.controller = [](CEntity*) -> ActionController* { return nullptr; };
-    h.findModelInRange = [](HashID key, int32_t, int32_t) {
-      return key == ComputeNameHash("locker")  ? kLocker
-             : key == ComputeNameHash("crate") ? kCrate
-                                               : -1;
-    };
-    h.propAnimModel = [](HashID key) { return key == ComputeNameHash("locker") ? kLocker : -1; };
-    h.streamState = [](int32_t) { return g_props->stream; };
-    h.modelLoading = [](int32_t) { return g_props->loading; };
-    h.requestModel = [](int32_t m, int32_t flags) {
-      g_props->requested = m;
-      g_props->requestFlags = flags;
-    };
-    h.modelHasName = [](int32_t m, HashID key) {
-      return m == kCrate && key == ComputeNameHash("crate");
-    };
-    h.scan = [](CPed*, float, bool, float, bool) { ++g_props->scans; };
-    h.select = [](CPed*, HashID, float, int32_t model, bool nonProps, bool, bool) {
-      g_props->selectModel = model;
-      g_props->selectNonProps = nonProps;
-      return g_props->selectOk;
-    };
-    h.selectedProp = [](CPed*) { return g_props->selected; };
-    h.showUseText = [](CPed*) { g_props->showUse = true; };
-    h.targetProp = [](CPed* p, HashID* socket) -> CEntity* {
-      auto it = g_props->othersTargets.find(p);
-      if (it != g_props->othersTargets.end()) return it->second;
-      *socket = g_props->targetedAt;
-      return g_props->targeted;
-    };
-    h.setTargetProp = [](CPed*, CEntity* e, HashID socket) {
-      g_props->targeted = e;
-      g_props->targetedAt = socket;
-    };
-    h.feetSyncSocketCount = [] { return 1; };
-    h.feetSyncSocketKey = [](int32_t i) { return i == 0 ? kFoot : 0u; };
-    h.onFire = [](CEntity* e) { return g_props->props.count(e) && g_props->props[e]->onFire; };
-    h.attachedModels = [](CPed*, int32_t* out, int32_t max) {
-      int32_t n = 0;
-      for (int32_t m : g_props->attached)
-        if (n < max) out[n++] = m;
-      return n;
-    };
-    h.collisionHeight = [](CEntity* e, float* height) {
-      Prop* p = g_props->props.count(e) ? g_props->props[e] : nullptr;
-      return p && p->colHeight >= 0.0f && (*height = p->colHeight, true);
-    };
-    h.pickupPermission = [](CPed*) { return g_props->permission; };
-    h.findPickups = [](const CVector&, float, ConditionPickupFacts* out, int32_t max) {
-      int32_t n = 0;
-      for (const ConditionPickupFacts& k : g_props->pickups)
-        if (n < max) out[n++] = k;
-      return n;
-    };
-    h.nearestOfModel = [](int32_t, const CVector&, float) { return g_props->nearestOfModel; };
-    h.walkableNear = [](CPed*, const CVector&) { return g_props->walkable; };
-    SetConditionPropHooks(h);
+    CPools::Initialise();
+    InitSafeReferences();
+    // The props' models, found by their names.
+    CModelInfo::Initialise();
+    CModelInfo::AddSimpleModel(kLocker, "locker");
+    CModelInfo::AddSimpleModel(kCrate, "crate");
     body_.assign(16, 0);
     std::memcpy(body_.data(), "any", 4);
     std::memcpy(body_.data() + 4, "crate", 6);
   }
   void TearDown() override {
+    ClearProps();
+    CModelInfo::ShutDown();
+    CPools::ShutDown();
     g_props = nullptr;
     AIWorldTest::TearDown();
+  }
+  void ClearProps() {
+    for (auto& p : things_) {
+      p->entity->usage.user = nullptr;
+      delete p->entity;
+    }
+    things_.clear();
   }
   Prop& AddProp(const CVector& at, int32_t model = kLocker) {
     things_.push_back(std::make_unique<Prop>());
     Prop& p = *things_.back();
-    p.entity.SetType(kEntityTypePropAnim);
-    p.entity.SetPositionXYZ(at.x, at.y, at.z);
-    p.entity.modelIndex = static_cast<int16_t>(model);
-    p.facts.modelIndex = model;
-    s.props[&p.entity] = &p;
+    p.entity = new CPropAnim(model, nullptr);
+    EXPECT_NE(p.entity, nullptr);
+    p.entity->SetPositionXYZ(at.x, at.y, at.z);
+    s.props[p.entity] = &p;
     return p;
   }
   bool Named(ai_world::Actor& a, const char* kind, std::vector<uint8_t> params) {
     TreeBody tree(body_.data(), static_cast<uint32_t>(body_.size()));
     return Eval(a, kind, std::move(params), nullptr, &tree);
   }
-  ScopedHooks<ConditionPropHooks> props_;
-  PropSockets sockets_;
-  ScopedService<WorldService> worldGuard_{&sockets_};
+  PropPeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  PropWorld world_;
+  ScopedService<WorldService> worldGuard_{&world_};
   EvaluatedAI ai_;
   ScopedService<AIService> aiGuard_{&ai_};
   CrateSets sets_;
   ScopedService<ActionTreeService> setsGuard_{&sets_};
+  PropFires fires_;
+  ScopedService<EffectService> firesGuard_{&fires_};
+  PropPickups pickups_;
+  ScopedService<GameplayService> pickupsGuard_{&pickups_};
   Props s;
   std::vector<std::unique_ptr<Prop>> things_;
   std::vector<uint8_t> body_;
@@ -204,41 +250,41 @@ struct Case {
 TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
   using W = ai_world::World;
   using A = ai_world::Actor;
-  auto use = [](Props& st, Prop& p, W&, A&) { st.used = &p.entity; };
-  auto target = [](Props& st, Prop& p, W&, A&) { st.targeted = &p.entity; };
+  auto use = [](Props& st, Prop& p, W&, A&) { st.used = p.entity; };
+  auto target = [](Props& st, Prop& p, W&, A&) { st.targeted = p.entity; };
   const uint32_t kGe = 5, kEq = 0;
   const std::vector<Case> cases = {
       {"whole", "PropHealth", Words({F(1.0f), kGe}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.health = 1.0f;
+         st.used = p.entity;
+         p.entity->stageDamage = 0;
        },
        true},
       {"broken", "PropHealth", Words({F(1.0f), kGe}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.health = 0.5f;
+         st.used = p.entity;
+         p.entity->stageDamage = kHitPoints / 2;
        },
        false},
       {"no prop", "PropHealth", Words({F(0.0f), kGe}), nullptr, false},
       {"a flag set", "PropFlags", Words({2}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.flags[2] = 7;
+         st.used = p.entity;
+         p.entity->propFlags[2] = 7;
        },
        true},
       {"a flag clear", "PropFlags", Words({1}), use, false},
       {"tagged", "PropTagPercentage", Words({F(50.0f), kGe}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.tagPercentage = 75.0f;
+         st.used = p.entity;
+         p.entity->tagProgress = 0.75f;
        },
        true},
       {"no prop, no tag", "PropTagPercentage", Words({F(0.0f), kGe}), nullptr, false},
       {"the used prop's model", "PropModelLoaded", Words({0, 1}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.modelLoaded = true;
+         st.used = p.entity;
+         p.modelLoaded = true;
        },
        true},
       {"a loaded prop model", "PropModelLoaded", Words({ComputeNameHash("locker"), 0}),
@@ -259,28 +305,23 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
        "PropPedIsUsingMe",
        {},
        [](Props& st, Prop& p, W&, A& me) {
-         st.used = &p.entity;
-         p.facts.user = &me.ped;
+         st.used = p.entity;
+         p.entity->usage.user = me.ped.AsEntity();
        },
        true},
       {"idle", "PropPedIsUsingMe", {}, use, false},
       {"its spawner's id", "PropUniqueID", Words({77}),
        [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.uniqueId = 77;
+         st.used = p.entity;
+         p.uniqueId = 77;
        },
        true},
-      {"its model", "PropModelID", Words({ComputeNameHash("locker")}),
-       [](Props& st, Prop& p, W&, A&) {
-         st.used = &p.entity;
-         p.facts.modelKey = ComputeNameHash("locker");
-       },
-       true},
+      {"its model", "PropModelID", Words({ComputeNameHash("locker")}), use, true},
       {"not special", "PropSpecialState", Words({0}), nullptr, true},
       {"on fire without a target", "PropSpecialState", Words({1}), nullptr, false},
       {"on fire", "PropSpecialState", Words({1}),
        [](Props& st, Prop& p, W&, A&) {
-         st.targeted = &p.entity;
+         st.targeted = p.entity;
          p.onFire = true;
        },
        true},
@@ -289,8 +330,8 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
        "PropTargetIsTwoHanded",
        {},
        [](Props& st, Prop& p, W&, A&) {
-         p.entity.modelIndex = kCrate;
-         st.targeted = &p.entity;
+         p.entity->modelIndex = kCrate;
+         st.targeted = p.entity;
        },
        true},
       {"one-handed", "PropTargetIsTwoHanded", {}, target, false},
@@ -308,7 +349,7 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
       {"above the ped", "PropTargetHeight", Words({kEq, F(2.0f), 0}), target, true},
       {"the model's height", "PropTargetHeight", Words({kEq, F(1.5f), 1}),
        [](Props& st, Prop& p, W&, A&) {
-         st.targeted = &p.entity;
+         st.targeted = p.entity;
          p.colHeight = 1.5f;
        },
        true},
@@ -322,8 +363,8 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
   };
   for (const Case& k : cases) {
     world = ai_world::World{};
+    ClearProps();
     s = Props{};
-    things_.clear();
     ai_world::Actor& me = world.Add(0, 0);
     Prop& prop = AddProp(CVector(1, 0, 2));
     if (k.arrange) k.arrange(s, prop, world, me);
@@ -334,11 +375,11 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
 
 TEST_F(PropConditionTest, TheContextsOwnPropAndItsNode) {
   Prop& prop = AddProp(CVector(0, 0, 0));
-  prop.facts.health = 1.0f;
+  prop.entity->stageDamage = 0;
   cond_test::Stored health("PropHealth", Words({F(1.0f), 5}));
   ActionContext context;
   EXPECT_FALSE(health.Evaluate(&context));
-  context.Object = &prop.entity;
+  context.Object = prop.entity;
   EXPECT_TRUE(health.Evaluate(&context)) << "a prop's own tree";
   cond_test::Stored playing("PropIsPlaying", Words({ComputeNameHash("Open"), 1}));
   EXPECT_FALSE(playing.Evaluate(&context)) << "no controller";
@@ -348,7 +389,7 @@ TEST_F(PropConditionTest, TheContextsOwnPropAndItsNode) {
 TEST_F(PropConditionTest, SocketsNearTheProp) {
   ai_world::Actor& me = world.Add(0, 0);
   Prop& prop = AddProp(CVector(0, 0, 0));
-  s.used = &prop.entity;
+  s.used = prop.entity;
   prop.sockets[kA] = CVector(1, 0, 0);
   prop.sockets[kB] = CVector(-1, 0, 0);
   prop.sockets[kC] = CVector(3, 0, 0);
@@ -372,7 +413,7 @@ TEST_F(PropConditionTest, SocketsNearTheProp) {
     EXPECT_EQ(Eval(me, "PedNearPropSocket", k.params), k.expected) << k.what;
 
   s.used = nullptr;
-  s.targeted = &prop.entity;
+  s.targeted = prop.entity;
   s.targetedAt = kA;
   ai_world::Actor& other = world.Add(1, 0.3f);
   me.nearby = {&other};
@@ -403,10 +444,10 @@ TEST_F(PropConditionTest, SearchesForAProp) {
   world.player = nullptr;
 
   // Proxy props: a kept non-solid prop in range.
-  s.targeted = &prop.entity;
+  s.targeted = prop.entity;
   s.selectOk = false;
   EXPECT_FALSE(Eval(me, "TargetProxyProp", Words({F(2.0f), 1, F(2.0f)}))) << "solid";
-  prop.facts.nonSolid = true;
+  prop.nonSolid = true;
   EXPECT_TRUE(Eval(me, "TargetProxyProp", Words({F(2.0f), 1, F(2.0f)})));
   EXPECT_FALSE(Eval(me, "TargetProxyProp", Words({F(0.5f), 1, F(2.0f)}))) << "out of range";
   s.selectOk = true;
@@ -416,9 +457,9 @@ TEST_F(PropConditionTest, SearchesForAProp) {
   s.targeted = nullptr;
   EXPECT_FALSE(Eval(me, "TargetMyTargetsProp", {}));
   me.target = other.ped.AsEntity();
-  s.othersTargets[&other.ped] = &prop.entity;
+  s.othersTargets[&other.ped] = prop.entity;
   EXPECT_TRUE(Eval(me, "TargetMyTargetsProp", {}));
-  EXPECT_EQ(s.targeted, &prop.entity);
+  EXPECT_EQ(s.targeted, prop.entity);
 }
 
 TEST_F(PropConditionTest, TargetPropOrder) {
@@ -442,9 +483,9 @@ TEST_F(PropConditionTest, TargetPropOrder) {
   locker.sockets[kSeat] = CVector(0, 0.5f, 0);
 
   // A pickup first, always the evaluated entity.
-  s.pickups = {{&crate.entity, 0, 3, kCrate, ComputeNameHash("crate")}};
+  s.pickups = {{crate.entity, 0, 3, kCrate, ComputeNameHash("crate")}};
   EXPECT_TRUE(Eval(me, "TargetProp", params(1.0f, 1, 0, 0, 0, 0, 0)));
-  EXPECT_EQ(s.evaluated, &crate.entity);
+  EXPECT_EQ(s.evaluated, crate.entity);
   EXPECT_EQ(s.scans, 0);
   s.pickups[0].flags = 4;
   EXPECT_FALSE(Eval(me, "TargetProp", params(1.0f, 1, 0, 0, 0, 0, 0))) << "a marked pickup";
@@ -460,18 +501,18 @@ TEST_F(PropConditionTest, TargetPropOrder) {
   };
   // Kept: no search at all.
   reset();
-  s.targeted = &locker.entity;
+  s.targeted = locker.entity;
   EXPECT_TRUE(Eval(me, "TargetProp", params(1.0f, 0, 0, ComputeNameHash("locker"), 0, 1, 1)));
-  EXPECT_EQ(s.evaluated, &locker.entity);
+  EXPECT_EQ(s.evaluated, locker.entity);
   EXPECT_EQ(s.scans, 0);
   EXPECT_FALSE(Eval(me, "TargetProp", params(1.0f, 0, 0, ComputeNameHash("ghost"), 0, 1, 1)))
       << "a model of no name";
 
   // A socket on the nearest model.
   reset();
-  s.nearestOfModel = &locker.entity;
+  s.nearestOfModel = locker.entity;
   EXPECT_TRUE(Eval(me, "TargetProp", params(1.0f, 0, 0, ComputeNameHash("locker"), kSeat, 0, 0)));
-  EXPECT_EQ(s.targeted, &locker.entity);
+  EXPECT_EQ(s.targeted, locker.entity);
   EXPECT_EQ(s.targetedAt, kSeat);
   EXPECT_EQ(s.evaluated, nullptr);
   EXPECT_FALSE(Eval(me, "TargetProp", params(0.4f, 0, 0, ComputeNameHash("locker"), kSeat, 0, 0)))
@@ -483,11 +524,11 @@ TEST_F(PropConditionTest, TargetPropOrder) {
   // The prop search, a feet-sync socket standing for none.
   reset();
   s.selectOk = true;
-  s.selected = &crate.entity;
+  s.selected = crate.entity;
   EXPECT_TRUE(Eval(me, "TargetProp", params(1.0f, 0, 0, ComputeNameHash("crate"), kFoot, 0, 1)));
   EXPECT_EQ(s.scans, 1);
   EXPECT_EQ(s.selectModel, kCrate);
   EXPECT_TRUE(s.selectNonProps);
-  EXPECT_EQ(s.evaluated, &crate.entity);
+  EXPECT_EQ(s.evaluated, crate.entity);
 }
 }  // namespace

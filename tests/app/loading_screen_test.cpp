@@ -38,6 +38,13 @@
 namespace {
 using shelltest::CountOf;
 
+size_t LogLinesMentioning(std::string_view text) {
+  size_t n = 0;
+  for (const std::string& line : plat::RecentLogLines())
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
 std::vector<RecordedDraw> Draws(RecordedDraw::Kind kind) {
   std::vector<RecordedDraw> out;
   for (const RecordedDraw& d : InterimDrawList())
@@ -154,13 +161,18 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   EXPECT_EQ(CTextFont::State().justify, kJustifyLeft);
   EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 1u);
 
+  // The picture's dictionary is loaded into its slot, held once and made current for the
+  // sprite before the frame draws.
+  const int slot = GetLoadingPictureSlot();
+  EXPECT_TRUE(CTxdStore::IsLoaded(slot));
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  EXPECT_EQ(CTxdStore::GetCurrentSlot(), slot);
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(
-      calls, {"CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile", "CTxdStore::AddSlotRef",
-              "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture", "PumpMessages", "BeginFrame",
-              "SetProjection", "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
-              "SetDefaultRenderStates", "CScreenSprite::DrawRect", "RwCamera::EndRendering",
-              "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
+  EXPECT_IN_ORDER(calls,
+                  {"CScreenSprite::LoadTexture", "PumpMessages", "BeginFrame", "SetProjection",
+                   "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
+                   "SetDefaultRenderStates", "CScreenSprite::DrawRect", "RwCamera::EndRendering",
+                   "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadingPictureTest,
@@ -180,15 +192,21 @@ TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {
   WriteDictionary("TXD\\ls\\loadsc01.nft", {{"loadsc01", 640, 480, true}});
   WriteDictionary("TXD\\ls\\loadsc02.nft", {{"loadsc02", 640, 480, true}});
   LoadLoadingPicture("loadsc01");
+  const uint32_t oneDictionary = CTxdStore::GetTotalSize();
+  // Once loaded, the file is not read again: without it the picture stays.
+  if (const auto path = plat::ResolveDataPath("TXD\\ls\\loadsc01.nft")) std::remove(path->c_str());
   LoadLoadingPicture("loadsc01");
   // Forgetting the name alone finds the picture already in the dictionary.
   LoadLoadingPicture(nullptr);
   LoadLoadingPicture("loadsc01");
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
+  EXPECT_FALSE(LogMentions("could not be read"));
+  ASSERT_NE(GetLoadingSprite().texture, nullptr);
+  EXPECT_EQ(TextureName(GetLoadingSprite().texture), std::string("loadsc01"));
   const int slot = GetLoadingPictureSlot();
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   LoadLoadingPicture("loadsc02");
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::UnloadSlot"), 1u);
+  // The old picture's dictionary went before the new one came: one dictionary's worth.
+  EXPECT_EQ(CTxdStore::GetTotalSize(), oneDictionary);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   ASSERT_NE(GetLoadingSprite().texture, nullptr);
   EXPECT_EQ(TextureName(GetLoadingSprite().texture), std::string("loadsc02"));
@@ -456,8 +474,11 @@ class StartFadeTest : public LoadingScreenTest,
 TEST_P(StartFadeTest, OnlyFromClear) {
   TheCamera.fadeAlpha = GetParam().alpha;
   TheCamera.SetFadeColour(10, 20, 30, 40);
+  const int32_t state = TheCamera.fadeState, target = TheCamera.fadeTarget;
   EXPECT_EQ(StartFadeToBlack(), GetParam().started);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CameraManager::Fade"), GetParam().started ? 1u : 0u);
+  // Only a started fade asks the camera for black; otherwise its fade is left as it was.
+  EXPECT_EQ(TheCamera.fadeTarget, GetParam().started ? 1 : target);
+  EXPECT_EQ(TheCamera.fadeState, GetParam().started ? 1 : state);
   if (GetParam().started) {
     EXPECT_EQ(TheCamera.fadeAlpha, 255.0f);
     EXPECT_EQ(TheCamera.fadeColour[0] + TheCamera.fadeColour[1] + TheCamera.fadeColour[2], 0);
@@ -556,8 +577,8 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   EXPECT_FLOAT_EQ(caption.lines[0].x, 320.0f - caption.widest / 2.0f);
   // The dictionary loads once, with one reference.
   const int slot = CTxdStore::FindOrAddSlot("fade");
+  EXPECT_TRUE(CTxdStore::IsLoaded(slot));
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
 
   // A fade that leaves the quad translucent releases the picture and
   // disarms the cycle (above 250 the quad still counts as opaque).
@@ -586,7 +607,7 @@ TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
   // Still armed: it tries again 5 s later.
   Wait(5000);
   DrawFadeOverlay(false, false);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 2u);
+  EXPECT_EQ(LogLinesMentioning("fade.nft' could not be read"), 2u);
 }
 
 TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
@@ -596,12 +617,14 @@ TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
   Wait(5000);
   DrawFadeOverlay(false, false);
   ASSERT_NE(GetCurrentFadePicture(), nullptr);
-  plat::ClearRecordedCalls();
+  ASSERT_EQ(TheCamera.GetFadeState(), 1);
   ClearFadeNow(true);
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
   EXPECT_FALSE(IsFadePictureCycleArmed());
   EXPECT_EQ(TheCamera.fadeAlpha, 0.0f);
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"CameraManager::Fade", "CameraManager::UpdateFade"});
+  // The camera was told to clear and has stepped there.
+  EXPECT_EQ(TheCamera.fadeTarget, 0);
+  EXPECT_EQ(TheCamera.GetFadeState(), 0);
 }
 
 TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {

@@ -13,7 +13,6 @@
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
@@ -116,10 +115,6 @@ class ScopedInstall {
  private:
   std::tuple<ScopedHooks<Tables>...> saved_;
 };
-
-template <>
-struct HookTable<ConditionPropHooks>
-    : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
 
 template <>
 struct HookTable<ScriptOwnerHooks>
