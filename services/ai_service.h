@@ -379,6 +379,16 @@ class AIService {
   // The ped's POI link, and its release with the POIs told.
   virtual bool PedHasPOI(const CPed* /*ped*/) { return false; }
   virtual void ReleasePedPOI(CPed* /*ped*/) {}
+
+  // The missions ask, of allies and the population:
+  // The player's allies leave (a mission that allows none).
+  virtual void DismissAllies() {}
+  // The ambient peds within a radius of the player go as a mission sets up.
+  virtual void RemoveAmbientPeds(float /*radius*/) {}
+  // The ambient vehicles a mission took go back to the traffic.
+  virtual void RevertAmbientVehicles() {}
+  // The population back to its ordinary settings as a mission finishes.
+  virtual void ResetPopulation() {}
 };
 
 namespace svc {

@@ -153,6 +153,10 @@ class GameplayService {
   // kind the player holds.
   virtual int32_t ItemSlotOfKind(int32_t /*kind*/) { return -1; }
   virtual int32_t HeldItemsOfKind(int32_t /*kind*/) { return 0; }
+
+  // The missions ask, of the school rules:
+  // The rule flags a mission raised, cleared as it finishes.
+  virtual void ClearSchoolRuleFlags() {}
 };
 
 namespace svc {
