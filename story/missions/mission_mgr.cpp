@@ -284,7 +284,6 @@ void CMissionMgr::MarkClassOffersStarted() {
 // --- Lifetime ---------------------------------------------------------------------------
 
 void CMissionMgr::Load(const char* treePath, const char* treeFile) {
-  plat::RecordCall("CMissionMgr::Load");
   if (g_mgr.loaded) return;
   g_mgr.storyCount = 0;
   g_mgr.passedCount = 0;
@@ -329,7 +328,6 @@ void CMissionMgr::Load(const char* treePath, const char* treeFile) {
 }
 
 void CMissionMgr::Shutdown() {
-  plat::RecordCall("CMissionMgr::Shutdown");
   if (!g_mgr.loaded) return;
   CSchoolPeriodSchedule::Shutdown();
   ReleaseAllControllers(false);
@@ -343,7 +341,6 @@ void CMissionMgr::Shutdown() {
 }
 
 void CMissionMgr::Reset() {
-  plat::RecordCall("CMissionMgr::Reset");
   g_mgr.primary.Clear();
   g_mgr.secondary.Clear();
   g_mgr.tutorial = -1;
@@ -361,7 +358,6 @@ void CMissionMgr::Reset() {
 }
 
 void CMissionMgr::Update() {
-  plat::RecordCall("CMissionMgr::Update");
   s_launchedThisFrame = 0;
   DropLostPlayer();
   CSchoolPeriodSchedule::Update();
@@ -390,7 +386,6 @@ void CMissionMgr::Update() {
 }
 
 void CMissionMgr::UpdateTutorialControllers() {
-  plat::RecordCall("CMissionMgr::UpdateTutorialControllers");
   DropLostPlayer();
   const auto now = static_cast<uint32_t>(CFrameTimer::m_realTimeMs);
   const uint32_t ms = std::clamp<uint32_t>(now - g_mgr.lastTutorialUpdate, 20, 100);
@@ -462,7 +457,6 @@ void CMissionMgr::RecountPassedMissions() {
 // --- Look-ups ---------------------------------------------------------------------------
 
 int CMissionMgr::FindMission(HashID key) {
-  plat::RecordCall("CMissionMgr::FindMission");
   for (size_t i = 0; i < g_mgr.nodes.size(); ++i)
     if (g_mgr.nodes[i] && g_mgr.nodes[i]->NameKey() == key) return static_cast<int>(i);
   return -1;
@@ -720,7 +714,6 @@ void ResetMissionMgrState() {
 // --- Starting ---------------------------------------------------------------------------
 
 void CMissionMgr::StartMission(int index, bool force) {
-  plat::RecordCall("CMissionMgr::StartMission");
   if (!InRange(index)) return;
   const CMissionData& d = g_mgr.records[static_cast<size_t>(index)];
   CMissionSlot& p = g_mgr.primary;

@@ -5,7 +5,6 @@
 #include "app/core/pad.h"
 #include "app/core/vector.h"
 #include "gameplay/game_clock.h"
-#include "platform/call_record.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
 #include "services/action_tree_service.h"
@@ -39,7 +38,6 @@ bool ScriptRuns(CMissionSlot* slot, const char* function) {
 void CMissionSlot::Clear() { *this = CMissionSlot{}; }
 
 void CMissionSlot::Stop(CMissionSlot* slot) {
-  plat::RecordCall("CMissionSlot::Stop");
   if (!slot || slot->mission < 0) return;
   slot->TerminateMain();
   if (slot->controller) slot->controller->ReleaseQuiet();
@@ -53,7 +51,6 @@ bool CMissionSlot::Fail(CMissionSlot* slot, int debug, int bustedNow, int deadNo
 }
 
 void RenderMissionSlotOverlay(CMissionSlot* slot) {
-  plat::RecordCall("RenderMissionSlotOverlay");
   if (slot && slot->Runs(false) && slot->exitQuestionOpen) slot->DrawQuestion();
 }
 
@@ -65,7 +62,6 @@ bool CMissionSlot::Runs(bool activeOnly) const {
 }
 
 int32_t CMissionSlot::StartInSlot(int32_t index) {
-  plat::RecordCall("CMissionSlot::StartInSlot");
   if (index < 0 || index >= CMissionMgr::GetNumMissions() || mission >= 0) return 0;
   const int entry = CMissionMgr::FindController(index);
   if (entry < 0) return -1;
@@ -92,7 +88,6 @@ void CMissionSlot::MoveHiddenPlayerOut() {
 }
 
 void CMissionSlot::Setup() {
-  plat::RecordCall("CMissionSlot::Setup");
   const CMissionData& d = *CMissionMgr::GetMissionData(mission);
   char shortName[64];
   const char* name = CMissionMgr::GetMissionShortName(mission, shortName, sizeof(shortName));
@@ -127,7 +122,6 @@ void CMissionSlot::Setup() {
 }
 
 void CMissionSlot::RunMain() {
-  plat::RecordCall("CMissionSlot::RunMain");
   svc::Audio().StopAmbientGroup();
   svc::Script().StartMissionFunction(this, "main");
   if (controller) controller->PlayNode("Run");
@@ -141,7 +135,6 @@ void CMissionSlot::RunCleanup() {
 }
 
 void CMissionSlot::Succeed(bool debug, bool fadeOut) {
-  plat::RecordCall("CMissionSlot::Succeed");
   svc::Story().ClearSavedPositionFlag();
   endedByDebug = debug;
   if (mission < 0 || state != kSlotRunning) return;
@@ -158,7 +151,6 @@ void CMissionSlot::Succeed(bool debug, bool fadeOut) {
 
 bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, bool showMessage,
                         const char* text, bool passedOutNow) {
-  plat::RecordCall("CMissionSlot::Fail");
   if (!controller) return false;
   busted = busted || bustedNow;
   dead = dead || deadNow;
@@ -219,7 +211,6 @@ void CMissionSlot::ShowTitle() {
 }
 
 void CMissionSlot::Finish() {
-  plat::RecordCall("CMissionSlot::Finish");
   svc::Peds().ClearPlayerMissionFlag();
   if (!svc::Peds().PlayerInVehicle()) MoveHiddenPlayerOut();
   svc::Peds().ResetPlayerMissionValues();
