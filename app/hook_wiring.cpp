@@ -9,7 +9,6 @@
 #include "app/game_logic.h"
 #include "app/loading_screen.h"
 #include "app/services.h"
-#include "app/mission_game_hooks.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "frontend/front_end.h"
@@ -37,7 +36,6 @@
 #include "script/camera_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
-#include "story/story_state.h"
 #include "world/entities/world_collision.h"
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
@@ -61,8 +59,6 @@ void WireAllHooks() {
   InstallScreenDeviceSystem();
   // The save-slot summary names the save's area from the shell's table.
   SetSaveSlotAreaNames(GetAreaName);
-  InstallStoryHooks();
-  InstallMissionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallDemoPhases();
 }

@@ -9,6 +9,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "peds/saved_player_state.h"
 #include "app/core/pool.h"
 #include "platform/call_record.h"
@@ -452,4 +453,9 @@ void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
     p->damageDealtScale[i] = FiniteOr(s.damageGiven[i], p->damageDealtScale[i]);
     p->damageTakenScale[i] = FiniteOr(s.damageTaken[i], p->damageTakenScale[i]);
   }
+}
+
+// The player slot's script-saved value 28 holds the last story mission.
+void PedProvider::StoreLastStoryMission(int32_t mission) {
+  CPlayerSlot::SetStoredCounter(28, mission);
 }

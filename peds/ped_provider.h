@@ -125,4 +125,7 @@ class PedProvider : public PedService {
   // The save block asks of the player:
   void GatherSavedPlayer(SavedPlayerState& out) override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;
+
+  // The missions ask of the player:
+  void StoreLastStoryMission(int32_t mission) override;
 };

@@ -16,7 +16,6 @@
 #include "script/script_mgr.h"
 #include "services/hud_service.h"
 #include "story/missions/gift_requirements.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 #include "story/schedule/school_period_schedule.h"
 #include "services/ai_service.h"

@@ -385,6 +385,16 @@ class AIService {
   virtual bool PickupObjective(CPed* /*ped*/, int32_t* /*pickupId*/) { return false; }
   // The ped can stand on walkable ground near the point.
   virtual bool WalkableNear(CPed* /*ped*/, const CVector& /*at*/) { return false; }
+
+  // The missions ask, of allies and the population:
+  // The player's allies leave (a mission that allows none).
+  virtual void DismissAllies() {}
+  // The ambient peds within a radius of the player go as a mission sets up.
+  virtual void RemoveAmbientPeds(float /*radius*/) {}
+  // The ambient vehicles a mission took go back to the traffic.
+  virtual void RevertAmbientVehicles() {}
+  // The population back to its ordinary settings as a mission finishes.
+  virtual void ResetPopulation() {}
 };
 
 namespace svc {

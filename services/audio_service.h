@@ -96,6 +96,16 @@ class AudioService {
   // The menus ask:
   // Plays a front-end sound of that kind (navigation, accept, back...).
   virtual void PlayFrontEndSound(int32_t /*kind*/) {}
+
+  // The missions ask:
+  // A mission's sound starts, ends and is reset, at its set-up, finish and clean-up.
+  virtual void StartMissionAudio() {}
+  virtual void EndMissionAudio() {}
+  virtual void ResetMissionAudio() {}
+  // The ambient sound group stops as a mission's main function runs.
+  virtual void StopAmbientGroup() {}
+  // The sound fades with the camera as a mission leaves its start.
+  virtual void FadeWithCamera() {}
 };
 
 namespace svc {

@@ -160,6 +160,10 @@ class GameplayService {
                               int32_t /*max*/) {
     return 0;
   }
+
+  // The missions ask, of the school rules:
+  // The rule flags a mission raised, cleared as it finishes.
+  virtual void ClearSchoolRuleFlags() {}
 };
 
 namespace svc {

@@ -157,6 +157,10 @@ class HudService {
   virtual int32_t QuestionAnswer(const CMissionSlot* /*slot*/) { return 0; }
   virtual bool QuestionOnScreen(const CMissionSlot* /*slot*/) { return false; }
   virtual void CloseQuestion(const CMissionSlot* /*slot*/) {}
+
+  // The missions ask, of the front end's questions:
+  // A question holds the game: the mission slots wait.
+  virtual bool PausedForQuestion() { return false; }
 };
 
 namespace svc {

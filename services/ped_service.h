@@ -688,6 +688,23 @@ class PedService {
   virtual bool MayPickUpProjectiles(CPed* /*ped*/) { return false; }
   // The weapon is among the ped's statistics' weapons.
   virtual bool HasStatWeapon(CPed* /*ped*/, int32_t /*weapon*/) { return false; }
+
+  // The missions ask, of the player and the peds (PlayerInStealthProp, PlayerInVehicle and
+  // TeleportPlayer, above, too):
+  // The peds' mission states back to none, at a mission's set-up and its end.
+  virtual void ResetPedMissionStates() {}
+  // The player's on-a-mission flag cleared as a mission starts and finishes.
+  virtual void ClearPlayerMissionFlag() {}
+  // The player's values a mission may change put back.
+  virtual void ResetPlayerMissionValues() {}
+  // The player leaves the invulnerable idle it is held in while a mission starts or asks.
+  virtual void StopInvulnerableIdle() {}
+  // The player's control given back as a mission finishes.
+  virtual void GivePlayerControl() {}
+  // The player's action tree stepped while the tutorials pause the game.
+  virtual void StepPlayerTree(float /*dt*/) {}
+  // A passed story mission kept as the last one (the player slot's script-saved value 28).
+  virtual void StoreLastStoryMission(int32_t /*mission*/) {}
 };
 
 namespace svc {

@@ -94,6 +94,15 @@ class ShellService {
   virtual void CloseFrontEndDrawing() {}
   virtual bool RendererReady() { return true; }
   virtual void StartupFrame() {}
+
+  // The missions ask, of the game's restarts and game flow (ResetRespawnOverrides, above, too):
+  // Why a mission that cannot restart ended: busted, dead or passed out.
+  virtual void SetMissionRestartReasons(bool /*busted*/, bool /*dead*/, bool /*passedOut*/) {}
+  // The player put back after a mission: for its restart, or after it ended; `automatic` when
+  // the mission starts by itself.
+  virtual void RespawnAfterMission(bool /*restart*/, bool /*automatic*/) {}
+  // The game-flow control, taken while a mission asks to be left and given back after.
+  virtual void SetGameFlowControl(bool /*on*/) {}
 };
 
 namespace svc {

@@ -163,6 +163,12 @@ class StoryService {
   // The missions ask of the conversations:
   // A mission's set-up ends the conversation that runs.
   virtual void EndConversation() {}
+
+  // The missions ask, of speech and the saved position:
+  // The pass speech of a mission.
+  virtual void RequestPassSpeech(int32_t /*mission*/) {}
+  // The flag the saved-position question returns last, cleared as a mission passes.
+  virtual void ClearSavedPositionFlag() {}
 };
 
 namespace svc {

@@ -5,14 +5,11 @@
 
 #include "acttree/core/registry.h"
 #include "acttree/nodes/butes_tree.h"
-#include "app/core/pad.h"
 #include "gameplay/game_clock.h"
-#include "peds/player_slot.h"
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/game_completion.h"
 #include "story/missions/gift_requirements.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/persistent_entities.h"
@@ -31,13 +28,4 @@ void ResetStoryState() {
   ResetSaveGameMgrState();
   ResetSaveBlockState();
   ResetSchoolScheduleState();
-}
-
-void InstallStoryHooks() {
-  // The player slot's script-saved value 28 holds the last story mission.
-  MissionWorldHooks world = GetMissionWorldHooks();
-  world.storeLastStoryMission = [](int32_t mission) { CPlayerSlot::SetStoredCounter(28, mission); };
-  // The retry question's buttons, on the pad that plays.
-  world.padPressed = [](int32_t button) { return IsPadButtonBeingPressed(button, 0); };
-  SetMissionWorldHooks(world);
 }

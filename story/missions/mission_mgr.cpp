@@ -13,14 +13,15 @@
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/safe_ref.h"
+#include "world/region/area_transitions.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/render_service.h"
@@ -59,8 +60,6 @@ struct MgrState {
 MgrState g_mgr;
 CMissionController g_controllers[kMissionControllerCount];
 
-const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
-
 void SetContextsPed(CPed* ped) {
   g_mgr.availabilityContext.Ped = ped;
   g_mgr.controllerContext.Ped = ped;
@@ -84,8 +83,6 @@ int32_t KindOf(int index) {
   const CMissionData* d = CMissionMgr::GetMissionData(index);
   return d ? d->Kind() : -1;
 }
-
-uint32_t GameTimeMs() { return World().gameTimeMs ? World().gameTimeMs() : 0; }
 
 ActionNode* ChildNamed(ActionNode* node, const char* name) {
   if (!node || !name) return nullptr;
@@ -197,11 +194,11 @@ void CMissionController::Update(float dt) {
       g_mgr.tutorial = mission;
       CMissionMgr::s_tutorialDone = 0;
       g_mgr.tutorialArmed = false;
-      g_mgr.tutorialDeadline = GameTimeMs() + kTutorialTimeoutMs;
+      g_mgr.tutorialDeadline = CFrameTimer::m_gameTimeMs + kTutorialTimeoutMs;
     } else if (g_mgr.tutorial != mission) {
       return;
     } else if (CMissionMgr::s_tutorialDone ||
-               (g_mgr.tutorialArmed && GameTimeMs() > g_mgr.tutorialDeadline)) {
+               (g_mgr.tutorialArmed && CFrameTimer::m_gameTimeMs > g_mgr.tutorialDeadline)) {
       CMissionMgr::CompleteTutorial(mission);
       return;
     }
@@ -235,7 +232,7 @@ void CMissionController::PlayNode(const char* name) {
   if (!node || !m_controllers[1]) return;
   m_controllers[1]->BindContext(&g_mgr.controllerContext);
   m_controllers[1]->RequestNode(node);
-  m_controllers[1]->Update(World().frameStep ? World().frameStep() : 0.0f);
+  m_controllers[1]->Update(CFrameTimer::GetFrameDeltaSeconds());
 }
 
 void CMissionController::Release() {
@@ -287,7 +284,6 @@ void CMissionMgr::MarkClassOffersStarted() {
 // --- Lifetime ---------------------------------------------------------------------------
 
 void CMissionMgr::Load(const char* treePath, const char* treeFile) {
-  plat::RecordCall("CMissionMgr::Load");
   if (g_mgr.loaded) return;
   g_mgr.storyCount = 0;
   g_mgr.passedCount = 0;
@@ -332,7 +328,6 @@ void CMissionMgr::Load(const char* treePath, const char* treeFile) {
 }
 
 void CMissionMgr::Shutdown() {
-  plat::RecordCall("CMissionMgr::Shutdown");
   if (!g_mgr.loaded) return;
   CSchoolPeriodSchedule::Shutdown();
   ReleaseAllControllers(false);
@@ -346,7 +341,6 @@ void CMissionMgr::Shutdown() {
 }
 
 void CMissionMgr::Reset() {
-  plat::RecordCall("CMissionMgr::Reset");
   g_mgr.primary.Clear();
   g_mgr.secondary.Clear();
   g_mgr.tutorial = -1;
@@ -364,7 +358,6 @@ void CMissionMgr::Reset() {
 }
 
 void CMissionMgr::Update() {
-  plat::RecordCall("CMissionMgr::Update");
   s_launchedThisFrame = 0;
   DropLostPlayer();
   CSchoolPeriodSchedule::Update();
@@ -375,7 +368,7 @@ void CMissionMgr::Update() {
       !g_mgr.secondary.exitQuestionOpen && ordinaryCamera)
     CMissionObjectiveMgr::ReminderStep();
   UpdateAvailability(false);
-  const float dt = World().frameStep ? World().frameStep() : 0.0f;
+  const float dt = CFrameTimer::GetFrameDeltaSeconds();
   int tutorials = 0;
   for (CMissionController& c : g_controllers) {
     if (c.mission >= 0 && KindOf(c.mission) == kMissionKindTutorial) ++tutorials;
@@ -393,15 +386,14 @@ void CMissionMgr::Update() {
 }
 
 void CMissionMgr::UpdateTutorialControllers() {
-  plat::RecordCall("CMissionMgr::UpdateTutorialControllers");
   DropLostPlayer();
-  const uint32_t now = World().realTimeMs ? World().realTimeMs() : 0;
+  const auto now = static_cast<uint32_t>(CFrameTimer::m_realTimeMs);
   const uint32_t ms = std::clamp<uint32_t>(now - g_mgr.lastTutorialUpdate, 20, 100);
   g_mgr.lastTutorialUpdate = now;
   const float dt = static_cast<float>(ms) / 1000.0f;
   for (CMissionController& c : g_controllers)
     if (c.mission >= 0 && KindOf(c.mission) == kMissionKindTutorial) c.Update(dt);
-  if (World().stepPlayerTree) World().stepPlayerTree(dt);
+  svc::Peds().StepPlayerTree(dt);
 }
 
 void CMissionMgr::DrawRestartChoices() {
@@ -421,7 +413,7 @@ void CMissionMgr::UpdateAvailability(bool all) {
     end = count;
   }
   const bool primaryIdle = !g_mgr.primary.Runs(false);
-  const bool transition = World().areaTransitionInProgress && World().areaTransitionInProgress();
+  const bool transition = AreaTransitionManager::IsTransitionInProgress();
   for (int32_t i = g_mgr.cursor; i < end; ++i) {
     CMissionStatus& st = g_mgr.statuses[static_cast<size_t>(i)];
     const CMissionData& d = g_mgr.records[static_cast<size_t>(i)];
@@ -465,7 +457,6 @@ void CMissionMgr::RecountPassedMissions() {
 // --- Look-ups ---------------------------------------------------------------------------
 
 int CMissionMgr::FindMission(HashID key) {
-  plat::RecordCall("CMissionMgr::FindMission");
   for (size_t i = 0; i < g_mgr.nodes.size(); ++i)
     if (g_mgr.nodes[i] && g_mgr.nodes[i]->NameKey() == key) return static_cast<int>(i);
   return -1;
@@ -723,7 +714,6 @@ void ResetMissionMgrState() {
 // --- Starting ---------------------------------------------------------------------------
 
 void CMissionMgr::StartMission(int index, bool force) {
-  plat::RecordCall("CMissionMgr::StartMission");
   if (!InRange(index)) return;
   const CMissionData& d = g_mgr.records[static_cast<size_t>(index)];
   CMissionSlot& p = g_mgr.primary;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/frame_timer.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
-#include "story/missions/mission_hooks.h"
 
 namespace {
 
@@ -26,12 +26,7 @@ struct State {
 };
 State g;
 
-uint32_t Now() {
-  const MissionWorldHooks& w = GetMissionWorldHooks();
-  return w.gameTimeMs ? w.gameTimeMs() : 0;
-}
-
-void Changed() { g.reminderDue = Now() + kObjectiveReminderIntervalMs; }
+void Changed() { g.reminderDue = CFrameTimer::m_gameTimeMs + kObjectiveReminderIntervalMs; }
 
 void CopyKey(char* to, const char* key) {
   std::snprintf(to, kObjectiveKeyLength + 1, "%s", key ? key : "");
@@ -186,7 +181,7 @@ void CMissionObjectiveMgr::SetReminderTime(int32_t seconds) {
     g.reminderTime = -1;
     return;
   }
-  g.reminderDue = Now() + static_cast<uint32_t>(seconds) * 1000u;
+  g.reminderDue = CFrameTimer::m_gameTimeMs + static_cast<uint32_t>(seconds) * 1000u;
 }
 
 CMissionObjective* CMissionObjectiveMgr::GetObjective(int32_t index) {
@@ -209,10 +204,10 @@ CMissionObjective* CMissionObjectiveMgr::NextCompleted(int32_t* index) {
 }
 
 void CMissionObjectiveMgr::ReminderStep() {
-  if (g.reminderTime <= 0 || Now() < g.reminderDue) return;
+  if (g.reminderTime <= 0 || CFrameTimer::m_gameTimeMs < g.reminderDue) return;
   svc::Hud().RepushTextParams();
   svc::Hud().PrintBigScriptText(g.reminderText, static_cast<float>(g.reminderTime));
-  g.reminderDue = Now() + kObjectiveReminderIntervalMs;
+  g.reminderDue = CFrameTimer::m_gameTimeMs + kObjectiveReminderIntervalMs;
 }
 
 int32_t CMissionObjectiveMgr::Count() { return g.count; }

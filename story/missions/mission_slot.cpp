@@ -2,23 +2,29 @@
 
 #include <cstdio>
 
+#include "app/core/pad.h"
+#include "app/core/vector.h"
 #include "gameplay/game_clock.h"
-#include "platform/call_record.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
 #include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/render_service.h"
 #include "services/story_service.h"
 #include "services/script_service.h"
+#include "services/shell_service.h"
 
 namespace {
 constexpr int kSetupPumpLimit = 5;
 constexpr float kAmbientClearRadius = 4000.0f;
-
-const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
+// Item numbers the object attribute table may hand out before the scan of
+// its item ranges stops.
+constexpr int32_t kItemIconScanLimit = 1024;
 
 bool FadeRunning() { return svc::Camera().FadeState() == 2; }
 bool MessageHolds() {
@@ -32,7 +38,6 @@ bool ScriptRuns(CMissionSlot* slot, const char* function) {
 void CMissionSlot::Clear() { *this = CMissionSlot{}; }
 
 void CMissionSlot::Stop(CMissionSlot* slot) {
-  plat::RecordCall("CMissionSlot::Stop");
   if (!slot || slot->mission < 0) return;
   slot->TerminateMain();
   if (slot->controller) slot->controller->ReleaseQuiet();
@@ -46,7 +51,6 @@ bool CMissionSlot::Fail(CMissionSlot* slot, int debug, int bustedNow, int deadNo
 }
 
 void RenderMissionSlotOverlay(CMissionSlot* slot) {
-  plat::RecordCall("RenderMissionSlotOverlay");
   if (slot && slot->Runs(false) && slot->exitQuestionOpen) slot->DrawQuestion();
 }
 
@@ -58,7 +62,6 @@ bool CMissionSlot::Runs(bool activeOnly) const {
 }
 
 int32_t CMissionSlot::StartInSlot(int32_t index) {
-  plat::RecordCall("CMissionSlot::StartInSlot");
   if (index < 0 || index >= CMissionMgr::GetNumMissions() || mission >= 0) return 0;
   const int entry = CMissionMgr::FindController(index);
   if (entry < 0) return -1;
@@ -74,17 +77,17 @@ int32_t CMissionSlot::StartInSlot(int32_t index) {
   state = kSlotStarting;
   fromRestart = false;
   suppressTitle = false;
-  if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
+  svc::Peds().ClearPlayerMissionFlag();
   return 1;
 }
 
 void CMissionSlot::MoveHiddenPlayerOut() {
-  if (World().playerHidden && World().playerHidden() && World().movePlayerTo)
-    World().movePlayerTo(CMissionMgr::s_stealthExit, CMissionMgr::s_stealthExit[3]);
+  if (!svc::Peds().PlayerInStealthProp()) return;
+  const float* exit = CMissionMgr::s_stealthExit;
+  svc::Peds().TeleportPlayer(CVector(exit[0], exit[1], exit[2]), exit[3]);
 }
 
 void CMissionSlot::Setup() {
-  plat::RecordCall("CMissionSlot::Setup");
   const CMissionData& d = *CMissionMgr::GetMissionData(mission);
   char shortName[64];
   const char* name = CMissionMgr::GetMissionShortName(mission, shortName, sizeof(shortName));
@@ -100,11 +103,11 @@ void CMissionSlot::Setup() {
     LookUpItemTextures();
   }
   svc::Story().EndConversation();
-  if (World().resetPedMissionStates) World().resetPedMissionStates();
-  if (!d.AlliesAllowed() && World().dismissAllies) World().dismissAllies();
+  svc::Peds().ResetPedMissionStates();
+  if (!d.AlliesAllowed()) svc::AI().DismissAllies();
   MoveHiddenPlayerOut();
-  if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
-  if (!d.NoFade() && World().removeAmbientPeds) World().removeAmbientPeds(kAmbientClearRadius);
+  svc::Peds().ResetPlayerMissionValues();
+  if (!d.NoFade()) svc::AI().RemoveAmbientPeds(kAmbientClearRadius);
   noFadeInAtStart = false;
   noFadeInAtEnd = false;
   alreadyFaded = false;
@@ -115,12 +118,11 @@ void CMissionSlot::Setup() {
   }
   busted = dead = passedOut = false;
   lastPassed = -1;
-  if (World().audioMissionStart) World().audioMissionStart();
+  svc::Audio().StartMissionAudio();
 }
 
 void CMissionSlot::RunMain() {
-  plat::RecordCall("CMissionSlot::RunMain");
-  if (World().audioStopAmbientGroup) World().audioStopAmbientGroup();
+  svc::Audio().StopAmbientGroup();
   svc::Script().StartMissionFunction(this, "main");
   if (controller) controller->PlayNode("Run");
 }
@@ -133,8 +135,7 @@ void CMissionSlot::RunCleanup() {
 }
 
 void CMissionSlot::Succeed(bool debug, bool fadeOut) {
-  plat::RecordCall("CMissionSlot::Succeed");
-  if (World().clearSavedPositionFlag) World().clearSavedPositionFlag();
+  svc::Story().ClearSavedPositionFlag();
   endedByDebug = debug;
   if (mission < 0 || state != kSlotRunning) return;
   passed = true;
@@ -143,14 +144,13 @@ void CMissionSlot::Succeed(bool debug, bool fadeOut) {
   else
     alreadyFaded = true;
   state = kSlotEnding;
-  if (CMissionMgr::GetMissionData(mission)->CountsForCompletion() && World().storeLastStoryMission)
-    World().storeLastStoryMission(mission);
+  if (CMissionMgr::GetMissionData(mission)->CountsForCompletion())
+    svc::Peds().StoreLastStoryMission(mission);
   svc::Script().ResetMissionOtherThreads(this);
 }
 
 bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, bool showMessage,
                         const char* text, bool passedOutNow) {
-  plat::RecordCall("CMissionSlot::Fail");
   if (!controller) return false;
   busted = busted || bustedNow;
   dead = dead || deadNow;
@@ -193,7 +193,7 @@ void CMissionSlot::AskToLeaveFor(int32_t index) {
   pendingMission = index;
   exitQuestionOpen = true;
   suspended = true;
-  if (World().setGameFlowControl) World().setGameFlowControl(false);
+  svc::Shell().SetGameFlowControl(false);
   svc::Hud().OpenQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
 }
 
@@ -211,14 +211,13 @@ void CMissionSlot::ShowTitle() {
 }
 
 void CMissionSlot::Finish() {
-  plat::RecordCall("CMissionSlot::Finish");
-  if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
-  if (!(World().playerInVehicle && World().playerInVehicle())) MoveHiddenPlayerOut();
-  if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
+  svc::Peds().ClearPlayerMissionFlag();
+  if (!svc::Peds().PlayerInVehicle()) MoveHiddenPlayerOut();
+  svc::Peds().ResetPlayerMissionValues();
   svc::Script().CollectGarbage();
   CMissionStatus* st = CMissionMgr::GetMissionStatus(mission);
   if (passed && st) {
-    if (World().requestPassSpeech) World().requestPassSpeech(mission);
+    svc::Story().RequestPassSpeech(mission);
     lastPassed = mission;
     if (++st->passes == 1) ++CMissionMgr::s_firstPassCount;
     if (controller) controller->PlayNode("Succeed");
@@ -227,14 +226,14 @@ void CMissionSlot::Finish() {
     if (controller) controller->PlayNode("Fail");
   }
   svc::Camera().RestorePlayerCamera();
-  if (World().givePlayerControl) World().givePlayerControl();
+  svc::Peds().GivePlayerControl();
   svc::Hud().StopMissionTimer();
-  if (World().audioMissionEnd) World().audioMissionEnd();
-  if (World().resetPedMissionStates) World().resetPedMissionStates();
-  if (World().revertAmbientVehicles) World().revertAmbientVehicles();
-  if (World().resetPopulation) World().resetPopulation();
-  if (World().clearSchoolRuleFlags) World().clearSchoolRuleFlags();
-  if (World().resetRespawnOverrides) World().resetRespawnOverrides();
+  svc::Audio().EndMissionAudio();
+  svc::Peds().ResetPedMissionStates();
+  svc::AI().RevertAmbientVehicles();
+  svc::AI().ResetPopulation();
+  svc::Gameplay().ClearSchoolRuleFlags();
+  svc::Shell().ResetRespawnOverrides();
   if (!IsSecondary()) CMissionObjectiveMgr::Reset();
   CMissionMgr::s_autoRestart = 0;
   ReleaseTextures();
@@ -296,8 +295,8 @@ void CMissionSlot::Aftermath() {
   const CMissionData& d = *CMissionMgr::GetMissionData(mission);
   const bool anyReason = busted || dead || passedOut;
   if (!passed && !d.Restartable()) {
-    if (World().setRestartReasons) World().setRestartReasons(busted, dead, passedOut);
-    if (anyReason && World().respawn) World().respawn(false, d.StartsAutomatically());
+    svc::Shell().SetMissionRestartReasons(busted, dead, passedOut);
+    if (anyReason) svc::Shell().RespawnAfterMission(false, d.StartsAutomatically());
   }
   if (d.StopClock()) {
     if (!passed && d.Kind() != kMissionKindClass) {
@@ -330,20 +329,20 @@ void CMissionSlot::UpdateExitQuestion() {
   exitQuestionOpen = false;
   svc::Hud().CloseQuestion(this);
   suspended = false;
-  if (World().setGameFlowControl) World().setGameFlowControl(true);
-  if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();
+  svc::Shell().SetGameFlowControl(true);
+  svc::Peds().StopInvulnerableIdle();
 }
 
 void CMissionSlot::Update() {
   UpdateExitQuestion();
-  if (suspended || (World().pausedForQuestion && World().pausedForQuestion())) return;
+  if (suspended || svc::Hud().PausedForQuestion()) return;
   if (mission < 0 && state == kSlotIdle) return;
   const CMissionData& d = *CMissionMgr::GetMissionData(mission < 0 ? 0 : mission);
   const bool skipFade = d.SimpleFade() || d.NoFade();
   switch (state) {
     case kSlotStarting:
       if (FadeRunning()) return;
-      if (World().audioFadeWithCamera) World().audioFadeWithCamera();
+      svc::Audio().FadeWithCamera();
       Setup();
       state = kSlotSetUp;
       ShowTitle();
@@ -353,7 +352,7 @@ void CMissionSlot::Update() {
       if (d.StopClock() && d.ForceNight()) CGameClock::ForceNight();
       CGameClock::StoreTime();
       if (ScriptRuns(this, "MissionSetup")) return;
-      if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();
+      svc::Peds().StopInvulnerableIdle();
       if (skipFade || noFadeInAtStart) {
         RunMain();
         state = kSlotRunning;
@@ -388,15 +387,16 @@ void CMissionSlot::Update() {
       CMissionMgr::s_reevaluateAll = 1;
       return;
     case kSlotRetryQuestion:
-      if (World().padPressed && World().padPressed(kButtonYes)) {
+      // The retry question's buttons, on the pad that plays.
+      if (IsPadButtonBeingPressed(kButtonYes, 0)) {
         fromRestart = true;
-        if (World().respawn) World().respawn(true, d.StartsAutomatically());
+        svc::Shell().RespawnAfterMission(true, d.StartsAutomatically());
         Setup();
         CMissionMgr::FadeIn();
         state = kSlotRestarting;
-      } else if (World().padPressed && World().padPressed(kButtonNo)) {
+      } else if (IsPadButtonBeingPressed(kButtonNo, 0)) {
         fromRestart = false;
-        if (World().respawn) World().respawn(false, d.StartsAutomatically());
+        svc::Shell().RespawnAfterMission(false, d.StartsAutomatically());
         CMissionMgr::FadeIn();
         state = kSlotDone;
       }
@@ -426,8 +426,7 @@ void CMissionSlot::Update() {
       return;
     case kSlotCleaningUp: {
       CMissionSlot* primary = CMissionMgr::GetPrimarySlot();
-      if ((!IsSecondary() || !primary->Runs(true)) && World().audioMissionReset)
-        World().audioMissionReset();
+      if (!IsSecondary() || !primary->Runs(true)) svc::Audio().ResetMissionAudio();
       if (ScriptRuns(this, "MissionCleanup")) {
         ++waitFrames;
         return;
@@ -445,7 +444,7 @@ void CMissionSlot::Update() {
       if (leaveConfirmed) {
         const int32_t next = pendingMission;
         Clear();
-        if (World().setGameFlowControl) World().setGameFlowControl(true);
+        svc::Shell().SetGameFlowControl(true);
         CMissionMgr::StartMission(next, false);
       }
       return;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
@@ -341,7 +340,6 @@ bool SlotTableFileExists() { return FileExists(kSlotTableFileName); }
 int32_t GetSaveGameState() { return g_exists ? g_mgr.state : 0; }
 
 void CSaveGameMgr::Initialise() {
-  plat::RecordCall("CSaveGameMgr::Initialise");
   g_exists = true;
   g_mgr = Manager{};
   const std::string folder = plat::SaveFolder();
@@ -498,7 +496,6 @@ const char* CSaveGameMgr::GetErrorMessage() {
 }
 
 void CSaveGameMgr::Process() {
-  plat::RecordCall("CSaveGameMgr::Process");
   switch (g_mgr.state) {
     case kSaveStateCreated:
       g_mgr.state = kSaveStateIdle;

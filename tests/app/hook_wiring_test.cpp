@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/vector.h"
 #include "app/game_state.h"
 #include "services/story_service.h"
 #include "services/gameplay_service.h"
@@ -18,7 +19,6 @@
 #include "services/animation_service.h"
 #include "services/shell_service.h"
 #include "services/camera_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -69,7 +69,6 @@ const OwnerProbe kProbes[] = {
      }},
     {"script manager", [] { return ServiceSlot<ScriptService>::HasProvider(); }},
     {"loading screen", [] { return ServiceSlot<ShellService>::HasProvider(); }},
-    {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props", [] { return ServiceSlot<ShellService>::HasProvider(); }},
     {"sound for props", [] { return ServiceSlot<AudioService>::HasProvider(); }},
     {"sound for areas", [] { return ServiceSlot<AudioService>::HasProvider(); }},
@@ -96,7 +95,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedService<ScriptService> script_;
   ScopedService<ShellService> shell_;
   ScopedService<AudioService> audio_;
-  ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

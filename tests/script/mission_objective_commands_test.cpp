@@ -82,8 +82,8 @@ TEST_F(MissionObjectiveCommandsTest, ANegativeReminderTimeHidesTheReminder) {
   Run(ScriptCmd_MissionObjectiveReminderTime, {-0.5});
   EXPECT_EQ(CMissionObjectiveMgr::ReminderTime(), -1);
   Run(ScriptCmd_MissionObjectiveReminderTime, {30});
-  // The list keeps the mission world's game time (none here: 0).
-  EXPECT_EQ(CMissionObjectiveMgr::ReminderDue(), 30000u);
+  // The list keeps the game clock's time.
+  EXPECT_EQ(CMissionObjectiveMgr::ReminderDue(), 10000u + 30000u);
 }
 
 TEST_F(MissionObjectiveCommandsTest, TheCountdownRunsPausesAndEnds) {

@@ -8,13 +8,10 @@ extern "C" {
 }
 
 #include "app/game_state.h"
-#include "app/mission_game_hooks.h"
 #include "render/render_provider.h"
 #include "render/render_services.h"
 #include "script/mission_commands.h"
 #include "script/script_command_handlers.h"
-#include "story/missions/mission_hooks.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/region/area_transitions.h"
 
@@ -42,7 +39,6 @@ void ResetSwitchOwners() {
 
 class MissionSwitchCommandsTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallMissionGameHooks, MissionWorldHooks> wired_;
   ScopedProvider<RenderService, RenderProvider> render_;
   void SetUp() override {
     ResetSwitchOwners();

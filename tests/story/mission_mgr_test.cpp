@@ -17,6 +17,8 @@ extern "C" {
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "gameplay/game_clock.h"
 #include "peds/ped.h"
 #include "script/mission_commands.h"
@@ -29,11 +31,9 @@ extern "C" {
 #include "story/missions/gift_requirements.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 #include "world/entities/safe_ref.h"
 #include "services/action_tree_service.h"
 #include "services/camera_service.h"
@@ -63,11 +63,9 @@ Spec Mission(std::string name, int32_t kind = 0, bool never = false) {
   return s;
 }
 
-// What the slot asked of the world and the camera.
+// What the slot asked of the shell and the camera.
 struct Seen {
   bool fadeRunning = false;
-  bool pad7 = false, pad8 = false;
-  uint32_t gameMs = 0;
   int fadesOut = 0, fadesIn = 0;
   std::vector<std::string> functions;
   std::vector<std::string> messages;
@@ -86,6 +84,10 @@ struct FakeMissionHud : HudService {
     g_seen.messages.push_back(std::string(key) + ":" + (text ? text : ""));
   }
 };
+// The respawns after a mission, counted.
+struct FakeMissionShell : ShellService {
+  void RespawnAfterMission(bool, bool) override { ++g_seen.respawns; }
+};
 // A mission's script loads whenever it has a path; its functions are noted.
 struct FakeMissionScripts : ScriptService {
   bool LoadMissionScript(CMissionSlot*, const char* path) override { return path != nullptr; }
@@ -103,16 +105,34 @@ class MissionMgrTest : public ActTreeTest {
     // Counts of played nodes start from this test's own calls.
     plat::ClearRecordedCalls();
     g_seen = Seen{};
-    MissionWorldHooks world;
-    world.padPressed = [](int32_t b) { return b == 7 ? g_seen.pad7 : b == 8 && g_seen.pad8; };
-    world.gameTimeMs = [] { return g_seen.gameMs; };
-    world.respawn = [](bool, bool) { ++g_seen.respawns; };
-    SetMissionWorldHooks(world);
+    savedGameMs_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 0;
+    savedPad_ = g_pads[ResolvePad(0)];
+    ReleaseButton(CMissionSlot::kButtonYes);
+    ReleaseButton(CMissionSlot::kButtonNo);
   }
   void TearDown() override {
     ResetMissionMgrState();
+    g_pads[ResolvePad(0)] = savedPad_;
+    CFrameTimer::m_gameTimeMs = savedGameMs_;
     ActTreeTest::TearDown();
   }
+  // A button pressed on the pad that plays this frame, or let go.
+  static void PressButton(int32_t button) {
+    CPad& pad = g_pads[ResolvePad(0)];
+    pad.isXInput = false;
+    pad.previous.actions[button] = 0.0f;
+    pad.current.actions[button] = 1.0f;
+  }
+  static void ReleaseButton(int32_t button) {
+    CPad& pad = g_pads[ResolvePad(0)];
+    pad.isXInput = false;
+    pad.previous.actions[button] = 0.0f;
+    pad.current.actions[button] = 0.0f;
+  }
+  // The game clock and the pad that plays, put back after each test.
+  uint32_t savedGameMs_ = 0;
+  CPad savedPad_;
   // Put back as they were after each test.
   FakeMissionCamera camera_;
   ScopedService<CameraService> cameraGuard_{&camera_};
@@ -121,7 +141,8 @@ class MissionMgrTest : public ActTreeTest {
   FakeMissionHud hud_;
   ScopedService<HudService> hudGuard_{&hud_};
   ScopedService<RenderService> render_;
-  ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
+  FakeMissionShell shell_;
+  ScopedService<ShellService> shellGuard_{&shell_};
 
   // Missions under "MissionBank", each with "Active", "Missed", "Run",
   // "Succeed" and "Fail" leaves; `groups` put missions under named banks.
@@ -327,13 +348,13 @@ TEST_F(MissionMgrTest, OnlyTheTrackedTutorialRunsAndFourTimeOut) {
   ShutdownActionTrees();
   StartTreeSystemWithoutArchive();
   LoadMissions({Mission("A", 4), Mission("B", 4), Mission("C", 4), Mission("D", 4)});
-  g_seen.gameMs = 1000;
+  CFrameTimer::m_gameTimeMs = 1000;
   CMissionMgr::UpdateAvailability(true);
   CMissionMgr::Update();  // tracks A, arms the timeout (four tutorials)
-  g_seen.gameMs = 1000 + 120000;
+  CFrameTimer::m_gameTimeMs = 1000 + 120000;
   CMissionMgr::Update();
   EXPECT_EQ(Status(0).passes, 0);
-  g_seen.gameMs = 1000 + 120001;
+  CFrameTimer::m_gameTimeMs = 1000 + 120001;
   CMissionMgr::Update();
   EXPECT_EQ(Status(0).passes, 1);
 }
@@ -573,7 +594,7 @@ TEST_F(MissionMgrTest, ARetryRunsSetupAgainAndGoesStraightToMain) {
   Settle(Primary());
   EXPECT_EQ(Primary().state, kSlotRetryQuestion);
   g_seen.functions.clear();
-  g_seen.pad7 = true;
+  PressButton(CMissionSlot::kButtonYes);
   g_seen.fadeRunning = true;
   Primary().Update();
   EXPECT_EQ(Primary().state, kSlotRestarting);

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "story/missions/mission_hooks.h"
+#include "app/core/frame_timer.h"
 #include "services/hud_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
 
-uint32_t g_now = 0;
 bool g_messageUp = false;
 std::vector<std::string> g_shown;
 std::vector<std::string> g_pushed;
@@ -30,21 +28,23 @@ struct FakeObjectiveHud : HudService {
 
 class MissionObjectivesTest : public ::testing::Test {
  protected:
-  ScopedHooks<MissionWorldHooks> world_;
   FakeObjectiveHud hud_;
   ScopedService<HudService> hudGuard_{&hud_};
 
   void SetUp() override {
-    g_now = 1000;
+    savedGameMs_ = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 1000;
     g_messageUp = false;
     g_shown.clear();
     g_pushed.clear();
-    MissionWorldHooks w;
-    w.gameTimeMs = [] { return g_now; };
-    SetMissionWorldHooks(w);
     CMissionObjectiveMgr::Reset();
   }
-  void TearDown() override { CMissionObjectiveMgr::Reset(); }
+  void TearDown() override {
+    CMissionObjectiveMgr::Reset();
+    CFrameTimer::m_gameTimeMs = savedGameMs_;
+  }
+  // The game clock, put back after each test.
+  uint32_t savedGameMs_ = 0;
 
   static std::vector<std::string> Listed() {
     std::vector<std::string> keys;
@@ -54,7 +54,7 @@ class MissionObjectivesTest : public ::testing::Test {
     return keys;
   }
   static void At(uint32_t ms) {
-    g_now = ms;
+    CFrameTimer::m_gameTimeMs = ms;
     CMissionObjectiveMgr::ReminderStep();
   }
 };
@@ -117,7 +117,7 @@ TEST_F(MissionObjectivesTest, TheReminderComesEveryThreeQuietMinutes) {
   At(1000 + 900000);
   EXPECT_EQ(g_shown.size(), 2u) << "reminders stop";
   CMissionObjectiveMgr::Add("NEXT", 0);
-  At(g_now + 180000);
+  At(CFrameTimer::m_gameTimeMs + 180000);
   EXPECT_EQ(g_shown.back(), "NEXT/4") << "until the next add";
 }
 

@@ -12,7 +12,6 @@
 #include "gameplay/game_clock.h"
 #include "platform/clock_control.h"
 #include "platform/paths_control.h"
-#include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_state.h"
 #include "story/missions/mission_slot.h"
@@ -71,7 +70,6 @@ class SaveDemoMissionTest : public ActTreeTest {
   ScopedService<ScriptService> scriptGuard_{&scripts_};
   ScopedService<HudService> hud_;
   ScopedService<RenderService> render_;
-  ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 
   static void Settle(CMissionSlot& s) {
     for (int i = 0; i < 20; ++i) {

@@ -10,14 +10,14 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "gameplay/game_clock.h"
-#include "story/story_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "acttree/action_tree_provider.h"
 #include "camera/camera_provider.h"
+#include "peds/ped_provider.h"
 #include "services/camera_service.h"
 #include "services/action_tree_service.h"
+#include "services/ped_service.h"
 #include "services/script_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -200,7 +200,7 @@ TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
 // The periods and the week cycle read from the attribute tree's own sets.
 class SchoolScheduleTreeTest : public ActTreeTest {
  protected:
-  ScopedInstall<InstallStoryHooks, MissionWorldHooks> story_;
+  ScopedProvider<PedService, PedProvider> peds_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<ActionTreeService, ActionTreeProvider> butes_;
   RecordedPeriodCalls calls_;

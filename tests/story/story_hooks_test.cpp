@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "camera/camera_manager.h"
 #include "frontend/text_database.h"
 #include "gameplay/game_clock.h"
@@ -17,15 +18,16 @@
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/game_completion.h"
-#include "story/missions/mission_hooks.h"
-#include "tests/support/scoped_hooks.h"
+#include "story/missions/mission_slot.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "camera/camera_provider.h"
 #include "hud/hud_provider.h"
+#include "peds/ped_provider.h"
 #include "render/render_provider.h"
+#include "services/ped_service.h"
 #include "services/render_service.h"
 #include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
@@ -42,7 +44,7 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, MissionWorldHooks> story_;
+  ScopedProvider<PedService, PedProvider> peds_;
   ScopedProvider<CameraService, CameraProvider> camera_;
   ScopedProvider<HudService, HudProvider> text_;
   ScopedProvider<RenderService, RenderProvider> textures_;
@@ -116,8 +118,8 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
   EXPECT_STREQ(svc::Hud().LookupPlainText("HI"), "Hello");
   EXPECT_STREQ(svc::Hud().LookupPlainText("NOPE"), "  ") << "the blank text";
 
-  EXPECT_FALSE(GetMissionWorldHooks().padPressed(7)) << "no pad input";
-  GetMissionWorldHooks().storeLastStoryMission(17);
+  EXPECT_FALSE(IsPadButtonBeingPressed(CMissionSlot::kButtonYes, 0)) << "no pad input";
+  svc::Peds().StoreLastStoryMission(17);
   EXPECT_EQ(CPlayerSlot::GetStoredCounter(28), 17);
 }
 

@@ -40,7 +40,6 @@
 #include "script/script_hooks.h"
 #include "gameplay/collectibles.h"
 #include "story/missions/game_completion.h"
-#include "story/missions/mission_hooks.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
@@ -119,7 +118,3 @@ class ScopedInstall {
 template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
-
-template <>
-struct HookTable<MissionWorldHooks>
-    : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
