@@ -125,4 +125,9 @@ class PedProvider : public PedService {
   // The save block asks of the player:
   void GatherSavedPlayer(SavedPlayerState& out) override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;
+
+  // The script host asks, of the peds its scripts hold by handle:
+  CPed* PedFromScriptHandle(int32_t handle, int32_t kind) override;
+  int32_t ScriptPedModel(int32_t handle, int32_t kind) override;
+  void DeleteScriptPed(int32_t handle, int32_t kind) override;
 };

@@ -153,6 +153,11 @@ class GameplayService {
   // kind the player holds.
   virtual int32_t ItemSlotOfKind(int32_t /*kind*/) { return -1; }
   virtual int32_t HeldItemsOfKind(int32_t /*kind*/) { return 0; }
+
+  // The script host asks, of the pickups its scripts make:
+  // The script a pickup belongs to.
+  virtual void SetPickupOwner(int32_t /*handle*/, int32_t /*scriptId*/) {}
+  virtual void DeletePickup(int32_t /*handle*/) {}
 };
 
 namespace svc {

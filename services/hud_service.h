@@ -157,6 +157,13 @@ class HudService {
   virtual int32_t QuestionAnswer(const CMissionSlot* /*slot*/) { return 0; }
   virtual bool QuestionOnScreen(const CMissionSlot* /*slot*/) { return false; }
   virtual void CloseQuestion(const CMissionSlot* /*slot*/) {}
+
+  // The script host asks, of its scripts' blips and markers (RemoveBlip, above, too):
+  // Where a blip stands; false when the radar has no such blip.
+  virtual bool BlipPosition(int32_t /*blip*/, CVector& /*out*/) { return false; }
+  // A marker of a kind drawn in the world this frame.
+  virtual void RequestWorldMarker(uint8_t /*kind*/, const CVector& /*at*/, float /*size*/,
+                                  float /*angle*/) {}
 };
 
 namespace svc {
