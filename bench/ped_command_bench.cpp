@@ -17,8 +17,9 @@ extern "C" {
 #include "platform/paths.h"
 #include "platform/paths_control.h"
 #include "script/ped_movement_commands.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
@@ -30,17 +31,16 @@ constexpr int kPeds = 8;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
 // A ped resolves when its slot is in use and its ped reports the handle.
-void* ResolveBenchPed(int32_t handle, int32_t) {
-  CPool* pool = CPools::GetPedPool();
-  auto* ped = pool && handle >= 0 ? static_cast<CPed*>(pool->GetAt(handle >> 8)) : nullptr;
-  return ped && ScriptHandleOfPed(ped) == handle ? ped : nullptr;
-}
+struct BenchPeds : PedService {
+  CPed* PedFromScriptHandle(int32_t handle, int32_t) override {
+    CPool* pool = CPools::GetPedPool();
+    auto* ped = pool && handle >= 0 ? static_cast<CPed*>(pool->GetAt(handle >> 8)) : nullptr;
+    return ped && ScriptHandleOfPed(ped) == handle ? ped : nullptr;
+  }
+};
 
 struct PedCommandBenchHost {
   PedCommandBenchHost() : root(StartBenchScripts("ped_command_bench", StartBenchWorld)) {
-    ScriptOwnerHooks owners = GetScriptOwnerHooks();
-    owners.resolvePed = ResolveBenchPed;
-    SetScriptOwnerHooks(owners);
     for (int i = 0; i < kPeds; ++i) {
       CPed* p = new CPed(-1, kPedCreatedScript);
       if (!p) break;
@@ -59,6 +59,8 @@ struct PedCommandBenchHost {
     std::filesystem::remove_all(root);
   }
   std::string root;
+  BenchPeds resolver;
+  ScopedService<PedService> resolverGuard{&resolver};
   std::vector<CPed*> peds;
   std::vector<int32_t> handles;
 };

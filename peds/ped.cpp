@@ -206,6 +206,15 @@ int32_t CPed::GetScriptHandle(const CPed* ped) {
   return slot * 256 + (pool->GetStatus(slot) & 0x7F);
 }
 
+CPed* CPed::FromScriptHandle(int32_t handle) {
+  if (handle == -1) return nullptr;
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = handle >> 8;
+  if (!pool || slot < 0 || slot >= kPedPoolSize || slot >= pool->GetCapacity()) return nullptr;
+  CPed* ped = static_cast<CPed*>(pool->GetAt(slot));
+  return ped && GetScriptHandle(ped) == handle ? ped : nullptr;
+}
+
 bool CPed::IsHandleInWorld(int32_t handle) {
   CPool* pool = CPools::GetPedPool();
   const int32_t slot = handle >> 8;

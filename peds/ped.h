@@ -196,6 +196,9 @@ class CPed : public CPhysical {
   int32_t GetHandle() const { return poolHandle; }
   // Pool slot × 256 + the slot's generation byte; -1 outside the pool.
   static int32_t GetScriptHandle(const CPed* ped);
+  // The ped a script handle names; null for -1, a slot outside the pool, a
+  // free slot or another generation.
+  static CPed* FromScriptHandle(int32_t handle);
   static bool IsHandleInWorld(int32_t handle);
   // False for null or a pointer outside the pool.
   static bool IsPedInWorld(const CPed* ped);

@@ -15,6 +15,7 @@
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/pools.h"
+#include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -458,4 +459,31 @@ void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
 // The player slot's script-saved value 28 holds the last story mission.
 void PedProvider::StoreLastStoryMission(int32_t mission) {
   CPlayerSlot::SetStoredCounter(28, mission);
+}
+
+// --- The script host asks, of the peds its scripts hold by handle ---------------
+
+namespace {
+// The host's kind for the player: it names the player whatever the handle.
+constexpr int32_t kScriptKindPlayer = 3;
+}  // namespace
+
+CPed* PedProvider::PedFromScriptHandle(int32_t handle, int32_t kind) {
+  if (kind == kScriptKindPlayer) return FindPlayerPed();
+  return CPed::FromScriptHandle(handle);
+}
+
+int32_t PedProvider::ScriptPedModel(int32_t handle, int32_t kind) {
+  const CPed* p = PedFromScriptHandle(handle, kind);
+  return p ? p->modelIndex : -1;
+}
+
+// A ped in a vehicle simply leaves it (vehicles are not built).
+void PedProvider::DeleteScriptPed(int32_t handle, int32_t kind) {
+  if (kind == kScriptKindPlayer) return;
+  CPed* ped = PedFromScriptHandle(handle, kind);
+  if (!ped || ped == static_cast<CPed*>(FindPlayerPed())) return;
+  ped->vehicle = nullptr;
+  CWorld::RemoveFromCollisionLists(ped);
+  CWorld::RemoveAndDelete(ped);
 }

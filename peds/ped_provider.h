@@ -128,4 +128,9 @@ class PedProvider : public PedService {
 
   // The missions ask of the player:
   void StoreLastStoryMission(int32_t mission) override;
+
+  // The script host asks, of the peds its scripts hold by handle:
+  CPed* PedFromScriptHandle(int32_t handle, int32_t kind) override;
+  int32_t ScriptPedModel(int32_t handle, int32_t kind) override;
+  void DeleteScriptPed(int32_t handle, int32_t kind) override;
 };

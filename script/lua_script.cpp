@@ -8,11 +8,17 @@ extern "C" {
 
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "app/core/vector.h"
 #include "platform/log.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 
 namespace {
 int32_t g_nextId = 0;
@@ -460,7 +466,7 @@ void CLuaScript::AddAnimGroup(int32_t index) {
 void CLuaScript::AddObject(int32_t handle) { m_objects.Append(handle); }
 void CLuaScript::AddVehicle(int32_t handle) { m_vehicles.Append(handle); }
 void CLuaScript::AddPickup(int32_t handle) {
-  GetScriptOwnerHooks().setPickupOwner(handle, m_id);
+  svc::Gameplay().SetPickupOwner(handle, m_id);
   m_pickups.Append(handle);
 }
 int CLuaScript::AddActionTree(int32_t index) {
@@ -506,18 +512,17 @@ void CLuaScript::RegisterBranch(void* bank, const char* fileName) {
 void CLuaScript::RemovePed(int32_t handle) { m_peds.RemoveAt(m_peds.Find(handle)); }
 
 void CLuaScript::DeleteOwnPeds() {
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   for (int i = 0; i < m_peds.count; ++i) {
-    if (!owners.resolvePed(m_peds.items[i], 2)) continue;
-    const int32_t model = owners.pedModel(m_peds.items[i], 2);
-    if (model >= 0) owners.releaseModel(model);
-    owners.deleteScriptPed(m_peds.items[i], 2);
+    if (!svc::Peds().PedFromScriptHandle(m_peds.items[i], 2)) continue;
+    const int32_t model = svc::Peds().ScriptPedModel(m_peds.items[i], 2);
+    if (model >= 0) svc::World().ReleaseMissionModel(model);
+    svc::Peds().DeleteScriptPed(m_peds.items[i], 2);
   }
   m_peds.count = 0;
 }
 void CLuaScript::RemoveVehicle(int32_t handle) { m_vehicles.RemoveAt(m_vehicles.Find(handle)); }
 void CLuaScript::ReleaseModel(int32_t index) {
-  GetScriptOwnerHooks().releaseModel(index);
+  svc::World().ReleaseMissionModel(index);
   m_models.RemoveAt(m_models.Find(index));
 }
 void CLuaScript::ReleaseAnimGroup(int32_t index) {
@@ -530,7 +535,7 @@ void CLuaScript::RemovePickup(int32_t handle, bool keepPickup) {
   const int at = m_pickups.Find(handle);
   if (at < 0) return;
   m_pickups.RemoveAt(at);
-  if (!keepPickup) GetScriptOwnerHooks().deletePickup(handle);
+  if (!keepPickup) svc::Gameplay().DeletePickup(handle);
 }
 void CLuaScript::RemoveBlip(int32_t handle) {
   for (int i = 0; i < m_blipCount; ++i) {
@@ -544,7 +549,7 @@ void CLuaScript::RemoveBlip(int32_t handle) {
 void CLuaScript::CheckOnePed() {
   if (g_pedCheckIndex >= m_peds.count) g_pedCheckIndex = 0;
   if (m_peds.count == 0) return;
-  if (!GetScriptOwnerHooks().resolvePed(m_peds.items[g_pedCheckIndex], 2)) {
+  if (!svc::Peds().PedFromScriptHandle(m_peds.items[g_pedCheckIndex], 2)) {
     m_peds.items[g_pedCheckIndex] = m_peds.items[m_peds.count - 1];
     --m_peds.count;
   } else {
@@ -556,9 +561,9 @@ void CLuaScript::UpdateBlipMarkers() {
   for (int i = 0; i < m_blipCount; ++i) {
     const ScriptBlipEntry& b = m_blips[i];
     if (b.markerKind == 255) continue;
-    float x, y, z;
-    if (GetScriptOwnerHooks().blipPosition(b.handle, &x, &y, &z))
-      GetScriptOwnerHooks().requestWorldMarker(b.markerKind, x, y, z, b.size, b.angle);
+    CVector at;
+    if (svc::Hud().BlipPosition(b.handle, at))
+      svc::Hud().RequestWorldMarker(b.markerKind, at, b.size, b.angle);
   }
 }
 
@@ -604,39 +609,42 @@ void CLuaScript::Cleanup() {
   }
   m_pedOverrideCount = 0;
   m_playerOverrideCount = 0;
-  // 3. Blips: the radar's removal drops each from the list; a radar that
-  // does not is not waited on.
+  // 3. Blips: each leaves the radar and every script's list (this one's
+  // itself when the manager does not hold this script).
   for (int guard = m_blipCount; m_blipCount > 0 && guard >= 0; --guard) {
     const int before = m_blipCount;
-    owners.removeBlip(m_blips[0].handle);
-    if (m_blipCount == before) RemoveBlip(m_blips[0].handle);
+    const int32_t blip = m_blips[0].handle;
+    svc::Hud().RemoveBlip(blip);
+    CScriptMgr::RemoveBlipFromScripts(blip);
+    if (m_blipCount == before) RemoveBlip(blip);
   }
   m_blipCount = 0;
   // 4. Peds that still resolve.
   DeleteOwnPeds();
   // 5. Objects whose slot and generation still match: never another owner's.
   for (int i = 0; i < m_objects.count; ++i)
-    if (owners.objectResolves(m_objects.items[i])) owners.deleteObject(m_objects.items[i]);
+    if (svc::World().ObjectResolves(m_objects.items[i]))
+      svc::World().DeleteScriptObject(m_objects.items[i]);
   m_objects.count = 0;
   // 6. Vehicles: the one the player drives stays as an ambient vehicle.
   for (int i = 0; i < m_vehicles.count; ++i) {
     const int32_t h = m_vehicles.items[i];
-    if (!owners.vehicleResolves(h)) continue;
-    if (owners.isPlayerVehicle(h))
-      owners.makeVehicleAmbient(h);
+    if (!svc::Vehicles().VehicleFromHandle(h)) continue;
+    if (svc::Vehicles().IsPlayerVehicle(h))
+      svc::Vehicles().MakeVehicleAmbient(h);
     else
-      owners.deleteVehicle(h);
+      svc::Vehicles().DeleteScriptVehicle(h);
   }
   m_vehicles.count = 0;
   // 7. Pickups.
-  for (int i = 0; i < m_pickups.count; ++i) owners.deletePickup(m_pickups.items[i]);
+  for (int i = 0; i < m_pickups.count; ++i) svc::Gameplay().DeletePickup(m_pickups.items[i]);
   m_pickups.count = 0;
   // 8. Models.
   for (int i = 0; i < m_models.count; ++i) {
-    if (owners.isWeaponModel(m_models.items[i]))
-      owners.releaseWeaponModel(m_models.items[i]);
+    if (svc::World().IsWeaponModel(m_models.items[i]))
+      svc::World().ReleaseWeaponModel(m_models.items[i]);
     else
-      owners.releaseModel(m_models.items[i]);
+      svc::World().ReleaseMissionModel(m_models.items[i]);
   }
   m_models.count = 0;
   // 9. Animation groups.

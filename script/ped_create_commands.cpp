@@ -108,8 +108,8 @@ void AddPedToCurrentScript(int32_t handle) {
 
 float ScriptHeading(float degrees) { return (degrees - 90.0f) * 3.1415927f / 180.0f; }
 
-// This file is the host's ped resolver, so its own commands read the pool
-// directly rather than through the resolver hook ScriptPedArg calls.
+// These commands make the peds they name, so they read the pool directly
+// rather than through the peds service ScriptPedArg asks.
 CPed* ArgPed(lua_State* L, int i) { return GetPedFromScriptHandle(LuaGetInt(L, i), kKindPed); }
 
 // The ped's position, or its vehicle's.
@@ -158,33 +158,11 @@ const char* ModelName(int32_t model) {
   return nullptr;
 }
 
-// Never the player; a ped in a vehicle simply leaves it (vehicles are not
-// built).
-void DeleteScriptPedThunk(int32_t handle, int32_t kind) {
-  if (kind == kKindPlayer) return;
-  CPed* ped = GetPedFromScriptHandle(handle, kind);
-  if (!ped || ped == static_cast<CPed*>(FindPlayerPed())) return;
-  ped->vehicle = nullptr;
-  CWorld::RemoveFromCollisionLists(ped);
-  CWorld::RemoveAndDelete(ped);
-}
-
-void* ResolvePedThunk(int32_t handle, int32_t kind) { return GetPedFromScriptHandle(handle, kind); }
-int32_t PedModelThunk(int32_t handle, int32_t kind) {
-  const CPed* p = GetPedFromScriptHandle(handle, kind);
-  return p ? p->modelIndex : -1;
-}
-
 }  // namespace
 
 CPed* GetPedFromScriptHandle(int32_t handle, int32_t kind) {
   if (kind == kKindPlayer) return FindPlayerPed();
-  if (handle == -1) return nullptr;
-  CPool* pool = CPools::GetPedPool();
-  const int32_t slot = handle >> 8;
-  if (!pool || slot < 0 || slot >= kPedPoolSize || slot >= pool->GetCapacity()) return nullptr;
-  CPed* ped = PedInSlot(pool, slot);
-  return ped && CPed::GetScriptHandle(ped) == handle ? ped : nullptr;
+  return CPed::FromScriptHandle(handle);
 }
 
 int32_t CreatePed(int32_t model, float x, float y, float z, float heading, bool makeRoom) {
@@ -222,9 +200,6 @@ bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, fl
 
 void InstallScriptPedHooks() {
   ScriptOwnerHooks h = GetScriptOwnerHooks();
-  h.resolvePed = ResolvePedThunk;
-  h.pedModel = PedModelThunk;
-  h.deleteScriptPed = DeleteScriptPedThunk;
   // POINTLIST names the world data's point lists.
   h.findPointList = FindPointListIndexByName;
   SetScriptOwnerHooks(h);
@@ -369,9 +344,8 @@ int ScriptCmd_PedGetPedCountWithModel(lua_State* L) {
 
 int ScriptCmd_ModelNotNeededAmbient(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
-  if (owners.isWeaponModel(model))
-    owners.releaseWeaponModel(model);
+  if (svc::World().IsWeaponModel(model))
+    svc::World().ReleaseWeaponModel(model);
   else if (IsModelIndex(model))
     CStreaming::SetModelDeletable(model);
   return 0;

@@ -27,8 +27,8 @@ int32_t CreatePedWithAdjustedHeading(int32_t model, float x, float y, float z, f
 bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, float rx, float ry,
                     float rz);
 
-// Fills the host's ped look-ups and deletion (ScriptOwnerHooks) with the
-// pool's and the world's, and its point-list look-up with the world data's.
+// Fills the host's point-list look-up (ScriptOwnerHooks) with the world
+// data's.
 void InstallScriptPedHooks();
 
 // The commands.

@@ -33,6 +33,7 @@
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "story/conversations/conversation_mgr.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
@@ -166,7 +167,7 @@ int ScriptCmd_WeaponRequestModel(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
   const bool keep = LuaGetBoolOrDefault(L, 1, false);
   bool loaded = false;
-  if (GetScriptOwnerHooks().isWeaponModel(model)) {
+  if (svc::World().IsWeaponModel(model)) {
     const uint8_t flags = keep ? STREAMFLAGS_DONT_DELETE : STREAMFLAGS_MISSION;
     loaded = svc::Weapons().RequestWeaponModels(model, flags);
     if (!keep)
@@ -315,7 +316,7 @@ int ScriptCmd_PedDelete(lua_State* L) {
   const int32_t handle = LuaGetInt(L, 0);
   CPed* ped = ScriptPedFromHandle(handle, 2);
   if (!ped || ped->IsPlayerType() || ped == FindPlayerPed()) return 0;
-  GetScriptOwnerHooks().deleteScriptPed(handle, 2);
+  svc::Peds().DeleteScriptPed(handle, 2);
   if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->RemovePed(handle);
   return 0;
 }

@@ -11,8 +11,8 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "script/script_binding.h"
-#include "script/script_hooks.h"
 #include "services/ai_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/pools.h"
@@ -58,8 +58,8 @@ int32_t LiveTrigger(int32_t index) { return index >= 0 && GetTriggerByIndex(inde
 bool InAreaBox(const CEntity* e, const CVector& c, float r, int32_t marker, int32_t colour,
                float rotationDegrees) {
   if (marker != 0 || colour != -1)
-    GetScriptOwnerHooks().requestWorldMarker(static_cast<uint8_t>(marker), c.x, c.y, c.z, 2.0f,
-                                             rotationDegrees * kDegreesToRadians);
+    svc::Hud().RequestWorldMarker(static_cast<uint8_t>(marker), c, 2.0f,
+                                  rotationDegrees * kDegreesToRadians);
   if (!e) return false;
   const CVector& p = e->GetPosition();
   return p.x >= c.x - r && p.x <= c.x + r && p.y >= c.y - r && p.y <= c.y + r && p.z >= c.z - r &&

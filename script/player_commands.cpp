@@ -23,13 +23,13 @@
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
-#include "script/script_hooks.h"
 #include "services/action_tree_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -493,7 +493,7 @@ int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L) {
   const CPed* player = Player();
   const int32_t allowed = svc::ActionTrees().MaxCarried(model);
   int32_t held = 0;
-  if (player && GetScriptOwnerHooks().isWeaponModel(model))
+  if (player && svc::World().IsWeaponModel(model))
     held = svc::Weapons().AmmoCount(player, model);
   else if (svc::Gameplay().IsItemModel(model))
     held = svc::Gameplay().ItemCount(model);

@@ -5,7 +5,8 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "script/script_binding.h"
-#include "script/script_hooks.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -27,7 +28,7 @@ CPed* ScriptPed(int32_t handle, int32_t kind) {
 
 CPed* ScriptPedFromHandle(int32_t handle, int32_t kind) {
   if (kind != kScriptEntityPlayer && handle == -1) return nullptr;
-  return static_cast<CPed*>(GetScriptOwnerHooks().resolvePed(handle, kind));
+  return svc::Peds().PedFromScriptHandle(handle, kind);
 }
 
 int32_t ScriptHandleOfPed(const CPed* ped) { return ped ? CPed::GetScriptHandle(ped) : -1; }
@@ -122,8 +123,8 @@ bool ReadPointListPoint(lua_State* L, int a, int32_t n, CVector* position, float
 bool TestScriptEntityInArea(bool threeD, int32_t handle, int32_t kind, const CVector& centre,
                             const CVector& half, const ScriptAreaMarker& marker) {
   if (marker.type != 0 || marker.colour != -1)
-    GetScriptOwnerHooks().requestWorldMarker(static_cast<uint8_t>(marker.type), centre.x, centre.y,
-                                             centre.z, 2.0f, marker.rotation.z);
+    svc::Hud().RequestWorldMarker(static_cast<uint8_t>(marker.type), centre, 2.0f,
+                                  marker.rotation.z);
   CVector p;
   if (!GetScriptEntityPosition(handle, kind, &p)) return false;
   const CVector lo = centre - half, hi = centre + half;

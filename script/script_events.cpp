@@ -7,6 +7,7 @@
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr int kMaxSlots = 8;
@@ -363,7 +364,7 @@ int ScriptCmd_RegisterHashEventHandler(lua_State* L) {
 }
 
 int ScriptCmd_RegisterPedEventHandler(lua_State* L) {
-  void* ped = GetScriptOwnerHooks().resolvePed(LuaGetInt(L, 0), 2);
+  void* ped = svc::Peds().PedFromScriptHandle(LuaGetInt(L, 0), 2);
   if (!ped) return 0;
   StoreKeyed(L, kEventPed, ped, LuaGetInt(L, 1), 2);
   return 0;

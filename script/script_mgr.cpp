@@ -29,6 +29,7 @@ extern "C" {
 #include "script/script_hooks.h"
 #include "script/script_libs.h"
 #include "app/core/archive_dir.h"
+#include "services/ped_service.h"
 #include "world/entities/pools.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
@@ -625,7 +626,7 @@ void CScriptMgr::RemovePedFromScripts(const void* ped) {
   for (int i = 0; i < g_mgr.count; ++i) {
     CLuaScript* s = g_mgr.scripts[i];
     for (int p = 0; p < s->m_peds.count; ++p) {
-      if (GetScriptOwnerHooks().resolvePed(s->m_peds.items[p], 2) != ped) continue;
+      if (svc::Peds().PedFromScriptHandle(s->m_peds.items[p], 2) != ped) continue;
       s->m_peds.RemoveAt(p);
       break;
     }

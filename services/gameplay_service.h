@@ -164,6 +164,11 @@ class GameplayService {
   // The missions ask, of the school rules:
   // The rule flags a mission raised, cleared as it finishes.
   virtual void ClearSchoolRuleFlags() {}
+
+  // The script host asks, of the pickups its scripts make:
+  // The script a pickup belongs to.
+  virtual void SetPickupOwner(int32_t /*handle*/, int32_t /*scriptId*/) {}
+  virtual void DeletePickup(int32_t /*handle*/) {}
 };
 
 namespace svc {

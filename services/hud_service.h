@@ -161,6 +161,13 @@ class HudService {
   // The missions ask, of the front end's questions:
   // A question holds the game: the mission slots wait.
   virtual bool PausedForQuestion() { return false; }
+
+  // The script host asks, of its scripts' blips and markers (RemoveBlip, above, too):
+  // Where a blip stands; false when the radar has no such blip.
+  virtual bool BlipPosition(int32_t /*blip*/, CVector& /*out*/) { return false; }
+  // A marker of a kind drawn in the world this frame.
+  virtual void RequestWorldMarker(uint8_t /*kind*/, const CVector& /*at*/, float /*size*/,
+                                  float /*angle*/) {}
 };
 
 namespace svc {

@@ -705,6 +705,14 @@ class PedService {
   virtual void StepPlayerTree(float /*dt*/) {}
   // A passed story mission kept as the last one (the player slot's script-saved value 28).
   virtual void StoreLastStoryMission(int32_t /*mission*/) {}
+
+  // The script host asks, of the peds its scripts hold by handle:
+  // The ped a handle names (kind 3: the player whatever the handle); null for none.
+  virtual CPed* PedFromScriptHandle(int32_t /*handle*/, int32_t /*kind*/) { return nullptr; }
+  // The model the ped was made from; -1 for none.
+  virtual int32_t ScriptPedModel(int32_t /*handle*/, int32_t /*kind*/) { return -1; }
+  // Takes the ped out of the world and deletes it; never the player.
+  virtual void DeleteScriptPed(int32_t /*handle*/, int32_t /*kind*/) {}
 };
 
 namespace svc {

@@ -116,6 +116,12 @@ class VehicleService {
   virtual bool PlayerVehicle(PlayerVehicleState* /*out*/) { return false; }
   // A stalled car's autopilot, as the idle track restarts it; false: no vehicle.
   virtual bool StalledAutopilot(CPed* /*ped*/, IdleAutopilot& /*out*/) { return false; }
+
+  // The script host asks, as it lets a script's vehicles go (VehicleFromHandle, above, too):
+  // The player's vehicle stays, made ambient; the others are deleted with their model released.
+  virtual bool IsPlayerVehicle(int32_t /*handle*/) { return false; }
+  virtual void MakeVehicleAmbient(int32_t /*handle*/) {}
+  virtual void DeleteScriptVehicle(int32_t /*handle*/) {}
 };
 
 namespace svc {

@@ -292,6 +292,17 @@ class WorldService {
   }
   // The model is one of the reserved special models.
   virtual bool IsReservedSpecialModel(int32_t /*model*/) { return false; }
+
+  // The script host asks, as it lets a script's models and objects go:
+  // Drops the mission hold on a model.
+  virtual void ReleaseMissionModel(int32_t /*model*/) {}
+  // A weapon's model, released with its dependants rather than alone.
+  virtual bool IsWeaponModel(int32_t /*model*/) { return false; }
+  virtual void ReleaseWeaponModel(int32_t /*model*/) {}
+  // The object handle's slot and generation still match.
+  virtual bool ObjectResolves(int32_t /*handle*/) { return false; }
+  // Releases the object's model and destroys it.
+  virtual void DeleteScriptObject(int32_t /*handle*/) {}
 };
 
 namespace svc {

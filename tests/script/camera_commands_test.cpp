@@ -18,9 +18,9 @@ extern "C" {
 #include "script/camera_commands.h"
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
-#include "script/script_hooks.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "camera/camera_provider.h"
+#include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
 #include "tests/camera/camera_fixture.h"
@@ -88,29 +88,32 @@ struct SplashSeen : ShellService {
 CPed* g_resolvable = nullptr;
 constexpr int32_t kResolvableHandle = 0x305;
 
+// The camera fixture's peds, with the script host's look-up answering one
+// handle.
+struct ResolvingPeds : CameraTestPeds {
+  CPed* PedFromScriptHandle(int32_t handle, int32_t) override {
+    return handle == kResolvableHandle ? g_resolvable : nullptr;
+  }
+};
+
 class CameraCommandsTest : public CameraTest {
  protected:
   ScriptCameraSeen scriptCamera_;
   SplashSeen splash_;
   ScopedService<CameraService> scriptCameraGuard_{&scriptCamera_};
   ScopedService<ShellService> splashGuard_{&splash_};
+  ResolvingPeds resolvingPeds_;
+  ScopedService<PedService> resolvingPedsGuard_{&resolvingPeds_};
   void SetUp() override {
     CameraTest::SetUp();
     Seen() = Hooked{};
     ResetCameraCommandState();
-    owners_ = GetScriptOwnerHooks();
-    ScriptOwnerHooks owners = owners_;
-    owners.resolvePed = [](int32_t handle, int32_t) -> void* {
-      return handle == kResolvableHandle ? g_resolvable : nullptr;
-    };
-    SetScriptOwnerHooks(owners);
     L = luaL_newstate();
   }
   void TearDown() override {
     lua_close(L);
     delete g_resolvable;
     g_resolvable = nullptr;
-    SetScriptOwnerHooks(owners_);
     ResetCameraCommandState();
     CPreferences::s_record.wideDisplay = 0;
     CameraTest::TearDown();
@@ -148,7 +151,6 @@ class CameraCommandsTest : public CameraTest {
   }
 
   lua_State* L = nullptr;
-  ScriptOwnerHooks owners_;
 };
 
 // --- Fades, splash, letterbox ------------------------------------------------

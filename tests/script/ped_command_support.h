@@ -20,6 +20,7 @@ extern "C" {
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "script/script_provider.h"
+#include "services/ped_service.h"
 #include "tools/lib/script_archive_writer.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
@@ -36,10 +37,23 @@ inline PedHandleTable& TestPedHandles() {
   return table;
 }
 
+// The host's ped resolver answered from the test's handle table; a test
+// that needs more of the peds derives from it.
+struct HandleTablePeds : PedService {
+  CPed* PedFromScriptHandle(int32_t handle, int32_t kind) override {
+    if (kind == 3) return TestPedHandles().player;
+    for (auto& [h, ped] : TestPedHandles().peds)
+      if (h == handle) return ped;
+    return nullptr;
+  }
+};
+
 class PedCommandTest : public AiWorldTest {
  protected:
   static constexpr int32_t kFloorModel = 33;
   ScopedHooks<ScriptOwnerHooks> owners_;
+  HandleTablePeds peds_;
+  ScopedService<PedService> pedsGuard_{&peds_};
   // The orders' callback slots hold the scripts' callback references.
   ScopedProvider<ScriptService, ScriptProvider> scripts_;
 
@@ -48,7 +62,6 @@ class PedCommandTest : public AiWorldTest {
     ReleaseAllPedAI();
     ResetScriptCallbacks();
     TestPedHandles() = PedHandleTable{};
-    InstallResolver();
     DATManager::Initialise();
     // A floor whose top is z = 0 round the origin.
     BoxModel(kFloorModel, CVector(-50, -50, -1), CVector(50, 50, 0));
@@ -66,17 +79,6 @@ class PedCommandTest : public AiWorldTest {
     ResetDatManagerState();
     TestPedHandles() = PedHandleTable{};
     AiWorldTest::TearDown();
-  }
-
-  static void InstallResolver() {
-    ScriptOwnerHooks h = GetScriptOwnerHooks();
-    h.resolvePed = [](int32_t handle, int32_t kind) -> void* {
-      if (kind == 3) return TestPedHandles().player;
-      for (auto& [h2, ped] : TestPedHandles().peds)
-        if (h2 == handle) return ped;
-      return nullptr;
-    };
-    SetScriptOwnerHooks(h);
   }
 
   // A ped known to the resolver under the handle it reports.
@@ -129,7 +131,6 @@ class PedCommandHostTest : public PedCommandTest {
   void SetUp() override {
     PedCommandTest::SetUp();
     ResetScriptState();
-    InstallResolver();
     const std::vector<uint8_t> util = CompiledScriptBytes("util");
     const std::vector<uint8_t> main = CompiledScriptBytes("test_main");
     ASSERT_TRUE(WriteScriptArchive(root_, {{"util.lur", util}, {"main.lur", main}}));

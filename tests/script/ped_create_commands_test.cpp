@@ -13,8 +13,8 @@ extern "C" {
 
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "script/ped_create_commands.h"
-#include "script/script_hooks.h"
 #include "tests/support/case_names.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
@@ -23,6 +23,7 @@ extern "C" {
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
 #include "services/ai_service.h"
+#include "services/ped_service.h"
 #include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -286,14 +287,24 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"ModelNotNeededAmbient", ScriptCmd_PedModelNotNeededAmbient, 0, LUA_TNIL, 0}),
     CaseName());
 
-TEST_F(PedCreateCommandsTest, HandlesResolveThroughTheHostsLookUps) {
-  InstallScriptPedHooks();
+TEST_F(PedCreateCommandsTest, HandlesResolveThroughThePedsLookUps) {
+  ScopedProvider<PedService, PedProvider> peds;
   const int32_t handle = CreatePed(-1, 0, 0, 0, 0, true);
-  EXPECT_EQ(GetScriptOwnerHooks().resolvePed(handle, 2), Ped(handle));
-  EXPECT_EQ(GetScriptOwnerHooks().pedModel(handle, 2), -1);
+  EXPECT_EQ(svc::Peds().PedFromScriptHandle(handle, 2), Ped(handle));
+  EXPECT_EQ(svc::Peds().ScriptPedModel(handle, 2), -1);
   Delete(handle);
-  EXPECT_EQ(GetScriptOwnerHooks().resolvePed(handle, 2), nullptr);
-  ResetScriptOwnerHooks();
+  EXPECT_EQ(svc::Peds().PedFromScriptHandle(handle, 2), nullptr);
+}
+
+TEST_F(PedCreateCommandsTest, ThePedsDeleteAScriptPedButNeverAsThePlayer) {
+  ScopedProvider<PedService, PedProvider> peds;
+  const int32_t handle = CreatePed(-1, 0, 0, 0, 0, true);
+  svc::Peds().DeleteScriptPed(handle, 3);  // the player's kind: nothing goes
+  EXPECT_NE(Ped(handle), nullptr);
+  svc::Peds().DeleteScriptPed(handle, 2);
+  EXPECT_EQ(Ped(handle), nullptr);
+  svc::Peds().DeleteScriptPed(handle, 2);  // gone already: nothing to do
+  EXPECT_EQ(svc::Peds().ScriptPedModel(handle, 2), -1);
 }
 
 TEST_F(PedCreateCommandsTest, POIPointRefusesWithoutAPOIAndAModelALivePedUses) {

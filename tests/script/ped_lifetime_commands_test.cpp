@@ -76,9 +76,10 @@ TEST_F(PedLifetimeTest, ValidityNeedsANumber) {
 TEST_F(PedLifetimeTest, ThePlayerIsNeverDeleted) {
   static std::vector<int32_t> deleted;
   deleted.clear();
-  ScriptOwnerHooks h = GetScriptOwnerHooks();
-  h.deleteScriptPed = [](int32_t handle, int32_t) { deleted.push_back(handle); };
-  SetScriptOwnerHooks(h);
+  struct Deleting : HandleTablePeds {
+    void DeleteScriptPed(int32_t handle, int32_t) override { deleted.push_back(handle); }
+  } peds;
+  ScopedService<PedService> guard{&peds};
   const int32_t ped = HandledPed({0, 0, 0});
   Call(ScriptCmd_PedDelete, {double(playerHandle_)});
   Call(ScriptCmd_PedDelete, {double(ped + 1)});
@@ -223,7 +224,7 @@ TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
   EXPECT_EQ(p->fightingStyle, 3);
   static int32_t pads[2];
   pads[0] = pads[1] = 0;
-  struct Pads : PedService {
+  struct Pads : HandleTablePeds {
     void SetPadPed(int32_t pad, CPed*) override { ++pads[pad]; }
   } peds;
   ScopedService<PedService> guard{&peds};

@@ -365,18 +365,17 @@ INSTANTIATE_TEST_SUITE_P(Table, PlayerAreaTest,
                          CaseName());
 
 TEST_F(PlayerCommandsTest, AreaMarkersOnlyWhenTheEntityResolves) {
-  plat::ClearRecordedCalls();
+  struct Markers : SeenWeaponHud {
+    int count = 0;
+    void RequestWorldMarker(uint8_t, const CVector&, float, float) override { ++count; }
+  } hud;
+  ScopedService<HudService> guard{&hud};
   Run(ScriptCmd_PlayerIsInAreaXYZ, 0.0, 0.0, 0.0, 1.0, 1.0);
-  auto markers = [] {
-    int n = 0;
-    for (const std::string& c : plat::RecordedCalls()) n += c == "Script:RequestWorldMarker";
-    return n;
-  };
-  EXPECT_EQ(markers(), 1);
+  EXPECT_EQ(hud.count, 1);
   // No object in slot 3: false, and no marker.
   ASSERT_EQ(Run(ScriptCmd_PlayerIsInAreaObject, double(3 << 8), 0.0, 5.0, 1.0), 1);
   EXPECT_FALSE(Bool());
-  EXPECT_EQ(markers(), 1);
+  EXPECT_EQ(hud.count, 1);
   // The player itself as the object: always inside.
   ASSERT_EQ(Run(ScriptCmd_PlayerIsInAreaObject, 0.0, 3.0, 1.0, 0.0), 1);
   EXPECT_TRUE(Bool());

@@ -10,6 +10,11 @@
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_provider.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/scoped_service.h"
 
@@ -17,26 +22,36 @@ namespace {
 std::vector<std::string> g_asked;
 void Note(const std::string& what) { g_asked.push_back(what); }
 
+// The owners of what a script made, noting what they are asked. Their
+// pointers are keys only, never read.
+struct RecordingPeds : PedService {
+  CPed* PedFromScriptHandle(int32_t handle, int32_t) override {
+    return handle == 0x101 ? reinterpret_cast<CPed*>(0x1000) : nullptr;  // 0x202 has gone
+  }
+  void DeleteScriptPed(int32_t handle, int32_t) override { Note("ped " + std::to_string(handle)); }
+};
+struct RecordingHud : HudService {
+  void RemoveBlip(int32_t handle) override { Note("blip " + std::to_string(handle)); }
+};
+struct RecordingWorld : WorldService {
+  bool ObjectResolves(int32_t handle) override { return handle == 0x305; }  // 0x306 reused
+  void DeleteScriptObject(int32_t handle) override { Note("object " + std::to_string(handle)); }
+  bool IsWeaponModel(int32_t model) override { return model == 300; }
+  void ReleaseWeaponModel(int32_t model) override { Note("weapon model " + std::to_string(model)); }
+  void ReleaseMissionModel(int32_t model) override { Note("model " + std::to_string(model)); }
+};
+struct RecordingVehicles : VehicleService {
+  CEntity* VehicleFromHandle(int32_t) override { return reinterpret_cast<CEntity*>(0x4000); }
+  bool IsPlayerVehicle(int32_t handle) override { return handle == 0x500; }
+  void MakeVehicleAmbient(int32_t handle) override { Note("ambient " + std::to_string(handle)); }
+  void DeleteScriptVehicle(int32_t handle) override { Note("vehicle " + std::to_string(handle)); }
+};
+struct RecordingPickups : GameplayService {
+  void DeletePickup(int32_t handle) override { Note("pickup " + std::to_string(handle)); }
+};
+
 ScriptOwnerHooks RecordingOwners() {
   ScriptOwnerHooks h;
-  h.resolvePed = [](int32_t handle, int32_t) -> void* {
-    return handle == 0x101 ? reinterpret_cast<void*>(0x1000) : nullptr;  // 0x202 has gone
-  };
-  h.deleteScriptPed = [](int32_t handle, int32_t) { Note("ped " + std::to_string(handle)); };
-  h.removeBlip = [](int32_t handle) {
-    Note("blip " + std::to_string(handle));
-    CScriptMgr::RemoveBlipFromScripts(handle);
-  };
-  h.objectResolves = [](int32_t handle) { return handle == 0x305; };  // 0x306 reused by another
-  h.deleteObject = [](int32_t handle) { Note("object " + std::to_string(handle)); };
-  h.vehicleResolves = [](int32_t) { return true; };
-  h.isPlayerVehicle = [](int32_t handle) { return handle == 0x500; };
-  h.makeVehicleAmbient = [](int32_t handle) { Note("ambient " + std::to_string(handle)); };
-  h.deleteVehicle = [](int32_t handle) { Note("vehicle " + std::to_string(handle)); };
-  h.deletePickup = [](int32_t handle) { Note("pickup " + std::to_string(handle)); };
-  h.isWeaponModel = [](int32_t model) { return model == 300; };
-  h.releaseWeaponModel = [](int32_t model) { Note("weapon model " + std::to_string(model)); };
-  h.releaseModel = [](int32_t model) { Note("model " + std::to_string(model)); };
   h.releaseAnimGroup = [](int32_t g) { Note("anim group " + std::to_string(g)); };
   h.releaseActionTree = [](int32_t t) { Note("action tree " + std::to_string(t)); };
   h.unloadBank = [](void*) { Note("bank"); };
@@ -49,6 +64,16 @@ ScriptOwnerHooks RecordingOwners() {
 
 class ScriptCleanupTest : public ScriptHostTest {
  protected:
+  RecordingPeds peds_;
+  RecordingHud hud_;
+  RecordingWorld world_;
+  RecordingVehicles vehicles_;
+  RecordingPickups pickups_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<WorldService> worldGuard_{&world_};
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
+  ScopedService<GameplayService> pickupsGuard_{&pickups_};
   void SetUp() override {
     ScriptHostTest::SetUp();
     g_asked.clear();
@@ -225,13 +250,17 @@ std::map<int32_t, int> g_modelHolds;
 
 // A script ped's model hold goes at clean-up, before the ped itself.
 TEST_F(ScriptCleanupTest, APedsModelHoldIsReleasedAtCleanup) {
-  ScriptOwnerHooks h = RecordingOwners();
-  h.pedModel = [](int32_t handle, int32_t) { return handle == 0x101 ? 44 : -1; };
-  h.releaseModel = [](int32_t model) {
-    Note("model " + std::to_string(model));
-    --g_modelHolds[model];
-  };
-  SetScriptOwnerHooks(h);
+  struct PedsWithModels : RecordingPeds {
+    int32_t ScriptPedModel(int32_t handle, int32_t) override { return handle == 0x101 ? 44 : -1; }
+  } peds;
+  struct HeldModels : RecordingWorld {
+    void ReleaseMissionModel(int32_t model) override {
+      RecordingWorld::ReleaseMissionModel(model);
+      --g_modelHolds[model];
+    }
+  } world;
+  ScopedService<PedService> pedsGuard{&peds};
+  ScopedService<WorldService> worldGuard{&world};
   g_modelHolds[44] = 1;  // taken when the script made the ped
   CLuaScript* s = Main();
   s->AddPed(0x101);
