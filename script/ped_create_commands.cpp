@@ -225,8 +225,6 @@ void InstallScriptPedHooks() {
   h.resolvePed = ResolvePedThunk;
   h.pedModel = PedModelThunk;
   h.deleteScriptPed = DeleteScriptPedThunk;
-  // POINTLIST names the world data's point lists.
-  h.findPointList = FindPointListIndexByName;
   SetScriptOwnerHooks(h);
 }
 

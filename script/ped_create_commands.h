@@ -28,7 +28,7 @@ bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, fl
                     float rz);
 
 // Fills the host's ped look-ups and deletion (ScriptOwnerHooks) with the
-// pool's and the world's, and its point-list look-up with the world data's.
+// pool's and the world's.
 void InstallScriptPedHooks();
 
 // The commands.

@@ -379,6 +379,14 @@ class AIService {
   // The ped's POI link, and its release with the POIs told.
   virtual bool PedHasPOI(const CPed* /*ped*/) { return false; }
   virtual void ReleasePedPOI(CPed* /*ped*/) {}
+
+  // The script host asks, cleaning up after a script:
+  // Removes the cover points the script made.
+  virtual void RemoveCoverPoints(int32_t /*scriptId*/) {}
+  // Removes the spawners, docks and patrol paths the script made.
+  virtual void RemoveScriptAreaObjects(int32_t /*scriptId*/) {}
+  // Ends the scenario that the points-of-interest manager runs for a scenario script that died.
+  virtual void EndScenario() {}
 };
 
 namespace svc {

@@ -10,6 +10,10 @@
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_provider.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/world_service.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/scoped_service.h"
 
@@ -37,18 +41,36 @@ ScriptOwnerHooks RecordingOwners() {
   h.isWeaponModel = [](int32_t model) { return model == 300; };
   h.releaseWeaponModel = [](int32_t model) { Note("weapon model " + std::to_string(model)); };
   h.releaseModel = [](int32_t model) { Note("model " + std::to_string(model)); };
-  h.releaseAnimGroup = [](int32_t g) { Note("anim group " + std::to_string(g)); };
-  h.releaseActionTree = [](int32_t t) { Note("action tree " + std::to_string(t)); };
-  h.unloadBank = [](void*) { Note("bank"); };
-  h.removeScriptAreaObjects = [](int32_t) { Note("area objects"); };
-  h.triggerByIndex = [](int32_t index) -> void* {
-    return index == 3 ? reinterpret_cast<void*>(0x3000) : nullptr;
-  };
   return h;
 }
 
+// The owners of anim groups, trees, script area objects and triggers: each release noted.
+struct RecordingAnimation : AnimationService {
+  void ReleaseAnimGroup(int32_t g) override { Note("anim group " + std::to_string(g)); }
+};
+struct RecordingTrees : ActionTreeService {
+  void ReleaseActionTree(int32_t t) override { Note("action tree " + std::to_string(t)); }
+  void UnloadBank(void*) override { Note("bank"); }
+};
+struct RecordingAI : AIService {
+  void RemoveScriptAreaObjects(int32_t) override { Note("area objects"); }
+};
+struct OneTriggerWorld : WorldService {
+  Trigger* TriggerAt(int32_t index) override {
+    return index == 3 ? reinterpret_cast<Trigger*>(0x3000) : nullptr;
+  }
+};
+
 class ScriptCleanupTest : public ScriptHostTest {
  protected:
+  RecordingAnimation animation_;
+  RecordingTrees trees_;
+  RecordingAI ai_;
+  OneTriggerWorld world_;
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<WorldService> worldGuard_{&world_};
   void SetUp() override {
     ScriptHostTest::SetUp();
     g_asked.clear();
@@ -175,11 +197,6 @@ class NoteActionTreeLoadTest : public ScriptHostTest {
  protected:
   void SetUp() override {
     ScriptHostTest::SetUp();
-    ScriptOwnerHooks h;
-    h.modelTreeFileName = [](const void* entity) -> const char* {
-      return entity == kPedWithTree ? "Act\\Anim\\Branch.act" : nullptr;
-    };
-    SetScriptOwnerHooks(h);
     CScriptMgr::Initialise();
     saved_ = gGlobalBank;
     gGlobalBank = &global_;
@@ -193,6 +210,13 @@ class NoteActionTreeLoadTest : public ScriptHostTest {
     ScriptHostTest::TearDown();
   }
   static inline const void* const kPedWithTree = reinterpret_cast<const void*>(0x1234);
+  // The model of kPedWithTree plays Branch.act.
+  struct TreeOfOnePed : ActionTreeService {
+    const char* ModelTreeFileName(const CEntity* entity) override {
+      return entity == kPedWithTree ? "Act\\Anim\\Branch.act" : nullptr;
+    }
+  } trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
   ActionNodeBank* saved_ = nullptr;
   ActionNodeBank global_, top_, inner_, other_;
 };
