@@ -1,6 +1,6 @@
 #include "app/demo_phases.h"
 
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"

@@ -17,7 +17,7 @@
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
@@ -228,7 +228,7 @@ void ResetAllGameState() {
   for (const GameStateEntry& e : kEntries)
     if (e.reset) e.reset();
   // Tests may have emptied or replaced hook tables; start from the wired set.
-  WireAllHooks();
+  WireGame();
 }
 
 uint64_t HashAllGameState() {

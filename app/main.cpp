@@ -20,7 +20,7 @@
 #include "app/demo_scene.h"
 #include "app/game_loop.h"
 #include "app/core/frame_timer.h"
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
 #include "audio/audio_manager.h"

@@ -16,7 +16,7 @@
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/game_loop.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "world/streaming/streaming.h"
@@ -368,7 +368,7 @@ bool CreateApplication() {
 
 int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
   // Every hook table is filled before anything can call through one.
-  WireAllHooks();
+  WireGame();
   g_state.instance = instance;
   g_state.showCommand = showCommand;
   g_state.savedSticky = plat::StickyKeys{};

@@ -19,7 +19,7 @@
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/memory_heap.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "platform/log.h"
@@ -30,7 +30,7 @@
 // ped benchmark starts them too.
 void StartBenchActionTrees() {
   static const bool once = [] {
-    WireAllHooks();
+    WireGame();
     plat::SetLogMuted(true);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
     if (gTrackRegistry.Count() == 0) RegisterTrackTypes();

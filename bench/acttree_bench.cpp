@@ -15,7 +15,7 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -54,7 +54,7 @@ std::vector<uint8_t> MakeTree(const std::string& name, size_t bytes) {
 
 void StartRegistries() {
   static const bool once = [] {
-    WireAllHooks();
+    WireGame();
     plat::SetLogMuted(true);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
     RegisterTrackTypes();

@@ -11,7 +11,7 @@
 
 #include "app/core/frame_timer.h"
 #include "app/demo_providers.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "platform/call_record.h"
@@ -60,7 +60,7 @@ CColModel* BoxModel(const CVector& mn, const CVector& mx) {
 }
 
 void SetUpCameraWorld(int32_t boxes) {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   CPools::Initialise();

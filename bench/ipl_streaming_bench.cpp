@@ -18,7 +18,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/frame_timer.h"
 #include "app/demo_providers.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "camera/camera_provider.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
@@ -67,7 +67,7 @@ float Rand(float lo, float hi) {
 }
 
 void SetUpWorld() {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   ResetRenderState();

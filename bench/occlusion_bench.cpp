@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/log.h"
 #include "services/camera_service.h"
 #include "world/entities/occlusion.h"
@@ -25,7 +25,7 @@ struct BenchCamera : CameraService {
 BenchCamera g_benchCamera;
 
 void PlaceOccluders() {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   ServiceSlot<CameraService>::Set(&g_benchCamera);
   COcclusion::Init();

@@ -16,7 +16,7 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/frame_timer.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "peds/ped.h"
 #include "peds/ped_control.h"
 #include "platform/call_record.h"
@@ -56,7 +56,7 @@ ActionNode* WalkingTree() {
 }
 
 void SetUp() {
-  WireAllHooks();
+  WireGame();
   StartBenchWorld();
 }
 

@@ -13,7 +13,7 @@
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "peds/ped.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
@@ -50,7 +50,7 @@ struct SightScene {
 };
 
 SightScene SetUp(int32_t count) {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   CPools::Initialise();

@@ -15,7 +15,7 @@
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/navigation/walkable_walks.h"
 #include "app/core/frame_timer.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -41,7 +41,7 @@ struct RouteScene {
 // column of the first mesh, 13 cells tall and centred at every size, so the
 // route is the same and only the mesh grows.
 RouteScene SetUp(int32_t triangles) {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   CPools::Initialise();

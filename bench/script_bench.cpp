@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "app/core/frame_timer.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -24,7 +24,7 @@ extern "C" {
 // manager over a new temporary data root holding the test scripts; the ped
 // command benchmark starts from it too. The root, empty when none was made.
 std::string StartBenchScripts(const char* name, void (*before)()) {
-  WireAllHooks();
+  WireGame();
   if (before) before();
   std::string root = std::string("/tmp/") + name + "_XXXXXX";
   if (!mkdtemp(root.data())) {

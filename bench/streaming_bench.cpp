@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "render/objects/txd_store.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
@@ -129,7 +129,7 @@ const std::string& BenchRoot(int items) {
 }
 
 bool StartStreaming(CdStreamMode mode, int items) {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   RecordMainThreadId();

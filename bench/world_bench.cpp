@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -61,7 +61,7 @@ namespace {
 // Model 1: a unit sphere; model 2: a 2 x 2 box; model 3: a 200 x 200 box.
 // Bounds only (no parts): the collision step finds nothing to hit.
 void SetUpWorld() {
-  WireAllHooks();
+  WireGame();
   static bool done = false;
   if (!done) {
     done = true;

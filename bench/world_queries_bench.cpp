@@ -19,7 +19,7 @@
 
 #include "app/core/frame_timer.h"
 #include "app/demo_providers.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -118,7 +118,7 @@ CColModel* SimpleModel(bool box, const CVector& mn, const CVector& mx) {
 }
 
 void SetUpQueryWorld(bool boxes) {
-  WireAllHooks();
+  WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   CPools::Initialise();

@@ -13,7 +13,6 @@
 #include "platform/log.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "world/region/dat_manager.h"
 #include "world/streaming/streaming.h"
@@ -87,7 +86,7 @@ int ScriptCmd_LaunchScenarioScript(lua_State* L) {
   const char* name = LuaGetString(L, 0);
   if (!name) return 0;
   if (CLuaScript* s = CScriptMgr::LoadScript(name, true))
-    GetScriptOwnerHooks().setScenarioKey(ComputeNameHash(s->m_name));
+    CScriptMgr::SetScenarioKey(ComputeNameHash(s->m_name));
   return 0;
 }
 
@@ -133,7 +132,7 @@ int ScriptCmd_StreamedScriptLaunch(lua_State* L) {
   const bool scenario = LuaGetBoolOrDefault(L, 1, false);
   if (!name) return 0;
   CLuaScript* s = CScriptMgr::LoadScript(name, true);
-  if (s && scenario) GetScriptOwnerHooks().setScenarioKey(ComputeNameHash(s->m_name));
+  if (s && scenario) CScriptMgr::SetScenarioKey(ComputeNameHash(s->m_name));
   return 0;
 }
 

@@ -12,13 +12,16 @@ extern "C" {
 #include "platform/log.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
+#include "services/shell_service.h"
 
 namespace {
 int32_t g_nextId = 0;
@@ -374,7 +377,7 @@ void SetAliveIn(lua_State* L, void* p) {
 }
 
 void DrawLoading(bool drawLoading) {
-  if (drawLoading) GetScriptOwnerHooks().drawLoadingScreen();
+  if (drawLoading) svc::Shell().DrawLoadingScreen();
 }
 }  // namespace
 
@@ -473,7 +476,7 @@ int CLuaScript::AddActionTree(int32_t index) {
   int at = m_actionTrees.Find(index);
   if (at >= 0) return at;
   if (!m_actionTrees.Append(index)) return -1;
-  GetScriptOwnerHooks().addActionTreeRef(index);
+  svc::ActionTrees().AddActionTreeRef(index);
   return m_actionTrees.count - 1;
 }
 
@@ -527,7 +530,7 @@ void CLuaScript::ReleaseModel(int32_t index) {
 }
 void CLuaScript::ReleaseAnimGroup(int32_t index) {
   if (m_animGroups.count == 0) return;
-  GetScriptOwnerHooks().releaseAnimGroup(index);
+  svc::Animation().ReleaseAnimGroup(index);
   m_animGroups.RemoveAt(m_animGroups.Find(index));
 }
 void CLuaScript::RemoveObject(int32_t handle) { m_objects.RemoveAt(m_objects.Find(handle)); }
@@ -568,10 +571,10 @@ void CLuaScript::UpdateBlipMarkers() {
 }
 
 void CLuaScript::Cleanup() {
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   // 1. Branches: users let go, then the registry drops what no script holds.
   if (m_branches.count > 0) {
-    for (int i = 0; i < m_branches.count; ++i) owners.resetUsersOfBank(m_branches.items[i]);
+    for (int i = 0; i < m_branches.count; ++i)
+      svc::ActionTrees().ResetUsersOfBank(m_branches.items[i]);
     for (int b = m_branches.count - 1; b >= 0; --b) {
       void* bank = m_branches.items[b];
       for (int r = g_branchCount - 1; r >= 0; --r) {
@@ -581,7 +584,7 @@ void CLuaScript::Cleanup() {
         // A tree the game preloaded or bound on demand is never a script's
         // to unload, whatever the registry says.
         if (g_branchRegistry[r].refCount <= 0) {
-          if (!CActionTreeFileList::HoldsBank(bank)) owners.unloadBank(bank);
+          if (!CActionTreeFileList::HoldsBank(bank)) svc::ActionTrees().UnloadBank(bank);
           g_branchRegistry[r].bank = nullptr;
           g_branchRegistry[r].key = 0;
         }
@@ -597,14 +600,16 @@ void CLuaScript::Cleanup() {
   // 2. Social overrides get their default trees back.
   for (int i = 0; i < m_pedOverrideCount; ++i) {
     if (!m_pedOverrides[i].bank) continue;
-    owners.resetUsersOfBank(m_pedOverrides[i].bank);
-    owners.reloadSocialOverride(false, m_pedOverrides[i].number, m_pedOverrides[i].bank);
+    svc::ActionTrees().ResetUsersOfBank(m_pedOverrides[i].bank);
+    svc::ActionTrees().ReloadSocialOverride(false, m_pedOverrides[i].number,
+                                            m_pedOverrides[i].bank);
     m_pedOverrides[i] = ScriptSocialOverride{-1, nullptr};
   }
   for (int i = 0; i < m_playerOverrideCount; ++i) {
     if (!m_playerOverrides[i].bank) continue;
-    owners.resetUsersOfBank(m_playerOverrides[i].bank);
-    owners.reloadSocialOverride(true, m_playerOverrides[i].number, m_playerOverrides[i].bank);
+    svc::ActionTrees().ResetUsersOfBank(m_playerOverrides[i].bank);
+    svc::ActionTrees().ReloadSocialOverride(true, m_playerOverrides[i].number,
+                                            m_playerOverrides[i].bank);
     m_playerOverrides[i] = ScriptSocialOverride{-1, nullptr};
   }
   m_pedOverrideCount = 0;
@@ -648,12 +653,14 @@ void CLuaScript::Cleanup() {
   }
   m_models.count = 0;
   // 9. Animation groups.
-  for (int i = 0; i < m_animGroups.count; ++i) owners.releaseAnimGroup(m_animGroups.items[i]);
+  for (int i = 0; i < m_animGroups.count; ++i)
+    svc::Animation().ReleaseAnimGroup(m_animGroups.items[i]);
   m_animGroups.count = 0;
   // 10. Streamed action trees.
-  for (int i = 0; i < m_actionTrees.count; ++i) owners.releaseActionTree(m_actionTrees.items[i]);
+  for (int i = 0; i < m_actionTrees.count; ++i)
+    svc::ActionTrees().ReleaseActionTree(m_actionTrees.items[i]);
   m_actionTrees.count = 0;
   // 11. Spawners, docks and patrol paths.
-  owners.removeScriptAreaObjects(m_id);
+  svc::AI().RemoveScriptAreaObjects(m_id);
   m_branches.count = 0;
 }

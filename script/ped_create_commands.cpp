@@ -14,7 +14,6 @@
 #include "script/lua_script.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -196,13 +195,6 @@ bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, fl
     handles.push_back(CPed::GetScriptHandle(p));
   }
   return !handles.empty();
-}
-
-void InstallScriptPedHooks() {
-  ScriptOwnerHooks h = GetScriptOwnerHooks();
-  // POINTLIST names the world data's point lists.
-  h.findPointList = FindPointListIndexByName;
-  SetScriptOwnerHooks(h);
 }
 
 // --- Creation ---------------------------------------------------------------

@@ -27,10 +27,6 @@ int32_t CreatePedWithAdjustedHeading(int32_t model, float x, float y, float z, f
 bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, float rx, float ry,
                     float rz);
 
-// Fills the host's point-list look-up (ScriptOwnerHooks) with the world
-// data's.
-void InstallScriptPedHooks();
-
 // The commands.
 int ScriptCmd_PedCreateXYZ(lua_State* L);
 int ScriptCmd_PedCreatePoint(lua_State* L);

@@ -25,7 +25,6 @@
 #include "script/lua_script.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_binding.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
@@ -150,7 +149,7 @@ void RecordTreeForScript(const CPed* ped, ActionNode* node, const char* file) {
   CLuaScript* script = CScriptMgr::GetCurrentScript();
   if (!script || !node || !file || !*file) return;
   if (ped) {
-    const char* own = GetScriptOwnerHooks().modelTreeFileName(ped);
+    const char* own = svc::ActionTrees().ModelTreeFileName(ped);
     if (own && ActionTreeFileKey(own) == ActionTreeFileKey(file)) return;
   }
   ActionNode* top = TopLevelTree(node);
@@ -414,10 +413,9 @@ int ScriptCmd_UnLoadBranch(lua_State* L) {
   if (!CopyName(L, 0, path)) return 0;
   ActionNode* node = FindActionNode(path, nullptr);
   if (!node) return 0;
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
-  owners.resetUsersOfBank(node);
+  svc::ActionTrees().ResetUsersOfBank(node);
   if (ActionNode* top = TopLevelTree(node)) CActionTreeFileList::RemoveByBank(top);
-  owners.unloadBank(node);
+  svc::ActionTrees().UnloadBank(node);
   return 0;
 }
 

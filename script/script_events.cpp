@@ -5,9 +5,10 @@
 
 #include "platform/log.h"
 #include "script/script_binding.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "services/ped_service.h"
+#include "services/world_service.h"
+#include "world/region/triggers.h"
 
 namespace {
 constexpr int kMaxSlots = 8;
@@ -373,14 +374,14 @@ int ScriptCmd_RegisterPedEventHandler(lua_State* L) {
 int ScriptCmd_RegisterPropEventHandler(lua_State* L) {
   const int32_t index = LuaGetInt(L, 0);
   if (index < 0) return 0;
-  StoreKeyed(L, kEventProp, GetScriptOwnerHooks().propForTrigger(index), LuaGetInt(L, 1), 2);
+  StoreKeyed(L, kEventProp, svc::World().PropForTrigger(index), LuaGetInt(L, 1), 2);
   return 0;
 }
 
 int ScriptCmd_RegisterTriggerEventHandler(lua_State* L) {
   const int32_t index = LuaGetInt(L, 0);
   if (index < 0) return 0;
-  void* trigger = GetScriptOwnerHooks().triggerByIndex(index);
+  const Trigger* trigger = GetTriggerByIndex(index);
   if (!trigger) return 0;
   const bool fourArgs = LuaGetArgCount(L) >= 4;
   int table = kEventTrigger1;

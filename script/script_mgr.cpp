@@ -26,14 +26,19 @@ extern "C" {
 #include "script/action_tree_file_list.h"
 #include "script/script_commands.h"
 #include "script/script_events.h"
-#include "script/script_hooks.h"
 #include "script/script_libs.h"
 #include "app/core/archive_dir.h"
 #include "services/ped_service.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 #include "world/entities/pools.h"
+#include "world/region/point_lists.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
+#include "world/region/triggers.h"
 
 void ResetScriptThreadState();
 void ResetGeneralCommandState();
@@ -50,6 +55,7 @@ struct Manager {
   StreamedScriptRecord* streamed[kMaxStreamedScripts] = {};
   int streamedCount = 0;
   bool inUpdate = false;
+  HashID scenarioKey = 0;
 };
 Manager g_mgr;
 CDirectory* g_directory = nullptr;
@@ -148,13 +154,15 @@ int LookupWith(lua_State* L, int32_t (*find)(const char*), bool dropFirst) {
   lua_pushnumber(L, index);
   return 1;
 }
-int LookupPath(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findPath, false); }
-int LookupTrigger(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findTrigger, false); }
-int LookupPointList(lua_State* L) {
-  return LookupWith(L, GetScriptOwnerHooks().findPointList, false);
-}
-int LookupModel(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findModel, true); }
-int LookupPoi(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findPoi, true); }
+int32_t FindPath(const char* name) { return svc::World().FindPath(name); }
+int32_t FindTrigger(const char* name) { return FindTriggerIndexByName(name); }
+int32_t FindModel(const char* name) { return svc::World().FindModel(name); }
+int32_t FindPoi(const char* name) { return svc::World().FindPoi(name); }
+int LookupPath(lua_State* L) { return LookupWith(L, FindPath, false); }
+int LookupTrigger(lua_State* L) { return LookupWith(L, FindTrigger, false); }
+int LookupPointList(lua_State* L) { return LookupWith(L, FindPointListIndexByName, false); }
+int LookupModel(lua_State* L) { return LookupWith(L, FindModel, true); }
+int LookupPoi(lua_State* L) { return LookupWith(L, FindPoi, true); }
 
 // Steps 2-6 and 8 of building the state, in one protected call.
 void SetUpState(lua_State* L, void*) {
@@ -359,15 +367,14 @@ void CScriptMgr::Initialise() {
 
 void CScriptMgr::Shutdown() {
   if (!g_mgr.L) return;
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
-  owners.unloadWorldData(2);
-  owners.unloadWorldData(0);
+  svc::World().UnloadWorldData(2);
+  svc::World().UnloadWorldData(0);
   ReleaseAllCallbacks();
   for (int i = 0; i < g_mgr.count; ++i) {
     CLuaScript* s = g_mgr.scripts[i];
     g_mgr.current = i;
     s->Terminate(true);
-    owners.removeCoverPoints(s->m_id);
+    svc::AI().RemoveCoverPoints(s->m_id);
     s->Cleanup();
   }
   for (int i = 0; i < g_mgr.count; ++i) {
@@ -390,13 +397,12 @@ void CScriptMgr::Destroy() {
 void CScriptMgr::Update(bool drawLoading) {
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   for (int i = 0; i < g_mgr.count;) {
     CLuaScript* s = g_mgr.scripts[i];
     g_mgr.current = i;
-    if (drawLoading) owners.drawLoadingScreen();
+    if (drawLoading) svc::Shell().DrawLoadingScreen();
     LuaScript_Update(s, drawLoading);
-    if (drawLoading) owners.drawLoadingScreen();
+    if (drawLoading) svc::Shell().DrawLoadingScreen();
     // The step may have removed or added scripts; find this one again.
     int at = -1;
     for (int j = 0; j < g_mgr.count; ++j)
@@ -406,12 +412,12 @@ void CScriptMgr::Update(bool drawLoading) {
     if (s->m_state == kScriptDead) {
       const HashID key = ComputeNameHash(s->m_name);
       bool keepWorldData = false;
-      if (key != 0 && key == owners.getScenarioKey()) {
-        owners.endScenario();
-        owners.setScenarioKey(0);
+      if (key != 0 && key == g_mgr.scenarioKey) {
+        svc::AI().EndScenario();
+        g_mgr.scenarioKey = 0;
         keepWorldData = true;
       }
-      if (drawLoading) owners.drawLoadingScreen();
+      if (drawLoading) svc::Shell().DrawLoadingScreen();
       g_mgr.current = i;
       RemoveCurrentScript(keepWorldData);
       continue;
@@ -512,12 +518,11 @@ void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
   const int i = g_mgr.current;
   if (i < 0 || i >= g_mgr.count) return;
   CLuaScript* s = g_mgr.scripts[i];
-  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   if (!keepWorldData) {
-    owners.unloadWorldData(2);
-    owners.unloadWorldData(0);
+    svc::World().UnloadWorldData(2);
+    svc::World().UnloadWorldData(0);
   }
-  owners.removeCoverPoints(s->m_id);
+  svc::AI().RemoveCoverPoints(s->m_id);
   s->Cleanup();
   // Whatever of its threads is left goes with it.
   while (s->m_threadCount > 0) s->KillThread(s->m_threadCount - 1);
@@ -637,6 +642,8 @@ void CScriptMgr::RemoveBlipFromScripts(int32_t handle) {
   for (int i = 0; i < g_mgr.count; ++i) g_mgr.scripts[i]->RemoveBlip(handle);
 }
 
+void CScriptMgr::SetScenarioKey(uint32_t key) { g_mgr.scenarioKey = key; }
+
 void CScriptMgr::HandleLoadGame() {
   if (CLuaScript* first = GetScript(0)) first->CallFunctionForNumber("F_HandleLoadGame", 0, true);
   Update(false);
@@ -666,7 +673,6 @@ void ResetScriptState() {
   ResetMissionCommandState();
   ResetCameraCommandState();
   ResetPlayerCommandState();
-  ResetScriptOwnerHooks();
 }
 
 uint64_t HashScriptState(uint64_t h) {
@@ -735,7 +741,7 @@ void CScriptMgr::NoteActionTreeLoad(const void* entity, const char* nodePath, co
                                     ActionNode* node) {
   if (!fileName) return;
   if (entity) {
-    const char* own = GetScriptOwnerHooks().modelTreeFileName(entity);
+    const char* own = svc::ActionTrees().ModelTreeFileName(static_cast<const CEntity*>(entity));
     if (own && std::strstr(own, fileName)) return;
   }
   ActionNode* found = nodePath ? FindActionNode(nodePath, nullptr) : node;

@@ -76,6 +76,9 @@ class CScriptMgr {
   static void BeginAreaScriptExit();
   static void RemovePedFromScripts(const void* ped);
   static void RemoveBlipFromScripts(int32_t handle);
+  // The scenario script running now, by its name key (0: none). The host keeps it: the
+  // points-of-interest manager is only told when that script dies.
+  static void SetScenarioKey(uint32_t key);
 
   // The save system's load-game hook.
   static void HandleLoadGame();

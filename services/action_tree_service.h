@@ -139,6 +139,19 @@ class ActionTreeService {
                         const char** /*icon*/) {
     return false;
   }
+
+  // The script host asks, of the streamed trees and the banks scripts load:
+  // Takes and drops a script's hold on a streamed action tree.
+  virtual void AddActionTreeRef(int32_t /*index*/) {}
+  virtual void ReleaseActionTree(int32_t /*index*/) {}
+  // Unloads a bank a script loaded.
+  virtual void UnloadBank(void* /*bank*/) {}
+  // Puts the default social tree back where a script overrode it (the player's or a ped's).
+  virtual void ReloadSocialOverride(bool /*player*/, int32_t /*number*/, void* /*bank*/) {}
+  // Live peds and props still playing the bank let go of it.
+  virtual void ResetUsersOfBank(void* /*bank*/) {}
+  // The action-tree file name of an entity's model; null when it has none.
+  virtual const char* ModelTreeFileName(const CEntity* /*entity*/) { return nullptr; }
 };
 
 namespace svc {

@@ -395,6 +395,14 @@ class AIService {
   virtual void RevertAmbientVehicles() {}
   // The population back to its ordinary settings as a mission finishes.
   virtual void ResetPopulation() {}
+
+  // The script host asks, cleaning up after a script:
+  // Removes the cover points the script made.
+  virtual void RemoveCoverPoints(int32_t /*scriptId*/) {}
+  // Removes the spawners, docks and patrol paths the script made.
+  virtual void RemoveScriptAreaObjects(int32_t /*scriptId*/) {}
+  // Ends the scenario that the points-of-interest manager runs for a scenario script that died.
+  virtual void EndScenario() {}
 };
 
 namespace svc {

@@ -126,6 +126,10 @@ class AnimationService {
   // The action trees' motion-cycle condition asks:
   // The locomotion phase of an animated model's motion track; false when none.
   virtual bool MotionCyclePhase(void* /*model*/, float* /*phase*/) { return false; }
+
+  // The script host asks, cleaning up after a script:
+  // Drops a script's hold on an animation group.
+  virtual void ReleaseAnimGroup(int32_t /*group*/) {}
 };
 
 namespace svc {

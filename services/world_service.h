@@ -303,6 +303,16 @@ class WorldService {
   virtual bool ObjectResolves(int32_t /*handle*/) { return false; }
   // Releases the object's model and destroys it.
   virtual void DeleteScriptObject(int32_t /*handle*/) {}
+
+  // The script host asks, of the world data (FindTrigger and TriggerAt, above, it asks too):
+  // Unloads a world data group (paths, point lists, triggers, points of interest).
+  virtual void UnloadWorldData(int32_t /*group*/) {}
+  // The index the PATH, MODELENUM and POI tables give a name; -1 for an unknown name.
+  virtual int32_t FindPath(const char* /*name*/) { return -1; }
+  virtual int32_t FindModel(const char* /*name*/) { return -1; }
+  virtual int32_t FindPoi(const char* /*name*/) { return -1; }
+  // The prop made from the trigger at an index, a script's event key; null for none.
+  virtual CPropAnim* PropForTrigger(int32_t /*index*/) { return nullptr; }
 };
 
 namespace svc {

@@ -17,9 +17,10 @@ sources() { git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2
 game_sources() { sources | grep -v -E '^(tests|tools|bench|fuzz)/'; }
 
 # Hook tables.
-found=$(game_sources | xargs grep -h -o -E '^\s*(struct|class) [A-Za-z0-9_]+Hooks\b' |
+# No match is the aim: grep's "nothing found" is not a failure here.
+found=$({ game_sources | xargs grep -h -o -E '^\s*(struct|class) [A-Za-z0-9_]+Hooks\b' || true; } |
   awk '{print $2}' | sort -u)
-listed=$(grep -v -E '^\s*(#|$)' cmake/hook_tables_left.txt | sort -u)
+listed=$({ grep -v -E '^\s*(#|$)' cmake/hook_tables_left.txt || true; } | sort -u)
 for t in $(comm -23 <(echo "$found") <(echo "$listed")); do
   say "hook table $t is new: ask the providing subsystem's service instead"
 done

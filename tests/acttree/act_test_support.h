@@ -13,7 +13,6 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "peds/ped_services.h"
 #include "platform/log.h"
-#include "tests/support/scoped_hooks.h"
 #include "tools/lib/act_tree_writer.h"
 #include "peds/ped_provider.h"
 #include "tests/support/scoped_service.h"

@@ -17,7 +17,6 @@
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "tests/acttree/condition_kinds_support.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 

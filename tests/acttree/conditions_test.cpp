@@ -13,7 +13,6 @@
 #include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
-#include "tests/support/scoped_hooks.h"
 #include "acttree/action_tree_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/ped_provider.h"

@@ -6,7 +6,6 @@
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/compressed_tree.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "peds/ped_services.h"
 #include "tools/lib/demo_act_trees.h"

@@ -12,7 +12,6 @@
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "tests/acttree/condition_kinds_support.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 using cond_test::F;

@@ -7,7 +7,6 @@
 #include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "tests/ai/ai_world_support.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "app/game_state.h"
 #include "peds/ped.h"
 #include "tests/support/case_names.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "world/entities/pools.h"

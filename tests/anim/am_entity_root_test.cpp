@@ -4,7 +4,6 @@
 #include "anim/am_manager.h"
 #include "anim/anim_provider.h"
 #include "tests/support/scoped_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
@@ -146,7 +145,7 @@ TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
 }
 
 TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
-  ScopedInstall<InstallAnimationHooks> installed;
+  InstallAnimationHooks();
   ScopedProvider<AnimationService, AnimationProvider> animation;
   AnimationService& hooks = svc::Animation();
   ASSERT_TRUE(ServiceSlot<AnimationService>::HasProvider());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 #include "platform/call_record.h"
 #include "shell_harness.h"
 #include "world/region/area_transitions.h"

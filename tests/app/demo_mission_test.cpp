@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 #include "app/demo_mission.h"
 #include "app/demo_walk.h"
 #include "platform/environment_control.h"

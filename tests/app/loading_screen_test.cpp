@@ -33,7 +33,6 @@
 #include "app/shell_provider.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 
 namespace {
 using shelltest::CountOf;

@@ -2,7 +2,7 @@
 // its frames and reports them in its summary.
 #include <gtest/gtest.h>
 
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 #include "app/demo_walk.h"
 #include "app/game_state.h"
 #include "render/objects/txd_store.h"

@@ -17,7 +17,6 @@
 #include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/world_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"

@@ -15,7 +15,6 @@
 #include "peds/ped_services.h"
 #include "tests/peds/dialog_line.h"
 #include "world/models/model_indices.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "peds/ped_collision.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 

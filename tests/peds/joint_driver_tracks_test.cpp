@@ -16,7 +16,6 @@
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/peds/dialog_line.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {

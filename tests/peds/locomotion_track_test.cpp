@@ -8,7 +8,6 @@
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
 #include "platform/crand.h"
-#include "tests/support/scoped_hooks.h"
 #include "world/entities/pools.h"
 
 namespace {

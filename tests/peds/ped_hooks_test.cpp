@@ -10,7 +10,6 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
-#include "tests/support/scoped_hooks.h"
 #include "world/entities/pools.h"
 #include "peds/ped_provider.h"
 #include "tests/support/scoped_service.h"

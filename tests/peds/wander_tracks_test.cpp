@@ -9,7 +9,6 @@
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 
 namespace {

@@ -12,11 +12,10 @@ extern "C" {
 
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/butes_tree.h"
-#include "app/hook_wiring.h"
+#include "app/game_wiring.h"
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
 #include "acttree/action_tree_provider.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"

@@ -17,7 +17,6 @@ extern "C" {
 #include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_binding.h"
-#include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "script/script_provider.h"
 #include "services/ped_service.h"
@@ -51,7 +50,6 @@ struct HandleTablePeds : PedService {
 class PedCommandTest : public AiWorldTest {
  protected:
   static constexpr int32_t kFloorModel = 33;
-  ScopedHooks<ScriptOwnerHooks> owners_;
   HandleTablePeds peds_;
   ScopedService<PedService> pedsGuard_{&peds_};
   // The orders' callback slots hold the scripts' callback references.

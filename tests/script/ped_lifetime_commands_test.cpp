@@ -343,14 +343,17 @@ std::vector<const void*> g_unloaded;
 
 class PedTreeCommandTest : public PedLifetimeTest {
  protected:
+  // The trees' owner notes each bank whose users are reset and each bank unloaded.
+  struct UnloadingTrees : ActionTreeService {
+    void ResetUsersOfBank(void* bank) override { g_unloaded.push_back(bank); }
+    void UnloadBank(void* bank) override { g_unloaded.push_back(bank); }
+  } trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+
   void SetUp() override {
     PedLifetimeTest::SetUp();
     g_unloaded.clear();
     StartTreeSystemWithoutArchive();
-    ScriptOwnerHooks h = GetScriptOwnerHooks();
-    h.resetUsersOfBank = [](void* bank) { g_unloaded.push_back(bank); };
-    h.unloadBank = [](void* bank) { g_unloaded.push_back(bank); };
-    SetScriptOwnerHooks(h);
     ActTreeWriter w;
     w.SetRoot(ActNodeSpec::Bank("PedBank")
                   .Add(ActNodeSpec::Bank("Move").Add(ActNodeSpec::Leaf("Walk")))

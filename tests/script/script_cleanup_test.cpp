@@ -8,13 +8,17 @@
 #include "acttree/nodes/action_node.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
-#include "script/script_hooks.h"
 #include "script/script_provider.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/animation_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/region/dat_manager.h"
+#include "world/region/triggers.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/scoped_service.h"
 
@@ -50,17 +54,17 @@ struct RecordingPickups : GameplayService {
   void DeletePickup(int32_t handle) override { Note("pickup " + std::to_string(handle)); }
 };
 
-ScriptOwnerHooks RecordingOwners() {
-  ScriptOwnerHooks h;
-  h.releaseAnimGroup = [](int32_t g) { Note("anim group " + std::to_string(g)); };
-  h.releaseActionTree = [](int32_t t) { Note("action tree " + std::to_string(t)); };
-  h.unloadBank = [](void*) { Note("bank"); };
-  h.removeScriptAreaObjects = [](int32_t) { Note("area objects"); };
-  h.triggerByIndex = [](int32_t index) -> void* {
-    return index == 3 ? reinterpret_cast<void*>(0x3000) : nullptr;
-  };
-  return h;
-}
+// The owners of anim groups, trees, script area objects and triggers: each release noted.
+struct RecordingAnimation : AnimationService {
+  void ReleaseAnimGroup(int32_t g) override { Note("anim group " + std::to_string(g)); }
+};
+struct RecordingTrees : ActionTreeService {
+  void ReleaseActionTree(int32_t t) override { Note("action tree " + std::to_string(t)); }
+  void UnloadBank(void*) override { Note("bank"); }
+};
+struct RecordingAI : AIService {
+  void RemoveScriptAreaObjects(int32_t) override { Note("area objects"); }
+};
 
 class ScriptCleanupTest : public ScriptHostTest {
  protected:
@@ -69,16 +73,33 @@ class ScriptCleanupTest : public ScriptHostTest {
   RecordingWorld world_;
   RecordingVehicles vehicles_;
   RecordingPickups pickups_;
+  RecordingAnimation animation_;
+  RecordingTrees trees_;
+  RecordingAI ai_;
   ScopedService<PedService> pedsGuard_{&peds_};
   ScopedService<HudService> hudGuard_{&hud_};
   ScopedService<WorldService> worldGuard_{&world_};
   ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
   ScopedService<GameplayService> pickupsGuard_{&pickups_};
+  ScopedService<AnimationService> animationGuard_{&animation_};
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+  ScopedService<AIService> aiGuard_{&ai_};
   void SetUp() override {
     ScriptHostTest::SetUp();
     g_asked.clear();
-    SetScriptOwnerHooks(RecordingOwners());
     CScriptMgr::Initialise();
+  }
+  void TearDown() override {
+    ResetDatManagerState();
+    ScriptHostTest::TearDown();
+  }
+  // Four triggers, so that slot 3, the one the events script registers for,
+  // holds one; its key.
+  static void* TriggerInSlot3() {
+    DATManager::Initialise();
+    for (int i = 0; i < 4; ++i)
+      if (!new Trigger(0)) return nullptr;
+    return GetTriggerByIndex(3);
   }
 };
 
@@ -143,9 +164,10 @@ TEST_F(ScriptCleanupTest, TheStepDropsPedsThatHaveGone) {
 }
 
 TEST_F(ScriptCleanupTest, TriggerEventsArriveInTheirOrderInOneFrame) {
+  void* trigger = TriggerInSlot3();
+  ASSERT_NE(trigger, nullptr);
   Main()->StartThread("events");
   Frame(1);
-  void* trigger = reinterpret_cast<void*>(0x3000);
   EXPECT_TRUE(ScriptEventPedEnteredTrigger(3, trigger, 0x101, false));
   EXPECT_TRUE(ScriptEventPedInTrigger(3, trigger, 0x101));
   EXPECT_EQ(Counter(8), 123);  // global enter, trigger enter, inside
@@ -159,6 +181,8 @@ TEST_F(ScriptCleanupTest, TriggerEventsArriveInTheirOrderInOneFrame) {
 }
 
 TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
+  void* trigger = TriggerInSlot3();
+  ASSERT_NE(trigger, nullptr);
   Main()->StartThread("events");
   Frame(1);
   EXPECT_EQ(GlobalEventHandlerCount(0), 2);
@@ -169,7 +193,7 @@ TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
   EXPECT_EQ(GlobalEventHandlerCount(0), 0);
   EXPECT_EQ(EventTableRecordCount(kEventTrigger1), 0);
   EXPECT_EQ(CountLiveCallbacks(), 0);
-  EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, reinterpret_cast<void*>(0x3000), 0x101, false));
+  EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, trigger, 0x101, false));
 }
 }  // namespace
 
@@ -200,11 +224,6 @@ class NoteActionTreeLoadTest : public ScriptHostTest {
  protected:
   void SetUp() override {
     ScriptHostTest::SetUp();
-    ScriptOwnerHooks h;
-    h.modelTreeFileName = [](const void* entity) -> const char* {
-      return entity == kPedWithTree ? "Act\\Anim\\Branch.act" : nullptr;
-    };
-    SetScriptOwnerHooks(h);
     CScriptMgr::Initialise();
     saved_ = gGlobalBank;
     gGlobalBank = &global_;
@@ -218,6 +237,13 @@ class NoteActionTreeLoadTest : public ScriptHostTest {
     ScriptHostTest::TearDown();
   }
   static inline const void* const kPedWithTree = reinterpret_cast<const void*>(0x1234);
+  // The model of kPedWithTree plays Branch.act.
+  struct TreeOfOnePed : ActionTreeService {
+    const char* ModelTreeFileName(const CEntity* entity) override {
+      return entity == kPedWithTree ? "Act\\Anim\\Branch.act" : nullptr;
+    }
+  } trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
   ActionNodeBank* saved_ = nullptr;
   ActionNodeBank global_, top_, inner_, other_;
 };

@@ -8,8 +8,9 @@ extern "C" {
 }
 
 #include "script/script_commands.h"
-#include "script/script_hooks.h"
+#include "services/world_service.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 class ScriptStateTest : public ScriptHostTest {
@@ -236,17 +237,18 @@ TEST_F(ScriptStateTest, FindIsPlainAndMathHasTheGameForms) {
 }
 
 TEST_F(ScriptStateTest, LookupTablesAskByNameEveryTime) {
-  ScriptOwnerHooks hooks;
   static std::string asked;
-  hooks.findModel = [](const char* name) {
-    asked = name;
-    return int32_t{7};
-  };
-  hooks.findPath = [](const char* name) {
-    asked = name;
-    return int32_t{3};
-  };
-  SetScriptOwnerHooks(hooks);
+  struct NamedWorld : WorldService {
+    int32_t FindModel(const char* name) override {
+      asked = name;
+      return 7;
+    }
+    int32_t FindPath(const char* name) override {
+      asked = name;
+      return 3;
+    }
+  } world;
+  ScopedService<WorldService> worldGuard{&world};
   struct LookupCase {
     const char* table;
     const char* key;

@@ -8,13 +8,11 @@
 #include "peds/ped_services.h"
 #include "peds/player_slot.h"
 #include "script/script_mgr.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/script_archive_writer.h"
 
 class ScriptHostTest : public TempDataRootTest {
  protected:
-  ScopedHooks<ScriptOwnerHooks> scriptOwnerHooks_;
   void SetUp() override {
     TempDataRootTest::SetUp();
     ResetScriptState();

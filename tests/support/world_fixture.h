@@ -30,7 +30,6 @@
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/region/world_provider.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"

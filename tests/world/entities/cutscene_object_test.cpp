@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "render/objects/rw_objects.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/bike_attachment.h"
 

@@ -12,7 +12,6 @@
 #include "acttree/nodes/action_node.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/door_save_writer.h"
 #include "world/entities/door.h"

@@ -7,7 +7,6 @@
 #include "platform/log.h"
 #include "services/world_service.h"
 #include "tests/support/case_names.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/ground_alignment.h"
 #include "app/core/pool.h"

@@ -10,7 +10,6 @@
 #include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/object_data_writer.h"

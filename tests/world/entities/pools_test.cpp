@@ -10,7 +10,6 @@
 #include "platform/log.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/building.h"
 #include "world/entities/ptr_node.h"

@@ -6,7 +6,6 @@
 
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/car_clump_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/ide_archive_writer.h"

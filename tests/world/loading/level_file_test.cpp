@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "services/shell_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/demo_level.h"

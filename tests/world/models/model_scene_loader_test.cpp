@@ -13,7 +13,6 @@
 #include "tests/support/log_lines.h"
 #include "anim/anim_provider.h"
 #include "services/render_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/clump_model_info.h"

@@ -13,7 +13,6 @@
 #include "services/effect_service.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/building.h"

@@ -7,7 +7,6 @@
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
 #include "services/ped_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/car_clump_support.h"
 #include "tests/world/models/model_test_support.h"

@@ -6,7 +6,6 @@
 
 #include "platform/call_record.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "ai/ai_provider.h"
 #include "tests/world/collision/col_test_support.h"

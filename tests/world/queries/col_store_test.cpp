@@ -10,7 +10,6 @@
 #include "app/core/cd_stream.h"
 #include "tests/support/log_lines.h"
 #include "services/world_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/col_areas_writer.h"

@@ -8,7 +8,6 @@
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/shell_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/streaming/streaming_fixture.h"
 #include "world/models/model_info.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/scoped_hooks.h"
 #include "tests/world/streaming/streaming_fixture.h"
 #include "services/render_service.h"
 #include "services/world_service.h"

@@ -43,6 +43,8 @@ void Install() {
 }  // namespace
 
 void StreamingTest::SetUp() {
+  // Animation groups stream through the animation manager's kind handler.
+  InstallAnimationHooks();
   TempDataRootTest::SetUp();
   RecordMainThreadId();
   CdStreamShutdown();

@@ -11,7 +11,6 @@
 #include "anim/am_manager.h"
 #include "anim/anim_provider.h"
 #include "tests/support/scoped_service.h"
-#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
@@ -38,7 +37,6 @@ class StreamingTest : public TempDataRootTest {
   void TearDown() override;
 
   // Streaming finds animation groups through the animation manager.
-  ScopedInstall<InstallAnimationHooks> animationHooks_;
   ScopedProvider<AnimationService, AnimationProvider> animation_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in

@@ -1,7 +1,7 @@
-// The shell's wiring reaches every owner: with the tables emptied, wiring
-// (and the state reset, which wires last) fills one entry of each owner's
-// share again.
-#include "app/hook_wiring.h"
+// The shell's wiring reaches every owner: with the services emptied, wiring
+// (and the state reset, which wires last) answers one question of each
+// owner's share again.
+#include "app/game_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ const OwnerProbe kProbes[] = {
     {"clocks for conditions", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
 };
 
-class HookWiringTest : public ::testing::Test {
+class GameWiringTest : public ::testing::Test {
  protected:
   // Every table a probe reads, empty for the test and put back after it;
   // every service a probe asks about, neutral likewise.
@@ -104,13 +104,13 @@ class HookWiringTest : public ::testing::Test {
   }
 };
 
-TEST_F(HookWiringTest, WiringFillsEveryOwnersShare) {
+TEST_F(GameWiringTest, WiringFillsEveryOwnersShare) {
   ExpectEmpty();
-  WireAllHooks();
+  WireGame();
   ExpectFilled();
 }
 
-TEST_F(HookWiringTest, TheStateResetWiresLast) {
+TEST_F(GameWiringTest, TheStateResetWiresLast) {
   ExpectEmpty();
   ResetAllGameState();
   ExpectFilled();

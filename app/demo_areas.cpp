@@ -1,4 +1,4 @@
-#include "app/area_hooks.h"
+#include "app/demo_areas.h"
 
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
