@@ -62,23 +62,20 @@ set(GAME_LAYER_shell app)
 
 # Two-way pairs inside a layer, "lower:upper", each once, with what the
 # lower folder takes from the upper one (the side a service would untie).
-# - acttree/nodes:acttree/controller: action nodes reach their controller's
-#   context.
-# - acttree/controller:acttree/conditions: the kind registration names the
-#   condition classes.
-set(GAME_LAYER_PAIRS
-  acttree/nodes:acttree/controller
-  acttree/controller:acttree/conditions)
+# None today; the list only shrinks.
+set(GAME_LAYER_PAIRS)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes
-# through a hook.
+# through a service.
 # - world/entities>anim: bike attachments, cutscene objects and prop-anims
 #   embed an animated-model instance.
 # - world/entities>acttree/controller: prop-anims embed the action-state block
 #   (their last-hit record) that their action context points at.
+# - world/entities>acttree/nodes: and fill that action context.
 set(GAME_LAYER_TYPE_EDGES
   world/entities>anim
+  world/entities>acttree/nodes
   world/entities>acttree/controller)
 
 # Folders that are not part of the game library and may include anything.

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"

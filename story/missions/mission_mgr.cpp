@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/core/registry.h"

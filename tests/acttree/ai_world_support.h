@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"

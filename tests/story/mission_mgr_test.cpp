@@ -15,7 +15,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
