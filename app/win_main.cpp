@@ -368,7 +368,7 @@ bool CreateApplication() {
 // --- Entry ---------------------------------------------------------------------------------------
 
 int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
-  // Every hook table is filled before anything can call through one.
+  // Every service is registered before anything can ask one.
   WireGame();
   g_state.instance = instance;
   g_state.showCommand = showCommand;

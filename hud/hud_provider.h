@@ -1,5 +1,6 @@
 #pragma once
 // The answers the HUD and the front end give the rest of the game.
+#include "hud/hud_state.h"
 #include "services/hud_service.h"
 
 class HudProvider : public HudService {
@@ -22,4 +23,10 @@ class HudProvider : public HudService {
   // The missions ask:
   void LoadMissionText(const char* file, int32_t textSlot) override;
   void PrintBigScriptText(const char* key, float seconds) override;
+
+  // The registration makes this provider's state the HUD's own.
+  void AdoptState() { state_.Adopt(); }
+
+ private:
+  ProviderState<HudState> state_;
 };

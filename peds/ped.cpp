@@ -146,12 +146,12 @@ CPed::~CPed() {
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  for (CPed*& c : g_pedServices.controllerPeds)
+  for (CPed*& c : PedServices().controllerPeds)
     if (c == this) c = nullptr;
   // Emptying the pool may take the game's peds before the ped services do.
-  for (CPed*& c : g_pedServices.civilians)
+  for (CPed*& c : PedServices().civilians)
     if (c == this) c = nullptr;
-  if (g_pedServices.spawnedPlayer == this) g_pedServices.spawnedPlayer = nullptr;
+  if (PedServices().spawnedPlayer == this) PedServices().spawnedPlayer = nullptr;
   g_pedUnderConstruction = nullptr;
 }
 

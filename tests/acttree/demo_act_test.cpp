@@ -102,7 +102,10 @@ TEST_F(DemoActTest, DemoPedPlaysNodesChosenByConditions) {
   EXPECT_NE(seen.find("Attack"), std::string::npos) << seen;
   EXPECT_NE(seen.find("Hurt"), std::string::npos) << seen;
   EXPECT_GT(DemoPedNodesPlayed(), 10u);
+  // A reset makes the peds' provider, and with it their state, again.
   const uint64_t h = HashPedState(0);
   ResetPedState();
+  PedProvider again;
+  again.AdoptState();
   EXPECT_NE(HashPedState(0), h);
 }
