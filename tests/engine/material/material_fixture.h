@@ -32,6 +32,10 @@ class TextCache : public NiGPUProgramCache {
     lastUniforms = resources;
     return program;
   }
+  // Keeps a program under a name as a compile would.
+  void Keep(const char* name, NiGPUProgram* kept, const NiMaterialResourceSet& uniforms) {
+    CacheProgram(name, kept, uniforms);
+  }
   const char* GetShaderLanguage() const override { return "hlsl"; }
   const char* GetPlatformName() const override { return "DX9"; }
   bool WriteProgramData(NiBinaryStream&, NiGPUProgram*) override { return false; }
