@@ -12,6 +12,7 @@
 #include "tests/engine/material/material_fixture.h"
 #include "tests/engine/material/sample_graphs.h"
 #include "tests/support/gpu_scenes.h"
+#include "tools/lib/fragment_library_dump.h"
 
 namespace {
 
@@ -233,6 +234,61 @@ TEST_F(LibraryTest, CompileCatchesUnfedInputsAndTwiceDefinedFragments) {
     const Compiled c = Compile(cache->lastText, "ps_2_0");
     EXPECT_FALSE(c.gl) << "a function defined twice does not compile";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dump reads the same table: a line per fragment, parameter and block.
+TEST(FragmentLibraryDump, ListsTheTable) {
+  const std::string dump = DumpStandardMaterialFragments();
+  size_t lines = 0;
+  for (char c : dump) lines += c == '\n';
+  size_t want = 0;
+  for (const NiFragmentRow& row : GetStandardMaterialFragmentRows())
+    want += 1 + row.inputs.size() + row.outputs.size() + row.blocks.size();
+  EXPECT_EQ(lines, want);
+  EXPECT_NE(dump.find("1. TransformNormal: \"Vertex/Pixel\"\n"
+                      "  in float3 Normal (Normal, Local)\n"
+                      "  in float4x4 World (WorldMatrix)\n"
+                      "  out float3 WorldNrm (Normal, World)\n"
+                      "  code hlsl/Cg D3D10/DX9/Xenon/PS3 vs_1_1/ps_2_0/vs_4_0/ps_4_0\n"),
+            std::string::npos)
+      << dump;
+  // Fragments written out by hand from their descriptions.
+  const char* const kByHand[] = {
+      "22. CalculateFog: \"Vertex/Pixel\"\n"
+      "  in int FogType (FogType)\n"
+      "  in float FogDensity (FogDensity) = (1.0)\n"
+      "  in float4 ViewPosition (Position, View)\n"
+      "  in bool FogRange (FogRange) = (false)\n"
+      "  in float2 FogStartEnd (FogStartEnd) = (0.0, 1.0)\n"
+      "  out float FogOut (Fog)\n",
+      "6. TransformSkinnedPositionNoIndices: \"Vertex/Pixel\"\n"
+      "  in float3 Position (Position, Local)\n"
+      "  in float4 BlendWeights (BlendWeight, Local)\n"
+      "  in float4x3 Bones[4] (SkinBoneMatrix, World)\n"
+      "  in float4x4 SkinToWorldTransform (WorldMatrix)\n"
+      "  out float4 WorldPos (Position, World)\n"
+      "  out float4x4 SkinBoneTransform (WorldMatrix)\n",
+      "21. TextureRGBCubeSample: \"Pixel\"\n"
+      "  in float3 TexCoord (TexCoord)\n"
+      "  in samplerCUBE Sampler (Texture)\n"
+      "  in bool Saturate (-) = (true)\n"
+      "  out float3 ColorOut (Color)\n"
+      "  code hlsl/Cg D3D10/DX9/Xenon/PS3 ps_2_0/ps_4_0\n",
+      "25. ClippingPlaneTest: \"Vertex/Pixel\"\n"
+      "  in float4 WorldPos (Position, World)\n"
+      "  in float4 WorldClipPlane (ClippingPlane, World) = (1.0, 0.0, 0.0, 0.0)\n"
+      "  in bool InvertClip (InvertClip) = (false)\n"
+      "  out float Scalar (Scale, World)\n",
+      "  in float OffsetScale (ParallaxOffsetScale) = (0.05)\n",
+      "  in float3 TangentSpaceEyeVec (ViewVector, Tangent) = (1.0, 0.0, 0.0)\n",
+      "  in float3 SHCoefficients[9] (SHCoefficients)\n",
+      "  in float4 BumpMatrix (BumpMatrix) = (1.0, 1.0, 1.0, 1.0)\n",
+  };
+  for (const char* want : kByHand) EXPECT_NE(dump.find(want), std::string::npos) << want;
 }
 
 }  // namespace
