@@ -56,6 +56,8 @@ class NiGeneratedProgramShader {
   virtual bool SetAlphaOverride(uint32_t pass, bool blend, bool usePreviousSource,
                                 uint32_t sourceMode, bool usePreviousDestination,
                                 uint32_t destinationMode) = 0;
+  // Takes the vertex declaration the material made for it.
+  virtual void SetShaderDeclaration(NiShaderDeclaration* declaration) = 0;
 };
 
 // The generating half of a fragment material.

@@ -9,6 +9,8 @@
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader_declaration.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_texture_effect.h"
@@ -198,5 +200,36 @@ bool NiStandardMaterial::GenerateDescriptor(const NiGeometry* geometry, const Ni
     Set(d, kDirLights, 0);
     if (Get(d, kEnvMap) >= 3) Set(d, kEnvMap, 0);
   }
+  return true;
+}
+
+bool NiStandardMaterial::GetVertexInputSemantics(NiGeometry* geometry, uint32_t extraData,
+                                                 NiShaderElementList& list) {
+  if (!geometry) return NiFragmentMaterial::GetVertexInputSemantics(geometry, extraData, list);
+  list = NiShaderSemantics::GetDefaultSemantics(*geometry);
+  return true;
+}
+
+bool NiStandardMaterial::InitializeShader(NiShader* shader, const NiMaterialDescriptor& d,
+                                          const NiRenderPassDescriptor*, uint32_t) {
+  auto* target = dynamic_cast<NiGeneratedProgramShader*>(shader);
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!target || !renderer) return true;
+  NiPointer<NiShaderDeclaration> declaration = renderer->CreateShaderDeclaration(15, 1);
+  if (!declaration) return true;
+  uint32_t entry = 0;
+  auto add = [&](uint32_t kind, uint32_t type) { declaration->SetEntry(entry++, kind, type, 0); };
+  add(0, NiShaderElement::TYPE_FLOAT3);
+  const uint32_t transform = Get(d, kTransform);
+  if (transform != 0) add(1, 3);  // four floats
+  if (transform == 1) add(2, NiShaderElement::TYPE_UBYTE4);
+  if (Get(d, kNormals) != 0) add(3, NiShaderElement::TYPE_FLOAT3);
+  if (Get(d, kColors)) add(4, NiShaderElement::TYPE_D3DCOLOR);
+  for (uint32_t i = 0; i < Get(d, kUVSets); ++i) add(5 + i, NiShaderElement::TYPE_FLOAT2);
+  if (Get(d, kNormals) == 2) {
+    add(14, NiShaderElement::TYPE_FLOAT3);
+    add(13, NiShaderElement::TYPE_FLOAT3);
+  }
+  target->SetShaderDeclaration(declaration);
   return true;
 }

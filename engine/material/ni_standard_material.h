@@ -25,6 +25,15 @@ class NiStandardMaterial : public NiFragmentMaterial {
   bool GenerateDescriptor(const NiGeometry* geometry, const NiSkinInstance* skin,
                           const NiPropertyState* props, const NiDynamicEffectState* effects,
                           NiMaterialDescriptor& descriptor) override;
+  // Position, the skin's blend weights (and indices), normal, colour, each
+  // texture set, binormal and tangent, as the geometry carries them; the
+  // extra value is not read.
+  bool GetVertexInputSemantics(NiGeometry* geometry, uint32_t extraData,
+                               NiShaderElementList& list) override;
+  // Gives the shader a one-stream declaration of what the descriptor says
+  // the geometry carries. Always true.
+  bool InitializeShader(NiShader* shader, const NiMaterialDescriptor& descriptor,
+                        const NiRenderPassDescriptor* passes, uint32_t passCount) override;
 
  protected:
   NiStandardMaterial(const NiFixedString& name, NiMaterialNodeLibrary* library,

@@ -24,6 +24,8 @@ class PassShader : public NiShader, public NiGeneratedProgramShader {
   explicit PassShader(bool passes) : m_bPasses(passes) {}
   uint32_t AddPass() override { return m_bPasses ? m_uiPasses++ : kNoPass; }
   bool SetAlphaOverride(uint32_t, bool, bool, uint32_t, bool, uint32_t) override { return true; }
+  void SetShaderDeclaration(NiShaderDeclaration* declaration) override { m_spDecl = declaration; }
+  NiPointer<NiShaderDeclaration> m_spDecl;
   bool m_bPasses;
   uint32_t m_uiPasses = 0;
 };

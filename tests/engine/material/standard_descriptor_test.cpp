@@ -5,6 +5,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_flag_properties.h"
+#include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
@@ -161,6 +162,63 @@ TEST_F(StandardDescriptorTest, LightsAndTheEnvironmentMap) {
   d = Describe();
   EXPECT_EQ(Bits(d, 0, 9, 1), 0u);
   EXPECT_EQ(Bits(d, 1, 4, 4), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardDescriptorTest, VertexInputsAndTheShaderDeclaration) {
+  MakeShape(true, 2, true);
+  NiShaderElementList list;
+  ASSERT_TRUE(material_->GetVertexInputSemantics(shape_, 99, list));
+  struct Want {
+    uint32_t kind, type;
+    const char* semantic;
+    uint32_t usage;
+  };
+  // Binormals and tangents come last, binormal first.
+  const Want want[] = {{0, 2, "POSITION", 0}, {3, 2, "NORMAL", 0},    {5, 1, "TEXCOORD", 0},
+                       {6, 1, "TEXCOORD", 1}, {14, 2, "BINORMAL", 0}, {13, 2, "TANGENT", 0}};
+  ASSERT_EQ(list.size(), std::size(want) + 1);
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(list[i].m_uiStream, 0u);
+    EXPECT_EQ(list[i].m_uiKind, want[i].kind) << i;
+    EXPECT_EQ(list[i].m_uiType, want[i].type) << i;
+    EXPECT_STREQ(list[i].m_kSemantic, want[i].semantic) << i;
+    EXPECT_EQ(list[i].m_uiUsageIndex, want[i].usage) << i;
+  }
+  EXPECT_EQ(list.back().m_uiUsageIndex, NiShaderElement::kEndOfList);
+
+  // A skinned, normal-mapped descriptor with two sets: position, weights,
+  // indices, normal, the sets, binormal then tangent.
+  class DeclShader : public NiShader, public NiGeneratedProgramShader {
+   public:
+    uint32_t AddPass() override { return kNoPass; }
+    bool SetAlphaOverride(uint32_t, bool, bool, uint32_t, bool, uint32_t) override { return true; }
+    void SetShaderDeclaration(NiShaderDeclaration* d) override { decl = d; }
+    NiPointer<NiShaderDeclaration> decl;
+  };
+  NiPointer<DeclShader> shader = new DeclShader;
+  NiMaterialDescriptor d;
+  d.m_aulWords[0] = 1u | (2u << 2) | (2u << 12);
+  EXPECT_TRUE(material_->InitializeShader(shader, d, nullptr, 0)) << "without a renderer too";
+  EXPECT_EQ(shader->decl, nullptr);
+  {
+    NiHeadlessRenderer renderer;
+    EXPECT_TRUE(material_->InitializeShader(shader, d, nullptr, 0));
+  }
+  ASSERT_NE(shader->decl, nullptr);
+  ASSERT_EQ(shader->decl->GetStreamCount(), 1u);
+  EXPECT_EQ(shader->decl->GetMaxElementsPerStream(), 15u);
+  const uint32_t kinds[] = {0, 1, 2, 3, 5, 6, 14, 13};
+  // The weights are asked for as four floats; the declaration keeps three.
+  const uint32_t types[] = {2, 2, 5, 2, 1, 1, 2, 2};
+  ASSERT_EQ(shader->decl->GetElementsInUse(0), std::size(kinds));
+  for (uint32_t i = 0; i < std::size(kinds); ++i) {
+    EXPECT_EQ(shader->decl->GetElement(0, i).m_uiKind, kinds[i]) << i;
+    EXPECT_EQ(shader->decl->GetElement(0, i).m_uiType, types[i]) << i;
+  }
 }
 
 }  // namespace
