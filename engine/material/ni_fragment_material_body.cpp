@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/ni_shader_constant_names.h"
+#include "engine/material/ni_standard_material.h"
 #include "platform/log.h"
 
 namespace {
@@ -268,6 +270,87 @@ NiFixedString NiFragmentMaterialGenerator::GetUVSetName(uint32_t index) {
   char name[32];
   std::snprintf(name, sizeof(name), "UVSet%d", int(index));
   return name;
+}
+
+namespace {
+// Uniform sources: object constant, predefined constant or sampler,
+// attribute constant, global constant.
+constexpr uint32_t kSourceObject = 1, kSourcePredefined = 2, kSourceAttribute = 4,
+                   kSourceGlobal = 5;
+}  // namespace
+
+NiMaterialResource* NiFragmentMaterialGenerator::AddPredefinedConstant(
+    NiFragmentMaterial& material, NiMaterialNode* uniforms, uint32_t id, uint32_t registers,
+    uint32_t count, uint32_t index) const {
+  if (!uniforms) return nullptr;
+  NiFixedString name;
+  NiShaderConstantNames::GetPredefinedMappingName(id, name);
+  const char* text = name.Exists() ? name.c_str() : "";
+  char variable[256];
+  if (index != 0 && material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI))
+    std::snprintf(variable, sizeof(variable), "g_%s%d", text, int(index));
+  else
+    std::snprintf(variable, sizeof(variable), "g_%s", text);
+  const NiFixedString type =
+      GetStringFromType(NiShaderConstantMap::GetPredefinedMappingType(id, registers));
+  return uniforms->AddOutputResource(type, text, "", variable, count, kSourcePredefined, 0, index);
+}
+
+NiMaterialResource* NiFragmentMaterialGenerator::AddObjectConstant(NiMaterialNode* uniforms,
+                                                                   uint32_t id, uint32_t objectType,
+                                                                   uint32_t objectIndex,
+                                                                   const char* objectName,
+                                                                   uint32_t count) {
+  NiFixedString name;
+  if (!uniforms || !NiShaderConstantNames::GetObjectMappingName(id, name) || !name.Exists() ||
+      name.GetLength() == 0)
+    return nullptr;
+  // The type table has a row per id up to the last.
+  const uint32_t row = id < NiShaderConstantNames::kObjectMappingCount
+                           ? id
+                           : NiShaderConstantNames::kObjectMappingCount - 1;
+  const NiFixedString type =
+      GetStringFromType(NiShaderConstantNames::GetObjectMappingSize(row).valueType);
+  char variable[256];
+  const char* prefix = objectName ? objectName : "";
+  if (objectIndex == 1)
+    std::snprintf(variable, sizeof(variable), "g_%s%s", prefix, name.c_str());
+  else
+    std::snprintf(variable, sizeof(variable), "g_%s%s%d", prefix, name.c_str(), int(objectIndex));
+  return uniforms->AddOutputResource(type, name, "", variable, count, kSourceObject, objectType,
+                                     objectIndex);
+}
+
+NiMaterialResource* NiFragmentMaterialGenerator::AddTextureSampler(NiMaterialNode* uniforms,
+                                                                   const char* mapName,
+                                                                   uint32_t cube, uint32_t index,
+                                                                   uint32_t objectType) {
+  if (!uniforms || !mapName) return nullptr;
+  char variable[256];
+  if (index != 0)
+    std::snprintf(variable, sizeof(variable), "%s%d", mapName, int(index));
+  else
+    std::snprintf(variable, sizeof(variable), "%s", mapName);
+  return uniforms->AddOutputResource(cube == 1 ? "samplerCUBE" : "sampler2D", mapName, "", variable,
+                                     1, kSourcePredefined, objectType, index);
+}
+
+NiMaterialResource* NiFragmentMaterialGenerator::AddAttributeConstant(NiMaterialNode* uniforms,
+                                                                      const char* name,
+                                                                      uint32_t typeCode,
+                                                                      uint32_t count) {
+  if (!uniforms || !name) return nullptr;
+  return uniforms->AddOutputResource(GetStringFromType(typeCode), name, "", name, count,
+                                     kSourceAttribute);
+}
+
+NiMaterialResource* NiFragmentMaterialGenerator::AddGlobalConstant(NiMaterialNode* uniforms,
+                                                                   const char* name,
+                                                                   uint32_t typeCode,
+                                                                   uint32_t count) {
+  if (!uniforms || !name) return nullptr;
+  return uniforms->AddOutputResource(GetStringFromType(typeCode), name, "", name, count,
+                                     kSourceGlobal);
 }
 
 NiFragmentMaterialBody* NiCreateFragmentMaterialBody(NiFragmentMaterial& material,

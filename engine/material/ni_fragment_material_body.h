@@ -78,6 +78,28 @@ class NiFragmentMaterialGenerator : public NiFragmentMaterialBody {
   // A clone from the first library that has the fragment; null if none.
   NiMaterialFragmentNode* FindFragment(const NiFixedString& name) const;
 
+  // Uniforms added to a program's "Uniforms" producer (an output of the
+  // same variable is returned instead of a new one). A predefined constant
+  // by id: its name as semantic, "g_" and the name as variable (the
+  // standard material appends a non-zero index), the type of its mapping
+  // for `registers` registers. Null for a null node.
+  NiMaterialResource* AddPredefinedConstant(NiFragmentMaterial& material, NiMaterialNode* uniforms,
+                                            uint32_t id, uint32_t registers, uint32_t count,
+                                            uint32_t index) const;
+  // An object constant of an object (light, projected map...) by id: null
+  // when the id has no name; "g_" + object name + constant name, with the
+  // object index appended unless it is 1.
+  static NiMaterialResource* AddObjectConstant(NiMaterialNode* uniforms, uint32_t id,
+                                               uint32_t objectType, uint32_t objectIndex,
+                                               const char* objectName, uint32_t count);
+  // A sampler named after its map (the index appended when not 0).
+  static NiMaterialResource* AddTextureSampler(NiMaterialNode* uniforms, const char* mapName,
+                                               uint32_t cube, uint32_t index, uint32_t objectType);
+  static NiMaterialResource* AddAttributeConstant(NiMaterialNode* uniforms, const char* name,
+                                                  uint32_t typeCode, uint32_t count);
+  static NiMaterialResource* AddGlobalConstant(NiMaterialNode* uniforms, const char* name,
+                                               uint32_t typeCode, uint32_t count);
+
   // Attribute type codes and their HLSL names.
   static uint32_t GetTypeFromString(const char* text);
   static NiFixedString GetStringFromType(uint32_t code);

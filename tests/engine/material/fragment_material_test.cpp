@@ -234,6 +234,67 @@ TEST_F(FragmentMaterialTest, TypeNamesAndUVSets) {
   EXPECT_STREQ(Generator::GetUVSetName(3), "UVSet3");
 }
 
+TEST_F(FragmentMaterialTest, UniformsAddedToTheUniformsNode) {
+  NiPointer<NiFragmentMaterial> standard =
+      static_cast<NiFragmentMaterial*>(NiCreateStandardMaterial());
+  NiPointer<TestMaterial> plain = new TestMaterial;
+  auto& body = plain->Body();
+  NiMaterialNodePtr uniforms = new NiMaterialResourceProducerNode("Uniforms", "Uniform");
+
+  // "Diffuse" of the object "Point": index 1 alone takes no suffix.
+  struct ObjectCase {
+    uint32_t index;
+    const char* variable;
+  };
+  for (const ObjectCase& c : {ObjectCase{0, "g_PointDiffuse0"}, ObjectCase{1, "g_PointDiffuse"},
+                              ObjectCase{2, "g_PointDiffuse2"}}) {
+    NiMaterialResource* r = Generator::AddObjectConstant(uniforms, 6, 2, c.index, "Point", 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->GetVariable(), c.variable);
+    EXPECT_STREQ(r->GetSemantic(), "Diffuse");
+    EXPECT_STREQ(r->GetType(), "float4");
+    EXPECT_EQ(r->GetSource(), 1u);
+    EXPECT_EQ(r->GetObjectData(), 2u);
+    EXPECT_EQ(r->GetExtraData(), c.index);
+  }
+  EXPECT_STREQ(Generator::AddObjectConstant(uniforms, 12, 2, 1, nullptr, 1)->GetType(), "float4x4");
+  EXPECT_EQ(Generator::AddObjectConstant(uniforms, 6, 2, 1, "Point", 1),
+            uniforms->GetOutputResourceByVariableName("g_PointDiffuse"))
+      << "an output of the same variable is reused";
+
+  // Predefined constants: the standard material appends a non-zero index.
+  NiMaterialResource* eye = body.AddPredefinedConstant(*plain, uniforms, 78, 4, 1, 2);
+  ASSERT_NE(eye, nullptr);
+  EXPECT_STREQ(eye->GetVariable(), "g_EyePos");
+  EXPECT_STREQ(eye->GetSemantic(), "EyePos");
+  EXPECT_STREQ(eye->GetType(), "float4");
+  EXPECT_EQ(eye->GetSource(), 2u);
+  EXPECT_EQ(eye->GetExtraData(), 2u);
+  EXPECT_STREQ(body.AddPredefinedConstant(*standard, uniforms, 78, 4, 1, 2)->GetVariable(),
+               "g_EyePos2");
+  EXPECT_STREQ(body.AddPredefinedConstant(*standard, uniforms, 5, 3, 1, 0)->GetType(), "float4x3");
+  EXPECT_STREQ(body.AddPredefinedConstant(*standard, uniforms, 33, 3, 30, 0)->GetVariable(),
+               "g_BoneMatrix3");
+
+  NiMaterialResource* cube = Generator::AddTextureSampler(uniforms, "EnvMap", 1, 0, 8);
+  EXPECT_STREQ(cube->GetVariable(), "EnvMap");
+  EXPECT_STREQ(cube->GetType(), "samplerCUBE");
+  NiMaterialResource* decal = Generator::AddTextureSampler(uniforms, "Decal", 0, 2, 0);
+  EXPECT_STREQ(decal->GetVariable(), "Decal2");
+  EXPECT_STREQ(decal->GetSemantic(), "Decal");
+  EXPECT_STREQ(decal->GetType(), "sampler2D");
+  EXPECT_EQ(decal->GetExtraData(), 2u);
+
+  NiMaterialResource* attribute = Generator::AddAttributeConstant(uniforms, "Tint", 7, 1);
+  EXPECT_STREQ(attribute->GetType(), "float4");
+  EXPECT_EQ(attribute->GetSource(), 4u);
+  NiMaterialResource* global = Generator::AddGlobalConstant(uniforms, "Wind", 8, 2);
+  EXPECT_STREQ(global->GetType(), "float4x3");
+  EXPECT_EQ(global->GetSource(), 5u);
+  EXPECT_EQ(global->GetCount(), 2u);
+  EXPECT_STREQ(global->GetVariable(), "Wind");
+}
+
 // Each renderer's default material is the standard one, over a library of
 // its own; fragments come from it as clones.
 TEST_F(FragmentMaterialTest, TheStandardMaterialHoldsTheStandardLibrary) {
