@@ -10,6 +10,7 @@
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/material/ni_material_library.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
@@ -402,5 +403,6 @@ void NiRegisterEngineLibraries() {
   if (registered) return;
   registered = true;
   NiRegisterAnimationLibrary();
+  NiRegisterMaterialLibrary();
   const NiDX9LibraryRegistrar dx9;
 }
