@@ -1,5 +1,6 @@
 #pragma once
 // The answers the HUD and the front end give the rest of the game.
+#include "frontend/front_end.h"
 #include "hud/hud_state.h"
 #include "services/hud_service.h"
 
@@ -24,9 +25,14 @@ class HudProvider : public HudService {
   void LoadMissionText(const char* file, int32_t textSlot) override;
   void PrintBigScriptText(const char* key, float seconds) override;
 
-  // The registration makes this provider's state the HUD's own.
-  void AdoptState() { state_.Adopt(); }
+  // The registration makes this provider's state the HUD's and the front
+  // end's own.
+  void AdoptState() {
+    state_.Adopt();
+    frontEnd_.Adopt();
+  }
 
  private:
   ProviderState<HudState> state_;
+  ProviderState<FrontEndState> frontEnd_;
 };

@@ -41,6 +41,7 @@ void ResetHudState() {
     c = nullptr;
   }
   for (NiTexturePtr& icon : s.icons) icon = nullptr;
+  ProviderState<HudState>::ResetUnadopted();
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;
   ResetMessageLinesState();

@@ -241,4 +241,5 @@ void ResetPedState() {
   ClearStandInPlayer();
   ResetPedControlState();
   ClearStoredCounters();
+  ProviderState<PedServicesState>::ResetUnadopted();
 }

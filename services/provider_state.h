@@ -9,6 +9,8 @@
 // adopted (a fake beside the registration) answers from the adopted state.
 // With none adopted (a test of one folder that registers nothing) a spare
 // kept here stands in.
+#include <new>
+
 template <class State>
 class ProviderState {
  public:
@@ -26,6 +28,14 @@ class ProviderState {
     adopted_ = true;
   }
   static State& Current() { return last_ ? last_->value_ : Spare(); }
+  // With no holder adopted, the spare starts afresh: a test of one folder
+  // resets between tests as the registration would.
+  static void ResetUnadopted() {
+    if (last_) return;
+    State& spare = Spare();
+    spare.~State();
+    new (&spare) State();
+  }
 
  private:
   void Unlink() {

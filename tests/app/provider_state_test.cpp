@@ -53,4 +53,17 @@ TEST(ProviderStateTest, AdoptingAgainMovesAHolderToTheEnd) {
   EXPECT_EQ(Holder::Current().value, 0) << "the second holder's own state";
 }
 
+// A reset with nothing adopted starts the spare afresh; an adopted state is
+// the registration's to make again, and stays.
+TEST(ProviderStateTest, AResetTouchesOnlyTheSpare) {
+  Holder::Current().value = 3;
+  Holder::ResetUnadopted();
+  EXPECT_EQ(Holder::Current().value, 0);
+  Holder registration;
+  registration.Adopt();
+  Holder::Current().value = 4;
+  Holder::ResetUnadopted();
+  EXPECT_EQ(Holder::Current().value, 4);
+}
+
 }  // namespace

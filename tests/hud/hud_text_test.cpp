@@ -231,11 +231,11 @@ TEST_F(MessageLinesTest, ASecondLineReplacesTheFirstAndRestartsTheTime) {
 }
 
 TEST_F(MessageLinesTest, PromptsWaitWhileAMenuIsUp) {
-  g_FrontEnd.menu[2] = 1;
+  CurrentFrontEnd().menu[2] = 1;
   ShowHudPromptText("TALK");
   HUDManager::Draw();
   EXPECT_TRUE(Glyphs().empty());
-  g_FrontEnd.menu[2] = 0;
+  CurrentFrontEnd().menu[2] = 0;
   ShowHudPromptSecondText("TALK");
   HUDManager::Draw();
   EXPECT_EQ(Drawn(), u"Talk");
