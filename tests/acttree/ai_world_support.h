@@ -1,7 +1,7 @@
 #pragma once
 // A small world of stand-in peds and vehicles for the condition tables: each
 // actor keeps what the peds, the AI and the vehicles would answer about it,
-// and the hook tables answer from the actors. Slot order is pool order.
+// and the fake services answer from the actors. Slot order is pool order.
 #include <gtest/gtest.h>
 
 #include <memory>
