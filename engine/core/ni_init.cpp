@@ -14,6 +14,7 @@
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
@@ -29,6 +30,7 @@
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
@@ -75,6 +77,7 @@ const MainLoader kMainLoaders[] = {
     {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiLODNode", &NiLODNode::CreateObject},
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
@@ -82,17 +85,21 @@ const MainLoader kMainLoaders[] = {
     {"NiPalette", &NiPalette::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
+    {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
+    {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},

@@ -10,6 +10,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -22,6 +23,7 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "tools/lib/texture_dictionary_writer.h"
@@ -284,6 +286,33 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
                                 *skinData, 4, 2, false))
     skin->SetSkinPartition(partition);
   skinned->SetSkinInstance(skin);
+  // The nodes that choose what is shown: a switch of two boxes, a
+  // sort-adjust node, and level-of-detail nodes over range and screen data.
+  auto* shown = new NiSwitchNode;
+  shown->AttachChild(Box({0, 3, 0}, 0.5f));
+  shown->AttachChild(Box({0, 3, 1}, 0.25f));
+  shown->SetIndex(1);
+  root->AttachChild(shown);
+  auto* unsorted = new NiSortAdjustNode;
+  unsorted->SetSortingMode(NiSortAdjustNode::SORTING_OFF);
+  unsorted->AttachChild(Box({0, -3, 0}, 0.5f));
+  root->AttachChild(unsorted);
+  auto* ranged = new NiLODNode;
+  auto* ranges = new NiRangeLODData;
+  ranges->SetNumRanges(2);
+  ranges->SetRange(0, 0.0f, 20.0f);
+  ranges->SetRange(1, 20.0f, 200.0f);
+  ranged->SetLODData(ranges);
+  ranged->AttachChild(Box({0, 0, 3}, 0.5f));
+  ranged->AttachChild(Box({0, 0, 3}, 0.25f));
+  root->AttachChild(ranged);
+  auto* sized = new NiLODNode;
+  auto* proportions = new NiScreenLODData;
+  proportions->SetNumProportions(1);
+  proportions->SetProportion(0, 0.25f);
+  sized->SetLODData(proportions);
+  sized->AttachChild(Box({0, 0, -3}, 0.5f));
+  root->AttachChild(sized);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;
