@@ -6,6 +6,8 @@
 #include "engine/core/ni_property_state.h"
 
 #include "engine/core/ni_av_object_palette.h"
+#include "engine/core/ni_billboard_node.h"
+#include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_class_tree.h"
@@ -63,8 +65,10 @@ struct MainLoader {
 const MainLoader kMainLoaders[] = {
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},
+    {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},

@@ -6,6 +6,8 @@
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_av_object_palette.h"
+#include "engine/core/ni_billboard_node.h"
+#include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_flag_properties.h"
@@ -313,6 +315,16 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   sized->SetLODData(proportions);
   sized->AttachChild(Box({0, 0, -3}, 0.5f));
   root->AttachChild(sized);
+  // A space split by the plane x = 0, and a sign that turns to the camera.
+  auto* split = new NiBSPNode;
+  split->SetModelPlane(NiPlane({1, 0, 0}, 0.0f));
+  split->AttachChild(Box({-1, 0, 0}, 0.25f));
+  split->AttachChild(Box({1, 0, 0}, 0.25f));
+  root->AttachChild(split);
+  auto* sign = new NiBillboardNode;
+  sign->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA);
+  sign->AttachChild(Box({0, 0, 0.5f}, 0.25f));
+  root->AttachChild(sign);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;

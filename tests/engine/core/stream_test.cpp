@@ -523,8 +523,10 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   };
   const char* const registered[] = {"NiAlphaProperty",
                                     "NiAmbientLight",
+                                    "NiBillboardNode",
                                     "NiBinaryExtraData",
                                     "NiBooleanExtraData",
+                                    "NiBSPNode",
                                     "NiCamera",
                                     "NiCollisionSwitch",
                                     "NiColorExtraData",
