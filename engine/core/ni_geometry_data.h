@@ -32,8 +32,14 @@ class NiGeometryData : public NiObject {
   ~NiGeometryData() override;
 
   uint16_t GetVertexCount() const { return m_usVertices; }
-  uint16_t GetActiveVertexCount() const { return m_usActiveVertices; }
+  // Never more than the arrays hold, whatever count was stored.
+  uint16_t GetActiveVertexCount() const {
+    return m_usActiveVertices < m_usVertices ? m_usActiveVertices : m_usVertices;
+  }
   virtual void SetVertexCount(uint16_t count) { m_usVertices = m_usActiveVertices = count; }
+  virtual void SetActiveVertexCount(uint16_t count) {
+    m_usActiveVertices = count < m_usVertices ? count : m_usVertices;
+  }
   uint16_t GetDataID() const { return m_usDataID; }
   const NiBound& GetBound() const { return m_kBound; }
   void SetBound(const NiBound& b) { m_kBound = b; }

@@ -27,6 +27,7 @@
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
@@ -325,6 +326,32 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   sign->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA);
   sign->AttachChild(Box({0, 0, 0.5f}, 0.25f));
   root->AttachChild(sign);
+  // A quad as one strip, and a list whose drawn part is set per frame.
+  auto* quad = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 4));
+  quad[0] = NiPoint3(0, 0, 0);
+  quad[1] = NiPoint3(1, 0, 0);
+  quad[2] = NiPoint3(0, 1, 0);
+  quad[3] = NiPoint3(1, 1, 0);
+  auto* lengths = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t)));
+  lengths[0] = 4;
+  auto* strip = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t) * 4));
+  for (uint16_t i = 0; i < 4; ++i) strip[i] = i;
+  root->AttachChild(new NiTriStrips(
+      new NiTriStripsData(4, quad, nullptr, nullptr, nullptr, 0, 0, 2, 1, lengths, strip)));
+  NiTriShape* changing = Box({0, 0, 6}, 0.5f);
+  auto* dynamic = new NiTriShapeDynamicData;
+  const auto* boxData = static_cast<const NiTriShapeData*>(changing->GetModelData());
+  auto* corners = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * boxData->GetVertexCount()));
+  std::copy_n(boxData->GetVertices(), boxData->GetVertexCount(), corners);
+  auto* tris = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t) * boxData->GetTriListLength()));
+  std::copy_n(boxData->GetTriList(), boxData->GetTriListLength(), tris);
+  dynamic->Replace(boxData->GetVertexCount(), corners, nullptr, nullptr, nullptr, 0, 0);
+  dynamic->ReplaceTriangles(boxData->GetTriangleCount(), tris);
+  dynamic->SetTriangleCount(boxData->GetTriangleCount());
+  dynamic->SetActiveVertexCount(boxData->GetVertexCount());
+  dynamic->SetActiveTriangleCount(1);
+  changing->SetModelData(dynamic);
+  root->AttachChild(changing);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;
