@@ -32,6 +32,7 @@
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_strings_extra_data.h"
 #include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_texture_effect.h"
@@ -104,7 +105,9 @@ const MainLoader kMainLoaders[] = {
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},
+    {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
     {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
@@ -112,6 +115,7 @@ const MainLoader kMainLoaders[] = {
     {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
     {"NiTriStrips", &NiTriStrips::CreateObject},
     {"NiTriStripsData", &NiTriStripsData::CreateObject},
+    {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
     {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiWireframeProperty", &NiWireframeProperty::CreateObject},

@@ -25,6 +25,7 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_strings_extra_data.h"
 #include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
@@ -211,6 +212,13 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
+  root->AddExtraData("vector", new NiVectorExtraData(1.0f, 2.0f, 3.0f, 4.0f));
+  const char* const texts[3] = {"first", nullptr, "third"};
+  root->AddExtraData("strings", new NiStringsExtraData(3, texts));
+  auto* chosen = new NiSwitchStringExtraData;
+  chosen->SetData(3, texts);
+  chosen->SetIndex(2);
+  root->AddExtraData("switch", chosen);
   // Objects that no node holds directly ride along as further top objects;
   // the palette holds the scene, not the reverse.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
