@@ -11,6 +11,7 @@
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_class_tree.h"
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"

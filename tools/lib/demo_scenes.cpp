@@ -9,6 +9,7 @@
 #include "engine/core/ni_billboard_node.h"
 #include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_init.h"
