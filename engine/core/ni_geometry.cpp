@@ -302,3 +302,7 @@ void NiGeometry::ProcessClone(NiCloningContext& context) {
   for (uint32_t i = 0; i < clone->m_uiMaterialCount; ++i)
     if (clone->m_pkMaterials[i].m_spMaterial == active) clone->m_iActiveMaterial = int32_t(i);
 }
+
+void NiGeometry::SetDataConsistency(uint16_t consistency) {
+  if (m_spModelData) m_spModelData->SetConsistency(consistency);
+}

@@ -67,6 +67,8 @@ class NiGeometry : public NiAVObject {
 
   virtual void RenderImmediate(NiRenderer* renderer);
   virtual void CalculateNormals();
+  // How the data may change (NiGeometryData's STATIC, MUTABLE, VOLATILE).
+  virtual void SetDataConsistency(uint16_t consistency);
 
   void SetMaterialNeedsUpdate(bool flag) override;
   void SetDefaultMaterialNeedsUpdateFlag(bool flag) override { m_bDefaultMaterialDirty = flag; }

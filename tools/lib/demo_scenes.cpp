@@ -15,6 +15,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_particles.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
@@ -361,6 +362,24 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   dynamic->SetActiveTriangleCount(1);
   changing->SetModelData(dynamic);
   root->AttachChild(changing);
+  // Three particles, one removed, with sizes and turned about their axes.
+  auto* sparks = new NiParticlesData;
+  auto* points = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 3));
+  for (int i = 0; i < 3; ++i) points[i] = NiPoint3(float(i), 0, 8);
+  sparks->Replace(3, points, nullptr, nullptr, nullptr, 0, 0);
+  auto* sizes = static_cast<float*>(NiMemAlloc(sizeof(float) * 3));
+  auto* angles = static_cast<float*>(NiMemAlloc(sizeof(float) * 3));
+  auto* axes = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 3));
+  for (int i = 0; i < 3; ++i) {
+    sizes[i] = 0.5f * float(i + 1);
+    angles[i] = 0.25f * float(i);
+    axes[i] = NiPoint3(0, 0, 1);
+  }
+  sparks->SetSizes(sizes);
+  sparks->SetRotationAngles(angles);
+  sparks->SetRotationAxes(axes);
+  sparks->RemoveParticle(0);
+  root->AttachChild(new NiParticles(sparks));
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;

@@ -511,7 +511,11 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   const std::vector<uint8_t> every = BuildEveryClassSceneBytes();
   const std::vector<uint8_t> renamed = RenameSceneClass(every, "NiNode", "NiCollisionSwitch");
   ASSERT_FALSE(renamed.empty());
-  for (const std::vector<uint8_t>* file : {&every, &renamed}) {
+  const std::vector<uint8_t> particles =
+      RenameSceneClass(RenameSceneClass(every, "NiParticles", "NiAutoNormalParticles"),
+                       "NiParticlesData", "NiAutoNormalParticlesData");
+  ASSERT_FALSE(particles.empty());
+  for (const std::vector<uint8_t>* file : {&every, &renamed, &particles}) {
     NiStream s;
     EXPECT_TRUE(s.LoadFromBuffer(file->data(), uint32_t(file->size()))) << s.GetErrorMessage();
   }
@@ -523,6 +527,8 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   };
   const char* const registered[] = {"NiAlphaProperty",
                                     "NiAmbientLight",
+                                    "NiAutoNormalParticles",
+                                    "NiAutoNormalParticlesData",
                                     "NiBillboardNode",
                                     "NiBinaryExtraData",
                                     "NiBooleanExtraData",
@@ -545,6 +551,8 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiMaterialProperty",
                                     "NiNode",
                                     "NiPalette",
+                                    "NiParticles",
+                                    "NiParticlesData",
                                     "NiPixelData",
                                     "NiPointLight",
                                     "NiRangeLODData",
@@ -578,7 +586,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiZBufferProperty"};
   for (const char* name : registered) {
     EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
-    EXPECT_TRUE(holds(every, name) || holds(renamed, name)) << name;
+    EXPECT_TRUE(holds(every, name) || holds(renamed, name) || holds(particles, name)) << name;
   }
   // The test fixture adds its own two loaders beside the engine's.
   EXPECT_EQ(NiStream::GetLoaderCount(), std::size(registered) + 2);
