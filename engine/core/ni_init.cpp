@@ -5,6 +5,7 @@
 #include "engine/core/ni_transform.h"
 #include "engine/core/ni_property_state.h"
 
+#include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_billboard_node.h"
 #include "engine/core/ni_bsp_node.h"
@@ -67,6 +68,7 @@ struct MainLoader {
 // The names whose classes are built; the rest of the library's names join
 // as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},
     {"NiAutoNormalParticles", &NiParticles::CreateObject},
@@ -76,6 +78,7 @@ const MainLoader kMainLoaders[] = {
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
+    {"NiClusterAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},

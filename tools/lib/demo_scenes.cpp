@@ -5,6 +5,7 @@
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
+#include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_billboard_node.h"
 #include "engine/core/ni_bsp_node.h"
@@ -385,7 +386,8 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;
   sky->SetFilename("every_class_sky.nif");
   sky->SetSourcePixelData(new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1, 6));
-  return SceneBytes({root, palette, sky});
+  NiPointer<NiAlphaAccumulator> accumulator = new NiAlphaAccumulator;
+  return SceneBytes({root, palette, sky, accumulator});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

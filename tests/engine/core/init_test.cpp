@@ -109,7 +109,7 @@ struct LibraryName {
 };
 const LibraryName kLibraryNames[] = {
     {"NiAdditionalGeometryData", "NiAdditionalGeometryData", false},
-    {"NiAlphaAccumulator", "NiAlphaAccumulator", false},
+    {"NiAlphaAccumulator", "NiAlphaAccumulator", true},
     {"NiAlphaProperty", "NiAlphaProperty", true},
     {"NiAmbientLight", "NiAmbientLight", true},
     {"NiAutoNormalParticles", "NiParticles", true},
@@ -119,7 +119,7 @@ const LibraryName kLibraryNames[] = {
     {"NiBooleanExtraData", "NiBooleanExtraData", true},
     {"NiBSPNode", "NiBSPNode", true},
     {"NiCamera", "NiCamera", true},
-    {"NiClusterAccumulator", "NiAlphaAccumulator", false},
+    {"NiClusterAccumulator", "NiAlphaAccumulator", true},
     {"NiCollisionSwitch", "NiNode", true},
     {"NiColorExtraData", "NiColorExtraData", true},
     {"NiDefaultAVObjectPalette", "NiDefaultAVObjectPalette", true},

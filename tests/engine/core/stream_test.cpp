@@ -511,9 +511,11 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   const std::vector<uint8_t> every = BuildEveryClassSceneBytes();
   const std::vector<uint8_t> renamed = RenameSceneClass(every, "NiNode", "NiCollisionSwitch");
   ASSERT_FALSE(renamed.empty());
-  const std::vector<uint8_t> particles =
+  // The second names of the particle classes and the alpha accumulator.
+  const std::vector<uint8_t> particles = RenameSceneClass(
       RenameSceneClass(RenameSceneClass(every, "NiParticles", "NiAutoNormalParticles"),
-                       "NiParticlesData", "NiAutoNormalParticlesData");
+                       "NiParticlesData", "NiAutoNormalParticlesData"),
+      "NiAlphaAccumulator", "NiClusterAccumulator");
   ASSERT_FALSE(particles.empty());
   for (const std::vector<uint8_t>* file : {&every, &renamed, &particles}) {
     NiStream s;
@@ -525,7 +527,8 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
     return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
            file.end();
   };
-  const char* const registered[] = {"NiAlphaProperty",
+  const char* const registered[] = {"NiAlphaAccumulator",
+                                    "NiAlphaProperty",
                                     "NiAmbientLight",
                                     "NiAutoNormalParticles",
                                     "NiAutoNormalParticlesData",
@@ -534,6 +537,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiBooleanExtraData",
                                     "NiBSPNode",
                                     "NiCamera",
+                                    "NiClusterAccumulator",
                                     "NiCollisionSwitch",
                                     "NiColorExtraData",
                                     "NiDefaultAVObjectPalette",
