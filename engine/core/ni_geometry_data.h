@@ -72,6 +72,9 @@ class NiGeometryData : public NiObject {
   virtual void CalculateNormals() {}
   int CompareVertices(uint16_t a, uint16_t b, uint32_t mask) const;
 
+  NiObject* GetAdditionalGeometryData() const { return m_spAdditionalGeomData; }
+  void SetAdditionalGeometryData(NiObject* data) { m_spAdditionalGeomData = data; }
+
   uint32_t GetDataSize() const override;
   // The group whose block holds the arrays read from a file, or null.
   NiObjectGroup* GetGroup() const override { return m_pkGroup; }
@@ -106,7 +109,7 @@ class NiGeometryData : public NiObject {
   uint16_t m_usDirtyFlags = 0;
   uint8_t m_ucKeepFlags = 0;
   uint8_t m_ucCompressFlags = 0;
-  // No class of its own yet; the link is kept and streamed.
+  // Extra vertex streams (an NiAdditionalGeometryData, or none).
   NiObjectPtr m_spAdditionalGeomData;
 };
 using NiGeometryDataPtr = NiPointer<NiGeometryData>;

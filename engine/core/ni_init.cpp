@@ -5,6 +5,7 @@
 #include "engine/core/ni_transform.h"
 #include "engine/core/ni_property_state.h"
 
+#include "engine/core/ni_additional_geometry_data.h"
 #include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_billboard_node.h"
@@ -68,6 +69,7 @@ struct MainLoader {
 // The names whose classes are built; the rest of the library's names join
 // as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},

@@ -5,6 +5,7 @@
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
+#include "engine/core/ni_additional_geometry_data.h"
 #include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_billboard_node.h"
@@ -361,6 +362,25 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   dynamic->SetTriangleCount(boxData->GetTriangleCount());
   dynamic->SetActiveVertexCount(boxData->GetVertexCount());
   dynamic->SetActiveTriangleCount(1);
+  // Tangents beside the positions' copy, interleaved in one block.
+  auto* streams = new NiAdditionalGeometryData;
+  const uint16_t corners4 = boxData->GetVertexCount();
+  streams->SetVertexCount(corners4);
+  streams->SetDataStreamCount(2);
+  for (uint32_t i = 0; i < 2; ++i) {
+    NiAdditionalGeometryData::NiAGDDataStream& s = *streams->GetStream(i);
+    s.m_uiType = NiAdditionalGeometryData::AGD_NITYPE_FLOAT1 + 2;  // three floats
+    s.m_uiUnitSize = 12;
+    s.m_uiStride = 24;
+    s.m_uiTotalSize = 24u * corners4;
+    s.m_uiBlockOffset = 12u * i;
+  }
+  auto* block = reinterpret_cast<float*>(streams->SetDataBlock(0, 24u * corners4));
+  for (uint16_t v = 0; v < corners4; ++v) {
+    std::copy_n(&corners[v].x, 3, block + 6 * v);
+    block[6 * v + 3] = 1.0f;
+  }
+  dynamic->SetAdditionalGeometryData(streams);
   changing->SetModelData(dynamic);
   root->AttachChild(changing);
   // Three particles, one removed, with sizes and turned about their axes.

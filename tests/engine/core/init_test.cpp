@@ -108,7 +108,7 @@ struct LibraryName {
   bool built;
 };
 const LibraryName kLibraryNames[] = {
-    {"NiAdditionalGeometryData", "NiAdditionalGeometryData", false},
+    {"NiAdditionalGeometryData", "NiAdditionalGeometryData", true},
     {"NiAlphaAccumulator", "NiAlphaAccumulator", true},
     {"NiAlphaProperty", "NiAlphaProperty", true},
     {"NiAmbientLight", "NiAmbientLight", true},

@@ -527,7 +527,8 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
     return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
            file.end();
   };
-  const char* const registered[] = {"NiAlphaAccumulator",
+  const char* const registered[] = {"NiAdditionalGeometryData",
+                                    "NiAlphaAccumulator",
                                     "NiAlphaProperty",
                                     "NiAmbientLight",
                                     "NiAutoNormalParticles",
