@@ -81,6 +81,7 @@ class NiGeometry : public NiAVObject {
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
+  void PostLinkFromStream(NiStream& stream) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;
