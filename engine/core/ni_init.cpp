@@ -23,6 +23,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_particles.h"
+#include "engine/core/ni_persistent_src_texture_renderer_data.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -100,6 +101,7 @@ const MainLoader kMainLoaders[] = {
     {"NiPalette", &NiPalette::CreateObject},
     {"NiParticles", &NiParticles::CreateObject},
     {"NiParticlesData", &NiParticlesData::CreateObject},
+    {"NiPersistentSrcTextureRendererData", &NiPersistentSrcTextureRendererData::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},

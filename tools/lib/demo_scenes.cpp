@@ -18,6 +18,7 @@
 #include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_particles.h"
+#include "engine/core/ni_persistent_src_texture_renderer_data.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
@@ -407,7 +408,16 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   sky->SetFilename("every_class_sky.nif");
   sky->SetSourcePixelData(new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1, 6));
   NiPointer<NiAlphaAccumulator> accumulator = new NiAlphaAccumulator;
-  return SceneBytes({root, palette, sky, accumulator});
+  // Pixels already laid out for the renderer: one 2x2 level, palettized.
+  NiPointer<NiPersistentSrcTextureRendererData> laidOut = new NiPersistentSrcTextureRendererData;
+  laidOut->SetPixelFormat(NiPixelFormat::PAL8);
+  laidOut->SetPalette(new NiPalette(true, 2, entries));
+  if (laidOut->AllocateData(1, 1, 4)) {
+    laidOut->SetLevel(0, 2, 2, 0);
+    laidOut->SetPixelStride(1);
+    for (uint8_t i = 0; i < 4; ++i) laidOut->GetPixels()[i] = uint8_t(i & 1);
+  }
+  return SceneBytes({root, palette, sky, accumulator, laidOut});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

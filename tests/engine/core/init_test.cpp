@@ -139,7 +139,7 @@ const LibraryName kLibraryNames[] = {
     {"NiPalette", "NiPalette", true},
     {"NiParticles", "NiParticles", true},
     {"NiParticlesData", "NiParticlesData", true},
-    {"NiPersistentSrcTextureRendererData", "NiPersistentSrcTextureRendererData", false},
+    {"NiPersistentSrcTextureRendererData", "NiPersistentSrcTextureRendererData", true},
     {"NiPixelData", "NiPixelData", true},
     {"NiPointLight", "NiPointLight", true},
     {"NiRangeLODData", "NiRangeLODData", true},

@@ -558,6 +558,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiPalette",
                                     "NiParticles",
                                     "NiParticlesData",
+                                    "NiPersistentSrcTextureRendererData",
                                     "NiPixelData",
                                     "NiPointLight",
                                     "NiRangeLODData",
