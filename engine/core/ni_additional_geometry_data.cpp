@@ -242,20 +242,30 @@ void NiAdditionalGeometryData::SaveToStream(NiStream& stream) {
     const NiAGDDataBlock* block = m_aDataBlocks[k];
     if (!block) continue;
     stream.SaveValue(block->m_uiDataBlockSize);
-    const std::vector<Group> groups = GroupsOf(k);
+    // Only groups the format can hold, inside the block and clear of the
+    // group before: a file that reads back as it was written.
+    std::vector<Group> groups;
+    uint64_t used = 0;
+    for (Group& g : GroupsOf(k)) {
+      uint64_t unit = 0;
+      for (uint32_t size : g.sizes) unit += size;
+      const uint64_t end = g.offset + unit * m_usVertexCount;
+      if (g.sizes.empty() || g.sizes.size() > kMaxComponentsPerGroup ||
+          end > block->m_uiDataBlockSize || (!groups.empty() && g.offset < used) ||
+          groups.size() == kMaxGroupsPerBlock)
+        continue;
+      used = end;
+      groups.push_back(std::move(g));
+    }
     stream.SaveValue(uint32_t(groups.size()));
     for (const Group& g : groups) stream.SaveValue(g.offset);
     for (const Group& g : groups) {
       stream.SaveValue(uint32_t(g.sizes.size()));
       stream.SaveValues(g.sizes.data(), uint32_t(g.sizes.size()));
-      uint64_t at = g.offset;
+      const uint8_t* at = block->m_pucDataBlock + g.offset;
       for (uint32_t v = 0; v < m_usVertexCount; ++v)
         for (uint32_t size : g.sizes) {
-          // Past the block's end (streams that claim more than it holds)
-          // zeros are written, never bytes beyond it.
-          uint8_t zero[4] = {};
-          const bool inside = at + size <= block->m_uiDataBlockSize;
-          SaveComponent(stream, inside ? block->m_pucDataBlock + at : zero, size);
+          SaveComponent(stream, at, size);
           at += size;
         }
     }

@@ -158,4 +158,26 @@ TEST_F(AdditionalGeometryDataTest, AGroupOverrunningItsBlockIsRefused) {
   EXPECT_TRUE(LogMentions("overruns its 16-byte block"));
 }
 
+TEST_F(AdditionalGeometryDataTest, StreamsClaimingMoreThanTheirBlockSaveWhatReadsBack) {
+  NiPointer<AGD> d = new AGD;
+  d->SetVertexCount(10);
+  d->SetDataStreamCount(3);
+  SetStream(*d, 0, 4, 16, 16, 160, 0, 0);  // 160 bytes in a 64-byte block
+  // The first claims 4 bytes but its group spans 40; the second's group
+  // starts inside that span.
+  SetStream(*d, 1, 1, 4, 4, 4, 1, 0);
+  SetStream(*d, 2, 1, 4, 4, 40, 1, 8);
+  d->SetDataBlock(0, 64);
+  uint8_t* second = d->SetDataBlock(1, 80);
+  for (uint32_t j = 0; j < 80; ++j) second[j] = uint8_t(j + 1);
+  const std::vector<uint8_t> first = SaveScene(d);
+  NiObjectPtr loaded = LoadScene(first);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(SaveScene(loaded), first);
+  const AGD::NiAGDDataBlock* kept = static_cast<AGD*>(loaded.Get())->GetBlock(1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->m_pucDataBlock[39], 40u);  // the first group's last byte
+  EXPECT_EQ(kept->m_pucDataBlock[40], 0u);   // the overlapping group was left out
+}
+
 }  // namespace
