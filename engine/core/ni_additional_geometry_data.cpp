@@ -145,7 +145,16 @@ std::vector<NiAdditionalGeometryData::Group> NiAdditionalGeometryData::GroupsOf(
 
 bool NiAdditionalGeometryData::LoadBlock(NiStream& stream, NiAGDDataBlock& block) {
   stream.LoadValue(block.m_uiDataBlockSize);
-  if (!stream.CheckCount(block.m_uiDataBlockSize, 1)) return false;
+  // A block holds no more than its streams can describe: every group's
+  // every component for every vertex (the file carries only the groups).
+  const uint64_t most = uint64_t(m_usVertexCount) * kMaxGroupsPerBlock * kMaxComponentsPerGroup * 4;
+  if (block.m_uiDataBlockSize > most) {
+    plat::Log("scene files: a %u-byte vertex-stream block for %u vertices; refused",
+              block.m_uiDataBlockSize, uint32_t(m_usVertexCount));
+    stream.MarkCorrupt("a vertex-stream block larger than its streams can describe");
+    block.m_uiDataBlockSize = 0;
+    return false;
+  }
   block.m_pucDataBlock =
       static_cast<uint8_t*>(NiMemAlloc(block.m_uiDataBlockSize ? block.m_uiDataBlockSize : 1));
   std::memset(block.m_pucDataBlock, 0, block.m_uiDataBlockSize ? block.m_uiDataBlockSize : 1);
