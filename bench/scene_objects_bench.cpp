@@ -161,7 +161,9 @@ void CullLeaves(benchmark::State& state, Holder kind) {
     holder->SetTranslate(
         {10.0f + float(i % 100), float((i / 100) % 100) - 50.0f, float(i / 10000) - 5.0f});
     holder->AttachChild(MakeLeafShape());
-    root->AttachChild(holder);
+    // A node holds at most 65,535 children: a thousand holders a group.
+    if (i % 1000 == 0) root->AttachChild(new NiNode);
+    static_cast<NiNode*>(root->GetAt(i / 1000))->AttachChild(holder);
   }
   root->Update(0.0f);
   NiPointer<NiCamera> camera = new NiCamera;
