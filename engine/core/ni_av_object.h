@@ -24,6 +24,9 @@ class NiAVObject : public NiObjectNET {
     SELECTIVE_UPDATE_PROPERTY_CONTROLLERS = 0x0008,
     SELECTIVE_UPDATE_RIGID = 0x0010,
     FILE_BIT_6 = 0x0040,
+    // The same bit on geometry: set by sort-adjust nodes, read by the alpha
+    // accumulator, which then draws the geometry unsorted.
+    NO_SORT = 0x0040,
     DRIVEN_BY_SEQUENCE = 0x0080,
     IS_NODE = 0x0100,
   };

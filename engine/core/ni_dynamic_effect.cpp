@@ -15,7 +15,6 @@
 NiImplementRTTI(NiDynamicEffect, NiAVObject);
 NiImplementRTTI(NiLight, NiDynamicEffect);
 NiImplementRTTI(NiAmbientLight, NiLight);
-NiImplementRTTI(NiDirectionalLight, NiLight);
 NiImplementRTTI(NiPointLight, NiLight);
 NiImplementRTTI(NiSpotLight, NiPointLight);
 
@@ -251,17 +250,6 @@ NiObject* NiAmbientLight::CreateClone(NiCloningContext& context) {
 void NiAmbientLight::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiLight::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiAmbientLight"));
-}
-
-NiObject* NiDirectionalLight::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiDirectionalLight;
-  CopyMembers(clone, context);
-  return clone;
-}
-
-void NiDirectionalLight::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiLight::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiDirectionalLight"));
 }
 
 // --- NiPointLight -----------------------------------------------------------------

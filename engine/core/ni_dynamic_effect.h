@@ -125,18 +125,6 @@ class NiAmbientLight : public NiLight {
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 };
 
-class NiDirectionalLight : public NiLight {
-  NiDeclareRTTI;
-
- public:
-  NiDirectionalLight() { m_ucEffectType = DIR_LIGHT; }
-  static NiObject* CreateObject() { return new NiDirectionalLight; }
-  // The light shines along its world rotation's first column.
-  NiPoint3 GetWorldDirection() const { return m_kWorld.m_Rotate.GetColumn(0); }
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-};
-
 class NiPointLight : public NiLight {
   NiDeclareRTTI;
 

@@ -241,6 +241,23 @@ void NiGeometry::LinkFromStream(NiStream& stream) {
               skin->GetClassRecord()->GetName());
 }
 
+void NiGeometry::PostLinkFromStream(NiStream& stream) {
+  NiAVObject::PostLinkFromStream(stream);
+  const NiSkinData* skin = m_spSkinInstance ? m_spSkinInstance->GetSkinData() : nullptr;
+  if (!skin || !m_spModelData) return;
+  // Software skinning writes straight into the vertex array: a weight for a
+  // vertex the mesh does not have would write past it.
+  const uint16_t vertices = m_spModelData->GetVertexCount();
+  for (uint32_t b = 0; b < skin->GetBoneCount(); ++b)
+    for (const NiSkinData::BoneVertData& w : skin->GetBone(b).m_kWeights)
+      if (w.m_usVert >= vertices) {
+        plat::Log("scene files: a skin weights vertex %u of a %u-vertex mesh; skin dropped",
+                  uint32_t(w.m_usVert), uint32_t(vertices));
+        m_spSkinInstance = nullptr;
+        return;
+      }
+}
+
 void NiGeometry::SetSkinInstance(NiSkinInstance* skin) { m_spSkinInstance = skin; }
 
 bool NiGeometry::RegisterForSave(NiStream& stream) {
@@ -301,4 +318,8 @@ void NiGeometry::ProcessClone(NiCloningContext& context) {
   clone->m_iActiveMaterial = -1;
   for (uint32_t i = 0; i < clone->m_uiMaterialCount; ++i)
     if (clone->m_pkMaterials[i].m_spMaterial == active) clone->m_iActiveMaterial = int32_t(i);
+}
+
+void NiGeometry::SetDataConsistency(uint16_t consistency) {
+  if (m_spModelData) m_spModelData->SetConsistency(consistency);
 }

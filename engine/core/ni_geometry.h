@@ -67,6 +67,8 @@ class NiGeometry : public NiAVObject {
 
   virtual void RenderImmediate(NiRenderer* renderer);
   virtual void CalculateNormals();
+  // How the data may change (NiGeometryData's STATIC, MUTABLE, VOLATILE).
+  virtual void SetDataConsistency(uint16_t consistency);
 
   void SetMaterialNeedsUpdate(bool flag) override;
   void SetDefaultMaterialNeedsUpdateFlag(bool flag) override { m_bDefaultMaterialDirty = flag; }
@@ -79,6 +81,7 @@ class NiGeometry : public NiAVObject {
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
+  void PostLinkFromStream(NiStream& stream) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

@@ -28,6 +28,8 @@ T* NiGeometryData::AllocArray(uint32_t count) {
   return static_cast<T*>(NiMemAlloc(bytes));
 }
 
+template uint16_t* NiGeometryData::AllocArray<uint16_t>(uint32_t count);
+
 void NiGeometryData::ReleaseArray(void* array) {
   if (!array) return;
   if (m_pkGroup && m_pkGroup->Owns(array))

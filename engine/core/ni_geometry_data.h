@@ -32,8 +32,14 @@ class NiGeometryData : public NiObject {
   ~NiGeometryData() override;
 
   uint16_t GetVertexCount() const { return m_usVertices; }
-  uint16_t GetActiveVertexCount() const { return m_usActiveVertices; }
+  // Never more than the arrays hold, whatever count was stored.
+  uint16_t GetActiveVertexCount() const {
+    return m_usActiveVertices < m_usVertices ? m_usActiveVertices : m_usVertices;
+  }
   virtual void SetVertexCount(uint16_t count) { m_usVertices = m_usActiveVertices = count; }
+  virtual void SetActiveVertexCount(uint16_t count) {
+    m_usActiveVertices = count < m_usVertices ? count : m_usVertices;
+  }
   uint16_t GetDataID() const { return m_usDataID; }
   const NiBound& GetBound() const { return m_kBound; }
   void SetBound(const NiBound& b) { m_kBound = b; }
@@ -65,6 +71,9 @@ class NiGeometryData : public NiObject {
   virtual bool ContainsVertexData(uint32_t kind) const;
   virtual void CalculateNormals() {}
   int CompareVertices(uint16_t a, uint16_t b, uint32_t mask) const;
+
+  NiObject* GetAdditionalGeometryData() const { return m_spAdditionalGeomData; }
+  void SetAdditionalGeometryData(NiObject* data) { m_spAdditionalGeomData = data; }
 
   uint32_t GetDataSize() const override;
   // The group whose block holds the arrays read from a file, or null.
@@ -100,7 +109,7 @@ class NiGeometryData : public NiObject {
   uint16_t m_usDirtyFlags = 0;
   uint8_t m_ucKeepFlags = 0;
   uint8_t m_ucCompressFlags = 0;
-  // No class of its own yet; the link is kept and streamed.
+  // Extra vertex streams (an NiAdditionalGeometryData, or none).
   NiObjectPtr m_spAdditionalGeomData;
 };
 using NiGeometryDataPtr = NiPointer<NiGeometryData>;

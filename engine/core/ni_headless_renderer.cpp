@@ -102,6 +102,12 @@ bool NiHeadlessRenderer::IsDepthBufferCompatible(Ni2DBuffer* buffer,
          buffer->GetHeight() == depthBuffer->GetHeight();
 }
 
+void NiHeadlessRenderer::Do_RenderPoints(NiParticles* particles) {
+  ++m_uiDraws;
+  CountTextureBinds();
+  Record(CALL_DRAW_POINTS, 0, particles);
+}
+
 void NiHeadlessRenderer::Do_RenderLines(NiLines* lines) {
   ++m_uiDraws;
   Record(CALL_DRAW_LINES, 0, lines);

@@ -39,6 +39,7 @@ class NiHeadlessRenderer : public NiRenderer {
     CALL_MAKE_RENDERED_CUBE_DATA,     // object: the cube map
     CALL_MAKE_SOURCE_CUBE_DATA,       // object: the cube map
     CALL_MAKE_PALETTE_DATA,           // object: the palette
+    CALL_DRAW_POINTS,
   };
   struct Call {
     CallKind kind;
@@ -129,6 +130,7 @@ class NiHeadlessRenderer : public NiRenderer {
   void Do_RenderShape(NiTriShape* shape) override;
   void Do_RenderTristrips(NiTriStrips* strips) override;
   void Do_RenderLines(NiLines* lines) override;
+  void Do_RenderPoints(NiParticles* particles) override;
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
   void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;

@@ -5,17 +5,25 @@
 #include "engine/core/ni_transform.h"
 #include "engine/core/ni_property_state.h"
 
+#include "engine/core/ni_additional_geometry_data.h"
+#include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
+#include "engine/core/ni_billboard_node.h"
+#include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_class_tree.h"
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_particles.h"
+#include "engine/core/ni_persistent_src_texture_renderer_data.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -29,10 +37,13 @@
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_strings_extra_data.h"
+#include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
 
@@ -59,11 +70,18 @@ struct MainLoader {
 // The names whose classes are built; the rest of the library's names join
 // as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},
+    {"NiAutoNormalParticles", &NiParticles::CreateObject},
+    {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
+    {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
+    {"NiClusterAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
@@ -75,28 +93,42 @@ const MainLoader kMainLoaders[] = {
     {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiLODNode", &NiLODNode::CreateObject},
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
     {"NiPalette", &NiPalette::CreateObject},
+    {"NiParticles", &NiParticles::CreateObject},
+    {"NiParticlesData", &NiParticlesData::CreateObject},
+    {"NiPersistentSrcTextureRendererData", &NiPersistentSrcTextureRendererData::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
+    {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
+    {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
+    {"NiSwitchNode", &NiSwitchNode::CreateObject},
+    {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
     {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
+    {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
+    {"NiTriStrips", &NiTriStrips::CreateObject},
+    {"NiTriStripsData", &NiTriStripsData::CreateObject},
+    {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
     {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiWireframeProperty", &NiWireframeProperty::CreateObject},

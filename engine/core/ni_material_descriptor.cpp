@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"

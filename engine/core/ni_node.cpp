@@ -75,6 +75,10 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
         break;
       }
   if (slot >= m_usCapacity && !GrowTo(uint32_t(m_usSize) + m_usGrowBy)) return;
+  if (slot >= m_usCapacity) {
+    plat::Log("engine: a node of %u fixed slots refused another child", m_usCapacity);
+    return;
+  }
   NiAVObjectPtr keep(child);  // survives the detach from its old parent
   child->AttachParent(this);
   m_pspChildren[slot] = child;
@@ -135,6 +139,7 @@ NiAVObjectPtr NiNode::SetAt(uint32_t index, NiAVObject* child) {
     return previous;
   }
   if (index >= 0xFFFF || (index >= m_usCapacity && !GrowTo(index + m_usGrowBy))) return nullptr;
+  if (index >= m_usCapacity) return nullptr;  // a node that does not grow
   if (child) {
     child->AttachParent(this);
     ++m_usEffective;

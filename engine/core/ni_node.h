@@ -88,11 +88,15 @@ class NiNode : public NiAVObject {
 
  protected:
   void CopyMembers(NiNode* clone, NiCloningContext& context);
+  // Grows the child array by this many slots when it is full; 0 keeps it
+  // at its size.
+  void SetGrowBy(uint16_t growBy) { m_usGrowBy = growBy; }
+  void MergeChildBound(const NiAVObject* child);
+  NiBound m_kModelBound;
 
  private:
   bool GrowTo(uint32_t capacity);
   void RemoveSlot(uint32_t index);
-  void MergeChildBound(const NiAVObject* child);
   bool WouldCycle(const NiAVObject* child) const;
   // The incoming state less the effects that leave this node out, plus this
   // node's own; `inPlace` edits the incoming state instead of copying it.
@@ -103,7 +107,6 @@ class NiNode : public NiAVObject {
   uint16_t m_usSize = 0;
   uint16_t m_usEffective = 0;
   uint16_t m_usGrowBy = 1;
-  NiBound m_kModelBound;
   EffectList m_kEffectList;
   // The state made from this node's lights alone, with nothing handed down,
   // and the list it was made from: the top of a lit tree makes the same one

@@ -266,7 +266,7 @@ bool NiPixelFormat::GetComponent(uint32_t index, uint32_t& component, uint32_t& 
 namespace {
 // The channel holding the component, its bit count and the bits before it;
 // false when none holds it or it has no bits.
-bool FindChannel(const NiPixelFormat& f, uint32_t component, uint32_t& bits, uint32_t& before) {
+bool FindChannelBits(const NiPixelFormat& f, uint32_t component, uint32_t& bits, uint32_t& before) {
   before = 0;
   for (uint32_t i = 0; i < NiPixelFormat::NUM_COMPS; ++i) {
     const NiPixelFormat::Channel& c = f.GetChannel(i);
@@ -282,7 +282,7 @@ bool FindChannel(const NiPixelFormat& f, uint32_t component, uint32_t& bits, uin
 
 uint32_t NiPixelFormat::GetChannelMask(uint32_t component) const {
   uint32_t bits = 0, before = 0;
-  if (!FindChannel(*this, component, bits, before)) return 0;
+  if (!FindChannelBits(*this, component, bits, before)) return 0;
   if (before >= 32) return 0;
   const uint64_t ones = bits >= 32 ? 0xFFFFFFFFu : (uint64_t(1) << bits) - 1;
   const uint32_t mask = uint32_t((ones << before) & 0xFFFFFFFFu);
@@ -292,7 +292,7 @@ uint32_t NiPixelFormat::GetChannelMask(uint32_t component) const {
 
 uint32_t NiPixelFormat::GetChannelShift(uint32_t component) const {
   uint32_t bits = 0, before = 0;
-  if (!FindChannel(*this, component, bits, before)) return 0;
+  if (!FindChannelBits(*this, component, bits, before)) return 0;
   if (GetLittleEndian()) return before;
   return m_ucBitsPerPixel - bits - before;
 }

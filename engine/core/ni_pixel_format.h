@@ -90,6 +90,14 @@ class NiPixelFormat {
   uint32_t GetExtraData() const { return m_uiExtraData; }
   // Renderers keep their own number for a format here (a table slot).
   void SetExtraData(uint32_t value) { m_uiExtraData = value; }
+  // Kind 2 (palettized) or 3 (palettized with alpha).
+  bool IsPalettized() const { return m_eFormat == FORMAT_PAL || m_eFormat == FORMAT_PALALPHA; }
+  // The bits of the first channel holding that component; 0 when none does.
+  uint8_t FindChannel(uint32_t component) const {
+    for (const Channel& c : m_akComponents)
+      if (c.component == component) return c.bits;
+    return 0;
+  }
   const Channel& GetChannel(uint32_t i) const { return m_akComponents[i < NUM_COMPS ? i : 0]; }
   bool IsBlockCompressed() const {
     return m_eFormat == FORMAT_DXT1 || m_eFormat == FORMAT_DXT3 || m_eFormat == FORMAT_DXT5;

@@ -22,6 +22,16 @@ class NiPlane {
     m_fConstant = normal.Dot(point);
   }
 
+  enum Side : int { NO_SIDE = 0, POSITIVE_SIDE = 1, NEGATIVE_SIDE = 2 };
+  // normal . point - constant: below 0 negative, above 0 positive, else
+  // (0 or not a number) neither.
+  int WhichSide(const NiPoint3& point) const {
+    const float d = m_kNormal.Dot(point) - m_fConstant;
+    if (d < 0.0f) return NEGATIVE_SIDE;
+    if (d > 0.0f) return POSITIVE_SIDE;
+    return NO_SIDE;
+  }
+
   bool operator==(const NiPlane& b) const {
     return m_kNormal == b.m_kNormal && m_fConstant == b.m_fConstant;
   }

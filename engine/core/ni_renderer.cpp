@@ -3,6 +3,7 @@
 #include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_particles.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 
@@ -118,6 +119,11 @@ void NiRenderer::UnlockPrecache() {
 void NiRenderer::RenderTristrips(NiTriStrips* strips) {
   SetStates(strips->GetPropertyState(), strips->GetEffectState());
   Do_RenderTristrips(strips);
+}
+
+void NiRenderer::RenderPoints(NiParticles* particles) {
+  SetStates(particles->GetPropertyState(), particles->GetEffectState());
+  Do_RenderPoints(particles);
 }
 
 void NiRenderer::RenderShape(NiTriShape* shape) {

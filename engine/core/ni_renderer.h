@@ -14,6 +14,7 @@
 class NiGeometry;
 class NiGeometryData;
 class NiLines;
+class NiParticles;
 class NiTriShape;
 class NiTriStrips;
 class NiProperty;
@@ -95,6 +96,7 @@ class NiRenderer : public NiObject {
   virtual void RenderShape(NiTriShape* shape);
   virtual void RenderTristrips(NiTriStrips* strips);
   void RenderLines(NiLines* lines);
+  void RenderPoints(NiParticles* particles);
 
   // The depth/stencil format that suits a colour format best, with the
   // engine's usual 32 depth and 8 stencil bits.
@@ -189,6 +191,8 @@ class NiRenderer : public NiObject {
   virtual void Do_RenderShape(NiTriShape* shape) = 0;
   virtual void Do_RenderTristrips(NiTriStrips* strips) = 0;
   virtual void Do_RenderLines(NiLines* lines) = 0;
+  // Camera-facing quads, one per particle; a renderer without them draws none.
+  virtual void Do_RenderPoints(NiParticles*) {}
   virtual bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) = 0;
   virtual bool Do_EndUsingRenderTargetGroup() = 0;
   virtual void ClearBuffer(const NiRect* rect, uint32_t clearFlags) = 0;

@@ -1,5 +1,7 @@
 #include "engine/core/ni_shadow_click_generator.h"
 
+#include "engine/core/ni_directional_light.h"
+
 #include <cmath>
 
 #include "engine/core/ni_dynamic_effect.h"

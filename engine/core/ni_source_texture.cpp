@@ -4,6 +4,7 @@
 
 #include "engine/core/ni_file.h"
 #include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_persistent_src_texture_renderer_data.h"
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
@@ -55,6 +56,11 @@ void NiSourceTexture::SetFilename(const char* name) {
 }
 
 namespace {
+const NiPersistentSrcTextureRendererData* AsPersistent(const NiObject* object) {
+  return object && object->IsKindOf(&NiPersistentSrcTextureRendererData::ms_RTTI)
+             ? static_cast<const NiPersistentSrcTextureRendererData*>(object)
+             : nullptr;
+}
 const NiPixelData* AsPixels(const NiObject* object) {
   return object && object->IsKindOf(&NiPixelData::ms_RTTI) ? static_cast<const NiPixelData*>(object)
                                                            : nullptr;
@@ -63,6 +69,7 @@ const NiPixelData* AsPixels(const NiObject* object) {
 
 uint32_t NiSourceTexture::GetWidth() const {
   if (const RendererData* data = GetRendererData()) return data->GetWidth();
+  if (const auto* p = AsPersistent(m_spPersistentSrcRendererData)) return p->GetWidth(0);
   if (const NiPixelData* p = AsPixels(m_spPersistentSrcRendererData)) return p->GetWidth(0);
   if (m_spSrcPixelData) return m_spSrcPixelData->GetWidth(0);
   return 0;
@@ -70,6 +77,7 @@ uint32_t NiSourceTexture::GetWidth() const {
 
 uint32_t NiSourceTexture::GetHeight() const {
   if (const RendererData* data = GetRendererData()) return data->GetHeight();
+  if (const auto* p = AsPersistent(m_spPersistentSrcRendererData)) return p->GetHeight(0);
   if (const NiPixelData* p = AsPixels(m_spPersistentSrcRendererData)) return p->GetHeight(0);
   if (m_spSrcPixelData) return m_spSrcPixelData->GetHeight(0);
   return 0;

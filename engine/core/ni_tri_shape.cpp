@@ -9,6 +9,7 @@
 
 NiImplementRTTI(NiTriBasedGeomData, NiGeometryData);
 NiImplementRTTI(NiTriShapeData, NiTriBasedGeomData);
+NiImplementRTTI(NiTriShapeDynamicData, NiTriShapeData);
 NiImplementRTTI(NiTriBasedGeom, NiGeometry);
 NiImplementRTTI(NiTriShape, NiTriBasedGeom);
 NiImplementRTTI(NiLinesData, NiGeometryData);
@@ -72,7 +73,7 @@ void NiTriShapeData::CalculateNormals() {
   CreateNormals(true);
   if (!m_pkNormal) return;
   const bool shared = m_pkSharedNormals && m_usSharedNormalsArraySize == m_usVertices;
-  for (uint16_t t = 0; t < m_usActiveTriangles; ++t) {
+  for (uint16_t t = 0; t < GetActiveTriangleCount(); ++t) {
     uint16_t idx[3];
     GetTriangleIndices(t, idx[0], idx[1], idx[2]);
     if (idx[0] >= m_usVertices || idx[1] >= m_usVertices || idx[2] >= m_usVertices) continue;
@@ -89,7 +90,7 @@ void NiTriShapeData::CalculateNormals() {
         if (other < m_usVertices) m_pkNormal[other] += face;
       }
   }
-  NiPoint3::UnitizeVectorsFast(m_pkNormal, m_usActiveVertices, sizeof(NiPoint3));
+  NiPoint3::UnitizeVectorsFast(m_pkNormal, GetActiveVertexCount(), sizeof(NiPoint3));
   MarkAsChanged(0x0002);
 }
 
@@ -163,6 +164,14 @@ void NiTriShapeData::SaveToStream(NiStream& stream) {
   }
 }
 
+uint16_t NiTriShapeData::GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                                       const uint16_t*& list) const {
+  strips = m_usTriangles;
+  lengths = nullptr;
+  list = m_pusTriList;
+  return uint16_t(3u * m_usTriangles);
+}
+
 bool NiTriShapeData::IsEqualTo(const NiObject* other) const {
   if (!NiTriBasedGeomData::IsEqualTo(other)) return false;
   const auto* o = static_cast<const NiTriShapeData*>(other);
@@ -176,6 +185,43 @@ void NiTriShapeData::AddDescriptionStrings(NiViewerStringsArray* strings) const 
   strings->Add(NiMakeViewerHeader("NiTriShapeData"));
   strings->Add(NiMakeViewerUInt("m_uiTriListLength", m_uiTriListLength));
   strings->Add(NiMakeViewerPointer("m_pusTriList", m_pusTriList));
+}
+
+// --- Dynamic triangle lists -------------------------------------------------------
+
+NiTriShapeDynamicData::NiTriShapeDynamicData() { m_usActiveVertices = m_usActiveTriangles = 0; }
+
+uint16_t NiTriShapeDynamicData::GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                                              const uint16_t*& list) const {
+  // A stored count above the total is kept but never drawn past the list.
+  strips = GetActiveTriangleCount();
+  lengths = nullptr;
+  list = GetTriList();
+  return uint16_t(3u * strips);
+}
+
+void NiTriShapeDynamicData::LoadFromStream(NiStream& stream) {
+  NiTriShapeData::LoadFromStream(stream);
+  stream.LoadValue(m_usActiveVertices);
+  stream.LoadValue(m_usActiveTriangles);
+}
+
+void NiTriShapeDynamicData::SaveToStream(NiStream& stream) {
+  NiTriShapeData::SaveToStream(stream);
+  stream.SaveValue(m_usActiveVertices);
+  stream.SaveValue(m_usActiveTriangles);
+}
+
+bool NiTriShapeDynamicData::IsEqualTo(const NiObject* other) const {
+  if (!NiTriShapeData::IsEqualTo(other)) return false;
+  const auto* o = static_cast<const NiTriShapeDynamicData*>(other);
+  return m_usActiveVertices == o->m_usActiveVertices &&
+         m_usActiveTriangles == o->m_usActiveTriangles;
+}
+
+void NiTriShapeDynamicData::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiTriShapeData::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiTriShapeDynamicData"));
 }
 
 // --- Triangle shapes --------------------------------------------------------------

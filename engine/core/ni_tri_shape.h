@@ -10,10 +10,22 @@ class NiTriBasedGeomData : public NiGeometryData {
  public:
   NiTriBasedGeomData() = default;
   uint16_t GetTriangleCount() const { return m_usTriangles; }
-  uint16_t GetActiveTriangleCount() const { return m_usActiveTriangles; }
-  void SetActiveTriangleCount(uint16_t n) { m_usActiveTriangles = n; }
+  // Never more than the triangle list holds, whatever count was stored.
+  uint16_t GetActiveTriangleCount() const {
+    return m_usActiveTriangles < m_usTriangles ? m_usActiveTriangles : m_usTriangles;
+  }
+  virtual void SetActiveTriangleCount(uint16_t n) { m_usActiveTriangles = n; }
   virtual void GetTriangleIndices(uint16_t, uint16_t&, uint16_t&, uint16_t&) const {}
   virtual void SetTriangleCount(uint16_t n) { m_usTriangles = m_usActiveTriangles = n; }
+  // What the renderer builds index buffers from: the strip count (the
+  // triangle count for a list), the strip lengths (none for a list) and the
+  // index list; returns the index count.
+  virtual uint16_t GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                                 const uint16_t*& list) const {
+    strips = 0;
+    lengths = list = nullptr;
+    return 0;
+  }
 
   void LoadFromStream(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
@@ -44,6 +56,8 @@ class NiTriShapeData : public NiTriBasedGeomData {
   void ReplaceTriangles(uint16_t count, uint16_t* list);
   void ReplaceTrianglesAndFree(uint16_t count, uint16_t* list);
   void GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, uint16_t& c) const override;
+  uint16_t GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                         const uint16_t*& list) const override;
   uint16_t GetSharedNormalListCount() const { return m_usSharedNormalsArraySize; }
   const SharedNormalArray* GetSharedNormalList(uint16_t i) const {
     return i < m_usSharedNormalsArraySize ? &m_pkSharedNormals[i] : nullptr;
@@ -69,6 +83,32 @@ class NiTriShapeData : public NiTriBasedGeomData {
   SharedNormalArray* m_pkSharedNormals = nullptr;
   uint16_t m_usSharedNormalsArraySize = 0;
   NiVector<Chunk> m_kChunks;  // newest last
+};
+
+// A triangle list sized once for the most it will hold, with the vertices
+// and triangles in use set from frame to frame.
+class NiTriShapeDynamicData : public NiTriShapeData {
+  NiDeclareRTTI;
+
+ public:
+  NiTriShapeDynamicData();
+  static NiObject* CreateObject() { return new NiTriShapeDynamicData; }
+
+  // Each stores its one count; total and active are independent here.
+  void SetVertexCount(uint16_t count) override { m_usVertices = count; }
+  void SetActiveVertexCount(uint16_t count) override { m_usActiveVertices = count; }
+  void SetTriangleCount(uint16_t n) override { m_usTriangles = n; }
+  void SetActiveTriangleCount(uint16_t n) override { m_usActiveTriangles = n; }
+  // The counts as stored, which may exceed the totals.
+  uint16_t GetStoredActiveVertexCount() const { return m_usActiveVertices; }
+  uint16_t GetStoredActiveTriangleCount() const { return m_usActiveTriangles; }
+  uint16_t GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                         const uint16_t*& list) const override;
+
+  void LoadFromStream(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 };
 
 class NiTriBasedGeom : public NiGeometry {

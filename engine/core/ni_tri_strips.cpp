@@ -2,6 +2,8 @@
 
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_stream.h"
+#include "platform/log.h"
 
 NiImplementRTTI(NiTriStripsData, NiTriBasedGeomData);
 NiImplementRTTI(NiTriStrips, NiTriBasedGeom);
@@ -51,6 +53,92 @@ void NiTriStripsData::GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, u
     b = t[1];
   }
   c = t[2];
+}
+
+uint16_t NiTriStripsData::GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                                        const uint16_t*& list) const {
+  strips = m_usStrips;
+  lengths = m_pusStripLengths;
+  list = m_pusStripLists;
+  return GetStripLengthSum();
+}
+
+uint32_t NiTriStripsData::GetDataSize() const {
+  return 2u * (uint32_t(m_usStrips) + GetStripLengthSum()) + NiTriBasedGeomData::GetDataSize();
+}
+
+void NiTriStripsData::LoadFromStream(NiStream& stream) {
+  NiTriBasedGeomData::LoadFromStream(stream);
+  uint16_t strips = 0;
+  stream.LoadValue(strips);
+  if (!strips) return;
+  if (!stream.CheckCount(strips, 2)) return;
+  uint16_t* lengths = AllocArray<uint16_t>(strips);
+  if (!lengths) return;
+  stream.LoadValues(lengths, strips);
+  ReplaceStrips(strips, lengths, m_pusStripLists);
+  // Every query walks the strips by their lengths over a list sized by the
+  // triangle count: lengths that do not add up to it would read past it.
+  uint32_t sum = 0;
+  for (uint16_t s = 0; s < strips; ++s) sum += lengths[s];
+  const uint32_t want = 2u * strips + m_usTriangles;
+  if (sum != want || want > 0xFFFFu) {
+    plat::Log("scene files: triangle strips of %u indices in all for %u triangles; refused", sum,
+              uint32_t(m_usTriangles));
+    stream.MarkCorrupt("triangle strips do not add up to their triangle count");
+    return;
+  }
+  if (!stream.LoadBool()) return;
+  const uint16_t count = GetStripLengthSum();
+  if (!stream.CheckCount(count, 2)) return;
+  uint16_t* list = AllocArray<uint16_t>(count);
+  if (!list) return;
+  stream.LoadValues(list, count);
+  ReplaceStrips(strips, lengths, list);
+}
+
+void NiTriStripsData::SaveToStream(NiStream& stream) {
+  NiTriBasedGeomData::SaveToStream(stream);
+  stream.SaveValue(m_usStrips);
+  if (!m_usStrips) return;
+  stream.SaveValues(m_pusStripLengths, m_usStrips);
+  stream.SaveBool(m_pusStripLists != nullptr);
+  if (m_pusStripLists) stream.SaveValues(m_pusStripLists, GetStripLengthSum());
+}
+
+bool NiTriStripsData::IsEqualTo(const NiObject* other) const {
+  if (!NiTriBasedGeomData::IsEqualTo(other)) return false;
+  const auto* o = static_cast<const NiTriStripsData*>(other);
+  if (m_usStrips != o->m_usStrips) return false;
+  for (uint16_t s = 0; s < m_usStrips; ++s) {
+    const uint16_t a = m_pusStripLengths ? m_pusStripLengths[s] : 0;
+    const uint16_t b = o->m_pusStripLengths ? o->m_pusStripLengths[s] : 0;
+    if (a != b) return false;
+  }
+  if (!m_pusStripLists || !o->m_pusStripLists) return !m_pusStripLists == !o->m_pusStripLists;
+  const uint16_t count = GetStripLengthSum();
+  for (uint16_t i = 0; i < count; ++i)
+    if (m_pusStripLists[i] != o->m_pusStripLists[i]) return false;
+  return true;
+}
+
+void NiTriStripsData::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiTriBasedGeomData::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiTriStripsData"));
+  strings->Add(NiMakeViewerUShort("m_usStrips", m_usStrips));
+  strings->Add(NiMakeViewerPointer("m_pusStripLengths", m_pusStripLengths));
+  strings->Add(NiMakeViewerPointer("m_pusStripLists", m_pusStripLists));
+}
+
+NiObject* NiTriStrips::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiTriStrips;
+  CopyMembers(clone, context);
+  return clone;
+}
+
+void NiTriStrips::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiTriBasedGeom::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiTriStrips"));
 }
 
 void NiTriStrips::GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const {

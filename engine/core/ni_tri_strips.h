@@ -3,13 +3,12 @@
 // triangle, the winding alternating along the strip.
 #include "engine/core/ni_tri_shape.h"
 
-// The strips' arrays and triangle lookup; their stream record, equality and
-// description strings are still to come, so no scene file can hold them yet.
 class NiTriStripsData : public NiTriBasedGeomData {
   NiDeclareRTTI;
 
  public:
   NiTriStripsData() = default;
+  static NiObject* CreateObject() { return new NiTriStripsData; }
   // Takes the vertex arrays as the geometry data does, and the two
   // engine-allocated strip arrays (lengths, then all strips' indices).
   NiTriStripsData(uint16_t vertices, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
@@ -25,6 +24,14 @@ class NiTriStripsData : public NiTriBasedGeomData {
   // Frees each old array the new ones do not reuse; triangle counts stay.
   void ReplaceStrips(uint16_t strips, uint16_t* lengths, uint16_t* list);
   void GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, uint16_t& c) const override;
+  uint16_t GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
+                         const uint16_t*& list) const override;
+
+  uint32_t GetDataSize() const override;
+  void LoadFromStream(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  private:
   uint16_t m_usStrips = 0;
@@ -38,6 +45,9 @@ class NiTriStrips : public NiTriBasedGeom {
  public:
   NiTriStrips() = default;
   explicit NiTriStrips(NiTriStripsData* data) : NiTriBasedGeom(data) {}
+  static NiObject* CreateObject() { return new NiTriStrips; }
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
   void GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const override;
   void RenderImmediate(NiRenderer* renderer) override;

@@ -5,12 +5,20 @@
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
+#include "engine/core/ni_additional_geometry_data.h"
+#include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_av_object_palette.h"
+#include "engine/core/ni_billboard_node.h"
+#include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_lod_node.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_particles.h"
+#include "engine/core/ni_persistent_src_texture_renderer_data.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
@@ -22,7 +30,10 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_strings_extra_data.h"
+#include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
@@ -206,6 +217,13 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
+  root->AddExtraData("vector", new NiVectorExtraData(1.0f, 2.0f, 3.0f, 4.0f));
+  const char* const texts[3] = {"first", nullptr, "third"};
+  root->AddExtraData("strings", new NiStringsExtraData(3, texts));
+  auto* chosen = new NiSwitchStringExtraData;
+  chosen->SetData(3, texts);
+  chosen->SetIndex(2);
+  root->AddExtraData("switch", chosen);
   // Objects that no node holds directly ride along as further top objects;
   // the palette holds the scene, not the reverse.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
@@ -284,12 +302,122 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
                                 *skinData, 4, 2, false))
     skin->SetSkinPartition(partition);
   skinned->SetSkinInstance(skin);
+  // The nodes that choose what is shown: a switch of two boxes, a
+  // sort-adjust node, and level-of-detail nodes over range and screen data.
+  auto* shown = new NiSwitchNode;
+  shown->AttachChild(Box({0, 3, 0}, 0.5f));
+  shown->AttachChild(Box({0, 3, 1}, 0.25f));
+  shown->SetIndex(1);
+  root->AttachChild(shown);
+  auto* unsorted = new NiSortAdjustNode;
+  unsorted->SetSortingMode(NiSortAdjustNode::SORTING_OFF);
+  unsorted->AttachChild(Box({0, -3, 0}, 0.5f));
+  root->AttachChild(unsorted);
+  auto* ranged = new NiLODNode;
+  auto* ranges = new NiRangeLODData;
+  ranges->SetNumRanges(2);
+  ranges->SetRange(0, 0.0f, 20.0f);
+  ranges->SetRange(1, 20.0f, 200.0f);
+  ranged->SetLODData(ranges);
+  ranged->AttachChild(Box({0, 0, 3}, 0.5f));
+  ranged->AttachChild(Box({0, 0, 3}, 0.25f));
+  root->AttachChild(ranged);
+  auto* sized = new NiLODNode;
+  auto* proportions = new NiScreenLODData;
+  proportions->SetNumProportions(1);
+  proportions->SetProportion(0, 0.25f);
+  sized->SetLODData(proportions);
+  sized->AttachChild(Box({0, 0, -3}, 0.5f));
+  root->AttachChild(sized);
+  // A space split by the plane x = 0, and a sign that turns to the camera.
+  auto* split = new NiBSPNode;
+  split->SetModelPlane(NiPlane({1, 0, 0}, 0.0f));
+  split->AttachChild(Box({-1, 0, 0}, 0.25f));
+  split->AttachChild(Box({1, 0, 0}, 0.25f));
+  root->AttachChild(split);
+  auto* sign = new NiBillboardNode;
+  sign->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA);
+  sign->AttachChild(Box({0, 0, 0.5f}, 0.25f));
+  root->AttachChild(sign);
+  // A quad as one strip, and a list whose drawn part is set per frame.
+  auto* quad = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 4));
+  quad[0] = NiPoint3(0, 0, 0);
+  quad[1] = NiPoint3(1, 0, 0);
+  quad[2] = NiPoint3(0, 1, 0);
+  quad[3] = NiPoint3(1, 1, 0);
+  auto* lengths = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t)));
+  lengths[0] = 4;
+  auto* strip = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t) * 4));
+  for (uint16_t i = 0; i < 4; ++i) strip[i] = i;
+  root->AttachChild(new NiTriStrips(
+      new NiTriStripsData(4, quad, nullptr, nullptr, nullptr, 0, 0, 2, 1, lengths, strip)));
+  NiTriShape* changing = Box({0, 0, 6}, 0.5f);
+  auto* dynamic = new NiTriShapeDynamicData;
+  const auto* boxData = static_cast<const NiTriShapeData*>(changing->GetModelData());
+  auto* corners = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * boxData->GetVertexCount()));
+  std::copy_n(boxData->GetVertices(), boxData->GetVertexCount(), corners);
+  auto* tris = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t) * boxData->GetTriListLength()));
+  std::copy_n(boxData->GetTriList(), boxData->GetTriListLength(), tris);
+  dynamic->Replace(boxData->GetVertexCount(), corners, nullptr, nullptr, nullptr, 0, 0);
+  dynamic->ReplaceTriangles(boxData->GetTriangleCount(), tris);
+  dynamic->SetTriangleCount(boxData->GetTriangleCount());
+  dynamic->SetActiveVertexCount(boxData->GetVertexCount());
+  dynamic->SetActiveTriangleCount(1);
+  // Tangents beside the positions' copy, interleaved in one block.
+  auto* streams = new NiAdditionalGeometryData;
+  const uint16_t corners4 = boxData->GetVertexCount();
+  streams->SetVertexCount(corners4);
+  streams->SetDataStreamCount(2);
+  for (uint32_t i = 0; i < 2; ++i) {
+    NiAdditionalGeometryData::NiAGDDataStream& s = *streams->GetStream(i);
+    s.m_uiType = NiAdditionalGeometryData::AGD_NITYPE_FLOAT1 + 2;  // three floats
+    s.m_uiUnitSize = 12;
+    s.m_uiStride = 24;
+    s.m_uiTotalSize = 24u * corners4;
+    s.m_uiBlockOffset = 12u * i;
+  }
+  auto* block = reinterpret_cast<float*>(streams->SetDataBlock(0, 24u * corners4));
+  for (uint16_t v = 0; v < corners4; ++v) {
+    std::copy_n(&corners[v].x, 3, block + 6 * v);
+    block[6 * v + 3] = 1.0f;
+  }
+  dynamic->SetAdditionalGeometryData(streams);
+  changing->SetModelData(dynamic);
+  root->AttachChild(changing);
+  // Three particles, one removed, with sizes and turned about their axes.
+  auto* sparks = new NiParticlesData;
+  auto* points = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 3));
+  for (int i = 0; i < 3; ++i) points[i] = NiPoint3(float(i), 0, 8);
+  sparks->Replace(3, points, nullptr, nullptr, nullptr, 0, 0);
+  auto* sizes = static_cast<float*>(NiMemAlloc(sizeof(float) * 3));
+  auto* angles = static_cast<float*>(NiMemAlloc(sizeof(float) * 3));
+  auto* axes = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 3));
+  for (int i = 0; i < 3; ++i) {
+    sizes[i] = 0.5f * float(i + 1);
+    angles[i] = 0.25f * float(i);
+    axes[i] = NiPoint3(0, 0, 1);
+  }
+  sparks->SetSizes(sizes);
+  sparks->SetRotationAngles(angles);
+  sparks->SetRotationAxes(axes);
+  sparks->RemoveParticle(0);
+  root->AttachChild(new NiParticles(sparks));
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;
   sky->SetFilename("every_class_sky.nif");
   sky->SetSourcePixelData(new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1, 6));
-  return SceneBytes({root, palette, sky});
+  NiPointer<NiAlphaAccumulator> accumulator = new NiAlphaAccumulator;
+  // Pixels already laid out for the renderer: one 2x2 level, palettized.
+  NiPointer<NiPersistentSrcTextureRendererData> laidOut = new NiPersistentSrcTextureRendererData;
+  laidOut->SetPixelFormat(NiPixelFormat::PAL8);
+  laidOut->SetPalette(new NiPalette(true, 2, entries));
+  if (laidOut->AllocateData(1, 1, 4)) {
+    laidOut->SetLevel(0, 2, 2, 0);
+    laidOut->SetPixelStride(1);
+    for (uint8_t i = 0; i < 4; ++i) laidOut->GetPixels()[i] = uint8_t(i & 1);
+  }
+  return SceneBytes({root, palette, sky, accumulator, laidOut});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -7,6 +7,7 @@
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_property_controllers.h"
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"

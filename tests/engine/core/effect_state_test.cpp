@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_material_descriptor.h"
 #include "engine/core/ni_texture_effect.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_material_descriptor.h"

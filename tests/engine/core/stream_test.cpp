@@ -511,7 +511,13 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   const std::vector<uint8_t> every = BuildEveryClassSceneBytes();
   const std::vector<uint8_t> renamed = RenameSceneClass(every, "NiNode", "NiCollisionSwitch");
   ASSERT_FALSE(renamed.empty());
-  for (const std::vector<uint8_t>* file : {&every, &renamed}) {
+  // The second names of the particle classes and the alpha accumulator.
+  const std::vector<uint8_t> particles = RenameSceneClass(
+      RenameSceneClass(RenameSceneClass(every, "NiParticles", "NiAutoNormalParticles"),
+                       "NiParticlesData", "NiAutoNormalParticlesData"),
+      "NiAlphaAccumulator", "NiClusterAccumulator");
+  ASSERT_FALSE(particles.empty());
+  for (const std::vector<uint8_t>* file : {&every, &renamed, &particles}) {
     NiStream s;
     EXPECT_TRUE(s.LoadFromBuffer(file->data(), uint32_t(file->size()))) << s.GetErrorMessage();
   }
@@ -521,11 +527,18 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
     return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
            file.end();
   };
-  const char* const registered[] = {"NiAlphaProperty",
+  const char* const registered[] = {"NiAdditionalGeometryData",
+                                    "NiAlphaAccumulator",
+                                    "NiAlphaProperty",
                                     "NiAmbientLight",
+                                    "NiAutoNormalParticles",
+                                    "NiAutoNormalParticlesData",
+                                    "NiBillboardNode",
                                     "NiBinaryExtraData",
                                     "NiBooleanExtraData",
+                                    "NiBSPNode",
                                     "NiCamera",
+                                    "NiClusterAccumulator",
                                     "NiCollisionSwitch",
                                     "NiColorExtraData",
                                     "NiDefaultAVObjectPalette",
@@ -537,35 +550,49 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiFogProperty",
                                     "NiIntegerExtraData",
                                     "NiIntegersExtraData",
+                                    "NiLODNode",
                                     "NiLines",
                                     "NiLinesData",
                                     "NiMaterialProperty",
                                     "NiNode",
                                     "NiPalette",
+                                    "NiParticles",
+                                    "NiParticlesData",
+                                    "NiPersistentSrcTextureRendererData",
                                     "NiPixelData",
                                     "NiPointLight",
+                                    "NiRangeLODData",
                                     "NiRendererSpecificProperty",
+                                    "NiScreenLODData",
                                     "NiShadeProperty",
                                     "NiSkinData",
                                     "NiSkinInstance",
                                     "NiSkinPartition",
+                                    "NiSortAdjustNode",
                                     "NiSourceCubeMap",
                                     "NiSourceTexture",
                                     "NiSpecularProperty",
                                     "NiSpotLight",
                                     "NiStencilProperty",
                                     "NiStringExtraData",
+                                    "NiStringsExtraData",
+                                    "NiSwitchNode",
+                                    "NiSwitchStringExtraData",
                                     "NiTextureEffect",
                                     "NiTexturingProperty",
                                     "NiTriShape",
                                     "NiTriShapeData",
+                                    "NiTriShapeDynamicData",
+                                    "NiTriStrips",
+                                    "NiTriStripsData",
+                                    "NiVectorExtraData",
                                     "NiVertWeightsExtraData",
                                     "NiVertexColorProperty",
                                     "NiWireframeProperty",
                                     "NiZBufferProperty"};
   for (const char* name : registered) {
     EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
-    EXPECT_TRUE(holds(every, name) || holds(renamed, name)) << name;
+    EXPECT_TRUE(holds(every, name) || holds(renamed, name) || holds(particles, name)) << name;
   }
   // The test fixture adds its own two loaders beside the engine's.
   EXPECT_EQ(NiStream::GetLoaderCount(), std::size(registered) + 2);

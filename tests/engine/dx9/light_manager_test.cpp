@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_render_state_properties.h"
