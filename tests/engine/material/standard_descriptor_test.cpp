@@ -2,6 +2,7 @@
 // maps and their slots, lights, the environment map.
 #include <gtest/gtest.h>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_flag_properties.h"
