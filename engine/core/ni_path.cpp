@@ -235,35 +235,3 @@ bool NiFilename::GetFullPath(char* out, size_t size) const {
   std::memcpy(out, s.c_str(), s.size() + 1);
   return true;
 }
-
-bool NiPath::SplitPath(const char* path, char* drive, char* directory, char* fileName,
-                       char* extension) {
-  if (!path) path = "";
-  size_t start = 0;
-  if (IsLetter(path[0]) && path[1] == ':') start = 2;
-  if (drive) CopyBounded(drive, 3, std::string(path, start).c_str());
-  const char* name = path + start;
-  for (const char* c = name; *c; ++c)
-    if (IsSep(*c)) name = c + 1;
-  if (directory) CopyBounded(directory, NI_MAX_PATH, std::string(path + start, name).c_str());
-  const char* dot = std::strrchr(name, '.');
-  if (!dot) dot = name + std::strlen(name);
-  if (fileName) CopyBounded(fileName, NI_MAX_PATH, std::string(name, dot).c_str());
-  if (extension) CopyBounded(extension, 256, dot);
-  return true;
-}
-
-bool NiPath::GetExtension(const char* path, char* out, size_t outSize) {
-  char ext[256];
-  SplitPath(path, nullptr, nullptr, nullptr, ext);
-  CopyBounded(out, outSize, ext);
-  return true;
-}
-
-bool NiPath::GetBaseName(const char* path, char* out, size_t outSize) {
-  char name[NI_MAX_PATH];
-  SplitPath(path, nullptr, nullptr, name, nullptr);
-  if (!out || std::strlen(name) + 1 > outSize) return false;
-  std::memcpy(out, name, std::strlen(name) + 1);
-  return true;
-}

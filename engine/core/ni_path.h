@@ -19,15 +19,6 @@ size_t ConvertToAbsolute(char* path, size_t size, const char* baseDirectory);
 size_t ConvertToAbsolute(char* path, size_t size);
 size_t ConvertToRelative(char* out, size_t outSize, const char* absolutePath,
                          const char* baseDirectory);
-// Drive ("C:"), directory (with its trailing separator), file name and
-// extension (with its dot) into buffers of 3, 260, 260 and 256 characters;
-// any output may be null. Both separators count.
-bool SplitPath(const char* path, char* drive, char* directory, char* fileName, char* extension);
-// The extension with its dot, cut to fit.
-bool GetExtension(const char* path, char* out, size_t outSize);
-// The file name without directory and extension; false when it and its
-// terminator do not fit.
-bool GetBaseName(const char* path, char* out, size_t outSize);
 }  // namespace NiPath
 
 class NiFilename {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/ni_binary_stream.h"
 #include "engine/core/ni_memory.h"
@@ -92,4 +93,47 @@ NiExtraData* NiSCMExtraData::GetNextEntry(uint32_t reg, uint32_t pass, uint32_t 
 
 void NiSCMExtraData::Rewind() {
   for (Row& row : m_akRows) row.cursor = 0;
+}
+
+namespace {
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+void CopyBounded(char* out, size_t size, const std::string& text) {
+  if (!out || !size) return;
+  const size_t n = text.size() < size ? text.size() : size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+}  // namespace
+
+bool NiPath::SplitPath(const char* path, char* drive, char* directory, char* fileName,
+                       char* extension) {
+  if (!path) path = "";
+  const size_t start = IsLetter(path[0]) && path[1] == ':' ? 2 : 0;
+  CopyBounded(drive, 3, std::string(path, start));
+  const char* name = path + start;
+  for (const char* c = name; *c; ++c)
+    if (IsSep(*c)) name = c + 1;
+  CopyBounded(directory, 260, std::string(path + start, name));
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) dot = name + std::strlen(name);
+  CopyBounded(fileName, 260, std::string(name, dot));
+  CopyBounded(extension, 256, std::string(dot));
+  return true;
+}
+
+bool NiPath::GetExtension(const char* path, char* out, size_t outSize) {
+  char ext[256];
+  SplitPath(path, nullptr, nullptr, nullptr, ext);
+  CopyBounded(out, outSize, ext);
+  return true;
+}
+
+bool NiPath::GetBaseName(const char* path, char* out, size_t outSize) {
+  char name[260];
+  SplitPath(path, nullptr, nullptr, name, nullptr);
+  const size_t n = std::strlen(name);
+  if (!out || n + 1 > outSize) return false;
+  std::memcpy(out, name, n + 1);
+  return true;
 }

@@ -8,7 +8,22 @@
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_shader_factory.h"
 
+#include <cstddef>
+
 class NiBinaryStream;
+
+// The effect library's file-name routines.
+namespace NiPath {
+// Drive ("C:"), directory (with its trailing separator), file name and
+// extension (with its dot) into buffers of 3, 260, 260 and 256 characters;
+// any output may be null. Both separators count.
+bool SplitPath(const char* path, char* drive, char* directory, char* fileName, char* extension);
+// The extension with its dot, cut to fit.
+bool GetExtension(const char* path, char* out, size_t outSize);
+// The file name without directory and extension; false when it and its
+// terminator do not fit.
+bool GetBaseName(const char* path, char* out, size_t outSize);
+}  // namespace NiPath
 class NiDX9Renderer;
 
 class NiD3DShaderLibrary : public NiShaderLibrary {
