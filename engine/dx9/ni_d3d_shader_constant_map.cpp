@@ -775,7 +775,3 @@ uint32_t NiD3DShaderConstantMap::SetArrayConstant(NiD3DShaderProgram* program, E
              ? SUCCESS
              : PROGRAM_REFUSED;
 }
-
-uint32_t NiD3DShaderConstantMap::OperatorConstant(NiD3DShaderProgram*, Entry*, const DrawArgs&) {
-  return FAILED;
-}

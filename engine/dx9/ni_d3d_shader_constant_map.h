@@ -123,6 +123,22 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
   bool EvaluateObjectMapping(float* out, uint32_t outBytes, uint32_t mapping,
                              const NiDynamicEffect* effect, const DrawArgs& args) const;
 
+  // Operands of an operator entry into slot 0 or 1; the type written
+  // (0 for none), or 1 or 16 when the source is missing.
+  uint32_t EvaluatePredefinedOperand(uint32_t slot, const NiD3DShaderConstantMapEntry* operand,
+                                     const DrawArgs& args);
+  uint32_t EvaluateValueOperand(uint32_t slot, const NiD3DShaderConstantMapEntry* operand,
+                                const DrawArgs& args);
+  uint32_t EvaluateGlobalOperand(uint32_t slot, const NiD3DShaderConstantMapEntry* operand);
+  uint32_t MultiplyOperands(NiD3DShaderProgram* program, NiD3DShaderConstantMapEntry* entry,
+                            uint32_t type0, uint32_t type1, bool invert, bool transpose);
+  uint32_t DivideOperands(NiD3DShaderProgram* program, NiD3DShaderConstantMapEntry* entry,
+                          uint32_t type0, uint32_t type1, bool invert, bool transpose);
+  uint32_t AddOperands(NiD3DShaderProgram* program, NiD3DShaderConstantMapEntry* entry,
+                       uint32_t type0, uint32_t type1, bool invert, bool transpose);
+  uint32_t SubtractOperands(NiD3DShaderProgram* program, NiD3DShaderConstantMapEntry* entry,
+                            uint32_t type0, uint32_t type1, bool invert, bool transpose);
+
   // The Taylor tables of the sine and cosine entries.
   static const float ms_afTaylorSin[4];
   static const float ms_afTaylorCos[4];

@@ -3,7 +3,6 @@
 
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
-#include "engine/core/ni_path.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shader_factory.h"
@@ -503,6 +502,112 @@ TEST_F(ConstantMapTest, TextureEffectValuesAndTheirDefaults) {
   EXPECT_EQ(Set(), 0u);
   Expect4(program_->writes[0].f, 0, 0, 0, 0);
   EXPECT_EQ(program_->writes[1].f[0], 1.0f);
+}
+
+// ---- Operator values ----------------------------------------------------------
+
+class OperatorTest : public ConstantMapTest {
+ protected:
+  void SetUp() override {
+    ConstantMapTest::SetUp();
+    factory_ = new NiShaderFactory;
+    NiShaderFactory::SetErrorCallback(&Keep);
+    Reports().clear();
+  }
+  void TearDown() override {
+    NiShaderFactory::SetErrorCallback(nullptr);
+    factory_ = nullptr;
+    ConstantMapTest::TearDown();
+  }
+  static uint32_t Keep(const char* text, uint32_t, bool) {
+    Reports().push_back(text);
+    return 0;
+  }
+  static std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+  }
+  // An operator of slots a and b; the result typed as a matrix or a vector.
+  void Operator(const char* key, uint32_t op, uint32_t a, uint32_t b, bool matrix,
+                uint32_t bits = 0) {
+    ASSERT_EQ(map_->AddOperatorEntry(key, matrix ? 9 : 7, a | (b << 12) | bits | (op << 28), 20,
+                                     matrix ? 4 : 1, nullptr),
+              0u);
+  }
+  NiPointer<NiShaderFactory> factory_;
+};
+
+TEST_F(OperatorTest, MatrixTimesScalarTransposedAndTheOperandOrder) {
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = float(i);
+  const float two = 2.0f;
+  map_->AddConstantEntry("M", 0, 0, MapEntry::NOT_BOUND, 4, nullptr, 64, 4, m, true);
+  map_->AddConstantEntry("Two", 4, 0, MapEntry::NOT_BOUND, 1, nullptr, 4, 4, &two, true);
+  Operator("Doubled", 1, 0, 1, true, 1u << 25);
+  Operator("Backwards", 1, 1, 0, true);
+  EXPECT_EQ(Set(), 1u) << "a scalar first operand only adds and subtracts";
+  ASSERT_EQ(program_->writes.size(), 1u);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(program_->writes[0].f[r * 4 + c], 2.0f * m[c * 4 + r]);
+}
+
+TEST_F(OperatorTest, VectorsWithMaterialColoursAndMatrices) {
+  NiPropertyState state;
+  NiPointer<NiMaterialProperty> material = new NiMaterialProperty;
+  material->m_diff = {0.25f, 0.5f, 0.75f};
+  state.SetProperty(material);
+  args_.properties = &state;
+  const float colour[4] = {1, 1, 1, 1};
+  const float half = 0.5f;
+  float m[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  const float v[4] = {1, 2, 3, 1};
+  map_->AddPredefinedEntry("MaterialDiffuse", 0, MapEntry::NOT_BOUND, nullptr);
+  // A global colour keeps its type (a 16-byte constant would OR 7 into it).
+  map_->AddGlobalEntry("Colour", 10, 0, MapEntry::NOT_BOUND, 1, nullptr, 16, 4, colour, true);
+  map_->AddConstantEntry("Half", 4, 0, MapEntry::NOT_BOUND, 1, nullptr, 4, 4, &half, true);
+  map_->AddConstantEntry("M", 0, 0, MapEntry::NOT_BOUND, 4, nullptr, 64, 4, m, true);
+  map_->AddConstantEntry("V", 0, 0, MapEntry::NOT_BOUND, 1, nullptr, 16, 4, v, true);
+  Operator("Sum", 3, 0, 1, false);
+  Operator("Less", 4, 0, 2, false);
+  Operator("Moved", 1, 4, 3, false, 3u << 24);
+  ASSERT_EQ(Set(), 0u);
+  ASSERT_EQ(program_->writes.size(), 3u);
+  Expect4(program_->writes[0].f, 1.25f, 1.5f, 1.75f, 2.0f);
+  Expect4(program_->writes[1].f, -0.25f, 0.0f, 0.25f, 0.5f);
+  // (1, 2, 3, 1) by the swap-and-move matrix; the matrix bits do nothing.
+  Expect4(program_->writes[2].f, 7, 7, 10, 1);
+}
+
+TEST_F(OperatorTest, BadOperandsAreReportedAndMissingOnesKeepTheSlot) {
+  const float one = 1.0f;
+  map_->AddConstantEntry("One", 4, 0, MapEntry::NOT_BOUND, 1, nullptr, 4, 4, &one, true);
+  Operator("Far", 3, 0, 4095, false);
+  EXPECT_EQ(Set(), 1u);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0], "Invalid entries in OperatorConstant\n");
+  EXPECT_STREQ(NiDX9GetLastDiagnostic(),
+               "NiD3DShaderConstantMap::SetShaderConstants - Constant Far failed to be set with "
+               "unknown error\n");
+
+  // An integer constant enters with its bits; the same integer read from
+  // extra data enters as its value. Without the extra data the slot keeps it.
+  NiD3DShaderConstantMapPtr map = new NiD3DShaderConstantMap(nullptr, 0);
+  const uint32_t two = 2;
+  map->AddConstantEntry("Bits", 3, 0, MapEntry::NOT_BOUND, 1, nullptr, 4, 4, &two, true);
+  map->AddAttributeEntry("Count", 3, 0, MapEntry::NOT_BOUND, 1, nullptr, 0, 0, nullptr, false);
+  map->AddOperatorEntry("Sum", 7, 0 | (0 << 12) | (3u << 28), 1, 1, nullptr);
+  map->AddOperatorEntry("Value", 7, 1 | (1 << 12) | (3u << 28), 2, 1, nullptr);
+  shape_->AddExtraData(NiFixedString("Count"), new NiIntegerExtraData(2));
+  ASSERT_EQ(map->SetShaderConstants(program_, args_, false), 0u);
+  ASSERT_EQ(program_->writes.size(), 2u);
+  EXPECT_EQ(program_->writes[0].i[0], 4) << "0x2 + 0x2 as floats is the bits of 0x4";
+  EXPECT_EQ(program_->writes[1].f[0], 4.0f);
+  shape_->RemoveExtraData(NiFixedString("Count"));
+  EXPECT_EQ(map->RemoveEntry("Sum"), 0u);
+  program_->writes.clear();
+  ASSERT_EQ(map->SetShaderConstants(program_, args_, false), 0u);
+  ASSERT_EQ(program_->writes.size(), 1u);
+  EXPECT_EQ(program_->writes[0].f[0], 4.0f) << "the slots kept the last values";
 }
 
 // ---- Library base helpers ----------------------------------------------------
