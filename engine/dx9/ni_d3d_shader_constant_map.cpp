@@ -23,6 +23,7 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
+#include "engine/dx9/ni_d3d_texture_effect_coords.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/log.h"
@@ -131,8 +132,6 @@ int32_t g_iBoolImage;
 int32_t g_aiIntImage[4];
 float g_afFloatImage[4];
 float g_afMatrixImage[16];
-
-const char* const kSCMName = "__ZOV_SCMData";
 
 uint32_t KindFlags(uint32_t flags, uint32_t kind) { return (flags & 0x0FFFFFFFu) | (kind << 28); }
 
@@ -402,10 +401,8 @@ uint32_t NiD3DShaderConstantMap::SetShaderConstants(NiD3DShaderProgram* program,
   m_pkLastProgram = program;
   if (!OnEvaluationThread()) return FAILED;
   NiSCMExtraData* cache = nullptr;
-  if (args.geometry) {
-    static const NiFixedString s_kName(kSCMName);
-    cache = NiDynamicCast<NiSCMExtraData>(args.geometry->GetExtraData(s_kName));
-  }
+  if (const char* name = NiD3DTextureEffectCoords::SCMDataName(); name && args.geometry)
+    cache = NiDynamicCast<NiSCMExtraData>(args.geometry->GetExtraData(NiFixedString(name)));
   bool failed = false;
   for (uint32_t i = 0; i < m_kEntries.size(); ++i) {
     Entry* e = m_kEntries[i];

@@ -10,6 +10,7 @@
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
+#include "engine/dx9/ni_d3d_texture_effect_coords.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "tests/engine/dx9/constant_map_fixture.h"
 #include "tests/support/case_names.h"
@@ -275,6 +276,7 @@ TEST_F(ConstantMapTest, AttributesReadTheGeometrysExtraDataOrTheirDefault) {
 }
 
 TEST_F(ConstantMapTest, TheAttributeCacheAnswersWithoutSearchingPerPassAndShaderWide) {
+  NiD3DTextureEffectCoords::Create();  // the cache's name, as the library's start-up makes it
   map_->AddAttributeEntry("Tint", 10, 0, 4, 1, nullptr, 0, 0, nullptr, false);
   NiPointer<NiSCMExtraData> cache = new NiSCMExtraData(NiFixedString("__ZOV_SCMData"), 4, 4, 0);
   shape_->AddExtraData(NiFixedString("__ZOV_SCMData"), cache);
@@ -294,6 +296,7 @@ TEST_F(ConstantMapTest, TheAttributeCacheAnswersWithoutSearchingPerPassAndShader
   ASSERT_EQ(program_->writes.size(), 2u);
   Expect4(program_->writes[1].f, 1, 0, 0, 1);
   EXPECT_EQ(cache->GetCursor(0), 2u);
+  NiD3DTextureEffectCoords::Destroy();
 }
 
 TEST_F(ConstantMapTest, ARefusingProgramFailsEveryEntryButNoneStopsTheOthers) {
