@@ -1,0 +1,143 @@
+#pragma once
+// Effects: one text holds parameters (with semantics, registers and
+// annotations), sampler states, functions and techniques of passes, each
+// pass naming the vertex and pixel programs it compiles and the states it
+// sets. Create reads the text (after its preprocessor, with the caller's
+// macros and include handler) and answers what it declares: parameters and
+// their values, annotations, techniques, passes with their program versions
+// and vertex inputs, and which parameters a technique uses.
+// Main thread only. Handles are plain numbers (0 = none), stable for the
+// effect's life.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::fx {
+
+using Handle = uint32_t;
+
+enum class Class : uint8_t { kScalar, kVector, kMatrixRows, kMatrixColumns, kObject, kStruct };
+enum class Type : uint8_t {
+  kVoid,
+  kBool,
+  kInt,
+  kFloat,
+  kString,
+  kTexture,
+  kTexture1D,
+  kTexture2D,
+  kTexture3D,
+  kTextureCube,
+  kSampler,
+  kSampler1D,
+  kSampler2D,
+  kSampler3D,
+  kSamplerCube,
+  kPixelShader,
+  kVertexShader,
+};
+
+struct Macro {
+  const char* name;
+  const char* definition;
+};
+
+// Answers an #include: the file's bytes, or false when it cannot be read.
+class IncludeHandler {
+ public:
+  virtual ~IncludeHandler() = default;
+  virtual bool Open(const std::string& name, std::string* bytes) = 0;
+};
+
+struct EffectDesc {
+  uint32_t parameters = 0;
+  uint32_t techniques = 0;
+};
+
+struct ParameterDesc {
+  std::string name;
+  std::string semantic;
+  Class parameterClass = Class::kScalar;
+  Type type = Type::kFloat;
+  uint32_t rows = 1;
+  uint32_t columns = 1;
+  uint32_t elements = 0;  // 0: not an array
+  uint32_t annotations = 0;
+  int32_t reg = -1;  // an explicit register(cN / sN), else -1
+};
+
+struct TechniqueDesc {
+  std::string name;
+  uint32_t passes = 0;
+  uint32_t annotations = 0;
+};
+
+// A vertex input the pass's vertex program reads: usage name (POSITION,
+// NORMAL, TEXCOORD ...) and index.
+struct Semantic {
+  std::string usage;
+  uint32_t index = 0;
+  bool operator==(const Semantic&) const = default;
+};
+
+struct PassDesc {
+  std::string name;
+  uint32_t annotations = 0;
+  std::string vertexFunction, vertexProfile;  // empty: no vertex program
+  std::string pixelFunction, pixelProfile;
+  std::vector<Semantic> vertexInputs;
+};
+
+// The device's version number of a profile ("vs_2_0" 0xFFFE0200, "ps_3_0"
+// 0xFFFF0300); 0 for none.
+uint32_t ProfileVersion(const std::string& profile);
+
+class Effect {
+ public:
+  virtual ~Effect() = default;
+  virtual EffectDesc GetDesc() const = 0;
+  virtual Handle GetParameter(uint32_t index) const = 0;
+  virtual Handle GetParameterByName(const std::string& name) const = 0;
+  virtual bool GetParameterDesc(Handle parameter, ParameterDesc* out) const = 0;
+  // Annotations of a parameter, technique or pass; they are parameters too.
+  virtual Handle GetAnnotation(Handle owner, uint32_t index) const = 0;
+  virtual Handle GetAnnotationByName(Handle owner, const std::string& name) const = 0;
+  virtual Handle GetTechnique(uint32_t index) const = 0;
+  virtual Handle GetTechniqueByName(const std::string& name) const = 0;
+  virtual bool GetTechniqueDesc(Handle technique, TechniqueDesc* out) const = 0;
+  virtual Handle GetPass(Handle technique, uint32_t index) const = 0;
+  virtual bool GetPassDesc(Handle pass, PassDesc* out) const = 0;
+  virtual bool IsParameterUsed(Handle parameter, Handle technique) const = 0;
+
+  // Values; false for a handle of another kind or a value that does not fit.
+  virtual bool GetBool(Handle h, bool* out) const = 0;
+  virtual bool GetInt(Handle h, int32_t* out) const = 0;
+  virtual bool GetFloat(Handle h, float* out) const = 0;
+  virtual bool GetString(Handle h, std::string* out) const = 0;
+  virtual bool GetFloatArray(Handle h, float* out, uint32_t count) const = 0;
+  // Four floats each, missing components 0.
+  virtual bool GetVector(Handle h, float out[4]) const = 0;
+  virtual bool GetVectorArray(Handle h, float* out, uint32_t count) const = 0;
+  // Row-major 4x4, missing elements those of the identity.
+  virtual bool GetMatrix(Handle h, float out[16]) const = 0;
+  virtual bool GetMatrixTranspose(Handle h, float out[16]) const = 0;
+  virtual bool GetTexture(Handle h, uint32_t* texture) const = 0;
+  virtual bool SetBool(Handle h, bool value) = 0;
+  virtual bool SetInt(Handle h, int32_t value) = 0;
+  virtual bool SetFloat(Handle h, float value) = 0;
+  virtual bool SetFloatArray(Handle h, const float* values, uint32_t count) = 0;
+  virtual bool SetVector(Handle h, const float value[4]) = 0;
+  virtual bool SetVectorArray(Handle h, const float* values, uint32_t count) = 0;
+  virtual bool SetMatrix(Handle h, const float value[16]) = 0;
+  virtual bool SetMatrixTranspose(Handle h, const float value[16]) = 0;
+  virtual bool SetTexture(Handle h, uint32_t texture) = 0;
+};
+
+// Null (and the reader's message in `errors`) for text it cannot read.
+// Nesting of includes stops at 16; a macro table ends at a null name.
+std::unique_ptr<Effect> CreateEffect(const std::string& text, const Macro* macros,
+                                     IncludeHandler* include, std::string* errors);
+
+}  // namespace plat::fx

@@ -1,0 +1,209 @@
+#include "platform/effect.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/support/case_names.h"
+
+namespace {
+
+using namespace plat::fx;
+
+const Macro kMacros[] = {{"ZURIDOZE", "1"}, {"_DX9", "1\n"}, {nullptr, nullptr}};
+
+class Includes : public IncludeHandler {
+ public:
+  bool Open(const std::string& name, std::string* bytes) override {
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    *bytes = it->second;
+    return true;
+  }
+  std::map<std::string, std::string> files;
+};
+
+const char* kText = R"(
+#include "common.fxh"
+#if _DX9 && defined(ZURIDOZE)
+float4x4 WorldViewProj : WORLDVIEWPROJECTION;
+#else
+float4x4 Broken;
+#endif
+/* a block comment
+   over two lines */
+float4 RimColour : ATTRIBUTE <string desc = "rim"; float uimin = -1; bool hidden = false;> = {0, 1, 1, 1};
+float Unused = 2.5;
+static float Hidden = 1;
+row_major float3x3 Tilt = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+float2 Offsets[3] : register(c12);
+texture BaseTexture <string NTM = "base";>;
+sampler2D BaseSampler = sampler_state { Texture = (BaseTexture); MinFilter = Linear; };
+struct VsIn { float4 pos : POSITION; float3 normal : NORMAL0; };
+float4 Lit(VsIn v, uniform float k, out float4 unused : COLOR1) : POSITION {
+  return mul(v.pos, WorldViewProj) * Scale(k);
+}
+float4 Rim(float2 uv : TEXCOORD0, float3 n : NORMAL) : POSITION { return RimColour; }
+float4 Base(float2 uv : TEXCOORD0) : COLOR { return tex2D(BaseSampler, uv); }
+float4 Glow() : COLOR { return RimColour; }
+technique Box <string shadername = "EffectBox"; int implementation = 0;> {
+  pass Lit { VertexShader = compile vs_2_0 Lit(1.0); PixelShader = compile ps_2_0 Base(); }
+  pass Rim < bool additive = true; > {
+    AlphaBlendEnable = true;
+    DestBlend[0] = One;
+    VertexShader = compile vs_3_0 Rim();
+    PixelShader = compile ps_3_0 Glow();
+  }
+}
+technique Plain { pass { PixelShader = compile ps_2_0 Glow(); } }
+)";
+
+class EffectText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    includes_.files["common.fxh"] =
+        "float Scale(float k) { return k * ScaleFactor; }\n"
+        "float ScaleFactor = 2;\n";
+    std::string errors;
+    effect_ = CreateEffect(kText, kMacros, &includes_, &errors);
+    ASSERT_TRUE(effect_) << errors;
+  }
+  Handle Param(const char* name) const { return effect_->GetParameterByName(name); }
+  Includes includes_;
+  std::unique_ptr<Effect> effect_;
+};
+
+TEST_F(EffectText, ParametersInDeclarationOrderWithTheirShapes) {
+  const EffectDesc desc = effect_->GetDesc();
+  EXPECT_EQ(desc.parameters, 8u) << "static variables are not parameters";
+  EXPECT_EQ(desc.techniques, 2u);
+  ParameterDesc d;
+  ASSERT_TRUE(effect_->GetParameterDesc(effect_->GetParameter(0), &d));
+  EXPECT_EQ(d.name, "ScaleFactor") << "the include's declarations come first";
+  ASSERT_TRUE(effect_->GetParameterDesc(Param("WorldViewProj"), &d));
+  EXPECT_EQ(d.semantic, "WORLDVIEWPROJECTION");
+  EXPECT_EQ(d.parameterClass, Class::kMatrixColumns);
+  EXPECT_EQ(d.rows, 4u);
+  EXPECT_EQ(Param("Broken"), 0u);
+  ASSERT_TRUE(effect_->GetParameterDesc(Param("Tilt"), &d));
+  EXPECT_EQ(d.parameterClass, Class::kMatrixRows);
+  ASSERT_TRUE(effect_->GetParameterDesc(Param("Offsets"), &d));
+  EXPECT_EQ(d.elements, 3u);
+  EXPECT_EQ(d.columns, 2u);
+  EXPECT_EQ(d.reg, 12);
+  ASSERT_TRUE(effect_->GetParameterDesc(Param("BaseSampler"), &d));
+  EXPECT_EQ(d.type, Type::kSampler2D);
+  EXPECT_EQ(d.parameterClass, Class::kObject);
+}
+
+TEST_F(EffectText, AnnotationsAndValues) {
+  const Handle rim = Param("RimColour");
+  ParameterDesc d;
+  ASSERT_TRUE(effect_->GetParameterDesc(rim, &d));
+  EXPECT_EQ(d.annotations, 3u);
+  std::string text;
+  ASSERT_TRUE(effect_->GetString(effect_->GetAnnotationByName(rim, "desc"), &text));
+  EXPECT_EQ(text, "rim");
+  float f = 0;
+  ASSERT_TRUE(effect_->GetFloat(effect_->GetAnnotation(rim, 1), &f));
+  EXPECT_EQ(f, -1.0f);
+  float v[4];
+  ASSERT_TRUE(effect_->GetVector(rim, v));
+  EXPECT_EQ(v[1], 1.0f);
+  EXPECT_FALSE(effect_->GetString(rim, &text)) << "a vector is no string";
+  float m[16];
+  ASSERT_TRUE(effect_->GetMatrix(Param("Tilt"), m));
+  EXPECT_EQ(m[1], 2.0f);
+  EXPECT_EQ(m[4], 4.0f);
+  EXPECT_EQ(m[15], 1.0f) << "missing elements are the identity's";
+  ASSERT_TRUE(effect_->GetMatrixTranspose(Param("Tilt"), m));
+  EXPECT_EQ(m[1], 4.0f);
+  const float twos[4] = {2, 2, 2, 2};
+  ASSERT_TRUE(effect_->SetVector(rim, twos));
+  ASSERT_TRUE(effect_->GetVector(rim, v));
+  EXPECT_EQ(v[3], 2.0f);
+  float offsets[12];
+  ASSERT_TRUE(effect_->GetVectorArray(Param("Offsets"), offsets, 3));
+  EXPECT_FALSE(effect_->GetVectorArray(Param("Offsets"), offsets, 4));
+  uint32_t texture = 9;
+  ASSERT_TRUE(effect_->SetTexture(Param("BaseTexture"), 7));
+  ASSERT_TRUE(effect_->GetTexture(Param("BaseTexture"), &texture));
+  EXPECT_EQ(texture, 7u);
+  EXPECT_FALSE(effect_->GetFloat(0, &f));
+  EXPECT_FALSE(effect_->GetFloat(999, &f));
+}
+
+TEST_F(EffectText, TechniquesPassesVersionsAndInputs) {
+  const Handle box = effect_->GetTechniqueByName("Box");
+  TechniqueDesc t;
+  ASSERT_TRUE(effect_->GetTechniqueDesc(box, &t));
+  EXPECT_EQ(t.passes, 2u);
+  EXPECT_EQ(t.annotations, 2u);
+  PassDesc lit, rim;
+  ASSERT_TRUE(effect_->GetPassDesc(effect_->GetPass(box, 0), &lit));
+  ASSERT_TRUE(effect_->GetPassDesc(effect_->GetPass(box, 1), &rim));
+  EXPECT_EQ(ProfileVersion(lit.vertexProfile), 0xFFFE0200u);
+  EXPECT_EQ(ProfileVersion(rim.pixelProfile), 0xFFFF0300u);
+  EXPECT_EQ(rim.annotations, 1u);
+  EXPECT_EQ(lit.vertexInputs, (std::vector<Semantic>{{"POSITION", 0}, {"NORMAL", 0}}));
+  EXPECT_EQ(rim.vertexInputs, (std::vector<Semantic>{{"TEXCOORD", 0}, {"NORMAL", 0}}));
+  PassDesc plain;
+  ASSERT_TRUE(effect_->GetPassDesc(effect_->GetPass(effect_->GetTechnique(1), 0), &plain));
+  EXPECT_TRUE(plain.vertexFunction.empty());
+  EXPECT_EQ(effect_->GetPass(box, 2), 0u);
+}
+
+TEST_F(EffectText, ATechniqueUsesWhatItsProgramsAndStatesReach) {
+  const Handle box = effect_->GetTechnique(0), plain = effect_->GetTechnique(1);
+  EXPECT_TRUE(effect_->IsParameterUsed(Param("WorldViewProj"), box));
+  EXPECT_TRUE(effect_->IsParameterUsed(Param("ScaleFactor"), box)) << "through a called function";
+  EXPECT_TRUE(effect_->IsParameterUsed(Param("BaseTexture"), box)) << "through its sampler";
+  EXPECT_FALSE(effect_->IsParameterUsed(Param("Unused"), box));
+  EXPECT_FALSE(effect_->IsParameterUsed(Param("WorldViewProj"), plain));
+  EXPECT_TRUE(effect_->IsParameterUsed(Param("RimColour"), plain));
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadText : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadText, IsRefusedWithAMessage) {
+  Includes none;
+  std::string errors;
+  EXPECT_EQ(CreateEffect(GetParam().text, kMacros, &none, &errors), nullptr);
+  EXPECT_EQ(errors, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadText,
+    ::testing::Values(
+        BadCase{"UnclosedIf", "#ifdef _DX9\nfloat a;\n", "effect: #if without #endif"},
+        BadCase{"MissingInclude", "#include \"gone.fxh\"\n",
+                "effect: cannot open include file gone.fxh"},
+        BadCase{"MacroWithArguments", "#define F(x) x\n",
+                "effect: macro F takes arguments, which are not supported"},
+        BadCase{"UnknownType", "wibble a;\n", "effect: unknown type wibble"},
+        BadCase{"UnclosedFunction", "float f() { return 1;\n", "effect: a block is not closed"},
+        BadCase{"UnknownProfile",
+                "float4 f() : COLOR { return 0; }\ntechnique t { pass { PixelShader = compile "
+                "ps_9 f(); } }",
+                "effect: unknown profile ps_9"},
+        BadCase{"UndeclaredFunction", "technique t { pass { PixelShader = compile ps_2_0 g(); } }",
+                "effect: function g is not declared"},
+        BadCase{"HugeArray", "float a[100000];\n", "effect: array a has a bad size"}),
+    CaseName());
+
+TEST(EffectTextIncludes, NestingStopsAtSixteen) {
+  Includes self;
+  self.files["loop.fxh"] = "#include \"loop.fxh\"\n";
+  std::string errors;
+  EXPECT_EQ(CreateEffect("#include \"loop.fxh\"\n", nullptr, &self, &errors), nullptr);
+  EXPECT_EQ(errors, "effect: includes nest too deeply");
+}
+
+}  // namespace
