@@ -120,8 +120,15 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
                                           bool transpose, uint32_t kind);
   // The value of an object mapping for the effect (null: the mapping's
   // default, and false).
-  bool EvaluateObjectMapping(float* out, uint32_t outBytes, uint32_t mapping,
-                             const NiDynamicEffect* effect, const DrawArgs& args) const;
+  static bool EvaluateObjectMapping(float* out, uint32_t outBytes, uint32_t mapping,
+                                    const NiDynamicEffect* effect, const DrawArgs& args);
+  // The value of an engine-defined id (1-117) as floats, from the
+  // renderer's matrices and state cache (identities and zeros without one);
+  // false when nothing is to be sent (`result` then holds the code). The
+  // texture transforms are built with the given translation-row kind.
+  static bool PredefinedValue(const NiDX9Renderer* renderer, uint32_t id, uint32_t extra,
+                              const DrawArgs& args, float out[16], uint32_t& result,
+                              uint32_t textureKind = 4);
 
   // Operands of an operator entry into slot 0 or 1; the type written
   // (0 for none), or 1 or 16 when the source is missing.
@@ -149,10 +156,6 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
                                          uint32_t reg, uint32_t registerCount,
                                          const char* variable) const;
   void ReleaseGlobal(NiD3DShaderConstantMapEntry* entry) const;
-  // The value of a predefined id (1-117) as floats, false when nothing is
-  // to be sent (`result` then holds the code).
-  bool PredefinedValue(uint32_t id, uint32_t extra, const DrawArgs& args, float out[16],
-                       uint32_t& result) const;
   static bool OnEvaluationThread();
 
   std::vector<float> m_kScratch;

@@ -49,7 +49,7 @@ uint32_t NiD3DShaderConstantMap::EvaluatePredefinedOperand(uint32_t slot, const 
           value[1] += a->GetAmbientColor().g * a->GetDimmer();
           value[2] += a->GetAmbientColor().b * a->GetDimmer();
         }
-  } else if (!PredefinedValue(id, operand->m_uiExtra, args, value, result)) {
+  } else if (!PredefinedValue(m_pkRenderer, id, operand->m_uiExtra, args, value, result)) {
     return result == ENTRY_NOT_FOUND ? uint32_t(ENTRY_NOT_FOUND) : 0u;
   }
   if (id == 101) {

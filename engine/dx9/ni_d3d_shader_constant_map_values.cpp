@@ -127,17 +127,19 @@ void NiD3DShaderConstantMap::BuildTextureTransformMatrix(float out[16], const fl
   if (transpose) NiD3DXMath::Transpose(out, out);
 }
 
-bool NiD3DShaderConstantMap::PredefinedValue(uint32_t id, uint32_t extra, const DrawArgs& args,
-                                             float out[16], uint32_t& result) const {
+bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint32_t id,
+                                             uint32_t extra, const DrawArgs& args, float out[16],
+                                             uint32_t& result, uint32_t textureKind) {
+  const NiDX9RenderStateManager* state = renderer ? renderer->GetRenderState() : nullptr;
   result = SUCCESS;
   std::memset(out, 0, 16 * sizeof(float));
   const NiPropertyState* props = args.properties;
   if (id >= 1 && id <= 32) {
     const float *w = kIdentity, *v = kIdentity, *p = kIdentity;
-    if (m_pkRenderer) {
-      w = m_pkRenderer->GetWorldMatrix();
-      v = m_pkRenderer->GetViewMatrix();
-      p = m_pkRenderer->GetProjectionMatrix();
+    if (renderer) {
+      w = renderer->GetWorldMatrix();
+      v = renderer->GetViewMatrix();
+      p = renderer->GetProjectionMatrix();
     }
     uint32_t family;
     if (id <= 24) {
@@ -195,7 +197,7 @@ bool NiD3DShaderConstantMap::PredefinedValue(uint32_t id, uint32_t extra, const 
         for (int i = 0; i < 9; ++i) t[i] = m.GetEntry(i / 3, i % 3);
         transform = t;
       }
-    BuildTextureTransformMatrix(out, transform, k == 1 || k == 3, k >= 2, 4);
+    BuildTextureTransformMatrix(out, transform, k == 1 || k == 3, k >= 2, textureKind);
     return true;
   }
   if (id >= 73 && id <= 77) {
@@ -210,7 +212,7 @@ bool NiD3DShaderConstantMap::PredefinedValue(uint32_t id, uint32_t extra, const 
     return true;
   }
   if (id == 78 || id == 79) {
-    const float* inv = m_pkRenderer ? m_pkRenderer->GetInverseViewMatrix() : kIdentity;
+    const float* inv = renderer ? renderer->GetInverseViewMatrix() : kIdentity;
     std::memcpy(out, inv + (id == 78 ? 12 : 8), 16);
     return true;
   }
@@ -249,14 +251,14 @@ bool NiD3DShaderConstantMap::PredefinedValue(uint32_t id, uint32_t extra, const 
     const auto* fog =
         props ? static_cast<const NiFogProperty*>((*props)[NiProperty::FOG]) : nullptr;
     if (!fog) return false;
-    const float nearD = m_pkRenderState ? m_pkRenderState->GetCameraNear() : 0.0f;
-    const float farD = m_pkRenderState ? m_pkRenderState->GetCameraFar() : 0.0f;
+    const float nearD = state ? state->GetCameraNear() : 0.0f;
+    const float farD = state ? state->GetCameraFar() : 0.0f;
     const float f = (farD - nearD) * fog->m_fDepth;
     if (id == 100) {
       const float d = 1.0f / f;
       Set4(out, d, d, d, d);
     } else if (id == 101) {
-      const float endFactor = m_pkRenderState ? m_pkRenderState->GetMaxFogFactor() : 0.0f;
+      const float endFactor = state ? state->GetMaxFogFactor() : 0.0f;
       Set4(out, farD - f, farD + f * endFactor, 0, 0);
     } else {
       Set4(out, fog->m_kColor.r, fog->m_kColor.g, fog->m_kColor.b, 1.0f);
@@ -331,13 +333,13 @@ uint32_t NiD3DShaderConstantMap::EvaluatePredefinedEntry(NiD3DShaderProgram* pro
   }
   float value[16];
   uint32_t result;
-  if (!PredefinedValue(id, entry->m_uiExtra, args, value, result)) return result;
+  if (!PredefinedValue(m_pkRenderer, id, entry->m_uiExtra, args, value, result)) return result;
   return program && program->SetShaderConstant(entry, value, 0) ? SUCCESS : PROGRAM_REFUSED;
 }
 
 bool NiD3DShaderConstantMap::EvaluateObjectMapping(float* out, uint32_t outBytes, uint32_t mapping,
                                                    const NiDynamicEffect* effect,
-                                                   const DrawArgs& args) const {
+                                                   const DrawArgs& args) {
   float v[16];
   std::memset(v, 0, sizeof v);
   bool found = effect != nullptr;
