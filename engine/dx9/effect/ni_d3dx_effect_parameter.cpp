@@ -398,8 +398,7 @@ uint32_t NiD3DXEffectParameter::SetPredefined(Effect* effect,
   if (id == 79) v[3] = 0.0f;
   if (id == 78) v[3] = 1.0f;
   bool ok;
-  const bool matrix =
-      (id >= 1 && id <= 32) || (id >= 37 && id <= 68) || (id >= 88 && id <= 99);
+  const bool matrix = (id >= 1 && id <= 32) || (id >= 37 && id <= 68) || (id >= 88 && id <= 99);
   if (matrix)
     ok = effect->SetMatrix(m_uiHandle, v);
   else if (id == 77 || (id >= 82 && id <= 85) || id == 105 || id == 117)
