@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "engine/dx9/effect/ni_d3dx_effect_factory.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
 
 // ---- Techniques ---------------------------------------------------------------
@@ -100,6 +101,9 @@ NiShaderDescription* NiD3DXEffectTechniqueSet::GetShaderDesc(
 
 NiD3DXEffectFile::~NiD3DXEffectFile() {
   NiD3DXEffectMessage("Killing NiD3DXEffectFile %s\n", m_kName.c_str());
+  if (NiD3DXEffectFactory* factory = NiD3DXEffectFactory::GetInstance(false))
+    if (factory->FindEffectFile(m_kName.c_str()) == this)
+      factory->RemoveEffectFile(m_kName.c_str());
   ReleaseEffect();
   m_kSets.clear();
   m_kParameters.clear();
