@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr size_t kMaxValues = 1 << 16;
+constexpr size_t kMaxExpansion = 1 << 20;  // one line after its macros
+constexpr size_t kMaxText = 16 << 20;      // a file after its includes
+constexpr int kMaxNesting = 64;            // parentheses and signs in #if
 
 struct Failure {
   std::string message;
@@ -91,6 +94,7 @@ class Preprocessor {
       pos = end + 1;
       const std::string t = Trim(line);
       const bool active = stack.empty() || stack.back().first;
+      if (out.size() > kMaxText) throw Failure{"the text grows too large"};
       if (t.empty() || t[0] != '#') {
         if (active) out += Substitute(line, 0);
         out += '\n';
@@ -157,6 +161,9 @@ class Preprocessor {
   }
 
  private:
+  // A macro is not expanded again inside its own expansion; the text a
+  // file expands to is bounded, so chains of macros cannot grow it without
+  // end.
   std::string Substitute(const std::string& line, int depth) {
     if (depth > 32) throw Failure{"macros expand too deeply"};
     std::string out;
@@ -171,7 +178,14 @@ class Preprocessor {
         while (j < line.size() && IsIdent(line[j])) ++j;
         const std::string word = line.substr(i, j - i);
         auto it = defines_.find(word);
-        out += it == defines_.end() ? word : Substitute(it->second, depth + 1);
+        if (it == defines_.end() || expanding_.count(word)) {
+          out += word;
+        } else {
+          expanding_.insert(word);
+          out += Substitute(it->second, depth + 1);
+          expanding_.erase(word);
+        }
+        if (out.size() > kMaxExpansion) throw Failure{"macros expand too far"};
         i = j;
       } else {
         out += line[i++];
@@ -184,6 +198,7 @@ class Preprocessor {
   long Evaluate(const std::string& expr) {
     text_ = expr;
     at_ = 0;
+    nesting_ = 0;
     const long v = Or();
     Skip();
     if (at_ != text_.size()) throw Failure{"cannot read #if " + expr};
@@ -228,6 +243,13 @@ class Preprocessor {
     }
   }
   long Unary() {
+    struct Nest {
+      int& n;
+      explicit Nest(int& count) : n(count) {
+        if (++n > kMaxNesting) throw Failure{"#if nests too deeply"};
+      }
+      ~Nest() { --n; }
+    } nest(nesting_);
     if (Eat("!")) return !Unary();
     if (Eat("-")) return -Unary();
     if (Eat("(")) {
@@ -260,6 +282,8 @@ class Preprocessor {
 
   IncludeHandler* include_;
   std::map<std::string, std::string> defines_;
+  std::set<std::string> expanding_;
+  int nesting_ = 0;
   std::string text_;
   size_t at_ = 0;
 };

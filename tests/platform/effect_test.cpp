@@ -195,8 +195,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "effect: unknown profile ps_9"},
         BadCase{"UndeclaredFunction", "technique t { pass { PixelShader = compile ps_2_0 g(); } }",
                 "effect: function g is not declared"},
-        BadCase{"HugeArray", "float a[100000];\n", "effect: array a has a bad size"}),
+        BadCase{"HugeArray", "float a[100000];\n", "effect: array a has a bad size"},
+        BadCase{"DoublingMacros",
+                "#define A0 x x\n#define A1 A0 A0\n#define A2 A1 A1\n#define A3 A2 A2\n"
+                "#define A4 A3 A3\n#define A5 A4 A4\n#define A6 A5 A5\n#define A7 A6 A6\n"
+                "#define A8 A7 A7\n#define A9 A8 A8\n#define B0 A9 A9\n#define B1 B0 B0\n"
+                "#define B2 B1 B1\n#define B3 B2 B2\n#define B4 B3 B3\n#define B5 B4 B4\n"
+                "#define B6 B5 B5\n#define B7 B6 B6\n#define B8 B7 B7\n#define B9 B8 B8\nB9\n",
+                "effect: macros expand too far"},
+        BadCase{"DeepIf",
+                "#if ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1\n",
+                "effect: #if nests too deeply"}),
     CaseName());
+
+TEST(EffectTextMacros, AMacroIsNotExpandedInsideItself) {
+  std::string errors;
+  auto effect = CreateEffect("#define Tint Tint\nfloat4 Tint;\n", nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  EXPECT_NE(effect->GetParameterByName("Tint"), 0u);
+}
 
 TEST(EffectTextIncludes, NestingStopsAtSixteen) {
   Includes self;
