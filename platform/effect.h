@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu.h"
+
 namespace plat::fx {
 
 using Handle = uint32_t;
@@ -133,6 +135,36 @@ class Effect {
   virtual bool SetMatrix(Handle h, const float value[16]) = 0;
   virtual bool SetMatrixTranspose(Handle h, const float value[16]) = 0;
   virtual bool SetTexture(Handle h, uint32_t texture) = 0;
+};
+
+// Where an effect's passes send what they set: states, textures, programs
+// and constants, so that a renderer's own caches see every change. Counted:
+// each effect that holds it keeps one reference.
+class StateManager {
+ public:
+  virtual ~StateManager() = default;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+  virtual gpu::Result SetTransform(gpu::Transform which, const float matrix[16]) = 0;
+  virtual gpu::Result SetMaterial(const gpu::Material& material) = 0;
+  virtual gpu::Result SetLight(uint32_t index, const gpu::Light& light) = 0;
+  virtual gpu::Result LightEnable(uint32_t index, bool enable) = 0;
+  virtual gpu::Result SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual gpu::Result SetTexture(uint32_t stage, gpu::Handle texture) = 0;
+  virtual gpu::Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+  virtual gpu::Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
+  virtual gpu::Result SetFVF(uint32_t fvf) = 0;
+  virtual gpu::Result SetVertexShader(gpu::Handle program) = 0;
+  virtual gpu::Result SetPixelShader(gpu::Handle program) = 0;
+  // Constants: kInvalidCall for a range past the register file.
+  virtual gpu::Result SetVertexShaderConstantF(uint32_t start, const float* v, uint32_t count) = 0;
+  virtual gpu::Result SetVertexShaderConstantI(uint32_t start, const int32_t* v,
+                                               uint32_t count) = 0;
+  virtual gpu::Result SetVertexShaderConstantB(uint32_t start, const int32_t* v,
+                                               uint32_t count) = 0;
+  virtual gpu::Result SetPixelShaderConstantF(uint32_t start, const float* v, uint32_t count) = 0;
+  virtual gpu::Result SetPixelShaderConstantI(uint32_t start, const int32_t* v, uint32_t count) = 0;
+  virtual gpu::Result SetPixelShaderConstantB(uint32_t start, const int32_t* v, uint32_t count) = 0;
 };
 
 // Null (and the reader's message in `errors`) for text it cannot read.
