@@ -401,8 +401,8 @@ uint32_t NiD3DShaderConstantMap::SetShaderConstants(NiD3DShaderProgram* program,
   m_pkLastProgram = program;
   if (!OnEvaluationThread()) return FAILED;
   NiSCMExtraData* cache = nullptr;
-  if (const char* name = NiD3DTextureEffectCoords::SCMDataName(); name && args.geometry)
-    cache = NiDynamicCast<NiSCMExtraData>(args.geometry->GetExtraData(NiFixedString(name)));
+  if (const char* name = NiD3DTextureEffectCoords::SCMDataName())
+    cache = NiDynamicCast<NiSCMExtraData>(FindExtraData(args.geometry, name));
   bool failed = false;
   for (uint32_t i = 0; i < m_kEntries.size(); ++i) {
     Entry* e = m_kEntries[i];
@@ -458,6 +458,15 @@ uint32_t NiD3DShaderConstantMap::SetShaderConstants(NiD3DShaderProgram* program,
     }
   }
   return failed ? FAILED : SUCCESS;
+}
+
+NiExtraData* NiD3DShaderConstantMap::FindExtraData(const NiGeometry* geometry, const char* name) {
+  if (!geometry || !name) return nullptr;
+  for (uint32_t i = 0; i < geometry->GetExtraDataSize(); ++i) {
+    NiExtraData* e = geometry->GetExtraDataAt(i);
+    if (e && e->GetName().Exists() && std::strcmp(e->GetName().c_str(), name) == 0) return e;
+  }
+  return nullptr;
 }
 
 // ---- Constant, global and attribute values ---------------------------------

@@ -146,6 +146,10 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
   uint32_t SubtractOperands(NiD3DShaderProgram* program, NiD3DShaderConstantMapEntry* entry,
                             uint32_t type0, uint32_t type1, bool invert, bool transpose);
 
+  // The geometry's extra data of that name, found without making a pooled
+  // name (a draw allocates nothing); null for none.
+  static NiExtraData* FindExtraData(const NiGeometry* geometry, const char* name);
+
   // The Taylor tables of the sine and cosine entries.
   static const float ms_afTaylorSin[4];
   static const float ms_afTaylorCos[4];

@@ -217,10 +217,8 @@ bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint
     return true;
   }
   if (id >= 82 && id <= 86) {
-    static const NiFixedString s_kTime("ZOV_UpdateTime");
-    const auto* time = args.geometry
-                           ? NiDynamicCast<NiFloatExtraData>(args.geometry->GetExtraData(s_kTime))
-                           : nullptr;
+    const auto* time =
+        NiDynamicCast<NiFloatExtraData>(FindExtraData(args.geometry, "ZOV_UpdateTime"));
     if (!time) {
       result = ENTRY_NOT_FOUND;
       return false;
