@@ -41,6 +41,8 @@ enum class Type : uint8_t {
   kVertexShader,
 };
 
+class StateManager;
+
 struct Macro {
   const char* name;
   const char* definition;
@@ -135,6 +137,34 @@ class Effect {
   virtual bool SetMatrix(Handle h, const float value[16]) = 0;
   virtual bool SetMatrixTranspose(Handle h, const float value[16]) = 0;
   virtual bool SetTexture(Handle h, uint32_t texture) = 0;
+
+  // Drawing. The programs are one text: the effect's functions, structs and
+  // constants with every parameter declared at its register (numbers as
+  // floats in float registers, samplers at units); explicit registers are
+  // kept, the rest follow in declaration order. A pass's programs are
+  // compiled by the device on its first use.
+  virtual const std::string& GetProgramSource() const = 0;
+  // The first register and count; false for one without (texture, string).
+  virtual bool GetParameterRegisters(Handle parameter, int32_t* first, uint32_t* count) const = 0;
+  virtual void SetDevice(gpu::Device* device) = 0;
+  // Holds one reference while set.
+  virtual void SetStateManager(StateManager* manager) = 0;
+  virtual StateManager* GetStateManager() const = 0;
+  // Every pass's programs compiled on the device; false when one fails.
+  virtual bool ValidateTechnique(Handle technique) = 0;
+  virtual bool SetTechnique(Handle technique) = 0;
+  virtual Handle GetCurrentTechnique() const = 0;
+  // The technique's pass count. Nothing is saved or restored: the flags are
+  // taken and ignored.
+  virtual bool Begin(uint32_t* passes, uint32_t flags) = 0;
+  // Sets the pass's programs and states and every parameter's registers
+  // (and sampler textures and states) through the state manager; false
+  // without one, outside Begin..End, in a pass, or when a program fails.
+  virtual bool BeginPass(uint32_t pass) = 0;
+  // The parameters again, after changes within the pass.
+  virtual bool CommitChanges() = 0;
+  virtual bool EndPass() = 0;
+  virtual bool End() = 0;
 };
 
 // Where an effect's passes send what they set: states, textures, programs

@@ -293,14 +293,19 @@ class Preprocessor {
 struct Token {
   enum Kind { kIdent, kNumber, kString, kPunct, kEnd } kind;
   std::string text;
+  bool gap = false;  // white space before it, kept when programs are rebuilt
 };
 
 std::vector<Token> Tokenise(const std::string& s) {
   std::vector<Token> out;
+  bool gap = false;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
+    const size_t before = out.size();
     if (std::isspace(uint8_t(c))) {
       ++i;
+      gap = true;
+      continue;
     } else if (IsIdentStart(c)) {
       size_t j = i;
       while (j < s.size() && IsIdent(s[j])) ++j;
@@ -324,6 +329,8 @@ std::vector<Token> Tokenise(const std::string& s) {
       out.push_back({Token::kPunct, std::string(1, c)});
       ++i;
     }
+    if (out.size() > before) out.back().gap = gap;
+    gap = false;
   }
   out.push_back({Token::kEnd, ""});
   return out;
@@ -331,8 +338,16 @@ std::vector<Token> Tokenise(const std::string& s) {
 
 // ---- The effect ---------------------------------------------------------------
 
+// One "Name = value;" of a pass or a sampler_state block; `index` is the
+// [n] after the name (0 without).
+struct Assignment {
+  std::string state;
+  uint32_t index = 0;
+  std::vector<std::string> value;  // its tokens, as written
+};
+
 struct Node {
-  enum Kind { kParameter, kAnnotation, kTechnique, kPass } kind;
+  enum Kind { kParameter, kAnnotation, kTechnique, kPass } kind = kParameter;
   ParameterDesc desc;
   std::vector<float> values;
   std::string text;
@@ -343,6 +358,27 @@ struct Node {
   std::vector<Handle> passes;
   PassDesc pass;
   std::vector<std::string> stateNames;
+  // Drawing. Parameters: the first register and how many; samplers: the
+  // unit and their states. Passes: state assignments and programs (made
+  // on first use).
+  int32_t reg = -1;
+  uint32_t regCount = 0;
+  std::vector<Assignment> states;
+  bool programsMade = false;
+  gpu::Handle vertexProgram = 0, pixelProgram = 0;
+};
+
+Node MakeNode(Node::Kind kind) {
+  Node n;
+  n.kind = kind;
+  return n;
+}
+
+// Pieces of the program source in declaration order: text as written, or a
+// parameter declared again at its register once registers are known.
+struct SourcePiece {
+  std::string text;
+  Handle parameter = 0;
 };
 
 struct Function {
@@ -357,6 +393,10 @@ class TextEffect final : public Effect {
     at_ = 0;
     while (Peek().kind != Token::kEnd) TopLevel();
     for (Handle t : techniques_) FillInputs(t);
+    AssignRegisters();
+  }
+  ~TextEffect() override {
+    if (manager_) manager_->Release();
   }
 
   EffectDesc GetDesc() const override {
@@ -420,6 +460,99 @@ class TextEffect final : public Effect {
     const Node* t = Get(technique);
     if (!p || p->kind != Node::kParameter || !t || t->kind != Node::kTechnique) return false;
     return Reachable(*t).count(p->desc.name) != 0;
+  }
+
+  // ---- Drawing ----
+  const std::string& GetProgramSource() const override { return program_; }
+  bool GetParameterRegisters(Handle h, int32_t* first, uint32_t* count) const override {
+    const Node* n = Get(h);
+    if (!n || n->kind != Node::kParameter) return false;
+    if (first) *first = n->reg;
+    if (count) *count = n->regCount;
+    return n->reg >= 0;
+  }
+  void SetDevice(gpu::Device* device) override {
+    if (device == device_) return;
+    device_ = device;
+    // Programs belong to the device that made them.
+    for (Node& n : nodes_)
+      if (n.kind == Node::kPass) n.programsMade = false, n.vertexProgram = n.pixelProgram = 0;
+  }
+  void SetStateManager(StateManager* manager) override {
+    if (manager) manager->AddRef();
+    if (manager_) manager_->Release();
+    manager_ = manager;
+  }
+  StateManager* GetStateManager() const override { return manager_; }
+  bool ValidateTechnique(Handle technique) override {
+    const Node* t = Get(technique);
+    if (!t || t->kind != Node::kTechnique) return false;
+    for (Handle p : t->passes)
+      if (!MakePrograms(nodes_[p - 1])) return false;
+    return true;
+  }
+  bool SetTechnique(Handle technique) override {
+    const Node* t = Get(technique);
+    if (!t || t->kind != Node::kTechnique || inBegin_) return false;
+    technique_ = technique;
+    return true;
+  }
+  Handle GetCurrentTechnique() const override { return technique_; }
+  bool Begin(uint32_t* passes, uint32_t) override {
+    const Node* t = Get(technique_);
+    if (!t || inBegin_) return false;
+    inBegin_ = true;
+    if (passes) *passes = uint32_t(t->passes.size());
+    return true;
+  }
+  bool BeginPass(uint32_t index) override {
+    const Node* t = Get(technique_);
+    if (!inBegin_ || pass_ || !t || index >= t->passes.size() || !manager_) return false;
+    Node& p = nodes_[t->passes[index] - 1];
+    if (!MakePrograms(p)) return false;
+    pass_ = t->passes[index];
+    manager_->SetVertexShader(p.vertexProgram);
+    manager_->SetPixelShader(p.pixelProgram);
+    for (const Assignment& a : p.states) {
+      uint32_t state, value;
+      if (RenderState(a.state, &state) && StateValue(a.value, &value))
+        manager_->SetRenderState(state, value);
+    }
+    return CommitChanges();
+  }
+  bool CommitChanges() override {
+    const Node* t = Get(technique_);
+    if (!pass_ || !t || !manager_) return false;
+    const Node& p = nodes_[pass_ - 1];
+    bool ok = true;
+    for (Handle h : parameters_) {
+      const Node& n = nodes_[h - 1];
+      if (n.reg < 0) continue;
+      if (IsSampler(n.desc.type)) {
+        SetSampler(n);
+        continue;
+      }
+      Pack(n);
+      const uint32_t count = n.regCount;
+      if (p.vertexProgram && manager_->SetVertexShaderConstantF(uint32_t(n.reg), scratch_.data(),
+                                                                count) != gpu::Result::kOk)
+        ok = false;
+      if (p.pixelProgram && manager_->SetPixelShaderConstantF(uint32_t(n.reg), scratch_.data(),
+                                                              count) != gpu::Result::kOk)
+        ok = false;
+    }
+    return ok;
+  }
+  bool EndPass() override {
+    if (!pass_) return false;
+    pass_ = 0;
+    return true;
+  }
+  bool End() override {
+    if (!inBegin_) return false;
+    inBegin_ = false;
+    pass_ = 0;
+    return true;
   }
 
   bool GetBool(Handle h, bool* out) const override {
@@ -674,7 +807,7 @@ class TextEffect final : public Effect {
     std::vector<Handle> out;
     if (!Accept("<")) return out;
     while (!Accept(">")) {
-      Node n{Node::kAnnotation, {}, {}, {}, 0, {}, {}, {}, {}, {}};
+      Node n = MakeNode(Node::kAnnotation);
       const std::string type = Ident();
       if (!ParseType(type, n.desc)) throw Failure{"unknown annotation type " + type};
       n.desc.name = Ident();
@@ -692,8 +825,44 @@ class TextEffect final : public Effect {
     return out;
   }
 
+  // The tokens [from, to) as text again.
+  std::string Text(size_t from, size_t to) const {
+    std::string out;
+    for (size_t i = from; i < to && i < tokens_.size(); ++i) {
+      const Token& t = tokens_[i];
+      if (t.gap && !out.empty()) out += ' ';
+      out += t.kind == Token::kString ? '"' + t.text + '"' : t.text;
+    }
+    return out + "\n";
+  }
+
+  // "Name[n] = value;" up to the closing brace; identifiers of the values
+  // also go to `names`.
+  void States(std::vector<Assignment>* out, std::vector<std::string>* names) {
+    while (!Accept("}")) StatesOne(out, names);
+  }
+  void StatesOne(std::vector<Assignment>* out, std::vector<std::string>* names) {
+    Assignment a;
+    a.state = Ident();
+    if (Accept("[")) {
+      if (Peek().kind != Token::kNumber) throw Failure{"state " + a.state + " needs an index"};
+      a.index = uint32_t(std::strtoul(Next().text.c_str(), nullptr, 10));
+      Expect("]");
+    }
+    Expect("=");
+    while (!Is(";")) {
+      const Token v = Next();
+      if (v.kind == Token::kEnd) throw Failure{"state " + a.state + " is not closed"};
+      if (v.kind == Token::kIdent && names) names->push_back(v.text);
+      if (a.value.size() < 64) a.value.push_back(v.text);
+    }
+    Expect(";");
+    out->push_back(std::move(a));
+  }
+
   void TopLevel() {
     if (Accept(";")) return;
+    const size_t start = at_;
     if (Is("technique") || Is("technique9")) {
       Next();
       Technique();
@@ -713,6 +882,7 @@ class TextEffect final : public Effect {
       }
       Accept(";");
       structs_[name] = fields;
+      source_.push_back({Text(start, at_), 0});
       return;
     }
     bool isStatic = false, rowMajor = false;
@@ -746,6 +916,7 @@ class TextEffect final : public Effect {
       Expect("{");
       SkipBlock(&f.identifiers);
       functions_[name] = std::move(f);
+      source_.push_back({Text(start, at_), 0});
       return;
     }
     if (!known) throw Failure{"variable " + name + " has no parameter type"};
@@ -770,12 +941,13 @@ class TextEffect final : public Effect {
         d.semantic = s;
       }
     }
-    Node node{Node::kParameter, d, {}, {}, 0, {}, {}, {}, {}, {}};
+    Node node = MakeNode(Node::kParameter);
+    node.desc = d;
     node.annotations = Annotations();
     if (Accept("=")) {
       if (Accept("sampler_state")) {
         Expect("{");
-        SkipBlock(&node.samplerNames);
+        States(&node.states, &node.samplerNames);
       } else if (Peek().kind == Token::kString) {
         node.text = Next().text;
       } else {
@@ -783,25 +955,30 @@ class TextEffect final : public Effect {
       }
     }
     Expect(";");
-    if (isStatic) return;
+    if (isStatic) {
+      source_.push_back({Text(start, at_), 0});
+      return;
+    }
     const size_t count = size_t(d.rows) * d.columns * (d.elements ? d.elements : 1);
     if (count > kMaxValues) throw Failure{"parameter " + name + " is too large"};
     if (d.parameterClass != Class::kObject) node.values.resize(count, 0.0f);
     parameters_.push_back(Add(std::move(node)));
+    source_.push_back({"", parameters_.back()});
   }
 
   void Technique() {
-    Node t{Node::kTechnique, {}, {}, {}, 0, {}, {}, {}, {}, {}};
+    Node t = MakeNode(Node::kTechnique);
     if (Peek().kind == Token::kIdent) t.desc.name = Next().text;
     t.annotations = Annotations();
     Expect("{");
     while (!Accept("}")) {
       Expect("pass");
-      Node p{Node::kPass, {}, {}, {}, 0, {}, {}, {}, {}, {}};
+      Node p = MakeNode(Node::kPass);
       if (Peek().kind == Token::kIdent) p.pass.name = Next().text;
       p.annotations = Annotations();
       Expect("{");
       while (!Accept("}")) {
+        const size_t from = at_;
         const std::string state = Ident();
         if (Accept("[")) {
           Next();
@@ -821,14 +998,14 @@ class TextEffect final : public Effect {
           (state == "VertexShader" ? p.pass.vertexProfile : p.pass.pixelProfile) = profile;
           (state == "VertexShader" ? p.pass.vertexFunction : p.pass.pixelFunction) = function;
           p.stateNames.push_back(function);
+          Expect(";");
         } else {
-          while (!Is(";")) {
-            const Token v = Next();
-            if (v.kind == Token::kEnd) throw Failure{"state " + state + " is not closed"};
-            if (v.kind == Token::kIdent) p.stateNames.push_back(v.text);
-          }
+          // Read again as an assignment, keeping its index and value.
+          at_ = from;
+          std::vector<Assignment> one;
+          StatesOne(&one, &p.stateNames);
+          p.states.push_back(std::move(one.front()));
         }
-        Expect(";");
       }
       t.passes.push_back(Add(std::move(p)));
     }
@@ -911,6 +1088,217 @@ class TextEffect final : public Effect {
     }
   }
 
+  static bool IsSampler(Type t) { return t >= Type::kSampler && t <= Type::kSamplerCube; }
+
+  // Registers: an explicit one is kept; the rest take the next free ones
+  // in declaration order (float registers for numbers, units for samplers).
+  // Then the program source declares every parameter at its register.
+  void AssignRegisters() {
+    std::vector<bool> used(gpu::ConstFileRegisters(gpu::ConstFile::kVertexFloat), false);
+    std::vector<bool> units(16, false);
+    auto fits = [](const std::vector<bool>& file, int32_t at, uint32_t count) {
+      if (at < 0 || size_t(at) + count > file.size()) return false;
+      for (uint32_t i = 0; i < count; ++i)
+        if (file[size_t(at) + i]) return false;
+      return true;
+    };
+    auto take = [](std::vector<bool>& file, Node& n) {
+      for (uint32_t i = 0; i < n.regCount; ++i) file[size_t(n.reg) + i] = true;
+    };
+    std::vector<Node*> later;
+    for (Handle h : parameters_) {
+      Node& n = nodes_[h - 1];
+      const bool sampler = IsSampler(n.desc.type);
+      if (n.desc.parameterClass == Class::kObject && !sampler) continue;
+      const uint32_t elements = n.desc.elements ? n.desc.elements : 1;
+      const uint32_t per = sampler                                          ? 1
+                           : n.desc.parameterClass == Class::kMatrixRows    ? n.desc.rows
+                           : n.desc.parameterClass == Class::kMatrixColumns ? n.desc.columns
+                                                                            : 1;
+      n.regCount = per * elements;
+      std::vector<bool>& file = sampler ? units : used;
+      if (n.desc.reg >= 0 && fits(file, n.desc.reg, n.regCount)) {
+        n.reg = n.desc.reg;
+        take(file, n);
+      } else {
+        later.push_back(&n);
+      }
+    }
+    for (Node* n : later) {
+      std::vector<bool>& file = IsSampler(n->desc.type) ? units : used;
+      for (int32_t at = 0; size_t(at) + n->regCount <= file.size(); ++at)
+        if (fits(file, at, n->regCount)) {
+          n->reg = at;
+          take(file, *n);
+          break;
+        }
+      // One past the register file keeps none: a program reading it
+      // fails to compile, the way the effect compiler refuses it.
+    }
+    for (const SourcePiece& piece : source_)
+      program_ += piece.parameter ? Declaration(nodes_[piece.parameter - 1]) : piece.text;
+  }
+
+  // A parameter as the program sees it: numbers as floats of its shape.
+  static std::string Declaration(const Node& n) {
+    if (n.reg < 0) return "";
+    const ParameterDesc& d = n.desc;
+    std::string type;
+    if (IsSampler(d.type)) {
+      type = d.type == Type::kSampler1D     ? "sampler1D"
+             : d.type == Type::kSampler3D   ? "sampler3D"
+             : d.type == Type::kSamplerCube ? "samplerCUBE"
+                                            : "sampler2D";
+      return type + " " + d.name + " : register(s" + std::to_string(n.reg) + ");\n";
+    }
+    type = "float";
+    if (d.parameterClass == Class::kVector) type += std::to_string(d.columns);
+    if (d.parameterClass == Class::kMatrixRows || d.parameterClass == Class::kMatrixColumns)
+      type = std::string(d.parameterClass == Class::kMatrixRows ? "row_major " : "") + "float" +
+             std::to_string(d.rows) + "x" + std::to_string(d.columns);
+    const std::string array = d.elements ? "[" + std::to_string(d.elements) + "]" : "";
+    return type + " " + d.name + array + " : register(c" + std::to_string(n.reg) + ");\n";
+  }
+
+  // The parameter's registers, four floats each, into scratch_.
+  void Pack(const Node& n) {
+    const ParameterDesc& d = n.desc;
+    scratch_.assign(size_t(n.regCount) * 4, 0.0f);
+    const uint32_t elements = d.elements ? d.elements : 1;
+    const uint32_t per = d.rows * d.columns;
+    for (uint32_t e = 0; e < elements; ++e) {
+      const float* v = n.values.data() + size_t(e) * per;
+      if (size_t(e + 1) * per > n.values.size()) break;
+      float* r = scratch_.data() + size_t(e) * (n.regCount / elements) * 4;
+      if (d.parameterClass == Class::kMatrixColumns) {
+        for (uint32_t c = 0; c < d.columns; ++c)
+          for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];
+      } else if (d.parameterClass == Class::kMatrixRows) {
+        for (uint32_t row = 0; row < d.rows; ++row)
+          for (uint32_t c = 0; c < d.columns; ++c) r[row * 4 + c] = v[row * d.columns + c];
+      } else {
+        for (uint32_t c = 0; c < per && c < 4; ++c) r[c] = v[c];
+      }
+    }
+  }
+
+  void SetSampler(const Node& n) {
+    for (const Assignment& a : n.states) {
+      if (Same(a.state, "Texture")) {
+        for (const std::string& v : a.value)
+          if (Handle t = GetParameterByName(v); t && IsTexture(nodes_[t - 1].desc.type))
+            manager_->SetTexture(uint32_t(n.reg), nodes_[t - 1].texture);
+        continue;
+      }
+      uint32_t state, value;
+      if (SamplerState(a.state, &state) && StateValue(a.value, &value))
+        manager_->SetSamplerState(uint32_t(n.reg), state, value);
+    }
+  }
+
+  bool MakePrograms(Node& p) {
+    if (p.programsMade) return true;
+    if (!device_) return false;
+    auto make = [&](const std::string& function, const std::string& profile, gpu::Handle* out) {
+      *out = 0;
+      if (function.empty()) return true;
+      std::vector<uint8_t> blob;
+      return device_->CompileProgram({program_, function, profile}, &blob, nullptr) ==
+                 gpu::Result::kOk &&
+             device_->CreateProgram(blob, out) == gpu::Result::kOk;
+    };
+    if (!make(p.pass.vertexFunction, p.pass.vertexProfile, &p.vertexProgram) ||
+        !make(p.pass.pixelFunction, p.pass.pixelProfile, &p.pixelProgram))
+      return false;
+    p.programsMade = true;
+    return true;
+  }
+
+  static bool Same(const std::string& a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+    return true;
+  }
+  static bool Lookup(const std::string& name, const std::pair<const char*, uint32_t>* table,
+                     size_t count, uint32_t* out) {
+    for (size_t i = 0; i < count; ++i)
+      if (Same(name, table[i].first)) return *out = table[i].second, true;
+    return false;
+  }
+  static bool RenderState(const std::string& name, uint32_t* out) {
+    static const std::pair<const char*, uint32_t> kStates[] = {
+        {"ZEnable", gpu::rs::kZEnable},
+        {"FillMode", gpu::rs::kFillMode},
+        {"ZWriteEnable", gpu::rs::kZWriteEnable},
+        {"AlphaTestEnable", gpu::rs::kAlphaTestEnable},
+        {"SrcBlend", gpu::rs::kSrcBlend},
+        {"DestBlend", gpu::rs::kDestBlend},
+        {"CullMode", gpu::rs::kCullMode},
+        {"ZFunc", gpu::rs::kZFunc},
+        {"AlphaRef", gpu::rs::kAlphaRef},
+        {"AlphaFunc", gpu::rs::kAlphaFunc},
+        {"AlphaBlendEnable", gpu::rs::kAlphaBlendEnable},
+        {"FogEnable", gpu::rs::kFogEnable},
+        {"SpecularEnable", gpu::rs::kSpecularEnable},
+        {"Lighting", gpu::rs::kLighting},
+        {"ColorWriteEnable", gpu::rs::kColorWriteEnable},
+        {"BlendOp", gpu::rs::kBlendOp}};
+    return Lookup(name, kStates, std::size(kStates), out);
+  }
+  static bool SamplerState(const std::string& name, uint32_t* out) {
+    static const std::pair<const char*, uint32_t> kStates[] = {
+        {"AddressU", gpu::ss::kAddressU},   {"AddressV", gpu::ss::kAddressV},
+        {"AddressW", gpu::ss::kAddressW},   {"BorderColor", gpu::ss::kBorderColor},
+        {"MagFilter", gpu::ss::kMagFilter}, {"MinFilter", gpu::ss::kMinFilter},
+        {"MipFilter", gpu::ss::kMipFilter}};
+    return Lookup(name, kStates, std::size(kStates), out);
+  }
+  // A state's value: a number, true/false or one of the named values.
+  static bool StateValue(const std::vector<std::string>& value, uint32_t* out) {
+    static const std::pair<const char*, uint32_t> kValues[] = {
+        {"true", 1},
+        {"false", 0},
+        {"Zero", gpu::blend::kZero},
+        {"One", gpu::blend::kOne},
+        {"SrcColor", gpu::blend::kSrcColor},
+        {"InvSrcColor", gpu::blend::kInvSrcColor},
+        {"SrcAlpha", gpu::blend::kSrcAlpha},
+        {"InvSrcAlpha", gpu::blend::kInvSrcAlpha},
+        {"DestAlpha", gpu::blend::kDestAlpha},
+        {"InvDestAlpha", gpu::blend::kInvDestAlpha},
+        {"DestColor", gpu::blend::kDestColor},
+        {"InvDestColor", gpu::blend::kInvDestColor},
+        {"Never", gpu::cmp::kNever},
+        {"Less", gpu::cmp::kLess},
+        {"Equal", gpu::cmp::kEqual},
+        {"LessEqual", gpu::cmp::kLessEqual},
+        {"Greater", gpu::cmp::kGreater},
+        {"NotEqual", gpu::cmp::kNotEqual},
+        {"GreaterEqual", gpu::cmp::kGreaterEqual},
+        {"Always", gpu::cmp::kAlways},
+        {"None", gpu::cull::kNone},
+        {"CW", gpu::cull::kClockwise},
+        {"CCW", gpu::cull::kCounterClockwise},
+        {"Wrap", gpu::address::kWrap},
+        {"Mirror", gpu::address::kMirror},
+        {"Clamp", gpu::address::kClamp},
+        {"Border", gpu::address::kBorder},
+        {"Point", gpu::filter::kPoint},
+        {"Linear", gpu::filter::kLinear}};
+    if (value.size() != 1) return false;
+    const std::string& v = value[0];
+    if (!v.empty() && std::isdigit(uint8_t(v[0]))) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(v.c_str(), &end, 0);
+      if (*end != '\0' || n > 0xFFFFFFFFul) return false;
+      *out = uint32_t(n);
+      return true;
+    }
+    return Lookup(v, kValues, std::size(kValues), out);
+  }
+
   std::vector<Token> tokens_;
   size_t at_ = 0;
   std::vector<Node> nodes_;
@@ -918,6 +1306,13 @@ class TextEffect final : public Effect {
   std::vector<Handle> techniques_;
   std::map<std::string, Function> functions_;
   std::map<std::string, std::string> structs_;
+  std::vector<SourcePiece> source_;
+  std::string program_;
+  gpu::Device* device_ = nullptr;
+  StateManager* manager_ = nullptr;
+  Handle technique_ = 0, pass_ = 0;
+  bool inBegin_ = false;
+  std::vector<float> scratch_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/support/case_names.h"
+#include "tests/support/gpu_scenes.h"
 
 namespace {
 
@@ -224,3 +225,162 @@ TEST(EffectTextIncludes, NestingStopsAtSixteen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps what an effect sends, by kind and number.
+class KeptStates : public StateManager {
+ public:
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  plat::gpu::Result SetTransform(plat::gpu::Transform, const float*) override { return kOk; }
+  plat::gpu::Result SetMaterial(const plat::gpu::Material&) override { return kOk; }
+  plat::gpu::Result SetLight(uint32_t, const plat::gpu::Light&) override { return kOk; }
+  plat::gpu::Result LightEnable(uint32_t, bool) override { return kOk; }
+  plat::gpu::Result SetRenderState(uint32_t s, uint32_t v) override {
+    renderStates[s] = v;
+    return kOk;
+  }
+  plat::gpu::Result SetTexture(uint32_t stage, plat::gpu::Handle t) override {
+    textures[stage] = t;
+    return kOk;
+  }
+  plat::gpu::Result SetTextureStageState(uint32_t, uint32_t, uint32_t) override { return kOk; }
+  plat::gpu::Result SetSamplerState(uint32_t sampler, uint32_t s, uint32_t v) override {
+    samplerStates[sampler * 100 + s] = v;
+    return kOk;
+  }
+  plat::gpu::Result SetFVF(uint32_t) override { return kOk; }
+  plat::gpu::Result SetVertexShader(plat::gpu::Handle p) override {
+    vertexProgram = p;
+    return kOk;
+  }
+  plat::gpu::Result SetPixelShader(plat::gpu::Handle p) override {
+    pixelProgram = p;
+    return kOk;
+  }
+  plat::gpu::Result SetVertexShaderConstantF(uint32_t start, const float* v, uint32_t n) override {
+    Keep(vertex, start, v, n);
+    return kOk;
+  }
+  plat::gpu::Result SetVertexShaderConstantI(uint32_t, const int32_t*, uint32_t) override {
+    return kOk;
+  }
+  plat::gpu::Result SetVertexShaderConstantB(uint32_t, const int32_t*, uint32_t) override {
+    return kOk;
+  }
+  plat::gpu::Result SetPixelShaderConstantF(uint32_t start, const float* v, uint32_t n) override {
+    Keep(pixel, start, v, n);
+    return kOk;
+  }
+  plat::gpu::Result SetPixelShaderConstantI(uint32_t, const int32_t*, uint32_t) override {
+    return kOk;
+  }
+  plat::gpu::Result SetPixelShaderConstantB(uint32_t, const int32_t*, uint32_t) override {
+    return kOk;
+  }
+  static void Keep(std::map<uint32_t, std::vector<float>>& file, uint32_t start, const float* v,
+                   uint32_t n) {
+    for (uint32_t r = 0; r < n; ++r) file[start + r].assign(v + r * 4, v + r * 4 + 4);
+  }
+  static constexpr plat::gpu::Result kOk = plat::gpu::Result::kOk;
+  uint32_t refs = 0;
+  std::map<uint32_t, uint32_t> renderStates, textures, samplerStates;
+  plat::gpu::Handle vertexProgram = 0, pixelProgram = 0;
+  std::map<uint32_t, std::vector<float>> vertex, pixel;
+};
+
+}  // namespace
+
+TEST_F(EffectText, ParametersTakeRegistersThatTheProgramSourceDeclares) {
+  struct Row {
+    const char* name;
+    int32_t first;
+    uint32_t count;
+  };
+  // Explicit registers stay; the rest follow in declaration order (the
+  // include's ScaleFactor comes first); samplers count units of their own.
+  const Row rows[] = {{"ScaleFactor", 0, 1}, {"WorldViewProj", 1, 4}, {"RimColour", 5, 1},
+                      {"Unused", 6, 1},      {"Tilt", 7, 3},          {"Offsets", 12, 3},
+                      {"BaseSampler", 0, 1}};
+  for (const Row& r : rows) {
+    int32_t first = -1;
+    uint32_t count = 0;
+    EXPECT_TRUE(effect_->GetParameterRegisters(Param(r.name), &first, &count)) << r.name;
+    EXPECT_EQ(first, r.first) << r.name;
+    EXPECT_EQ(count, r.count) << r.name;
+  }
+  EXPECT_FALSE(effect_->GetParameterRegisters(Param("BaseTexture"), nullptr, nullptr));
+  const std::string& source = effect_->GetProgramSource();
+  for (const char* line :
+       {"float4x4 WorldViewProj : register(c1);", "row_major float3x3 Tilt : register(c7);",
+        "float2 Offsets[3] : register(c12);", "sampler2D BaseSampler : register(s0);",
+        "static float Hidden = 1;"})
+    EXPECT_NE(source.find(line), std::string::npos) << line << "\n" << source;
+  for (const char* gone : {"technique", "sampler_state", "BaseTexture", "uimin"})
+    EXPECT_EQ(source.find(gone), std::string::npos) << gone;
+}
+
+TEST_F(EffectText, APassSendsItsProgramsStatesAndRegistersThroughTheStateManager) {
+  auto system = plat::gpu::CreateRecordingSystem();
+  std::unique_ptr<plat::gpu::Device> device;
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      plat::gpu::Result::kOk);
+  KeptStates kept;
+  effect_->SetDevice(device.get());
+  effect_->SetStateManager(&kept);
+  EXPECT_EQ(kept.refs, 1u);
+  const Handle box = effect_->GetTechniqueByName("Box");
+  ASSERT_TRUE(effect_->SetTechnique(box));
+  EXPECT_TRUE(effect_->ValidateTechnique(box));
+  EXPECT_FALSE(effect_->BeginPass(0)) << "outside Begin";
+  uint32_t passes = 0;
+  ASSERT_TRUE(effect_->Begin(&passes, 7));
+  EXPECT_EQ(passes, 2u);
+  const float cyan[4] = {0, 1, 1, 1};
+  ASSERT_TRUE(effect_->SetVector(Param("RimColour"), cyan));
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = float(i);
+  ASSERT_TRUE(effect_->SetMatrix(Param("WorldViewProj"), m));
+  ASSERT_TRUE(effect_->SetTexture(Param("BaseTexture"), 42));
+
+  ASSERT_TRUE(effect_->BeginPass(1));
+  EXPECT_FALSE(effect_->BeginPass(0)) << "already in a pass";
+  EXPECT_NE(kept.vertexProgram, 0u);
+  EXPECT_NE(kept.pixelProgram, 0u);
+  EXPECT_EQ(kept.renderStates[plat::gpu::rs::kAlphaBlendEnable], 1u);
+  EXPECT_EQ(kept.renderStates[plat::gpu::rs::kDestBlend], plat::gpu::blend::kOne);
+  EXPECT_EQ(kept.textures[0], 42u);
+  EXPECT_EQ(kept.samplerStates[plat::gpu::ss::kMinFilter], plat::gpu::filter::kLinear);
+  EXPECT_EQ(kept.pixel[5], std::vector<float>(cyan, cyan + 4));
+  // A column-major matrix puts a column in each register; row_major a row.
+  EXPECT_EQ(kept.vertex[1], (std::vector<float>{0, 4, 8, 12}));
+  EXPECT_EQ(kept.vertex[7], (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(kept.vertex[12], (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_TRUE(effect_->EndPass());
+  EXPECT_TRUE(effect_->End());
+  EXPECT_FALSE(effect_->End());
+  effect_.reset();
+  EXPECT_EQ(kept.refs, 0u) << "the effect lets its state manager go";
+}
+
+TEST_F(EffectText, APassWhoseProgramDoesNotCompileFails) {
+  auto system = plat::gpu::CreateRecordingSystem(plat::gpu::Profile::kShaderModel2);
+  std::unique_ptr<plat::gpu::Device> device;
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      plat::gpu::Result::kOk);
+  KeptStates kept;
+  effect_->SetDevice(device.get());
+  effect_->SetStateManager(&kept);
+  const Handle box = effect_->GetTechniqueByName("Box");
+  EXPECT_FALSE(effect_->ValidateTechnique(box)) << "the rim pass asks for shader model 3";
+  ASSERT_TRUE(effect_->SetTechnique(box));
+  uint32_t passes = 0;
+  ASSERT_TRUE(effect_->Begin(&passes, 7));
+  EXPECT_TRUE(effect_->BeginPass(0));
+  EXPECT_TRUE(effect_->EndPass());
+  EXPECT_FALSE(effect_->BeginPass(1));
+  EXPECT_TRUE(effect_->End());
+}

@@ -3,7 +3,10 @@
 #include <strings.h>
 
 #include "engine/dx9/effect/ni_d3dx_effect_factory.h"
+#include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
+#include "engine/dx9/ni_dx9_render_state_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 
 // ---- Techniques ---------------------------------------------------------------
 
@@ -57,7 +60,65 @@ void NiD3DXEffectTechnique::AddParameter(NiD3DXEffectParameter* parameter) {
   if (id >= 82 && id <= 86) m_bUsesTime = true;
 }
 
+NiD3DXEffectShader* NiD3DXEffectTechnique::GetD3DShader(NiDX9Renderer* renderer) {
+  if (m_spShader) return m_spShader;
+  if (!m_uiHandle || !m_pkFile || !m_pkFile->IsDeviceBound()) return nullptr;
+  plat::fx::Effect* effect = m_pkFile->GetEffect();
+  if (!effect) return nullptr;
+  // Bone rows and space from the first used bone-matrix array long enough.
+  const uint32_t bones = m_spRequirements ? m_spRequirements->GetWord(0) : 0;
+  uint32_t rows = 4;
+  bool worldSpace = false;
+  if (bones > 0)
+    for (NiD3DXEffectParameter* p : m_kParameters) {
+      const uint32_t id = p->GetPredefinedMapping();
+      if (id < 33 || id > 36 || p->GetArrayCount() < bones ||
+          !effect->IsParameterUsed(p->GetHandle(), m_uiHandle))
+        continue;
+      rows = (id == 33 || id == 35) ? 3 : 4;
+      worldSpace = id <= 34;
+      break;
+    }
+  NiDX9RenderStateManager* state = renderer ? renderer->GetRenderState() : nullptr;
+  const bool software = state && state->IsSoftwareVertexProcessing();
+  if (m_bSoftwareVPRequired && !software) return nullptr;  // no switching device here
+  effect->SetDevice(renderer ? renderer->GetD3DDevice() : nullptr);
+  if (!effect->ValidateTechnique(m_uiHandle)) return nullptr;
+  effect->SetStateManager(NiD3DXEffectStateManager::GetEffectStateManager(renderer));
+  NiD3DXEffectShader* shader = new NiD3DXEffectShader;
+  m_spShader = shader;
+  shader->SetTechnique(this);
+  shader->SetName(NiFixedString(GetShaderName()));
+  shader->SetImplementation(m_uiImplementation);
+  shader->SetEffectImplementation(m_uiImplementation);
+  shader->SetUsesPropertyStates(m_bUsesNiRenderState);
+  shader->SetUsesLights(m_bUsesNiLightState);
+  shader->SetSoftwareVertexProcessing(software);
+  if (bones > 0) shader->SetBoneFormat(rows, worldSpace);
+  return shader;
+}
+
+bool NiD3DXEffectTechnique::ReleaseShader() {
+  if (!m_spShader) return false;
+  m_spShader = nullptr;
+  return true;
+}
+
 // ---- Technique sets --------------------------------------------------------------
+
+NiD3DXEffectShader* NiD3DXEffectTechniqueSet::GetTechnique(NiDX9Renderer* renderer,
+                                                           uint32_t implementation) {
+  if (NiD3DXEffectTechnique* t = GetTechniqueAt(implementation)) return t->GetD3DShader(renderer);
+  if (m_pkBest) return m_pkBest->GetD3DShader(renderer);
+  for (const NiD3DXEffectTechniquePtr& t : m_kTechniques) {
+    NiD3DXEffectShader* shader = t ? t->GetD3DShader(renderer) : nullptr;
+    if (!shader) continue;
+    m_pkBest = t;
+    shader->SetImplementation(0xFFFFFFFFu);
+    return shader;
+  }
+  return nullptr;
+}
 
 void NiD3DXEffectTechniqueSet::AddTechnique(NiD3DXEffectTechnique* technique) {
   if (!technique) return;
@@ -167,11 +228,21 @@ bool NiD3DXEffectFile::Bind() {
   return true;
 }
 
+void NiD3DXEffectFile::LoadEffect(NiDX9Renderer* renderer) {
+  NiD3DXEffectFactory::SetRenderer(renderer);
+  NiD3DXEffectFactory::LoadEffectFile(m_kName.c_str());
+  Bind();
+}
+
 void NiD3DXEffectFile::ReleaseEffect() {
   if (!m_pkEffect) return;
+  if (m_bDeviceBound) m_pkEffect->SetStateManager(nullptr);
   m_pkEffect.reset();
   m_bDeviceBound = false;
-  for (NiD3DXEffectTechnique* t : GetTechniques()) t->ForgetHandle();
+  for (NiD3DXEffectTechnique* t : GetTechniques()) {
+    t->ForgetHandle();
+    if (NiD3DXEffectShader* shader = t->GetShader()) shader->DropEffect();
+  }
   for (const std::unique_ptr<NiD3DXEffectParameter>& p : m_kParameters) p->ReleaseTexture();
 }
 
@@ -215,6 +286,31 @@ NiD3DXEffectFile* NiD3DXEffectShaderLibrary::FindEffectFile(const char* name) co
 NiD3DXEffectTechniqueSet* NiD3DXEffectShaderLibrary::FindTechniqueSet(const char* name) const {
   auto it = name ? m_kSets.find(name) : m_kSets.end();
   return it == m_kSets.end() ? nullptr : it->second;
+}
+
+NiShader* NiD3DXEffectShaderLibrary::GetShader(NiRenderer* renderer, const char* name,
+                                               uint32_t implementation) {
+  auto* d3d = dynamic_cast<NiDX9Renderer*>(renderer);
+  if (!d3d) return nullptr;
+  SetRenderer(d3d);
+  NiD3DXEffectTechniqueSet* set = FindTechniqueSet(name);
+  return set ? set->GetTechnique(d3d, implementation) : nullptr;
+}
+
+bool NiD3DXEffectShaderLibrary::ReleaseShader(const char* name, uint32_t implementation) {
+  NiD3DXEffectTechniqueSet* set = FindTechniqueSet(name);
+  NiD3DXEffectTechnique* t = set ? set->GetTechniqueAt(implementation) : nullptr;
+  return t && t->ReleaseShader();
+}
+
+bool NiD3DXEffectShaderLibrary::ReleaseShader(NiShader* shader) {
+  return shader && ReleaseShader(shader->GetName().c_str(), shader->GetImplementation());
+}
+
+void NiD3DXEffectShaderLibrary::SetRenderer(NiDX9Renderer* renderer) {
+  if (renderer == GetRenderer()) return;
+  NiD3DShaderLibrary::SetRenderer(renderer);
+  NiD3DXEffectFactory::SetRenderer(renderer);
 }
 
 bool NiD3DXEffectShaderLibrary::AddEffectFile(NiD3DXEffectFile* file) {

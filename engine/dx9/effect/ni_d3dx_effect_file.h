@@ -12,10 +12,13 @@
 #include "engine/core/ni_ref_object.h"
 #include "engine/core/ni_shader_description.h"
 #include "engine/dx9/effect/ni_d3dx_effect_parameter.h"
+#include "engine/dx9/effect/ni_d3dx_effect_shader.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
 #include "platform/effect.h"
 
 class NiD3DXEffectFile;
+class NiD3DXEffectShader;
+class NiDX9Renderer;
 
 class NiD3DXEffectTechnique : public NiRefObject {
  public:
@@ -47,6 +50,11 @@ class NiD3DXEffectTechnique : public NiRefObject {
   bool UsesNiLightState() const { return m_bUsesNiLightState; }
   bool SoftwareVPRequired() const { return m_bSoftwareVPRequired; }
   bool SoftwareVPFallback() const { return m_bSoftwareVPFallback; }
+  // The technique's shader, made on the first validation that succeeds;
+  // null while it does not validate.
+  NiD3DXEffectShader* GetD3DShader(NiDX9Renderer* renderer);
+  NiD3DXEffectShader* GetShader() const { return m_spShader; }
+  bool ReleaseShader();
 
  private:
   std::string m_kName;
@@ -61,6 +69,7 @@ class NiD3DXEffectTechnique : public NiRefObject {
   bool m_bSoftwareVPRequired = false;
   bool m_bSoftwareVPFallback = false;
   NiPointer<NiShaderRequirements> m_spRequirements;
+  NiPointer<NiD3DXEffectShader> m_spShader;
 };
 using NiD3DXEffectTechniquePtr = NiPointer<NiD3DXEffectTechnique>;
 
@@ -74,6 +83,9 @@ class NiD3DXEffectTechniqueSet : public NiRefObject {
     return implementation < m_kTechniques.size() ? m_kTechniques[implementation].Get() : nullptr;
   }
   uint32_t GetImplementationCount() const { return uint32_t(m_kTechniques.size()); }
+  // The implementation's shader, or the best one's (the first that
+  // validates, kept) for an implementation the set does not have.
+  NiD3DXEffectShader* GetTechnique(NiDX9Renderer* renderer, uint32_t implementation);
   // Built once, with a copy of every attribute description of the file.
   NiShaderDescription* GetShaderDesc(const NiD3DXEffectAttributeList* attributes);
 
@@ -81,6 +93,7 @@ class NiD3DXEffectTechniqueSet : public NiRefObject {
   std::string m_kName;
   std::vector<NiD3DXEffectTechniquePtr> m_kTechniques;
   NiPointer<NiShaderDescription> m_spDescription;
+  NiD3DXEffectTechnique* m_pkBest = nullptr;
 };
 using NiD3DXEffectTechniqueSetPtr = NiPointer<NiD3DXEffectTechniqueSet>;
 
@@ -104,6 +117,8 @@ class NiD3DXEffectFile {
   bool Parse();
   bool Bind();
   void ReleaseEffect();
+  // Loaded again through the factory for the renderer, then bound.
+  void LoadEffect(NiDX9Renderer* renderer);
 
   NiD3DXEffectTechniqueSet* FindTechniqueSet(const char* name) const;
   // Every technique of every set: sets by name, techniques by implementation.
@@ -143,6 +158,10 @@ class NiD3DXEffectShaderLibrary : public NiD3DShaderLibrary {
   NiD3DXEffectFile* GetFileAt(uint32_t i) const {
     return i < m_kFiles.size() ? m_kFiles[i] : nullptr;
   }
+  NiShader* GetShader(NiRenderer* renderer, const char* name, uint32_t implementation) override;
+  bool ReleaseShader(NiShader* shader) override;
+  bool ReleaseShader(const char* name, uint32_t implementation) override;
+  void SetRenderer(NiDX9Renderer* renderer) override;
   // Vertex (0), pixel (1), user-version (2) and further-word (3) ranges.
   const NiShaderRequirements& GetRanges() const { return m_kRanges; }
 
