@@ -197,6 +197,29 @@ class StateManager {
   virtual gpu::Result SetPixelShaderConstantB(uint32_t start, const int32_t* v, uint32_t count) = 0;
 };
 
+// The text after the preprocessor (macros, conditionals, includes); false
+// with a message for text it cannot read.
+bool Preprocess(const std::string& text, const Macro* macros, IncludeHandler* include,
+                std::string* out, std::string* errors);
+
+// A compiled effect, the project's own format (little-endian):
+//   "ZFXB", u32 version 1, u32 parameter count, u32 technique count,
+//   per parameter: u16 name length, name, u8 class, u8 type, u8 rows,
+//     u8 columns, u32 elements;
+//   per technique: u16 name length, name, u32 passes;
+//   u32 source length, the preprocessed source.
+// Nothing may follow. CreateEffect takes these bytes as well as text: the
+// source is read again and must declare exactly what the description says.
+inline constexpr char kCompiledMagic[4] = {'Z', 'F', 'X', 'B'};
+inline constexpr uint32_t kCompiledVersion = 1;
+struct CompiledDesc {
+  std::vector<ParameterDesc> parameters;  // name, class, type, rows, columns, elements
+  std::vector<TechniqueDesc> techniques;  // name, passes
+  std::string source;
+};
+// False (with a message) for bytes that are not a whole compiled effect.
+bool ReadCompiled(const std::string& bytes, CompiledDesc* out, std::string* errors);
+
 // Null (and the reader's message in `errors`) for text it cannot read.
 // Nesting of includes stops at 16; a macro table ends at a null name.
 std::unique_ptr<Effect> CreateEffect(const std::string& text, const Macro* macros,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 #include "platform/effect.h"
 
@@ -394,6 +395,23 @@ class TextEffect final : public Effect {
     while (Peek().kind != Token::kEnd) TopLevel();
     for (Handle t : techniques_) FillInputs(t);
     AssignRegisters();
+  }
+  bool Matches(const CompiledDesc& d) const {
+    if (d.parameters.size() != parameters_.size() || d.techniques.size() != techniques_.size())
+      return false;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+      const ParameterDesc& a = nodes_[parameters_[i] - 1].desc;
+      const ParameterDesc& b = d.parameters[i];
+      if (a.name != b.name || a.parameterClass != b.parameterClass || a.type != b.type ||
+          a.rows != b.rows || a.columns != b.columns || a.elements != b.elements)
+        return false;
+    }
+    for (size_t i = 0; i < techniques_.size(); ++i) {
+      const Node& t = nodes_[techniques_[i] - 1];
+      if (t.desc.name != d.techniques[i].name || t.passes.size() != d.techniques[i].passes)
+        return false;
+    }
+    return true;
   }
   ~TextEffect() override {
     if (manager_) manager_->Release();
@@ -1317,11 +1335,103 @@ class TextEffect final : public Effect {
 
 }  // namespace
 
+bool Preprocess(const std::string& text, const Macro* macros, IncludeHandler* include,
+                std::string* out, std::string* errors) {
+  try {
+    Preprocessor pre(macros, include);
+    if (out) *out = pre.Run(text, 0);
+    return true;
+  } catch (const Failure& f) {
+    if (errors) *errors = "effect: " + f.message;
+    return false;
+  }
+}
+
+namespace {
+
+class Bytes {
+ public:
+  explicit Bytes(const std::string& b) : b_(b) {}
+  uint32_t U(size_t n) {
+    if (b_.size() - at_ < n) throw Failure{"the compiled effect ends early"};
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(b_[at_ + i])) << (8 * i);
+    at_ += n;
+    return v;
+  }
+  std::string Text(size_t n) {
+    if (b_.size() - at_ < n) throw Failure{"the compiled effect ends early"};
+    std::string s = b_.substr(at_, n);
+    at_ += n;
+    return s;
+  }
+  bool AtEnd() const { return at_ == b_.size(); }
+
+ private:
+  const std::string& b_;
+  size_t at_ = 0;
+};
+
+bool IsCompiled(const std::string& bytes) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), kCompiledMagic, 4) == 0;
+}
+
+}  // namespace
+
+bool ReadCompiled(const std::string& bytes, CompiledDesc* out, std::string* errors) {
+  try {
+    if (!IsCompiled(bytes)) throw Failure{"not a compiled effect"};
+    Bytes b(bytes);
+    b.U(4);
+    if (const uint32_t v = b.U(4); v != kCompiledVersion)
+      throw Failure{"compiled effect version " + std::to_string(v) + " is not 1"};
+    const uint32_t parameters = b.U(4), techniques = b.U(4);
+    // Each record takes at least 10 or 6 bytes: counts past the file are
+    // refused before anything is reserved.
+    if (uint64_t(parameters) * 10 + uint64_t(techniques) * 6 > bytes.size())
+      throw Failure{"the compiled effect's counts are larger than the file"};
+    CompiledDesc d;
+    for (uint32_t i = 0; i < parameters; ++i) {
+      ParameterDesc p;
+      p.name = b.Text(b.U(2));
+      p.parameterClass = Class(b.U(1));
+      p.type = Type(b.U(1));
+      p.rows = b.U(1);
+      p.columns = b.U(1);
+      p.elements = b.U(4);
+      if (p.parameterClass > Class::kStruct || p.type > Type::kVertexShader)
+        throw Failure{"parameter " + p.name + " has an unknown class or type"};
+      d.parameters.push_back(std::move(p));
+    }
+    for (uint32_t i = 0; i < techniques; ++i) {
+      TechniqueDesc t;
+      t.name = b.Text(b.U(2));
+      t.passes = b.U(4);
+      d.techniques.push_back(std::move(t));
+    }
+    d.source = b.Text(b.U(4));
+    if (!b.AtEnd()) throw Failure{"bytes follow the compiled effect's source"};
+    if (out) *out = std::move(d);
+    return true;
+  } catch (const Failure& f) {
+    if (errors) *errors = "effect: " + f.message;
+    return false;
+  }
+}
+
 std::unique_ptr<Effect> CreateEffect(const std::string& text, const Macro* macros,
                                      IncludeHandler* include, std::string* errors) {
   try {
-    Preprocessor pre(macros, include);
     auto effect = std::make_unique<TextEffect>();
+    if (IsCompiled(text)) {
+      CompiledDesc d;
+      std::string why;
+      if (!ReadCompiled(text, &d, &why)) throw Failure{why.substr(8)};
+      effect->Read(d.source);
+      if (!effect->Matches(d)) throw Failure{"the compiled effect's source does not match it"};
+      return effect;
+    }
+    Preprocessor pre(macros, include);
     effect->Read(pre.Run(text, 0));
     return effect;
   } catch (const Failure& f) {

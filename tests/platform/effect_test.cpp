@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <ostream>
 
 #include "tests/support/case_names.h"
 #include "tests/support/gpu_scenes.h"
+#include "tools/lib/compiled_effect_writer.h"
+#include "tools/lib/effect_box_fx.h"
 
 namespace {
 
@@ -384,3 +388,75 @@ TEST_F(EffectText, APassWhoseProgramDoesNotCompileFails) {
   EXPECT_FALSE(effect_->BeginPass(1));
   EXPECT_TRUE(effect_->End());
 }
+
+namespace {
+
+// "float T; technique A { pass { } }" compiled, written out by hand.
+std::string HandCompiled() {
+  const std::string source = "float T;\ntechnique A { pass { } }\n";
+  std::string b("ZFXB\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 16);
+  b += std::string("\x01\x00T\x00\x03\x01\x01\x00\x00\x00\x00", 11);  // T: scalar float
+  b += std::string(
+      "\x01\x00"
+      "A\x01\x00\x00\x00",
+      7);  // A: one pass
+  b += char(source.size());
+  b += std::string(3, '\0');
+  return b + source;
+}
+
+}  // namespace
+
+TEST(CompiledEffect, TheWriterGivesTheHandWrittenBytesAndTheReaderTakesThem) {
+  std::string bytes, errors;
+  ASSERT_TRUE(tools::WriteCompiledEffect(
+      "#define N 1\nfloat T;\n#if N\ntechnique A { pass { } }\n#endif\n", nullptr, &bytes, &errors))
+      << errors;
+  // The preprocessor keeps line breaks where directives stood.
+  std::string source;
+  ASSERT_TRUE(Preprocess("#define N 1\nfloat T;\n#if N\ntechnique A { pass { } }\n#endif\n",
+                         nullptr, nullptr, &source, &errors));
+  std::string expected = HandCompiled().substr(0, 34);
+  expected += char(source.size());
+  expected += std::string(3, '\0');
+  expected += source;
+  EXPECT_EQ(bytes, expected);
+
+  auto effect = CreateEffect(HandCompiled(), nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  EXPECT_EQ(effect->GetDesc().parameters, 1u);
+  TechniqueDesc t;
+  ASSERT_TRUE(effect->GetTechniqueDesc(effect->GetTechniqueByName("A"), &t));
+  EXPECT_EQ(t.passes, 1u);
+  ASSERT_TRUE(tools::WriteCompiledEffect(tools::kEffectBoxFx, nullptr, &bytes, &errors));
+  EXPECT_TRUE(CreateEffect(bytes, nullptr, nullptr, &errors)) << errors;
+}
+
+struct BadCompiled {
+  const char* name;
+  std::function<void(std::string&)> spoil;
+  const char* message;
+};
+void PrintTo(const BadCompiled& c, std::ostream* os) { *os << c.name; }
+
+class CompiledEffectBad : public ::testing::TestWithParam<BadCompiled> {};
+
+TEST_P(CompiledEffectBad, IsRefusedWithAMessage) {
+  std::string bytes = HandCompiled();
+  GetParam().spoil(bytes);
+  std::string errors;
+  EXPECT_FALSE(CreateEffect(bytes, nullptr, nullptr, &errors));
+  EXPECT_NE(errors.find(GetParam().message), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CompiledEffectBad,
+    ::testing::Values(
+        BadCompiled{"Truncated", [](std::string& b) { b.resize(30); }, "ends early"},
+        BadCompiled{"Version2", [](std::string& b) { b[4] = 2; }, "version 2"},
+        BadCompiled{"TrailingByte", [](std::string& b) { b += 'x'; }, "bytes follow"},
+        BadCompiled{"HugeCount", [](std::string& b) { b[11] = 0x7F; }, "larger than the file"},
+        BadCompiled{"UnknownType", [](std::string& b) { b[20] = 99; }, "unknown class or type"},
+        BadCompiled{"ClaimsTwoPasses", [](std::string& b) { b[30] = 2; }, "does not match"},
+        BadCompiled{"BadSource", [](std::string& b) { b.back() = '{'; }, "effect:"}),
+    [](const ::testing::TestParamInfo<BadCompiled>& i) { return std::string(i.param.name); });

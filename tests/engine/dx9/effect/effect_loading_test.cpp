@@ -11,6 +11,7 @@
 #include "engine/dx9/effect/ni_d3dx_effect_library.h"
 #include "platform/paths_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
+#include "tools/lib/compiled_effect_writer.h"
 
 namespace dx9_test {
 namespace {
@@ -89,7 +90,11 @@ TEST_F(EffectLoading, ASourceWinsOverItsCompiledTwinAndExtensionsAreCaseBlind) {
   MakeRenderer();
   Put("Shaders/water.fx", Effect("Water"));
   Put("Shaders/water.fxo", Effect("WaterTwin"));
-  Put("Shaders/SKIN.FXB", Effect("Skin"));
+  std::string compiled, errors;
+  ASSERT_TRUE(tools::WriteCompiledEffect(
+      Effect("Skin"), NiD3DXEffectFactory::GetInstance(true)->GetMacros(), &compiled, &errors))
+      << errors;
+  Put("Shaders/SKIN.FXB", compiled);
   Put("Shaders/notes.txt", "not an effect");
   ASSERT_TRUE(Create("Shaders", false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"water", "SKIN"}));
@@ -99,6 +104,10 @@ TEST_F(EffectLoading, ASourceWinsOverItsCompiledTwinAndExtensionsAreCaseBlind) {
   EXPECT_EQ(water->GetLoadState(), 2u);
   EXPECT_TRUE(water->IsDeviceBound());
   EXPECT_EQ(water->GetParameters().size(), 1u) << "the engine's macros are defined";
+  NiD3DXEffectFile* skin = library_->FindEffectFile("SKIN");
+  ASSERT_TRUE(skin);
+  EXPECT_TRUE(library_->FindTechniqueSet("Skin")) << "the compiled effect loads";
+  EXPECT_EQ(skin->GetParameters().size(), 1u);
 }
 
 TEST_F(EffectLoading, EitherSeparatorAndSubfoldersOnlyWhenAsked) {
