@@ -20,7 +20,6 @@ sampler2D BaseSampler = sampler_state {
 
 struct VsIn {
   float4 pos : POSITION;
-  float3 normal : NORMAL;
   float2 uv : TEXCOORD0;
 };
 struct VsOut {
@@ -40,7 +39,9 @@ VsOut BoxVs(VsIn i) {
   o.pos = mul(i.pos, WorldViewProj);
   float4 world = mul(i.pos, World);
   o.uv = i.uv;
-  o.normal = mul(float4(i.normal, 0), World).xyz;
+  // The box shares its corners between faces and carries no normals: its
+  // centre-out direction rounds it off, which is what a rim wants.
+  o.normal = mul(float4(normalize(i.pos.xyz), 0), World).xyz;
   o.toEye = EyePos - world.xyz;
   return o;
 }

@@ -1,6 +1,8 @@
 #include "engine/dx9/effect/ni_d3dx_effect_shader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_node.h"
@@ -13,6 +15,7 @@
 #include "engine/dx9/ni_d3d_shader_library.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 
 NiClassRecord NiD3DXEffectShader::ms_RTTI("NiD3DXEffectShader", &NiD3DShader::ms_RTTI);
 bool NiD3DXEffectShader::ms_bCullMode = true;
@@ -73,8 +76,37 @@ void NiD3DXEffectShader::LoadEffect() {
 }
 
 void NiD3DXEffectShader::BuildDeclaration() {
-  // The geometry's own layout serves the passes' vertex inputs: the
-  // renderer packs position, normal, colour and texture sets by semantic.
+  if (m_spShaderDecl || !m_pkEffect || !m_uiTechniqueHandle || !m_pkD3DRenderer) return;
+  plat::fx::TechniqueDesc technique;
+  if (!m_pkEffect->GetTechniqueDesc(m_uiTechniqueHandle, &technique)) return;
+  // Every pass's vertex inputs, each usage and index once.
+  std::vector<plat::fx::Semantic> inputs;
+  plat::fx::PassDesc pass;
+  for (uint32_t i = 0; i < technique.passes; ++i) {
+    if (!m_pkEffect->GetPassDesc(m_pkEffect->GetPass(m_uiTechniqueHandle, i), &pass)) continue;
+    for (const plat::fx::Semantic& s : pass.vertexInputs)
+      if (std::find(inputs.begin(), inputs.end(), s) == inputs.end()) inputs.push_back(s);
+  }
+  if (inputs.empty()) return;
+  static const char* const kUsages[] = {
+      "POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE", "TEXCOORD", "TANGENT",
+      "BINORMAL", "TESSFACTOR",  "POSITIONT",    "COLOR",  "FOG",   "DEPTH",    "SAMPLE"};
+  NiShaderDeclaration* declaration =
+      m_pkD3DRenderer->CreateShaderDeclaration(uint32_t(inputs.size()), 1);
+  if (!declaration) return;
+  uint32_t next = 0;
+  for (const plat::fx::Semantic& s : inputs) {
+    uint32_t usage = 0;
+    while (usage < std::size(kUsages) && s.usage != kUsages[usage]) ++usage;
+    uint32_t reg = 0, type = 0, usageOut = 0;
+    if (usage < std::size(kUsages) &&
+        NiDX9ShaderDeclaration::MapSemanticToRegister(usage, s.index, reg, type, usageOut) &&
+        declaration->SetEntry(next, reg, type, 0))
+      ++next;
+  }
+  if (auto* d3d = NiDynamicCast<NiDX9ShaderDeclaration>(declaration))
+    d3d->SetSoftwareVertexProcessing(m_bSoftwareVP);
+  SetShaderDecl(declaration);
 }
 
 uint32_t NiD3DXEffectShader::PreProcessPipeline(const DrawContext& context) {

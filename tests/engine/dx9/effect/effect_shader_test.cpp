@@ -22,6 +22,12 @@ float4 Light : LightDirWS <int Object = 3;>;
 float4 f() : COLOR { return Tint + Light; }
 technique None <string shadername = "Empty";> { }
 technique One <string shadername = "Plain";> { pass { PixelShader = compile ps_2_0 f(); } }
+float4 a(float4 p : POSITION0, float3 n : NORMAL0) : POSITION { return p; }
+float4 b(float4 p : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0) : POSITION { return p; }
+technique Two <string shadername = "Inputs";> {
+  pass { VertexShader = compile vs_2_0 a(); }
+  pass { VertexShader = compile vs_2_0 b(); }
+}
 )";
 
 class EffectShader : public Dx9Test {
@@ -173,6 +179,18 @@ TEST_F(EffectShader, AMissingLightLeavesDefaultsAndTheDrawGoesOn) {
   EXPECT_EQ(plain->SetupShaderPrograms(context), 0u);
   plain->PostRender(context);
   EXPECT_EQ(plain->NextPass(), 0u);
+}
+
+TEST_F(EffectShader, TheDeclarationTakesEachPassesInputsOnce) {
+  NiD3DXEffectShader* inputs = Shader("Inputs");
+  ASSERT_TRUE(inputs && inputs->Initialize());
+  NiShaderDeclaration* declaration = inputs->GetShaderDecl();
+  ASSERT_TRUE(declaration);
+  ASSERT_EQ(declaration->GetElementsInUse(0), 3u);
+  // Registers: position 0, normal 3, the first texture set 5.
+  EXPECT_EQ(declaration->GetElement(0, 0).m_uiKind, 0u);
+  EXPECT_EQ(declaration->GetElement(0, 1).m_uiKind, 3u);
+  EXPECT_EQ(declaration->GetElement(0, 2).m_uiKind, 5u);
 }
 
 TEST_F(EffectShader, ALostDeviceDropsTheEffectAndAResetLoadsItAgain) {
