@@ -300,6 +300,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
+  SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD
