@@ -276,6 +276,16 @@ fresh meshlink-garbage
 perl -e 'print map { chr(($_ * 53) % 256) } 0..3999; print "1 2 3\n" x 40' > "$ROOT/Config/MeshLink.dat"
 check meshlink-garbage 0 "$SUMMARY"
 
+# Effect files: a source that does not read and a compiled effect cut short
+# are refused; the checkered box is drawn as its properties say.
+fresh effect-garbage
+perl -e 'print map { chr(($_ * 31) % 256) } 0..2999' > "$ROOT/Shaders/EffectBox.fx"
+check effect-garbage 0 "no effect in .Shaders. could be loaded"
+fresh effect-compiled-short
+rm "$ROOT/Shaders/EffectBox.fx"
+printf 'ZFXB\001\000\000\000\377\377' > "$ROOT/Shaders/EffectBox.fxb"
+check effect-compiled-short 0 "no effect in .Shaders. could be loaded"
+
 # GAME_LOAD_SLOT: a name that is no slot, a slot never saved and a slot file
 # of garbage each load nothing, and the run goes on.
 fresh load-slot-bad

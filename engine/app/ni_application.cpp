@@ -10,6 +10,7 @@
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/effect/ni_d3dx_effect_library.h"
 #include "engine/material/ni_material_library.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -405,4 +406,5 @@ void NiRegisterEngineLibraries() {
   NiRegisterAnimationLibrary();
   NiRegisterMaterialLibrary();
   const NiDX9LibraryRegistrar dx9;
+  NiRegisterD3DXEffectShaderLibrary();
 }

@@ -15,6 +15,8 @@
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "tests/support/case_names.h"
 #include "tests/support/gpu_scenes.h"
+#include "platform/effect.h"
+#include "tools/lib/effect_box_fx.h"
 
 namespace gpu = plat::gpu;
 using gpu::Result;
@@ -270,3 +272,28 @@ TEST(GlWindow, DrawsAndPresents) {
 }
 
 }  // namespace
+
+// An effect's program source compiles pass by pass: its parameters keep the
+// registers the effect gave them and its sampler its unit.
+TEST(HlslToGlsl, AnEffectsPassesCompileAtTheirRegisters) {
+  std::string errors;
+  auto effect = plat::fx::CreateEffect(tools::kEffectBoxFx, nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  const std::string& source = effect->GetProgramSource();
+  std::vector<uint8_t> blob;
+  if (!gpu::gl::CompileHlsl({source, "BoxVs", "vs_2_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors << "\n" << source;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  int32_t eye = -1;
+  ASSERT_TRUE(effect->GetParameterRegisters(effect->GetParameterByName("EyePos"), &eye, nullptr));
+  EXPECT_EQ(eye, 8);
+  EXPECT_NE(info.glsl.find("vs_c[8]"), std::string::npos) << info.glsl;
+  for (const char* pixel : {"BasePs", "RimPs"}) {
+    ASSERT_TRUE(gpu::gl::CompileHlsl({source, pixel, "ps_2_0"}, &blob, &errors)) << errors;
+    ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  }
+  EXPECT_NE(info.glsl.find("ps_c[10]"), std::string::npos) << "RimColour\n" << info.glsl;
+}
