@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_property_state.h"
