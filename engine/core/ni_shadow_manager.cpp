@@ -93,7 +93,11 @@ NiShadowManager::~NiShadowManager() {
   // Generators outlive the manager (their lights hold them); they let go of
   // their maps before the maps go.
   const GeneratorList all = m_kGenerators;
-  for (NiShadowGenerator* g : all) g->ReleaseShadowMaps();
+  for (NiShadowGenerator* g : all) {
+    g->ReleaseShadowMaps();
+    // The techniques go with the manager.
+    g->SetShadowTechnique(nullptr);
+  }
   m_kActiveGenerators.clear();
   m_kGenerators.clear();
   m_kClicks.clear();

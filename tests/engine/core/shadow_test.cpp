@@ -300,6 +300,26 @@ TEST_F(ShadowTest, AGeneratorSavesAndLoadsBackByteForByte) {
   EXPECT_EQ(manager->GetShadowGenerators().size(), 2u);
 }
 
+TEST_F(ShadowTest, AGeneratorOutlivingTheManagerLetsGoOfItsTechnique) {
+  NiNodePtr root = new NiNode;
+  auto* light = AddLight<NiSpotLight>(root, {1, 2, 3});
+  NiShadowManager::Shutdown();
+  manager = nullptr;
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetShadowTechnique(), nullptr);
+  // Saved without a technique name; a load takes the first active one.
+  const std::vector<uint8_t> bytes = SaveScene(root);
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  NiObjectPtr loaded = LoadScene(bytes);
+  ASSERT_NE(loaded, nullptr);
+  auto* copy = NiDynamicCast<NiSpotLight>(static_cast<NiNode*>(loaded.Get())->GetAt(0));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetShadowGenerator(), nullptr);
+  EXPECT_EQ(copy->GetShadowGenerator()->GetShadowTechnique(),
+            NiShadowManager::GetShadowManager()->GetActiveShadowTechniqueSlot(0));
+}
+
 // A generator alone in a file: an unknown technique name gives the first
 // active technique, and files before 20.3.0.7 carry no camera values.
 TEST_F(ShadowTest, OlderFilesAndUnknownTechniquesLoad) {
