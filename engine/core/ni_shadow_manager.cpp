@@ -244,7 +244,16 @@ bool NiShadowManager::ActivateShadowGenerator(NiShadowGenerator* generator, bool
 }
 
 void NiShadowManager::SetMaxActiveShadowGenerators(uint32_t n) {
-  while (m_kActiveGenerators.size() > n) m_kActiveGenerators.back()->SetActive(false, true, false);
+  while (m_kActiveGenerators.size() > n) {
+    NiShadowGenerator* last = m_kActiveGenerators.back();
+    last->SetActive(false, true, false);
+    // One that has lost its light cannot switch itself off: take it off here.
+    if (!m_kActiveGenerators.empty() && m_kActiveGenerators.back() == last) {
+      m_kActiveGenerators.pop_back();
+      last->SetBit(NiShadowGenerator::ACTIVE, false);
+      last->ReleaseShadowMaps();
+    }
+  }
   m_uiMaxActiveGenerators = n;
 }
 

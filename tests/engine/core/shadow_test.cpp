@@ -132,6 +132,22 @@ TEST_F(ShadowTest, ActiveGeneratorsStopAtTheMaximum) {
   EXPECT_EQ(lights[0]->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
 }
 
+TEST_F(ShadowTest, LoweringTheMaximumSwitchesOffAGeneratorThatLostItsLight) {
+  NiNodePtr root = new NiNode;
+  NiSpotLight* light = AddLight<NiSpotLight>(root, {1, 0, 0});
+  NiShadowGeneratorPtr first = light->GetShadowGenerator();
+  // A second generator naming the same light takes it over.
+  auto* second = new NiShadowGenerator(light);
+  second->SetShadowTechnique(manager->GetActiveShadowTechniqueSlot(0));
+  manager->AddShadowGenerator(second);
+  ASSERT_EQ(first->GetAssignedDynamicEffect(), nullptr);
+  ASSERT_TRUE(first->GetActive());
+  manager->SetMaxActiveShadowGenerators(0);
+  EXPECT_TRUE(manager->GetActiveShadowGenerators().empty());
+  EXPECT_FALSE(first->GetActive());
+  EXPECT_FALSE(second->GetActive());
+}
+
 TEST_F(ShadowTest, AnOffLightKeepsItsGeneratorOffAndItsTypePlain) {
   NiNodePtr root = new NiNode;
   auto* light = AddLight<NiPointLight>(root, {}, false);
