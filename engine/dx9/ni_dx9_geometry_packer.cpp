@@ -174,7 +174,7 @@ void ApplyTopology(NiDX9GeometryRendererData& b, Topology& t) {
   b.SetTriangleCount(t.triangles);
   b.SetTriangleCapacity(t.triangleCapacity);
   b.SetPrimitiveType(t.primitive);
-  b.SetIndexArray(t.indices);
+  b.SetIndexArray(t.indices, t.indexCapacity);
   b.SetStripLengths(std::move(t.strips));
 }
 
@@ -358,7 +358,7 @@ void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t m
   b->SetVertexCapacity(n);
   b->SetPrimitiveType(plat::gpu::Primitive::kTriangleList);
   b->SetStripLengths({});
-  b->SetIndexArray(nullptr);
+  b->SetIndexArray(nullptr, 0);
   if (marks & NiScreenTexture::RECTANGLE_COUNT_MASK) {
     if (m_kScreenPositions.size() < n) {
       m_kScreenPositions.resize(n);
@@ -457,7 +457,8 @@ bool NiDX9GeometryPacker::PrecacheTriangles(NiGeometry* geometry, NiGeometryData
   b->SetVertexCapacity(d->GetVertexCount());
   b->SetTriangleCount(triangles);
   b->SetTriangleCapacity(triangleCapacity);
-  b->SetIndexArray(indices);
+  const Topology held = TopologyOf(*d);
+  b->SetIndexArray(indices, indices == held.indices ? held.indexCapacity : 0);
   b->SetPrimitiveType(stripLengths ? plat::gpu::Primitive::kTriangleStrip
                                    : plat::gpu::Primitive::kTriangleList);
   b->SetStripLengths(stripLengths ? std::vector<uint16_t>(stripLengths, stripLengths + strips)
@@ -511,6 +512,7 @@ bool NiDX9GeometryPacker::PackReservedIndices(NiDX9GeometryRendererData* b) {
     count = b->GetTriangleCount() + 2u;
     capacity = b->GetTriangleCapacity() + 2u;
   }
+  count = std::min(count, b->GetIndexArrayLength());
   return PackIndices(b, b->GetIndexArray(), count, std::max(count, capacity));
 }
 
@@ -562,7 +564,10 @@ void NiDX9GeometryPacker::FlushPrecacheQueue() {
     e.data->ClearRevisionBits();
     FinishPrecache(e.data, e.skin, e.partition);
     // The buffer data never points at a list the data let go.
-    if (!e.partition) e.buffer->SetIndexArray(TopologyOf(*e.data).indices);
+    if (!e.partition) {
+      const Topology held = TopologyOf(*e.data);
+      e.buffer->SetIndexArray(held.indices, held.indexCapacity);
+    }
   }
   m_kRenderer.UnlockPrecache();
 }

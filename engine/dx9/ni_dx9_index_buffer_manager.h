@@ -73,7 +73,12 @@ class NiDX9GeometryRendererData : public NiMemObject {
   // What the indices are packed from, and the counts the data was reserved
   // with (its capacity) beside those in use.
   const uint16_t* GetIndexArray() const { return m_pusIndexArray; }
-  void SetIndexArray(const uint16_t* indices) { m_pusIndexArray = indices; }
+  // How many indices the array holds: no pack reads past it.
+  uint32_t GetIndexArrayLength() const { return m_uiIndexArrayLength; }
+  void SetIndexArray(const uint16_t* indices, uint32_t length) {
+    m_pusIndexArray = indices;
+    m_uiIndexArrayLength = indices ? length : 0;
+  }
   uint32_t GetVertexCapacity() const { return m_uiVertexCapacity; }
   void SetVertexCapacity(uint32_t count) { m_uiVertexCapacity = count; }
   uint32_t GetTriangleCapacity() const { return m_uiTriangleCapacity; }
@@ -126,6 +131,7 @@ class NiDX9GeometryRendererData : public NiMemObject {
   std::vector<plat::gpu::Handle> m_kStreams;
   std::vector<StreamRecord> m_kRecords;
   const uint16_t* m_pusIndexArray = nullptr;
+  uint32_t m_uiIndexArrayLength = 0;
   uint32_t m_uiVertexCapacity = 0;
   uint32_t m_uiTriangleCapacity = 0;
   uint32_t m_uiIndexBytes = 0;
