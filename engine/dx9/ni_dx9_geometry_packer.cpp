@@ -15,6 +15,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
+#include "platform/log.h"
 
 namespace {
 // Every packer alive: buffer data a group deletes may wait in any of their
@@ -349,8 +350,16 @@ void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t m
   NiDX9GeometryRendererData* b = GetScreenTextureBufferData(texture);
   NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
   if (!b || !manager) return;
-  const uint16_t rects = texture->GetNumScreenRects();
-  // Four vertices a rectangle, counted in 16 bits.
+  // Four vertices a rectangle, counted and indexed in 16 bits: the
+  // rectangles past the first 16,383 are not drawn.
+  constexpr uint16_t kMaxRects = 0xFFFF / 4;
+  uint16_t rects = texture->GetNumScreenRects();
+  if (rects > kMaxRects) {
+    if (!m_bScreenRectsClipped)
+      plat::Log("screen textures: %u rectangles; only the first %u are drawn", rects, kMaxRects);
+    m_bScreenRectsClipped = true;
+    rects = kMaxRects;
+  }
   const uint16_t n = uint16_t(4u * rects);
   b->SetTriangleCount(2u * rects);
   b->SetTriangleCapacity(2u * rects);
