@@ -418,7 +418,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
     const uint32_t vs = m_kCaps.vertexShaderVersion, ps = m_kCaps.pixelShaderVersion;
-    shadows->SetShaderVersions(vs >> 8 & 0xFF, vs & 0xFF, 0, 0, ps >> 8 & 0xFF, ps & 0xFF);
+    shadows->SetShaderVersions(ps >> 8 & 0xFF, ps & 0xFF, 0, 0, vs >> 8 & 0xFF, vs & 0xFF);
   }
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
