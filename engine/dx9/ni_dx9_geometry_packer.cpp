@@ -219,7 +219,7 @@ bool NiDX9GeometryPacker::PackIndices(NiDX9GeometryRendererData* b, const uint16
                                               plat::gpu::Pool::kManaged, usage)
                    : 0;
   if (ib != b->GetIndexBuffer()) b->ReleaseIndexBuffer();
-  b->SetIndexBuffer(ib, ib ? count : 0);
+  b->SetIndexBuffer(ib, ib ? count : 0, indexManager);
   b->SetIndexBufferBytes(ib ? bytes : 0);
   return ib != 0;
 }
