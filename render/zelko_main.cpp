@@ -378,8 +378,8 @@ void ResetSceneRootBounds() {
 void ZelkoMain::LoadAllShaders() {}
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
-  m_kWindow.mainWindow =
-      plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
+  m_kWindow.mainWindow = plat::window::Create(className ? className : "", m_kWindow.caption, width,
+                                              height, fullScreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
   return m_kWindow.mainWindow;
 }
