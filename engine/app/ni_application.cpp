@@ -307,8 +307,8 @@ bool NiApplication::CreateRenderer() {
 
 plat::WindowHandle NiApplication::CreateMainWindow(int showCommand) {
   m_kWindow.mainWindow =
-      plat::window::Create(kDefaultCaption, int(m_kWindow.renderWidth), int(m_kWindow.renderHeight),
-                           m_bFullscreen, showCommand);
+      plat::window::Create(kDefaultCaption, m_kWindow.caption, int(m_kWindow.renderWidth),
+                           int(m_kWindow.renderHeight), m_bFullscreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
   if (!m_bFullscreen) CreateStatusBar();
   return m_kWindow.mainWindow;
