@@ -119,6 +119,10 @@ void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
   if (!ptr) osize = 0;
   const size_t limit = g_memory.budget + (g_memory.hostWork > 0 ? kHostReserve : 0);
   if (nsize > osize && nsize - osize > limit - std::min(g_memory.used, limit)) return nullptr;
+  // Bytes cost work as instructions do (a concatenation is one instruction
+  // whatever its length); the count's next check ends the entry past it.
+  if (nsize > osize && g_memory.hostWork == 0)
+    LuaChargeWork((nsize - osize) / kScriptBytesPerInstruction);
   void* p = LuaAllocBlocks(ptr, osize, nsize);
   if (p || nsize == 0) {
     // A shrink that kept the old block still frees the VM's count.
@@ -168,6 +172,7 @@ int LookupPoi(lua_State* L) { return LookupWith(L, FindPoi, true); }
 void SetUpState(lua_State* L, void*) {
   lua_pushcfunction(L, LuaNoOp);
   lua_setglobal(L, "__onerror");
+  LuaKeepErrorHandler(L);
   lua_pushcfunction(L, LuaNoOp);
   lua_setglobal(L, "_ALERT");
   RegisterCallTrampoline(L);
