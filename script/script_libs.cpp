@@ -256,10 +256,18 @@ void ChargeTableCalls(lua_State* L) {
 }
 
 // setfenv as the base library has it, except for level 0: a thread's own
-// globals are the host's name space (callbacks run on the root state).
+// globals are the host's name space (callbacks run on the root state). A
+// level is read as the base library reads it (a numeric string, a fraction
+// rounding to 0), and counted from the caller, not from this wrapper.
 int SetFenv(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0)
-    return luaL_error(L, "setfenv: a thread's globals cannot be replaced");
+  if (lua_isnumber(L, 1)) {
+    const lua_Integer level = lua_tointeger(L, 1);
+    if (level == 0) return luaL_error(L, "setfenv: a thread's globals cannot be replaced");
+    if (level > 0) {
+      lua_pushinteger(L, level + 1);
+      lua_replace(L, 1);
+    }
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);

@@ -220,4 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Work, ChargedWorkTest,
                                            ChargedWork{"maxnloop", 1000000}),
                          [](const auto& info) { return std::string(info.param.thread); });
 
+TEST_F(ScriptHostTest, SetfenvRefusesLevelZeroInAnyFormAndCountsFromTheCaller) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("fenvlevels");
+  Frame(1);
+  EXPECT_EQ(Counter(25), 3);
+}
+
 }  // namespace

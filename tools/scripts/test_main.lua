@@ -207,6 +207,19 @@ function maxnloop()
   bump(24)
 end
 
+-- setfenv by level: counter 25 gets the bits of the checks that hold.
+function fenvlevels()
+  local passed = 0
+  if not pcall(setfenv, "0", {}) and not pcall(setfenv, 0.25, {}) then passed = passed + 1 end
+  local function here()
+    setfenv(1, { y = 9 })
+    return y
+  end
+  local ok, got = pcall(here)
+  if ok and got == 9 then passed = passed + 2 end
+  PlayerSetScriptSavedData(25, passed)
+end
+
 -- Error handlers that never return: the budget still ends the work.
 function spinhandler()
   while true do
