@@ -228,3 +228,18 @@ TEST_F(ScriptHostTest, SetfenvRefusesLevelZeroInAnyFormAndCountsFromTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that raises an error is ended with one log line that says why.
+TEST_F(ScriptHostTest, AFailingThreadIsLoggedOnce) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("fails");
+  plat::ClearLog();
+  Frame(1);
+  EXPECT_FALSE(Main()->IsThreadRunning("fails"));
+  EXPECT_EQ(CountLogLines("thread 'fails' failed and was ended"), 1);
+  EXPECT_TRUE(LogMentions("fails on purpose"));
+}
+
+}  // namespace

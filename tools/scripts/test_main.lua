@@ -232,3 +232,7 @@ function spinonerror()
   RegisterGlobalEventHandler(2, onspin)
   while true do Wait(10000000) end
 end
+
+function fails()
+  error("fails on purpose")
+end
