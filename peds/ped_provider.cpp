@@ -339,6 +339,8 @@ void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
 }
 void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {
   if (!p) return;
+  // A ped never grapples itself.
+  if (other == p) other = nullptr;
   p->grapplePartner = other;
   p->facts.GrappleTarget = other;
 }

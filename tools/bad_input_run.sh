@@ -309,5 +309,22 @@ if grep -q "/tmp/.config" "$WORK/home-unset.out"; then
 fi
 [[ -n "$planted" ]] && rm -rf /tmp/.config
 
+# --- Scripts ---------------------------------------------------------------------------------
+# One instruction of the yard's script patched: its first numeric loop's start
+# made a plain jump, which Lua's own load check lets through.
+fresh script-loop-start-patched
+perl -e '
+  open(my $f, "+<", $ARGV[0]) or die; binmode $f; local $/; my $b = <$f>;
+  for my $at (12 .. length($b) - 4) {
+    my $w = unpack("V", substr($b, $at, 4));
+    next unless ($w & 0x3f) == 32;
+    my $j = ($w >> 14) - 131071; my $l = $at + 4 * ($j + 1);
+    next if $j < 1 || $l + 4 > length($b);
+    my $w2 = unpack("V", substr($b, $l, 4));
+    next unless ($w2 & 0x3f) == 31 && (($w2 >> 6) & 0xff) == (($w >> 6) & 0xff);
+    seek($f, $at, 0); print $f pack("V", ($w & ~0x3f) | 22); last;
+  }' "$ROOT/Scripts/Scripts.IMG"
+check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script"
+
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

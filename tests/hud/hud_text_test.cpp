@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
@@ -143,6 +147,26 @@ class GenericTextTest : public HudTest {
  protected:
   HUDGenericText* G() { return HUDManager::Get<HUDGenericText>(kHudGenericText); }
 };
+
+TEST_F(GenericTextTest, AnyDurationGivesAnExpiryInRange) {
+  CFrameTimer::m_gameTimeMs = 1000;
+  struct Case {
+    float seconds;
+    int32_t expiry;
+  } cases[] = {
+      {5.0f, 6000},
+      {1e7f, INT32_MAX},
+      {-1e10f, INT32_MIN},
+      {std::numeric_limits<float>::quiet_NaN(), 1000},
+      {std::numeric_limits<float>::infinity(), INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    G()->Reset();
+    ASSERT_EQ(G()->AddText(u"a", c.seconds, -1), 0);
+    EXPECT_EQ(G()->Line(0).expiry, c.expiry) << c.seconds;
+  }
+  CFrameTimer::m_gameTimeMs = 0;
+}
 
 TEST_F(GenericTextTest, FiveLinesAtMostAndAFreedLineIsTakenAgainInPlace) {
   G()->SetVisible(true);
