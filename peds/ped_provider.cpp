@@ -497,6 +497,9 @@ void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
   }
 }
 
+// Input on, the ped's control back: a mission that took it must not keep it.
+void PedProvider::GivePlayerControl() { CPlayerSlot::SetPlayerControl(false); }
+
 // The player slot's script-saved value 28 holds the last story mission.
 void PedProvider::StoreLastStoryMission(int32_t mission) {
   CPlayerSlot::SetStoredCounter(28, mission);
