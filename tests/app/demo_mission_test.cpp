@@ -59,23 +59,23 @@ TEST_F(DemoMissionTest, ASecondRunLoadsTheSavedPass) {
   EXPECT_EQ(DemoMissionResult(), "pass:1/loaded");
 }
 
-// The loaded game's script puts the player back where the pass was saved: a
-// frame after the hand-over it stands within one frame's stride (32 units on
-// the walk) of that place, far from the start.
+// The loaded game's script puts the player back where the pass was saved: on
+// the frame of the hand-over it stands within one frame's stride (16 units
+// on the walk) of that place; unloaded it would stand 40 units off.
 TEST_F(DemoMissionTest, ALoadedGameStartsWhereItWasSaved) {
   RunWinMain(kFrames);
   plat::DiskFile slot =
       plat::DiskFile::Open(plat::SaveFolder() + "/" + SaveSlotFileName(0), plat::FileAccess::kRead);
   float saved[2] = {};
   ASSERT_EQ(slot.ReadAt(saved, sizeof saved, 12 + 48), static_cast<int64_t>(sizeof saved));
-  ASSERT_GT(std::hypot(saved[0], saved[1]), 50.0f) << "saved away from the start";
+  ASSERT_GT(std::hypot(saved[0], saved[1]), 20.0f) << "saved away from the start";
   ResetEverything();
   EnableDemoWalk(true);
   EnableDemoAreaTransition(true);
   plat::environment::SetOverride("GAME_LOAD_SLOT", std::string("0"));
-  RunWinMain(3);
+  RunWinMain(2);
   const CVector at = GetDemoWalkPosition();
-  EXPECT_LT(std::hypot(at.x - saved[0], at.y - saved[1]), 40.0f)
+  EXPECT_LT(std::hypot(at.x - saved[0], at.y - saved[1]), 20.0f)
       << at.x << "," << at.y << " saved " << saved[0] << "," << saved[1];
 }
 
