@@ -122,9 +122,12 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   ResetEverything();
   EnableDemoWalk(true);
   EnableDemoAreaTransition(true);
+  plat::ClearLog();
   RunWinMain(LastFrameOf("yard"));
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(CGameClock::GetHours(), 12);
+  // The demo's in-memory models are asked of no streaming record.
+  EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
 }
 
 }  // namespace
