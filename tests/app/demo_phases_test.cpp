@@ -128,6 +128,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The demo's in-memory models are asked of no streaming record.
   EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
+  EXPECT_FALSE(LogMentions("still held at shutdown")) << "something outlived the engine";
 }
 
 }  // namespace
