@@ -34,6 +34,7 @@
 #include "world/entities/door_manager.h"
 #include "world/queries/col_store.h"
 #include "world/entities/object.h"
+#include "world/models/model_scene_loader.h"
 #include "world/region/ipl_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
@@ -302,6 +303,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
+  SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
 #undef SUMMARY_FIELD
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
