@@ -303,6 +303,14 @@ int AM_Manager::ReleaseRenObj(AM_RenObj* instance, bool keepRenderObject) {
   }
   instance->attachments.ReleaseNodes();
   instance->effectors.ReleaseNodes();
+  // Other instances' effectors aiming at this one keep their last target
+  // position; its socket belongs to a model that may go next.
+  for (auto* r = ManagerInstanceList().First(); r; r = r->next)
+    for (auto* e = r->item->effectors.First(); e; e = e->next)
+      if (e->item->targetInstance == instance) {
+        e->item->targetInstance = nullptr;
+        e->item->targetSocket = nullptr;
+      }
   instance->flags &= ~(kRenObjPosing | kRenObjRegistered);
   if (!keepRenderObject && instance->renderObject &&
       instance->renderObject != instance->model->renderObject)

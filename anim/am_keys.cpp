@@ -173,8 +173,10 @@ int32_t FindKeyIndex(const AM_Animation* animation, int32_t joint, float fractio
     return -1;
   const uint32_t n = JointCountOf(animation);
   const uint8_t* keys = kd->Keys();
+  if (joint < 0) return -1;
+  // Over fewer keys than the chain's start the scan finds nothing and the
+  // answer is that start; readers check it against the key count.
   uint32_t c = n + static_cast<uint32_t>(joint);
-  if (joint < 0 || c >= kd->keyCount) return -1;
   uint32_t result = c;
   for (uint32_t p = 2 * n; p < kd->keyCount; ++p) {
     if (Previous(kd->format, keys, p) != c) continue;

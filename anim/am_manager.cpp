@@ -860,6 +860,13 @@ void MarkResident(AM_Hierarchy* h, AM_AnimGroup& g) {
 
 }  // namespace
 
+uint32_t AM_Manager::AnimGroupBlockSize(const AM_Hierarchy* h, uint32_t group) {
+  if (!h || group >= h->groupCount) return 0;
+  uint32_t members = 0;
+  for (uint32_t i = 0; i < h->animationCount; ++i) members += h->animations[i].groupIndex == group;
+  return h->groups[group].dataSize + 3 * members + 4;
+}
+
 int AM_Manager::LoadAnimGroup(AM_Hierarchy* h, uint32_t group, CDataStream* given) {
   if (!h) return 22;
   if (group >= h->groupCount) return 2;
@@ -871,17 +878,22 @@ int AM_Manager::LoadAnimGroup(AM_Hierarchy* h, uint32_t group, CDataStream* give
   CDataBlock block;
   const bool oneBlock = g.dataSize <= kOneBlockGroupSize;
   if (oneBlock) {
+    // Each animation starts on a 4-byte boundary so its key data is read
+    // and written aligned; the sentinel is the block's last word.
+    const uint32_t blockSize = AnimGroupBlockSize(h, group);
+    const uint32_t sentinelAt = blockSize - 4;
     uint8_t* buffer = g.dataBuffer;
     if (!buffer) {
-      buffer = new (std::nothrow) uint8_t[g.dataSize + 4]();
+      buffer = new (std::nothrow) uint8_t[blockSize]();
       if (!buffer) return 6;
       g.dataBuffer = buffer;
     }
-    std::memcpy(buffer + g.dataSize, &g.dataSize, 4);
+    std::memcpy(buffer + sentinelAt, &g.dataSize, 4);
     g.dataPresent = 1;
     CDataStream* s = OpenGroupStream(fileName, given, file, block);
     if (!s) return 29;
     uint32_t offset = 0;
+    uint32_t place = 0;
     int result = 0;
     for (uint32_t i = 0; i < h->animationCount; ++i) {
       AM_Animation& a = h->animations[i];
@@ -890,15 +902,18 @@ int AM_Manager::LoadAnimGroup(AM_Hierarchy* h, uint32_t group, CDataStream* give
         result = 31;
         break;
       }
-      a.keyData = ReadKeyData(s, a, buffer + offset, a.dataSize);
-      const uint32_t size = a.dataSize;
+      place = (place + 3) & ~3u;
+      // A block larger than its animation's size may run on up to the end
+      // of the group's block, where it overwrites the sentinel.
+      a.keyData = ReadKeyData(s, a, buffer + place, blockSize - place);
       if (!a.keyData) a.dataSize = 0;
       a.hierarchy = h;
-      offset += size;
+      offset += a.dataSize;
+      place += a.dataSize;
     }
     if (s != given) CDataStream::Close(s);
     uint32_t sentinel = 0;
-    std::memcpy(&sentinel, buffer + g.dataSize, 4);
+    std::memcpy(&sentinel, buffer + sentinelAt, 4);
     if (result == 0 && sentinel != g.dataSize) result = 31;
     if (result != 0) {
       plat::Log("AM_Manager::LoadAnimGroup: %s runs beyond its %u bytes; refused", fileName,
@@ -927,7 +942,8 @@ int AM_Manager::LoadAnimGroup(AM_Hierarchy* h, uint32_t group, CDataStream* give
       a.dataSize = 0;
     }
     a.hierarchy = h;
-    total += size;
+    // A failed animation adds its size as it now stands: nothing.
+    total += a.dataSize;
     if (total > g.dataSize) {
       result = 31;
       break;
@@ -967,7 +983,7 @@ void AM_Manager::RelocateAnimData() {
       if (!g.dataPresent) continue;
       if (g.dataBuffer) {
         uint8_t* old = g.dataBuffer;
-        uint8_t* moved = g_moveBlock(old, g.dataSize + 4);
+        uint8_t* moved = g_moveBlock(old, AnimGroupBlockSize(h, gi));
         if (!moved || moved == old) continue;
         // Key pointers are offsets from each block's head, so only the
         // blocks themselves move.

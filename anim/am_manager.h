@@ -268,6 +268,9 @@ class AM_Manager {
   // the group is resident all the same). 0, 1, 2, 6, 22, 29, 31.
   static constexpr uint32_t kOneBlockGroupSize = 50000;
   static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group, CDataStream* stream);
+  // Bytes of a one-block group's block: its data size, room to start each
+  // of its animations on a 4-byte boundary, and the size sentinel last.
+  static uint32_t AnimGroupBlockSize(const AM_Hierarchy* hierarchy, uint32_t group);
   static int UnloadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
   // Lets the mover shift group data and re-points the animations; the mover
   // answers the block's new address, or the old one when it stays. Without

@@ -317,6 +317,10 @@ AM_KeyData* ReadKeyData(CDataStream* stream, const AM_Animation& animation, uint
               capacity);
     return nullptr;
   }
+  if (reinterpret_cast<uintptr_t>(memory) % alignof(AM_KeyData) != 0) {
+    plat::Log("ReadKeyData: key data placed off a 4-byte boundary; refused");
+    return nullptr;
+  }
   AM_KeyData* block = reinterpret_cast<AM_KeyData*>(memory);
   block->format = head[1];
   block->keyCount = head[2];

@@ -144,7 +144,9 @@ constexpr HashID kTurnAnimDown = 0x044A81D7;
 CVector TurnDelta(AM_RenObj* instance, const AM_AnimLayer& l, AM_PoseBuffer& pose,
                   float rootRotation[4]) {
   const AM_Animation* a = l.animation;
-  const int32_t mover = static_cast<int32_t>(a->hierarchy->jointCount) - 1;
+  const int32_t mover = a->hierarchy ? static_cast<int32_t>(a->hierarchy->jointCount) - 1 : -1;
+  // A hierarchy without joints has no mover to turn.
+  if (mover < 0 || static_cast<uint32_t>(mover) >= pose.jointCount) return CVector();
   CVector tp;
   float rp[4] = {1, 0, 0, 0};
   AM_Manager::SampleJoint(a, l.previousTime, mover, instance->model, &tp, rp);

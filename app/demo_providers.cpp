@@ -6,7 +6,6 @@
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "camera/camera_manager.h"
-#include "platform/call_record.h"
 #include "world/region/area_transitions.h"
 
 bool DemoPedProvider::PlayerPosition(CVector& out) {
@@ -61,12 +60,8 @@ float DemoCameraProvider::StepAreaFade() {
   return TheCamera.fadeAlpha;
 }
 
-void DemoCameraProvider::ResetActiveCamera() {
-  plat::RecordCall("CameraManager::ResetActiveController");
-}
-
 void DemoScriptProvider::StartAreaScript(const char*) {
-  plat::RecordCall("StartAreaScript");
+  ++areaScriptsStarted;
   AreaTransitionManager::SignalAreaReady();
 }
 

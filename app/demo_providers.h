@@ -29,18 +29,19 @@ class DemoAIProvider : public AIProvider {
 };
 
 // Area transitions' fades on the camera manager, until the camera takes them
-// on; its controller's reset is only recorded.
+// on. The demo's camera keeps its framing through an area change: the
+// controller's reset would put it back to its defaults.
 class DemoCameraProvider : public CameraProvider {
  public:
   bool ScreenBlack(bool& black) override;
   void StartAreaFade(float seconds, bool toBlack) override;
   float StepAreaFade() override;
-  void ResetActiveCamera() override;
+  void ResetActiveCamera() override {}
 };
 
-// Area scripts that report ready as soon as they are started (recorded as
-// "StartAreaScript").
+// Area scripts that report ready as soon as they are started.
 class DemoScriptProvider : public ScriptProvider {
  public:
   void StartAreaScript(const char* name) override;
+  int32_t areaScriptsStarted = 0;
 };

@@ -6,15 +6,25 @@
 #include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_stream.h"
+#include "engine/dx9/effect/ni_d3dx_effect_factory.h"
+#include "engine/dx9/effect/ni_d3dx_effect_shader.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/screen_device.h"
 #include "render/zelko_main.h"
 
 namespace {
 constexpr const char* kSceneName = "models/demo_scene.nif";
 constexpr const char* kCameraName = "demo_camera";
 constexpr const char* kMoverName = "demo_mover";
+// The checkered box is drawn with the Shaders folder's effect.
+constexpr const char* kEffectFolder = "Shaders";
+constexpr const char* kEffectShader = "EffectBox";
+constexpr const char* kEffectBoxName = "demo_textured";
 // The scene's clock runs at the headless frame rate.
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 
@@ -27,8 +37,34 @@ struct DemoScene {
   uint64_t drawn = 0;
   // Where the mover stood after the last frame, in hundredths of a unit.
   int32_t moverY = 0;
+  NiPointer<NiD3DXEffectShaderLibrary> effects;
+  uint32_t effectFiles = 0;
+  uint64_t passesBefore = 0;
 };
 DemoScene g_scene;
+
+// The Shaders folder's effect library, and its shader on the checkered box;
+// a tree without the folder draws the box as its properties say.
+void UseEffect(NiNode* root) {
+  NiDX9Renderer* renderer = ScreenRenderer();
+  auto* node = NiDynamicCast<NiNode>(root->GetObjectByName(kEffectBoxName));
+  if (!renderer || !node || !plat::ResolveDataPath(kEffectFolder)) return;
+  const char* folders[1] = {kEffectFolder};
+  g_scene.effects = CreateD3DXEffectShaderLibrary(renderer, 1, folders, false);
+  if (!g_scene.effects) {
+    plat::Log("game: no effect in '%s' could be loaded; the box keeps its own look", kEffectFolder);
+    return;
+  }
+  g_scene.effectFiles = g_scene.effects->GetFileCount();
+  g_scene.passesBefore = NiD3DXEffectShader::GetPassesDrawn();
+  NiShader* shader = g_scene.effects->GetShader(renderer, kEffectShader, 0);
+  auto* box = NiDynamicCast<NiGeometry>(node->GetAt(0));
+  if (!shader || !box) {
+    plat::Log("game: the effect '%s' cannot draw the box", kEffectShader);
+    return;
+  }
+  box->ApplyAndSetActiveMaterial(NiSingleShaderMaterial::CreateFromShader(shader, true), 0);
+}
 
 bool Load() {
   g_scene.tried = true;
@@ -58,6 +94,7 @@ bool Load() {
   root->Update(float(g_scene.frames) * kFrameSeconds);
   // A scene without the mover still draws; it just stands still.
   g_scene.mover = root->GetObjectByName(kMoverName);
+  UseEffect(root);
   return true;
 }
 }  // namespace
@@ -92,6 +129,12 @@ uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
 
 int32_t DemoSceneMoverPosition() { return g_scene.moverY; }
 
+std::string DemoEffectSummary() {
+  const uint64_t passes =
+      g_scene.effectFiles ? NiD3DXEffectShader::GetPassesDrawn() - g_scene.passesBefore : 0;
+  return std::to_string(g_scene.effectFiles) + "/" + std::to_string(passes);
+}
+
 uint64_t HashDemoSceneState(uint64_t h) {
   const uint32_t words[2] = {g_scene.frames, uint32_t(g_scene.moverY)};
   for (uint32_t w : words)
@@ -101,6 +144,7 @@ uint64_t HashDemoSceneState(uint64_t h) {
 
 void ReleaseDemoScene() {
   g_scene.root = nullptr;
+  g_scene.effects = nullptr;
   g_scene.camera = nullptr;
   g_scene.mover = nullptr;
   g_scene.tried = false;
@@ -111,4 +155,6 @@ void ResetDemoSceneState() {
   g_scene.drawn = 0;
   g_scene.frames = 0;
   g_scene.moverY = 0;
+  g_scene.effectFiles = 0;
+  g_scene.passesBefore = 0;
 }

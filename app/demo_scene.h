@@ -4,6 +4,7 @@
 // (its camera placing the application's main view), and stepped at each
 // frame's end.
 #include <cstdint>
+#include <string>
 
 // Submits the scene to the application's frame; loads it first when not yet
 // tried.
@@ -15,6 +16,9 @@ uint64_t DemoSceneObjectsDrawn();
 // Where the scene's moving box stood after the last frame, across the view in
 // hundredths of a unit (0 without one).
 int32_t DemoSceneMoverPosition();
+// Effect files the scene's library loaded and the effect passes drawn since,
+// as "files/passes".
+std::string DemoEffectSummary();
 // Folds the scene's frame count and the mover's place into a state hash.
 uint64_t HashDemoSceneState(uint64_t h);
 // Drops the scene (before the engine shuts down).

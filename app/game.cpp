@@ -490,10 +490,10 @@ void CGame::Process() {
   if (!CFrameTimer::m_readFailurePause &&
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
     SHELL_STEP(ProcessFrontEnd());
-  if (g_FrontEnd.pauseMenuShowing &&
-      (g_FrontEnd.pauseMenuState == kPauseMenuLoad ||
-       g_FrontEnd.pauseMenuState == kPauseMenuPhotoAlbum ||
-       g_FrontEnd.pauseMenuState == kPauseMenuSave) &&
+  if (CurrentFrontEnd().pauseMenuShowing &&
+      (CurrentFrontEnd().pauseMenuState == kPauseMenuLoad ||
+       CurrentFrontEnd().pauseMenuState == kPauseMenuPhotoAlbum ||
+       CurrentFrontEnd().pauseMenuState == kPauseMenuSave) &&
       CSaveGameMgr::Exists())
     SHELL_STEP(CSaveGameMgr::Process());
   SHELL_STEP(g_GameLogic.Update());

@@ -72,7 +72,7 @@ void SetProjectionFromFieldOfView(RwCamera* camera, float aspect) {
   SHELL_STEP(SetProjection(camera, nullptr, TanHalfFieldOfView(), aspect));
 }
 
-bool IsQuitOrRestartRequested() { return g_FrontEnd.quit || g_FrontEnd.restart; }
+bool IsQuitOrRestartRequested() { return CurrentFrontEnd().quit || CurrentFrontEnd().restart; }
 
 bool HasStreamingReadFailed() {
   const int ch = CStreaming::s_readErrorChannel;
@@ -154,8 +154,8 @@ void RestartGame() {
   SHELL_STEP(CFrameTimer::Initialise());
   SHELL_STEP(TheCamera.Reset());
   SHELL_STEP(CGame::ReInitialise());
-  if (g_FrontEnd.restartPending) {
-    g_FrontEnd.restartPending = 0;
+  if (CurrentFrontEnd().restartPending) {
+    CurrentFrontEnd().restartPending = 0;
     SHELL_STEP(DrawFadeOverlay(true, false));
   }
   SHELL_STEP(CFrameTimer::Update(false));
@@ -183,7 +183,7 @@ void RunGameSession() {
     SHELL_STEP(RenderPerPassReset());
 
     if (!CSaveGameMgr::s_saveBlockLoaded && (g_bReturnToTitle || !firstPassDone)) {
-      g_FrontEnd.title = 1;
+      CurrentFrontEnd().title = 1;
       SHELL_STEP(LoadFrontEndTextures());
       SHELL_STEP(LoadColourRamps());
       SHELL_STEP(CStreaming::SetFrontEndFlag(true));
@@ -205,21 +205,21 @@ void RunGameSession() {
 
     SHELL_STEP(CGame::ShutDownForRestart());
     SHELL_STEP(CFrameTimer::SyncPreviousTime());
-    if (!g_FrontEnd.restart) return;
+    if (!CurrentFrontEnd().restart) return;
 
     SHELL_STEP(DrawFadeOverlay(true, true));
-    const bool restartPending = g_FrontEnd.restartPending != 0;
+    const bool restartPending = CurrentFrontEnd().restartPending != 0;
     firstPassDone = true;
     SHELL_STEP(CWorldStreaming::RemoveAllStreamedModels());
     RestartGame();
 
-    g_FrontEnd.restart = 0;
-    g_FrontEnd.restartPending = 0;
+    CurrentFrontEnd().restart = 0;
+    CurrentFrontEnd().restartPending = 0;
     g_bGameRestarted = 1;
 
     const int intro = SHELL_STEP(CMissionMgr::FindMission(ComputeNameHash("1_01")));
     if (intro >= 0 && !g_bReturnToTitle && !restartPending) {
-      SHELL_STEP(GetMoviePlayer().Play(g_FrontEnd.storyIntroMovie.c_str(), 2));
+      SHELL_STEP(GetMoviePlayer().Play(CurrentFrontEnd().storyIntroMovie.c_str(), 2));
       g_nShouldMovePlayerMode = 2;
       if (intro >= 0) CMissionMgr::GetMissionData(intro)->SetIntroPlayed(1);
       SHELL_STEP(SetShouldMovePlayer());
@@ -371,7 +371,7 @@ void ProcessFrame() {
   SHELL_STEP(cSNDAudioManager::Update());
   SHELL_STEP(RunDemoPhase(&DemoPhases::audioStepped));
   SHELL_STEP(CObject::ProcessAll());
-  if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
+  if (HasStreamingReadFailed() || CurrentFrontEnd().restart) return;
 
   ScopedMemoryTag tag(MemoryTagName::kFrameRender);
   const bool menu = IsAnyFrontEndMenuShowing();
@@ -465,7 +465,7 @@ void ProcessFrame() {
     }
 
     RenderFrontEndOverlay();
-    if (g_FrontEnd.restartPending) return;
+    if (CurrentFrontEnd().restartPending) return;
     SHELL_STEP(DrawFadeOverlay(false, false));
     RenderScreenMessages();
     SHELL_STEP(RenderCreditLines());

@@ -227,7 +227,8 @@ const GameStateEntry* GameStateEntries(size_t* count) {
 void ResetAllGameState() {
   for (const GameStateEntry& e : kEntries)
     if (e.reset) e.reset();
-  // Tests may have emptied or replaced hook tables; start from the wired set.
+  // Tests may have swapped services; start from the registered set, whose
+  // providers make their state afresh.
   WireGame();
 }
 

@@ -164,7 +164,7 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
   PumpMessages();
   if (!BeginFrameCamera(false)) return;
   if (!IsScreenTargetInUse()) SelectScreenTarget(kScreenRenderTarget);
-  const bool fonts = g_FrontEnd.fontsLoaded != 0;
+  const bool fonts = CurrentFrontEnd().fontsLoaded != 0;
   if (fonts) FontFrameStep();
   SetDefaultRenderStates();
   const int target = GetCurrentScreenTarget();
@@ -182,7 +182,7 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
     CTextFont::SetSize(1);
     CTextFont::SetJustify(0);
     CTextFont::SetSize(1);
-    SetTextColour(g_FrontEnd.textColour);
+    SetTextColour(CurrentFrontEnd().textColour);
     char16_t text[256];
     CTextFont::ExpandText(text, sizeof text / sizeof text[0],
                           CTextDatabase::Lookup("RARC_LOADING"));
@@ -345,11 +345,11 @@ void DrawFadeQuad(CColourRGBA& colour) {
     } else if (g.pictureCountdownMs < 1) {
       NextFadePicture();
     }
-    if (g_FrontEnd.fontsLoaded && g.hintPicked) {
+    if (CurrentFrontEnd().fontsLoaded && g.hintPicked) {
       CTextFont::SetDefaultStyle();
       CTextFont::SetSize(2);
-      SetTextOutlineColour(g_FrontEnd.textOutlineColour);
-      SetTextColour(g_FrontEnd.textColour);
+      SetTextOutlineColour(CurrentFrontEnd().textOutlineColour);
+      SetTextColour(CurrentFrontEnd().textColour);
       CTextFont::SetJustify(2);
       const ScreenPos at =
           AnchoredScreenPos(0.0f, -160.0f * CPreferences::s_scale2D[kScale2DY], 1, 2);

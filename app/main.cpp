@@ -45,6 +45,7 @@
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "story/save/save_block.h"
+#include "engine/material/ni_material_library.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -300,7 +301,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(TheCamera.position.y),
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
+  SUMMARY_FIELD(" mat=%" PRIu32, NiStandardMaterialFragmentsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
+  SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());

@@ -18,10 +18,11 @@
 #include "app/shell_provider.h"
 
 namespace {
-// One registration's providers. Each registration makes them again, so a
-// state reset starts from fresh objects. When they go, the slots that still
-// hold them return to the neutral answers: a question asked after that, in
-// another object's destructor at exit for one, never reaches a dead provider.
+// One registration's providers. Each registration makes them again, and
+// with them the state they hold, so a state reset starts from fresh objects.
+// When they go, the slots that still hold them return to the neutral answers:
+// a question asked after that, in another object's destructor at exit for
+// one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
   // the subsystems and the shell. The effects, vehicles, weapons and
@@ -54,6 +55,8 @@ struct Providers {
     ServiceSlot<HudService>::Set(&hud);
     ServiceSlot<AudioService>::Set(&audio);
     ServiceSlot<ShellService>::Set(&shell);
+    ped.AdoptState();
+    hud.AdoptState();
   }
   ~Providers() {
     Release<WorldService>(world);

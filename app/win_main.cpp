@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acttree/action_tree_services.h"
+#include "acttree/registered_kinds.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
@@ -355,7 +356,7 @@ bool CreateApplication() {
   DispatchAppEvent(kAppEventRenderLayerReady);
 
   SHELL_STEP(InitialiseActionNodeNames());
-  SHELL_STEP(InitialiseActionTrees());
+  SHELL_STEP_AS("InitialiseActionTrees", StartActionTrees());
   SHELL_STEP(LoadGlobalButes());
   {
     ScopedMemoryTag tag(MemoryTagName::kRenderSetUp);
@@ -367,7 +368,7 @@ bool CreateApplication() {
 // --- Entry ---------------------------------------------------------------------------------------
 
 int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
-  // Every hook table is filled before anything can call through one.
+  // Every service is registered before anything can ask one.
   WireGame();
   g_state.instance = instance;
   g_state.showCommand = showCommand;

@@ -13,7 +13,7 @@
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
 #include "acttree/core/track_memory.h"
 #include "acttree/nodes/action_node.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acttree/core/registry.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/game_wiring.h"

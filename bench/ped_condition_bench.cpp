@@ -10,7 +10,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "ai/ai_provider.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/general_maths.h"

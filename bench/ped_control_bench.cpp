@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "app/core/matrix.h"
 #include "app/core/vector.h"

@@ -4,6 +4,7 @@
 #include "world/entities/occlusion.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
+void CameraProvider::ResetActiveCamera() { TheCamera.ResetActiveController(); }
 
 bool CameraProvider::IsCameraContext(const ActionContext* c) {
   return c && c == &TheCamera.treeContext;

@@ -5,6 +5,7 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+  void ResetActiveCamera() override;
 
   // The action trees' camera tracks ask:
   bool IsCameraContext(const ActionContext* context) override;

@@ -10,10 +10,12 @@ set(GAME_LAYERS platform engine_core engine services app_core render_objects wor
 # platform/gpu_gl: the OpenGL graphics back end, beside the platform's own.
 set(GAME_LAYER_platform platform platform/gpu_gl)
 # The engine stands on the platform alone: its core, then (bottom first)
-# animation, materials, the image and program support the renderers read,
-# the Direct3D 9 renderer, entities, the application, the Direct3D 10 one.
+# animation, the image and program support the renderers read, the generated
+# materials (which hand their programs to the program caches), the Direct3D 9
+# renderer and its effect-file shaders, entities, the application, the
+# Direct3D 10 one.
 set(GAME_LAYER_engine_core engine/core)
-set(GAME_LAYER_engine engine/animation engine/material engine/app/support engine/dx9 engine/entity engine/app engine/d3d10)
+set(GAME_LAYER_engine engine/animation engine/app/support engine/material engine/dx9 engine/dx9/effect engine/entity engine/app engine/d3d10)
 # The service contracts: what code asks of the subsystems above it, one
 # abstract class a providing subsystem, with the neutral answers as bodies.
 # They declare the game's classes rather than include them, so the core can
@@ -62,23 +64,20 @@ set(GAME_LAYER_shell app)
 
 # Two-way pairs inside a layer, "lower:upper", each once, with what the
 # lower folder takes from the upper one (the side a service would untie).
-# - acttree/nodes:acttree/controller: action nodes reach their controller's
-#   context.
-# - acttree/controller:acttree/conditions: the kind registration names the
-#   condition classes.
-set(GAME_LAYER_PAIRS
-  acttree/nodes:acttree/controller
-  acttree/controller:acttree/conditions)
+# None today; the list only shrinks.
+set(GAME_LAYER_PAIRS)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes
-# through a hook.
+# through a service.
 # - world/entities>anim: bike attachments, cutscene objects and prop-anims
 #   embed an animated-model instance.
 # - world/entities>acttree/controller: prop-anims embed the action-state block
 #   (their last-hit record) that their action context points at.
+# - world/entities>acttree/nodes: and fill that action context.
 set(GAME_LAYER_TYPE_EDGES
   world/entities>anim
+  world/entities>acttree/nodes
   world/entities>acttree/controller)
 
 # Folders that are not part of the game library and may include anything.

@@ -16,8 +16,6 @@
 #include "services/shell_service.h"
 #include "world/streaming/streaming.h"
 
-FrontEndState g_FrontEnd;
-
 namespace {
 constexpr uint32_t kDefaultHeadlessFrames = 300;
 uint32_t g_frameLimit = kDefaultHeadlessFrames;
@@ -31,15 +29,17 @@ std::vector<ScheduledRestart> g_restarts;
 }  // namespace
 
 bool IsAnyFrontEndMenuShowing() {
-  for (uint8_t m : g_FrontEnd.menu)
+  for (uint8_t m : CurrentFrontEnd().menu)
     if (m) return true;
-  return g_FrontEnd.pauseMenuActive || g_FrontEnd.selectMenuActive || g_FrontEnd.startMenuActive;
+  return CurrentFrontEnd().pauseMenuActive || CurrentFrontEnd().selectMenuActive ||
+         CurrentFrontEnd().startMenuActive;
 }
 
-bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
+bool IsFrontEndPauseShowing() { return CurrentFrontEnd().menu[2] || CurrentFrontEnd().menu[3]; }
 
 bool IsMenuHoldingPrompts() {
-  return IsAnyFrontEndMenuShowing() || g_FrontEnd.title != 0 || g_FrontEnd.titlePending != 0;
+  return IsAnyFrontEndMenuShowing() || CurrentFrontEnd().title != 0 ||
+         CurrentFrontEnd().titlePending != 0;
 }
 
 void InitialiseFrontEnd() {
@@ -53,9 +53,9 @@ void InitialiseFrontEnd() {
 void ProcessFrontEnd() {
   plat::RecordCall("ProcessFrontEnd");
   ++g_framesRun;
-  if (g_FrontEnd.title) {
+  if (CurrentFrontEnd().title) {
     // The title screen's "start game", chosen at once.
-    g_FrontEnd.title = 0;
+    CurrentFrontEnd().title = 0;
     // The start menu closes: its textures go with it.
     UnloadFrontEndTextures();
     svc::Shell().StartGame();
@@ -64,16 +64,16 @@ void ProcessFrontEnd() {
   }
   for (const ScheduledRestart& r : g_restarts) {
     if (r.frame == g_framesRun) {
-      g_FrontEnd.restart = 1;
-      if (r.pending) g_FrontEnd.restartPending = 1;
+      CurrentFrontEnd().restart = 1;
+      if (r.pending) CurrentFrontEnd().restartPending = 1;
     }
   }
-  if (g_frameLimit != 0 && g_framesRun >= g_frameLimit) g_FrontEnd.quit = 1;
+  if (g_frameLimit != 0 && g_framesRun >= g_frameLimit) CurrentFrontEnd().quit = 1;
 }
 
 void ResetFrontEnd() {
   plat::RecordCall("ResetFrontEnd");
-  FrontEndState& fe = g_FrontEnd;
+  FrontEndState& fe = CurrentFrontEnd();
   if (fe.pauseMenuActive) UnloadFrontEndTextures();
   fe.pauseMenuActive = fe.selectMenuActive = fe.startMenuActive = 0;
   fe.screenOpen = 0;
@@ -90,7 +90,7 @@ void Begin2DFrontEndPass() { plat::RecordCall("Begin2DFrontEndPass"); }
 void End2DFrontEndPass() { plat::RecordCall("End2DFrontEndPass"); }
 void RenderPauseScreen() { plat::RecordCall("RenderPauseScreen"); }
 void ShowMessageBox(const char*, int) { plat::RecordCall("ShowMessageBox"); }
-void SetResumeFlag() { g_FrontEnd.resumeRequested = 1; }
+void SetResumeFlag() { CurrentFrontEnd().resumeRequested = 1; }
 void RequestResume() {
   plat::RecordCall("RequestResume");
   SetResumeFlag();
@@ -102,7 +102,7 @@ int GetFrontEndScreenHeight() { return 480; }
 void LoadFonts() {
   plat::RecordCall("LoadFonts");
   CTextFont::Initialise();
-  g_FrontEnd.fontsLoaded = 1;
+  CurrentFrontEnd().fontsLoaded = 1;
 }
 void LoadFontStyles() {
   plat::RecordCall("LoadFontStyles");
@@ -137,7 +137,7 @@ void ScheduleHeadlessRestart(uint32_t frame, bool pending) {
 uint32_t HeadlessFramesRun() { return g_framesRun; }
 
 void ResetFrontEndState() {
-  g_FrontEnd = FrontEndState{};
+  ProviderState<FrontEndState>::ResetUnadopted();
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
@@ -148,7 +148,7 @@ void ResetFrontEndState() {
 }
 
 uint64_t HashFrontEndState(uint64_t hash) {
-  const FrontEndState& fe = g_FrontEnd;
+  const FrontEndState& fe = CurrentFrontEnd();
   const uint32_t words[] = {uint32_t(fe.enabled) | uint32_t(fe.pauseMenuActive) << 1 |
                                 uint32_t(fe.selectMenuActive) << 2 |
                                 uint32_t(fe.startMenuActive) << 3 | uint32_t(fe.screenOpen) << 4 |

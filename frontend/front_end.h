@@ -14,6 +14,7 @@
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "render/colour_rgba.h"
+#include "services/provider_state.h"
 
 // Pause-menu states that are the screens served by the save manager.
 enum PauseMenuState : int32_t {
@@ -64,7 +65,9 @@ struct FrontEndState {
   CColourRGBA textOutlineColour{0, 0, 0, 255};
   std::string storyIntroMovie = "Movies\\Intro.wmv";
 };
-extern FrontEndState g_FrontEnd;
+// The HUD's provider holds it; the registration adopts it, so a reset
+// starts from a fresh one.
+inline FrontEndState& CurrentFrontEnd() { return ProviderState<FrontEndState>::Current(); }
 
 bool IsAnyFrontEndMenuShowing();
 // A pause screen is up: the world is not scanned for drawing.

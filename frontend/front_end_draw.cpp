@@ -203,7 +203,7 @@ void DrawAnchoredTexture(const FEAnchoredRect& rect, const NiTexture* texture,
 
 void DrawFrontEndBackground() {
   SetFrontEndRenderStates();
-  if (g_FrontEnd.startMenuActive) RwSetRenderState(kRsCullMode, 1);
+  if (CurrentFrontEnd().startMenuActive) RwSetRenderState(kRsCullMode, 1);
   if (FrontEndScreen* background = GetFrontEndScreen(kBackgroundScreen)) background->Render();
   const float width = (CPreferences::s_record.wideDisplay ? 853.0f : 640.0f) * ScaleX();
   const float left = 320.0f - width / 2.0f;

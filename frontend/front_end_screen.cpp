@@ -57,17 +57,17 @@ FrontEndScreen* GetFrontEndScreen(int index) {
 
 bool SwitchFrontEndScreen(int index) {
   if (index == -1) return false;
-  if (FrontEndScreen* s = GetFrontEndScreen(g_FrontEnd.currentScreen)) s->Close();
-  g_FrontEnd.currentScreen = index;
+  if (FrontEndScreen* s = GetFrontEndScreen(CurrentFrontEnd().currentScreen)) s->Close();
+  CurrentFrontEnd().currentScreen = index;
   FrontEndScreen* next = GetFrontEndScreen(index);
   if (next) next->Open();
   return true;
 }
 
-int GetCurrentFrontEndScreen() { return g_FrontEnd.currentScreen; }
+int GetCurrentFrontEndScreen() { return CurrentFrontEnd().currentScreen; }
 
 HashID GetCurrentScreenDescription() {
-  const FrontEndScreen* s = GetFrontEndScreen(g_FrontEnd.currentScreen);
+  const FrontEndScreen* s = GetFrontEndScreen(CurrentFrontEnd().currentScreen);
   return s ? s->description : 0;
 }
 

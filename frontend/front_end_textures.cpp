@@ -34,10 +34,10 @@ const TexDictionary* LoadDictionary(const char* slotName, const char* file, int*
 }
 
 void LoadSet(const char* slotName, const char* file, bool game) {
-  if (g_FrontEnd.texturesLoaded) return;
+  if (CurrentFrontEnd().texturesLoaded) return;
   ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-  g_FrontEnd.frontEndTableKept = CTextDatabase::GetTable(kTextSlotFrontEnd) != nullptr;
-  if (!g_FrontEnd.frontEndTableKept) CTextDatabase::LoadFrontEndTableByName("Frontend");
+  CurrentFrontEnd().frontEndTableKept = CTextDatabase::GetTable(kTextSlotFrontEnd) != nullptr;
+  if (!CurrentFrontEnd().frontEndTableKept) CTextDatabase::LoadFrontEndTableByName("Frontend");
   // A set left behind by a reset must not lend this one its textures.
   for (NiTexturePtr& t : g_sets.textures) t = nullptr;
   TexDictionary* kept = CTxdStore::GetCurrent();
@@ -53,12 +53,12 @@ void LoadSet(const char* slotName, const char* file, bool game) {
     g_sets.textures[kFrontEndLogoTexture] =
         FindDictionaryTexture(dictionary, FrontEndLogoName(CPreferences::s_record.textLanguage));
   CTxdStore::SetCurrentDictionary(kept);
-  g_FrontEnd.texturesLoaded = 1;
+  CurrentFrontEnd().texturesLoaded = 1;
 }
 }  // namespace
 
 void LoadColourRamps() {
-  if (g_FrontEnd.colourRampsLoaded) return;
+  if (CurrentFrontEnd().colourRampsLoaded) return;
   ScopedMemoryTag tag(MemoryTagName::kUserInterface);
   TexDictionary* kept = CTxdStore::GetCurrent();
   const TexDictionary* dictionary =
@@ -67,7 +67,7 @@ void LoadColourRamps() {
   for (int i = 0; i < kColourRampCount; ++i)
     g_sets.ramps[i] = FindDictionaryTexture(dictionary, kRampNames[i]);
   CTxdStore::SetCurrentDictionary(kept);
-  g_FrontEnd.colourRampsLoaded = 1;
+  CurrentFrontEnd().colourRampsLoaded = 1;
 }
 
 void LoadFrontEndTextures() { LoadFrontEndTitleTextures(); }
@@ -77,14 +77,14 @@ void LoadFrontEndTitleTextures() { LoadSet("FrontEnd1", "TXD/fe1.TXD", false); }
 void LoadFrontEndGameTextures() { LoadSet("FrontEnd2", "TXD/fe2.TXD", true); }
 
 void UnloadFrontEndTextures() {
-  if (!g_FrontEnd.texturesLoaded) return;
-  if (!g_FrontEnd.frontEndTableKept && g_FrontEnd.resumeRequested)
+  if (!CurrentFrontEnd().texturesLoaded) return;
+  if (!CurrentFrontEnd().frontEndTableKept && CurrentFrontEnd().resumeRequested)
     CTextDatabase::UnloadFrontEndTable();
   // The set's references go before its dictionary, so the slot can free it.
   for (NiTexturePtr& t : g_sets.textures) t = nullptr;
   if (g_sets.slot >= 0) CTxdStore::DeleteSlot(g_sets.slot);
   g_sets.slot = -1;
-  g_FrontEnd.texturesLoaded = 0;
+  CurrentFrontEnd().texturesLoaded = 0;
 }
 
 NiTexture* GetFrontEndTexture(int index) {

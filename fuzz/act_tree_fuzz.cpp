@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/core/registry.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"

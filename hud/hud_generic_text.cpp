@@ -1,5 +1,9 @@
 #include "hud/hud_generic_text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "app/core/frame_timer.h"
 #include "frontend/font.h"
 
@@ -36,7 +40,12 @@ int HUDGenericText::AddText(const char16_t* text, float seconds, int style) {
     if (text)
       for (; n < kGenericTextUnits - 1 && text[n]; ++n) l.text[n] = text[n];
     l.text[n] = 0;
-    l.expiry = NowMs() + static_cast<int32_t>(seconds * 1000.0f);
+    // Any float a script passes (huge, NaN) gives an expiry in range.
+    const double ms = std::isnan(seconds) ? 0.0 : static_cast<double>(seconds * 1000.0f);
+    const double expiry =
+        std::clamp(static_cast<double>(NowMs()) + std::trunc(ms), static_cast<double>(INT32_MIN),
+                   static_cast<double>(INT32_MAX));
+    l.expiry = static_cast<int32_t>(expiry);
     l.style = style;
     return style == -1 ? i : -1;
   }

@@ -73,7 +73,7 @@ void CopyPromptKey(char* dest, const char* key) {
 }
 
 void ClearPrompt() {
-  HudState& s = g_hud;
+  HudState& s = CurrentHudState();
   for (auto& key : s.promptKeys) key[0] = 0;
   s.promptTime = 0.0f;
   s.promptFade = 0.0f;
@@ -84,12 +84,12 @@ void SetPromptLine(int line, const char* key, float seconds) {
     ClearPrompt();
     return;
   }
-  CopyPromptKey(g_hud.promptKeys[line], key);
-  g_hud.promptTime = seconds;
+  CopyPromptKey(CurrentHudState().promptKeys[line], key);
+  CurrentHudState().promptTime = seconds;
 }
 
 void PromptStep() {
-  HudState& s = g_hud;
+  HudState& s = CurrentHudState();
   if (s.promptTime > 0.0f) {
     if (s.promptFade < 1.0f) {
       s.promptFade = s.promptFade + 2.0f * (s.promptFade + 0.0125f);
@@ -144,7 +144,6 @@ HUDScriptText* BigText() { return HUDManager::Get<HUDScriptText>(kHudBigScriptTe
 HUDScriptText* SmallText() { return HUDManager::Get<HUDScriptText>(kHudSmallScriptText); }
 }  // namespace
 
-HudState g_hud;
 bool HUDManager::s_restrictedMode = false;
 float HUDManager::s_weaponDisplayScale = 1.0f;
 
@@ -155,28 +154,30 @@ const HUDDrawOrderEntry* HUDDrawOrder() { return kDrawOrder; }
 void HUDManager::Initialise() {
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-    g_hud.dictionarySlot = CTxdStore::FindOrAddSlot(kHudDictionary);
-    if (g_hud.dictionarySlot >= 0) {
-      CTxdStore::LoadSlotFile(g_hud.dictionarySlot, kHudDictionaryFile);
-      CTxdStore::AddSlotRef(g_hud.dictionarySlot);
+    CurrentHudState().dictionarySlot = CTxdStore::FindOrAddSlot(kHudDictionary);
+    if (CurrentHudState().dictionarySlot >= 0) {
+      CTxdStore::LoadSlotFile(CurrentHudState().dictionarySlot, kHudDictionaryFile);
+      CTxdStore::AddSlotRef(CurrentHudState().dictionarySlot);
     }
   }
   {
     ScopedMemoryTag tag(kHudComponentsTag);
     for (int kind = 0; kind < kHudKindCount; ++kind) {
-      delete g_hud.components[kind];
-      g_hud.components[kind] = CreateHUDComponent(kind);
+      delete CurrentHudState().components[kind];
+      CurrentHudState().components[kind] = CreateHUDComponent(kind);
     }
     LoadLayout();
     Reset();
   }
-  for (NiTexturePtr& icon : g_hud.icons) icon = nullptr;
+  for (NiTexturePtr& icon : CurrentHudState().icons) icon = nullptr;
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     TexDictionary* kept = CTxdStore::GetCurrent();
-    if (g_hud.dictionarySlot >= 0) CTxdStore::MakeCurrent(g_hud.dictionarySlot);
-    const TexDictionary* hud =
-        g_hud.dictionarySlot >= 0 ? CTxdStore::GetDictionary(g_hud.dictionarySlot) : nullptr;
+    if (CurrentHudState().dictionarySlot >= 0)
+      CTxdStore::MakeCurrent(CurrentHudState().dictionarySlot);
+    const TexDictionary* hud = CurrentHudState().dictionarySlot >= 0
+                                   ? CTxdStore::GetDictionary(CurrentHudState().dictionarySlot)
+                                   : nullptr;
     const HUDIconName* tables[2] = {HUDKeyLegendNames(CPreferences::s_record.textLanguage),
                                     HUDCommonIconNames()};
     for (const HUDIconName* table : tables) {
@@ -184,11 +185,12 @@ void HUDManager::Initialise() {
         if (e->slot >= kHudIconSlotCount) continue;
         // The mask is the alpha of the picture; the dictionary keeps the
         // pictures whole, so the name alone finds them.
-        g_hud.icons[e->slot] = FindDictionaryTexture(hud, e->name);
+        CurrentHudState().icons[e->slot] = FindDictionaryTexture(hud, e->name);
       }
     }
     const int copies[8] = {15, 16, 15, 16, 14, 17, 14, 17};
-    for (int i = 0; i < 8; ++i) g_hud.icons[28 + i] = g_hud.icons[copies[i]];
+    for (int i = 0; i < 8; ++i)
+      CurrentHudState().icons[28 + i] = CurrentHudState().icons[copies[i]];
     CTxdStore::SetCurrentDictionary(kept);
   }
   ScopedMemoryTag tag(kHudComponentsTag);
@@ -203,7 +205,7 @@ void HUDManager::LoadLayout() {
   HtbArchive* archive = LoadHtbArchive(file);
   if (!archive) return;
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    if (HUDComponent* c = g_hud.components[kind])
+    if (HUDComponent* c = CurrentHudState().components[kind])
       archive->LoadRecord(c, GetHUDComponentKindName(kind));
   }
   DeleteHtbArchive(archive);
@@ -212,49 +214,50 @@ void HUDManager::LoadLayout() {
 void HUDManager::Reset() {
   s_weaponDisplayScale = 1.0f;
   s_restrictedMode = false;
-  g_hud.promptKeys[0][0] = 0;
-  g_hud.promptTime = 0.0f;
-  g_hud.promptFade = 0.0f;
-  for (HUDComponent* c : g_hud.components)
+  CurrentHudState().promptKeys[0][0] = 0;
+  CurrentHudState().promptTime = 0.0f;
+  CurrentHudState().promptFade = 0.0f;
+  for (HUDComponent* c : CurrentHudState().components)
     if (c) c->Reset();
-  g_hud.initialised = true;
+  CurrentHudState().initialised = true;
 }
 
 void HUDManager::Shutdown() {
   CMessageLines::Stop();
   HUDRadar::Shutdown();
-  for (HUDComponent*& c : g_hud.components) {
+  for (HUDComponent*& c : CurrentHudState().components) {
     delete c;
     c = nullptr;
   }
-  for (NiTexturePtr& icon : g_hud.icons) icon = nullptr;
-  if (g_hud.dictionarySlot >= 0) CTxdStore::DeleteSlot(g_hud.dictionarySlot);
-  g_hud.dictionarySlot = -1;
-  g_hud.initialised = false;
+  for (NiTexturePtr& icon : CurrentHudState().icons) icon = nullptr;
+  if (CurrentHudState().dictionarySlot >= 0)
+    CTxdStore::DeleteSlot(CurrentHudState().dictionarySlot);
+  CurrentHudState().dictionarySlot = -1;
+  CurrentHudState().initialised = false;
 }
 
-bool HUDManager::IsInitialised() { return g_hud.initialised; }
+bool HUDManager::IsInitialised() { return CurrentHudState().initialised; }
 
 HUDComponent* HUDManager::GetComponent(int kind) {
   if (kind < 0 || kind >= kHudKindCount) return nullptr;
-  return g_hud.components[kind];
+  return CurrentHudState().components[kind];
 }
 
 int HUDManager::CountVisibleComponents() {
   int n = 0;
-  for (const HUDComponent* c : g_hud.components)
+  for (const HUDComponent* c : CurrentHudState().components)
     if (c && c->IsVisible()) ++n;
   return n;
 }
 
-int HUDManager::VisibleAtLastDraw() { return g_hud.visibleAtLastDraw; }
+int HUDManager::VisibleAtLastDraw() { return CurrentHudState().visibleAtLastDraw; }
 
 void HUDManager::Draw() {
-  if (!g_hud.initialised) return;
+  if (!CurrentHudState().initialised) return;
   // Without the player's view mode the flag stays as the frame code left it.
   bool viewRestricted = false;
   if (svc::Peds().PlayerViewRestricted(viewRestricted)) s_restrictedMode = viewRestricted;
-  g_hud.visibleAtLastDraw = CountVisibleComponents();
+  CurrentHudState().visibleAtLastDraw = CountVisibleComponents();
   if (!DiskReadError()) {
     const bool restricted = s_restrictedMode || FirstPersonCamera();
     if (restricted) {
@@ -287,7 +290,7 @@ void HUDManager::Draw() {
 }
 
 void HUDManager::DrawFrame() {
-  if (g_hud.initialised) DrawKind(kHudEntityHealth);
+  if (CurrentHudState().initialised) DrawKind(kHudEntityHealth);
 }
 
 bool HUDManager::IsShopScreenOpen() {
@@ -300,32 +303,32 @@ bool HUDManager::IsShopScreenOpen() {
 
 void HUDManager::SaveVisibility(int exceptKind) {
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    HUDComponent* c = g_hud.components[kind];
+    HUDComponent* c = CurrentHudState().components[kind];
     if (kind == exceptKind || !c) continue;
-    g_hud.savedVisible[kind] = c->IsVisible();
+    CurrentHudState().savedVisible[kind] = c->IsVisible();
     c->SetVisible(false);
   }
 }
 
 void HUDManager::RestoreVisibility(int exceptKind) {
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    HUDComponent* c = g_hud.components[kind];
-    if (kind != exceptKind && c) c->SetVisible(g_hud.savedVisible[kind]);
+    HUDComponent* c = CurrentHudState().components[kind];
+    if (kind != exceptKind && c) c->SetVisible(CurrentHudState().savedVisible[kind]);
   }
 }
 
 void HUDManager::StoreVisibilityAndLocks() {
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    if (const HUDComponent* c = g_hud.components[kind]) {
-      g_hud.savedVisible[kind] = c->IsVisible();
-      g_hud.savedLocked[kind] = c->locked;
+    if (const HUDComponent* c = CurrentHudState().components[kind]) {
+      CurrentHudState().savedVisible[kind] = c->IsVisible();
+      CurrentHudState().savedLocked[kind] = c->locked;
     }
   }
 }
 
 void HUDManager::HideAllForMonitor() {
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    HUDComponent* c = g_hud.components[kind];
+    HUDComponent* c = CurrentHudState().components[kind];
     if (!c || kind == kHudBigScriptText || kind == kHudSmallScriptText) continue;
     c->SetVisible(false);
     c->locked = true;
@@ -334,9 +337,9 @@ void HUDManager::HideAllForMonitor() {
 
 void HUDManager::RestoreVisibilityAndLocks() {
   for (int kind = 0; kind < kHudKindCount; ++kind) {
-    if (HUDComponent* c = g_hud.components[kind]) {
-      c->SetVisible(g_hud.savedVisible[kind]);
-      c->locked = g_hud.savedLocked[kind];
+    if (HUDComponent* c = CurrentHudState().components[kind]) {
+      c->SetVisible(CurrentHudState().savedVisible[kind]);
+      c->locked = CurrentHudState().savedLocked[kind];
     }
   }
 }
@@ -383,12 +386,12 @@ void HUDManager::SetPromptSecondKey(const char* key, float seconds) {
 void HUDManager::SetPromptThirdKey(const char* key, float seconds) {
   SetPromptLine(2, key, seconds);
 }
-const char* HUDManager::GetPromptKey() { return g_hud.promptKeys[0]; }
-float HUDManager::GetPromptFade() { return g_hud.promptFade; }
+const char* HUDManager::GetPromptKey() { return CurrentHudState().promptKeys[0]; }
+float HUDManager::GetPromptFade() { return CurrentHudState().promptFade; }
 
 NiTexture* HUDManager::GetIcon(int slot) {
   if (slot < 0 || slot >= kHudIconSlotCount) return nullptr;
-  return g_hud.icons[slot].Get();
+  return CurrentHudState().icons[slot].Get();
 }
 
 NiTexture* HUDManager::GetButtonIcon(int action, bool* isGenericIcon, bool padInUse,

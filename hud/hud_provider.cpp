@@ -18,7 +18,7 @@ void HudProvider::PostTextLine(int line, const char* key) {
 }
 
 bool HudProvider::IsFrontEndActive() {
-  return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
+  return IsAnyFrontEndMenuShowing() || CurrentFrontEnd().pauseMenuShowing != 0;
 }
 
 // The text database's texts are UTF-16; the completion categories compare

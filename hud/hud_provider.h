@@ -1,5 +1,7 @@
 #pragma once
 // The answers the HUD and the front end give the rest of the game.
+#include "frontend/front_end.h"
+#include "hud/hud_state.h"
 #include "services/hud_service.h"
 
 class HudProvider : public HudService {
@@ -22,4 +24,15 @@ class HudProvider : public HudService {
   // The missions ask:
   void LoadMissionText(const char* file, int32_t textSlot) override;
   void PrintBigScriptText(const char* key, float seconds) override;
+
+  // The registration makes this provider's state the HUD's and the front
+  // end's own.
+  void AdoptState() {
+    state_.Adopt();
+    frontEnd_.Adopt();
+  }
+
+ private:
+  ProviderState<HudState> state_;
+  ProviderState<FrontEndState> frontEnd_;
 };

@@ -4,19 +4,16 @@
 
 #include "frontend/message_lines.h"
 #include "hud/hud_manager.h"
-#include "hud/hud_services_state.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
-
-HudServicesState g_hudServices;
 
 void ReleaseHUD() { HUDManager::Shutdown(); }
 void HUDRestartReset() { HUDManager::Reset(); }
 bool IsHUDBusy() { return HUDManager::IsShopScreenOpen(); }
 const NiTexture* GetHUDTexture(int slot) { return HUDManager::GetIcon(slot); }
 
-bool IsFullScreenHUDOpen() { return g_hudServices.fullScreen; }
+bool IsFullScreenHUDOpen() { return CurrentHudState().fullScreenPage; }
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
 void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
@@ -36,15 +33,18 @@ void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 
 void ResetHudState() {
   // The texture store is reset before the HUD: its slot is not touched here.
-  for (HUDComponent*& c : g_hud.components) {
+  // The components and icons go now; the rest of the HUD's state is made
+  // again with its provider.
+  HudState& s = CurrentHudState();
+  for (HUDComponent*& c : s.components) {
     delete c;
     c = nullptr;
   }
-  g_hud = HudState{};
+  for (NiTexturePtr& icon : s.icons) icon = nullptr;
+  ProviderState<HudState>::ResetUnadopted();
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;
   ResetMessageLinesState();
-  g_hudServices = HudServicesState{};
 }
 
 uint64_t HashHudState(uint64_t hash) {
@@ -54,14 +54,14 @@ uint64_t HashHudState(uint64_t hash) {
       hash *= 1099511628211ull;
     }
   };
-  mix(g_hud.initialised);
-  for (const HUDComponent* c : g_hud.components) {
+  mix(CurrentHudState().initialised);
+  for (const HUDComponent* c : CurrentHudState().components) {
     mix(c ? (uint64_t(c->IsVisible()) | uint64_t(c->locked) << 1 | uint64_t(c->flashing) << 2) : 7);
   }
-  for (const auto& key : g_hud.promptKeys)
+  for (const auto& key : CurrentHudState().promptKeys)
     for (size_t i = 0; key[i]; ++i) mix(uint8_t(key[i]));
   uint32_t fade = 0;
-  std::memcpy(&fade, &g_hud.promptFade, sizeof fade);
+  std::memcpy(&fade, &CurrentHudState().promptFade, sizeof fade);
   mix(fade);
   return hash;
 }

@@ -1,5 +1,5 @@
 #include "hud/hud_services_test_control.h"
 
-#include "hud/hud_services_state.h"
+#include "hud/hud_state.h"
 
-void SetInterimFullScreenHUDPage(bool open) { g_hudServices.fullScreen = open; }
+void SetInterimFullScreenHUDPage(bool open) { CurrentHudState().fullScreenPage = open; }

@@ -1,10 +1,12 @@
 #pragma once
-// What the HUD manager keeps between frames.
+// What the HUD manager keeps between frames. The HUD's provider holds it;
+// the registration adopts it, so a reset starts from a fresh one.
 #include <cstdint>
 
 #include "engine/core/ni_texture.h"
 #include "hud/hud_component.h"
 #include "hud/hud_manager.h"
+#include "services/provider_state.h"
 
 struct HudState {
   HUDComponent* components[kHudKindCount] = {};
@@ -18,5 +20,7 @@ struct HudState {
   int dictionarySlot = -1;
   // Visible components as the last draw found them (kept past shutdown).
   int visibleAtLastDraw = 0;
+  // A full-screen page is open (the stand-in's test control sets it).
+  bool fullScreenPage = false;
 };
-extern HudState g_hud;
+inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

@@ -130,10 +130,13 @@ void CPed::SetDefaults() {
 CPed::~CPed() {
   g_pedUnderConstruction = this;
   actionTree.StopControllers();
-  // No ped keeps a grapple partner that is gone: the partner slot acts as a
-  // registered reference.
-  for (CPed* p : LivePeds())
+  // No ped keeps a target or grapple partner that is gone: these slots act as
+  // registered references (the pool slot may soon hold another ped).
+  for (CPed* p : LivePeds()) {
     if (p->grapplePartner == this) p->grapplePartner = nullptr;
+    if (p->target == this) p->target = nullptr;
+    if (p->facts.GrappleTarget == AsEntity()) p->facts.GrappleTarget = nullptr;
+  }
   grapplePartner = nullptr;
   if (IsInSectors()) CWorld::Remove(this);
   if (vehicle) {
@@ -146,12 +149,12 @@ CPed::~CPed() {
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  for (CPed*& c : g_pedServices.controllerPeds)
+  for (CPed*& c : PedServices().controllerPeds)
     if (c == this) c = nullptr;
   // Emptying the pool may take the game's peds before the ped services do.
-  for (CPed*& c : g_pedServices.civilians)
+  for (CPed*& c : PedServices().civilians)
     if (c == this) c = nullptr;
-  if (g_pedServices.spawnedPlayer == this) g_pedServices.spawnedPlayer = nullptr;
+  if (PedServices().spawnedPlayer == this) PedServices().spawnedPlayer = nullptr;
   g_pedUnderConstruction = nullptr;
 }
 

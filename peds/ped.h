@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_controllers.h"
 #include "acttree/controller/ped_hooks.h"

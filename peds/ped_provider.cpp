@@ -151,7 +151,7 @@ bool PedProvider::WeaponState(CPed* p, ConditionWeaponState* s) {
   return true;
 }
 
-bool PedProvider::PlayerExists() { return g_pedServices.player.has_value(); }
+bool PedProvider::PlayerExists() { return PedServices().player.has_value(); }
 
 void PedProvider::ClearPlayerActionRequests() {
   plat::RecordCall("PedActionTree::ClearActionRequests");
@@ -296,9 +296,9 @@ const PedConditionFacts* PedProvider::EntityConditionFacts(CEntity* e) {
   return p ? &p->facts : nullptr;
 }
 CPed* PedProvider::ControllerPed(int32_t i) {
-  return i == 0 || i == 1 ? g_pedServices.controllerPeds[i] : nullptr;
+  return i == 0 || i == 1 ? PedServices().controllerPeds[i] : nullptr;
 }
-bool PedProvider::PlayerHasControl() { return g_pedServices.playerControl; }
+bool PedProvider::PlayerHasControl() { return PedServices().playerControl; }
 ActionContext* PedProvider::TargetContext(CPed* p) {
   return p && p->target ? p->target->context : nullptr;
 }
@@ -339,6 +339,8 @@ void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
 }
 void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {
   if (!p) return;
+  // A ped never grapples itself.
+  if (other == p) other = nullptr;
   p->grapplePartner = other;
   p->facts.GrappleTarget = other;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The answers the peds and the player give the rest of the game.
+#include "peds/ped_services_state.h"
 #include "services/ped_service.h"
 
 class PedProvider : public PedService {
@@ -133,4 +134,10 @@ class PedProvider : public PedService {
   CPed* PedFromScriptHandle(int32_t handle, int32_t kind) override;
   int32_t ScriptPedModel(int32_t handle, int32_t kind) override;
   void DeleteScriptPed(int32_t handle, int32_t kind) override;
+
+  // The registration makes this provider's state the peds' own.
+  void AdoptState() { state_.Adopt(); }
+
+ private:
+  ProviderState<PedServicesState> state_;
 };

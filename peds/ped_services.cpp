@@ -29,16 +29,14 @@ namespace {
 void ReleaseDemoPed();
 }  // namespace
 
-PedServicesState g_pedServices;
-
 CPlayerPed* FindPlayerPed() {
-  if (g_pedServices.spawnedPlayer) return g_pedServices.spawnedPlayer;
-  return g_pedServices.player ? &*g_pedServices.player : nullptr;
+  if (PedServices().spawnedPlayer) return PedServices().spawnedPlayer;
+  return PedServices().player ? &*PedServices().player : nullptr;
 }
 void FindPlayerCoors(float* xyz) {
   if (!xyz) return;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
-  if (const CPlayerPed* p = g_pedServices.spawnedPlayer) {
+  if (const CPlayerPed* p = PedServices().spawnedPlayer) {
     const CVector& v = p->GetPosition();
     xyz[0] = v.x;
     xyz[1] = v.y;
@@ -46,7 +44,7 @@ void FindPlayerCoors(float* xyz) {
   }
 }
 
-void ClearStandInPlayer() { g_pedServices.player.reset(); }
+void ClearStandInPlayer() { PedServices().player.reset(); }
 
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
 void LoadPedStats() { PedStatsTable::Load("Config\\Dat\\PEDSTATS.DAT"); }
@@ -84,19 +82,11 @@ void StartDemoPedAnimation(AM_RenObj& anim) {
   if (AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
   AM_Manager::PlayAnim(&anim, 0, 0, 0x3, 1.0f, 0.0f);
 }
-// What the demo ped did, kept past its release for the run's summary.
-struct DemoPedRecord {
-  uint32_t frames = 0;
-  uint32_t nodesPlayed = 0;
-  uint32_t nodeKey = 0;
-  uint32_t animMs = 0;
-} g_demoRecord;
-
 void ReleaseDemoPed() {
   g_demoPed.reset();
-  delete g_pedServices.spawnedPlayer;
-  g_pedServices.spawnedPlayer = nullptr;
-  for (CPed*& c : g_pedServices.civilians) {
+  delete PedServices().spawnedPlayer;
+  PedServices().spawnedPlayer = nullptr;
+  for (CPed*& c : PedServices().civilians) {
     delete c;
     c = nullptr;
   }
@@ -105,24 +95,8 @@ void ReleaseDemoPed() {
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
 
-struct PlayerRecord {
-  CVector position;
-  uint32_t nodeKey = 0;
-} g_playerRecord;
-
 // The global hit tree the peds' hits choose their reactions from.
 constexpr const char* kHitTreeFile = "Act/HitTree.act";
-
-// What the first civilian went through, kept past its release for the
-// run's summary: its health and how many hit reactions it played.
-struct CivilianRecord {
-  float health = 0.0f;
-  uint32_t reactions = 0;
-  const ActionNode* lastNode = nullptr;
-  // The scripts' first counter in the player slot, which the shutdown for
-  // restart empties.
-  int32_t scriptCounter = 0;
-} g_civilianRecord;
 
 // A ped of the game: its statistics set, its faction and the walking tree.
 template <class T>
@@ -150,7 +124,7 @@ void StepPed(CPed* p) {
 }  // namespace
 
 bool SpawnDemoPeds(const CVector& playerAt) {
-  if (g_pedServices.spawnedPlayer) return false;
+  if (PedServices().spawnedPlayer) return false;
   // The hit tree is there before any ped binds its trees.
   if (!FindActionNode(PedActionTree::kHitTreePath, nullptr))
     LoadActionTreeFile(kHitTreeFile, nullptr);
@@ -161,37 +135,37 @@ bool SpawnDemoPeds(const CVector& playerAt) {
     player = nullptr;
   }
   if (!player) return false;
-  g_pedServices.spawnedPlayer = player;
+  PedServices().spawnedPlayer = player;
   CPlayerSlot::Get().ped = player;
-  g_pedServices.controllerPeds[0] = player;
+  PedServices().controllerPeds[0] = player;
   const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
   for (int32_t i = 0; i < 2; ++i)
-    g_pedServices.civilians[i] =
+    PedServices().civilians[i] =
         MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i]);
   return true;
 }
 
-CPed* DemoCivilian(int32_t i) { return i == 0 || i == 1 ? g_pedServices.civilians[i] : nullptr; }
-CVector PlayerSummaryPosition() { return g_playerRecord.position; }
-uint32_t PlayerSummaryNodeKey() { return g_playerRecord.nodeKey; }
+CPed* DemoCivilian(int32_t i) { return i == 0 || i == 1 ? PedServices().civilians[i] : nullptr; }
+CVector PlayerSummaryPosition() { return PedServices().playerRecord.position; }
+uint32_t PlayerSummaryNodeKey() { return PedServices().playerRecord.nodeKey; }
 
 void ProcessPedActionTrees(float dt) {
-  StepPed(g_pedServices.spawnedPlayer);
+  StepPed(PedServices().spawnedPlayer);
   CPlayerSlot::Update(static_cast<uint32_t>(GetTimeStepInMs()), CFrameTimer::m_timeStep);
-  g_civilianRecord.scriptCounter = CPlayerSlot::GetStoredCounter(0);
-  for (CPed* c : g_pedServices.civilians) StepPed(c);
-  if (CPed* c = g_pedServices.civilians[0]) {
-    g_civilianRecord.health = c->GetHealth();
+  PedServices().civilianRecord.scriptCounter = CPlayerSlot::GetStoredCounter(0);
+  for (CPed* c : PedServices().civilians) StepPed(c);
+  if (CPed* c = PedServices().civilians[0]) {
+    PedServices().civilianRecord.health = c->GetHealth();
     const ActionNode* node = c->actionTree.controllers[0].CurrentNode;
-    if (node && node != g_civilianRecord.lastNode && c->actionTree.hitBank &&
+    if (node && node != PedServices().civilianRecord.lastNode && c->actionTree.hitBank &&
         node->GetParent(-1) == c->actionTree.hitBank)
-      ++g_civilianRecord.reactions;
-    g_civilianRecord.lastNode = node;
+      ++PedServices().civilianRecord.reactions;
+    PedServices().civilianRecord.lastNode = node;
   }
-  if (CPed* p = g_pedServices.spawnedPlayer) {
-    g_playerRecord.position = p->GetPosition();
+  if (CPed* p = PedServices().spawnedPlayer) {
+    PedServices().playerRecord.position = p->GetPosition();
     const ActionNode* node = p->actionTree.controllers[0].CurrentNode;
-    g_playerRecord.nodeKey = node ? node->NameKey() : 0;
+    PedServices().playerRecord.nodeKey = node ? node->NameKey() : 0;
   }
   if (!g_demoPed) {
     ActionNode* root = FindActionNode("/Global/N_Striker_A", nullptr);
@@ -222,49 +196,50 @@ void ProcessPedActionTrees(float dt) {
   d.lastNode = now;
   AM_Manager::Animate(&d.anim, dt, true);
   if (const AM_AnimTrack* t = d.anim.GetAnimTrack(0))
-    g_demoRecord.animMs = static_cast<uint32_t>(t->layers[0].time * 1000.0f + 0.5f);
-  g_demoRecord.frames = d.frames;
-  g_demoRecord.nodesPlayed = d.nodesPlayed;
-  g_demoRecord.nodeKey = now ? now->NameKey() : 0;
+    PedServices().demoRecord.animMs = static_cast<uint32_t>(t->layers[0].time * 1000.0f + 0.5f);
+  PedServices().demoRecord.frames = d.frames;
+  PedServices().demoRecord.nodesPlayed = d.nodesPlayed;
+  PedServices().demoRecord.nodeKey = now ? now->NameKey() : 0;
 }
 
-float CivilianSummaryHealth() { return g_civilianRecord.health; }
-uint32_t CivilianSummaryReactions() { return g_civilianRecord.reactions; }
-int32_t SlotSummaryCounter() { return g_civilianRecord.scriptCounter; }
+float CivilianSummaryHealth() { return PedServices().civilianRecord.health; }
+uint32_t CivilianSummaryReactions() { return PedServices().civilianRecord.reactions; }
+int32_t SlotSummaryCounter() { return PedServices().civilianRecord.scriptCounter; }
 
-uint32_t DemoPedNodeKey() { return g_demoRecord.nodeKey; }
-uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
-uint32_t DemoPedAnimTimeMs() { return g_demoRecord.animMs; }
+uint32_t DemoPedNodeKey() { return PedServices().demoRecord.nodeKey; }
+uint32_t DemoPedNodesPlayed() { return PedServices().demoRecord.nodesPlayed; }
+uint32_t DemoPedAnimTimeMs() { return PedServices().demoRecord.animMs; }
 
 uint64_t HashPedState(uint64_t h) {
-  const CVector& at = g_playerRecord.position;
+  const CVector& at = PedServices().playerRecord.position;
   const uint32_t words[] = {
       DemoPedNodeKey(),
       DemoPedNodesPlayed(),
-      g_demoRecord.frames,
-      g_playerRecord.nodeKey,
+      PedServices().demoRecord.frames,
+      PedServices().playerRecord.nodeKey,
       static_cast<uint32_t>(static_cast<int32_t>(at.x * 100.0f)),
       static_cast<uint32_t>(static_cast<int32_t>(at.y * 100.0f)),
       static_cast<uint32_t>(static_cast<int32_t>(at.z * 100.0f)),
-      static_cast<uint32_t>(static_cast<int32_t>(g_civilianRecord.health * 100.0f)),
-      g_civilianRecord.reactions};
+      static_cast<uint32_t>(static_cast<int32_t>(PedServices().civilianRecord.health * 100.0f)),
+      PedServices().civilianRecord.reactions};
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
   return h;
 }
 
 void ResetPedState() {
-  // Peds go back to their pool while it exists; a pool already gone took them.
+  // Peds go back to their pool while it exists; a pool already gone took
+  // them. Either way nothing may point at them past this step: resets that
+  // run later ask for the player. The rest of the peds' state is made again
+  // with their provider.
   if (CPools::GetPedPool()) ReleaseDemoPed();
   g_demoPed.reset();
-  g_pedServices.spawnedPlayer = nullptr;
-  g_pedServices.civilians[0] = g_pedServices.civilians[1] = nullptr;
-  g_playerRecord = PlayerRecord{};
-  g_civilianRecord = CivilianRecord{};
-  g_demoRecord = DemoPedRecord{};
+  PedServicesState& s = PedServices();
+  s.spawnedPlayer = nullptr;
+  s.civilians[0] = s.civilians[1] = nullptr;
+  s.controllerPeds[0] = s.controllerPeds[1] = nullptr;
   ClearStandInPlayer();
   ResetPedControlState();
-  g_pedServices.controllerPeds[0] = g_pedServices.controllerPeds[1] = nullptr;
-  g_pedServices.playerControl = true;
   ClearStoredCounters();
+  ProviderState<PedServicesState>::ResetUnadopted();
 }

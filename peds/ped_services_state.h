@@ -1,11 +1,14 @@
 #pragma once
-// What the ped stand-in keeps that its test controls steer: the player, the
-// peds bound to the game controllers and the player-control flag; shared by
-// the stand-in's files.
+// What the peds' provider keeps: the player, the peds bound to the game
+// controllers, the player-control flag and what the run's summary reads.
+// The provider holds it; the registration adopts it, so a reset starts from
+// a fresh one.
 #include "peds/player_ped.h"
+#include "services/provider_state.h"
 
 #include <optional>
 
+class ActionNode;
 class CEntity;
 
 struct PedServicesState {
@@ -16,8 +19,29 @@ struct PedServicesState {
   // The player from the ped pool, once the game has spawned one.
   CPlayerPed* spawnedPlayer = nullptr;
   CPed* civilians[2] = {nullptr, nullptr};
+
+  // What the demo ped, the player and the first civilian did, kept past
+  // their release for the run's summary.
+  struct DemoPedRecord {
+    uint32_t frames = 0;
+    uint32_t nodesPlayed = 0;
+    uint32_t nodeKey = 0;
+    uint32_t animMs = 0;
+  } demoRecord;
+  struct PlayerRecord {
+    CVector position;
+    uint32_t nodeKey = 0;
+  } playerRecord;
+  struct CivilianRecord {
+    float health = 0.0f;
+    uint32_t reactions = 0;  // hit reactions played
+    const ActionNode* lastNode = nullptr;
+    // The scripts' first counter in the player slot, which the shutdown for
+    // restart empties.
+    int32_t scriptCounter = 0;
+  } civilianRecord;
 };
-extern PedServicesState g_pedServices;
+inline PedServicesState& PedServices() { return ProviderState<PedServicesState>::Current(); }
 // No player, an unhidden one when it comes back.
 void ClearStandInPlayer();
 // The live ped an entity is, null when none.

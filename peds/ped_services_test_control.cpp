@@ -4,9 +4,9 @@
 
 void SetInterimPlayerExists(bool exists) {
   ClearStandInPlayer();
-  if (exists) g_pedServices.player.emplace();
+  if (exists) PedServices().player.emplace();
 }
 void SetInterimControllerPed(int32_t controller, CPed* ped) {
-  if (controller == 0 || controller == 1) g_pedServices.controllerPeds[controller] = ped;
+  if (controller == 0 || controller == 1) PedServices().controllerPeds[controller] = ped;
 }
-void SetInterimPlayerControl(bool on) { g_pedServices.playerControl = on; }
+void SetInterimPlayerControl(bool on) { PedServices().playerControl = on; }

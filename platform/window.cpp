@@ -29,15 +29,15 @@ bool RegisterWindowClass(const WindowClass& cls) {
   return true;
 }
 
-WindowHandle Create(const std::string& className, int width, int height, bool fullScreen,
-                    int showCommand) {
+WindowHandle Create(const std::string& className, const std::string& caption, int width, int height,
+                    bool fullScreen, int showCommand) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   g_calls.push_back("create:" + std::to_string(width) + "x" + std::to_string(height) + ":" +
                     (fullScreen ? "full" : "windowed") + ":" + std::to_string(showCommand));
   if (!RegisteredClass(className)) return 0;
   if (g_system) {
     if (g_systemOpen) g_system->Close();
-    g_systemOpen = g_system->Open(className, width, height, fullScreen, showCommand != 0);
+    g_systemOpen = g_system->Open(caption, width, height, fullScreen, showCommand != 0);
   }
   g_main = g_next++;
   return g_main;

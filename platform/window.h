@@ -67,8 +67,9 @@ class WindowSystem {
 namespace window {
 // Class registration and creation, as the start-up asks for them.
 bool RegisterWindowClass(const WindowClass& cls);
-WindowHandle Create(const std::string& className, int width, int height, bool fullScreen,
-                    int showCommand);
+// The caption is the window's title; the class only names the registration.
+WindowHandle Create(const std::string& className, const std::string& caption, int width, int height,
+                    bool fullScreen, int showCommand);
 void Destroy(WindowHandle handle);
 WindowHandle Main();
 void SetWindowProc(WindowProc proc);

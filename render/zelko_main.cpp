@@ -300,13 +300,14 @@ void ZelkoMain::RenderFrame() {
   // The frame's steps draw inside the game's own renderer frame, which the
   // frame routine ends and presents.
   m_uiFrameObjects = 0;
-  if (!m_spFrame) return;
+  if (!m_spFrame || !m_spFrame->CallPreProcessing()) return;
+  m_spFrame->RenderSteps();
+  m_spFrame->CallPostProcessing();
   float cull = 0.0f, render = 0.0f;
   NiRefList<NiRenderStep>& steps = m_spFrame->GetRenderSteps();
   for (uint32_t i = 0; i < steps.GetSize(); ++i) {
     NiRenderStep* step = steps.GetAt(i);
     if (!step || !step->GetActive()) continue;
-    step->Render();
     m_uiFrameObjects += step->GetNumObjectsDrawn();
     cull += step->GetCullTime();
     render += step->GetRenderTime();
@@ -377,8 +378,8 @@ void ResetSceneRootBounds() {
 void ZelkoMain::LoadAllShaders() {}
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
-  m_kWindow.mainWindow =
-      plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
+  m_kWindow.mainWindow = plat::window::Create(className ? className : "", m_kWindow.caption, width,
+                                              height, fullScreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
   return m_kWindow.mainWindow;
 }

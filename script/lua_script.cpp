@@ -414,9 +414,11 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     const int32_t id = t.id;
     script->m_currentThread = i;
     int status;
+    bool pastBudget;
     {
       LuaEntryScope entry(t.L, t.name);
       status = lua_resume(t.L, 0);
+      pastBudget = LuaEntryScope::Exceeded();
     }
     // Commands inside the resume may have removed threads below this one.
     if (script->m_currentThread >= 0) i = script->m_currentThread;
@@ -428,6 +430,9 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     if (status == LUA_ERRMEM)
       plat::Log("script %s: thread '%s' ran out of the %zu bytes scripts may hold and was ended",
                 script->m_name, after.name, GetScriptMemoryBudget());
+    else if (status != 0 && status != LUA_YIELD && !pastBudget)
+      plat::Log("script %s: thread '%s' failed and was ended: %s", script->m_name, after.name,
+                lua_type(after.L, -1) == LUA_TSTRING ? lua_tostring(after.L, -1) : "(no message)");
     if (status != LUA_YIELD || after.state == kThreadKilled) {
       if (after.state != kThreadKilled) after.state = kThreadFinished;
       if (status == LUA_YIELD) lua_settop(after.L, 0);

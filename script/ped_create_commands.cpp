@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+extern "C" {
+#include <lauxlib.h>
+}
+
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "app/core/pool.h"
@@ -134,6 +138,9 @@ bool ModelInUseByLivePed(int32_t model) {
 int PushFoundPeds(lua_State* L, float x, float y, float z, float r) {
   std::vector<int32_t> handles;
   const bool any = FindPedsInArea(handles, x, y, z, r, r, r);
+  // A full pool is more results than a command's stack is sure to hold.
+  if (!lua_checkstack(L, 1 + static_cast<int>(handles.size())))
+    return luaL_error(L, "ped search: no stack room for its results");
   LuaPushBool(L, any ? 1 : 0);
   for (int32_t h : handles) LuaPushInt(L, h);
   return 1 + static_cast<int>(handles.size());

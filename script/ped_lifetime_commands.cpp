@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -584,7 +584,7 @@ int ScriptCmd_PedStartConversation(lua_State* L) {
     CPed* ped = nullptr;
     if (handle == 0) {
       ped = FindPlayerPed();
-    } else if (handle != -1 && (handle & 0xFF) < kPedPoolSize) {
+    } else if (handle > 0 && (handle >> 8) < kPedPoolSize) {
       ped = ScriptPedFromHandle(handle, 2);
     }
     if (!ped) {

@@ -151,7 +151,50 @@ void LuaNewTable(lua_State* L) { lua_newtable(L); }
 void LuaSetTableItem(lua_State* L, int t, int n) { lua_rawseti(L, t, n); }
 void LuaPushRegistryRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
 
-void LuaPushErrorHandler(lua_State* L) { lua_getglobal(L, "__onerror"); }
+namespace {
+// Runs a script's error handler (the upvalue, or the global "__onerror") only
+// while the entry is within its budget: an error the budget raised arrives
+// with the VM's hooks off, so a handler that never returned would hang.
+int GuardedErrorHandler(lua_State* L) {
+  lua_settop(L, 1);
+  if (LuaEntryScope::Exceeded()) return 1;
+  if (lua_isnoneornil(L, lua_upvalueindex(1)))
+    lua_getglobal(L, "__onerror");
+  else
+    lua_pushvalue(L, lua_upvalueindex(1));
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_insert(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+}  // namespace
+
+namespace {
+// Made once, with the state: a new closure per call would be garbage per frame.
+const char kErrorHandlerKey = 0;
+}  // namespace
+
+void LuaKeepErrorHandler(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kErrorHandlerKey));
+  lua_pushcfunction(L, GuardedErrorHandler);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void LuaPushErrorHandler(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kErrorHandlerKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+int LuaGuardedXpcall(lua_State* L) {
+  luaL_checkany(L, 2);
+  lua_settop(L, 2);
+  lua_pushcclosure(L, GuardedErrorHandler, 1);
+  lua_insert(L, 1);
+  const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+  lua_pushboolean(L, status == 0);
+  lua_replace(L, 1);
+  return lua_gettop(L);
+}
 
 int LuaCallProtected(lua_State* L, int nargs, int nresults) {
   const int funcIndex = lua_gettop(L) - nargs;
@@ -174,8 +217,17 @@ struct BudgetState {
   bool exceeded = false;
   char script[64] = {};
   char what[40] = {};
+  lua_State* entered = nullptr;  // the outermost entry's state
 };
 BudgetState g_budget;
+
+void MarkExceeded() {
+  if (g_budget.exceeded) return;
+  g_budget.exceeded = true;
+  const CLuaScript* script = CScriptMgr::GetCurrentScript();
+  std::snprintf(g_budget.script, sizeof g_budget.script, "%s",
+                script ? script->m_name : "(no script)");
+}
 
 void BudgetHook(lua_State* L, lua_Debug*) {
   g_budget.spent += static_cast<uint64_t>(lua_gethookcount(L));
@@ -184,12 +236,7 @@ void BudgetHook(lua_State* L, lua_Debug*) {
       lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kBudgetSlice);
     return;
   }
-  if (!g_budget.exceeded) {
-    g_budget.exceeded = true;
-    const CLuaScript* script = CScriptMgr::GetCurrentScript();
-    std::snprintf(g_budget.script, sizeof g_budget.script, "%s",
-                  script ? script->m_name : "(no script)");
-  }
+  MarkExceeded();
   // From here every instruction on this state fails, so a pcall or a
   // coroutine cannot catch the error and carry on.
   lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
@@ -202,17 +249,36 @@ LuaEntryScope::LuaEntryScope(lua_State* L, const char* what) {
     g_budget.spent = 0;
     g_budget.exceeded = false;
     std::snprintf(g_budget.what, sizeof g_budget.what, "%s", what ? what : "call");
+    g_budget.entered = L;
   }
   if (L) lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kBudgetSlice);
 }
 
 LuaEntryScope::~LuaEntryScope() {
-  if (--g_budget.depth > 0 || !g_budget.exceeded) return;
+  if (--g_budget.depth == 0) g_budget.entered = nullptr;
+  if (g_budget.depth > 0 || !g_budget.exceeded) return;
   plat::Log("script %s: '%s' ran past %llu instructions without waiting and was ended",
             g_budget.script, g_budget.what, static_cast<unsigned long long>(g_budget.budget));
 }
 
 bool LuaEntryScope::Exceeded() { return g_budget.exceeded; }
+
+bool LuaChargeWork(uint64_t units) {
+  if (g_budget.depth == 0) return true;
+  g_budget.spent += units;
+  if (g_budget.spent > g_budget.budget && !g_budget.exceeded) {
+    MarkExceeded();
+    // The entry's next instruction raises the error (an allocator may not).
+    if (g_budget.entered) lua_sethook(g_budget.entered, BudgetHook, LUA_MASKCOUNT, 1);
+  }
+  return !g_budget.exceeded;
+}
+
+void LuaChargeWorkOrFail(lua_State* L, uint64_t units) {
+  if (LuaChargeWork(units)) return;
+  lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "script ran past its instruction budget");
+}
 void SetScriptInstructionBudget(uint64_t instructions) {
   g_budget.budget = instructions ? instructions : kScriptInstructionBudget;
 }

@@ -56,7 +56,13 @@ void LuaSetTableItem(lua_State* L, int t, int n);
 void LuaPushRegistryRef(lua_State* L, int ref);
 
 // --- Protected calls --------------------------------------------------------
+// The host's error handler: it calls the global "__onerror". Kept once per
+// state (inside the state's protected set-up), then pushed by each call.
+void LuaKeepErrorHandler(lua_State* L);
 void LuaPushErrorHandler(lua_State* L);
+// xpcall whose handler, like the one above, is skipped once the entry is
+// past its budget.
+int LuaGuardedXpcall(lua_State* L);
 // Calls the function below the nargs arguments with the handler pushed below
 // that function; drops the handler and keeps the results. The call status.
 int LuaCallProtected(lua_State* L, int nargs, int nresults);
@@ -83,6 +89,15 @@ class LuaEntryScope {
 };
 void SetScriptInstructionBudget(uint64_t instructions);
 uint64_t GetScriptInstructionBudget();
+
+// Work a script causes outside its instructions (bytes it allocates, the
+// elements a library call walks) is charged to the same budget: one unit is
+// one instruction. False once the entry under way is past its budget.
+constexpr uint64_t kScriptBytesPerInstruction = 64;
+bool LuaChargeWork(uint64_t units);
+// For a library function, before its work: charges, and raises the budget's
+// error in L when past it.
+void LuaChargeWorkOrFail(lua_State* L, uint64_t units);
 
 // One full collection in protected mode (a failing finaliser or a memory
 // error inside is logged), then automatic collection stays stopped, or with

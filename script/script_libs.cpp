@@ -109,16 +109,38 @@ int StringFind(lua_State* L) {
   size_t sl = 0, pl = 0;
   const char* s = luaL_checklstring(L, 1, &sl);
   const char* p = luaL_checklstring(L, 2, &pl);
-  if (pl <= sl) {
-    for (size_t i = 0; i + pl <= sl; ++i) {
-      if (std::memcmp(s + i, p, pl) != 0) continue;
-      lua_pushnumber(L, static_cast<double>(i + 1));
-      lua_pushnumber(L, static_cast<double>(i + pl));
-      return 2;
-    }
+  if (pl > sl) {
+    lua_pushnil(L);
+    return 1;
   }
-  lua_pushnil(L);
-  return 1;
+  // Linear in both lengths (a naive scan is their product on a crafted
+  // pair), and charged as such; the prefix table lives in the VM's memory.
+  LuaChargeWorkOrFail(L, static_cast<uint64_t>(sl) + pl);
+  size_t found = pl == 0 ? 0 : sl;
+  if (pl > 0) {
+    auto* next = static_cast<uint32_t*>(lua_newuserdata(L, pl * sizeof(uint32_t)));
+    next[0] = 0;
+    for (size_t i = 1, k = 0; i < pl; ++i) {
+      while (k > 0 && p[i] != p[k]) k = next[k - 1];
+      if (p[i] == p[k]) ++k;
+      next[i] = static_cast<uint32_t>(k);
+    }
+    for (size_t i = 0, k = 0; i < sl; ++i) {
+      while (k > 0 && s[i] != p[k]) k = next[k - 1];
+      if (s[i] == p[k] && ++k == pl) {
+        found = i + 1 - pl;
+        break;
+      }
+    }
+    lua_pop(L, 1);
+  }
+  if (found + pl > sl) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushnumber(L, static_cast<double>(found + 1));
+  lua_pushnumber(L, static_cast<double>(found + pl));
+  return 2;
 }
 
 constexpr int kFormatPiece = 512;
@@ -183,11 +205,69 @@ int CollectGarbage(lua_State* L) {
   return 1;
 }
 
+// The table library's calls walk their table in C, out of the count: each is
+// charged its table's length before it runs (the sort its comparisons).
+int ChargedTableCall(lua_State* L) {
+  uint64_t n = lua_type(L, 1) == LUA_TTABLE ? lua_objlen(L, 1) : 0;
+  if (lua_toboolean(L, lua_upvalueindex(2)))
+    for (uint64_t m = n; m > 1; m >>= 1) n += lua_objlen(L, 1);
+  LuaChargeWorkOrFail(L, n);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// maxn visits every key, array or not: charged as it goes.
+int TableMaxn(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  constexpr uint64_t kChunk = 1024;
+  double best = 0;
+  uint64_t visited = 0;
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    if (++visited % kChunk == 0) LuaChargeWorkOrFail(L, kChunk);
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) > best) best = lua_tonumber(L, -1);
+  }
+  lua_pushnumber(L, best);
+  return 1;
+}
+
+void ChargeTableCalls(lua_State* L) {
+  lua_getglobal(L, LUA_TABLIBNAME);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  for (const char* name : {"insert", "remove", "concat", "sort"}) {
+    lua_getfield(L, -1, name);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushboolean(L, std::strcmp(name, "sort") == 0);
+    lua_pushcclosure(L, ChargedTableCall, 2);
+    lua_setfield(L, -2, name);
+  }
+  lua_pushcfunction(L, TableMaxn);
+  lua_setfield(L, -2, "maxn");
+  lua_pop(L, 1);
+}
+
 // setfenv as the base library has it, except for level 0: a thread's own
-// globals are the host's name space (callbacks run on the root state).
+// globals are the host's name space (callbacks run on the root state). A
+// level is read as the base library reads it (a numeric string, a fraction
+// rounding to 0), and counted from the caller, not from this wrapper.
 int SetFenv(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0)
-    return luaL_error(L, "setfenv: a thread's globals cannot be replaced");
+  if (lua_isnumber(L, 1)) {
+    const lua_Integer level = lua_tointeger(L, 1);
+    if (level == 0) return luaL_error(L, "setfenv: a thread's globals cannot be replaced");
+    if (level > 0) {
+      lua_pushinteger(L, level + 1);
+      lua_replace(L, 1);
+    }
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -241,6 +321,7 @@ int luaopen_gamestring(lua_State* L) {
 void OpenScriptLibraries(lua_State* L) {
   Open(L, luaopen_base, "");
   Open(L, luaopen_table, LUA_TABLIBNAME);
+  ChargeTableCalls(L);
   Open(L, luaopen_gamestring, "string");
   Open(L, luaopen_gamemath, "math");
   Open(L, luaopen_debug, LUA_DBLIBNAME);
@@ -252,6 +333,8 @@ void OpenScriptLibraries(lua_State* L) {
   SetGlobalNil(L, "newproxy");
   lua_pushcfunction(L, CollectGarbage);
   lua_setglobal(L, "collectgarbage");
+  lua_pushcfunction(L, LuaGuardedXpcall);
+  lua_setglobal(L, "xpcall");
   lua_getglobal(L, "setfenv");
   lua_pushcclosure(L, SetFenv, 1);
   lua_setglobal(L, "setfenv");

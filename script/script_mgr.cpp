@@ -24,6 +24,7 @@ extern "C" {
 #include "platform/paths.h"
 #include "acttree/nodes/action_node.h"
 #include "script/action_tree_file_list.h"
+#include "script/chunk_check.h"
 #include "script/script_commands.h"
 #include "script/script_events.h"
 #include "script/script_libs.h"
@@ -119,6 +120,10 @@ void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
   if (!ptr) osize = 0;
   const size_t limit = g_memory.budget + (g_memory.hostWork > 0 ? kHostReserve : 0);
   if (nsize > osize && nsize - osize > limit - std::min(g_memory.used, limit)) return nullptr;
+  // Bytes cost work as instructions do (a concatenation is one instruction
+  // whatever its length); the count's next check ends the entry past it.
+  if (nsize > osize && g_memory.hostWork == 0)
+    LuaChargeWork((nsize - osize) / kScriptBytesPerInstruction);
   void* p = LuaAllocBlocks(ptr, osize, nsize);
   if (p || nsize == 0) {
     // A shrink that kept the old block still frees the VM's count.
@@ -168,6 +173,7 @@ int LookupPoi(lua_State* L) { return LookupWith(L, FindPoi, true); }
 void SetUpState(lua_State* L, void*) {
   lua_pushcfunction(L, LuaNoOp);
   lua_setglobal(L, "__onerror");
+  LuaKeepErrorHandler(L);
   lua_pushcfunction(L, LuaNoOp);
   lua_setglobal(L, "_ALERT");
   RegisterCallTrampoline(L);
@@ -229,13 +235,25 @@ const char* ReadChunk(lua_State*, void* ud, size_t* size) {
 }  // namespace
 
 bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const char* chunkName) {
+  const char* name = chunkName ? chunkName : "?";
   const size_t sigLen = sizeof(LUA_SIGNATURE) - 1;
   if (!data || size < sigLen || std::memcmp(data, LUA_SIGNATURE, sigLen) != 0) {
-    lua_pushfstring(L, "%s: not a compiled script", chunkName ? chunkName : "?");
+    if (data) plat::Log("script %s: not a compiled script; not loaded", name);
+    lua_pushfstring(L, "%s: not a compiled script", name);
+    return false;
+  }
+  // The VM's own load check lets type-confusing code through.
+  char why[96];
+  if (!CheckCompiledChunk(data, size, why, sizeof why)) {
+    plat::Log("script %s: damaged compiled script (%s); not loaded", name, why);
+    lua_pushfstring(L, "%s: damaged compiled script (%s)", name, why);
     return false;
   }
   ReadState r{data, size};
-  return lua_load(L, ReadChunk, &r, chunkName ? chunkName : "?") == 0;
+  if (lua_load(L, ReadChunk, &r, name) == 0) return true;
+  plat::Log("script %s: %s; not loaded", name,
+            lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "could not be loaded");
+  return false;
 }
 
 bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char* entry,

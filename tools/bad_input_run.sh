@@ -276,6 +276,16 @@ fresh meshlink-garbage
 perl -e 'print map { chr(($_ * 53) % 256) } 0..3999; print "1 2 3\n" x 40' > "$ROOT/Config/MeshLink.dat"
 check meshlink-garbage 0 "$SUMMARY"
 
+# Effect files: a source that does not read and a compiled effect cut short
+# are refused; the checkered box is drawn as its properties say.
+fresh effect-garbage
+perl -e 'print map { chr(($_ * 31) % 256) } 0..2999' > "$ROOT/Shaders/EffectBox.fx"
+check effect-garbage 0 "no effect in .Shaders. could be loaded"
+fresh effect-compiled-short
+rm "$ROOT/Shaders/EffectBox.fx"
+printf 'ZFXB\001\000\000\000\377\377' > "$ROOT/Shaders/EffectBox.fxb"
+check effect-compiled-short 0 "no effect in .Shaders. could be loaded"
+
 # GAME_LOAD_SLOT: a name that is no slot, a slot never saved and a slot file
 # of garbage each load nothing, and the run goes on.
 fresh load-slot-bad
@@ -298,6 +308,23 @@ if grep -q "/tmp/.config" "$WORK/home-unset.out"; then
   failed=$((failed + 1))
 fi
 [[ -n "$planted" ]] && rm -rf /tmp/.config
+
+# --- Scripts ---------------------------------------------------------------------------------
+# One instruction of the yard's script patched: its first numeric loop's start
+# made a plain jump, which Lua's own load check lets through.
+fresh script-loop-start-patched
+perl -e '
+  open(my $f, "+<", $ARGV[0]) or die; binmode $f; local $/; my $b = <$f>;
+  for my $at (12 .. length($b) - 4) {
+    my $w = unpack("V", substr($b, $at, 4));
+    next unless ($w & 0x3f) == 32;
+    my $j = ($w >> 14) - 131071; my $l = $at + 4 * ($j + 1);
+    next if $j < 1 || $l + 4 > length($b);
+    my $w2 = unpack("V", substr($b, $l, 4));
+    next unless ($w2 & 0x3f) == 31 && (($w2 >> 6) & 0xff) == (($w >> 6) & 0xff);
+    seek($f, $at, 0); print $f pack("V", ($w & ~0x3f) | 22); last;
+  }' "$ROOT/Scripts/Scripts.IMG"
+check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script"
 
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,12 +1,13 @@
 #include <cstddef>
 
 #include "acttree/conditions/combat_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/combat_conditions.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/weapon_service.h"

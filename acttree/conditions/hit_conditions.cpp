@@ -2,13 +2,14 @@
 #include <cstddef>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/hit_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/tree_body.h"
 #include "app/core/frame_timer.h"

@@ -2,11 +2,12 @@
 #include <cstddef>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/mounting_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "app/core/general_maths.h"
 #include "app/core/matrix.h"

@@ -1,5 +1,6 @@
 // (The kinds' header comes through registered_kinds.h, after ConditionOf.)
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/presentation_state_conditions.h"
 #include "acttree/core/tree_body.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"

@@ -2,14 +2,15 @@
 #include <cstddef>
 #include <strings.h>
 
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/prop_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/tree_body.h"
 #include "app/core/matrix.h"

@@ -1,11 +1,12 @@
 #include <cstddef>
 
 #include "acttree/conditions/combat_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/resource_condition_hooks.h"
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/resource_conditions.h"
 #include "acttree/core/tree_body.h"
 #include "acttree/controller/node_queries.h"
 #include "app/core/frame_timer.h"

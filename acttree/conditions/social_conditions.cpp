@@ -2,10 +2,11 @@
 #include <initializer_list>
 
 #include "acttree/conditions/combat_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/social_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"

@@ -2,9 +2,10 @@
 #include <cstddef>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/spatial_conditions.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
 #include "services/ped_service.h"

@@ -1,7 +1,8 @@
 #include <cstddef>
 
 #include "acttree/conditions/condition_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/world_conditions.h"
 #include "services/audio_service.h"
 #include "services/hud_service.h"
 #include "services/minigame_service.h"

@@ -6,7 +6,7 @@
 // are deferred to the end of that update.
 #include <cstdint>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "app/core/name_hash.h"
 
 class ActionNode;

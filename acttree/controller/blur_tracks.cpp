@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "acttree/conditions/condition_geometry.h"
-#include "acttree/controller/action_context.h"
+#include "acttree/controller/condition_geometry.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"

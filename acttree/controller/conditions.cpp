@@ -4,7 +4,7 @@
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/controller/kind_classes.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/general_maths.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"

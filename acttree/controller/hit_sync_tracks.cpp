@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/ped_action_tree.h"

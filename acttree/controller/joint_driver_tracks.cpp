@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"

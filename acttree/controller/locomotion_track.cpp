@@ -1,6 +1,6 @@
 #include "acttree/controller/locomotion_track.h"
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "world/entities/physical.h"

@@ -2,7 +2,7 @@
 // Tracks through which a playing node acts on other nodes named by path:
 // play one next (sequence), merge its tracks into the running node
 // (execute), or run it in a nested controller (spawn).
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"

@@ -53,10 +53,6 @@ class TrackRegistry {
 extern TrackRegistry gConditionRegistry;
 extern TrackRegistry gTrackRegistry;
 
-void RegisterTrackTypes();
-void RegisterButesTypes(TrackRegistry& registry);
-void RegisterConditionTypes();
-
 // Type-key globals: the key of the class name until registration, of the
 // registered name after it.
 #define ACT_TYPE_KEY_DECL(name, cls, image, size) extern HashID gTypeKey_##cls;

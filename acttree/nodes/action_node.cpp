@@ -4,7 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/core/registry.h"
 #include "services/script_service.h"
 #include "acttree/nodes/action_tree_loader.h"

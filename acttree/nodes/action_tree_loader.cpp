@@ -212,8 +212,6 @@ void InitialiseActionTrees() {
   {
     ScopedMemoryTag tag(MemoryTagName::kActionTree);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
-    RegisterTrackTypes();
-    RegisterConditionTypes();
     if (!gGlobalBank) {
       gGlobalBank = new ActionNodeBank;
       gGlobalBank->MarkHeapNode();

@@ -196,6 +196,8 @@ void JoinObstacleGroups(DynamicObstacle& a, DynamicObstacle& b) {
   const bool gb = b.groupId != kNoObstacleGroup && b.nextInGroup;
   if (!ga && !gb) {
     const uint8_t id = TakeGroupId();
+    // Every id in use: the two stay apart rather than share "no group".
+    if (id == kNoObstacleGroup) return;
     a.groupId = b.groupId = id;
     a.nextInGroup = &b;
     b.nextInGroup = &a;

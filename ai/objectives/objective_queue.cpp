@@ -63,12 +63,14 @@ bool ObjectiveQueue::InsertAt(Objective* objective, uint32_t index) {
 
 bool ObjectiveQueue::RemoveAt(uint32_t index) {
   if (count == 0 || index >= count) return false;
+  // Out of the queue before the notice: a notice that edits this queue
+  // finds it whole and cannot reach the leaving objective again.
   Objective* leaving = items[index];
-  NotifyObjectiveRemoved(leaving->kind);
-  leaving->Release();
   for (uint32_t i = index + 1; i < count; ++i) items[i - 1] = items[i];
   --count;
   items[count] = nullptr;
+  NotifyObjectiveRemoved(leaving->kind);
+  leaving->Release();
   return true;
 }
 
@@ -151,7 +153,14 @@ void ObjectiveQueue::SetDefaultObjective(Objective* objective) {
 void ObjectiveQueue::RemoveCompleted() {
   for (;;) {
     Objective* current = GetCurrentObjective();
-    if (!current || !current->IsComplete() || count == 0) return;
+    if (!current) return;
+    // Held through its own check: a script callback inside may stop the ped
+    // and clear this queue.
+    current->AddRef();
+    const bool complete = current->IsComplete();
+    const bool stillFirst = count > 0 && items[0] == current;
+    current->Release();
+    if (!complete || !stillFirst) return;
     RemoveAt(0);
   }
 }

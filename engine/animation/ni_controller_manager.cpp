@@ -70,6 +70,9 @@ NiPointer<NiControllerSequence> NiControllerManager::RemoveSequence(
       break;
     }
   }
+  // A sequence synchronised to the leaving one would follow it after it is gone.
+  for (NiPointer<NiControllerSequence>& other : m_kSequences)
+    if (other && other->m_pkPartnerSequence == held) other->m_pkPartnerSequence = nullptr;
   held->ReleaseControllers();
   held->SetOwner(nullptr);
   return held;

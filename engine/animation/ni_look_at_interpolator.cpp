@@ -196,6 +196,7 @@ void NiLookAtInterpolator::LoadFromStream(NiStream& stream) {
   NiInterpolator::LoadFromStream(stream);
   stream.LoadValue(m_usFlags);
   m_pkLookAt = LinkedAs<NiAVObject>(stream, "target");
+  stream.NoteUncountedLink(this, m_pkLookAt);
   if (stream.GetFileVersion() >= kFixedNameVersion) {
     stream.LoadFixedString(m_kLookAtName);
   } else {
@@ -206,6 +207,11 @@ void NiLookAtInterpolator::LoadFromStream(NiStream& stream) {
   m_kValue.LoadFromStream(stream);
   for (NiPointer<NiInterpolator>& i : m_aspInterpolators)
     i = LinkedAs<NiInterpolator>(stream, "sub-interpolator");
+}
+
+void NiLookAtInterpolator::ForgetUncountedLink(const NiObject* gone) {
+  NiInterpolator::ForgetUncountedLink(gone);
+  if (m_pkLookAt == gone) m_pkLookAt = nullptr;
 }
 
 bool NiLookAtInterpolator::RegisterForSave(NiStream& stream) {

@@ -58,6 +58,7 @@ class NiLookAtInterpolator : public NiInterpolator {
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream&) override {}
+  void ForgetUncountedLink(const NiObject* gone) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

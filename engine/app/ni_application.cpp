@@ -10,6 +10,8 @@
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/effect/ni_d3dx_effect_library.h"
+#include "engine/material/ni_material_library.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
@@ -305,8 +307,8 @@ bool NiApplication::CreateRenderer() {
 
 plat::WindowHandle NiApplication::CreateMainWindow(int showCommand) {
   m_kWindow.mainWindow =
-      plat::window::Create(kDefaultCaption, int(m_kWindow.renderWidth), int(m_kWindow.renderHeight),
-                           m_bFullscreen, showCommand);
+      plat::window::Create(kDefaultCaption, m_kWindow.caption, int(m_kWindow.renderWidth),
+                           int(m_kWindow.renderHeight), m_bFullscreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
   if (!m_bFullscreen) CreateStatusBar();
   return m_kWindow.mainWindow;
@@ -402,5 +404,7 @@ void NiRegisterEngineLibraries() {
   if (registered) return;
   registered = true;
   NiRegisterAnimationLibrary();
+  NiRegisterMaterialLibrary();
   const NiDX9LibraryRegistrar dx9;
+  NiRegisterD3DXEffectShaderLibrary();
 }

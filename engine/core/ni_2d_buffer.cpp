@@ -22,6 +22,43 @@ Ni2DBuffer* Ni2DBuffer::CreateWithRendererData(uint32_t width, uint32_t height,
 
 bool Ni2DBuffer::CreateRendererData(const NiPixelFormat*, uint32_t) { return false; }
 
+NiDepthStencilBuffer* NiDepthStencilBuffer::Create(uint32_t width, uint32_t height, NiRenderer*,
+                                                   const NiPixelFormat* format,
+                                                   uint16_t multiSample) {
+  if (!format || format->GetFormat() != NiPixelFormat::FORMAT_DEPTH_STENCIL) return nullptr;
+  auto* buffer = new NiDepthStencilBuffer(width, height);
+  if (!buffer->CreateRendererData(format, multiSample)) {
+    delete buffer;
+    return nullptr;
+  }
+  return buffer;
+}
+
+NiDepthStencilBuffer* NiDepthStencilBuffer::CreateCompatible(Ni2DBuffer* buffer,
+                                                             NiRenderer* renderer) {
+  if (!buffer || !renderer) return nullptr;
+  const Ni2DBufferData* data = buffer->GetRendererData();
+  const NiPixelFormat* format =
+      renderer->GetDefaultDepthStencilFormat(data ? data->GetPixelFormat() : nullptr);
+  if (!format) return nullptr;
+  return Create(buffer->GetWidth(), buffer->GetHeight(), renderer, format,
+                data ? data->GetMultiSample() : uint16_t(256));
+}
+
+NiDepthStencilBuffer* NiDepthStencilBuffer::CreateFromRendererData(uint32_t width, uint32_t height,
+                                                                   Ni2DBufferData* data) {
+  auto* buffer = new NiDepthStencilBuffer(width, height);
+  buffer->SetRendererData(data);
+  return buffer;
+}
+
+bool NiDepthStencilBuffer::CreateRendererData(const NiPixelFormat* format, uint32_t multiSample) {
+  if (GetRendererData()) return true;
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!renderer) return true;
+  return renderer->CreateDepthStencilRendererData(this, format, uint16_t(multiSample));
+}
+
 void Ni2DBuffer::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiObject::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("Ni2DBuffer"));
@@ -69,7 +106,8 @@ NiRenderTargetGroup* NiRenderTargetGroup::Create(Ni2DBuffer* buffer, NiRenderer*
   if (useDefaultDepth && fallback && renderer->IsDepthBufferCompatible(buffer, fallback)) {
     depth = fallback;
   } else if (createDepth) {
-    depth = new NiDepthStencilBuffer(buffer->GetWidth(), buffer->GetHeight());
+    // A bare buffer would have no surface, and the device renderer refuses such a group.
+    depth = NiDepthStencilBuffer::CreateCompatible(buffer, renderer);
   }
   return Create(buffer, renderer, depth);
 }

@@ -15,6 +15,8 @@ class Ni2DBufferData : public NiRefObject {
   explicit Ni2DBufferData(const NiPixelFormat* format = nullptr) : m_pkPixelFormat(format) {}
   const NiPixelFormat* GetPixelFormat() const { return m_pkPixelFormat; }
   void SetPixelFormat(const NiPixelFormat* format) { m_pkPixelFormat = format; }
+  // High byte the sample count, low byte quality; one sample unless a back end knows better.
+  virtual uint16_t GetMultiSample() const { return 256; }
 
  private:
   const NiPixelFormat* m_pkPixelFormat;
@@ -71,6 +73,17 @@ class NiDepthStencilBuffer : public Ni2DBuffer {
  public:
   using Ni2DBuffer::Ni2DBuffer;
   NiDepthStencilBuffer* GetAsDepthStencilBuffer() override { return this; }
+
+  // Null for a format that is not depth/stencil or when the current renderer
+  // cannot make the surface.
+  static NiDepthStencilBuffer* Create(uint32_t width, uint32_t height, NiRenderer* renderer,
+                                      const NiPixelFormat* format, uint16_t multiSample);
+  // Sized and sampled as the colour buffer, in the renderer's default
+  // depth/stencil format for it.
+  static NiDepthStencilBuffer* CreateCompatible(Ni2DBuffer* buffer, NiRenderer* renderer);
+  static NiDepthStencilBuffer* CreateFromRendererData(uint32_t width, uint32_t height,
+                                                      Ni2DBufferData* data);
+  bool CreateRendererData(const NiPixelFormat* format, uint32_t multiSample) override;
 };
 using NiDepthStencilBufferPtr = NiPointer<NiDepthStencilBuffer>;
 

@@ -82,7 +82,9 @@ NiPixelDataPtr NiImageConverter::ConvertPixelData(const NiPixelData& source,
       for (uint32_t l = 0; l < d.GetNumMipmapLevels(); ++l) {
         // Both offset tables bound the copy, so a level never spills.
         const uint32_t size = std::min(d.GetSizeInBytes(l), source.GetSizeInBytes(l));
-        if (size) std::memcpy(d.GetPixels(l), source.GetPixels(l), size);
+        uint8_t* to = d.GetPixels(l);
+        const uint8_t* from = source.GetPixels(l);
+        if (size && to && from) std::memcpy(to, from, size);
       }
       if (NiPalette* palette = source.GetPalette()) {
         if (d.GetPalette())

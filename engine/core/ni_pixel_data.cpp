@@ -166,6 +166,11 @@ void NiPixelData::LoadFromStream(NiStream& stream) {
   stream.LoadValue(offsets[levels]);
   uint32_t faces = 1;
   if (stream.GetFileVersion() >= NiStream::GetVersion(10, 3, 0, 6)) stream.LoadValue(faces);
+  // Level sizes with no face to hold them leave every pixel pointer null.
+  if (!faces && offsets[levels]) {
+    stream.MarkCorrupt("pixel data with level sizes but no faces");
+    return;
+  }
   for (uint32_t l = 0; l < levels; ++l)
     if (offsets[l] > offsets[l + 1]) {
       stream.MarkCorrupt("pixel data level offsets run backwards");

@@ -16,12 +16,7 @@ NiClassRecord Ni3DRenderView::ms_RTTI("Ni3DRenderView", &NiRenderView::ms_RTTI);
 
 // --- Frames -----------------------------------------------------------------------
 
-void NiRenderFrame::Draw() {
-  if (m_pfnPre && !m_pfnPre(this, m_pvPreData)) return;
-  NiRenderer* renderer = NiRenderer::GetRenderer();
-  if (renderer && renderer->GetFrameState() == NiRenderer::FRAMESTATE_OUTSIDE_FRAME &&
-      renderer->Do_BeginFrame())
-    renderer->SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+void NiRenderFrame::RenderSteps() {
   for (uint32_t i = 0; i < m_kSteps.GetSize(); ++i) {
     NiRenderStep* step = m_kSteps.GetAt(i);
     if (!step || !step->GetActive()) continue;
@@ -29,13 +24,22 @@ void NiRenderFrame::Draw() {
     step->Render();
     if (step->m_pfnPost) step->m_pfnPost(step, step->m_pvPostData);
   }
+}
+
+void NiRenderFrame::Draw() {
+  if (!CallPreProcessing()) return;
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (renderer && renderer->GetFrameState() == NiRenderer::FRAMESTATE_OUTSIDE_FRAME &&
+      renderer->Do_BeginFrame())
+    renderer->SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+  RenderSteps();
   if (renderer) {
     if (renderer->IsRenderTargetGroupActive()) renderer->EndUsingRenderTargetGroup();
     if (renderer->GetFrameState() == NiRenderer::FRAMESTATE_INSIDE_FRAME)
       renderer->SetFrameState(renderer->Do_EndFrame() ? NiRenderer::FRAMESTATE_WAITING_FOR_DISPLAY
                                                       : NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
   }
-  if (m_pfnPost) m_pfnPost(this, m_pvPostData);
+  CallPostProcessing();
 }
 
 void NiRenderFrame::Display() {

@@ -39,6 +39,14 @@ class NiRenderFrame : public NiRefObject {
 
   void Draw();
   void Display();
+  // The parts of Draw, for an application that runs the frame inside its own
+  // renderer frame: false from the pre-processing callback ends the frame.
+  bool CallPreProcessing() { return !m_pfnPre || m_pfnPre(this, m_pvPreData); }
+  void CallPostProcessing() {
+    if (m_pfnPost) m_pfnPost(this, m_pvPostData);
+  }
+  // Each active step in order, with its own callbacks.
+  void RenderSteps();
   // Objects drawn by the frame's steps in the last Draw.
   uint32_t GetNumObjectsDrawn() const;
 

@@ -1,5 +1,6 @@
 #include "engine/core/ni_renderer.h"
 
+#include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_particles.h"
@@ -9,26 +10,8 @@
 NiImplementRTTI(NiRenderer, NiObject);
 NiRenderer* NiRenderer::ms_pkRenderer = nullptr;
 
-namespace {
-// Stands in for the standard material until the material system is built:
-// a material that chooses no shader.
-class NiStandardMaterial : public NiMaterial {
- public:
-  NiStandardMaterial() : NiMaterial("NiStandardMaterial") {}
-  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
-                       const NiDynamicEffectState*, uint32_t) override {
-    return true;
-  }
-  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
-                             const NiDynamicEffectState*, uint32_t) override {
-    return nullptr;
-  }
-  void UnloadShaders() override {}
-};
-}  // namespace
-
 NiRenderer::NiRenderer() {
-  m_spInitialDefaultMaterial = new NiStandardMaterial;
+  m_spInitialDefaultMaterial = NiFragmentMaterial::CreateStandardMaterial();
   m_spCurrentDefaultMaterial = m_spInitialDefaultMaterial;
   ms_pkRenderer = this;
 }

@@ -137,6 +137,13 @@ class NiRenderer : public NiObject {
   virtual void PurgeScreenTextureImpl(NiScreenTexture* texture) = 0;
   virtual void PurgeSkinPartitionImpl(NiSkinPartition* partition) = 0;
   virtual void PurgePaletteImpl(NiPalette* palette) = 0;
+  // Makes and attaches a depth/stencil surface; a back end without such
+  // surfaces cannot.
+  virtual bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
+                                              uint16_t multiSample) {
+    (void)buffer, (void)format, (void)multiSample;
+    return false;
+  }
   virtual bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) = 0;
   // Texture images: the renderer makes each texture's data (the texture
   // owns it). A back end without textures refuses.

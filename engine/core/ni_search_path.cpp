@@ -47,32 +47,35 @@ bool NiFileSearchPath::GetNextSearchPath(char* out, size_t size) {
   const NiFilename ref(m_referencePath);
   std::string bare = ref.GetFilename();
   if (ref.GetExt()[0]) bare += ref.GetExt();
-  std::string candidate;
-  switch (m_state) {
-    case 0:
-      candidate = m_referencePath;
-      break;
-    case 1:
-      candidate = bare;
-      break;
-    case 2:
-      candidate = Join({m_basePath, ref.GetDir(), bare.c_str()});
-      break;
-    case 3:
-      candidate = Join({m_basePath, bare.c_str()});
-      break;
-    case 4:
-      if (!g_defaultPath[0]) return false;
-      candidate = Join({g_defaultPath, bare.c_str()});
-      break;
-    default:
-      return false;
+  // A candidate too long for the buffer is passed over for the next one.
+  for (;;) {
+    std::string candidate;
+    switch (m_state) {
+      case 0:
+        candidate = m_referencePath;
+        break;
+      case 1:
+        candidate = bare;
+        break;
+      case 2:
+        candidate = Join({m_basePath, ref.GetDir(), bare.c_str()});
+        break;
+      case 3:
+        candidate = Join({m_basePath, bare.c_str()});
+        break;
+      case 4:
+        if (!g_defaultPath[0]) return false;
+        candidate = Join({g_defaultPath, bare.c_str()});
+        break;
+      default:
+        return false;
+    }
+    ++m_state;
+    if (candidate.size() >= size || candidate.size() >= NI_MAX_PATH) continue;
+    std::memcpy(out, candidate.c_str(), candidate.size() + 1);
+    NiPath::Standardize(out);
+    return true;
   }
-  ++m_state;
-  if (candidate.size() >= size || candidate.size() >= NI_MAX_PATH) return false;
-  std::memcpy(out, candidate.c_str(), candidate.size() + 1);
-  NiPath::Standardize(out);
-  return true;
 }
 
 void NiFileSearchPath::SetDefaultPath(const char* folder) {

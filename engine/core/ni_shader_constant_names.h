@@ -26,8 +26,9 @@ class NiShaderConstantMap : public NiRefObject {
     EFFECT_MISSING = 96,
   };
 
-  explicit NiShaderConstantMap(void* program) : m_pvProgram(program) {}
-  void* GetProgram() const { return m_pvProgram; }
+  // The program kind selects the attribute cache's row: 0 vertex, 1 pixel.
+  explicit NiShaderConstantMap(uint32_t programKind = 0) : m_uiProgramKind(programKind) {}
+  uint32_t GetProgramKind() const { return m_uiProgramKind; }
 
   // Entries are the renderers' business: the base keeps none and refuses
   // every one with ENTRY_REFUSED.
@@ -54,7 +55,7 @@ class NiShaderConstantMap : public NiRefObject {
   static uint32_t GetPredefinedMappingType(uint32_t id, uint32_t registerCount);
 
  private:
-  void* m_pvProgram;
+  uint32_t m_uiProgramKind;
 };
 
 namespace NiShaderConstantNames {

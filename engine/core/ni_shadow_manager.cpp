@@ -93,7 +93,11 @@ NiShadowManager::~NiShadowManager() {
   // Generators outlive the manager (their lights hold them); they let go of
   // their maps before the maps go.
   const GeneratorList all = m_kGenerators;
-  for (NiShadowGenerator* g : all) g->ReleaseShadowMaps();
+  for (NiShadowGenerator* g : all) {
+    g->ReleaseShadowMaps();
+    // The techniques go with the manager.
+    g->SetShadowTechnique(nullptr);
+  }
   m_kActiveGenerators.clear();
   m_kGenerators.clear();
   m_kClicks.clear();
@@ -240,7 +244,16 @@ bool NiShadowManager::ActivateShadowGenerator(NiShadowGenerator* generator, bool
 }
 
 void NiShadowManager::SetMaxActiveShadowGenerators(uint32_t n) {
-  while (m_kActiveGenerators.size() > n) m_kActiveGenerators.back()->SetActive(false, true, false);
+  while (m_kActiveGenerators.size() > n) {
+    NiShadowGenerator* last = m_kActiveGenerators.back();
+    last->SetActive(false, true, false);
+    // One that has lost its light cannot switch itself off: take it off here.
+    if (!m_kActiveGenerators.empty() && m_kActiveGenerators.back() == last) {
+      m_kActiveGenerators.pop_back();
+      last->SetBit(NiShadowGenerator::ACTIVE, false);
+      last->ReleaseShadowMaps();
+    }
+  }
   m_uiMaxActiveGenerators = n;
 }
 

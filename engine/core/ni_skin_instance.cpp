@@ -26,12 +26,19 @@ NiSkinInstance::NiSkinInstance(NiSkinData* data, NiAVObject* rootParent)
 // nothing of the instance to purge from it.
 NiSkinInstance::~NiSkinInstance() = default;
 
+namespace {
+NiSkinInstance::RendererDataQuery g_rendererDataQuery = nullptr;
+}
+
+void NiSkinInstance::SetRendererDataQuery(RendererDataQuery query) { g_rendererDataQuery = query; }
+
 bool NiSkinInstance::ContainsVertexData(uint32_t kind) const {
   if (kind == 1) return m_spSkinPartition != nullptr;
-  if (kind == 2)
-    return m_spSkinPartition && m_spSkinPartition->GetPartitionCount() > 0 &&
-           m_spSkinPartition->GetPartitions()[0].m_usBones > 4;
-  return false;
+  const bool records = m_spSkinPartition && m_spSkinPartition->GetPartitionCount() > 0;
+  if (kind == 2) return records && m_spSkinPartition->GetPartitions()[0].m_usBones > 4;
+  // Any other kind: the first record's renderer data answers.
+  const void* data = records ? m_spSkinPartition->GetPartitions()[0].m_pkBuffData : nullptr;
+  return data && g_rendererDataQuery && g_rendererDataQuery(data, kind);
 }
 
 void NiSkinInstance::SkinVertices(const NiPoint3* positions, const NiPoint3* normals,

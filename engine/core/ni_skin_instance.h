@@ -49,6 +49,9 @@ class NiSkinInstance : public NiObject {
   // Whether the instance feeds the vertex data of that kind (blend weights
   // 1, blend indices 2; other kinds are the renderer's to answer).
   bool ContainsVertexData(uint32_t kind) const;
+  // How the renderer answers for the renderer data it hangs on a partition.
+  using RendererDataQuery = bool (*)(const void* rendererData, uint32_t kind);
+  static void SetRendererDataQuery(RendererDataQuery query);
 
   // Deformed positions (and normals, binormals and tangents when all their
   // arrays are given) into `stride`-spaced destinations. Binormals and

@@ -55,7 +55,7 @@ void NiSourceCubeMap::LoadFaceFiles(const char* const* names, NiSearchPath& sear
 
 bool NiSourceCubeMap::CombineFaces(NiPixelData* const* faces) {
   for (uint32_t i = 0; i < FACE_NUM; ++i) {
-    if (!faces[i] || !faces[i]->GetNumMipmapLevels()) {
+    if (!faces[i] || !faces[i]->GetNumMipmapLevels() || !faces[i]->GetNumFaces()) {
       plat::Log("cube maps: face %u has no image; the cube map has no pixels", i);
       return false;
     }

@@ -376,7 +376,7 @@ bool NiD3DShaderProgram::SetAsmConstant(NiD3DShaderConstantMapEntry* entry, cons
   if (!entry) return false;
   if (!data) data = entry->m_pvDefaultData;
   if (count == 0) count = entry->m_uiRegisterCount ? entry->m_uiRegisterCount : 1;
-  switch (entry->m_ucAttribType) {
+  switch (entry->GetAttributeType()) {
     case NiD3DShaderConstantMapEntry::ATTRIB_BOOL:
       return SetBools(entry->m_uiRegister, data, count);
     case NiD3DShaderConstantMapEntry::ATTRIB_UNSIGNED_INT:
@@ -489,7 +489,7 @@ bool SetHLSLConstant(Program* p, NiD3DShaderConstantMapEntry* entry, const void*
                      bool (Program::*floats)(uint32_t, const float*, uint32_t),
                      bool (Program::*ints)(uint32_t, const void*, uint32_t),
                      bool (Program::*bools)(uint32_t, const void*, uint32_t)) {
-  switch (entry->m_ucAttribType) {
+  switch (entry->GetAttributeType()) {
     case NiD3DShaderConstantMapEntry::ATTRIB_FLOAT:
     case NiD3DShaderConstantMapEntry::ATTRIB_POINT2:
     case NiD3DShaderConstantMapEntry::ATTRIB_POINT3:

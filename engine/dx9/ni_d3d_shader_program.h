@@ -12,36 +12,12 @@
 #include "engine/app/support/ni_gpu_program_cache.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_ref_object.h"
+#include "engine/dx9/ni_d3d_shader_constant_map_entry.h"
 #include "platform/gpu.h"
 
 class NiDX9Renderer;
 class NiDX9RenderStateManager;
 class NiD3DProgramCreator;
-
-// One constant of a shader's constant map, as a program reads it. Attribute
-// types: 1 bool, 3 unsigned integer, 4 float, 5 to 7 vectors, 8 and 9 the
-// 3x3 and 4x4 matrices, 10 colour.
-struct NiD3DShaderConstantMapEntry {
-  enum AttribType : uint8_t {
-    ATTRIB_BOOL = 1,
-    ATTRIB_UNSIGNED_INT = 3,
-    ATTRIB_FLOAT = 4,
-    ATTRIB_POINT2 = 5,
-    ATTRIB_POINT3 = 6,
-    ATTRIB_POINT4 = 7,
-    ATTRIB_MATRIX3 = 8,
-    ATTRIB_MATRIX4 = 9,
-    ATTRIB_COLOR = 10,
-  };
-  NiFixedString m_kKey;
-  uint32_t m_uiInternal = 0;  // the predefined constant number
-  uint8_t m_ucAttribType = ATTRIB_FLOAT;
-  uint32_t m_uiRegister = 0;
-  uint32_t m_uiRegisterCount = 0;
-  NiFixedString m_kVariableName;
-  const void* m_pvDefaultData = nullptr;
-  bool m_bResolved = false;
-};
 
 // What the compiler learnt of a program's global variables: each one's
 // register file, first register, register count and class. It travels in

@@ -54,7 +54,7 @@ class NiDX92DBufferData : public Ni2DBufferData {
   Ni2DBuffer* GetOwner() const { return m_pkOwner; }
   plat::gpu::Handle GetSurface() const { return m_uiSurface; }
   // High byte the sample count (1 none, 255 non-maskable), low byte quality.
-  uint16_t GetMultiSample() const { return m_usMultiSample; }
+  uint16_t GetMultiSample() const override { return m_usMultiSample; }
   void SetMultiSample(uint16_t code) { m_usMultiSample = code; }
 
   static uint16_t ConvertMultisampleFromD3D(uint32_t type, uint32_t quality);

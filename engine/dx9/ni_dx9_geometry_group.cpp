@@ -119,7 +119,10 @@ NiDX9GroupRendererData* NiDX9GeometryGroup::GetRendererData(const NiObject* hold
 
 NiDX9GroupRendererData* NiDX9GeometryGroup::GetRendererData(
     const NiSkinPartition::Partition* partition) {
-  return partition ? static_cast<NiDX9GroupRendererData*>(partition->m_pkBuffData) : nullptr;
+  // The packer hangs its own, smaller renderer data on partitions too.
+  if (!partition || !partition->m_pkBuffData) return nullptr;
+  return dynamic_cast<NiDX9GroupRendererData*>(
+      static_cast<NiDX9GeometryRendererData*>(partition->m_pkBuffData));
 }
 
 void NiDX9GeometryGroup::SetHolderData(const NiObject* holder, NiDX9GroupRendererData* data) {
@@ -214,7 +217,7 @@ void NiDX9GeometryGroup::CreateRendererData(NiGeometryData* data,
   NiDX9GroupRendererData* made = MakeData(primitive, flags);
   made->SetHolder(partition ? nullptr : data, partition);
   if (partition)
-    partition->m_pkBuffData = made;
+    partition->m_pkBuffData = static_cast<NiDX9GeometryRendererData*>(made);
   else
     SetHolderData(data, made);
 }

@@ -15,6 +15,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
+#include "platform/log.h"
 
 namespace {
 // Every packer alive: buffer data a group deletes may wait in any of their
@@ -174,7 +175,7 @@ void ApplyTopology(NiDX9GeometryRendererData& b, Topology& t) {
   b.SetTriangleCount(t.triangles);
   b.SetTriangleCapacity(t.triangleCapacity);
   b.SetPrimitiveType(t.primitive);
-  b.SetIndexArray(t.indices);
+  b.SetIndexArray(t.indices, t.indexCapacity);
   b.SetStripLengths(std::move(t.strips));
 }
 
@@ -218,7 +219,7 @@ bool NiDX9GeometryPacker::PackIndices(NiDX9GeometryRendererData* b, const uint16
                                               plat::gpu::Pool::kManaged, usage)
                    : 0;
   if (ib != b->GetIndexBuffer()) b->ReleaseIndexBuffer();
-  b->SetIndexBuffer(ib, ib ? count : 0);
+  b->SetIndexBuffer(ib, ib ? count : 0, indexManager);
   b->SetIndexBufferBytes(ib ? bytes : 0);
   return ib != 0;
 }
@@ -349,8 +350,16 @@ void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t m
   NiDX9GeometryRendererData* b = GetScreenTextureBufferData(texture);
   NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
   if (!b || !manager) return;
-  const uint16_t rects = texture->GetNumScreenRects();
-  // Four vertices a rectangle, counted in 16 bits.
+  // Four vertices a rectangle, counted and indexed in 16 bits: the
+  // rectangles past the first 16,383 are not drawn.
+  constexpr uint16_t kMaxRects = 0xFFFF / 4;
+  uint16_t rects = texture->GetNumScreenRects();
+  if (rects > kMaxRects) {
+    if (!m_bScreenRectsClipped)
+      plat::Log("screen textures: %u rectangles; only the first %u are drawn", rects, kMaxRects);
+    m_bScreenRectsClipped = true;
+    rects = kMaxRects;
+  }
   const uint16_t n = uint16_t(4u * rects);
   b->SetTriangleCount(2u * rects);
   b->SetTriangleCapacity(2u * rects);
@@ -358,7 +367,7 @@ void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t m
   b->SetVertexCapacity(n);
   b->SetPrimitiveType(plat::gpu::Primitive::kTriangleList);
   b->SetStripLengths({});
-  b->SetIndexArray(nullptr);
+  b->SetIndexArray(nullptr, 0);
   if (marks & NiScreenTexture::RECTANGLE_COUNT_MASK) {
     if (m_kScreenPositions.size() < n) {
       m_kScreenPositions.resize(n);
@@ -457,7 +466,8 @@ bool NiDX9GeometryPacker::PrecacheTriangles(NiGeometry* geometry, NiGeometryData
   b->SetVertexCapacity(d->GetVertexCount());
   b->SetTriangleCount(triangles);
   b->SetTriangleCapacity(triangleCapacity);
-  b->SetIndexArray(indices);
+  const Topology held = TopologyOf(*d);
+  b->SetIndexArray(indices, indices == held.indices ? held.indexCapacity : 0);
   b->SetPrimitiveType(stripLengths ? plat::gpu::Primitive::kTriangleStrip
                                    : plat::gpu::Primitive::kTriangleList);
   b->SetStripLengths(stripLengths ? std::vector<uint16_t>(stripLengths, stripLengths + strips)
@@ -511,6 +521,7 @@ bool NiDX9GeometryPacker::PackReservedIndices(NiDX9GeometryRendererData* b) {
     count = b->GetTriangleCount() + 2u;
     capacity = b->GetTriangleCapacity() + 2u;
   }
+  count = std::min(count, b->GetIndexArrayLength());
   return PackIndices(b, b->GetIndexArray(), count, std::max(count, capacity));
 }
 
@@ -562,7 +573,10 @@ void NiDX9GeometryPacker::FlushPrecacheQueue() {
     e.data->ClearRevisionBits();
     FinishPrecache(e.data, e.skin, e.partition);
     // The buffer data never points at a list the data let go.
-    if (!e.partition) e.buffer->SetIndexArray(TopologyOf(*e.data).indices);
+    if (!e.partition) {
+      const Topology held = TopologyOf(*e.data);
+      e.buffer->SetIndexArray(held.indices, held.indexCapacity);
+    }
   }
   m_kRenderer.UnlockPrecache();
 }

@@ -142,4 +142,5 @@ class NiDX9GeometryPacker {
   std::vector<NiColorA> m_kScreenColors;
   std::vector<NiPoint2> m_kScreenTextures;
   std::vector<uint16_t> m_kScreenIndices;
+  bool m_bScreenRectsClipped = false;  // logged once
 };

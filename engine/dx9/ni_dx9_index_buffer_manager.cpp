@@ -65,8 +65,18 @@ bool NiDX9GeometryRendererData::AllStreamsValid() const {
   return std::all_of(m_kStreams.begin(), m_kStreams.end(), [](Handle h) { return h != 0; });
 }
 
+void NiDX9GeometryRendererData::SetIndexBuffer(Handle buffer, uint32_t count,
+                                               NiDX9IndexBufferManager* maker) {
+  if (buffer != m_uiIndexBuffer || maker) m_spIndexMaker = buffer ? maker : nullptr;
+  m_uiIndexBuffer = buffer;
+  m_uiIndexCount = count;
+}
+
 void NiDX9GeometryRendererData::ReleaseIndexBuffer() {
   if (m_uiIndexBuffer && m_pkDevice) m_pkDevice->Release(m_uiIndexBuffer);
+  // Else its description stays, and the list grows with every repack.
+  if (m_spIndexMaker) m_spIndexMaker->Forget(m_uiIndexBuffer);
+  m_spIndexMaker = nullptr;
   m_uiIndexBuffer = 0;
   m_uiIndexCount = 0;
 }

@@ -9,6 +9,8 @@
 #include "engine/core/ni_ref_object.h"
 #include "platform/gpu.h"
 
+class NiDX9IndexBufferManager;
+
 // What the renderer keeps of a geometry: its vertex streams, layout and
 // index buffer.
 class NiDX9GeometryRendererData : public NiMemObject {
@@ -73,7 +75,12 @@ class NiDX9GeometryRendererData : public NiMemObject {
   // What the indices are packed from, and the counts the data was reserved
   // with (its capacity) beside those in use.
   const uint16_t* GetIndexArray() const { return m_pusIndexArray; }
-  void SetIndexArray(const uint16_t* indices) { m_pusIndexArray = indices; }
+  // How many indices the array holds: no pack reads past it.
+  uint32_t GetIndexArrayLength() const { return m_uiIndexArrayLength; }
+  void SetIndexArray(const uint16_t* indices, uint32_t length) {
+    m_pusIndexArray = indices;
+    m_uiIndexArrayLength = indices ? length : 0;
+  }
   uint32_t GetVertexCapacity() const { return m_uiVertexCapacity; }
   void SetVertexCapacity(uint32_t count) { m_uiVertexCapacity = count; }
   uint32_t GetTriangleCapacity() const { return m_uiTriangleCapacity; }
@@ -85,10 +92,9 @@ class NiDX9GeometryRendererData : public NiMemObject {
   void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
   uint32_t GetIndexCount() const { return m_uiIndexCount; }
   plat::gpu::Handle GetIndexBuffer() const { return m_uiIndexBuffer; }
-  void SetIndexBuffer(plat::gpu::Handle buffer, uint32_t count) {
-    m_uiIndexBuffer = buffer;
-    m_uiIndexCount = count;
-  }
+  // `maker` is the manager that made the buffer, told when it is released.
+  void SetIndexBuffer(plat::gpu::Handle buffer, uint32_t count,
+                      NiDX9IndexBufferManager* maker = nullptr);
   void ReleaseIndexBuffer();
 
   // What a draw of this data sends: the primitive kind, where its vertices
@@ -126,11 +132,13 @@ class NiDX9GeometryRendererData : public NiMemObject {
   std::vector<plat::gpu::Handle> m_kStreams;
   std::vector<StreamRecord> m_kRecords;
   const uint16_t* m_pusIndexArray = nullptr;
+  uint32_t m_uiIndexArrayLength = 0;
   uint32_t m_uiVertexCapacity = 0;
   uint32_t m_uiTriangleCapacity = 0;
   uint32_t m_uiIndexBytes = 0;
   uint32_t m_uiIndexCount = 0;
   plat::gpu::Handle m_uiIndexBuffer = 0;
+  NiPointer<NiDX9IndexBufferManager> m_spIndexMaker;
 };
 
 class NiDX9IndexBufferManager : public NiRefObject {
@@ -161,11 +169,13 @@ class NiDX9IndexBufferManager : public NiRefObject {
   uint32_t GetLineBufferBytes() const { return m_uiLineBytes; }
   // What a buffer this manager made was made with; false for others.
   bool GetDesc(plat::gpu::Handle buffer, BufferDesc* desc) const;
+  uint32_t GetDescCount() const { return uint32_t(m_kDescs.size()); }
+  // Drops the description of a buffer released elsewhere.
+  void Forget(plat::gpu::Handle buffer);
 
  private:
   bool Reusable(plat::gpu::Handle buffer, uint32_t bytes, uint32_t usage,
                 plat::gpu::Pool pool) const;
-  void Forget(plat::gpu::Handle buffer);
 
   plat::gpu::Device* m_pkDevice;
   plat::gpu::Handle m_uiPointBuffer = 0;

@@ -7,6 +7,7 @@
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_d3d_texture_effect_coords.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -45,6 +46,7 @@ void NiDX9LibraryInit() {
     NiD3DShaderFactory::RegisterDisplayFormat(format);
   NiD3DShaderPass::CreatePool();
   NiD3DPackerTable::Create();
+  NiD3DTextureEffectCoords::Create();
   NiD3DShaderFactory::Create();
   NiD3DShaderProgramFactory::CreateCreatorTable();
   NiD3DShaderFactory::RegisterAssemblyProgramCreator();
@@ -62,6 +64,7 @@ void NiDX9LibraryShutdown() {
   NiD3DProgramCreator::SetRenderer(nullptr);
   NiD3DShaderProgramFactory::DestroyCreatorTable();
   NiD3DShaderFactory::Destroy();
+  NiD3DTextureEffectCoords::Destroy();
   NiD3DPackerTable::Destroy();
   NiD3DShaderPass::DestroyPool();
   // Units give their state sets back before the set pool goes.

@@ -134,6 +134,8 @@ class NiDX9RenderStateManager : public NiRefObject {
 
   // Camera clip distances and the fog's far value, as the renderer sets them.
   void SetCameraNearAndFar(float nearDistance, float farDistance);
+  float GetCameraNear() const { return m_fNear; }
+  float GetCameraFar() const { return m_fFar; }
   void SetMaxFogValue(float value);
   float GetMaxFogValue() const { return m_fMaxFogValue; }
   float GetMaxFogFactor() const { return m_fMaxFogFactor; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
@@ -409,11 +410,15 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   m_spRenderState->SetLeftRightSwap(m_bLeftRightSwap);
   m_spRenderState->ResetRenderState();
   NiD3DRenderStateSet::SetRenderer(this);
+  // Partitions carry this renderer's buffer data; skin instances ask it.
+  NiSkinInstance::SetRendererDataQuery([](const void* data, uint32_t kind) {
+    return static_cast<const NiDX9GeometryRendererData*>(data)->HasVertexComponent(int32_t(kind));
+  });
 
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
     const uint32_t vs = m_kCaps.vertexShaderVersion, ps = m_kCaps.pixelShaderVersion;
-    shadows->SetShaderVersions(vs >> 8 & 0xFF, vs & 0xFF, 0, 0, ps >> 8 & 0xFF, ps & 0xFF);
+    shadows->SetShaderVersions(ps >> 8 & 0xFF, ps & 0xFF, 0, 0, vs >> 8 & 0xFF, vs & 0xFF);
   }
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());

@@ -297,7 +297,7 @@ class NiDX9Renderer : public NiRenderer {
 
   // An additional depth/stencil surface for a buffer; false for none.
   bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
-                                      uint16_t multiSample);
+                                      uint16_t multiSample) override;
 
   // The renderer interface.
   uint32_t GetFlags() const override { return m_uiRendFlags; }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <regex>
 
@@ -10,6 +11,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv_cross/spirv_cross_c.h>
 #endif
 
@@ -163,18 +165,168 @@ bool gpu_alpha_passes(float a) {
 }
 )";
 
-bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors) {
+namespace {
+
+// SPIRV-Cross cannot flatten the constant block where a whole array of it is
+// read at once, as when a program passes a constant array to a function:
+// inlining the calls and reading the array's elements in place undoes that.
+bool ReadArraysInPlace(const std::vector<SpvId>& words, std::vector<uint32_t>* out) {
+  spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
+  optimizer.RegisterPass(spvtools::CreateInlineExhaustivePass())
+      .RegisterPass(spvtools::CreateEliminateDeadFunctionsPass())
+      .RegisterPass(spvtools::CreateLocalSingleStoreElimPass())
+      .RegisterPass(spvtools::CreateCopyPropagateArraysPass())
+      .RegisterPass(spvtools::CreateAggressiveDCEPass());
+  return optimizer.Run(words.data(), words.size(), out);
+}
+
+// What the optimizer leaves of such a read: the whole array loaded from the
+// block and only its elements taken. Each element is loaded from the block
+// by itself instead; false when a whole array is used any other way.
+bool LoadArrayElements(std::vector<uint32_t>& words) {
+  enum : uint32_t {
+    kOpTypeInt = 21,
+    kOpTypeArray = 28,
+    kOpTypePointer = 32,
+    kOpConstant = 43,
+    kOpFunction = 54,
+    kOpLoad = 61,
+    kOpAccessChain = 65,
+    kOpCompositeExtract = 81,
+    kUniform = 2,
+  };
+  if (words.size() < 5) return false;
+  struct Inst {
+    size_t at;
+    uint32_t op, count;
+  };
+  std::vector<Inst> insts;
+  for (size_t at = 5; at < words.size();) {
+    const uint32_t count = words[at] >> 16;
+    if (count == 0 || at + count > words.size()) return false;
+    insts.push_back({at, words[at] & 0xFFFFu, count});
+    at += count;
+  }
+  std::map<uint32_t, uint32_t> arrayElement;                  // array type -> element type
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> pointer;  // type -> storage, pointee
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> pointerOf;
+  std::map<uint32_t, uint32_t> typeOf;  // result -> type, for the pointers read here
+  std::map<uint32_t, size_t> chains;    // access-chain result -> its instruction
+  uint32_t intType = 0;
+  std::map<uint32_t, uint32_t> constant;  // value -> id, of intType
+  size_t firstFunction = words.size();
+  for (const Inst& i : insts) {
+    const uint32_t* w = &words[i.at];
+    if (i.op == kOpTypeArray && i.count >= 4) arrayElement[w[1]] = w[2];
+    if (i.op == kOpTypePointer && i.count >= 4) {
+      pointer[w[1]] = {w[2], w[3]};
+      pointerOf[{w[2], w[3]}] = w[1];
+    }
+    if (i.op == kOpTypeInt && i.count >= 4 && w[2] == 32 && !intType) intType = w[1];
+    if (i.op == kOpFunction && firstFunction == words.size()) firstFunction = i.at;
+    if ((i.op == kOpAccessChain || i.op == 59 /* OpVariable */) && i.count >= 3)
+      typeOf[w[2]] = w[1];
+    if (i.op == kOpAccessChain && i.count >= 4) chains[w[2]] = i.at;
+  }
+  for (const Inst& i : insts)
+    if (i.op == kOpConstant && i.count == 4 && words[i.at + 1] == intType)
+      constant.emplace(words[i.at + 3], words[i.at + 2]);
+  // Whole-array loads from the block: load -> (pointer, element type).
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> loads;
+  for (const Inst& i : insts) {
+    const uint32_t* w = &words[i.at];
+    if (i.op != kOpLoad || i.count < 4 || !arrayElement.count(w[1])) continue;
+    const auto t = typeOf.find(w[3]);
+    if (t == typeOf.end() || !pointer.count(t->second) || pointer[t->second].first != kUniform)
+      continue;
+    loads[w[2]] = {w[3], arrayElement[w[1]]};
+  }
+  if (loads.empty()) return false;
+  // Every other use of such a load leaves it as it is.
+  for (const Inst& i : insts) {
+    if (i.op == kOpLoad && loads.count(words[i.at + 2])) continue;
+    for (uint32_t k = 1; k < i.count; ++k)
+      if (loads.count(words[i.at + k]) && !(i.op == kOpCompositeExtract && k == 3)) return false;
+  }
+  uint32_t bound = words[3];
+  std::vector<uint32_t> declarations;
+  if (!intType) {
+    intType = bound++;
+    declarations.insert(declarations.end(), {4u << 16 | kOpTypeInt, intType, 32, 1});
+  }
+  auto constantId = [&](uint32_t value) {
+    auto [it, added] = constant.emplace(value, 0);
+    if (added) {
+      it->second = bound++;
+      declarations.insert(declarations.end(), {4u << 16 | kOpConstant, intType, it->second, value});
+    }
+    return it->second;
+  };
+  auto pointerId = [&](uint32_t pointee) {
+    auto [it, added] = pointerOf.emplace(std::pair{uint32_t(kUniform), pointee}, 0);
+    if (added) {
+      it->second = bound++;
+      declarations.insert(declarations.end(),
+                          {4u << 16 | kOpTypePointer, it->second, uint32_t(kUniform), pointee});
+    }
+    return it->second;
+  };
+  std::vector<uint32_t> body;
+  for (const Inst& i : insts) {
+    const uint32_t* w = &words[i.at];
+    if (i.op == kOpLoad && loads.count(w[2])) continue;
+    if (i.op == kOpCompositeExtract && i.count >= 5 && loads.count(w[3])) {
+      const auto [source, element] = loads[w[3]];
+      // One chain from the block itself: a chain that ends in an array
+      // cannot be flattened.
+      const uint32_t chain = bound++;
+      std::vector<uint32_t> indices;
+      uint32_t base = source;
+      if (const auto c = chains.find(source); c != chains.end()) {
+        const uint32_t* from = &words[c->second];
+        base = from[3];
+        indices.assign(from + 4, from + (from[0] >> 16));
+      }
+      indices.push_back(constantId(w[4]));
+      body.push_back(uint32_t(4 + indices.size()) << 16 | kOpAccessChain);
+      body.insert(body.end(), {pointerId(element), chain, base});
+      body.insert(body.end(), indices.begin(), indices.end());
+      if (i.count == 5) {
+        body.insert(body.end(), {4u << 16 | kOpLoad, w[1], w[2], chain});
+      } else {
+        const uint32_t value = bound++;
+        body.insert(body.end(), {4u << 16 | kOpLoad, element, value, chain});
+        body.push_back((i.count - 1) << 16 | kOpCompositeExtract);
+        body.insert(body.end(), {w[1], w[2], value});
+        body.insert(body.end(), w + 5, w + i.count);
+      }
+      continue;
+    }
+    body.insert(body.end(), w, w + i.count);
+  }
+  // The new types and constants go where the functions begin.
+  std::vector<uint32_t> result(words.begin(), words.begin() + 5);
+  const size_t split = [&] {
+    size_t n = 0;
+    for (const Inst& i : insts) {
+      if (i.at == firstFunction) break;
+      n += i.count;
+    }
+    return n;
+  }();
+  result.insert(result.end(), body.begin(), body.begin() + ptrdiff_t(split));
+  result.insert(result.end(), declarations.begin(), declarations.end());
+  result.insert(result.end(), body.begin() + ptrdiff_t(split), body.end());
+  result[3] = bound;
+  words.swap(result);
+  return true;
+}
+
+bool TranslateWords(const std::vector<SpvId>& words, ProgramInfo* out, std::string* errors) {
   auto fail = [&](const std::string& why) {
     if (errors) *errors = why;
     return false;
   };
-  if (blob.size() < kHeader + 20 || std::memcmp(blob.data(), kMagic, 4) != 0 || blob[4] > 1 ||
-      (blob.size() - kHeader) % 4 != 0)
-    return fail("not a program blob");
-  out->stage = Stage(blob[4]);
-  out->version = uint32_t(blob[5]) << 8 | blob[6];
-  std::vector<SpvId> words((blob.size() - kHeader) / 4);
-  std::memcpy(words.data(), blob.data() + kHeader, words.size() * 4);
   const bool vertex = out->stage == Stage::kVertex;
 
   Context c;
@@ -317,6 +469,32 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     out->glsl.insert(main, kAlphaTestGlsl);
     out->alphaTested = true;
   }
+  return true;
+}
+
+}  // namespace
+
+bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors) {
+  if (blob.size() < kHeader + 20 || std::memcmp(blob.data(), kMagic, 4) != 0 || blob[4] > 1 ||
+      (blob.size() - kHeader) % 4 != 0) {
+    if (errors) *errors = "not a program blob";
+    return false;
+  }
+  out->stage = Stage(blob[4]);
+  out->version = uint32_t(blob[5]) << 8 | blob[6];
+  std::vector<SpvId> words((blob.size() - kHeader) / 4);
+  std::memcpy(words.data(), blob.data() + kHeader, words.size() * 4);
+  if (TranslateWords(words, out, errors)) return true;
+  std::vector<uint32_t> inPlace;
+  std::vector<uint32_t> clean;
+  if (!ReadArraysInPlace(words, &inPlace) || !LoadArrayElements(inPlace) ||
+      !spvtools::Optimizer(SPV_ENV_UNIVERSAL_1_0)
+           .RegisterPass(spvtools::CreateAggressiveDCEPass())
+           .Run(inPlace.data(), inPlace.size(), &clean))
+    return false;
+  std::string second;
+  if (!TranslateWords(std::vector<SpvId>(clean.begin(), clean.end()), out, &second)) return false;
+  if (errors) errors->clear();
   return true;
 }
 

@@ -422,6 +422,8 @@ bool CTxdStore::LoadSlotFromBuffer(int slot, const uint8_t* data, uint32_t size)
   NiStream stream;
   s->streamed = 1;
   if (!data || !stream.LoadFromBuffer(data, size)) {
+    // Nothing came of them, and no unload will follow to clear the mark.
+    s->streamed = 0;
     plat::Log("texture dictionary in slot %d: its bytes could not be read", slot);
     return false;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/core/registry.h"
@@ -15,7 +15,6 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr_state.h"
@@ -227,7 +226,6 @@ void CMissionMgr::UpdateManagerController(float dt) {
 }
 
 void CMissionController::PlayNode(const char* name) {
-  plat::RecordCall(std::string("CMissionController::PlayNode ") + (name ? name : ""));
   ActionNode* node = ChildNamed(CMissionMgr::GetMissionBank(mission), name);
   if (!node || !m_controllers[1]) return;
   m_controllers[1]->BindContext(&g_mgr.controllerContext);

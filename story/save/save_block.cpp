@@ -334,7 +334,8 @@ void ReadGameStateSection(const uint8_t* block) {
   CFrameTimer::m_playMinutes = GetI32(s + 96);
   CFrameTimer::m_playSeconds = GetI32(s + 100);
   const float meter = GetF32(s + 32);
-  p.specialMeter = std::isfinite(meter) ? std::trunc(meter) : 0.0f;
+  // Adding zero turns the -0 that truncating (-1, 0) gives into +0.
+  p.specialMeter = std::isfinite(meter) ? std::trunc(meter) + 0.0f : 0.0f;
   const float level = GetF32(s + 36);
   p.specialLevel = !(level > 0.0f) ? 0 : level >= 5.0f ? 5 : static_cast<int32_t>(level);
   p.specialRate = GetF32(s + 40);

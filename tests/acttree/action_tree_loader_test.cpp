@@ -70,7 +70,7 @@ class ActArchiveTest : public TempDataRootTest {
 }  // namespace
 
 TEST_F(ActArchiveTest, StartUpPreloadsWhatTheArchiveHolds) {
-  InitialiseActionTrees();
+  StartActionTrees();
   ASSERT_NE(gGlobalBank, nullptr);
   EXPECT_EQ(gGlobalBank->NameKey(), Key("Global"));
   EXPECT_EQ(gUnnamedNodeKey, Key("ActionNode"));
@@ -114,7 +114,7 @@ TEST_F(ActArchiveTest, StartUpPreloadsWhatTheArchiveHolds) {
 }
 
 TEST_F(ActArchiveTest, LoadByNameWithOrWithoutALeadingSlash) {
-  InitialiseActionTrees();
+  StartActionTrees();
   const int before = gGlobalBank->GetChildCount();
   ActionNodeBankWithCompressedData* a = LoadActionTreeFile("Act/Private.act", nullptr);
   ASSERT_NE(a, nullptr);
@@ -139,7 +139,7 @@ TEST_F(ActArchiveTest, LoadByNameWithOrWithoutALeadingSlash) {
 }
 
 TEST_F(ActArchiveTest, DeletingAPrivateTargetUnbindsItsReference) {
-  InitialiseActionTrees();
+  StartActionTrees();
   ActionNode* c = FindActionNode("/Global/Player/C", nullptr);
   ASSERT_NE(c, nullptr);
   auto* ref = static_cast<ActionNodeFileReference*>(c->GetChild(0));
@@ -158,7 +158,7 @@ TEST_F(ActArchiveTest, DeletingAPrivateTargetUnbindsItsReference) {
 }
 
 TEST_F(ActArchiveTest, SharedTreesStayWhileReferencesMayPointIntoThem) {
-  InitialiseActionTrees();
+  StartActionTrees();
   ActionNode* host = FindActionNode("/Global/Shared.act", nullptr);
   ASSERT_NE(host, nullptr);
   auto* m = static_cast<ActionNodeMultiParentReference*>(host->GetChild(0));
@@ -188,7 +188,7 @@ TEST_F(ActArchiveTest, ArchiveFaultsGiveNull) {
   const std::vector<uint8_t> bigBytes = big.Build();
   ASSERT_GT(big.HeaderSize(), kSharedFileBufferSize);
   WriteArchive({{"Overrun.cat", overrun}, {"Big.cat", bigBytes}});
-  InitialiseActionTrees();
+  StartActionTrees();
   EXPECT_EQ(LoadActionTreeFile("Act/Overrun.act", nullptr), nullptr);
   EXPECT_TRUE(LogMentions("do not fit"));
   EXPECT_EQ(LoadActionTreeFile("Act/Big.act", nullptr), nullptr);
@@ -202,7 +202,7 @@ TEST_F(ActArchiveTest, ArchiveFaultsGiveNull) {
 }
 
 TEST_F(ActArchiveTest, StreamedTreesConvertAndGo) {
-  InitialiseActionTrees();
+  StartActionTrees();
   const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
   ASSERT_NE(h.convert, nullptr);
   const std::vector<uint8_t> bytes = SharedTree();
@@ -219,7 +219,7 @@ TEST_F(ActArchiveTest, StreamedTreesConvertAndGo) {
 // Props register a node inside the tree as the slot's bank; removal still
 // takes the loaded tree down, and leaves alone one that already went.
 TEST_F(ActArchiveTest, RemovingAStreamedTreeTakesItsRootWhateverTheSlotHolds) {
-  InitialiseActionTrees();
+  StartActionTrees();
   const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
   const std::vector<uint8_t> bytes = SharedTree();
   const int before = gGlobalBank->GetChildCount();
@@ -241,7 +241,7 @@ TEST_F(ActArchiveTest, RemovingAStreamedTreeTakesItsRootWhateverTheSlotHolds) {
 }
 
 TEST_F(ActArchiveTest, UnlinkingTakesAStreamedTreeOffGlobalAndNothingElse) {
-  InitialiseActionTrees();
+  StartActionTrees();
   const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
   const std::vector<uint8_t> bytes = SharedTree();
   const int before = gGlobalBank->GetChildCount();
@@ -264,7 +264,7 @@ TEST_F(ActArchiveTest, UnlinkingTakesAStreamedTreeOffGlobalAndNothingElse) {
 }
 
 TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
-  InitialiseActionTrees();
+  StartActionTrees();
   ShutdownActionTrees();
   EXPECT_EQ(gGlobalBank, nullptr);
   EXPECT_EQ(gActDirectory, nullptr);
@@ -275,7 +275,7 @@ TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   EXPECT_EQ(LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr),
             nullptr);
   EXPECT_EQ(LoadActionTreeFile("Act/Shared.act", nullptr), nullptr);
-  InitialiseActionTrees();
+  StartActionTrees();
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
 }
 
@@ -284,7 +284,7 @@ std::vector<std::string> g_loadingSteps;
 }  // namespace
 
 TEST_F(ActArchiveTest, AStreamedTreeIsRequestedAndGivesNullAtOnce) {
-  InitialiseActionTrees();
+  StartActionTrees();
   const int32_t slot = ActTreeRefPoolAdd("Private");
   ASSERT_GE(slot, 0);
   const int before = gGlobalBank->GetChildCount();
@@ -316,7 +316,7 @@ TEST_F(ActArchiveTest, AFullDirectoryKeepsItsFirstEntriesAndGoesOn) {
   for (int i = 3; i < kActDirectoryCapacity + 5; ++i)
     ASSERT_TRUE(w.AddItem("F" + std::to_string(i) + ".cat", filler));
   ASSERT_TRUE(w.WriteFiles(root_ + "/Act/Act.DIR", root_ + "/Act/Act.IMG"));
-  InitialiseActionTrees();
+  StartActionTrees();
   EXPECT_EQ(gActDirectory->GetCount(), kActDirectoryCapacity);
   EXPECT_TRUE(LogMentions("full at 800 entries"));
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
@@ -344,7 +344,7 @@ TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   {
     ScopedService<ScriptService> scriptGuard{&script};
     ScopedService<ShellService> loadingGuard{&loading};
-    InitialiseActionTrees();
+    StartActionTrees();
   }
   EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds
   EXPECT_EQ(g_steps[0], "Loading the Game|Loading Act/Globals.act");
@@ -354,7 +354,7 @@ TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
 }
 
 TEST_F(ActArchiveTest, RefreshingSharedParentsRegistersEveryTopTree) {
-  InitialiseActionTrees();
+  StartActionTrees();
   ActionNode* host = FindActionNode("/Global/Shared.act", nullptr);
   auto* m = static_cast<ActionNodeMultiParentReference*>(host->GetChild(0));
   m->RemoveParent(FindActionNode("/Global/Player/B", nullptr));

@@ -1,14 +1,14 @@
 #pragma once
 // A small world of stand-in peds and vehicles for the condition tables: each
 // actor keeps what the peds, the AI and the vehicles would answer about it,
-// and the hook tables answer from the actors. Slot order is pool order.
+// and the fake services answer from the actors. Slot order is pool order.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_hooks.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/blur_tracks.h"
 #include "peds/ped.h"
 #include "services/effect_service.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acttree/controller/collision_track.h"
+#include "acttree/registered_kinds.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"

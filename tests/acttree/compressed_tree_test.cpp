@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"

@@ -12,7 +12,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
 
 namespace cond_test {

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"

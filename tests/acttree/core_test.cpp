@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "acttree/core/hash_id.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
 

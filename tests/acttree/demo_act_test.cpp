@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "acttree/action_tree_services.h"
-#include "acttree/controller/action_context.h"
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/nodes/action_context.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "tests/support/temp_data_root.h"
 #include "peds/ped_services.h"
@@ -29,7 +29,7 @@ class DemoActTest : public TempDataRootTest {
 TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
-  InitialiseActionTrees();
+  StartActionTrees();
   EXPECT_EQ(ActionNodesBuilt() - before, 81u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
@@ -54,7 +54,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
 // pellet.
 TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
-  InitialiseActionTrees();
+  StartActionTrees();
   LoadGlobalButes();
   ASSERT_NE(GetDefaultObjectButes(), nullptr);
   ASSERT_NE(GetDefaultButes(ButesType::ProjectileButes), nullptr);
@@ -86,7 +86,7 @@ TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
 // damage flinches, low sprint energy rests, otherwise it stands.
 TEST_F(DemoActTest, DemoPedPlaysNodesChosenByConditions) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
-  InitialiseActionTrees();
+  StartActionTrees();
   std::string seen;
   uint32_t last = 0;
   for (int frame = 1; frame <= 90; ++frame) {
@@ -102,7 +102,10 @@ TEST_F(DemoActTest, DemoPedPlaysNodesChosenByConditions) {
   EXPECT_NE(seen.find("Attack"), std::string::npos) << seen;
   EXPECT_NE(seen.find("Hurt"), std::string::npos) << seen;
   EXPECT_GT(DemoPedNodesPlayed(), 10u);
+  // A reset makes the peds' provider, and with it their state, again.
   const uint64_t h = HashPedState(0);
   ResetPedState();
+  PedProvider again;
+  again.AdoptState();
   EXPECT_NE(HashPedState(0), h);
 }

@@ -1,7 +1,7 @@
 // Sequence, execute and spawn tracks acting on nodes named by path.
 #include <gtest/gtest.h>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "controller_test_support.h"
 
 namespace {

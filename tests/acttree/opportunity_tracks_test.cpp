@@ -1,7 +1,7 @@
 // Opportunity and play tracks against a stand-in ped.
 #include <gtest/gtest.h>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "controller_test_support.h"
 #include "peds/ped.h"
 

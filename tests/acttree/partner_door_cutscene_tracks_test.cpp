@@ -2,7 +2,7 @@
 // and the story's answers a test gives.
 #include <gtest/gtest.h>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "controller_test_support.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"

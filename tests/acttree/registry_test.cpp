@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
 
 namespace {

@@ -250,3 +250,60 @@ TEST(ObjectiveKinds, NamesAndClassNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// An objective whose check clears its own queue, as an arrival callback that
+// stops its own ped does; it notes whether it was freed inside the check.
+class SelfStoppingObjective : public Objective {
+ public:
+  SelfStoppingObjective(ObjectiveQueue* q, bool* freedInCheck)
+      : Objective(nullptr, kObjectiveMoveToPos), queue(q), freed(freedInCheck) {}
+  ~SelfStoppingObjective() override {
+    if (checking) *freed = true;
+  }
+  bool IsComplete() override {
+    checking = true;
+    queue->Clear();
+    checking = false;
+    return true;
+  }
+  ObjectiveQueue* queue;
+  bool* freed;
+  inline static bool checking = false;
+};
+
+TEST_F(ObjectiveQueueTest, AnObjectiveThatClearsItsQueueInItsCheckOutlivesTheCheck) {
+  bool freedInCheck = false;
+  queue.AddObjective(new SelfStoppingObjective(&queue, &freedInCheck));
+  queue.AddObjective(new TestObjective(kObjectiveFaceHeading, true));
+  queue.RemoveCompleted();
+  EXPECT_FALSE(freedInCheck);
+  EXPECT_EQ(queue.count, 0u);
+  EXPECT_EQ(removed, std::vector<int32_t>({kObjectiveMoveToPos, kObjectiveFaceHeading}));
+}
+
+// A removal notice that edits the same queue sees it whole, and each
+// objective leaves once.
+TEST_F(ObjectiveQueueTest, ARemovalNoticeThatEditsItsQueueReleasesEachObjectiveOnce) {
+  struct Notice {
+    ObjectiveQueue* queue;
+    std::vector<int32_t> kinds;
+  } notice{&queue, {}};
+  queue.SetRemovalCallback({[](void* data, int32_t kind) {
+                              auto* n = static_cast<Notice*>(data);
+                              n->kinds.push_back(kind);
+                              n->queue->Clear();
+                            },
+                            nullptr, &notice});
+  queue.AddObjective(new TestObjective(kObjectiveMoveToPos));
+  queue.AddObjective(new TestObjective(kObjectiveFaceHeading));
+  queue.AddObjective(new TestObjective(kObjectiveIdle));
+  EXPECT_TRUE(queue.RemoveCurrent());
+  EXPECT_EQ(queue.count, 0u);
+  EXPECT_EQ(notice.kinds,
+            std::vector<int32_t>({kObjectiveMoveToPos, kObjectiveFaceHeading, kObjectiveIdle}));
+  EXPECT_EQ(LiveObjectiveCount(), baseline);
+}
+
+}  // namespace

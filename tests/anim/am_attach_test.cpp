@@ -108,6 +108,23 @@ TEST_F(AttachFixture, DetachingAnInstanceDestroysOnlyTheEffectorsAimingAtIt) {
   }
 }
 
+TEST_F(AttachFixture, ReleasingATargetLeavesItsAimersAtTheirLastPosition) {
+  auto aimer = Make();
+  auto target = Make();
+  AM_IKEffector* e = nullptr;
+  ASSERT_EQ(AM_Manager::CreateIKEffector(aimer.get(), 0, &e), 0);
+  e->targetInstance = target.get();
+  e->targetSocket = &model->socketOffsets[0];
+  UpdateEffectorTarget(*e, aimer.get(), 0.0f);
+  const CVector last = e->targetPosition;
+  ASSERT_EQ(AM_Manager::ReleaseRenObj(target.get(), false), 0);
+  EXPECT_EQ(e->targetInstance, nullptr);
+  EXPECT_EQ(e->targetSocket, nullptr);
+  UpdateEffectorTarget(*e, aimer.get(), 0.0f);
+  EXPECT_EQ(e->targetPosition.x, last.x);
+  EXPECT_EQ(e->targetPosition.z, last.z);
+}
+
 TEST_F(AttachFixture, AttachingToAnAdvancedHolderPlacesTheInstanceThisFrame) {
   auto holder = Make();
   auto carried = Make();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "anim/am_manager.h"
 
 namespace {
@@ -224,6 +227,25 @@ TEST_F(ChannelFixture, SetChannelTrackInstallsAGivenTrack) {
   AM_AnimTrack* other = r.AllocAnimTrack(0);
   ASSERT_EQ(AM_Manager::SetChannelTrack(&r, other, 5), 0);
   EXPECT_EQ(r.occupiedChannels, 2);
+}
+
+TEST_F(ChannelFixture, ATurningAnimationOverNoJointsTurnsNothing) {
+  h->jointCount = 0;
+  h->animations[0].flags = kAnimTurning | kAnimMoverJoint;
+  ASSERT_EQ(AM_Manager::PlayAnim(&r, 0, 0, 0, 1.0f, 0.0f), 0);
+  AM_AnimTrack* t = r.channels[0];
+  ASSERT_NE(t, nullptr);
+  t->Update(0.25f);
+  auto pose = std::make_unique<AM_PoseBuffer>();
+  std::memset(static_cast<void*>(pose.get()), 0x7F, sizeof *pose);
+  pose->jointCount = 0;
+  CVector motion;
+  float turn[4] = {1, 0, 0, 0};
+  t->SamplePose(&r, *pose, &motion, turn);
+  EXPECT_EQ(motion.x, 0.0f);
+  EXPECT_EQ(motion.y, 0.0f);
+  EXPECT_EQ(turn[0], 1.0f);
+  EXPECT_EQ(turn[3], 0.0f);
 }
 
 }  // namespace

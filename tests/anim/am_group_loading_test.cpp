@@ -72,7 +72,7 @@ TEST_F(GroupLoading, ASmallGroupIsOneBlockWithItsAnimationsInOrder) {
   EXPECT_EQ(reinterpret_cast<uint8_t*>(h->animations[1].keyData), g.dataBuffer + sizes[0]);
   EXPECT_EQ(h->animations[1].hierarchy, h);
   uint32_t sentinel = 0;
-  std::memcpy(&sentinel, g.dataBuffer + g.dataSize, 4);
+  std::memcpy(&sentinel, g.dataBuffer + AM_Manager::AnimGroupBlockSize(h, 0) - 4, 4);
   EXPECT_EQ(sentinel, g.dataSize);
   EXPECT_EQ(Load(), 0);  // already resident: nothing read
 }
@@ -125,25 +125,52 @@ TEST_F(GroupLoading, SizesBeyondTheGroupAreRefused) {
 }
 
 TEST_F(GroupLoading, AnAnimationThatFailsToReadIsLeftWithoutKeys) {
-  // One block: resident all the same with 0; a large group: resident with 1.
+  // A failed animation's size becomes 0 before it is added up. One block:
+  // resident all the same with 0. A large group: its total falls short (31)
+  // unless the failed animation had no size to lose (resident with 1).
   struct Case {
     uint32_t groupSize;
+    bool secondSized;
     int result;
   };
-  for (const Case& c : {Case{0, 0}, Case{60000, 1}}) {
+  for (const Case& c : {Case{0, true, 0}, Case{60000, true, 31}, Case{60000, false, 1}}) {
     ResetAnimationState();
     SetUp();
     agr[firstBlockBytes] = 0x77;  // the second block's version
     if (c.groupSize) {
       h->groups[0].dataSize = c.groupSize;
-      h->animations[1].dataSize = c.groupSize - sizes[0];
+      // Unsized: the first animation takes up the whole group.
+      h->animations[0].dataSize = c.secondSized ? sizes[0] : c.groupSize;
+      h->animations[1].dataSize = c.secondSized ? c.groupSize - sizes[0] : 0;
     }
-    EXPECT_EQ(Load(), c.result) << c.groupSize;
-    EXPECT_TRUE(h->groups[0].flags & kGroupResident) << c.groupSize;
-    EXPECT_NE(h->animations[0].keyData, nullptr) << c.groupSize;
-    EXPECT_EQ(h->animations[1].keyData, nullptr) << c.groupSize;
-    EXPECT_EQ(h->animations[1].dataSize, 0u) << c.groupSize;
+    SCOPED_TRACE(testing::Message() << c.groupSize << (c.secondSized ? " sized" : " unsized"));
+    EXPECT_EQ(Load(), c.result);
+    EXPECT_EQ(bool(h->groups[0].flags & kGroupResident), c.result != 31);
+    EXPECT_NE(h->animations[0].keyData, nullptr);
+    EXPECT_EQ(h->animations[1].keyData, nullptr);
+    EXPECT_EQ(h->animations[1].dataSize, 0u);
   }
+}
+
+TEST_F(GroupLoading, AnimationsOfOddSizesStartOnFourByteBoundaries) {
+  h->animations[0].dataSize = sizes[0] + 1;
+  h->groups[0].dataSize = sizes[0] + 1 + sizes[1];
+  ASSERT_EQ(Load(), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(h->animations[i].keyData, nullptr) << i;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h->animations[i].keyData) % 4, 0u) << i;
+  }
+  EXPECT_EQ(h->animations[1].keyData->keyCount, h->animations[0].keyData->keyCount);
+}
+
+TEST_F(GroupLoading, ABlockRunningOverTheSentinelRefusesTheGroup) {
+  // The last animation claims fewer bytes than its block takes.
+  h->animations[1].dataSize = sizes[1] - 8;
+  h->groups[0].dataSize = sizes[0] + sizes[1] - 8;
+  plat::ClearLog();
+  EXPECT_EQ(Load(), 31);
+  EXPECT_FALSE(h->groups[0].flags & kGroupResident);
+  EXPECT_TRUE(LogMentions("LoadAnimGroup"));
 }
 
 TEST_F(GroupLoading, AMissingFileLeavesTheGroupAbsentWithOneLogLine) {
@@ -168,7 +195,7 @@ TEST_F(GroupLoading, RelocationKeepsEveryAnimationAtItsOffset) {
   ASSERT_EQ(Load(), 0);
   uint8_t* old = h->groups[0].dataBuffer;
   const auto offset = reinterpret_cast<uint8_t*>(h->animations[1].keyData) - old;
-  std::vector<uint8_t> place(h->groups[0].dataSize + 4);
+  std::vector<uint8_t> place(AM_Manager::AnimGroupBlockSize(h, 0));
   g_destination = place.data();
   AM_Manager::SetBlockMover(MoveTo);
   CompactAnimationMemory(false);

@@ -159,6 +159,13 @@ TEST(KeyChains, FindKeyIndexWithFourKeysStopsInTheInterval) {
   a->keyData->format = 7;
   EXPECT_EQ(FindKeyIndex(a, 0, 0.5f), -1);
   a->keyData->format = 999;
+  // No keys at all: the chain's second key, n + j; turning finds nothing.
+  const uint32_t keys = a->keyData->keyCount;
+  a->keyData->keyCount = 0;
+  EXPECT_EQ(FindKeyIndex(a, 1, 0.5f), int32_t(f.h.jointCount) + 1);
+  float now = 0, start = 0, limit = 0;
+  EXPECT_EQ(ComputeTurnTime(a, 90.0f, 0.0f, -1.0f, &now, &start, &limit), -a->duration);
+  a->keyData->keyCount = keys;
   f.h.animations[0].keyData = nullptr;
 }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "app/demo_areas.h"
-#include "platform/call_record.h"
+#include "app/demo_providers.h"
+#include "services/script_service.h"
 #include "shell_harness.h"
 #include "world/region/area_transitions.h"
 
@@ -25,8 +26,9 @@ class AreaDemoTest : public ShellTest {
 TEST_F(AreaDemoTest, AHeadlessRunGoesThroughOneTransition) {
   EnableDemoAreaTransition(true);
   RunWinMain(120);
-  const auto calls = plat::RecordedCalls();
-  EXPECT_EQ(CountOf(calls, "StartAreaScript"), 1u);
+  const auto* scripts = dynamic_cast<const DemoScriptProvider*>(&svc::Script());
+  ASSERT_NE(scripts, nullptr);
+  EXPECT_EQ(scripts->areaScriptsStarted, 1);
   // The door machine's own trail of states: one walk through, the countdown
   // (4) before the load (9).
   int32_t trail[AreaTransitionManager::kDoorStateTrail];

@@ -101,7 +101,7 @@ const FreezeCase kFreezeCases[] = {
        CStreaming::ms_channel[0].retryCount = 2999;
      },
      true, true, true, true},
-    {"restart_requested", [] { g_FrontEnd.restart = 1; }, true, true, false, false},
+    {"restart_requested", [] { CurrentFrontEnd().restart = 1; }, true, true, false, false},
 };
 
 class FreezeTest : public FrameTest, public ::testing::WithParamInterface<FreezeCase> {};
@@ -175,7 +175,7 @@ struct HiddenWorldCase {
   void (*arrange)();
 };
 const HiddenWorldCase kHiddenWorld[] = {
-    {"menu", [] { g_FrontEnd.menu[0] = 1; }},
+    {"menu", [] { CurrentFrontEnd().menu[0] = 1; }},
     {"full_screen_hud", [] { SetInterimFullScreenHUDPage(true); }},
     {"faded_black",
      [] {
@@ -212,8 +212,8 @@ TEST_F(FrameTest, FailedWorldFrameOnlyEndsTheFrame) {
 }
 
 TEST_F(FrameTest, RestartPendingEndsTheFrameAfterTheFrontEndOverlay) {
-  g_FrontEnd.restartPending = 1;
-  g_FrontEnd.menu[1] = 1;
+  CurrentFrontEnd().restartPending = 1;
+  CurrentFrontEnd().menu[1] = 1;
   const auto calls = OneFrame();
   EXPECT_TRUE(Contains(calls, "RenderFrontEndPause"));
   EXPECT_FALSE(Contains(calls, "DrawFadeOverlay"));
@@ -332,7 +332,7 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   EXPECT_EQ(CountOf(calls, "GetMoviePlayer.Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);
   EXPECT_EQ(g_nShouldMovePlayerMode, 2);
-  EXPECT_EQ(g_FrontEnd.restart, 0);
+  EXPECT_EQ(CurrentFrontEnd().restart, 0);
   // Two passes of 2 and 3 frames.
   EXPECT_EQ(CountOf(calls, "FrameStart"), 5u);
   EXPECT_EQ(CountOf(calls, "LoadZoomMasks"), 1u);
@@ -344,7 +344,7 @@ TEST_F(SessionTest, RestartWhilePendingSkipsTheStoryIntro) {
   const auto calls = shelltest::ShellStepsOf([] { shelltest::RunWinMain(5); });
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
   EXPECT_EQ(CountOf(calls, "GetMoviePlayer.Play"), 1u);
-  EXPECT_EQ(g_FrontEnd.restartPending, 0);
+  EXPECT_EQ(CurrentFrontEnd().restartPending, 0);
   EXPECT_NE(g_nShouldMovePlayerMode, 2);
 }
 
@@ -366,10 +366,10 @@ TEST_F(SessionTest, PendingSaveSkipsTheTitleAndShowsTheLoadMessage) {
 
 TEST_F(SessionTest, QuitOrRestartFlags) {
   EXPECT_FALSE(IsQuitOrRestartRequested());
-  g_FrontEnd.quit = 1;
+  CurrentFrontEnd().quit = 1;
   EXPECT_TRUE(IsQuitOrRestartRequested());
-  g_FrontEnd.quit = 0;
-  g_FrontEnd.restart = 1;
+  CurrentFrontEnd().quit = 0;
+  CurrentFrontEnd().restart = 1;
   EXPECT_TRUE(IsQuitOrRestartRequested());
 }
 

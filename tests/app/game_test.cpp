@@ -160,8 +160,8 @@ struct PauseMenuCase {
 };
 class PauseMenuSaveTest : public GameTest, public ::testing::WithParamInterface<PauseMenuCase> {};
 TEST_P(PauseMenuSaveTest, SaveManagerStepsInSomeStates) {
-  g_FrontEnd.pauseMenuShowing = 1;
-  g_FrontEnd.pauseMenuState = GetParam().state;
+  CurrentFrontEnd().pauseMenuShowing = 1;
+  CurrentFrontEnd().pauseMenuState = GetParam().state;
   EXPECT_EQ(Contains(Process(), "CSaveGameMgr::Process"), GetParam().saveStep);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,

@@ -7,6 +7,8 @@
 
 #include "app/core/vector.h"
 #include "app/game_state.h"
+#include "hud/hud_state.h"
+#include "peds/ped_services_state.h"
 #include "services/story_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
@@ -114,6 +116,21 @@ TEST_F(GameWiringTest, TheStateResetWiresLast) {
   ExpectEmpty();
   ResetAllGameState();
   ExpectFilled();
+}
+
+// The peds' and the HUD's state belong to their providers: a reset makes
+// the providers again, and with them state that nothing cleared by hand.
+TEST_F(GameWiringTest, TheStateResetMakesTheProvidersStateAgain) {
+  ResetAllGameState();
+  PedServices().playerControl = false;
+  PedServices().civilianRecord.reactions = 7;
+  CurrentHudState().fullScreenPage = true;
+  CurrentHudState().visibleAtLastDraw = 3;
+  ResetAllGameState();
+  EXPECT_TRUE(PedServices().playerControl);
+  EXPECT_EQ(PedServices().civilianRecord.reactions, 0u);
+  EXPECT_FALSE(CurrentHudState().fullScreenPage);
+  EXPECT_EQ(CurrentHudState().visibleAtLastDraw, 0);
 }
 
 }  // namespace

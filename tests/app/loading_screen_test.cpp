@@ -132,7 +132,7 @@ class LoadingPictureTest : public LoadingScreenTest,
 TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   const PictureCase& c = GetParam();
   g_bWidescreen = c.widescreen ? 1 : 0;
-  g_FrontEnd.fontsLoaded = 1;
+  CurrentFrontEnd().fontsLoaded = 1;
   CPreferences::s_scale2D[kScale2DX] = 0.75f;
   WriteDictionary(c.file, {{c.name, 1024, 512, true}});
   CTextFont::ResetForFrame();
@@ -315,7 +315,7 @@ TEST_P(OverlayTest, DrawsTheExpectedQuad) {
   CPreferences::s_record.brightness = c.brightness;
   TheCamera.fadeAlpha = c.fadeAlpha;
   TheCamera.SetFadeColour(c.fade[0], c.fade[1], c.fade[2], 255);
-  g_FrontEnd.menu[1] = c.menu ? 1 : 0;
+  CurrentFrontEnd().menu[1] = c.menu ? 1 : 0;
   DrawFadeOverlay(c.throttled, false);
   const auto quads = Quads();
   if (!c.drawn) {
@@ -530,7 +530,7 @@ class FadePictureTest : public LoadingScreenTest,
 TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   const FadePictureCase& c = GetParam();
   g_bWidescreen = c.widescreen ? 1 : 0;
-  g_FrontEnd.fontsLoaded = 1;
+  CurrentFrontEnd().fontsLoaded = 1;
   WriteDictionary(c.file, FadeTextures(c.prefix));
   FadeOut();
 

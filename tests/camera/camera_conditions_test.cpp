@@ -3,7 +3,7 @@
 // bars and the camera buttons.
 #include <gtest/gtest.h>
 
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace {

@@ -56,7 +56,7 @@ class FrontEndTexturesTest : public TempDataRootTest {
 TEST_F(FrontEndTexturesTest, TheTitleSetHoldsTheLanguagesLogoAndTheBackgrounds) {
   CPreferences::s_record.textLanguage = kLanguageGerman;
   LoadFrontEndTitleTextures();
-  EXPECT_EQ(g_FrontEnd.texturesLoaded, 1);
+  EXPECT_EQ(CurrentFrontEnd().texturesLoaded, 1);
   EXPECT_EQ(Name(GetFrontEndTexture(kFrontEndLogoTexture)), "Zelko_Logo_Ger");
   EXPECT_EQ(Name(GetFrontEndTexture(9)), "Background01");
   EXPECT_EQ(Name(GetFrontEndTexture(11)), "Background04");
@@ -71,7 +71,7 @@ TEST_F(FrontEndTexturesTest, TheTitleSetHoldsTheLanguagesLogoAndTheBackgrounds) 
   const int slot = CTxdStore::FindSlot("FrontEnd1");
   ASSERT_GE(slot, 0);
   UnloadFrontEndTextures();
-  EXPECT_EQ(g_FrontEnd.texturesLoaded, 0);
+  EXPECT_EQ(CurrentFrontEnd().texturesLoaded, 0);
   EXPECT_EQ(GetFrontEndTexture(9), nullptr);
   EXPECT_EQ(CTxdStore::FindSlot("FrontEnd1"), -1);
 
@@ -87,12 +87,12 @@ TEST_F(FrontEndTexturesTest, AMissingSetFileLeavesItsTexturesEmpty) {
   LoadFrontEndGameTextures();
   for (int i = 0; i < kFrontEndTextureCount; ++i) EXPECT_EQ(GetFrontEndTexture(i), nullptr);
   UnloadFrontEndTextures();
-  EXPECT_EQ(g_FrontEnd.texturesLoaded, 0);
+  EXPECT_EQ(CurrentFrontEnd().texturesLoaded, 0);
 }
 
 TEST_F(FrontEndTexturesTest, TheColourRampsLoadOnce) {
   LoadColourRamps();
-  EXPECT_EQ(g_FrontEnd.colourRampsLoaded, 1);
+  EXPECT_EQ(CurrentFrontEnd().colourRampsLoaded, 1);
   EXPECT_EQ(Name(GetColourRamp(0)), "FE_colramps");
   EXPECT_EQ(GetColourRamp(1), nullptr);
   EXPECT_EQ(Name(GetColourRamp(2)), "FE_startramps");
@@ -108,22 +108,24 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   ReadMenuInput();
   ASSERT_TRUE(GetMenuPadInput(0).newInput);
   LoadFrontEndGameTextures();
-  g_FrontEnd.pauseMenuActive = g_FrontEnd.selectMenuActive = g_FrontEnd.startMenuActive = 1;
-  g_FrontEnd.screenOpen = g_FrontEnd.menuChanged = 1;
+  CurrentFrontEnd().pauseMenuActive = CurrentFrontEnd().selectMenuActive =
+      CurrentFrontEnd().startMenuActive = 1;
+  CurrentFrontEnd().screenOpen = CurrentFrontEnd().menuChanged = 1;
   SetResumeFlag();
-  g_FrontEnd.menuPage = kMenuPageSave;
+  CurrentFrontEnd().menuPage = kMenuPageSave;
   g_QuestionBox.AddOption("YES");
   ASSERT_TRUE(IsMenuHoldingPrompts());
 
   ResetFrontEnd();
   EXPECT_EQ(GetFrontEndTexture(kFrontEndPeriodTexture), nullptr);
   EXPECT_EQ(CTxdStore::FindSlot("FrontEnd2"), -1);
-  EXPECT_EQ(g_FrontEnd.pauseMenuActive + g_FrontEnd.selectMenuActive + g_FrontEnd.startMenuActive +
-                g_FrontEnd.screenOpen + g_FrontEnd.texturesLoaded + g_FrontEnd.menuChanged +
-                g_FrontEnd.resumeRequested,
+  EXPECT_EQ(CurrentFrontEnd().pauseMenuActive + CurrentFrontEnd().selectMenuActive +
+                CurrentFrontEnd().startMenuActive + CurrentFrontEnd().screenOpen +
+                CurrentFrontEnd().texturesLoaded + CurrentFrontEnd().menuChanged +
+                CurrentFrontEnd().resumeRequested,
             0);
-  EXPECT_EQ(g_FrontEnd.menuPage, kMenuPageNone);
-  EXPECT_EQ(g_FrontEnd.enabled, 1);
+  EXPECT_EQ(CurrentFrontEnd().menuPage, kMenuPageNone);
+  EXPECT_EQ(CurrentFrontEnd().enabled, 1);
   EXPECT_EQ(g_QuestionBox.optionCount, 0);
   EXPECT_FALSE(GetMenuPadInput(0).newInput);
   EXPECT_FALSE(IsMenuHoldingPrompts());
@@ -151,7 +153,7 @@ TEST_F(FrontEndTexturesTest, MenusReadThePadsMenuInputs) {
 TEST_F(FrontEndTexturesTest, ResetOutsideThePauseMenuKeepsTheTitleSetsDictionary) {
   LoadFrontEndTitleTextures();
   ResetFrontEnd();
-  EXPECT_EQ(g_FrontEnd.texturesLoaded, 0);
+  EXPECT_EQ(CurrentFrontEnd().texturesLoaded, 0);
   EXPECT_GE(CTxdStore::FindSlot("FrontEnd1"), 0);
   // The in-game set taken next holds none of the title set's textures.
   LoadFrontEndGameTextures();
@@ -286,7 +288,7 @@ TEST_F(FrontEndScreenDrawTest, TheBackgroundIsFourQuadrantsOverTheBackgroundScre
   LoadFrontEndTitleTextures();
   CPreferences::s_record.wideDisplay = 1;
   CPreferences::s_scale2D[kScale2DX] = 0.75f;
-  g_FrontEnd.startMenuActive = 1;
+  CurrentFrontEnd().startMenuActive = 1;
   DrawFrontEndBackground();
   const char* names[4] = {"Background01", "Background02", "Background04", "Background03"};
   // 853 wide scaled by 0.75, centred.

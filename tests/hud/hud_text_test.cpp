@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
@@ -144,6 +148,26 @@ class GenericTextTest : public HudTest {
   HUDGenericText* G() { return HUDManager::Get<HUDGenericText>(kHudGenericText); }
 };
 
+TEST_F(GenericTextTest, AnyDurationGivesAnExpiryInRange) {
+  CFrameTimer::m_gameTimeMs = 1000;
+  struct Case {
+    float seconds;
+    int32_t expiry;
+  } cases[] = {
+      {5.0f, 6000},
+      {1e7f, INT32_MAX},
+      {-1e10f, INT32_MIN},
+      {std::numeric_limits<float>::quiet_NaN(), 1000},
+      {std::numeric_limits<float>::infinity(), INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    G()->Reset();
+    ASSERT_EQ(G()->AddText(u"a", c.seconds, -1), 0);
+    EXPECT_EQ(G()->Line(0).expiry, c.expiry) << c.seconds;
+  }
+  CFrameTimer::m_gameTimeMs = 0;
+}
+
 TEST_F(GenericTextTest, FiveLinesAtMostAndAFreedLineIsTakenAgainInPlace) {
   G()->SetVisible(true);
   G()->lineSpacing = 30;
@@ -231,11 +255,11 @@ TEST_F(MessageLinesTest, ASecondLineReplacesTheFirstAndRestartsTheTime) {
 }
 
 TEST_F(MessageLinesTest, PromptsWaitWhileAMenuIsUp) {
-  g_FrontEnd.menu[2] = 1;
+  CurrentFrontEnd().menu[2] = 1;
   ShowHudPromptText("TALK");
   HUDManager::Draw();
   EXPECT_TRUE(Glyphs().empty());
-  g_FrontEnd.menu[2] = 0;
+  CurrentFrontEnd().menu[2] = 0;
   ShowHudPromptSecondText("TALK");
   HUDManager::Draw();
   EXPECT_EQ(Drawn(), u"Talk");

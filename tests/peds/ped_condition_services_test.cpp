@@ -3,6 +3,7 @@
 // player's punishment points; and a vehicle-finding ped's condition uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "peds/ped.h"
@@ -77,6 +78,29 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
   a->focusEntity = nullptr;
   a->grapplePartner = nullptr;
   a->facts.GrappleTarget = nullptr;
+}
+
+// A deleted ped leaves no target or grapple link behind, so a new ped in
+// its pool slot is never taken for it; and no ped grapples itself.
+TEST_F(PedConditionServicesTest, LinksToADeletedPedGoAndAPedIsNotItsOwnPartner) {
+  PedProvider h;
+  CPed* a = Make();
+  CPed* b = Make();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a->target = b;
+  h.SetGrappleTarget(a, b);
+  made.erase(std::remove(made.begin(), made.end(), b), made.end());
+  delete b;
+  CPed* c = Make();  // takes the slot b left
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(a->target, nullptr);
+  EXPECT_EQ(a->grapplePartner, nullptr);
+  EXPECT_EQ(a->facts.GrappleTarget, nullptr);
+
+  h.SetGrappleTarget(a, a);
+  EXPECT_EQ(a->grapplePartner, nullptr);
+  EXPECT_EQ(a->facts.GrappleTarget, nullptr);
 }
 
 TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {

@@ -64,16 +64,17 @@ class WindowSystemTest : public ::testing::Test {
 
 TEST_F(WindowSystemTest, CreateOpensAndDestroyCloses) {
   win::UseSystem(std::make_unique<FakeSystem>(&log_, true));
-  const plat::WindowHandle h = win::Create("game", 640, 480, false, 0);
+  const plat::WindowHandle h = win::Create("game", "Caption", 640, 480, false, 0);
   ASSERT_NE(h, 0u);
   win::Destroy(h);
   win::Destroy(h);  // a second destroy finds nothing open
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"open:game:640x480:windowed:hidden", "close"}));
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"open:Caption:640x480:windowed:hidden", "close"}));
 }
 
 TEST_F(WindowSystemTest, AFailedOpenStillGivesAHeadlessWindow) {
   win::UseSystem(std::make_unique<FakeSystem>(&log_, false));
-  EXPECT_NE(win::Create("game", 1, 1, true, 1), 0u);
+  EXPECT_NE(win::Create("game", "game", 1, 1, true, 1), 0u);
   win::UseSystem(nullptr);
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"open:game:1x1:full:shown"}))
       << "nothing open, nothing to close";
@@ -81,7 +82,7 @@ TEST_F(WindowSystemTest, AFailedOpenStillGivesAHeadlessWindow) {
 
 TEST_F(WindowSystemTest, PeekPumpsWhenTheQueueIsEmpty) {
   win::UseSystem(std::make_unique<FakeSystem>(&log_, true));
-  const plat::WindowHandle h = win::Create("game", 64, 64, false, 1);
+  const plat::WindowHandle h = win::Create("game", "game", 64, 64, false, 1);
   win::Post(plat::Message{h, plat::kMsgUser, 1, 0});
   plat::Message m;
   ASSERT_TRUE(win::Peek(&m));
@@ -107,7 +108,7 @@ TEST_F(WindowSystemTest, InputReadsPumpAndRumbleReachesTheSystem) {
 
 TEST_F(WindowSystemTest, ResetRemovesTheSystem) {
   win::UseSystem(std::make_unique<FakeSystem>(&log_, true));
-  win::Create("game", 64, 64, false, 1);
+  win::Create("game", "game", 64, 64, false, 1);
   win::Reset();
   EXPECT_EQ(win::System(), nullptr);
   EXPECT_EQ(log_.calls.back(), "close");

@@ -10,7 +10,6 @@
 // and look at tests/golden/demo_scene_first_frame.png before committing it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,43 +21,16 @@
 #include "platform/gpu_gl/screenshot.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "tests/render/golden_picture.h"
 #include "tests/support/engine_libraries.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/demo_scenes.h"
-
-#ifdef GAME_TEST_PNG
-#include <png.h>
-#endif
 
 namespace gpu = plat::gpu;
 
 namespace {
 
 constexpr uint32_t kWidth = 160, kHeight = 120;
-// Per channel: the software rasteriser's read-back differs from the exact
-// colours by a few units, and edges may fall a pixel either way.
-constexpr int kTolerance = 8;
-constexpr double kMostPixelsOff = 0.01;
-
-std::string GoldenPath() {
-  return std::string(GAME_TEST_SOURCE_DIR) + "/tests/golden/demo_scene_first_frame.png";
-}
-
-#ifdef GAME_TEST_PNG
-bool ReadPng(const std::string& path, gpu::Image* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgba.assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-#endif
-
 class DemoSceneGoldenTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -122,24 +94,8 @@ TEST_F(DemoSceneGoldenTest, TheFirstFrameMatchesThePicture) {
   root = nullptr;
   app.Terminate();
 
-  if (const char* remake = std::getenv("GAME_GOLDEN_REMAKE"); remake && *remake == '1') {
-    ASSERT_TRUE(gpu::WritePng(frame, GoldenPath()));
-    GTEST_SKIP() << "made " << GoldenPath();
-  }
-  gpu::Image golden;
-  ASSERT_TRUE(ReadPng(GoldenPath(), &golden)) << "no picture at " << GoldenPath();
-  ASSERT_EQ(frame.width, golden.width);
-  ASSERT_EQ(frame.height, golden.height);
-  ASSERT_EQ(frame.rgba.size(), golden.rgba.size());
-  size_t off = 0;
-  for (size_t p = 0; p < frame.rgba.size(); p += 4)
-    for (size_t c = 0; c < 3; ++c)
-      if (std::abs(int(frame.rgba[p + c]) - int(golden.rgba[p + c])) > kTolerance) {
-        ++off;
-        break;
-      }
-  EXPECT_LE(double(off), kMostPixelsOff * double(kWidth * kHeight))
-      << off << " pixels differ from " << GoldenPath();
+  if (golden::CompareOrRemake(frame, "demo_scene_first_frame.png"))
+    GTEST_SKIP() << "made the picture";
 #endif
 }
 

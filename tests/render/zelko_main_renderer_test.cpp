@@ -4,6 +4,8 @@
 // cycle's colours in the frame's constants.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/ni_shader_factory.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_control.h"
@@ -97,6 +99,57 @@ TEST_F(ZelkoRendererTest, TheRenderFrameDrawsTheRootsThroughTheMainClick) {
   EXPECT_EQ(gpu::record::CallCount(back, "Clear"), clears + 1);
   ScreenPresent();
   EXPECT_EQ(app.GetRenderer()->GetFrameID(), 2u);
+  app.Terminate();
+}
+
+// The frame's and each step's callbacks run around the steps; a refusing
+// pre-processing callback ends the frame or skips its step.
+TEST_F(ZelkoRendererTest, TheRenderFrameCallsTheFrameAndStepCallbacks) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateRenderer());
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_TRUE(app.CreateFrame());
+  NiRenderFrame* frame = app.GetRenderFrame();
+  ASSERT_NE(frame, nullptr);
+  NiRenderStep* first = frame->GetRenderSteps().GetAt(0);
+  NiRenderStep* second = frame->GetRenderSteps().GetAt(1);
+  ASSERT_NE(second, nullptr);
+  struct Log {
+    std::string calls;
+    bool frameGoes = true, stepGoes = true;
+  } log;
+  frame->SetPreProcessingCallback(
+      [](NiRenderFrame*, void* d) {
+        static_cast<Log*>(d)->calls += "F<";
+        return static_cast<Log*>(d)->frameGoes;
+      },
+      &log);
+  frame->SetPostProcessingCallback(
+      [](NiRenderFrame*, void* d) { static_cast<Log*>(d)->calls += "F>"; }, &log);
+  first->SetPreProcessingCallback(
+      [](NiRenderStep*, void* d) {
+        static_cast<Log*>(d)->calls += "1<";
+        return static_cast<Log*>(d)->stepGoes;
+      },
+      &log);
+  first->SetPostProcessingCallback(
+      [](NiRenderStep*, void* d) { static_cast<Log*>(d)->calls += "1>"; }, &log);
+  second->SetPostProcessingCallback(
+      [](NiRenderStep*, void* d) { static_cast<Log*>(d)->calls += "2>"; }, &log);
+  struct Case {
+    bool frameGoes, stepGoes;
+    const char* calls;
+  };
+  for (const Case& c :
+       {Case{true, true, "F<1<1>2>F>"}, Case{true, false, "F<1<2>F>"}, Case{false, true, "F<"}}) {
+    SCOPED_TRACE(c.calls);
+    log = {"", c.frameGoes, c.stepGoes};
+    ScreenBeginFrame();
+    app.RenderFrame();
+    ScreenPresent();
+    EXPECT_EQ(log.calls, c.calls);
+  }
   app.Terminate();
 }
 

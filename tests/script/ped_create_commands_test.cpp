@@ -188,6 +188,25 @@ TEST_F(PedCreateCommandsTest, AreaSearchFindsPedsOnTheBoxEdgesInPoolOrder) {
   EXPECT_EQ(Num(3), d);
 }
 
+// A full pool found from a deep stack: every handle comes back, on stack
+// room the command makes rather than past the end of the VM's stack.
+TEST_F(PedCreateCommandsTest, AreaSearchOfAFullPoolMakesRoomForItsResults) {
+  std::vector<int32_t> made;
+  for (int32_t h; (h = CreatePed(-1, 0, 0, 0, 0, true)) != -1;) made.push_back(h);
+  ASSERT_GE(made.size(), 20u);
+  lua_settop(L, 0);
+  for (int i = 0; i < 20; ++i) lua_pushnumber(L, i);
+  const int base = lua_gettop(L);
+  lua_pushcfunction(L, ScriptCmd_PedFindInAreaXYZ);
+  for (double v : {0.0, 0.0, 0.0, 1.0}) lua_pushnumber(L, v);
+  ASSERT_EQ(lua_pcall(L, 4, LUA_MULTRET, 0), 0);
+  ASSERT_EQ(lua_gettop(L) - base, 1 + static_cast<int>(made.size()));
+  EXPECT_TRUE(lua_toboolean(L, base + 1));
+  EXPECT_EQ(lua_tonumber(L, lua_gettop(L)), made.back());
+  lua_settop(L, 0);
+  for (int32_t h : made) Delete(h);
+}
+
 TEST_F(PedCreateCommandsTest, ModelQuestionsAnswerFromThePedsModel) {
   PedModel(true);
   const int32_t handle = CreatePed(kPedModel, 0, 0, 0, 0, true);

@@ -194,6 +194,34 @@ TEST_F(PedLifetimeTest, AConversationStopsAtTheFirstMissingParticipant) {
   EXPECT_EQ(count, 2);
 }
 
+// The slot is the handle's high part; its low byte is the generation.
+TEST_F(PedLifetimeTest, AConversationTakesPedsByTheSlotOfTheirHandle) {
+  struct Conversations : StoryService {
+    bool StartConversation(const char*, const char*, CPed* const*, int32_t) override {
+      return true;
+    }
+  } story;
+  ScopedService<StoryService> guard{&story};
+  CPed* ped = PedOf(HandledPed({0, 0, 0}));
+  ASSERT_NE(ped, nullptr);
+  struct Case {
+    int32_t handle;
+    bool started;
+  } cases[] = {
+      {(1 << 8) | 30, true},             // a late generation in a low slot
+      {(kPedPoolSize << 8) | 1, false},  // past the pool, whatever resolves it
+  };
+  for (const Case& c : cases) {
+    TestPedHandles().peds.push_back({c.handle, ped});
+    lua_settop(L, 0);
+    lua_pushstring(L, "/Global/Talk");
+    lua_pushstring(L, "Act/Talk.act");
+    lua_pushnumber(L, c.handle);
+    ASSERT_EQ(ScriptCmd_PedStartConversation(L), 1);
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, c.started) << c.handle;
+  }
+}
+
 TEST_F(PedLifetimeTest, TreeQueriesWithoutTheNodeAnswerFalse) {
   const int32_t ped = HandledPed({0, 0, 0});
   lua_settop(L, 0);

@@ -12,8 +12,11 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "platform/log.h"
+#include "script/chunk_check.h"
 #include "script/script_binding.h"
 #include "script/script_mgr.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/script_archive_writer.h"
 
@@ -238,5 +241,70 @@ TEST_F(ScriptArchiveBytes, AnEntryLargerThanTheScriptBufferIsNotRead) {
   EXPECT_FALSE(ReadScriptChunk("main.lua", &bytes, &size, entry, sizeof entry));
   EXPECT_EQ(size, 0u);
   CloseScriptDirectory();
+}
+}  // namespace
+
+namespace {
+// The first numeric loop's start in a compiled chunk: the byte offset of a
+// loop-start instruction whose jump lands on the loop instruction of the same
+// counters.
+size_t FindLoopStart(const std::vector<uint8_t>& chunk) {
+  auto word = [&](size_t at) {
+    return uint32_t{chunk[at]} | uint32_t{chunk[at + 1]} << 8 | uint32_t{chunk[at + 2]} << 16 |
+           uint32_t{chunk[at + 3]} << 24;
+  };
+  for (size_t at = 12; at + 4 <= chunk.size(); ++at) {
+    const uint32_t in = word(at);
+    if ((in & 0x3f) != 32) continue;
+    const int64_t jump = static_cast<int64_t>(in >> 14) - 131071;
+    const int64_t loop = static_cast<int64_t>(at) + 4 * (jump + 1);
+    if (jump < 1 || loop + 4 > static_cast<int64_t>(chunk.size())) continue;
+    const uint32_t back = word(static_cast<size_t>(loop));
+    if ((back & 0x3f) == 31 && ((back >> 6) & 0xff) == ((in >> 6) & 0xff)) return at;
+  }
+  return 0;
+}
+
+void PutWord(std::vector<uint8_t>& chunk, size_t at, uint32_t in) {
+  for (int i = 0; i < 4; ++i) chunk[at + i] = static_cast<uint8_t>(in >> (8 * i));
+}
+
+TEST(ScriptChunks, EveryShippedScriptPassesTheCodeCheck) {
+  for (const char* name : {"util", "test_main", "main", "Demo_Yard", "STimeCycle"}) {
+    const std::vector<uint8_t> chunk = CompiledScriptBytes(name);
+    ASSERT_FALSE(chunk.empty()) << name;
+    char why[96];
+    EXPECT_TRUE(CheckCompiledChunk(chunk.data(), chunk.size(), why, sizeof why))
+        << name << ": " << why;
+  }
+}
+
+// One instruction changed: the VM's own check passes each of these, and each
+// would run a loop on counters that were never checked to be numbers.
+TEST(ScriptChunks, AOneInstructionPatchThatConfusesTypesIsRefused) {
+  const std::vector<uint8_t> good = CompiledScriptBytes("test_main");
+  const size_t at = FindLoopStart(good);
+  ASSERT_NE(at, 0u);
+  const uint32_t prep = uint32_t{good[at]} | uint32_t{good[at + 1]} << 8 |
+                        uint32_t{good[at + 2]} << 16 | uint32_t{good[at + 3]} << 24;
+  const uint32_t a = (prep >> 6) & 0xff;
+  struct Case {
+    const char* label;
+    size_t at;
+    uint32_t in;
+  } cases[] = {
+      {"start made a plain jump", at, (prep & ~0x3fu) | 22u},
+      {"counter overwritten in the body", at + 4, 0u | (a << 6) | ((a + 3) << 23)},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    PutWord(bad, c.at, c.in);
+    char why[96];
+    EXPECT_FALSE(CheckCompiledChunk(bad.data(), bad.size(), why, sizeof why)) << c.label;
+    Args args;
+    plat::ClearLog();
+    EXPECT_FALSE(LoadCompiledBuffer(args.L, bad.data(), bad.size(), c.label)) << c.label;
+    EXPECT_TRUE(LogMentions("damaged compiled script")) << c.label;
+  }
 }
 }  // namespace

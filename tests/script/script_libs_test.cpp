@@ -184,6 +184,15 @@ TEST_F(ScriptStateTest, FindIsPlainAndMathHasTheGameForms) {
             0);
   EXPECT_EQ(lua_tonumber(L, 1), 4);
   EXPECT_EQ(lua_tonumber(L, 2), 5);
+  // A partial match that must fall back within the pattern.
+  ASSERT_EQ(Call("string", "find",
+                 [&] {
+                   lua_pushstring(L, "aabaabaabaaab");
+                   lua_pushstring(L, "aabaaab");
+                 }),
+            0);
+  EXPECT_EQ(lua_tonumber(L, 1), 7);
+  EXPECT_EQ(lua_tonumber(L, 2), 13);
 
   struct MathCase {
     const char* fn;

@@ -1,5 +1,8 @@
 // A script is outside input: whatever it does, the host logs, ends what must
 // end and the game goes on.
+#include <ostream>
+#include <string>
+
 extern "C" {
 #include <lauxlib.h>
 }
@@ -91,12 +94,17 @@ TEST_P(EndlessLoopTest, TheThreadEndsAndTheFrameGoesOn) {
   EXPECT_EQ(CountLogLines("instructions without waiting"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, EndlessLoopTest, ::testing::Values("spin", "spincatching"),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Loops, EndlessLoopTest,
+                         ::testing::Values("spin", "spincatching", "spinhandler"), CaseName());
 
-TEST_F(ScriptHostTest, ACallbackThatNeverReturnsIsEndedAndDropped) {
+class SpinningCallbackTest : public ScriptHostTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+// Also when the script's own error handler never returns.
+TEST_P(SpinningCallbackTest, TheCallbackIsEndedAndDropped) {
+  const char* spinevents = GetParam();
   CScriptMgr::Initialise();
-  Main()->StartThread("spinevents");
+  Main()->StartThread(spinevents);
   Main()->StartThread("wait0");
   Frame(1);
   plat::ClearLog();
@@ -110,8 +118,11 @@ TEST_F(ScriptHostTest, ACallbackThatNeverReturnsIsEndedAndDropped) {
   Frame(1);
   Frame(1);
   EXPECT_EQ(Counter(2), 2);
-  EXPECT_TRUE(Main()->IsThreadRunning("spinevents"));
+  EXPECT_TRUE(Main()->IsThreadRunning(spinevents));
 }
+
+INSTANTIATE_TEST_SUITE_P(Handlers, SpinningCallbackTest,
+                         ::testing::Values("spinevents", "spinonerror"), CaseName());
 
 }  // namespace
 
@@ -164,6 +175,71 @@ TEST_F(ScriptHostTest, TheSandboxHoldsFromInsideAScript) {
   EXPECT_EQ(Counter(2), 1);
   // setfenv(0) was refused: the host still finds its functions.
   EXPECT_EQ(Main()->CallFunctionForNumber("F_HandleLoadGame", 0, true), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Long strings and library walks cost what they do: a loop that is cheap in
+// instructions but copies megabytes or walks large tables is ended like a
+// spin, with one log line, and the frame goes on. Each budget is one the
+// loop would finish within if only its instructions counted.
+struct ChargedWork {
+  const char* thread;
+  uint64_t budget;
+};
+void PrintTo(const ChargedWork& w, std::ostream* os) { *os << w.thread; }
+
+class ChargedWorkTest : public ScriptHostTest, public ::testing::WithParamInterface<ChargedWork> {
+ protected:
+  void TearDown() override {
+    SetScriptInstructionBudget(0);
+    ScriptHostTest::TearDown();
+  }
+};
+
+TEST_P(ChargedWorkTest, TheThreadIsEndedBeforeItFinishes) {
+  SetScriptInstructionBudget(GetParam().budget);
+  CScriptMgr::Initialise();
+  Main()->StartThread("wait0");
+  ASSERT_NE(Main()->StartThread(GetParam().thread), nullptr);
+  plat::ClearLog();
+  Frame(1);
+  EXPECT_EQ(Counter(24), 0);
+  EXPECT_FALSE(Main()->IsThreadRunning(GetParam().thread));
+  EXPECT_EQ(CountLogLines("instructions without waiting"), 1);
+  Frame(1);
+  EXPECT_EQ(Counter(2), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, ChargedWorkTest,
+                         ::testing::Values(ChargedWork{"concatloop", 50000},
+                                           ChargedWork{"findloop", 1000000},
+                                           ChargedWork{"insertloop", 1000000},
+                                           ChargedWork{"maxnloop", 1000000}),
+                         [](const auto& info) { return std::string(info.param.thread); });
+
+TEST_F(ScriptHostTest, SetfenvRefusesLevelZeroInAnyFormAndCountsFromTheCaller) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("fenvlevels");
+  Frame(1);
+  EXPECT_EQ(Counter(25), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that raises an error is ended with one log line that says why.
+TEST_F(ScriptHostTest, AFailingThreadIsLoggedOnce) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("fails");
+  plat::ClearLog();
+  Frame(1);
+  EXPECT_FALSE(Main()->IsThreadRunning("fails"));
+  EXPECT_EQ(CountLogLines("thread 'fails' failed and was ended"), 1);
+  EXPECT_TRUE(LogMentions("fails on purpose"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <variant>
@@ -15,7 +16,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
@@ -24,7 +25,6 @@ extern "C" {
 #include "script/mission_commands.h"
 #include "script/script_command_handlers.h"
 #include "story/schedule/school_period_schedule.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "gameplay/collectibles.h"
 #include "story/missions/game_completion.h"
@@ -47,6 +47,40 @@ extern "C" {
 #include "services/minigame_service.h"
 
 namespace {
+// The leaves under each mission. Each carries a track of a kind only this
+// test registers, whose start counts the leaf's plays.
+constexpr const char* kLeaves[] = {"Active", "Missed", "Run", "Succeed", "Fail"};
+constexpr int kLeafCount = sizeof kLeaves / sizeof kLeaves[0];
+int g_leafPlays[kLeafCount];
+
+template <int Leaf>
+class LeafPlayTrack : public Track {
+ public:
+  bool Start(ActionContext* context) override {
+    ++g_leafPlays[Leaf];
+    return Track::Start(context);
+  }
+};
+template <int Leaf>
+TrackOrCondition* NewLeafPlayTrack() {
+  return new LeafPlayTrack<Leaf>;
+}
+HashID LeafKind(int leaf) {
+  return ComputeNameHash((std::string("TestPlays") + kLeaves[leaf]).c_str());
+}
+void RegisterLeafPlayKinds() {
+  TrackOrCondition* (*const factories[kLeafCount])() = {NewLeafPlayTrack<0>, NewLeafPlayTrack<1>,
+                                                        NewLeafPlayTrack<2>, NewLeafPlayTrack<3>,
+                                                        NewLeafPlayTrack<4>};
+  for (int i = 0; i < kLeafCount; ++i) {
+    auto* e = new TrackRegistryEntry;
+    e->Key = LeafKind(i);
+    e->HeapFactory = factories[i];
+    e->ObjectSize = sizeof(TrackBaseImage);
+    gTrackRegistry.Register(e);
+  }
+}
+
 struct Spec {
   std::string name;
   ActMissionData data;
@@ -100,10 +134,10 @@ class MissionMgrTest : public ActTreeTest {
  protected:
   void SetUp() override {
     ActTreeTest::SetUp();
+    RegisterLeafPlayKinds();
     ResetMissionMgrState();
     ResetGameClockState();
-    // Counts of played nodes start from this test's own calls.
-    plat::ClearRecordedCalls();
+    ClearPlays();
     g_seen = Seen{};
     savedGameMs_ = CFrameTimer::m_gameTimeMs;
     CFrameTimer::m_gameTimeMs = 0;
@@ -154,8 +188,8 @@ class MissionMgrTest : public ActTreeTest {
       const int t = w.AddTemplate("MissionData", MissionDataPatches(s.data));
       ActNodeSpec n = ActNodeSpec::Playable(s.name).Plays(t);
       if (s.never) n.When(never);
-      for (const char* leaf : {"Active", "Missed", "Run", "Succeed", "Fail"})
-        n.Add(ActNodeSpec::Leaf(leaf));
+      for (int i = 0; i < kLeafCount; ++i)
+        n.Add(ActNodeSpec::Leaf(kLeaves[i]).Plays(w.AddRawTemplate(LeafKind(i), true, {})));
       return n;
     };
     ActNodeSpec root = ActNodeSpec::Bank("MissionBank");
@@ -174,11 +208,11 @@ class MissionMgrTest : public ActTreeTest {
   static CMissionStatus& Status(int i) { return *CMissionMgr::GetMissionStatus(i); }
   static CMissionSlot& Primary() { return *CMissionMgr::GetPrimarySlot(); }
   static CMissionSlot& Secondary() { return *CMissionMgr::GetSecondarySlot(); }
-  static int Plays(const std::string& node) {
-    int n = 0;
-    for (const std::string& c : plat::RecordedCalls())
-      if (c == "CMissionController::PlayNode " + node) ++n;
-    return n;
+  static void ClearPlays() { std::fill(std::begin(g_leafPlays), std::end(g_leafPlays), 0); }
+  static int Plays(const std::string& leaf) {
+    for (int i = 0; i < kLeafCount; ++i)
+      if (leaf == kLeaves[i]) return g_leafPlays[i];
+    return -1;
   }
   // Steps the slot until its state stops changing (at most `limit` steps).
   static void Settle(CMissionSlot& s, int limit = 20) {
@@ -292,7 +326,7 @@ TEST_F(MissionMgrTest, AvailabilityFollowsConditionsPassesAndForcing) {
     EXPECT_EQ(CMissionMgr::FindController(i) >= 0, expected[i]) << i;
   }
   // No longer forced: released, and "Missed" plays since it was never started.
-  plat::ClearRecordedCalls();
+  ClearPlays();
   Status(4).flags &= static_cast<uint8_t>(~kMissionForcedAvailable);
   CMissionMgr::UpdateAvailability(true);
   EXPECT_EQ(CMissionMgr::FindController(4), -1);
@@ -364,7 +398,7 @@ TEST_F(MissionMgrTest, AMissedClassMarksTheOtherOffers) {
   for (int i = 0; i < 2; ++i) Status(i).flags |= kMissionForcedAvailable;
   CMissionMgr::UpdateAvailability(true);
   for (int i = 0; i < 2; ++i) Status(i).flags &= static_cast<uint8_t>(~kMissionForcedAvailable);
-  plat::ClearRecordedCalls();
+  ClearPlays();
   CMissionMgr::UpdateAvailability(true);
   EXPECT_EQ(Plays("Missed"), 1);
   EXPECT_EQ(CMissionMgr::FindController(1), -1);

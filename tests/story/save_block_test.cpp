@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -373,6 +374,25 @@ float F32At(const std::vector<uint8_t>& b, size_t at) {
   float f;
   std::memcpy(&f, &u, 4);
   return f;
+}
+
+// The meter comes back whole-numbered, and a small negative one as plain zero
+// (a negative zero would be written back as such).
+TEST_F(SaveBlockPedTest, ASpecialMeterComesBackTruncatedWithoutANegativeZero) {
+  CPlayerPed* p = FindPlayerPed();
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    float saved;
+    float loaded;
+  } cases[] = {{40.75f, 40.0f}, {-0.75f, 0.0f}, {-1.5f, -1.0f}};
+  for (const Case& c : cases) {
+    p->facts.SpecialMeter = c.saved;
+    std::vector<uint8_t> b = Compose();
+    p->facts.SpecialMeter = 99.0f;
+    ASSERT_TRUE(DistributeSaveBlock(b.data()));
+    EXPECT_EQ(p->facts.SpecialMeter, c.loaded) << c.saved;
+    EXPECT_EQ(std::signbit(p->facts.SpecialMeter), std::signbit(c.loaded)) << c.saved;
+  }
 }
 
 TEST_F(SaveBlockPedTest, ThePlayerPedsFieldsAreSavedAndComeBack) {

@@ -21,10 +21,15 @@ class ScopedService {
   Service* saved_;
 };
 
-// A provider of the test's own, registered while it lives.
+// A provider of the test's own, registered while it lives. A provider that
+// holds its subsystem's state has it adopted too, so each test starts from
+// fresh state.
 template <class Service, class Provider>
 class ScopedProvider {
  public:
+  ScopedProvider() {
+    if constexpr (requires(Provider & p) { p.AdoptState(); }) provider_.AdoptState();
+  }
   Provider& operator*() { return provider_; }
   Provider* operator->() { return &provider_; }
 

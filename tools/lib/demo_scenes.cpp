@@ -1,6 +1,7 @@
 #include "tools/lib/demo_scenes.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 #include "engine/animation/ni_transform_controller.h"
@@ -35,6 +36,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tools/lib/effect_box_fx.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
@@ -449,6 +451,11 @@ bool BuildDemoScenes(const std::string& root) {
     plat::Log("demo data: the demo scene could not be written to memory");
     return false;
   }
+  // The Shaders folder: the effect the checkered box is drawn with.
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/Shaders", ec);
+  const std::string effect = tools::kEffectBoxFx;
   return dictionaries &&
-         plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size());
+         plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size()) &&
+         plat::WriteFileAtomic(root + "/" + kDemoEffectFile, effect.data(), effect.size());
 }

@@ -8,6 +8,8 @@
 // Names the viewer looks for in the scene.
 constexpr const char* kDemoSceneFile = "models/demo_scene.nif";
 constexpr const char* kDemoSceneCamera = "demo_camera";
+// The effect file the checkered box ("demo_textured") is drawn with.
+constexpr const char* kDemoEffectFile = "Shaders/EffectBox.fx";
 // A box in front of the camera that a transform controller moves to and fro.
 constexpr const char* kDemoSceneMover = "demo_mover";
 

@@ -171,3 +171,68 @@ function killer()
   Wait(5000)
   bump(23)
 end
+
+-- Work the instruction count alone would miss: each loop is cheap in
+-- instructions and dear in bytes or in a library's walk. Finishing bumps.
+local function mib()
+  local s = "x"
+  for i = 1, 20 do s = s .. s end
+  return s
+end
+
+function concatloop()
+  local s = "x"
+  for i = 1, 16 do s = s .. s end
+  for i = 1, 100 do local t = s .. i end
+  bump(24)
+end
+
+function findloop()
+  local s = mib()
+  for i = 1, 5 do string.find(s, "y") end
+  bump(24)
+end
+
+function insertloop()
+  local t = {}
+  for i = 1, 20000 do t[i] = i end
+  for i = 1, 200 do table.insert(t, 1, 0) end
+  bump(24)
+end
+
+function maxnloop()
+  local t = {}
+  for i = 1, 20000 do t[i * 2] = i end
+  for i = 1, 200 do table.maxn(t) end
+  bump(24)
+end
+
+-- setfenv by level: counter 25 gets the bits of the checks that hold.
+function fenvlevels()
+  local passed = 0
+  if not pcall(setfenv, "0", {}) and not pcall(setfenv, 0.25, {}) then passed = passed + 1 end
+  local function here()
+    setfenv(1, { y = 9 })
+    return y
+  end
+  local ok, got = pcall(here)
+  if ok and got == 9 then passed = passed + 2 end
+  PlayerSetScriptSavedData(25, passed)
+end
+
+-- Error handlers that never return: the budget still ends the work.
+function spinhandler()
+  while true do
+    xpcall(function() while true do end end, function(m) while true do end end)
+  end
+end
+
+function spinonerror()
+  __onerror = function(m) while true do end end
+  RegisterGlobalEventHandler(2, onspin)
+  while true do Wait(10000000) end
+end
+
+function fails()
+  error("fails on purpose")
+end

@@ -6,7 +6,7 @@
 //
 // The base record keeps only what these classes and their callers read; the
 // rules that need peds, groups and the population are asked of the AI and
-// the peds through their hook tables.
+// the peds through their services.
 #include <cstddef>
 #include <cstdint>
 

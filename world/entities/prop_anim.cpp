@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"

@@ -181,6 +181,9 @@ bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
   return true;
 }
 
+void WorldProvider::ReleaseMissionModel(int32_t model) {
+  CStreaming::SetModelNotNeededByMission(model);
+}
 int32_t WorldProvider::FindAnimGroup(const char* name) {
   return CStreaming::FindAnimGroupByName(name);
 }

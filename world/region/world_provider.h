@@ -53,6 +53,7 @@ class WorldProvider : public WorldService {
   void AppendPoolUsage(std::string& out) override;
   // The model records ask of streaming:
   int32_t FindAnimGroup(const char* name) override;
+  void ReleaseMissionModel(int32_t model) override;
   AM_Hierarchy* AnimGroupPackage(int32_t id, int32_t* localIndex) override;
   void LoadImagePlacementDirectories() override;
   void RequestKeptActionTree(int32_t tree) override;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/app/support/ni_material_resource.h"
 #include "engine/core/ni_binary_stream.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_fixed_string.h"
@@ -24,20 +25,6 @@ class NiGPUProgram : public NiRefObject {
   virtual const char* GetVariableName(uint32_t index) const = 0;
 };
 using NiGPUProgramPtr = NiPointer<NiGPUProgram>;
-
-// One input of a generated program, stored as five texts and four numbers in
-// this order; the fourth text is the variable the program declares for it.
-class NiMaterialResource : public NiRefObject {
- public:
-  static constexpr int kTextCount = 5;
-  static constexpr int kNumberCount = 4;
-  NiFixedString m_akText[kTextCount];
-  uint32_t m_auiNumber[kNumberCount] = {};
-  const NiFixedString& GetVariable() const { return m_akText[3]; }
-};
-using NiMaterialResourcePtr = NiPointer<NiMaterialResource>;
-// Empty slots are null.
-using NiMaterialResourceSet = std::vector<NiMaterialResourcePtr>;
 
 class NiGPUProgramCacheEntry : public NiRefObject {
  public:

@@ -105,6 +105,26 @@ TEST_F(ObstaclesTest, RemovingOneOfThreeMutuallyCloseRegroupsTheRest) {
   EXPECT_EQ(ob->nextInGroup, oa);
 }
 
+// Group ids run out after 64 groups: a further pair stays ungrouped (it
+// must not share "no group" as if it were one), until an id is freed.
+TEST_F(ObstaclesTest, PastSixtyFourGroupsAPairStaysApartUntilAnIdIsFree) {
+  ClearAllObstacles();
+  static DynamicObstacle pairs[65][2];
+  for (auto& p : pairs) p[0] = p[1] = DynamicObstacle{};
+  for (int i = 0; i < 64; ++i) JoinObstacleGroups(pairs[i][0], pairs[i][1]);
+  EXPECT_EQ(ObstacleGroupMask(), ~uint64_t{0});
+  JoinObstacleGroups(pairs[64][0], pairs[64][1]);
+  EXPECT_EQ(pairs[64][0].nextInGroup, nullptr);
+  EXPECT_EQ(pairs[64][0].groupId, kNoObstacleGroup);
+  EXPECT_EQ(pairs[64][1].groupId, kNoObstacleGroup);
+  SplitObstacleGroup(pairs[3][0]);
+  JoinObstacleGroups(pairs[64][0], pairs[64][1]);
+  EXPECT_EQ(pairs[64][0].nextInGroup, &pairs[64][1]);
+  EXPECT_EQ(pairs[64][0].groupId, 3);
+  for (auto& p : pairs) SplitObstacleGroup(p[0]);
+  EXPECT_EQ(ObstacleGroupMask(), 0u);
+}
+
 TEST_F(ObstaclesTest, CornerRulesForDegenerateBoxes) {
   DynamicObstacle o;
   EXPECT_EQ(AddObstacleCorner(o, 0, 0, 0, 1), 0);

@@ -350,6 +350,24 @@ TEST_F(ControllerSequenceTest, StateCallbacksHearOperationsNotTheUpdate) {
   s->RemoveStateCallback(&recorder);
 }
 
+TEST_F(ControllerSequenceTest, RemovingASequenceUnsyncsItsFollowers) {
+  Rig rig;
+  NiPointer<Seq> lead = Clip("lead", 0, 2);
+  NiPointer<Seq> follower = Clip("follower", 0, 1);
+  lead->SetTextKeys(Keys({{0.5f, "morph:left"}}));
+  follower->SetTextKeys(Keys({{0.25f, "morph:left"}}));
+  ASSERT_TRUE(rig.manager->AddSequence(lead));
+  ASSERT_TRUE(rig.manager->AddSequence(follower));
+  ASSERT_TRUE(lead->Activate(0, true, 1, 0, nullptr, false));
+  ASSERT_TRUE(follower->Activate(0, true, 1, 0, lead, false));
+  ASSERT_EQ(follower->GetSyncPartner(), lead);
+  ASSERT_EQ(rig.manager->RemoveSequence(lead), lead);
+  EXPECT_EQ(follower->GetSyncPartner(), nullptr);
+  lead = nullptr;
+  rig.manager->Update(1);  // plays on its own time
+  EXPECT_EQ(follower->GetState(), Seq::ANIMATING);
+}
+
 TEST_F(ControllerSequenceTest, ManagerSavesLoadsAndClones) {
   Rig rig;
   NiPointer<Seq> a = Clip("A", 0, 10);

@@ -372,27 +372,47 @@ TEST_F(PathLookAtTest, LookAtControllerFollowsEveryUpdate) {
 }
 
 TEST_F(PathLookAtTest, ALookAtObjectOutsideTheLoadedSceneIsForgotten) {
-  for (bool kept : {false, true}) {
-    SCOPED_TRACE(kept ? "held by a node of the scene" : "held by nothing");
-    LookScene scene({5, 0, 0});
-    NiPointer<NiNode> outside = new NiNode;
-    outside->SetName("outside");
-    auto* look = new NiLookAtController;
-    look->SetLookAt(outside);
-    look->SetTarget(scene.object);
-    // The same object also listed as a child keeps it alive in the load.
-    if (kept) scene.target->AttachChild(outside);
-    NiObjectPtr loaded = LoadScene(SaveScene(scene.root));
-    ASSERT_NE(loaded, nullptr);
-    auto* root = static_cast<NiNode*>(loaded.Get());
-    auto* looker = FindController<NiLookAtController>(root->GetObjectByName("object"));
-    ASSERT_NE(looker, nullptr);
-    EXPECT_EQ(looker->GetLookAt(), kept ? root->GetObjectByName("outside") : nullptr);
-    EXPECT_EQ(looker->GetTarget(), root->GetObjectByName("object"));
-    NiObjectPtr again = LoadScene(SaveScene(loaded));
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->IsEqualTo(loaded));
-  }
+  for (bool interpolated : {false, true})
+    for (bool kept : {false, true}) {
+      SCOPED_TRACE(std::string(interpolated ? "interpolator, " : "controller, ") +
+                   (kept ? "held by a node of the scene" : "held by nothing"));
+      LookScene scene({5, 0, 0});
+      NiPointer<NiNode> outside = new NiNode;
+      outside->SetName("outside");
+      // The controller's target is written out; the interpolator's only links to it.
+      auto* look = new NiLookAtController;
+      look->SetLookAt(outside);
+      look->SetTarget(scene.object);
+      if (interpolated) {
+        auto* transform = new NiTransformController;
+        transform->SetInterpolator(
+            new NiLookAtInterpolator(outside, NiLookAtInterpolator::Z, false));
+        transform->SetTarget(scene.object);
+      }
+      // The same object also listed as a child keeps it alive in the load.
+      if (kept) scene.target->AttachChild(outside);
+      const std::vector<uint8_t> bytes = SaveScene(scene.root);
+      NiObjectPtr loaded = LoadScene(bytes);
+      ASSERT_NE(loaded, nullptr);
+      auto* root = static_cast<NiNode*>(loaded.Get());
+      auto* object = root->GetObjectByName("object");
+      NiAVObject* want = kept ? root->GetObjectByName("outside") : nullptr;
+      auto* looker = FindController<NiLookAtController>(object);
+      ASSERT_NE(looker, nullptr);
+      EXPECT_EQ(looker->GetLookAt(), want);
+      EXPECT_EQ(looker->GetTarget(), object);
+      if (interpolated) {
+        auto* transform = FindController<NiTransformController>(object);
+        ASSERT_NE(transform, nullptr);
+        auto* interp = NiDynamicCast<NiLookAtInterpolator>(transform->GetInterpolator());
+        ASSERT_NE(interp, nullptr);
+        EXPECT_EQ(interp->GetLookAt(), want);
+        root->Update(1);  // reads the target when there is one
+      }
+      NiObjectPtr again = LoadScene(SaveScene(loaded));
+      ASSERT_NE(again, nullptr);
+      EXPECT_TRUE(again->IsEqualTo(loaded));
+    }
 }
 
 TEST_F(PathLookAtTest, RecordsSaveLoadAndClone) {

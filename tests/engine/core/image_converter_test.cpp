@@ -98,6 +98,12 @@ TEST_F(ImageConverterTest, ConvertsOnlyToItsOwnFormat) {
   EXPECT_EQ(c->ConvertPixelData(*source, PF::RGBA32, target, false).Get(), target.Get());
   EXPECT_EQ(target->GetPixels()[63], 9);
 
+  // A source with level sizes but no faces has no pixels to give.
+  NiPixelDataPtr faceless = new NiPixelData(4, 4, PF::RGBA32, 1, 0);
+  ASSERT_EQ(faceless->GetNumFaces(), 0u);
+  EXPECT_EQ(c->ConvertPixelData(*faceless, PF::RGBA32, target, false).Get(), target.Get());
+  EXPECT_EQ(target->GetPixels()[63], 9);
+
   // A destination of another size gets a new copy instead.
   NiPixelDataPtr small = Image(2, 0);
   NiPixelDataPtr other = c->ConvertPixelData(*source, PF::RGBA32, small, false);

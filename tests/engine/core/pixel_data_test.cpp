@@ -271,6 +271,7 @@ TEST_F(PixelDataTest, CorruptLevelsAreRefused) {
       {"offsets running backwards", 2, 8, 4, 1},
       {"pixels past the end", 1, 0, 4096, 1},
       {"faces past the end", 1, 0, 4, 0x40000001u},
+      {"level sizes without faces", 1, 0, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -69,6 +69,16 @@ TEST(SearchPath, TooSmallABufferGivesNoCandidate) {
   EXPECT_FALSE(path.GetNextSearchPath(nullptr, 10));
 }
 
+TEST(SearchPath, ACandidateTooLongForTheBufferGivesWayToTheNext) {
+  NiFileSearchPath path;
+  path.SetReferencePath("textures\\wall.dds");
+  path.SetBasePath("m\\x.nif");
+  char buffer[12];
+  std::vector<std::string> got;
+  while (path.GetNextSearchPath(buffer, sizeof buffer)) got.push_back(buffer);
+  EXPECT_EQ(got, (std::vector<std::string>{"wall.dds", "m\\wall.dds"}));
+}
+
 struct GrowthCase {
   const char* name;
   uint64_t capacity, request, freeSpace, grown;

@@ -129,7 +129,7 @@ TEST_F(ShaderConstantNamesTest, DynamicEffectByTypeAndIndex) {
 
 // The base map keeps no entries: every kind of entry is refused.
 TEST_F(ShaderConstantNamesTest, TheBaseMapRefusesEveryEntry) {
-  NiPointer<NiShaderConstantMap> map = new NiShaderConstantMap(nullptr);
+  NiPointer<NiShaderConstantMap> map = new NiShaderConstantMap(0);
   const float value[4] = {1, 2, 3, 4};
   const uint32_t results[] = {
       map->AddEntry("World", 0, 0, 0, 4, "World", 16, 16, value, true),

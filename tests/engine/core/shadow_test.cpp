@@ -133,6 +133,22 @@ TEST_F(ShadowTest, ActiveGeneratorsStopAtTheMaximum) {
   EXPECT_EQ(lights[0]->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
 }
 
+TEST_F(ShadowTest, LoweringTheMaximumSwitchesOffAGeneratorThatLostItsLight) {
+  NiNodePtr root = new NiNode;
+  NiSpotLight* light = AddLight<NiSpotLight>(root, {1, 0, 0});
+  NiShadowGeneratorPtr first = light->GetShadowGenerator();
+  // A second generator naming the same light takes it over.
+  auto* second = new NiShadowGenerator(light);
+  second->SetShadowTechnique(manager->GetActiveShadowTechniqueSlot(0));
+  manager->AddShadowGenerator(second);
+  ASSERT_EQ(first->GetAssignedDynamicEffect(), nullptr);
+  ASSERT_TRUE(first->GetActive());
+  manager->SetMaxActiveShadowGenerators(0);
+  EXPECT_TRUE(manager->GetActiveShadowGenerators().empty());
+  EXPECT_FALSE(first->GetActive());
+  EXPECT_FALSE(second->GetActive());
+}
+
 TEST_F(ShadowTest, AnOffLightKeepsItsGeneratorOffAndItsTypePlain) {
   NiNodePtr root = new NiNode;
   auto* light = AddLight<NiPointLight>(root, {}, false);
@@ -299,6 +315,26 @@ TEST_F(ShadowTest, AGeneratorSavesAndLoadsBackByteForByte) {
   EXPECT_FLOAT_EQ(h->GetFarClippingDist(), 90.0f);
   EXPECT_EQ(h->GetSizeHint(), 512u);
   EXPECT_EQ(manager->GetShadowGenerators().size(), 2u);
+}
+
+TEST_F(ShadowTest, AGeneratorOutlivingTheManagerLetsGoOfItsTechnique) {
+  NiNodePtr root = new NiNode;
+  auto* light = AddLight<NiSpotLight>(root, {1, 2, 3});
+  NiShadowManager::Shutdown();
+  manager = nullptr;
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetShadowTechnique(), nullptr);
+  // Saved without a technique name; a load takes the first active one.
+  const std::vector<uint8_t> bytes = SaveScene(root);
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  NiObjectPtr loaded = LoadScene(bytes);
+  ASSERT_NE(loaded, nullptr);
+  auto* copy = NiDynamicCast<NiSpotLight>(static_cast<NiNode*>(loaded.Get())->GetAt(0));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetShadowGenerator(), nullptr);
+  EXPECT_EQ(copy->GetShadowGenerator()->GetShadowTechnique(),
+            NiShadowManager::GetShadowManager()->GetActiveShadowTechniqueSlot(0));
 }
 
 // A generator alone in a file: an unknown technique name gives the first

@@ -23,6 +23,21 @@ class StrictRenderer : public NiHeadlessRenderer {
   bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t) override {
     return makeData && texture;
   }
+  // One depth/stencil format; its surfaces only name it.
+  NiPixelFormat depthFormat{
+      PF::FORMAT_DEPTH_STENCIL, 32, 0, true, -1, false, {PF::COMP_DEPTH, 0, 24},
+      {PF::COMP_STENCIL, 0, 8}};
+  uint16_t lastSamples = 0;
+  const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat*, uint32_t,
+                                                     uint32_t) override {
+    return makeData ? &depthFormat : nullptr;
+  }
+  bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
+                                      uint16_t samples) override {
+    lastSamples = samples;
+    buffer->SetRendererData(new Ni2DBufferData(format));
+    return true;
+  }
 };
 
 TEST_F(TextureTest, ChannelMasksAndShifts) {
@@ -133,9 +148,31 @@ TEST_F(TextureTest, GroupDepthChoices) {
   ASSERT_NE(g->GetDepthStencilBuffer(), nullptr);
   EXPECT_NE(g->GetDepthStencilBuffer(), renderer->GetDefaultDepthStencilBuffer());
   EXPECT_EQ(g->GetDepthStencilWidth(), 64u);
+  // The new depth buffer has a surface in the renderer's format, one sample.
+  ASSERT_NE(g->GetDepthStencilBufferRendererData(), nullptr);
+  EXPECT_EQ(g->GetDepthStencilPixelFormat(), &renderer->depthFormat);
+  EXPECT_EQ(renderer->lastSamples, 256u);
   g = NiRenderTargetGroup::Create(small, renderer, true, false);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->GetDepthStencilBuffer(), nullptr);
+  // Without a depth format for it the group has no depth buffer rather than a bare one.
+  renderer->makeData = false;
+  g = NiRenderTargetGroup::Create(small, renderer, false, true);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetDepthStencilBuffer(), nullptr);
+}
+
+TEST_F(TextureTest, DepthStencilBufferCreation) {
+  NiPointer<StrictRenderer> renderer = new StrictRenderer;
+  // A colour format is refused before the renderer is asked.
+  EXPECT_EQ(NiDepthStencilBuffer::Create(8, 8, renderer, &PF::RGBA32, 256), nullptr);
+  EXPECT_EQ(renderer->lastSamples, 0u);
+  NiDepthStencilBufferPtr depth =
+      NiDepthStencilBuffer::Create(8, 4, renderer, &renderer->depthFormat, 0x0402);
+  ASSERT_NE(depth, nullptr);
+  EXPECT_EQ(depth->GetHeight(), 4u);
+  EXPECT_EQ(renderer->lastSamples, 0x0402u);
+  EXPECT_EQ(NiDepthStencilBuffer::CreateCompatible(nullptr, renderer), nullptr);
 }
 
 struct CountedData : NiRenderTargetGroupData {

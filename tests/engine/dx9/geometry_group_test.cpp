@@ -334,6 +334,14 @@ TEST_F(GeometryGroups, SkinnedGeometryIsHandledOnePartitionAtATime) {
   EXPECT_FALSE(manager_->RemoveGeometry(mesh, instance));
   EXPECT_EQ(group->GetMemberCount(), 0u);
 
+  // Renderer data the packer hung on a partition is not a group's.
+  NiDX9GeometryRendererData packers(nullptr, nullptr);
+  partitions->GetPartitions()[0].m_pkBuffData = &packers;
+  EXPECT_EQ(Group::GetRendererData(&partitions->GetPartitions()[0]), nullptr);
+  EXPECT_FALSE(manager_->RemoveGeometry(mesh, instance));
+  EXPECT_EQ(partitions->GetPartitions()[0].m_pkBuffData, &packers);
+  partitions->GetPartitions()[0].m_pkBuffData = nullptr;
+
   // Without the flag the geometry data itself gets the data.
   manager_->SetPartitionFlag(false);
   ASSERT_TRUE(manager_->PackGeometry(group, mesh, instance));

@@ -202,6 +202,22 @@ TEST_F(GroupPacking, PrecachedMembersOfOneSharedBufferFlushThroughOneLock) {
   EXPECT_EQ(packer->GetPrecacheEntryCount(), 0u);
 }
 
+TEST_F(GroupPacking, APrecachedListCountingMoreTrianglesThanItHoldsPacksOnlyItsIndices) {
+  NiDX9GeometryGroup* group = manager->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  NiTriShape* a = Member(group, 3.0f, NiGeometryData::STATIC);
+  // Four triangles counted over a list of one, as a crafted file may give.
+  auto* data = static_cast<NiTriShapeData*>(a->GetModelData());
+  static_cast<NiTriBasedGeomData*>(data)->SetTriangleCount(4);
+  ASSERT_EQ(data->GetTriListLength(), 3u);
+  ASSERT_TRUE(renderer->PrecacheGeometry(a, 0, 0));
+  NiDX9GeometryPacker* packer = renderer->GetGeometryPacking();
+  NiDX9GeometryRendererData* buffer = packer->FindBufferData(data);
+  ASSERT_NE(buffer, nullptr);
+  device->Present();
+  packer->FlushPrecacheQueue();
+  EXPECT_LE(buffer->GetIndexCount(), 3u);
+}
+
 TEST_F(GroupPacking, SkinPartitionsOfAGroupAreWrittenAtTheirRangesAndLeaveItWithTheirSet) {
   NiDX9GeometryGroup* group = manager->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
   // A quad whose two triangles follow two bones each, one partition each.

@@ -100,6 +100,25 @@ TEST_F(IndexBuffers, ReleaseAllDropsTheScratchBuffers) {
   EXPECT_EQ(manager_->GetLineBufferBytes(), 0u);
 }
 
+TEST_F(IndexBuffers, ReleasedIndexBuffersLeaveTheDescriptionList) {
+  const uint16_t indices[3] = {0, 1, 2};
+  {
+    NiDX9GeometryRendererData data(device_.get());
+    for (int i = 0; i < 4; ++i) {
+      // A pool the last buffer is not in makes a new one each time, as a repack may.
+      const Pool pool = i % 2 ? Pool::kSystemMemory : Pool::kManaged;
+      const Handle ib =
+          manager_->PackBuffer(indices, 3, 3, data.GetIndexBuffer(), nullptr, pool, 0);
+      ASSERT_NE(ib, 0u);
+      if (ib != data.GetIndexBuffer()) data.ReleaseIndexBuffer();
+      data.SetIndexBuffer(ib, 3, manager_);
+      EXPECT_EQ(manager_->GetDescCount(), 1u);
+    }
+    EXPECT_TRUE(manager_->GetDesc(data.GetIndexBuffer(), nullptr));
+  }
+  EXPECT_EQ(manager_->GetDescCount(), 0u);
+}
+
 class Streams : public NiDX9GeometryRendererData::StreamOwner {
  public:
   void ReleaseStream(Handle buffer) override { released.push_back(buffer); }

@@ -371,4 +371,14 @@ TEST_F(Precaching, ScreenQuadsWriteOnlyWhatChanged) {
   EXPECT_EQ(Calls("Release") - released, 2u) << "its vertex and index buffers go with it";
 }
 
+TEST_F(Precaching, ScreenRectanglesPastSixteenBitVertexCountsAreNotDrawn) {
+  NiPointer<NiScreenTexture> texture = new NiScreenTexture;
+  for (int i = 0; i < 16390; ++i) texture->AddNewScreenRect(0, 0, 4, 4, 0, 0, {1, 1, 1, 1});
+  packing->PackScreenTexture(texture, NiScreenTexture::EVERYTHING_MASK);
+  auto* b = static_cast<NiDX9GeometryRendererData*>(texture->GetRendererData());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetVertexCount(), 4u * 16383);
+  EXPECT_EQ(b->GetIndexCount(), 6u * 16383);
+}
+
 }  // namespace

@@ -280,4 +280,23 @@ TEST_F(RenderTargets, TheBindingRecord) {
   EXPECT_FALSE(depthData->HasStencil());
 }
 
+TEST_F(RenderTargets, AGroupMakesItsOwnDepthBufferWithASurface) {
+  // Larger than the back buffer, as a shadow map may be, so the default depth buffer cannot serve.
+  Ni2DBuffer* target = Target(1024, 1024);
+  NiRenderTargetGroupPtr group = NiRenderTargetGroup::Create(target, renderer, true, true);
+  ASSERT_NE(group, nullptr);
+  NiDepthStencilBuffer* depth = group->GetDepthStencilBuffer();
+  ASSERT_NE(depth, nullptr);
+  EXPECT_NE(depth, renderer->GetDefaultDepthStencilBuffer());
+  auto* data = dynamic_cast<NiDX9DepthStencilBufferData*>(depth->GetRendererData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(data->GetSurface(), 0u);
+  EXPECT_TRUE(renderer->ValidateRenderTargetGroup(group));
+  ASSERT_TRUE(renderer->Do_BeginFrame());
+  ASSERT_TRUE(renderer->BeginUsingRenderTargetGroup(group, NiRenderer::CLEAR_ALL));
+  EXPECT_EQ(renderer->GetBoundDepthStencil(), data->GetSurface());
+  EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
+  EXPECT_TRUE(renderer->Do_EndFrame());
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -339,6 +343,35 @@ TEST_F(Dx9Test, CreationTellsTheShadowManagerTheShaderVersions) {
     EXPECT_TRUE(shadows->AreShadowsSupported());
   }
   NiShadowManager::Shutdown();
+}
+
+TEST_F(Dx9Test, ASkinInstanceAsksItsFirstPartitionsRendererDataForOtherKinds) {
+  NiDX9RendererPtr renderer = CreateDefault();
+  ASSERT_NE(renderer, nullptr);
+  NiPointer<NiTriShapeData> mesh = new NiTriShapeData;
+  mesh->Replace(3, dx9_test::EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr,
+                nullptr, nullptr, 0, 0);
+  mesh->ReplaceTriangles(1, dx9_test::EngineArray<uint16_t>({0, 1, 2}));
+  NiPointer<NiSkinData> skin = new NiSkinData;
+  skin->SetBoneCount(1);
+  skin->SetBoneWeights(0, {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
+  NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+  ASSERT_TRUE(partitions->MakePartitions(*mesh, *skin, 4, 4, false));
+  ASSERT_GE(partitions->GetPartitionCount(), 1u);
+  NiPointer<NiSkinInstance> instance = new NiSkinInstance;
+  instance->SetSkinPartition(partitions);
+  EXPECT_FALSE(instance->ContainsVertexData(3)) << "no renderer data yet";
+  NiDX9GeometryRendererData data(nullptr, nullptr);
+  data.SetVertexFlags(NiDX9GeometryRendererData::VERTEX_NORMALS | 2u << 24);
+  partitions->GetPartitions()[0].m_pkBuffData = &data;
+  struct Case {
+    uint32_t kind;
+    bool has;
+  };
+  for (const Case& c : {Case{1, true}, Case{2, false}, Case{3, true}, Case{4, false}, Case{5, true},
+                        Case{6, true}, Case{7, false}, Case{13, false}})
+    EXPECT_EQ(instance->ContainsVertexData(c.kind), c.has) << c.kind;
+  partitions->GetPartitions()[0].m_pkBuffData = nullptr;
 }
 
 TEST_F(Dx9Test, BackgroundColourPacksTruncatedBytes) {

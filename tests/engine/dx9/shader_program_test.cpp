@@ -349,7 +349,7 @@ class ConstantPathTest : public ProgramTest {
 TEST_F(ConstantPathTest, AnEntryResolvesThroughItsKeyOnceAndMatricesArriveTransposed) {
   NiD3DShaderConstantMapEntry entry;
   entry.m_kKey = "WorldViewProj";
-  entry.m_ucAttribType = NiD3DShaderConstantMapEntry::ATTRIB_MATRIX4;
+  entry.SetAttributeType(NiD3DShaderConstantMapEntry::ATTRIB_MATRIX4);
   float m[16];
   for (int i = 0; i < 16; ++i) m[i] = float(i);
   auto* table = dynamic_cast<NiD3DHLSLVertexShader*>(vertex_.Get())->GetConstantTable();
@@ -367,7 +367,7 @@ TEST_F(ConstantPathTest, AnEntryResolvesThroughItsKeyOnceAndMatricesArriveTransp
 
   NiD3DShaderConstantMapEntry tint;
   tint.m_kKey = "Tint";
-  tint.m_ucAttribType = NiD3DShaderConstantMapEntry::ATTRIB_POINT4;
+  tint.SetAttributeType(NiD3DShaderConstantMapEntry::ATTRIB_POINT4);
   const float t[4] = {1, 2, 3, 4};
   ASSERT_TRUE(vertex_->SetShaderConstant(&tint, t, 0));
   EXPECT_EQ(std::memcmp(c + 8 * 4, t, sizeof(t)), 0) << "a float4 is not transposed";
@@ -415,7 +415,7 @@ TEST_F(ConstantPathTest, ArraysFollowTheRemapAndTheVariablesLength) {
 TEST_F(ProgramTest, AssemblyBoolsPastTheLastRegisterAreRefused) {
   NiD3DVertexShaderPtr v = new NiD3DVertexShader(renderer_);
   NiD3DShaderConstantMapEntry entry;
-  entry.m_ucAttribType = NiD3DShaderConstantMapEntry::ATTRIB_BOOL;
+  entry.SetAttributeType(NiD3DShaderConstantMapEntry::ATTRIB_BOOL);
   const uint32_t bools =
       renderer_->GetShaderConstantManager()->GetRegisterCount(plat::gpu::ConstFile::kVertexBool);
   entry.m_uiRegister = bools - 1;
@@ -426,7 +426,7 @@ TEST_F(ProgramTest, AssemblyBoolsPastTheLastRegisterAreRefused) {
       renderer_->GetShaderConstantManager()->GetShadow(plat::gpu::ConstFile::kVertexBool));
   EXPECT_EQ(b[bools - 1], 1);
   // A count of 0 takes the entry's register count, and 1 when that is 0.
-  entry.m_ucAttribType = NiD3DShaderConstantMapEntry::ATTRIB_POINT4;
+  entry.SetAttributeType(NiD3DShaderConstantMapEntry::ATTRIB_POINT4);
   entry.m_uiRegister = 2;
   const float f[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   entry.m_pvDefaultData = f;

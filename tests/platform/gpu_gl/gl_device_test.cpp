@@ -15,6 +15,8 @@
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "tests/support/case_names.h"
 #include "tests/support/gpu_scenes.h"
+#include "platform/effect.h"
+#include "tools/lib/effect_box_fx.h"
 
 namespace gpu = plat::gpu;
 using gpu::Result;
@@ -211,6 +213,30 @@ TEST(HlslToGlsl, IntegerAndBoolRegisters) {
   EXPECT_NE(errors.find("past the register file"), std::string::npos) << errors;
 }
 
+// A constant array passed whole to a function (as generated programs pass
+// their bone matrices) reads each element from its registers; the indexing
+// by a vertex's bone indices survives.
+TEST(HlslToGlsl, ConstantArraysPassedToFunctions) {
+  const char* text =
+      "float4x3 Bones[30];\n"
+      "float4 Tint;\n"
+      "void Pick(float4x3 B[30], int4 i, out float4 o) { o = float4(B[i.y][1], 1) * Tint; }\n"
+      "float4 main(float4 p : POSITION, int4 i : BLENDINDICES) : POSITION {\n"
+      "  float4 o; Pick(Bones, i, o); return o; }\n";
+  std::vector<uint8_t> blob;
+  std::string errors;
+  if (!gpu::gl::CompileHlsl({text, "main", "vs_2_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  EXPECT_TRUE(errors.empty()) << errors;
+  EXPECT_EQ(info.constantRegisters, 91u) << "30 matrices of three registers, then the tint";
+  EXPECT_NE(info.glsl.find("vs_c[87], vs_c[88], vs_c[89]"), std::string::npos) << info.glsl;
+  EXPECT_NE(info.glsl.find("vs_c[90]"), std::string::npos) << info.glsl;
+}
+
 TEST(HlslToGlsl, SemanticNames) {
   uint8_t usage = 0, index = 0;
   ASSERT_TRUE(gpu::gl::ParseSemantic("texcoord3", &usage, &index));
@@ -246,3 +272,28 @@ TEST(GlWindow, DrawsAndPresents) {
 }
 
 }  // namespace
+
+// An effect's program source compiles pass by pass: its parameters keep the
+// registers the effect gave them and its sampler its unit.
+TEST(HlslToGlsl, AnEffectsPassesCompileAtTheirRegisters) {
+  std::string errors;
+  auto effect = plat::fx::CreateEffect(tools::kEffectBoxFx, nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  const std::string& source = effect->GetProgramSource();
+  std::vector<uint8_t> blob;
+  if (!gpu::gl::CompileHlsl({source, "BoxVs", "vs_2_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors << "\n" << source;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  int32_t eye = -1;
+  ASSERT_TRUE(effect->GetParameterRegisters(effect->GetParameterByName("EyePos"), &eye, nullptr));
+  EXPECT_EQ(eye, 8);
+  EXPECT_NE(info.glsl.find("vs_c[8]"), std::string::npos) << info.glsl;
+  for (const char* pixel : {"BasePs", "RimPs"}) {
+    ASSERT_TRUE(gpu::gl::CompileHlsl({source, pixel, "ps_2_0"}, &blob, &errors)) << errors;
+    ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  }
+  EXPECT_NE(info.glsl.find("ps_c[10]"), std::string::npos) << "RimColour\n" << info.glsl;
+}

@@ -110,7 +110,7 @@ class SdlWindowTest : public ::testing::Test {
     if (!system) GTEST_SKIP() << why;
     win::UseSystem(std::move(system));
     ASSERT_TRUE(win::RegisterWindowClass(plat::WindowClass{"test window"}));
-    handle_ = win::Create("test window", 64, 48, false, 1);
+    handle_ = win::Create("test window", "test window", 64, 48, false, 1);
     ASSERT_NE(handle_, 0u);
     ASSERT_NE(win::OpenSdlWindow(), nullptr);
     ASSERT_TRUE(in::Open());

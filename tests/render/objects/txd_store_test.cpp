@@ -301,13 +301,16 @@ TEST_F(TxdStoreTest, BadBytesAreRefusedWithALogLine) {
   plat::ClearLog();
   EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, junk.data(), uint32_t(junk.size())));
   EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+  EXPECT_FALSE(CTxdStore::GetStreamedMark(slot));
   EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, nullptr, 0));
+  EXPECT_FALSE(CTxdStore::GetStreamedMark(slot));
   EXPECT_FALSE(CTxdStore::LoadSlotFile(slot, "TXD/none_such.nft"));
   // A dictionary whose bytes end early is refused too.
   std::vector<uint8_t> cut = BuildTextureDictionaryBytes({{"a", 8, 8}});
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, cut.data(), uint32_t(cut.size())));
   EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+  EXPECT_FALSE(CTxdStore::GetStreamedMark(slot));
 }
 
 TEST_F(TxdStoreTest, AFullPoolGivesNoSlot) {

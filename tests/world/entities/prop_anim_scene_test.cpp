@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "acttree/controller/action_context.h"
+#include "acttree/nodes/action_context.h"
 #include "acttree/nodes/action_node.h"
 #include "platform/call_record.h"
 #include "render/objects/render_states.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "world/region/world_provider.h"
 #include "world/region/world_streaming.h"
 #include "tests/support/case_names.h"
 #include "tests/support/anim_records.h"
@@ -110,6 +111,21 @@ TEST_F(RequestTest, ARequestKeepsTheSeasonalMarks) {
   // A request of a loaded model too.
   CStreaming::RequestModel(1, STREAMFLAGS_DONT_DELETE);
   EXPECT_EQ(CStreaming::GetInfo(1)->flags & STREAMFLAGS_SEASONAL, STREAMFLAGS_WINTER);
+}
+
+// What a script's clean-up asks of the world: its model and the model's
+// dictionary lose the mission hold.
+TEST_F(RequestTest, TheWorldServiceDropsAScriptsMissionHold) {
+  DefineModel(1, "a", kModelInfoSimple, "atex");
+  Start({{"a.nif", 1}, {"atex.nft", 1}});
+  const int32_t txd = TxdId("atex");
+  CStreaming::RequestModel(1, STREAMFLAGS_MISSION);
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_EQ(State(1), STREAMSTATE_LOADED);
+  WorldProvider world;
+  world.ReleaseMissionModel(1);
+  EXPECT_EQ(CStreaming::GetInfo(1)->flags & STREAMFLAGS_MISSION, 0);
+  EXPECT_EQ(CStreaming::GetInfo(txd)->flags & STREAMFLAGS_MISSION, 0);
 }
 
 TEST_F(RequestTest, TheWalkRequestsAMissingDictionary) {

@@ -1,7 +1,9 @@
 // Binds every registered name of the kind table to its class's factories,
 // in table order.
-#include "acttree/controller/registered_kinds.h"
+#include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
+#include "acttree/nodes/action_tree_loader.h"
+#include "app/core/memory_heap.h"
 
 // --- Registration ---------------------------------------------------------------------
 
@@ -72,4 +74,13 @@ void RegisterConditionTypes() {
   RegisterRows(gConditionRegistry, kConditionRows);
   // Before any tree can be loaded, so lists of flag tests read the flags directly.
   InstallPedFlagConditionTest();
+}
+
+void StartActionTrees() {
+  {
+    ScopedMemoryTag tag(MemoryTagName::kActionTree);
+    RegisterTrackTypes();
+    RegisterConditionTypes();
+  }
+  InitialiseActionTrees();
 }

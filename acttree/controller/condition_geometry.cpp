@@ -1,8 +1,7 @@
-#include "acttree/conditions/condition_geometry.h"
+#include "acttree/controller/condition_geometry.h"
 
 #include <cmath>
 
-#include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The classes of the kinds in the kind table.
+// The bases of the kinds in the kind table and the classes the controller
+// defines itself: what every condition family builds on.
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/blur_tracks.h"
 #include "acttree/controller/camera_tracks.h"
@@ -141,26 +142,6 @@ class ConditionGroupCondition : public ConditionGroupBase {
 };
 
 #include "acttree/controller/ped_conditions.h"
-#include "acttree/conditions/state_conditions.h"
-#include "acttree/conditions/target_state_conditions.h"
-#include "acttree/conditions/world_conditions.h"
-#include "acttree/conditions/identity_conditions.h"
-#include "acttree/conditions/spatial_conditions.h"
-#include "acttree/conditions/perception_conditions.h"
-#include "acttree/conditions/focus_conditions.h"
-#include "acttree/conditions/vehicle_conditions.h"
-#include "acttree/conditions/group_conditions.h"
-#include "acttree/conditions/combat_conditions.h"
-#include "acttree/conditions/presentation_state_conditions.h"
-#include "acttree/conditions/social_conditions.h"
-#include "acttree/conditions/ally_conditions.h"
-#include "acttree/conditions/resource_conditions.h"
-#include "acttree/conditions/ped_state_conditions.h"
-#include "acttree/conditions/ground_conditions.h"
-#include "acttree/conditions/mounting_conditions.h"
-#include "acttree/conditions/weapon_conditions.h"
-#include "acttree/conditions/hit_conditions.h"
-#include "acttree/conditions/prop_conditions.h"
 
 // Lets lists of ped-flag conditions read the flags directly; called when the
 // condition kinds are registered.

@@ -1,0 +1,40 @@
+#include "engine/material/ni_material_library.h"
+
+#include "engine/core/ni_init.h"
+#include "engine/material/ni_fragment_material_body.h"
+#include "engine/material/ni_standard_material.h"
+#include "engine/material/ni_standard_material_library.h"
+
+namespace {
+uint32_t g_users = 0;
+bool g_initialised = false;
+uint32_t g_fragmentsBuilt = 0;
+}  // namespace
+
+void NiRegisterMaterialLibrary() {
+  if (g_users++ == 0) NiRegisterLibrary(&NiMaterialLibraryInit, &NiMaterialLibraryShutdown);
+}
+
+void NiMaterialLibraryInit() {
+  if (g_initialised) return;
+  g_initialised = true;
+  NiFragmentMaterial::SetBodyFactory(&NiCreateFragmentMaterialBody);
+  NiFragmentMaterial::SetStandardMaterialFactory(&NiCreateStandardMaterial);
+}
+
+void NiMaterialLibraryShutdown() {
+  if (!g_initialised) return;
+  g_initialised = false;
+  NiFragmentMaterial::SetStandardMaterialFactory(nullptr);
+  NiFragmentMaterial::SetBodyFactory(nullptr);
+}
+
+bool NiMaterialLibraryIsInitialised() { return g_initialised; }
+
+NiMaterial* NiCreateStandardMaterial() {
+  NiMaterialNodeLibraryPtr library = CreateStandardMaterialNodeLibrary();
+  g_fragmentsBuilt = library->GetNodeCount();
+  return new NiStandardMaterial(library);
+}
+
+uint32_t NiStandardMaterialFragmentsBuilt() { return g_fragmentsBuilt; }
