@@ -304,9 +304,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" mat=%" PRIu32, NiStandardMaterialFragmentsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
+  SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
-  SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
 #undef SUMMARY_FIELD
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);

@@ -37,10 +37,8 @@ DemoStreamItem BoxDictionary() {
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   std::vector<DemoStreamItem> items;
-  // The yard's ground alone for now: the other models' items change what
-  // region streaming asks for between two runs in one process.
   for (DemoModelFile& model : BuildDemoModelFiles())
-    if (model.name == "demo_box.nif") items.push_back({model.name, std::move(model.bytes)});
+    items.push_back({model.name, std::move(model.bytes)});
   for (DemoStreamItem& item : std::vector<DemoStreamItem>{
            BoxDictionary(),                           // texture dictionary
            {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
