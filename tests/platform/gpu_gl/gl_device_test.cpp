@@ -246,6 +246,83 @@ TEST(GlDevice, TheAlphaTestComparesAtEquality) {
   EXPECT_EQ(d->Present(), Result::kOk);
 }
 
+// Each fixed-function vertex element reaches the attribute the generated
+// vertex half reads it from: a stage sampling through any of the eight
+// coordinate sets, declared out of order beside a normal and a white
+// colour, gets that set's texel; without a colour element the diffuse
+// colour is white.
+TEST(GlDevice, FixedFunctionElementsReachTheirAttributes) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  // Eight texels in a row, one colour each (A R G B).
+  const uint32_t texels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
+                              0xFF00FFFF, 0xFFFF00FF, 0xFF808080, 0xFFFFFFFF};
+  gpu::Handle texture = 0;
+  ASSERT_EQ(d->CreateTexture(8, 1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+            Result::kOk);
+  gpu::LockedRect lr;
+  ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
+  std::memcpy(lr.bits, texels, sizeof texels);
+  ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+  EXPECT_EQ(d->SetTexture(0, texture), Result::kOk);
+  EXPECT_EQ(d->SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d->SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kModulate), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorArg1, gpu::ta::kTexture), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorArg2, gpu::ta::kDiffuse), Result::kOk);
+
+  // Sets declared in this order, each pointing at its own texel.
+  const uint8_t setOrder[8] = {3, 0, 7, 1, 6, 2, 4, 5};
+  for (bool withColour : {true, false}) {
+    std::vector<gpu::VertexElement> elements;
+    uint16_t offset = 0;
+    auto add = [&](uint8_t type, uint8_t usage, uint8_t index) {
+      elements.push_back({0, offset, type, 0, usage, index});
+      offset = uint16_t(offset + gpu::ElementSize(type));
+    };
+    add(gpu::decl::kFloat3, gpu::decl::kPosition, 0);
+    add(gpu::decl::kFloat2, gpu::decl::kTexCoord, setOrder[0]);
+    add(gpu::decl::kFloat3, gpu::decl::kNormal, 0);
+    if (withColour) add(gpu::decl::kColor, gpu::decl::kColorUsage, 0);
+    for (int i = 1; i < 8; ++i) add(gpu::decl::kFloat2, gpu::decl::kTexCoord, setOrder[i]);
+    elements.push_back({0xFF, 0, gpu::decl::kUnused, 0, 0, 0});
+    std::vector<uint8_t> vertices;
+    auto put = [&](const void* data, size_t n) {
+      const auto* at = static_cast<const uint8_t*>(data);
+      vertices.insert(vertices.end(), at, at + n);
+    };
+    auto putSet = [&](uint8_t set) {
+      const float uv[2] = {(float(set) + 0.5f) / 8.0f, 0.5f};
+      put(uv, sizeof uv);
+    };
+    for (const auto& corner : kQuadCorners) {
+      const float position[3] = {corner[0], corner[1], 0.5f};
+      const float normal[3] = {0, 0, -1};
+      const uint32_t white = 0xFFFFFFFF;
+      put(position, sizeof position);
+      putSet(setOrder[0]);
+      put(normal, sizeof normal);
+      if (withColour) put(&white, 4);
+      for (int i = 1; i < 8; ++i) putSet(setOrder[i]);
+    }
+    for (uint32_t set = 0; set < 8; ++set) {
+      EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kTexCoordIndex, set), Result::kOk);
+      const auto px = DrawFixedQuad(*d, elements, vertices, offset);
+      const uint32_t want = texels[set];
+      const std::string what =
+          "set " + std::to_string(set) + (withColour ? " beside a colour" : " without a colour");
+      EXPECT_NEAR(px[0], uint8_t(want >> 16), 3) << what;
+      EXPECT_NEAR(px[1], uint8_t(want >> 8), 3) << what;
+      EXPECT_NEAR(px[2], uint8_t(want), 3) << what;
+    }
+  }
+  EXPECT_EQ(d->SetTexture(0, 0), Result::kOk);
+  EXPECT_EQ(d->Release(texture), Result::kOk);
+  EXPECT_EQ(d->Present(), Result::kOk);
+  EXPECT_EQ(d->LiveResources(), 0u);
+}
+
 // Registers c4 and c10 keep their places in the translated text, and the
 // sampler keeps its unit.
 TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
