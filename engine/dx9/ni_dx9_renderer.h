@@ -449,9 +449,12 @@ class NiDX9Renderer : public NiRenderer {
   NiDX9DeviceLightManager* GetLightManager();
   NiDX9TexturePreparer* GetTexturePreparer();
   // Around a device reset: the default-pool textures' data go before it
-  // (and lights leave the device), and are made again after it.
+  // and are made again after it; the lights leave the device first and
+  // reset their states once the render-state defaults are back.
   void ReleaseDefaultPoolTextures();
   bool RecreateDefaultPoolTextures();
+  void RemoveAllDeviceLights();
+  void ResetLightRenderStates();
   // Enters the textures and lights in the device reset's order.
   void RegisterTextureResetParties();
   // "<adapter> (<HAL|REF|SW|???>-<device description>)"; empty when the
