@@ -146,6 +146,10 @@ class NiDX9Renderer : public NiRenderer {
   static uint32_t GetSimultaneousTextureCount();
   static uint32_t GetSamplerCount();
   static uint32_t GetProjectedTextureFlags();
+  // Three coordinates and the divide where the device projects, else two.
+  static uint32_t ProjectedTextureFlagsFor(const plat::gpu::Caps& caps) {
+    return caps.projectedTextures ? 0x103u : 0x2u;
+  }
 
   ~NiDX9Renderer() override;
 
