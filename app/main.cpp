@@ -35,6 +35,7 @@
 #include "world/entities/door_manager.h"
 #include "world/queries/col_store.h"
 #include "world/entities/object.h"
+#include "world/models/model_scene_loader.h"
 #include "world/region/ipl_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" mat=%" PRIu32, NiStandardMaterialFragmentsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
+  SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

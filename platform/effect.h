@@ -136,6 +136,10 @@ class Effect {
   virtual bool SetVectorArray(Handle h, const float* values, uint32_t count) = 0;
   virtual bool SetMatrix(Handle h, const float value[16]) = 0;
   virtual bool SetMatrixTranspose(Handle h, const float value[16]) = 0;
+  // The first `count` elements of a matrix array, 16 floats each; false when
+  // the array is shorter.
+  virtual bool SetMatrixArray(Handle h, const float* values, uint32_t count) = 0;
+  virtual bool SetMatrixTransposeArray(Handle h, const float* values, uint32_t count) = 0;
   virtual bool SetTexture(Handle h, uint32_t texture) = 0;
 
   // Drawing. The programs are one text: the effect's functions, structs and

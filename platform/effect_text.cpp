@@ -661,6 +661,19 @@ class TextEffect final : public Effect {
       for (uint32_t c = 0; c < per; ++c) n->values[e * per + c] = values[e * 4 + c];
     return true;
   }
+  bool SetMatrices(Handle h, const float* m, uint32_t count, bool transpose) {
+    Node* n = const_cast<Node*>(Numeric(h, count));
+    if (!n || !m) return false;
+    const uint32_t rows = n->desc.rows, cols = n->desc.columns;
+    const size_t per = size_t(rows) * cols;
+    if (rows > 4 || cols > 4 || n->values.size() < per * count) return false;
+    for (uint32_t e = 0; e < count; ++e)
+      for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < cols; ++c)
+          n->values[e * per + r * cols + c] =
+              transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c];
+    return true;
+  }
   bool SetMatrix(Handle h, const float m[16]) override {
     Node* n = const_cast<Node*>(Numeric(h, 1));
     if (!n || !m) return false;
@@ -676,6 +689,12 @@ class TextEffect final : public Effect {
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) t[c * 4 + r] = m[r * 4 + c];
     return SetMatrix(h, t);
+  }
+  bool SetMatrixArray(Handle h, const float* m, uint32_t count) override {
+    return SetMatrices(h, m, count, false);
+  }
+  bool SetMatrixTransposeArray(Handle h, const float* m, uint32_t count) override {
+    return SetMatrices(h, m, count, true);
   }
   bool SetTexture(Handle h, uint32_t texture) override {
     Node* n = const_cast<Node*>(Value(h));

@@ -190,6 +190,7 @@ struct Caps {
   uint32_t maxPrimitiveCount = 0;
   uint32_t maxVertexIndex = 0;
   uint32_t simultaneousRenderTargets = 0;
+  bool projectedTextures = false;  // texture coordinates divided by their last
 };
 
 struct PresentParams {

@@ -52,6 +52,7 @@ inline Caps ShaderModel3Caps() {
   c.maxPrimitiveCount = 0xFFFFF;
   c.maxVertexIndex = 0xFFFFFF;
   c.simultaneousRenderTargets = 4;
+  c.projectedTextures = true;
   return c;
 }
 

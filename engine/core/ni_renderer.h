@@ -108,6 +108,9 @@ class NiRenderer : public NiObject {
   // for the frame code. Released in the opposite order.
   void LockPrecache();
   void UnlockPrecache();
+  // The frame lock alone: whoever holds it keeps other threads off the device.
+  void LockRenderer() { m_kRenderTargetLock.Lock(); }
+  void UnlockRenderer() { m_kRenderTargetLock.Unlock(); }
   // Guards the making of texture renderer data, which any thread may ask for.
   void LockSourceDataCriticalSection() { m_kSourceDataLock.Lock(); }
   void UnlockSourceDataCriticalSection() { m_kSourceDataLock.Unlock(); }

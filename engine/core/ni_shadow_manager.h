@@ -39,6 +39,12 @@ class NiShadowMap : public NiMemObject {
   }
   uint32_t GetClampCode() const { return (m_usFlags & CLAMP_MASK) >> CLAMP_SHIFT; }
   NiTexture* GetTexture() const { return m_spTexture; }
+  // World space to the map's texture space, 4 x 4 in row layout; the
+  // identity until the map's technique sets it.
+  const float* GetWorldToShadowMap() const { return m_afWorldToShadowMap; }
+  void SetWorldToShadowMap(const float matrix[16]) {
+    for (int i = 0; i < 16; ++i) m_afWorldToShadowMap[i] = matrix[i];
+  }
   // One click for a 2D map, six (one a face) for a cube map.
   uint32_t GetClickCount() const { return IsCubeMap() ? CUBE_FACES : 1; }
   NiShadowRenderClick* GetClick(uint32_t i = 0) const {
@@ -57,6 +63,7 @@ class NiShadowMap : public NiMemObject {
   friend class NiShadowManager;
   uint16_t m_usFlags = 0;
   NiTexturePtr m_spTexture;
+  float m_afWorldToShadowMap[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   NiPointer<NiShadowRenderClick> m_aspClicks[CUBE_FACES];
   uint32_t m_uiByteSize = 0;
 };

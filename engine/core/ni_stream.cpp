@@ -326,6 +326,7 @@ bool NiStream::LoadHeader() {
     return false;
   }
   m_objects.clear();
+  m_loadedClasses.clear();
   if (!m_objects.resize(count)) {
     MarkCorrupt("no memory for the object table");
     return false;
@@ -523,6 +524,9 @@ bool NiStream::LoadStream() {
         for (PostProcessFunction f : *g_postProcess)
           if (f) f(*this, top);
 
+  m_loadedClasses.clear();
+  for (uint32_t i = 0; i < objectCount; ++i)
+    if (m_objects[i]) m_loadedClasses.push_back(m_objects[i]->GetClassRecord());
   NiCriticalSectionLock hold(ms_kCleanupCriticalSection);
   ReleaseObjectTable();
   return true;

@@ -57,6 +57,12 @@ class NiStream : public NiMemObject {
   NiObject* GetObjectAt(uint32_t i) const {
     return i < m_topObjects.size() ? m_topObjects[i].Get() : nullptr;
   }
+  // The class of every object the last load made, in file order: kept after
+  // the load lets go of the objects, for callers that tally what a file held.
+  uint32_t GetLoadedClassCount() const { return uint32_t(m_loadedClasses.size()); }
+  const NiClassRecord* GetLoadedClass(uint32_t i) const {
+    return i < m_loadedClasses.size() ? m_loadedClasses[i] : nullptr;
+  }
   uint32_t GetErrorCode() const { return m_errorCode; }
   const char* GetErrorMessage() const { return m_errorMessage; }
   void RemoveAllObjects();
@@ -177,6 +183,7 @@ class NiStream : public NiMemObject {
   NiPointer<NiTexturePalette> m_palette;
 
   NiVector<NiObjectPtr> m_objects;
+  std::vector<const NiClassRecord*> m_loadedClasses;
   NiVector<uint32_t> m_objectSizes;
   NiVector<NiObjectPtr> m_topObjects;
   NiVector<NiFixedString> m_strings;            // the loaded file's string table

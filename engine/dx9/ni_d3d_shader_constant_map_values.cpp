@@ -509,6 +509,11 @@ bool NiD3DShaderConstantMap::EvaluateObjectMapping(float* out, uint32_t outBytes
         break;
       }
       if (mapping == 27) Set4(v, float(map->GetWidth()), float(map->GetHeight()), 0, 0);
+      if (mapping == 25) {
+        const float* m = map->GetWorldToShadowMap();
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) v[c * 4 + r] = m[r * 4 + c];
+      }
       break;
     }
     default:

@@ -580,7 +580,7 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
   d.textureStages = m_kCaps.maxTextureStages;
   d.simultaneousTextures = m_kCaps.maxSimultaneousTextures;
   d.samplers = (m_kCaps.pixelShaderVersion >> 8) >= 2 ? 16 : m_kCaps.maxTextureStages;
-  d.projectedFlags = 0x103;  // the device projects texture coordinates
+  d.projectedFlags = ProjectedTextureFlagsFor(m_kCaps);
   NiDX9RenderStateManager::SetTextureUnitCounts(d.textureStages, d.simultaneousTextures,
                                                 d.samplers);
   static const uint32_t kArgs[6][3] = {{1, 1, 0}, {2, 2, 0}, {2, 2, 2},

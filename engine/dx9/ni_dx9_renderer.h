@@ -146,6 +146,10 @@ class NiDX9Renderer : public NiRenderer {
   static uint32_t GetSimultaneousTextureCount();
   static uint32_t GetSamplerCount();
   static uint32_t GetProjectedTextureFlags();
+  // Three coordinates and the divide where the device projects, else two.
+  static uint32_t ProjectedTextureFlagsFor(const plat::gpu::Caps& caps) {
+    return caps.projectedTextures ? 0x103u : 0x2u;
+  }
 
   ~NiDX9Renderer() override;
 
@@ -449,9 +453,12 @@ class NiDX9Renderer : public NiRenderer {
   NiDX9DeviceLightManager* GetLightManager();
   NiDX9TexturePreparer* GetTexturePreparer();
   // Around a device reset: the default-pool textures' data go before it
-  // (and lights leave the device), and are made again after it.
+  // and are made again after it; the lights leave the device first and
+  // reset their states once the render-state defaults are back.
   void ReleaseDefaultPoolTextures();
   bool RecreateDefaultPoolTextures();
+  void RemoveAllDeviceLights();
+  void ResetLightRenderStates();
   // Enters the textures and lights in the device reset's order.
   void RegisterTextureResetParties();
   // "<adapter> (<HAL|REF|SW|???>-<device description>)"; empty when the

@@ -18,16 +18,23 @@ using plat::gpu::Handle;
 using plat::gpu::Result;
 
 // The textures' and the lights' places in a device reset: the lights leave
-// the device first and come back last; the default-pool textures go and
-// are made again at their own step. Each drawn frame starts with no light on.
+// the device first and set their states last, after the render-state
+// defaults (which would otherwise undo them behind the light manager's back);
+// the default-pool textures go and are made again at their own step. Each
+// drawn frame starts with no light on.
 class NiDX9TextureResetParty final : public NiDX9DeviceResource {
  public:
   explicit NiDX9TextureResetParty(bool lights) : m_bLights(lights) {}
   void OnDeviceLost(NiDX9Renderer& renderer) override {
-    if (!m_bLights) renderer.ReleaseDefaultPoolTextures();
+    if (m_bLights)
+      renderer.RemoveAllDeviceLights();
+    else
+      renderer.ReleaseDefaultPoolTextures();
   }
   bool OnDeviceReset(NiDX9Renderer& renderer) override {
-    return m_bLights || renderer.RecreateDefaultPoolTextures();
+    if (!m_bLights) return renderer.RecreateDefaultPoolTextures();
+    renderer.ResetLightRenderStates();
+    return true;
   }
   void OnFrameBegin(NiDX9Renderer& renderer) override;
 
@@ -230,9 +237,16 @@ void NiDX9Renderer::PurgeLightData(NiDynamicEffect* effect) {
 
 // --- Device reset ---------------------------------------------------------------------------
 
+void NiDX9Renderer::RemoveAllDeviceLights() {
+  if (m_pkTextures && m_pkTextures->m_spLights) m_pkTextures->m_spLights->RemoveAllLights();
+}
+
+void NiDX9Renderer::ResetLightRenderStates() {
+  if (m_pkTextures && m_pkTextures->m_spLights) m_pkTextures->m_spLights->ResetRenderStates();
+}
+
 void NiDX9Renderer::ReleaseDefaultPoolTextures() {
   NiDX9RendererTextures& t = Textures(m_pkTextures);
-  if (t.m_spLights) t.m_spLights->RemoveAllLights();
   const uint32_t maps[3] = {TEXTURE_MAP_RENDERED, TEXTURE_MAP_RENDERED_CUBE, TEXTURE_MAP_DYNAMIC};
   for (uint32_t i = 0; i < 3; ++i) {
     while (!t.Map(maps[i]).empty()) {
@@ -246,7 +260,6 @@ void NiDX9Renderer::ReleaseDefaultPoolTextures() {
 
 bool NiDX9Renderer::RecreateDefaultPoolTextures() {
   NiDX9RendererTextures& t = Textures(m_pkTextures);
-  if (t.m_spLights) t.m_spLights->ResetRenderStates();
   bool all = true;
   for (NiTexturePtr& texture : t.m_kPending[0])
     all &= MakeRenderedTextureData(static_cast<NiRenderedTexture*>(texture.Get()));

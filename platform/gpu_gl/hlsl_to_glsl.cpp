@@ -151,16 +151,21 @@ namespace {
 const char kAlphaTestOutput[] = "o_colour0";
 }  // namespace
 
+// Compared as the 8-bit values the device test takes: the fragment's alpha
+// and the reference, each rounded to its byte, so float rounding in the
+// colour's conversion and interpolation cannot decide an equality.
 const char kAlphaTestGlsl[] = R"(uniform int gpu_alpha_func;
 uniform float gpu_alpha_ref;
-bool gpu_alpha_passes(float a) {
+bool gpu_alpha_passes(float alpha) {
+  int a = int(floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5));
+  int ref = int(floor(clamp(gpu_alpha_ref, 0.0, 1.0) * 255.0 + 0.5));
   if (gpu_alpha_func == 1) return false;
-  if (gpu_alpha_func == 2) return a < gpu_alpha_ref;
-  if (gpu_alpha_func == 3) return a == gpu_alpha_ref;
-  if (gpu_alpha_func == 4) return a <= gpu_alpha_ref;
-  if (gpu_alpha_func == 5) return a > gpu_alpha_ref;
-  if (gpu_alpha_func == 6) return a != gpu_alpha_ref;
-  if (gpu_alpha_func == 7) return a >= gpu_alpha_ref;
+  if (gpu_alpha_func == 2) return a < ref;
+  if (gpu_alpha_func == 3) return a == ref;
+  if (gpu_alpha_func == 4) return a <= ref;
+  if (gpu_alpha_func == 5) return a > ref;
+  if (gpu_alpha_func == 6) return a != ref;
+  if (gpu_alpha_func == 7) return a >= ref;
   return true;
 }
 )";

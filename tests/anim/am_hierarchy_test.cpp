@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "anim/am_keys.h"
 #include "tests/anim/anim_test_support.h"
+#include "tests/support/log_lines.h"
 #include "tools/lib/anim_writers.h"
 
 namespace {
@@ -129,6 +133,32 @@ TEST(HierarchyFile, RefusesANewerVersionAndShortFiles) {
   EXPECT_EQ(LoadBytes(h, cut), 10);
   EXPECT_EQ(h.animations, nullptr);
   EXPECT_EQ(h.Load("no\\such", nullptr), 38);
+}
+
+// Every pose, the parent stack and the joint-change mask hold 64 joints and
+// the sampler does not check, so a file of more is refused, with a line.
+TEST(HierarchyFile, AtMostAPosesSixtyFourJoints) {
+  struct Case {
+    uint32_t joints;
+    int result;
+  };
+  for (const Case& c : {Case{64, 0}, Case{65, 10}}) {
+    SCOPED_TRACE(c.joints);
+    HxdSpec spec = GoldenSpec();
+    spec.joints.clear();
+    spec.rest.clear();
+    for (uint32_t j = 0; j < c.joints; ++j) {
+      spec.joints.push_back("J" + std::to_string(j));
+      spec.rest.push_back({0, 0, float(j)});
+    }
+    const std::string name = "anim\\Joints" + std::to_string(c.joints);
+    std::vector<uint8_t> bytes = WriteHxd(spec);
+    MemoryStream ms(bytes);
+    AM_Hierarchy h;
+    EXPECT_EQ(h.Load(name.c_str(), ms.stream), c.result);
+    EXPECT_EQ(h.jointCount, c.result == 0 ? c.joints : 0u);
+    EXPECT_EQ(LogMentions(name + " is not a readable hierarchy file"), c.result != 0);
+  }
 }
 
 TEST(HierarchyFile, NoGroupsGiveOneDefaultGroup) {

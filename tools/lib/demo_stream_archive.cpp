@@ -3,6 +3,7 @@
 #include "engine/core/ni_init.h"
 #include "tools/lib/demo_collision.h"
 #include "tools/lib/demo_level.h"
+#include "tools/lib/demo_models.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
 
@@ -20,12 +21,14 @@ DemoStreamItem Placeholder(const std::string& name, size_t size) {
   return item;
 }
 
-// The box's streamed dictionary, written by the engine (started for it when
-// it is not running).
+// The models' streamed dictionary, written by the engine (started for it
+// when it is not running).
 DemoStreamItem BoxDictionary() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  DemoStreamItem item{"demo_box.nft", BuildTextureDictionaryBytes({{"demo_box", 16, 16}})};
+  std::vector<DictionaryTextureSpec> textures = {{"demo_box", 16, 16}};
+  for (const DictionaryTextureSpec& t : DemoModelTextures()) textures.push_back(t);
+  DemoStreamItem item{"demo_box.nft", BuildTextureDictionaryBytes(textures)};
   if (start) NiShutdown();
   return item;
 }
@@ -33,16 +36,19 @@ DemoStreamItem BoxDictionary() {
 }  // namespace
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
-  std::vector<DemoStreamItem> items = {
-      Placeholder("demo_box.nif", 3000),         // model
-      BoxDictionary(),                           // texture dictionary
-      {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
-      {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
-      Placeholder("demo_walk.agr", 1200),        // animation group
-      Placeholder("lipfile_000.lip", 100),       // lip-sync
-      Placeholder("demo_idle.cat", 2500),        // action tree
-      Placeholder("demo_main.lur", 4100),        // script
-  };
+  std::vector<DemoStreamItem> items;
+  for (DemoModelFile& model : BuildDemoModelFiles())
+    items.push_back({model.name, std::move(model.bytes)});
+  for (DemoStreamItem& item : std::vector<DemoStreamItem>{
+           BoxDictionary(),                           // texture dictionary
+           {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
+           {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
+           Placeholder("demo_walk.agr", 1200),        // animation group
+           Placeholder("lipfile_000.lip", 100),       // lip-sync
+           Placeholder("demo_idle.cat", 2500),        // action tree
+           Placeholder("demo_main.lur", 4100),        // script
+       })
+    items.push_back(std::move(item));
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));
   return items;
 }

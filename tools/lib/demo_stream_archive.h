@@ -1,6 +1,7 @@
 #pragma once
 // The demo world's streaming archive, "Stream/world.img" with its directory
-// "Stream/world.dir", holding a few placeholder items of the streamed kinds.
+// "Stream/world.dir": the demo models and a few placeholder items of the
+// other streamed kinds.
 #include <cstdint>
 #include <string>
 #include <vector>

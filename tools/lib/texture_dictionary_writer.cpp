@@ -18,6 +18,13 @@ std::vector<uint8_t> BuildTextureDictionaryBytes(
     const NiPixelFormat& format = spec.compressed ? NiPixelFormat::DXT1 : NiPixelFormat::RGBA32;
     NiPixelDataPtr pixels = new NiPixelData(spec.width, spec.height, format, 1, 1);
     std::memset(pixels->GetPixels(0), 0x7F, pixels->GetSizeInBytes(0));
+    if (spec.colour && !spec.compressed) {
+      uint8_t* p = pixels->GetPixels(0);
+      for (uint32_t i = 0; i < spec.width * spec.height; ++i, p += 4) {
+        const uint32_t c = spec.accent && i % 5 == 4 ? spec.accent : spec.colour;
+        for (int k = 0; k < 4; ++k) p[k] = uint8_t(c >> (24 - 8 * k));
+      }
+    }
     auto* texture = new NiSourceTexture;
     texture->SetFilename(spec.name.c_str());
     texture->SetSourcePixelData(pixels);

@@ -11,6 +11,10 @@ struct DictionaryTextureSpec {
   uint32_t height = 4;
   // Block-compressed pixels (a quarter of the bytes of plain ones).
   bool compressed = false;
+  // Plain pixels' colour as 0xRRGGBBAA (zero keeps the grey fill), and a
+  // second colour on every fifth pixel when set.
+  uint32_t colour = 0;
+  uint32_t accent = 0;
 };
 
 // The file's bytes; empty when the engine is not running or the writer fails.

@@ -59,6 +59,44 @@ const char* ModelShortName(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+namespace {
+uint32_t g_sceneObjectsLoaded = 0;
+constexpr const char* kSceneObjectClasses[] = {"NiSwitchNode",
+                                               "NiLODNode",
+                                               "NiRangeLODData",
+                                               "NiScreenLODData",
+                                               "NiSortAdjustNode",
+                                               "NiBSPNode",
+                                               "NiBillboardNode",
+                                               "NiTriStrips",
+                                               "NiTriStripsData",
+                                               "NiTriShapeDynamicData",
+                                               "NiVectorExtraData",
+                                               "NiStringsExtraData",
+                                               "NiSwitchStringExtraData",
+                                               "NiVertWeightsExtraData",
+                                               "NiDitherProperty",
+                                               "NiShadeProperty",
+                                               "NiSpecularProperty",
+                                               "NiWireframeProperty",
+                                               "NiDirectionalLight",
+                                               "NiParticles",
+                                               "NiParticlesData",
+                                               "NiAlphaAccumulator",
+                                               "NiAdditionalGeometryData",
+                                               "NiSkinData",
+                                               "NiPersistentSrcTextureRendererData"};
+uint32_t CountSceneObjects(const NiStream& stream) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < stream.GetLoadedClassCount(); ++i)
+    for (const char* name : kSceneObjectClasses)
+      if (std::strcmp(stream.GetLoadedClass(i)->GetName(), name) == 0) ++n;
+  return n;
+}
+}  // namespace
+
+uint32_t StreamedSceneObjectsLoaded() { return g_sceneObjectsLoaded; }
+
 bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex) {
   CBaseModelInfo* model = CModelInfo::GetModelInfo(modelIndex);
   if (!model) {
@@ -78,6 +116,7 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
               stream.GetErrorMessage() ? stream.GetErrorMessage() : "no bytes");
     return false;
   }
+  g_sceneObjectsLoaded += CountSceneObjects(stream);
   const char* path = svc::Animation().ModelDescriptionPath(modelIndex);
   if (!path) path = model->kind == kModelInfoCloth ? "Clothing" : "NULL";
   const int32_t category = ModelCategoryFromPath(path);

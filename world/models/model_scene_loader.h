@@ -28,6 +28,12 @@ const char* ModelShortName(const char* path);
 // False (logged) when the bytes are not a scene file or the model has no
 // record, so that streaming runs its failure path.
 bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex);
+// Objects of the classes that choose, shape and dress what a model shows
+// (switch, level-of-detail, space-partition and billboard nodes, strips,
+// dynamic triangles, the newer extra data, flag properties, directional
+// lights, particles, the alpha accumulator, vertex streams, skin data and
+// laid-out texture data) in the files the conversion has read.
+uint32_t StreamedSceneObjectsLoaded();
 // A clump of one atomic on the first child frame of its root, or null when
 // the file does not load.
 RwClumpModel* LoadSceneFileClump(const char* fileName);

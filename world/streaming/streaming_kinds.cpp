@@ -14,6 +14,7 @@
 
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "engine/core/ni_init.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "world/streaming/streaming.h"
@@ -89,8 +90,18 @@ bool CountConversion(StreamingKind kind) {
 // --- Least forms ---------------------------------------------------------------------
 
 int32_t ModelSlot(const char* name) { return stream_models::IndexByName(name); }
-bool ModelConvert(int32_t index, const uint8_t*, uint32_t) {
-  if (!GiveModelEmptyTemplate(index)) return false;
+// Scene-file bytes go through the engine's reader when it runs; other bytes,
+// or no engine (tools, tests), give the record its empty template.
+bool IsSceneFile(const uint8_t* data, uint32_t size) {
+  static constexpr char kStart[] = "Zuridoze File Format";
+  return data && size >= sizeof kStart - 1 && std::memcmp(data, kStart, sizeof kStart - 1) == 0;
+}
+bool ModelConvert(int32_t index, const uint8_t* data, uint32_t size) {
+  if (NiIsInitialised() && IsSceneFile(data, size)) {
+    if (!ConvertStreamedModel(data, size, index)) return false;
+  } else if (!GiveModelEmptyTemplate(index)) {
+    return false;
+  }
   return CountConversion(StreamingKind::Model);
 }
 

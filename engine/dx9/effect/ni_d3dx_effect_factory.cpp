@@ -241,6 +241,14 @@ uint32_t NiD3DXEffectLoader::Walk(const char* directory, const char* extension, 
 }
 
 void NiD3DXEffectLoader::Load(NiD3DXEffectShaderLibrary* library) {
+  // Held from the first file to the last, so no other thread uses the device.
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (renderer) renderer->LockRenderer();
+  LoadPaths(library);
+  if (renderer) renderer->UnlockRenderer();
+}
+
+void NiD3DXEffectLoader::LoadPaths(NiD3DXEffectShaderLibrary* library) {
   for (const std::string& path : m_kPaths) {
     const std::string key = BaseName(path.c_str());
     if (library->FindEffectFile(key.c_str())) {

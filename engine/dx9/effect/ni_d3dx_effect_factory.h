@@ -68,6 +68,8 @@ class NiD3DXEffectLoader {
   void Load(NiD3DXEffectShaderLibrary* library);
 
  private:
+  void LoadPaths(NiD3DXEffectShaderLibrary* library);
+
   std::vector<std::string> m_kPaths;
   static NiD3DXEffectLoader* ms_pkLoader;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/ni_init.h"
 #include "engine/dx9/effect/ni_d3dx_effect_factory.h"
+#include "engine/dx9/effect/ni_d3dx_effect_parameter.h"
 #include "engine/dx9/effect/ni_d3dx_effect_parser.h"
 
 namespace {
@@ -26,4 +27,5 @@ void NiD3DXEffectShaderLibShutdown() {
   NiD3DXEffectParser::DestroyObjectPropertyTable();
   NiD3DXEffectLoader::Destroy();
   NiD3DXEffectFactory::Shutdown();
+  NiD3DXEffectParameter::ReleaseBoneScratch();
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
@@ -13,6 +14,7 @@
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
@@ -371,12 +373,48 @@ uint32_t NiD3DXEffectParameter::SetArray(Effect* effect, const float* f, uint32_
   return effect->SetVectorArray(m_uiHandle, s_afScratch, elements * d.rows) ? SET : FAILED;
 }
 
+namespace {
+// Grows to the largest bone array seen; freed at library shutdown.
+std::vector<float> g_kBoneScratch;
+}  // namespace
+
+void NiD3DXEffectParameter::ReleaseBoneScratch() {
+  g_kBoneScratch.clear();
+  g_kBoneScratch.shrink_to_fit();
+}
+
+uint32_t NiD3DXEffectParameter::SetBoneMatrices(Effect* effect,
+                                                const NiD3DShaderConstantMap::DrawArgs& args) {
+  if (!args.skin || !args.partition) return SET;
+  const NiSkinInstance::RendererPalette& palette = args.skin->GetRendererPalette();
+  const auto& part = *args.partition;
+  const uint32_t bones = part.m_usBones;
+  const uint32_t rows = palette.m_uiRows;
+  if (rows != 3 && rows != 4) return FAILED;
+  if (part.m_pusBones.size() < bones) return FAILED;
+  const size_t perBone = size_t(rows) * 4;
+  for (uint32_t i = 0; i < bones; ++i)
+    if ((size_t(part.m_pusBones[i]) + 1) * perBone > palette.m_kPalette.size()) return FAILED;
+  if (g_kBoneScratch.size() < size_t(bones) * 16) g_kBoneScratch.resize(size_t(bones) * 16);
+  for (uint32_t i = 0; i < bones; ++i) {
+    float* m = &g_kBoneScratch[size_t(i) * 16];
+    std::memcpy(m, &palette.m_kPalette[part.m_pusBones[i] * perBone], perBone * sizeof(float));
+    // Three-row bones gain the row (0, 0, 0, 1).
+    if (rows == 3) {
+      m[12] = m[13] = m[14] = 0.0f;
+      m[15] = 1.0f;
+    }
+  }
+  return effect->SetMatrixTransposeArray(m_uiHandle, g_kBoneScratch.data(), bones) ? SET : FAILED;
+}
+
 uint32_t NiD3DXEffectParameter::SetPredefined(Effect* effect,
                                               const NiD3DShaderConstantMap::DrawArgs& args,
                                               bool vs) {
   const uint32_t id = m_uiPredefined;
   const auto* renderer = dynamic_cast<const NiDX9Renderer*>(NiRenderer::GetRenderer());
-  if ((id >= 69 && id <= 72) || (id >= 33 && id <= 36)) return SET;
+  if (id >= 69 && id <= 72) return SET;
+  if (id >= 33 && id <= 36) return SetBoneMatrices(effect, args);
   if (id == 116) {
     const NiPropertyState* p = args.properties;
     const auto* alpha = p ? static_cast<const NiAlphaProperty*>((*p)[NiProperty::ALPHA]) : nullptr;

@@ -47,6 +47,8 @@ class NiD3DXEffectParameter {
                         bool passHasVertexShader);
   void ReleaseTexture() { m_uiTexture = 0; }
   void ReleaseResources();
+  // The process-wide scratch the bone-matrix uploads share.
+  static void ReleaseBoneScratch();
 
   // The effect's handle, looked up by name when the file is bound.
   bool Bind(plat::fx::Effect* effect);
@@ -66,6 +68,7 @@ class NiD3DXEffectParameter {
  private:
   uint32_t SetPredefined(plat::fx::Effect* effect, const NiD3DShaderConstantMap::DrawArgs& args,
                          bool passHasVertexShader);
+  uint32_t SetBoneMatrices(plat::fx::Effect* effect, const NiD3DShaderConstantMap::DrawArgs& args);
   uint32_t SetObjectValue(plat::fx::Effect* effect, const NiD3DShaderConstantMap::DrawArgs& args);
   uint32_t SetTextureValue(plat::fx::Effect* effect, const NiD3DShaderConstantMap::DrawArgs& args);
   uint32_t SetFromData(plat::fx::Effect* effect, const float* floats, uint32_t count,

@@ -52,9 +52,17 @@ TEST_F(PixelDataTest, LevelSizesFollowTheFormat) {
   const NiPixelFormat fourBit(PF::FORMAT_PAL, 4, 0, true, -1, false,
                               {PF::COMP_INDEX, PF::REP_INDEX, 4});
   const Case cases[] = {
-      {"block 8 bytes, 6x6", PF::DXT1, 6, 6, 32, 0}, {"block 16 bytes, 5x4", PF::DXT5, 5, 4, 32, 0},
-      {"four bits", fourBit, 16, 16, 128, 0},        {"32 bits", PF::RGBA32, 4, 2, 32, 4},
-      {"24 bits", PF::RGB24, 3, 3, 27, 3},           {"16 bits", PF::BGR565, 2, 2, 8, 2},
+      {"block 8 bytes, 6x6", PF::DXT1, 6, 6, 32, 0},
+      {"block 16 bytes, 5x4", PF::DXT5, 5, 4, 32, 0},
+      // Narrower or shorter than a block still takes a whole block.
+      {"block 8 bytes, 2x2", PF::DXT1, 2, 2, 8, 0},
+      {"block 8 bytes, 1x8", PF::DXT1, 1, 8, 16, 0},
+      {"block 16 bytes, 3x1", PF::DXT3, 3, 1, 16, 0},
+      {"block 16 bytes, 1x1", PF::DXT5, 1, 1, 16, 0},
+      {"four bits", fourBit, 16, 16, 128, 0},
+      {"32 bits", PF::RGBA32, 4, 2, 32, 4},
+      {"24 bits", PF::RGB24, 3, 3, 27, 3},
+      {"16 bits", PF::BGR565, 2, 2, 8, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -302,7 +302,9 @@ TEST_F(SceneGraphTest, AnEmptyChildDoesNotDragItsParentsBound) {
     NiNodePtr parent = new NiNode;
     NiNodePtr empty = new NiNode;  // no geometry below: radius 0
     empty->SetTranslate({100, 100, 100});
-    NiAVObjectPtr box = MakeBoxShape({0, 0, 0}, 1.0f);
+    // Away from the origin, where an empty bound's centre stays: merged in,
+    // it would stretch the parent's sphere back to it.
+    NiAVObjectPtr box = MakeBoxShape({10, -20, 5}, 1.0f);
     if (c.emptyFirst) parent->AttachChild(empty);
     parent->AttachChild(box);
     if (!c.emptyFirst) parent->AttachChild(empty);

@@ -182,6 +182,37 @@ TEST_F(DeviceReset, LightsFollowFramesResetsAndTheirOwnEnd) {
   EXPECT_NE(lights->GetEntry(a), nullptr);
 }
 
+// After a reset the device's lighting states are the light manager's, not the
+// render-state defaults: lighting off and every material source the material,
+// so a lit draw from material colours (which sets no source) is drawn so.
+TEST_F(DeviceReset, LightingStatesAfterAResetAreTheLightManagers) {
+  NiDX9DeviceLightManager* lights = renderer->GetLightManager();
+  ASSERT_NE(lights, nullptr);
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  NiPointer<NiVertexColorProperty> fromVertices = new NiVertexColorProperty;
+  fromVertices->SetFlags(8 | 2 << 4);  // lit, ambient and diffuse from the vertices
+  NiPointer<NiVertexColorProperty> fromMaterial = new NiVertexColorProperty;
+  fromMaterial->SetFlags(8);
+  lights->SetState(effects, nullptr, fromVertices);
+  ASSERT_EQ(device->GetRenderState(d3drs::DIFFUSEMATERIALSOURCE), 1u);
+  plat::ArmFault(plat::Fault::kGpuDeviceLost, 1);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(Calls("Reset"), 1u);
+
+  const uint32_t states[] = {d3drs::LIGHTING, d3drs::EMISSIVEMATERIALSOURCE,
+                             d3drs::AMBIENTMATERIALSOURCE, d3drs::DIFFUSEMATERIALSOURCE};
+  for (uint32_t state : states) {
+    EXPECT_EQ(device->GetRenderState(state), 0u) << "state " << state;
+    EXPECT_EQ(renderer->GetRenderState()->GetRenderState(state), 0u) << "state " << state;
+  }
+  lights->SetState(effects, nullptr, fromMaterial);
+  EXPECT_EQ(device->GetRenderState(d3drs::LIGHTING), 1u);
+  for (uint32_t state :
+       {d3drs::EMISSIVEMATERIALSOURCE, d3drs::AMBIENTMATERIALSOURCE, d3drs::DIFFUSEMATERIALSOURCE})
+    EXPECT_EQ(device->GetRenderState(state), 0u) << "state " << state;
+}
+
 // A default-pool resource nobody lets go of makes the reset fail: frames
 // stay skipped (no scene begun or ended) until it is gone.
 TEST_F(DeviceReset, AFailedResetIsTriedAgainNextFrame) {

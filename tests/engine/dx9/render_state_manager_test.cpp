@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <string>
+#include <vector>
 
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -203,6 +205,65 @@ TEST_F(RenderStates, OnlyAMixedDeviceSwitchesProcessing) {
   m->SetSoftwareVertexProcessing(true);
   EXPECT_TRUE(m->IsSoftwareVertexProcessing());
   EXPECT_EQ(m->GetVertexShader(), 0u);
+}
+
+// The vertex input is one slot shared by FVF codes and declarations: a code
+// set again after a pass bound its own declaration is sent again (and the
+// other way round), while a repeat of what is bound costs nothing.
+TEST_F(RenderStates, TheVertexInputIsReboundAfterTheOtherKind) {
+  const plat::gpu::VertexElement elements[] = {
+      {0, 0, plat::gpu::decl::kFloat3, 0, plat::gpu::decl::kPosition, 0},
+      {0xFF, 0, plat::gpu::decl::kUnused, 0, 0, 0}};
+  plat::gpu::Handle passDeclarations[2] = {};
+  for (plat::gpu::Handle& d : passDeclarations)
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &d), plat::gpu::Result::kOk);
+  const uint32_t codes[2] = {0x042, 0x112};  // position and colour; position, normal, one set
+  // The handle last bound on the device, from its call record.
+  auto bound = [&] {
+    const std::string frame = plat::gpu::record::CurrentFrame(*device);
+    const size_t at = frame.rfind("SetVertexDeclaration ");
+    return at == std::string::npos ? ~0u : uint32_t(std::stoul(frame.substr(at + 21)));
+  };
+  struct Case {
+    const char* what;
+    const char* steps;  // F, G: the two codes; D, E: the two declarations
+    const char* sent;   // 1 where the step reaches the device
+  };
+  const Case cases[] = {
+      {"a code twice", "FF", "10"},
+      {"a declaration twice", "DD", "10"},
+      {"a code again after a pass's declaration", "FDF", "111"},
+      {"a declaration again after a code", "DFD", "111"},
+      {"two codes, then the first again", "FGF", "111"},
+      {"two declarations", "DE", "11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    states->ResetRenderState();
+    std::vector<uint32_t> codeHandles(2, ~0u);
+    for (size_t i = 0; c.steps[i]; ++i) {
+      const uint64_t before = Calls("SetVertexDeclaration");
+      const char step = c.steps[i];
+      const bool isCode = step == 'F' || step == 'G';
+      const int which = (step == 'G' || step == 'E') ? 1 : 0;
+      if (isCode)
+        states->SetFVF(codes[which]);
+      else
+        states->SetDeclaration(passDeclarations[which]);
+      EXPECT_EQ(Calls("SetVertexDeclaration") - before, c.sent[i] == '1' ? 1u : 0u) << "step " << i;
+      const uint32_t now = bound();
+      if (!isCode) {
+        EXPECT_EQ(now, passDeclarations[which]) << "step " << i;
+      } else {
+        // A code keeps the one declaration made for it.
+        if (codeHandles[which] == ~0u) codeHandles[which] = now;
+        EXPECT_EQ(now, codeHandles[which]) << "step " << i;
+        EXPECT_NE(now, passDeclarations[0]) << "step " << i;
+        EXPECT_NE(now, passDeclarations[1]) << "step " << i;
+      }
+    }
+  }
+  for (plat::gpu::Handle d : passDeclarations) device->Release(d);
 }
 
 TEST_F(RenderStates, ProgramsDeclarationsAndTexturesAreCached) {

@@ -7,6 +7,8 @@
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -489,6 +491,32 @@ TEST_F(ConstantMapTest, LightValuesAndTheirDefaults) {
   program_->writes.clear();
   Set();
   Expect4(program_->writes[2].f, 0, 0, 0, 1);
+}
+
+NiShadowMap* TestShadowMap(NiShadowGenerator*, uint32_t) {
+  static NiShadowMap map;
+  return &map;
+}
+
+TEST_F(ConstantMapTest, TheShadowMapsMatrixIsSentTransposed) {
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+  NiPointer<NiShadowGenerator> generator = new NiShadowGenerator(sun);
+  NiShadowGenerator::Callbacks callbacks;
+  callbacks.m_pfnRenderMap = &TestShadowMap;
+  generator->SetCallbacks(callbacks);
+  sun->SetShadowGenerator(generator);
+  effects->AddEffect(sun);
+  args_.effects = effects;
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = float(i);
+  TestShadowMap(nullptr, 0)->SetWorldToShadowMap(m);
+  map_->AddObjectEntry("WorldToShadowMapMatrix", 0, nullptr, 0, 3);
+  ASSERT_EQ(Set(), 0u);
+  ASSERT_EQ(program_->writes.size(), 1u);
+  Expect4(program_->writes[0].f, 0, 4, 8, 12);
+  Expect4(program_->writes[0].f + 4, 1, 5, 9, 13);
+  sun->SetShadowGenerator(nullptr);
 }
 
 TEST_F(ConstantMapTest, TextureEffectValuesAndTheirDefaults) {

@@ -143,6 +143,25 @@ TEST_F(SourceTextures, ATinyCompressedImageMakesAFourByFourTexture) {
   EXPECT_EQ(Level(*data, 0).height, 4u);
 }
 
+// The levels of a compressed chain below a block's side (2x2, 1x1) still
+// carry their one block each to the device.
+TEST_F(SourceTextures, CompressedLevelsSmallerThanABlockReachTheDevice) {
+  Start();
+  NiTexture::FormatPrefs compressed;
+  compressed.m_ePixelLayout = 3;
+  NiPixelDataPtr pixels = Pixels(8, 8, NiPixelFormat::DXT1, 0);
+  NiDX9SourceTextureData* data = Make(pixels, compressed);
+  ASSERT_NE(data->GetD3DTexture(), 0u);
+  ASSERT_EQ(data->GetNumMipmapLevels(), 4u);
+  const uint32_t sizes[4] = {32, 8, 8, 8};
+  for (uint32_t level = 0; level < 4; ++level) {
+    ASSERT_EQ(pixels->GetSizeInBytes(level), sizes[level]) << level;
+    const std::vector<uint8_t> got = LockedLevel(data->GetD3DTexture(), level, sizes[level]);
+    ASSERT_EQ(got.size(), sizes[level]) << level;
+    EXPECT_EQ(std::memcmp(got.data(), pixels->GetPixels(level), got.size()), 0) << level;
+  }
+}
+
 TEST_F(SourceTextures, ANonPowerOfTwoImageOnAPowerOfTwoDeviceIsReplaced) {
   Start(plat::gpu::Profile::kShaderModel2);
   NiDX9SourceTextureData* data = Make(Pixels(100, 60, NiPixelFormat::BGRA32, 1));

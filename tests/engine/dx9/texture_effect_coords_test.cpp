@@ -103,5 +103,12 @@ TEST_F(TextureEffectCoordsTest, TheTableAndNameLiveWithTheLibrary) {
   EXPECT_TRUE(NiD3DTextureEffectCoords::Get(0));
 }
 
+TEST(ProjectedTextureFlags, FollowTheDevicesSupport) {
+  plat::gpu::Caps caps;
+  EXPECT_EQ(NiDX9Renderer::ProjectedTextureFlagsFor(caps), 0x2u);
+  caps.projectedTextures = true;
+  EXPECT_EQ(NiDX9Renderer::ProjectedTextureFlagsFor(caps), 0x103u);
+}
+
 }  // namespace
 }  // namespace dx9_test

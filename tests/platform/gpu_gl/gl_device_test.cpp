@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/gpu.h"
@@ -145,6 +149,178 @@ TEST(GlDevice, LossAndOutOfMemoryFollowTheFaults) {
   EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceNotReset);
   EXPECT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
   gpu_scenes::Draw(*d, Scene::kTriangle);
+}
+
+// Two triangles over the whole target through the fixed-function path, from
+// the given declaration and vertex bytes (six vertices); the centre pixel.
+std::array<uint8_t, 3> DrawFixedQuad(gpu::Device& d, std::span<const gpu::VertexElement> elements,
+                                     const std::vector<uint8_t>& vertices, uint32_t stride) {
+  EXPECT_EQ(d.BeginScene(), Result::kOk);
+  EXPECT_EQ(d.SetViewport(0, 0, gpu_scenes::kSize, gpu_scenes::kSize), Result::kOk);
+  EXPECT_EQ(d.Clear(gpu::clear::kTarget, gpu_scenes::kClearColour, 1.0f, 0), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
+  gpu::Handle declaration = 0, vb = 0;
+  EXPECT_EQ(d.CreateVertexDeclaration(elements, &declaration), Result::kOk);
+  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  const uint32_t bytes = uint32_t(vertices.size());
+  EXPECT_EQ(d.CreateVertexBuffer(bytes, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, bytes, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices.data(), bytes);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, stride), Result::kOk);
+  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 2), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+  EXPECT_EQ(d.EndScene(), Result::kOk);
+  gpu::Image image;
+  EXPECT_EQ(d.ReadBack(d.BackBuffer(), &image), Result::kOk);
+  if (image.rgba.size() < size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4) return {};
+  const uint8_t* px = &image.rgba[(size_t(gpu_scenes::kSize / 2) * image.width + 32) * 4];
+  return {px[0], px[1], px[2]};
+}
+
+// The corners of two triangles over the whole target.
+constexpr float kQuadCorners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
+
+// The alpha test compares the fragment's alpha with the reference as the
+// 8-bit values they are: a vertex alpha against a reference one below, equal
+// and one above under each comparison, for alphas whose float forms do not
+// round alike (7 and 100 failed equality as floats) and for 128.
+TEST(GlDevice, TheAlphaTestComparesAtEquality) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  const gpu::VertexElement elements[] = {{0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+                                         {0, 12, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+                                         {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+  // Stage 0 passes the vertex colour and its alpha on.
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kSelectArg2), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorArg2, gpu::ta::kDiffuse), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kAlphaOp, gpu::tss::kSelectArg2), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kAlphaArg2, gpu::ta::kDiffuse), Result::kOk);
+  EXPECT_EQ(d->SetRenderState(gpu::rs::kAlphaTestEnable, 1), Result::kOk);
+  struct Case {
+    const char* name;
+    uint32_t func;
+    bool below, equal, above;  // passes with the reference one above, equal, one below
+  };
+  const Case cases[] = {
+      {"never", gpu::cmp::kNever, false, false, false},
+      {"less", gpu::cmp::kLess, true, false, false},
+      {"equal", gpu::cmp::kEqual, false, true, false},
+      {"less or equal", gpu::cmp::kLessEqual, true, true, false},
+      {"greater", gpu::cmp::kGreater, false, false, true},
+      {"not equal", gpu::cmp::kNotEqual, true, false, true},
+      {"greater or equal", gpu::cmp::kGreaterEqual, false, true, true},
+      {"always", gpu::cmp::kAlways, true, true, true},
+  };
+  for (uint32_t alpha : {7u, 100u, 128u}) {
+    std::vector<uint8_t> vertices;
+    for (const auto& corner : kQuadCorners) {
+      const float position[3] = {corner[0], corner[1], 0.5f};
+      const uint32_t colour = alpha << 24 | 0xFFFFFF;  // white
+      const auto* at = reinterpret_cast<const uint8_t*>(position);
+      vertices.insert(vertices.end(), at, at + 12);
+      at = reinterpret_cast<const uint8_t*>(&colour);
+      vertices.insert(vertices.end(), at, at + 4);
+    }
+    for (const Case& c : cases) {
+      EXPECT_EQ(d->SetRenderState(gpu::rs::kAlphaFunc, c.func), Result::kOk);
+      const struct {
+        uint32_t ref;
+        bool passes;
+      } refs[] = {{alpha + 1, c.below}, {alpha, c.equal}, {alpha - 1, c.above}};
+      for (const auto& r : refs) {
+        EXPECT_EQ(d->SetRenderState(gpu::rs::kAlphaRef, r.ref), Result::kOk);
+        const auto px = DrawFixedQuad(*d, elements, vertices, 16);
+        EXPECT_NEAR(px[0], r.passes ? 255 : 0x40, 3)
+            << "alpha " << alpha << ", " << c.name << " against " << r.ref;
+      }
+    }
+  }
+  EXPECT_EQ(d->Present(), Result::kOk);
+}
+
+// Each fixed-function vertex element reaches the attribute the generated
+// vertex half reads it from: a stage sampling through any of the eight
+// coordinate sets, declared out of order beside a normal and a white
+// colour, gets that set's texel; without a colour element the diffuse
+// colour is white.
+TEST(GlDevice, FixedFunctionElementsReachTheirAttributes) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  // Eight texels in a row, one colour each (A R G B).
+  const uint32_t texels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
+                              0xFF00FFFF, 0xFFFF00FF, 0xFF808080, 0xFFFFFFFF};
+  gpu::Handle texture = 0;
+  ASSERT_EQ(d->CreateTexture(8, 1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+            Result::kOk);
+  gpu::LockedRect lr;
+  ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
+  std::memcpy(lr.bits, texels, sizeof texels);
+  ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+  EXPECT_EQ(d->SetTexture(0, texture), Result::kOk);
+  EXPECT_EQ(d->SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d->SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kModulate), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorArg1, gpu::ta::kTexture), Result::kOk);
+  EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kColorArg2, gpu::ta::kDiffuse), Result::kOk);
+
+  // Sets declared in this order, each pointing at its own texel.
+  const uint8_t setOrder[8] = {3, 0, 7, 1, 6, 2, 4, 5};
+  for (bool withColour : {true, false}) {
+    std::vector<gpu::VertexElement> elements;
+    uint16_t offset = 0;
+    auto add = [&](uint8_t type, uint8_t usage, uint8_t index) {
+      elements.push_back({0, offset, type, 0, usage, index});
+      offset = uint16_t(offset + gpu::ElementSize(type));
+    };
+    add(gpu::decl::kFloat3, gpu::decl::kPosition, 0);
+    add(gpu::decl::kFloat2, gpu::decl::kTexCoord, setOrder[0]);
+    add(gpu::decl::kFloat3, gpu::decl::kNormal, 0);
+    if (withColour) add(gpu::decl::kColor, gpu::decl::kColorUsage, 0);
+    for (int i = 1; i < 8; ++i) add(gpu::decl::kFloat2, gpu::decl::kTexCoord, setOrder[i]);
+    elements.push_back({0xFF, 0, gpu::decl::kUnused, 0, 0, 0});
+    std::vector<uint8_t> vertices;
+    auto put = [&](const void* data, size_t n) {
+      const auto* at = static_cast<const uint8_t*>(data);
+      vertices.insert(vertices.end(), at, at + n);
+    };
+    auto putSet = [&](uint8_t set) {
+      const float uv[2] = {(float(set) + 0.5f) / 8.0f, 0.5f};
+      put(uv, sizeof uv);
+    };
+    for (const auto& corner : kQuadCorners) {
+      const float position[3] = {corner[0], corner[1], 0.5f};
+      const float normal[3] = {0, 0, -1};
+      const uint32_t white = 0xFFFFFFFF;
+      put(position, sizeof position);
+      putSet(setOrder[0]);
+      put(normal, sizeof normal);
+      if (withColour) put(&white, 4);
+      for (int i = 1; i < 8; ++i) putSet(setOrder[i]);
+    }
+    for (uint32_t set = 0; set < 8; ++set) {
+      EXPECT_EQ(d->SetTextureStageState(0, gpu::tss::kTexCoordIndex, set), Result::kOk);
+      const auto px = DrawFixedQuad(*d, elements, vertices, offset);
+      const uint32_t want = texels[set];
+      const std::string what =
+          "set " + std::to_string(set) + (withColour ? " beside a colour" : " without a colour");
+      EXPECT_NEAR(px[0], uint8_t(want >> 16), 3) << what;
+      EXPECT_NEAR(px[1], uint8_t(want >> 8), 3) << what;
+      EXPECT_NEAR(px[2], uint8_t(want), 3) << what;
+    }
+  }
+  EXPECT_EQ(d->SetTexture(0, 0), Result::kOk);
+  EXPECT_EQ(d->Release(texture), Result::kOk);
+  EXPECT_EQ(d->Present(), Result::kOk);
+  EXPECT_EQ(d->LiveResources(), 0u);
 }
 
 // Registers c4 and c10 keep their places in the translated text, and the

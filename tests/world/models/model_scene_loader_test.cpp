@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/rw_objects.h"
@@ -15,6 +18,7 @@
 #include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
+#include "tools/lib/demo_models.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
 
@@ -115,6 +119,39 @@ TEST_F(ModelSceneTest, DamagedBytesAndUnknownModelsAreRefused) {
   // Without a builder the model still gets the least template.
   const std::vector<uint8_t> good = SceneBytes();
   ASSERT_TRUE(ConvertStreamedModel(good.data(), static_cast<uint32_t>(good.size()), 600));
+}
+
+TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
+  CModelInfo::AddSimpleModel(600, "crate");
+  // A strip and its data; strips and their data twice under a
+  // level-of-detail node with its range data; a switch node; a billboard
+  // node; skin data.
+  const std::pair<const char*, uint32_t> cases[] = {{"demo_box.nif", 2},
+                                                    {"demo_tower.nif", 6},
+                                                    {"demo_shed.nif", 1},
+                                                    {"nogo_demo_marker.nif", 1},
+                                                    {"demo_ped.nif", 1}};
+  const std::vector<DemoModelFile> files = BuildDemoModelFiles();
+  ASSERT_EQ(files.size(), std::size(cases));
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_EQ(files[i].name, cases[i].first);
+    const uint32_t before = StreamedSceneObjectsLoaded();
+    ASSERT_TRUE(ConvertStreamedModel(files[i].bytes.data(), uint32_t(files[i].bytes.size()), 600));
+    EXPECT_EQ(StreamedSceneObjectsLoaded() - before, cases[i].second);
+    // Every root carries the exporter's text, its model's name and textures
+    // the models' dictionary holds.
+    NiStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(files[i].bytes.data(), uint32_t(files[i].bytes.size())));
+    auto* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(std::string(root->GetName()) + ".nif", files[i].name);
+    EXPECT_NE(NiDynamicCast<NiStringExtraData>(root->GetExtraData("UserPropBuffer")), nullptr);
+    uint32_t textures = 0;
+    for (uint32_t k = 0; k < stream.GetLoadedClassCount(); ++k)
+      textures += std::strcmp(stream.GetLoadedClass(k)->GetName(), "NiSourceTexture") == 0;
+    EXPECT_GT(textures, 0u);
+  }
 }
 
 TEST_F(ModelSceneTest, SceneFileClumpsHoldOneAtomicAndAMissingFileMakesNothing) {

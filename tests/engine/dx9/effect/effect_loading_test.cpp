@@ -53,7 +53,13 @@ class EffectLoading : public Dx9Test {
   }
   static uint32_t Keep(const char* text, uint32_t, bool) {
     Reports().push_back(text);
+    const NiRenderer* renderer = NiRenderer::GetRenderer();
+    LockedAtReport() = renderer && renderer->GetFrameLock().IsOwnedByCaller();
     return 0;
+  }
+  static bool& LockedAtReport() {
+    static bool locked = false;
+    return locked;
   }
   static std::vector<std::string>& Reports() {
     static std::vector<std::string> reports;
@@ -131,6 +137,8 @@ TEST_F(EffectLoading, FailuresAreReportedAndAnEmptyFolderMakesNoLibrary) {
   Put("fx/x.txt", "");
   EXPECT_EQ(Create("fx", false), nullptr);
   EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_TRUE(LockedAtReport()) << "the renderer is locked while the folder loads";
+  EXPECT_EQ(renderer_->GetFrameLock().GetLockCount(), 0u);
   EXPECT_EQ(Reports()[0].rfind("Failed to compile D3D Effect using Temp Device:\n effect: ", 0),
             0u);
   NiD3DXEffectFactory* factory = NiD3DXEffectFactory::GetInstance(true);

@@ -5,6 +5,8 @@
 
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/effect/ni_d3dx_effect_parameter.h"
@@ -135,6 +137,52 @@ TEST_F(EffectParameter, TextureMapsBySelector) {
   EXPECT_EQ(parameters_[2]->GetMap(), 0x2000000u) << "the first free texture is shader map 0";
   EXPECT_EQ(Set(0), 16u) << "no texturing property";
   EXPECT_EQ(Set(3), 16u) << "procedural textures are never made";
+}
+
+}  // namespace
+
+namespace {
+
+// Bones stored in the palette out of partition order, each with its own
+// number in every element so the upload's order and rows show.
+TEST_F(EffectParameter, BoneMatricesFollowThePartitionWithARowAddedToThreeRowBones) {
+  Load("float4x4 Bones3[20] : BoneMatrix3;\nfloat4x4 Bones4[2] : SkinBoneMatrix4;\n");
+  ASSERT_TRUE(parameters_[0] && parameters_[1]);
+  EXPECT_EQ(Set(0), 0u) << "no skin: nothing is sent";
+  NiPointer<NiSkinInstance> skin = new NiSkinInstance;
+  NiSkinPartition::Partition part;
+  part.m_usBones = 20;
+  for (uint16_t i = 0; i < 20; ++i) part.m_pusBones.push_back(uint16_t(19 - i));
+  NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
+  palette.m_uiRows = 3;
+  palette.m_uiBones = 20;
+  palette.m_kPalette.assign(20 * 12, 0.0f);
+  for (uint32_t b = 0; b < 20; ++b)
+    for (uint32_t k = 0; k < 12; ++k) palette.m_kPalette[b * 12 + k] = float(b * 100 + k);
+  args_.skin = skin;
+  args_.partition = &part;
+  ASSERT_EQ(Set(0), 0u);
+  std::vector<float> uploaded(20 * 16);
+  ASSERT_TRUE(effect_->GetFloatArray(parameters_[0]->GetHandle(), uploaded.data(), 20 * 16));
+  for (uint32_t i = 0; i < 20; ++i) {
+    const float* m = &uploaded[i * 16];
+    const float bone = float((19 - i) * 100);
+    // Uploaded transposed: the added row (0, 0, 0, 1) is the last column.
+    EXPECT_EQ(m[0], bone + 0) << i;
+    EXPECT_EQ(m[4], bone + 1) << i;
+    EXPECT_EQ(m[1], bone + 4) << i;
+    EXPECT_EQ(m[3], 0.0f) << i;
+    EXPECT_EQ(m[7], 0.0f) << i;
+    EXPECT_EQ(m[11], 0.0f) << i;
+    EXPECT_EQ(m[15], 1.0f) << i;
+  }
+  // A partition naming a bone the palette lacks sends nothing.
+  part.m_pusBones[3] = 20;
+  EXPECT_EQ(Set(0), 80u);
+  // More bones than the array holds is refused by the effect.
+  part.m_pusBones[3] = 0;
+  EXPECT_EQ(Set(1), 80u);
+  NiD3DXEffectParameter::ReleaseBoneScratch();
 }
 
 }  // namespace

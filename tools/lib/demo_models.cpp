@@ -1,0 +1,245 @@
+#include "tools/lib/demo_models.h"
+
+#include <initializer_list>
+
+#include "engine/core/ni_billboard_node.h"
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_lod_node.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_switch_node.h"
+#include "engine/core/ni_texturing_property.h"
+#include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_tri_strips.h"
+#include "engine/core/ni_value_extra_data.h"
+
+namespace {
+template <typename T>
+T* Array(size_t n) {
+  return static_cast<T*>(NiMemAlloc(sizeof(T) * n));
+}
+// An upright quad across x and z (a flat one across x and y with `flat`),
+// its texture spread once over it.
+NiTriShape* Quad(const NiPoint3& centre, float halfX, float halfOther, bool flat) {
+  auto* v = Array<NiPoint3>(4);
+  auto* uv = Array<NiPoint2>(4);
+  for (int i = 0; i < 4; ++i) {
+    const float a = i & 1 ? halfX : -halfX, b = i & 2 ? halfOther : -halfOther;
+    v[i] = centre + (flat ? NiPoint3(a, b, 0) : NiPoint3(a, 0, b));
+    uv[i] = NiPoint2{i & 1 ? 1.0f : 0.0f, i & 2 ? 0.0f : 1.0f};
+  }
+  auto* list = Array<uint16_t>(6);
+  const uint16_t faces[6] = {0, 1, 3, 0, 3, 2};
+  for (int i = 0; i < 6; ++i) list[i] = faces[i];
+  auto* data = new NiTriShapeData;
+  data->Replace(4, v, nullptr, nullptr, uv, 1, 0);
+  data->ReplaceTriangles(2, list);
+  data->CalculateNormals();
+  return new NiTriShape(data);
+}
+// A box of the given half sizes standing on `base`; `rings` levels of four
+// corners up its height, so a skin can bend it.
+NiTriShape* Column(const NiPoint3& base, float half, float height, uint16_t rings) {
+  const uint16_t count = uint16_t(4 * rings);
+  auto* v = Array<NiPoint3>(count);
+  auto* uv = Array<NiPoint2>(count);
+  for (uint16_t r = 0; r < rings; ++r)
+    for (uint16_t c = 0; c < 4; ++c) {
+      const float z = height * float(r) / float(rings - 1);
+      v[4 * r + c] = base + NiPoint3(c == 1 || c == 2 ? half : -half, c >= 2 ? half : -half, z);
+      uv[4 * r + c] = NiPoint2{float(c) / 3.0f, 1.0f - float(r) / float(rings - 1)};
+    }
+  const uint16_t triangles = uint16_t(8 * (rings - 1));
+  auto* list = Array<uint16_t>(size_t(3) * triangles);
+  uint16_t* t = list;
+  for (uint16_t r = 0; r + 1 < rings; ++r)
+    for (uint16_t c = 0; c < 4; ++c) {
+      const uint16_t a = uint16_t(4 * r + c), b = uint16_t(4 * r + (c + 1) % 4);
+      const uint16_t quad[6] = {a, b, uint16_t(b + 4), a, uint16_t(b + 4), uint16_t(a + 4)};
+      for (uint16_t i : quad) *t++ = i;
+    }
+  auto* data = new NiTriShapeData;
+  data->Replace(count, v, nullptr, nullptr, uv, 1, 0);
+  data->ReplaceTriangles(triangles, list);
+  data->CalculateNormals();
+  return new NiTriShape(data);
+}
+// The four walls of a square tower as one strip around it.
+NiTriStrips* StripWalls(float half, float height) {
+  auto* v = Array<NiPoint3>(10);
+  auto* uv = Array<NiPoint2>(10);
+  const float xs[5] = {-half, half, half, -half, -half}, ys[5] = {-half, -half, half, half, -half};
+  for (int i = 0; i < 5; ++i) {
+    v[2 * i] = NiPoint3(xs[i], ys[i], 0);
+    v[2 * i + 1] = NiPoint3(xs[i], ys[i], height);
+    uv[2 * i] = NiPoint2{float(i), 1.0f};
+    uv[2 * i + 1] = NiPoint2{float(i), 0.0f};
+  }
+  auto* lengths = Array<uint16_t>(1);
+  lengths[0] = 10;
+  auto* strip = Array<uint16_t>(10);
+  for (uint16_t i = 0; i < 10; ++i) strip[i] = i;
+  return new NiTriStrips(
+      new NiTriStripsData(10, v, nullptr, nullptr, uv, 1, 0, 8, 1, lengths, strip));
+}
+// A flat square as one strip of two triangles, its texture repeated.
+NiTriStrips* FlatStrip(float half) {
+  auto* v = Array<NiPoint3>(4);
+  auto* uv = Array<NiPoint2>(4);
+  for (int i = 0; i < 4; ++i) {
+    v[i] = NiPoint3(i & 1 ? half : -half, i & 2 ? half : -half, 0);
+    uv[i] = NiPoint2{i & 1 ? 8.0f : 0.0f, i & 2 ? 8.0f : 0.0f};
+  }
+  auto* lengths = Array<uint16_t>(1);
+  lengths[0] = 4;
+  auto* strip = Array<uint16_t>(4);
+  for (uint16_t i = 0; i < 4; ++i) strip[i] = i;
+  return new NiTriStrips(
+      new NiTriStripsData(4, v, nullptr, nullptr, uv, 1, 0, 2, 1, lengths, strip));
+}
+void Texture(NiAVObject* object, const char* name) {
+  auto* texture = new NiSourceTexture;
+  texture->SetFilename(name);
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetBaseMap(new NiTexturingProperty::Map(texture, 0));
+  object->AddProperty(texturing);
+}
+NiNode* Root(const char* name, const char* userProps) {
+  auto* root = new NiNode;
+  root->SetName(name);
+  root->AddExtraData("UserPropBuffer", new NiStringExtraData(userProps));
+  return root;
+}
+std::vector<uint8_t> Bytes(NiNode* root) {
+  NiNodePtr hold = root;
+  NiStream stream;
+  stream.InsertObject(root);
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return bytes;
+}
+
+NiNode* Ground() {
+  NiNode* root = Root("demo_box", "surface = grass");
+  NiTriStrips* ground = FlatStrip(30.0f);
+  Texture(ground, "demo_ground");
+  root->AttachChild(ground);
+  return root;
+}
+// Near, the strip walls with their texture; far, a plain lower one.
+NiNode* Tower() {
+  NiNode* root = Root("demo_tower", "lod = 2");
+  auto* lod = new NiLODNode;
+  auto* ranges = new NiRangeLODData;
+  ranges->SetNumRanges(2);
+  ranges->SetRange(0, 0.0f, 200.0f);
+  ranges->SetRange(1, 200.0f, 1500.0f);
+  lod->SetLODData(ranges);
+  NiTriStrips* near = StripWalls(3.0f, 24.0f);
+  Texture(near, "demo_brick");
+  lod->AttachChild(near);
+  lod->AttachChild(StripWalls(3.0f, 24.0f));
+  root->AttachChild(lod);
+  return root;
+}
+// The door shut or open, and a window blended over the wall.
+NiNode* Shed() {
+  NiNode* root = Root("demo_shed", "door = 2");
+  NiTriShape* walls = Column({0, 0, 0}, 5.0f, 6.0f, 2);
+  Texture(walls, "demo_brick");
+  root->AttachChild(walls);
+  auto* door = new NiSwitchNode;
+  door->SetName("demo_shed_door");
+  door->AttachChild(Quad({0, -5.05f, 1.0f}, 0.6f, 1.0f, false));
+  door->AttachChild(Quad({0.6f, -5.65f, 1.0f}, 0.05f, 1.0f, false));
+  door->SetIndex(0);
+  Texture(door, "demo_brick");
+  root->AttachChild(door);
+  NiTriShape* window = Quad({2.5f, -5.06f, 3.5f}, 1.0f, 0.7f, false);
+  Texture(window, "demo_window");
+  auto* alpha = new NiAlphaProperty;
+  alpha->SetAlphaBlending(true);
+  window->AddProperty(alpha);
+  root->AttachChild(window);
+  return root;
+}
+NiNode* Marker() {
+  NiNode* root = Root("nogo_demo_marker", "marker = nogo");
+  // The billboard turns its local z to the camera: the face lies across x, y.
+  auto* sign = new NiBillboardNode;
+  sign->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA);
+  sign->SetTranslate({0, 0, 1.0f});
+  NiTriShape* face = Quad({0, 0, 0}, 0.5f, 0.5f, true);
+  Texture(face, "demo_marker");
+  sign->AttachChild(face);
+  root->AttachChild(sign);
+  return root;
+}
+// A body of three rings: the lowest follows the hips, the top the spine, the
+// middle both.
+NiNode* Ped() {
+  NiNode* root = Root("demo_ped", "ped = civilian");
+  auto* hips = new NiNode;
+  hips->SetName(kDemoPedHips);
+  hips->SetTranslate({0, 0, 0.9f});
+  auto* spine = new NiNode;
+  spine->SetName(kDemoPedSpine);
+  spine->SetTranslate({0, 0, 0.45f});
+  hips->AttachChild(spine);
+  root->AttachChild(hips);
+  NiTriShape* body = Column({0, 0, 0.9f}, 0.2f, 0.9f, 3);
+  Texture(body, "demo_ped");
+  root->AttachChild(body);
+  auto* skinData = new NiSkinData;
+  skinData->SetBoneCount(2);
+  std::vector<NiSkinData::BoneVertData> low, high;
+  for (uint16_t c = 0; c < 4; ++c) {
+    low.push_back({c, 1.0f});
+    low.push_back({uint16_t(4 + c), 0.5f});
+    high.push_back({uint16_t(4 + c), 0.5f});
+    high.push_back({uint16_t(8 + c), 1.0f});
+  }
+  skinData->SetBoneWeights(0, low);
+  skinData->SetBoneWeights(1, high);
+  // Skin space to each bone's space: the bones' places in the ped taken off.
+  NiTransform toHips, toSpine;
+  toHips.m_Translate = NiPoint3(0, 0, -0.9f);
+  toSpine.m_Translate = NiPoint3(0, 0, -1.35f);
+  skinData->GetBone(0).m_kSkinToBone = toHips;
+  skinData->GetBone(1).m_kSkinToBone = toSpine;
+  auto* skin = new NiSkinInstance(skinData, root);
+  skin->SetBone(0, hips);
+  skin->SetBone(1, spine);
+  body->SetSkinInstance(skin);
+  return root;
+}
+}  // namespace
+
+std::vector<DictionaryTextureSpec> DemoModelTextures() {
+  DictionaryTextureSpec ground{"demo_ground", 16, 16}, brick{"demo_brick", 16, 16},
+      window{"demo_window", 8, 8}, marker{"demo_marker", 8, 8}, ped{"demo_ped", 8, 8};
+  ground.colour = 0x3C8C32FF, ground.accent = 0x6E5A3CFF;  // grass, a little earth
+  brick.colour = 0xA0362AFF, brick.accent = 0xC8C0B4FF;    // bricks and mortar
+  window.colour = 0x8CB4DC80;
+  marker.colour = 0xF0C81EFF;
+  ped.colour = 0x3250A0FF, ped.accent = 0xD2A078FF;
+  return {ground, brick, window, marker, ped};
+}
+
+std::vector<DemoModelFile> BuildDemoModelFiles() {
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  std::vector<DemoModelFile> files = {{"demo_box.nif", Bytes(Ground())},
+                                      {"demo_tower.nif", Bytes(Tower())},
+                                      {"demo_shed.nif", Bytes(Shed())},
+                                      {"nogo_demo_marker.nif", Bytes(Marker())},
+                                      {"demo_ped.nif", Bytes(Ped())}};
+  if (start) NiShutdown();
+  return files;
+}

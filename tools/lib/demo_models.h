@@ -1,0 +1,25 @@
+#pragma once
+// The demo world's streamed models, written by the engine's own scene writer:
+// the yard ground, the tower, the shed, the marker prop and the ped. Each root
+// carries the "UserPropBuffer" text and names its textures after entries of
+// the "demo_box" dictionary, which these files' pixels fill.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/texture_dictionary_writer.h"
+
+struct DemoModelFile {
+  std::string name;  // the archive item's name, the model's name and ".nif"
+  std::vector<uint8_t> bytes;
+};
+
+// The models, in archive order; a file is empty when the engine is not
+// running or the writer fails.
+std::vector<DemoModelFile> BuildDemoModelFiles();
+// The entries of the models' dictionary: a mostly green ground, brick-red
+// walls, a see-through window, the marker and the ped.
+std::vector<DictionaryTextureSpec> DemoModelTextures();
+// The ped's two bones, as its animated model names them.
+constexpr const char* kDemoPedHips = "Bip01";
+constexpr const char* kDemoPedSpine = "Bip01 Spine";
