@@ -4,7 +4,8 @@
 # the check is remembered until the package list or the installed set changes.
 BUILD ?= build
 SANITIZE ?= 0
-FRAMES ?= 300
+# Empty: the game plays the demo's whole timeline (app/demo_phases.cpp).
+FRAMES ?=
 JOBS ?=
 # Parallel jobs: JOBS, else one per core, asked only when a step runs.
 J = -j $(if $(JOBS),$(JOBS),$$(nproc))

@@ -38,6 +38,7 @@ struct State {
   bool saved = false;
   bool loaded = false;
   bool loadAsked = false;
+  bool started = false;
 };
 State g;
 
@@ -107,6 +108,18 @@ void NoteDemoMission() {
   }
   const char* name = CMissionMgr::GetMissionData(slot->mission)->Name();
   g.mission = std::string(name ? name : "?") + ":" + std::to_string(slot->state);
+}
+
+void StartDemoMission() {
+  if (g.started) return;
+  g.started = true;
+  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  if (index < 0) {
+    plat::Log("game: the demo's mission table has no '%s'; the mission phase plays without it",
+              kDemoMission);
+    return;
+  }
+  CMissionMgr::StartMission(index, false);
 }
 
 std::string DemoMissionState() { return g.mission; }

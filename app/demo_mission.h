@@ -11,6 +11,8 @@
 class CPed;
 
 void NoteDemoMission();
+// The mission phase's input: starts the demo mission once a run.
+void StartDemoMission();
 // "name:state", or "none" when no frame saw a mission.
 std::string DemoMissionState();
 // The school period that held the clock at the last frame and the days

@@ -1,5 +1,8 @@
 #include "app/demo_phases.h"
 
+#include <cstring>
+#include <string>
+
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
@@ -7,6 +10,74 @@
 #include "app/demo_sound.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
+#include "frontend/front_end.h"
+#include "platform/log.h"
+
+namespace {
+// The walk is done by frame 45; the door's transition follows.
+constexpr uint32_t kWalkFrames = 60;
+// The mission passes 25 frames after its start.
+constexpr uint32_t kMissionFrames = 40;
+// The clock reaches noon.
+constexpr uint32_t kYardFrames = 200;
+// As GAME_FRAMES is bounded.
+constexpr uint32_t kMaxScreenshotFrame = 100000000;
+
+// The timeline. A later show adds its row before the yard, which stays last:
+// the default run ends free-roaming in the yard at noon.
+const DemoPhaseRow kTimeline[] = {
+    // The scripted stick walks the player out to the shed, home and into the
+    // dormitory's door.
+    {"walk", 1, kWalkFrames, StepDemoWalk},
+    // The demo mission, started on the phase's first frame: its student walks
+    // to the goal and it passes. The player stands.
+    {"mission", 1 + kWalkFrames, kMissionFrames, StartDemoMission},
+    // Free roaming in the yard until noon.
+    {"yard", 1 + kWalkFrames + kMissionFrames, kYardFrames, nullptr},
+};
+constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
+
+// The scripted input of the phase that holds the frame being played (the
+// front end has counted it before the game's update).
+void StepPhaseInput() {
+  const DemoPhaseRow* row = DemoPhaseAt(HeadlessFramesRun());
+  if (row && row->input) row->input();
+}
+}  // namespace
+
+const DemoPhaseRow* GetDemoTimeline(size_t* count) {
+  *count = kRows;
+  return kTimeline;
+}
+
+uint32_t DemoTimelineFrames() {
+  return kTimeline[kRows - 1].firstFrame + kTimeline[kRows - 1].frames - 1;
+}
+
+const DemoPhaseRow* DemoPhaseAt(uint32_t frame) {
+  for (const DemoPhaseRow& row : kTimeline)
+    if (frame >= row.firstFrame && frame - row.firstFrame < row.frames) return &row;
+  return nullptr;
+}
+
+std::optional<uint32_t> ReadScreenshotFrame(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  for (const DemoPhaseRow& row : kTimeline)
+    if (std::strcmp(text, row.name) == 0) return row.firstFrame + row.frames - 1;
+  uint64_t frame = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9' && frame <= kMaxScreenshotFrame; ++c)
+    frame = frame * 10 + (*c - '0');
+  if (*c == 0 && frame >= 1 && frame <= kMaxScreenshotFrame) return static_cast<uint32_t>(frame);
+  std::string names;
+  for (const DemoPhaseRow& row : kTimeline)
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+  plat::Log(
+      "game: GAME_SCREENSHOT_FRAME='%s' is neither a phase (%s) nor a frame from 1 to %u; "
+      "the last frame is drawn",
+      plat::PrintableName(text).c_str(), names.c_str(), kMaxScreenshotFrame);
+  return std::nullopt;
+}
 
 DemoPhases& GetDemoPhases() {
   static DemoPhases phases;
@@ -25,7 +96,7 @@ void InstallDemoPhases() {
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };
-  p.beforeStreaming = StepDemoWalk;
+  p.beforeStreaming = StepPhaseInput;
   p.audioStepped = StepDemoSound;
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {

@@ -143,6 +143,15 @@ int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVect
   return index;
 }
 
+// The demo's own models are built in memory, with no item in the streaming
+// image: their entities carry the flag by which the streaming scene asks no
+// model for them.
+constexpr int32_t kEfNoModelRequests = 38;
+void AddInMemory(CEntity* e) {
+  e->SetFlag(kEfNoModelRequests, true);
+  CWorld::Add(e);
+}
+
 void DropObjectsOnTheGround() {
   const int32_t ground =
       AddDemoModel("demo_ground", true, CVector(-30, -30, -1), CVector(30, 30, 0));
@@ -153,7 +162,7 @@ void DropObjectsOnTheGround() {
   if (!slab) return;
   slab->SetModelIndexNoCreate(ground);
   slab->SetPositionXYZ(kGround.x, kGround.y, kGround.z);
-  CWorld::Add(slab);
+  AddInMemory(slab);
   // A crate under the second ball, breakable as the box's object data says.
   const int32_t crate =
       AddDemoModel("demo_crate", true, CVector(-0.6f, -0.6f, 0.0f), CVector(0.6f, 0.6f, 1.2f));
@@ -162,7 +171,7 @@ void DropObjectsOnTheGround() {
     CModelInfo::GetModelInfo(crate)->objectDataIndex = box->objectDataIndex;
     if (auto* o = new CObject(crate, false)) {
       o->SetPositionXYZ(kDrops[1].x, kDrops[1].y, kGround.z);
-      CWorld::Add(o);
+      AddInMemory(o);
     }
   }
   for (const Place& p : kDrops) {
@@ -176,7 +185,7 @@ void DropObjectsOnTheGround() {
     o->mass = o->turnMass = 5.0f;
     o->elasticity = 0.2f;
     o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);  // let go: gravity takes over
-    CWorld::Add(o);
+    AddInMemory(o);
   }
 }
 }  // namespace
@@ -192,7 +201,7 @@ void DropBallOnCivilian() {
   if (!slab) return;
   slab->SetModelIndexNoCreate(pad);
   slab->SetPositionXYZ(ped->GetPosition().x, ped->GetPosition().y, ped->GetPosition().z);
-  CWorld::Add(slab);
+  AddInMemory(slab);
   auto* o = new BallOnCivilian(ped);
   if (!o) return;
   o->SetModelIndexNoCreate(ball);
@@ -201,7 +210,7 @@ void DropBallOnCivilian() {
   o->SetFlag(kEfCollidable, true);
   o->mass = o->turnMass = 5.0f;
   o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);
-  CWorld::Add(o);
+  AddInMemory(o);
 }
 
 void PlaceDemoWorldEntities() {

@@ -69,6 +69,7 @@
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
+#include "frontend/front_end_textures.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
@@ -770,6 +771,8 @@ bool CGame::ShutDown() {
   SHELL_STEP(CCutsceneMgr::Shutdown());
   SHELL_STEP(ReleaseRadar());
   SHELL_STEP(CStreaming::Shutdown());
+  // The ramps hold their textures' names: they go before the engine does.
+  SHELL_STEP(ReleaseColourRamps());
   SHELL_STEP(ReleaseAllTxdSlots());
   SHELL_STEP(ReleaseCoronaTextures());
   SHELL_STEP(ReleaseSkidTexture());

@@ -17,6 +17,7 @@
 #include "app/demo_ai.h"
 #include "camera/camera_manager.h"
 #include "app/demo_mission.h"
+#include "app/demo_phases.h"
 #include "app/demo_scene.h"
 #include "app/game_loop.h"
 #include "app/core/frame_timer.h"
@@ -56,7 +57,6 @@
 #include "world/streaming/streaming_info.h"
 
 namespace {
-constexpr uint32_t kDefaultFrames = 300;
 constexpr int kStatusDataMissing = 1;
 constexpr int kStatusBadFrameCount = 2;
 
@@ -65,7 +65,8 @@ const char kDirName[] = "Stream/world.dir";
 
 std::optional<uint32_t> ReadFrameCount() {
   const std::optional<std::string> value = plat::EnvironmentValue("GAME_FRAMES");
-  if (!value || value->empty()) return kDefaultFrames;
+  // The default plays the demo's whole timeline.
+  if (!value || value->empty()) return DemoTimelineFrames();
   const char* text = value->c_str();
   char* end = nullptr;
   errno = 0;
@@ -211,6 +212,14 @@ static ScreenBackEnd ChooseScreen() {
   return ScreenBackEnd::kWindow;
 }
 
+// GAME_SCREENSHOT_FRAME names a phase or a frame: the run stops there, so the
+// picture is of that phase's last frame.
+static uint32_t FrameLimitForPicture(uint32_t frames) {
+  const std::optional<std::string> value = plat::EnvironmentValue("GAME_SCREENSHOT_FRAME");
+  const std::optional<uint32_t> at = ReadScreenshotFrame(value ? value->c_str() : nullptr);
+  return at && *at < frames ? *at : frames;
+}
+
 // The last frame as a PNG where GAME_SCREENSHOT names a file.
 static void SaveScreenshot() {
   const std::optional<std::string> path = plat::EnvironmentValue("GAME_SCREENSHOT");
@@ -234,7 +243,7 @@ int main(int argc, char** argv) {
   const std::optional<uint32_t> frames = ReadFrameCount();
   if (!frames) return kStatusBadFrameCount;
   if (!CheckData()) return kStatusDataMissing;
-  SetHeadlessFrameLimit(*frames);
+  SetHeadlessFrameLimit(FrameLimitForPicture(*frames));
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);

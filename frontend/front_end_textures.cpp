@@ -70,6 +70,14 @@ void LoadColourRamps() {
   CurrentFrontEnd().colourRampsLoaded = 1;
 }
 
+void ReleaseColourRamps() {
+  if (!CurrentFrontEnd().colourRampsLoaded) return;
+  for (NiTexturePtr& t : g_sets.ramps) t = nullptr;
+  if (g_sets.rampSlot >= 0) CTxdStore::DeleteSlot(g_sets.rampSlot);
+  g_sets.rampSlot = -1;
+  CurrentFrontEnd().colourRampsLoaded = 0;
+}
+
 void LoadFrontEndTextures() { LoadFrontEndTitleTextures(); }
 
 void LoadFrontEndTitleTextures() { LoadSet("FrontEnd1", "TXD/fe1.TXD", false); }

@@ -23,4 +23,7 @@ void UnloadFrontEndTextures();
 NiTexture* GetFrontEndTexture(int index);
 // "FE_colramps", "FE_genramps", "FE_startramps"; null before the ramps load.
 NiTexture* GetColourRamp(int index);
+// The game's shutdown: the ramps and their dictionary go while the engine
+// still stands, and a later start loads them again.
+void ReleaseColourRamps();
 void ResetFrontEndTextureState();

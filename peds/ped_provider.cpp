@@ -423,9 +423,47 @@ CEntity* PedProvider::PedPoolAt(int32_t slot) {
 namespace {
 // A value that is not a number would poison the ped's step: the ped keeps its own.
 float FiniteOr(float loaded, float kept) { return std::isfinite(loaded) ? loaded : kept; }
+
+// The player slot's share: the money the ped's counter stands in for, the
+// curfew state, the class results and grades, respect, errands and
+// mini-objectives.
+void GatherSavedPlayerSlot(SavedPlayerState& out) {
+  const CPlayerSlot::Record& r = CPlayerSlot::Get();
+  out.money = r.money;
+  out.physicalState = r.physicalState;
+  out.classResultFlags = r.statusFlags;
+  std::copy_n(r.classGrades, kSaveGrades, out.grades);
+  std::copy_n(r.factionRespect, kSaveFactions, out.factionRespect);
+  std::copy_n(r.errandAttempts, kSaveErrandCount, out.errandAttempts);
+  std::copy_n(r.errandCompletions, kSaveErrandCount, out.errandCompletions);
+  for (int32_t i = 0; i < kSaveMiniObjectiveCount; ++i)
+    out.miniObjectives[i] = CPlayerSlot::IsMiniObjectiveComplete(i) ? 1 : 0;
+}
+
+// Each section's reader hands back the whole record, so only a changed flag
+// is set: a mini-objective's callback runs once for the one it completes.
+void RestoreSavedPlayerSlot(const SavedPlayerState& s) {
+  CPlayerSlot::Record& r = CPlayerSlot::Get();
+  r.money = std::clamp(s.money, 0, CPlayerSlot::kMoneyLimit);
+  if (s.physicalState != r.physicalState) CPlayerSlot::SetPhysicalState(s.physicalState);
+  r.statusFlags = s.classResultFlags;
+  for (int32_t i = 0; i < kSaveGrades; ++i) CPlayerSlot::SetClassGrade(i, s.grades[i]);
+  for (int32_t i = 0; i < kSaveFactions; ++i)
+    CPlayerSlot::SetFactionRespect(i, s.factionRespect[i]);
+  for (int32_t i = 0; i < kSaveErrandCount; ++i) {
+    CPlayerSlot::SetErrandAttempts(i, s.errandAttempts[i]);
+    CPlayerSlot::SetErrandCompletion(i, s.errandCompletions[i]);
+  }
+  for (int32_t i = 0; i < kSaveMiniObjectiveCount; ++i) {
+    const bool complete = s.miniObjectives[i] != 0;
+    if (complete != CPlayerSlot::IsMiniObjectiveComplete(i))
+      CPlayerSlot::SetMiniObjectiveComplete(i, complete);
+  }
+}
 }  // namespace
 
 void PedProvider::GatherSavedPlayer(SavedPlayerState& out) {
+  GatherSavedPlayerSlot(out);
   const CPlayerPed* p = FindPlayerPed();
   if (!p) return;
   out.health = p->facts.CurrentHealth;
@@ -444,6 +482,7 @@ void PedProvider::GatherSavedPlayer(SavedPlayerState& out) {
 
 // The saved position is the scripts' to act on; the ped keeps its place.
 void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
+  RestoreSavedPlayerSlot(s);
   CPlayerPed* p = FindPlayerPed();
   if (!p) return;
   p->facts.MaxHealth = FiniteOr(s.maxHealth, p->facts.MaxHealth);
@@ -457,6 +496,9 @@ void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
     p->damageTakenScale[i] = FiniteOr(s.damageTaken[i], p->damageTakenScale[i]);
   }
 }
+
+// Input on, the ped's control back: a mission that took it must not keep it.
+void PedProvider::GivePlayerControl() { CPlayerSlot::SetPlayerControl(false); }
 
 // The player slot's script-saved value 28 holds the last story mission.
 void PedProvider::StoreLastStoryMission(int32_t mission) {

@@ -129,6 +129,7 @@ class PedProvider : public PedService {
 
   // The missions ask of the player:
   void StoreLastStoryMission(int32_t mission) override;
+  void GivePlayerControl() override;
 
   // The script host asks, of the peds its scripts hold by handle:
   CPed* PedFromScriptHandle(int32_t handle, int32_t kind) override;

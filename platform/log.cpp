@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -17,6 +19,14 @@ bool g_muted = false;
 // The same line over and over is printed once and then counted.
 std::string g_lastPrinted;
 size_t g_repeats = 0;
+// A line that comes back after others is counted too, and its count printed
+// at the next flush; the first lines printed are remembered for it.
+constexpr size_t kRememberedLines = 256;
+struct Printed {
+  std::string line;
+  size_t repeats = 0;
+};
+std::vector<Printed> g_printed;
 
 void PrintRepeatsLocked() {
   if (g_repeats == 0) return;
@@ -24,11 +34,20 @@ void PrintRepeatsLocked() {
   g_repeats = 0;
 }
 
+// The counts of lines that came back, then every line may print again.
+void PrintEarlierRepeatsLocked() {
+  for (const Printed& p : g_printed)
+    if (p.repeats > 0 && !g_muted)
+      fprintf(stderr, "(repeated %zu more times: %s)\n", p.repeats, p.line.c_str());
+  g_printed.clear();
+}
+
 // Reports the count of a run of repeats still pending when the program ends.
 struct RepeatFlusher {
   ~RepeatFlusher() {
     std::lock_guard<std::mutex> lock(g_mutex);
     PrintRepeatsLocked();
+    PrintEarlierRepeatsLocked();
   }
 } g_repeatFlusher;
 }  // namespace
@@ -51,6 +70,13 @@ void Log(const char* fmt, ...) {
     }
     PrintRepeatsLocked();
   }
+  for (Printed& p : g_printed)
+    if (p.line == buf) {
+      ++p.repeats;
+      g_lastPrinted.clear();
+      return;
+    }
+  if (g_printed.size() < kRememberedLines) g_printed.push_back({buf, 0});
   g_lastPrinted = buf;
   if (!g_muted) fprintf(stderr, "%s\n", buf);
 }
@@ -73,6 +99,7 @@ void FatalExit(int status, const char* fmt, ...) {
 void FlushLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
   PrintRepeatsLocked();
+  PrintEarlierRepeatsLocked();
   // A later line equal to the last one is printed again, not counted.
   g_lastPrinted.clear();
   fflush(stderr);
@@ -96,6 +123,7 @@ size_t LogLineCount() {
 void ClearLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
   PrintRepeatsLocked();
+  PrintEarlierRepeatsLocked();
   g_lastPrinted.clear();
   g_lines.clear();
   g_count = 0;

@@ -31,6 +31,7 @@
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "story/missions/mission_mgr.h"
+#include "story/save/save_block.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
@@ -321,6 +322,32 @@ int ScriptCmd_PlayerGetPedIndex(lua_State* L) {
   return 1;
 }
 int ScriptCmd_GetRequestedSubMPGame(lua_State* L) { return ScriptCmd_PlayerGetPedIndex(L); }
+
+// --- Where a loaded game puts the player ------------------------------------
+
+int ScriptCmd_SystemShouldMovePlayer(lua_State* L) {
+  const SavedPositionInfo& info = GetSavedPositionInfo();
+  LuaPushBool(L, info.shouldMovePlayer);
+  LuaPushInt(L, info.moveReason);
+  return 2;
+}
+
+int ScriptCmd_SystemResetShouldMovePlayer(lua_State*) {
+  ResetShouldMovePlayer();
+  return 0;
+}
+
+// The last flag is the restart manager's respawn argument; it keeps none yet.
+int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L) {
+  const SavedPositionInfo& info = GetSavedPositionInfo();
+  LuaPushFloat(L, info.position.x);
+  LuaPushFloat(L, info.position.y);
+  LuaPushFloat(L, info.position.z);
+  LuaPushFloat(L, info.heading * 180.0f / 3.1415927f);
+  LuaPushInt(L, info.areaCode);
+  LuaPushBool(L, 0);
+  return 6;
+}
 
 // --- Areas and triggers -----------------------------------------------------
 

@@ -263,6 +263,9 @@ int ScriptCmd_PlayerSetWeapon(lua_State* L);
 int ScriptCmd_PlayerHasWeapon(lua_State* L);
 int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L);
 int ScriptCmd_GetRequestedSubMPGame(lua_State* L);
+int ScriptCmd_SystemShouldMovePlayer(lua_State* L);
+int ScriptCmd_SystemResetShouldMovePlayer(lua_State* L);
+int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

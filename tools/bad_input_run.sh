@@ -167,6 +167,15 @@ for frames in -1 abc 0x10 0 99999999999; do
   check "GAME_FRAMES=$frames" 2 "GAME_FRAMES='$frames' is not a frame count" GAME_FRAMES="$frames"
 done
 
+# --- Bad picture frames: logged, and the run plays its frames as asked -------------------------
+fresh shot-frame
+for shot in nowhere -1 0 12x 999999999999; do
+  check "GAME_SCREENSHOT_FRAME=$shot" 0 "GAME_SCREENSHOT_FRAME='$shot' is neither a phase" \
+    GAME_SCREENSHOT_FRAME="$shot"
+done
+check shot-frame-phase 0 "zgame: frames=3 " GAME_SCREENSHOT_FRAME=yard
+check shot-frame-number 0 "zgame: frames=2 " GAME_SCREENSHOT_FRAME=2
+
 # --- A long executable path ------------------------------------------------------------------
 fresh long-path
 long="$WORK/long-path"
@@ -324,7 +333,9 @@ perl -e '
     next unless ($w2 & 0x3f) == 31 && (($w2 >> 6) & 0xff) == (($w >> 6) & 0xff);
     seek($f, $at, 0); print $f pack("V", ($w & ~0x3f) | 22); last;
   }' "$ROOT/Scripts/Scripts.IMG"
-check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script"
+# The mission phase starts the yard's mission at frame 61.
+check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script" \
+  GAME_FRAMES=70
 
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

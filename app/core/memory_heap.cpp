@@ -311,7 +311,10 @@ bool HeapsUseSystemAllocator() { return GAME_SYSTEM_ALLOCATOR != 0; }
 CStandaloneCommonBlock& GetLuaCommonBlock() { return g_state.luaCommonBlock; }
 
 uint32_t MainHeapLargestFreeBlockSize() {
-  if (HeapsUseSystemAllocator()) return MemoryHeapLayout{}.mainHeapSize - 32;
+  // Once the heaps are shut, blocks come from the system as they do without
+  // them; the destroyed main heap would answer 0 and starve streaming.
+  if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed))
+    return MemoryHeapLayout{}.mainHeapSize - 32;
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 

@@ -260,12 +260,11 @@ bool WriteGallery(const std::vector<uint8_t>& g) {
   return false;
 }
 
-// Fills a slot's entry from the block just saved.
-void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
+// What a slot's entry takes from the block itself.
+void FillEntryFromBlock(SaveSlotEntry& e, const uint8_t* block) {
   const uint8_t* general = block + kSaveSectionLayouts[kSaveGameState].offset;
   e = SaveSlotEntry{};
   e.used = 1;
-  e.percentComplete = CGameCompletionMgr::GetPercentComplete();
   e.chapter = general[105];
   CVector saved;
   std::memcpy(&saved.x, general + 48, 4);
@@ -277,6 +276,12 @@ void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
   e.playHours = GetU32(general + 92);
   e.playMinutes = GetU32(general + 96);
   e.playSeconds = GetU32(general + 100);
+}
+
+// Fills a slot's entry from the block just saved.
+void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
+  FillEntryFromBlock(e, block);
+  e.percentComplete = CGameCompletionMgr::GetPercentComplete();
   plat::LocalDateTime now;
   if (plat::ReadLocalTime(&now)) {
     e.year = static_cast<uint32_t>(now.year > 2000 ? now.year - 2000 : now.year);
@@ -286,6 +291,21 @@ void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
     e.minute = static_cast<uint32_t>(now.minute);
     e.second = static_cast<uint32_t>(now.second);
   }
+}
+
+// A slot file the table read calls empty gets its entry back from the file
+// when the block is whole (its hash and version hold); it keeps no date.
+void RebuildEntryFromFile(int32_t slot) {
+  const std::string name = SaveSlotFileName(slot);
+  if (!FileExists(name.c_str())) return;
+  std::vector<uint8_t> block(kSaveBlockSize);
+  int32_t err = 0;
+  if (!ReadWhole(name.c_str(), block.data(), block.size(), &err)) return;
+  if (GetU32(block.data()) != ComputeSaveHash(block.data() + 4, kSaveBlockSize - 4) ||
+      GetU32(block.data() + 4) != kSaveBlockVersion)
+    return;
+  FillEntryFromBlock(g_mgr.slots[slot], block.data());
+  plat::Log("save: the slot table did not list slot %d; its entry is rebuilt from the file", slot);
 }
 
 bool ValidLoadBlock(int32_t slot) {
@@ -590,6 +610,8 @@ void CSaveGameMgr::ReadSlotTable(bool read, bool createIfMissing) {
     }
     for (int32_t s = 0; s < kSaveSlotCount; ++s)
       g_mgr.slots[s] = DecodeSaveSlotEntry(bytes + s * kSaveSlotEntrySize);
+    for (int32_t s = 0; s < kSaveSlotCount; ++s)
+      if (!g_mgr.slots[s].used) RebuildEntryFromFile(s);
     g_mgr.lastSaved = GetU32(bytes + kSaveSlotCount * kSaveSlotEntrySize);
     if (g_mgr.lastSaved >= static_cast<uint32_t>(kSaveSlotCount)) {
       plat::Log("save: the slot table names slot %u as saved last; slot 0 is taken",
@@ -658,6 +680,10 @@ void CSaveGameMgr::SaveSlot() {
     FillEntry(g_mgr.slots[slot], block.data());
     g_mgr.lastSaved = static_cast<uint32_t>(slot);
     g_mgr.state = kSaveStateSaved;
+    // The table follows in the same step: a game that stops before the next
+    // frame must not leave a written slot that the table calls empty.
+    WriteSlotTable();
+    return;
   } else {
     plat::Log("save: slot %d was not written; the previous save stays", slot);
     SetError(err);

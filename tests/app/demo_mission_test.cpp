@@ -3,6 +3,7 @@
 // saved to slot 0, and a later run with GAME_LOAD_SLOT=0 loads it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/demo_areas.h"
 #include "app/demo_mission.h"
 #include "app/demo_walk.h"
+#include "platform/disk_file.h"
 #include "platform/environment_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -55,6 +57,26 @@ TEST_F(DemoMissionTest, ASecondRunLoadsTheSavedPass) {
   // Too few frames for this run's own pass: the one counted is the slot's.
   RunWinMain(10);
   EXPECT_EQ(DemoMissionResult(), "pass:1/loaded");
+}
+
+// The loaded game's script puts the player back where the pass was saved: on
+// the frame of the hand-over it stands within one frame's stride (16 units
+// on the walk) of that place; unloaded it would stand 40 units off.
+TEST_F(DemoMissionTest, ALoadedGameStartsWhereItWasSaved) {
+  RunWinMain(kFrames);
+  plat::DiskFile slot =
+      plat::DiskFile::Open(plat::SaveFolder() + "/" + SaveSlotFileName(0), plat::FileAccess::kRead);
+  float saved[2] = {};
+  ASSERT_EQ(slot.ReadAt(saved, sizeof saved, 12 + 48), static_cast<int64_t>(sizeof saved));
+  ASSERT_GT(std::hypot(saved[0], saved[1]), 20.0f) << "saved away from the start";
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  plat::environment::SetOverride("GAME_LOAD_SLOT", std::string("0"));
+  RunWinMain(2);
+  const CVector at = GetDemoWalkPosition();
+  EXPECT_LT(std::hypot(at.x - saved[0], at.y - saved[1]), 20.0f)
+      << at.x << "," << at.y << " saved " << saved[0] << "," << saved[1];
 }
 
 TEST_F(DemoMissionTest, ABadOrMissingSlotLoadsNothing) {

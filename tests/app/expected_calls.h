@@ -685,6 +685,7 @@ inline const std::vector<std::string> kShutDownSteps = {
     "CCutsceneMgr::Shutdown",
     "ReleaseRadar",
     "CStreaming::Shutdown",
+    "ReleaseColourRamps",
     "ReleaseAllTxdSlots",
     "ReleaseCoronaTextures",
     "ReleaseSkidTexture",

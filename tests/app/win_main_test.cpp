@@ -436,5 +436,8 @@ TEST_F(ShellTest, TheApplicationObjectHoldsTheFixedNamesForItsLife) {
   }
   NiShutdown();
   ShutdownMemoryHeaps();
+  // Blocks come from the system once the heaps are shut, so streaming that
+  // asks for room afterwards is not told there is none.
+  EXPECT_GT(MainHeapLargestFreeBlockSize(), 1u << 20);
 }
 }  // namespace

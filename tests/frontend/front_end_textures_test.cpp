@@ -102,6 +102,20 @@ TEST_F(FrontEndTexturesTest, TheColourRampsLoadOnce) {
   EXPECT_EQ(GetColourRamp(0), first);
 }
 
+// At the game's shutdown the ramps let go of their textures and dictionary
+// while the engine stands; the next start loads them again.
+TEST_F(FrontEndTexturesTest, ReleasedColourRampsGoWithTheirDictionaryAndLoadAgain) {
+  LoadColourRamps();
+  ASSERT_GE(CTxdStore::FindSlot("ColorRamp"), 0);
+  ReleaseColourRamps();
+  EXPECT_EQ(CurrentFrontEnd().colourRampsLoaded, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetColourRamp(i), nullptr) << i;
+  EXPECT_EQ(CTxdStore::FindSlot("ColorRamp"), -1);
+  ReleaseColourRamps();  // nothing left to release
+  LoadColourRamps();
+  EXPECT_EQ(Name(GetColourRamp(0)), "FE_colramps");
+}
+
 TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   // Menu down held on the keyboard-and-mouse record.
   g_pads[0].current.actions[kPadDpadDown] = 1.0f;

@@ -104,3 +104,22 @@ TEST(Log, FlushingPrintsThePendingCountAndTheNextEqualLineAgain) {
   const std::string out = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "texture missing\n(last line repeated 1 more times)\ntexture missing\n");
 }
+
+// A line that comes back after others is printed once; its count follows at
+// the next flush, in the order the lines were first printed.
+TEST(Log, ALineThatComesBackLaterIsCountedAndReportedAtTheFlush) {
+  plat::SetLogMuted(false);
+  plat::ClearLog();
+  ::testing::internal::CaptureStderr();
+  for (const char* line :
+       {"id 7 missing", "id 8 missing", "id 7 missing", "id 7 missing", "id 8 missing", "done"})
+    plat::Log("%s", line);
+  plat::FlushLog();
+  plat::Log("id 7 missing");  // after a flush it prints again
+  plat::ClearLog();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out,
+            "id 7 missing\nid 8 missing\ndone\n(repeated 2 more times: id 7 missing)\n"
+            "(repeated 1 more times: id 8 missing)\nid 7 missing\n");
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+}

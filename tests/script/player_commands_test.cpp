@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ extern "C" {
 #include "script/player_commands.h"
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_mgr.h"
+#include "story/save/save_block.h"
 #include "tests/support/case_names.h"
 #include "services/hud_service.h"
 #include "services/weapon_service.h"
@@ -483,6 +485,34 @@ TEST_F(PlayerCommandsTest, CommandsWithoutAPlayerDoNothing) {
   EXPECT_TRUE(SeenWeapons().calls.empty());
   Run(ScriptCmd_PlayerIsInAreaXYZ, 0.0, 0.0, 0.0, 100.0, 0.0);
   EXPECT_FALSE(Bool());
+}
+
+// A loaded game's saved place as the scripts read it: the flag with its
+// reason (1, a loaded game), the position and the heading in degrees; the
+// reset clears the flag only.
+TEST_F(PlayerCommandsTest, TheSavedPlaceOfALoadedGameIsTheScriptsToRead) {
+  ResetSaveBlockState();
+  Run(ScriptCmd_SystemShouldMovePlayer);
+  EXPECT_FALSE(lua_toboolean(L, 1));
+  std::vector<uint8_t> block(kSaveBlockSize);
+  WriteGameStateSection(block.data());
+  const float saved[] = {257.5f, -56.25f, 1.0f, 3.1415927f / 2};
+  std::memcpy(block.data() + 12 + 48, saved, sizeof saved);
+  ReadGameStateSection(block.data());
+  ASSERT_EQ(Run(ScriptCmd_SystemShouldMovePlayer), 2);
+  EXPECT_TRUE(lua_toboolean(L, 1));
+  EXPECT_EQ(Number(2), 1.0);
+  ASSERT_EQ(Run(ScriptCmd_SystemGetSavedPositionInformation), 6);
+  EXPECT_EQ(Number(1), 257.5);
+  EXPECT_EQ(Number(2), -56.25);
+  EXPECT_EQ(Number(3), 1.0);
+  EXPECT_NEAR(Number(4), 90.0, 1e-4);
+  Run(ScriptCmd_SystemResetShouldMovePlayer);
+  Run(ScriptCmd_SystemShouldMovePlayer);
+  EXPECT_FALSE(lua_toboolean(L, 1));
+  Run(ScriptCmd_SystemGetSavedPositionInformation);
+  EXPECT_EQ(Number(1), 257.5) << "the place stays";
+  ResetSaveBlockState();
 }
 
 }  // namespace

@@ -439,6 +439,43 @@ TEST_F(SaveBlockPedTest, ThePlayerPedsFieldsAreSavedAndComeBack) {
   EXPECT_EQ(GetSavedPositionInfo().position.x, 10.0f);
 }
 
+// Every player-slot field the block holds, set to values of its own, saved,
+// scrambled and loaded back: each must come back as it was.
+TEST_F(SaveBlockPedTest, EveryPlayerSlotFieldTheBlockHoldsComesBack) {
+  CPlayerSlot::Record& r = CPlayerSlot::Get();
+  r.money = 12345;
+  CPlayerSlot::SetPhysicalState(2);
+  r.statusFlags = 0xA5;
+  for (int32_t i = 0; i < kSaveGrades; ++i) CPlayerSlot::SetClassGrade(i, 10 + i);
+  for (int32_t i = 0; i < kSaveFactions; ++i) CPlayerSlot::SetFactionRespect(i, 50 - 3 * i);
+  for (int32_t i = 0; i < kSaveErrandCount; ++i) {
+    CPlayerSlot::SetErrandAttempts(i, 100 + i);
+    CPlayerSlot::SetErrandCompletion(i, i);
+  }
+  for (int32_t i = 0; i < kSaveMiniObjectiveCount; ++i)
+    CPlayerSlot::Get().miniObjectives[i] = static_cast<uint8_t>(i % 3 == 0);
+  const CPlayerSlot::Record saved = r;
+  std::vector<uint8_t> b = Compose();
+
+  r = CPlayerSlot::Record{};
+  r.ped = saved.ped;
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(r.money, saved.money);
+  EXPECT_EQ(r.physicalState, saved.physicalState);
+  EXPECT_EQ(r.statusFlags, saved.statusFlags) << "the class result flags";
+  for (int32_t i = 0; i < kSaveGrades; ++i) EXPECT_EQ(r.classGrades[i], saved.classGrades[i]) << i;
+  for (int32_t i = 0; i < kSaveFactions; ++i)
+    EXPECT_EQ(r.factionRespect[i], saved.factionRespect[i]) << i;
+  for (int32_t i = 0; i < kSaveErrandCount; ++i) {
+    EXPECT_EQ(r.errandAttempts[i], saved.errandAttempts[i]) << i;
+    EXPECT_EQ(r.errandCompletions[i], saved.errandCompletions[i]) << i;
+  }
+  for (int32_t i = 0; i < kSaveMiniObjectiveCount; ++i)
+    EXPECT_EQ(r.miniObjectives[i], saved.miniObjectives[i]) << i;
+  // The block holds 21 mini-objectives of the slot's 24.
+  EXPECT_EQ(r.miniObjectives[kSaveMiniObjectiveCount], 0);
+}
+
 TEST_F(SaveBlockPedTest, NumbersThatAreNotNumbersLeaveThePedAsItWas) {
   CPlayerPed* p = FindPlayerPed();
   ASSERT_NE(p, nullptr);

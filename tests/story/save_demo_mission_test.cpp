@@ -10,6 +10,11 @@
 
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped_provider.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "platform/clock_control.h"
 #include "platform/paths_control.h"
 #include "story/missions/mission_mgr.h"
@@ -19,6 +24,7 @@
 #include "story/save/save_game_mgr.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/render_service.h"
 #include "services/script_service.h"
 #include "tests/acttree/act_test_support.h"
@@ -121,6 +127,34 @@ TEST_F(SaveDemoMissionTest, APassedDemoMissionSavesToSlotZeroAndLoadsBack) {
   EXPECT_EQ(CMissionMgr::GetMissionStatus(yard_)->passes, 1);
   EXPECT_EQ(CMissionMgr::GetMissionStatus(yard_)->attempts, 1);
   EXPECT_EQ(CMissionMgr::GetPassedCount(), 1) << "recounted from the loaded statuses";
+}
+
+// A mission that took the player's control gives it back as it ends, passed
+// or failed.
+TEST_F(SaveDemoMissionTest, AMissionsEndGivesThePlayerControlBack) {
+  ScopedProvider<PedService, PedProvider> peds;
+  SetInterimPlayerExists(true);
+  CPlayerPed* player = FindPlayerPed();
+  ASSERT_NE(player, nullptr);
+  CPlayerSlot::Get().ped = player;
+  CMissionMgr::UpdateAvailability(true);
+  for (const bool pass : {true, false}) {
+    CMissionMgr::StartMission(yard_, false);
+    CMissionSlot& slot = *CMissionMgr::GetPrimarySlot();
+    Settle(slot);
+    ASSERT_EQ(slot.state, kSlotRunning) << pass;
+    CPlayerSlot::SetPlayerControl(true);
+    ASSERT_EQ(player->controlEnabled, 0);
+    if (pass)
+      slot.Succeed(false, true);
+    else
+      slot.Fail(false, false, false, true, false, nullptr, false);
+    Settle(slot);
+    ASSERT_EQ(slot.state, kSlotIdle) << pass;
+    EXPECT_EQ(player->controlEnabled, 1) << (pass ? "passed" : "failed");
+  }
+  CPlayerSlot::Get().ped = nullptr;
+  SetInterimPlayerExists(false);
 }
 
 TEST_F(SaveDemoMissionTest, ASaveFromAnotherMissionTableIsRefused) {

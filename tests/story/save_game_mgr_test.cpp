@@ -168,10 +168,10 @@ TEST_F(SaveGameMgrTest, FirstSaveMakesTheTableAndFillsTheSlotEntry) {
   EXPECT_TRUE(CSaveGameMgr::IsConfirmFramePending()) << "the work runs a frame later";
   EXPECT_FALSE(Exists("saves/ZelkoFile3"));
   CSaveGameMgr::Process();
-  EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateSaved);
   EXPECT_EQ(GetSave("ZelkoFile3").size(), kSaveBlockSize);
-  CSaveGameMgr::Process();
+  // The slot table is written in the same step as the slot file.
   EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateSaveWritten);
+  EXPECT_EQ(GetSave("FileTableZelko")[2 * 56], 1);
   plat::clock::AdvanceMs(2900);
   CSaveGameMgr::Process();
   EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateSaveWritten) << "reported 3 s after the start";
@@ -363,6 +363,29 @@ TEST_F(SaveGameMgrTest, TheScanClearsEntriesWhoseFilesAreGone) {
   EXPECT_EQ(CSaveGameMgr::GetSlotEntry(0)->used, 1);
   EXPECT_EQ(CSaveGameMgr::GetSlotEntry(2)->used, 0);
   EXPECT_EQ(CSaveGameMgr::GetLastSavedSlot(), 0) << "it was the slot saved last";
+}
+
+// A table that calls a written slot empty (an older table, a table write
+// that failed) gets the entry back from the file when it is read; a slot
+// file that is not a whole block stays out.
+TEST_F(SaveGameMgrTest, TheTableReadRebuildsEntriesOfSlotFilesItHides) {
+  CFrameTimer::m_playMinutes = 17;
+  SaveInto(1, 7);
+  const std::vector<uint8_t> block = GetSave("ZelkoFile2");
+  std::vector<uint8_t> cut(block.begin(), block.begin() + 100);
+  PutSave("ZelkoFile4", cut);
+  std::vector<uint8_t> rehashed = block;
+  rehashed[4000] ^= 1;
+  PutSave("ZelkoFile5", rehashed);
+  PutSave("FileTableZelko", WriteSlotTableFile({}, 0));
+  EXPECT_FALSE(CSaveGameMgr::StartupCheck()) << "a slot is there to load";
+  const SaveSlotEntry* e = CSaveGameMgr::GetSlotEntry(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->used, 1);
+  EXPECT_EQ(e->playMinutes, 17u);
+  EXPECT_EQ(CSaveGameMgr::GetSlotEntry(3)->used, 0) << "cut short";
+  EXPECT_EQ(CSaveGameMgr::GetSlotEntry(4)->used, 0) << "fails its hash";
+  EXPECT_EQ(CSaveGameMgr::GetSlotEntry(0)->used, 0);
 }
 
 TEST_F(SaveGameMgrTest, TheStartUpLoadTakesTheNewestSave) {

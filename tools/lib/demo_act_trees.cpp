@@ -158,9 +158,9 @@ std::vector<uint8_t> AiTree() {
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
 }
-// The demo's mission table: one story mission that starts by itself as soon
-// as the game runs (no fade, so the demo's frames stay lit), and a class that
-// is never offered.
+// The demo's mission table: one story mission that the demo's mission phase
+// starts once the walk is over (no fade, so the demo's frames stay lit), and
+// a class that is never offered.
 std::vector<uint8_t> MissionsTree() {
   ActTreeWriter w;
   const int never = w.AddCondition("False");
@@ -169,7 +169,6 @@ std::vector<uint8_t> MissionsTree() {
   yard.script = "Scripts/Demo_Yard.lua";
   yard.title = "DEMO_YARD";
   yard.showTitle = 1;
-  yard.startsAutomatically = 1;
   yard.noFade = 1;
   yard.alliesAllowed = 1;
   yard.countsForCompletion = 1;

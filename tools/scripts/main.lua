@@ -24,3 +24,13 @@ function door()
   AreaSetDoorLocked("DemoDoor", false)
   AreaSetDoorOpen("DemoDoor", true)
 end
+
+-- A loaded game: the player goes back to where it was saved, facing as it was.
+function F_HandleLoadGame()
+  if SystemShouldMovePlayer() then
+    local x, y, z, heading = SystemGetSavedPositionInformation()
+    PlayerSetPosSimple(x, y, z)
+    PlayerFaceHeadingNow(heading)
+    SystemResetShouldMovePlayer()
+  end
+end

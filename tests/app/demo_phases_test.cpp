@@ -1,0 +1,135 @@
+// The demo run's timeline: its rows tile the run with the yard last, a
+// picture's frame is named by a phase or a number, and each phase shows
+// what it names when the run stops at its last frame.
+#include "app/demo_phases.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "app/demo_areas.h"
+#include "app/demo_mission.h"
+#include "app/demo_walk.h"
+#include "gameplay/game_clock.h"
+#include "platform/log.h"
+#include "shell_harness.h"
+#include "tests/support/log_lines.h"
+
+namespace shelltest {
+namespace {
+
+uint32_t LastFrameOf(const char* phase) {
+  size_t count = 0;
+  const DemoPhaseRow* rows = GetDemoTimeline(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (std::string(rows[i].name) == phase) return rows[i].firstFrame + rows[i].frames - 1;
+  ADD_FAILURE() << "no phase " << phase;
+  return 0;
+}
+
+TEST(DemoTimeline, RowsFollowEachOtherFromTheFirstFrameWithTheYardLast) {
+  size_t count = 0;
+  const DemoPhaseRow* rows = GetDemoTimeline(&count);
+  ASSERT_GE(count, 3u);
+  EXPECT_STREQ(rows[0].name, "walk");
+  EXPECT_STREQ(rows[1].name, "mission");
+  EXPECT_STREQ(rows[count - 1].name, "yard");
+  uint32_t next = 1;
+  std::set<std::string> names;
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(rows[i].firstFrame, next) << rows[i].name;
+    EXPECT_GT(rows[i].frames, 0u) << rows[i].name;
+    EXPECT_TRUE(names.insert(rows[i].name).second) << "twice: " << rows[i].name;
+    EXPECT_EQ(DemoPhaseAt(rows[i].firstFrame), &rows[i]);
+    EXPECT_EQ(DemoPhaseAt(rows[i].firstFrame + rows[i].frames - 1), &rows[i]);
+    next = rows[i].firstFrame + rows[i].frames;
+  }
+  EXPECT_EQ(DemoTimelineFrames(), next - 1);
+  EXPECT_EQ(DemoPhaseAt(0), nullptr);
+  EXPECT_EQ(DemoPhaseAt(next), nullptr);
+}
+
+struct ShotCase {
+  const char* name;
+  const char* text;
+  std::optional<uint32_t> frame;  // nullopt: the phase's last frame below
+  const char* phase;              // null: no frame at all
+  bool logged;
+};
+void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenshotFrameTest : public ::testing::TestWithParam<ShotCase> {};
+
+TEST_P(ScreenshotFrameTest, APhaseGivesItsLastFrameAndANumberItself) {
+  const ShotCase& c = GetParam();
+  plat::ClearLog();
+  const std::optional<uint32_t> got = ReadScreenshotFrame(c.text);
+  if (c.phase)
+    EXPECT_EQ(got, std::optional<uint32_t>(LastFrameOf(c.phase)));
+  else
+    EXPECT_EQ(got, c.frame);
+  EXPECT_EQ(LogMentions("GAME_SCREENSHOT_FRAME"), c.logged);
+  plat::ClearLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ScreenshotFrameTest,
+    ::testing::Values(ShotCase{"walk", "walk", std::nullopt, "walk", false},
+                      ShotCase{"mission", "mission", std::nullopt, "mission", false},
+                      ShotCase{"yard", "yard", std::nullopt, "yard", false},
+                      ShotCase{"first", "1", 1u, nullptr, false},
+                      ShotCase{"later", "250", 250u, nullptr, false},
+                      ShotCase{"unset", nullptr, std::nullopt, nullptr, false},
+                      ShotCase{"empty", "", std::nullopt, nullptr, false},
+                      ShotCase{"zero", "0", std::nullopt, nullptr, true},
+                      ShotCase{"negative", "-1", std::nullopt, nullptr, true},
+                      ShotCase{"trailing", "12x", std::nullopt, nullptr, true},
+                      ShotCase{"wrong_case", "Walk", std::nullopt, nullptr, true},
+                      ShotCase{"too_far", "99999999999", std::nullopt, nullptr, true}),
+    [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
+
+class DemoTimelineRun : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    EnableDemoWalk(true);
+    EnableDemoAreaTransition(true);
+  }
+  void TearDown() override {
+    EnableDemoWalk(false);
+    EnableDemoAreaTransition(false);
+    ShellTest::TearDown();
+  }
+};
+
+// Each phase, played to its last frame, has shown what it is named for: the
+// walk is done before the mission starts, the mission has passed, and the
+// yard ends free of missions at noon.
+TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
+  RunWinMain(LastFrameOf("walk"));
+  EXPECT_TRUE(IsDemoWalkDone());
+  EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
+
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("mission"));
+  EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
+
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  plat::ClearLog();
+  RunWinMain(LastFrameOf("yard"));
+  EXPECT_EQ(DemoMissionState(), "none");
+  EXPECT_EQ(CGameClock::GetHours(), 12);
+  // The demo's in-memory models are asked of no streaming record.
+  EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
+  EXPECT_FALSE(LogMentions("still held at shutdown")) << "something outlived the engine";
+}
+
+}  // namespace
+}  // namespace shelltest
