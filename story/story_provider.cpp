@@ -5,6 +5,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "peds/player_slot.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
 // its playing flags is always clear: loaded data alone moves the sphere.
@@ -112,3 +113,8 @@ bool StoryProvider::ClassMissionActive() { return CMissionMgr::IsKind1MissionAct
 bool StoryProvider::IsMissionRunning(int32_t mission) { return CMissionMgr::IsMissionActive(mission); }
 
 bool StoryProvider::AnyMissionRunning() { return CMissionMgr::IsAnyMissionRunning(); }
+
+// The errand condition reads the player slot's completion counts.
+int32_t StoryProvider::ErrandCompletions(int32_t errand) {
+  return CPlayerSlot::GetErrandCompletion(errand);
+}

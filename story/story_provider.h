@@ -13,6 +13,7 @@ class StoryProvider : public StoryService {
   // The mission, errand, schedule and conversation conditions ask:
   int32_t FindMission(HashID key) override;
   bool MissionPassed(int32_t mission) override;
+  int32_t ErrandCompletions(int32_t errand) override;
   int32_t RunningMission(int32_t slot) override;
   int32_t CurrentMission() override;
   int32_t CurrentClassMission() override;

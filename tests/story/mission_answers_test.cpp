@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "peds/player_slot.h"
 #include "services/story_service.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
@@ -80,6 +81,17 @@ TEST_F(MissionAnswersTest, StatusesPassesAndTheLaunchFlagComeFromTheManager) {
   CMissionMgr::s_launchedThisFrame = 1;
   EXPECT_TRUE(svc::Story().CanLaunchMission());
   CMissionMgr::s_launchedThisFrame = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MissionAnswersTest, ErrandCountsComeFromThePlayerSlot) {
+  CPlayerSlot::SetErrandCompletion(3, 2);
+  EXPECT_EQ(svc::Story().ErrandCompletions(3), 2);
+  EXPECT_EQ(svc::Story().ErrandCompletions(4), 0);
+  EXPECT_EQ(svc::Story().ErrandCompletions(-1), 0);
 }
 
 }  // namespace
