@@ -110,7 +110,9 @@ bool StoryProvider::CanLaunchMission() { return CMissionMgr::s_launchedThisFrame
 
 bool StoryProvider::ClassMissionActive() { return CMissionMgr::IsKind1MissionActive(); }
 
-bool StoryProvider::IsMissionRunning(int32_t mission) { return CMissionMgr::IsMissionActive(mission); }
+bool StoryProvider::IsMissionRunning(int32_t mission) {
+  return CMissionMgr::IsMissionActive(mission);
+}
 
 bool StoryProvider::AnyMissionRunning() { return CMissionMgr::IsAnyMissionRunning(); }
 
