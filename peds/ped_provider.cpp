@@ -90,6 +90,10 @@ bool PedProvider::StatValue(CPed* p, int32_t i, float* value) {
 
 int32_t PedProvider::PlayerPhysicalState() { return CPlayerSlot::Get().physicalState; }
 
+void PedProvider::SetCameraPedAlpha(CEntity* ped, int32_t alpha) {
+  if (ped) ped->SetAlpha(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
+}
+
 int32_t* PedProvider::PedAnimFlag(CPed* p) { return &p->animFlag; }
 
 int32_t* PedProvider::EntityAnimFlag(CEntity* e) {

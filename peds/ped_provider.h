@@ -24,6 +24,8 @@ class PedProvider : public PedService {
   bool StatValue(CPed* ped, int32_t index, float* value) override;
   // The state conditions ask: the player slot's physical state.
   int32_t PlayerPhysicalState() override;
+  // The cameras fade the ped out of their way through its draw alpha.
+  void SetCameraPedAlpha(CEntity* ped, int32_t alpha) override;
   int32_t* PedAnimFlag(CPed* ped) override;
   int32_t* EntityAnimFlag(CEntity* entity) override;
   bool IsRatModel(CPed* ped) override;

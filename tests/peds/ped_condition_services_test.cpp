@@ -13,6 +13,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "platform/crand.h"
+#include "render/objects/rw_objects.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -140,6 +141,30 @@ TEST_F(PedConditionServicesTest, StatisticsAndThePlayersPhysicalStateAnswer) {
     EXPECT_EQ(h.PlayerPhysicalState(), state);
   }
   CPlayerSlot::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The cameras' fade of the ped is its entity's draw alpha, kept to 0-255.
+TEST_F(PedConditionServicesTest, TheCamerasFadeThePedThroughItsEntityAlpha) {
+  CPed* a = Make();
+  ASSERT_TRUE(a);
+  RwAtomic* atomic = RwAtomic::Create();
+  a->rwObject = atomic;
+  PedProvider h;
+  const struct {
+    int32_t asked;
+    uint8_t drawn;
+  } cases[] = {{100, 100}, {300, 255}, {-5, 0}, {255, 255}};
+  for (const auto& c : cases) {
+    h.SetCameraPedAlpha(a->AsEntity(), c.asked);
+    EXPECT_EQ(atomic->alpha, c.drawn) << c.asked;
+  }
+  h.SetCameraPedAlpha(nullptr, 10);
+  a->rwObject = nullptr;
+  RwAtomic::Destroy(atomic);
 }
 
 }  // namespace
