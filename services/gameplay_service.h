@@ -86,6 +86,8 @@ class GameplayService {
   }
   // Minutes of the day; false without a clock.
   virtual bool ClockMinutes(int32_t* /*minutes*/) { return false; }
+  // Days since the game began; false without a clock.
+  virtual bool DayCounter(int32_t* /*day*/) { return false; }
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
