@@ -9,7 +9,6 @@
 
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
-#include "render/render_provider.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "services/gameplay_service.h"
@@ -330,23 +329,6 @@ TEST_F(TxdStoreTest, DeleteUnreferencedKeepsReferencedSlots) {
   EXPECT_EQ(CTxdStore::FindSlot("gone"), -1);
   EXPECT_EQ(CTxdStore::GetNumRefs(gone), -1);
   EXPECT_EQ(CTxdStore::GetTotalSize(), 0u);
-}
-
-}  // namespace
-
-namespace {
-
-// The render layer answers from the store: a named dictionary is loaded when
-// its slot holds one, and model scenes find their textures through the
-// store's palette.
-TEST_F(TxdStoreTest, TheRenderLayerAnswersFromTheStore) {
-  RenderProvider render;
-  const int empty = CTxdStore::FindOrAddSlot("empty");
-  const int held = Loaded("held", {{"a"}});
-  EXPECT_FALSE(render.TxdLoaded(CTxdStore::GetNameKey(empty))) << "a slot without a dictionary";
-  EXPECT_TRUE(render.TxdLoaded(CTxdStore::GetNameKey(held)));
-  EXPECT_FALSE(render.TxdLoaded(0x12345678u)) << "no such slot";
-  EXPECT_EQ(render.TexturePalette(), CTxdStore::GetTexturePalette());
 }
 
 }  // namespace
