@@ -2,6 +2,7 @@
 
 #include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/objective_queue.h"
 #include "acttree/conditions/ai_condition_hooks.h"
@@ -11,6 +12,7 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
+#include "app/core/frame_timer.h"
 
 // Excluder zones collect their triggers as the world makes and drops them.
 void AIProvider::TriggerCreated(Trigger* trigger) { CExcluderManager::AddTrigger(trigger); }
@@ -20,6 +22,18 @@ void AIProvider::TriggerDestroyed(const Trigger* trigger) {
 
 void AIProvider::AddStimulus(int32_t type, CPed* source, CPed* target) {
   CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
+}
+
+void AIProvider::NoteHit(CPed* ped, CPed* attacker) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai) return;
+  ai->state.lastHitTime = static_cast<int32_t>(CFrameTimer::m_gameTimeMs);
+  ai->state.AddRecentAttacker(attacker ? attacker->AsEntity() : nullptr);
+}
+
+bool AIProvider::CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) {
+  return RoutePlanner::PlanRouteBetweenPoints(from, to, static_cast<uint8_t>(flags), nullptr,
+                                              tolerance);
 }
 
 // A ped's control step: the sight cache ages, the best stimulus is taken, the

@@ -8,6 +8,11 @@ class AIProvider : public AIService {
   void TriggerCreated(Trigger* trigger) override;
   void TriggerDestroyed(const Trigger* trigger) override;
   void AddStimulus(int32_t type, CPed* source, CPed* target) override;
+  // A hit the ped took: the AI state keeps its time and the attacker (null for a
+  // collision).
+  void NoteHit(CPed* ped, CPed* attacker) override;
+  // Whether the walkable mesh has a whole route between the points.
+  bool CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) override;
   void StepRecords(CPed* ped) override;
   void ProcessStimuli(CPed* ped) override;
   void StepAIState(CPed* ped) override;

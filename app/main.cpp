@@ -38,6 +38,7 @@
 #include "world/models/model_scene_loader.h"
 #include "world/region/ipl_store.h"
 #include "app/win_main.h"
+#include "app/service_report.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
 #include "platform/environment.h"
@@ -265,6 +266,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> saveBlock(kSaveBlockSize);
   const uint32_t saveHash = ComposeSaveBlock(saveBlock.data());
   const uint64_t stateHash = HashAllGameState();
+  // How many service members a provider answers rather than the null one.
+  const ServiceMemberCount serviceMembers = CountProvidedServiceMembers();
   const CVector player = PlayerSummaryPosition();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
@@ -314,6 +317,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
+  SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

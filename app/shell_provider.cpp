@@ -23,6 +23,18 @@ void ShellProvider::ShowLoadingScreen(const char* title, const char* label) {
   ::ShowLoadingScreen(title, label, nullptr);
 }
 
+void ShellProvider::ShowLoadingMessage(const char* title, const char* message) {
+  ::ShowLoadingScreen(title, message, nullptr);
+}
+void ShellProvider::ShowLoadingStep(const char* title, const char* message) {
+  ::ShowLoadingScreen(title, message, nullptr);
+}
+void ShellProvider::DrawLoadingScreen() { ::ShowLoadingScreen(nullptr, nullptr, nullptr); }
+void ShellProvider::ShowLoadingCollisionMessage() {
+  ::ShowLoadingScreen(nullptr, nullptr, nullptr);
+}
+bool ShellProvider::LoadingScreenUp() { return IsLoadingScreenDrawn(); }
+
 // The audio manager asks:
 bool ShellProvider::ShowSystemError(const char* key) {
   ::ShowSystemError(key);

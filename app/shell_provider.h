@@ -14,6 +14,14 @@ class ShellProvider : public ShellService {
   void DrawFadeOverlay() override;
   // The prop model records ask, while their default trees load:
   void ShowLoadingScreen(const char* title, const char* label) override;
+  // The loaders, region streaming, the collision store and the scripts ask, to
+  // show that a long load goes on: the loading screen, redrawn when due.
+  void ShowLoadingMessage(const char* title, const char* message) override;
+  void ShowLoadingStep(const char* title, const char* message) override;
+  void DrawLoadingScreen() override;
+  void ShowLoadingCollisionMessage() override;
+  // The action-tree loader asks whether the loading screen is up.
+  bool LoadingScreenUp() override;
 
   // The audio manager asks:
   bool ShowSystemError(const char* key) override;

@@ -125,6 +125,13 @@ bool CameraProvider::FirstPersonActive() {
   return TheCamera.GetActiveSlot() == kCameraSlotFirstPerson;
 }
 
+bool CameraProvider::CameraMode(int32_t* mode) {
+  *mode = TheCamera.cameraMode;
+  return true;
+}
+
+int32_t CameraProvider::ActiveMode() { return TheCamera.cameraMode; }
+
 float CameraProvider::FollowHeading() { return TheCamera.GetFollowHeading(); }
 
 bool CameraProvider::FollowCameraActive() { return TheCamera.GetActiveSlot() == kCameraSlotFollow; }

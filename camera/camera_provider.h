@@ -42,6 +42,10 @@ class CameraProvider : public CameraService {
 
   // The player ped and the stick track ask:
   bool FirstPersonActive() override;
+  // The first-person condition and the entities' pose step ask: the mode is the
+  // active slot as the manager last published it (2 first person).
+  bool CameraMode(int32_t* mode) override;
+  int32_t ActiveMode() override;
   float FollowHeading() override;
   bool FollowCameraActive() override;
 

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "app/core/pad.h"
+#include "camera/camera_manager.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/weapon_service.h"
@@ -120,3 +122,7 @@ void ClearCameraReticle() { svc::Weapons().SetReticle(false, -1, nullptr); }
 void HideCameraCrosshair() { svc::Weapons().HideCrosshair(); }
 
 bool CameraAreaIsExterior() { return svc::Shell().IsCurrentAreaExterior(); }
+
+bool CameraTargetInputHeld() {
+  return GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
+}

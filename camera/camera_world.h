@@ -92,6 +92,8 @@ struct CameraPedState {
 // True and the state when the peds read the entity as a ped (their
 // service's ReadCameraPedState, then ReadCameraPedBody).
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
+// The lock: the target input (10) of the primary pad is held.
+bool CameraTargetInputHeld();
 CEntity* CameraPlayer();
 
 // The crosshair the cameras ask the weapons' service to show.

@@ -329,7 +329,7 @@ void FollowCameraBase::UpdateOrbit() {
   lockWanted = !vehicleMode && (working.B(kFsAlwaysFight) ||
                                 (working.B(kFsTrackAttacker) && TheCamera.focusEntity.Get() &&
                                  std::fabs(turn) <= 0.001f && std::fabs(pitch) <= 0.001f) ||
-                                (isPed && ped.target && ped.lockedOn));
+                                (isPed && ped.target && CameraTargetInputHeld()));
   if (lockWanted) {
     fightRecord.inCamera = cameraPosition;
     fightRecord.inLookAt = lookAtPoint;
@@ -775,8 +775,7 @@ void FollowCameraController3::ShowLockOnCrosshair() {
   if (TheCamera.blend.active || !followed) return;
   CameraPedState ped;
   ReadCameraPed(followed, &ped);
-  const bool held = GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
-  if (!(held || ped.lockedOn) || !svc::Weapons().CameraTarget(followed)) return;
+  if (!(CameraTargetInputHeld() || ped.lockedOn) || !svc::Weapons().CameraTarget(followed)) return;
   CameraCrosshair c;
   c.record = crosshair;
   c.atPoint = true;

@@ -156,7 +156,8 @@ void FollowCameraFight::ComputeFraming(CVector* camera, CVector* lookAt) {
     const float range = shot.F(196) - shot.F(192);
     float u = range > 0.0f ? std::fmin((d - shot.F(192)) / range, 1.0f) : 1.0f;
     CameraPedState ped;
-    if (ReadCameraPed(followed, &ped) && followed == CameraPlayer() && ped.lockedOn && ped.target &&
+    if (ReadCameraPed(followed, &ped) && followed == CameraPlayer() &&
+        (CameraTargetInputHeld() || ped.lockedOn) && ped.target &&
         ped.target == TheCamera.secondTarget.Get())
       u = Clamp(shot.F(204) * u, 0.0f, 1.0f);
     w = (1.0f - u) * w + u * shot.F(200);

@@ -59,6 +59,18 @@ foreach(layer IN LISTS GAME_LAYERS)
   list(APPEND below ${layer_libs})
 endforeach()
 
+# The list of every service member the shell's report asks about, written
+# from the service headers whenever one changes.
+set(GAME_SERVICE_MEMBERS ${CMAKE_BINARY_DIR}/generated/service_members.inc)
+file(GLOB game_service_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/services/*_service.h)
+add_custom_command(OUTPUT ${GAME_SERVICE_MEMBERS}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+                   COMMAND bash ${CMAKE_SOURCE_DIR}/tools/service_members.sh ${CMAKE_SOURCE_DIR} ${GAME_SERVICE_MEMBERS}
+                   DEPENDS ${game_service_headers} ${CMAKE_SOURCE_DIR}/tools/service_members.sh
+                   COMMENT "Listing the service members")
+target_sources(app PRIVATE ${GAME_SERVICE_MEMBERS})
+target_include_directories(app PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
 add_library(gamelib INTERFACE)
 target_link_libraries(gamelib INTERFACE ${below})
 

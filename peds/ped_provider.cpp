@@ -82,6 +82,18 @@ bool PedProvider::PedStat(CPed* p, int32_t i, int32_t& out) {
   return true;
 }
 
+bool PedProvider::StatValue(CPed* p, int32_t i, float* value) {
+  if (!p) return false;
+  *value = static_cast<float>(p->GetStat(i));
+  return true;
+}
+
+int32_t PedProvider::PlayerPhysicalState() { return CPlayerSlot::Get().physicalState; }
+
+void PedProvider::SetCameraPedAlpha(CEntity* ped, int32_t alpha) {
+  if (ped) ped->SetAlpha(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
+}
+
 int32_t* PedProvider::PedAnimFlag(CPed* p) { return &p->animFlag; }
 
 int32_t* PedProvider::EntityAnimFlag(CEntity* e) {

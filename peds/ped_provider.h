@@ -20,6 +20,12 @@ class PedProvider : public PedService {
 
   // The action trees' animation tracks and joint drivers ask:
   bool PedStat(CPed* ped, int32_t index, int32_t& out) override;
+  // The statistic conditions ask (`CPed::GetStat`, as a float):
+  bool StatValue(CPed* ped, int32_t index, float* value) override;
+  // The state conditions ask: the player slot's physical state.
+  int32_t PlayerPhysicalState() override;
+  // The cameras fade the ped out of their way through its draw alpha.
+  void SetCameraPedAlpha(CEntity* ped, int32_t alpha) override;
   int32_t* PedAnimFlag(CPed* ped) override;
   int32_t* EntityAnimFlag(CEntity* entity) override;
   bool IsRatModel(CPed* ped) override;

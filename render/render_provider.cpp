@@ -35,3 +35,10 @@ NiTexture* RenderProvider::FindDictionaryTexture(int32_t slot, const char* name)
   const TexDictionary* d = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
   return d && name ? d->FindTexture(name) : nullptr;
 }
+
+bool RenderProvider::TxdLoaded(HashID name) {
+  const int slot = CTxdStore::FindSlotByHash(name, -1);
+  return slot >= 0 && CTxdStore::IsLoaded(slot);
+}
+
+NiTexturePalette* RenderProvider::TexturePalette() { return CTxdStore::GetTexturePalette(); }

@@ -10,4 +10,9 @@ class RenderProvider : public RenderService {
   int32_t LoadMissionDictionary(const char* file) override;
   void ReleaseMissionDictionary(int32_t slot) override;
   NiTexture* FindDictionaryTexture(int32_t slot, const char* name) override;
+  // The ped-state conditions ask: the named dictionary's slot holds a loaded one.
+  bool TxdLoaded(HashID name) override;
+  // The streamed-model conversion asks: the store's palette, which finds textures
+  // in the current dictionary.
+  NiTexturePalette* TexturePalette() override;
 };

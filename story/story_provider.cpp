@@ -5,6 +5,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "peds/player_slot.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
 // its playing flags is always clear: loaded data alone moves the sphere.
@@ -48,3 +49,74 @@ bool StoryProvider::MissionStopsClock() {
 }
 
 void StoryProvider::EndConversation() { CConversationMgr::End(); }
+
+namespace {
+// Slot 0 is the primary running slot, 1 the secondary; null for others.
+CMissionSlot* RunningSlot(int32_t slot) {
+  if (slot == 0) return CMissionMgr::GetPrimarySlot();
+  if (slot == 1) return CMissionMgr::GetSecondarySlot();
+  return nullptr;
+}
+}  // namespace
+
+int32_t StoryProvider::RunningMission(int32_t slot) {
+  const CMissionSlot* s = RunningSlot(slot);
+  return s ? s->mission : -1;
+}
+
+int32_t StoryProvider::CurrentMission() {
+  const CMissionSlot* s = CMissionMgr::GetActiveSlot();
+  return s ? s->mission : -1;
+}
+
+int32_t StoryProvider::CurrentClassMission() { return CMissionMgr::FindActiveKind1Mission(); }
+
+bool StoryProvider::MissionUnlocked(int32_t mission) {
+  const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
+  return s && (s->flags & kMissionMarkedCompleted) != 0;
+}
+
+bool StoryProvider::SlotMissionState(int32_t slot, int32_t* state) {
+  const CMissionSlot* s = RunningSlot(slot);
+  if (!s || s->mission < 0) return false;
+  *state = s->state;
+  return true;
+}
+
+bool StoryProvider::SlotRunsMission(int32_t slot, int32_t mission) {
+  const CMissionSlot* s = RunningSlot(slot);
+  return mission >= 0 && CMissionSlot::IsActive(s) && s->mission == mission;
+}
+
+bool StoryProvider::TotalSuccessCount(int32_t* count) {
+  *count = CMissionMgr::GetPassedCount();
+  return true;
+}
+
+bool StoryProvider::MissionStatus(int32_t mission, uint16_t* successCount, uint32_t* flags) {
+  const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
+  if (!s) return false;
+  *successCount = s->passes;
+  *flags = s->flags;
+  return true;
+}
+
+bool StoryProvider::AskExitMission(bool ask, int32_t* answer) {
+  *answer = CMissionMgr::AskExitMission(ask);
+  return true;
+}
+
+bool StoryProvider::CanLaunchMission() { return CMissionMgr::s_launchedThisFrame != 0; }
+
+bool StoryProvider::ClassMissionActive() { return CMissionMgr::IsKind1MissionActive(); }
+
+bool StoryProvider::IsMissionRunning(int32_t mission) {
+  return CMissionMgr::IsMissionActive(mission);
+}
+
+bool StoryProvider::AnyMissionRunning() { return CMissionMgr::IsAnyMissionRunning(); }
+
+// The errand condition reads the player slot's completion counts.
+int32_t StoryProvider::ErrandCompletions(int32_t errand) {
+  return CPlayerSlot::GetErrandCompletion(errand);
+}

@@ -13,6 +13,23 @@ class StoryProvider : public StoryService {
   // The mission, errand, schedule and conversation conditions ask:
   int32_t FindMission(HashID key) override;
   bool MissionPassed(int32_t mission) override;
+  int32_t ErrandCompletions(int32_t errand) override;
+  int32_t RunningMission(int32_t slot) override;
+  int32_t CurrentMission() override;
+  int32_t CurrentClassMission() override;
+  bool MissionUnlocked(int32_t mission) override;
+
+  // The mission-manager conditions ask:
+  bool SlotMissionState(int32_t slot, int32_t* state) override;
+  bool SlotRunsMission(int32_t slot, int32_t mission) override;
+  bool TotalSuccessCount(int32_t* count) override;
+  bool MissionStatus(int32_t mission, uint16_t* successCount, uint32_t* flags) override;
+  bool AskExitMission(bool ask, int32_t* answer) override;
+  bool CanLaunchMission() override;
+  bool ClassMissionActive() override;
+  bool IsMissionRunning(int32_t mission) override;
+  // The player slot asks, when the player passes out:
+  bool AnyMissionRunning() override;
 
   // The game clock asks:
   bool ConversationRunning() override;

@@ -7,6 +7,7 @@
 #include "services/hud_service.h"
 #include "services/script_service.h"
 #include "services/story_service.h"
+#include "story/schedule/school_period_schedule.h"
 
 namespace {
 constexpr uint32_t kA = 4;  // first parameter
@@ -14,7 +15,6 @@ constexpr uint32_t kB = 8;
 constexpr uint32_t kC = 12;
 constexpr uint32_t kD = 16;
 constexpr int32_t kHudKinds = 48;
-constexpr int32_t kDaysPerWeek = 7;
 constexpr int32_t kMinutesPerDay = 24 * 60;
 
 // The lock's input number of camera buttons 0-8; -1 where the lock does not
@@ -195,11 +195,9 @@ bool CPeriodCond::Evaluate(ActionContext*) {
 }
 
 ACT_DEFAULTS(CDayCond) { SetParam<uint8_t>(kB, 1); }
+// The week is the schedule's cycle of days, not the calendar's.
 bool CDayCond::Evaluate(ActionContext*) {
-  int32_t day = 0;
-  if (!svc::Gameplay().DayCounter(&day)) return false;
-  if (Param<uint8_t>(kB)) day = ((day % kDaysPerWeek) + kDaysPerWeek) % kDaysPerWeek;
-  return day == Param<int32_t>(kA);
+  return CSchoolPeriodSchedule::IsDay(Param<int32_t>(kA), Param<uint8_t>(kB) != 0);
 }
 
 ACT_DEFAULTS(CLuaCond) {}

@@ -2,7 +2,9 @@
 // script records against stand-ins of their owners.
 #include <gtest/gtest.h>
 
+#include "services/action_tree_service.h"
 #include "services/camera_service.h"
+#include "story/schedule/school_period_schedule.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/script_service.h"
@@ -107,8 +109,12 @@ struct FakeClock : GameplayService {
     *minutes = g_s.clock;
     return true;
   }
-  bool DayCounter(int32_t* day) override {
-    *day = g_s.day;
+};
+
+// The schedule's week: five days.
+struct FakeCycle : ActionTreeService {
+  bool TimeCycle(TimeCycleRecord& out) override {
+    out.daysInCycle = 5;
     return true;
   }
 };
@@ -125,8 +131,13 @@ class PresentationStateConditionTest : public ::testing::Test {
   ScopedService<HudService> hudGuard_{&hud_};
   ScopedService<StoryService> storyGuard_{&story_};
   ScopedService<GameplayService> clockGuard_{&clock_};
+  FakeCycle cycle_;
+  ScopedService<ActionTreeService> cycleGuard_{&cycle_};
   void SetUp() override { Reset(); }
-  static void Reset() { g_s = StandIns{}; }
+  static void Reset() {
+    g_s = StandIns{};
+    CSchoolPeriodSchedule::s_dayCounter = 0;
+  }
   void Run(const std::vector<KindCase>& cases) { cond_test::RunKindCases(cases, Reset); }
 };
 
@@ -280,10 +291,12 @@ TEST_F(PresentationStateConditionTest, MissionScheduleClockAndScriptRecords) {
        With([](StandIns& s) { s.clock = 10 * 60; }), false},
       {"only the first 30 minutes", "PeriodCond", Words({1, 0, 30, 0}),
        With([](StandIns& s) { s.clock = 9 * 60 + 40; }), false},
-      {"day 9 is the week's day 2", "DayCond", Words({2, 1}), With([](StandIns& s) { s.day = 9; }),
-       true},
-      {"day 9 outside the week", "DayCond", Words({9, 0}), With([](StandIns& s) { s.day = 9; }),
-       true},
+      {"day 9 is day 4 of a five-day cycle", "DayCond", Words({4, 1}),
+       With([](StandIns&) { CSchoolPeriodSchedule::s_dayCounter = 9; }), true},
+      {"not day 2 of a seven-day week", "DayCond", Words({2, 1}),
+       With([](StandIns&) { CSchoolPeriodSchedule::s_dayCounter = 9; }), false},
+      {"day 9 outside the cycle", "DayCond", Words({9, 0}),
+       With([](StandIns&) { CSchoolPeriodSchedule::s_dayCounter = 9; }), true},
       {"passed mission", "MissionCond", Words({kYard, static_cast<uint32_t>(-2)}),
        With([](StandIns& s) { s.passed[2] = true; }), true},
       {"running mission stands for its name", "MissionCond",

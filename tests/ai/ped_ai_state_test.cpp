@@ -4,9 +4,11 @@
 
 #include <vector>
 
+#include "ai/ai_provider.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -181,6 +183,29 @@ TEST(PedFlagTable, DefaultsAreTheFourteenFlags) {
     EXPECT_TRUE(table[i] == 0 || table[i] == 1) << i;
   }
   EXPECT_EQ(got, on);
+}
+
+}  // namespace
+
+namespace {
+
+// The ped's damage intake tells its AI state: the hit's time and the
+// attacker, null for a hit without one.
+TEST_F(PedAIStateTest, DamageTheHitPedTakesReachesItsAIState) {
+  ScopedProvider<AIService, AIProvider> ai;
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* attacker = MakePed(CVector(2, 0, 1), 0.0f);
+  CPedAIState& s = State(p);
+  s.Reset();
+  EXPECT_EQ(s.lastHitTime, -1);
+  CFrameTimer::m_gameTimeMs = 4321;
+  p->TakeDamage(1.0f, attacker->AsEntity());
+  EXPECT_EQ(s.lastHitTime, 4321);
+  EXPECT_EQ(s.recentAttackers[s.newestAttacker], attacker->AsEntity());
+  CFrameTimer::m_gameTimeMs = 5000;
+  p->TakeDamage(1.0f, nullptr);
+  EXPECT_EQ(s.lastHitTime, 5000);
+  EXPECT_EQ(s.recentAttackers[s.newestAttacker], nullptr);
 }
 
 }  // namespace

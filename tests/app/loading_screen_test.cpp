@@ -120,6 +120,31 @@ TEST_F(LoadingScreenTest, PropModelsLoadingTheirTreesRefreshTheScreen) {
   EXPECT_EQ(Sprites().size(), 1u);  // within 40 ms: once
 }
 
+// The loaders' progress, region streaming, the collision store and the scripts
+// refresh the loading screen through the shell, each at most every 40 ms.
+TEST_F(LoadingScreenTest, LoadProgressHooksRefreshTheScreen) {
+  ScopedProvider<ShellService, ShellProvider> shell;
+  const std::pair<const char*, void (*)()> hooks[] = {
+      {"loader message", [] { svc::Shell().ShowLoadingMessage("Loading the Game", "file"); }},
+      {"tree step", [] { svc::Shell().ShowLoadingStep("Loading the Game", "Loading x.act"); }},
+      {"restart step", [] { svc::Shell().DrawLoadingScreen(); }},
+      {"collision", [] { svc::Shell().ShowLoadingCollisionMessage(); }},
+  };
+  for (const auto& [name, hook] : hooks) {
+    ClearInterimDrawList();
+    ForceNextLoadingPicture();
+    Wait(50);
+    hook();
+    EXPECT_EQ(Sprites().size(), 1u) << name;
+    hook();
+    EXPECT_EQ(Sprites().size(), 1u) << name << ": within 40 ms, once";
+  }
+  SetLoadingScreenDrawn(true);
+  EXPECT_TRUE(svc::Shell().LoadingScreenUp());
+  SetLoadingScreenDrawn(false);
+  EXPECT_FALSE(svc::Shell().LoadingScreenUp());
+}
+
 struct PictureCase {
   bool widescreen;
   const char* name;

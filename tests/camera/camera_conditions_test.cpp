@@ -59,3 +59,17 @@ TEST_F(CameraConditionTest, BlendFadeWidescreenAndButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first-person condition reads the mode the manager last published.
+TEST_F(CameraConditionTest, FirstPersonFollowsThePublishedMode) {
+  TheCamera.cameraMode = 1;
+  EXPECT_FALSE(Holds<ConditionFirstPerson>());
+  EXPECT_EQ(svc::Camera().ActiveMode(), 1);
+  TheCamera.cameraMode = kCameraSlotFirstPerson;
+  EXPECT_TRUE(Holds<ConditionFirstPerson>());
+  EXPECT_EQ(svc::Camera().ActiveMode(), 2);
+}
+
+}  // namespace

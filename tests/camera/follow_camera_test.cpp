@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "app/core/general_maths.h"
+#include "app/core/pad.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace {
@@ -269,14 +270,39 @@ class LockFramingTest : public FollowCameraTest {
     CameraTestPedRecord().state.target = nullptr;
     TheCamera.secondTarget.Set(nullptr);
     delete opponent_;
+    g_pads[ResolvePad(0)] = savedPad_;
     FollowCameraTest::TearDown();
   }
+  // The lock: a target, and the target input (10) held on the pad that plays.
   void Lock(bool on) {
     CameraTestPedRecord().state.target = on ? opponent_ : nullptr;
-    CameraTestPedRecord().state.lockedOn = on;
+    HoldTargetInput(on);
   }
+  static void HoldTargetInput(bool held) {
+    CPad& pad = g_pads[ResolvePad(0)];
+    pad.isXInput = false;
+    pad.current.actions[kCamInputTarget] = held ? 1.0f : 0.0f;
+  }
+  CPad savedPad_ = g_pads[ResolvePad(0)];
   TestPed* opponent_ = nullptr;
 };
+
+// Neither the target alone nor the input alone frames the fight, nor a lock
+// flag the ped's record carries without the input.
+TEST_F(LockFramingTest, TheLockIsATargetWithTheTargetInputHeld) {
+  CameraTestPedRecord().state.target = opponent_;
+  CameraTestPedRecord().state.lockedOn = true;
+  Frame();
+  EXPECT_FALSE(Follow().lockWanted) << "a target without the input";
+  CameraTestPedRecord().state.target = nullptr;
+  HoldTargetInput(true);
+  Frame();
+  EXPECT_FALSE(Follow().lockWanted) << "the input without a target";
+  CameraTestPedRecord().state.lockedOn = false;
+  Lock(true);
+  Frame();
+  EXPECT_TRUE(Follow().lockWanted);
+}
 
 TEST_F(LockFramingTest, TheFightBlendEasesInAndReversesWithoutAJump) {
   Lock(true);

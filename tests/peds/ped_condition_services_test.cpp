@@ -11,7 +11,9 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "platform/crand.h"
+#include "render/objects/rw_objects.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -114,4 +116,55 @@ TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
   EXPECT_EQ(points, 35);
   SetInterimPlayerExists(false);
 }
+}  // namespace
+
+namespace {
+
+// The statistic and player-state conditions hear the ped's statistics and
+// the player slot's physical state.
+TEST_F(PedConditionServicesTest, StatisticsAndThePlayersPhysicalStateAnswer) {
+  CPed* a = Make();
+  ASSERT_TRUE(a);
+  PedProvider h;
+  a->SetStat(4, 150);
+  float v = 0.0f;
+  ASSERT_TRUE(h.StatValue(a, 4, &v));
+  EXPECT_FLOAT_EQ(v, 150.0f);
+  ASSERT_TRUE(h.StatValue(a, 64, &v)) << "an index past the table reads 0";
+  EXPECT_FLOAT_EQ(v, 0.0f);
+  EXPECT_FALSE(h.StatValue(nullptr, 4, &v));
+
+  CPlayerSlot::Clear();
+  EXPECT_EQ(h.PlayerPhysicalState(), 0);
+  for (uint8_t state : {1, 2}) {
+    CPlayerSlot::Get().physicalState = state;
+    EXPECT_EQ(h.PlayerPhysicalState(), state);
+  }
+  CPlayerSlot::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The cameras' fade of the ped is its entity's draw alpha, kept to 0-255.
+TEST_F(PedConditionServicesTest, TheCamerasFadeThePedThroughItsEntityAlpha) {
+  CPed* a = Make();
+  ASSERT_TRUE(a);
+  RwAtomic* atomic = RwAtomic::Create();
+  a->rwObject = atomic;
+  PedProvider h;
+  const struct {
+    int32_t asked;
+    uint8_t drawn;
+  } cases[] = {{100, 100}, {300, 255}, {-5, 0}, {255, 255}};
+  for (const auto& c : cases) {
+    h.SetCameraPedAlpha(a->AsEntity(), c.asked);
+    EXPECT_EQ(atomic->alpha, c.drawn) << c.asked;
+  }
+  h.SetCameraPedAlpha(nullptr, 10);
+  a->rwObject = nullptr;
+  RwAtomic::Destroy(atomic);
+}
+
 }  // namespace

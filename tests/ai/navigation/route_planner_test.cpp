@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/ai_provider.h"
 #include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_walks.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
@@ -201,6 +202,22 @@ TEST(NavRouteOps, StackRules) {
   r.PopLast();
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(r.Last(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The path-to-entity condition's reachability is the planner's whole route:
+// around a wall yes, across islands or onto another mesh no.
+TEST_F(PlannerTest, TheAIAnswersReachabilityWithTheRoutePlanner) {
+  AIProvider ai;
+  AddMesh(40, Grid(10, 6, 1.0f, 1, Wall(10, 6, 5, 5)), CVector(0, 0, 0));
+  AddMesh(41, Grid(10, 6, 1.0f, 2, Wall(10, 6, 5, -1)), CVector(20, 0, 0));
+  EXPECT_TRUE(ai.CanReach({2.5f, 1.3f, 0}, {8.5f, 1.3f, 0}, 2, 0.3f)) << "through the gap";
+  EXPECT_FALSE(ai.CanReach({21.5f, 1.3f, 0}, {28.5f, 1.3f, 0}, 2, 0.3f)) << "only a partial route";
+  EXPECT_FALSE(ai.CanReach({2.5f, 1.3f, 0}, {22.5f, 1.3f, 0}, 2, 0.3f)) << "another mesh";
+  EXPECT_FALSE(ai.CanReach({2.5f, 1.3f, 0}, {2.5f, 40.0f, 0}, 2, 0.3f)) << "off the mesh";
 }
 
 }  // namespace

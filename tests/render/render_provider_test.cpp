@@ -1,0 +1,48 @@
+// The render layer answers from the texture store: a named dictionary is
+// loaded when its slot holds one, and model scenes find their textures
+// through the store's palette.
+#include "render/render_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/objects/txd_store.h"
+#include "services/gameplay_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
+#include "tests/support/engine_scope.h"
+#include "tests/support/scoped_service.h"
+#include "tools/lib/texture_dictionary_writer.h"
+
+namespace {
+
+class RenderProviderTest : public EngineTest {
+ protected:
+  // The store's owners answer none.
+  ScopedService<GameplayService> seasonsNone_;
+  ScopedService<WorldService> streamingNone_;
+  ScopedService<RenderService> renderNone_;
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetTxdStoreState();
+  }
+  void TearDown() override {
+    CTxdStore::Shutdown();
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(RenderProviderTest, TheRenderLayerAnswersFromTheStore) {
+  RenderProvider render;
+  const int empty = CTxdStore::FindOrAddSlot("empty");
+  const int held = CTxdStore::FindOrAddSlot("held");
+  const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes({{"a"}});
+  ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(held, bytes.data(), uint32_t(bytes.size())));
+  EXPECT_FALSE(render.TxdLoaded(CTxdStore::GetNameKey(empty))) << "a slot without a dictionary";
+  EXPECT_TRUE(render.TxdLoaded(CTxdStore::GetNameKey(held)));
+  EXPECT_FALSE(render.TxdLoaded(0x12345678u)) << "no such slot";
+  EXPECT_EQ(render.TexturePalette(), CTxdStore::GetTexturePalette());
+}
+
+}  // namespace
