@@ -36,6 +36,9 @@ struct State {
   // Passes of the demo mission when the run began, -1 before the first frame.
   int32_t passesAtStart = -1;
   bool saved = false;
+  // Passes when a save was last tried: a failed save is tried again only for
+  // a later pass, not every frame.
+  int32_t triedAtPasses = -1;
   bool loaded = false;
   bool loadAsked = false;
   bool started = false;
@@ -67,7 +70,11 @@ void NoteOutcome() {
     g.outcome = "run";
   else if (status->attempts > 0)
     g.outcome = "fail";
-  if (!g.saved && !g.loaded && status->passes > g.passesAtStart) g.saved = SaveDemoSlot0();
+  if (!g.saved && !g.loaded && status->passes > g.passesAtStart &&
+      status->passes > g.triedAtPasses) {
+    g.triedAtPasses = status->passes;
+    g.saved = SaveDemoSlot0();
+  }
 }
 
 // What the moving behaviour does for a script's move order until the AI's

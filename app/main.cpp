@@ -63,6 +63,8 @@ constexpr int kStatusBadFrameCount = 2;
 
 const char kImageName[] = "Stream/world.img";
 const char kDirName[] = "Stream/world.dir";
+const char kTriggerImageName[] = "Dat/Trigger.IMG";
+const char kTriggerDirName[] = "Dat/Trigger.DIR";
 
 std::optional<uint32_t> ReadFrameCount() {
   const std::optional<std::string> value = plat::EnvironmentValue("GAME_FRAMES");
@@ -124,6 +126,55 @@ bool OpenNeeded(const std::string& root, const char* name, plat::DiskFile* out) 
   return true;
 }
 
+// An archive pair's directory: not over a directory's size, and no entry
+// past the image's end (a cut image, or a damaged entry that would ask for
+// more than the image holds). Counts the entries inside the image.
+// Items over `maxItemSectors` are left for the reader to refuse one by one.
+bool CheckArchiveEntries(const std::string& shown, plat::DiskFile* image, plat::DiskFile* dir,
+                         const char* imageName, const char* dirName, uint64_t maxItemSectors,
+                         uint64_t* usable, uint64_t* total) {
+  const int64_t dirBytes = dir->Size();
+  if (dirBytes > kStreamMaxDirectoryBytes) {
+    plat::Log("game: '%s' in the data root '%s' is %lld bytes, more than a directory can be (%lld)",
+              dirName, shown.c_str(), static_cast<long long>(dirBytes),
+              static_cast<long long>(kStreamMaxDirectoryBytes));
+    return false;
+  }
+  // Entries past the end of the image mean the image was cut short.
+  const uint64_t imageSectors = static_cast<uint64_t>(image->Size()) / kArchiveSectorSize;
+  std::vector<uint8_t> entries(static_cast<size_t>(dirBytes));
+  const int64_t got = dir->ReadAt(entries.data(), entries.size(), 0);
+  if (got < 0) {
+    plat::Log("game: '%s' in the data root '%s' cannot be read: %s", dirName, shown.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  uint64_t pastEnd = 0, needed = 0;
+  *usable = *total = 0;
+  for (size_t at = 0; at + kDirEntrySize <= static_cast<size_t>(got); at += kDirEntrySize) {
+    const DirFileEntry e = DecodeDirFileEntry(&entries[at]);
+    ++*total;
+    const uint64_t end = uint64_t{e.sectorOffset} + e.sectorCount;
+    if (e.sectorCount > maxItemSectors) continue;
+    if (end > imageSectors) {
+      ++pastEnd;
+      if (end > needed) needed = end;
+    } else {
+      ++*usable;
+    }
+  }
+  if (pastEnd > 0) {
+    plat::Log(
+        "game: '%s' in the data root '%s' is truncated: %llu of %llu entries lie past its "
+        "end (%llu sectors, %llu needed)",
+        imageName, shown.c_str(), static_cast<unsigned long long>(pastEnd),
+        static_cast<unsigned long long>(*total), static_cast<unsigned long long>(imageSectors),
+        static_cast<unsigned long long>(needed));
+    return false;
+  }
+  return true;
+}
+
 // The data root and the streaming archive pair: without them nothing can be
 // loaded, and a run would only pretend to play.
 bool CheckData() {
@@ -145,50 +196,26 @@ bool CheckData() {
   }
   plat::DiskFile image, dir;
   if (!OpenNeeded(root, kImageName, &image) || !OpenNeeded(root, kDirName, &dir)) return false;
-  const int64_t dirBytes = dir.Size();
-  if (dirBytes > kStreamMaxDirectoryBytes) {
-    plat::Log("game: '%s' in the data root '%s' is %lld bytes, more than a directory can be (%lld)",
-              kDirName, shown.c_str(), static_cast<long long>(dirBytes),
-              static_cast<long long>(kStreamMaxDirectoryBytes));
+  uint64_t usable = 0, total = 0;
+  if (!CheckArchiveEntries(shown, &image, &dir, kImageName, kDirName, kStreamMaxItemSectors,
+                           &usable, &total))
     return false;
-  }
-  // Entries past the end of the image mean the image was cut short.
-  const uint64_t imageSectors = static_cast<uint64_t>(image.Size()) / kArchiveSectorSize;
-  std::vector<uint8_t> entries(static_cast<size_t>(dirBytes));
-  const int64_t got = dir.ReadAt(entries.data(), entries.size(), 0);
-  if (got < 0) {
-    plat::Log("game: '%s' in the data root '%s' cannot be read: %s", kDirName, shown.c_str(),
-              std::strerror(errno));
-    return false;
-  }
-  uint64_t pastEnd = 0, total = 0, needed = 0, usable = 0;
-  for (size_t at = 0; at + kDirEntrySize <= static_cast<size_t>(got); at += kDirEntrySize) {
-    const DirFileEntry e = DecodeDirFileEntry(&entries[at]);
-    ++total;
-    const uint64_t end = uint64_t{e.sectorOffset} + e.sectorCount;
-    if (e.sectorCount > kStreamMaxItemSectors) continue;  // refused one by one later
-    if (end > imageSectors) {
-      ++pastEnd;
-      if (end > needed) needed = end;
-    } else {
-      ++usable;
-    }
-  }
-  if (pastEnd > 0) {
-    plat::Log(
-        "game: '%s' in the data root '%s' is truncated: %llu of %llu entries lie past its "
-        "end (%llu sectors, %llu needed)",
-        kImageName, shown.c_str(), static_cast<unsigned long long>(pastEnd),
-        static_cast<unsigned long long>(total), static_cast<unsigned long long>(imageSectors),
-        static_cast<unsigned long long>(needed));
-    return false;
-  }
   if (usable == 0) {
     plat::Log(
         "game: '%s' in the data root '%s' has no usable entry (%llu entries, none of them "
         "inside '%s')",
         kDirName, shown.c_str(), static_cast<unsigned long long>(total), kImageName);
     return false;
+  }
+  // The world data archive is optional; where it is there, an entry past its
+  // image's end is refused here rather than asked for when a file loads.
+  if (plat::ResolveDataPath(kTriggerDirName)) {
+    plat::DiskFile triggerImage, triggerDir;
+    if (!OpenNeeded(root, kTriggerImageName, &triggerImage) ||
+        !OpenNeeded(root, kTriggerDirName, &triggerDir) ||
+        !CheckArchiveEntries(shown, &triggerImage, &triggerDir, kTriggerImageName, kTriggerDirName,
+                             UINT32_MAX, &usable, &total))
+      return false;
   }
   return true;
 }

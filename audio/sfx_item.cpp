@@ -97,8 +97,13 @@ int32_t SFXItem::PoolSlot() const {
   return -1;
 }
 
+SoundScriptPlayer* SFXItem::Instance() const {
+  return m_instance && m_instance->m_inUse && m_instance->m_use == m_instanceUse ? m_instance
+                                                                                 : nullptr;
+}
+
 void SFXItem::CollectCueIds(std::vector<int32_t>& out) const {
-  if (m_instance && m_instance->m_inUse) m_instance->CollectCueIds(out);
+  if (SoundScriptPlayer* own = Instance()) own->CollectCueIds(out);
 }
 
 void SFXItem::PanCues(int32_t volume, int32_t pan) const {
@@ -113,7 +118,7 @@ void SFXItem::PanCues(int32_t volume, int32_t pan) const {
 }
 
 void SFXItem::FinishInstance() {
-  if (m_instance && m_instance->m_inUse) m_instance->Finish(1);
+  if (SoundScriptPlayer* own = Instance()) own->Finish(1);
   m_instance = nullptr;
 }
 
@@ -131,6 +136,7 @@ void SFXItem::StartInstance(int32_t volume, int32_t pan) {
   }
   m_instance = SoundScriptSystem::Get().PlaySoundById(static_cast<uint32_t>(m_soundId), false,
                                                       levels, kSpeakerLevelCount);
+  m_instanceUse = m_instance ? m_instance->m_use : 0;
 }
 
 float SFXItem::GetListenerDistance() const {
@@ -211,9 +217,8 @@ void SFXItem::Update() {
     if (m_owner) m_owner->Delete(this);
     return;
   }
-  if (!m_instance || !m_instance->m_inUse ||
-      (m_instance->m_state == kPlayerFinished && m_instance->m_current < 0))
-    m_stopRequested = 1;
+  const SoundScriptPlayer* own = Instance();
+  if (!own || (own->m_state == kPlayerFinished && own->m_current < 0)) m_stopRequested = 1;
   if (m_stopRequested) {
     m_released = 1;
     FinishInstance();

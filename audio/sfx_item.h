@@ -125,7 +125,9 @@ class SFXItem : public SoundThing {
   bool IsStopRequested() const { return m_stopRequested != 0; }
   bool IsReleased() const { return m_released != 0; }
   bool IsOccluded() const { return m_occluded != 0; }
-  SoundScriptPlayer* Instance() const { return m_instance; }
+  // The player this item started, while it still plays for this item: a
+  // bank's unload frees it, and the next sound may take it.
+  SoundScriptPlayer* Instance() const;
   const CVector& OwnPosition() const { return m_position; }
   int32_t PoolSlot() const;
   void CollectCueIds(std::vector<int32_t>& out) const;
@@ -140,6 +142,7 @@ class SFXItem : public SoundThing {
   void FinishInstance();
 
   SoundScriptPlayer* m_instance = nullptr;
+  uint32_t m_instanceUse = 0;
   int32_t m_soundId = -1;
   uint32_t m_spare = 1;
   CVector m_position;

@@ -4,6 +4,7 @@
 // program written back out.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/ni_binary_stream.h"
@@ -37,13 +38,24 @@ class FuzzCache : public NiDX9GPUProgramCache {
   }
 };
 
+NiDX9RendererPtr g_renderer;
+
+// The renderer goes before the library's pools, which give back the units the
+// renderer's shaders held; left to the statics' order, those units outlived
+// the free list that pointed at them and read as leaks.
+void Stop() {
+  g_renderer = nullptr;
+  NiDX9LibraryShutdown();
+}
+
 bool Start() {
   plat::SetLogMuted(true);
   NiInit(nullptr);
   NiDX9Renderer::SetSystemLoader(&LoadRecording);
   NiDX9LibraryInit();
-  static NiDX9RendererPtr renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
-  NiDX9AttachShaderSystem(renderer);
+  // Creating the renderer attaches the shader system.
+  g_renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
+  std::atexit(Stop);
   return true;
 }
 

@@ -158,10 +158,25 @@ CPed::~CPed() {
   g_pedUnderConstruction = nullptr;
 }
 
+namespace {
+// Bits 16-23 of a script handle: how often the slot's 7-bit generation has
+// wrapped, so a handle kept over 128 reuses of its slot does not name the
+// new occupant (the handle stays below 2^24, exact as a script's float).
+uint8_t g_handleEra[kPedPoolSize] = {};
+}  // namespace
+
 void* CPed::operator new(size_t size) noexcept {
   CPool* pool = CPools::GetPedPool();
   if (!pool || size > static_cast<size_t>(pool->GetObjectSize())) return nullptr;
-  return pool->New();
+  void* p = pool->New();
+  const int32_t slot = p ? pool->GetIndex(p) : -1;
+  if (slot >= 0 && slot < kPedPoolSize && (pool->GetStatus(slot) & kPoolGenerationMask) == 0)
+    ++g_handleEra[slot];
+  return p;
+}
+
+void ResetPedHandleEras() {
+  for (uint8_t& e : g_handleEra) e = 0;
 }
 
 void CPed::operator delete(void* p) {
@@ -204,15 +219,20 @@ int32_t CPed::GetScriptHandle(const CPed* ped) {
   CPool* pool = CPools::GetPedPool();
   const int32_t slot = pool && ped ? pool->GetIndex(ped) : -1;
   if (slot < 0) return -1;
-  // A ped that is neither in the world nor the player is no script's to hold.
-  if (!IsPedInWorld(ped)) return slot * 256;
-  return slot * 256 + (pool->GetStatus(slot) & 0x7F);
+  const int32_t era = slot < kPedPoolSize ? g_handleEra[slot] : 0;
+  // A ped that is neither in the world nor the player is no script's to hold:
+  // its low byte is the free bit, which no live slot has (a zero low byte
+  // would give slot 0's ped the player's handle 0).
+  if (!IsPedInWorld(ped)) return (era << 16) + slot * 256 + kPoolSlotFree;
+  return (era << 16) + slot * 256 + (pool->GetStatus(slot) & 0x7F);
 }
+
+int32_t CPed::SlotOfScriptHandle(int32_t handle) { return handle < 0 ? -1 : (handle >> 8) & 0xFF; }
 
 CPed* CPed::FromScriptHandle(int32_t handle) {
   if (handle == -1) return nullptr;
   CPool* pool = CPools::GetPedPool();
-  const int32_t slot = handle >> 8;
+  const int32_t slot = SlotOfScriptHandle(handle);
   if (!pool || slot < 0 || slot >= kPedPoolSize || slot >= pool->GetCapacity()) return nullptr;
   CPed* ped = static_cast<CPed*>(pool->GetAt(slot));
   return ped && GetScriptHandle(ped) == handle ? ped : nullptr;
@@ -220,7 +240,7 @@ CPed* CPed::FromScriptHandle(int32_t handle) {
 
 bool CPed::IsHandleInWorld(int32_t handle) {
   CPool* pool = CPools::GetPedPool();
-  const int32_t slot = handle >> 8;
+  const int32_t slot = SlotOfScriptHandle(handle);
   if (!pool || slot < 0 || slot >= kPedPoolSize || pool->IsFreeSlot(slot)) return false;
   const CPed* ped = static_cast<const CPed*>(pool->GetSlotAddress(slot));
   return ped->IsInSectors() || ped == FindPlayerPed();

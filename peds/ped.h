@@ -194,8 +194,11 @@ class CPed : public CPhysical {
 
   // --- Handles ---
   int32_t GetHandle() const { return poolHandle; }
-  // Pool slot × 256 + the slot's generation byte; -1 outside the pool.
+  // Pool slot × 256 + the slot's generation byte (0x80 outside the world),
+  // plus the times that generation wrapped × 65,536; -1 outside the pool.
   static int32_t GetScriptHandle(const CPed* ped);
+  // The pool slot a script handle names (-1 for a negative one).
+  static int32_t SlotOfScriptHandle(int32_t handle);
   // The ped a script handle names; null for -1, a slot outside the pool, a
   // free slot or another generation.
   static CPed* FromScriptHandle(int32_t handle);
@@ -458,3 +461,6 @@ class CPed : public CPhysical {
 // The ped under construction or destruction, null otherwise: other code reads
 // it while a ped is incomplete.
 CPed* PedUnderConstruction();
+
+// Forgets how often each ped slot's handle generation wrapped.
+void ResetPedHandleEras();

@@ -239,6 +239,7 @@ void ResetPedState() {
   s.civilians[0] = s.civilians[1] = nullptr;
   s.controllerPeds[0] = s.controllerPeds[1] = nullptr;
   ClearStandInPlayer();
+  ResetPedHandleEras();
   ResetPedControlState();
   ClearStoredCounters();
   ProviderState<PedServicesState>::ResetUnadopted();

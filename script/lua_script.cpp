@@ -113,7 +113,11 @@ void CallForThread(lua_State* L, void* p) {
     lua_pushstring(L, c->function);
     nargs = 2;
   }
-  lua_pcall(L, nargs, 1, handler);
+  if (lua_pcall(L, nargs, 1, handler) != 0) {
+    LuaLogCallError(L, LUA_ERRRUN, c->global);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
   c->result = c->script->RecordThread(L, c->function);
   lua_remove(L, handler);
 }
@@ -165,7 +169,7 @@ struct KillCall {
 void KillNameSpaceIn(lua_State* L, void* p) {
   lua_getglobal(L, "KillNameSpace");
   lua_pushstring(L, static_cast<KillCall*>(p)->name);
-  lua_pcall(L, 1, 0, 0);
+  LuaLogCallError(L, lua_pcall(L, 1, 0, 0), "KillNameSpace");
 }
 void UnrefIn(lua_State* L, void* p) { luaL_unref(L, LUA_REGISTRYINDEX, *static_cast<int*>(p)); }
 }  // namespace
@@ -182,6 +186,7 @@ void CLuaScript::KillThread(int i) {
       LuaEntryScope entry(t.L, "name space");
       const int status = lua_resume(t.L, 0);
       if (status != LUA_YIELD) t.state = kThreadFinished;
+      if (status != LUA_YIELD) LuaLogCallError(t.L, status, "name space");
     }
     if (t.creator) {
       ScriptHostWork host;
@@ -197,6 +202,7 @@ void CLuaScript::KillThread(int i) {
     LuaRunProtected(root, UnrefIn, &ref, "thread release");
   }
   t.ref = -1;
+  ReleaseScriptMemoryShare(t.L);
   for (int j = i; j + 1 < m_threadCount; ++j) m_threads[j] = m_threads[j + 1];
   --m_threadCount;
   m_threads[m_threadCount] = CScriptThread{};
@@ -279,6 +285,12 @@ int CallFunctionIn(lua_State* L) {
   lua_pushboolean(L, flag);
   for (int i = 0; i < argc; ++i) lua_pushvalue(L, 1 + i);
   const int status = lua_pcall(L, argc + 3, nresults, handler);
+  if (status != 0) {
+    LuaLogCallError(L, status, name ? name : "call");
+    // The caller reads a failed call's result as nil.
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
   const int results = lua_gettop(L) - handler;
   lua_pushnumber(L, status);
   return results + 1;
@@ -381,6 +393,16 @@ void DrawLoading(bool drawLoading) {
 }
 }  // namespace
 
+void EndThreadOverShare(CLuaScript* script, int i) {
+  CScriptThread& t = script->m_threads[i];
+  plat::Log(
+      "script %s: thread '%s' held %zu bytes when the %zu scripts may hold ran out, and "
+      "was ended",
+      script->m_name, t.name, GetScriptMemoryHeldBy(t.L), GetScriptMemoryBudget());
+  t.state = kThreadKilled;
+  script->KillThread(i);
+}
+
 void LuaScript_Update(CLuaScript* script, bool drawLoading) {
   if (!script) return;
   lua_State* root = CScriptMgr::GetLuaState();
@@ -404,6 +426,10 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
       script->KillThread(i);
       continue;
     }
+    if (IsScriptThreadOverShare(t.L)) {
+      EndThreadOverShare(script, i);
+      continue;
+    }
     CollectIfNearMemoryBudget();
     AliveArgs alive{t.ref, t.state != kThreadStopping};
     {
@@ -416,6 +442,7 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     int status;
     bool pastBudget;
     {
+      ScriptMemoryOwner owner(t.L);
       LuaEntryScope entry(t.L, t.name);
       status = lua_resume(t.L, 0);
       pastBudget = LuaEntryScope::Exceeded();
@@ -437,6 +464,8 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
       if (after.state != kThreadKilled) after.state = kThreadFinished;
       if (status == LUA_YIELD) lua_settop(after.L, 0);
       script->KillThread(i);
+      // What a thread that ran out held comes back at once, not step by step.
+      if (status == LUA_ERRMEM) CScriptMgr::CollectGarbage();
       continue;
     }
     lua_settop(after.L, 0);  // values passed to yield are not kept

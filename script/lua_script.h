@@ -181,6 +181,9 @@ class CLuaScript {
 
 // One step of one script.
 void LuaScript_Update(CLuaScript* script, bool drawLoading);
+// Ends thread i, marked when the memory budget ran out while it held the most,
+// with one log line.
+void EndThreadOverShare(CLuaScript* script, int i);
 
 // Makes the function CallFunction enters Lua through (with the state).
 void RegisterCallTrampoline(lua_State* L);

@@ -584,7 +584,7 @@ int ScriptCmd_PedStartConversation(lua_State* L) {
     CPed* ped = nullptr;
     if (handle == 0) {
       ped = FindPlayerPed();
-    } else if (handle > 0 && (handle >> 8) < kPedPoolSize) {
+    } else if (handle > 0 && CPed::SlotOfScriptHandle(handle) < kPedPoolSize) {
       ped = ScriptPedFromHandle(handle, 2);
     }
     if (!ped) {

@@ -155,16 +155,20 @@ namespace {
 // Runs a script's error handler (the upvalue, or the global "__onerror") only
 // while the entry is within its budget: an error the budget raised arrives
 // with the VM's hooks off, so a handler that never returned would hang.
+// The host's own handler (no upvalue) hands back the error as raised after
+// the script's "__onerror" has seen it, so the host can log it.
 int GuardedErrorHandler(lua_State* L) {
   lua_settop(L, 1);
   if (LuaEntryScope::Exceeded()) return 1;
-  if (lua_isnoneornil(L, lua_upvalueindex(1)))
+  const bool host = lua_isnoneornil(L, lua_upvalueindex(1));
+  if (host)
     lua_getglobal(L, "__onerror");
   else
     lua_pushvalue(L, lua_upvalueindex(1));
-  if (!lua_isfunction(L, -1)) return 0;
-  lua_insert(L, 1);
+  if (!lua_isfunction(L, -1)) return host ? 1 : 0;
+  lua_pushvalue(L, 1);
   lua_call(L, 1, 1);
+  if (host) lua_settop(L, 1);
   return 1;
 }
 }  // namespace
@@ -194,6 +198,15 @@ int LuaGuardedXpcall(lua_State* L) {
   lua_pushboolean(L, status == 0);
   lua_replace(L, 1);
   return lua_gettop(L);
+}
+
+void LuaLogCallError(lua_State* L, int status, const char* what) {
+  // Past the budget the outermost entry has its own line already.
+  if (status == 0 || LuaEntryScope::Exceeded()) return;
+  const CLuaScript* script = CScriptMgr::GetCurrentScript();
+  plat::Log("script %s: %s failed: %s", script ? script->m_name : "(no script)",
+            what ? what : "call",
+            lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)");
 }
 
 int LuaCallProtected(lua_State* L, int nargs, int nresults) {
@@ -350,10 +363,25 @@ bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, con
 
 namespace {
 void CollectIn(lua_State* L, void*) { lua_gc(L, LUA_GCCOLLECT, 0); }
+void StepIn(lua_State* L, void* kb) { lua_gc(L, LUA_GCSTEP, *static_cast<int*>(kb)); }
+uint64_t g_fullCollections = 0;
 }  // namespace
+
+uint64_t GetScriptFullCollections() { return g_fullCollections; }
+
+void LuaCollectStep(lua_State* L, int kb, const char* what) {
+  if (!L) return;
+  {
+    ScriptHostWork host;
+    LuaRunProtected(L, StepIn, &kb, what);
+  }
+  // A step sets the VM's own threshold again: keep automatic collection off.
+  lua_gc(L, LUA_GCSTOP, 0);
+}
 
 void LuaCollectGarbage(lua_State* L, bool restart, const char* what) {
   if (!L) return;
+  ++g_fullCollections;
   {
     ScriptHostWork host;
     LuaRunProtected(L, CollectIn, nullptr, what);
@@ -496,7 +524,7 @@ void CallCallbackIn(lua_State* L, void* p) {
   LuaPushErrorHandler(L);
   LuaPushRegistryRef(L, c->ref);
   if (c->pushArgs) c->pushArgs(L, c->arg);
-  LuaCallProtected(L, c->nargs, 0);
+  LuaLogCallError(L, LuaCallProtected(L, c->nargs, 0), "event callback");
 }
 }  // namespace
 

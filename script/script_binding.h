@@ -66,6 +66,9 @@ int LuaGuardedXpcall(lua_State* L);
 // Calls the function below the nargs arguments with the handler pushed below
 // that function; drops the handler and keeps the results. The call status.
 int LuaCallProtected(lua_State* L, int nargs, int nresults);
+// One log line naming the script and `what` for a failed call's status, its
+// message on top of L; nothing for success or past the budget.
+void LuaLogCallError(lua_State* L, int status, const char* what);
 
 // Runs fn(L, arg) in protected mode: an error or out-of-memory inside comes
 // back as false (logged) instead of reaching the panic handler. fn must not
@@ -103,6 +106,9 @@ void LuaChargeWorkOrFail(lua_State* L, uint64_t units);
 // error inside is logged), then automatic collection stays stopped, or with
 // `restart` runs on the VM's own threshold until the next forced collection.
 void LuaCollectGarbage(lua_State* L, bool restart, const char* what);
+// One incremental step of about `kb` kilobytes' work, protected like the
+// above; automatic collection stays stopped.
+void LuaCollectStep(lua_State* L, int kb, const char* what);
 
 // --- Shared handlers --------------------------------------------------------
 int LuaNoOp(lua_State* L);       // reads nothing, pushes nothing

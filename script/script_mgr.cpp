@@ -96,6 +96,84 @@ constexpr size_t kHostReserve = size_t{1} << 20;
 MemoryBudget g_memory;
 uint64_t g_allocatorCalls = 0;
 
+// Each script thread's share: what the VM grew by while it was resumed.
+// Frees the collector makes outside any resume cannot be told apart, so they
+// first use up what ended threads left and then shrink every share alike.
+struct MemoryShare {
+  lua_State* thread = nullptr;  // null: a free entry
+  size_t held = 0;
+  bool doomed = false;  // to be ended: the budget ran out while it held the most
+};
+constexpr int kMemoryShareCapacity = 256;
+struct MemoryShares {
+  MemoryShare entries[kMemoryShareCapacity];
+  int owner = -1;           // the entry of the thread being resumed
+  size_t orphaned = 0;      // held by ended threads, not yet collected
+  size_t freedUnowned = 0;  // freed outside any resume since the last settling
+  int doomed = 0;
+  size_t grownSinceStep = 0;  // for the collector's next step
+};
+MemoryShares g_shares;
+
+void SettleShares() {
+  MemoryShares& m = g_shares;
+  size_t freed = m.freedUnowned;
+  m.freedUnowned = 0;
+  const size_t fromOrphans = std::min(freed, m.orphaned);
+  m.orphaned -= fromOrphans;
+  freed -= fromOrphans;
+  if (freed == 0) return;
+  size_t total = 0;
+  for (const MemoryShare& e : m.entries)
+    if (e.thread) total += e.held;
+  if (total == 0) return;
+  const double keep = freed >= total ? 0.0 : static_cast<double>(total - freed) / total;
+  for (MemoryShare& e : m.entries)
+    if (e.thread) e.held = static_cast<size_t>(static_cast<double>(e.held) * keep);
+}
+
+// The share holding the most, when that is another thread than the asker.
+int LargestOtherShare() {
+  SettleShares();
+  int best = -1;
+  for (int i = 0; i < kMemoryShareCapacity; ++i) {
+    const MemoryShare& e = g_shares.entries[i];
+    if (e.thread && !e.doomed && e.held > 0 && (best < 0 || e.held > g_shares.entries[best].held))
+      best = i;
+  }
+  if (best < 0 || best == g_shares.owner) return -1;
+  if (g_shares.owner >= 0 && g_shares.entries[g_shares.owner].held >= g_shares.entries[best].held)
+    return -1;
+  return best;
+}
+
+void CountGrowth(size_t osize, size_t nsize) {
+  MemoryShares& m = g_shares;
+  MemoryShare* owner = m.owner >= 0 && m.entries[m.owner].thread ? &m.entries[m.owner] : nullptr;
+  if (nsize > osize) {
+    m.grownSinceStep += nsize - osize;
+    if (owner) owner->held += nsize - osize;
+  } else if (owner) {
+    owner->held -= std::min(owner->held, osize - nsize);
+  } else {
+    m.freedUnowned += osize - nsize;
+  }
+}
+
+bool AllowedPastBudget(size_t growth) {
+  if (growth <= g_memory.budget - std::min(g_memory.used, g_memory.budget)) return true;
+  if (g_memory.hostWork == 0 && g_shares.doomed == 0) {
+    // The thread that holds the most gives way, not the one that asks: it is
+    // ended before its next resume, and the asker runs on in the reserve.
+    const int holder = LargestOtherShare();
+    if (holder < 0) return false;
+    g_shares.entries[holder].doomed = true;
+    ++g_shares.doomed;
+  }
+  const size_t limit = g_memory.budget + kHostReserve;
+  return growth <= limit - std::min(g_memory.used, limit);
+}
+
 void* LuaAllocBlocks(void* ptr, size_t osize, size_t nsize) {
   if (nsize == 0) {
     FreeBlock(ptr);
@@ -118,8 +196,7 @@ void* LuaAllocBlocks(void* ptr, size_t osize, size_t nsize) {
 void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
   ++g_allocatorCalls;
   if (!ptr) osize = 0;
-  const size_t limit = g_memory.budget + (g_memory.hostWork > 0 ? kHostReserve : 0);
-  if (nsize > osize && nsize - osize > limit - std::min(g_memory.used, limit)) return nullptr;
+  if (nsize > osize && !AllowedPastBudget(nsize - osize)) return nullptr;
   // Bytes cost work as instructions do (a concatenation is one instruction
   // whatever its length); the count's next check ends the entry past it.
   if (nsize > osize && g_memory.hostWork == 0)
@@ -128,6 +205,7 @@ void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
   if (p || nsize == 0) {
     // A shrink that kept the old block still frees the VM's count.
     g_memory.used = g_memory.used - osize + nsize;
+    CountGrowth(osize, nsize);
   }
   return p;
 }
@@ -189,7 +267,7 @@ void SetUpState(lua_State* L, void*) {
 
 void RunUtil(lua_State* L, void*) {
   LoadCompiledScript(L, "util.lua");
-  lua_pcall(L, 0, 0, 0);
+  LuaLogCallError(L, lua_pcall(L, 0, 0, 0), "util.lua");
 }
 
 bool EndsWithLua(const char* name) {
@@ -370,8 +448,56 @@ uint64_t GetScriptAllocatorCalls() { return g_allocatorCalls; }
 ScriptHostWork::ScriptHostWork() { ++g_memory.hostWork; }
 ScriptHostWork::~ScriptHostWork() { --g_memory.hostWork; }
 void CollectIfNearMemoryBudget() {
-  if (g_mgr.L && g_memory.used > g_memory.budget / 4 * 3) CScriptMgr::CollectGarbage();
+  if (!g_mgr.L || g_memory.used <= g_memory.budget / 4 * 3) return;
+  // One step, not a whole collection: its work follows what was allocated
+  // since the last step, more of it as the headroom shrinks, so a cycle ends
+  // before the budget is reached without every resume marking all that lives.
+  const size_t headroom =
+      std::max(g_memory.budget - std::min(g_memory.used, g_memory.budget), g_memory.budget / 32);
+  const size_t factor = std::clamp<size_t>(g_memory.used / headroom, 2, 32);
+  const size_t kb = std::max<size_t>(16, g_shares.grownSinceStep / 2048 * factor);
+  g_shares.grownSinceStep = 0;
+  LuaCollectStep(g_mgr.L, static_cast<int>(std::min<size_t>(kb, INT32_MAX / 2)), "collection step");
 }
+
+ScriptMemoryOwner::ScriptMemoryOwner(lua_State* thread) : m_previous(g_shares.owner) {
+  int at = -1, free = -1;
+  for (int i = 0; i < kMemoryShareCapacity && at < 0; ++i) {
+    if (g_shares.entries[i].thread == thread) at = i;
+    if (!g_shares.entries[i].thread && free < 0) free = i;
+  }
+  if (at < 0 && free >= 0 && thread) {
+    at = free;
+    g_shares.entries[at] = MemoryShare{thread, 0, false};
+  }
+  g_shares.owner = at;  // none when the table is full: the thread goes uncounted
+}
+ScriptMemoryOwner::~ScriptMemoryOwner() { g_shares.owner = m_previous; }
+
+void ReleaseScriptMemoryShare(lua_State* thread) {
+  if (!thread) return;
+  for (MemoryShare& e : g_shares.entries) {
+    if (e.thread != thread) continue;
+    g_shares.orphaned += e.held;
+    if (e.doomed) --g_shares.doomed;
+    e = MemoryShare{};
+  }
+}
+
+size_t GetScriptMemoryHeldBy(lua_State* thread) {
+  SettleShares();
+  for (const MemoryShare& e : g_shares.entries)
+    if (thread && e.thread == thread) return e.held;
+  return 0;
+}
+
+bool IsScriptThreadOverShare(lua_State* thread) {
+  for (const MemoryShare& e : g_shares.entries)
+    if (thread && e.thread == thread) return e.doomed;
+  return false;
+}
+
+bool AnyScriptThreadOverShare() { return g_shares.doomed > 0; }
 
 // --- Manager --------------------------------------------------------------------------
 
@@ -412,6 +538,24 @@ void CScriptMgr::Destroy() {
   CloseScriptDirectory();
 }
 
+namespace {
+// A thread marked while another ran is ended now, in whichever script, and
+// what it held is collected, so the asker's reserve is given back at once.
+void EndThreadsOverShare() {
+  if (!AnyScriptThreadOverShare()) return;
+  for (int k = 0; k < g_mgr.count; ++k) {
+    CLuaScript* s = g_mgr.scripts[k];
+    for (int i = 0; i < s->m_threadCount;) {
+      if (i != s->m_currentThread && IsScriptThreadOverShare(s->m_threads[i].L))
+        EndThreadOverShare(s, i);
+      else
+        ++i;
+    }
+  }
+  CScriptMgr::CollectGarbage();
+}
+}  // namespace
+
 void CScriptMgr::Update(bool drawLoading) {
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
@@ -421,6 +565,7 @@ void CScriptMgr::Update(bool drawLoading) {
     if (drawLoading) svc::Shell().DrawLoadingScreen();
     LuaScript_Update(s, drawLoading);
     if (drawLoading) svc::Shell().DrawLoadingScreen();
+    EndThreadsOverShare();
     // The step may have removed or added scripts; find this one again.
     int at = -1;
     for (int j = 0; j < g_mgr.count; ++j)
@@ -683,6 +828,7 @@ void ResetScriptState() {
   }
   g_mgr = Manager{};
   g_memory = MemoryBudget{};
+  g_shares = MemoryShares{};
   SetScriptInstructionBudget(kScriptInstructionBudget);
   CloseScriptDirectory();
   ResetScriptThreadState();

@@ -112,7 +112,29 @@ size_t GetScriptMemoryUsed();
 // Calls the VM has made to its allocator (allocations, resizes and frees) since
 // the program started.
 uint64_t GetScriptAllocatorCalls();
+// One incremental collection step once three quarters are in use.
 void CollectIfNearMemoryBudget();
+// Marks the thread being resumed as the one what the VM grows by is charged
+// to (its share), for the scope's life.
+class ScriptMemoryOwner {
+ public:
+  explicit ScriptMemoryOwner(lua_State* thread);
+  ~ScriptMemoryOwner();
+  ScriptMemoryOwner(const ScriptMemoryOwner&) = delete;
+  ScriptMemoryOwner& operator=(const ScriptMemoryOwner&) = delete;
+
+ private:
+  int m_previous;
+};
+// A thread's share goes with the thread; what it held is collected later.
+void ReleaseScriptMemoryShare(lua_State* thread);
+size_t GetScriptMemoryHeldBy(lua_State* thread);
+// When the budget runs out the thread holding the most (if not the asker) is
+// marked to be ended before it runs again; the asker goes on.
+bool IsScriptThreadOverShare(lua_State* thread);
+bool AnyScriptThreadOverShare();
+// Whole collections the host has run (a step is not one).
+uint64_t GetScriptFullCollections();
 // Held around the host's own work in the VM: it may use a small reserve
 // above the budget.
 class ScriptHostWork {

@@ -161,6 +161,14 @@ fresh garbage-dir
 head -c 65536 /dev/urandom > "$ROOT/Stream/world.dir"
 check garbage-directory 1 "world.img' in the data root .* is truncated|world.dir' in the data root .* has no usable entry"
 
+# A world data archive whose one entry claims 3 billion sectors: refused at
+# start, never asked of the allocator.
+fresh trigger-entry-past-end
+mkdir -p "$ROOT/Dat"
+head -c 2048 /dev/zero > "$ROOT/Dat/Trigger.IMG"
+dir_entry 0 3221225472 yard.dat > "$ROOT/Dat/Trigger.DIR"
+check trigger-entry-past-end 1 "Dat/Trigger.IMG' in the data root .* is truncated: 1 of 1 entries"
+
 # --- Bad frame counts ------------------------------------------------------------------------
 fresh frames
 for frames in -1 abc 0x10 0 99999999999; do

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -72,7 +73,8 @@ bool CatchVolume::Contains(const CVector& y) const {
 }
 
 bool CatchVolume::SweptHit(const CVector& x, const CVector& u, float q, float maxSpeed,
-                           bool approaching, float timeStep) const {
+                           bool approaching, float timeStep, int32_t* tested) const {
+  if (tested) *tested = 0;
   const float s = u.Magnitude();
   if (!(s <= maxSpeed)) return false;
   if (s < 0.0001f) return Contains(x);
@@ -81,14 +83,31 @@ bool CatchVolume::SweptHit(const CVector& x, const CVector& u, float q, float ma
   const CVector along = u * (1.0f / s);
   const CVector toCentre = centre - x;
   const float t = DotProduct(toCentre, along);
-  if ((toCentre - along * t).MagnitudeSqr() > radius * radius) return false;
+  const float missSqr = (toCentre - along * t).MagnitudeSqr();
+  if (missSqr > radius * radius) return false;
   const float n = std::floor((s * timeStep + q + 0.0001f + 0.00001f) / (q + 0.0001f));
   if (!(n >= 1.0f)) return false;
-  const int32_t count = n > 1.0e6f ? 1000000 : static_cast<int32_t>(n);
-  const CVector segment = u * timeStep;
+  if (n < 2.0f) {
+    if (tested) *tested = 1;
+    return Contains(x);
+  }
+  // Only samples inside the sphere can pass, so only the chord is walked, at
+  // the step's own spacing but never more than kMaxCatchSamples points: a
+  // small, fast object once cost up to a million tests a call.
+  const float length = s * timeStep;
+  const float spacing = length / (n - 1.0f);
+  const float half = std::sqrt(std::max(0.0f, radius * radius - missSqr));
+  const float from = std::max(0.0f, std::ceil((t - half) / spacing) * spacing);
+  const float to = std::min(length, t + half);
+  if (!(from <= to)) return false;
+  const float span = std::floor((to - from) / spacing) + 1.0f;
+  const bool capped = span > kMaxCatchSamples;
+  const int32_t count = capped ? kMaxCatchSamples : static_cast<int32_t>(span);
+  const float step = capped ? (to - from) / static_cast<float>(count - 1) : spacing;
+  if (tested) *tested = 0;
   for (int32_t k = 0; k < count; ++k) {
-    const float f = count == 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(count - 1);
-    if (Contains(x + segment * f)) return true;
+    if (tested) ++*tested;
+    if (Contains(x + along * (from + step * static_cast<float>(k)))) return true;
   }
   return false;
 }

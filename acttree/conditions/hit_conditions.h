@@ -27,7 +27,9 @@ struct CatchVolume {
   float horizontal = 0.0f;  // half-angles, radians
   float vertical = 0.0f;
   bool Contains(const CVector& y) const;
-  // Samples the object's path over one time step.
+  // Samples the object's path over one time step, inside the sphere only and
+  // at most kMaxCatchSamples points; `tested` (when given) counts them.
+  static constexpr int32_t kMaxCatchSamples = 256;
   bool SweptHit(const CVector& x, const CVector& u, float q, float maxSpeed, bool approaching,
-                float timeStep) const;
+                float timeStep, int32_t* tested = nullptr) const;
 };

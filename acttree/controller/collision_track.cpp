@@ -139,8 +139,10 @@ bool CollisionTrack::Listed(const CEntity* e) const {
 }
 
 bool CollisionTrack::AddHit(CEntity* e, const CVector& point, int32_t bodyPart) {
+  // Checked first: an entry released ahead of the entity's own would
+  // otherwise list it a second time.
+  if (Listed(e)) return false;
   for (Hit& h : m_hits) {
-    if (h.entity.Get() == e) return false;
     if (!h.entity.Get()) {
       h.entity.Set(e);
       h.age = 0.0f;

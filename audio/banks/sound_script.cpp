@@ -67,6 +67,7 @@ void SoundScriptPlayer::Init(int16_t bankSlot, int16_t soundIndex, SoundScriptPl
   m_soundIndex = soundIndex;
   m_skipFrom = m_skipTo = kNoSkip;
   m_inUse = 1;
+  ++m_use;
   m_parent = parent;
   m_deadline = -1;
   m_state = kPlayerReady;
@@ -399,7 +400,11 @@ void SoundScriptSystem::ResetAll() {
     slot.Release();
     slot = SoundBankSlot{};
   }
-  for (SoundScriptPlayer& p : m_players) p = SoundScriptPlayer{};
+  for (SoundScriptPlayer& p : m_players) {
+    const uint32_t use = p.m_use;  // a sound item may still hold an older use
+    p = SoundScriptPlayer{};
+    p.m_use = use;
+  }
   std::fill(std::begin(m_voiceTable), std::end(m_voiceTable), -1);
   std::fill(std::begin(m_globalRegisters), std::end(m_globalRegisters), int8_t{0});
 }

@@ -54,6 +54,8 @@ class SoundScriptPlayer {
   uint8_t m_voices[kPlayerVoices] = {kNoVoice, kNoVoice, kNoVoice, kNoVoice,
                                      kNoVoice, kNoVoice, kNoVoice, kNoVoice};
   std::vector<float> m_levels;
+  // Counts the player's uses, so a holder can tell its use from a later one.
+  uint32_t m_use = 0;
 
   void Init(int16_t bankSlot, int16_t soundIndex, SoundScriptPlayer* parent);
   void Release();

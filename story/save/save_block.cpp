@@ -1,10 +1,12 @@
 #include "story/save/save_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
+#include "audio/audio_manager.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
@@ -423,6 +425,13 @@ void ReadPreferencesSection(const uint8_t* block) {
   r.saved52 = s[60];
   r.saved53 = s[61];
   r.invertCamera = s[62];
+  // The sound settings take effect, as the options screen applies them: a
+  // mode outside 0..2 as 1, and levels held to 0..10.
+  cSNDAudioManager::SetSpeakerMode(r.audioOutput <= 2 ? r.audioOutput : 1);
+  const auto level = [](int32_t v) { return std::clamp(v, 0, 10); };
+  cSNDAudioManager::SetVolumeLevel(4, level(r.volumeCategories3To5));
+  cSNDAudioManager::SetVolumeLevel(1, level(r.volumeCategory1));
+  cSNDAudioManager::SetVolumeLevel(2, level(r.volumeCategories0And2));
 }
 
 void WriteErrandSection(uint8_t* block) {

@@ -39,9 +39,17 @@ struct FakeMeleePeds : ai_world::WorldPeds {
   }
 };
 
-// Every entity is in sight.
+CEntity* g_touchedObject = nullptr;
+
+// Every entity is in sight; the one object, when set, is touched by every sweep.
 struct FakeSightWorld : WorldService {
   bool IsEntityVisible(CEntity*) override { return true; }
+  int32_t TouchedObjects(const CVector&, const CVector&, float, float, CEntity** out,
+                         int32_t max) override {
+    if (!g_touchedObject || max < 1) return 0;
+    out[0] = g_touchedObject;
+    return 1;
+  }
 };
 
 class CollisionTrackTest : public ai_world::AIWorldTest {
@@ -148,6 +156,26 @@ TEST_F(CollisionTrackTest, GrapplePartnerOnlyLosesItsEntry) {
   t.Start(&context);
   Step(t, 0.0f, 0.6f);
   EXPECT_EQ(g_damaged, "");
+  EXPECT_EQ(t.HitAt(0).entity.Get(), nullptr);
+}
+
+// The partner's entry is released ahead of the object's; the object touched
+// again is not listed a second time in it.
+TEST_F(CollisionTrackTest, AnObjectIsListedOnceAfterAnEarlierEntryIsReleased) {
+  ai_world::Car& car = world.AddCar(0, 5, 0, 0);
+  g_touchedObject = &car.entity;
+  CollisionTrack t;
+  Window(t, 0.0f, -1.0f);
+  t.Image().Set<uint8_t>(offsetof(CollisionTrackImage, grappleMode), 1);
+  me->ped.facts.GrappleTarget = a->ped.AsEntity();
+  t.Start(&context);
+  Step(t, 0.0f, 0.6f);   // the partner listed then released; the object listed
+  Step(t, 0.1f, 20.0f);  // out of every ped's reach; the object touched again
+  g_touchedObject = nullptr;
+  int listed = 0;
+  for (int32_t i = 0; i < CollisionTrack::kHitCapacity; ++i)
+    listed += t.HitAt(i).entity.Get() == &car.entity;
+  EXPECT_EQ(listed, 1);
   EXPECT_EQ(t.HitAt(0).entity.Get(), nullptr);
 }
 

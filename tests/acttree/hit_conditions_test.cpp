@@ -323,6 +323,23 @@ TEST_F(HitConditionTest, CatchVolumeAndSweep) {
   };
   for (const Sweep& s : sweeps)
     EXPECT_EQ(v.SweptHit(s.from, s.velocity, 0.1f, 10000.0f, s.approaching, 1.0f), s.hit) << s.what;
+  // A tiny object crossing the volume fast: the step's own spacing would be
+  // millions of points; the walk stays bounded and still finds it, and one
+  // whose path starts past the volume is not found.
+  struct Fast {
+    const char* what;
+    CVector from;
+    bool hit;
+  } fast[] = {
+      {"crossing", CVector(0, 3, 1), true},
+      {"already past", CVector(0, -3, 1), false},
+  };
+  for (const Fast& f : fast) {
+    int32_t tested = -1;
+    EXPECT_EQ(v.SweptHit(f.from, CVector(0, -9000, 0), 0.0f, 10000.0f, true, 1.0f, &tested), f.hit)
+        << f.what;
+    EXPECT_LE(tested, CatchVolume::kMaxCatchSamples) << f.what;
+  }
 }
 
 TEST_F(HitConditionTest, CatchProjectileAndItsObjective) {

@@ -99,6 +99,32 @@ TEST_F(SpatialConditionTest, OrientationAndBox) {
   EXPECT_FALSE(Eval(me, "TargetRelativePositionInsideBox", box(1.0f))) << "on the face";
 }
 
+// Each axis is held to its own bounds: the target sits outside one axis's
+// bounds and inside another's, so a test of the wrong pair shows.
+TEST_F(SpatialConditionTest, TheBoxHoldsEachAxisToItsOwnBounds) {
+  struct Case {
+    const char* name;
+    CVector at;
+    float minY, maxY, minZ, maxZ;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"highInsideZ", {0, 0, 2}, -1, 1, 1, 3, true},
+      {"highOutsideZInsideY", {0, 0, 2}, -3, 3, -1, 1, false},
+      {"aheadInsideY", {0, 2, 0}, 1, 3, -1, 1, true},
+      {"aheadOutsideYInsideZ", {0, 2, 0}, -1, 1, -3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ai_world::Actor& me = world.Add(0, 0);
+    ai_world::Actor& other = world.Add(0, 0);
+    other.ped.SetPositionXYZ(c.at.x, c.at.y, c.at.z);
+    me.kinds[0] = E(other);
+    const auto box = Words({F(-1.0f), F(1.0f), F(c.minY), F(c.maxY), F(c.minZ), F(c.maxZ), 0});
+    EXPECT_EQ(Eval(me, "TargetRelativePositionInsideBox", box), c.inside);
+  }
+}
+
 TEST_F(SpatialConditionTest, RangesAreHorizontal) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(3, 4);

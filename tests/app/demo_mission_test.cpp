@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/environment_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/paths_control.h"
 #include "shell_harness.h"
 #include "story/save/save_game_mgr.h"
 #include "tests/support/log_lines.h"
@@ -48,6 +50,23 @@ TEST_F(DemoMissionTest, TheMissionPassesAndIsSavedToSlotZero) {
   EXPECT_GT(DemoMissionScriptFrames(), 0);
   EXPECT_TRUE(SaveFileExists(SaveSlotFileName(0).c_str()));
   EXPECT_FALSE(SaveFileExists(SaveSlotFileName(1).c_str()));
+}
+
+// A save folder that cannot be made is tried once for the pass, not again
+// every frame after it.
+TEST_F(DemoMissionTest, AnUnwritableSaveFolderIsTriedOncePerPass) {
+  const std::string folder = plat::SaveFolder();
+  const std::string blocker = folder + ".file";
+  { std::ofstream(blocker) << "not a folder"; }
+  plat::SetSaveFolder(blocker + "/saves");
+  RunWinMain(kFrames);
+  plat::SetSaveFolder(folder);
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(DemoMissionResult(), "pass:1/-");
+  int notSaved = 0;
+  for (const std::string& line : plat::RecentLogLines())
+    if (line.find("pass was not saved") != std::string::npos) ++notSaved;
+  EXPECT_EQ(notSaved, 1);
 }
 
 TEST_F(DemoMissionTest, ASecondRunLoadsTheSavedPass) {

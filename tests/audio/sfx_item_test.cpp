@@ -8,6 +8,7 @@
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
 #include "audio/volume_rules.h"
+#include "audio/xact/speaker_levels.h"
 #include "platform/sound_engine_control.h"
 #include "services/ped_service.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
@@ -124,6 +125,32 @@ TEST_F(SFXTest, ASoundNoBankHoldsGoesAwayAndClearsItsHandles) {
   EXPECT_EQ(b.Get(), nullptr);
   EXPECT_EQ(Queue().Count(), 0);
   EXPECT_EQ(SFXItemsInUse(), 0);
+}
+
+// The bank's unload frees the item's player and the next sound takes it:
+// the item no longer reaches it, and ends without stopping that sound.
+TEST_F(SFXTest, AnItemLetsGoOfAPlayerItsBanksUnloadFreed) {
+  SFXItem* item = PlayAt("hum", CVector(1.0f, 0.0f, 0.0f));
+  ASSERT_NE(item, nullptr);
+  SoundScriptPlayer* player = item->Instance();
+  ASSERT_NE(player, nullptr);
+  Sys().UnloadBank(slot_);
+  EXPECT_EQ(item->Instance(), nullptr);
+  slot_ = Sys().LoadBank(
+      AddBank("S2", WriteSeaFile({{"hum", "Hum", 1.0f, {grain::Wave(1)}}},
+                                 WriteEngineSoundBank("W2", {{"Hum1", 0, 255}}),
+                                 WriteWaveBank("W2", {{SineTone(220, 0.2, 22050, 0.5), 22050}}))),
+      false);
+  ASSERT_NE(slot_, nullptr);
+  QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
+  const float levels[kSpeakerLevelCount] = {1.0f, 1.0f};
+  SoundScriptPlayer* other =
+      Sys().PlaySoundById(static_cast<uint32_t>(Id("hum")), false, levels, kSpeakerLevelCount);
+  ASSERT_EQ(other, player) << "the freed player is the first free one";
+  EXPECT_EQ(item->Instance(), nullptr);
+  Frame();
+  EXPECT_TRUE(item->IsReleased());
+  EXPECT_TRUE(other->m_inUse) << "the other sound plays on";
 }
 
 TEST_F(SFXTest, AHandleMovedToAnotherItemLeavesTheFirstUnwatched) {

@@ -126,10 +126,17 @@ TEST_F(GameClockTest, TimeRangesWrapOverMidnightAndIgnoreSeconds) {
     int sh, sm, eh, em, h, m;
     bool in;
   };
-  const Case cases[] = {{22, 0, 6, 0, 23, 59, true}, {22, 0, 6, 0, 5, 59, true},
-                        {22, 0, 6, 0, 6, 0, false},  {22, 0, 6, 0, 21, 59, false},
-                        {9, 0, 9, 0, 9, 0, false},   {9, 0, 17, 0, 9, 0, true},
-                        {9, 0, 17, 0, 17, 0, false}};
+  const Case cases[] = {{22, 0, 6, 0, 23, 59, true},
+                        {22, 0, 6, 0, 5, 59, true},
+                        {22, 0, 6, 0, 6, 0, false},
+                        {22, 0, 6, 0, 21, 59, false},
+                        {9, 0, 9, 0, 9, 0, false},
+                        {9, 0, 17, 0, 9, 0, true},
+                        {9, 0, 17, 0, 17, 0, false},
+                        // A wrapped range holds from its very start, minutes counted.
+                        {22, 0, 6, 0, 22, 0, true},
+                        {22, 30, 6, 0, 22, 30, true},
+                        {22, 30, 6, 0, 22, 29, false}};
   for (const Case& c : cases) {
     At(c.h, c.m);
     EXPECT_EQ(CGameClock::IsTimeInRange(c.sh, c.sm, c.eh, c.em), c.in)

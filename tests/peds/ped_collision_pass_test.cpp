@@ -343,3 +343,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProbeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A handle kept while its slot is reused 128 times and more never names the
+// new occupant; each occupant's own handle still does.
+TEST_F(PedCollisionPassTest, AStaleHandleNeverNamesALaterOccupant) {
+  CPed* first = Ped(CVector(1, 1, 1));
+  ASSERT_NE(first, nullptr);
+  const int32_t kept = CPed::GetScriptHandle(first);
+  ASSERT_GE(kept, 0);
+  ASSERT_EQ(CPed::FromScriptHandle(kept), first);
+  const int32_t slot = CPed::SlotOfScriptHandle(kept);
+  CWorld::Remove(first);
+  made.clear();
+  delete first;
+  for (int reuse = 1; reuse <= 300; ++reuse) {
+    CPed* next = Ped(CVector(1, 1, 1));
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(CPools::GetPedPool()->GetIndex(next), slot);
+    const int32_t handle = CPed::GetScriptHandle(next);
+    EXPECT_EQ(CPed::FromScriptHandle(handle), next) << reuse;
+    EXPECT_EQ(CPed::FromScriptHandle(kept), nullptr) << reuse;
+    EXPECT_LT(handle, 1 << 24);  // exact as a script's float
+    CWorld::Remove(next);
+    made.clear();
+    delete next;
+  }
+  ResetPedHandleEras();
+}
+
+}  // namespace

@@ -70,9 +70,11 @@ TEST_F(PedRecordTest, PoolHoldsTwentyFourPedsAndHandlesNameTheirSlots) {
   EXPECT_EQ(new CPed(-1, kPedCreatedAmbient), nullptr);
   CPed* third = made[2];
   EXPECT_EQ(third->GetHandle(), 2);
-  // Neither in the world nor the player: low byte 0.
-  EXPECT_EQ(CPed::GetScriptHandle(third), 2 * 256);
-  EXPECT_FALSE(CPed::IsHandleInWorld(2 * 256));
+  // Neither in the world nor the player: the free bit as its low byte, so
+  // slot 0's ped never gets the player's 0.
+  EXPECT_EQ(CPed::GetScriptHandle(third), 2 * 256 + 0x80);
+  EXPECT_EQ(CPed::GetScriptHandle(made[0]), 0x80);
+  EXPECT_FALSE(CPed::IsHandleInWorld(2 * 256 + 0x80));
   EXPECT_FALSE(CPed::IsPedInWorld(third));
   delete made.back();
   made.pop_back();

@@ -243,3 +243,74 @@ TEST_F(ScriptHostTest, AFailingThreadIsLoggedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that fills the budget and catches its own memory error keeps it;
+// the next thread to allocate goes on and the holder is ended instead.
+TEST_F(ScriptHostTest, TheThreadHoldingTheBudgetIsEndedNotTheOneAsking) {
+  SetScriptMemoryBudget(size_t{4} << 20);
+  CScriptMgr::Initialise();
+  ASSERT_NE(Main()->StartThread("hoard"), nullptr);
+  Frame(1);
+  ASSERT_EQ(Counter(15), 1);
+  EXPECT_TRUE(Main()->IsThreadRunning("hoard"));
+  ASSERT_NE(Main()->StartThread("sip"), nullptr);
+  plat::ClearLog();
+  for (int i = 0; i < 5; ++i) Frame(1);
+  EXPECT_EQ(Counter(16), 5);
+  EXPECT_TRUE(Main()->IsThreadRunning("sip"));
+  EXPECT_FALSE(Main()->IsThreadRunning("hoard"));
+  EXPECT_EQ(CountLogLines("thread 'hoard' held"), 1);
+  EXPECT_FALSE(LogMentions("thread 'sip'"));
+  EXPECT_LT(GetScriptMemoryUsed(), GetScriptMemoryBudget() / 2);
+}
+
+// Above three quarters of the budget with live data, each resume does a
+// bounded step of collection, never a whole one, and garbage made every
+// frame is still reclaimed in time.
+TEST_F(ScriptHostTest, NearTheBudgetCollectionIsIncremental) {
+  SetScriptMemoryBudget(size_t{4} << 20);
+  CPlayerSlot::SetStoredCounter(17, 3000);  // about 3.2 MB kept alive
+  CScriptMgr::Initialise();
+  ASSERT_NE(Main()->StartThread("keeplive"), nullptr);
+  Frame(1);
+  ASSERT_EQ(Counter(18), 1);
+  CScriptMgr::CollectGarbage();
+  ASSERT_GT(GetScriptMemoryUsed(), GetScriptMemoryBudget() / 4 * 3);
+  ASSERT_NE(Main()->StartThread("litter"), nullptr);
+  plat::ClearLog();
+  const uint64_t wholeBefore = GetScriptFullCollections();
+  for (int i = 0; i < 100; ++i) Frame(1);  // about 10 MB of garbage
+  EXPECT_EQ(GetScriptFullCollections(), wholeBefore);
+  EXPECT_EQ(Counter(19), 100);
+  EXPECT_TRUE(Main()->IsThreadRunning("keeplive"));
+  EXPECT_TRUE(Main()->IsThreadRunning("litter"));
+  EXPECT_TRUE(plat::RecentLogLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An error in an event callback or a function the host calls is logged once,
+// with its message and script, and the game goes on.
+TEST_F(ScriptHostTest, ScriptErrorsOutsideThreadsGetOneLogLine) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("failevents");
+  Main()->StartThread("wait0");
+  Frame(1);
+  plat::ClearLog();
+  void* trigger = reinterpret_cast<void*>(0x3000);
+  ScriptEventPedEnteredTrigger(3, trigger, 0x101, false);
+  EXPECT_EQ(CountLogLines("callback fails on purpose"), 1);
+  EXPECT_TRUE(LogMentions("script main.lua: event callback failed"));
+  plat::ClearLog();
+  EXPECT_EQ(Main()->CallFunctionForNumber("F_Fails", 0, true), 0);
+  EXPECT_EQ(CountLogLines("host call fails on purpose"), 1);
+  EXPECT_EQ(plat::RecentLogLines().size(), 1u);
+  Frame(1);
+  EXPECT_EQ(Counter(2), 1);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/preferences.h"
+#include "audio/audio_manager.h"
 #include "app/game_state.h"
 #include "gameplay/game_clock.h"
 #include "peds/ped_services.h"
@@ -233,6 +234,38 @@ TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
   EXPECT_EQ(CPreferences::s_record.textLanguage, 5);  // the machine's, not the save's
   EXPECT_EQ(GetSavedPositionInfo().moveReason, 1);
   EXPECT_EQ(GetSavedPositionInfo().shouldMovePlayer, 1);
+}
+
+// A load applies the saved output mode and the three volume levels to the
+// sound, not only to the preferences record; values no screen could set are
+// held to what the screen allows.
+TEST_F(SaveBlockTest, LoadingAppliesTheSavedSoundSettings) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    int32_t effects, music, speech;
+    int32_t wantMode, wantEffects, wantMusic, wantSpeech;
+  };
+  const Case cases[] = {
+      {"asSaved", 2, 3, 10, 0, 2, 3, 10, 0},
+      {"heldToRange", 7, -4, 200, 11, 1, 0, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPreferences::s_record.audioOutput = c.mode;
+    CPreferences::s_record.volumeCategories3To5 = c.effects;
+    CPreferences::s_record.volumeCategory1 = static_cast<uint8_t>(c.music);
+    CPreferences::s_record.volumeCategories0And2 = c.speech;
+    std::vector<uint8_t> b = Compose();
+    cSNDAudioManager::SetSpeakerMode(0);
+    for (int32_t kind : {1, 2, 4}) cSNDAudioManager::SetVolumeLevel(kind, 5);
+    ASSERT_TRUE(DistributeSaveBlock(b.data()));
+    EXPECT_EQ(cSNDAudioManager::GetSpeakerMode(), c.wantMode);
+    EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(4), c.wantEffects);
+    EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), c.wantMusic);
+    EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(2), c.wantSpeech);
+    EXPECT_EQ(CPreferences::s_record.volumeCategories3To5, c.wantEffects);
+  }
 }
 
 struct Damage {

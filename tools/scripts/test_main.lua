@@ -126,10 +126,59 @@ function spinevents()
   while true do Wait(10000000) end
 end
 
+function failevents()
+  RegisterGlobalEventHandler(2, function() error("callback fails on purpose") end)
+  while true do Wait(10000000) end
+end
+
+function F_Fails()
+  error("host call fails on purpose")
+end
+
 function hog()
   local keep = {}
   while true do
     for i = 1, 1000 do keep[#keep + 1] = { i } end
+    Wait(0)
+  end
+end
+
+-- Fills the memory budget, catching its own memory error, then holds it.
+function hoard()
+  local keep = {}
+  while pcall(function()
+    for i = 1, 1000 do keep[#keep + 1] = { i } end
+  end) do end
+  bump(15)
+  while true do Wait(0) end
+end
+
+-- A little more to keep each frame.
+function sip()
+  local keep = {}
+  while true do
+    keep[#keep + 1] = { 1, 2, 3 }
+    bump(16)
+    Wait(0)
+  end
+end
+
+-- Holds counter 17 kilobyte-sized strings for good.
+function keeplive()
+  local keep, s = {}, "k"
+  for j = 1, 10 do s = s .. s end
+  for i = 1, PlayerGetScriptSavedData(17) do keep[i] = s .. i end
+  bump(18)
+  while true do Wait(0) end
+end
+
+-- About 100 KB of garbage each frame.
+function litter()
+  local g = "g"
+  for j = 1, 10 do g = g .. g end
+  while true do
+    for i = 1, 100 do local s = g .. i end
+    bump(19)
     Wait(0)
   end
 end

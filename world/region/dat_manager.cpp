@@ -123,6 +123,14 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
   ShowLoadingProgress("DATManager::LoadDat", fileName);
   uint32_t sector = 0, sectors = 0;
   if (!s.directory || !s.directory->FindItem(key, &sector, &sectors)) return index;
+  // An entry past the archive's end (a damaged directory) would ask for its
+  // whole claimed size before the read could fail.
+  const int64_t imageBytes = FileGetSize("Dat\\Trigger.IMG");
+  if (imageBytes < 0 ||
+      (uint64_t{sector} + sectors) * kArchiveSectorSize > static_cast<uint64_t>(imageBytes)) {
+    plat::Log("DATManager: \"%s\" lies past the end of Dat\\Trigger.IMG; nothing loaded", fileName);
+    return index;
+  }
   FileHandle file = FileOpen("Dat\\Trigger.IMG", "r");
   if (!file) return index;
   // The item alone, so the archive cannot read into its neighbours.

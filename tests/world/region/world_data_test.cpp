@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +319,27 @@ TEST_F(WorldDataTest, CountsBeyondTheDataStopTheReadersWithALogLine) {
   EXPECT_TRUE(LogMentions("perimeter 0 of 1000000 missing"));
   EXPECT_TRUE(LogMentions("point list 0 of 1000000 missing"));
   EXPECT_EQ(Used(DATManager::PerimeterPool()), 1);
+}
+
+// A directory entry whose size runs past the archive is refused with one
+// line before anything is allocated for it (a damaged count once asked for
+// terabytes).
+TEST_F(WorldDataTest, AnEntryPastTheArchiveEndIsRefused) {
+  ASSERT_TRUE(WriteTriggerArchive(root_, {{"yard.dat",
+                                           "NPATHS 0\nNPOINTS 0\nNTRIGGERS 0\n"
+                                           "NPERIMETERS 0\nNPOIS 0\n"}}));
+  {
+    std::fstream dir(root_ + "/Dat/Trigger.DIR", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(dir.good());
+    dir.seekp(7);  // the high byte of the first entry's sector count
+    dir.put(static_cast<char>(0xC0));
+  }
+  DATManager::Initialise();
+  plat::ClearLog();
+  const int32_t before = Used(DATManager::PerimeterPool());
+  DATManager::LoadDat("yard.dat", 2);
+  EXPECT_TRUE(LogMentions("\"yard.dat\" lies past the end of Dat\\Trigger.IMG"));
+  EXPECT_EQ(Used(DATManager::PerimeterPool()), before);
 }
 
 }  // namespace
