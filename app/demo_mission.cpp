@@ -27,9 +27,16 @@ constexpr float kStrollInput = 0.01f;
 // Save-manager steps a direct save needs (confirm, write, table).
 constexpr int kSaveSteps = 8;
 
+// The period and mission texts are written again only when their parts
+// change: rebuilt each frame they outgrow the short-string buffer and allocate.
 struct State {
   std::string mission = "none";
+  int32_t missionIndex = -1;
+  int32_t missionState = 0;
   std::string period = "-/0:0";
+  const char* periodName = nullptr;
+  int32_t periodDay = 0;
+  int32_t periodsSeen = 0;
   int32_t frames = 0;
   std::string outcome = "none";
   int32_t passes = 0;
@@ -50,10 +57,15 @@ void NotePeriod() {
   const char* name = i >= 0 && i < CSchoolPeriodSchedule::GetCount()
                          ? CSchoolPeriodSchedule::s_periods[i].name
                          : nullptr;
+  const int32_t day = CSchoolPeriodSchedule::s_dayCounter;
   // The demo's timetable script counts the periods it saw begin in saved value 1.
-  g.period = std::string(name ? name : "-") + "/" +
-             std::to_string(CSchoolPeriodSchedule::s_dayCounter) + ":" +
-             std::to_string(CPlayerSlot::GetStoredCounter(1));
+  const int32_t seen = CPlayerSlot::GetStoredCounter(1);
+  if (name == g.periodName && day == g.periodDay && seen == g.periodsSeen) return;
+  g.periodName = name;
+  g.periodDay = day;
+  g.periodsSeen = seen;
+  g.period =
+      std::string(name ? name : "-") + "/" + std::to_string(day) + ":" + std::to_string(seen);
 }
 
 // The demo mission's outcome; a pass in this run is saved once.
@@ -109,6 +121,9 @@ void NoteDemoMission() {
   g.frames = CPlayerSlot::GetStoredCounter(kFramesValue);
   NoteOutcome();
   const CMissionSlot* slot = CMissionMgr::GetPrimarySlot();
+  if (slot->mission == g.missionIndex && slot->state == g.missionState) return;
+  g.missionIndex = slot->mission;
+  g.missionState = slot->state;
   if (slot->mission < 0) {
     g.mission = "none";
     return;

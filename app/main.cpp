@@ -27,6 +27,7 @@
 #include "audio/audio_manager.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
+#include "platform/gpu_control.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/window.h"
 #include "render/screen_device.h"
@@ -268,6 +269,8 @@ __attribute__((constructor(101))) static void MapGameImage() { plat::MapProgramI
 int main(int argc, char** argv) {
   // Only the count and hash of the recorded calls: a long run must not grow.
   plat::SetCallNamesKept(false);
+  // Nothing in the run reads the recording device's call text.
+  plat::gpu::SetCallTextKept(false);
   const std::optional<uint32_t> frames = ReadFrameCount();
   if (!frames) return kStatusBadFrameCount;
   if (!CheckData()) return kStatusDataMissing;

@@ -1,5 +1,6 @@
 #include "app/shell_trace.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -7,14 +8,16 @@ namespace shell_trace {
 namespace {
 struct State {
   std::mutex lock;
-  bool on = false;
+  // Read without the lock first: the game never switches the trace on, and
+  // its steps should not each take a lock for nothing.
+  std::atomic<bool> on{false};
   std::vector<std::string> steps;
 } g_state;
 }  // namespace
 
 void Note(std::string_view call) {
+  if (!g_state.on.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::mutex> hold(g_state.lock);
-  if (!g_state.on) return;
   // The callee's text without its argument lists: "GetMoviePlayer().Play(x)"
   // is "GetMoviePlayer.Play".
   std::string name;

@@ -195,6 +195,10 @@ void BM_PeerStateConditionLoop400(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) wanted[i] = i == 99 ? 0x78 : 0x77;
   benchmark::DoNotOptimize(&wanted);
   benchmark::DoNotOptimize(&physical);
+  // The state escapes too, so its reads stay in the loop as the tree's do
+  // (after each call the compiler cannot know them unchanged); a state it
+  // can see whole is folded away and the peer measures nothing.
+  benchmark::DoNotOptimize(&s);
   for (auto _ : state) {
     int chosen = -1;
     for (int i = 0; i < 100 && chosen < 0; ++i) {

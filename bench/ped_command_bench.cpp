@@ -1,7 +1,8 @@
 // Ped commands: 1,000, 10,000 and 100,000 calls of four ped commands (a
 // position query, a facing test, a turn and a tether) on eight peds made
-// through the binding layer from Lua, beside the same work done by calling
-// the commands' own routines directly from C++.
+// through the binding layer from Lua, beside the same calls from Lua to bare
+// C functions doing the same work, and the same work done by calling the
+// commands' own routines directly from C++.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -107,6 +108,81 @@ void BM_PedCommandsThroughBinding(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_PedCommandsThroughBinding)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The peer for the binding: the same four calls from Lua to bare C
+// functions that read their arguments straight off the stack, so only the
+// binding's own cost differs.
+int BareGetPos(lua_State* L) {
+  CPed* ped = ScriptPedFromHandle(static_cast<int32_t>(lua_tonumber(L, 1)), 2);
+  const CVector at = ped ? ped->GetPosition() : CVector();
+  lua_pushnumber(L, at.x);
+  lua_pushnumber(L, at.y);
+  lua_pushnumber(L, at.z);
+  return 3;
+}
+int BareIsFacing(lua_State* L) {
+  CPed* ped = ScriptPedFromHandle(static_cast<int32_t>(lua_tonumber(L, 1)), 2);
+  const CVector at(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)),
+                   static_cast<float>(lua_tonumber(L, 4)));
+  lua_pushboolean(L, ped && IsPedFacingPoint(ped, static_cast<float>(lua_tonumber(L, 5)), at));
+  return 1;
+}
+int BareFaceHeading(lua_State* L) {
+  if (CPed* ped = ScriptPedFromHandle(static_cast<int32_t>(lua_tonumber(L, 1)), 2))
+    FacePedToHeading(ped, 0, static_cast<float>(lua_tonumber(L, 2)) * kDegreesToRadians);
+  return 0;
+}
+int BareTether(lua_State* L) {
+  if (CPed* ped = ScriptPedFromHandle(static_cast<int32_t>(lua_tonumber(L, 1)), 2))
+    ped->tether.SetToPoint(
+        CVector(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)),
+                static_cast<float>(lua_tonumber(L, 4))),
+        static_cast<float>(lua_tonumber(L, 5)));
+  return 0;
+}
+
+void BM_PedCommandsBareLuaC(benchmark::State& state) {
+  PedCommandBenchHost host;
+  lua_State* L = CScriptMgr::GetLuaState();
+  lua_register(L, "BareGetPos", BareGetPos);
+  lua_register(L, "BareIsFacing", BareIsFacing);
+  lua_register(L, "BareFaceHeading", BareFaceHeading);
+  lua_register(L, "BareTether", BareTether);
+  const int64_t calls = state.range(0);
+  for (auto _ : state) {
+    for (int64_t i = 0; i < calls; ++i) {
+      const double h = host.handles[static_cast<size_t>(i) % host.handles.size()];
+      switch (i & 3) {
+        case 0:
+          lua_getglobal(L, "BareGetPos");
+          Push(L, {h});
+          lua_call(L, 1, 3);
+          benchmark::DoNotOptimize(lua_tonumber(L, -1));
+          lua_pop(L, 3);
+          break;
+        case 1:
+          lua_getglobal(L, "BareIsFacing");
+          Push(L, {h, 5.0, 5.0, 0.0, 90.0});
+          lua_call(L, 5, 1);
+          benchmark::DoNotOptimize(lua_toboolean(L, -1));
+          lua_pop(L, 1);
+          break;
+        case 2:
+          lua_getglobal(L, "BareFaceHeading");
+          Push(L, {h, static_cast<double>(i & 255), 0.0});
+          lua_call(L, 3, 0);
+          break;
+        default:
+          lua_getglobal(L, "BareTether");
+          Push(L, {h, 1.0, 2.0, 3.0, 10.0});
+          lua_call(L, 5, 0);
+          break;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * calls);
+}
+BENCHMARK(BM_PedCommandsBareLuaC)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_PedCommandsDirect(benchmark::State& state) {
   PedCommandBenchHost host;

@@ -67,12 +67,16 @@ void BM_SelectPlayableOverNodesOfPedConditions(benchmark::State& state) {
   CPed me, other;
   me.facts.Faction = 9;
   other.SetPositionXYZ(0.5f, 3.0f, 0.0f);
+  // The target as the conditions read it: the one the ped holds.
   me.target = &other;
+  me.heldTarget.Set(&other);
   ActionController controller;
   ActionContext context;
   context.Controller = &controller;
   context.Ped = &me;
   if (!root) {
+    me.target = nullptr;
+    me.heldTarget.Set(nullptr);
     ServiceSlot<AIService>::Set(saved);
     state.SkipWithError("tree refused");
     return;
@@ -80,6 +84,7 @@ void BM_SelectPlayableOverNodesOfPedConditions(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(root->SelectPlayable(&context));
   if (root->SelectPlayable(&context) != root->GetChild(n - 1)) state.SkipWithError("wrong choice");
   me.target = nullptr;
+  me.heldTarget.Set(nullptr);
   DestroyNode(root);
   ServiceSlot<AIService>::Set(saved);
 }

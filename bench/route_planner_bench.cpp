@@ -38,8 +38,8 @@ struct RouteScene {
 };
 
 // Columns x rows cells per mesh, meshes side by side; the wall is the last
-// column of the first mesh, 13 cells tall and centred at every size, so the
-// route is the same and only the mesh grows.
+// column of the first mesh (its middle one with one mesh), centred and
+// taller as the mesh grows, so the way round it and the search grow too.
 RouteScene SetUp(int32_t triangles) {
   WireGame();
   plat::SetLogMuted(true);
@@ -61,7 +61,10 @@ RouteScene SetUp(int32_t triangles) {
   const int32_t columns = cells / rows;
   const int32_t wallColumn = meshes == 2 ? columns - 1 : columns / 2;
   std::vector<int32_t> holes;
-  for (int32_t y = rows / 2 - 6; y <= rows / 2 + 6; ++y)
+  // 3, 9 and 15 cells tall: the largest the planner's depth of 50 still
+  // routes round.
+  const int32_t half = rows / 14;
+  for (int32_t y = rows / 2 - half; y <= rows / 2 + half; ++y)
     if (y >= 0 && y < rows) holes.push_back(y * columns + wallColumn);
   std::vector<ColFileModel> models;
   for (int32_t i = 0; i < meshes; ++i) {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 static_assert(sizeof(CPed) <= static_cast<size_t>(PoolSlotStride(PoolId::Ped)),
@@ -27,6 +29,22 @@ namespace {
 std::vector<CPed*>& LivePeds() {
   static std::vector<CPed*> peds;
   return peds;
+}
+
+// The same peds by their entity, in address order, so telling an entity to
+// be one is a binary search: every ped asks it of every other each frame.
+// Only looked up, never walked, so nothing follows the address order.
+using PedByEntity = std::pair<const CEntity*, CPed*>;
+std::vector<PedByEntity>& LivePedIndex() {
+  static std::vector<PedByEntity> index;
+  return index;
+}
+std::vector<PedByEntity>::iterator IndexSlot(const CEntity* entity) {
+  auto& index = LivePedIndex();
+  return std::lower_bound(index.begin(), index.end(), entity,
+                          [](const PedByEntity& e, const CEntity* key) {
+                            return std::less<const CEntity*>()(e.first, key);
+                          });
 }
 
 CPed* g_pedUnderConstruction = nullptr;
@@ -65,6 +83,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   SetPedBodyParts(this, kDefaultFightCollisionButes);
   actionTree.Bind(this);
   LivePeds().push_back(this);
+  LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
   g_pedUnderConstruction = nullptr;
 }
 
@@ -149,6 +168,8 @@ CPed::~CPed() {
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
+  if (auto at = IndexSlot(AsEntity()); at != LivePedIndex().end() && at->second == this)
+    LivePedIndex().erase(at);
   for (CPed*& c : PedServices().controllerPeds)
     if (c == this) c = nullptr;
   // Emptying the pool may take the game's peds before the ped services do.
@@ -204,9 +225,8 @@ void CPed::Teleport(float x, float y, float z) {
 }
 
 CPed* LivePed(CEntity* entity) {
-  for (CPed* p : LivePeds())
-    if (p->AsEntity() == entity) return p;
-  return nullptr;
+  const auto at = IndexSlot(entity);
+  return at != LivePedIndex().end() && at->first == entity ? at->second : nullptr;
 }
 
 void CPed::Initialise() { LoadPedTypes("Config\\Dat\\PED.DAT"); }

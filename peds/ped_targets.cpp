@@ -53,6 +53,34 @@ bool IsAuthorityType(int32_t pedType) {
   return pedType == kPedTypePrefect || pedType == kPedTypeCop || pedType == kPedTypeTeacher;
 }
 
+namespace {
+// The hostility test with the attitude asked only when it is needed.
+template <typename AttitudeOf>
+bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
+  if (!other || other == self || Dead(other)) return false;
+  if (attitudeOf(other) < kAttitudeAbhor) return true;
+  return IsAuthorityType(self->facts.Faction) &&
+         other->punishmentPoints >= Butes(self).punishThreshold;
+}
+
+// A search asks its ped's attitude to every other ped; it depends only on
+// the other's faction, so it is asked once a faction and kept for the search.
+struct AttitudeMemo {
+  static constexpr int kSize = 8;
+  int32_t faction[kSize];
+  int32_t attitude[kSize];
+  int n = 0;
+  int32_t Of(const CPed* self, const CPed* other) {
+    const int32_t f = other->facts.Faction;
+    for (int i = 0; i < n; ++i)
+      if (faction[i] == f) return attitude[i];
+    const int32_t a = self->GetAttitudeToType(f);
+    if (n < kSize) faction[n] = f, attitude[n++] = a;
+    return a;
+  }
+};
+}  // namespace
+
 void CPed::InitTargetState() {
   targetLockKind = 0;
   targetUnseenTime = 0.0f;
@@ -196,16 +224,26 @@ CEntity* CPed::AcquireTarget() {
   int32_t n = 0;
   float total = 0.0f;
   CPool* pool = CPools::GetPedPool();
+  AttitudeMemo attitudes;
+  const CEntity* nearbyTargets[kNearbyPedMax];
+  bool nearbyAsked = false;
   for (int32_t i = 0; pool && i < pool->GetCapacity() && n < kSearchCandidates; ++i) {
     CPed* other = LivePed(static_cast<CEntity*>(pool->GetAt(i)));
-    if (!other || !IsHostileTo(other)) continue;
+    if (!HostileWith(this, other, [&](const CPed* o) { return attitudes.Of(this, o); })) continue;
     const float d2 = (other->GetPosition() - GetPosition()).MagnitudeSqr();
     if (d2 > kSearchRange2) continue;
-    float s = 1.0f / (std::sqrt(d2) + 0.01f);
-    for (int32_t k = 0; k < nearbyCount; ++k) {
-      const CPed* near = LivePed(nearbyPeds[k].Get());
-      if (near && !Dead(near) && near->GetTarget() == other) s *= 0.5f;
+    // What each living nearby ped targets, asked once for the search rather
+    // than once a candidate.
+    if (!nearbyAsked) {
+      for (int32_t k = 0; k < nearbyCount && k < kNearbyPedMax; ++k) {
+        const CPed* near = LivePed(nearbyPeds[k].Get());
+        nearbyTargets[k] = near && !Dead(near) ? near->GetTarget() : nullptr;
+      }
+      nearbyAsked = true;
     }
+    float s = 1.0f / (std::sqrt(d2) + 0.01f);
+    for (int32_t k = 0; k < nearbyCount && k < kNearbyPedMax; ++k)
+      if (nearbyTargets[k] && nearbyTargets[k] == other) s *= 0.5f;
     found[n] = other;
     score[n++] = s;
     total += s;
@@ -244,10 +282,7 @@ void CPed::SetAttitudeToType(int32_t type, int32_t attitude) {
 void CPed::ResetAttitudes() { svc::AI().ResetOwnAttitudes(this); }
 
 bool CPed::IsHostileTo(const CEntity* entity) const {
-  const CPed* other = AsPed(entity);
-  if (!other || other == this || Dead(other)) return false;
-  if (GetAttitudeToPed(other) < kAttitudeAbhor) return true;
-  return IsAuthorityType(facts.Faction) && other->punishmentPoints >= Butes(this).punishThreshold;
+  return HostileWith(this, AsPed(entity), [this](const CPed* o) { return GetAttitudeToPed(o); });
 }
 
 bool CPed::IsFriendly(const CEntity* entity) const {

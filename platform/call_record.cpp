@@ -30,8 +30,20 @@ void RecordCall(std::string_view name) {
     }
   }
   ++g_count;
-  for (char c : name) g_hash = (g_hash ^ static_cast<uint8_t>(c)) * kFnvPrime;
-  g_hash = (g_hash ^ 0u) * kFnvPrime;  // name separator
+  // Eight bytes at a time (little-endian, so the same on every build); the
+  // length ends each name, so "A","BC" and "AB","C" differ.
+  uint64_t h = g_hash;
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w = 0;
+    for (int k = 7; k >= 0; --k) w = w << 8 | static_cast<uint8_t>(name[i + size_t(k)]);
+    h = (h ^ w) * kFnvPrime;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < name.size(); ++k)
+    tail |= uint64_t(static_cast<uint8_t>(name[i + k])) << (8 * k);
+  h = (h ^ tail) * kFnvPrime;
+  g_hash = (h ^ name.size()) * kFnvPrime;
 }
 
 std::vector<std::string> RecordedCalls() {

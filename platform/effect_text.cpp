@@ -365,6 +365,15 @@ struct Node {
   int32_t reg = -1;
   uint32_t regCount = 0;
   std::vector<Assignment> states;
+  // A sampler's (or a pass's) states as the device takes them, worked out
+  // from the text on first use: a texture parameter's handle, or a state and
+  // its value.
+  struct SamplerStep {
+    Handle texture = 0;
+    uint32_t state = 0, value = 0;
+  };
+  std::vector<SamplerStep> samplerSteps;
+  bool samplerStepsMade = false;
   bool programsMade = false;
   gpu::Handle vertexProgram = 0, pixelProgram = 0;
 };
@@ -531,11 +540,17 @@ class TextEffect final : public Effect {
     pass_ = t->passes[index];
     manager_->SetVertexShader(p.vertexProgram);
     manager_->SetPixelShader(p.pixelProgram);
-    for (const Assignment& a : p.states) {
-      uint32_t state, value;
-      if (RenderState(a.state, &state) && StateValue(a.value, &value))
-        manager_->SetRenderState(state, value);
+    if (!p.samplerStepsMade) {
+      // A pass's render states, read from its text once as a sampler's are.
+      for (const Assignment& a : p.states) {
+        uint32_t state, value;
+        if (RenderState(a.state, &state) && StateValue(a.value, &value))
+          p.samplerSteps.push_back({0, state, value});
+      }
+      p.samplerStepsMade = true;
     }
+    for (const Node::SamplerStep& step : p.samplerSteps)
+      manager_->SetRenderState(step.state, step.value);
     return CommitChanges();
   }
   bool CommitChanges() override {
@@ -544,7 +559,7 @@ class TextEffect final : public Effect {
     const Node& p = nodes_[pass_ - 1];
     bool ok = true;
     for (Handle h : parameters_) {
-      const Node& n = nodes_[h - 1];
+      Node& n = nodes_[h - 1];
       if (n.reg < 0) continue;
       if (IsSampler(n.desc.type)) {
         SetSampler(n);
@@ -1219,17 +1234,27 @@ class TextEffect final : public Effect {
     }
   }
 
-  void SetSampler(const Node& n) {
-    for (const Assignment& a : n.states) {
-      if (Same(a.state, "Texture")) {
-        for (const std::string& v : a.value)
-          if (Handle t = GetParameterByName(v); t && IsTexture(nodes_[t - 1].desc.type))
-            manager_->SetTexture(uint32_t(n.reg), nodes_[t - 1].texture);
-        continue;
+  // Every commit sets each sampler again, so its text is read only once.
+  void SetSampler(Node& n) {
+    if (!n.samplerStepsMade) {
+      for (const Assignment& a : n.states) {
+        if (Same(a.state, "Texture")) {
+          for (const std::string& v : a.value)
+            if (Handle t = GetParameterByName(v); t && IsTexture(nodes_[t - 1].desc.type))
+              n.samplerSteps.push_back({t, 0, 0});
+          continue;
+        }
+        uint32_t state, value;
+        if (SamplerState(a.state, &state) && StateValue(a.value, &value))
+          n.samplerSteps.push_back({0, state, value});
       }
-      uint32_t state, value;
-      if (SamplerState(a.state, &state) && StateValue(a.value, &value))
-        manager_->SetSamplerState(uint32_t(n.reg), state, value);
+      n.samplerStepsMade = true;
+    }
+    for (const Node::SamplerStep& step : n.samplerSteps) {
+      if (step.texture)
+        manager_->SetTexture(uint32_t(n.reg), nodes_[step.texture - 1].texture);
+      else
+        manager_->SetSamplerState(uint32_t(n.reg), step.state, step.value);
     }
   }
 

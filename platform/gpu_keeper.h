@@ -7,6 +7,7 @@
 // Internal to the back ends (platform/gpu_record.cpp, platform/gpu_gl).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -24,10 +25,32 @@ namespace plat::gpu::keep {
 
 inline constexpr char kBlobMagic[4] = {'R', 'P', 'R', 'G'};
 
-inline uint64_t Fnv(const uint8_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
+// A 64-bit hash of bytes, eight at a time in four independent lanes so it
+// runs near the speed of a copy; the words are read little-endian, so the
+// value is the same on every build.
+inline uint64_t HashBytes(const uint8_t* p, size_t n) {
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  auto word = [](const uint8_t* at) {
+    uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, at, 8);
+    } else {
+      for (int i = 7; i >= 0; --i) w = w << 8 | at[i];
+    }
+    return w;
+  };
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                      0x082EFA98EC4E6C89ull};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(p + i + 8 * k)) * kPrime;
+  for (; i + 8 <= n; i += 8) lane[0] = (lane[0] ^ word(p + i)) * kPrime;
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < n; ++k) tail |= uint64_t(p[i + k]) << (8 * k);
+  uint64_t h = (lane[0] ^ tail) * kPrime;
+  for (int k = 1; k < 4; ++k) h = (h ^ (lane[k] >> 29) ^ lane[k]) * kPrime;
+  h = (h ^ uint64_t(n)) * kPrime;
+  return h ^ (h >> 32);
 }
 
 // A shader-model 3 adapter with hardware vertex processing: where every
@@ -96,6 +119,7 @@ struct Resource {
   uint32_t lockedLevels = 0;  // bit per level
   uint32_t faces = 1;         // 6 for a cube texture: levels face by face
   bool locked = false;
+  uint32_t lockOffset = 0, lockBytes = 0;  // a locked buffer's range
   // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
   // clear, dropped whenever the bytes are handed out for writing).
   bool filled = false;
@@ -200,10 +224,10 @@ inline size_t QuickFormat(char* out, size_t room, const char* format, const Form
 class Keeper final : public Device {
  public:
   Keeper(const Caps& caps, VertexProcessing processing, const PresentParams& params,
-         bool recording = true)
-      : recording_(recording), caps_(caps), params_(params) {
+         bool recording = true, bool keepText = true)
+      : recording_(recording), keepText_(recording && keepText), caps_(caps), params_(params) {
     if (processing == VertexProcessing::kSoftware) caps_.vertexShaderVersion = 0x300;
-    if (recording_) keptMatrices_.resize(512);
+    if (keepText_) keptMatrices_.resize(512);
     Line("CreateDevice %u %u %ux%u", unsigned(caps.kind), unsigned(processing), Width(), Height());
     MakeDefaultTargets();
     ResetStates();
@@ -212,7 +236,7 @@ class Keeper final : public Device {
   const Caps& GetCaps() const override { return caps_; }
 
   Result TestCooperativeLevel() override {
-    Count("TestCooperativeLevel");
+    Note("TestCooperativeLevel");
     if (state_ == Life::kOk && TakeFault(Fault::kGpuDeviceLost)) state_ = Life::kLost;
     if (state_ == Life::kLost) {
       // Lost for as long as the fault stays armed; the check after that
@@ -285,7 +309,9 @@ class Keeper final : public Device {
         l.ambient[2],   l.ambient[3],   l.position[0],  l.position[1], l.position[2],
         l.direction[0], l.direction[1], l.direction[2], l.range,       l.falloff,
         l.attenuation0, l.attenuation1, l.attenuation2, l.theta,       l.phi};
-    Line("SetLight %u %u %s", index, l.type, Floats(numbers, 25).c_str());
+    LineWithNumbers(
+        "SetLight %u %u %s", HashBytes(reinterpret_cast<const uint8_t*>(numbers), sizeof numbers),
+        [&]() -> const std::string& { return Floats(numbers, 25); }, index, l.type);
     if (index >= kLightCount || l.type < light::kPoint || l.type > light::kDirectional)
       return Result::kInvalidCall;
     lights_[index] = l;
@@ -302,7 +328,9 @@ class Keeper final : public Device {
         m.diffuse[0],  m.diffuse[1],  m.diffuse[2],  m.diffuse[3],  m.ambient[0],  m.ambient[1],
         m.ambient[2],  m.ambient[3],  m.specular[0], m.specular[1], m.specular[2], m.specular[3],
         m.emissive[0], m.emissive[1], m.emissive[2], m.emissive[3], m.power};
-    Line("SetMaterial %s", Floats(numbers, 17).c_str());
+    LineWithNumbers("SetMaterial %s",
+                    HashBytes(reinterpret_cast<const uint8_t*>(numbers), sizeof numbers),
+                    [&]() -> const std::string& { return Floats(numbers, 17); });
     material_ = m;
     return Result::kOk;
   }
@@ -313,10 +341,14 @@ class Keeper final : public Device {
       return Fail("SetConstants");
     const uint32_t width = IsBool(file) ? 1 : 4;
     std::memcpy(&constants_[f][start * width], values, size_t(count) * width * 4);
-    const std::string& text = IsFloat(file)
-                                  ? Floats(static_cast<const float*>(values), count * width)
-                                  : Ints(static_cast<const int32_t*>(values), count * width);
-    Line("SetConstants %u %u %u %s", f, start, count, text.c_str());
+    LineWithNumbers(
+        "SetConstants %u %u %u %s",
+        HashBytes(static_cast<const uint8_t*>(values), size_t(count) * width * 4),
+        [&]() -> const std::string& {
+          return IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
+                               : Ints(static_cast<const int32_t*>(values), count * width);
+        },
+        f, start, count);
     return Result::kOk;
   }
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
@@ -362,6 +394,8 @@ class Keeper final : public Device {
     if (bytes == 0) bytes = uint32_t(data.size()) - std::min<uint32_t>(offset, data.size());
     if (uint64_t(offset) + bytes > data.size()) return Result::kInvalidCall;
     r->locked = true;
+    r->lockOffset = offset;
+    r->lockBytes = bytes;
     *out = data.data() + offset;
     return Result::kOk;
   }
@@ -369,9 +403,12 @@ class Keeper final : public Device {
     Resource* r = Find(buffer);
     if (!r || !r->locked || r->kind == Kind::kTexture) return Fail("UnlockBuffer");
     r->locked = false;
-    // The hash is the recording's alone: a drawing back end skips it.
+    // The hash is the recording's alone: a drawing back end skips it. Only
+    // the locked range can have changed, so only it is hashed: packing many
+    // meshes into one buffer would otherwise hash the whole buffer each time.
     if (recording_)
-      Line("UnlockBuffer %u %016" PRIx64, buffer, Fnv(r->levels[0].data(), r->levels[0].size()));
+      Line("UnlockBuffer %u %016" PRIx64, buffer,
+           HashBytes(r->levels[0].data() + r->lockOffset, r->lockBytes));
     return Result::kOk;
   }
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
@@ -486,7 +523,7 @@ class Keeper final : public Device {
     r->lockedLevels &= ~(1u << level);
     if (recording_)
       Line("UnlockTexture %u %u %016" PRIx64, texture, level,
-           Fnv(r->levels[level].data(), r->levels[level].size()));
+           HashBytes(r->levels[level].data(), r->levels[level].size()));
     return Result::kOk;
   }
   Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {
@@ -650,7 +687,7 @@ class Keeper final : public Device {
   Result CompileProgram(const ProgramText& text, std::vector<uint8_t>* blob,
                         std::string* errors) override {
     Line("CompileProgram %s %s %016" PRIx64, text.profile.c_str(), text.entry.c_str(),
-         Fnv(reinterpret_cast<const uint8_t*>(text.text.data()), text.text.size()));
+         HashBytes(reinterpret_cast<const uint8_t*>(text.text.data()), text.text.size()));
     Stage stage;
     uint32_t version;
     if (!blob || !ParseProfile(text.profile, &stage, &version)) {
@@ -674,7 +711,7 @@ class Keeper final : public Device {
     return Result::kOk;
   }
   Result CreateProgram(std::span<const uint8_t> blob, Handle* out) override {
-    Line("CreateProgram %zu %016" PRIx64, blob.size(), Fnv(blob.data(), blob.size()));
+    Line("CreateProgram %zu %016" PRIx64, blob.size(), HashBytes(blob.data(), blob.size()));
     if (!out || blob.size() < 7 || std::memcmp(blob.data(), kBlobMagic, 4) != 0 || blob[4] > 1)
       return Result::kInvalidCall;
     Resource r;
@@ -786,9 +823,9 @@ class Keeper final : public Device {
   Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
                                  uint32_t stride) override {
     const uint32_t needed = PrimitiveVertexCount(kind, primitives);
-    const uint64_t hash = vertices && recording_
-                              ? Fnv(static_cast<const uint8_t*>(vertices), size_t(needed) * stride)
-                              : 0;
+    const uint64_t hash = vertices && recording_ ? HashBytes(static_cast<const uint8_t*>(vertices),
+                                                             size_t(needed) * stride)
+                                                 : 0;
     Line("DrawPrimitiveFromMemory %u %u %u %016" PRIx64, unsigned(kind), primitives, stride, hash);
     if (Result r = DrawReady(); r != Result::kOk) return r;
     if (!vertices || needed == 0 || stride == 0) return Result::kInvalidCall;
@@ -819,9 +856,13 @@ class Keeper final : public Device {
 
   // Whether calls are written and counted, and clears fill their target.
   const bool recording_;
+  // Whether each call is also written as a line of text (tests and dumps
+  // read it); without it a call costs a count and a hash.
+  const bool keepText_;
   std::string frame_, lastFrame_;
   std::map<std::string, uint64_t, std::less<>> counts_;  // asked by view: no key made per call
   uint64_t total_ = 0;
+  uint64_t callsHash_ = 1469598103934665603ull;  // every call, text kept or not
 
   // Read by the back end that keeps this one.
   enum class Life : uint8_t { kOk, kLost, kResettable };
@@ -876,25 +917,21 @@ class Keeper final : public Device {
     return s;
   }
 
-  void Count(std::string_view name) {
-    if (!recording_) return;
-    auto it = counts_.find(name);
-    if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
-    ++it->second;
-    ++total_;
-  }
-  // "SetTransform <which> <16 numbers>", the line Line would write. The
+  // "SetTransform <which> <16 numbers>", the line Write would make. The
   // numbers' text of recently set matrices is kept by their bits: the view,
   // the projection and every still object set the same matrix each frame.
   void RecordTransform(Transform which, int slot, const float matrix[16]) {
+    uint32_t words[16];
+    std::memcpy(words, matrix, sizeof words);
+    Note(kTransformFormat, unsigned(which),
+         HashBytes(reinterpret_cast<const uint8_t*>(words), sizeof words));
+    if (!keepText_) return;
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
     char head[32] = "SetTransform ";
     char* at = std::to_chars(head + 13, head + sizeof head - 1, unsigned(which)).ptr;
     *at++ = ' ';
     line.assign(head, size_t(at - head));
-    uint32_t words[16];
-    std::memcpy(words, matrix, sizeof words);
     uint64_t h = 1469598103934665603ull;
     for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
     KeptMatrix& kept = keptMatrices_[size_t(h >> 40) % keptMatrices_.size()];
@@ -902,7 +939,7 @@ class Keeper final : public Device {
       const std::string& text = Floats(matrix, 16);
       if (slot < 0 || text.size() > sizeof kept.text) {
         line += text;
-        Text(line, kTransformFormat);
+        Text(line);
         return;
       }
       std::memcpy(kept.bits, words, sizeof words);
@@ -911,39 +948,55 @@ class Keeper final : public Device {
       kept.valid = true;
     }
     line.append(kept.text, kept.length);
-    Text(line, kTransformFormat);
+    Text(line);
   }
-  // Counts and keeps one finished line.
+  // Keeps one finished line.
   void Text(std::string_view line) {
-    Count(line.substr(0, line.find(' ')));
     frame_ += line;
     frame_ += '\n';
   }
-  // The same for a line written from `format`. When the format starts with
-  // the line's name as plain text, its counter is kept by the format's
-  // address, so steady frames skip looking the name up.
-  void Text(std::string_view line, const char* format) {
+  // Counts one call under its name and folds it into the calls' hash. The
+  // name is the format's first word, or the first argument's when the format
+  // starts with it. A format that names its call has its counter and the hash
+  // of its text kept by the format's address, so steady frames look nothing up.
+  void Tally(const char* format, const FormatArg* args, size_t count) {
     KeptCounter& kept =
         keptCounters_[(reinterpret_cast<uintptr_t>(format) >> 4) % keptCounters_.size()];
+    uint64_t* counter = kept.counter;
+    uint64_t formatHash = kept.formatHash;
     if (kept.format != format) {
-      const std::string_view name = line.substr(0, line.find(' '));
-      const std::string_view literal(format, std::strcspn(format, " %"));
-      if (format[literal.size()] == '%' || literal != name) return Text(line);
+      formatHash = HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
+      std::string_view name(format, std::strcspn(format, " %"));
+      const bool named = !name.empty();
+      if (!named && count && args[0].kind == FormatArg::kText && args[0].text) {
+        name = args[0].text;
+        name = name.substr(0, name.find(' '));
+      }
       auto it = counts_.find(name);
       if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
-      kept = {format, &it->second};
+      counter = &it->second;
+      if (named) kept = {format, counter, formatHash};
     }
-    ++*kept.counter;
+    ++*counter;
     ++total_;
-    frame_ += line;
-    frame_ += '\n';
+    uint64_t h = (callsHash_ ^ formatHash) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < count; ++i) {
+      const FormatArg& a = args[i];
+      uint64_t v = a.bits;
+      if (a.kind == FormatArg::kReal) std::memcpy(&v, &a.real, sizeof v);
+      if (a.kind == FormatArg::kText)
+        v = a.text ? HashBytes(reinterpret_cast<const uint8_t*>(a.text), std::strlen(a.text)) : 1;
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    }
+    callsHash_ = h ^ (h >> 29);
   }
   struct KeptCounter {
     const char* format = nullptr;
     uint64_t* counter = nullptr;  // a node of counts_, which never loses one
+    uint64_t formatHash = 0;
   };
   std::array<KeptCounter, 128> keptCounters_{};
-  static constexpr const char* kTransformFormat = "SetTransform %u %s";
+  static constexpr const char* kTransformFormat = "SetTransform %u %016" PRIx64;
   // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
   static constexpr size_t kTransformLineRoom = kTransformTextRoom + 32;
@@ -953,22 +1006,49 @@ class Keeper final : public Device {
     bool valid;
     char text[kTransformTextRoom];
   };
-  // Made with a recording device, so steady frames never allocate for it.
+  // Made with a device that writes text, so steady frames never allocate for it.
   std::vector<KeptMatrix> keptMatrices_;
 
-  // Records one call: its name (the format's first word) counts it.
+  // Counts and hashes one call without writing it.
+  template <typename... A>
+  void Note(const char* format, A... args) {
+    if (!recording_) return;
+    const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
+    Tally(format, list, sizeof...(A));
+  }
+  // Records one call: its name (the format's first word) counts it, and its
+  // line is written when the device keeps text.
   template <typename... A>
   void Line(const char* format, A... args) {
     if (!recording_) return;
+    const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
+    Tally(format, list, sizeof...(A));
+    if (keepText_) Write(format, list, args...);
+  }
+  // The line of a call whose arguments carry numbers written out: the count
+  // and hash take `payload` (the numbers' bytes hashed) in place of the text,
+  // so they are the same with text kept or not, and the text is made only
+  // when kept.
+  template <typename MakeText, typename... A>
+  void LineWithNumbers(const char* format, uint64_t payload, MakeText text, A... args) {
+    if (!recording_) return;
+    const FormatArg list[] = {ArgOf(args)..., ArgOf(payload)};
+    Tally(format, list, sizeof...(A) + 1);
+    if (!keepText_) return;
+    const std::string& numbers = text();
+    const FormatArg written[] = {ArgOf(args)..., ArgOf(numbers.c_str())};
+    Write(format, written, args..., numbers.c_str());
+  }
+  template <typename... A>
+  void Write(const char* format, const FormatArg* list, A... args) {
     char buf[256];
     int n;
     if constexpr (sizeof...(A) == 0) {
       n = std::snprintf(buf, sizeof buf, "%s", format);
     } else {
-      const FormatArg list[] = {ArgOf(args)...};
       const size_t quick = QuickFormat(buf, sizeof buf, format, list, sizeof...(A));
       if (quick != kNotQuick) {
-        Text(std::string_view(buf, quick), format);
+        Text(std::string_view(buf, quick));
         return;
       }
       n = std::snprintf(buf, sizeof buf, format, args...);
@@ -993,7 +1073,7 @@ class Keeper final : public Device {
 
   Result Add(Resource r, Handle* out) {
     if (TakeFault(Fault::kGpuOutOfMemory)) {
-      frame_ += "  -> out of memory\n";
+      if (keepText_) frame_ += "  -> out of memory\n";
       return Result::kOutOfMemory;
     }
     const Handle h = next_++;

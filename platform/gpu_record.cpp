@@ -4,6 +4,7 @@
 // Clears fill their target; draws are recorded, not rasterised.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,8 @@
 
 namespace plat::gpu {
 namespace {
+
+std::atomic<bool> g_textKept{true};
 
 Caps CapsFor(Profile profile, DeviceKind kind) {
   Caps c = keep::ShaderModel3Caps();
@@ -126,7 +129,8 @@ class RecordingSystem final : public System {
     if (processing == VertexProcessing::kPureHardware && !caps.pureDevice)
       return Result::kNotAvailable;
     if (TakeFault(Fault::kGpuOutOfMemory)) return Result::kOutOfMemory;
-    *out = std::make_unique<keep::Keeper>(caps, processing, params);
+    *out = std::make_unique<keep::Keeper>(caps, processing, params, true,
+                                          g_textKept.load(std::memory_order_relaxed));
     return Result::kOk;
   }
 
@@ -149,6 +153,8 @@ std::unique_ptr<System> CreateRecordingSystem(Profile profile) {
   return std::make_unique<RecordingSystem>(profile);
 }
 
+void SetCallTextKept(bool on) { g_textKept.store(on, std::memory_order_relaxed); }
+
 namespace record {
 std::string CurrentFrame(const Device& device) {
   const keep::Keeper* d = AsRecording(device);
@@ -168,6 +174,11 @@ uint64_t TotalCalls(const Device& device) {
   const keep::Keeper* d = AsRecording(device);
   return d ? d->total_ : 0;
 }
+uint64_t CallsHash(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->callsHash_ : 0;
+}
+
 }  // namespace record
 
 }  // namespace plat::gpu

@@ -52,25 +52,17 @@ int32_t LuaRoundToInt(float f) {
 }
 
 namespace {
-// The argument as a number when it is one (or a numeric string).
-bool ReadNumber(lua_State* L, int i, double* out) {
-  if (!LuaIsNumber(L, i)) return false;
-  *out = lua_tonumber(L, Slot(i));
-  return true;
-}
+// The argument as a number (a numeric string converted), 0 when it is none:
+// the language's own conversion answers 0 for anything else, which is the
+// default every getter gives, so one call does both the test and the read.
+double ReadNumber(lua_State* L, int i) { return Present(L, i) ? lua_tonumber(L, Slot(i)) : 0.0; }
 }  // namespace
 
-int32_t LuaGetInt(lua_State* L, int i) {
-  double v;
-  return ReadNumber(L, i, &v) ? LuaRoundToInt(LuaNarrowFloat(v)) : 0;
-}
+int32_t LuaGetInt(lua_State* L, int i) { return LuaRoundToInt(LuaNarrowFloat(ReadNumber(L, i))); }
 int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d) {
   return Present(L, i) ? LuaGetInt(L, i) : d;
 }
-float LuaGetFloat(lua_State* L, int i) {
-  double v;
-  return ReadNumber(L, i, &v) ? LuaNarrowFloat(v) : 0.0f;
-}
+float LuaGetFloat(lua_State* L, int i) { return LuaNarrowFloat(ReadNumber(L, i)); }
 float LuaGetFloatOrDefault(lua_State* L, int i, float d) {
   return Present(L, i) ? LuaGetFloat(L, i) : d;
 }

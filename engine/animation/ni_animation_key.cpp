@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
@@ -980,14 +981,18 @@ std::array<NiKeyOperations, NiKeyOperationTable::ROW_COUNT> BuildTable() {
 const NiKeyOperations kEmptyRow{};
 
 // The search and interpolation shared by every content; `get` reads a key's
-// own value.
-template <class V, class Get>
+// own value. `linear`, where given, is the content's linear interpolation
+// written out (the table's own, the same arithmetic), so the most common keys
+// skip the table and its call through a pointer.
+template <class V, class Get, class Linear = std::nullptr_t>
 V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, uint32_t count,
-               uint32_t& hint, uint8_t stride, V value, Get get) {
-  const NiKeyOperations& row = NiKeyOperationTable::Row(content, type);
-  if (!keys || count == 0 || !row.Interpolate) return value;
+               uint32_t& hint, uint8_t stride, V value, Get get, Linear linear = nullptr) {
+  constexpr bool kHasLinear = !std::is_same_v<Linear, std::nullptr_t>;
+  const bool direct = kHasLinear && type == NiKeyType::LINEAR;
+  const NiKeyOperations* row = direct ? nullptr : &NiKeyOperationTable::Row(content, type);
+  if (!keys || count == 0 || (row && !row->Interpolate)) return value;
   if (content == NiKeyContent::ROT && type == NiKeyType::EULER) {
-    row.Interpolate(time, keys, keys, &value);
+    row->Interpolate(time, keys, keys, &value);
     return value;
   }
   if (count == 1) return get(keys);
@@ -1022,7 +1027,10 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
   NiKey* k0 = NiKeyAt<NiKey>(keys, hint, stride);
   NiKey* k1 = NiKeyAt<NiKey>(keys, found, stride);
   const float t = (time - k0->m_fTime) / (k1->m_fTime - k0->m_fTime);
-  row.Interpolate(t, k0, k1, &value);
+  if constexpr (kHasLinear) {
+    if (direct) return linear(t, k0, k1);
+  }
+  row->Interpolate(t, k0, k1, &value);
   return value;
 }
 
@@ -1088,8 +1096,12 @@ void NiEulerRotKey::SetEulerChannels(const uint32_t counts[3], NiKey* const arra
 // starts from.
 float NiFloatKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                            uint32_t& lastIdx, uint8_t stride) {
-  return EvaluateKeys(time, keys, NiKeyContent::FLOAT, type, count, lastIdx, stride, 0.0f,
-                      GetFloat);
+  return EvaluateKeys(time, keys, NiKeyContent::FLOAT, type, count, lastIdx, stride, 0.0f, GetFloat,
+                      [](float t, NiKey* a, NiKey* b) {
+                        float v;
+                        InterpFloatLinear(t, a, b, &v);
+                        return v;
+                      });
 }
 float NiFloatKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                   uint8_t stride) {
@@ -1098,7 +1110,11 @@ float NiFloatKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint3
 NiPoint3 NiPosKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                             uint32_t& lastIdx, uint8_t stride) {
   return EvaluateKeys(time, keys, NiKeyContent::POS, type, count, lastIdx, stride,
-                      NiPoint3(0, 0, 0), GetPos);
+                      NiPoint3(0, 0, 0), GetPos, [](float t, NiKey* a, NiKey* b) {
+                        NiPoint3 v;
+                        InterpLinear<NiPosKey, NiPoint3>(t, a, b, &v);
+                        return v;
+                      });
 }
 NiPoint3 NiPosKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                    uint8_t stride) {
@@ -1108,7 +1124,11 @@ NiPoint3 NiPosKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint
 NiQuaternion NiRotKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                 uint32_t& lastIdx, uint8_t stride) {
   return EvaluateKeys(time, keys, NiKeyContent::ROT, type, count, lastIdx, stride,
-                      NiQuaternion(1, 0, 0, 0), GetRot);
+                      NiQuaternion(1, 0, 0, 0), GetRot, [](float t, NiKey* a, NiKey* b) {
+                        NiQuaternion v;
+                        InterpRotLinear(t, a, b, &v);
+                        return v;
+                      });
 }
 NiQuaternion NiRotKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                        uint8_t stride) {

@@ -138,6 +138,102 @@ bool ConvertByBytes(const NiPixelFormat& from, const uint8_t* src, const NiPixel
   return true;
 }
 
+// Byte-channel sources into a packed 16-bit destination (565, 555, 4444...):
+// each channel's byte shifted down to its width and into place, as the
+// general tables would give it, with no table read per channel.
+template <uint32_t S>
+void PackWords(const ByteLayout& from, const NiPixelFormat& to, const uint8_t* src, uint8_t* dst,
+               uint32_t count) {
+  uint32_t take[4], down[4], up[4], mask[4], constant = 0;
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t bits = BitsOf(to, kComponents[k]);
+    const uint32_t shift = to.GetChannelShift(kComponents[k]);
+    const uint32_t dMask = to.GetChannelMask(kComponents[k]);
+    take[k] = 0, down[k] = 0, up[k] = 0, mask[k] = 0;
+    if (bits == 0) continue;
+    if (from.byteOf[k] < 0) {
+      constant |= ((k == 3 ? 255u : 0u) >> (8 - bits) << shift) & dMask;
+      continue;
+    }
+    take[k] = uint32_t(from.byteOf[k]) * 8;
+    down[k] = 8 - bits;
+    up[k] = shift;
+    mask[k] = dMask;
+  }
+  for (uint32_t i = 0; i < count; ++i, src += S, dst += 2) {
+    uint32_t w = src[0] | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+    if constexpr (S == 4) w |= uint32_t(src[3]) << 24;
+    uint32_t out = constant;
+    for (int k = 0; k < 4; ++k) out |= (((w >> take[k]) & 0xFFu) >> down[k] << up[k]) & mask[k];
+    dst[0] = uint8_t(out), dst[1] = uint8_t(out >> 8);
+  }
+}
+
+// The common pairs written out with their shifts known, so the loop
+// vectorizes like one written for the pair: red, green, blue and alpha
+// source bytes (alpha -1 for none, read as opaque), then each channel's
+// width and place in the 16-bit word (width 0 for none).
+template <uint32_t S, int R, int G, int B, int A, uint32_t RW, uint32_t RP, uint32_t GW,
+          uint32_t GP, uint32_t BW, uint32_t BP, uint32_t AW, uint32_t AP>
+void PackFixed(const uint8_t* src, uint8_t* dst, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = src + size_t(i) * S;
+    uint32_t out = uint32_t(p[R]) >> (8 - RW) << RP | uint32_t(p[G]) >> (8 - GW) << GP |
+                   uint32_t(p[B]) >> (8 - BW) << BP;
+    if constexpr (AW > 0) {
+      if constexpr (A >= 0)
+        out |= uint32_t(p[A]) >> (8 - AW) << AP;
+      else
+        out |= 255u >> (8 - AW) << AP;
+    }
+    dst[2 * size_t(i)] = uint8_t(out);
+    dst[2 * size_t(i) + 1] = uint8_t(out >> 8);
+  }
+}
+
+// The 16-bit words textures are made in: 5-6-5, 5-5-5-1 and 4-4-4-4, blue
+// lowest.
+template <uint32_t S, int R, int G, int B, int A>
+bool PackCommon(const NiPixelFormat& to, const uint8_t* src, uint8_t* dst, uint32_t count) {
+  if (to == NiPixelFormat::BGR565) {
+    PackFixed<S, R, G, B, A, 5, 11, 6, 5, 5, 0, 0, 0>(src, dst, count);
+  } else if (to == NiPixelFormat::BGRA16) {
+    PackFixed<S, R, G, B, A, 5, 10, 5, 5, 5, 0, 1, 15>(src, dst, count);
+  } else if (to == NiPixelFormat::BGRA4444) {
+    PackFixed<S, R, G, B, A, 4, 8, 4, 4, 4, 0, 4, 12>(src, dst, count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool PackCommonLayouts(const ByteLayout& a, const NiPixelFormat& to, const uint8_t* src,
+                       uint8_t* dst, uint32_t count) {
+  const int* o = a.byteOf;
+  auto is = [o](int r, int g, int b, int al) {
+    return o[0] == r && o[1] == g && o[2] == b && o[3] == al;
+  };
+  if (a.bytes == 4 && is(0, 1, 2, 3)) return PackCommon<4, 0, 1, 2, 3>(to, src, dst, count);
+  if (a.bytes == 4 && is(2, 1, 0, 3)) return PackCommon<4, 2, 1, 0, 3>(to, src, dst, count);
+  if (a.bytes == 3 && is(0, 1, 2, kEmpty)) return PackCommon<3, 0, 1, 2, -1>(to, src, dst, count);
+  if (a.bytes == 3 && is(2, 1, 0, kEmpty)) return PackCommon<3, 2, 1, 0, -1>(to, src, dst, count);
+  return false;
+}
+
+bool PackByBytes(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
+                 uint8_t* dst, uint32_t count) {
+  ByteLayout a;
+  if (to.GetBitsPerPixel() != 16 || !LayoutOf(from, a)) return false;
+  if (PackCommonLayouts(a, to, src, dst, count)) return true;
+  if (a.bytes == 4)
+    PackWords<4>(a, to, src, dst, count);
+  else if (a.bytes == 3)
+    PackWords<3>(a, to, src, dst, count);
+  else
+    return false;
+  return true;
+}
+
 // One level from the one above it, each byte the rounded mean of the 2 x 2
 // bytes above it (edges repeated).
 template <uint32_t B>
@@ -196,7 +292,8 @@ bool NiCanConvertPixels(const NiPixelFormat& f) {
 bool NiConvertPixels(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
                      uint8_t* dst, uint32_t count) {
   if (!NiCanConvertPixels(from) || !NiCanConvertPixels(to)) return false;
-  if (ConvertByBytes(from, src, to, dst, count)) return true;
+  if (ConvertByBytes(from, src, to, dst, count) || PackByBytes(from, src, to, dst, count))
+    return true;
   ChannelMap maps[4];
   for (int c = 0; c < 4; ++c) MakeMap(maps[c], from, to, kComponents[c], c == 3);
   const uint32_t sBytes = from.GetBitsPerPixel() / 8u, dBytes = to.GetBitsPerPixel() / 8u;

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ni_file.h"
 #include "engine/core/ni_path.h"
@@ -17,6 +20,26 @@ NiClassRecord NiGPUProgramCache::ms_RTTI("NiGPUProgramCache", nullptr);
 bool NiGPUProgramCache::ms_bRewriteStale = true;
 
 namespace {
+
+// The maps are made with 37 buckets; past two entries a bucket one is made
+// again with four times the buckets and its entries moved over, so a cache of
+// thousands of programs loads in linear time and looks up in short chains.
+template <typename Map, typename Slot>
+void KeepSpread(Map& map) {
+  const uint32_t buckets = map.GetBucketCount();
+  if (map.GetCount() <= 2 * buckets) return;
+  std::vector<std::pair<const char*, Slot>> entries;
+  entries.reserve(map.GetCount());
+  for (auto pos = map.GetFirstPos(); pos;) {
+    const char* key;
+    Slot slot;
+    map.GetNext(pos, key, slot);
+    entries.emplace_back(key, slot);
+  }
+  map.~Map();
+  new (&map) Map(buckets * 4 + 1);
+  for (const auto& [key, slot] : entries) map.SetAt(key, slot);
+}
 
 constexpr uint32_t kFileBuffer = 32768;
 
@@ -92,6 +115,7 @@ void NiGPUProgramCache::CacheProgram(const NiFixedString& name, NiGPUProgram* pr
   entry->m_kResources = resources;
   if (m_bAutoWrite) AppendEntryToFile(entry.Get(), name);
   m_kPrograms.SetAt(name.c_str(), ProgramSlot{name, entry});
+  KeepSpread<decltype(m_kPrograms), ProgramSlot>(m_kPrograms);
 }
 
 bool NiGPUProgramCache::SetWorkingDirectory(const char* path) {
@@ -237,6 +261,7 @@ bool NiGPUProgramCache::ReadEntry(NiBinaryStream& stream, bool& stale) {
   if (!stream.ReadValue(failed)) return false;
   if (failed == 1) {
     m_kFailed.SetAt(name.c_str(), FailedSlot{name, true});
+    KeepSpread<decltype(m_kFailed), FailedSlot>(m_kFailed);
     return true;
   }
   NiGPUProgramPtr program;
@@ -259,7 +284,10 @@ bool NiGPUProgramCache::ReadEntry(NiBinaryStream& stream, bool& stale) {
       if (!stream.ReadValue(n)) return false;
     if (entry) entry->m_kResources.push_back(r);
   }
-  if (entry && entry->m_spProgram) m_kPrograms.SetAt(name.c_str(), ProgramSlot{name, entry});
+  if (entry && entry->m_spProgram) {
+    m_kPrograms.SetAt(name.c_str(), ProgramSlot{name, entry});
+    KeepSpread<decltype(m_kPrograms), ProgramSlot>(m_kPrograms);
+  }
   return true;
 }
 
@@ -323,6 +351,7 @@ void NiGPUProgramCache::Clear() {
 
 void NiGPUProgramCache::SetProgramFailed(const NiFixedString& name) {
   m_kFailed.SetAt(name.c_str(), FailedSlot{name, true});
+  KeepSpread<decltype(m_kFailed), FailedSlot>(m_kFailed);
   if (m_bAutoWrite) AppendEntryToFile(nullptr, name);
 }
 

@@ -49,6 +49,25 @@ TEST_P(RecordedScene, DumpRepeatsByteForByte) {
   EXPECT_EQ(a->LiveResources(), 0u) << "the scene releases what it made";
 }
 
+// A device made with its call text off writes no text, yet counts and
+// hashes every call as one that writes it, and still fills its targets.
+TEST_P(RecordedScene, WithoutTextCountsAndHashesTheSame) {
+  auto texted = MakeDevice();
+  gpu::SetCallTextKept(false);
+  auto quiet = MakeDevice();
+  gpu::SetCallTextKept(true);
+  const gpu::Image a = gpu_scenes::Draw(*texted, GetParam());
+  const gpu::Image b = gpu_scenes::Draw(*quiet, GetParam());
+  EXPECT_TRUE(gpu::record::LastFrame(*quiet).empty());
+  EXPECT_FALSE(gpu::record::LastFrame(*texted).empty());
+  EXPECT_EQ(gpu::record::TotalCalls(*quiet), gpu::record::TotalCalls(*texted));
+  for (const char* call : {"Clear", "DrawPrimitive", "DrawIndexedPrimitive", "SetConstants",
+                           "SetTransform", "UnlockBuffer", "Present"})
+    EXPECT_EQ(gpu::record::CallCount(*quiet, call), gpu::record::CallCount(*texted, call)) << call;
+  EXPECT_EQ(gpu::record::CallsHash(*quiet), gpu::record::CallsHash(*texted));
+  EXPECT_EQ(a.rgba, b.rgba);
+}
+
 // The recording back end fills cleared targets, so the clear colour reads back.
 TEST_P(RecordedScene, ClearColourReadsBack) {
   auto d = MakeDevice();
