@@ -16,5 +16,8 @@ std::string LastFrame(const Device& device);
 // Calls of one name ("DrawPrimitive") since creation, and of every name.
 uint64_t CallCount(const Device& device, const std::string& call);
 uint64_t TotalCalls(const Device& device);
+// Calls the device refused after its checks (each recorded as "<call>
+// invalid"); they count under no call's name.
+uint64_t RefusedCalls(const Device& device);
 
 }  // namespace plat::gpu::record

@@ -271,8 +271,8 @@ class Keeper final : public Device {
   Result SetTransform(Transform which, const float matrix[16]) override {
     if (!matrix) return Fail("SetTransform");
     const int slot = TransformSlot(which);
+    if (slot < 0) return Fail("SetTransform");
     if (recording_) RecordTransform(which, slot, matrix);
-    if (slot < 0) return Result::kInvalidCall;
     std::memcpy(transforms_[slot].data(), matrix, sizeof(float) * 16);
     return Result::kOk;
   }
@@ -985,10 +985,18 @@ class Keeper final : public Device {
     }
     Text(line);
   }
+  // A refused call: its line says so, and it counts as refused, never under
+  // its own name, so a count of done calls holds none that failed.
   Result Fail(const char* call) {
-    Line("%s invalid", call);
+    ++refused_;
+    if (recording_) {
+      frame_ += call;
+      frame_ += " invalid\n";
+      ++total_;
+    }
     return Result::kInvalidCall;
   }
+  uint64_t refused_ = 0;
 
   Result Add(Resource r, Handle* out) {
     if (TakeFault(Fault::kGpuOutOfMemory)) {
@@ -1080,6 +1088,23 @@ class Keeper final : public Device {
     renderStates_[rs::kColorWriteEnable] = 0xF;
     renderStates_[rs::kBlendOp] = 1;
     renderStates_[rs::kTextureFactor] = 0xFFFFFFFF;
+    renderStates_[rs::kColorVertex] = 1;
+    renderStates_[rs::kLocalViewer] = 1;
+    renderStates_[rs::kDiffuseMaterialSource] = mcs::kColor1;
+    renderStates_[rs::kSpecularMaterialSource] = mcs::kColor2;
+    renderStates_[rs::kStencilFunc] = renderStates_[rs::kCcwStencilFunc] = cmp::kAlways;
+    for (uint32_t op : {rs::kStencilFail, rs::kStencilZFail, rs::kStencilPass, rs::kCcwStencilFail,
+                        rs::kCcwStencilZFail, rs::kCcwStencilPass})
+      renderStates_[op] = stencilop::kKeep;
+    renderStates_[rs::kStencilMask] = renderStates_[rs::kStencilWriteMask] = 0xFFFFFFFF;
+    for (uint32_t i = 0; i < 3; ++i) renderStates_[rs::kColorWriteEnable1 + i] = 0xF;
+    const auto bits = [](float f) {
+      uint32_t b;
+      std::memcpy(&b, &f, 4);
+      return b;
+    };
+    renderStates_[rs::kPointSize] = renderStates_[rs::kPointSizeMin] = bits(1.0f);
+    renderStates_[rs::kPointSizeMax] = bits(64.0f);
     for (auto& s : samplerStates_) {
       s.fill(0);
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;
@@ -1144,22 +1169,25 @@ class Keeper final : public Device {
   std::array<Handle, kSamplerCount> textures_{};
   std::array<Handle, 4> targets_{};
   std::array<uint32_t, 4> viewport_{};
-  // World, view and projection, rows first as they were set.
-  std::array<std::array<float, 16>, 3> transforms_{};
+  // World, view, projection, worlds 1 to 3 and the texture stages', rows
+  // first as they were set (slots by TransformSlot).
+  std::array<std::array<float, 16>, 6 + kTextureTransforms> transforms_{};
   std::array<Light, kLightCount> lights_{};
   std::array<bool, kLightCount> lightsOn_{};
   Material material_;
   static int TransformSlot(Transform t) {
-    switch (t) {
-      case Transform::kWorld:
-        return 0;
-      case Transform::kView:
-        return 1;
-      case Transform::kProjection:
-        return 2;
-    }
+    const uint32_t n = uint32_t(t);
+    if (n == uint32_t(Transform::kWorld)) return 0;
+    if (n == uint32_t(Transform::kView)) return 1;
+    if (n == uint32_t(Transform::kProjection)) return 2;
+    if (n >= uint32_t(Transform::kWorld1) && n <= uint32_t(Transform::kWorld3))
+      return int(3 + n - uint32_t(Transform::kWorld1));
+    if (n >= uint32_t(Transform::kTexture0) && n < uint32_t(Transform::kTexture0) + kTextureTransforms)
+      return int(6 + n - uint32_t(Transform::kTexture0));
     return -1;
   }
+  static constexpr int kWorldSlots[kBlendMatrices] = {0, 3, 4, 5};
+  static constexpr int kTextureSlot0 = 6;
   Handle depthTarget_ = 0, indices_ = 0, declaration_ = 0;
   Handle programs_[2] = {0, 0};
 };

@@ -168,6 +168,10 @@ uint64_t TotalCalls(const Device& device) {
   const keep::Keeper* d = AsRecording(device);
   return d ? d->total_ : 0;
 }
+uint64_t RefusedCalls(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->refused_ : 0;
+}
 }  // namespace record
 
 }  // namespace plat::gpu

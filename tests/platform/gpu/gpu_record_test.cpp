@@ -183,6 +183,10 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   // set twice to the same bits, and one the device refuses).
   auto set = [&](gpu::Transform which, size_t m, Result result) {
     EXPECT_EQ(d->SetTransform(which, &values[m]), result);
+    if (result != Result::kOk) {
+      expected += "SetTransform invalid\n";
+      return;
+    }
     expected += "SetTransform " + std::to_string(uint32_t(which));
     for (size_t i = 0; i < 16; ++i) {
       char number[32];
@@ -201,8 +205,8 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   EXPECT_EQ(frame.substr(first, frame.rfind("Present") - first), expected);
 }
 
-// Calls are counted by their name whether the line names the call plainly
-// or a shared refusal line starts with it.
+// Calls done are counted by their name; a refused call counts as refused
+// alone, so no test passes on a call the device turned down.
 TEST(RecordingDevice, CountsEachCallByItsName) {
   auto d = MakeDevice();
   const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -213,10 +217,36 @@ TEST(RecordingDevice, CountsEachCallByItsName) {
     EXPECT_EQ(d->SetRenderState(7, uint32_t(i)), Result::kOk);
     EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 100000, m, 1), Result::kInvalidCall);
   }
-  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 6u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 3u);
   EXPECT_EQ(gpu::record::CallCount(*d, "SetRenderState"), 3u);
-  EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 3u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 0u);
+  EXPECT_EQ(gpu::record::RefusedCalls(*d), 6u);
   EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 12u);
+}
+
+// Every slot the renderer sets is taken: the world and the three blend
+// matrices beside it, view, projection and the eight texture stages'; the
+// numbers between are refused, and say so in the record.
+TEST(RecordingDevice, TransformSlots) {
+  auto d = MakeDevice();
+  const float m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+  const struct {
+    uint32_t which;
+    bool taken;
+  } kSlots[] = {{2, true},    {3, true},    {16, true},  {23, true},  {256, true},
+                {257, true},  {258, true},  {259, true}, {0, false},  {1, false},
+                {4, false},   {15, false},  {24, false}, {255, false}, {260, false}};
+  for (const auto& s : kSlots) {
+    const uint64_t refused = gpu::record::RefusedCalls(*d);
+    EXPECT_EQ(d->SetTransform(gpu::Transform(s.which), m),
+              s.taken ? Result::kOk : Result::kInvalidCall)
+        << s.which;
+    EXPECT_EQ(gpu::record::RefusedCalls(*d) - refused, s.taken ? 0u : 1u) << s.which;
+  }
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 8u);
+  const std::string frame = gpu::record::CurrentFrame(*d);
+  EXPECT_NE(frame.find("SetTransform 259 2 0 0 0"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("SetTransform invalid\n"), std::string::npos) << frame;
 }
 
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
