@@ -231,6 +231,8 @@ struct Caps {
   uint32_t maxPrimitiveCount = 0;
   uint32_t maxVertexIndex = 0;
   uint32_t simultaneousRenderTargets = 0;
+  // Textures of the default pool made with usage::kDynamic can be locked.
+  bool dynamicTextures = false;
 };
 
 struct PresentParams {
@@ -455,6 +457,12 @@ class Device {
     return Clear(flags, argb, z, stencil);
   }
   virtual Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
+  // The rectangle the scissor test (rs::kScissorTestEnable) keeps; the
+  // whole target until set, and again after target 0 changes.
+  virtual Result SetScissorRect(const Rect& rect) {
+    (void)rect;
+    return Result::kNotAvailable;
+  }
   virtual Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) = 0;
   virtual Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
                                       uint32_t vertices, uint32_t startIndex,
@@ -466,6 +474,9 @@ class Device {
 
   virtual Result Release(Handle resource) = 0;
   virtual uint32_t LiveResources() const = 0;
+  // Bytes buffer and texture unlocks have sent on since creation: a buffer
+  // unlock sends the range it locked.
+  virtual uint64_t UploadedBytes() const { return 0; }
 };
 
 // Capability profiles of the recording back end.

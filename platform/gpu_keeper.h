@@ -52,6 +52,7 @@ inline Caps ShaderModel3Caps() {
   c.maxPrimitiveCount = 0xFFFFF;
   c.maxVertexIndex = 0xFFFFFF;
   c.simultaneousRenderTargets = 4;
+  c.dynamicTextures = true;
   return c;
 }
 
@@ -92,8 +93,9 @@ struct Resource {
   Handle texture = 0;                 // a texture level's surface: its texture and level
   uint32_t level = 0;
   uint32_t multiSample = 0;
-  uint32_t lockedLevels = 0;  // bit per level
-  uint32_t faces = 1;         // 6 for a cube texture: levels face by face
+  uint32_t lockedLevels = 0;               // bit per level
+  uint32_t lockOffset = 0, lockBytes = 0;  // a buffer's locked range
+  uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
   // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
   // clear, dropped whenever the bytes are handed out for writing).
@@ -361,6 +363,8 @@ class Keeper final : public Device {
     if (bytes == 0) bytes = uint32_t(data.size()) - std::min<uint32_t>(offset, data.size());
     if (uint64_t(offset) + bytes > data.size()) return Result::kInvalidCall;
     r->locked = true;
+    r->lockOffset = offset;
+    r->lockBytes = bytes;
     *out = data.data() + offset;
     return Result::kOk;
   }
@@ -368,6 +372,7 @@ class Keeper final : public Device {
     Resource* r = Find(buffer);
     if (!r || !r->locked || r->kind == Kind::kTexture) return Fail("UnlockBuffer");
     r->locked = false;
+    uploaded_ += r->lockBytes;
     // The hash is the recording's alone: a drawing back end skips it.
     if (recording_)
       Line("UnlockBuffer %u %016" PRIx64, buffer, Fnv(r->levels[0].data(), r->levels[0].size()));
@@ -458,7 +463,8 @@ class Keeper final : public Device {
     Line("LockTexture %u %u %u", texture, level, flags);
     Resource* r = Find(texture);
     if (!out || !r || r->kind != Kind::kTexture || r->faces != 1 || level >= r->levels.size() ||
-        (r->lockedLevels & (1u << level)) || r->pool == Pool::kDefault)
+        (r->lockedLevels & (1u << level)) ||
+        (r->pool == Pool::kDefault && !(caps_.dynamicTextures && (r->usage & usage::kDynamic))))
       return Result::kInvalidCall;
     const uint32_t w = std::max(1u, r->width >> level);
     const uint32_t pitch = LevelPitch(r->format, w);
@@ -483,6 +489,7 @@ class Keeper final : public Device {
         !(r->lockedLevels & (1u << level)))
       return Fail("UnlockTexture");
     r->lockedLevels &= ~(1u << level);
+    uploaded_ += r->levels[level].size();
     if (recording_)
       Line("UnlockTexture %u %u %016" PRIx64, texture, level,
            Fnv(r->levels[level].data(), r->levels[level].size()));
@@ -560,6 +567,10 @@ class Keeper final : public Device {
         return Result::kInvalidCall;
     }
     targets_[index] = surface;
+    if (index == 0) {
+      const Resource* r = Find(surface);
+      scissor_ = {0, 0, int32_t(r->width), int32_t(r->height)};
+    }
     return Result::kOk;
   }
   Result SetDepthStencil(Handle surface) override {
@@ -997,6 +1008,16 @@ class Keeper final : public Device {
     return Result::kInvalidCall;
   }
   uint64_t refused_ = 0;
+  uint64_t uploaded_ = 0;
+  uint64_t UploadedBytes() const override { return uploaded_; }
+  Result SetScissorRect(const Rect& rect) override {
+    Line("SetScissorRect %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+    if (rect.left < 0 || rect.top < 0 || rect.left > rect.right || rect.top > rect.bottom)
+      return Fail("SetScissorRect");
+    scissor_ = rect;
+    return Result::kOk;
+  }
+  Rect scissor_;
 
   Result Add(Resource r, Handle* out) {
     if (TakeFault(Fault::kGpuOutOfMemory)) {
@@ -1073,6 +1094,7 @@ class Keeper final : public Device {
       resources_[depth_] = std::move(d);
     }
     viewport_ = {0, 0, Width(), Height()};
+    scissor_ = {0, 0, int32_t(Width()), int32_t(Height())};
   }
   void ResetStates() {
     renderStates_.fill(0);
@@ -1182,7 +1204,8 @@ class Keeper final : public Device {
     if (n == uint32_t(Transform::kProjection)) return 2;
     if (n >= uint32_t(Transform::kWorld1) && n <= uint32_t(Transform::kWorld3))
       return int(3 + n - uint32_t(Transform::kWorld1));
-    if (n >= uint32_t(Transform::kTexture0) && n < uint32_t(Transform::kTexture0) + kTextureTransforms)
+    if (n >= uint32_t(Transform::kTexture0) &&
+        n < uint32_t(Transform::kTexture0) + kTextureTransforms)
       return int(6 + n - uint32_t(Transform::kTexture0));
     return -1;
   }

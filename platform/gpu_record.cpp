@@ -37,6 +37,7 @@ Caps CapsFor(Profile profile, DeviceKind kind) {
       c.pureDevice = false;
       c.maxActiveLights = 0;
       c.maxVertexBlendMatrices = 0;
+      c.dynamicTextures = false;  // the older adapter locks none of the default pool
       break;
     case Profile::kNoCompressedTextures:
       c.compressedTextures = false;

@@ -7,58 +7,17 @@
 namespace plat::gpu::gl {
 
 const char* const kFixedUniformNames[kFixedUniformCount] = {
-    "u_vp",
-    "u_viewport",
-    "u_screen",
-    "gpu_alpha_func",
-    "gpu_alpha_ref",
-    "u_fogMode",
-    "u_fog",
-    "u_fogColour",
-    "u_view",
-    "u_worlds",
-    "u_blend",
-    "u_indexed",
-    "u_indexScale",
-    "u_lighting",
-    "u_ambient",
-    "u_matDiffuse",
-    "u_matAmbient",
-    "u_matEmissive",
-    "u_matSource",
-    "u_lightCount",
-    "u_lightType",
-    "u_lightDiffuse",
-    "u_lightAmbient",
-    "u_lightPos",
-    "u_lightDir",
-    "u_lightAtt",
-    "u_lightSpot",
-    "u_lightSpecular",
-    "u_matSpecular",
-    "u_matPower",
-    "u_specular",
-    "u_eye",
-    "u_coordIndex",
-    "u_texGen",
-    "u_texCount",
-    "u_texMatrix",
-    "u_setSize",
-    "u_localViewer",
-    "u_vertexFog",
-    "u_stageCount",
-    "u_stage",
-    "u_colourArgs",
-    "u_alphaArgs",
-    "u_stageConst",
-    "u_tfactor",
-    "u_cubeStages",
-    "u_bump",
-    "u_bumpL",
-    "u_pointSprite",
-    "gpu_fog_mode",
-    "gpu_fog",
-    "gpu_fog_colour"};
+    "u_vp",         "u_viewport",     "u_screen",        "gpu_alpha_func", "gpu_alpha_ref",
+    "u_fogMode",    "u_fog",          "u_fogColour",     "u_view",         "u_worlds",
+    "u_blend",      "u_indexed",      "u_indexScale",    "u_lighting",     "u_ambient",
+    "u_matDiffuse", "u_matAmbient",   "u_matEmissive",   "u_matSource",    "u_lightCount",
+    "u_lightType",  "u_lightDiffuse", "u_lightAmbient",  "u_lightPos",     "u_lightDir",
+    "u_lightAtt",   "u_lightSpot",    "u_lightSpecular", "u_matSpecular",  "u_matPower",
+    "u_specular",   "u_eye",          "u_coordIndex",    "u_texGen",       "u_texCount",
+    "u_texMatrix",  "u_setSize",      "u_localViewer",   "u_vertexFog",    "u_stageCount",
+    "u_stage",      "u_colourArgs",   "u_alphaArgs",     "u_stageConst",   "u_tfactor",
+    "u_cubeStages", "u_bump",         "u_bumpL",         "u_pointSprite",  "gpu_fog_mode",
+    "gpu_fog",      "gpu_fog_colour"};
 
 namespace {
 
@@ -492,7 +451,8 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
   if (!vertex) return text + kOwnPixelIn + kPixelMain;
   // The program's texture sets, picked per stage by the coordinate index as
   // its own vertices would be.
-  std::string decls, body = "  vec4 sets[8];\n  for (int i = 0; i < 8; ++i) sets[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
+  std::string decls,
+      body = "  vec4 sets[8];\n  for (int i = 0; i < 8; ++i) sets[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
   for (const ProgramInfo::Varying& v : vertex->varyings) {
     const uint32_t n = v.components;
     if (v.usage == decl::kColorUsage && v.usageIndex == 0) {
@@ -500,8 +460,8 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
     } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
       body += "  ff_specular = " + Widen(v.name, n, "vec4(0.0)") + ".rgb;\n";
     } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
-      body += "  sets[" + std::to_string(v.usageIndex) + "] = " +
-              Widen(v.name, n, "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
+      body += "  sets[" + std::to_string(v.usageIndex) +
+              "] = " + Widen(v.name, n, "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
     } else if (v.usage == kFogUsage && v.usageIndex == 0) {
       // The program's fog factor, used when vertex fog is asked for.
       body += "  ff_fog = " + Narrow(Widen(v.name, n, "vec4(1.0)"), 1) + ";\n";

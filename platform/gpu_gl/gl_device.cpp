@@ -268,6 +268,7 @@ class GlDevice final : public Device {
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &drawFbo_);
     glGenFramebuffers(1, &readFbo_);
+    glGenFramebuffers(1, &blitFbo_);
     glGenBuffers(1, &scratch_);
     glGenSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
@@ -280,6 +281,7 @@ class GlDevice final : public Device {
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
     glDeleteFramebuffers(1, &readFbo_);
+    glDeleteFramebuffers(1, &blitFbo_);
     glDeleteVertexArrays(1, &vao_);
   }
 
@@ -345,9 +347,11 @@ class GlDevice final : public Device {
   Result UnlockBuffer(Handle buffer) override {
     const Result r = k_.UnlockBuffer(buffer);
     if (r != Result::kOk) return r;
-    const auto& bytes = k_.Find(buffer)->levels[0];
+    // Only the range the lock handed out can have changed.
+    const Resource& b = *k_.Find(buffer);
     glBindBuffer(GL_ARRAY_BUFFER, Name(buffer));
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(b.lockOffset), GLsizeiptr(b.lockBytes),
+                    b.levels[0].data() + b.lockOffset);
     return r;
   }
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
@@ -372,25 +376,46 @@ class GlDevice final : public Device {
     GlFormat gf;
     if (!FormatOf(format, &gf)) return Result::kInvalidCall;
     const Result r = k_.CreateTexture(width, height, levels, usage, format, pool, out);
-    if (r != Result::kOk) return r;
-    const Resource& t = *k_.Find(*out);
+    if (r == Result::kOk) MakeTexture(*out, gf);
+    return r;
+  }
+  Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                           Handle* out) override {
+    GlFormat gf;
+    if (!FormatOf(format, &gf)) return Result::kInvalidCall;
+    const Result r = k_.CreateCubeTexture(edge, levels, usage, format, pool, out);
+    if (r == Result::kOk) MakeTexture(*out, gf);
+    return r;
+  }
+  Result GetCubeMapSurface(Handle cube, uint32_t face, uint32_t level, Handle* out) override {
+    return k_.GetCubeMapSurface(cube, face, level, out);
+  }
+  // The GL texture of a kept one: a 2D texture, or a cube whose level list
+  // runs face by face.
+  void MakeTexture(Handle h, const GlFormat& gf) {
+    const Resource& t = *k_.Find(h);
+    const bool cube = t.faces == 6;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const uint32_t count = uint32_t(t.levels.size()) / t.faces;
     GLuint name = 0;
     glGenTextures(1, &name);
-    names_[*out] = {name, Kind::kTexture};
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.levels.size() - 1));
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
-    for (uint32_t l = 0; l < t.levels.size(); ++l) {
-      const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
-      if (gf.compressed) {
-        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), gf.internal, GLsizei(w), GLsizei(h), 0,
-                               GLsizei(t.levels[l].size()), t.levels[l].data());
-      } else {
-        glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(gf.internal), GLsizei(w), GLsizei(h), 0,
-                     gf.format, gf.type, nullptr);
+    names_[h] = {name, Kind::kTexture};
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(count - 1));
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
+    for (uint32_t f = 0; f < t.faces; ++f)
+      for (uint32_t l = 0; l < count; ++l) {
+        const GLenum image = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+        const uint32_t w = std::max(1u, t.width >> l), hh = std::max(1u, t.height >> l);
+        const auto& bytes = t.levels[f * count + l];
+        if (gf.compressed) {
+          glCompressedTexImage2D(image, GLint(l), gf.internal, GLsizei(w), GLsizei(hh), 0,
+                                 GLsizei(bytes.size()), bytes.data());
+        } else {
+          glTexImage2D(image, GLint(l), GLint(gf.internal), GLsizei(w), GLsizei(hh), 0, gf.format,
+                       gf.type, nullptr);
+        }
       }
-    }
-    return r;
   }
   Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
                      LockedRect* out) override {
@@ -550,6 +575,32 @@ class GlDevice final : public Device {
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);
   }
+  Result SetScissorRect(const Rect& rect) override { return k_.SetScissorRect(rect); }
+  uint64_t UploadedBytes() const override { return k_.UploadedBytes(); }
+  Result StretchRect(Handle source, const Rect* sourceRect, Handle destination,
+                     const Rect* destRect, uint32_t filter) override {
+    const Result r = k_.StretchRect(source, sourceRect, destination, destRect, filter);
+    if (r != Result::kOk) return r;
+    const Resource& s = *k_.Find(source);
+    const Resource& d = *k_.Find(destination);
+    const Rect from = sourceRect ? *sourceRect : Rect{0, 0, int32_t(s.width), int32_t(s.height)};
+    const Rect to = destRect ? *destRect : Rect{0, 0, int32_t(d.width), int32_t(d.height)};
+    // Both surfaces hold rows top first, so the rectangles go across as they are.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo_);
+    Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, destination);
+    const GLenum one = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &one);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right,
+                      to.bottom, GL_COLOR_BUFFER_BIT,
+                      filter >= filter::kLinear ? GL_LINEAR : GL_NEAREST);
+    Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0);
+    return glGetError() == GL_NO_ERROR ? Result::kOk : Result::kInvalidCall;
+  }
   Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
     Result r = k_.DrawPrimitive(kind, startVertex, primitives);
     if (r == Result::kOk) r = Prepare(0);
@@ -703,7 +754,12 @@ class GlDevice final : public Device {
   void Attach(GLenum target, GLenum point, Handle surface) {
     const Resource* r = k_.Find(surface);
     if (r && r->texture) {
-      glFramebufferTexture2D(target, point, GL_TEXTURE_2D, Name(r->texture), GLint(r->level));
+      // A cube's surfaces are numbered face by face through its level list.
+      const Resource& t = *k_.Find(r->texture);
+      const uint32_t count = uint32_t(t.levels.size()) / t.faces;
+      const GLenum image =
+          t.faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + r->level / count : GL_TEXTURE_2D;
+      glFramebufferTexture2D(target, point, image, Name(r->texture), GLint(r->level % count));
     } else {
       glFramebufferRenderbuffer(target, point, GL_RENDERBUFFER, r ? Name(surface) : 0);
     }
@@ -758,11 +814,84 @@ class GlDevice final : public Device {
     } else {
       glDisable(GL_BLEND);
     }
-    const uint32_t m = s(rs::kColorWriteEnable);
-    glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
-                m & 8 ? GL_TRUE : GL_FALSE);
+    // Each target's write mask: red 1, green 2, blue 4, alpha 8.
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t m = s(i == 0 ? rs::kColorWriteEnable : rs::kColorWriteEnable1 + i - 1);
+      glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
+                   m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
+    }
     const uint32_t fill = s(rs::kFillMode);
     glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
+    ApplyStencil();
+    if (s(rs::kScissorTestEnable)) {
+      const Rect& r = k_.scissor_;
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    // Depth bias is in depth units; GL's offset counts steps of the buffer.
+    const float bias = AsFloat(rs::kDepthBias), slope = AsFloat(rs::kSlopeScaleDepthBias);
+    const Resource* d = k_.Find(k_.depthTarget_);
+    if ((bias != 0.0f || slope != 0.0f) && d) {
+      const float steps = d->format == fmt::kD16 ? 65535.0f : 16777215.0f;
+      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+        glEnable(mode);
+      glPolygonOffset(slope, bias * steps);
+    } else {
+      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+        glDisable(mode);
+    }
+    // Point size within its bounds; a sprite's coordinates run from its top.
+    const float size =
+        std::clamp(AsFloat(rs::kPointSize), std::max(AsFloat(rs::kPointSizeMin), 1.0f),
+                   std::max(AsFloat(rs::kPointSizeMax), 1.0f));
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glPointSize(std::max(size, 1.0f));
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  }
+  // Stencil: clockwise faces (GL's front, rows running top first) take the
+  // plain states, counter-clockwise ones the second set in two-sided mode.
+  void ApplyStencil() {
+    auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
+    const Resource* d = k_.Find(k_.depthTarget_);
+    if (!s(rs::kStencilEnable) || !d || (d->format != fmt::kD24S8)) {
+      glDisable(GL_STENCIL_TEST);
+      return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    const auto op = [](uint32_t o) -> GLenum {
+      switch (o) {
+        case stencilop::kZero:
+          return GL_ZERO;
+        case stencilop::kReplace:
+          return GL_REPLACE;
+        case stencilop::kIncrSat:
+          return GL_INCR;
+        case stencilop::kDecrSat:
+          return GL_DECR;
+        case stencilop::kInvert:
+          return GL_INVERT;
+        case stencilop::kIncr:
+          return GL_INCR_WRAP;
+        case stencilop::kDecr:
+          return GL_DECR_WRAP;
+        default:
+          return GL_KEEP;
+      }
+    };
+    const GLint ref = GLint(s(rs::kStencilRef) & 0xFF);
+    const GLuint mask = s(rs::kStencilMask);
+    const bool twoSided = s(rs::kTwoSidedStencilMode) != 0;
+    glStencilFuncSeparate(GL_FRONT, Compare(s(rs::kStencilFunc)), ref, mask);
+    glStencilOpSeparate(GL_FRONT, op(s(rs::kStencilFail)), op(s(rs::kStencilZFail)),
+                        op(s(rs::kStencilPass)));
+    const uint32_t back = twoSided ? rs::kCcwStencilFail - rs::kStencilFail : 0;
+    glStencilFuncSeparate(GL_BACK, Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc)),
+                          ref, mask);
+    glStencilOpSeparate(GL_BACK, op(s(rs::kStencilFail + back)), op(s(rs::kStencilZFail + back)),
+                        op(s(rs::kStencilPass + back)));
+    glStencilMask(s(rs::kStencilWriteMask));
   }
   // 0 (with a log line naming `what`) when the text does not compile.
   static GLuint CompileShader(GLenum kind, const std::string& text, const char* what) {
@@ -1021,9 +1150,8 @@ class GlDevice final : public Device {
         indexBytes = AttribOf(e.type).normalized == GL_TRUE;
       }
       if (e.usage == decl::kTexCoord && e.usageIndex < gl::kFixedStages)
-        setSize[e.usageIndex] = AttribOf(e.type).size >= 1 && AttribOf(e.type).size <= 4
-                                    ? AttribOf(e.type).size
-                                    : 4;
+        setSize[e.usageIndex] =
+            AttribOf(e.type).size >= 1 && AttribOf(e.type).size <= 4 ? AttribOf(e.type).size : 4;
     }
     glUniform1i(ff[gl::kFfScreen], screen ? 1 : 0);
     // Blending: the weights each vertex carries, -1 for the world alone.
@@ -1043,8 +1171,8 @@ class GlDevice final : public Device {
       const uint32_t set = index & 0xFFFF;
       coord[i] = GLint(set < gl::kFixedStages ? set : 0);
       const uint32_t made = index & 0xFFFF0000u;
-      gen[i] = made == tci::kCameraSpaceNormal     ? 1
-               : made == tci::kCameraSpacePosition ? 2
+      gen[i] = made == tci::kCameraSpaceNormal       ? 1
+               : made == tci::kCameraSpacePosition   ? 2
                : made == tci::kCameraSpaceReflection ? 3
                                                      : 0;
       const uint32_t flags = k_.GetTextureStageState(i, tss::kTextureTransformFlags);
@@ -1070,7 +1198,8 @@ class GlDevice final : public Device {
     if (!indices) glVertexAttrib4f(12, 0, 1, 2, 3);
     for (uint32_t i = 0; i < gl::kFixedStages; ++i)
       if (!HasSet(i))
-        glVertexAttrib4f(GLuint(gl::FixedAttributeLocation(decl::kTexCoord, uint8_t(i))), 0, 0, 0, 1);
+        glVertexAttrib4f(GLuint(gl::FixedAttributeLocation(decl::kTexCoord, uint8_t(i))), 0, 0, 0,
+                         1);
   }
   bool HasSet(uint32_t i) const {
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
@@ -1284,7 +1413,7 @@ class GlDevice final : public Device {
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
-  GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
+  GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0, scratch_ = 0;
 };
 
 class GlSystem final : public System {
@@ -1421,6 +1550,7 @@ class GlSystem final : public System {
     GlFormat gf;
     switch (what) {
       case ResourceKind::kTexture:
+      case ResourceKind::kCubeTexture:
         if (!FormatOf(format, &gf)) return Result::kNotAvailable;
         return !gf.compressed || GlCaps().compressedTextures ? Result::kOk : Result::kNotAvailable;
       case ResourceKind::kRenderTarget:
@@ -1429,8 +1559,6 @@ class GlSystem final : public System {
         return DepthInternal(format) ? Result::kOk : Result::kNotAvailable;
       case ResourceKind::kVertexData:
         return Result::kOk;
-      case ResourceKind::kCubeTexture:  // this back end makes no cube textures
-        return Result::kNotAvailable;
     }
     return Result::kNotAvailable;
   }

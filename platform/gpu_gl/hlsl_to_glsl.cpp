@@ -191,13 +191,13 @@ vec3 gpu_fogged(vec3 c) {
 std::string FogFactorGlsl(const ProgramInfo* vertex) {
   std::string text = "#version 330\n";
   if (!vertex) return text + "in float v_FOG0;\nfloat gpu_fog_factor() { return v_FOG0; }\n";
-    for (const ProgramInfo::Varying& v : vertex->varyings)
-      if (v.name == "v_FOG0") {
-        const std::string type =
-            v.components <= 1 ? "float" : "vec" + std::to_string(std::min(v.components, 4u));
-        return text + "in " + type + " v_FOG0;\nfloat gpu_fog_factor() { return float(v_FOG0" +
-               (v.components <= 1 ? ")" : ".x)") + "; }\n";
-      }
+  for (const ProgramInfo::Varying& v : vertex->varyings)
+    if (v.name == "v_FOG0") {
+      const std::string type =
+          v.components <= 1 ? "float" : "vec" + std::to_string(std::min(v.components, 4u));
+      return text + "in " + type + " v_FOG0;\nfloat gpu_fog_factor() { return float(v_FOG0" +
+             (v.components <= 1 ? ")" : ".x)") + "; }\n";
+    }
   return text + "float gpu_fog_factor() { return 1.0; }\n";
 }
 
