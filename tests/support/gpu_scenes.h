@@ -57,6 +57,7 @@ enum class Scene {
   kCubeMap,
   kStretchRect,
   kDynamicTexture,
+  kBump,
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -118,6 +119,8 @@ inline const char* SceneName(Scene s) {
       return "StretchRect";
     case Scene::kDynamicTexture:
       return "DynamicTexture";
+    case Scene::kBump:
+      return "Bump";
   }
   return "Unknown";
 }
@@ -636,7 +639,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     const bool moved = scene == Scene::kSparseConstants || scene == Scene::kVertexProgramFixedPixel;
     const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog ||
                        scene == Scene::kStages || scene == Scene::kTextureTransform ||
-                       scene == Scene::kTexGen;
+                       scene == Scene::kTexGen || scene == Scene::kBump;
     const bool quad =
         scene == Scene::kTexturedQuad || scene == Scene::kMirror || scene == Scene::kDynamicTexture;
     // One stage runs a program, the other the fixed-function path.
@@ -697,7 +700,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
       }
     }
-    gpu::Handle texture = 0;
+    gpu::Handle texture = 0, bump = 0;
     if (textured) {
       // 2x2: red, green over blue, white; sampled by point. The dynamic
       // one is written through a lock of the default pool.
@@ -708,6 +711,32 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       if (scene == Scene::kMirror) {
         EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kAddressU, gpu::address::kMirror), Result::kOk);
         EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kAddressV, gpu::address::kMirror), Result::kOk);
+      }
+      if (scene == Scene::kBump) {
+        // Stage 0 a bump map of one texel (du 0.5) moving stage 1's
+        // coordinates half across the quarters: green for red.
+        EXPECT_EQ(d.CreateTexture(1, 1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &bump),
+                  Result::kOk);
+        gpu::LockedRect lr;
+        EXPECT_EQ(d.LockTexture(bump, 0, nullptr, 0, &lr), Result::kOk);
+        const uint32_t texel = 0xFF800000;
+        if (lr.bits) std::memcpy(lr.bits, &texel, 4);
+        EXPECT_EQ(d.UnlockTexture(bump, 0), Result::kOk);
+        EXPECT_EQ(d.SetTexture(0, bump), Result::kOk);
+        EXPECT_EQ(d.SetTexture(1, texture), Result::kOk);
+        const struct {
+          uint32_t stage, state, value;
+        } kStates[] = {{0, gpu::tss::kColorOp, gpu::tss::kBumpEnvMap},
+                       {0, gpu::tss::kBumpEnvMat00, FloatBits(1.0f)},
+                       {1, gpu::tss::kColorOp, gpu::tss::kModulate},
+                       {1, gpu::tss::kColorArg1, gpu::ta::kTexture},
+                       {1, gpu::tss::kColorArg2, gpu::ta::kCurrent},
+                       {1, gpu::tss::kAlphaOp, gpu::tss::kSelectArg2},
+                       {1, gpu::tss::kTexCoordIndex, 0}};
+        for (const auto& st : kStates)
+          EXPECT_EQ(d.SetTextureStageState(st.stage, st.state, st.value), Result::kOk);
+        EXPECT_EQ(d.SetSamplerState(1, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+        EXPECT_EQ(d.SetSamplerState(1, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
       }
       if (scene == Scene::kTextureTransform) {
         // Two coordinates through a matrix moving u by a half: the green texel.
@@ -772,6 +801,10 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 0), Result::kOk);
     if (scene == Scene::kStages) {
       EXPECT_EQ(d.SetTexture(2, 0), Result::kOk);
+    }
+    if (scene == Scene::kBump) {
+      EXPECT_EQ(d.SetTexture(1, 0), Result::kOk);
+      EXPECT_EQ(d.Release(bump), Result::kOk);
     }
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
       if (h) {

@@ -63,7 +63,8 @@ struct GoldenCase {
 // matrices; a green diffuse material over yellow vertices; stencil (two-sided
 // last: green), scissor, depth bias, a textured point sprite, a red-only
 // write mask, mirrored addressing, fog after a pixel program, a cube map's -z
-// face, a target copied onto a quarter, and a dynamic texture's quarters.
+// face, a target copied onto a quarter, a dynamic texture's quarters, and a
+// bump stage moving the next stage's coordinates.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -114,6 +115,7 @@ const GoldenCase kGolden[] = {
     {"DynamicTexture",
      Scene::kDynamicTexture,
      {{8, 8, 255, 0, 0}, {56, 8, 0, 255, 0}, {8, 56, 0, 0, 255}, {56, 56, 255, 255, 255}}},
+    {"Bump", Scene::kBump, {{28, 32, 0, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
