@@ -58,6 +58,7 @@ enum class Scene {
   kStretchRect,
   kDynamicTexture,
   kBump,
+  kProgramVertexFog,
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -121,6 +122,8 @@ inline const char* SceneName(Scene s) {
       return "DynamicTexture";
     case Scene::kBump:
       return "Bump";
+    case Scene::kProgramVertexFog:
+      return "ProgramVertexFog";
   }
   return "Unknown";
 }
@@ -151,6 +154,21 @@ VOUT main(VIN i) {
   o.pos = mul(i.pos, Transform) + Offset;
   o.col = i.col;
   o.uv = i.uv;
+  return o;
+}
+)";
+// The vertex program again, writing a fog factor of a quarter.
+inline const char* kFogVertexProgram = R"(
+float4x4 Transform : register(c0);
+float4 Offset : register(c10);
+struct VIN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VOUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; float fog : FOG; };
+VOUT main(VIN i) {
+  VOUT o;
+  o.pos = mul(i.pos, Transform) + Offset;
+  o.col = i.col;
+  o.uv = i.uv;
+  o.fog = 0.25;
   return o;
 }
 )";
@@ -664,7 +682,8 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
       }
     } else {
-      vs = MakeProgram(d, kVertexProgram, "vs_2_0");
+      vs = MakeProgram(d, scene == Scene::kProgramVertexFog ? kFogVertexProgram : kVertexProgram,
+                       "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
       SetIdentityAndOffset(d, moved ? 0.5f : 0.0f, 0.0f);
     }
@@ -691,6 +710,12 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
       }
       if (scene == Scene::kRegisterConstants) SetRegisterConstants(d);
+      if (scene == Scene::kProgramVertexFog) {
+        // Vertex fog: the vertex program's factor of a quarter, into blue.
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 1), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogVertexMode, gpu::fogmode::kLinear), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
+      }
       if (scene == Scene::kProgramFog) {
         // Clip w 1 is the eye depth: halfway between 0 and 2, into blue.
         EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 1), Result::kOk);

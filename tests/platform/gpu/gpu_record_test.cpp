@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene::kIndexedBlend, Scene::kMaterialSource, Scene::kStencil,
                       Scene::kScissor, Scene::kDepthBias, Scene::kPointSprite, Scene::kColourMask,
                       Scene::kMirror, Scene::kProgramFog, Scene::kCubeMap, Scene::kStretchRect,
-                      Scene::kDynamicTexture, Scene::kBump),
+                      Scene::kDynamicTexture, Scene::kBump, Scene::kProgramVertexFog),
     [](const auto& info) { return std::string(SceneName(info.param)); });
 
 // The first frame's record, whole (the device's creation opens it): the pinned bytes a run must

@@ -64,7 +64,8 @@ struct GoldenCase {
 // last: green), scissor, depth bias, a textured point sprite, a red-only
 // write mask, mirrored addressing, fog after a pixel program, a cube map's -z
 // face, a target copied onto a quarter, a dynamic texture's quarters, and a
-// bump stage moving the next stage's coordinates.
+// bump stage moving the next stage's coordinates; and a vertex program's fog
+// factor (a quarter) fogging the pixel program's yellow.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -116,6 +117,7 @@ const GoldenCase kGolden[] = {
      Scene::kDynamicTexture,
      {{8, 8, 255, 0, 0}, {56, 8, 0, 255, 0}, {8, 56, 0, 0, 255}, {56, 56, 255, 255, 255}}},
     {"Bump", Scene::kBump, {{28, 32, 0, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"ProgramVertexFog", Scene::kProgramVertexFog, {{12, 32, 64, 64, 191}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
