@@ -221,13 +221,14 @@ TEST(RecordingDevice, CountsEachCallByItsName) {
     EXPECT_EQ(d->SetTransform(gpu::Transform::kView, m), Result::kOk);
     EXPECT_EQ(d->SetTransform(gpu::Transform::kView, nullptr), Result::kInvalidCall);
     EXPECT_EQ(d->SetRenderState(7, uint32_t(i)), Result::kOk);
+    EXPECT_EQ(d->SetRenderState(gpu::rs::kCount, 1), Result::kInvalidCall);
     EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 100000, m, 1), Result::kInvalidCall);
   }
   EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 3u);
   EXPECT_EQ(gpu::record::CallCount(*d, "SetRenderState"), 3u);
   EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 0u);
-  EXPECT_EQ(gpu::record::RefusedCalls(*d), 6u);
-  EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 12u);
+  EXPECT_EQ(gpu::record::RefusedCalls(*d), 9u);
+  EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 15u);
 }
 
 // Every slot the renderer sets is taken: the world and the three blend
