@@ -67,8 +67,34 @@ constexpr uint32_t kTextureFactor = 60;
 // per-pixel (table) and per-vertex modes (fogmode below; table wins).
 constexpr uint32_t kFogColor = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
                    kFogDensity = 38, kFogVertexMode = 140;
+// Stencil (operations in `stencilop`; the counter-clockwise set applies to
+// faces wound that way when two-sided mode is on), the vertex colours as
+// material sources (`mcs`), vertex blending (`vertexblend`), points, the
+// scissor test, depth bias (float bits), and the colour write masks of the
+// targets 1 to 3.
+constexpr uint32_t kStencilEnable = 52, kStencilFail = 53, kStencilZFail = 54, kStencilPass = 55,
+                   kStencilFunc = 56, kStencilRef = 57, kStencilMask = 58, kStencilWriteMask = 59,
+                   kColorVertex = 141, kLocalViewer = 142, kNormalizeNormals = 143,
+                   kDiffuseMaterialSource = 145, kSpecularMaterialSource = 146,
+                   kAmbientMaterialSource = 147, kEmissiveMaterialSource = 148, kVertexBlend = 151,
+                   kPointSize = 154, kPointSizeMin = 155, kPointSpriteEnable = 156,
+                   kPointSizeMax = 166, kIndexedVertexBlendEnable = 167, kScissorTestEnable = 174,
+                   kSlopeScaleDepthBias = 175, kTwoSidedStencilMode = 185, kCcwStencilFail = 186,
+                   kCcwStencilZFail = 187, kCcwStencilPass = 188, kCcwStencilFunc = 189,
+                   kColorWriteEnable1 = 190, kDepthBias = 195;
 constexpr uint32_t kCount = 256;  // every state number is below this
 }  // namespace rs
+namespace stencilop {
+constexpr uint32_t kKeep = 1, kZero = 2, kReplace = 3, kIncrSat = 4, kDecrSat = 5, kInvert = 6,
+                   kIncr = 7, kDecr = 8;
+}
+namespace mcs {
+constexpr uint32_t kMaterial = 0, kColor1 = 1, kColor2 = 2;
+}
+// Weights each vertex carries (matrices used: one more); off uses the world alone.
+namespace vertexblend {
+constexpr uint32_t kDisable = 0, k1Weights = 1, k2Weights = 2, k3Weights = 3, k0Weights = 256;
+}
 namespace fogmode {
 constexpr uint32_t kNone = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 }
@@ -100,10 +126,14 @@ constexpr uint32_t kNone = 0, kPoint = 1, kLinear = 2;
 // arguments, the texture-coordinate set a stage reads (low 16 bits), the
 // third argument of the three-argument operations, where the result goes,
 // and the stage's own constant colour (A R G B).
+// The bump-map matrix (00 01 10 11), luminance scale and offset are float
+// bits; the transform flags take a count of coordinates (`ttf`).
 namespace tss {
 constexpr uint32_t kColorOp = 1, kColorArg1 = 2, kColorArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5,
-                   kAlphaArg2 = 6, kTexCoordIndex = 11, kColorArg0 = 26, kAlphaArg0 = 27,
-                   kResultArg = 28, kConstant = 32;
+                   kAlphaArg2 = 6, kBumpEnvMat00 = 7, kBumpEnvMat01 = 8, kBumpEnvMat10 = 9,
+                   kBumpEnvMat11 = 10, kTexCoordIndex = 11, kBumpEnvLScale = 22,
+                   kBumpEnvLOffset = 23, kTextureTransformFlags = 24, kColorArg0 = 26,
+                   kAlphaArg0 = 27, kResultArg = 28, kConstant = 32;
 constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kModulate2x = 5,
                    kModulate4x = 6, kAdd = 7, kAddSigned = 8, kAddSigned2x = 9, kSubtract = 10,
                    kAddSmooth = 11, kBlendDiffuseAlpha = 12, kBlendTextureAlpha = 13,
@@ -113,6 +143,17 @@ constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4
                    kModulateInvColorAddAlpha = 21, kBumpEnvMap = 22, kBumpEnvMapLuminance = 23,
                    kDotProduct3 = 24, kMultiplyAdd = 25, kLerp = 26;
 }  // namespace tss
+// Generated texture coordinates, in the high bits of kTexCoordIndex.
+namespace tci {
+constexpr uint32_t kPassThru = 0, kCameraSpaceNormal = 0x10000, kCameraSpacePosition = 0x20000,
+                   kCameraSpaceReflection = 0x30000;
+}
+// Texture transform flags: how many coordinates the stage's matrix makes
+// (0 leaves them untouched), and whether the last divides the others.
+namespace ttf {
+constexpr uint32_t kDisable = 0, kCount1 = 1, kCount2 = 2, kCount3 = 3, kCount4 = 4,
+                   kProjected = 0x100;
+}
 // Stage arguments: a source in the low bits, and two modifiers.
 namespace ta {
 constexpr uint32_t kDiffuse = 0, kCurrent = 1, kTexture = 2, kTFactor = 3, kSpecular = 4, kTemp = 5,
@@ -191,6 +232,8 @@ struct Caps {
   uint32_t maxVertexIndex = 0;
   uint32_t simultaneousRenderTargets = 0;
   bool projectedTextures = false;  // texture coordinates divided by their last
+  // Textures of the default pool made with usage::kDynamic can be locked.
+  bool dynamicTextures = false;
 };
 
 struct PresentParams {
@@ -263,7 +306,19 @@ struct ProgramText {
 // Profile "vs_3_0" -> stage and version (3 << 8); false if not a profile.
 bool ParseProfile(const std::string& profile, Stage* stage, uint32_t* version);
 
-enum class Transform : uint32_t { kView = 2, kProjection = 3, kWorld = 256 };
+// The world matrices 1 to 3 are the vertex-blend matrices beside the world;
+// texture stage i's coordinate transform is kTexture0 + i (stages 0 to 7).
+enum class Transform : uint32_t {
+  kView = 2,
+  kProjection = 3,
+  kTexture0 = 16,
+  kWorld = 256,
+  kWorld1 = 257,
+  kWorld2 = 258,
+  kWorld3 = 259,
+};
+constexpr uint32_t kTextureTransforms = 8;
+constexpr uint32_t kBlendMatrices = 4;  // the world and worlds 1 to 3
 
 // Fixed-function lighting: up to kLightCount lights, in world space, and one
 // material. Colours are red, green, blue, alpha.
@@ -403,6 +458,12 @@ class Device {
     return Clear(flags, argb, z, stencil);
   }
   virtual Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
+  // The rectangle the scissor test (rs::kScissorTestEnable) keeps; the
+  // whole target until set, and again after target 0 changes.
+  virtual Result SetScissorRect(const Rect& rect) {
+    (void)rect;
+    return Result::kNotAvailable;
+  }
   virtual Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) = 0;
   virtual Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
                                       uint32_t vertices, uint32_t startIndex,
@@ -414,6 +475,9 @@ class Device {
 
   virtual Result Release(Handle resource) = 0;
   virtual uint32_t LiveResources() const = 0;
+  // Bytes buffer and texture unlocks have sent on since creation: a buffer
+  // unlock sends the range it locked.
+  virtual uint64_t UploadedBytes() const { return 0; }
 };
 
 // Capability profiles of the recording back end.

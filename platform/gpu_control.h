@@ -20,6 +20,9 @@ uint64_t TotalCalls(const Device& device);
 // A running hash of every call since creation, the same whether the device
 // writes text or not.
 uint64_t CallsHash(const Device& device);
+// Calls the device refused after its checks (each recorded as "<call>
+// invalid"); they count under no call's name.
+uint64_t RefusedCalls(const Device& device);
 
 }  // namespace plat::gpu::record
 

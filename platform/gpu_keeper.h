@@ -76,6 +76,7 @@ inline Caps ShaderModel3Caps() {
   c.maxVertexIndex = 0xFFFFFF;
   c.simultaneousRenderTargets = 4;
   c.projectedTextures = true;
+  c.dynamicTextures = true;
   return c;
 }
 
@@ -116,10 +117,10 @@ struct Resource {
   Handle texture = 0;                 // a texture level's surface: its texture and level
   uint32_t level = 0;
   uint32_t multiSample = 0;
-  uint32_t lockedLevels = 0;  // bit per level
-  uint32_t faces = 1;         // 6 for a cube texture: levels face by face
+  uint32_t lockedLevels = 0;               // bit per level
+  uint32_t lockOffset = 0, lockBytes = 0;  // a buffer's locked range
+  uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
-  uint32_t lockOffset = 0, lockBytes = 0;  // a locked buffer's range
   // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
   // clear, dropped whenever the bytes are handed out for writing).
   bool filled = false;
@@ -250,7 +251,7 @@ class Keeper final : public Device {
   Result Reset(const PresentParams& params) override {
     Line("Reset %ux%u", params.width, params.height);
     for (const auto& [h, r] : resources_)
-      if (r.pool == Pool::kDefault && !r.internal) return Result::kInvalidCall;
+      if (r.pool == Pool::kDefault && !r.internal) return Refused();
     if (state_ == Life::kLost) return Result::kDeviceLost;
     params_ = params;
     for (Handle h : {backBuffer_, depth_}) resources_.erase(h);
@@ -265,7 +266,7 @@ class Keeper final : public Device {
 
   Result SetRenderState(uint32_t state, uint32_t value) override {
     Line("SetRenderState %u %u", state, value);
-    if (state >= rs::kCount) return Result::kInvalidCall;
+    if (state >= rs::kCount) return Refused();
     renderStates_[state] = value;
     return Result::kOk;
   }
@@ -274,8 +275,7 @@ class Keeper final : public Device {
   }
   Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override {
     Line("SetTextureStageState %u %u %u", stage, state, value);
-    if (stage >= caps_.maxTextureStages || state >= kTextureStageStateCount)
-      return Result::kInvalidCall;
+    if (stage >= caps_.maxTextureStages || state >= kTextureStageStateCount) return Refused();
     stageStates_[stage][state] = value;
     return Result::kOk;
   }
@@ -286,7 +286,7 @@ class Keeper final : public Device {
   }
   Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
     Line("SetSamplerState %u %u %u", sampler, state, value);
-    if (sampler >= kSamplerCount || state >= ss::kCount) return Result::kInvalidCall;
+    if (sampler >= kSamplerCount || state >= ss::kCount) return Refused();
     samplerStates_[sampler][state] = value;
     return Result::kOk;
   }
@@ -296,8 +296,8 @@ class Keeper final : public Device {
   Result SetTransform(Transform which, const float matrix[16]) override {
     if (!matrix) return Fail("SetTransform");
     const int slot = TransformSlot(which);
+    if (slot < 0) return Fail("SetTransform");
     if (recording_) RecordTransform(which, slot, matrix);
-    if (slot < 0) return Result::kInvalidCall;
     std::memcpy(transforms_[slot].data(), matrix, sizeof(float) * 16);
     return Result::kOk;
   }
@@ -313,13 +313,13 @@ class Keeper final : public Device {
         "SetLight %u %u %s", HashBytes(reinterpret_cast<const uint8_t*>(numbers), sizeof numbers),
         [&]() -> const std::string& { return Floats(numbers, 25); }, index, l.type);
     if (index >= kLightCount || l.type < light::kPoint || l.type > light::kDirectional)
-      return Result::kInvalidCall;
+      return Refused();
     lights_[index] = l;
     return Result::kOk;
   }
   Result LightEnable(uint32_t index, bool enable) override {
     Line("LightEnable %u %u", index, enable ? 1u : 0u);
-    if (index >= kLightCount) return Result::kInvalidCall;
+    if (index >= kLightCount) return Refused();
     lightsOn_[index] = enable;
     return Result::kOk;
   }
@@ -362,7 +362,7 @@ class Keeper final : public Device {
 
   Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, Pool pool, Handle* out) override {
     Line("CreateVertexBuffer %u %u %u", bytes, usage, unsigned(pool));
-    if (!out || bytes == 0) return Result::kInvalidCall;
+    if (!out || bytes == 0) return Refused();
     Resource r;
     r.kind = Kind::kVertexBuffer;
     r.usage = usage;
@@ -374,7 +374,7 @@ class Keeper final : public Device {
                            Handle* out) override {
     Line("CreateIndexBuffer %u %u %u %u", bytes, usage, format, unsigned(pool));
     if (!out || bytes == 0 || (format != fmt::kIndex16 && format != fmt::kIndex32))
-      return Result::kInvalidCall;
+      return Refused();
     Resource r;
     r.kind = Kind::kIndexBuffer;
     r.usage = usage;
@@ -389,10 +389,10 @@ class Keeper final : public Device {
     Resource* r = Find(buffer);
     if (!out || !r || (r->kind != Kind::kVertexBuffer && r->kind != Kind::kIndexBuffer) ||
         r->locked)
-      return Result::kInvalidCall;
+      return Refused();
     auto& data = r->levels[0];
     if (bytes == 0) bytes = uint32_t(data.size()) - std::min<uint32_t>(offset, data.size());
-    if (uint64_t(offset) + bytes > data.size()) return Result::kInvalidCall;
+    if (uint64_t(offset) + bytes > data.size()) return Refused();
     r->locked = true;
     r->lockOffset = offset;
     r->lockBytes = bytes;
@@ -406,6 +406,7 @@ class Keeper final : public Device {
     // The hash is the recording's alone: a drawing back end skips it. Only
     // the locked range can have changed, so only it is hashed: packing many
     // meshes into one buffer would otherwise hash the whole buffer each time.
+    uploaded_ += r->lockBytes;
     if (recording_)
       Line("UnlockBuffer %u %016" PRIx64, buffer,
            HashBytes(r->levels[0].data() + r->lockOffset, r->lockBytes));
@@ -414,14 +415,13 @@ class Keeper final : public Device {
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
                          uint32_t stride) override {
     Line("SetStreamSource %u %u %u %u", stream, buffer, offset, stride);
-    if (stream >= kStreamCount || (buffer && !Is(buffer, Kind::kVertexBuffer)))
-      return Result::kInvalidCall;
+    if (stream >= kStreamCount || (buffer && !Is(buffer, Kind::kVertexBuffer))) return Refused();
     streams_[stream] = {buffer, offset, stride};
     return Result::kOk;
   }
   Result SetIndices(Handle buffer) override {
     Line("SetIndices %u", buffer);
-    if (buffer && !Is(buffer, Kind::kIndexBuffer)) return Result::kInvalidCall;
+    if (buffer && !Is(buffer, Kind::kIndexBuffer)) return Refused();
     indices_ = buffer;
     return Result::kOk;
   }
@@ -441,13 +441,13 @@ class Keeper final : public Device {
       r.elements.push_back(e);
     }
     Line("CreateVertexDeclaration%s", text.c_str());
-    if (!out || r.elements.empty()) return Result::kInvalidCall;
+    if (!out || r.elements.empty()) return Refused();
     r.pool = Pool::kManaged;
     return Add(std::move(r), out);
   }
   Result SetVertexDeclaration(Handle declaration) override {
     Line("SetVertexDeclaration %u", declaration);
-    if (declaration && !Is(declaration, Kind::kDeclaration)) return Result::kInvalidCall;
+    if (declaration && !Is(declaration, Kind::kDeclaration)) return Refused();
     declaration_ = declaration;
     return Result::kOk;
   }
@@ -466,10 +466,10 @@ class Keeper final : public Device {
                      Format format, Pool pool, uint32_t faces, Handle* out) {
     if (!out || width == 0 || height == 0 || width > caps_.maxTextureWidth ||
         height > caps_.maxTextureHeight)
-      return Result::kInvalidCall;
-    if (IsCompressedFormat(format) && !caps_.compressedTextures) return Result::kInvalidCall;
-    if (!IsCompressedFormat(format) && BytesPerPixel(format) == 0) return Result::kInvalidCall;
-    if ((usage & usage::kRenderTarget) && pool != Pool::kDefault) return Result::kInvalidCall;
+      return Refused();
+    if (IsCompressedFormat(format) && !caps_.compressedTextures) return Refused();
+    if (!IsCompressedFormat(format) && BytesPerPixel(format) == 0) return Refused();
+    if ((usage & usage::kRenderTarget) && pool != Pool::kDefault) return Refused();
     uint32_t full = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1;
          w = std::max(1u, w / 2), h = std::max(1u, h / 2))
@@ -496,8 +496,9 @@ class Keeper final : public Device {
     Line("LockTexture %u %u %u", texture, level, flags);
     Resource* r = Find(texture);
     if (!out || !r || r->kind != Kind::kTexture || r->faces != 1 || level >= r->levels.size() ||
-        (r->lockedLevels & (1u << level)) || r->pool == Pool::kDefault)
-      return Result::kInvalidCall;
+        (r->lockedLevels & (1u << level)) ||
+        (r->pool == Pool::kDefault && !(caps_.dynamicTextures && (r->usage & usage::kDynamic))))
+      return Refused();
     const uint32_t w = std::max(1u, r->width >> level);
     const uint32_t pitch = LevelPitch(r->format, w);
     size_t offset = 0;
@@ -505,9 +506,9 @@ class Keeper final : public Device {
       const uint32_t h = std::max(1u, r->height >> level);
       if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(w) ||
           rect->bottom > int32_t(h) || rect->left >= rect->right || rect->top >= rect->bottom)
-        return Result::kInvalidCall;
+        return Refused();
       const uint32_t bpp = BytesPerPixel(r->format);
-      if (bpp == 0) return Result::kInvalidCall;  // compressed levels lock whole
+      if (bpp == 0) return Refused();  // compressed levels lock whole
       offset = size_t(rect->top) * pitch + size_t(rect->left) * bpp;
     }
     r->lockedLevels |= 1u << level;
@@ -521,6 +522,7 @@ class Keeper final : public Device {
         !(r->lockedLevels & (1u << level)))
       return Fail("UnlockTexture");
     r->lockedLevels &= ~(1u << level);
+    uploaded_ += r->levels[level].size();
     if (recording_)
       Line("UnlockTexture %u %u %016" PRIx64, texture, level,
            HashBytes(r->levels[level].data(), r->levels[level].size()));
@@ -530,16 +532,15 @@ class Keeper final : public Device {
     Line("GetSurfaceLevel %u %u", texture, level);
     Resource* r = Find(texture);
     if (!out || !r || r->kind != Kind::kTexture || r->faces != 1 || level >= r->levels.size())
-      return Result::kInvalidCall;
+      return Refused();
     return LevelSurface(texture, level, level, out);
   }
   Result GetCubeMapSurface(Handle cube, uint32_t face, uint32_t level, Handle* out) override {
     Line("GetCubeMapSurface %u %u %u", cube, face, level);
     Resource* r = Find(cube);
-    if (!out || !r || r->kind != Kind::kTexture || r->faces != 6 || face >= 6)
-      return Result::kInvalidCall;
+    if (!out || !r || r->kind != Kind::kTexture || r->faces != 6 || face >= 6) return Refused();
     const uint32_t count = uint32_t(r->levels.size()) / 6;
-    if (level >= count) return Result::kInvalidCall;
+    if (level >= count) return Refused();
     return LevelSurface(cube, face * count + level, level, out);
   }
   // The surface of one entry of a texture's level list, made on first ask.
@@ -567,7 +568,7 @@ class Keeper final : public Device {
                             Handle* out) override {
     Line("CreateRenderTarget %ux%u %u %u", width, height, format, multiSample);
     if (!out || !width || !height || BytesPerPixel(format) == 0 || IsDepthFormat(format))
-      return Result::kInvalidCall;
+      return Refused();
     Resource s = SurfaceOf(width, height, format, usage::kRenderTarget);
     s.multiSample = multiSample;
     return Add(std::move(s), out);
@@ -575,7 +576,7 @@ class Keeper final : public Device {
   Result CreateDepthStencil(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                             Handle* out) override {
     Line("CreateDepthStencil %ux%u %u %u", width, height, format, multiSample);
-    if (!out || !width || !height || !IsDepthFormat(format)) return Result::kInvalidCall;
+    if (!out || !width || !height || !IsDepthFormat(format)) return Refused();
     Resource s = SurfaceOf(width, height, format, usage::kDepthStencil);
     s.multiSample = multiSample;
     return Add(std::move(s), out);
@@ -590,29 +591,30 @@ class Keeper final : public Device {
   }
   Result SetRenderTarget(uint32_t index, Handle surface) override {
     Line("SetRenderTarget %u %u", index, surface);
-    if (index >= caps_.simultaneousRenderTargets || (index == 0 && !surface))
-      return Result::kInvalidCall;
+    if (index >= caps_.simultaneousRenderTargets || (index == 0 && !surface)) return Refused();
     if (surface) {
       const Resource* r = Find(surface);
-      if (!r || r->kind != Kind::kSurface || !(r->usage & usage::kRenderTarget))
-        return Result::kInvalidCall;
+      if (!r || r->kind != Kind::kSurface || !(r->usage & usage::kRenderTarget)) return Refused();
     }
     targets_[index] = surface;
+    if (index == 0) {
+      const Resource* r = Find(surface);
+      scissor_ = {0, 0, int32_t(r->width), int32_t(r->height)};
+    }
     return Result::kOk;
   }
   Result SetDepthStencil(Handle surface) override {
     Line("SetDepthStencil %u", surface);
     if (surface) {
       const Resource* r = Find(surface);
-      if (!r || r->kind != Kind::kSurface || !IsDepthFormat(r->format)) return Result::kInvalidCall;
+      if (!r || r->kind != Kind::kSurface || !IsDepthFormat(r->format)) return Refused();
     }
     depthTarget_ = surface;
     return Result::kOk;
   }
   Result SetTexture(uint32_t sampler, Handle texture) override {
     Line("SetTexture %u %u", sampler, texture);
-    if (sampler >= kSamplerCount || (texture && !Is(texture, Kind::kTexture)))
-      return Result::kInvalidCall;
+    if (sampler >= kSamplerCount || (texture && !Is(texture, Kind::kTexture))) return Refused();
     textures_[sampler] = texture;
     return Result::kOk;
   }
@@ -626,7 +628,7 @@ class Keeper final : public Device {
     if (!src || !dst || src->kind != Kind::kSurface || dst->kind != Kind::kSurface ||
         IsDepthFormat(src->format) || IsDepthFormat(dst->format) ||
         BytesPerPixel(src->format) == 0 || BytesPerPixel(src->format) != BytesPerPixel(dst->format))
-      return Result::kInvalidCall;
+      return Refused();
     const Rect whole[2] = {{0, 0, int32_t(src->width), int32_t(src->height)},
                            {0, 0, int32_t(dst->width), int32_t(dst->height)}};
     const Rect s = sourceRect ? *sourceRect : whole[0];
@@ -635,7 +637,7 @@ class Keeper final : public Device {
       return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
              r.right <= int32_t(on.width) && r.bottom <= int32_t(on.height);
     };
-    if (!inside(s, *src) || !inside(d, *dst)) return Result::kInvalidCall;
+    if (!inside(s, *src) || !inside(d, *dst)) return Refused();
     if (!recording_) return Result::kOk;
     const std::vector<uint8_t> from = Pixels(*src);  // the two may be one surface
     std::vector<uint8_t>& to = Pixels(*dst);
@@ -657,7 +659,7 @@ class Keeper final : public Device {
     const Resource* r = Find(surface);
     if (!out || !r || r->kind != Kind::kSurface || IsDepthFormat(r->format) ||
         (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8))
-      return Result::kInvalidCall;
+      return Refused();
     if (r->unmade >= size_t(r->width) * r->height * 4) {
       // One value everywhere: B, G, R, A bytes turned into R, G, B, A ones.
       const uint32_t v = r->fillValue;
@@ -670,7 +672,7 @@ class Keeper final : public Device {
       return Result::kOk;
     }
     const std::vector<uint8_t>& px = Pixels(*r);
-    if (px.size() < size_t(r->width) * r->height * 4) return Result::kInvalidCall;
+    if (px.size() < size_t(r->width) * r->height * 4) return Refused();
     out->width = r->width;
     out->height = r->height;
     out->rgba.resize(size_t(r->width) * r->height * 4);
@@ -692,7 +694,7 @@ class Keeper final : public Device {
     uint32_t version;
     if (!blob || !ParseProfile(text.profile, &stage, &version)) {
       if (errors) *errors = "unknown profile \"" + text.profile + "\"";
-      return Result::kInvalidCall;
+      return Refused();
     }
     if (version > StageVersion(stage)) {
       if (errors) *errors = "profile " + text.profile + " is above the device's";
@@ -713,7 +715,7 @@ class Keeper final : public Device {
   Result CreateProgram(std::span<const uint8_t> blob, Handle* out) override {
     Line("CreateProgram %zu %016" PRIx64, blob.size(), HashBytes(blob.data(), blob.size()));
     if (!out || blob.size() < 7 || std::memcmp(blob.data(), kBlobMagic, 4) != 0 || blob[4] > 1)
-      return Result::kInvalidCall;
+      return Refused();
     Resource r;
     r.kind = Kind::kProgram;
     r.stage = Stage(blob[4]);
@@ -735,7 +737,7 @@ class Keeper final : public Device {
     Line("SetProgram %u %u", unsigned(stage), program);
     if (program) {
       const Resource* r = Find(program);
-      if (!r || r->kind != Kind::kProgram || r->stage != stage) return Result::kInvalidCall;
+      if (!r || r->kind != Kind::kProgram || r->stage != stage) return Refused();
     }
     programs_[stage == Stage::kPixel] = program;
     return Result::kOk;
@@ -743,19 +745,19 @@ class Keeper final : public Device {
 
   Result BeginScene() override {
     Line("BeginScene");
-    if (inScene_) return Result::kInvalidCall;
+    if (inScene_) return Refused();
     inScene_ = true;
     return Result::kOk;
   }
   Result EndScene() override {
     Line("EndScene");
-    if (!inScene_) return Result::kInvalidCall;
+    if (!inScene_) return Refused();
     inScene_ = false;
     return Result::kOk;
   }
   Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
     Line("Clear %u %08x %.9g %u", flags, argb, double(z), stencil);
-    if (flags == 0 || (flags & ~7u)) return Result::kInvalidCall;
+    if (flags == 0 || (flags & ~7u)) return Refused();
     if (state_ != Life::kOk) return Result::kDeviceLost;
     if ((flags & clear::kTarget) && recording_) {
       Resource* r = Find(targets_[0]);
@@ -776,7 +778,7 @@ class Keeper final : public Device {
                    uint32_t stencil) override {
     Line("ClearRect %d %d %d %d %u %08x %.9g %u", rect.left, rect.top, rect.right, rect.bottom,
          flags, argb, double(z), stencil);
-    if (flags == 0 || (flags & ~7u)) return Result::kInvalidCall;
+    if (flags == 0 || (flags & ~7u)) return Refused();
     if (state_ != Life::kOk) return Result::kDeviceLost;
     Resource* r = Find(targets_[0]);
     if ((flags & clear::kTarget) && recording_ && r && BytesPerPixel(r->format) == 4) {
@@ -794,7 +796,7 @@ class Keeper final : public Device {
   }
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     Line("SetViewport %u %u %u %u", x, y, width, height);
-    if (!width || !height) return Result::kInvalidCall;
+    if (!width || !height) return Refused();
     viewport_ = {x, y, width, height};
     return Result::kOk;
   }
@@ -802,7 +804,7 @@ class Keeper final : public Device {
     Line("DrawPrimitive %u %u %u", unsigned(kind), startVertex, primitives);
     if (Result r = DrawReady(); r != Result::kOk) return r;
     const uint32_t needed = PrimitiveVertexCount(kind, primitives);
-    if (needed == 0 || !StreamsHold(uint64_t(startVertex) + needed)) return Result::kInvalidCall;
+    if (needed == 0 || !StreamsHold(uint64_t(startVertex) + needed)) return Refused();
     return Result::kOk;
   }
   Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
@@ -813,11 +815,10 @@ class Keeper final : public Device {
     if (Result r = DrawReady(); r != Result::kOk) return r;
     const Resource* ib = Find(indices_);
     const uint32_t needed = PrimitiveVertexCount(kind, primitives);
-    if (!ib || needed == 0 || baseVertex < 0) return Result::kInvalidCall;
+    if (!ib || needed == 0 || baseVertex < 0) return Refused();
     const uint32_t indexBytes = ib->format == fmt::kIndex32 ? 4 : 2;
-    if ((uint64_t(startIndex) + needed) * indexBytes > ib->levels[0].size())
-      return Result::kInvalidCall;
-    if (!StreamsHold(uint64_t(baseVertex) + minIndex + vertices)) return Result::kInvalidCall;
+    if ((uint64_t(startIndex) + needed) * indexBytes > ib->levels[0].size()) return Refused();
+    if (!StreamsHold(uint64_t(baseVertex) + minIndex + vertices)) return Refused();
     return Result::kOk;
   }
   Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
@@ -828,7 +829,7 @@ class Keeper final : public Device {
                                                  : 0;
     Line("DrawPrimitiveFromMemory %u %u %u %016" PRIx64, unsigned(kind), primitives, stride, hash);
     if (Result r = DrawReady(); r != Result::kOk) return r;
-    if (!vertices || needed == 0 || stride == 0) return Result::kInvalidCall;
+    if (!vertices || needed == 0 || stride == 0) return Refused();
     return Result::kOk;
   }
   Result Present() override {
@@ -843,7 +844,7 @@ class Keeper final : public Device {
   Result Release(Handle resource) override {
     Line("Release %u", resource);
     auto it = resources_.find(resource);
-    if (it == resources_.end() || it->second.internal) return Result::kInvalidCall;
+    if (it == resources_.end() || it->second.internal) return Refused();
     for (Handle s : it->second.levelSurfaces) resources_.erase(s);
     resources_.erase(resource);
     return Result::kOk;
@@ -978,6 +979,7 @@ class Keeper final : public Device {
       if (named) kept = {format, counter, formatHash};
     }
     ++*counter;
+    lastCounter_ = counter;
     ++total_;
     uint64_t h = (callsHash_ ^ formatHash) * 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < count; ++i) {
@@ -1066,10 +1068,37 @@ class Keeper final : public Device {
     }
     Text(line);
   }
+  // A refused call: its line says so, and it counts as refused, never under
+  // its own name, so a count of done calls holds none that failed.
   Result Fail(const char* call) {
-    Line("%s invalid", call);
+    ++refused_;
+    if (recording_) {
+      frame_ += call;
+      frame_ += " invalid\n";
+      ++total_;
+    }
     return Result::kInvalidCall;
   }
+  // A call refused after its line was written: it leaves its name's count
+  // and counts as refused.
+  Result Refused() {
+    ++refused_;
+    if (lastCounter_ && *lastCounter_) --*lastCounter_;
+    lastCounter_ = nullptr;
+    return Result::kInvalidCall;
+  }
+  uint64_t* lastCounter_ = nullptr;  // the count of the call whose line came last
+  uint64_t refused_ = 0;
+  uint64_t uploaded_ = 0;
+  uint64_t UploadedBytes() const override { return uploaded_; }
+  Result SetScissorRect(const Rect& rect) override {
+    Line("SetScissorRect %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+    if (rect.left < 0 || rect.top < 0 || rect.left > rect.right || rect.top > rect.bottom)
+      return Fail("SetScissorRect");
+    scissor_ = rect;
+    return Result::kOk;
+  }
+  Rect scissor_;
 
   Result Add(Resource r, Handle* out) {
     if (TakeFault(Fault::kGpuOutOfMemory)) {
@@ -1146,6 +1175,7 @@ class Keeper final : public Device {
       resources_[depth_] = std::move(d);
     }
     viewport_ = {0, 0, Width(), Height()};
+    scissor_ = {0, 0, int32_t(Width()), int32_t(Height())};
   }
   void ResetStates() {
     renderStates_.fill(0);
@@ -1161,6 +1191,23 @@ class Keeper final : public Device {
     renderStates_[rs::kColorWriteEnable] = 0xF;
     renderStates_[rs::kBlendOp] = 1;
     renderStates_[rs::kTextureFactor] = 0xFFFFFFFF;
+    renderStates_[rs::kColorVertex] = 1;
+    renderStates_[rs::kLocalViewer] = 1;
+    renderStates_[rs::kDiffuseMaterialSource] = mcs::kColor1;
+    renderStates_[rs::kSpecularMaterialSource] = mcs::kColor2;
+    renderStates_[rs::kStencilFunc] = renderStates_[rs::kCcwStencilFunc] = cmp::kAlways;
+    for (uint32_t op : {rs::kStencilFail, rs::kStencilZFail, rs::kStencilPass, rs::kCcwStencilFail,
+                        rs::kCcwStencilZFail, rs::kCcwStencilPass})
+      renderStates_[op] = stencilop::kKeep;
+    renderStates_[rs::kStencilMask] = renderStates_[rs::kStencilWriteMask] = 0xFFFFFFFF;
+    for (uint32_t i = 0; i < 3; ++i) renderStates_[rs::kColorWriteEnable1 + i] = 0xF;
+    const auto bits = [](float f) {
+      uint32_t b;
+      std::memcpy(&b, &f, 4);
+      return b;
+    };
+    renderStates_[rs::kPointSize] = renderStates_[rs::kPointSizeMin] = bits(1.0f);
+    renderStates_[rs::kPointSizeMax] = bits(64.0f);
     for (auto& s : samplerStates_) {
       s.fill(0);
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;
@@ -1193,7 +1240,7 @@ class Keeper final : public Device {
   }
   Result DrawReady() {
     if (state_ != Life::kOk) return Result::kDeviceLost;
-    if (!inScene_ || !declaration_) return Result::kInvalidCall;
+    if (!inScene_ || !declaration_) return Refused();
     return Result::kOk;
   }
   // Every stream the declaration reads holds `vertices` vertices.
@@ -1225,22 +1272,26 @@ class Keeper final : public Device {
   std::array<Handle, kSamplerCount> textures_{};
   std::array<Handle, 4> targets_{};
   std::array<uint32_t, 4> viewport_{};
-  // World, view and projection, rows first as they were set.
-  std::array<std::array<float, 16>, 3> transforms_{};
+  // World, view, projection, worlds 1 to 3 and the texture stages', rows
+  // first as they were set (slots by TransformSlot).
+  std::array<std::array<float, 16>, 6 + kTextureTransforms> transforms_{};
   std::array<Light, kLightCount> lights_{};
   std::array<bool, kLightCount> lightsOn_{};
   Material material_;
   static int TransformSlot(Transform t) {
-    switch (t) {
-      case Transform::kWorld:
-        return 0;
-      case Transform::kView:
-        return 1;
-      case Transform::kProjection:
-        return 2;
-    }
+    const uint32_t n = uint32_t(t);
+    if (n == uint32_t(Transform::kWorld)) return 0;
+    if (n == uint32_t(Transform::kView)) return 1;
+    if (n == uint32_t(Transform::kProjection)) return 2;
+    if (n >= uint32_t(Transform::kWorld1) && n <= uint32_t(Transform::kWorld3))
+      return int(3 + n - uint32_t(Transform::kWorld1));
+    if (n >= uint32_t(Transform::kTexture0) &&
+        n < uint32_t(Transform::kTexture0) + kTextureTransforms)
+      return int(6 + n - uint32_t(Transform::kTexture0));
     return -1;
   }
+  static constexpr int kWorldSlots[kBlendMatrices] = {0, 3, 4, 5};
+  static constexpr int kTextureSlot0 = 6;
   Handle depthTarget_ = 0, indices_ = 0, declaration_ = 0;
   Handle programs_[2] = {0, 0};
 };

@@ -40,6 +40,7 @@ Caps CapsFor(Profile profile, DeviceKind kind) {
       c.pureDevice = false;
       c.maxActiveLights = 0;
       c.maxVertexBlendMatrices = 0;
+      c.dynamicTextures = false;  // the older adapter locks none of the default pool
       break;
     case Profile::kNoCompressedTextures:
       c.compressedTextures = false;
@@ -179,6 +180,10 @@ uint64_t CallsHash(const Device& device) {
   return d ? d->callsHash_ : 0;
 }
 
+uint64_t RefusedCalls(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->refused_ : 0;
+}
 }  // namespace record
 
 }  // namespace plat::gpu

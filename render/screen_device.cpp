@@ -155,6 +155,8 @@ class CountingDevice final : public gpu::Device {
   gpu::Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
     return N(d_->Clear(flags, argb, z, stencil));
   }
+  gpu::Result SetScissorRect(const gpu::Rect& rect) override { return N(d_->SetScissorRect(rect)); }
+  uint64_t UploadedBytes() const override { return d_->UploadedBytes(); }
   gpu::Result ClearRect(const gpu::Rect& rect, uint32_t flags, uint32_t argb, float z,
                         uint32_t stencil) override {
     return N(d_->ClearRect(rect, flags, argb, z, stencil));

@@ -570,9 +570,9 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
       m_kCaps.pixelShaderVersion ? 0xFFFF0000u | m_kCaps.pixelShaderVersion : 0;
   m_uiVertexShaderVersion =
       m_kCaps.vertexShaderVersion ? 0xFFFE0000u | m_kCaps.vertexShaderVersion : 0;
-  // The device has neither mipmapped cube maps nor dynamic textures to offer.
+  // Dynamic textures as the device reports them; cube maps without mipmaps.
   m_bMipmapCubeMaps = false;
-  m_bDynamicTexturesCapable = false;
+  m_bDynamicTexturesCapable = m_kCaps.dynamicTextures;
   m_uiMaxBuffersPerGroup = m_kCaps.simultaneousRenderTargets;
   m_bIndependentBitDepths = false;
 

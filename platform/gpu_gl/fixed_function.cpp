@@ -6,66 +6,50 @@
 
 namespace plat::gpu::gl {
 
-const char* const kFixedUniformNames[kFixedUniformCount] = {"u_wvp",
-                                                            "u_viewport",
-                                                            "u_screen",
-                                                            "gpu_alpha_func",
-                                                            "gpu_alpha_ref",
-                                                            "u_fogMode",
-                                                            "u_fog",
-                                                            "u_fogColour",
-                                                            "u_wv",
-                                                            "u_world",
-                                                            "u_lighting",
-                                                            "u_ambient",
-                                                            "u_matDiffuse",
-                                                            "u_matAmbient",
-                                                            "u_matEmissive",
-                                                            "u_colourIsDiffuse",
-                                                            "u_lightCount",
-                                                            "u_lightType",
-                                                            "u_lightDiffuse",
-                                                            "u_lightAmbient",
-                                                            "u_lightPos",
-                                                            "u_lightDir",
-                                                            "u_lightAtt",
-                                                            "u_lightSpot",
-                                                            "u_lightSpecular",
-                                                            "u_matSpecular",
-                                                            "u_matPower",
-                                                            "u_specular",
-                                                            "u_eye",
-                                                            "u_coordIndex",
-                                                            "u_stageCount",
-                                                            "u_stage",
-                                                            "u_colourArgs",
-                                                            "u_alphaArgs",
-                                                            "u_stageConst",
-                                                            "u_tfactor"};
+const char* const kFixedUniformNames[kFixedUniformCount] = {
+    "u_vp",         "u_viewport",     "u_screen",        "gpu_alpha_func", "gpu_alpha_ref",
+    "u_fogMode",    "u_fog",          "u_fogColour",     "u_view",         "u_worlds",
+    "u_blend",      "u_indexed",      "u_indexScale",    "u_lighting",     "u_ambient",
+    "u_matDiffuse", "u_matAmbient",   "u_matEmissive",   "u_matSource",    "u_lightCount",
+    "u_lightType",  "u_lightDiffuse", "u_lightAmbient",  "u_lightPos",     "u_lightDir",
+    "u_lightAtt",   "u_lightSpot",    "u_lightSpecular", "u_matSpecular",  "u_matPower",
+    "u_specular",   "u_eye",          "u_coordIndex",    "u_texGen",       "u_texCount",
+    "u_texMatrix",  "u_setSize",      "u_localViewer",   "u_vertexFog",    "u_stageCount",
+    "u_stage",      "u_colourArgs",   "u_alphaArgs",     "u_stageConst",   "u_tfactor",
+    "u_cubeStages", "u_bump",         "u_bumpL",         "u_pointSprite",  "gpu_fog_mode",
+    "gpu_fog",      "gpu_fog_colour"};
 
 namespace {
+
+constexpr uint8_t kFogUsage = 11;  // the FOG semantic
 
 const char kVertexHead[] = R"(#version 330
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_col;
-layout(location = 2) in vec2 a_uv0;
+layout(location = 2) in vec4 a_uv0;
 layout(location = 3) in vec3 a_normal;
-layout(location = 4) in vec2 a_uv1;
-layout(location = 5) in vec2 a_uv2;
-layout(location = 6) in vec2 a_uv3;
-layout(location = 7) in vec2 a_uv4;
-layout(location = 8) in vec2 a_uv5;
-layout(location = 9) in vec2 a_uv6;
-layout(location = 10) in vec2 a_uv7;
-uniform mat4 u_wvp;
-uniform mat4 u_wv;
-uniform mat4 u_world;
+layout(location = 4) in vec4 a_uv1;
+layout(location = 5) in vec4 a_uv2;
+layout(location = 6) in vec4 a_uv3;
+layout(location = 7) in vec4 a_uv4;
+layout(location = 8) in vec4 a_uv5;
+layout(location = 9) in vec4 a_uv6;
+layout(location = 10) in vec4 a_uv7;
+layout(location = 11) in vec4 a_weights;
+layout(location = 12) in vec4 a_indices;
+layout(location = 13) in vec4 a_spec;
+uniform mat4 u_vp;
+uniform mat4 u_view;
+uniform mat4 u_worlds[4];
+uniform int u_blend;
+uniform int u_indexed;
+uniform float u_indexScale;
 uniform int u_lighting;
 uniform vec4 u_ambient;
 uniform vec4 u_matDiffuse;
 uniform vec4 u_matAmbient;
 uniform vec4 u_matEmissive;
-uniform int u_colourIsDiffuse;
+uniform ivec4 u_matSource;
 uniform int u_lightCount;
 uniform int u_lightType[8];
 uniform vec4 u_lightDiffuse[8];
@@ -82,10 +66,45 @@ uniform vec3 u_eye;
 uniform vec4 u_viewport;
 uniform int u_screen;
 uniform int u_coordIndex[8];
+uniform int u_texGen[8];
+uniform int u_texCount[8];
+uniform mat4 u_texMatrix[8];
+uniform int u_setSize[8];
+uniform int u_localViewer;
+uniform int u_vertexFog;
+uniform vec3 u_fog;
 vec4 ff_col;
 vec3 ff_spec;
-vec2 ff_uv[8];
+vec4 ff_uv[8];
 float ff_depth;
+float ff_fog;
+vec4 ff_wpos;
+vec3 ff_wnormal;
+// The world position and normal: the world alone, or blended over up to
+// four matrices by the vertex's weights (the last takes what the others
+// leave), picked by its indices when indexed.
+void place() {
+  if (u_blend < 0) {
+    ff_wpos = a_pos * u_worlds[0];
+    ff_wnormal = (vec4(a_normal, 0.0) * u_worlds[0]).xyz;
+    return;
+  }
+  float rest = 1.0;
+  ff_wpos = vec4(0.0);
+  ff_wnormal = vec3(0.0);
+  for (int k = 0; k <= u_blend; ++k) {
+    float w = k < u_blend ? a_weights[k] : rest;
+    rest -= w;
+    int m = k;
+    if (u_indexed != 0) {
+      m = int(a_indices[k] * u_indexScale + 0.5);
+      if (m < 0 || m > 3) m = 0;
+    }
+    ff_wpos += w * (a_pos * u_worlds[m]);
+    ff_wnormal += w * (vec4(a_normal, 0.0) * u_worlds[m]).xyz;
+  }
+}
+vec4 source(int s, vec4 m) { return s == 1 ? a_col : s == 2 ? a_spec : m; }
 float spotFactor(int i, vec3 l) {
   if (u_lightType[i] != 2) return 1.0;
   float dl = length(u_lightDir[i]);
@@ -97,12 +116,15 @@ float spotFactor(int i, vec3 l) {
   return c.z == 0.0 ? 1.0 : pow(x, c.z);
 }
 vec4 lit() {
-  vec3 wp = (a_pos * u_world).xyz;
-  vec3 n = (vec4(a_normal, 0.0) * u_world).xyz;
+  vec3 wp = ff_wpos.xyz;
+  vec3 n = ff_wnormal;
   float len = length(n);
   n = len > 0.0 ? n / len : vec3(0.0);
-  vec4 dm = u_colourIsDiffuse != 0 ? a_col : u_matDiffuse;
-  vec3 amb = u_ambient.rgb * u_matAmbient.rgb;
+  vec4 dm = source(u_matSource.x, u_matDiffuse);
+  vec3 sm = source(u_matSource.y, u_matSpecular).rgb;
+  vec3 am = source(u_matSource.z, u_matAmbient).rgb;
+  vec3 em = source(u_matSource.w, u_matEmissive).rgb;
+  vec3 amb = u_ambient.rgb * am;
   vec3 dif = vec3(0.0);
   vec3 spec = vec3(0.0);
   vec3 toEye = u_eye - wp;
@@ -123,7 +145,7 @@ vec4 lit() {
       att = k > 0.0 ? 1.0 / k : 1.0;
     }
     att *= spotFactor(i, l);
-    amb += u_lightAmbient[i].rgb * u_matAmbient.rgb * att;
+    amb += u_lightAmbient[i].rgb * am * att;
     float nl = dot(n, l);
     dif += max(nl, 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
     if (u_specular != 0 && nl > 0.0) {
@@ -133,24 +155,57 @@ vec4 lit() {
       spec += (u_matPower > 0.0 ? pow(nh, u_matPower) : 1.0) * u_lightSpecular[i].rgb * att;
     }
   }
-  ff_spec = clamp(spec * u_matSpecular.rgb, 0.0, 1.0);
-  return vec4(clamp(u_matEmissive.rgb + amb + dif, 0.0, 1.0), dm.a);
+  ff_spec = clamp(spec * sm, 0.0, 1.0);
+  return vec4(clamp(em + amb + dif, 0.0, 1.0), dm.a);
+}
+// A set as the stage's matrix reads it: missing coordinates after the
+// last given are 1, then 0, so a two-coordinate set is (u, v, 1, 0).
+vec4 expand(vec4 v, int n) {
+  if (n == 1) return vec4(v.x, 1.0, 0.0, 0.0);
+  if (n == 2) return vec4(v.xy, 1.0, 0.0);
+  if (n == 3) return vec4(v.xyz, 1.0);
+  return v;
 }
 void emit();
 void main() {
   vec4 p;
+  place();
+  vec3 cpos = (ff_wpos * u_view).xyz;
+  vec3 cnormal = (vec4(ff_wnormal, 0.0) * u_view).xyz;
+  float cl = length(cnormal);
+  cnormal = cl > 0.0 ? cnormal / cl : vec3(0.0);
   if (u_screen != 0) {
     p = vec4((a_pos.x - u_viewport.x) / u_viewport.z * 2.0 - 1.0,
              1.0 - (a_pos.y - u_viewport.y) / u_viewport.w * 2.0, a_pos.z, 1.0);
   } else {
-    p = a_pos * u_wvp;
+    p = ff_wpos * u_vp;
   }
-  ff_spec = vec3(0.0);
+  ff_spec = u_specular != 0 ? a_spec.rgb : vec3(0.0);
   ff_col = u_lighting != 0 && u_screen == 0 ? lit() : a_col;
-  // Stage i's coordinates are the set its coordinate index names.
-  vec2 sets[8] = vec2[8](a_uv0, a_uv1, a_uv2, a_uv3, a_uv4, a_uv5, a_uv6, a_uv7);
-  for (int i = 0; i < 8; ++i) ff_uv[i] = sets[u_coordIndex[i]];
-  ff_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
+  // Stage i's coordinates: the set its coordinate index names or ones made
+  // from the camera-space normal, position or reflection, then its matrix.
+  vec4 sets[8] = vec4[8](a_uv0, a_uv1, a_uv2, a_uv3, a_uv4, a_uv5, a_uv6, a_uv7);
+  vec3 eyeDir = u_localViewer != 0 && length(cpos) > 0.0 ? normalize(cpos) : vec3(0.0, 0.0, 1.0);
+  for (int i = 0; i < 8; ++i) {
+    int g = u_texGen[i];
+    vec4 c;
+    if (g == 1) c = vec4(cnormal, 1.0);
+    else if (g == 2) c = vec4(cpos, 1.0);
+    else if (g == 3) c = vec4(reflect(eyeDir, cnormal), 1.0);
+    else c = expand(sets[u_coordIndex[i]], u_setSize[u_coordIndex[i]]);
+    ff_uv[i] = u_texCount[i] != 0 ? c * u_texMatrix[i] : c;
+  }
+  ff_depth = u_screen != 0 ? 0.0 : cpos.z;
+  // Vertex fog as a factor (1 leaves the colour), for pixel programs.
+  ff_fog = 1.0;
+  if (u_vertexFog == 3) {
+    float range = u_fog.y - u_fog.x;
+    ff_fog = range != 0.0 ? (u_fog.y - ff_depth) / range : 1.0;
+  } else if (u_vertexFog == 1 || u_vertexFog == 2) {
+    float e = ff_depth * u_fog.z;
+    ff_fog = exp(-(u_vertexFog == 2 ? e * e : e));
+  }
+  ff_fog = clamp(ff_fog, 0.0, 1.0);
   emit();
   gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
 }
@@ -158,7 +213,7 @@ void main() {
 
 const char kOwnVertexOut[] = R"(out vec4 v_col;
 out vec3 v_spec;
-out vec2 v_uv[8];
+out vec4 v_uv[8];
 out float v_depth;
 void emit() {
   v_col = ff_col;
@@ -170,9 +225,11 @@ void emit() {
 
 const char kPixelHead[] = R"(#version 330
 uniform sampler2D u_tex0, u_tex1, u_tex2, u_tex3, u_tex4, u_tex5, u_tex6, u_tex7;
+uniform samplerCube u_cube0, u_cube1, u_cube2, u_cube3, u_cube4, u_cube5, u_cube6, u_cube7;
 uniform int u_stageCount;
 // Per stage: colour operation, alpha operation (0 passes the current value
-// on), result to the temporary register.
+// on), result to the temporary register, the coordinate that divides the
+// others (0 for none, else its number from 1).
 uniform ivec4 u_stage[8];
 uniform ivec3 u_colourArgs[8];
 uniform ivec3 u_alphaArgs[8];
@@ -182,11 +239,40 @@ uniform int u_coordIndex[8];
 uniform int u_fogMode;
 uniform vec3 u_fog;
 uniform vec3 u_fogColour;
+// Stages whose texture is a cube (bit per stage), sampled on unit 8 + i.
+uniform int u_cubeStages;
+// Per stage: the bump matrix, and the luminance scale and offset.
+uniform vec4 u_bump[8];
+uniform vec2 u_bumpL[8];
+uniform int u_pointSprite;
 layout(location = 0) out vec4 o_col;
 vec4 ff_diffuse = vec4(1.0);
 vec3 ff_specular = vec3(0.0);
-vec2 ff_uv[8];
+vec4 ff_uv[8];
 float ff_depth = 0.0;
+float ff_fog = 1.0;
+bool ff_vertexFog = false;
+vec4 sampleStage(int i, vec4 uv) {
+  if (((u_cubeStages >> i) & 1) != 0) {
+    if (i == 0) return texture(u_cube0, uv.xyz);
+    if (i == 1) return texture(u_cube1, uv.xyz);
+    if (i == 2) return texture(u_cube2, uv.xyz);
+    if (i == 3) return texture(u_cube3, uv.xyz);
+    if (i == 4) return texture(u_cube4, uv.xyz);
+    if (i == 5) return texture(u_cube5, uv.xyz);
+    if (i == 6) return texture(u_cube6, uv.xyz);
+    return texture(u_cube7, uv.xyz);
+  }
+  vec2 st = uv.xy;
+  if (i == 0) return texture(u_tex0, st);
+  if (i == 1) return texture(u_tex1, st);
+  if (i == 2) return texture(u_tex2, st);
+  if (i == 3) return texture(u_tex3, st);
+  if (i == 4) return texture(u_tex4, st);
+  if (i == 5) return texture(u_tex5, st);
+  if (i == 6) return texture(u_tex6, st);
+  return texture(u_tex7, st);
+}
 vec4 arg(int a, int i, vec4 cur, vec4 temp, vec4 tex) {
   int s = a & 15;
   vec4 v = cur;
@@ -229,7 +315,7 @@ vec4 op(int o, vec4 a0, vec4 a1, vec4 a2, vec4 tex, vec4 cur) {
 
 const char kOwnPixelIn[] = R"(in vec4 v_col;
 in vec3 v_spec;
-in vec2 v_uv[8];
+in vec4 v_uv[8];
 in float v_depth;
 void fetch() {
   ff_diffuse = v_col;
@@ -241,20 +327,30 @@ void fetch() {
 
 const char kPixelMain[] = R"(void main() {
   fetch();
-  vec4 tex[8];
-  tex[0] = u_stageCount > 0 ? texture(u_tex0, ff_uv[0]) : vec4(1.0);
-  tex[1] = u_stageCount > 1 ? texture(u_tex1, ff_uv[1]) : vec4(1.0);
-  tex[2] = u_stageCount > 2 ? texture(u_tex2, ff_uv[2]) : vec4(1.0);
-  tex[3] = u_stageCount > 3 ? texture(u_tex3, ff_uv[3]) : vec4(1.0);
-  tex[4] = u_stageCount > 4 ? texture(u_tex4, ff_uv[4]) : vec4(1.0);
-  tex[5] = u_stageCount > 5 ? texture(u_tex5, ff_uv[5]) : vec4(1.0);
-  tex[6] = u_stageCount > 6 ? texture(u_tex6, ff_uv[6]) : vec4(1.0);
-  tex[7] = u_stageCount > 7 ? texture(u_tex7, ff_uv[7]) : vec4(1.0);
   vec4 cur = ff_diffuse;
   vec4 temp = vec4(0.0);
+  // A bump stage moves the next stage's coordinates by its matrix times the
+  // texel's (du, dv), and with luminance scales that stage's texel.
+  vec2 bumped = vec2(0.0);
+  float luminance = 1.0;
   for (int i = 0; i < u_stageCount; ++i) {
     ivec4 s = u_stage[i];
-    vec4 t = tex[i];
+    vec4 uv = ff_uv[i];
+    if (u_pointSprite != 0) uv = vec4(gl_PointCoord, 0.0, 1.0);
+    if (s.w > 0) {
+      float q = s.w == 1 ? uv.x : s.w == 2 ? uv.y : s.w == 3 ? uv.z : uv.w;
+      if (q != 0.0) uv = vec4(uv.xyz / q, 1.0);
+    }
+    uv.xy += bumped;
+    vec4 t = sampleStage(i, uv) * vec4(vec3(luminance), 1.0);
+    bumped = vec2(0.0);
+    luminance = 1.0;
+    if (s.x == 22 || s.x == 23) {
+      vec4 m = u_bump[i];
+      bumped = vec2(m.x * t.r + m.z * t.g, m.y * t.r + m.w * t.g);
+      if (s.x == 23) luminance = clamp(t.b * u_bumpL[i].x + u_bumpL[i].y, 0.0, 1.0);
+      continue;
+    }
     ivec3 ca = u_colourArgs[i], aa = u_alphaArgs[i];
     vec4 c = s.x == 0 ? cur
                       : op(s.x, arg(ca.x, i, cur, temp, t), arg(ca.y, i, cur, temp, t),
@@ -269,7 +365,9 @@ const char kPixelMain[] = R"(void main() {
   vec4 c = cur;
   if (!gpu_alpha_passes(c.a)) discard;
   c.rgb = min(c.rgb + ff_specular, vec3(1.0));
-  if (u_fogMode != 0) {
+  if (ff_vertexFog) {
+    c.rgb = mix(u_fogColour, c.rgb, clamp(ff_fog, 0.0, 1.0));
+  } else if (u_fogMode != 0) {
     // f = 1 leaves the colour, f = 0 is all fog.
     float f;
     if (u_fogMode == 3) {
@@ -330,13 +428,20 @@ std::string FixedVertexText(const ProgramInfo* pixel, std::string* why) {
     } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
       value = "vec4(ff_spec, 0.0)";
     } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
-      value = "vec4(ff_uv[" + std::to_string(v.usageIndex) + "], 0.0, 1.0)";
+      value = "ff_uv[" + std::to_string(v.usageIndex) + "]";
+    } else if (v.usage == kFogUsage && v.usageIndex == 0) {
+      value = "vec4(ff_fog)";
     } else {
       if (why) *why = "the pixel program reads " + v.name + ", which fixed-function vertices lack";
       return {};
     }
     decls += "out " + TypeOf(v.components) + " " + v.name + ";\n";
     body += "  " + v.name + " = " + Narrow(value, v.components) + ";\n";
+  }
+  // A fogged pixel program reads the factor beside its own inputs.
+  if (pixel->fogged) {
+    decls += "out float v_FOG0;\n";
+    body += "  v_FOG0 = ff_fog;\n";
   }
   return text + decls + "void emit() {\n" + body + "}\n";
 }
@@ -346,7 +451,8 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
   if (!vertex) return text + kOwnPixelIn + kPixelMain;
   // The program's texture sets, picked per stage by the coordinate index as
   // its own vertices would be.
-  std::string decls, body = "  vec2 sets[8];\n  for (int i = 0; i < 8; ++i) sets[i] = vec2(0.0);\n";
+  std::string decls,
+      body = "  vec4 sets[8];\n  for (int i = 0; i < 8; ++i) sets[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
   for (const ProgramInfo::Varying& v : vertex->varyings) {
     const uint32_t n = v.components;
     if (v.usage == decl::kColorUsage && v.usageIndex == 0) {
@@ -354,20 +460,27 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
     } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
       body += "  ff_specular = " + Widen(v.name, n, "vec4(0.0)") + ".rgb;\n";
     } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
-      body += "  sets[" + std::to_string(v.usageIndex) + "] = " + Widen(v.name, n, "vec4(0.0)") +
-              ".xy;\n";
+      body += "  sets[" + std::to_string(v.usageIndex) +
+              "] = " + Widen(v.name, n, "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
+    } else if (v.usage == kFogUsage && v.usageIndex == 0) {
+      // The program's fog factor, used when vertex fog is asked for.
+      body += "  ff_fog = " + Narrow(Widen(v.name, n, "vec4(1.0)"), 1) + ";\n";
+      body += "  ff_vertexFog = u_fogMode == 4;\n";
     } else {
       continue;  // written for no one here
     }
     decls += "in " + TypeOf(n) + " " + v.name + ";\n";
   }
   body += "  for (int i = 0; i < 8; ++i) ff_uv[i] = sets[u_coordIndex[i]];\n";
+  // Eye depth for pixel fog: the clip w of a perspective projection.
+  body += "  ff_depth = 1.0 / gl_FragCoord.w;\n";
   return text + decls + "void fetch() {\n" + body + "}\n" + kPixelMain;
 }
 
 int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex) {
   if (usage == decl::kTexCoord && usageIndex < kFixedStages)
     return usageIndex == 0 ? 2 : 3 + usageIndex;
+  if (usage == decl::kColorUsage && usageIndex == 1) return 13;
   if (usageIndex != 0) return -1;
   switch (usage) {
     case decl::kPosition:
@@ -377,6 +490,10 @@ int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex) {
       return 1;
     case decl::kNormal:
       return 3;
+    case decl::kBlendWeight:
+      return 11;
+    case decl::kBlendIndices:
+      return 12;
     default:
       return -1;
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The fixed-function path of the OpenGL back end as generated GLSL 330: a
-// vertex half (world, view and projection or screen positions, per-vertex
-// lighting, texture-coordinate sets chosen per stage) and a pixel half (the
-// texture stages in order, the alpha test, specular and fog). Either half
+// vertex half (world or blended worlds, view and projection or screen
+// positions, per-vertex lighting with material sources, texture coordinates
+// chosen or generated per stage and their transforms) and a pixel half (the
+// texture stages in order with cube and bump stages, the alpha test,
+// specular and fog). Either half
 // can stand beside a translated program in the other stage: it is then
 // generated to meet that program's varyings.
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace plat::gpu::gl {
 
 // The uniforms of the generated halves, by slot (a half lacks some).
 enum FixedUniform : uint32_t {
-  kFfWvp,
+  kFfViewProj,
   kFfViewport,
   kFfScreen,
   kFfAlphaFunc,
@@ -22,14 +24,17 @@ enum FixedUniform : uint32_t {
   kFfFogMode,
   kFfFog,
   kFfFogColour,
-  kFfWv,
-  kFfWorld,
+  kFfView,
+  kFfWorlds,
+  kFfBlend,
+  kFfIndexed,
+  kFfIndexScale,
   kFfLighting,
   kFfAmbient,
   kFfMatDiffuse,
   kFfMatAmbient,
   kFfMatEmissive,
-  kFfColourIsDiffuse,
+  kFfMatSource,
   kFfLightCount,
   kFfLightType,
   kFfLightDiffuse,
@@ -44,18 +49,33 @@ enum FixedUniform : uint32_t {
   kFfSpecular,
   kFfEye,
   kFfCoordIndex,
+  kFfTexGen,
+  kFfTexCount,
+  kFfTexMatrix,
+  kFfSetSize,
+  kFfLocalViewer,
+  kFfVertexFog,
   kFfStageCount,
   kFfStage,
   kFfColourArgs,
   kFfAlphaArgs,
   kFfStageConst,
   kFfTFactor,
+  kFfCubeStages,
+  kFfBump,
+  kFfBumpL,
+  kFfPointSprite,
+  kFfProgramFogMode,
+  kFfProgramFog,
+  kFfProgramFogColour,
   kFixedUniformCount
 };
 extern const char* const kFixedUniformNames[kFixedUniformCount];
 
-// Texture stages the pixel half runs; stage i samples unit i ("u_tex<i>").
+// Texture stages the pixel half runs; stage i samples unit i ("u_tex<i>"),
+// or unit kCubeUnit0 + i ("u_cube<i>") when its texture is a cube.
 constexpr uint32_t kFixedStages = 8;
+constexpr uint32_t kCubeUnit0 = 8;
 
 // The vertex half: its own varyings when `pixel` is null, else the ones that
 // pixel program reads. Empty, with the reason in `why`, when the program
@@ -66,7 +86,8 @@ std::string FixedVertexText(const ProgramInfo* pixel, std::string* why);
 std::string FixedPixelText(const ProgramInfo* vertex);
 
 // The vertex half's attribute location of a declared element, or -1:
-// position 0, colour 1, texture set 0 at 2, normal 3, sets 1 to 7 at 4 to 10.
+// position 0, colour 1, texture set 0 at 2, normal 3, sets 1 to 7 at 4 to
+// 10, blend weights 11, blend indices 12, the specular colour 13.
 int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex);
 
 }  // namespace plat::gpu::gl

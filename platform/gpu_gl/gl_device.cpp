@@ -268,6 +268,7 @@ class GlDevice final : public Device {
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &drawFbo_);
     glGenFramebuffers(1, &readFbo_);
+    glGenFramebuffers(1, &blitFbo_);
     glGenBuffers(1, &scratch_);
     glGenSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
@@ -280,6 +281,7 @@ class GlDevice final : public Device {
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
     glDeleteFramebuffers(1, &readFbo_);
+    glDeleteFramebuffers(1, &blitFbo_);
     glDeleteVertexArrays(1, &vao_);
   }
 
@@ -345,9 +347,11 @@ class GlDevice final : public Device {
   Result UnlockBuffer(Handle buffer) override {
     const Result r = k_.UnlockBuffer(buffer);
     if (r != Result::kOk) return r;
-    const auto& bytes = k_.Find(buffer)->levels[0];
+    // Only the range the lock handed out can have changed.
+    const Resource& b = *k_.Find(buffer);
     glBindBuffer(GL_ARRAY_BUFFER, Name(buffer));
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(b.lockOffset), GLsizeiptr(b.lockBytes),
+                    b.levels[0].data() + b.lockOffset);
     return r;
   }
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
@@ -372,25 +376,46 @@ class GlDevice final : public Device {
     GlFormat gf;
     if (!FormatOf(format, &gf)) return Result::kInvalidCall;
     const Result r = k_.CreateTexture(width, height, levels, usage, format, pool, out);
-    if (r != Result::kOk) return r;
-    const Resource& t = *k_.Find(*out);
+    if (r == Result::kOk) MakeTexture(*out, gf);
+    return r;
+  }
+  Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                           Handle* out) override {
+    GlFormat gf;
+    if (!FormatOf(format, &gf)) return Result::kInvalidCall;
+    const Result r = k_.CreateCubeTexture(edge, levels, usage, format, pool, out);
+    if (r == Result::kOk) MakeTexture(*out, gf);
+    return r;
+  }
+  Result GetCubeMapSurface(Handle cube, uint32_t face, uint32_t level, Handle* out) override {
+    return k_.GetCubeMapSurface(cube, face, level, out);
+  }
+  // The GL texture of a kept one: a 2D texture, or a cube whose level list
+  // runs face by face.
+  void MakeTexture(Handle h, const GlFormat& gf) {
+    const Resource& t = *k_.Find(h);
+    const bool cube = t.faces == 6;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const uint32_t count = uint32_t(t.levels.size()) / t.faces;
     GLuint name = 0;
     glGenTextures(1, &name);
-    names_[*out] = {name, Kind::kTexture};
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.levels.size() - 1));
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
-    for (uint32_t l = 0; l < t.levels.size(); ++l) {
-      const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
-      if (gf.compressed) {
-        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), gf.internal, GLsizei(w), GLsizei(h), 0,
-                               GLsizei(t.levels[l].size()), t.levels[l].data());
-      } else {
-        glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(gf.internal), GLsizei(w), GLsizei(h), 0,
-                     gf.format, gf.type, nullptr);
+    names_[h] = {name, Kind::kTexture};
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(count - 1));
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
+    for (uint32_t f = 0; f < t.faces; ++f)
+      for (uint32_t l = 0; l < count; ++l) {
+        const GLenum image = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+        const uint32_t w = std::max(1u, t.width >> l), hh = std::max(1u, t.height >> l);
+        const auto& bytes = t.levels[f * count + l];
+        if (gf.compressed) {
+          glCompressedTexImage2D(image, GLint(l), gf.internal, GLsizei(w), GLsizei(hh), 0,
+                                 GLsizei(bytes.size()), bytes.data());
+        } else {
+          glTexImage2D(image, GLint(l), GLint(gf.internal), GLsizei(w), GLsizei(hh), 0, gf.format,
+                       gf.type, nullptr);
+        }
       }
-    }
-    return r;
   }
   Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
                      LockedRect* out) override {
@@ -550,6 +575,32 @@ class GlDevice final : public Device {
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);
   }
+  Result SetScissorRect(const Rect& rect) override { return k_.SetScissorRect(rect); }
+  uint64_t UploadedBytes() const override { return k_.UploadedBytes(); }
+  Result StretchRect(Handle source, const Rect* sourceRect, Handle destination,
+                     const Rect* destRect, uint32_t filter) override {
+    const Result r = k_.StretchRect(source, sourceRect, destination, destRect, filter);
+    if (r != Result::kOk) return r;
+    const Resource& s = *k_.Find(source);
+    const Resource& d = *k_.Find(destination);
+    const Rect from = sourceRect ? *sourceRect : Rect{0, 0, int32_t(s.width), int32_t(s.height)};
+    const Rect to = destRect ? *destRect : Rect{0, 0, int32_t(d.width), int32_t(d.height)};
+    // Both surfaces hold rows top first, so the rectangles go across as they are.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo_);
+    Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, destination);
+    const GLenum one = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &one);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right,
+                      to.bottom, GL_COLOR_BUFFER_BIT,
+                      filter >= filter::kLinear ? GL_LINEAR : GL_NEAREST);
+    Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0);
+    return glGetError() == GL_NO_ERROR ? Result::kOk : Result::kInvalidCall;
+  }
   Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
     Result r = k_.DrawPrimitive(kind, startVertex, primitives);
     if (r == Result::kOk) r = Prepare(0);
@@ -703,7 +754,12 @@ class GlDevice final : public Device {
   void Attach(GLenum target, GLenum point, Handle surface) {
     const Resource* r = k_.Find(surface);
     if (r && r->texture) {
-      glFramebufferTexture2D(target, point, GL_TEXTURE_2D, Name(r->texture), GLint(r->level));
+      // A cube's surfaces are numbered face by face through its level list.
+      const Resource& t = *k_.Find(r->texture);
+      const uint32_t count = uint32_t(t.levels.size()) / t.faces;
+      const GLenum image =
+          t.faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + r->level / count : GL_TEXTURE_2D;
+      glFramebufferTexture2D(target, point, image, Name(r->texture), GLint(r->level % count));
     } else {
       glFramebufferRenderbuffer(target, point, GL_RENDERBUFFER, r ? Name(surface) : 0);
     }
@@ -758,11 +814,84 @@ class GlDevice final : public Device {
     } else {
       glDisable(GL_BLEND);
     }
-    const uint32_t m = s(rs::kColorWriteEnable);
-    glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
-                m & 8 ? GL_TRUE : GL_FALSE);
+    // Each target's write mask: red 1, green 2, blue 4, alpha 8.
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t m = s(i == 0 ? rs::kColorWriteEnable : rs::kColorWriteEnable1 + i - 1);
+      glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
+                   m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
+    }
     const uint32_t fill = s(rs::kFillMode);
     glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
+    ApplyStencil();
+    if (s(rs::kScissorTestEnable)) {
+      const Rect& r = k_.scissor_;
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    // Depth bias is in depth units; GL's offset counts steps of the buffer.
+    const float bias = AsFloat(rs::kDepthBias), slope = AsFloat(rs::kSlopeScaleDepthBias);
+    const Resource* d = k_.Find(k_.depthTarget_);
+    if ((bias != 0.0f || slope != 0.0f) && d) {
+      const float steps = d->format == fmt::kD16 ? 65535.0f : 16777215.0f;
+      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+        glEnable(mode);
+      glPolygonOffset(slope, bias * steps);
+    } else {
+      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+        glDisable(mode);
+    }
+    // Point size within its bounds; a sprite's coordinates run from its top.
+    const float size =
+        std::clamp(AsFloat(rs::kPointSize), std::max(AsFloat(rs::kPointSizeMin), 1.0f),
+                   std::max(AsFloat(rs::kPointSizeMax), 1.0f));
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glPointSize(std::max(size, 1.0f));
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  }
+  // Stencil: clockwise faces (GL's front, rows running top first) take the
+  // plain states, counter-clockwise ones the second set in two-sided mode.
+  void ApplyStencil() {
+    auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
+    const Resource* d = k_.Find(k_.depthTarget_);
+    if (!s(rs::kStencilEnable) || !d || (d->format != fmt::kD24S8)) {
+      glDisable(GL_STENCIL_TEST);
+      return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    const auto op = [](uint32_t o) -> GLenum {
+      switch (o) {
+        case stencilop::kZero:
+          return GL_ZERO;
+        case stencilop::kReplace:
+          return GL_REPLACE;
+        case stencilop::kIncrSat:
+          return GL_INCR;
+        case stencilop::kDecrSat:
+          return GL_DECR;
+        case stencilop::kInvert:
+          return GL_INVERT;
+        case stencilop::kIncr:
+          return GL_INCR_WRAP;
+        case stencilop::kDecr:
+          return GL_DECR_WRAP;
+        default:
+          return GL_KEEP;
+      }
+    };
+    const GLint ref = GLint(s(rs::kStencilRef) & 0xFF);
+    const GLuint mask = s(rs::kStencilMask);
+    const bool twoSided = s(rs::kTwoSidedStencilMode) != 0;
+    glStencilFuncSeparate(GL_FRONT, Compare(s(rs::kStencilFunc)), ref, mask);
+    glStencilOpSeparate(GL_FRONT, op(s(rs::kStencilFail)), op(s(rs::kStencilZFail)),
+                        op(s(rs::kStencilPass)));
+    const uint32_t back = twoSided ? rs::kCcwStencilFail - rs::kStencilFail : 0;
+    glStencilFuncSeparate(GL_BACK, Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc)),
+                          ref, mask);
+    glStencilOpSeparate(GL_BACK, op(s(rs::kStencilFail + back)), op(s(rs::kStencilZFail + back)),
+                        op(s(rs::kStencilPass + back)));
+    glStencilMask(s(rs::kStencilWriteMask));
   }
   // 0 (with a log line naming `what`) when the text does not compile.
   static GLuint CompileShader(GLenum kind, const std::string& text, const char* what) {
@@ -801,13 +930,20 @@ class GlDevice final : public Device {
       Log("graphics: programs %u and %u cannot pair: %s", key.first, key.second, why.c_str());
     Linked l;
     GLint ok = 0;
-    if (vs && ps) {
+    // A fogged pixel program takes its fog factor from a text of its own.
+    const GLuint fogFactor =
+        psInfo && psInfo->fogged
+            ? CompileShader(GL_FRAGMENT_SHADER, gl::FogFactorGlsl(vsInfo), "the fog factor")
+            : 0;
+    if (vs && ps && (fogFactor || !psInfo || !psInfo->fogged)) {
       l.program = glCreateProgram();
       glAttachShader(l.program, vs);
       glAttachShader(l.program, ps);
+      if (fogFactor) glAttachShader(l.program, fogFactor);
       glLinkProgram(l.program);
       glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
     }
+    if (fogFactor) glDeleteShader(fogFactor);
     // Generated halves live only in their program.
     if (!key.first && vs) glDeleteShader(vs);
     if (!key.second && ps) glDeleteShader(ps);
@@ -837,8 +973,9 @@ class GlDevice final : public Device {
       }
     }
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
-      const std::string unit = "u_tex" + std::to_string(i);
+      const std::string unit = "u_tex" + std::to_string(i), cube = "u_cube" + std::to_string(i);
       glUniform1i(glGetUniformLocation(l.program, unit.c_str()), GLint(i));
+      glUniform1i(glGetUniformLocation(l.program, cube.c_str()), GLint(gl::kCubeUnit0 + i));
     }
     for (uint32_t i = 0; i < gl::kFixedUniformCount; ++i)
       l.ff[i] = glGetUniformLocation(l.program, gl::kFixedUniformNames[i]);
@@ -862,6 +999,7 @@ class GlDevice final : public Device {
                 GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
     glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
     for (const Linked::Block& b : l->blocks) UploadRegisters(b);
+    FogUniforms(*l, vsHandle != 0);
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
       if (l->vsConstants >= 0)
@@ -904,11 +1042,51 @@ class GlDevice final : public Device {
       bools[i * 4] = values[b.start + i] != 0 ? 1 : 0;
     glUniform4uiv(b.location, GLsizei(b.count), bools.data());
   }
-  void BindTexture(uint32_t unit) {
+  // A sampler's texture on its unit, or on `onUnit`: a plain texture on
+  // the unit's 2D target, a cube on its cube target.
+  void BindTexture(uint32_t sampler, uint32_t onUnit = ~0u) {
+    const uint32_t unit = onUnit == ~0u ? sampler : onUnit;
     glActiveTexture(GL_TEXTURE0 + unit);
-    const Handle t = k_.textures_[unit];
-    glBindTexture(GL_TEXTURE_2D, t ? Name(t) : 0);
-    glBindSampler(unit, samplerObjects_[unit]);
+    const Handle t = k_.textures_[sampler];
+    const bool cube = IsCube(t);
+    glBindTexture(GL_TEXTURE_2D, t && !cube ? Name(t) : 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? Name(t) : 0);
+    glBindSampler(unit, samplerObjects_[sampler]);
+  }
+  bool IsCube(Handle t) const {
+    const Resource* r = t ? k_.Find(t) : nullptr;
+    return r && r->kind == Kind::kTexture && r->faces == 6;
+  }
+  // Fog after a pixel program below shader model 3 (see kFogGlsl): the table
+  // mode on the eye depth, else the vertex stage's factor.
+  void FogUniforms(const Linked& l, bool vertexProgram) {
+    const auto& ff = l.ff;
+    uint32_t mode = fogmode::kNone, vertexMode = fogmode::kNone;
+    if (k_.GetRenderState(rs::kFogEnable) != 0) {
+      mode = k_.GetRenderState(rs::kFogTableMode);
+      if (mode > fogmode::kLinear) mode = fogmode::kNone;
+      if (mode == fogmode::kNone) {
+        vertexMode = k_.GetRenderState(rs::kFogVertexMode);
+        if (vertexMode > fogmode::kLinear) vertexMode = fogmode::kNone;
+        // A vertex program's factor stands for any vertex mode.
+        if (vertexMode != fogmode::kNone || vertexProgram) mode = 4;
+      }
+    }
+    glUniform1i(ff[gl::kFfProgramFogMode], GLint(mode));
+    glUniform1i(ff[gl::kFfVertexFog], GLint(vertexMode));
+    const float fog[3] = {AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd), AsFloat(rs::kFogDensity)};
+    glUniform3fv(ff[gl::kFfProgramFog], 1, fog);
+    glUniform3fv(ff[gl::kFfFog], 1, fog);
+    const uint32_t fc = k_.GetRenderState(rs::kFogColor);
+    glUniform3f(ff[gl::kFfProgramFogColour], float((fc >> 16) & 255) / 255.0f,
+                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+  }
+  // A render state's float bits (0 for what is not finite).
+  float AsFloat(uint32_t state) const {
+    const uint32_t bits = k_.GetRenderState(state);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return std::isfinite(f) ? f : 0.0f;
   }
   // Points each declared element the program reads (its location, or -1)
   // at its stream, or at the scratch buffer of caller vertices.
@@ -936,55 +1114,110 @@ class GlDevice final : public Device {
     }
   }
 
-  // The fixed-function vertex half: world, view and projection (or screen
-  // positions as they are), per-vertex lighting (directional, point and spot
-  // lights, ambient, diffuse and, when enabled, specular seen from the
-  // camera's position), each stage's texture-coordinate set and the eye
-  // depth fog reads.
+  // The fixed-function vertex half: world (or up to four blended worlds),
+  // view and projection (or screen positions as they are), per-vertex
+  // lighting (directional, point and spot lights, ambient, diffuse and, when
+  // enabled, specular seen from the camera's position) from the material or
+  // the vertex colours, each stage's coordinates (a set, or generated from
+  // the camera-space normal, position or reflection) through its transform,
+  // and the eye depth fog reads.
   void FixedVertexUniforms(const Linked& l, uint32_t fromMemory) {
     const auto& ff = l.ff;
     // Row vectors times world, view, projection; GL reads the rows as columns.
     const auto& t = k_.transforms_;
-    std::array<float, 16> wv{}, wvp{};
-    Multiply(t[0].data(), t[1].data(), wv.data());
-    Multiply(wv.data(), t[2].data(), wvp.data());
-    glUniformMatrix4fv(ff[gl::kFfWvp], 1, GL_TRUE, wvp.data());
-    glUniformMatrix4fv(ff[gl::kFfWv], 1, GL_TRUE, wv.data());
+    std::array<float, 16> vp{};
+    Multiply(t[1].data(), t[2].data(), vp.data());
+    glUniformMatrix4fv(ff[gl::kFfViewProj], 1, GL_TRUE, vp.data());
+    glUniformMatrix4fv(ff[gl::kFfView], 1, GL_TRUE, t[1].data());
+    std::array<float, 16 * kBlendMatrices> worlds{};
+    for (uint32_t i = 0; i < kBlendMatrices; ++i)
+      std::memcpy(&worlds[i * 16], t[keep::Keeper::kWorldSlots[i]].data(), 64);
+    glUniformMatrix4fv(ff[gl::kFfWorlds], GLsizei(kBlendMatrices), GL_TRUE, worlds.data());
     const auto& v = k_.viewport_;
     glUniform4f(ff[gl::kFfViewport], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
-    bool screen = false, colour = false, normal = false;
+    bool screen = false, colour = false, specular = false, normal = false, weights = false,
+         indices = false, indexBytes = false;
+    std::array<GLint, gl::kFixedStages> setSize{};
+    setSize.fill(2);
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
       screen = screen || e.usage == decl::kPositionT;
       colour = colour || (e.usage == decl::kColorUsage && e.usageIndex == 0);
+      specular = specular || (e.usage == decl::kColorUsage && e.usageIndex == 1);
       normal = normal || (e.usage == decl::kNormal && e.usageIndex == 0);
+      weights = weights || (e.usage == decl::kBlendWeight && e.usageIndex == 0);
+      if (e.usage == decl::kBlendIndices && e.usageIndex == 0) {
+        indices = true;
+        indexBytes = AttribOf(e.type).normalized == GL_TRUE;
+      }
+      if (e.usage == decl::kTexCoord && e.usageIndex < gl::kFixedStages)
+        setSize[e.usageIndex] =
+            AttribOf(e.type).size >= 1 && AttribOf(e.type).size <= 4 ? AttribOf(e.type).size : 4;
     }
     glUniform1i(ff[gl::kFfScreen], screen ? 1 : 0);
-    std::array<GLint, gl::kFixedStages> coord{};
+    // Blending: the weights each vertex carries, -1 for the world alone.
+    const uint32_t blend = k_.GetRenderState(rs::kVertexBlend);
+    GLint given = -1;
+    if (blend == vertexblend::k0Weights) given = 0;
+    if (blend >= vertexblend::k1Weights && blend <= vertexblend::k3Weights && weights)
+      given = GLint(blend);
+    const bool indexed = k_.GetRenderState(rs::kIndexedVertexBlendEnable) != 0 && indices;
+    glUniform1i(ff[gl::kFfBlend], given);
+    glUniform1i(ff[gl::kFfIndexed], given >= 0 && indexed ? 1 : 0);
+    glUniform1f(ff[gl::kFfIndexScale], indexBytes ? 255.0f : 1.0f);
+    std::array<GLint, gl::kFixedStages> coord{}, gen{}, count{};
+    std::array<float, 16 * gl::kFixedStages> matrices{};
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
-      // The high bits ask for generated coordinates, which are not made here.
-      const uint32_t set = k_.GetTextureStageState(i, tss::kTexCoordIndex) & 0xFFFF;
+      const uint32_t index = k_.GetTextureStageState(i, tss::kTexCoordIndex);
+      const uint32_t set = index & 0xFFFF;
       coord[i] = GLint(set < gl::kFixedStages ? set : 0);
+      const uint32_t made = index & 0xFFFF0000u;
+      gen[i] = made == tci::kCameraSpaceNormal       ? 1
+               : made == tci::kCameraSpacePosition   ? 2
+               : made == tci::kCameraSpaceReflection ? 3
+                                                     : 0;
+      const uint32_t flags = k_.GetTextureStageState(i, tss::kTextureTransformFlags);
+      count[i] = GLint(flags & 0xFF) <= 4 ? GLint(flags & 0xFF) : 0;
+      std::memcpy(&matrices[i * 16], t[keep::Keeper::kTextureSlot0 + i].data(), 64);
     }
     glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
-    ApplyLighting(l, colour);
+    glUniform1iv(ff[gl::kFfTexGen], GLsizei(gen.size()), gen.data());
+    glUniform1iv(ff[gl::kFfTexCount], GLsizei(count.size()), count.data());
+    glUniformMatrix4fv(ff[gl::kFfTexMatrix], GLsizei(gl::kFixedStages), GL_TRUE, matrices.data());
+    glUniform1iv(ff[gl::kFfSetSize], GLsizei(setSize.size()), setSize.data());
+    glUniform1i(ff[gl::kFfLocalViewer], k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
+    ApplyLighting(l, colour, specular);
     BindVertices(fromMemory, [](const VertexElement& e) {
       return gl::FixedAttributeLocation(e.usage, e.usageIndex);
     });
     // Vertices without a colour are white; without a normal they take no
-    // directed light.
+    // directed light; without a specular colour it is black.
     if (!colour) glVertexAttrib4f(1, 1, 1, 1, 1);
     if (!normal) glVertexAttrib4f(3, 0, 0, 0, 0);
+    if (!specular) glVertexAttrib4f(13, 0, 0, 0, 0);
+    if (!weights) glVertexAttrib4f(11, 0, 0, 0, 0);
+    if (!indices) glVertexAttrib4f(12, 0, 1, 2, 3);
+    for (uint32_t i = 0; i < gl::kFixedStages; ++i)
+      if (!HasSet(i))
+        glVertexAttrib4f(GLuint(gl::FixedAttributeLocation(decl::kTexCoord, uint8_t(i))), 0, 0, 0,
+                         1);
+  }
+  bool HasSet(uint32_t i) const {
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
+      if (e.usage == decl::kTexCoord && e.usageIndex == i) return true;
+    return false;
   }
   // The fixed-function pixel half: the texture stages in order up to the
-  // first whose colour operation is off, then the alpha test, specular and
-  // fog (none for screen positions or beside a vertex program). An operation
-  // that reads the texture of a stage with none passes the current value on,
-  // as do the bump-map operations, which are not run.
+  // first whose colour operation is off (a bump stage moving the next one's
+  // coordinates, a cube stage sampling on its own unit), then the alpha
+  // test, specular and fog (none for screen positions). An operation that
+  // reads the texture of a stage with none passes the current value on.
   void FixedPixelUniforms(const Linked& l, bool ownVertices) {
     const auto& ff = l.ff;
     std::array<GLint, gl::kFixedStages * 4> stage{};
     std::array<GLint, gl::kFixedStages * 3> colourArgs{}, alphaArgs{};
-    std::array<float, gl::kFixedStages * 4> constants{};
+    std::array<float, gl::kFixedStages * 4> constants{}, bump{};
+    std::array<float, gl::kFixedStages * 2> bumpL{};
+    GLint cubes = 0;
     const auto argb = [](uint32_t c, float* out) {
       out[0] = float((c >> 16) & 255) / 255.0f;
       out[1] = float((c >> 8) & 255) / 255.0f;
@@ -1007,8 +1240,17 @@ class GlDevice final : public Device {
       stage[i * 4] = RunnableOp(state(tss::kColorOp), &colourArgs[i * 3], textured);
       stage[i * 4 + 1] = RunnableOp(state(tss::kAlphaOp), &alphaArgs[i * 3], textured);
       stage[i * 4 + 2] = state(tss::kResultArg) == ta::kTemp ? 1 : 0;
+      // A projected transform divides by the last coordinate it makes.
+      const uint32_t flags = state(tss::kTextureTransformFlags);
+      const uint32_t made = flags & 0xFF;
+      stage[i * 4 + 3] = (flags & ttf::kProjected) && made >= 2 && made <= 4 ? GLint(made) : 0;
       argb(state(tss::kConstant), &constants[i * 4]);
+      for (uint32_t b = 0; b < 4; ++b) bump[i * 4 + b] = StageFloat(i, tss::kBumpEnvMat00 + b);
+      bumpL[i * 2] = StageFloat(i, tss::kBumpEnvLScale);
+      bumpL[i * 2 + 1] = StageFloat(i, tss::kBumpEnvLOffset);
+      if (IsCube(k_.textures_[i])) cubes |= 1 << i;
       BindTexture(i);
+      BindTexture(i, gl::kCubeUnit0 + i);
       count = GLint(i + 1);
     }
     glUniform1i(ff[gl::kFfStageCount], count);
@@ -1016,6 +1258,10 @@ class GlDevice final : public Device {
     glUniform3iv(ff[gl::kFfColourArgs], GLsizei(gl::kFixedStages), colourArgs.data());
     glUniform3iv(ff[gl::kFfAlphaArgs], GLsizei(gl::kFixedStages), alphaArgs.data());
     glUniform4fv(ff[gl::kFfStageConst], GLsizei(gl::kFixedStages), constants.data());
+    glUniform4fv(ff[gl::kFfBump], GLsizei(gl::kFixedStages), bump.data());
+    glUniform2fv(ff[gl::kFfBumpL], GLsizei(gl::kFixedStages), bumpL.data());
+    glUniform1i(ff[gl::kFfCubeStages], cubes);
+    glUniform1i(ff[gl::kFfPointSprite], k_.GetRenderState(rs::kPointSpriteEnable) != 0 ? 1 : 0);
     float factor[4];
     argb(k_.GetRenderState(rs::kTextureFactor), factor);
     glUniform4fv(ff[gl::kFfTFactor], 1, factor);
@@ -1030,30 +1276,34 @@ class GlDevice final : public Device {
     bool screen = false;
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
       screen = screen || e.usage == decl::kPositionT;
+    // Own vertices: the table mode, else the vertex mode, on the eye depth.
+    // Beside a vertex program: the table mode, else the program's factor.
     uint32_t fog = fogmode::kNone;
-    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen && ownVertices) {
+    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen) {
       fog = k_.GetRenderState(rs::kFogTableMode);
-      if (fog == fogmode::kNone) fog = k_.GetRenderState(rs::kFogVertexMode);
       if (fog > fogmode::kLinear) fog = fogmode::kNone;
+      if (fog == fogmode::kNone) {
+        fog = ownVertices ? k_.GetRenderState(rs::kFogVertexMode) : 4;
+        if (ownVertices && fog > fogmode::kLinear) fog = fogmode::kNone;
+      }
     }
     glUniform1i(ff[gl::kFfFogMode], GLint(fog));
-    const auto asFloat = [&](uint32_t state) {
-      const uint32_t bits = k_.GetRenderState(state);
-      float f;
-      std::memcpy(&f, &bits, sizeof f);
-      return std::isfinite(f) ? f : 0.0f;
-    };
-    glUniform3f(ff[gl::kFfFog], asFloat(rs::kFogStart), asFloat(rs::kFogEnd),
-                asFloat(rs::kFogDensity));
+    glUniform3f(ff[gl::kFfFog], AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd),
+                AsFloat(rs::kFogDensity));
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
     glUniform3f(ff[gl::kFfFogColour], float((fc >> 16) & 255) / 255.0f,
                 float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
   }
+  float StageFloat(uint32_t stage, uint32_t state) const {
+    const uint32_t bits = k_.GetTextureStageState(stage, state);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return std::isfinite(f) ? f : 0.0f;
+  }
   // The operation the pixel half runs, 0 to pass the current value on.
   static GLint RunnableOp(uint32_t op, const GLint* args, bool textured) {
-    if (op <= tss::kDisable || op == tss::kPremodulate || op == tss::kBumpEnvMap ||
-        op == tss::kBumpEnvMapLuminance || op > tss::kLerp)
-      return 0;
+    if (op == tss::kBumpEnvMap || op == tss::kBumpEnvMapLuminance) return textured ? GLint(op) : 0;
+    if (op <= tss::kDisable || op == tss::kPremodulate || op > tss::kLerp) return 0;
     const auto isTexture = [](GLint a) { return (uint32_t(a) & ta::kSelectMask) == ta::kTexture; };
     bool readsTexture = op == tss::kBlendTextureAlpha || op == tss::kBlendTextureAlphaPremultiplied;
     if (op != tss::kSelectArg2) readsTexture = readsTexture || isTexture(args[1]);
@@ -1064,9 +1314,8 @@ class GlDevice final : public Device {
   }
   // The lighting uniforms: the enabled lights in index order, the material,
   // the ambient state; the vertex colour is the diffuse material when there is one.
-  void ApplyLighting(const Linked& l, bool colour) {
+  void ApplyLighting(const Linked& l, bool colour, bool specularColour) {
     const auto& ff = l.ff;
-    glUniformMatrix4fv(ff[gl::kFfWorld], 1, GL_TRUE, k_.transforms_[0].data());
     glUniform1i(ff[gl::kFfLighting], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
     const uint32_t a = k_.GetRenderState(rs::kAmbient);
     glUniform4f(ff[gl::kFfAmbient], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
@@ -1075,7 +1324,19 @@ class GlDevice final : public Device {
     glUniform4fv(ff[gl::kFfMatDiffuse], 1, m.diffuse);
     glUniform4fv(ff[gl::kFfMatAmbient], 1, m.ambient);
     glUniform4fv(ff[gl::kFfMatEmissive], 1, m.emissive);
-    glUniform1i(ff[gl::kFfColourIsDiffuse], colour ? 1 : 0);
+    // Each material colour from the material or a vertex colour the
+    // declaration has, while vertex colours are on.
+    const bool vertexColours = k_.GetRenderState(rs::kColorVertex) != 0;
+    const auto sourceOf = [&](uint32_t state) {
+      const uint32_t s = k_.GetRenderState(state);
+      if (!vertexColours) return GLint(mcs::kMaterial);
+      if (s == mcs::kColor1 && colour) return GLint(mcs::kColor1);
+      if (s == mcs::kColor2 && specularColour) return GLint(mcs::kColor2);
+      return GLint(mcs::kMaterial);
+    };
+    glUniform4i(ff[gl::kFfMatSource], sourceOf(rs::kDiffuseMaterialSource),
+                sourceOf(rs::kSpecularMaterialSource), sourceOf(rs::kAmbientMaterialSource),
+                sourceOf(rs::kEmissiveMaterialSource));
     std::array<GLint, kLightCount> type{};
     std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{}, specular{};
     std::array<float, kLightCount * 3> pos{}, dir{}, spot{};
@@ -1152,7 +1413,7 @@ class GlDevice final : public Device {
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
-  GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
+  GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0, scratch_ = 0;
 };
 
 class GlSystem final : public System {
@@ -1289,6 +1550,7 @@ class GlSystem final : public System {
     GlFormat gf;
     switch (what) {
       case ResourceKind::kTexture:
+      case ResourceKind::kCubeTexture:
         if (!FormatOf(format, &gf)) return Result::kNotAvailable;
         return !gf.compressed || GlCaps().compressedTextures ? Result::kOk : Result::kNotAvailable;
       case ResourceKind::kRenderTarget:
@@ -1297,8 +1559,6 @@ class GlSystem final : public System {
         return DepthInternal(format) ? Result::kOk : Result::kNotAvailable;
       case ResourceKind::kVertexData:
         return Result::kOk;
-      case ResourceKind::kCubeTexture:  // this back end makes no cube textures
-        return Result::kNotAvailable;
     }
     return Result::kNotAvailable;
   }

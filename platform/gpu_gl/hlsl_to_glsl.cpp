@@ -170,6 +170,42 @@ bool gpu_alpha_passes(float alpha) {
 }
 )";
 
+const char kFogGlsl[] = R"(uniform int gpu_fog_mode;
+uniform vec3 gpu_fog;
+uniform vec3 gpu_fog_colour;
+float gpu_fog_factor();
+vec3 gpu_fogged(vec3 c) {
+  if (gpu_fog_mode <= 0 || gpu_fog_mode > 4) return c;
+  float f;
+  if (gpu_fog_mode == 4) {
+    f = gpu_fog_factor();
+  } else {
+    float d = 1.0 / gl_FragCoord.w;
+    if (gpu_fog_mode == 3) {
+      float range = gpu_fog.y - gpu_fog.x;
+      f = range != 0.0 ? (gpu_fog.y - d) / range : 1.0;
+    } else {
+      float e = d * gpu_fog.z;
+      f = exp(-(gpu_fog_mode == 2 ? e * e : e));
+    }
+  }
+  return mix(gpu_fog_colour, c, clamp(f, 0.0, 1.0));
+}
+)";
+
+std::string FogFactorGlsl(const ProgramInfo* vertex) {
+  std::string text = "#version 330\n";
+  if (!vertex) return text + "in float v_FOG0;\nfloat gpu_fog_factor() { return v_FOG0; }\n";
+  for (const ProgramInfo::Varying& v : vertex->varyings)
+    if (v.name == "v_FOG0") {
+      const std::string type =
+          v.components <= 1 ? "float" : "vec" + std::to_string(std::min(v.components, 4u));
+      return text + "in " + type + " v_FOG0;\nfloat gpu_fog_factor() { return float(v_FOG0" +
+             (v.components <= 1 ? ")" : ".x)") + "; }\n";
+    }
+  return text + "float gpu_fog_factor() { return 1.0; }\n";
+}
+
 namespace {
 
 // SPIRV-Cross cannot flatten the constant block where a whole array of it is
@@ -405,6 +441,7 @@ bool TranslateWords(const std::vector<SpvId>& words, ProgramInfo* out, std::stri
   std::string position;  // the vertex output that is the clip position
   out->inputs.clear();
   out->varyings.clear();
+  out->fogged = false;
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n);
   for (size_t i = 0; i < n; ++i) {
     const char* semantic =
@@ -471,6 +508,12 @@ bool TranslateWords(const std::vector<SpvId>& words, ProgramInfo* out, std::stri
     if (end == std::string::npos || main == std::string::npos || main > end)
       return fail("translated text has no main");
     out->glsl.insert(end, "    if (!gpu_alpha_passes(" + colour + ".a)) discard;\n");
+    // Below shader model 3 the device's fog follows the program.
+    if (out->version < 0x300) {
+      out->glsl.insert(end, "    " + colour + ".rgb = gpu_fogged(" + colour + ".rgb);\n");
+      out->glsl.insert(main, kFogGlsl);
+      out->fogged = true;
+    }
     out->glsl.insert(main, kAlphaTestGlsl);
     out->alphaTested = true;
   }

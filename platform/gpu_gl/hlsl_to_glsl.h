@@ -60,11 +60,22 @@ struct ProgramInfo {
   // A pixel program with a colour output tests its alpha through the
   // uniforms gpu_alpha_func (a comparison) and gpu_alpha_ref (0..1).
   bool alphaTested = false;
+  // A pixel program below shader model 3 is fogged after its colour through
+  // gpu_fog_mode (0 off, 1 to 3 the fog modes on the eye depth, 4 the vertex
+  // stage's factor), gpu_fog (start, end, density) and gpu_fog_colour; the
+  // factor comes from a second pixel text, FogFactorGlsl, linked beside it.
+  bool fogged = false;
 };
 
 // GLSL: the uniforms gpu_alpha_func and gpu_alpha_ref and
 // gpu_alpha_passes(alpha), the alpha test every pixel program runs last.
 extern const char kAlphaTestGlsl[];
+
+extern const char kFogGlsl[];
+// The pixel text defining gpu_fog_factor(): the FOG output of `vertex` (1,
+// no fog, when it writes none), or the fixed-function half's v_FOG0 when
+// `vertex` is null.
+std::string FogFactorGlsl(const ProgramInfo* vertex);
 
 // Blob -> GLSL and what binding it needs. False with a message in `errors`.
 bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors);

@@ -1,5 +1,5 @@
 #pragma once
-// Five small scenes drawn through any graphics device, so the recording and
+// Small scenes drawn through any graphics device, so the recording and
 // OpenGL back ends are checked on the same calls: a clear, a vertex-coloured
 // triangle, a textured quad and a program whose constants sit in sparse
 // registers (c4 in the pixel program, c10 in the vertex program), and the
@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -39,7 +41,24 @@ enum class Scene {
   kStages,
   kVertexProgramFixedPixel,
   kFixedVertexPixelProgram,
-  kRegisterConstants
+  kRegisterConstants,
+  kTextureTransform,
+  kTexGen,
+  kVertexBlend,
+  kIndexedBlend,
+  kMaterialSource,
+  kStencil,
+  kScissor,
+  kDepthBias,
+  kPointSprite,
+  kColourMask,
+  kMirror,
+  kProgramFog,
+  kCubeMap,
+  kStretchRect,
+  kDynamicTexture,
+  kBump,
+  kProgramVertexFog,
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -71,6 +90,40 @@ inline const char* SceneName(Scene s) {
       return "FixedVertexPixelProgram";
     case Scene::kRegisterConstants:
       return "RegisterConstants";
+    case Scene::kTextureTransform:
+      return "TextureTransform";
+    case Scene::kTexGen:
+      return "TexGen";
+    case Scene::kVertexBlend:
+      return "VertexBlend";
+    case Scene::kIndexedBlend:
+      return "IndexedBlend";
+    case Scene::kMaterialSource:
+      return "MaterialSource";
+    case Scene::kStencil:
+      return "Stencil";
+    case Scene::kScissor:
+      return "Scissor";
+    case Scene::kDepthBias:
+      return "DepthBias";
+    case Scene::kPointSprite:
+      return "PointSprite";
+    case Scene::kColourMask:
+      return "ColourMask";
+    case Scene::kMirror:
+      return "Mirror";
+    case Scene::kProgramFog:
+      return "ProgramFog";
+    case Scene::kCubeMap:
+      return "CubeMap";
+    case Scene::kStretchRect:
+      return "StretchRect";
+    case Scene::kDynamicTexture:
+      return "DynamicTexture";
+    case Scene::kBump:
+      return "Bump";
+    case Scene::kProgramVertexFog:
+      return "ProgramVertexFog";
   }
   return "Unknown";
 }
@@ -101,6 +154,21 @@ VOUT main(VIN i) {
   o.pos = mul(i.pos, Transform) + Offset;
   o.col = i.col;
   o.uv = i.uv;
+  return o;
+}
+)";
+// The vertex program again, writing a fog factor of a quarter.
+inline const char* kFogVertexProgram = R"(
+float4x4 Transform : register(c0);
+float4 Offset : register(c10);
+struct VIN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VOUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; float fog : FOG; };
+VOUT main(VIN i) {
+  VOUT o;
+  o.pos = mul(i.pos, Transform) + Offset;
+  o.col = i.col;
+  o.uv = i.uv;
+  o.fog = 0.25;
   return o;
 }
 )";
@@ -190,7 +258,7 @@ inline void DrawLitTriangle(gpu::Device& d, const LitVertex (&vertices)[3]) {
   EXPECT_EQ(d.Release(declaration), Result::kOk);
 }
 
-inline void DrawLit(gpu::Device& d) {
+inline void DrawLit(gpu::Device& d, const gpu::Material* own = nullptr) {
   using gpu::Result;
   EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
   EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0xFF404040), Result::kOk);
@@ -206,7 +274,7 @@ inline void DrawLit(gpu::Device& d) {
   gpu::Material material;
   const float blue[4] = {0, 0, 1, 1};
   std::memcpy(material.ambient, blue, sizeof blue);
-  EXPECT_EQ(d.SetMaterial(material), Result::kOk);
+  EXPECT_EQ(d.SetMaterial(own ? *own : material), Result::kOk);
   DrawLitTriangle(d, {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
                       {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
                       {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFF00}});
@@ -312,6 +380,239 @@ inline void SetLaterStages(gpu::Device& d, gpu::Handle texture) {
   EXPECT_EQ(d.SetSamplerState(2, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
 }
 
+inline uint32_t FloatBits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+// Vertices through a declaration and buffer of their own, then both let go.
+template <typename V>
+inline void DrawThrough(gpu::Device& d, const gpu::VertexElement* elements, size_t count,
+                        const std::vector<V>& vertices,
+                        gpu::Primitive kind = gpu::Primitive::kTriangleList) {
+  using gpu::Result;
+  gpu::Handle declaration = 0, vb = 0;
+  EXPECT_EQ(d.CreateVertexDeclaration(std::span(elements, count), &declaration), Result::kOk);
+  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  const uint32_t bytes = uint32_t(vertices.size() * sizeof(V));
+  EXPECT_EQ(d.CreateVertexBuffer(bytes, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, bytes, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices.data(), bytes);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(V)), Result::kOk);
+  const uint32_t primitives = kind == gpu::Primitive::kPointList ? uint32_t(vertices.size())
+                                                                 : uint32_t(vertices.size() / 3);
+  EXPECT_EQ(d.DrawPrimitive(kind, 0, primitives), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+}
+
+// The 2x2 texture of the textured quad: red, green over blue, white.
+inline gpu::Handle MakeQuarters(gpu::Device& d, uint32_t usage = 0,
+                                gpu::Pool pool = gpu::Pool::kManaged) {
+  using gpu::Result;
+  gpu::Handle texture = 0;
+  EXPECT_EQ(d.CreateTexture(2, 2, 1, usage, gpu::fmt::kA8R8G8B8, pool, &texture), Result::kOk);
+  gpu::LockedRect lr;
+  EXPECT_EQ(d.LockTexture(texture, 0, nullptr, usage ? gpu::lock::kDiscard : 0, &lr), Result::kOk);
+  const uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+  if (lr.bits)
+    for (int row = 0; row < 2; ++row)
+      std::memcpy(static_cast<uint8_t*>(lr.bits) + row * lr.pitch, texels[row], 8);
+  EXPECT_EQ(d.UnlockTexture(texture, 0), Result::kOk);
+  return texture;
+}
+
+inline const gpu::VertexElement kPlainElements[] = {
+    {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+    {0, 12, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+    {0, 16, gpu::decl::kFloat2, 0, gpu::decl::kTexCoord, 0}};
+
+// A quad over the whole target in one colour, wound clockwise on screen
+// (or counter-clockwise), at depth z.
+inline std::vector<Vertex> FullQuad(uint32_t argb, float z = 0.5f, bool clockwise = true) {
+  std::vector<Vertex> v = {{-1, 1, z, argb, 0, 0}, {1, 1, z, argb, 1, 0},  {-1, -1, z, argb, 0, 1},
+                           {1, 1, z, argb, 1, 0},  {1, -1, z, argb, 1, 1}, {-1, -1, z, argb, 0, 1}};
+  if (!clockwise)
+    for (size_t i = 0; i < v.size(); i += 3) std::swap(v[i + 1], v[i + 2]);
+  return v;
+}
+inline std::vector<Vertex> LeftTriangle(uint32_t argb) {
+  return {{-0.9f, -0.8f, 0.5f, argb, 0.25f, 0.25f},
+          {-0.9f, 0.8f, 0.5f, argb, 0.25f, 0.25f},
+          {0.0f, 0.0f, 0.5f, argb, 0.25f, 0.25f}};
+}
+
+// The device states' scenes, drawn without programs or lighting:
+// - VertexBlend: the yellow triangle placed half by the world (identity)
+//   and half by world 1 (one to the right): half a unit right.
+// - IndexedBlend: the same through indices 3 and 1 (world 3 one to the
+//   right, world 1 the identity, the world far off and unused).
+// - Stencil: the triangle writes 1 to the stencil and no colour; a red
+//   quad where the stencil equals 1, then in two-sided mode a green quad
+//   wound the other way passes where only its own side's test would.
+// - Scissor: a red quad kept to the left half.
+// - DepthBias: a red quad, then a green one at the same depth under a
+//   "less" test, brought nearer by the bias.
+// - PointSprite: one 16-pixel point in the middle taking the 2x2 texture
+//   across it.
+// - ColourMask: the yellow triangle writing red (and alpha) only.
+// - CubeMap: a triangle facing the camera coloured by a cube's -z face
+//   (magenta) through its camera-space normal; the faces are filled through
+//   system-memory textures copied across, as the engine fills them.
+// - StretchRect: a red target copied onto the back buffer's top-left quarter.
+inline void DrawStateScene(gpu::Device& d, Scene scene) {
+  using gpu::Result;
+  namespace rs = gpu::rs;
+  EXPECT_EQ(d.SetRenderState(rs::kLighting, 0), Result::kOk);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+  const float far[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, 0, 0, 1};
+  switch (scene) {
+    case Scene::kVertexBlend:
+    case Scene::kIndexedBlend: {
+      struct BlendVertex {
+        float x, y, z;
+        uint32_t argb;
+        float weight;
+        uint8_t index[4];
+      };
+      static const gpu::VertexElement kBlend[] = {
+          {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+          {0, 12, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+          {0, 16, gpu::decl::kFloat1, 0, gpu::decl::kBlendWeight, 0},
+          {0, 20, gpu::decl::kUByte4, 0, gpu::decl::kBlendIndices, 0}};
+      const bool indexed = scene == Scene::kIndexedBlend;
+      EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, indexed ? far : identity), Result::kOk);
+      EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld1, indexed ? identity : right), Result::kOk);
+      EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld3, right), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kVertexBlend, gpu::vertexblend::k1Weights), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kIndexedVertexBlendEnable, indexed ? 1 : 0), Result::kOk);
+      std::vector<BlendVertex> v;
+      for (const Vertex& t : LeftTriangle(0xFFFFFF00))
+        v.push_back({t.x, t.y, t.z, t.argb, 0.5f, {3, 1, 0, 0}});
+      DrawThrough(d, kBlend, std::size(kBlend), v);
+      EXPECT_EQ(d.SetRenderState(rs::kVertexBlend, gpu::vertexblend::kDisable), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kIndexedVertexBlendEnable, 0), Result::kOk);
+      EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, identity), Result::kOk);
+      break;
+    }
+    case Scene::kStencil: {
+      EXPECT_EQ(d.Clear(gpu::clear::kStencil, 0, 1.0f, 0), Result::kOk);
+      const struct {
+        uint32_t state, value;
+      } kWrite[] = {{rs::kStencilEnable, 1},
+                    {rs::kStencilFunc, gpu::cmp::kAlways},
+                    {rs::kStencilPass, gpu::stencilop::kReplace},
+                    {rs::kStencilRef, 1},
+                    {rs::kColorWriteEnable, 0}};
+      for (const auto& st : kWrite) EXPECT_EQ(d.SetRenderState(st.state, st.value), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), LeftTriangle(0xFFFFFF00));
+      const struct {
+        uint32_t state, value;
+      } kTest[] = {{rs::kColorWriteEnable, 0xF},
+                   {rs::kStencilFunc, gpu::cmp::kEqual},
+                   {rs::kStencilPass, gpu::stencilop::kKeep}};
+      for (const auto& st : kTest) EXPECT_EQ(d.SetRenderState(st.state, st.value), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), FullQuad(0xFFFF0000));
+      const struct {
+        uint32_t state, value;
+      } kTwoSided[] = {{rs::kTwoSidedStencilMode, 1},
+                       {rs::kStencilFunc, gpu::cmp::kNever},
+                       {rs::kCcwStencilFunc, gpu::cmp::kEqual}};
+      for (const auto& st : kTwoSided) EXPECT_EQ(d.SetRenderState(st.state, st.value), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), FullQuad(0xFF00FF00, 0.5f, false));
+      EXPECT_EQ(d.SetRenderState(rs::kTwoSidedStencilMode, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kStencilEnable, 0), Result::kOk);
+      break;
+    }
+    case Scene::kScissor:
+      EXPECT_EQ(d.SetScissorRect({0, 0, 32, 64}), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kScissorTestEnable, 1), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), FullQuad(0xFFFF0000));
+      EXPECT_EQ(d.SetRenderState(rs::kScissorTestEnable, 0), Result::kOk);
+      break;
+    case Scene::kDepthBias:
+      EXPECT_EQ(d.SetRenderState(rs::kZEnable, 1), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kZFunc, gpu::cmp::kLess), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), FullQuad(0xFFFF0000));
+      EXPECT_EQ(d.SetRenderState(rs::kDepthBias, FloatBits(-0.01f)), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), FullQuad(0xFF00FF00));
+      EXPECT_EQ(d.SetRenderState(rs::kDepthBias, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kZEnable, 0), Result::kOk);
+      break;
+    case Scene::kPointSprite: {
+      const gpu::Handle texture = MakeQuarters(d);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSize, FloatBits(16.0f)), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSpriteEnable, 1), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements),
+                  std::vector<Vertex>{{0, 0, 0.5f, 0xFFFFFFFF, 0, 0}}, gpu::Primitive::kPointList);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSpriteEnable, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSize, FloatBits(1.0f)), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(texture), Result::kOk);
+      break;
+    }
+    case Scene::kColourMask:
+      EXPECT_EQ(d.SetRenderState(rs::kColorWriteEnable, 1 | 8), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), LeftTriangle(0xFFFFFF00));
+      EXPECT_EQ(d.SetRenderState(rs::kColorWriteEnable, 0xF), Result::kOk);
+      break;
+    case Scene::kCubeMap: {
+      gpu::Handle cube = 0;
+      EXPECT_EQ(d.CreateCubeTexture(1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &cube),
+                Result::kOk);
+      const uint32_t faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                 0xFFFFFFFF, 0xFFFFFF00, 0xFFFF00FF};
+      for (uint32_t f = 0; f < 6; ++f) {
+        gpu::Handle staging = 0, from = 0, to = 0;
+        EXPECT_EQ(
+            d.CreateTexture(1, 1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kSystemMemory, &staging),
+            Result::kOk);
+        gpu::LockedRect lr;
+        EXPECT_EQ(d.LockTexture(staging, 0, nullptr, 0, &lr), Result::kOk);
+        if (lr.bits) std::memcpy(lr.bits, &faces[f], 4);
+        EXPECT_EQ(d.UnlockTexture(staging, 0), Result::kOk);
+        EXPECT_EQ(d.GetSurfaceLevel(staging, 0, &from), Result::kOk);
+        EXPECT_EQ(d.GetCubeMapSurface(cube, f, 0, &to), Result::kOk);
+        EXPECT_EQ(d.StretchRect(from, nullptr, to, nullptr, 0), Result::kOk);
+        EXPECT_EQ(d.Release(staging), Result::kOk);
+      }
+      EXPECT_EQ(d.SetTexture(0, cube), Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, gpu::tci::kCameraSpaceNormal),
+                Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kSelectArg1), Result::kOk);
+      DrawLitTriangle(d, {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                          {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                          {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFFFF}});
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, 0), Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kModulate), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(cube), Result::kOk);
+      break;
+    }
+    case Scene::kStretchRect: {
+      gpu::Handle target = 0;
+      EXPECT_EQ(d.CreateRenderTarget(kSize, kSize, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
+      EXPECT_EQ(d.SetRenderTarget(0, target), Result::kOk);
+      EXPECT_EQ(d.Clear(gpu::clear::kTarget, 0xFFFF0000, 1.0f, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderTarget(0, d.BackBuffer()), Result::kOk);
+      const gpu::Rect quarter{0, 0, int32_t(kSize / 2), int32_t(kSize / 2)};
+      EXPECT_EQ(d.StretchRect(target, nullptr, d.BackBuffer(), &quarter, gpu::filter::kPoint),
+                Result::kOk);
+      EXPECT_EQ(d.Release(target), Result::kOk);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 // Draws the scene and presents. Returns the back buffer read before present.
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
@@ -319,10 +620,29 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   EXPECT_EQ(d.SetViewport(0, 0, kSize, kSize), Result::kOk);
   EXPECT_EQ(d.Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, kClearColour, 1.0f, 0),
             Result::kOk);
-  if (scene == Scene::kLit || scene == Scene::kSpot || scene == Scene::kSpecular) {
+  const bool stateScene =
+      scene == Scene::kVertexBlend || scene == Scene::kIndexedBlend || scene == Scene::kStencil ||
+      scene == Scene::kScissor || scene == Scene::kDepthBias || scene == Scene::kPointSprite ||
+      scene == Scene::kColourMask || scene == Scene::kCubeMap || scene == Scene::kStretchRect;
+  if (stateScene) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    if (scene == Scene::kLit)
+    DrawStateScene(d, scene);
+  } else if (scene == Scene::kLit || scene == Scene::kSpot || scene == Scene::kSpecular ||
+             scene == Scene::kMaterialSource) {
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
+    if (scene == Scene::kMaterialSource) {
+      // The diffuse colour from a green material, not the yellow vertices.
+      gpu::Material material;
+      const float blue[4] = {0, 0, 1, 1}, green[4] = {0, 1, 0, 1};
+      std::memcpy(material.ambient, blue, sizeof blue);
+      std::memcpy(material.diffuse, green, sizeof green);
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kDiffuseMaterialSource, gpu::mcs::kMaterial),
+                Result::kOk);
+      DrawLit(d, &material);
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kDiffuseMaterialSource, gpu::mcs::kColor1), Result::kOk);
+    } else if (scene == Scene::kLit)
       DrawLit(d);
     else if (scene == Scene::kSpot)
       DrawSpot(d);
@@ -335,12 +655,15 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
     const bool moved = scene == Scene::kSparseConstants || scene == Scene::kVertexProgramFixedPixel;
-    const bool fixed =
-        scene == Scene::kFixedFunction || scene == Scene::kFog || scene == Scene::kStages;
+    const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog ||
+                       scene == Scene::kStages || scene == Scene::kTextureTransform ||
+                       scene == Scene::kTexGen || scene == Scene::kBump;
+    const bool quad =
+        scene == Scene::kTexturedQuad || scene == Scene::kMirror || scene == Scene::kDynamicTexture;
     // One stage runs a program, the other the fixed-function path.
     const bool fixedVertex = fixed || scene == Scene::kFixedVertexPixelProgram;
     const bool fixedPixel = fixed || scene == Scene::kVertexProgramFixedPixel;
-    const bool textured = scene == Scene::kTexturedQuad || fixedPixel;
+    const bool textured = quad || fixedPixel;
     gpu::Handle vs = 0, ps = 0;
     if (fixedVertex) {
       const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
@@ -359,7 +682,8 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
       }
     } else {
-      vs = MakeProgram(d, kVertexProgram, "vs_2_0");
+      vs = MakeProgram(d, scene == Scene::kProgramVertexFog ? kFogVertexProgram : kVertexProgram,
+                       "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
       SetIdentityAndOffset(d, moved ? 0.5f : 0.0f, 0.0f);
     }
@@ -386,25 +710,89 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
       }
       if (scene == Scene::kRegisterConstants) SetRegisterConstants(d);
+      if (scene == Scene::kProgramVertexFog) {
+        // Vertex fog: the vertex program's factor of a quarter, into blue.
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 1), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogVertexMode, gpu::fogmode::kLinear), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
+      }
+      if (scene == Scene::kProgramFog) {
+        // Clip w 1 is the eye depth: halfway between 0 and 2, into blue.
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 1), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogTableMode, gpu::fogmode::kLinear), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogStart, FloatBits(0.0f)), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnd, FloatBits(2.0f)), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
+      }
     }
-    gpu::Handle texture = 0;
+    gpu::Handle texture = 0, bump = 0;
     if (textured) {
-      // 2x2: red, green over blue, white; sampled by point.
-      EXPECT_EQ(d.CreateTexture(2, 2, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
-                Result::kOk);
-      gpu::LockedRect lr;
-      EXPECT_EQ(d.LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
-      const uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
-      for (int row = 0; row < 2; ++row)
-        std::memcpy(static_cast<uint8_t*>(lr.bits) + row * lr.pitch, texels[row], 8);
-      EXPECT_EQ(d.UnlockTexture(texture, 0), Result::kOk);
+      // 2x2: red, green over blue, white; sampled by point. The dynamic
+      // one is written through a lock of the default pool.
+      texture = scene == Scene::kDynamicTexture
+                    ? MakeQuarters(d, gpu::usage::kDynamic, gpu::Pool::kDefault)
+                    : MakeQuarters(d);
       EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      if (scene == Scene::kMirror) {
+        EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kAddressU, gpu::address::kMirror), Result::kOk);
+        EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kAddressV, gpu::address::kMirror), Result::kOk);
+      }
+      if (scene == Scene::kBump) {
+        // Stage 0 a bump map of one texel (du 0.5) moving stage 1's
+        // coordinates half across the quarters: green for red.
+        EXPECT_EQ(d.CreateTexture(1, 1, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &bump),
+                  Result::kOk);
+        gpu::LockedRect lr;
+        EXPECT_EQ(d.LockTexture(bump, 0, nullptr, 0, &lr), Result::kOk);
+        const uint32_t texel = 0xFF800000;
+        if (lr.bits) std::memcpy(lr.bits, &texel, 4);
+        EXPECT_EQ(d.UnlockTexture(bump, 0), Result::kOk);
+        EXPECT_EQ(d.SetTexture(0, bump), Result::kOk);
+        EXPECT_EQ(d.SetTexture(1, texture), Result::kOk);
+        const struct {
+          uint32_t stage, state, value;
+        } kStates[] = {{0, gpu::tss::kColorOp, gpu::tss::kBumpEnvMap},
+                       {0, gpu::tss::kBumpEnvMat00, FloatBits(1.0f)},
+                       {1, gpu::tss::kColorOp, gpu::tss::kModulate},
+                       {1, gpu::tss::kColorArg1, gpu::ta::kTexture},
+                       {1, gpu::tss::kColorArg2, gpu::ta::kCurrent},
+                       {1, gpu::tss::kAlphaOp, gpu::tss::kSelectArg2},
+                       {1, gpu::tss::kTexCoordIndex, 0}};
+        for (const auto& st : kStates)
+          EXPECT_EQ(d.SetTextureStageState(st.stage, st.state, st.value), Result::kOk);
+        EXPECT_EQ(d.SetSamplerState(1, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+        EXPECT_EQ(d.SetSamplerState(1, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+      }
+      if (scene == Scene::kTextureTransform) {
+        // Two coordinates through a matrix moving u by a half: the green texel.
+        const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1};
+        EXPECT_EQ(d.SetTransform(gpu::Transform::kTexture0, shift), Result::kOk);
+        EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTextureTransformFlags, gpu::ttf::kCount2),
+                  Result::kOk);
+      }
+      if (scene == Scene::kTexGen) {
+        // The camera-space position (x, y) to ((x + 1) / 2, (1 - y) / 2) through a
+        // projected third coordinate of 2: each pixel takes the texel of its screen quarter.
+        const float screen[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1, 1, 2, 0};
+        EXPECT_EQ(d.SetTransform(gpu::Transform::kTexture0, screen), Result::kOk);
+        EXPECT_EQ(
+            d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, gpu::tci::kCameraSpacePosition),
+            Result::kOk);
+        EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTextureTransformFlags,
+                                         gpu::ttf::kCount3 | gpu::ttf::kProjected),
+                  Result::kOk);
+      }
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
       if (scene == Scene::kStages) SetLaterStages(d, texture);
     }
     std::vector<Vertex> vertices;
-    if (scene == Scene::kTexturedQuad) {
+    if (scene == Scene::kMirror) {
+      // Coordinates 0 to 2: the right half shows the texture mirrored.
+      vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 2, 0},
+                  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 2}, {1, 1, 0.5f, 0xFFFFFFFF, 2, 0},
+                  {1, -1, 0.5f, 0xFFFFFFFF, 2, 2},  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 2}};
+    } else if (quad) {
       // Covers the whole target; texture row 0 at the top.
       vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
                   {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
@@ -433,8 +821,15 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     }
     EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
     EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+    EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, 0), Result::kOk);
+    EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTextureTransformFlags, 0), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 0), Result::kOk);
     if (scene == Scene::kStages) {
       EXPECT_EQ(d.SetTexture(2, 0), Result::kOk);
+    }
+    if (scene == Scene::kBump) {
+      EXPECT_EQ(d.SetTexture(1, 0), Result::kOk);
+      EXPECT_EQ(d.Release(bump), Result::kOk);
     }
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
       if (h) {

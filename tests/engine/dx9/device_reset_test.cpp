@@ -221,10 +221,12 @@ TEST_F(DeviceReset, AFailedResetIsTriedAgainNextFrame) {
   plat::ArmFault(plat::Fault::kGpuDeviceLost, 1);
   EXPECT_TRUE(Frame());  // lost
   const uint64_t ends = Calls("EndScene");
+  const uint64_t refused = plat::gpu::record::RefusedCalls(*device);
   EXPECT_TRUE(Frame());  // reset refused
   EXPECT_TRUE(renderer->IsDeviceLost());
   EXPECT_EQ(renderer->GetResetCounter(), 0u);
-  EXPECT_EQ(Calls("Reset"), 1u);
+  EXPECT_EQ(Calls("Reset"), 0u) << "a refused reset is not counted as done";
+  EXPECT_EQ(plat::gpu::record::RefusedCalls(*device), refused + 1);
   EXPECT_EQ(Calls("EndScene"), ends);
   device->Release(stray);
   EXPECT_TRUE(Frame());

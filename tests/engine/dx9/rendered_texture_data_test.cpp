@@ -81,7 +81,39 @@ TEST_F(DeviceTextures, ForgettingLeavesTheDataAlive) {
   delete data;
 }
 
+// A device that locks dynamic textures is written straight through one.
+TEST_F(DeviceTextures, ADynamicTextureLocksDirectlyWhereTheDeviceCan) {
+  ASSERT_TRUE(device->GetCaps().dynamicTextures);
+  const uint32_t live = device->LiveResources();
+  NiDynamicTexturePtr texture = NiDynamicTexture::Create(4, 4);
+  ASSERT_NE(texture, nullptr);
+  auto* data = Data<NiDX9DynamicTextureData>(texture);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(device->LiveResources(), live + 1);
+  EXPECT_EQ(data->GetStagingTexture(), 0u);
+  int32_t pitch = -1;
+  auto* bits = static_cast<uint8_t*>(texture->Lock(pitch));
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(pitch, 16);
+  for (uint32_t i = 0; i < 64; i += 4) bits[i] = 0x10, bits[i + 1] = 0x20, bits[i + 2] = 0x30;
+  const uint64_t copies = Calls("StretchRect");
+  EXPECT_TRUE(renderer->UnLockDynamicTexture(data));
+  EXPECT_EQ(Calls("StretchRect"), copies);
+  Handle surface = 0;
+  ASSERT_EQ(device->GetSurfaceLevel(data->GetD3DTexture(), 0, &surface), Result::kOk);
+  plat::gpu::Image image;
+  ASSERT_EQ(device->ReadBack(surface, &image), Result::kOk);
+  EXPECT_EQ(image.rgba[0], 0x30);
+}
+
 TEST_F(DeviceTextures, ADynamicTextureWritesThroughItsStagingTexture) {
+  // An adapter that cannot lock dynamic textures.
+  renderer = nullptr;
+  UseProfile(plat::gpu::Profile::kNoHardwareVertexProcessing);
+  renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
+  ASSERT_NE(renderer, nullptr);
+  device = renderer->GetD3DDevice();
+  ASSERT_FALSE(device->GetCaps().dynamicTextures);
   const uint32_t live = device->LiveResources();
   NiDynamicTexturePtr texture = NiDynamicTexture::Create(4, 4);
   ASSERT_NE(texture, nullptr);

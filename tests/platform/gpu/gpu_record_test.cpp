@@ -74,21 +74,27 @@ TEST_P(RecordedScene, ClearColourReadsBack) {
   const gpu::Image image = gpu_scenes::Draw(*d, GetParam());
   ASSERT_EQ(image.width, gpu_scenes::kSize);
   ASSERT_EQ(image.rgba.size(), size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4);
-  EXPECT_EQ(image.rgba[0], 0x40);
-  EXPECT_EQ(image.rgba[1], 0x80);
-  EXPECT_EQ(image.rgba[2], 0xC0);
-  EXPECT_EQ(image.rgba[3], 0xFF);
+  // The last pixel: a copied rectangle covers the first.
+  const uint8_t* last = &image.rgba[image.rgba.size() - 4];
+  EXPECT_EQ(last[0], 0x40);
+  EXPECT_EQ(last[1], 0x80);
+  EXPECT_EQ(last[2], 0xC0);
+  EXPECT_EQ(last[3], 0xFF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, RecordedScene,
-                         ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
-                                           Scene::kSparseConstants, Scene::kFixedFunction,
-                                           Scene::kFog, Scene::kProgramAlphaTest, Scene::kLit,
-                                           Scene::kSpot, Scene::kSpecular, Scene::kStages,
-                                           Scene::kVertexProgramFixedPixel,
-                                           Scene::kFixedVertexPixelProgram,
-                                           Scene::kRegisterConstants),
-                         [](const auto& info) { return std::string(SceneName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, RecordedScene,
+    ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
+                      Scene::kSparseConstants, Scene::kFixedFunction, Scene::kFog,
+                      Scene::kProgramAlphaTest, Scene::kLit, Scene::kSpot, Scene::kSpecular,
+                      Scene::kStages, Scene::kVertexProgramFixedPixel,
+                      Scene::kFixedVertexPixelProgram, Scene::kRegisterConstants,
+                      Scene::kTextureTransform, Scene::kTexGen, Scene::kVertexBlend,
+                      Scene::kIndexedBlend, Scene::kMaterialSource, Scene::kStencil,
+                      Scene::kScissor, Scene::kDepthBias, Scene::kPointSprite, Scene::kColourMask,
+                      Scene::kMirror, Scene::kProgramFog, Scene::kCubeMap, Scene::kStretchRect,
+                      Scene::kDynamicTexture, Scene::kBump, Scene::kProgramVertexFog),
+    [](const auto& info) { return std::string(SceneName(info.param)); });
 
 // The first frame's record, whole (the device's creation opens it): the pinned bytes a run must
 // repeat.
@@ -202,6 +208,10 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   // set twice to the same bits, and one the device refuses).
   auto set = [&](gpu::Transform which, size_t m, Result result) {
     EXPECT_EQ(d->SetTransform(which, &values[m]), result);
+    if (result != Result::kOk) {
+      expected += "SetTransform invalid\n";
+      return;
+    }
     expected += "SetTransform " + std::to_string(uint32_t(which));
     for (size_t i = 0; i < 16; ++i) {
       char number[32];
@@ -220,8 +230,8 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   EXPECT_EQ(frame.substr(first, frame.rfind("Present") - first), expected);
 }
 
-// Calls are counted by their name whether the line names the call plainly
-// or a shared refusal line starts with it.
+// Calls done are counted by their name; a refused call counts as refused
+// alone, so no test passes on a call the device turned down.
 TEST(RecordingDevice, CountsEachCallByItsName) {
   auto d = MakeDevice();
   const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -230,12 +240,39 @@ TEST(RecordingDevice, CountsEachCallByItsName) {
     EXPECT_EQ(d->SetTransform(gpu::Transform::kView, m), Result::kOk);
     EXPECT_EQ(d->SetTransform(gpu::Transform::kView, nullptr), Result::kInvalidCall);
     EXPECT_EQ(d->SetRenderState(7, uint32_t(i)), Result::kOk);
+    EXPECT_EQ(d->SetRenderState(gpu::rs::kCount, 1), Result::kInvalidCall);
     EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 100000, m, 1), Result::kInvalidCall);
   }
-  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 6u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 3u);
   EXPECT_EQ(gpu::record::CallCount(*d, "SetRenderState"), 3u);
-  EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 3u);
-  EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 12u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 0u);
+  EXPECT_EQ(gpu::record::RefusedCalls(*d), 9u);
+  EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 15u);
+}
+
+// Every slot the renderer sets is taken: the world and the three blend
+// matrices beside it, view, projection and the eight texture stages'; the
+// numbers between are refused, and say so in the record.
+TEST(RecordingDevice, TransformSlots) {
+  auto d = MakeDevice();
+  const float m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+  const struct {
+    uint32_t which;
+    bool taken;
+  } kSlots[] = {{2, true},   {3, true},   {16, true},  {23, true},   {256, true},
+                {257, true}, {258, true}, {259, true}, {0, false},   {1, false},
+                {4, false},  {15, false}, {24, false}, {255, false}, {260, false}};
+  for (const auto& s : kSlots) {
+    const uint64_t refused = gpu::record::RefusedCalls(*d);
+    EXPECT_EQ(d->SetTransform(gpu::Transform(s.which), m),
+              s.taken ? Result::kOk : Result::kInvalidCall)
+        << s.which;
+    EXPECT_EQ(gpu::record::RefusedCalls(*d) - refused, s.taken ? 0u : 1u) << s.which;
+  }
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 8u);
+  const std::string frame = gpu::record::CurrentFrame(*d);
+  EXPECT_NE(frame.find("SetTransform 259 2 0 0 0"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("SetTransform invalid\n"), std::string::npos) << frame;
 }
 
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
@@ -501,4 +538,47 @@ TEST(RecordingDevice, DescribesSurfacesAndSampleCounts) {
   EXPECT_EQ(
       system->CheckMultiSample(0, gpu::DeviceKind::kHardware, gpu::fmt::kR5G6B5, true, 2, nullptr),
       Result::kNotAvailable);
+}
+
+// An unlock sends on the range its lock handed out, not the whole buffer;
+// a texture level unlock sends the level. A dynamic texture of the default
+// pool locks; another texture of that pool does not.
+TEST(RecordingDevice, UploadsTheLockedRangeAndLocksDynamicTextures) {
+  auto d = MakeDevice();
+  EXPECT_TRUE(d->GetCaps().dynamicTextures);
+  gpu::Handle vb = 0;
+  ASSERT_EQ(d->CreateVertexBuffer(65536, gpu::usage::kDynamic, gpu::Pool::kDefault, &vb),
+            Result::kOk);
+  const uint64_t before = d->UploadedBytes();
+  void* p = nullptr;
+  ASSERT_EQ(d->LockBuffer(vb, 4096, 96, gpu::lock::kNoOverwrite, &p), Result::kOk);
+  ASSERT_EQ(d->UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d->UploadedBytes() - before, 96u);
+  ASSERT_EQ(d->LockBuffer(vb, 65000, 0, 0, &p), Result::kOk);
+  ASSERT_EQ(d->UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d->UploadedBytes() - before, 96u + 536u) << "a length of 0 runs to the end";
+  gpu::Handle dynamic = 0, fixed = 0;
+  ASSERT_EQ(d->CreateTexture(4, 4, 1, gpu::usage::kDynamic, gpu::fmt::kA8R8G8B8,
+                             gpu::Pool::kDefault, &dynamic),
+            Result::kOk);
+  ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kDefault, &fixed),
+            Result::kOk);
+  gpu::LockedRect lr;
+  EXPECT_EQ(d->LockTexture(fixed, 0, nullptr, 0, &lr), Result::kInvalidCall);
+  ASSERT_EQ(d->LockTexture(dynamic, 0, nullptr, gpu::lock::kDiscard, &lr), Result::kOk);
+  ASSERT_EQ(d->UnlockTexture(dynamic, 0), Result::kOk);
+  EXPECT_EQ(d->UploadedBytes() - before, 96u + 536u + 64u);
+  for (gpu::Handle h : {vb, dynamic, fixed}) EXPECT_EQ(d->Release(h), Result::kOk);
+}
+
+// The scissor rectangle is kept as set, refused when inside out, and made
+// the whole target again when target 0 changes.
+TEST(RecordingDevice, ScissorRectangle) {
+  auto d = MakeDevice();
+  EXPECT_EQ(d->SetScissorRect({4, 4, 20, 30}), Result::kOk);
+  EXPECT_EQ(d->SetScissorRect({20, 4, 4, 30}), Result::kInvalidCall);
+  EXPECT_EQ(d->SetScissorRect({-1, 0, 4, 4}), Result::kInvalidCall);
+  EXPECT_EQ(gpu::record::RefusedCalls(*d), 2u);
+  EXPECT_EQ(d->SetRenderTarget(0, d->BackBuffer()), Result::kOk);
+  EXPECT_NE(gpu::record::CurrentFrame(*d).find("SetScissorRect 4 4 20 30\n"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,16 @@ struct GoldenCase {
 // through three later stages (blue); a vertex program moving the triangle
 // beside the fixed-function pixel stage (red), and the fixed-function
 // vertices moved by the world beside a pixel program halving red; and a
-// pixel program reading integer and bool registers.
+// pixel program reading integer and bool registers. Then the device's own
+// effects (tests/support/gpu_scenes.h): the green texel by a texture
+// transform; screen quarters by generated, projected coordinates (blue
+// times yellow is black); the triangle moved by blended and indexed world
+// matrices; a green diffuse material over yellow vertices; stencil (two-sided
+// last: green), scissor, depth bias, a textured point sprite, a red-only
+// write mask, mirrored addressing, fog after a pixel program, a cube map's -z
+// face, a target copied onto a quarter, a dynamic texture's quarters, and a
+// bump stage moving the next stage's coordinates; and a vertex program's fog
+// factor (a quarter) fogging the pixel program's yellow.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -89,6 +99,29 @@ const GoldenCase kGolden[] = {
     {"RegisterConstants",
      Scene::kRegisterConstants,
      {{12, 32, 128, 255, 0}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"TextureTransform",
+     Scene::kTextureTransform,
+     {{28, 32, 0, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"TexGen", Scene::kTexGen, {{28, 20, 255, 0, 0}, {28, 44, 0, 0, 0}, {40, 28, 0, 255, 0}}},
+    {"VertexBlend", Scene::kVertexBlend, {{28, 32, 255, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"IndexedBlend", Scene::kIndexedBlend, {{28, 32, 255, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"MaterialSource", Scene::kMaterialSource, {{12, 32, 0, 128, 64}}},
+    {"Stencil", Scene::kStencil, {{12, 32, 0, 255, 0}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"Scissor", Scene::kScissor, {{12, 32, 255, 0, 0}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"DepthBias", Scene::kDepthBias, {{32, 32, 0, 255, 0}}},
+    {"PointSprite",
+     Scene::kPointSprite,
+     {{28, 28, 255, 0, 0}, {35, 35, 255, 255, 255}, {20, 20, 0x40, 0x80, 0xC0}}},
+    {"ColourMask", Scene::kColourMask, {{12, 32, 255, 0x80, 0xC0}}},
+    {"Mirror", Scene::kMirror, {{8, 8, 255, 0, 0}, {40, 8, 0, 255, 0}, {56, 56, 255, 0, 0}}},
+    {"ProgramFog", Scene::kProgramFog, {{12, 32, 128, 128, 128}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"CubeMap", Scene::kCubeMap, {{12, 32, 255, 0, 255}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"StretchRect", Scene::kStretchRect, {{8, 8, 255, 0, 0}, {40, 40, 0x40, 0x80, 0xC0}}},
+    {"DynamicTexture",
+     Scene::kDynamicTexture,
+     {{8, 8, 255, 0, 0}, {56, 8, 0, 255, 0}, {8, 56, 0, 0, 255}, {56, 56, 255, 255, 255}}},
+    {"Bump", Scene::kBump, {{28, 32, 0, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"ProgramVertexFog", Scene::kProgramVertexFog, {{12, 32, 64, 64, 191}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -321,6 +354,89 @@ TEST(GlDevice, FixedFunctionElementsReachTheirAttributes) {
   EXPECT_EQ(d->Release(texture), Result::kOk);
   EXPECT_EQ(d->Present(), Result::kOk);
   EXPECT_EQ(d->LiveResources(), 0u);
+}
+
+// A locked range goes up alone: the triangle written into the second half
+// of a large buffer after the first half was drawn reads back, and only its
+// bytes were sent. The transforms the renderer sets are taken, the numbers
+// between refused.
+TEST(GlDevice, RangeUploadsAndTransformSlots) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (uint32_t which : {2u, 3u, 16u, 23u, 256u, 257u, 259u})
+    EXPECT_EQ(d->SetTransform(gpu::Transform(which), identity), Result::kOk) << which;
+  for (uint32_t which : {0u, 7u, 24u, 260u})
+    EXPECT_EQ(d->SetTransform(gpu::Transform(which), identity), Result::kInvalidCall) << which;
+  gpu::Handle decl = 0, vb = 0;
+  ASSERT_EQ(d->CreateVertexDeclaration(gpu_scenes::kElements, &decl), Result::kOk);
+  constexpr uint32_t kBytes = 65536, kHalf = kBytes / 2;
+  ASSERT_EQ(d->CreateVertexBuffer(kBytes, gpu::usage::kDynamic, gpu::Pool::kDefault, &vb),
+            Result::kOk);
+  const auto write = [&](uint32_t offset, uint32_t argb) {
+    const std::vector<gpu_scenes::Vertex> v = gpu_scenes::LeftTriangle(argb);
+    void* p = nullptr;
+    ASSERT_EQ(
+        d->LockBuffer(vb, offset, uint32_t(v.size() * sizeof v[0]), gpu::lock::kNoOverwrite, &p),
+        Result::kOk);
+    std::memcpy(p, v.data(), v.size() * sizeof v[0]);
+    ASSERT_EQ(d->UnlockBuffer(vb), Result::kOk);
+  };
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  ASSERT_EQ(d->SetViewport(0, 0, gpu_scenes::kSize, gpu_scenes::kSize), Result::kOk);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, gpu_scenes::kClearColour, 1.0f, 0),
+            Result::kOk);
+  ASSERT_EQ(d->SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+  ASSERT_EQ(d->SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
+  ASSERT_EQ(d->SetVertexDeclaration(decl), Result::kOk);
+  write(0, 0xFFFF0000);
+  ASSERT_EQ(d->SetStreamSource(0, vb, 0, sizeof(gpu_scenes::Vertex)), Result::kOk);
+  ASSERT_EQ(d->DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  const uint64_t before = d->UploadedBytes();
+  write(kHalf, 0xFF00FF00);
+  EXPECT_EQ(d->UploadedBytes() - before, 3 * sizeof(gpu_scenes::Vertex));
+  ASSERT_EQ(d->SetStreamSource(0, vb, kHalf, sizeof(gpu_scenes::Vertex)), Result::kOk);
+  ASSERT_EQ(d->DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+  gpu::Image image;
+  ASSERT_EQ(d->ReadBack(d->BackBuffer(), &image), Result::kOk);
+  const uint8_t* px = &image.rgba[(32 * image.width + 12) * 4];
+  EXPECT_NEAR(px[0], 0, 3);
+  EXPECT_NEAR(px[1], 255, 3) << "the second triangle, from the range sent last";
+  ASSERT_EQ(d->SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d->Release(vb), Result::kOk);
+  EXPECT_EQ(d->Release(decl), Result::kOk);
+}
+
+// The report matches what the back end does: blend matrices, dynamic
+// textures and cube textures in every texture format.
+TEST(GlDevice, CapabilitiesMatchWhatItDoes) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  EXPECT_EQ(d->GetCaps().maxVertexBlendMatrices, gpu::kBlendMatrices);
+  EXPECT_TRUE(d->GetCaps().dynamicTextures);
+  EXPECT_EQ(system->CheckFormat(0, gpu::DeviceKind::kHardware, gpu::fmt::kX8R8G8B8,
+                                gpu::ResourceKind::kCubeTexture, gpu::fmt::kA8R8G8B8),
+            Result::kOk);
+  gpu::Handle cube = 0, face = 0;
+  ASSERT_EQ(d->CreateCubeTexture(8, 0, gpu::usage::kRenderTarget, gpu::fmt::kA8R8G8B8,
+                                 gpu::Pool::kDefault, &cube),
+            Result::kOk);
+  // A cube face is a target: cleared, it reads back.
+  ASSERT_EQ(d->GetCubeMapSurface(cube, 3, 0, &face), Result::kOk);
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, face), Result::kOk);
+  ASSERT_EQ(d->SetViewport(0, 0, 8, 8), Result::kOk);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, 0xFF00FF00, 1.0f, 0), Result::kOk);
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+  gpu::Image image;
+  ASSERT_EQ(d->ReadBack(face, &image), Result::kOk);
+  ASSERT_EQ(image.rgba.size(), 8u * 8 * 4);
+  EXPECT_NEAR(image.rgba[1], 255, 3);
+  ASSERT_EQ(d->SetRenderTarget(0, d->BackBuffer()), Result::kOk);
+  EXPECT_EQ(d->Release(cube), Result::kOk);
 }
 
 // Registers c4 and c10 keep their places in the translated text, and the
