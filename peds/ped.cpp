@@ -272,7 +272,7 @@ void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
   GiveStatsWeapons(r, noExtras);
   visionRange = visionRange2 = static_cast<float>(stats[3]);
   coneAngle = static_cast<float>(stats[2]) * kPi / 180.0f;
-  facts.MaxHealth = static_cast<float>(stats[4]);
+  facts.MaxHealth = healthRegenCap = static_cast<float>(stats[4]);
   facts.CurrentHealth = facts.DamageMark = facts.MaxHealth;
   minHealth = 0.0f;
   isDead = 0;
@@ -302,7 +302,7 @@ void CPed::SetStat(int32_t index, int32_t value) {
       visionRange = v;
       break;
     case 4:
-      facts.MaxHealth = v;
+      facts.MaxHealth = healthRegenCap = v;
       if (facts.CurrentHealth > v) {
         facts.CurrentHealth = facts.DamageMark = v;
         isDead = 0;

@@ -312,7 +312,8 @@ class CPed : public CPhysical {
   uint8_t stationary = 0;
   // Set when a skipped control step was taken; the collision hold clears it.
   uint8_t skippedControl = 0;
-  float healthRegenCap = 0.0f;
+  // The maximum health (statistic 4): regeneration stops at it.
+  float healthRegenCap = 100.0f;
   int32_t energyCap = 200;
   uint8_t pendingRest = 0;
   CEntity* focusEntity = nullptr;
