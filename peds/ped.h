@@ -186,6 +186,10 @@ class CPed : public CPhysical {
   // The motion drivers' step over the ped's animated model: the floor and
   // reach drivers into the joint blend group, and the driven-pose mark.
   void ProcessMotion();
+  // The ped's animation step: its locomotion request to the motion block,
+  // the motion tracks' frame start, the advance, and the root motion waiting
+  // for the move (world offset, `rootMotionDelta`).
+  void UpdateAnim() override;
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();

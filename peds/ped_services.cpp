@@ -69,17 +69,21 @@ struct DemoPed {
 };
 std::unique_ptr<DemoPed> g_demoPed;
 
-// The demo data's small hierarchy, its group and model; a tree without
-// them leaves the ped unanimated.
-void StartDemoPedAnimation(AM_RenObj& anim) {
+// The demo data's small hierarchy, its group and model; null without them.
+AM_Model* DemoPedModel() {
   AM_Hierarchy* h = nullptr;
   if (AM_Manager::LoadHierarchy(true, "ANIM\\DEMOPED", &h, nullptr) != 0 || !h ||
       h->groupCount == 0)
-    return;
-  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return;
+    return nullptr;
+  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return nullptr;
   AM_Model* model = nullptr;
-  if (AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) != 0) return;
-  if (AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
+  return AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) == 0 ? model : nullptr;
+}
+
+// A tree without the demo ped's files leaves the ped unanimated.
+void StartDemoPedAnimation(AM_RenObj& anim) {
+  AM_Model* model = DemoPedModel();
+  if (!model || AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
   AM_Manager::PlayAnim(&anim, 0, 0, 0x3, 1.0f, 0.0f);
 }
 void ReleaseDemoPed() {
@@ -110,6 +114,7 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
   p->SetPedFlag(kPedFlagStanding, 1);
   // Nothing puts a ped on the ground until the collision pass lands.
   p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
+  GiveDemoBody(p);
   p->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
   p->actionTree.RestartControllers();
   return p;
@@ -118,10 +123,16 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
 void StepPed(CPed* p) {
   if (!p) return;
   p->ProcessControl();
+  p->UpdateAnim();
   p->ProcessCollision(1);
   p->ProcessMotion();
 }
 }  // namespace
+
+void GiveDemoBody(CPed* p) {
+  if (AM_Model* model = p ? DemoPedModel() : nullptr)
+    AM_Manager::CreateRenObj(&p->animInstance, -1, model, true, false);
+}
 
 bool SpawnDemoPeds(const CVector& playerAt) {
   if (PedServices().spawnedPlayer) return false;
