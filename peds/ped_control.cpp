@@ -104,7 +104,6 @@ void CPed::ProcessControl() {
   RegenerateHealth(step);
   svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
-    if (IsPlayerPed(this)) svc::Peds().SteerPlayer(this);
     svc::AI().StepAIState(this);
     svc::AI().StepObjectives(this);
     UpdateTarget();

@@ -97,6 +97,8 @@ void ReleaseDemoPed() {
 }
 
 constexpr const char* kWalkingTree = "/Global/PedLoco";
+// The player's walk: the same, steered by the pad.
+constexpr const char* kPlayerWalkingTree = "/Global/PedLoco/Player";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
 
 // The global hit tree the peds' hits choose their reactions from.
@@ -104,7 +106,7 @@ constexpr const char* kHitTreeFile = "Act/HitTree.act";
 
 // A ped of the game: its statistics set, its faction and the walking tree.
 template <class T>
-T* MakePed(const char* stats, int32_t faction, const CVector& at) {
+T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tree) {
   T* p = new T;
   if (!p) return nullptr;
   p->facts.Faction = faction;
@@ -115,7 +117,7 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
   // Nothing puts a ped on the ground until the collision pass lands.
   p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
   GiveDemoBody(p);
-  p->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
+  p->actionTree.SetMainTree(tree, kWalkingTreeFile);
   p->actionTree.RestartControllers();
   return p;
 }
@@ -139,9 +141,10 @@ bool SpawnDemoPeds(const CVector& playerAt) {
   // The hit tree is there before any ped binds its trees.
   if (!FindActionNode(PedActionTree::kHitTreePath, nullptr))
     LoadActionTreeFile(kHitTreeFile, nullptr);
-  CPlayerPed* player = MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt);
+  CPlayerPed* player =
+      MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt, kPlayerWalkingTree);
   if (player && !player->actionTree.treeBank) {
-    plat::Log("peds: no walking tree '%s' in '%s'; no peds", kWalkingTree, kWalkingTreeFile);
+    plat::Log("peds: no walking tree '%s' in '%s'; no peds", kPlayerWalkingTree, kWalkingTreeFile);
     delete player;
     player = nullptr;
   }
@@ -152,7 +155,7 @@ bool SpawnDemoPeds(const CVector& playerAt) {
   const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
   for (int32_t i = 0; i < 2; ++i)
     PedServices().civilians[i] =
-        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i]);
+        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i], kWalkingTree);
   return true;
 }
 
