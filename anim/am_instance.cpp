@@ -213,6 +213,79 @@ void PushTransition(AM_RenObj* r, int32_t channel, AM_AnimTrack* track) {
   ++q.count;
 }
 
+namespace {
+
+// The render object's bone frames, found by the joints' names.
+struct BoneFrames {
+  const AM_Hierarchy* hierarchy = nullptr;
+  uint32_t count = 0;
+  RwTransformFrame* frames[kMaxPoseJoints] = {};
+  int32_t boneParent[kMaxPoseJoints] = {};
+  uint32_t found = 0;
+};
+
+int32_t JointNamed(const BoneFrames& b, HashID key) {
+  if (key == 0) return -1;
+  for (uint32_t j = 0; j < b.count; ++j)
+    if (b.hierarchy->jointSockets[j].nameKey == key) return static_cast<int32_t>(j);
+  return -1;
+}
+
+// Depth first; `above` is the nearest joint frame over this one (-1: none).
+void FindBoneFrames(BoneFrames& b, RwTransformFrame* frame, int32_t above) {
+  const int32_t j = JointNamed(b, frame->nameKey);
+  if (j >= 0 && !b.frames[j]) {
+    b.frames[j] = frame;
+    b.boneParent[j] = above;
+    ++b.found;
+    above = j;
+  }
+  for (RwTransformFrame* child : frame->children) FindBoneFrames(b, child, above);
+}
+
+// The joint records' push and pop flags and frames from the bone frames the
+// render object carries (the skeleton of the model's scene file): a joint
+// with no child joint pops, one that is not its parent's last child joint
+// pushes. Without bone frames for every joint the joints stay one chain; a
+// tree whose joints are not in depth-first order is refused the same way.
+void TakeSkeletonFromFrames(AM_PoseHierarchy& p, const AM_Hierarchy& h, RwTransformFrame* root) {
+  for (uint32_t j = 0; j < kMaxPoseJoints; ++j) p.records[j] = AM_JointRecord{};
+  if (!root || !h.jointSockets || p.jointCount == 0) return;
+  BoneFrames b;
+  b.hierarchy = &h;
+  b.count = p.jointCount;
+  FindBoneFrames(b, root, -1);
+  if (b.found == 0) return;
+  if (b.found != b.count) {
+    plat::Log("AM_Hierarchy %08x: %u of %u joints have a frame; the joints stay a chain", h.nameKey,
+              b.found, b.count);
+    return;
+  }
+  for (uint32_t j = 0; j < b.count; ++j) {
+    bool hasChild = false;
+    bool laterSibling = false;
+    for (uint32_t k = j + 1; k < b.count; ++k) {
+      hasChild = hasChild || b.boneParent[k] == static_cast<int32_t>(j);
+      laterSibling = laterSibling || b.boneParent[k] == b.boneParent[j];
+    }
+    // The root joint counts as its parent's last child.
+    if (b.boneParent[j] < 0) laterSibling = false;
+    p.records[j].flags =
+        static_cast<uint8_t>((hasChild ? 0 : kJointPop) | (laterSibling ? kJointPush : 0));
+  }
+  ComputeParentIndices(p);
+  for (uint32_t j = 0; j < b.count; ++j) {
+    if (p.records[j].parent == b.boneParent[j]) continue;
+    plat::Log("AM_Hierarchy %08x: joint %u is out of depth-first order; the joints stay a chain",
+              h.nameKey, j);
+    for (uint32_t k = 0; k < b.count; ++k) p.records[k] = AM_JointRecord{};
+    return;
+  }
+  for (uint32_t j = 0; j < b.count; ++j) p.records[j].frame = b.frames[j];
+}
+
+}  // namespace
+
 void BindPoseHierarchy(AM_RenObj* r, const AM_Hierarchy* h) {
   if (!r) return;
   if (!h) {
@@ -225,6 +298,7 @@ void BindPoseHierarchy(AM_RenObj* r, const AM_Hierarchy* h) {
   p->frame = r->frame;
   p->pose.jointCount = p->jointCount;
   r->poseHierarchy = p;
+  TakeSkeletonFromFrames(*p, *h, r->frame);
   ComputeParentIndices(*p);
 }
 

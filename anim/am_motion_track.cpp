@@ -1,6 +1,7 @@
 #include "anim/am_motion_track.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "anim/am_hierarchy.h"
 #include "anim/am_keys.h"
@@ -150,6 +151,23 @@ void AM_MotionTrack::ResetMotion() {
     records_[i] = AM_MotionRecord{};
   }
   current_ = -1;
+  SetLocomotionRecord(nullptr);
+}
+
+void AM_MotionTrack::SetLocomotionRecord(const uint8_t* record) {
+  hasLocomotion_ = record != nullptr;
+  if (record)
+    std::memcpy(locomotion_, record, sizeof locomotion_);
+  else
+    std::memset(locomotion_, 0, sizeof locomotion_);
+}
+
+int32_t AM_MotionTrack::LocomotionChannel() const {
+  // The locomotion record keeps its channel at byte 64.
+  constexpr size_t kChannelOffset = 64;
+  int32_t channel = 0;
+  if (hasLocomotion_) std::memcpy(&channel, locomotion_ + kChannelOffset, sizeof channel);
+  return channel;
 }
 
 AM_MotionTrack* AM_MotionTrack::Alloc() {
@@ -186,6 +204,7 @@ AM_AnimTrack* AM_MotionTrack::Clone() const {
     t->records_[i] = records_[i];
   }
   t->current_ = current_;
+  t->SetLocomotionRecord(LocomotionRecord());
   t->started = started;
   t->previousTime = previousTime;
   t->frameStartTime = frameStartTime;

@@ -64,6 +64,14 @@ class AM_MotionTrack : public AM_AnimTrack {
     frameStartSet = true;
   }
 
+  // The installing locomotion track's record, copied whole when it starts;
+  // its cycle tracks read the channel from it. Null clears it.
+  static constexpr int32_t kLocomotionRecordSize = 164;
+  void SetLocomotionRecord(const uint8_t* record);
+  const uint8_t* LocomotionRecord() const { return hasLocomotion_ ? locomotion_ : nullptr; }
+  // The channel the locomotion record names; 0 without one.
+  int32_t LocomotionChannel() const;
+
   AM_PedMotion* ped = nullptr;
   bool started = false;
   float previousTime = -1.0f;
@@ -78,6 +86,8 @@ class AM_MotionTrack : public AM_AnimTrack {
   void ResetMotion();
   AM_Animation* RecordAnimation(const AM_MotionRecord& record) const;
 
+  uint8_t locomotion_[kLocomotionRecordSize] = {};
+  bool hasLocomotion_ = false;
   AM_MotionRecord records_[kRecords];
   bool present_[kRecords] = {};
   int32_t current_ = -1;

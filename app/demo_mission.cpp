@@ -8,6 +8,7 @@
 #include "app/game_loop.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
+#include "peds/ped_services.h"
 #include "peds/ped_stats.h"
 #include "peds/player_slot.h"
 #include "platform/environment.h"
@@ -161,6 +162,7 @@ void SetUpDemoCivilian(CPed* ped) {
   ped->SetPedFlag(kPedFlagStanding, 1);
   // As the demo's own civilians: held at the height it was made at.
   ped->physFlagsA = static_cast<uint8_t>(ped->physFlagsA & ~kPhysAGravity);
+  GiveDemoBody(ped);
   ped->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
   ped->actionTree.RestartControllers();
 }

@@ -100,6 +100,7 @@ void InstallDemoPhases() {
   p.audioStepped = StepDemoSound;
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
+    PressDemoWalkPad();
     StepDemoScene();
     NoteDemoMission();
     StepDemoPedAI();

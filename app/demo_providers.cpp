@@ -18,8 +18,6 @@ bool DemoPedProvider::PlayerSpeed(CVector& out) {
   return true;
 }
 
-void DemoPedProvider::SteerPlayer(CPed* player) { SteerDemoPlayer(player); }
-
 void DemoAIProvider::StepObjectives(CPed* ped) {
   // Guarded against running inside itself should a script's move ever step
   // the ped's objectives again.

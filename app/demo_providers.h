@@ -7,13 +7,12 @@
 #include "peds/ped_provider.h"
 #include "script/script_provider.h"
 
-// The demo walk stands in for the player's stick, and for where the player
-// stands and moves before it is made.
+// The demo walk stands in for where the player stands and moves before it is
+// made.
 class DemoPedProvider : public PedProvider {
  public:
   bool PlayerPosition(CVector& out) override;
   bool PlayerSpeed(CVector& out) override;
-  void SteerPlayer(CPed* player) override;
 
   // Area transitions ask:
   void TeleportPlayer(const CVector& position, float heading) override;

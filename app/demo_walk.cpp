@@ -1,17 +1,26 @@
 #include "app/demo_walk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "platform/input_control.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
 #include "story/missions/mission_mgr.h"
 
 namespace {
 
+constexpr float kPi = 3.14159265358979f;
 // The pace a full stick gives on the demo's walking tree, units per step.
 constexpr float kFullStickSpeed = 9.6f;
+// The gamepad the walk presses: the input back end's first, connected when
+// the walk is switched on, before the game attaches its controllers.
+constexpr int kWalkPadUser = 0;
 // Out to the shed, home again, then into the dormitory's door just west of
 // the start (its trigger takes the player inside).
 const CVector kWaypoints[] = {CVector(0.0f, 0.0f, 1.0f), CVector(320.0f, -70.0f, 1.0f),
@@ -40,18 +49,70 @@ bool PlayerPosition(CVector* out) {
   return true;
 }
 
-// The scripted stick: full towards the next waypoint, eased on the last
-// step so the player stops on it.
-void SteerPlayer(CPed* player) {
-  if (!g.enabled || g.done) return;
-  PedActionRequests& r = *player->Requests();
+float Wrap(float a) {
+  while (a > kPi) a -= 2.0f * kPi;
+  while (a < -kPi) a += 2.0f * kPi;
+  return a;
+}
+
+// The controller track bends a stick near straight ahead towards it (within
+// pi/16, a x (a (8 |a| / (pi/16) + 8) / pi)^2); this finds the stick angle
+// that bends onto `a`.
+float UnshapeStickAngle(float a) {
+  const float edge = kPi / 16.0f;
+  if (!(std::fabs(a) < edge)) return a;
+  auto shape = [edge](float s) {
+    const float k = s * (8.0f * s / edge + 8.0f) / kPi;
+    return s * k * k;
+  };
+  float lo = 0.0f, hi = edge;
+  for (int i = 0; i < 40; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    (shape(mid) < std::fabs(a) ? lo : hi) = mid;
+  }
+  return a < 0.0f ? -0.5f * (lo + hi) : 0.5f * (lo + hi);
+}
+
+int16_t ThumbValue(float v) {
+  return static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L));
+}
+
+// Presses the left stick so that the player's controller track walks it
+// along `direction` (flat, unit) at `fraction` of the full pace: the
+// track's camera base and its bend near straight ahead undone, the pad's
+// dead zone added back.
+void PressStick(const CVector& direction, float fraction) {
+  plat::input::GamepadState state;
+  if (fraction > 0.0f) {
+    const float h = svc::Hud().LockMovementDirOption() || IsPadXInput(kPrimaryPad)
+                        ? svc::Camera().FollowHeading()
+                        : svc::Camera().StoredFollowHeading();
+    const float base = -Wrap(h - kPi / 2.0f);
+    const float a = UnshapeStickAngle(Wrap(std::atan2(direction.y, direction.x) - base));
+    // The track reads the stick's angle as atan2(x, y) = -a.
+    const float raw = kPadStickDeadZone + (1.0f - kPadStickDeadZone) * std::min(fraction, 1.0f);
+    state.thumbLX = ThumbValue(raw * std::sin(-a));
+    state.thumbLY = ThumbValue(raw * std::cos(-a));
+  }
+  plat::input::SetGamepadState(kWalkPadUser, state);
+}
+
+// Full stick towards the next waypoint, eased on the last step so the player
+// stops on it; at rest once the route is walked.
+void PressWalkPad() {
+  CPed* player = Player();
+  if (!player) return;
+  if (g.done) {
+    PressStick(CVector(), 0.0f);
+    return;
+  }
   const CVector& at = player->GetPosition();
   float dx = kWaypoints[g.next].x - at.x, dy = kWaypoints[g.next].y - at.y;
   float distance = std::sqrt(dx * dx + dy * dy);
   if (distance <= kArrived) {
     if (++g.next == kWaypointCount) {
       g.done = true;
-      r.IntentionSpeed = 0.0f;
+      PressStick(CVector(), 0.0f);
       return;
     }
     dx = kWaypoints[g.next].x - at.x;
@@ -59,18 +120,16 @@ void SteerPlayer(CPed* player) {
     distance = std::sqrt(dx * dx + dy * dy);
   }
   if (distance <= 0.0f) return;
-  r.IntentionDirection[0] = dx / distance;
-  r.IntentionDirection[1] = dy / distance;
-  r.IntentionDirection[2] = 0.0f;
   const float reach = kFullStickSpeed * CFrameTimer::m_timeStep;
-  r.IntentionSpeed = reach > 0.0f && distance < reach ? distance / reach : 1.0f;
+  PressStick(CVector(dx / distance, dy / distance, 0.0f),
+             reach > 0.0f && distance < reach ? distance / reach : 1.0f);
 }
 
 }  // namespace
 
-void SteerDemoPlayer(CPed* player) { SteerPlayer(player); }
-
 void EnableDemoWalk(bool on) {
+  if (on && !g.enabled) plat::input::ConnectGamepad(kWalkPadUser, plat::input::GamepadCaps{});
+  if (!on && g.enabled) plat::input::DisconnectGamepad(kWalkPadUser);
   g = Walk{};
   g.enabled = on;
 }
@@ -101,4 +160,8 @@ void SpawnDemoWalker() {
 void StepDemoWalk() {
   if (!g.enabled || g.done) return;
   ++g.frames;
+}
+
+void PressDemoWalkPad() {
+  if (g.enabled) PressWalkPad();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The demo player's scripted stick: the player ped walks on its locomotion
-// track from the start in the west yard out to the shed far to the
-// south-east and back, and then into the dormitory's door trigger.
-// Streaming and the camera follow the player.
+// The demo player's walk: the walk connects the first gamepad and presses
+// its stick, and the player ped's controller track walks it from the start in the west yard out
+// to the shed far to the south-east and back, and then into the dormitory's
+// door trigger. Streaming and the camera follow the player.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -25,5 +25,6 @@ void SpawnDemoWalker();
 void MoveDemoWalker(const CVector& position);
 // Stopped and back at the start.
 void ResetDemoWalkState();
-// The player's motion intention this frame, along the walk.
-void SteerDemoPlayer(CPed* player);
+// At a frame's end, once the player has moved: the stick the next frame's
+// pad read sees, along the walk.
+void PressDemoWalkPad();

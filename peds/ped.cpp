@@ -13,7 +13,10 @@
 #include "world/models/ped_model_info.h"
 
 #include "anim/am_floor_reach.h"
+#include "anim/am_manager.h"
 #include "anim/am_motion_controller.h"
+#include "anim/am_motion_track.h"
+#include "app/core/frame_timer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +133,31 @@ void CPed::ProcessMotion() {
   jointDriversActive = GroupHoldsDriver(g.groupA) || GroupHoldsDriver(g.groupB) ||
                        GroupHoldsDriver(g.groupC) || GroupHoldsDriver(g.groupD) ||
                        GroupHoldsDriver(g.groupE);
+}
+
+void CPed::UpdateAnim() {
+  if (!(animInstance.flags & kRenObjRegistered)) return;
+  const PedLocomotionEvents& asked = trees ? trees->footsteps : actionTree.footsteps;
+  motion.locomotionSpeed = asked.desiredSpeed;
+  motion.steeringDirection =
+      CVector(asked.desiredDirection[0], asked.desiredDirection[1], asked.desiredDirection[2]);
+  motion.steeringSpeed = Requests()->IntentionSpeed;
+  RecordMotionFrameStart(&animInstance);
+  CVector root;
+  animInstance.rootMotionOut = &root.x;
+  AM_Manager::Animate(&animInstance, kTimeStepUnitSeconds * CFrameTimer::m_timeStep, true);
+  animInstance.rootMotionOut = nullptr;
+  // A ped on a motion track moves by its root alone, still when the cycle
+  // stands: the velocity of its last step is not kept.
+  const bool moving = root.x != 0.0f || root.y != 0.0f || root.z != 0.0f;
+  if (!moving && !FindChannelMotionTrack(&animInstance, 0) &&
+      !FindChannelMotionTrack(&animInstance, 1))
+    return;
+  // The root moves in the model's frame; the ped faces its heading.
+  ownVelocity = root;
+  const float c = std::cos(facts.Heading), s = std::sin(facts.Heading);
+  rootMotionDelta += CVector(c * root.x - s * root.y, s * root.x + c * root.y, root.z);
+  rootMotionPending = 1;
 }
 
 void InitPedFlags(int32_t (&table)[kPedFlagCount]) {
@@ -312,7 +340,7 @@ void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
   GiveStatsWeapons(r, noExtras);
   visionRange = visionRange2 = static_cast<float>(stats[3]);
   coneAngle = static_cast<float>(stats[2]) * kPi / 180.0f;
-  facts.MaxHealth = static_cast<float>(stats[4]);
+  facts.MaxHealth = healthRegenCap = static_cast<float>(stats[4]);
   facts.CurrentHealth = facts.DamageMark = facts.MaxHealth;
   minHealth = 0.0f;
   isDead = 0;
@@ -342,7 +370,7 @@ void CPed::SetStat(int32_t index, int32_t value) {
       visionRange = v;
       break;
     case 4:
-      facts.MaxHealth = v;
+      facts.MaxHealth = healthRegenCap = v;
       if (facts.CurrentHealth > v) {
         facts.CurrentHealth = facts.DamageMark = v;
         isDead = 0;

@@ -186,6 +186,10 @@ class CPed : public CPhysical {
   // The motion drivers' step over the ped's animated model: the floor and
   // reach drivers into the joint blend group, and the driven-pose mark.
   void ProcessMotion();
+  // The ped's animation step: its locomotion request to the motion block,
+  // the motion tracks' frame start, the advance, and the root motion waiting
+  // for the move (world offset, `rootMotionDelta`).
+  void UpdateAnim() override;
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
@@ -315,7 +319,8 @@ class CPed : public CPhysical {
   uint8_t stationary = 0;
   // Set when a skipped control step was taken; the collision hold clears it.
   uint8_t skippedControl = 0;
-  float healthRegenCap = 0.0f;
+  // The maximum health (statistic 4): regeneration stops at it.
+  float healthRegenCap = 100.0f;
   int32_t energyCap = 200;
   uint8_t pendingRest = 0;
   CEntity* focusEntity = nullptr;

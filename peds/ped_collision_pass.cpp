@@ -183,12 +183,6 @@ void CPed::ApplyMoveSpeed() {
     p = to;
     SetHeading(facts.Heading);
   } else if (!noVelocity) {
-    // Until the motion track hands the ped its root motion, the locomotion
-    // request is the velocity the ped keeps.
-    const PedLocomotionEvents& asked = actionTree.footsteps;
-    const float speed = asked.desiredSpeed > 0.0f ? asked.desiredSpeed : 0.0f;
-    storedVelocity.x = asked.desiredDirection[0] * speed;
-    storedVelocity.y = asked.desiredDirection[1] * speed;
     if (hasStoredVelocity) {
       moveSpeed.x = storedVelocity.x;
       moveSpeed.y = storedVelocity.y;

@@ -1,5 +1,6 @@
 #include "peds/ped_control.h"
 
+#include "anim/am_motion_controller.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -63,6 +64,8 @@ void CPed::ProcessControl() {
     skippedControl = 1;
     return;
   }
+  // The motion drivers start each frame afresh; the pose callback runs them.
+  if (blendGroup) blendGroup->Reset();
   AgeAnimGroups(step);
   spotClaimed = 0;
   frameStartPosition = GetPosition();
@@ -101,7 +104,6 @@ void CPed::ProcessControl() {
   RegenerateHealth(step);
   svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
-    if (IsPlayerPed(this)) svc::Peds().SteerPlayer(this);
     svc::AI().StepAIState(this);
     svc::AI().StepObjectives(this);
     UpdateTarget();

@@ -69,17 +69,21 @@ struct DemoPed {
 };
 std::unique_ptr<DemoPed> g_demoPed;
 
-// The demo data's small hierarchy, its group and model; a tree without
-// them leaves the ped unanimated.
-void StartDemoPedAnimation(AM_RenObj& anim) {
+// The demo data's small hierarchy, its group and model; null without them.
+AM_Model* DemoPedModel() {
   AM_Hierarchy* h = nullptr;
   if (AM_Manager::LoadHierarchy(true, "ANIM\\DEMOPED", &h, nullptr) != 0 || !h ||
       h->groupCount == 0)
-    return;
-  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return;
+    return nullptr;
+  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return nullptr;
   AM_Model* model = nullptr;
-  if (AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) != 0) return;
-  if (AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
+  return AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) == 0 ? model : nullptr;
+}
+
+// A tree without the demo ped's files leaves the ped unanimated.
+void StartDemoPedAnimation(AM_RenObj& anim) {
+  AM_Model* model = DemoPedModel();
+  if (!model || AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
   AM_Manager::PlayAnim(&anim, 0, 0, 0x3, 1.0f, 0.0f);
 }
 void ReleaseDemoPed() {
@@ -93,6 +97,8 @@ void ReleaseDemoPed() {
 }
 
 constexpr const char* kWalkingTree = "/Global/PedLoco";
+// The player's walk: the same, steered by the pad.
+constexpr const char* kPlayerWalkingTree = "/Global/PedLoco/Player";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
 
 // The global hit tree the peds' hits choose their reactions from.
@@ -100,7 +106,7 @@ constexpr const char* kHitTreeFile = "Act/HitTree.act";
 
 // A ped of the game: its statistics set, its faction and the walking tree.
 template <class T>
-T* MakePed(const char* stats, int32_t faction, const CVector& at) {
+T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tree) {
   T* p = new T;
   if (!p) return nullptr;
   p->facts.Faction = faction;
@@ -110,7 +116,8 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
   p->SetPedFlag(kPedFlagStanding, 1);
   // Nothing puts a ped on the ground until the collision pass lands.
   p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
-  p->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
+  GiveDemoBody(p);
+  p->actionTree.SetMainTree(tree, kWalkingTreeFile);
   p->actionTree.RestartControllers();
   return p;
 }
@@ -118,19 +125,26 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
 void StepPed(CPed* p) {
   if (!p) return;
   p->ProcessControl();
+  p->UpdateAnim();
   p->ProcessCollision(1);
   p->ProcessMotion();
 }
 }  // namespace
+
+void GiveDemoBody(CPed* p) {
+  if (AM_Model* model = p ? DemoPedModel() : nullptr)
+    AM_Manager::CreateRenObj(&p->animInstance, -1, model, true, false);
+}
 
 bool SpawnDemoPeds(const CVector& playerAt) {
   if (PedServices().spawnedPlayer) return false;
   // The hit tree is there before any ped binds its trees.
   if (!FindActionNode(PedActionTree::kHitTreePath, nullptr))
     LoadActionTreeFile(kHitTreeFile, nullptr);
-  CPlayerPed* player = MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt);
+  CPlayerPed* player =
+      MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt, kPlayerWalkingTree);
   if (player && !player->actionTree.treeBank) {
-    plat::Log("peds: no walking tree '%s' in '%s'; no peds", kWalkingTree, kWalkingTreeFile);
+    plat::Log("peds: no walking tree '%s' in '%s'; no peds", kPlayerWalkingTree, kWalkingTreeFile);
     delete player;
     player = nullptr;
   }
@@ -141,7 +155,7 @@ bool SpawnDemoPeds(const CVector& playerAt) {
   const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
   for (int32_t i = 0; i < 2; ++i)
     PedServices().civilians[i] =
-        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i]);
+        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i], kWalkingTree);
   return true;
 }
 

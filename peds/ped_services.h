@@ -42,6 +42,9 @@ uint32_t DemoPedAnimTimeMs();
 // "/Global/PedLoco" (from "Act/PedLoco.act"); false (and nothing made)
 // without the tree or the pool.
 bool SpawnDemoPeds(const CVector& playerAt);
+// The demo's body for a ped: the demo ped's model, whose walking cycle's
+// root motion moves the ped; none without the demo ped's files.
+void GiveDemoBody(CPed* ped);
 CPed* DemoCivilian(int32_t i);
 // Where the player was and the name key of its main node after the latest
 // frame; kept past the peds' release for the run's summary.

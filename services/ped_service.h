@@ -161,11 +161,6 @@ class PedService {
   // The model of the prop-anim the player holds; while it holds, a prop-anim of that model keeps
   // its IPL loaded.
   virtual bool PlayerHoldsPropModel(int32_t& /*model*/) { return false; }
-  // A ped's control step asks:
-  // Sets the player's motion intention once a frame, as the AI does other
-  // peds' (the player's own control step is not built yet).
-  virtual void SteerPlayer(CPed* /*player*/) {}
-
   // The stimuli ask:
   // The ped is a dog.
   virtual bool IsDog(const CPed* /*ped*/) { return false; }

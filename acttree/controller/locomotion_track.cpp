@@ -3,6 +3,10 @@
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "anim/am_manager.h"
+#include "anim/am_motion_controller.h"
+#include "anim/am_motion_track.h"
+#include "anim/am_ped_motion.h"
 #include "world/entities/physical.h"
 #include "services/ped_service.h"
 
@@ -37,6 +41,16 @@ PedConditionFacts* FactsOf(ActionContext* c) {
 
 CEntity* EntityOf(ActionContext* c) {
   return c && c->Ped ? svc::Peds().PedEntity(c->Ped) : nullptr;
+}
+
+// The ped's motion block, which the motion track plays on.
+AM_PedMotion* MotionOf(ActionContext* c) {
+  MotionController* m = c && c->Ped ? svc::Peds().PedMotionController(c->Ped) : nullptr;
+  return m ? m->ped : nullptr;
+}
+
+AM_MotionTrack* MotionTrackOf(ActionContext* c) {
+  return c ? static_cast<AM_MotionTrack*>(c->MotionTrack) : nullptr;
 }
 }  // namespace
 
@@ -99,9 +113,22 @@ bool LocomotionTrack::Start(ActionContext* context) {
       P<float>(offsetof(Img, inputHigh)) > 0.0f && P<float>(offsetof(Img, inputLow)) >= 0.0f &&
       P<float>(offsetof(Img, speedHigh)) >= 0.0f && P<float>(offsetof(Img, speedLow)) >= 0.0f;
   i.Set<uint8_t>(offsetof(Img, mappingActive), mapping ? 1 : 0);
-  // No motion-track pool yet: the track steers and requests without one.
+  // With the pool empty the track steers and requests without a motion track.
   if (context) {
-    context->MotionTrack = nullptr;
+    AM_MotionTrack* m = AM_MotionTrack::Alloc();
+    if (m) {
+      m->ped = MotionOf(context);
+      m->SetLocomotionRecord(i.Data());
+      const float b = P<float>(offsetof(Img, blendIn)) >= 0.0f ? P<float>(offsetof(Img, blendIn))
+                                                               : kDefaultBlend;
+      if (b > 0.0f) {
+        m->weight = 0.0f;
+        m->fadeRemaining = m->fadeDuration = -b;
+      } else {
+        m->weight = 1.0f;
+      }
+    }
+    context->MotionTrack = m;
     context->MotionFlag = 0;
   }
   i.Set<float>(offsetof(Img, angularVelocity), 0.0f);
@@ -181,6 +208,68 @@ bool LocomotionTrack::End() {
     facts->PedFlags[kBoardPhysicsFlag] = 0;
     facts->PedFlags[kBoardRootMotionFlag] = 0;
   }
+  if (AM_MotionTrack* m = MotionTrackOf(m_context)) {
+    AM_RenObj* instance = m->ped ? m->ped->instance : nullptr;
+    const int32_t channel = P<int32_t>(offsetof(Img, channel));
+    if (!m_context->MotionFlag) {
+      m->Release();
+    } else if (channel > 0 && instance) {
+      // One in channel 0 plays on until another track replaces it.
+      const float out = P<float>(offsetof(Img, blendOut));
+      AM_Manager::StopTrack(instance, m, out < 0.0f ? kDefaultBlend : out);
+    }
+  }
   if (m_context) m_context->MotionTrack = nullptr;
+  return true;
+}
+
+// --- Locomotion cycles ---------------------------------------------------------------------------
+
+LocomotionAnimationNewTrack::LocomotionAnimationNewTrack()
+    : Track(sizeof(LocomotionAnimationNewTrackImage)) {
+  using Cycle = LocomotionAnimationNewTrackImage;
+  ObjectImage& i = Image();
+  i.Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  for (uint32_t k = 0; k < 4; ++k) i.Set<float>(offsetof(Cycle, syncTimes) + 4 * k, -1.0f);
+}
+
+bool LocomotionAnimationNewTrack::Start(ActionContext* context) {
+  using Cycle = LocomotionAnimationNewTrackImage;
+  m_context = context;
+  AM_MotionTrack* m = MotionTrackOf(context);
+  if (!m) return true;
+  const ObjectImage& i = Image();
+  AM_MotionRecord cycle;
+  cycle.animationKey = i.Get<uint32_t>(offsetof(Cycle, animation));
+  cycle.angle = i.Get<float>(offsetof(Cycle, direction));
+  for (uint32_t k = 0; k < 4; ++k)
+    cycle.marks[k] = i.Get<float>(offsetof(Cycle, syncTimes) + 4 * k);
+  for (int32_t slot = 0; slot < AM_MotionTrack::kRecords; ++slot) {
+    if (m->Record(slot)) continue;
+    m->SetRecord(slot, &cycle);
+    break;
+  }
+  AM_RenObj* instance = m->ped ? m->ped->instance : nullptr;
+  const int32_t channel = m->LocomotionChannel();
+  // An instance that is not registered plays nothing.
+  if (!instance || !(instance->flags & kRenObjRegistered) || channel < 0 ||
+      channel >= kRenObjChannels || instance->channels[channel] == m)
+    return true;
+  context->MotionFlag = 1;
+  if (AM_AnimTrack* now = instance->channels[channel]; now && now->IsMotionTrack()) {
+    now->weight = 1.0f;
+    now->fadeRemaining = now->fadeDuration = 0.0f;
+  }
+  AM_Manager::SetChannelTrack(instance, m, channel);
+  return true;
+}
+
+bool LocomotionAnimationNewTrack::Update(float) {
+  AM_MotionTrack* m = MotionTrackOf(m_context);
+  PedLocomotionEvents* block = m_context ? m_context->LocomotionEvents : nullptr;
+  if (m && block && block->CyclePhase() >= 0.0f) {
+    m->startPhaseRequest = block->CyclePhase();
+    block->CyclePhase() = -1.0f;
+  }
   return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The locomotion track: turns its ped towards the motion intention and
-// publishes a desired speed and direction in the owner's locomotion block.
-// The board model's update and the animated-model motion track it would
-// drive belong to their own tracks; without them the walking turn and the
-// requests still run.
+// The locomotion track: turns its ped towards the motion intention,
+// publishes a desired speed and direction in the owner's locomotion block
+// and takes the motion track that plays the node's locomotion cycles. The
+// board model's update belongs to its own track; without it the walking
+// turn and the requests still run. The cycle track registers one cycle with
+// that motion track and installs it in its channel.
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 #include "app/core/vector.h"
@@ -36,5 +37,16 @@ class LocomotionTrack : public Track {
     return Image().Get<T>(offset);
   }
   void UpdateWalking(float dt);
+  ActionContext* m_context = nullptr;
+};
+
+class LocomotionAnimationNewTrack : public Track {
+ public:
+  LocomotionAnimationNewTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override { return true; }
+
+ private:
   ActionContext* m_context = nullptr;
 };

@@ -77,6 +77,9 @@ struct PedLocomotionEvents {
   }
   void LatchLeft(bool asked);
   void LatchRight(bool asked);
+  // The step-cycle phase a cycle track asks the motion track to start at
+  // (-1 = none); consumed once.
+  float& CyclePhase() { return values[0]; }
 };
 
 // The request part of a ped's action-tree record.

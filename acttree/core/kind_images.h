@@ -467,6 +467,18 @@ static_assert(offsetof(LocomotionTrackImage, minPush) == 120);
 static_assert(offsetof(LocomotionTrackImage, angularVelocity) == 136);
 static_assert(offsetof(LocomotionTrackImage, lean) == 148);
 static_assert(offsetof(LocomotionTrackImage, mirrored) == 160);
+static_assert(offsetof(LocomotionTrackImage, channel) == 64);
+
+// One locomotion cycle the node's motion track may play.
+struct LocomotionAnimationNewTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t animation;    // 24: name key of the cycle
+  float direction;       // 28: radians clockwise from the facing
+  float syncTimes[4];    // 32: seconds; the first the left foot, the third the right
+  uint32_t context;      // 48 (run time)
+};
+static_assert(sizeof(LocomotionAnimationNewTrackImage) == 52);
+static_assert(offsetof(LocomotionAnimationNewTrackImage, syncTimes) == 32);
 
 // The motion-blur trail between two bones or sockets.
 struct MotionBlurTrackImage {

@@ -108,7 +108,7 @@
   X(JointDriver, JointDriverTrack, JointDriverTrackImage, 124)                                    \
   X(JointDriverParametric, JointDriverParametricTrack, JointDriverParametricTrackImage, 132)      \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
-  X(LocomotionAnimationNew, LocomotionAnimationNewTrack, PendingTrackImage<24>, 24)               \
+  X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
   X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionEvent, LocomotionEventTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \

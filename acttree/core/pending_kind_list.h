@@ -72,7 +72,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(LocomotionAnimationNewTrack)          \
   X(LocomotionCycleTrack)                 \
   X(LocomotionEventTrack)                 \
   X(LocomotionLiquidTrack)                \

@@ -24,7 +24,7 @@ bool g_rightStickClamp = true;
 constexpr uint16_t kLeftTriggerBit = 1024;
 constexpr uint16_t kRightTriggerBit = 2048;
 constexpr uint8_t kTriggerThreshold = 29;
-constexpr float kStickDeadZone = 0.4f;
+constexpr float kStickDeadZone = kPadStickDeadZone;
 constexpr float kSmoothingMs = 200.0f;
 constexpr int kVibrationRetries = 5;
 

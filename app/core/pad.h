@@ -20,6 +20,9 @@ constexpr int kMaxGamepadRecords = 3;
 constexpr int32_t kDefaultControllerDeadZone = 85;
 // Raw stick values before the dead zone.
 constexpr int kPadRawStickFirst = 36;
+// A gamepad stick shorter than this reads as rest; the rest of its travel is
+// stretched over 0..1.
+constexpr float kPadStickDeadZone = 0.4f;
 
 struct PadController {
   int32_t axes = 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/am_manager.h"
@@ -418,6 +420,127 @@ TEST_F(Binding, SetModelHierarchyRebindsTheSkeletonOfEveryInstance) {
   EXPECT_EQ(r->poseHierarchy, nullptr);
   EXPECT_EQ(m->hierarchyKey, 0u);
   EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
+}
+
+// "ANIM\LIMBS": a root with two limbs, each an arm and a hand, depth first;
+// its one animation holds every joint at its rest translation.
+struct Limbs {
+  std::vector<std::string> joints{"Root", "ArmL", "HandL", "ArmR", "HandR"};
+  std::vector<std::array<float, 3>> rest{
+      {0, 0, 1}, {-0.5f, 0, 0}, {-0.25f, 0, 0}, {0.5f, 0, 0}, {0.25f, 0, 0}};
+};
+
+// The model's scene: its bone frames under the clump's root, in the shape
+// given as (name, index of the parent frame; -1 the clump's frame).
+RwClumpModel* SceneWithBones(const std::vector<std::pair<const char*, int>>& bones) {
+  RwClumpModel* clump = RwClumpModel::Create("Scene Root");
+  std::vector<RwTransformFrame*> made;
+  for (const auto& [name, parent] : bones) {
+    made.push_back(RwTransformFrame::Create(name));
+    RwTransformFrame::AddChild(parent < 0 ? clump->frame : made[static_cast<size_t>(parent)],
+                               made.back());
+  }
+  return clump;
+}
+
+struct LimbsBinding : Binding {
+  AM_Model* m = nullptr;
+  void SetUp() override {
+    Binding::SetUp();
+    const Limbs limbs;
+    KeyBlockSpec block;
+    block.keys = ChainedKeys(
+        5, 2,
+        [](int, int) {
+          return std::array<float, 4>{1, 0, 0, 0};
+        },
+        [&](int j, int) { return limbs.rest[static_cast<size_t>(j)]; });
+    const uint32_t size = KeyBlockMemorySize(block);
+    HxdSpec h;
+    h.nameKey = ComputeNameHash("ANIM\\LIMBS");
+    h.weightSets.push_back({"All", 0.0f, {}});
+    h.joints = limbs.joints;
+    h.rest = limbs.rest;
+    HxdAnimationSpec still;
+    still.name = "Still";
+    still.nameKey = ComputeNameHash("Still");
+    still.dataSize = size;
+    still.rootLastKey = static_cast<uint16_t>(block.keys.size() - 4);
+    still.moverLastKey = static_cast<uint16_t>(block.keys.size() - 1);
+    h.animations.push_back(still);
+    h.groups.push_back({"Limbs", size, 0.0f});
+    h.totalGroupSize = size;
+    Put("Anim/LIMBS.HXD", Bytes(WriteHxd(h)));
+    Put("Anim/Limbs.AGR", Bytes(WriteKeyBlock(block)));
+    MxdSpec model = Model("MODELS\\LIMBS", "ANIM\\LIMBS");
+    MxdSocketSpec hand;
+    hand.position = {0.1f, 0, 0};
+    hand.joint = 4;
+    hand.name = "HandR";
+    model.sockets.push_back(hand);
+    Put("models/LIMBS.MXD", Bytes(WriteMxd(model)));
+    ASSERT_EQ(AM_Manager::LoadModel("MODELS\\LIMBS", &m), 0);
+  }
+};
+
+TEST_F(LimbsBinding, ABranchedSkeletonPlacesTheHandSocketOnItsOwnLimb) {
+  RwClumpModel* scene =
+      SceneWithBones({{"Root", -1}, {"ArmL", 0}, {"HandL", 1}, {"ArmR", 0}, {"HandR", 3}});
+  ASSERT_EQ(AM_Manager::SetModelClump(m, scene, false), 0);
+  auto r = std::make_unique<AM_RenObj>();
+  ASSERT_EQ(AM_Manager::CreateRenObj(r.get(), 0, m, false, true), 0);
+  const AM_PoseHierarchy& p = *r->poseHierarchy;
+  const int32_t parents[] = {-1, 0, 1, 0, 3};
+  const uint8_t flags[] = {kJointChild, kJointPush, kJointPop, kJointChild, kJointPop};
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_EQ(p.records[j].parent, parents[j]) << "joint " << j;
+    EXPECT_EQ(p.records[j].flags, flags[j]) << "joint " << j;
+    // The instance's own copy of the scene's frames.
+    ASSERT_NE(p.records[j].frame, nullptr) << "joint " << j;
+    EXPECT_EQ(p.records[j].frame->nameKey, ComputeNameHash(Limbs().joints[j].c_str()));
+    EXPECT_EQ(RwTransformFrame::GetRoot(p.records[j].frame), r->frame);
+  }
+  AM_Manager::ClearFrameFlags();
+  AM_Manager::Animate(r.get(), 0.1f, true);
+  CVector hand;
+  ASSERT_EQ(AM_Manager::GetSocketPosition(r.get(), 0, &hand, nullptr), 0);
+  // Root, right arm, right hand, then the socket's own offset.
+  EXPECT_NEAR(hand.x, 0.5f + 0.25f + 0.1f, 1e-5f);
+  EXPECT_NEAR(hand.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(hand.z, 1.0f, 1e-5f);
+  EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
+  ASSERT_EQ(AM_Manager::SetModelClump(m, nullptr, false), 0);
+  RwClumpModel::Destroy(scene);
+}
+
+TEST_F(LimbsBinding, WithoutEveryBoneFrameInOrderTheJointsStayAChain) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> bones;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"no bone frames", {{"Body", -1}}, false},
+      {"a hand missing", {{"Root", -1}, {"ArmL", 0}, {"HandL", 1}, {"ArmR", 0}}, true},
+      {"each hand on the other arm",
+       {{"Root", -1}, {"ArmL", 0}, {"ArmR", 0}, {"HandL", 2}, {"HandR", 1}},
+       true},
+  };
+  for (const Case& c : cases) {
+    plat::ClearLog();
+    RwClumpModel* scene = SceneWithBones(c.bones);
+    ASSERT_EQ(AM_Manager::SetModelClump(m, scene, false), 0) << c.what;
+    auto r = std::make_unique<AM_RenObj>();
+    ASSERT_EQ(AM_Manager::CreateRenObj(r.get(), 0, m, true, false), 0) << c.what;
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(r->poseHierarchy->records[j].parent, j - 1) << c.what << ", joint " << j;
+      EXPECT_EQ(r->poseHierarchy->records[j].frame, nullptr) << c.what << ", joint " << j;
+    }
+    EXPECT_EQ(LogMentions("stay a chain"), c.logged) << c.what;
+    EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
+    ASSERT_EQ(AM_Manager::SetModelClump(m, nullptr, false), 0);
+    RwClumpModel::Destroy(scene);
+  }
 }
 
 }  // namespace

@@ -124,9 +124,12 @@ TEST_F(PedCollisionPassTest, WalkingIntoAWallPushesOutAndNotesIt) {
   ASSERT_NE(p, nullptr);
   p->physFlagsA = kPhysAGravity;
   p->facts.Heading = -1.5707964f;  // facing +x
-  p->actionTree.footsteps.desiredSpeed = 0.2f;
-  p->actionTree.footsteps.desiredDirection[0] = 1.0f;
-  for (int32_t i = 0; i < 10; ++i) p->ProcessCollision(0);
+  // Each step the walk's root motion moves it 0.2 on.
+  for (int32_t i = 0; i < 10; ++i) {
+    p->rootMotionDelta = CVector(0.2f, 0.0f, 0.0f);
+    p->rootMotionPending = 1;
+    p->ProcessCollision(0);
+  }
   EXPECT_LE(p->GetPosition().x, 1.0f - kPedColRadius + 0.01f);
   // The wall's normal, folded with the ground's.
   EXPECT_TRUE(p->hasWallNormal1);
@@ -157,8 +160,8 @@ TEST_F(PedCollisionPassTest, PedOutsideTheWorldOnlyMoves) {
   CPed* p = Ped(CVector(0, 0, 5.0f), false);
   ASSERT_NE(p, nullptr);
   p->physFlagsA = 0;
-  p->actionTree.footsteps.desiredSpeed = 0.1f;
-  p->actionTree.footsteps.desiredDirection[1] = 1.0f;
+  p->rootMotionDelta = CVector(0.0f, 0.1f, 0.0f);
+  p->rootMotionPending = 1;
   p->ProcessCollision(1);
   EXPECT_NEAR(p->GetPosition().y, 0.1f, 1e-6f);
   EXPECT_EQ(p->GetPosition().z, 5.0f);
@@ -195,8 +198,8 @@ TEST_F(PedCollisionPassTest, GrapplePartnerMovesAlongFlat) {
   ASSERT_TRUE(a && b);
   a->physFlagsA = b->physFlagsA = 0;
   a->SetGrappleTarget(b);
-  a->actionTree.footsteps.desiredSpeed = 0.1f;
-  a->actionTree.footsteps.desiredDirection[0] = 1.0f;
+  a->rootMotionDelta = CVector(0.1f, 0.0f, 0.0f);
+  a->rootMotionPending = 1;
   a->ProcessCollision(1);
   EXPECT_NEAR(b->GetPosition().x, a->GetPosition().x, 1e-5f);
   EXPECT_NEAR(b->GetPosition().y, 2.0f, 1e-5f);

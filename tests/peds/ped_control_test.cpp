@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "anim/am_motion_controller.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -224,6 +225,52 @@ TEST_F(PedControlTest, FadeStopsAtItsEndsAndSkipNextControlSkipsOnce) {
   EXPECT_EQ(p->skippedControl, 1);
   EXPECT_FLOAT_EQ(p->frameRandom, -1.0f);
   EXPECT_EQ(p->GetPedFlag(kPedFlagNavigateEveryFrame), 0);
+}
+
+// A driver that is always ready, held by the test as well.
+class HeldDriver : public BlendDriverBasic {
+ public:
+  HeldDriver() { AddRef(); }
+  void SetReady(bool) override { BlendDriverBasic::SetReady(true); }
+};
+
+TEST_F(PedControlTest, TheControlStepResetsTheMotionControllerFirst) {
+  CPed* p = Make();
+  ASSERT_NE(p->blendGroup, nullptr);
+  auto* joint = new HeldDriver;
+  p->blendGroup->AddDriver(joint, 1);
+  EXPECT_FALSE(p->motion.motionDriven);
+  p->ProcessControl();
+  EXPECT_TRUE(p->motion.motionDriven);
+  p->blendGroup->RemoveDriver(joint);
+  // A skipped step leaves the controller as it was.
+  p->skipNextControl = 1;
+  p->ProcessControl();
+  EXPECT_TRUE(p->motion.motionDriven);
+  p->ProcessControl();
+  EXPECT_FALSE(p->motion.motionDriven);
+  joint->Release();
+}
+
+TEST_F(PedControlTest, HealthRegeneratesUpToTheMaximumHealth) {
+  struct Case {
+    const char* name;
+    float maxHealth, health, rate;
+    float want;
+  } cases[] = {
+      {"grows by rate percent a second", 150.0f, 50.0f, 50.0f, 50.0f + 0.5f * 0.02f},
+      {"stops at the maximum", 150.0f, 149.999f, 100.0f, 150.0f},
+      {"the dead stay dead", 150.0f, 0.0f, 100.0f, 0.0f},
+      {"above the maximum is left", 100.0f, 120.0f, 100.0f, 120.0f},
+  };
+  for (const Case& c : cases) {
+    CPed* p = Make();
+    p->SetStat(4, static_cast<int32_t>(c.maxHealth));
+    p->SetStat(5, static_cast<int32_t>(c.rate));
+    p->facts.CurrentHealth = c.health;
+    p->ProcessControl();
+    EXPECT_FLOAT_EQ(p->facts.CurrentHealth, c.want) << c.name;
+  }
 }
 
 TEST_F(PedControlTest, AIStepsRunInOrderAndNoAIUpdateHoldsThemBack) {

@@ -125,15 +125,31 @@ std::vector<uint8_t> StrikerTree() {
   return w.Build();
 }
 
-// The peds' walking tree: one node whose locomotion track maps a full stick
-// to the demo's brisk pace (9.6 units a step) and turns at once.
+// The peds' walking tree: one node whose locomotion track maps a full
+// intention to the demo's brisk pace (480 units a second, 9.6 a step), turns
+// at once and cuts straight to its one cycle, the demo ped's "Walk" played
+// forward (left foot at its start, right foot half way). The player's own
+// walk takes its intention from the pad: the controller's speeds, 0.11 at
+// rest to 0.49 at full stick, map onto the same pace.
 std::vector<uint8_t> PedLocoTree() {
   ActTreeWriter w;
-  const int walk =
-      w.AddTemplate("Locomotion", {ActPatch::F32(24, 9.6f), ActPatch::F32(28, 0.0f),
-                                   ActPatch::F32(32, 0.0f), ActPatch::F32(36, 1.0f),
-                                   ActPatch::F32(44, 1000.0f), ActPatch::F32(48, 100000.0f)});
-  w.SetRoot(ActNodeSpec::Bank("PedLoco").Add(ActNodeSpec::Leaf("Walk").Plays(walk)));
+  auto locomotion = [&w](float inputLow, float inputHigh) {
+    return w.AddTemplate("Locomotion", {ActPatch::F32(24, 480.0f), ActPatch::F32(28, 0.0f),
+                                        ActPatch::F32(32, inputLow), ActPatch::F32(36, inputHigh),
+                                        ActPatch::F32(44, 1000.0f), ActPatch::F32(48, 100000.0f),
+                                        ActPatch::F32(68, 0.0f)});
+  };
+  const int walk = locomotion(0.0f, 1.0f);
+  const int stickWalk = locomotion(0.11f, 0.49f);
+  const int controller = w.AddTemplate("Controller", {ActPatch::U32(24, 0)});
+  const int cycle = w.AddTemplate(
+      "LocomotionAnimationNew",
+      {ActPatch::U32(24, ComputeNameHash("Walk")), ActPatch::F32(28, 0.0f), ActPatch::F32(32, 0.0f),
+       ActPatch::F32(36, 0.25f), ActPatch::F32(40, 0.5f), ActPatch::F32(44, 0.75f)});
+  w.SetRoot(ActNodeSpec::Bank("PedLoco")
+                .Add(ActNodeSpec::Leaf("Walk").Plays(walk).Plays(cycle))
+                .Add(ActNodeSpec::Bank("Player").Add(
+                    ActNodeSpec::Leaf("Walk").Plays(controller).Plays(stickWalk).Plays(cycle))));
   return w.Build();
 }
 

@@ -26,9 +26,24 @@ std::array<float, 4> Rotation(int joint, int key) {
 
 std::array<float, 3> Translation(int joint, int) { return {0.0f, 0.0f, joint == 0 ? 0.0f : 0.25f}; }
 
+// The walking cycle: the root strides forward (the model's +y) at an even
+// pace, kStride over the cycle, which the game takes out as root motion.
+constexpr float kStride = 40.0f;
+constexpr float kWalkCycle = 1.0f;
+std::array<float, 3> WalkTranslation(int joint, int key) {
+  const float y =
+      joint == 1 ? kStride * static_cast<float>(key) / static_cast<float>(kKeys - 1) : 0.0f;
+  return {0.0f, y, joint == 0 ? 0.0f : 0.25f};
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 }  // namespace
@@ -52,9 +67,22 @@ bool BuildDemoAnimations(const std::string& root) {
   idle.rootLastKey = static_cast<uint16_t>(block.keys.size() - kJoints + 1);
   idle.moverLastKey = static_cast<uint16_t>(block.keys.size() - 1);
   h.animations.push_back(idle);
-  h.groups.push_back({"DemoPed", size, 0.0f});
+  KeyBlockSpec stride;
+  stride.format = 999;
+  stride.keys = ChainedKeys(kJoints, kKeys, Rotation, WalkTranslation);
+  const uint32_t strideSize = KeyBlockMemorySize(stride);
+  HxdAnimationSpec walk;
+  walk.duration = kWalkCycle;
+  walk.name = "Walk";
+  walk.nameKey = ComputeNameHash("Walk");
+  walk.flags = 0x4;  // root motion
+  walk.dataSize = strideSize;
+  walk.rootLastKey = static_cast<uint16_t>(stride.keys.size() - kJoints + 1);
+  walk.moverLastKey = static_cast<uint16_t>(stride.keys.size() - 1);
+  h.animations.push_back(walk);
+  h.groups.push_back({"DemoPed", size + strideSize, 0.0f});
   for (int j = 0; j < kJoints; ++j) h.rest.push_back(Translation(j, 0));
-  h.totalGroupSize = size;
+  h.totalGroupSize = size + strideSize;
 
   MxdSpec m;
   m.nameKey = ComputeNameHash(kDemoPedModel);
@@ -131,7 +159,7 @@ bool BuildDemoAnimations(const std::string& root) {
       !Write(root + "/Anim/MOT_CTRL.HXD", WriteHxd(rig)) ||
       !Write(root + "/Anim/MotCtrl.AGR", WriteKeyBlock(still)) ||
       !Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
-      !Write(root + "/Anim/DemoPed.AGR", WriteKeyBlock(block)) ||
+      !Write(root + "/Anim/DemoPed.AGR", Joined(WriteKeyBlock(block), WriteKeyBlock(stride))) ||
       !Write(root + "/models/peds/DEMOPED.MXD", WriteMxd(m))) {
     plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());
     return false;
