@@ -18,8 +18,10 @@ namespace {
 constexpr uint32_t kWalkFrames = 60;
 // The mission passes 25 frames after its start.
 constexpr uint32_t kMissionFrames = 40;
+// The engine test scene's box, drawn with its two-pass effect.
+constexpr uint32_t kEffectBoxFrames = 30;
 // The clock reaches noon.
-constexpr uint32_t kYardFrames = 200;
+constexpr uint32_t kYardFrames = 170;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -32,8 +34,11 @@ const DemoPhaseRow kTimeline[] = {
     // The demo mission, started on the phase's first frame: its student walks
     // to the goal and it passes. The player stands.
     {"mission", 1 + kWalkFrames, kMissionFrames, StartDemoMission},
+    // The camera on the engine test scene's checkered box, lit and rimmed by
+    // its effect's two passes. The player stands.
+    {"effect-box", 1 + kWalkFrames + kMissionFrames, kEffectBoxFrames, nullptr},
     // Free roaming in the yard until noon.
-    {"yard", 1 + kWalkFrames + kMissionFrames, kYardFrames, nullptr},
+    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames, kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 

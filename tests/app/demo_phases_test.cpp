@@ -12,6 +12,7 @@
 
 #include "app/demo_areas.h"
 #include "app/demo_mission.h"
+#include "app/demo_scene.h"
 #include "app/demo_walk.h"
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
@@ -79,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, ScreenshotFrameTest,
     ::testing::Values(ShotCase{"walk", "walk", std::nullopt, "walk", false},
                       ShotCase{"mission", "mission", std::nullopt, "mission", false},
+                      ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -106,8 +108,8 @@ class DemoTimelineRun : public ShellTest {
 };
 
 // Each phase, played to its last frame, has shown what it is named for: the
-// walk is done before the mission starts, the mission has passed, and the
-// yard ends free of missions at noon.
+// walk is done before the mission starts, the mission has passed, the box
+// has been drawn, and the yard ends free of missions at noon.
 TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   RunWinMain(LastFrameOf("walk"));
   EXPECT_TRUE(IsDemoWalkDone());
@@ -118,6 +120,12 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EnableDemoAreaTransition(true);
   RunWinMain(LastFrameOf("mission"));
   EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
+
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("effect-box"));
+  EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
 
   ResetEverything();
   EnableDemoWalk(true);
