@@ -291,6 +291,8 @@ bool SetGamepadVibration(int user, uint16_t leftSpeed, uint16_t rightSpeed) {
   if (user < 0 || user >= kGamepadSlots || !S().pads[user].connected) return false;
   // Pads are told to stop every frame: keep the latest calls only.
   std::vector<VibrationCall>& calls = S().vibration;
+  // Room for all at the first call, so a steady frame never grows the list.
+  if (calls.capacity() < kMaxVibrationCalls) calls.reserve(kMaxVibrationCalls);
   if (calls.size() >= kMaxVibrationCalls)
     calls.erase(calls.begin(), calls.begin() + kMaxVibrationCalls / 2);
   calls.push_back(VibrationCall{user, leftSpeed, rightSpeed});
