@@ -66,6 +66,7 @@
 #include "app/prop_hierarchies.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
@@ -333,6 +334,8 @@ void CGame::Initialise(const char* levelFileName) {
       SHELL_STEP(cSNDAudioManager::InitialiseBankManager());
       SHELL_STEP(RefreshLoadingScreen());
       SHELL_STEP(cSNDAudioManager::Initialise());
+      // No transition runs into the starting area, so the banks hear of it here.
+      SHELL_STEP_AS("cSNDBankManager::ChangeArea", BankManager().ChangeArea());
       SHELL_STEP(RunDemoPhase(&DemoPhases::audioStarted));
       SHELL_STEP(RefreshLoadingScreen());
     }

@@ -7,6 +7,9 @@
 #include "world/entities/object_data.h"
 
 // The world's placement files ask: a point's sound is its place in the manager's table.
+void AudioProvider::StartMissionBanks(int32_t mission) { BankManager().OnMissionStart(mission); }
+void AudioProvider::EndMissionBanks(int32_t mission) { BankManager().OnMissionEnd(mission); }
+
 bool AudioProvider::LoadedBankSound(const char* name, uint32_t& sound) {
   const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
   if (index < 0) return false;

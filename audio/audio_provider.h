@@ -6,6 +6,9 @@ class AudioProvider : public AudioService {
  public:
   // The world's placement files ask:
   bool LoadedBankSound(const char* name, uint32_t& sound) override;
+  // The missions tell the bank manager of their start and end:
+  void StartMissionBanks(int32_t mission) override;
+  void EndMissionBanks(int32_t mission) override;
   // Objects ask:
   void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) override;
   bool LoadObjectBank(uint16_t bank) override;

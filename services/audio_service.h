@@ -102,6 +102,9 @@ class AudioService {
   virtual void StartMissionAudio() {}
   virtual void EndMissionAudio() {}
   virtual void ResetMissionAudio() {}
+  // The mission's own sound banks load at its set-up and go at its finish.
+  virtual void StartMissionBanks(int32_t /*mission*/) {}
+  virtual void EndMissionBanks(int32_t /*mission*/) {}
   // The ambient sound group stops as a mission's main function runs.
   virtual void StopAmbientGroup() {}
   // The sound fades with the camera as a mission leaves its start.

@@ -119,6 +119,7 @@ void CMissionSlot::Setup() {
   busted = dead = passedOut = false;
   lastPassed = -1;
   svc::Audio().StartMissionAudio();
+  svc::Audio().StartMissionBanks(mission);
 }
 
 void CMissionSlot::RunMain() {
@@ -229,6 +230,7 @@ void CMissionSlot::Finish() {
   svc::Peds().GivePlayerControl();
   svc::Hud().StopMissionTimer();
   svc::Audio().EndMissionAudio();
+  svc::Audio().EndMissionBanks(mission);
   svc::Peds().ResetPedMissionStates();
   svc::AI().RevertAmbientVehicles();
   svc::AI().ResetPopulation();

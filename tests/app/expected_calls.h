@@ -178,6 +178,7 @@ inline const std::vector<std::string> kStartUpSteps = Joined({
         "cSNDAudioManager::InitialiseBankManager",
         "RefreshLoadingScreen",
         "cSNDAudioManager::Initialise",
+        "cSNDBankManager::ChangeArea",
         "RunDemoPhase",
         "RefreshLoadingScreen",
         "RefreshLoadingScreen",

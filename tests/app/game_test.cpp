@@ -18,6 +18,7 @@
 #include "ai/population/population_manager.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
+#include "audio/bank_manager.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "app/game_logic.h"
@@ -256,6 +257,12 @@ TEST_F(GameTest, LevelNameIsKeptAndCut) {
   const std::string longName(100, 'x');
   CGame::Initialise(longName.c_str());
   EXPECT_EQ(std::string(CGame::s_levelName), std::string(63, 'x'));
+}
+
+TEST_F(GameTest, TheSoundBanksHearOfTheStartingArea) {
+  BankManager().Reset();
+  CGame::Initialise("Config\\world.dat");
+  EXPECT_EQ(BankManager().CurrentArea(), GetCurrentArea());
 }
 
 // --- Prop hierarchies ---------------------------------------------------------------

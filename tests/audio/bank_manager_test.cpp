@@ -391,6 +391,21 @@ TEST_F(BankManagerTest, MissionsLoadTheirBanksAndGiveBackStaticOnes) {
   EXPECT_EQ(Refs(0), 1);
 }
 
+// The missions reach the bank manager through the audio service.
+TEST_F(BankManagerTest, TheAudioServiceLoadsAndDropsAMissionsBanks) {
+  Registry({{"Base.bnk", "STATIC", ""}, {"RaceA.bnk", "MISSIONFORCELOAD", ""}});
+  ReadText(&cSNDBankManager::ReadMissionBanks,
+           WriteTabTable(" mission bank", {{"Race", "RaceA.bnk"}, {"Race", "-Base.bnk"}}));
+  M().LoadStaticBanks();
+  AudioProvider audio;
+  audio.StartMissionBanks(0);
+  EXPECT_TRUE(Loaded(1));
+  EXPECT_FALSE(Loaded(0));
+  audio.EndMissionBanks(0);
+  EXPECT_FALSE(Loaded(1));
+  EXPECT_TRUE(Loaded(0));
+}
+
 TEST_F(BankManagerTest, TheMascotOutfitIsCheckedEveryTenthUpdate) {
   ManyBanks(1);
   CountingPeds peds;

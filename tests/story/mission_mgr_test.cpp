@@ -36,6 +36,7 @@ extern "C" {
 #include "tests/support/log_lines.h"
 #include "world/entities/safe_ref.h"
 #include "services/action_tree_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -438,6 +439,28 @@ TEST_F(MissionMgrTest, ASlotRunsAMissionToItsEndAndAppliesTheOutcome) {
   EXPECT_EQ(CGameClock::GetHours(), 15);
   EXPECT_EQ(CGameClock::GetMinutes(), 30);
   EXPECT_EQ(Plays("Succeed"), 1);
+}
+
+// The mission banks the slot asks the audio for, noted in order.
+struct MissionBanks : AudioService {
+  std::vector<std::string> asked;
+  void StartMissionBanks(int32_t m) override { asked.push_back("start:" + std::to_string(m)); }
+  void EndMissionBanks(int32_t m) override { asked.push_back("end:" + std::to_string(m)); }
+};
+
+TEST_F(MissionMgrTest, AMissionsBanksLoadAtItsSetupAndGoAtItsFinish) {
+  LoadMissions({Mission("1_02"), Mission("1_03")});
+  MissionBanks banks;
+  ScopedService<AudioService> guard{&banks};
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(1, false);
+  Settle(Primary());
+  ASSERT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(banks.asked, (std::vector<std::string>{"start:1"}));
+  Primary().Succeed(false, true);
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotIdle);
+  EXPECT_EQ(banks.asked, (std::vector<std::string>{"start:1", "end:1"}));
 }
 
 // Stand-in textures: only their addresses are compared.

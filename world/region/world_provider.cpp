@@ -194,6 +194,10 @@ void WorldProvider::LoadImagePlacementDirectories() { CStreaming::LoadCdDirector
 void WorldProvider::RequestKeptActionTree(int32_t tree) {
   CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_DONT_DELETE);
 }
+void WorldProvider::RequestStreamingItem(int32_t id, int32_t flags) {
+  CStreaming::RequestModel(id, static_cast<uint8_t>(flags));
+}
+void WorldProvider::RemoveStreamingItem(int32_t id) { CStreaming::RemoveModel(id); }
 void WorldProvider::LoadAllRequestedModels(bool priorityOnly) {
   CStreaming::LoadAllRequestedModels(priorityOnly);
 }

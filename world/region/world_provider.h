@@ -64,4 +64,7 @@ class WorldProvider : public WorldService {
   void SwapItemLocation(int32_t model, int32_t extraIndex) override;
   int32_t ActionTreeByName(const char* name) override;
   void AddActionTreeUse(int32_t tree) override;
+  // The texture store and the prop conditions ask streaming for items by id.
+  void RequestStreamingItem(int32_t id, int32_t flags) override;
+  void RemoveStreamingItem(int32_t id) override;
 };

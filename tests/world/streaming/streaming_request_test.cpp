@@ -128,6 +128,25 @@ TEST_F(RequestTest, TheWorldServiceDropsAScriptsMissionHold) {
   EXPECT_EQ(CStreaming::GetInfo(txd)->flags & STREAMFLAGS_MISSION, 0);
 }
 
+// The texture store asks streaming through the world for its dictionaries,
+// and its last reference's release drops the item.
+TEST_F(RequestTest, TheTextureStoreRequestsAndDropsItsDictionariesThroughTheWorld) {
+  Start({{"t.nft", 1}});
+  ScopedProvider<WorldService, WorldProvider> world;
+  const int slot = CTxdStore::FindSlot("t");
+  ASSERT_GE(slot, 0);
+  CTxdStore::RequestSlot(slot, STREAMFLAGS_FORCE);
+  EXPECT_TRUE(CStreaming::IsOnRequestList(TxdId("t")));
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_EQ(State(TxdId("t")), STREAMSTATE_LOADED);
+  CTxdStore::AddSlotRef(slot);
+  CTxdStore::AddSlotRef(slot);
+  CTxdStore::ReleaseSlotRef(slot);
+  EXPECT_EQ(State(TxdId("t")), STREAMSTATE_LOADED);
+  CTxdStore::ReleaseSlotRef(slot);
+  EXPECT_EQ(State(TxdId("t")), STREAMSTATE_NOTLOADED);
+}
+
 TEST_F(RequestTest, TheWalkRequestsAMissingDictionary) {
   DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 1}});
