@@ -95,6 +95,20 @@ TEST_F(NavMeshTest, ConnectivityFollowsTheGraphAndIsCached) {
   EXPECT_EQ(Service::CacheCount(), 0);
 }
 
+// A search that finds nothing marks the edges it walked; the next search of
+// another pair must walk them again.
+TEST_F(NavMeshTest, AFailedSearchLeavesTheGraphWhole) {
+  ColFileModel a = Grid(2, 2, 1.0f, 1), b = Grid(2, 2, 1.0f, 2), c = Grid(2, 2, 1.0f, 3);
+  LinkColAdjacency(a, CVector(0, 0, 0), b, CVector(2, 0, 0));
+  AddMesh(40, a, CVector(0, 0, 0));
+  AddMesh(41, b, CVector(2, 0, 0));
+  AddMesh(42, c, CVector(10, 0, 0));
+  EXPECT_FALSE(Service::AreMeshesConnected(40, 42));
+  EXPECT_FALSE(Service::AreMeshesConnected(41, 42));
+  EXPECT_TRUE(Service::AreMeshesConnected(41, 40));
+  EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
+}
+
 TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
   Put("Config/MeshLink.dat", WriteMeshLinkText({{2, 0, 0}, {2, 1, 0}}) + "\n# another comment\n\n");
   Service::Initialize();
