@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
   ResetScreenDevice();
   plat::window::UseSystem(nullptr);
   // The save block the game would write now; composing changes nothing.
-  std::vector<uint8_t> saveBlock(kSaveBlockSize);
+  CSaveGameBlock saveBlock{};
   const uint32_t saveHash = ComposeSaveBlock(saveBlock.data());
   const uint64_t stateHash = HashAllGameState();
   // How many service members a provider answers rather than the null one.

@@ -133,8 +133,10 @@ int ScriptCmd_MissionFail(lua_State* L) {
   CMissionSlot* secondary = CMissionMgr::GetSecondarySlot();
   // A concurrent mission goes down with the main one, quietly.
   if (slot == CMissionMgr::GetPrimarySlot() && secondary && secondary->mission != -1 &&
-      secondary->state != kSlotIdle && secondary->state != kSlotDone)
+      secondary->state != kSlotIdle && secondary->state != kSlotDone) {
     CMissionSlot::Fail(secondary, 0, 0, 0, fade, 0, nullptr, 0);
+    secondary->quietEnd = true;  // no outcome of its own while the main one ends
+  }
   CMissionSlot::Fail(slot, 0, 0, 0, fade, message, text, 0);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "story/schedule/school_period_schedule.h"
 #include "peds/player_slot.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
@@ -42,9 +43,16 @@ bool StoryProvider::AnyMissionActive() {
 }
 
 bool StoryProvider::MissionStopsClock() {
-  for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()})
-    if (CMissionSlot::IsActive(s) && CMissionMgr::GetMissionData(s->mission)->StopClock())
+  for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()}) {
+    if (!CMissionSlot::IsActive(s)) continue;
+    const CMissionData* data = CMissionMgr::GetMissionData(s->mission);
+    if (data->StopClock()) return true;
+    // A concurrent mission holds the clock while the player is tired, so the
+    // night cannot run out under it.
+    if (data->Kind() == kMissionKindConcurrent &&
+        CSchoolPeriodSchedule::IsInPeriod(CSchoolPeriodSchedule::FindPeriod("PER_TIRED"), 0, -1))
       return true;
+  }
   return false;
 }
 

@@ -186,10 +186,10 @@ void StitchMeshEdges(CColModel& a, int32_t ta, int32_t ea, CColModel& b, int32_t
   b.data->walkable[tb].words[eb] = (static_cast<uint32_t>(a.walkableKey) << 16) | (ta & 0xFFFF);
   const CVector aStart = TriangleVertexWorld(a, ta, ea);
   const CVector aEnd = TriangleVertexWorld(a, ta, (ea + 1) % 3);
-  const CMatrix mb = MeshMatrix(b);
+  // Through the model, so its collision tree sees the moved vertices too.
   const CColTriangle& t = b.data->triangles[tb];
-  b.data->vertices[VertexIndex(t, eb)].Set(InverseTransformPoint(mb, aEnd));
-  b.data->vertices[VertexIndex(t, (eb + 1) % 3)].Set(InverseTransformPoint(mb, aStart));
+  b.SetVertexWorld(VertexIndex(t, eb), aEnd);
+  b.SetVertexWorld(VertexIndex(t, (eb + 1) % 3), aStart);
   if (g.linkCount < static_cast<uint32_t>(kMaxMeshEdgeLinks)) {
     MeshEdgeLink& link = g.links[g.linkCount++];
     link = MeshEdgeLink{&a,

@@ -18,7 +18,7 @@ std::vector<NiDX9GeometryGroupManager*>& LiveManagers() {
 }  // namespace
 
 NiDX9GeometryGroupManager::NiDX9GeometryGroupManager(plat::gpu::Device* device,
-                                                     NiDX9VertexBufferCache* vertexBuffers)
+                                                     NiDX9VertexBufferManager* vertexBuffers)
     : m_pkDevice(device), m_pkVertexBuffers(vertexBuffers) {
   m_kGroups.reserve(1);
   ms_pkManager = this;

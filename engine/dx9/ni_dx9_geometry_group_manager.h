@@ -10,12 +10,12 @@
 #include "engine/dx9/ni_dx9_geometry_group.h"
 #include "platform/gpu.h"
 
-class NiDX9VertexBufferCache;
+class NiDX9VertexBufferManager;
 class NiSkinInstance;
 
 class NiDX9GeometryGroupManager {
  public:
-  NiDX9GeometryGroupManager(plat::gpu::Device* device, NiDX9VertexBufferCache* vertexBuffers);
+  NiDX9GeometryGroupManager(plat::gpu::Device* device, NiDX9VertexBufferManager* vertexBuffers);
   virtual ~NiDX9GeometryGroupManager();
   NiDX9GeometryGroupManager(const NiDX9GeometryGroupManager&) = delete;
   NiDX9GeometryGroupManager& operator=(const NiDX9GeometryGroupManager&) = delete;
@@ -44,12 +44,12 @@ class NiDX9GeometryGroupManager {
   NiDX9GeometryGroup* GetGroupAt(uint32_t i) const {
     return i < m_kGroups.size() ? m_kGroups[i] : nullptr;
   }
-  NiDX9VertexBufferCache* GetVertexBufferManager() const { return m_pkVertexBuffers; }
+  NiDX9VertexBufferManager* GetVertexBufferManager() const { return m_pkVertexBuffers; }
 
  private:
   std::vector<NiDX9GeometryGroup*> m_kGroups;
   plat::gpu::Device* m_pkDevice;
-  NiDX9VertexBufferCache* m_pkVertexBuffers;
+  NiDX9VertexBufferManager* m_pkVertexBuffers;
   bool m_bPartitions = false;
   static NiDX9GeometryGroupManager* ms_pkManager;
 };

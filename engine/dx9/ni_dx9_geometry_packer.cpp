@@ -181,8 +181,8 @@ void ApplyTopology(NiDX9GeometryRendererData& b, Topology& t) {
 
 constexpr uint32_t kAllRevisions = 0xFFF;
 constexpr uint32_t kAllComponents =
-    NiDX9VertexBufferCache::PACK_POSITIONS | NiDX9VertexBufferCache::PACK_NORMALS |
-    NiDX9VertexBufferCache::PACK_COLORS | NiDX9VertexBufferCache::PACK_TEXTURES;
+    NiDX9VertexBufferManager::PACK_POSITIONS | NiDX9VertexBufferManager::PACK_NORMALS |
+    NiDX9VertexBufferManager::PACK_COLORS | NiDX9VertexBufferManager::PACK_TEXTURES;
 
 // Valid streams are kept unless their count changes; true when they were
 // made afresh, so everything must be packed again.
@@ -254,7 +254,7 @@ bool NiDX9GeometryPacker::PackData(NiDX9GeometryRendererData* b, NiGeometryData*
   Topology topology = p ? TopologyOf(*p) : TopologyOf(*d);
 
   uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
-  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  NiDX9VertexBufferManager* manager = m_kRenderer.GetVertexBufferManager();
   if (skin && !p && manager) {
     // Skinned positions and normals follow the bones once per frame.
     uint32_t& frame = skin->GetRendererPalette().m_uiPackFrame;
@@ -295,7 +295,7 @@ bool NiDX9GeometryPacker::CreateBufferDataStreams(NiDX9GeometryRendererData* b,
                                                   const NiGeometryData* d,
                                                   const NiSkinPartition::Partition* partition,
                                                   NiDX9ShaderDeclaration* declaration) {
-  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  NiDX9VertexBufferManager* manager = m_kRenderer.GetVertexBufferManager();
   if (!b || !d || !manager) return false;
   const uint32_t vertices = partition ? partition->m_usVertices : d->GetVertexCount();
   plat::gpu::Handle layout = 0;
@@ -310,7 +310,7 @@ bool NiDX9GeometryPacker::CreateBufferDataStreams(NiDX9GeometryRendererData* b,
       b->SetSoftwareVertexProcessing(declaration->GetSoftwareVertexProcessing());
   } else {
     if (partition && partition->m_usBones > 4) return false;
-    const NiDX9FVFLayout fvf = NiDX9VertexBufferCache::ComputeFVFLayout(*d, partition);
+    const NiDX9FVFLayout fvf = NiDX9VertexBufferManager::ComputeFVFLayout(*d, partition);
     b->SetStreamCount(0);
     b->SetStreamCount(1);
     b->SetFVF(fvf.fvf);
@@ -348,7 +348,7 @@ void NiDX9GeometryPacker::PurgeScreenTextureBuffers(NiScreenTexture* texture) {
 
 void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t marks) {
   NiDX9GeometryRendererData* b = GetScreenTextureBufferData(texture);
-  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  NiDX9VertexBufferManager* manager = m_kRenderer.GetVertexBufferManager();
   if (!b || !manager) return;
   // Four vertices a rectangle, counted and indexed in 16 bits: the
   // rectangles past the first 16,383 are not drawn.
@@ -527,7 +527,7 @@ bool NiDX9GeometryPacker::PackReservedIndices(NiDX9GeometryRendererData* b) {
 
 void NiDX9GeometryPacker::FlushPrecacheQueue() {
   m_kRenderer.LockPrecache();
-  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  NiDX9VertexBufferManager* manager = m_kRenderer.GetVertexBufferManager();
   std::vector<PrecacheEntry> finished;
   for (auto& [block, entries] : m_kPrecache) {
     if (block && manager) {

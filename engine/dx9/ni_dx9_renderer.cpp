@@ -422,7 +422,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   }
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
-  m_spVertexBufferManager = new NiDX9VertexBufferCache(m_spDevice.get());
+  m_spVertexBufferManager = new NiDX9VertexBufferManager(m_spDevice.get());
   InstallGeometryPacker();
   m_spGeometryGroups =
       std::make_unique<NiDX9GeometryGroupManager>(m_spDevice.get(), m_spVertexBufferManager);

@@ -208,7 +208,7 @@ class NiDX9Renderer : public NiRenderer {
   NiSourceTexture* GetDefaultTwoTexelTexture() const { return m_spTwoTexelTexture; }
   NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
   NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
-  NiDX9VertexBufferCache* GetVertexBufferManager() const { return m_spVertexBufferManager; }
+  NiDX9VertexBufferManager* GetVertexBufferManager() const { return m_spVertexBufferManager; }
   // The device's constant registers, as the draws upload them.
   NiDX9ShaderConstantManager* GetShaderConstantManager() const {
     return m_spRenderState ? m_spRenderState->GetShaderConstantManager() : nullptr;
@@ -556,7 +556,7 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiMaxBuffersPerGroup = 0;
   bool m_bIndependentBitDepths = false;
   NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
-  NiPointer<NiDX9VertexBufferCache> m_spVertexBufferManager;
+  NiPointer<NiDX9VertexBufferManager> m_spVertexBufferManager;
   NiDX9RenderStateManagerPtr m_spRenderState;
   NiPointer<NiSourceTexture> m_spTwoTexelTexture;
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;

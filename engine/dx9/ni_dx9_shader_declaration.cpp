@@ -135,7 +135,7 @@ NiDX9GeometryRendererData* NiDX9ShaderDeclaration::PackUntransformedVB(
   if (!declaration) return nullptr;
   const uint32_t stride = GetVertexStride(stream);
   NiDX9Renderer* renderer = GetRenderer();
-  NiDX9VertexBufferCache* manager = renderer ? renderer->GetVertexBufferManager() : nullptr;
+  NiDX9VertexBufferManager* manager = renderer ? renderer->GetVertexBufferManager() : nullptr;
   if (existing) {
     existing->SetSharedDeclaration(declaration);
     if (stream >= existing->GetStreamCount()) existing->SetStreamCount(stream + 1);

@@ -13,26 +13,26 @@
 using plat::gpu::Handle;
 using plat::gpu::Result;
 
-NiDX9VertexBufferCache::~NiDX9VertexBufferCache() {
+NiDX9VertexBufferManager::~NiDX9VertexBufferManager() {
   for (uint32_t map = 0; map < RECORD_MAPS; ++map) ReleaseRecordMap(map);
   for (const auto& [buffer, desc] : m_kDescs)
     if (m_pkDevice) m_pkDevice->Release(buffer);
 }
 
-void NiDX9VertexBufferCache::Forget(Handle buffer) { m_kDescs.erase(buffer); }
+void NiDX9VertexBufferManager::Forget(Handle buffer) { m_kDescs.erase(buffer); }
 
-void NiDX9VertexBufferCache::ReleaseRecord(const BufferRecord& record) {
+void NiDX9VertexBufferManager::ReleaseRecord(const BufferRecord& record) {
   for (Handle buffer : record)
     if (buffer && m_pkDevice) m_pkDevice->Release(buffer);
 }
 
-void NiDX9VertexBufferCache::ReleaseRecordMap(uint32_t map) {
+void NiDX9VertexBufferManager::ReleaseRecordMap(uint32_t map) {
   for (const auto& [key, record] : m_akRecordMaps[map]) ReleaseRecord(record);
   m_akRecordMaps[map].clear();
 }
 
-bool NiDX9VertexBufferCache::SetBufferRecord(uint32_t map, uintptr_t key,
-                                             const BufferRecord& record) {
+bool NiDX9VertexBufferManager::SetBufferRecord(uint32_t map, uintptr_t key,
+                                               const BufferRecord& record) {
   if (map >= RECORD_MAPS) return false;
   auto [it, added] = m_akRecordMaps[map].try_emplace(key, record);
   if (!added) {
@@ -45,21 +45,21 @@ bool NiDX9VertexBufferCache::SetBufferRecord(uint32_t map, uintptr_t key,
   return true;
 }
 
-const NiDX9VertexBufferCache::BufferRecord* NiDX9VertexBufferCache::GetBufferRecord(
+const NiDX9VertexBufferManager::BufferRecord* NiDX9VertexBufferManager::GetBufferRecord(
     uint32_t map, uintptr_t key) const {
   if (map >= RECORD_MAPS) return nullptr;
   auto it = m_akRecordMaps[map].find(key);
   return it == m_akRecordMaps[map].end() ? nullptr : &it->second;
 }
 
-void NiDX9VertexBufferCache::ReleaseStream(Handle buffer) {
+void NiDX9VertexBufferManager::ReleaseStream(Handle buffer) {
   // A buffer made elsewhere is its maker's to let go.
   if (!buffer || !GetDesc(buffer, nullptr, nullptr)) return;
   Forget(buffer);
   if (m_pkDevice) m_pkDevice->Release(buffer);
 }
 
-bool NiDX9VertexBufferCache::GetDesc(Handle buffer, uint32_t* bytes, uint32_t* fvf) const {
+bool NiDX9VertexBufferManager::GetDesc(Handle buffer, uint32_t* bytes, uint32_t* fvf) const {
   auto it = m_kDescs.find(buffer);
   if (it == m_kDescs.end()) return false;
   if (bytes) *bytes = it->second.first;
@@ -67,8 +67,8 @@ bool NiDX9VertexBufferCache::GetDesc(Handle buffer, uint32_t* bytes, uint32_t* f
   return true;
 }
 
-bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream,
-                                                uint32_t bytes) {
+bool NiDX9VertexBufferManager::CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream,
+                                                  uint32_t bytes) {
   if (!data || !m_pkDevice || bytes == 0) return false;
   if (stream >= data->GetStreamCount()) data->SetStreamCount(stream + 1);
   const uint32_t stride = data->GetStride(stream);
@@ -87,8 +87,8 @@ bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data,
   return true;
 }
 
-bool NiDX9VertexBufferCache::PlaceInGroup(NiDX9GroupRendererData& data, uint32_t stream,
-                                          uint32_t bytes) {
+bool NiDX9VertexBufferManager::PlaceInGroup(NiDX9GroupRendererData& data, uint32_t stream,
+                                            uint32_t bytes) {
   // The group sizes the range by the vertices the data was made for.
   if (const uint32_t stride = data.GetStride(stream))
     data.SetVertexCapacity(std::max(data.GetVertexCapacity(), (bytes + stride - 1) / stride));
@@ -103,8 +103,8 @@ bool NiDX9VertexBufferCache::PlaceInGroup(NiDX9GroupRendererData& data, uint32_t
   return true;
 }
 
-bool NiDX9VertexBufferCache::GetStreamPlace(const NiDX9GeometryRendererData& data, uint32_t stream,
-                                            StreamPlace* place) const {
+bool NiDX9VertexBufferManager::GetStreamPlace(const NiDX9GeometryRendererData& data,
+                                              uint32_t stream, StreamPlace* place) const {
   const Handle buffer = data.GetStream(stream);
   if (!buffer) return false;
   uint32_t bytes = 0, fvf = 0;
@@ -118,8 +118,8 @@ bool NiDX9VertexBufferCache::GetStreamPlace(const NiDX9GeometryRendererData& dat
   return true;
 }
 
-void* NiDX9VertexBufferCache::LockStream(NiDX9GeometryRendererData* data, uint32_t stream,
-                                         uint32_t bytes, bool reuse, bool* made) {
+void* NiDX9VertexBufferManager::LockStream(NiDX9GeometryRendererData* data, uint32_t stream,
+                                           uint32_t bytes, bool reuse, bool* made) {
   if (!data) return nullptr;
   StreamPlace place;
   // A place in a shared buffer is found by the base vertex: under another
@@ -133,8 +133,8 @@ void* NiDX9VertexBufferCache::LockStream(NiDX9GeometryRendererData* data, uint32
   return LockVB(place.buffer, place.offset, place.size, place.lockFlags);
 }
 
-void* NiDX9VertexBufferCache::LockVB(Handle buffer, uint32_t offset, uint32_t bytes,
-                                     uint32_t flags) {
+void* NiDX9VertexBufferManager::LockVB(Handle buffer, uint32_t offset, uint32_t bytes,
+                                       uint32_t flags) {
   if (!m_pkDevice) return nullptr;
   void* locked = nullptr;
   if (m_pkDevice->LockBuffer(buffer, offset, bytes, flags, &locked) != Result::kOk || !locked)
@@ -153,7 +153,7 @@ void* NiDX9VertexBufferCache::LockVB(Handle buffer, uint32_t offset, uint32_t by
   return m_kStaging.data();
 }
 
-bool NiDX9VertexBufferCache::UnlockVB(Handle buffer) {
+bool NiDX9VertexBufferManager::UnlockVB(Handle buffer) {
   if (!m_pkDevice) return false;
   if (m_pvLocked) {
     std::memcpy(m_pvLocked, m_kStaging.data(), m_uiLockedSize);
@@ -164,7 +164,7 @@ bool NiDX9VertexBufferCache::UnlockVB(Handle buffer) {
   return m_pkDevice->UnlockBuffer(buffer) == Result::kOk;
 }
 
-uint32_t NiDX9VertexBufferCache::PackColor(float r, float g, float b, float a) {
+uint32_t NiDX9VertexBufferManager::PackColor(float r, float g, float b, float a) {
   // Out-of-range channels are clamped so one never spills into its neighbour.
   auto channel = [](float c) {
     return uint32_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)) & 0xFFu;
@@ -172,7 +172,7 @@ uint32_t NiDX9VertexBufferCache::PackColor(float r, float g, float b, float a) {
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
-NiDX9FVFLayout NiDX9VertexBufferCache::ComputeFVFLayout(
+NiDX9FVFLayout NiDX9VertexBufferManager::ComputeFVFLayout(
     const NiGeometryData& data, const NiSkinPartition::Partition* partition) {
   NiDX9FVFLayout l;
   uint32_t at = 12;
@@ -201,9 +201,9 @@ NiDX9FVFLayout NiDX9VertexBufferCache::ComputeFVFLayout(
   return l;
 }
 
-uint8_t* NiDX9VertexBufferCache::BeginPack(NiDX9GeometryRendererData*& data, uint32_t fvf,
-                                           uint32_t stride, uint32_t vertexCount, bool canReuse,
-                                           bool allOnNew, uint32_t& flags, void* dest) {
+uint8_t* NiDX9VertexBufferManager::BeginPack(NiDX9GeometryRendererData*& data, uint32_t fvf,
+                                             uint32_t stride, uint32_t vertexCount, bool canReuse,
+                                             bool allOnNew, uint32_t& flags, void* dest) {
   if (dest) {
     if (data) {
       data->SetFVF(fvf);
@@ -236,17 +236,17 @@ void PutFloats(uint8_t* at, const float* values, uint32_t count) {
 void PackCommon(const NiGeometryData& d, const NiDX9FVFLayout& l, uint32_t flags, uint32_t count,
                 const uint16_t* map, uint8_t* out) {
   auto src = [map](uint32_t i) { return map ? map[i] : i; };
-  if ((flags & NiDX9VertexBufferCache::PACK_NORMALS) && l.normal >= 0 && d.GetNormals())
+  if ((flags & NiDX9VertexBufferManager::PACK_NORMALS) && l.normal >= 0 && d.GetNormals())
     for (uint32_t i = 0; i < count; ++i)
       PutFloats(out + i * l.stride + l.normal, &d.GetNormals()[src(i)].x, 3);
-  if ((flags & NiDX9VertexBufferCache::PACK_COLORS) && l.color >= 0 && d.GetColors()) {
+  if ((flags & NiDX9VertexBufferManager::PACK_COLORS) && l.color >= 0 && d.GetColors()) {
     for (uint32_t i = 0; i < count; ++i) {
       const NiColorF& c = d.GetColors()[src(i)];
-      const uint32_t packed = NiDX9VertexBufferCache::PackColor(c.r, c.g, c.b, c.a);
+      const uint32_t packed = NiDX9VertexBufferManager::PackColor(c.r, c.g, c.b, c.a);
       std::memcpy(out + i * l.stride + l.color, &packed, 4);
     }
   }
-  if ((flags & NiDX9VertexBufferCache::PACK_TEXTURES) && d.GetTextureSets()) {
+  if ((flags & NiDX9VertexBufferManager::PACK_TEXTURES) && d.GetTextureSets()) {
     for (uint16_t set = 0; set < l.texSets; ++set) {
       const NiPoint2* uv = d.GetTextureSet(set);
       if (!uv) continue;
@@ -260,7 +260,7 @@ bool CanReuse(const NiGeometryData& d) { return d.GetConsistency() != NiGeometry
 
 }  // namespace
 
-NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackUntransformedFVF(
+NiDX9GeometryRendererData* NiDX9VertexBufferManager::PackUntransformedFVF(
     const NiGeometryData* data, const NiSkinInstance* skin, uint32_t flags,
     NiDX9GeometryRendererData* existing, void* dest) {
   if (!data) return nullptr;
@@ -283,7 +283,7 @@ NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackUntransformedFVF(
   return existing;
 }
 
-NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackSkinnedVB(
+NiDX9GeometryRendererData* NiDX9VertexBufferManager::PackSkinnedVB(
     const NiGeometryData* data, const NiSkinInstance*, const NiSkinPartition::Partition* partition,
     uint32_t flags, NiDX9GeometryRendererData* existing, void* dest) {
   if (!data || !partition) return nullptr;
@@ -320,7 +320,7 @@ NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackSkinnedVB(
   return existing;
 }
 
-NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackScreenSpaceVB(
+NiDX9GeometryRendererData* NiDX9VertexBufferManager::PackScreenSpaceVB(
     NiDX9GeometryRendererData* data, uint16_t vertexCount, const NiPoint2* positions,
     const NiColorA* colors, const NiPoint2* textures, uint32_t flags,
     NiDX9GeometryRendererData* existing, void* dest) {

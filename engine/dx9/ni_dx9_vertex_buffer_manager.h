@@ -35,7 +35,7 @@ struct NiDX9FVFLayout {
   int32_t position = 0, weights = -1, normal = -1, color = -1, texture = -1;
 };
 
-class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererData::StreamOwner {
+class NiDX9VertexBufferManager : public NiRefObject, public NiDX9GeometryRendererData::StreamOwner {
  public:
   // Component flags of the geometry packers.
   static constexpr uint32_t PACK_POSITIONS = 1, PACK_NORMALS = 2, PACK_COLORS = 4,
@@ -43,8 +43,8 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   // Component flags of the screen-space packer.
   static constexpr uint32_t SCREEN_POSITIONS = 1, SCREEN_TEXTURES = 2, SCREEN_COLORS = 4;
 
-  explicit NiDX9VertexBufferCache(plat::gpu::Device* device) : m_pkDevice(device) {}
-  ~NiDX9VertexBufferCache() override;
+  explicit NiDX9VertexBufferManager(plat::gpu::Device* device) : m_pkDevice(device) {}
+  ~NiDX9VertexBufferManager() override;
 
   void IncrementFrameCount() { ++m_uiFrameCount; }
   uint32_t GetFrameCount() const { return m_uiFrameCount; }

@@ -16,6 +16,16 @@ constexpr int32_t kSaveTailWords = 512;
 constexpr int32_t kSaveScriptValues = 29;
 constexpr int32_t kSaveMissionCapacity = 510;
 
+// The save image as one object: what is composed, written as a slot file and
+// read back whole.
+struct CSaveGameBlock {
+  uint8_t bytes[kSaveBlockSize];
+  uint8_t* data() { return bytes; }
+  const uint8_t* data() const { return bytes; }
+  static constexpr size_t size() { return kSaveBlockSize; }
+};
+static_assert(sizeof(CSaveGameBlock) == kSaveBlockSize);
+
 // The sections in block order.
 enum SaveSection : int32_t {
   kSaveGameState,

@@ -56,7 +56,7 @@ struct Manager {
 
 bool g_exists = false;
 Manager g_mgr;
-uint8_t g_loadBlock[kSaveBlockSize];
+CSaveGameBlock g_loadBlock{};
 int32_t g_signInKind = 0;  // 0 none, 1 load, 2 save
 int32_t g_hudPhotoCount = 0;
 bool g_yes = false;
@@ -298,7 +298,7 @@ void FillEntry(SaveSlotEntry& e, const uint8_t* block) {
 void RebuildEntryFromFile(int32_t slot) {
   const std::string name = SaveSlotFileName(slot);
   if (!FileExists(name.c_str())) return;
-  std::vector<uint8_t> block(kSaveBlockSize);
+  CSaveGameBlock block{};
   int32_t err = 0;
   if (!ReadWhole(name.c_str(), block.data(), block.size(), &err)) return;
   if (GetU32(block.data()) != ComputeSaveHash(block.data() + 4, kSaveBlockSize - 4) ||
@@ -311,7 +311,7 @@ void RebuildEntryFromFile(int32_t slot) {
 bool ValidLoadBlock(int32_t slot) {
   bool valid = false;
   bool mismatch = true;
-  ValidateSaveBlock(g_loadBlock, &valid, &mismatch);
+  ValidateSaveBlock(g_loadBlock.data(), &valid, &mismatch);
   if (valid && !mismatch) return true;
   plat::Log("save: slot %d %s; not loaded", slot,
             !valid ? "is damaged or from another mission table" : "fails its hash");
@@ -373,7 +373,7 @@ void CSaveGameMgr::Initialise() {
 }
 
 bool CSaveGameMgr::Exists() { return g_exists; }
-uint8_t* CSaveGameMgr::GetSaveBlock() { return s_saveBlockLoaded ? g_loadBlock : nullptr; }
+uint8_t* CSaveGameMgr::GetSaveBlock() { return s_saveBlockLoaded ? g_loadBlock.data() : nullptr; }
 int32_t CSaveGameMgr::GetState() { return g_mgr.state; }
 void CSaveGameMgr::SetState(int32_t state) { g_mgr.state = state; }
 int32_t CSaveGameMgr::GetErrorCode() { return g_mgr.errorCode; }
@@ -671,7 +671,7 @@ void CSaveGameMgr::SaveSlot() {
   }
   g_mgr.state = kSaveStateSave;
   g_mgr.overwrote = false;
-  std::vector<uint8_t> block(kSaveBlockSize, 0);
+  CSaveGameBlock block{};
   ComposeSaveBlock(block.data());
   const int32_t slot = g_mgr.selectedSlot;
   int32_t err = 0;
@@ -700,7 +700,7 @@ void CSaveGameMgr::LoadSlot() {
   }
   CameraPause pause;
   int32_t err = 0;
-  if (!ReadWhole(SaveSlotFileName(slot).c_str(), g_loadBlock, kSaveBlockSize, &err)) {
+  if (!ReadWhole(SaveSlotFileName(slot).c_str(), g_loadBlock.data(), g_loadBlock.size(), &err)) {
     plat::Log("save: slot %d could not be read whole; not loaded", slot);
     SetError(err);
     return;
@@ -720,7 +720,7 @@ bool CSaveGameMgr::LoadSlotAtStart(int32_t slot) {
     return false;
   }
   int32_t err = 0;
-  if (!ReadWhole(SaveSlotFileName(slot).c_str(), g_loadBlock, kSaveBlockSize, &err)) {
+  if (!ReadWhole(SaveSlotFileName(slot).c_str(), g_loadBlock.data(), g_loadBlock.size(), &err)) {
     plat::Log("save: slot %d could not be read whole; not loaded", slot);
     SetError(err);
     return false;

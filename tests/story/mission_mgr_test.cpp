@@ -31,6 +31,7 @@ extern "C" {
 #include "story/missions/gift_requirements.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
+#include "story/story_provider.h"
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/log_lines.h"
@@ -1100,6 +1101,33 @@ TEST_F(MissionCommandsTest, FailingTheMainMissionTakesTheConcurrentOneQuietly) {
   EXPECT_TRUE(Primary().alreadyFaded) << "no fade: the end goes on without waiting";
   EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"M_FAIL:M_WHY"}));
   EXPECT_EQ(Run(ScriptCmd_MissionGetCurrentName), 1);
+  // The concurrent mission ends without an outcome of its own: no fade in.
+  EXPECT_TRUE(Secondary().quietEnd);
+  g_seen.fadesIn = 0;
+  Settle(Secondary());
+  EXPECT_FALSE(Secondary().Runs()) << "ended all the way";
+  EXPECT_EQ(g_seen.fadesIn, 0);
+  EXPECT_FALSE(Secondary().quietEnd) << "cleared with the slot";
+}
+
+TEST_F(MissionCommandsTest, AConcurrentMissionStopsTheClockOnlyInTheTiredPeriod) {
+  LoadMissions({Mission("Main"), Mission("Side", kMissionKindConcurrent)});
+  CSchoolPeriodSchedule::s_periods[0] = {"PER_LUNCH", nullptr, nullptr, 12, 0, 13, 0, 0};
+  CSchoolPeriodSchedule::s_periods[1] = {"PER_TIRED", nullptr, nullptr, 20, 0, 23, 0, 3};
+  CSchoolPeriodSchedule::s_count = 2;
+  StoryProvider story;
+  struct Case {
+    int mission, hour;
+    bool stops;
+  };
+  for (const Case c : {Case{1, 21, true}, Case{1, 12, false}, Case{0, 21, false}}) {
+    Primary().Clear();
+    Secondary().Clear();
+    StartRunning(c.mission == 1 ? Secondary() : Primary(), c.mission);
+    CGameClock::SetTime(c.hour, 30);
+    EXPECT_EQ(story.MissionStopsClock(), c.stops) << "mission " << c.mission << " at " << c.hour;
+  }
+  CSchoolPeriodSchedule::s_count = 0;
 }
 
 TEST_F(MissionCommandsTest, SucceedingFadesOutAndShowsThePass) {
@@ -1114,6 +1142,36 @@ TEST_F(MissionCommandsTest, SucceedingFadesOutAndShowsThePass) {
   EXPECT_TRUE(Primary().passed);
   EXPECT_EQ(g_seen.fadesOut, 1);
   EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"M_PASS:"}));
+}
+
+TEST_F(MissionCommandsTest, SucceedReadsFadeFirstMessageThirdAndTheTextFifth) {
+  LoadMissions({Mission("1_02")});
+  struct Case {
+    std::vector<Arg> args;
+    int fades;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {{false}, 0, {"M_PASS:"}},
+      {{true, false}, 1, {"M_PASS:"}},  // the second argument is ignored
+      {{true, true, false}, 1, {}},
+      {{false, true, true, 50.0}, 0, {"M_PASS:"}},
+      {{true, false, true, 50.0, "R_CASH"}, 1, {"M_PASS:R_CASH"}},
+  };
+  for (const Case& c : cases) {
+    g_seen = Seen{};
+    StartRunning(Primary(), 0);
+    lua_settop(L, 0);
+    for (const Arg& a : c.args) {
+      if (const double* d = std::get_if<double>(&a)) lua_pushnumber(L, *d);
+      if (const char* const* t = std::get_if<const char*>(&a)) lua_pushstring(L, *t);
+      if (const bool* b = std::get_if<bool>(&a)) lua_pushboolean(L, *b);
+    }
+    ScriptCmd_MissionSucceed(L);
+    EXPECT_EQ(g_seen.fadesOut, c.fades) << c.args.size() << " arguments";
+    EXPECT_EQ(Primary().alreadyFaded, c.fades == 0) << c.args.size() << " arguments";
+    EXPECT_EQ(g_seen.messages, c.messages) << c.args.size() << " arguments";
+  }
 }
 
 TEST_F(MissionCommandsTest, TheExitQuestionAndTheSlotFlags) {

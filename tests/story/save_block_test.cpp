@@ -329,18 +329,30 @@ TEST_F(SaveBlockTest, ChangedMissionTableRefusesOldSavesButDebugRenamesDoNot) {
 }
 
 TEST_F(SaveBlockTest, OlderSectionVersionsAreUpgraded) {
-  SaveBlockImage im = ImageOfTheGame();
-  im.miniObjectiveVersion = 1;
-  for (uint8_t& m : im.miniObjectives) m = 1;
-  im.gameStateVersion = 2;
-  im.clockHours = 9;
-  std::vector<uint8_t> b = WriteSaveBlock(im);
-  ASSERT_TRUE(DistributeSaveBlock(b.data()));
-  EXPECT_EQ(CGameClock::GetHours(), 9);
-  for (int i = 0; i < kSaveMiniObjectiveCount; ++i)
-    EXPECT_EQ(g_player.miniObjectives[i], i >= 19 ? 0 : 1) << "mini-objective " << i;
-  EXPECT_EQ(Word(b, 12), 3u);
-  EXPECT_EQ(Word(b, 20136 + 8), 21u);
+  // Each old section alone as well as both: every upgrade stores the hash
+  // again, so none of them may read as a hash mismatch.
+  struct Case {
+    bool oldMini, oldGeneral;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SaveBlockImage im = ImageOfTheGame();
+    if (c.oldMini) im.miniObjectiveVersion = 1;
+    for (uint8_t& m : im.miniObjectives) m = 1;
+    if (c.oldGeneral) im.gameStateVersion = 2;
+    im.clockHours = 9;
+    std::vector<uint8_t> b = WriteSaveBlock(im);
+    bool valid = false, mismatch = true;
+    std::vector<uint8_t> checked = b;
+    ValidateSaveBlock(checked.data(), &valid, &mismatch);
+    EXPECT_TRUE(valid) << c.oldMini << c.oldGeneral;
+    EXPECT_FALSE(mismatch) << c.oldMini << c.oldGeneral;
+    ASSERT_TRUE(DistributeSaveBlock(b.data())) << c.oldMini << c.oldGeneral;
+    EXPECT_EQ(CGameClock::GetHours(), 9);
+    for (int i = 0; i < kSaveMiniObjectiveCount; ++i)
+      EXPECT_EQ(g_player.miniObjectives[i], c.oldMini && i >= 19 ? 0 : 1) << "mini-objective " << i;
+    EXPECT_EQ(Word(b, 12), 3u);
+    EXPECT_EQ(Word(b, 20136 + 8), 21u);
+  }
 }
 
 TEST_F(SaveBlockTest, StoredCameraPositionIsKeptOnlyInsideTheWorld) {

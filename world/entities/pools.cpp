@@ -139,6 +139,8 @@ void CPools::Initialise() {
   GetObjectPool()->SetChainedPool(GetProjectilePool());
   GetProjectilePool()->SetChainedPool(GetCutSceneObjectPool());
   SetColModelPool(GetColModelPool());
+  // A model's world-space vertex edits go through its owner's placement.
+  SetColModelEntityMatrixQuery([](const CEntity* e) -> const CMatrix* { return &e->GetMatrix(); });
   PtrNodeBase = reinterpret_cast<PtrNode*>(GetPtrNodePool()->GetStorage());
   g_entryInfoFullLogged = false;
   g_initialised = true;
@@ -154,6 +156,7 @@ void CPools::ShutDown() {
     pool = nullptr;
   }
   SetColModelPool(nullptr);
+  SetColModelEntityMatrixQuery(nullptr);
   PtrNodeBase = nullptr;
   g_initialised = false;
 }

@@ -95,14 +95,29 @@ TEST_F(NavMeshTest, ConnectivityFollowsTheGraphAndIsCached) {
   EXPECT_EQ(Service::CacheCount(), 0);
 }
 
+// A search that finds nothing marks the edges it walked; the next search of
+// another pair must walk them again.
+TEST_F(NavMeshTest, AFailedSearchLeavesTheGraphWhole) {
+  ColFileModel a = Grid(2, 2, 1.0f, 1), b = Grid(2, 2, 1.0f, 2), c = Grid(2, 2, 1.0f, 3);
+  LinkColAdjacency(a, CVector(0, 0, 0), b, CVector(2, 0, 0));
+  AddMesh(40, a, CVector(0, 0, 0));
+  AddMesh(41, b, CVector(2, 0, 0));
+  AddMesh(42, c, CVector(10, 0, 0));
+  EXPECT_FALSE(Service::AreMeshesConnected(40, 42));
+  EXPECT_FALSE(Service::AreMeshesConnected(41, 42));
+  EXPECT_TRUE(Service::AreMeshesConnected(41, 40));
+  EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
+}
+
 TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
-  Put("Config/MeshLink.dat", WriteMeshLinkText({{2, 0, 0}, {2, 1, 0}}) + "\n# another comment\n\n");
+  Put("Config/MeshLink.dat",
+      WriteMeshLinkText({{12, 0, 0}, {12, 1, 0}}) + "\n# another comment\n\n");
   Service::Initialize();
   EXPECT_EQ(Service::LinkPointCount(), 2);
   ColFileModel left = Grid(2, 1, 1.0f, 1), right = Grid(2, 1, 1.0f, 2);
-  CColModel* a = AddMesh(40, left, CVector(0, 0, 0));
+  CColModel* a = AddMesh(40, left, CVector(10, 0, 0));
   EXPECT_EQ(Service::EdgeLinkCount(), 0);  // the partner is not there yet
-  CColModel* b = AddMesh(41, right, CVector(2, 0, 0));
+  CColModel* b = AddMesh(41, right, CVector(12, 0, 0));
   ASSERT_EQ(Service::EdgeLinkCount(), 1);
   EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
   // The new mesh names the older one across the stitched edge and back.
@@ -115,6 +130,16 @@ TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
       if ((TriangleAdjacency(*a, t, e) >> 16) == 2) fromA = t;
   EXPECT_GE(fromB, 0);
   EXPECT_GE(fromA, 0);
+  // The older mesh's stitched vertices were given in world space and land in
+  // its own placed frame: its stitched edge lies on the shared border.
+  ASSERT_GE(fromA, 0);
+  const CColTriangle& stitched = a->data->triangles[fromA];
+  int32_t onBorder = 0;
+  for (uint16_t v : {stitched.a, stitched.b, stitched.c}) {
+    const CVector w = TransformPoint(CMatrix(a->entity->GetMatrix()), a->GetVertex(v));
+    if (std::fabs(w.x - 12.0f) < 1e-4f) ++onBorder;
+  }
+  EXPECT_EQ(onBorder, 2);
   // Leaving again: the neighbour's edge is a border once more.
   Service::UnregisterWalkableMesh(b);
   EXPECT_EQ(Service::EdgeLinkCount(), 0);

@@ -86,6 +86,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StereoPanTest,
                                            PanCase{"MonoBehind", 0, 180, 0.140625f, 0.140625f}),
                          CaseName());
 
+// A new positioned item's first levels: the same sides as the cue's pan.
+TEST_P(StereoPanTest, NewItemLevelsTakeTheSameSide) {
+  if (GetParam().mode == 0) return;  // the first levels have no mono rule
+  SetOutputMode(GetParam().mode);
+  LevelsAtAzimuth(levels_, 1024, GetParam().azimuth);
+  const bool behind = GetParam().azimuth >= 91 && GetParam().azimuth <= 269;
+  const float unscale = behind ? 0.75f : 1.0f;  // the cue's pan softens sounds behind
+  EXPECT_NEAR(levels_[0] * unscale, GetParam().left, 1e-4f);
+  EXPECT_NEAR(levels_[1] * unscale, GetParam().right, 1e-4f);
+  EXPECT_NEAR(levels_[3], 0.375f, 1e-5f);
+}
+
 TEST_F(SpeakerLevelsTest, FivePointOneAheadFillsTheFrontOnly) {
   SetOutputMode(2);
   CuePanAtAzimuth(&cue_, 1024, 0, 0.0f);

@@ -26,7 +26,7 @@ using dx9_test::EngineArray;
 
 // Places stream 0 of each new buffer data at the next of the given offsets
 // inside one buffer the test made.
-class SharedBuffer : public NiDX9VertexBufferCache::StreamAllocator {
+class SharedBuffer : public NiDX9VertexBufferManager::StreamAllocator {
  public:
   SharedBuffer(plat::gpu::Handle buffer, std::vector<uint32_t> offsets)
       : m_uiBuffer(buffer), m_kOffsets(std::move(offsets)) {}
@@ -290,7 +290,7 @@ TEST_F(Precaching, SkinPartitionsQueueUntilTheFlushAndGoWithTheirSet) {
 // --- the vertex-buffer manager's record maps ---
 
 TEST_F(Precaching, TheFirstRecordMapGoesAtAReset) {
-  NiDX9VertexBufferCache* manager = renderer->GetVertexBufferManager();
+  NiDX9VertexBufferManager* manager = renderer->GetVertexBufferManager();
   auto made = [this] {
     plat::gpu::Handle h = 0;
     device->CreateVertexBuffer(64, 0, plat::gpu::Pool::kManaged, &h);

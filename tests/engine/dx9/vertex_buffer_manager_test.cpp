@@ -30,7 +30,7 @@ class VertexBuffers : public dx9_test::Dx9Test {
     renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
     ASSERT_TRUE(renderer);
     device = renderer->GetD3DDevice();
-    manager = new NiDX9VertexBufferCache(device);
+    manager = new NiDX9VertexBufferManager(device);
   }
   void TearDown() override {
     buffer.reset();
@@ -58,7 +58,7 @@ class VertexBuffers : public dx9_test::Dx9Test {
   }
   NiDX9RendererPtr renderer;
   plat::gpu::Device* device = nullptr;
-  NiPointer<NiDX9VertexBufferCache> manager;
+  NiPointer<NiDX9VertexBufferManager> manager;
   std::unique_ptr<NiDX9GeometryRendererData> buffer;
   void MakeBuffer() { buffer = std::make_unique<NiDX9GeometryRendererData>(device, manager); }
 };
@@ -85,7 +85,7 @@ TEST_P(Layouts, ComponentsInTheirOrder) {
   NiSkinPartition::Partition part;
   part.m_usBonesPerVertex = c.bonesPerVertex;
   const NiDX9FVFLayout l =
-      NiDX9VertexBufferCache::ComputeFVFLayout(*data, c.bonesPerVertex ? &part : nullptr);
+      NiDX9VertexBufferManager::ComputeFVFLayout(*data, c.bonesPerVertex ? &part : nullptr);
   EXPECT_EQ(l.fvf, c.fvf);
   EXPECT_EQ(l.stride, c.stride);
   EXPECT_EQ(l.weights, c.weights);
@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(VertexColour, ChannelsRoundAndAlphaLeads) {
-  EXPECT_EQ(NiDX9VertexBufferCache::PackColor(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u);
-  EXPECT_EQ(NiDX9VertexBufferCache::PackColor(0.0f, 0.0f, 1.0f, 0.2f), 0x330000FFu);
+  EXPECT_EQ(NiDX9VertexBufferManager::PackColor(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u);
+  EXPECT_EQ(NiDX9VertexBufferManager::PackColor(0.0f, 0.0f, 1.0f, 0.2f), 0x330000FFu);
   // Out of range: clamped, never spilling into the next channel.
-  EXPECT_EQ(NiDX9VertexBufferCache::PackColor(2.0f, -1.0f, 0.0f, 1.0f), 0xFFFF0000u);
+  EXPECT_EQ(NiDX9VertexBufferManager::PackColor(2.0f, -1.0f, 0.0f, 1.0f), 0xFFFF0000u);
 }
 
 TEST_F(VertexBuffers, StagingGrowsToTheLargestLockAndReadsBackUnlessDiscarding) {
