@@ -999,7 +999,7 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
   if constexpr (kHasLinear) {
     // Frame after frame the time mostly stays between the hinted key and the
     // next: the search below would end at once, so it is not entered.
-    if (direct && hint + 1 < count) {
+    if (direct && hint < count - 1) {
       NiKey* k0 = NiKeyAt<NiKey>(keys, hint, stride);
       NiKey* k1 = NiKeyAt<NiKey>(keys, hint + 1, stride);
       if (k0->m_fTime <= time && k1->m_fTime >= time)
