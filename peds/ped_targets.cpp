@@ -227,11 +227,16 @@ CEntity* CPed::AcquireTarget() {
   AttitudeMemo attitudes;
   const CEntity* nearbyTargets[kNearbyPedMax];
   bool nearbyAsked = false;
-  for (int32_t i = 0; pool && i < pool->GetCapacity() && n < kSearchCandidates; ++i) {
-    CPed* other = LivePed(static_cast<CEntity*>(pool->GetAt(i)));
-    if (!HostileWith(this, other, [&](const CPed* o) { return attitudes.Of(this, o); })) continue;
-    const float d2 = (other->GetPosition() - GetPosition()).MagnitudeSqr();
+  const CVector here = GetPosition();
+  const CPed* building = PedUnderConstruction();
+  // The pool's own slots hold live peds: no look-up in the live-ped index,
+  // and the cheap range test before the hostility test.
+  for (int32_t i = 0, cap = pool ? pool->GetCapacity() : 0; i < cap && n < kSearchCandidates; ++i) {
+    CPed* other = static_cast<CPed*>(pool->GetAt(i));
+    if (!other || other == this || other == building) continue;
+    const float d2 = (other->GetPosition() - here).MagnitudeSqr();
     if (d2 > kSearchRange2) continue;
+    if (!HostileWith(this, other, [&](const CPed* o) { return attitudes.Of(this, o); })) continue;
     // What each living nearby ped targets, asked once for the search rather
     // than once a candidate.
     if (!nearbyAsked) {

@@ -996,6 +996,16 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
     return value;
   }
   if (count == 1) return get(keys);
+  if constexpr (kHasLinear) {
+    // Frame after frame the time mostly stays between the hinted key and the
+    // next: the search below would end at once, so it is not entered.
+    if (direct && hint < count - 1) {
+      NiKey* k0 = NiKeyAt<NiKey>(keys, hint, stride);
+      NiKey* k1 = NiKeyAt<NiKey>(keys, hint + 1, stride);
+      if (k0->m_fTime <= time && k1->m_fTime >= time)
+        return linear((time - k0->m_fTime) / (k1->m_fTime - k0->m_fTime), k0, k1);
+    }
+  }
   // A hint past the last key cannot come from an earlier call.
   if (hint > count - 1 || NiKeyAt<NiKey>(keys, hint, stride)->m_fTime > time) hint = 0;
   uint32_t found = hint + 1;
