@@ -256,5 +256,8 @@ void ResetPedState() {
   ResetPedHandleEras();
   ResetPedControlState();
   ClearStoredCounters();
+  // Every field, the counters a save carries among them: the game's own
+  // clear keeps a few that a new process never had.
+  CPlayerSlot::Get() = CPlayerSlot::Record();
   ProviderState<PedServicesState>::ResetUnadopted();
 }
