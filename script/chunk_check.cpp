@@ -163,6 +163,8 @@ class FunctionCheck {
       : f_(f), n_(static_cast<int>(f.code.size())), why_(why), whySize_(whySize) {}
 
   bool Run() {
+    // Every function Lua compiles ends in a return.
+    if (n_ == 0) return Fail(0, "a function without code");
     data_.assign(n_, false);
     next_.assign(n_, {});
     if (!MarkDataAndSuccessors() || !OpenUpvalues()) return false;
@@ -243,8 +245,11 @@ class FunctionCheck {
   bool OpenUpvalues() {
     open_.assign(n_, {});
     std::vector<bool> seen(n_, false);
-    std::vector<int> work = {0};
-    if (n_ > 0) seen[0] = true;
+    std::vector<int> work;
+    if (n_ > 0) {
+      seen[0] = true;
+      work.push_back(0);
+    }
     while (!work.empty()) {
       const int pc = work.back();
       work.pop_back();

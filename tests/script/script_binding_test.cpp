@@ -279,6 +279,23 @@ TEST(ScriptChunks, EveryShippedScriptPassesTheCodeCheck) {
   }
 }
 
+// A function must hold at least its return; one with no code at all is
+// refused by the check, not walked.
+TEST(ScriptChunks, AFunctionWithoutCodeIsRefused) {
+  const std::vector<uint8_t> good = CompiledScriptBytes("test_main");
+  ASSERT_GE(good.size(), 12u);
+  std::vector<uint8_t> bad(good.begin(), good.begin() + 12);
+  const size_t sizeBytes = good[8];
+  bad.insert(bad.end(), sizeBytes, 0);    // no source name
+  bad.insert(bad.end(), 8, 0);            // first and last line
+  bad.insert(bad.end(), {0, 0, 2, 2});    // upvalues, parameters, vararg, stack
+  for (int list = 0; list < 6; ++list)    // code, constants, functions and the
+    bad.insert(bad.end(), {0, 0, 0, 0});  // three debug lists, all empty
+  char why[96] = {};
+  EXPECT_FALSE(CheckCompiledChunk(bad.data(), bad.size(), why, sizeof why));
+  EXPECT_NE(std::string(why).find("without code"), std::string::npos) << why;
+}
+
 // One instruction changed: the VM's own check passes each of these, and each
 // would run a loop on counters that were never checked to be numbers.
 TEST(ScriptChunks, AOneInstructionPatchThatConfusesTypesIsRefused) {
