@@ -1,5 +1,7 @@
 #include "app/demo_walk.h"
 
+#include "acttree/controller/controller_tracks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,26 +51,16 @@ bool PlayerPosition(CVector* out) {
   return true;
 }
 
-float Wrap(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 // The controller track bends a stick near straight ahead towards it (within
 // pi/16, a x (a (8 |a| / (pi/16) + 8) / pi)^2); this finds the stick angle
 // that bends onto `a`.
 float UnshapeStickAngle(float a) {
   const float edge = kPi / 16.0f;
   if (!(std::fabs(a) < edge)) return a;
-  auto shape = [edge](float s) {
-    const float k = s * (8.0f * s / edge + 8.0f) / kPi;
-    return s * k * k;
-  };
   float lo = 0.0f, hi = edge;
   for (int i = 0; i < 40; ++i) {
     const float mid = 0.5f * (lo + hi);
-    (shape(mid) < std::fabs(a) ? lo : hi) = mid;
+    (ShapeStickAngle(mid) < std::fabs(a) ? lo : hi) = mid;
   }
   return a < 0.0f ? -0.5f * (lo + hi) : 0.5f * (lo + hi);
 }
@@ -87,8 +79,8 @@ void PressStick(const CVector& direction, float fraction) {
     const float h = svc::Hud().LockMovementDirOption() || IsPadXInput(kPrimaryPad)
                         ? svc::Camera().FollowHeading()
                         : svc::Camera().StoredFollowHeading();
-    const float base = -Wrap(h - kPi / 2.0f);
-    const float a = UnshapeStickAngle(Wrap(std::atan2(direction.y, direction.x) - base));
+    const float base = -WrapStickAngle(h - kPi / 2.0f);
+    const float a = UnshapeStickAngle(WrapStickAngle(std::atan2(direction.y, direction.x) - base));
     // The track reads the stick's angle as atan2(x, y) = -a.
     const float raw = kPadStickDeadZone + (1.0f - kPadStickDeadZone) * std::min(fraction, 1.0f);
     state.thumbLX = ThumbValue(raw * std::sin(-a));
