@@ -8,4 +8,20 @@ class VehicleProvider : public VehicleService {
   void InitialiseHandling() override;
   // The model definitions ask:
   int32_t FindHandlingId(const char* name) override;
+  // The world's entities, queries and doors ask:
+  bool IsValidVehicle(const CEntity* entity) override;
+  bool HasDriver(const CEntity* vehicle) override;
+  int32_t VehicleClass(const CEntity* vehicle) override;
+  int32_t VehicleType(const CEntity* vehicle) override;
+  float SmashStrength(const CEntity* vehicle) override;
+  CEntity* Driver(const CEntity* vehicle) override;
+  // The mounting conditions ask:
+  bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
+  // The pool, slot by slot, and the scripts' handles:
+  int32_t VehicleSlotCount() override;
+  CEntity* VehicleInSlot(int32_t slot) override;
+  CEntity* VehicleFromHandle(int32_t handle) override;
+  int32_t VehicleHandle(const CEntity* vehicle) override;
+  // The player commands ask:
+  void RemoveDriver(CEntity* vehicle, CPed* driver) override;
 };
