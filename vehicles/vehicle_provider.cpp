@@ -85,3 +85,9 @@ void VehicleProvider::RemoveDriver(CEntity* vehicle, CPed* driver) {
   CVehicle* v = AsVehicle(vehicle);
   if (v && driver && v->IsDriver(driver)) v->RemoveDriver();
 }
+
+void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
+                                    const CVector& at) {
+  if (CVehicle* v = AsVehicle(vehicle))
+    v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
+}

@@ -22,6 +22,9 @@ class VehicleProvider : public VehicleService {
   CEntity* VehicleInSlot(int32_t slot) override;
   CEntity* VehicleFromHandle(int32_t handle) override;
   int32_t VehicleHandle(const CEntity* vehicle) override;
+  // The world's blasts and physical collision ask:
+  void InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
+                     const CVector& at) override;
   // The player commands ask:
   void RemoveDriver(CEntity* vehicle, CPed* driver) override;
 };
