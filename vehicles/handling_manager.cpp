@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "app/core/file_mgr.h"
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
 #include "platform/log.h"
 #include "vehicles/handling_ids.h"
+#include "vehicles/vehicle.h"
 
 #define HANDLING_NAME_ROW(id, name) name,
 const char kHandlingNames[kHandlingIdCount][kHandlingNameSlot] = {
@@ -396,4 +399,104 @@ bool HandlingManager::LoadHandlingText(const char* text, uint32_t size) {
   }
   std::memcpy(static_cast<void*>(this), static_cast<const void*>(&scratch), sizeof(scratch));
   return true;
+}
+
+// --- Drive acceleration ------------------------------------------------------------------------
+
+namespace {
+
+// The bike race, the one minigame that lets drivers past their top speed, is not built: no
+// race runs.
+bool InRaceMode() { return false; }
+
+bool DrivenByPlayer(const CVehicle* vehicle) {
+  const CPed* driver = vehicle ? vehicle->GetOccupant(0) : nullptr;
+  return driver && driver->IsPlayer();
+}
+
+// Steps 1-4: false when the routine answers 0 at once.
+bool DriveAllowed(HandlingGearTable& g, float gas, float forwardSpeed, const CVehicle* vehicle,
+                  float speedMultiplier, float speedCap, bool race) {
+  if (forwardSpeed < g.reverseTopSpeed && gas < 0.0f) return false;
+  if (gas > 0.0f && !race) {
+    if (forwardSpeed > g.topSpeed * speedMultiplier) return false;
+    if (forwardSpeed > speedCap && DrivenByPlayer(vehicle)) return false;
+  }
+  g.currentSpeed = forwardSpeed;
+  return true;
+}
+
+// Steps 5-10, with the gear factor scaling the pull.
+float DriveFrom(const HandlingGearTable& g, float gas, float forwardSpeed, CVehicle* vehicle,
+                float slopeFactor, float speedMultiplier, bool race, float gearFactor) {
+  float target = g.topSpeed;
+  if (vehicle && vehicle->vehicleKind == kVehicleKindCar && race && vehicle->GetOccupant(0) &&
+      !DrivenByPlayer(vehicle))
+    target = 10.0f * g.topSpeed;
+  target *= speedMultiplier;
+  float f = (target - forwardSpeed) * g.acceleration * gearFactor;
+  if (std::fabs(target) > 0.0f) f /= std::fabs(target);
+  const float dt = CFrameTimer::m_timeStep;
+  float r = std::fabs(forwardSpeed) < std::fabs(target) || race ? gas * f * dt : 0.0f;
+  if (!vehicle) return r;
+  r *= vehicle->accelerationMultiplier;
+  const CMatrix& m = vehicle->GetMatrix();
+  const float u = m.forward.z;
+  if (slopeFactor > 0.0f && u > 0.01f) {
+    const float gravity = vehicle->GetGravity();
+    if (gas > 0.1f || (vehicle->vehicleKind == kVehicleKindBike && vehicle->HopRequest() > 0.01f))
+      return r + gravity * u * slopeFactor * dt;
+    if (gas > -0.01f && DotProduct(vehicle->moveSpeed, m.forward) > 0.005f)
+      return r + gravity * slopeFactor * 0.1f * u * dt;
+  }
+  return r;
+}
+
+}  // namespace
+
+float HandlingGearTable::GetDriveAcceleration(float gas, float forwardSpeed, CVehicle* vehicle,
+                                              float slopeFactor, float speedMultiplier,
+                                              float speedCap) {
+  const bool race = InRaceMode();
+  if (!DriveAllowed(*this, gas, forwardSpeed, vehicle, speedMultiplier, speedCap, race))
+    return 0.0f;
+  return DriveFrom(*this, gas, forwardSpeed, vehicle, slopeFactor, speedMultiplier, race, 1.0f);
+}
+
+float HandlingGearTable::GetGearedDriveAcceleration(float gas, uint8_t& gear, float forwardSpeed,
+                                                    CVehicle* vehicle, float slopeFactor,
+                                                    float speedMultiplier, float speedCap) {
+  const bool race = InRaceMode();
+  const int32_t n = gearCount > kMaxHandlingGears ? kMaxHandlingGears : gearCount;
+  if (gear > n) gear = static_cast<uint8_t>(n);
+  // Each change starts the routine again; a gear moves at most n times each way.
+  for (int32_t pass = 0; pass <= 2 * kMaxHandlingGears + 1; ++pass) {
+    if (!DriveAllowed(*this, gas, forwardSpeed, vehicle, speedMultiplier, speedCap, race))
+      return 0.0f;
+    if (gear < n && forwardSpeed > gears[gear].changeUpSpeed && (gear != 0 || gas > 0.0f)) {
+      ++gear;
+      continue;
+    }
+    if (forwardSpeed < gears[gear].changeDownSpeed && gear != 0 && (gear != 1 || gas < 0.0f)) {
+      --gear;
+      continue;
+    }
+    break;
+  }
+  float factor = 1.0f;
+  if (n != 1) {
+    if (gear == 0) {
+      factor = 2.0f;
+    } else {
+      const int32_t k = (gear - 1) / (n - 1);
+      const float m = static_cast<float>(1 - k);
+      if (flags & 1)
+        factor = 1.0f + 3.0f * m * m;
+      else if (flags & 2)
+        factor = 1.0f + 2.5f * m * m;
+      else
+        factor = 1.0f + 2.0f * m * m;
+    }
+  }
+  return DriveFrom(*this, gas, forwardSpeed, vehicle, slopeFactor, speedMultiplier, race, factor);
 }

@@ -300,3 +300,47 @@ float StepScaledContactSpeed(int32_t kind, const CVector& a, const CVector& b, f
 }
 
 float DecodeFixedPoint7(int16_t value) { return static_cast<float>(value) * (1.0f / 128.0f); }
+
+// --- State -------------------------------------------------------------------------------------
+
+namespace {
+
+uint64_t Mix(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    h ^= p[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+uint64_t CVehicle::HashState(uint64_t h) {
+  CPool* pool = CPools::GetVehiclePool();
+  if (!pool) return h;
+  CPool* peds = CPools::GetPedPool();
+  for (int32_t slot = 0; slot < pool->GetSize(); ++slot) {
+    const auto* v = static_cast<const CVehicle*>(pool->GetAt(slot));
+    if (!v) continue;
+    const CVector& p = v->GetPosition();
+    const float values[] = {p.x,
+                            p.y,
+                            p.z,
+                            v->moveSpeed.x,
+                            v->moveSpeed.y,
+                            v->moveSpeed.z,
+                            v->turnSpeed.x,
+                            v->turnSpeed.y,
+                            v->turnSpeed.z};
+    h = Mix(h, &slot, sizeof(slot));
+    h = Mix(h, values, sizeof(values));
+    const uint8_t status = v->GetStatus();
+    h = Mix(h, &status, 1);
+    for (const VehicleSeat& s : v->seats) {
+      const int32_t who = s.occupant && peds ? peds->GetIndex(s.occupant) : -1;
+      h = Mix(h, &who, sizeof(who));
+    }
+  }
+  return h;
+}

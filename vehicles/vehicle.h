@@ -97,6 +97,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   static void operator delete(void*, void*) {}
 
   static int32_t TypeId();
+  // Each vehicle's slot, position, speeds, status and seats, for the game's state hash.
+  static uint64_t HashState(uint64_t h);
   // Only the vehicle's own type number: cars and bikes answer theirs and this one.
   bool IsA(int32_t typeId) const override;
   void SetStatus(uint8_t status) override;
@@ -123,6 +125,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   virtual float GetSmashStrength() const { return 250.0f; }
   virtual void AttachRider(int32_t pedSocket, int32_t vehicleSocket);
   virtual void ApplyAIControls(float steer, float speed, float unused) = 0;
+  // A bike's requested hop strength; the uphill help counts it as gas.
+  virtual float HopRequest() const { return 0.0f; }
   // The seat list's last occupant left: a bike forgets its rider.
   virtual void OnLastOccupantGone() {}
 
