@@ -1208,6 +1208,7 @@ class Keeper final : public Device {
     };
     renderStates_[rs::kPointSize] = renderStates_[rs::kPointSizeMin] = bits(1.0f);
     renderStates_[rs::kPointSizeMax] = bits(64.0f);
+    renderStates_[rs::kPointScaleA] = bits(1.0f);
     for (auto& s : samplerStates_) {
       s.fill(0);
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/fixed_function.h"
@@ -251,6 +252,8 @@ struct Linked {
     uint32_t start = 0, count = 0;
   };
   std::vector<Block> blocks;
+  // A wrapping entry that is the plain pair's program (deleted with that).
+  bool shared = false;
 };
 
 using keep::Kind;
@@ -276,7 +279,8 @@ class GlDevice final : public Device {
   }
   ~GlDevice() override {
     while (!names_.empty()) DeleteObject(names_.begin()->first);
-    for (auto& [key, l] : linked_) glDeleteProgram(l.program);
+    for (auto& [key, l] : linked_)
+      if (!l.shared) glDeleteProgram(l.program);
     glDeleteSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
@@ -603,7 +607,7 @@ class GlDevice final : public Device {
   }
   Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
     Result r = k_.DrawPrimitive(kind, startVertex, primitives);
-    if (r == Result::kOk) r = Prepare(0);
+    if (r == Result::kOk) r = Prepare(0, kind);
     if (r == Result::kOk)
       glDrawArrays(Mode(kind), GLint(startVertex), GLsizei(PrimitiveVertexCount(kind, primitives)));
     return r;
@@ -613,7 +617,7 @@ class GlDevice final : public Device {
                               uint32_t primitives) override {
     Result r =
         k_.DrawIndexedPrimitive(kind, baseVertex, minIndex, vertices, startIndex, primitives);
-    if (r == Result::kOk) r = Prepare(0);
+    if (r == Result::kOk) r = Prepare(0, kind);
     if (r != Result::kOk) return r;
     const bool wide = k_.Find(k_.indices_)->format == fmt::kIndex32;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Name(k_.indices_));
@@ -630,7 +634,7 @@ class GlDevice final : public Device {
     const uint32_t count = PrimitiveVertexCount(kind, primitives);
     glBindBuffer(GL_ARRAY_BUFFER, scratch_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
-    r = Prepare(stride);
+    r = Prepare(stride, kind);
     if (r == Result::kOk) glDrawArrays(Mode(kind), 0, GLsizei(count));
     return r;
   }
@@ -653,8 +657,8 @@ class GlDevice final : public Device {
     const Result r = k_.Release(resource);
     if (r != Result::kOk) return r;
     for (auto l = linked_.begin(); l != linked_.end();) {
-      if (l->first.first == resource || l->first.second == resource) {
-        glDeleteProgram(l->second.program);
+      if (std::get<0>(l->first) == resource || std::get<1>(l->first) == resource) {
+        if (!l->second.shared) glDeleteProgram(l->second.program);
         l = linked_.erase(l);
       } else {
         ++l;
@@ -843,12 +847,20 @@ class GlDevice final : public Device {
         glDisable(mode);
     }
     // Point size within its bounds; a sprite's coordinates run from its top.
-    const float size =
-        std::clamp(AsFloat(rs::kPointSize), std::max(AsFloat(rs::kPointSizeMin), 1.0f),
-                   std::max(AsFloat(rs::kPointSizeMax), 1.0f));
-    glDisable(GL_PROGRAM_POINT_SIZE);
+    // The fixed-function half sizes its points itself (scaled by distance).
+    const auto [pointMin, pointMax] = PointBounds();
+    const float size = std::clamp(AsFloat(rs::kPointSize), pointMin, pointMax);
+    if (k_.programs_[0]) {
+      glDisable(GL_PROGRAM_POINT_SIZE);
+    } else {
+      glEnable(GL_PROGRAM_POINT_SIZE);
+    }
     glPointSize(std::max(size, 1.0f));
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  }
+  std::pair<float, float> PointBounds() const {
+    const float low = std::max(AsFloat(rs::kPointSizeMin), 1.0f);
+    return {low, std::max(AsFloat(rs::kPointSizeMax), low)};
   }
   // Stencil: clockwise faces (GL's front, rows running top first) take the
   // plain states, counter-clockwise ones the second set in two-sided mode.
@@ -913,16 +925,40 @@ class GlDevice final : public Device {
   }
   // The program for the current pair: each stage's program, or a generated
   // fixed-function half made to meet the other stage.
-  const Linked* LinkCurrent() {
-    const auto key = std::make_pair(k_.programs_[0], k_.programs_[1]);
-    auto it = linked_.find(key);
+  // With `wrap`, a geometry stage between them wraps the triangles'
+  // texture sets as u_wrap says (the plain pair when no set passes).
+  const Linked* LinkCurrent(bool wrap) {
+    const Handle first = k_.programs_[0], second = k_.programs_[1];
+    auto it = linked_.find({first, second, wrap});
     if (it != linked_.end()) return &it->second;
-    const gl::ProgramInfo* vsInfo = key.first ? &programs_[key.first] : nullptr;
-    const gl::ProgramInfo* psInfo = key.second ? &programs_[key.second] : nullptr;
+    const gl::ProgramInfo* vsInfo = first ? &programs_[first] : nullptr;
+    const gl::ProgramInfo* psInfo = second ? &programs_[second] : nullptr;
     std::string why;
-    const GLuint vs = key.first ? Name(key.first)
-                                : CompileShader(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why),
-                                                "a fixed-function vertex half");
+    GLuint geometry = 0, renamed = 0;
+    if (wrap) {
+      const std::string vertexText = first ? vsInfo->glsl : gl::FixedVertexText(psInfo, &why);
+      std::string renamedText;
+      const std::string geometryText = gl::WrapGeometryText(vertexText, &renamedText);
+      if (geometryText.empty()) {
+        const Linked* plain = LinkCurrent(false);
+        if (!plain) return nullptr;
+        Linked same = *plain;
+        same.shared = true;
+        return &linked_.emplace(std::make_tuple(first, second, wrap), same).first->second;
+      }
+      geometry = CompileShader(GL_GEOMETRY_SHADER, geometryText, "the wrapping geometry stage");
+      renamed = CompileShader(GL_VERTEX_SHADER, renamedText, "a vertex half before wrapping");
+      if (!geometry || !renamed) {
+        if (geometry) glDeleteShader(geometry);
+        if (renamed) glDeleteShader(renamed);
+        return nullptr;
+      }
+    }
+    const auto key = std::make_pair(first, second);
+    const GLuint vs = renamed ? renamed
+                      : first ? Name(first)
+                              : CompileShader(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why),
+                                              "a fixed-function vertex half");
     const GLuint ps = key.second ? Name(key.second)
                                  : CompileShader(GL_FRAGMENT_SHADER, gl::FixedPixelText(vsInfo),
                                                  "a fixed-function pixel half");
@@ -940,12 +976,14 @@ class GlDevice final : public Device {
       glAttachShader(l.program, vs);
       glAttachShader(l.program, ps);
       if (fogFactor) glAttachShader(l.program, fogFactor);
+      if (geometry) glAttachShader(l.program, geometry);
       glLinkProgram(l.program);
       glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
     }
     if (fogFactor) glDeleteShader(fogFactor);
+    if (geometry) glDeleteShader(geometry);
     // Generated halves live only in their program.
-    if (!key.first && vs) glDeleteShader(vs);
+    if ((!key.first || renamed) && vs) glDeleteShader(vs);
     if (!key.second && ps) glDeleteShader(ps);
     if (!ok) {
       if (l.program) {
@@ -979,14 +1017,23 @@ class GlDevice final : public Device {
     }
     for (uint32_t i = 0; i < gl::kFixedUniformCount; ++i)
       l.ff[i] = glGetUniformLocation(l.program, gl::kFixedUniformNames[i]);
-    return &linked_.emplace(key, l).first->second;
+    return &linked_.emplace(std::make_tuple(first, second, wrap), l).first->second;
   }
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
   // the stride of caller vertices already in the scratch buffer (0: streams).
   // A stage without a program runs its fixed-function half.
-  Result Prepare(uint32_t fromMemory) {
+  Result Prepare(uint32_t fromMemory, Primitive kind) {
     const Handle vsHandle = k_.programs_[0], psHandle = k_.programs_[1];
-    const Linked* l = LinkCurrent();
+    // Cylindrical wrap is a fix-up over each triangle's three vertices.
+    std::array<GLint, gl::kFixedStages> wraps{};
+    bool wrap = false;
+    for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
+      wraps[i] = GLint(k_.GetRenderState(rs::kWrap0 + i) & 0xF);
+      wrap = wrap || wraps[i] != 0;
+    }
+    wrap = wrap && kind != Primitive::kPointList && kind != Primitive::kLineList &&
+           kind != Primitive::kLineStrip;
+    const Linked* l = LinkCurrent(wrap);
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
@@ -999,6 +1046,7 @@ class GlDevice final : public Device {
                 GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
     glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
     for (const Linked::Block& b : l->blocks) UploadRegisters(b);
+    if (wrap) glUniform1iv(l->ff[gl::kFfWrap], GLsizei(wraps.size()), wraps.data());
     FogUniforms(*l, vsHandle != 0);
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
@@ -1174,6 +1222,7 @@ class GlDevice final : public Device {
       gen[i] = made == tci::kCameraSpaceNormal       ? 1
                : made == tci::kCameraSpacePosition   ? 2
                : made == tci::kCameraSpaceReflection ? 3
+               : made == tci::kSphereMap             ? 4
                                                      : 0;
       const uint32_t flags = k_.GetTextureStageState(i, tss::kTextureTransformFlags);
       count[i] = GLint(flags & 0xFF) <= 4 ? GLint(flags & 0xFF) : 0;
@@ -1185,6 +1234,10 @@ class GlDevice final : public Device {
     glUniformMatrix4fv(ff[gl::kFfTexMatrix], GLsizei(gl::kFixedStages), GL_TRUE, matrices.data());
     glUniform1iv(ff[gl::kFfSetSize], GLsizei(setSize.size()), setSize.data());
     glUniform1i(ff[gl::kFfLocalViewer], k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
+    glUniform4f(ff[gl::kFfPointScale], AsFloat(rs::kPointScaleA), AsFloat(rs::kPointScaleB),
+                AsFloat(rs::kPointScaleC), k_.GetRenderState(rs::kPointScaleEnable) ? 1.0f : 0.0f);
+    const auto [pointMin, pointMax] = PointBounds();
+    glUniform3f(ff[gl::kFfPointSize], AsFloat(rs::kPointSize), pointMin, pointMax);
     ApplyLighting(l, colour, specular);
     BindVertices(fromMemory, [](const VertexElement& e) {
       return gl::FixedAttributeLocation(e.usage, e.usageIndex);
@@ -1410,7 +1463,8 @@ class GlDevice final : public Device {
   std::function<void()> show_;
   std::map<Handle, Object> names_;
   std::map<Handle, gl::ProgramInfo> programs_;
-  std::map<std::pair<Handle, Handle>, Linked> linked_;
+  // By vertex and pixel program, and whether a wrapping geometry stage runs.
+  std::map<std::tuple<Handle, Handle, bool>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0, scratch_ = 0;
