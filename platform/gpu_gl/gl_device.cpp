@@ -20,10 +20,12 @@
 #include <functional>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/fixed_function.h"
+#include "platform/gpu_gl/gl_counted.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/gpu_keeper.h"
@@ -254,6 +256,12 @@ struct Linked {
   std::vector<Block> blocks;
   // A wrapping entry that is the plain pair's program (deleted with that).
   bool shared = false;
+  // What the program's fixed-function uniforms and float registers hold, so
+  // a draw sends only what changed; shared with a wrapping entry's copy.
+  static constexpr uint32_t kVsConstantSlot = gl::kFixedUniformCount,
+                            kPsConstantSlot = gl::kFixedUniformCount + 1;
+  std::shared_ptr<std::array<std::vector<uint8_t>, gl::kFixedUniformCount + 2>> held =
+      std::make_shared<std::array<std::vector<uint8_t>, gl::kFixedUniformCount + 2>>();
 };
 
 using keep::Kind;
@@ -298,6 +306,7 @@ class GlDevice final : public Device {
     for (Handle h : {oldBack, oldDepth}) DeleteObject(h);
     for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
     MakeDefaultTargets();
+    statesApplied_ = verticesBound_ = false;
     return r;
   }
   const PresentParams& Params() const override { return k_.Params(); }
@@ -575,6 +584,7 @@ class GlDevice final : public Device {
     glScissor(x, y, width, height);
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
+    statesApplied_ = false;
   }
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);
@@ -599,6 +609,7 @@ class GlDevice final : public Device {
     glDrawBuffers(1, &one);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    statesApplied_ = false;
     glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right,
                       to.bottom, GL_COLOR_BUFFER_BIT,
                       filter >= filter::kLinear ? GL_LINEAR : GL_NEAREST);
@@ -656,6 +667,8 @@ class GlDevice final : public Device {
   Result Release(Handle resource) override {
     const Result r = k_.Release(resource);
     if (r != Result::kOk) return r;
+    // A GL name let go may come back for another object.
+    verticesBound_ = false;
     for (auto l = linked_.begin(); l != linked_.end();) {
       if (std::get<0>(l->first) == resource || std::get<1>(l->first) == resource) {
         if (!l->second.shared) glDeleteProgram(l->second.program);
@@ -785,7 +798,33 @@ class GlDevice final : public Device {
              k_.depthTarget_);
     }
   }
+  // What the GL states were last made from: a draw whose states, viewport,
+  // scissor, depth target and kind of vertex half are the same sends none.
+  // A clear or a copy that sets GL states itself makes the next draw send
+  // them all.
+  struct AppliedStates {
+    std::array<uint32_t, rs::kCount> states{};
+    std::array<uint32_t, 4> viewport{};
+    Rect scissor;
+    Handle depth = 0;
+    bool vertexProgram = false;
+  };
+  bool SameAsApplied() const {
+    const AppliedStates& a = applied_;
+    const Rect& r = k_.scissor_;
+    return statesApplied_ && a.vertexProgram == (k_.programs_[0] != 0) &&
+           a.depth == k_.depthTarget_ && a.viewport == k_.viewport_ && a.scissor.left == r.left &&
+           a.scissor.top == r.top && a.scissor.right == r.right && a.scissor.bottom == r.bottom &&
+           a.states == k_.renderStates_;
+  }
   void ApplyRenderStates() {
+    if (SameAsApplied()) return;
+    statesApplied_ = true;
+    applied_.states = k_.renderStates_;
+    applied_.viewport = k_.viewport_;
+    applied_.scissor = k_.scissor_;
+    applied_.depth = k_.depthTarget_;
+    applied_.vertexProgram = k_.programs_[0] != 0;
     auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
     const auto& v = k_.viewport_;
     glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
@@ -1042,23 +1081,22 @@ class GlDevice final : public Device {
       return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
     };
     const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
-    glUniform1i(l->ff[gl::kFfAlphaFunc],
-                GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
-    glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    Send1i(*l, gl::kFfAlphaFunc,
+           GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+    Send1f(*l, gl::kFfAlphaRef, float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
     for (const Linked::Block& b : l->blocks) UploadRegisters(b);
-    if (wrap) glUniform1iv(l->ff[gl::kFfWrap], GLsizei(wraps.size()), wraps.data());
+    if (wrap) Send(*l, gl::kFfWrap, Form::k1iv, GLsizei(wraps.size()), wraps.data());
     FogUniforms(*l, vsHandle != 0);
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
-      if (l->vsConstants >= 0)
-        glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters),
-                     floats(ConstFile::kVertexFloat));
+      Send(*l, Linked::kVsConstantSlot, Form::k4fv, GLsizei(vs.constantRegisters),
+           floats(ConstFile::kVertexFloat));
       for (const auto& s : vs.samplers) BindTexture(s.unit);
     }
     if (psHandle) {
       const gl::ProgramInfo& ps = programs_[psHandle];
-      if (l->psConstants >= 0)
-        glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+      Send(*l, Linked::kPsConstantSlot, Form::k4fv, GLsizei(ps.constantRegisters),
+           floats(ConstFile::kPixelFloat));
       for (const auto& s : ps.samplers) BindTexture(s.unit);
     } else {
       FixedPixelUniforms(*l, vsHandle == 0);
@@ -1075,6 +1113,81 @@ class GlDevice final : public Device {
       FixedVertexUniforms(*l, fromMemory);
     }
     return Result::kOk;
+  }
+  // A uniform's forms, and the bytes of one element of each.
+  enum class Form { k1i, k1f, k3f, k4f, k4i, k1iv, k3iv, k4iv, k2fv, k3fv, k4fv, kMatrix4fv };
+  // Sends a fixed-function uniform (or a program's float registers) only
+  // when the program does not hold these bytes already; nothing for a
+  // uniform the program lacks.
+  void Send(const Linked& l, uint32_t slot, Form form, GLsizei count, const void* data) {
+    const GLint at = slot == Linked::kVsConstantSlot   ? l.vsConstants
+                     : slot == Linked::kPsConstantSlot ? l.psConstants
+                                                       : l.ff[slot];
+    if (at < 0 || count <= 0) return;
+    static constexpr size_t kBytes[] = {4, 4, 12, 16, 16, 4, 12, 16, 8, 12, 16, 64};
+    const size_t n = kBytes[size_t(form)] * size_t(count);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t>& held = (*l.held)[slot];
+    if (held.size() == n && std::memcmp(held.data(), bytes, n) == 0) return;
+    held.assign(bytes, bytes + n);
+    const auto* f = static_cast<const GLfloat*>(data);
+    const auto* i = static_cast<const GLint*>(data);
+    switch (form) {
+      case Form::k1i:
+        glUniform1i(at, i[0]);
+        break;
+      case Form::k1f:
+        glUniform1f(at, f[0]);
+        break;
+      case Form::k3f:
+        glUniform3fv(at, 1, f);
+        break;
+      case Form::k4f:
+        glUniform4fv(at, 1, f);
+        break;
+      case Form::k4i:
+        glUniform4iv(at, 1, i);
+        break;
+      case Form::k1iv:
+        glUniform1iv(at, count, i);
+        break;
+      case Form::k3iv:
+        glUniform3iv(at, count, i);
+        break;
+      case Form::k4iv:
+        glUniform4iv(at, count, i);
+        break;
+      case Form::k2fv:
+        glUniform2fv(at, count, f);
+        break;
+      case Form::k3fv:
+        glUniform3fv(at, count, f);
+        break;
+      case Form::k4fv:
+        glUniform4fv(at, count, f);
+        break;
+      case Form::kMatrix4fv:
+        // Rows as the contract keeps them: GL reads them transposed.
+        glUniformMatrix4fv(at, count, GL_TRUE, f);
+        break;
+    }
+  }
+  void Send1i(const Linked& l, uint32_t slot, GLint v) { Send(l, slot, Form::k1i, 1, &v); }
+  void Send1f(const Linked& l, uint32_t slot, GLfloat v) { Send(l, slot, Form::k1f, 1, &v); }
+  void Send3f(const Linked& l, uint32_t slot, GLfloat a, GLfloat b, GLfloat c) {
+    const GLfloat v[3] = {a, b, c};
+    Send(l, slot, Form::k3f, 1, v);
+  }
+  void Send4f(const Linked& l, uint32_t slot, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
+    const GLfloat v[4] = {a, b, c, d};
+    Send(l, slot, Form::k4f, 1, v);
+  }
+  void Send4i(const Linked& l, uint32_t slot, GLint a, GLint b, GLint c, GLint d) {
+    const GLint v[4] = {a, b, c, d};
+    Send(l, slot, Form::k4i, 1, v);
+  }
+  void SendMatrix(const Linked& l, uint32_t slot, GLsizei count, const GLfloat* rows) {
+    Send(l, slot, Form::kMatrix4fv, count, rows);
   }
   // Integer registers as they are; a bool register (one value) becomes the
   // first of four unsigned values, as its block reads it.
@@ -1108,7 +1221,6 @@ class GlDevice final : public Device {
   // Fog after a pixel program below shader model 3 (see kFogGlsl): the table
   // mode on the eye depth, else the vertex stage's factor.
   void FogUniforms(const Linked& l, bool vertexProgram) {
-    const auto& ff = l.ff;
     uint32_t mode = fogmode::kNone, vertexMode = fogmode::kNone;
     if (k_.GetRenderState(rs::kFogEnable) != 0) {
       mode = k_.GetRenderState(rs::kFogTableMode);
@@ -1120,14 +1232,14 @@ class GlDevice final : public Device {
         if (vertexMode != fogmode::kNone || vertexProgram) mode = 4;
       }
     }
-    glUniform1i(ff[gl::kFfProgramFogMode], GLint(mode));
-    glUniform1i(ff[gl::kFfVertexFog], GLint(vertexMode));
+    Send1i(l, gl::kFfProgramFogMode, GLint(mode));
+    Send1i(l, gl::kFfVertexFog, GLint(vertexMode));
     const float fog[3] = {AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd), AsFloat(rs::kFogDensity)};
-    glUniform3fv(ff[gl::kFfProgramFog], 1, fog);
-    glUniform3fv(ff[gl::kFfFog], 1, fog);
+    Send(l, gl::kFfProgramFog, Form::k3fv, 1, fog);
+    Send(l, gl::kFfFog, Form::k3fv, 1, fog);
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
-    glUniform3f(ff[gl::kFfProgramFogColour], float((fc >> 16) & 255) / 255.0f,
-                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+    Send3f(l, gl::kFfProgramFogColour, float((fc >> 16) & 255) / 255.0f,
+           float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
   }
   // A render state's float bits (0 for what is not finite).
   float AsFloat(uint32_t state) const {
@@ -1138,8 +1250,33 @@ class GlDevice final : public Device {
   }
   // Points each declared element the program reads (its location, or -1)
   // at its stream, or at the scratch buffer of caller vertices.
+  // A draw reading the same elements from the same places as the last one
+  // leaves the vertex array as it is.
+  struct BoundElement {
+    int location = -1;
+    GLuint buffer = 0;
+    uintptr_t offset = 0;
+    GLsizei stride = 0;
+    uint8_t type = 0;
+    bool operator==(const BoundElement&) const = default;
+  };
   template <typename LocationOf>
   void BindVertices(uint32_t fromMemory, LocationOf locationOf) {
+    binding_.clear();
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
+      BoundElement b{locationOf(e), scratch_, e.offset, GLsizei(fromMemory), e.type};
+      if (b.location < 0) continue;
+      if (!fromMemory) {
+        const auto& st = k_.streams_[e.stream];
+        b.buffer = Name(st.buffer);
+        b.offset += st.offset;
+        b.stride = GLsizei(st.stride);
+      }
+      binding_.push_back(b);
+    }
+    if (verticesBound_ && binding_ == bound_) return;
+    verticesBound_ = true;
+    bound_.swap(binding_);
     glBindVertexArray(vao_);
     for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
@@ -1170,19 +1307,18 @@ class GlDevice final : public Device {
   // the camera-space normal, position or reflection) through its transform,
   // and the eye depth fog reads.
   void FixedVertexUniforms(const Linked& l, uint32_t fromMemory) {
-    const auto& ff = l.ff;
     // Row vectors times world, view, projection; GL reads the rows as columns.
     const auto& t = k_.transforms_;
     std::array<float, 16> vp{};
     Multiply(t[1].data(), t[2].data(), vp.data());
-    glUniformMatrix4fv(ff[gl::kFfViewProj], 1, GL_TRUE, vp.data());
-    glUniformMatrix4fv(ff[gl::kFfView], 1, GL_TRUE, t[1].data());
+    SendMatrix(l, gl::kFfViewProj, 1, vp.data());
+    SendMatrix(l, gl::kFfView, 1, t[1].data());
     std::array<float, 16 * kBlendMatrices> worlds{};
     for (uint32_t i = 0; i < kBlendMatrices; ++i)
       std::memcpy(&worlds[i * 16], t[keep::Keeper::kWorldSlots[i]].data(), 64);
-    glUniformMatrix4fv(ff[gl::kFfWorlds], GLsizei(kBlendMatrices), GL_TRUE, worlds.data());
+    SendMatrix(l, gl::kFfWorlds, GLsizei(kBlendMatrices), worlds.data());
     const auto& v = k_.viewport_;
-    glUniform4f(ff[gl::kFfViewport], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+    Send4f(l, gl::kFfViewport, float(v[0]), float(v[1]), float(v[2]), float(v[3]));
     bool screen = false, colour = false, specular = false, normal = false, weights = false,
          indices = false, indexBytes = false;
     std::array<GLint, gl::kFixedStages> setSize{};
@@ -1201,7 +1337,7 @@ class GlDevice final : public Device {
         setSize[e.usageIndex] =
             AttribOf(e.type).size >= 1 && AttribOf(e.type).size <= 4 ? AttribOf(e.type).size : 4;
     }
-    glUniform1i(ff[gl::kFfScreen], screen ? 1 : 0);
+    Send1i(l, gl::kFfScreen, screen ? 1 : 0);
     // Blending: the weights each vertex carries, -1 for the world alone.
     const uint32_t blend = k_.GetRenderState(rs::kVertexBlend);
     GLint given = -1;
@@ -1209,9 +1345,9 @@ class GlDevice final : public Device {
     if (blend >= vertexblend::k1Weights && blend <= vertexblend::k3Weights && weights)
       given = GLint(blend);
     const bool indexed = k_.GetRenderState(rs::kIndexedVertexBlendEnable) != 0 && indices;
-    glUniform1i(ff[gl::kFfBlend], given);
-    glUniform1i(ff[gl::kFfIndexed], given >= 0 && indexed ? 1 : 0);
-    glUniform1f(ff[gl::kFfIndexScale], indexBytes ? 255.0f : 1.0f);
+    Send1i(l, gl::kFfBlend, given);
+    Send1i(l, gl::kFfIndexed, given >= 0 && indexed ? 1 : 0);
+    Send1f(l, gl::kFfIndexScale, indexBytes ? 255.0f : 1.0f);
     std::array<GLint, gl::kFixedStages> coord{}, gen{}, count{};
     std::array<float, 16 * gl::kFixedStages> matrices{};
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
@@ -1228,16 +1364,16 @@ class GlDevice final : public Device {
       count[i] = GLint(flags & 0xFF) <= 4 ? GLint(flags & 0xFF) : 0;
       std::memcpy(&matrices[i * 16], t[keep::Keeper::kTextureSlot0 + i].data(), 64);
     }
-    glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
-    glUniform1iv(ff[gl::kFfTexGen], GLsizei(gen.size()), gen.data());
-    glUniform1iv(ff[gl::kFfTexCount], GLsizei(count.size()), count.data());
-    glUniformMatrix4fv(ff[gl::kFfTexMatrix], GLsizei(gl::kFixedStages), GL_TRUE, matrices.data());
-    glUniform1iv(ff[gl::kFfSetSize], GLsizei(setSize.size()), setSize.data());
-    glUniform1i(ff[gl::kFfLocalViewer], k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
-    glUniform4f(ff[gl::kFfPointScale], AsFloat(rs::kPointScaleA), AsFloat(rs::kPointScaleB),
-                AsFloat(rs::kPointScaleC), k_.GetRenderState(rs::kPointScaleEnable) ? 1.0f : 0.0f);
+    Send(l, gl::kFfCoordIndex, Form::k1iv, GLsizei(coord.size()), coord.data());
+    Send(l, gl::kFfTexGen, Form::k1iv, GLsizei(gen.size()), gen.data());
+    Send(l, gl::kFfTexCount, Form::k1iv, GLsizei(count.size()), count.data());
+    SendMatrix(l, gl::kFfTexMatrix, GLsizei(gl::kFixedStages), matrices.data());
+    Send(l, gl::kFfSetSize, Form::k1iv, GLsizei(setSize.size()), setSize.data());
+    Send1i(l, gl::kFfLocalViewer, k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
+    Send4f(l, gl::kFfPointScale, AsFloat(rs::kPointScaleA), AsFloat(rs::kPointScaleB),
+           AsFloat(rs::kPointScaleC), k_.GetRenderState(rs::kPointScaleEnable) ? 1.0f : 0.0f);
     const auto [pointMin, pointMax] = PointBounds();
-    glUniform3f(ff[gl::kFfPointSize], AsFloat(rs::kPointSize), pointMin, pointMax);
+    Send3f(l, gl::kFfPointSize, AsFloat(rs::kPointSize), pointMin, pointMax);
     ApplyLighting(l, colour, specular);
     BindVertices(fromMemory, [](const VertexElement& e) {
       return gl::FixedAttributeLocation(e.usage, e.usageIndex);
@@ -1265,7 +1401,6 @@ class GlDevice final : public Device {
   // test, specular and fog (none for screen positions). An operation that
   // reads the texture of a stage with none passes the current value on.
   void FixedPixelUniforms(const Linked& l, bool ownVertices) {
-    const auto& ff = l.ff;
     std::array<GLint, gl::kFixedStages * 4> stage{};
     std::array<GLint, gl::kFixedStages * 3> colourArgs{}, alphaArgs{};
     std::array<float, gl::kFixedStages * 4> constants{}, bump{};
@@ -1306,25 +1441,25 @@ class GlDevice final : public Device {
       BindTexture(i, gl::kCubeUnit0 + i);
       count = GLint(i + 1);
     }
-    glUniform1i(ff[gl::kFfStageCount], count);
-    glUniform4iv(ff[gl::kFfStage], GLsizei(gl::kFixedStages), stage.data());
-    glUniform3iv(ff[gl::kFfColourArgs], GLsizei(gl::kFixedStages), colourArgs.data());
-    glUniform3iv(ff[gl::kFfAlphaArgs], GLsizei(gl::kFixedStages), alphaArgs.data());
-    glUniform4fv(ff[gl::kFfStageConst], GLsizei(gl::kFixedStages), constants.data());
-    glUniform4fv(ff[gl::kFfBump], GLsizei(gl::kFixedStages), bump.data());
-    glUniform2fv(ff[gl::kFfBumpL], GLsizei(gl::kFixedStages), bumpL.data());
-    glUniform1i(ff[gl::kFfCubeStages], cubes);
-    glUniform1i(ff[gl::kFfPointSprite], k_.GetRenderState(rs::kPointSpriteEnable) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfStageCount, count);
+    Send(l, gl::kFfStage, Form::k4iv, GLsizei(gl::kFixedStages), stage.data());
+    Send(l, gl::kFfColourArgs, Form::k3iv, GLsizei(gl::kFixedStages), colourArgs.data());
+    Send(l, gl::kFfAlphaArgs, Form::k3iv, GLsizei(gl::kFixedStages), alphaArgs.data());
+    Send(l, gl::kFfStageConst, Form::k4fv, GLsizei(gl::kFixedStages), constants.data());
+    Send(l, gl::kFfBump, Form::k4fv, GLsizei(gl::kFixedStages), bump.data());
+    Send(l, gl::kFfBumpL, Form::k2fv, GLsizei(gl::kFixedStages), bumpL.data());
+    Send1i(l, gl::kFfCubeStages, cubes);
+    Send1i(l, gl::kFfPointSprite, k_.GetRenderState(rs::kPointSpriteEnable) != 0 ? 1 : 0);
     float factor[4];
     argb(k_.GetRenderState(rs::kTextureFactor), factor);
-    glUniform4fv(ff[gl::kFfTFactor], 1, factor);
+    Send(l, gl::kFfTFactor, Form::k4fv, 1, factor);
     if (!ownVertices) {
       std::array<GLint, gl::kFixedStages> coord{};
       for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
         const uint32_t set = k_.GetTextureStageState(i, tss::kTexCoordIndex) & 0xFFFF;
         coord[i] = GLint(set < gl::kFixedStages ? set : 0);
       }
-      glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
+      Send(l, gl::kFfCoordIndex, Form::k1iv, GLsizei(coord.size()), coord.data());
     }
     bool screen = false;
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
@@ -1340,12 +1475,11 @@ class GlDevice final : public Device {
         if (ownVertices && fog > fogmode::kLinear) fog = fogmode::kNone;
       }
     }
-    glUniform1i(ff[gl::kFfFogMode], GLint(fog));
-    glUniform3f(ff[gl::kFfFog], AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd),
-                AsFloat(rs::kFogDensity));
+    Send1i(l, gl::kFfFogMode, GLint(fog));
+    Send3f(l, gl::kFfFog, AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd), AsFloat(rs::kFogDensity));
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
-    glUniform3f(ff[gl::kFfFogColour], float((fc >> 16) & 255) / 255.0f,
-                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+    Send3f(l, gl::kFfFogColour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+           float(fc & 255) / 255.0f);
   }
   float StageFloat(uint32_t stage, uint32_t state) const {
     const uint32_t bits = k_.GetTextureStageState(stage, state);
@@ -1368,15 +1502,14 @@ class GlDevice final : public Device {
   // The lighting uniforms: the enabled lights in index order, the material,
   // the ambient state; the vertex colour is the diffuse material when there is one.
   void ApplyLighting(const Linked& l, bool colour, bool specularColour) {
-    const auto& ff = l.ff;
-    glUniform1i(ff[gl::kFfLighting], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfLighting, k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
     const uint32_t a = k_.GetRenderState(rs::kAmbient);
-    glUniform4f(ff[gl::kFfAmbient], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
-                float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
+    Send4f(l, gl::kFfAmbient, float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
+           float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
     const Material& m = k_.material_;
-    glUniform4fv(ff[gl::kFfMatDiffuse], 1, m.diffuse);
-    glUniform4fv(ff[gl::kFfMatAmbient], 1, m.ambient);
-    glUniform4fv(ff[gl::kFfMatEmissive], 1, m.emissive);
+    Send(l, gl::kFfMatDiffuse, Form::k4fv, 1, m.diffuse);
+    Send(l, gl::kFfMatAmbient, Form::k4fv, 1, m.ambient);
+    Send(l, gl::kFfMatEmissive, Form::k4fv, 1, m.emissive);
     // Each material colour from the material or a vertex colour the
     // declaration has, while vertex colours are on.
     const bool vertexColours = k_.GetRenderState(rs::kColorVertex) != 0;
@@ -1387,9 +1520,9 @@ class GlDevice final : public Device {
       if (s == mcs::kColor2 && specularColour) return GLint(mcs::kColor2);
       return GLint(mcs::kMaterial);
     };
-    glUniform4i(ff[gl::kFfMatSource], sourceOf(rs::kDiffuseMaterialSource),
-                sourceOf(rs::kSpecularMaterialSource), sourceOf(rs::kAmbientMaterialSource),
-                sourceOf(rs::kEmissiveMaterialSource));
+    Send4i(l, gl::kFfMatSource, sourceOf(rs::kDiffuseMaterialSource),
+           sourceOf(rs::kSpecularMaterialSource), sourceOf(rs::kAmbientMaterialSource),
+           sourceOf(rs::kEmissiveMaterialSource));
     std::array<GLint, kLightCount> type{};
     std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{}, specular{};
     std::array<float, kLightCount * 3> pos{}, dir{}, spot{};
@@ -1410,20 +1543,20 @@ class GlDevice final : public Device {
       std::memcpy(&spot[count * 3], cone, 12);
       ++count;
     }
-    glUniform1i(ff[gl::kFfLightCount], count);
-    glUniform1iv(ff[gl::kFfLightType], GLsizei(kLightCount), type.data());
-    glUniform4fv(ff[gl::kFfLightDiffuse], GLsizei(kLightCount), diffuse.data());
-    glUniform4fv(ff[gl::kFfLightAmbient], GLsizei(kLightCount), ambient.data());
-    glUniform3fv(ff[gl::kFfLightPos], GLsizei(kLightCount), pos.data());
-    glUniform3fv(ff[gl::kFfLightDir], GLsizei(kLightCount), dir.data());
-    glUniform4fv(ff[gl::kFfLightAtt], GLsizei(kLightCount), att.data());
-    glUniform3fv(ff[gl::kFfLightSpot], GLsizei(kLightCount), spot.data());
-    glUniform4fv(ff[gl::kFfLightSpecular], GLsizei(kLightCount), specular.data());
-    glUniform4fv(ff[gl::kFfMatSpecular], 1, m.specular);
-    glUniform1f(ff[gl::kFfMatPower], m.power);
-    glUniform1i(ff[gl::kFfSpecular], k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfLightCount, count);
+    Send(l, gl::kFfLightType, Form::k1iv, GLsizei(kLightCount), type.data());
+    Send(l, gl::kFfLightDiffuse, Form::k4fv, GLsizei(kLightCount), diffuse.data());
+    Send(l, gl::kFfLightAmbient, Form::k4fv, GLsizei(kLightCount), ambient.data());
+    Send(l, gl::kFfLightPos, Form::k3fv, GLsizei(kLightCount), pos.data());
+    Send(l, gl::kFfLightDir, Form::k3fv, GLsizei(kLightCount), dir.data());
+    Send(l, gl::kFfLightAtt, Form::k4fv, GLsizei(kLightCount), att.data());
+    Send(l, gl::kFfLightSpot, Form::k3fv, GLsizei(kLightCount), spot.data());
+    Send(l, gl::kFfLightSpecular, Form::k4fv, GLsizei(kLightCount), specular.data());
+    Send(l, gl::kFfMatSpecular, Form::k4fv, 1, m.specular);
+    Send1f(l, gl::kFfMatPower, m.power);
+    Send1i(l, gl::kFfSpecular, k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
     const std::array<float, 3> eye = EyeOf(k_.transforms_[1].data());
-    glUniform3fv(ff[gl::kFfEye], 1, eye.data());
+    Send(l, gl::kFfEye, Form::k3fv, 1, eye.data());
   }
   // The camera's world position: the point the view matrix (row vectors)
   // takes to the origin. A view that cannot be inverted puts it at the origin.
@@ -1465,6 +1598,10 @@ class GlDevice final : public Device {
   std::map<Handle, gl::ProgramInfo> programs_;
   // By vertex and pixel program, and whether a wrapping geometry stage runs.
   std::map<std::tuple<Handle, Handle, bool>, Linked> linked_;
+  AppliedStates applied_;
+  bool statesApplied_ = false;
+  std::vector<BoundElement> bound_, binding_;
+  bool verticesBound_ = false;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0, scratch_ = 0;
@@ -1684,6 +1821,8 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   return system;
 }
 
+uint64_t GlCallCount() { return glCallCount; }
+
 }  // namespace gl
 }  // namespace plat::gpu
 
@@ -1706,6 +1845,8 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }
+
+uint64_t GlCallCount() { return 0; }
 
 }  // namespace plat::gpu::gl
 
