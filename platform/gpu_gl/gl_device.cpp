@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -306,7 +308,8 @@ class GlDevice final : public Device {
     for (Handle h : {oldBack, oldDepth}) DeleteObject(h);
     for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
     MakeDefaultTargets();
-    statesApplied_ = verticesBound_ = false;
+    ForgetGlState();
+    verticesBound_ = false;
     return r;
   }
   const PresentParams& Params() const override { return k_.Params(); }
@@ -413,6 +416,7 @@ class GlDevice final : public Device {
     GLuint name = 0;
     glGenTextures(1, &name);
     names_[h] = {name, Kind::kTexture};
+    ForgetGlState();
     glBindTexture(target, name);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(count - 1));
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
@@ -441,6 +445,7 @@ class GlDevice final : public Device {
     GlFormat gf;
     FormatOf(t.format, &gf);
     const uint32_t w = std::max(1u, t.width >> level), h = std::max(1u, t.height >> level);
+    ForgetGlState();
     glBindTexture(GL_TEXTURE_2D, Name(texture));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (gf.compressed) {
@@ -584,7 +589,7 @@ class GlDevice final : public Device {
     glScissor(x, y, width, height);
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
-    statesApplied_ = false;
+    ForgetGlState();
   }
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);
@@ -609,7 +614,7 @@ class GlDevice final : public Device {
     glDrawBuffers(1, &one);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    statesApplied_ = false;
+    ForgetGlState();
     glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right,
                       to.bottom, GL_COLOR_BUFFER_BIT,
                       filter >= filter::kLinear ? GL_LINEAR : GL_NEAREST);
@@ -669,6 +674,7 @@ class GlDevice final : public Device {
     if (r != Result::kOk) return r;
     // A GL name let go may come back for another object.
     verticesBound_ = false;
+    ForgetGlState();
     for (auto l = linked_.begin(); l != linked_.end();) {
       if (std::get<0>(l->first) == resource || std::get<1>(l->first) == resource) {
         if (!l->second.shared) glDeleteProgram(l->second.program);
@@ -817,6 +823,66 @@ class GlDevice final : public Device {
            a.scissor.top == r.top && a.scissor.right == r.right && a.scissor.bottom == r.bottom &&
            a.states == k_.renderStates_;
   }
+  // GL state as the draw path last sent it: a call that would repeat it is
+  // not sent again. Whatever else sets GL state (clears, copies, uploads,
+  // releases, a reset) forgets it all.
+  enum GlKey : uint32_t {
+    kKeyViewport,
+    kKeyDepthTest,
+    kKeyDepthFunc,
+    kKeyDepthMask,
+    kKeyCull,
+    kKeyCullFace,
+    kKeyFrontFace,
+    kKeyBlend,
+    kKeyBlendFunc,
+    kKeyBlendEquation,
+    kKeyColorMask0,
+    kKeyPolygonMode = kKeyColorMask0 + 4,
+    kKeyStencil,
+    kKeyStencilFront,
+    kKeyStencilFrontOp,
+    kKeyStencilBack,
+    kKeyStencilBackOp,
+    kKeyStencilMask,
+    kKeyScissor,
+    kKeyScissorRect,
+    kKeyOffsetFill,
+    kKeyOffsetLine,
+    kKeyOffsetPoint,
+    kKeyOffset,
+    kKeyProgramPointSize,
+    kKeyPointSize,
+    kKeyPointOrigin,
+    kKeyProgram,
+    kKeyActiveTexture,
+    kKeyTexture0,
+    kKeyCube0 = kKeyTexture0 + 16,
+    kKeySampler0 = kKeyCube0 + 16,
+    kGlKeyCount = kKeySampler0 + 16
+  };
+  bool Differs(uint32_t key, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+    const std::array<uint32_t, 4> v{a, b, c, d};
+    if (known_[key] && sent_[key] == v) return false;
+    known_[key] = true;
+    sent_[key] = v;
+    return true;
+  }
+  void Cap(uint32_t key, GLenum cap, bool on) {
+    if (!Differs(key, on ? 1u : 0u)) return;
+    if (on) {
+      glEnable(cap);
+    } else {
+      glDisable(cap);
+    }
+  }
+  void UseProgram(GLuint program) {
+    if (Differs(kKeyProgram, program)) glUseProgram(program);
+  }
+  void ForgetGlState() {
+    statesApplied_ = false;
+    known_.reset();
+  }
   void ApplyRenderStates() {
     if (SameAsApplied()) return;
     statesApplied_ = true;
@@ -827,75 +893,68 @@ class GlDevice final : public Device {
     applied_.vertexProgram = k_.programs_[0] != 0;
     auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
     const auto& v = k_.viewport_;
-    glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
-    if (s(rs::kZEnable) && k_.depthTarget_) {
-      glEnable(GL_DEPTH_TEST);
+    if (Differs(kKeyViewport, v[0], v[1], v[2], v[3]))
+      glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    const bool depthTest = s(rs::kZEnable) && k_.depthTarget_;
+    Cap(kKeyDepthTest, GL_DEPTH_TEST, depthTest);
+    if (depthTest && Differs(kKeyDepthFunc, Compare(s(rs::kZFunc))))
       glDepthFunc(Compare(s(rs::kZFunc)));
-    } else {
-      glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(s(rs::kZWriteEnable) ? GL_TRUE : GL_FALSE);
+    if (Differs(kKeyDepthMask, s(rs::kZWriteEnable) != 0))
+      glDepthMask(s(rs::kZWriteEnable) ? GL_TRUE : GL_FALSE);
     // Rows run top first, so GL's counter-clockwise is the contract's clockwise.
-    switch (s(rs::kCullMode)) {
-      case cull::kClockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-      case cull::kCounterClockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-      default:
-        glDisable(GL_CULL_FACE);
-        break;
-    }
-    glFrontFace(GL_CCW);
+    const uint32_t cullMode = s(rs::kCullMode);
+    const bool culled = cullMode == cull::kClockwise || cullMode == cull::kCounterClockwise;
+    Cap(kKeyCull, GL_CULL_FACE, culled);
+    const GLenum face = cullMode == cull::kClockwise ? GL_FRONT : GL_BACK;
+    if (culled && Differs(kKeyCullFace, face)) glCullFace(face);
+    if (Differs(kKeyFrontFace, GL_CCW)) glFrontFace(GL_CCW);
+    Cap(kKeyBlend, GL_BLEND, s(rs::kAlphaBlendEnable) != 0);
     if (s(rs::kAlphaBlendEnable)) {
-      glEnable(GL_BLEND);
-      glBlendFunc(BlendFactor(s(rs::kSrcBlend)), BlendFactor(s(rs::kDestBlend)));
-      glBlendEquation(BlendOp(s(rs::kBlendOp)));
-    } else {
-      glDisable(GL_BLEND);
+      const GLenum from = BlendFactor(s(rs::kSrcBlend)), to = BlendFactor(s(rs::kDestBlend));
+      if (Differs(kKeyBlendFunc, from, to)) glBlendFunc(from, to);
+      if (Differs(kKeyBlendEquation, BlendOp(s(rs::kBlendOp))))
+        glBlendEquation(BlendOp(s(rs::kBlendOp)));
     }
     // Each target's write mask: red 1, green 2, blue 4, alpha 8.
     for (uint32_t i = 0; i < 4; ++i) {
       const uint32_t m = s(i == 0 ? rs::kColorWriteEnable : rs::kColorWriteEnable1 + i - 1);
-      glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
-                   m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
+      if (Differs(kKeyColorMask0 + i, m & 0xF))
+        glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
+                     m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
     }
     const uint32_t fill = s(rs::kFillMode);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
+    const GLenum polygonMode = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
+    if (Differs(kKeyPolygonMode, polygonMode)) glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
     ApplyStencil();
+    Cap(kKeyScissor, GL_SCISSOR_TEST, s(rs::kScissorTestEnable) != 0);
     if (s(rs::kScissorTestEnable)) {
       const Rect& r = k_.scissor_;
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    } else {
-      glDisable(GL_SCISSOR_TEST);
+      if (Differs(kKeyScissorRect, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
+                  uint32_t(r.bottom)))
+        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     // Depth bias is in depth units; GL's offset counts steps of the buffer.
     const float bias = AsFloat(rs::kDepthBias), slope = AsFloat(rs::kSlopeScaleDepthBias);
     const Resource* d = k_.Find(k_.depthTarget_);
-    if ((bias != 0.0f || slope != 0.0f) && d) {
+    const bool offset = (bias != 0.0f || slope != 0.0f) && d;
+    Cap(kKeyOffsetFill, GL_POLYGON_OFFSET_FILL, offset);
+    Cap(kKeyOffsetLine, GL_POLYGON_OFFSET_LINE, offset);
+    Cap(kKeyOffsetPoint, GL_POLYGON_OFFSET_POINT, offset);
+    if (offset) {
       const float steps = d->format == fmt::kD16 ? 65535.0f : 16777215.0f;
-      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
-        glEnable(mode);
-      glPolygonOffset(slope, bias * steps);
-    } else {
-      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
-        glDisable(mode);
+      if (Differs(kKeyOffset, std::bit_cast<uint32_t>(slope),
+                  std::bit_cast<uint32_t>(bias * steps)))
+        glPolygonOffset(slope, bias * steps);
     }
     // Point size within its bounds; a sprite's coordinates run from its top.
     // The fixed-function half sizes its points itself (scaled by distance).
     const auto [pointMin, pointMax] = PointBounds();
     const float size = std::clamp(AsFloat(rs::kPointSize), pointMin, pointMax);
-    if (k_.programs_[0]) {
-      glDisable(GL_PROGRAM_POINT_SIZE);
-    } else {
-      glEnable(GL_PROGRAM_POINT_SIZE);
-    }
-    glPointSize(std::max(size, 1.0f));
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    Cap(kKeyProgramPointSize, GL_PROGRAM_POINT_SIZE, k_.programs_[0] == 0);
+    if (Differs(kKeyPointSize, std::bit_cast<uint32_t>(std::max(size, 1.0f))))
+      glPointSize(std::max(size, 1.0f));
+    if (Differs(kKeyPointOrigin, GL_LOWER_LEFT))
+      glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   }
   std::pair<float, float> PointBounds() const {
     const float low = std::max(AsFloat(rs::kPointSizeMin), 1.0f);
@@ -906,11 +965,9 @@ class GlDevice final : public Device {
   void ApplyStencil() {
     auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
     const Resource* d = k_.Find(k_.depthTarget_);
-    if (!s(rs::kStencilEnable) || !d || (d->format != fmt::kD24S8)) {
-      glDisable(GL_STENCIL_TEST);
-      return;
-    }
-    glEnable(GL_STENCIL_TEST);
+    const bool stencil = s(rs::kStencilEnable) && d && d->format == fmt::kD24S8;
+    Cap(kKeyStencil, GL_STENCIL_TEST, stencil);
+    if (!stencil) return;
     const auto op = [](uint32_t o) -> GLenum {
       switch (o) {
         case stencilop::kZero:
@@ -934,15 +991,23 @@ class GlDevice final : public Device {
     const GLint ref = GLint(s(rs::kStencilRef) & 0xFF);
     const GLuint mask = s(rs::kStencilMask);
     const bool twoSided = s(rs::kTwoSidedStencilMode) != 0;
-    glStencilFuncSeparate(GL_FRONT, Compare(s(rs::kStencilFunc)), ref, mask);
-    glStencilOpSeparate(GL_FRONT, op(s(rs::kStencilFail)), op(s(rs::kStencilZFail)),
-                        op(s(rs::kStencilPass)));
+    const GLenum frontFunc = Compare(s(rs::kStencilFunc));
+    if (Differs(kKeyStencilFront, frontFunc, uint32_t(ref), mask))
+      glStencilFuncSeparate(GL_FRONT, frontFunc, ref, mask);
+    const GLenum fail = op(s(rs::kStencilFail)), zFail = op(s(rs::kStencilZFail)),
+                 pass = op(s(rs::kStencilPass));
+    if (Differs(kKeyStencilFrontOp, fail, zFail, pass))
+      glStencilOpSeparate(GL_FRONT, fail, zFail, pass);
     const uint32_t back = twoSided ? rs::kCcwStencilFail - rs::kStencilFail : 0;
-    glStencilFuncSeparate(GL_BACK, Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc)),
-                          ref, mask);
-    glStencilOpSeparate(GL_BACK, op(s(rs::kStencilFail + back)), op(s(rs::kStencilZFail + back)),
-                        op(s(rs::kStencilPass + back)));
-    glStencilMask(s(rs::kStencilWriteMask));
+    const GLenum backFunc = Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc));
+    if (Differs(kKeyStencilBack, backFunc, uint32_t(ref), mask))
+      glStencilFuncSeparate(GL_BACK, backFunc, ref, mask);
+    const GLenum backFail = op(s(rs::kStencilFail + back)),
+                 backZFail = op(s(rs::kStencilZFail + back)),
+                 backPass = op(s(rs::kStencilPass + back));
+    if (Differs(kKeyStencilBackOp, backFail, backZFail, backPass))
+      glStencilOpSeparate(GL_BACK, backFail, backZFail, backPass);
+    if (Differs(kKeyStencilMask, s(rs::kStencilWriteMask))) glStencilMask(s(rs::kStencilWriteMask));
   }
   // 0 (with a log line naming `what`) when the text does not compile.
   static GLuint CompileShader(GLenum kind, const std::string& text, const char* what) {
@@ -1033,7 +1098,7 @@ class GlDevice final : public Device {
       }
       return nullptr;
     }
-    glUseProgram(l.program);
+    UseProgram(l.program);
     for (const gl::ProgramInfo* p : {vsInfo, psInfo}) {
       if (!p) continue;
       for (const auto& s : p->samplers)
@@ -1076,7 +1141,7 @@ class GlDevice final : public Device {
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
-    glUseProgram(l->program);
+    UseProgram(l->program);
     const auto floats = [&](ConstFile f) {
       return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
     };
@@ -1207,12 +1272,18 @@ class GlDevice final : public Device {
   // the unit's 2D target, a cube on its cube target.
   void BindTexture(uint32_t sampler, uint32_t onUnit = ~0u) {
     const uint32_t unit = onUnit == ~0u ? sampler : onUnit;
-    glActiveTexture(GL_TEXTURE0 + unit);
     const Handle t = k_.textures_[sampler];
     const bool cube = IsCube(t);
-    glBindTexture(GL_TEXTURE_2D, t && !cube ? Name(t) : 0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? Name(t) : 0);
-    glBindSampler(unit, samplerObjects_[sampler]);
+    const GLuint plain = t && !cube ? Name(t) : 0, faces = cube ? Name(t) : 0;
+    const bool newPlain = Differs(kKeyTexture0 + unit, plain);
+    const bool newFaces = Differs(kKeyCube0 + unit, faces);
+    if (newPlain || newFaces) {
+      if (Differs(kKeyActiveTexture, unit)) glActiveTexture(GL_TEXTURE0 + unit);
+      if (newPlain) glBindTexture(GL_TEXTURE_2D, plain);
+      if (newFaces) glBindTexture(GL_TEXTURE_CUBE_MAP, faces);
+    }
+    if (Differs(kKeySampler0 + unit, samplerObjects_[sampler]))
+      glBindSampler(unit, samplerObjects_[sampler]);
   }
   bool IsCube(Handle t) const {
     const Resource* r = t ? k_.Find(t) : nullptr;
@@ -1277,26 +1348,21 @@ class GlDevice final : public Device {
     if (verticesBound_ && binding_ == bound_) return;
     verticesBound_ = true;
     bound_.swap(binding_);
-    glBindVertexArray(vao_);
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
-      const int location = locationOf(e);
-      if (location < 0) continue;
-      const Attrib a = AttribOf(e.type);
-      uintptr_t offset = e.offset;
-      GLsizei stride = GLsizei(fromMemory);
-      if (fromMemory) {
-        glBindBuffer(GL_ARRAY_BUFFER, scratch_);
-      } else {
-        const auto& s = k_.streams_[e.stream];
-        glBindBuffer(GL_ARRAY_BUFFER, Name(s.buffer));
-        offset += s.offset;
-        stride = GLsizei(s.stride);
-      }
-      glEnableVertexAttribArray(GLuint(location));
-      glVertexAttribPointer(GLuint(location), a.size, a.type, a.normalized, stride,
-                            reinterpret_cast<const void*>(offset));
+    // The one vertex array stays bound; only the attributes whose use
+    // changed are switched, and each buffer bound once.
+    uint32_t used = 0;
+    for (const BoundElement& b : bound_) used |= 1u << b.location;
+    for (GLuint i = 0; i < 16; ++i)
+      if ((attributesOn_ & ~used) >> i & 1) glDisableVertexAttribArray(i);
+    GLuint buffer = ~0u;
+    for (const BoundElement& b : bound_) {
+      const Attrib a = AttribOf(b.type);
+      if (b.buffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer = b.buffer);
+      if (!(attributesOn_ >> b.location & 1)) glEnableVertexAttribArray(GLuint(b.location));
+      glVertexAttribPointer(GLuint(b.location), a.size, a.type, a.normalized, b.stride,
+                            reinterpret_cast<const void*>(b.offset));
     }
+    attributesOn_ = used;
   }
 
   // The fixed-function vertex half: world (or up to four blended worlds),
@@ -1600,7 +1666,10 @@ class GlDevice final : public Device {
   std::map<std::tuple<Handle, Handle, bool>, Linked> linked_;
   AppliedStates applied_;
   bool statesApplied_ = false;
+  std::array<std::array<uint32_t, 4>, kGlKeyCount> sent_{};
+  std::bitset<kGlKeyCount> known_;
   std::vector<BoundElement> bound_, binding_;
+  uint32_t attributesOn_ = 0;  // the vertex array's enabled attributes
   bool verticesBound_ = false;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
