@@ -11,7 +11,7 @@
   X(2, "Stats", FEStats, 1)                    \
   X(3, "Upgrades", FEUpgrades, 1)              \
   X(4, "Controls", FEControls, 1)              \
-  X(5, "Options", FEOptions, 1)                \
+  X(5, "Options", FEOptions, 0)                \
   X(6, "PhotoAlbum", FEPhotoAlbum, 1)          \
   X(7, "Message", FEMessage, 0)                \
   X(8, "Save", FESave, 0)                      \

@@ -10,6 +10,7 @@
 #include "frontend/menu_input.h"
 #include "frontend/menu_state.h"
 #include "frontend/message_lines.h"
+#include "frontend/screens/options_screen.h"
 #include "frontend/text_database.h"
 #include "render/render_services.h"
 #include "services/shell_service.h"
@@ -519,6 +520,7 @@ void SetFrontEndMessage(const char* name, bool black) {
 
 void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(0, [] { return static_cast<FrontEndScreen*>(new FELoad()); });
+  SetFrontEndScreenCreator(5, [] { return static_cast<FrontEndScreen*>(new FEOptions()); });
   SetFrontEndScreenCreator(7, [] { return static_cast<FrontEndScreen*>(new FEMessage()); });
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
   SetFrontEndScreenCreator(10, [] { return static_cast<FrontEndScreen*>(new FERestart()); });
