@@ -137,6 +137,14 @@ void ActionTreeProvider::UnlinkActionTreeBank(void* bank) {
   ::UnlinkActionTreeBank(static_cast<ActionNode*>(bank));
 }
 
+// A streamed tree goes whole and its slot forgets it, or the slot would point
+// at freed nodes; any other branch leaves the hierarchy as its tree allows.
+void ActionTreeProvider::UnloadBank(void* bank) {
+  auto* node = static_cast<ActionNode*>(bank);
+  if (!node || ::UnlinkActionTreeBank(node)) return;
+  DeleteActionTree(node);
+}
+
 // The school schedule asks: the periods' sets are one in each child group of
 // "TimeCycle" / "TimePeriods".
 namespace {

@@ -28,6 +28,8 @@ class ActionTreeProvider : public ActionTreeService {
   // The prop model records ask of the action trees:
   bool ActionNodeAt(const char* path, void*& node) override;
   void UnlinkActionTreeBank(void* bank) override;
+  // The script host asks, of a branch it unloads:
+  void UnloadBank(void* bank) override;
 
   // The school schedule asks:
   int32_t TimePeriodCount() override;

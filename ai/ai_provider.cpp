@@ -4,6 +4,7 @@
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_mesh_service.h"
+#include "ai/navigation/walkable_walks.h"
 #include "ai/objectives/objective_queue.h"
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/objectives/combat_objectives.h"
@@ -168,4 +169,22 @@ void AIProvider::ResetOwnAttitudes(CPed* ped) { ResetPedAttitudes(ped); }
 int32_t AIProvider::TableAttitude(int32_t fromType, int32_t toType) {
   return CAttitudeManager::Exists() ? CAttitudeManager::GetAttitude(fromType, toType)
                                     : kAttitudeDispassionate;
+}
+
+// Without a mesh under it a ped's place is unknown, which counts as valid
+// and walkable: the tracks then go by the path network alone.
+bool AIProvider::LocationValid(CPed* ped, bool relocate) {
+  PedNavigator* nav = ped ? FindPedNavigator(ped) : nullptr;
+  if (!nav || CWalkableMeshQueryService::RegisteredCount() == 0) return true;
+  if (IsLocationValid(nav->currentLocation)) return true;
+  return relocate && nav->UpdatePedLocation();
+}
+
+bool AIProvider::CanWalkStraight(CPed* ped, const CVector& from, const CVector& to,
+                                 float clearance) {
+  if (CWalkableMeshQueryService::RegisteredCount() == 0) return true;
+  const PedNavigator* nav = ped ? FindPedNavigator(ped) : nullptr;
+  const ScopedWalkClearance keep(clearance);
+  return ::CanWalkStraight(from, to, nullptr, nav ? nav->surfaceClass : 0,
+                           nav ? nav->walkFlags : 0);
 }

@@ -11,6 +11,9 @@ class AIProvider : public AIService {
   // A hit the ped took: the AI state keeps its time and the attacker (null for a
   // collision).
   void NoteHit(CPed* ped, CPed* attacker) override;
+  // The wander and ride-around tracks ask of the walkable meshes:
+  bool LocationValid(CPed* ped, bool relocate) override;
+  bool CanWalkStraight(CPed* ped, const CVector& from, const CVector& to, float clearance) override;
   // Whether the walkable mesh has a whole route between the points.
   bool CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) override;
   void StepRecords(CPed* ped) override;

@@ -367,6 +367,8 @@ void cSNDAudioManager::SetVolumeLevel(int32_t kind, int32_t level) {
 
 void cSNDAudioManager::SetSpeakerMode(int32_t mode) {
   if (GetOutputMode() != mode) SetOutputMode(mode);
+  // The device too: levels for six speakers need an output of six channels.
+  QMXact_SetSpeakerLayout(mode);
   g.speakerMode = mode;
 }
 

@@ -4,6 +4,7 @@
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
 #include "audio/volume_rules.h"
+#include "world/entities/entity.h"
 #include "world/entities/object_data.h"
 
 // The world's placement files ask: a point's sound is its place in the manager's table.
@@ -45,6 +46,17 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, false, at);
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
+
+void AudioProvider::PlayMovementSound(CEntity* entity, const char* name, int32_t variation) {
+  if (!entity || !name) return;
+  const int32_t id = cSNDAudioManager::GetSoundId(name);
+  if (cSNDAudioManager::IsMovementSound(id)) {
+    cSNDAudioManager::PlayFootstep(entity, id, variation);
+    return;
+  }
+  const CVector at = entity->GetPosition() + CVector(0.0f, 0.0f, 0.5f);
+  cSNDAudioManager::PlaySFXAt(id, nullptr, at, variation);
+}
 
 int32_t AudioProvider::SoundId(const char* name) { return cSNDAudioManager::GetSoundId(name); }
 

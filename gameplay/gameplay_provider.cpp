@@ -13,6 +13,7 @@ int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
 
 // The falling leaves ask:
 int32_t GameplayProvider::Season() { return CChapterInfo::GetSeason(); }
+int32_t GameplayProvider::SoundSeason() { return CChapterInfo::GetSeason(); }
 
 void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));

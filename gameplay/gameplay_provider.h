@@ -8,6 +8,8 @@ class GameplayProvider : public GameplayService {
   int32_t FindCollectible(uint32_t objectId, bool& available) override;
   // The falling leaves ask:
   int32_t Season() override;
+  // The sound banks' weather table asks:
+  int32_t SoundSeason() override;
   // Objects ask:
   void CollectCollectible(int32_t id) override;
   // The clock conditions ask:

@@ -128,6 +128,11 @@ class CueImpl final : public Cue {
   // Its wave bank went: it stops and can play no more.
   void LoseWaves();
   CueRecord Record() const;
+  // The output is about to change: the voice on the old one goes.
+  void DropVoice() { StopVoice(); }
+  // On the new output a looping cue plays on from its wave's start (paused
+  // when it was); a one-shot finishes silently by its own clock.
+  void ResumeVoice();
   WaveBankImpl* WaveBankOf() const { return waveBank_; }
   uint16_t Index() const { return index_; }
   SoundBankImpl* Bank() const { return bank_; }
@@ -242,6 +247,24 @@ class EngineImpl final : public Engine {
   }
 
   SoundOutput* Output() const { return output_.get(); }
+  // Where a new output of another layout comes from.
+  void SetOutputSource(bool loopback, int rate) {
+    loopback_ = loopback;
+    rate_ = rate;
+  }
+  bool SwitchOutputChannels(int channels) {
+    if (!output_) return false;
+    if (output_->Channels() == channels) return true;
+    std::unique_ptr<SoundOutput> next =
+        loopback_ ? OpenLoopbackOutput(channels, rate_) : OpenDeviceOutput(channels);
+    if (!next || next->Channels() != channels) return false;
+    for (SoundBankImpl* bank : soundBanks_)
+      for (CueImpl* cue : bank->Live()) cue->DropVoice();
+    output_ = std::move(next);
+    for (SoundBankImpl* bank : soundBanks_)
+      for (CueImpl* cue : bank->Live()) cue->ResumeVoice();
+    return true;
+  }
   const char* OutputName() const { return output_ ? output_->Name() : "recording"; }
   WaveBankImpl* FindWaveBank(const std::string& name) const {
     for (WaveBankImpl* b : waveBanks_)
@@ -278,6 +301,8 @@ class EngineImpl final : public Engine {
                      WaveBank** out);
 
   std::unique_ptr<SoundOutput> output_;
+  bool loopback_ = false;
+  int rate_ = 0;
   EngineSettings settings_;
   bool initialised_ = false;
   bool noticesOn_ = false;
@@ -338,6 +363,16 @@ Result CueImpl::Play() {
     voice_ = out->Start(wave, wave->data, def_.loopCount > 0, gains, PitchRatio());
   }
   return kOk;
+}
+
+void CueImpl::ResumeVoice() {
+  const Wave* wave = WaveOf();
+  SoundOutput* out = engine_->Output();
+  if (!wave || !out || def_.loopCount == 0 || !(state_ & (kStatePlaying | kStatePaused))) return;
+  float gains[kMaxMatrixDestinations] = {};
+  Gains(gains);
+  voice_ = out->Start(wave, wave->data, true, gains, PitchRatio());
+  if (voice_ >= 0 && (state_ & kStatePaused)) out->Pause(voice_, true);
 }
 
 Result CueImpl::Stop(uint32_t) {
@@ -583,17 +618,29 @@ Result CreateEngine(uint32_t, Engine** out) {
   if (TakeFault(Fault::kSoundEngine)) return kFailed;
   std::unique_ptr<SoundOutput> output;
   if (g_choice.kind == Choice::kDevice) {
-    output = OpenDeviceOutput();
+    output = OpenDeviceOutput(g_choice.channels);
   } else if (g_choice.kind == Choice::kLoopback) {
     output = OpenLoopbackOutput(g_choice.channels, g_choice.rate);
     if (!output) return kFailed;
   }
-  *out = new EngineImpl(std::move(output));
+  auto* engine = new EngineImpl(std::move(output));
+  engine->SetOutputSource(g_choice.kind == Choice::kLoopback, g_choice.rate);
+  *out = engine;
   return kOk;
 }
 
-void SelectOutput(Output output) {
+void SelectOutput(Output output, int channels) {
   g_choice.kind = output == Output::kDevice ? Choice::kDevice : Choice::kRecording;
+  g_choice.channels = channels == 6 ? 6 : 2;
+}
+
+bool SetOutputChannels(Engine* engine, int channels) {
+  if (!engine || (channels != 2 && channels != 6)) return false;
+  return Impl(engine)->SwitchOutputChannels(channels);
+}
+
+int OutputChannels(Engine* engine) {
+  return engine && Impl(engine)->Output() ? Impl(engine)->Output()->Channels() : 0;
 }
 
 bool UseLoopbackOutput(int channels, int rate) {

@@ -186,7 +186,14 @@ Result CreateEngine(uint32_t flags, Engine** out);
 // The program's choice of output for engines made from now on: the
 // recording back end (default), or the desktop's device when one is there
 // (otherwise the recording one, with one log line).
+// `channels` is the speaker layout asked of the device: 2 (stereo) or 6 (5.1).
 enum class Output : uint8_t { kRecording, kDevice };
-void SelectOutput(Output output);
+void SelectOutput(Output output, int channels = 2);
+// Moves an engine's output to another speaker layout, 2 or 6 channels: a
+// new device (or loopback) output of that layout replaces the old, looping
+// cues play on from their start and one-shots finish silently. False, with
+// the output unchanged, when the output cannot give that layout (or there is
+// no output: the recording back end).
+bool SetOutputChannels(Engine* engine, int channels);
 
 }  // namespace plat::sound

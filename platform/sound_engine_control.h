@@ -32,6 +32,8 @@ struct CueRecord {
 std::vector<CueRecord> LiveCues(Engine* engine);
 // Cues that started playing, over the engine's life.
 uint64_t CuesStarted(Engine* engine);
+// The output's channel count; 0 without one.
+int OutputChannels(Engine* engine);
 // The name of the output the engine plays through.
 std::string OutputName(Engine* engine);
 // Destroys a cue as the engine would of its own accord (its notice is sent).

@@ -48,6 +48,7 @@ constexpr float kMaxSourceGain = 4.0f;
   X(alcCloseDevice)                 \
   X(alcCreateContext)               \
   X(alcDestroyContext)              \
+  X(alcGetIntegerv)                 \
   X(alcGetString)                   \
   X(alcIsExtensionPresent)          \
   X(alcIsRenderFormatSupportedSOFT) \
@@ -260,7 +261,14 @@ constexpr ALCint kSources = 1024;
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> OpenDeviceOutput() {
+// The output-mode choice of newer OpenAL Soft releases (the value a 5.1
+// request takes is the loopback layout's); older ones play what their
+// configuration says.
+constexpr char kOutputModeExtension[] = "ALC_SOFT_output_mode";
+constexpr ALCenum kOutputModeAttribute = 0x19AC;
+constexpr ALCint kOutputModeStereo = 0x19AE;
+
+std::unique_ptr<SoundOutput> OpenDeviceOutput(int channels) {
   if (!DeviceLikelyPresent()) return nullptr;  // headless: silent, and quietly so
   const AlFunctions* al = Al();
   if (!al) return nullptr;
@@ -269,16 +277,30 @@ std::unique_ptr<SoundOutput> OpenDeviceOutput() {
     Log("sound: the sound device cannot be opened; sound stays silent");
     return nullptr;
   }
-  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES,
-                          kSources,      0};
+  const bool choice = al->alcIsExtensionPresent(device, kOutputModeExtension) == ALC_TRUE;
+  if (channels == 6 && !choice)
+    Log("sound: this OpenAL offers no choice of speaker layout; the device plays stereo");
+  const ALCint mode = channels == 6 ? ALC_5POINT1_SOFT : kOutputModeStereo;
+  const ALCint attrs[] = {ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          ALC_MONO_SOURCES,
+                          0,
+                          ALC_STEREO_SOURCES,
+                          kSources,
+                          choice ? kOutputModeAttribute : 0,
+                          mode,
+                          0};
   ALCcontext* context = al->alcCreateContext(device, attrs);
   if (!context) {
     Log("sound: the sound device refuses a context; sound stays silent");
     al->alcCloseDevice(device);
     return nullptr;
   }
+  // The layout the device took, which may differ from the one asked.
+  ALCint given = kOutputModeStereo;
+  if (choice) al->alcGetIntegerv(device, kOutputModeAttribute, 1, &given);
   const ALCchar* name = al->alcGetString(device, ALC_DEVICE_SPECIFIER);
-  return std::make_unique<AlOutput>(*al, device, context, false, 2,
+  return std::make_unique<AlOutput>(*al, device, context, false, given == ALC_5POINT1_SOFT ? 6 : 2,
                                     std::string("openal:") + (name ? name : "default"));
 }
 

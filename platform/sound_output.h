@@ -30,8 +30,10 @@ class SoundOutput {
   virtual bool Render(float*, uint32_t) { return false; }
 };
 
-// The desktop's default device; null when there is none.
-std::unique_ptr<SoundOutput> OpenDeviceOutput();
+// The desktop's default device; null when there is none. It is asked for
+// `channels` (2 or 6) where the OpenAL library lets a program choose the
+// layout; otherwise it plays stereo.
+std::unique_ptr<SoundOutput> OpenDeviceOutput(int channels = 2);
 // A loopback device rendering to memory; null when OpenAL cannot.
 std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate);
 

@@ -54,6 +54,11 @@ class AudioService {
   virtual bool UnloadPropSoundBank(CPropAnim* /*prop*/) { return false; }
   // A named sound at a spot (a door falling shut).
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
+  // The footstep track asks: a foot's sound, as a footstep of the entity
+  // (with the variation as its curve) when it is a movement sound, else
+  // positioned half a unit above it.
+  virtual void PlayMovementSound(CEntity* /*entity*/, const char* /*name*/, int32_t /*variation*/) {
+  }
   // The attribute sets ask, binding sound names:
   // The sound id of a cue name; 0 for none.
   virtual int32_t SoundId(const char* /*name*/) { return 0; }

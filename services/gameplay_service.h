@@ -86,8 +86,6 @@ class GameplayService {
   }
   // Minutes of the day; false without a clock.
   virtual bool ClockMinutes(int32_t* /*minutes*/) { return false; }
-  // Days since the game began; false without a clock.
-  virtual bool DayCounter(int32_t* /*day*/) { return false; }
   // The world's entities ask:
   // A pickup object's own per-frame animation.
   virtual void AnimatePickup(CEntity* /*object*/) {}
@@ -117,7 +115,6 @@ class GameplayService {
 
   // The sound banks' weather table asks:
   // The season it reads, 0-3; -1: none, and the weather bank keeps the sound it was asked for.
-  // Apart from Season(): the banks have never been told the chapter's season.
   virtual int32_t SoundSeason() { return -1; }
   // Snow is forced whatever the season.
   virtual bool SnowForced() { return false; }

@@ -155,6 +155,20 @@ struct AnimationGroupReleaseTrackImage {
 };
 static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
 
+struct LocomotionEventTrackImage {
+  TrackBaseImage track;    // 0
+  uint32_t leftSound;      // 24: name text slot; none = "Walk"
+  float leftUnused;        // 28
+  int32_t leftVariation;   // 32
+  uint32_t rightSound;     // 36: name text slot; none = "Walk"
+  float rightUnused;       // 40
+  int32_t rightVariation;  // 44
+  uint32_t pad48;          // 48
+  uint32_t context;        // 52 (run time)
+  float lastFoot;          // 56 (run time): -1 left, 1 right
+};
+static_assert(sizeof(LocomotionEventTrackImage) == 60);
+
 // A kind whose class is still to come: its image as far as its size is known.
 template <uint32_t N>
 struct PendingTrackImage {

@@ -110,7 +110,7 @@
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
   X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
-  X(LocomotionEvent, LocomotionEventTrack, PendingTrackImage<24>, 24)                             \
+  X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
   X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \
   X(LocomotionRetard, LocomotionRetardTrack, PendingTrackImage<24>, 24)                           \
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \

@@ -73,7 +73,6 @@
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(LocomotionCycleTrack)                 \
-  X(LocomotionEventTrack)                 \
   X(LocomotionLiquidTrack)                \
   X(LocomotionRetardTrack)                \
   X(LocomotionSlideTrack)                 \

@@ -461,6 +461,12 @@ void QMXact_SubmitCommand(IQMXactCommand* command) {
 
 // ---- start and end ----
 
+bool QMXact_SetSpeakerLayout(int32_t mode) {
+  snd::Engine* engine = QMXact_Engine();
+  if (!engine || mode < 0 || mode > 2) return false;
+  return snd::SetOutputChannels(engine, mode == 2 ? 6 : 2);
+}
+
 bool QMXact_Initialise(const void* settings, uint32_t size) {
   Manager& m = M();
   snd::Engine* engine = nullptr;

@@ -81,6 +81,9 @@ void QMXact_SubmitCommand(IQMXactCommand* command);
 
 bool QMXact_Initialise(const void* settings, uint32_t size);
 void QMXact_Shutdown();
+// The engine's output follows the speaker mode: 2 the 5.1 layout, 0 and 1
+// stereo (others leave it). False when the output keeps its layout.
+bool QMXact_SetSpeakerLayout(int32_t mode);
 
 // Bank buffers belong to the layer from these calls on (allocated with
 // new[]): freed when creation fails and when the bank is destroyed.

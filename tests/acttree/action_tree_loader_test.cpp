@@ -2,6 +2,7 @@
 // references, unloading, the streaming converter and shutdown.
 #include <gtest/gtest.h>
 
+#include "acttree/action_tree_provider.h"
 #include "acttree/action_tree_services.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
@@ -238,6 +239,38 @@ TEST_F(ActArchiveTest, RemovingAStreamedTreeTakesItsRootWhateverTheSlotHolds) {
   EXPECT_EQ(gGlobalBank->GetChildCount(), before);
   EXPECT_FALSE(
       h.convert(kStreamActionTreeCount, bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+// A script's unloaded branch leaves the hierarchy, so loading its file again
+// holds one copy; a streamed tree goes whole and its slot forgets it.
+TEST_F(ActArchiveTest, AnUnloadedBankLeavesTheHierarchy) {
+  StartActionTrees();
+  ActionTreeProvider trees;
+  const int before = gGlobalBank->GetChildCount();
+  ActionNode* loaded = LoadActionTreeFile("Act/Private.act", nullptr);
+  ASSERT_NE(loaded, nullptr);
+  trees.UnloadBank(loaded);
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+  loaded = LoadActionTreeFile("Act/Private.act", nullptr);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before + 1);
+
+  ASSERT_NE(loaded->GetChild(0), nullptr);
+  trees.UnloadBank(loaded->GetChild(0));  // inside a loaded tree: refused, said
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before + 1);
+  EXPECT_TRUE(LogMentions("only whole trees"));
+
+  const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
+  const std::vector<uint8_t> bytes = SharedTree();
+  ASSERT_TRUE(h.convert(6, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  ActionNode* streamed = gGlobalBank->GetChild(before + 1);
+  ASSERT_NE(streamed->GetChild(0), nullptr);
+  trees.UnloadBank(streamed->GetChild(0));
+  EXPECT_EQ(CStreaming::GetActionTreeBank(6), nullptr);
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before + 1);
+  h.remove(6);  // streaming's own removal after: nothing twice
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before + 1);
+  trees.UnloadBank(nullptr);
 }
 
 TEST_F(ActArchiveTest, UnlinkingTakesAStreamedTreeOffGlobalAndNothingElse) {

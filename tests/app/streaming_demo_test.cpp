@@ -21,11 +21,12 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; both collision files read once when the
-  // scripts start; the yard's ground, tower and marker and their dictionary
+  // scripts start, with the two default prop trees; the yard's ground, tower
+  // and marker and their dictionary
   // asked for by region streaming round the player during the frames (the
   // shed is out of reach). The placement files were read once to measure
   // them and are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 7u);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 9u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 3u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   // The box's dictionary is a real one, loaded by the texture store.

@@ -9,6 +9,8 @@
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
+#include "gameplay/chapter_info.h"
+#include "gameplay/gameplay_provider.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
@@ -375,6 +377,28 @@ TEST_F(BankManagerTest, AnAreaChangeKeepsTheNewAreasAndTheHeldBanks) {
   EXPECT_EQ(Refs(3), 1);
   EXPECT_TRUE(Loaded(4)) << "a loaded manual bank comes back too, now held";
   EXPECT_EQ(Refs(4), 1);
+}
+
+// Outdoors, the current chapter's season picks the footstep banks the
+// gameplay provider tells the bank manager of.
+TEST_F(BankManagerTest, TheChaptersSeasonPicksTheOutdoorFootstepBanks) {
+  ScopedProvider<GameplayService, GameplayProvider> gameplay;
+  const struct {
+    int32_t season;
+    bool snow, extra;
+  } kCases[] = {{2, true, false}, {1, false, true}, {3, false, true}};
+  for (const auto& c : kCases) {
+    ResetAudioManagerState();
+    Registry({{"FEET\\FeetSnow.bnk", "MANUAL", ""},
+              {"FEET\\FeetExtr.bnk", "MANUAL", ""},
+              {"Weapons\\SnoBall.bnk", "MANUAL", ""}});
+    CChapterInfo::s_season = c.season;
+    M().ChangeArea();
+    ASSERT_EQ(M().CurrentArea(), 0) << c.season;
+    EXPECT_EQ(Loaded(0), c.snow) << c.season;
+    EXPECT_EQ(Loaded(1), c.extra) << c.season;
+  }
+  CChapterInfo::s_season = 0;
 }
 
 TEST_F(BankManagerTest, MissionsLoadTheirBanksAndGiveBackStaticOnes) {

@@ -425,4 +425,29 @@ TEST_F(SFXTest, FootstepsPickTheirSoundAndCurve) {
   g_stealth = false;
 }
 
+// The footstep track's sounds: a movement sound plays as a footstep (its
+// surface stored for the sound scripts), any other sound does not.
+TEST_F(SFXTest, TheProviderPlaysMovementSoundsAsFootsteps) {
+  struct FakePeds : ListenerPeds {
+    bool FootstepSurface(CEntity*, int32_t* special, int32_t* material) override {
+      *special = 0;
+      *material = 7;
+      return true;
+    }
+  } peds;
+  ScopedService<PedService> pedGuard{&peds};
+  AudioProvider audio;
+  const struct {
+    const char* name;
+    int32_t surface;
+  } kCases[] = {{"Walk", 21}, {"Beep", 0}, {"Run", 21}};
+  for (const auto& c : kCases) {
+    Sys().m_globalRegisters[kFootstepSurfaceRegister] = 0;
+    audio.PlayMovementSound(&player_, c.name, 1);
+    EXPECT_EQ(Sys().m_globalRegisters[kFootstepSurfaceRegister], c.surface) << c.name;
+  }
+  audio.PlayMovementSound(nullptr, "Walk", 1);
+  audio.PlayMovementSound(&player_, nullptr, 1);
+}
+
 }  // namespace

@@ -354,6 +354,39 @@ TEST_F(LoopbackTest, EachSpeakerLevelReachesItsOwnChannel) {
   EXPECT_NEAR(Peak(s, 5, 480), 0.125f, 0.005f);
 }
 
+// The saved 5.1 mode reopens the output with six channels: a looping cue
+// plays on and its rear level reaches the rear speaker; stereo again after.
+TEST_F(LoopbackTest, AnotherSpeakerLayoutReopensTheOutputAndLoopsPlayOn) {
+  StartLoopback(2);
+  snd::Cue* loop = Prepare("Forever");
+  loop->Play();
+  EXPECT_FALSE(snd::SetOutputChannels(engine_, 4));
+  EXPECT_TRUE(snd::SetOutputChannels(engine_, 2));  // already so
+  ASSERT_TRUE(snd::SetOutputChannels(engine_, 6));
+  channels_ = 6;
+  EXPECT_EQ(snd::OutputChannels(engine_), 6);
+  const float rearLeft[12] = {0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0};
+  loop->SetMatrixCoefficients(2, 6, rearLeft);
+  auto s = Render(4800);
+  EXPECT_NEAR(Peak(s, 4, 480), 0.5f, 0.01f);
+  for (int c : {0, 1, 2, 3, 5}) EXPECT_EQ(Peak(s, c, 0), 0.0f) << "channel " << c;
+
+  ASSERT_TRUE(snd::SetOutputChannels(engine_, 2));
+  channels_ = 2;
+  const float both[2] = {1.0f, 1.0f};
+  loop->SetMatrixCoefficients(1, 2, both);
+  s = Render(4800);
+  EXPECT_NEAR(Peak(s, 0, 480), 0.5f, 0.01f);
+  EXPECT_NEAR(Peak(s, 1, 480), 0.5f, 0.01f);
+}
+
+TEST_F(SoundEngineTest, TheRecordingOutputHasNoLayoutToChange) {
+  Start();
+  EXPECT_EQ(snd::OutputChannels(engine_), 0);
+  EXPECT_FALSE(snd::SetOutputChannels(engine_, 6));
+  EXPECT_FALSE(snd::SetOutputChannels(nullptr, 2));
+}
+
 TEST_F(LoopbackTest, AStoppedCueFallsSilent) {
   StartLoopback(2);
   snd::Cue* cue = Prepare("Once");

@@ -8,6 +8,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "tools/lib/scene_bytes.h"
 
 namespace {
 
@@ -119,14 +120,5 @@ std::vector<uint8_t> BuildAnimatedSceneBytes() {
            blend, accum, floats, points, turns, colours, flags})
     b->NormalizeWeights();
 
-  NiStream out;
-  out.InsertObject(root);
-  for (NiObject* top : std::initializer_list<NiObject*>{floats, points, turns, colours, flags})
-    out.InsertObject(top);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (out.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
+  return SceneFileBytes({root, floats, points, turns, colours, flags});
 }

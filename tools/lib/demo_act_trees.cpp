@@ -233,6 +233,20 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"CameraActions.cat", CameraActionsTree()}};
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {
+  ActTreeWriter damage;
+  damage.SetRoot(ActNodeSpec::Bank("StandardDamage"));
+  ActTreeWriter door;
+  door.SetRoot(ActNodeSpec::Bank("Door")
+                   .Add(ActNodeSpec::Bank("DoorFunctions")
+                            .Add(ActNodeSpec::Leaf("Opening"))
+                            .Add(ActNodeSpec::Bank("Closing").Add(ActNodeSpec::Leaf("Immediate"))))
+                   .Add(ActNodeSpec::Bank("PedPropsActions")
+                            .Add(ActNodeSpec::Leaf("BeforeAndAfterUsingDoor")))
+                   .Add(ActNodeSpec::Bank("NotUseable").Add(ActNodeSpec::Leaf("OpenParametric"))));
+  return {{"StandardDamage.cat", damage.Build()}, {"Door.cat", door.Build()}};
+}
+
 bool BuildDemoActArchive(const std::string& dataRoot) {
   ImgArchiveWriter writer;
   for (const auto& [name, bytes] : DemoActTrees())

@@ -13,5 +13,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees();
 // slot carries itself out at once.
 std::vector<uint8_t> CameraActionsTree();
 
+// The two default prop trees the streaming archive carries, {item name,
+// bytes}: "StandardDamage" for damageable props and "Door" with the door
+// branches every door's model shares.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees();
+
 // Writes the archive pair under `dataRoot`. False when a file cannot be written.
 bool BuildDemoActArchive(const std::string& dataRoot);

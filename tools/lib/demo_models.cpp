@@ -15,6 +15,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tools/lib/scene_bytes.h"
 
 namespace {
 template <typename T>
@@ -115,14 +116,7 @@ NiNode* Root(const char* name, const char* userProps) {
 }
 std::vector<uint8_t> Bytes(NiNode* root) {
   NiNodePtr hold = root;
-  NiStream stream;
-  stream.InsertObject(root);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
+  return SceneFileBytes({root});
 }
 
 NiNode* Ground() {

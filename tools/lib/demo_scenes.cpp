@@ -40,6 +40,7 @@
 #include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
+#include "tools/lib/scene_bytes.h"
 
 namespace {
 // With `mapped`, one texture-coordinate set spreads a texture over the faces
@@ -62,17 +63,6 @@ NiTriShape* Box(const NiPoint3& centre, float half, bool mapped = false) {
   data->ReplaceTriangles(12, list);
   data->CalculateNormals();
   return new NiTriShape(data);
-}
-// The file the engine's writer makes of the top objects; empty when it fails.
-std::vector<uint8_t> SceneBytes(std::initializer_list<NiObject*> tops) {
-  NiStream stream;
-  for (NiObject* top : tops) stream.InsertObject(top);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
 }
 // Two seconds across the view and back: linear position keys, looping.
 NiNode* Mover() {
@@ -175,7 +165,7 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     sun->AttachAffectedNode(root);
     root->AttachChild(sun);
   }
-  return SceneBytes({root});
+  return SceneFileBytes({root});
 }
 
 static std::vector<uint8_t> EveryClassSceneBytes();
@@ -419,7 +409,7 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
     laidOut->SetPixelStride(1);
     for (uint8_t i = 0; i < 4; ++i) laidOut->GetPixels()[i] = uint8_t(i & 1);
   }
-  return SceneBytes({root, palette, sky, accumulator, laidOut});
+  return SceneFileBytes({root, palette, sky, accumulator, laidOut});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

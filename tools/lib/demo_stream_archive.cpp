@@ -1,6 +1,7 @@
 #include "tools/lib/demo_stream_archive.h"
 
 #include "engine/core/ni_init.h"
+#include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_collision.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
@@ -45,10 +46,11 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
            {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
            Placeholder("demo_walk.agr", 1200),        // animation group
            Placeholder("lipfile_000.lip", 100),       // lip-sync
-           Placeholder("demo_idle.cat", 2500),        // action tree
            Placeholder("demo_main.lur", 4100),        // script
        })
     items.push_back(std::move(item));
+  // The default prop trees, registered by the directory read.
+  for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));
   return items;
 }

@@ -19,6 +19,7 @@
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "tools/lib/animated_scene.h"
+#include "tools/lib/scene_bytes.h"
 
 namespace {
 
@@ -100,17 +101,6 @@ NiFloatData* Pace() {
   return data;
 }
 
-std::vector<uint8_t> Save(std::initializer_list<NiObject*> tops) {
-  NiStream out;
-  for (NiObject* top : tops) out.InsertObject(top);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (out.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildSequenceSceneBytes() {
@@ -127,7 +117,7 @@ std::vector<uint8_t> BuildSequenceSceneBytes() {
   manager->AddSequence(gone);
   manager->AddSequence(wave);
   manager->RemoveSequence(gone);
-  return Save({root});
+  return SceneFileBytes({root});
 }
 
 std::vector<uint8_t> BuildSequenceClipBytes() {
@@ -135,7 +125,7 @@ std::vector<uint8_t> BuildSequenceClipBytes() {
   NiPointer<NiControllerSequence> run = Clip("run", {"Bip01"}, 4, "morph:step");
   run->SetFrequency(2);
   run->SetCycleType(NiControllerSequence::CLAMP);
-  return Save({walk, run});
+  return SceneFileBytes({walk, run});
 }
 
 std::vector<uint8_t> BuildPropertyControllerSceneBytes() {
@@ -163,7 +153,7 @@ std::vector<uint8_t> BuildPropertyControllerSceneBytes() {
   flip->SetTextureAt(2, new NiSourceTexture);
   flip->SetInterpolator(new NiFloatInterpolator(2));
   flip->SetTarget(textures);
-  return Save({node});
+  return SceneFileBytes({node});
 }
 
 std::vector<uint8_t> BuildRigControllerSceneBytes() {
@@ -226,5 +216,5 @@ std::vector<uint8_t> BuildRigControllerSceneBytes() {
   towards->SetScaleSource(new NiFloatInterpolator(1.5f));
   turn->SetInterpolator(towards);
   turn->SetTarget(rig);
-  return Save({rig});
+  return SceneFileBytes({rig});
 }

@@ -9,6 +9,7 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/scene_bytes.h"
 
 std::vector<uint8_t> BuildTextureDictionaryBytes(
     const std::vector<DictionaryTextureSpec>& textures) {
@@ -30,12 +31,7 @@ std::vector<uint8_t> BuildTextureDictionaryBytes(
     texture->SetSourcePixelData(pixels);
     stream.InsertObject(texture);
   }
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
+  return SceneFileBytes(stream);
 }
 
 bool WriteTextureDictionary(const std::string& dataName,

@@ -227,7 +227,7 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
     } else if (ExtensionIs(ext, "CAT")) {
       kind = StreamingKind::ActionTree;
       slot = SlotFromHandler(kind, name.c_str());
-      if (slot < 0) continue;  // unknown trees leave the chain as it is
+      if (slot < 0) continue;  // a full table leaves the chain as it is
     } else if (ExtensionIs(ext, "LUR")) {
       kind = StreamingKind::Script;
       slot = SlotFromHandler(kind, name.c_str());

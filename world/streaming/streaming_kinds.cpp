@@ -149,7 +149,9 @@ bool LipConvert(int32_t, const uint8_t*, uint32_t) {
   return CountConversion(StreamingKind::LipSync);
 }
 
-int32_t ActTreeSlot(const char* name) { return g_actTrees.Find(name); }
+// Each tree the directory lists gets its entry, so a tree added to the archive
+// streams without being named anywhere else.
+int32_t ActTreeSlot(const char* name) { return ActTreeRefPoolAdd(name); }
 bool ActTreeConvert(int32_t, const uint8_t*, uint32_t) {
   return CountConversion(StreamingKind::ActionTree);
 }

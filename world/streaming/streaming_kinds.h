@@ -55,7 +55,7 @@ bool HasTxdSeasonVariantQuery();
 
 // --- Least forms of the slot owners ----------------------------------------------
 // The action-tree reference pool ("ActTreeRefPool"): names of the trees the
-// game knows and a use count per entry. Directory loading only looks names up.
+// game knows and a use count per entry. Directory loading adds each tree it lists.
 void ActTreeRefPoolCreate();
 int32_t ActTreeRefPoolAdd(const char* name);  // -1 when full
 int32_t ActTreeRefPoolFind(const char* name);

@@ -131,3 +131,33 @@ TEST_F(NavigatorTest, MoveOrdersGoThroughTheNavigatorOnlyWhereMeshesAre) {
 }
 
 }  // namespace
+
+namespace {
+// The wander tracks' questions: with no mesh anywhere the answer is yes;
+// where meshes are, the walk across them and the ped's place decide.
+TEST_F(NavigatorTest, TheCirculatingTracksAskTheWalkableMeshes) {
+  AIProvider ai;
+  CPed* p = MakePed({1.5f, 1.3f, 0});
+  EXPECT_TRUE(ai.CanWalkStraight(p, {1.5f, 1.3f, 0}, {30, 30, 0}, 0.3f));
+  EXPECT_TRUE(ai.LocationValid(p, false));
+
+  std::vector<int32_t> wall;
+  for (int32_t y = 0; y < 8; ++y) wall.push_back(y * 12 + 6);  // a wall right across
+  AddMesh(40, Grid(12, 8, 1.0f, 1, wall), CVector(0, 0, 0));
+  GetPedNavigator(p)->walkFlags = 2;
+  const struct {
+    CVector to;
+    bool walkable;
+  } kWalks[] = {{{4.5f, 5.3f, 0}, true}, {{9.5f, 1.3f, 0}, false}, {{30, 30, 0}, false}};
+  for (const auto& w : kWalks)
+    EXPECT_EQ(ai.CanWalkStraight(p, {1.5f, 1.3f, 0}, w.to, 0.3f), w.walkable) << w.to.x;
+  EXPECT_EQ(GetWalkClearanceRadius(), 0.35f) << "the clearance asked is given back";
+
+  EXPECT_FALSE(ai.LocationValid(p, false)) << "not located yet";
+  EXPECT_TRUE(ai.LocationValid(p, true));
+  EXPECT_TRUE(ai.LocationValid(p, false));
+  CPed* away = MakePed({30, 30, 0});
+  GetPedNavigator(away);
+  EXPECT_FALSE(ai.LocationValid(away, true));
+}
+}  // namespace

@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "ai/navigation/walkable_mesh_service.h"
+#include "tools/lib/col_file_writer.h"
+#include "world/collision/col_model_queries.h"
+#include "world/collision/col_tree.h"
+#include "world/collision/collision_tests.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
 
 namespace {
@@ -107,6 +111,45 @@ TEST_F(NavMeshTest, AFailedSearchLeavesTheGraphWhole) {
   EXPECT_FALSE(Service::AreMeshesConnected(41, 42));
   EXPECT_TRUE(Service::AreMeshesConnected(41, 40));
   EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
+}
+
+// A stitch that moves the older mesh's border across a small gap onto the
+// newer one's: its collision tree answers for the moved vertices as a fresh
+// one would.
+TEST_F(NavMeshTest, AStitchedMeshsCollisionTreeFollowsItsMovedVertices) {
+  Put("Config/MeshLink.dat", WriteMeshLinkText({{12, 0, 0}, {12, 1, 0}}));
+  Service::Initialize();
+  ColFileModel withTree = MakeWalkableGrid(2, 1, 1.0f, 0.0f, {});
+  ASSERT_TRUE(AttachColTree(withTree, 1));
+  BuildColAdjacency(withTree, 1);
+  CColModel* b = AddMesh(40, withTree, CVector(10, 0, 0));
+  AddMesh(41, Grid(2, 1, 1.0f, 2), CVector(12.05f, 0, 0));
+  ASSERT_EQ(Service::EdgeLinkCount(), 1);
+  ASSERT_TRUE(b->data->tree && b->data->tree->lanes);
+  const CColData& data = *b->data;
+  int32_t moved = 0;
+  for (int32_t v = 0; v < data.vertexCount; ++v) {
+    const float x = b->GetVertexWorld(v).x;
+    if (std::fabs(x - 12.05f) < 1e-2f) ++moved;
+    EXPECT_TRUE(std::fabs(x - 12.05f) < 1e-2f || x < 11.1f) << x << ": vertices off the edge stay";
+  }
+  ASSERT_EQ(moved, 2) << "the stitched edge lies on the newer mesh's border";
+  for (int32_t k = 0; k < data.numTriangles; ++k) {
+    CLineTriangleLane lane;
+    MakeLineTriangleLane(data.vertices, data.triangles[k], lane);
+    EXPECT_EQ(std::memcmp(&lane, &data.tree->lanes[k], sizeof lane), 0) << k;
+  }
+  EXPECT_EQ(data.tree->grid, nullptr) << "the vertical cells no longer hold";
+  // Straight down onto the moved triangles: the tree finds their floor.
+  const CMatrix at(b->entity->GetMatrix());
+  for (const CVector p : {CVector(11.95f, 0.9f, 0), CVector(11.6f, 0.2f, 0)}) {
+    const CColLine down(p + CVector(0, 0, 5), p - CVector(0, 0, 5));
+    CColContact contact;
+    float fraction = 1.0f;
+    EXPECT_TRUE(ProcessLineOfSightModel(down, at, *b, contact, fraction, kColWalkableOnly, false))
+        << p.x;
+    EXPECT_NEAR(fraction, 0.5f, 1e-3f) << p.x;
+  }
 }
 
 TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {

@@ -282,6 +282,7 @@ struct FullPoolCase {
 const FullPoolCase kFullPools[] = {
     {"ipl", "ipb", kStreamIplCount, kStreamFirstLipSync},
     {"collision", "col", kStreamColCount, kStreamFirstAnimGroup},
+    {"action_tree", "cat", kStreamActionTreeCount, kStreamFirstScript},
 };
 
 class FullSlotPool : public DirectoryTest, public ::testing::WithParamInterface<FullPoolCase> {};
@@ -300,6 +301,30 @@ TEST_P(FullSlotPool, GivesMinusOneNotANeighboursId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FullSlotPool, ::testing::ValuesIn(kFullPools), CaseName());
+
+// A tree put in the archive streams by its name alone: the directory gives
+// it its entry, and a second listing of the name keeps the first.
+TEST_F(DirectoryTest, EachListedTreeGetsAnEntryThatStreams) {
+  WriteArchive({{"Door.cat", 1}, {"StandardDamage.cat", 2}, {"DOOR.cat", 3}});
+  StartReader();
+  RecordConversions();
+  InitStreaming();
+  const int32_t door = ActTreeRefPoolFind("door");
+  const int32_t damage = ActTreeRefPoolFind("StandardDamage");
+  ASSERT_EQ(door, 0);
+  ASSERT_EQ(damage, 1);
+  const CStreamingInfo* info = CStreaming::GetInfo(kStreamFirstActionTree + door);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->position, 0u);
+  EXPECT_EQ(info->size, 1u);
+  EXPECT_EQ(info->nextOnDisc, kStreamFirstActionTree + damage);
+  EXPECT_STREQ(CStreaming::GetItemFileName(kStreamFirstActionTree + damage), "StandardDamage.CAT");
+  CStreaming::RequestModel(kStreamFirstActionTree + damage, STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_EQ(Seen().size(), 1u);
+  EXPECT_EQ(Seen()[0].kind, StreamingKind::ActionTree);
+  EXPECT_EQ(Seen()[0].firstLine, "StandardDamage.cat");
+}
 
 TEST_F(DirectoryTest, IdsWithoutRecordsAreSkippedAndLogged) {
   std::vector<TestItem> items;
