@@ -5,10 +5,24 @@
 void NiTransform::MakeIdentity() { *this = NiTransform(); }
 
 NiTransform NiTransform::Compose(const NiTransform& parent, const NiTransform& child) {
+  // Written out in full: every node's world placement passes through here,
+  // and the row and column loops cost as much again as the sums themselves.
+  const float(&a)[3][3] = parent.m_Rotate.m;
+  const float(&b)[3][3] = child.m_Rotate.m;
+  const NiPoint3& t = child.m_Translate;
+  const float s = parent.m_fScale;
   NiTransform r;
-  r.m_fScale = parent.m_fScale * child.m_fScale;
-  r.m_Rotate = parent.m_Rotate * child.m_Rotate;
-  r.m_Translate = parent.m_Translate + parent.m_fScale * (parent.m_Rotate * child.m_Translate);
+  r.m_fScale = s * child.m_fScale;
+  float(&m)[3][3] = r.m_Rotate.m;
+  for (int i = 0; i < 3; ++i) {
+    const float a0 = a[i][0], a1 = a[i][1], a2 = a[i][2];
+    m[i][0] = a0 * b[0][0] + a1 * b[1][0] + a2 * b[2][0];
+    m[i][1] = a0 * b[0][1] + a1 * b[1][1] + a2 * b[2][1];
+    m[i][2] = a0 * b[0][2] + a1 * b[1][2] + a2 * b[2][2];
+  }
+  r.m_Translate = {parent.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s,
+                   parent.m_Translate.y + (a[1][0] * t.x + a[1][1] * t.y + a[1][2] * t.z) * s,
+                   parent.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s};
   return r;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/dx9/ni_d3d_texture_stage.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -91,6 +92,7 @@ void NiD3DStageStateSet::SetTextureStageState(uint32_t state, uint32_t value, bo
     mine[state] = true;
     ++mineCount;
   }
+  m_uiStageMask |= uint64_t(1) << state;
   (saved ? m_auiSavedStage : m_auiPlainStage)[state] = value;
 }
 
@@ -134,6 +136,7 @@ void NiD3DStageStateSet::ClearTextureStageStates() {
   std::memset(m_abSavedStage, 0, sizeof(m_abSavedStage));
   std::memset(m_abPlainStage, 0, sizeof(m_abPlainStage));
   m_uiSavedStageCount = m_uiPlainStageCount = 0;
+  m_uiStageMask = 0;
 }
 
 void NiD3DStageStateSet::ClearSamplerStates() {
@@ -145,10 +148,10 @@ void NiD3DStageStateSet::ClearSamplerStates() {
 
 uint32_t NiD3DStageStateSet::ApplyTextureStageStates(uint32_t stage) const {
   if (!ms_pkCache) return 0;
-  for (uint32_t s = 0; s < kStageStates; ++s) {
-    uint32_t value;
-    bool saved;
-    if (GetTextureStageState(s, value, saved)) ms_pkCache->SetTextureStageState(stage, s, value);
+  for (uint64_t set = m_uiStageMask; set; set &= set - 1) {
+    const uint32_t s = uint32_t(std::countr_zero(set));
+    ms_pkCache->SetTextureStageState(stage, s,
+                                     m_abPlainStage[s] ? m_auiPlainStage[s] : m_auiSavedStage[s]);
   }
   return 0;
 }
@@ -355,7 +358,7 @@ bool NiD3DTextureUnit::GenerateTransform(uint32_t kind, const float m[16], float
 }
 
 void NiD3DTextureUnit::DisableStagesFrom(uint32_t first) {
-  if (!ms_pkCache) return;
+  if (!ms_pkCache || ms_pkCache->StagesOffFrom(first)) return;
   const uint32_t stages = NiDX9RenderStateManager::GetTextureStageCount();
   uint32_t stage = first;
   for (; stage < stages; ++stage) {
@@ -366,4 +369,5 @@ void NiD3DTextureUnit::DisableStagesFrom(uint32_t first) {
   }
   for (; stage < NiDX9RenderStateManager::GetSamplerCount(); ++stage)
     ms_pkCache->SetTexture(stage, 0);
+  ms_pkCache->NoteStagesOffFrom(first);
 }

@@ -64,6 +64,7 @@ class NiD3DStageStateSet {
   uint32_t m_uiPlainStageCount = 0;
   uint32_t m_auiPlainStage[kStageStates] = {};
   bool m_abPlainStage[kStageStates] = {};
+  uint64_t m_uiStageMask = 0;  // the states either list holds
   uint32_t m_uiSavedSamplerCount = 0;
   uint32_t m_auiSavedSampler[kSamplerStates] = {};
   bool m_abSavedSampler[kSamplerStates] = {};

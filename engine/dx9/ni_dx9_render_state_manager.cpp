@@ -241,9 +241,11 @@ void NiDX9RenderStateManager::SetRenderState(uint32_t state, uint32_t value) {
   SendRenderState(state, value);
 }
 
-void NiDX9RenderStateManager::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
-  if (stage >= MAX_STAGES || state >= d3dtss::COUNT || m_auiStageStates[stage][state] == value)
-    return;
+void NiDX9RenderStateManager::SendTextureStageState(uint32_t stage, uint32_t state,
+                                                    uint32_t value) {
+  if (stage >= m_uiStagesOffFrom && (state == d3dtss::COLOROP || state == d3dtss::ALPHAOP ||
+                                     state == d3dtss::TEXTURETRANSFORMFLAGS))
+    m_uiStagesOffFrom = stage + 1;
   if (m_pkDevice) m_pkDevice->SetTextureStageState(stage, state, value);
   m_auiStageStates[stage][state] = value;
 }
@@ -256,8 +258,8 @@ void NiDX9RenderStateManager::SetSamplerState(uint32_t sampler, uint32_t state, 
   m_auiSamplerStates[sampler][state] = value;
 }
 
-void NiDX9RenderStateManager::SetTexture(uint32_t stage, plat::gpu::Handle texture) {
-  if (stage >= MAX_STAGES || m_auiTextures[stage] == texture) return;
+void NiDX9RenderStateManager::SendTexture(uint32_t stage, plat::gpu::Handle texture) {
+  if (stage >= m_uiStagesOffFrom) m_uiStagesOffFrom = stage + 1;
   if (m_pkDevice) m_pkDevice->SetTexture(stage, texture);
   m_auiTextures[stage] = texture;
 }
@@ -340,6 +342,7 @@ void NiDX9RenderStateManager::ResetRenderState() {
       m_auiSamplerStates[sampler][s.state] = s.value;
     }
   for (plat::gpu::Handle& t : m_auiTextures) t = 0;
+  m_uiStagesOffFrom = ~0u;
 
   SetRenderState(d3drs::CULLMODE, CULL_CW);
   SetRenderState(d3drs::FILLMODE, 3);

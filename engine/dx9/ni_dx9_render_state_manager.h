@@ -88,7 +88,23 @@ class NiDX9RenderStateManager : public NiRefObject {
   }
   // The fixed-function material the device has.
   NiD3DMaterialCache& GetMaterialCache() { return m_kMaterialCache; }
-  void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+  void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
+    if (stage >= MAX_STAGES || state >= d3dtss::COUNT || m_auiStageStates[stage][state] == value)
+      return;
+    SendTextureStageState(stage, state, value);
+  }
+  // Whether every stage from `first` on is known to be off as the texture
+  // unit turns stages off (no texture, both operations off, no transform),
+  // so turning them off again can be skipped.
+  bool StagesOffFrom(uint32_t first) const {
+    return first >= m_uiStagesOffFrom && m_uiOffStages == ms_uiStages &&
+           m_uiOffSamplers == ms_uiSamplers;
+  }
+  void NoteStagesOffFrom(uint32_t first) {
+    m_uiStagesOffFrom = first;
+    m_uiOffStages = ms_uiStages;
+    m_uiOffSamplers = ms_uiSamplers;
+  }
   uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const {
     return stage < MAX_STAGES && state < d3dtss::COUNT ? m_auiStageStates[stage][state] : 0;
   }
@@ -96,7 +112,10 @@ class NiDX9RenderStateManager : public NiRefObject {
   uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const {
     return sampler < MAX_STAGES && state < d3dsamp::COUNT ? m_auiSamplerStates[sampler][state] : 0;
   }
-  void SetTexture(uint32_t stage, plat::gpu::Handle texture);
+  void SetTexture(uint32_t stage, plat::gpu::Handle texture) {
+    if (stage >= MAX_STAGES || m_auiTextures[stage] == texture) return;
+    SendTexture(stage, texture);
+  }
   plat::gpu::Handle GetTexture(uint32_t stage) const {
     return stage < MAX_STAGES ? m_auiTextures[stage] : 0;
   }
@@ -158,6 +177,8 @@ class NiDX9RenderStateManager : public NiRefObject {
   static void SetTextureUnitCounts(uint32_t stages, uint32_t textures, uint32_t samplers);
 
  private:
+  void SendTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+  void SendTexture(uint32_t stage, plat::gpu::Handle texture);
   NiDX9RenderStateManager(NiDX9Renderer* renderer, const plat::gpu::Caps& caps, bool zBuffer);
   void SetFogColor(const NiColor& color);
   void SendRenderState(uint32_t state, uint32_t value);
@@ -184,6 +205,9 @@ class NiDX9RenderStateManager : public NiRefObject {
   uint32_t m_auiStageStates[MAX_STAGES][d3dtss::COUNT] = {};
   uint32_t m_auiSamplerStates[MAX_STAGES][d3dsamp::COUNT] = {};
   plat::gpu::Handle m_auiTextures[MAX_STAGES] = {};
+  // Stages from here on are off (see StagesOffFrom), for these unit counts.
+  uint32_t m_uiStagesOffFrom = ~0u;
+  uint32_t m_uiOffStages = 0, m_uiOffSamplers = 0;
   plat::gpu::Handle m_uiVertexShader = 0, m_uiPixelShader = 0;
   NiDX9ShaderConstantManagerPtr m_spConstantManager;
   bool m_bNonUnitBoneScale = false;
