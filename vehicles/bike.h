@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
 
 struct CSphere;
@@ -16,6 +17,15 @@ struct BikeButes {
   float SmashStrengthLow = 0.0f;
   float SmashSpeedHigh = 72.0f;
   float SmashStrengthHigh = 250.0f;
+  float AISprintRate = 0.2f;
+  float SteerRateOut = 0.2f;
+  float SteerRateReturn = 0.2f;
+  float LeanPerSteer = 3.0f;
+  float MaxLean = 0.3f;
+  float RiderlessDrag = 0.04f;
+  float TopSpeedFactor = 1.15f;
+  float SteerDeadZone = 0.5f;
+  float PitchDeadZone = 0.5f;
 };
 extern BikeButes gBikeButes;
 
@@ -116,6 +126,37 @@ class CBike : public CVehicle {
                           float n, float drive, float brake, float grip, float adhesion,
                           int32_t wheel, int32_t incomingGrip, int32_t kind, uint8_t tyre, float dt,
                           float random);
+
+  // The control step and its parts.
+  void ProcessControl() override;
+  void ProcessControlInputs() override;
+  void SetSteerAngle(float target) override;
+  void Pedal(float amount);
+  void UpdateSprint(float dt, uint32_t now, bool aiGain);
+  float GetSteerLock();
+  void LimitSpeed();
+  void ProcessHop();
+  bool ProcessStatus();
+  void ProcessPhysics();
+  void ProcessLean(float dt);
+  void ApplyLeanTorque();
+
+  void ProcessWheels(float dt);
+  void ProcessSuspension(float dt, CVector offsets[2]);
+  void ApplySuspensionForces(CVector offsets[2]);
+  void ProcessFrontWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
+  void ProcessRearWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
+  float GetWheelGrip(const CColContact& contact) const;
+  bool WheelTouches(int32_t wheel) const { return compression[wheel] < 1.0f; }
+  // The suspension's spring and damper at one wheel.
+  void ApplySpringForce(float level, const CVector& direction, const CVector& offset, float ratio,
+                        float share, float dt);
+  void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                          const CVector& velocity);
+  float BikeValue(int32_t token) const;
+
+  CColContact wheelContact[2];
+  uint8_t handbrake = 0;
 
   // Line top heights relative to the model origin, per wheel.
   float lineTopZ[2] = {};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/core/frame_timer.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "world/collision/col_model.h"
 
@@ -23,6 +24,14 @@ class BikeTest : public VehicleTest {
     h.wheelTravelLower = -0.1f;
     h.value21 = 1.0f;
     h.gearTable.topSpeed = 0.5f;
+    h.steeringLock = 30.0f;
+    h.value28 = 0.5f;
+    h.value18 = 0.5f;
+    h.traction11 = 0.5f;
+    h.brakingDeceleration = 0.05f;
+    CFrameTimer::m_timeStep = 1.0f;
+    CFrameTimer::m_gameTimeMs = 10000;
+    gBikeButes = BikeButes();
   }
   CBike* MakeBike() {
     auto* b = new CBike(-1, kCreatedByAmbient);
@@ -168,6 +177,102 @@ TEST_F(BikeTest, SideSlipIsPushedBackOnAnUprightRiddenBike) {
   b->ApplyTyreForces(CVector(0, 1, 0), CVector(1, 0, 0), b->moveSpeed, CVector(), 2.0f, 0, 0, 10.0f,
                      1.0f, 0, 0, 0, 0, 1.0f, 0.0f);
   EXPECT_NEAR(b->moveSpeed.x, 0.05f, 1e-6f);
+}
+
+TEST_F(BikeTest, SprintFadesSlowlyOnlyWhilePedallingInRhythm) {
+  CBike* b = MakeBike();
+  struct Case {
+    uint32_t previous, last, now;
+    float start, expected;
+  } cases[] = {
+      {9500, 9800, 10000, 1.1f, 1.1f - 0.001f},  // in rhythm: a tenth of the decay, up to 1.1
+      {9000, 9800, 10000, 1.1f, 1.0f},           // a beat missed: full decay, capped at 1
+      {9500, 9500, 10000, 0.5f, 0.49f},          // the last stroke too long ago
+  };
+  for (const Case& c : cases) {
+    b->previousPedalTime = c.previous;
+    b->lastPedalTime = c.last;
+    b->sprintAmount = c.start;
+    b->UpdateSprint(1.0f, c.now, true);
+    EXPECT_NEAR(b->sprintAmount, c.expected, 1e-6f) << c.previous;
+  }
+  b->sprintAmount = 0.0f;
+  b->Pedal(0.3f);
+  EXPECT_FLOAT_EQ(b->sprintAmount, 0.3f);
+  EXPECT_EQ(b->lastPedalTime, 10000u);
+}
+
+TEST_F(BikeTest, SteeringMovesAtItsRateAndTheLockIsFullAtRest) {
+  CBike* b = MakeBike();
+  b->SetSteerAngle(0.5f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.2f);
+  b->SetSteerAngle(0.3f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.3f);
+  b->moveSpeed = CVector(0, -0.1f, 0);
+  EXPECT_FLOAT_EQ(b->GetSteerLock(), 30.0f);
+}
+
+TEST_F(BikeTest, TheSpringsHoldTheBikeAtItsRestCompression) {
+  CBike* b = MakeBike();
+  for (CColContact& c : b->wheelContact) c.normal = CVector(0, 0, 1);
+  b->compression[0] = b->compression[1] = 0.5f;  // 1 - 1 / (2 x level 1)
+  CVector offsets[2];
+  b->ApplySuspensionForces(offsets);
+  EXPECT_NEAR(b->moveSpeed.z, 0.008f, 1e-6f);
+}
+
+TEST_F(BikeTest, GroundMemoryBridgesShortHops) {
+  CBike* b = MakeBike();
+  b->wheelContact[0].normal = CVector(0, 0, 1);
+  b->compression[0] = 0.1f;
+  CVector offsets[2];
+  b->ProcessSuspension(0.5f, offsets);
+  EXPECT_FLOAT_EQ(b->groundMemory[0], 2.0f);
+  EXPECT_EQ(b->groundedWheels, 1);
+  EXPECT_EQ(b->rearGrounded, 0);
+  b->ResetWheelCompression();
+  b->ProcessSuspension(0.5f, offsets);
+  EXPECT_FLOAT_EQ(b->groundMemory[0], 1.5f);
+  EXPECT_EQ(b->groundedWheels, 1);
+}
+
+TEST_F(BikeTest, WheelsInTheAirKeepSpinningTheFrontSlowing) {
+  CBike* b = MakeBike();
+  b->wheelSpin[0] = b->wheelSpin[1] = 0.2f;
+  b->ProcessWheels(1.0f);
+  EXPECT_FLOAT_EQ(b->wheelSpin[0], 0.19f);
+  EXPECT_FLOAT_EQ(b->wheelAngle[0], 0.19f);
+  EXPECT_FLOAT_EQ(b->wheelAngle[1], 0.2f);
+}
+
+TEST_F(BikeTest, ACoastingBikeOnItsWheelsStopsDead) {
+  struct Case {
+    float brake;
+    bool stops;
+  } cases[] = {{0.0f, true}, {1.0f, false}};
+  for (const Case& c : cases) {
+    CBike* b = MakeBike();
+    for (CColContact& k : b->wheelContact) k.normal = CVector(0, 0, 1);
+    b->compression[0] = b->compression[1] = 0.857f;  // half-way along the spring
+    b->moveSpeed = CVector(0.001f, 0.004f, 0);
+    b->brakePedal = c.brake;
+    b->ProcessWheels(1.0f);
+    EXPECT_EQ(b->moveSpeed.x == 0.0f && b->moveSpeed.y == 0.0f, c.stops) << c.brake;
+  }
+}
+
+TEST_F(BikeTest, ARiderRaisesTheSphereCountForTheStepAndThePedalsLastOneStep) {
+  CBike* b = MakeBike();
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 5);
+  b->SetRider(Ped());
+  b->gasPedal = 1.0f;
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 8);
+  EXPECT_FLOAT_EQ(b->gasPedal, 0.0f);
+  b->RemoveDriver();
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 5);
 }
 
 }  // namespace
