@@ -114,6 +114,7 @@ void CBike::SetRider(CPed* ped) {
   SetStatus(ped->IsPlayer() ? kStatusPlayer : kStatusAISteered);
   SetEntitySafeReference(&owner, ped);
   SetEntitySafeReference(&rider, ped);
+  if (ped->vehicle != this) ped->SetVehicle(this, 0);
   SetDriver(ped);
   flags1 |= kVehFlags1Occupied;
   SetIsStatic(false);

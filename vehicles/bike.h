@@ -26,6 +26,7 @@ struct BikeButes {
   float TopSpeedFactor = 1.15f;
   float SteerDeadZone = 0.5f;
   float PitchDeadZone = 0.5f;
+  float ShoveSpeed = 0.2f;
 };
 extern BikeButes gBikeButes;
 
@@ -154,6 +155,16 @@ class CBike : public CVehicle {
   void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
                           const CVector& velocity);
   float BikeValue(int32_t token) const;
+
+  // Collisions and crashes.
+  void ProcessCollision(int32_t pass) override;
+  void ProcessCrashTest();
+  void CheckTippedOver(const CColContact& contact);
+  // False when nobody was thrown (no ped, or the police bike, whose rider stays on).
+  bool KnockOffRider(int32_t reason, const CColContact& contact, CPed* ped);
+  void KnockOffRiderByCrash(const CColContact& contact);
+  static void KnockOffRiderOfHitEntity(const CColContact& contact);
+  void ProcessImpactReaction(const CVector& velocity, const CColContact& contact, bool ownPass);
 
   CColContact wheelContact[2];
   uint8_t handbrake = 0;

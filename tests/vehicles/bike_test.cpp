@@ -275,4 +275,89 @@ TEST_F(BikeTest, ARiderRaisesTheSphereCountForTheStepAndThePedalsLastOneStep) {
   EXPECT_EQ(b->activeSpheres, 5);
 }
 
+TEST_F(BikeTest, TheCrashTestWeighsTheImpactByItsDirection) {
+  struct Case {
+    const char* what;
+    float impulse;  // x = impulse x 8 on a 100-mass AI bike
+    CVector normal;
+    bool thrown;
+  } cases[] = {
+      {"head-on 200", 25.0f, CVector(0, 1, 0), true},
+      {"sideways 200", 25.0f, CVector(1, 0, 0), true},
+      {"head-on 10", 1.25f, CVector(0, 1, 0), false},
+      {"head-on 60, 36 weighed", 7.5f, CVector(0, 1, 0), false},
+  };
+  for (const Case& c : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    b->flags1 |= kVehFlags1CanBeDamaged;
+    b->lastImpactImpulse = c.impulse;
+    b->lastImpactDirection = c.normal;
+    ASSERT_TRUE(p->IsInThisVehicle(b)) << c.what;
+    p->hitRecorded = 0;
+    b->ProcessCrashTest();
+    EXPECT_EQ(p->hitRecorded != 0, c.thrown) << c.what;
+  }
+}
+
+TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
+  CBike* b = MakeBike();
+  CPed* p = Ped();
+  b->SetRider(p);
+  CColContact c;
+  b->CheckTippedOver(c);
+  EXPECT_EQ(p->hitRecorded, 0);
+  b->SetOrientation(0.0f, 1.6f, 0.0f);  // on its side
+  b->CheckTippedOver(c);
+  EXPECT_NE(p->hitRecorded, 0);
+}
+
+TEST_F(BikeTest, AWallHitAboveTheShoveSpeedThrowsTheRider) {
+  struct Case {
+    float closing;
+    bool thrown;
+  } cases[] = {{0.25f, true}, {0.15f, false}};
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    TestVehicle* wall = Make(kVehicleKindCar);
+    ASSERT_NE(wall, nullptr);
+    CColContact c;
+    c.SetEntity(wall);
+    c.normal = CVector(0, -1, 0);
+    p->hitRecorded = 0;
+    b->ProcessImpactReaction(CVector(0, k.closing, 0), c, true);
+    EXPECT_EQ(p->hitRecorded != 0, k.thrown) << k.closing;
+  }
+}
+
+TEST_F(BikeTest, ABikeMeetingAPedShovesOrRunsItOver) {
+  struct Case {
+    const char* what;
+    float closing;
+    bool playerRides;
+    bool hit;
+  } cases[] = {
+      {"the player's bike at 0.1 shoves", 0.1f, true, true},
+      {"an AI rider's bike at 0.1 leaves it", 0.1f, false, false},
+      {"any bike at 0.25 runs it over", 0.25f, false, true},
+  };
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* rider = Ped();
+    b->SetRider(rider);
+    if (k.playerRides) b->SetStatus(kStatusPlayer);
+    CPed* walker = Ped();
+    b->moveSpeed = CVector(0, k.closing, 0);
+    CColContact c;
+    c.SetEntity(walker);
+    c.normal = CVector(0, -1, 0);
+    walker->hitRecorded = 0;
+    b->ProcessImpactReaction(b->moveSpeed, c, true);
+    EXPECT_EQ(walker->hitRecorded != 0, k.hit) << k.what;
+  }
+}
+
 }  // namespace
