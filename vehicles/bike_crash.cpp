@@ -102,7 +102,8 @@ void CBike::ProcessImpactReaction(const CVector& velocity, const CColContact& c,
   if (!e) return;
   if (e->IsDestructible() && GetSmashStrength() > e->GetDestructionThreshold()) return;
   CVector r = velocity;
-  if (e->IsA(CPhysical::TypeId())) r -= static_cast<CPhysical*>(e)->moveSpeed;
+  if (e->IsVehicle() || e->IsPed() || e->IsA(CPhysical::TypeId()))
+    r -= static_cast<CPhysical*>(e)->moveSpeed;
   const float t = DotProduct(r, c.normal);
   const float S = gBikeButes.ShoveSpeed;
   CPed* p = e->IsPed() ? static_cast<CPed*>(e) : nullptr;

@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_vehicle.h"
+#include "peds/player_ped.h"
+#include "vehicles/vehicle_provider.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "world/collision/col_model.h"
 
@@ -358,6 +363,34 @@ TEST_F(BikeTest, ABikeMeetingAPedShovesOrRunsItOver) {
     b->ProcessImpactReaction(b->moveSpeed, c, true);
     EXPECT_EQ(walker->hitRecorded != 0, k.hit) << k.what;
   }
+}
+
+TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {
+  CBike* b = MakeBike();
+  auto* player = new CPlayerPed();
+  ASSERT_NE(player, nullptr);
+  peds_.push_back(player);
+  player->facts.Faction = kPedTypePlayer1;
+  PedServices().spawnedPlayer = player;
+  player->SetPosition(CVector(1, 2, 3));
+  b->SetPosition(CVector(10, 20, 0.5f));
+  EXPECT_EQ(FindPlayerVehicle(), nullptr);
+  VehicleProvider().PutOnBike(player, b);
+  EXPECT_EQ(FindPlayerVehicle(), b);
+  EXPECT_EQ(b->GetDriver(), player);
+  EXPECT_EQ(b->GetStatus(), kStatusPlayer);
+  b->moveSpeed = CVector(0.1f, 0, 0);
+  EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.1f);
+  float at[3];
+  FindPlayerCoors(at);
+  EXPECT_FLOAT_EQ(at[0], 10.0f);
+  // Off the bike the player is found on foot again.
+  b->RemoveDriver();
+  player->SetVehicle(nullptr);
+  FindPlayerCoors(at);
+  EXPECT_FLOAT_EQ(at[0], 10.0f);  // it got on where the bike stood
+  EXPECT_EQ(FindPlayerVehicle(), nullptr);
+  EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.0f);
 }
 
 }  // namespace
