@@ -1,4 +1,5 @@
 #include "peds/ped_services.h"
+#include "peds/player_vehicle.h"
 
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -33,11 +34,35 @@ CPlayerPed* FindPlayerPed() {
   if (PedServices().spawnedPlayer) return PedServices().spawnedPlayer;
   return PedServices().player ? &*PedServices().player : nullptr;
 }
+void GetOnBike(CPed* ped, CEntity* bike) {
+  if (!ped || !bike) return;
+  ped->hitRecorded = 0;
+  ped->SetVehicle(bike, 0);
+  ped->SetPosition(bike->GetPosition());
+}
+
+CEntity* FindPlayerVehicle(const CPed* ped) {
+  if (!ped) ped = PedServices().spawnedPlayer;
+  if (!ped || !ped->IsPlayerType() || !ped->IsInVehicle()) return nullptr;
+  return ped->vehicle;
+}
+
+CVector FindPlayerSpeed() {
+  const CPlayerPed* p = PedServices().spawnedPlayer;
+  if (!p) return CVector();
+  if (CEntity* v = FindPlayerVehicle(p)) {
+    if (v->IsVehicle()) return static_cast<const CPhysical*>(v)->moveSpeed;
+    return CVector();
+  }
+  return p->moveSpeed;
+}
+
 void FindPlayerCoors(float* xyz) {
   if (!xyz) return;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
   if (const CPlayerPed* p = PedServices().spawnedPlayer) {
-    const CVector& v = p->GetPosition();
+    const CEntity* riding = FindPlayerVehicle(p);
+    const CVector& v = riding ? riding->GetPosition() : p->GetPosition();
     xyz[0] = v.x;
     xyz[1] = v.y;
     xyz[2] = v.z;

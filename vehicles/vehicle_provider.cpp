@@ -2,6 +2,8 @@
 
 #include "app/core/pool.h"
 #include "peds/ped.h"
+#include "peds/player_vehicle.h"
+#include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle.h"
 #include "world/entities/pools.h"
@@ -84,6 +86,13 @@ int32_t VehicleProvider::VehicleHandle(const CEntity* vehicle) {
 void VehicleProvider::RemoveDriver(CEntity* vehicle, CPed* driver) {
   CVehicle* v = AsVehicle(vehicle);
   if (v && driver && v->IsDriver(driver)) v->RemoveDriver();
+}
+
+void VehicleProvider::PutOnBike(CPed* ped, CEntity* bike) {
+  CVehicle* v = AsVehicle(bike);
+  if (!ped || !v || !v->IsA(CBike::TypeId())) return;
+  GetOnBike(ped, v);
+  static_cast<CBike*>(v)->SetRider(ped);
 }
 
 void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,

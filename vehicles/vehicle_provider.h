@@ -27,4 +27,5 @@ class VehicleProvider : public VehicleService {
                      const CVector& at) override;
   // The player commands ask:
   void RemoveDriver(CEntity* vehicle, CPed* driver) override;
+  void PutOnBike(CPed* ped, CEntity* bike) override;
 };

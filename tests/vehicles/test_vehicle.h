@@ -30,8 +30,9 @@ class VehicleTest : public ::testing::Test {
     std::memset(static_cast<void*>(&record_), 0, sizeof(record_));
   }
   void TearDown() override {
-    for (CPed* p : peds_) delete p;
+    // Vehicles first: a ped still linked to one takes it along when deleted.
     for (CVehicle* v : vehicles_) delete v;
+    for (CPed* p : peds_) delete p;
     CPools::ShutDown();
   }
   TestVehicle* Make(int32_t kind) {

@@ -1,0 +1,396 @@
+#include "vehicles/bike.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/core/frame_timer.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_vehicle.h"
+#include "peds/player_ped.h"
+#include "vehicles/vehicle_provider.h"
+#include "tests/vehicles/test_vehicle.h"
+#include "world/collision/col_model.h"
+
+namespace {
+
+class BikeTest : public VehicleTest {
+ protected:
+  void SetUp() override {
+    VehicleTest::SetUp();
+    ResetHandlingManager();
+    gHandlingManager.tyreForceConstant = 0.9f;
+    HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
+    h.mass = 100.0f;
+    h.turnMass = 40.0f;
+    h.traction = 0.8f;
+    h.wheelTravelUpper = 0.1f;
+    h.wheelTravelLower = -0.1f;
+    h.value21 = 1.0f;
+    h.gearTable.topSpeed = 0.5f;
+    h.steeringLock = 30.0f;
+    h.value28 = 0.5f;
+    h.value18 = 0.5f;
+    h.traction11 = 0.5f;
+    h.brakingDeceleration = 0.05f;
+    CFrameTimer::m_timeStep = 1.0f;
+    CFrameTimer::m_gameTimeMs = 10000;
+    gBikeButes = BikeButes();
+  }
+  CBike* MakeBike() {
+    auto* b = new CBike(-1, kCreatedByAmbient);
+    if (!b) return nullptr;
+    b->wheelModelPosition[0] = CVector(0.0f, 0.6f, 0.3f);
+    b->wheelModelPosition[1] = CVector(0.0f, -0.6f, 0.3f);
+    b->Initialise(kFirstBikeHandlingId);
+    vehicles_.push_back(b);
+    return b;
+  }
+};
+
+TEST_F(BikeTest, StartsAsAnAISteeredBikeWithFreeWheels) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->IsBike());
+  EXPECT_TRUE(b->IsA(CBike::TypeId()));
+  EXPECT_TRUE(b->IsA(CVehicle::TypeId()));
+  EXPECT_EQ(b->vehicleKind, kVehicleKindBike);
+  EXPECT_EQ(b->GetStatus(), kStatusAISteered);
+  EXPECT_EQ(b->gear, 0);
+  EXPECT_FLOAT_EQ(b->mass, 100.0f);
+  EXPECT_FLOAT_EQ(b->compression[0], 1.0f);
+  EXPECT_FLOAT_EQ(b->suspensionTravel[1], 0.2f);
+  // Spring level 1 rests half-way: 0.5 + 0.5 * 0.2 - (0.3 + 0.1).
+  EXPECT_NEAR(b->GetHeightAboveRoad(), 0.2f, 1e-6f);
+  EXPECT_FALSE(b->IsDriven());
+}
+
+TEST_F(BikeTest, PoseSpheresFollowTheWheels) {
+  CSphere s[8];
+  CBike::ComputePoseSpheres(CVector(0, 1, 0), CVector(0, -1, 0), 2.0f, s);
+  EXPECT_FLOAT_EQ(s[0].radius, 0.44f);
+  EXPECT_FLOAT_EQ(s[0].centre.z, 0.1f);
+  EXPECT_FLOAT_EQ(s[2].centre.y, -0.9f);
+  EXPECT_FLOAT_EQ(s[4].centre.y, 0.05f);
+  EXPECT_FLOAT_EQ(s[4].centre.z, 0.31f);
+  EXPECT_FLOAT_EQ(s[1].radius, 0.76f);
+  EXPECT_FLOAT_EQ(s[5].radius, 0.38f);
+  EXPECT_FLOAT_EQ(s[7].centre.z, 1.26f);
+}
+
+TEST_F(BikeTest, SmashStrengthRunsBetweenItsTwoPoints) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    float kmh, strength;
+  } cases[] = {{0.0f, 0.0f}, {36.0f, 125.0f}, {72.0f, 250.0f}, {200.0f, 250.0f}};
+  for (const Case& c : cases) {
+    b->moveSpeed = CVector(c.kmh / (3.6f * 50.0f), 0.0f, 0.0f);
+    EXPECT_NEAR(b->GetSmashStrength(), c.strength, 1e-3f) << c.kmh;
+  }
+}
+
+TEST_F(BikeTest, RiderTakesSeatZeroAndStopsTheBike) {
+  CBike* b = MakeBike();
+  CPed* p = Ped();
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(p, nullptr);
+  b->moveSpeed = CVector(1, 0, 0);
+  b->SetRider(p);
+  EXPECT_EQ(b->GetDriver(), p);
+  EXPECT_EQ(b->rider, p);
+  EXPECT_EQ(b->owner, p);
+  EXPECT_TRUE(b->IsDriven());
+  EXPECT_FLOAT_EQ(b->moveSpeed.x, 0.0f);
+  b->RemoveDriver();
+  EXPECT_EQ(b->rider, nullptr);
+}
+
+TEST_F(BikeTest, TeleportFreesTheWheels) {
+  CBike* b = MakeBike();
+  b->compression[0] = 0.3f;
+  b->groundMemory[1] = 2.0f;
+  b->turnSpeed = CVector(0, 0, 1);
+  b->Teleport(5.0f, 6.0f, 7.0f);
+  EXPECT_FLOAT_EQ(b->GetPosition().x, 5.0f);
+  EXPECT_FLOAT_EQ(b->compression[0], 1.0f);
+  EXPECT_FLOAT_EQ(b->groundMemory[1], 0.0f);
+  EXPECT_FLOAT_EQ(b->turnSpeed.z, 0.0f);
+}
+
+TEST_F(BikeTest, TargetSpeedRisesWithSprint) {
+  CBike* b = MakeBike();
+  EXPECT_FLOAT_EQ(b->GetTargetSpeed(), 0.35f);
+  b->sprintAmount = 1.0f;
+  EXPECT_FLOAT_EQ(b->GetTargetSpeed(), 0.5f);
+}
+
+TEST_F(BikeTest, CompressionMovesToThePreviousStep) {
+  CBike* b = MakeBike();
+  b->compression[0] = 0.4f;
+  b->ResetWheelCompression();
+  EXPECT_FLOAT_EQ(b->previousCompression[0], 0.4f);
+  EXPECT_FLOAT_EQ(b->compression[0], 1.0f);
+}
+
+TEST_F(BikeTest, HandlebarsSettleAtRestAndFollowTheSteerWhenMoving) {
+  CBike* b = MakeBike();
+  b->handlebarAngle = 0.5f;
+  b->UpdateHandlebarAngle(1.0f);
+  EXPECT_FLOAT_EQ(b->handlebarAngle, 0.48f);
+  b->moveSpeed = CVector(0.1f, 0, 0);
+  b->SetSteerAngle(0.2f);
+  b->UpdateHandlebarAngle(1.0f);
+  EXPECT_FLOAT_EQ(b->handlebarAngle, 0.2f);
+}
+
+TEST_F(BikeTest, TyreGripStates) {
+  CBike* b = MakeBike();
+  const CVector F(0, 1, 0), S(1, 0, 0), O(0, 0.6f, -0.3f);
+  struct Case {
+    const char* what;
+    CVector v;
+    float drive, brake, grip;
+    int32_t kind;
+    int32_t state;
+  } cases[] = {
+      {"rolling straight grips", CVector(0, 0.001f, 0), 0, 0, 1.0f, 0, kGripGripping},
+      {"braking past the grip locks", CVector(0, 0.2f, 0), 0, 5.0f, 0.01f, 0, kGripLocked},
+      {"forced sliding", CVector(0.1f, 0.0f, 0), 0, 0, 1.0f, 2, kGripSliding},
+      {"driving slow past the grip spins", CVector(0, 0.01f, 0), 1.0f, 0, 0.01f, 0, kGripWheelspin},
+      {"sideways past the grip slides", CVector(1.0f, 0.3f, 0), 0, 0, 0.01f, 0, kGripSliding},
+  };
+  for (const Case& c : cases) {
+    b->tyreGripReduced = 0;
+    b->moveSpeed = CVector();
+    EXPECT_EQ(b->ApplyTyreForces(F, S, c.v, O, 2.0f, c.drive, c.brake, c.grip, 1.0f, 0, 0, c.kind,
+                                 0, 1.0f, 0.0f),
+              c.state)
+        << c.what;
+  }
+  // A non-gripping incoming state marks the tyre for good.
+  b->ApplyTyreForces(F, S, CVector(), O, 2.0f, 0, 0, 1.0f, 1.0f, 0, kGripSliding, 0, 0, 1, 0);
+  b->ApplyTyreForces(F, S, CVector(), O, 2.0f, 0, 0, 1.0f, 1.0f, 0, 0, 0, 0, 1, 0);
+  EXPECT_EQ(b->tyreGripReduced, 1);
+}
+
+TEST_F(BikeTest, SideSlipIsPushedBackOnAnUprightRiddenBike) {
+  CBike* b = MakeBike();
+  b->SetRider(Ped());
+  b->moveSpeed = CVector(0.1f, 0, 0);
+  b->ApplyTyreForces(CVector(0, 1, 0), CVector(1, 0, 0), b->moveSpeed, CVector(), 2.0f, 0, 0, 10.0f,
+                     1.0f, 0, 0, 0, 0, 1.0f, 0.0f);
+  EXPECT_NEAR(b->moveSpeed.x, 0.05f, 1e-6f);
+}
+
+TEST_F(BikeTest, SprintFadesSlowlyOnlyWhilePedallingInRhythm) {
+  CBike* b = MakeBike();
+  struct Case {
+    uint32_t previous, last, now;
+    float start, expected;
+  } cases[] = {
+      {9500, 9800, 10000, 1.1f, 1.1f - 0.001f},  // in rhythm: a tenth of the decay, up to 1.1
+      {9000, 9800, 10000, 1.1f, 1.0f},           // a beat missed: full decay, capped at 1
+      {9500, 9500, 10000, 0.5f, 0.49f},          // the last stroke too long ago
+  };
+  for (const Case& c : cases) {
+    b->previousPedalTime = c.previous;
+    b->lastPedalTime = c.last;
+    b->sprintAmount = c.start;
+    b->UpdateSprint(1.0f, c.now, true);
+    EXPECT_NEAR(b->sprintAmount, c.expected, 1e-6f) << c.previous;
+  }
+  b->sprintAmount = 0.0f;
+  b->Pedal(0.3f);
+  EXPECT_FLOAT_EQ(b->sprintAmount, 0.3f);
+  EXPECT_EQ(b->lastPedalTime, 10000u);
+}
+
+TEST_F(BikeTest, SteeringMovesAtItsRateAndTheLockIsFullAtRest) {
+  CBike* b = MakeBike();
+  b->SetSteerAngle(0.5f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.2f);
+  b->SetSteerAngle(0.3f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.3f);
+  b->moveSpeed = CVector(0, -0.1f, 0);
+  EXPECT_FLOAT_EQ(b->GetSteerLock(), 30.0f);
+}
+
+TEST_F(BikeTest, TheSpringsHoldTheBikeAtItsRestCompression) {
+  CBike* b = MakeBike();
+  for (CColContact& c : b->wheelContact) c.normal = CVector(0, 0, 1);
+  b->compression[0] = b->compression[1] = 0.5f;  // 1 - 1 / (2 x level 1)
+  CVector offsets[2];
+  b->ApplySuspensionForces(offsets);
+  EXPECT_NEAR(b->moveSpeed.z, 0.008f, 1e-6f);
+}
+
+TEST_F(BikeTest, GroundMemoryBridgesShortHops) {
+  CBike* b = MakeBike();
+  b->wheelContact[0].normal = CVector(0, 0, 1);
+  b->compression[0] = 0.1f;
+  CVector offsets[2];
+  b->ProcessSuspension(0.5f, offsets);
+  EXPECT_FLOAT_EQ(b->groundMemory[0], 2.0f);
+  EXPECT_EQ(b->groundedWheels, 1);
+  EXPECT_EQ(b->rearGrounded, 0);
+  b->ResetWheelCompression();
+  b->ProcessSuspension(0.5f, offsets);
+  EXPECT_FLOAT_EQ(b->groundMemory[0], 1.5f);
+  EXPECT_EQ(b->groundedWheels, 1);
+}
+
+TEST_F(BikeTest, WheelsInTheAirKeepSpinningTheFrontSlowing) {
+  CBike* b = MakeBike();
+  b->wheelSpin[0] = b->wheelSpin[1] = 0.2f;
+  b->ProcessWheels(1.0f);
+  EXPECT_FLOAT_EQ(b->wheelSpin[0], 0.19f);
+  EXPECT_FLOAT_EQ(b->wheelAngle[0], 0.19f);
+  EXPECT_FLOAT_EQ(b->wheelAngle[1], 0.2f);
+}
+
+TEST_F(BikeTest, ACoastingBikeOnItsWheelsStopsDead) {
+  struct Case {
+    float brake;
+    bool stops;
+  } cases[] = {{0.0f, true}, {1.0f, false}};
+  for (const Case& c : cases) {
+    CBike* b = MakeBike();
+    for (CColContact& k : b->wheelContact) k.normal = CVector(0, 0, 1);
+    b->compression[0] = b->compression[1] = 0.857f;  // half-way along the spring
+    b->moveSpeed = CVector(0.001f, 0.004f, 0);
+    b->brakePedal = c.brake;
+    b->ProcessWheels(1.0f);
+    EXPECT_EQ(b->moveSpeed.x == 0.0f && b->moveSpeed.y == 0.0f, c.stops) << c.brake;
+  }
+}
+
+TEST_F(BikeTest, ARiderRaisesTheSphereCountForTheStepAndThePedalsLastOneStep) {
+  CBike* b = MakeBike();
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 5);
+  b->SetRider(Ped());
+  b->gasPedal = 1.0f;
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 8);
+  EXPECT_FLOAT_EQ(b->gasPedal, 0.0f);
+  b->RemoveDriver();
+  b->ProcessControl();
+  EXPECT_EQ(b->activeSpheres, 5);
+}
+
+TEST_F(BikeTest, TheCrashTestWeighsTheImpactByItsDirection) {
+  struct Case {
+    const char* what;
+    float impulse;  // x = impulse x 8 on a 100-mass AI bike
+    CVector normal;
+    bool thrown;
+  } cases[] = {
+      {"head-on 200", 25.0f, CVector(0, 1, 0), true},
+      {"sideways 200", 25.0f, CVector(1, 0, 0), true},
+      {"head-on 10", 1.25f, CVector(0, 1, 0), false},
+      {"head-on 60, 36 weighed", 7.5f, CVector(0, 1, 0), false},
+  };
+  for (const Case& c : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    b->flags1 |= kVehFlags1CanBeDamaged;
+    b->lastImpactImpulse = c.impulse;
+    b->lastImpactDirection = c.normal;
+    ASSERT_TRUE(p->IsInThisVehicle(b)) << c.what;
+    p->hitRecorded = 0;
+    b->ProcessCrashTest();
+    EXPECT_EQ(p->hitRecorded != 0, c.thrown) << c.what;
+  }
+}
+
+TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
+  CBike* b = MakeBike();
+  CPed* p = Ped();
+  b->SetRider(p);
+  CColContact c;
+  b->CheckTippedOver(c);
+  EXPECT_EQ(p->hitRecorded, 0);
+  b->SetOrientation(0.0f, 1.6f, 0.0f);  // on its side
+  b->CheckTippedOver(c);
+  EXPECT_NE(p->hitRecorded, 0);
+}
+
+TEST_F(BikeTest, AWallHitAboveTheShoveSpeedThrowsTheRider) {
+  struct Case {
+    float closing;
+    bool thrown;
+  } cases[] = {{0.25f, true}, {0.15f, false}};
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    TestVehicle* wall = Make(kVehicleKindCar);
+    ASSERT_NE(wall, nullptr);
+    CColContact c;
+    c.SetEntity(wall);
+    c.normal = CVector(0, -1, 0);
+    p->hitRecorded = 0;
+    b->ProcessImpactReaction(CVector(0, k.closing, 0), c, true);
+    EXPECT_EQ(p->hitRecorded != 0, k.thrown) << k.closing;
+  }
+}
+
+TEST_F(BikeTest, ABikeMeetingAPedShovesOrRunsItOver) {
+  struct Case {
+    const char* what;
+    float closing;
+    bool playerRides;
+    bool hit;
+  } cases[] = {
+      {"the player's bike at 0.1 shoves", 0.1f, true, true},
+      {"an AI rider's bike at 0.1 leaves it", 0.1f, false, false},
+      {"any bike at 0.25 runs it over", 0.25f, false, true},
+  };
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* rider = Ped();
+    b->SetRider(rider);
+    if (k.playerRides) b->SetStatus(kStatusPlayer);
+    CPed* walker = Ped();
+    b->moveSpeed = CVector(0, k.closing, 0);
+    CColContact c;
+    c.SetEntity(walker);
+    c.normal = CVector(0, -1, 0);
+    walker->hitRecorded = 0;
+    b->ProcessImpactReaction(b->moveSpeed, c, true);
+    EXPECT_EQ(walker->hitRecorded != 0, k.hit) << k.what;
+  }
+}
+
+TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {
+  CBike* b = MakeBike();
+  auto* player = new CPlayerPed();
+  ASSERT_NE(player, nullptr);
+  peds_.push_back(player);
+  player->facts.Faction = kPedTypePlayer1;
+  PedServices().spawnedPlayer = player;
+  player->SetPosition(CVector(1, 2, 3));
+  b->SetPosition(CVector(10, 20, 0.5f));
+  EXPECT_EQ(FindPlayerVehicle(), nullptr);
+  VehicleProvider().PutOnBike(player, b);
+  EXPECT_EQ(FindPlayerVehicle(), b);
+  EXPECT_EQ(b->GetDriver(), player);
+  EXPECT_EQ(b->GetStatus(), kStatusPlayer);
+  b->moveSpeed = CVector(0.1f, 0, 0);
+  EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.1f);
+  float at[3];
+  FindPlayerCoors(at);
+  EXPECT_FLOAT_EQ(at[0], 10.0f);
+  // Off the bike the player is found on foot again.
+  b->RemoveDriver();
+  player->SetVehicle(nullptr);
+  FindPlayerCoors(at);
+  EXPECT_FLOAT_EQ(at[0], 10.0f);  // it got on where the bike stood
+  EXPECT_EQ(FindPlayerVehicle(), nullptr);
+  EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#pragma once
+// The two-wheeled vehicle: bicycles, the scooter and the police bike. Wheel 0 is the front wheel,
+// wheel 1 the rear one; seat 0 is the rider's.
+#include <cstdint>
+
+#include "app/core/vector.h"
+#include "world/collision/col_model.h"
+#include "vehicles/vehicle.h"
+
+struct CSphere;
+
+// The default record of the bike's tuning values; the data may give others.
+struct BikeButes {
+  float SprintDecay = 0.01f;
+  float CoastPowerFraction = 0.7f;
+  float SmashSpeedLow = 0.0f;
+  float SmashStrengthLow = 0.0f;
+  float SmashSpeedHigh = 72.0f;
+  float SmashStrengthHigh = 250.0f;
+  float AISprintRate = 0.2f;
+  float SteerRateOut = 0.2f;
+  float SteerRateReturn = 0.2f;
+  float LeanPerSteer = 3.0f;
+  float MaxLean = 0.3f;
+  float RiderlessDrag = 0.04f;
+  float TopSpeedFactor = 1.15f;
+  float SteerDeadZone = 0.5f;
+  float PitchDeadZone = 0.5f;
+  float ShoveSpeed = 0.2f;
+};
+extern BikeButes gBikeButes;
+
+constexpr uint8_t kBikeMounting = 0x01;
+constexpr uint8_t kBikeOnStand = 0x02;
+constexpr uint8_t kBikePadlocked = 0x08;
+constexpr uint8_t kBikeControlled = 0x10;
+constexpr uint8_t kBikePhysics = 0x80;
+
+enum BikeGripState : int32_t {
+  kGripGripping = 0,
+  kGripWheelspin = 1,
+  kGripSliding = 2,
+  kGripLocked = 3
+};
+
+class CBike : public CVehicle {
+ public:
+  CVector groundNormal;
+  uint8_t tyreState[2] = {};  // 0 sound, 1 burst, 2 no tyre
+  float compression[2] = {1.0f, 1.0f};
+  float previousCompression[2] = {1.0f, 1.0f};
+  float groundMemory[2] = {};
+  float wheelAngle[2] = {};
+  float wheelSpin[2] = {};
+  float displayedSuspension[2] = {};
+  CVector suspensionDirection[2];
+  float suspensionTravel[2] = {};
+  float suspensionLineLength[2] = {};
+  CVector wheelModelPosition[2];  // model space: front, rear
+  float wheelSize = 1.0f;
+  float heightAboveRoad = 0.0f;
+  float forwardSpeed = 0.0f;
+  float driveForce = 0.0f;
+  float playerTargetSpeed = 0.0f;
+  float handlebarAngle = 0.0f;
+  float leanAngle = 0.0f;
+  float leanTarget = 0.0f;
+  float pitchInput = 0.0f;
+  float steerInput = 0.0f;
+  uint8_t bikeFlags = 0;
+  CEntity* rider = nullptr;  // safe reference
+  float wobblePhase = 0.0f;
+  CEntity* groundEntity[2] = {};
+  uint8_t groundedWheels = 0;
+  uint8_t rearGrounded = 0;
+  int32_t gripState[2] = {};
+  float storedSteerLock = 1.0f;
+  uint32_t lastPedalTime = 0;
+  uint32_t previousPedalTime = 0;
+  uint8_t tyreGripReduced = 0;
+  uint8_t tyreBraking = 0;
+  uint8_t tyreDriving = 0;
+  uint8_t tyreDrivingBackwards = 0;
+  float sprintAmount = 0.0f;
+  float hopRequest = 0.0f;
+  uint8_t supported = 0;
+  int32_t activeSpheres = 5;
+  bool riderWasGiven = false;
+
+  CBike(int32_t modelIndex, uint8_t createdByKind);
+  ~CBike() override;
+
+  static int32_t TypeId();
+  bool IsA(int32_t typeId) const override;
+  bool IsBike() const override { return true; }
+  bool IsDriven() const override { return IsSeatOccupied(0); }
+  void SetIsStatic(bool on) override;
+  void Teleport(float x, float y, float z) override;
+  void RemoveReferencesTo(CEntity* entity) override;
+  void PlaceAt(float x, float y, float z, float heading) override;
+  float GetHeightAboveRoad() const override { return heightAboveRoad; }
+  void SoundHorn() override;
+  float GetSmashStrength() const override;
+  void ApplyAIControls(float, float, float) override {}
+  float HopRequest() const override { return hopRequest; }
+  void OnLastOccupantGone() override { rider = nullptr; }
+
+  // Standard and bike handling of the given id, mass, the per-wheel state; the wheel positions
+  // (model space) and wheel size must be set first for the suspension lines.
+  void Initialise(int32_t handlingId);
+  void SetupSuspensionLines();
+  // The eight pose spheres (five for the bike, three for the rider) from the two wheels.
+  static void ComputePoseSpheres(const CVector& front, const CVector& rear, float wheelSize,
+                                 CSphere out[8]);
+  void SetRider(CPed* ped);
+  void SetHopStrength(float value) { hopRequest = value; }
+  uint32_t GetTimeSincePedalling(uint32_t now) const { return now - lastPedalTime; }
+
+  // Wheels and tyres.
+  float GetTargetSpeed() const;
+  bool IsWheelUpright(int32_t wheel) const;
+  void UpdateHandlebarAngle(float dt);
+  void UpdateSuspensionDisplay();
+  void ResetWheelCompression();
+  // One wheel's tyre: forward F, side S, contact velocity V, offset O; returns the grip state.
+  int32_t ApplyTyreForces(const CVector& F, const CVector& S, const CVector& V, const CVector& O,
+                          float n, float drive, float brake, float grip, float adhesion,
+                          int32_t wheel, int32_t incomingGrip, int32_t kind, uint8_t tyre, float dt,
+                          float random);
+
+  // The control step and its parts.
+  void ProcessControl() override;
+  void ProcessControlInputs() override;
+  void SetSteerAngle(float target) override;
+  void Pedal(float amount);
+  void UpdateSprint(float dt, uint32_t now, bool aiGain);
+  float GetSteerLock();
+  void LimitSpeed();
+  void ProcessHop();
+  bool ProcessStatus();
+  void ProcessPhysics();
+  void ProcessLean(float dt);
+  void ApplyLeanTorque();
+
+  void ProcessWheels(float dt);
+  void ProcessSuspension(float dt, CVector offsets[2]);
+  void ApplySuspensionForces(CVector offsets[2]);
+  void ProcessFrontWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
+  void ProcessRearWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
+  float GetWheelGrip(const CColContact& contact) const;
+  bool WheelTouches(int32_t wheel) const { return compression[wheel] < 1.0f; }
+  // The suspension's spring and damper at one wheel.
+  void ApplySpringForce(float level, const CVector& direction, const CVector& offset, float ratio,
+                        float share, float dt);
+  void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                          const CVector& velocity);
+  float BikeValue(int32_t token) const;
+
+  // Collisions and crashes.
+  void ProcessCollision(int32_t pass) override;
+  void ProcessCrashTest();
+  void CheckTippedOver(const CColContact& contact);
+  // False when nobody was thrown (no ped, or the police bike, whose rider stays on).
+  bool KnockOffRider(int32_t reason, const CColContact& contact, CPed* ped);
+  void KnockOffRiderByCrash(const CColContact& contact);
+  static void KnockOffRiderOfHitEntity(const CColContact& contact);
+  void ProcessImpactReaction(const CVector& velocity, const CColContact& contact, bool ownPass);
+
+  CColContact wheelContact[2];
+  uint8_t handbrake = 0;
+
+  // Line top heights relative to the model origin, per wheel.
+  float lineTopZ[2] = {};
+  float lineTopY[2] = {};
+  float lineBottomZ[2] = {};
+};

@@ -1,0 +1,522 @@
+// The bike's control step, its suspension and its two wheels.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "peds/ped.h"
+#include "vehicles/bike.h"
+
+namespace {
+constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr int32_t kTypePoliceBike = 3;
+constexpr int32_t kTypeScooter = 8;
+constexpr int32_t kTypeMountainBike = 13;
+// The surface table's adhesion is not built: every pair of surfaces grips alike.
+float GetAdhesiveLimit(const CColContact&) { return 1.0f; }
+float Random01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
+}  // namespace
+
+float CBike::BikeValue(int32_t token) const {
+  const BikeHandlingRecord* b = handling ? gHandlingManager.GetBikeRecord(handling->id) : nullptr;
+  return b ? b->values[token - 2] : 0.0f;
+}
+
+// --- Control step ------------------------------------------------------------------------------
+
+void CBike::Pedal(float amount) {
+  sprintAmount += amount;
+  previousPedalTime = lastPedalTime;
+  lastPedalTime = CFrameTimer::m_gameTimeMs;
+}
+
+void CBike::UpdateSprint(float dt, uint32_t now, bool aiGain) {
+  const BikeButes& b = gBikeButes;
+  const int32_t type = GetVehicleType();
+  CPed* r = GetDriver();
+  if (type == kTypePoliceBike || type == kTypeScooter) {
+    sprintAmount = std::clamp(sprintAmount - b.SprintDecay * dt, 0.0f, 1.0f);
+  } else if (r && !r->IsPlayer()) {
+    const float a = aiGain ? sprintAmount + b.AISprintRate * dt : sprintAmount - b.SprintDecay * dt;
+    sprintAmount = std::clamp(a, 0.0f, 1.0f);
+  } else if (now < lastPedalTime + 400 && lastPedalTime < previousPedalTime + 400) {
+    // Pedalling in rhythm: the effort barely fades and may pass full.
+    sprintAmount = std::clamp(sprintAmount - 0.1f * b.SprintDecay * dt, 0.0f, 1.1f);
+  } else {
+    sprintAmount = std::clamp(sprintAmount - b.SprintDecay * dt, 0.0f, 1.0f);
+  }
+}
+
+void CBike::SetSteerAngle(float a) {
+  const bool returning = (a * steerAngle < 0.0f) || std::fabs(steerAngle) > std::fabs(a);
+  const float rate = returning ? gBikeButes.SteerRateReturn : gBikeButes.SteerRateOut;
+  const float step = rate * CFrameTimer::m_timeStep;
+  if (std::fabs(a - steerAngle) <= step)
+    steerAngle = a;
+  else
+    steerAngle += a > steerAngle ? step : -step;
+}
+
+float CBike::GetSteerLock() {
+  if (!handling) return 0.0f;
+  const float f = DotProduct(moveSpeed, GetMatrix().forward);
+  if (f <= 0.0f) return handling->steeringLock;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  const float maxLean = gBikeButes.MaxLean;
+  float k;
+  if (now <= lastPedalTime + 50)
+    k = 1.0f;
+  else if (storedSteerLock > 1.19f || now > lastPedalTime + 3000 ||
+           std::fabs(leanAngle) < 0.1f * maxLean)
+    k = 1.2f;
+  else
+    k = static_cast<float>(now - lastPedalTime) / 3000.0f * 0.2f + 1.0f;
+  const float l = (std::fabs(leanAngle) + 0.05f) / (1.1f * maxLean);
+  const float S = handling->gearTable.topSpeed * k * (0.55f * l * l + 0.7f);
+  storedSteerLock = S;
+  if (S <= 0.0f) return handling->steeringLock;
+  const float m = BikeValue(17);
+  float g = f > S ? m - (f - S) * (1.0f - m) / S : (1.0f - f / S) * (1.0f - f / S) * (1.0f - m) + m;
+  g = std::max(g, std::min(m, 0.1f));
+  return handling->steeringLock * g;
+}
+
+void CBike::LimitSpeed() {
+  if (!handling) return;
+  const float cap = handling->gearTable.topSpeed * gBikeButes.TopSpeedFactor;
+  const float h = moveSpeed.Magnitude2D();
+  if (h > cap && h > 0.0f) {
+    moveSpeed.x *= cap / h;
+    moveSpeed.y *= cap / h;
+  }
+}
+
+void CBike::ProcessHop() {
+  if (!IsDriven() || hopRequest == 0.0f) return;
+  const CMatrix& m = GetMatrix();
+  const float u = std::max(m.forward.z, 0.0f);
+  const float h = std::min(moveSpeed.MagnitudeSqr() * u / 0.1f, 0.4f);
+  const CVector dir = 0.85f * CVector(0.0f, 0.0f, 1.0f) + 0.15f * m.up;
+  ApplyImpulse((BikeValue(18) * hopRequest * (1.0f + h) * mass) * dir);
+  hopRequest = 0.0f;
+}
+
+void CBike::ProcessControlInputs() {
+  CPed* r = GetDriver();
+  if (!r) return;
+  handbrake = 0;
+  hornCounter = 0;
+  float s = 0.0f, q = 0.0f;
+  if (r->IsPlayer()) {
+    s = GetPadButtonValue(16, 0);
+    q = GetPadButtonValue(17, 0);
+  } else {
+    const CVector d = GetDriverIntentDirection();
+    s = -d.x;
+    q = d.y;
+  }
+  if (std::fabs(s) < gBikeButes.SteerDeadZone) s = 0.0f;
+  if (std::fabs(q) < gBikeButes.PitchDeadZone) q = 0.0f;
+  steerInput = std::clamp(s, -1.0f, 1.0f);
+  pitchInput = std::clamp(q, -1.0f, 1.0f);
+  if (!UserInputManager::IsPlayerInputAllowed()) {
+    handbrake = 1;
+    brakePedal = 1.0f;
+    gasPedal = 0.0f;
+    const float v = moveSpeed.Magnitude();
+    if (v > 0.28f) moveSpeed *= 0.28f / v;
+  }
+}
+
+bool CBike::ProcessStatus() {
+  airResistance = IsDriven() ? 0.01f : 0.1f;
+  bikeFlags &= static_cast<uint8_t>(~kBikePhysics);
+  const uint8_t status = GetStatus();
+  switch (status) {
+    case kStatusPlayer:
+      bikeFlags =
+          static_cast<uint8_t>((bikeFlags & ~kBikeMounting) | kBikePhysics | kBikeControlled);
+      ProcessControlInputs();
+      break;
+    case 1:
+      bikeFlags |= kBikeControlled;
+      break;
+    case kStatusAIRoads:
+      // Along the road network without physics: the wheels only turn.
+      groundedWheels = 2;
+      rearGrounded = 1;
+      for (float& a : wheelAngle)
+        a += -DotProduct(GetMatrix().forward, moveSpeed) / (0.5f * wheelSize) *
+             CFrameTimer::m_timeStep;
+      if (hornCounter) --hornCounter;
+      return false;
+    case kStatusAISteered:
+      bikeFlags = static_cast<uint8_t>((bikeFlags & ~(kBikeMounting | kBikeControlled)) |
+                                       kBikePhysics | (IsSeatOccupied(0) ? kBikeControlled : 0));
+      break;
+    case kStatusAbandoned:
+      handbrake = 1;
+      brakePedal = 0.0f;
+      bikeFlags &= static_cast<uint8_t>(~(kBikeMounting | kBikeControlled));
+      break;
+    case kStatusWrecked:
+      brakePedal = 0.05f;
+      handbrake = 1;
+      SetSteerAngle(0.0f);
+      bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
+      break;
+    case 6:
+      if (moveSpeed.MagnitudeSqr() < 0.01f) {
+        brakePedal = 1.0f;
+        handbrake = 1;
+      } else {
+        handbrake = 0;
+        brakePedal = 0.0f;
+      }
+      SetSteerAngle(0.0f);
+      bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
+      break;
+    case kStatusHeldByAction: {
+      CPed* r = GetDriver();
+      if (r && r->IsInVehicle())
+        bikeFlags |= kBikeControlled;
+      else
+        bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
+      brakePedal = 1.0f;
+      moveSpeed = CVector();
+      break;
+    }
+    default:
+      break;
+  }
+  if (status == kStatusAbandoned || status == kStatusWrecked || status == 6) {
+    hornCounter = 0;
+    gasPedal = 0.0f;
+  }
+  if (status != kStatusPlayer && hornCounter) --hornCounter;
+  return true;
+}
+
+void CBike::ProcessLean(float dt) {
+  const bool grounded = supported || groundMemory[0] > 0.0f || groundMemory[1] > 0.0f;
+  const bool held = bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled);
+  if (held && grounded) {
+    float f = 0.0f;
+    if (groundedWheels == 0) {
+      const float lock = GetSteerLock() * kDegree;
+      if (lock != 0.0f) f = steerAngle / lock * -0.5f * dt / std::max(dt, 0.5f);
+    }
+    float M = BikeValue(6);
+    if (tyreState[0] == 1) M *= 0.4f;
+    f = std::clamp(f, -M, M);
+    const float h = std::pow(BikeValue(8), dt);
+    leanTarget = h * leanTarget + (1.0f - h) * std::asin(f);
+  } else {
+    leanTarget *= std::pow(0.95f, dt);
+  }
+  if (!(bikeFlags & kBikeOnStand) && grounded && handling && handling->gearTable.topSpeed > 0.0f) {
+    const float maxLean = gBikeButes.MaxLean;
+    float t = -steerAngle * gBikeButes.LeanPerSteer *
+              std::fabs(DotProduct(moveSpeed, GetMatrix().forward)) / handling->gearTable.topSpeed;
+    t = std::clamp(t, -maxLean, maxLean);
+    if (slideAmount > 0.0f) t *= 1.85f;
+    leanTarget = t;
+  }
+  leanAngle = leanTarget;
+}
+
+void CBike::ApplyLeanTorque() {
+  if (!(bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled))) return;
+  const CMatrix& m = GetMatrix();
+  const float h = std::atan2(-m.forward.x, m.forward.y);
+  CVector t(std::cos(h) * std::sin(leanAngle), std::sin(h) * std::sin(leanAngle),
+            std::cos(leanAngle));
+  t.Normalise();
+  CVector f = m.forward;
+  if (groundedWheels == 2) f = CrossProduct(m.right, groundNormal);
+  t = t - DotProduct(t, f) * f;
+  t.Normalise();
+  const CVector d = t - m.up;
+  const CVector com = m.position + centreOfMass;
+  const CVector at = CVector(com.x, com.y, com.z) + m.up - m.position;
+  if (bikeFlags & kBikeMounting) {
+    const float k = m.up.z < 0.0f ? 1.0f - m.up.z : 1.0f;
+    ApplyTurnImpulse((turnMass * k * 0.23f) * d, at);
+  } else {
+    ApplyTurnImpulse((turnMass * 0.18f) * d, at);
+    if (IsDriven() || moveSpeed.Magnitude2D() * moveSpeed.Magnitude2D() > 0.0016f)
+      bikeFlags &= static_cast<uint8_t>(~kBikeOnStand);
+  }
+}
+
+void CBike::ProcessPhysics() {
+  const float dt = CFrameTimer::m_timeStep;
+  if (handling)
+    centreOfMass =
+        CVector(handling->centreOfMass[0], handling->centreOfMass[1], handling->centreOfMass[2]);
+  if (bikeFlags & (kBikeMounting | kBikeOnStand)) brakePedal = 1.0f;
+  if (!(bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled))) {
+    // A bike nobody holds turns its bars toward the side it leans to.
+    const float rz = GetMatrix().right.z;
+    if (rz >= 0.0f && steerAngle < 25.0f * kDegree)
+      steerAngle += 0.5f * kDegree * dt;
+    else if (rz < 0.0f && steerAngle > -25.0f * kDegree)
+      steerAngle -= 0.5f * kDegree * dt;
+  }
+  CPhysical::ProcessControl();
+  ProcessWheels(dt);
+  ProcessLean(dt);
+  UpdateSuspensionDisplay();
+  if (hornCounter) --hornCounter;
+}
+
+void CBike::ProcessControl() {
+  const float dt = CFrameTimer::m_timeStep;
+  CPed* r = GetDriver();
+  if ((!r || !r->IsPlayer()) && brakePedal > 0.0f) gasPedal = 0.0f;
+  ProcessHop();
+  if (GetFlag(kEfStatic)) return;
+  UpdateSprint(dt, CFrameTimer::m_gameTimeMs, (std::rand() & 7) != 0);
+  flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
+  bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
+  if (!ProcessStatus()) return;
+  activeSpheres = IsSeatOccupied(0) ? 8 : 5;
+  ProcessPhysics();
+  ResetWheelCompression();
+  ApplyLeanTorque();
+  if (physFlagsB & kPhysBFixed) {
+    moveSpeed = CVector();
+    turnSpeed = CVector();
+  }
+  gasPedal = brakePedal = 0.0f;
+}
+
+// --- Suspension and wheels ---------------------------------------------------------------------
+
+void CBike::ApplySpringForce(float level, const CVector& direction, const CVector& offset,
+                             float ratio, float share, float dt) {
+  if (ratio >= 1.0f) return;
+  // Both wheels together hold the bike's weight at a compression of 1 / (2 level).
+  const float f = (1.0f - ratio) * level * 2.0f * share * GetGravity() * mass * dt;
+  const CVector impulse = -f * direction;
+  ApplyImpulse(impulse);
+  ApplyTurnImpulse(impulse, offset);
+}
+
+void CBike::ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                               const CVector& velocity) {
+  const float along = DotProduct(velocity, direction);
+  const float k = std::clamp(level, 0.0f, 1.0f) * 0.5f;
+  const CVector impulse = (-along * k * mass) * direction;
+  ApplyImpulse(impulse);
+  ApplyTurnImpulse(impulse, offset);
+}
+
+float CBike::GetWheelGrip(const CColContact& contact) const {
+  float a = GetAdhesiveLimit(contact);
+  const int32_t surface = contact.surfaceB;
+  const int32_t type = GetVehicleType();
+  if (type == kTypeMountainBike) return a * 1.4f;
+  if (type == kTypeScooter) {
+    if (surface == 0 || surface == 1 || surface == 6) return a * 1.4f;
+    if (surface == 2 || surface == 3 || surface == 27 || surface == 54) return a * 0.65f;
+    return a;
+  }
+  if (surface == 0 || surface == 1 || surface == 6) return a * 1.4f;
+  return a;
+}
+
+void CBike::ProcessSuspension(float dt, CVector offsets[2]) {
+  for (int32_t i = 0; i < 2; ++i) {
+    const float len = suspensionLineLength[i];
+    if (len > 0.0f && suspensionTravel[i] > 0.0f) {
+      const float f = 1.0f - suspensionTravel[i] / len;
+      if (f < 1.0f) compression[i] = (compression[i] - f) / (1.0f - f);
+    }
+    if (tyreState[i] == 2) compression[i] = 1.0f;
+    offsets[i] = CVector();
+    if (WheelTouches(i)) {
+      offsets[i] = wheelContact[i].point - GetPosition();
+      offsets[i].z *= 0.05f;
+    }
+  }
+  ApplySuspensionForces(offsets);
+  for (int32_t i = 0; i < 2; ++i) {
+    if (!WheelTouches(i)) continue;
+    const CVector v = CrossProduct(turnSpeed, offsets[i]) + moveSpeed;
+    const CVector& n = wheelContact[i].normal;
+    const CVector dir = n.z > 0.35f ? -1.0f * n : suspensionDirection[i];
+    if (handling) ApplySpringDamping(handling->value22, dir, offsets[i], v);
+  }
+  groundedWheels = 0;
+  CVector normal;
+  for (int32_t i = 0; i < 2; ++i) {
+    if (WheelTouches(i))
+      groundMemory[i] = 2.0f;
+    else
+      groundMemory[i] = std::max(0.0f, groundMemory[i] - dt);
+    if (groundMemory[i] > 0.0f) {
+      ++groundedWheels;
+      normal += wheelContact[i].normal;
+    }
+  }
+  rearGrounded = groundMemory[1] > 0.0f;
+  groundNormal = groundedWheels ? (1.0f / groundedWheels) * normal : CVector(0, 0, 1);
+  if (DotProduct(groundNormal, GetMatrix().up) < -0.5f) groundNormal = -1.0f * groundNormal;
+}
+
+void CBike::ApplySuspensionForces(CVector offsets[2]) {
+  const CMatrix& m = GetMatrix();
+  const float dt = CFrameTimer::m_timeStep;
+  const bool bothFlat =
+      std::fabs(wheelContact[0].normal.z) > 0.93f && std::fabs(wheelContact[1].normal.z) > 0.93f;
+  for (int32_t i = 0; i < 2; ++i) {
+    if (!WheelTouches(i)) {
+      const CVector end(0.0f, lineTopY[i], lineBottomZ[i]);
+      offsets[i] = m.right * end.x + m.forward * end.y + m.up * end.z;
+      continue;
+    }
+    if (!handling) continue;
+    const float b = std::min(handling->value28 + m.forward.z * 0.125f, 1.0f);
+    const float share = i == 0 ? b : 1.0f - b;
+    CVector dir = suspensionDirection[i];
+    if (bothFlat)
+      dir = CVector(0.0f, 0.0f, -1.0f);
+    else if (wheelContact[i].normal.z > 0.35f)
+      dir = -1.0f * wheelContact[i].normal;
+    ApplySpringForce(handling->value21, dir, offsets[i], compression[i], share, dt);
+  }
+  if (WheelTouches(0) && brakePedal - gasPedal > 0.9f && moveSpeed.Magnitude() > 0.02f &&
+      !handbrake) {
+    wobblePhase += (0.5f * Random01() + 0.5f) * 0.2f * dt;
+    if (WheelTouches(1))
+      ApplyTurnImpulse((turnMass * std::sin(wobblePhase) * (-steerAngle * 0.3f) * 0.03f) * m.right,
+                       offsets[1]);
+  } else {
+    wobblePhase = 0.0f;
+  }
+}
+
+void CBike::ProcessWheels(float dt) {
+  CVector offsets[2];
+  ProcessSuspension(dt, offsets);
+  if (!handling) return;
+  const CMatrix& m = GetMatrix();
+  const float K = handling->value9 * 0.001f;
+  forwardSpeed = DotProduct(moveSpeed, m.forward);
+  UpdateHandlebarAngle(dt);
+  const float brake =
+      brakePedal * handling->brakingDeceleration * ((bikeFlags & kBikePadlocked) ? 1000.0f : dt);
+  HandlingGearTable& g = handling->gearTable;
+  const bool player = GetStatus() == kStatusPlayer && IsDriven();
+  float t = 2.0f;
+  if (player && g.topSpeed > 0.0f) {
+    throttleScale = std::fabs(playerTargetSpeed) / g.topSpeed;
+    t = throttleScale;
+  }
+  float slope = 1.0f;
+  if (GetVehicleType() == kTypeScooter) slope = player ? 0.3f * gasPedal + 0.7f : 1.0f;
+  float gas = gasPedal;
+  float target = GetTargetSpeed();
+  if (slideAmount > 0.0f) {
+    throttleScale = 1.0f;
+    t = 1.0f;
+    gas = slideAmount;
+    target = std::min(target, forwardSpeed);
+  }
+  if (g.gearCount <= 1) {
+    driveForce = g.GetDriveAcceleration(gas, forwardSpeed, this, slope, t, target);
+  } else {
+    driveForce = g.GetGearedDriveAcceleration(gas, gear, forwardSpeed, this, slope, t, target);
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    const float ratio = compression[i] < 1.0f ? compression[i] : 1.0f;
+    const CVector local(0.0f, lineTopY[i],
+                        lineTopZ[i] - suspensionTravel[i] * ratio - 0.5f * wheelSize);
+    offsets[i] = m.right * local.x + m.forward * local.y + m.up * local.z;
+  }
+  const float base0 = -DotProduct(suspensionDirection[0], wheelContact[0].normal) * K;
+  const float base1 = -DotProduct(suspensionDirection[1], wheelContact[1].normal) * K;
+  if (handling->flags & (1u << 21)) {
+    ProcessRearWheel(base1, offsets[1], brake, driveForce, dt);
+    ProcessFrontWheel(base0, offsets[0], brake, driveForce, dt);
+  } else {
+    ProcessFrontWheel(base0, offsets[0], brake, driveForce, dt);
+    ProcessRearWheel(base1, offsets[1], brake, driveForce, dt);
+  }
+  const bool driven = gasPedal != 0.0f && throttleScale != 0.0f;
+  if (!driven && brake <= 0.01f && std::fabs(moveSpeed.x) < 0.005f &&
+      std::fabs(moveSpeed.y) < 0.005f && std::fabs(moveSpeed.z) < 0.02f && compression[0] < 0.9f &&
+      compression[1] < 0.9f && !supported) {
+    moveSpeed.x = moveSpeed.y = 0.0f;
+    turnSpeed.z = 0.0f;
+  }
+}
+
+void CBike::ProcessFrontWheel(float gripBase, const CVector& offset, float brake, float drive,
+                              float dt) {
+  if (bikeFlags & kBikePadlocked) wheelSpin[0] = 0.0f;
+  if (groundMemory[0] <= 0.0f) {
+    wheelSpin[0] *= 0.95f;
+    wheelAngle[0] += wheelSpin[0];
+    return;
+  }
+  const int32_t kind = groundMemory[1] <= 0.0f ? 2 : 0;
+  const CMatrix& m = GetMatrix();
+  const CVector& n = wheelContact[0].normal;
+  const float h = handlebarAngle;
+  CVector fwd = m.right * -std::sin(h) + m.forward * std::cos(h);
+  fwd = fwd - DotProduct(fwd, n) * n;
+  fwd.Normalise();
+  CVector side = CrossProduct(fwd, n);
+  side.Normalise();
+  wheelContact[0].surfaceA = 48;
+  float grip = GetWheelGrip(wheelContact[0]) * gripBase;
+  if (tyreState[0] == 1) grip *= 0.4f;
+  float e = 1.0f;
+  CVector v;
+  GetSpeedAtPoint(v, offset);
+  if (v.MagnitudeSqr() < 0.00001f) v = moveSpeed;
+  const float d = groundMemory[1] <= 0.0f ? 1000.0f : grip * 2.0f * handling->traction11;
+  if (!IsDriven()) drive = 0.0f;
+  if (slideAmount > 0.0f) e = slideAmount * 0.03f * e;
+  const float b = 2.0f * handling->value18 * brake;
+  const float r = (Random01() - 0.5f) * 0.1f;
+  ApplyTyreForces(fwd, side, v, offset, 2.0f, drive, b, d, e, 0, gripState[0], kind, tyreState[0],
+                  dt, r);
+}
+
+void CBike::ProcessRearWheel(float gripBase, const CVector& offset, float brake, float drive,
+                             float dt) {
+  if (bikeFlags & kBikePadlocked) wheelSpin[1] = 0.0f;
+  if (groundMemory[1] <= 0.0f) {
+    wheelAngle[1] += wheelSpin[1];
+  } else {
+    const CMatrix& m = GetMatrix();
+    const CVector& n = wheelContact[1].normal;
+    CVector fwd = m.forward - DotProduct(m.forward, n) * n;
+    fwd.Normalise();
+    CVector side = CrossProduct(fwd, n);
+    side.Normalise();
+    wheelContact[1].surfaceA = 48;
+    float grip = GetWheelGrip(wheelContact[1]) * gripBase;
+    if (tyreState[1] == 1) grip *= 0.4f;
+    float e = 1.0f;
+    CVector v;
+    GetSpeedAtPoint(v, offset);
+    if (v.MagnitudeSqr() < 0.00001f) v = moveSpeed;
+    const float d = groundMemory[0] <= 0.0f ? 1000.0f : grip * 2.0f * (1.0f - handling->traction11);
+    if (!IsDriven()) drive = 0.0f;
+    if (slideAmount > 0.0f) {
+      e = slideAmount * 0.06f * e;
+      brake *= slideAmount * 1.2f;
+    }
+    const float b = 2.0f * (1.0f - handling->value18) * brake;
+    const float r = (Random01() - 0.5f) * 0.1f;
+    ApplyTyreForces(fwd, side, v, offset, 2.0f, drive, b, d, e, 1, gripState[1], 1, tyreState[1],
+                    dt, r);
+  }
+  if (gasPedal < 0.0f && gripState[1] == kGripWheelspin) gripState[1] = kGripGripping;
+}
