@@ -13,6 +13,9 @@ constexpr int kRsSrcBlend = 10;
 constexpr int kRsDestBlend = 11;
 constexpr int kRsVertexAlpha = 12;
 constexpr int kRsFog = 14;
+constexpr int kRsFogColour = 15;
+constexpr int kRsFogType = 16;
+constexpr int kRsCullMode = 20;
 constexpr int kScreenRenderTarget = 7;
 // Overlays: depth test and write off, vertex alpha on, blend 5/6.
 void SetOverlayRenderStates();
