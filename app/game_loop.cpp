@@ -136,7 +136,7 @@ namespace {
 void TransitionFrame(bool savePending) {
   if (ZelkoMain* app = GetApplication()) SHELL_STEP(app->ClearBackground(0, 0, 0, 0));
   SHELL_STEP(EndAndDisplayFrame());
-  SHELL_STEP(BeginFrame());
+  SHELL_STEP(BeginRendererFrame());
   SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
   SHELL_STEP(PrepareCamera(g_pMainCamera));
   if (SHELL_STEP(RwCamera::BeginRendering(g_pMainCamera))) {
@@ -237,7 +237,7 @@ bool BeginWorldFrame(bool mirror) {
     SHELL_STEP(app->ClearBackground(0, 0, 0, 0, mirror));
   }
   SHELL_STEP(EndAndDisplayFrame());
-  SHELL_STEP(BeginFrame());
+  SHELL_STEP(BeginRendererFrame());
   SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
   SHELL_STEP(PrepareCamera(g_pMainCamera));
   if (!SHELL_STEP(RwCamera::BeginRendering(g_pMainCamera))) return false;
@@ -266,9 +266,12 @@ void RunApplicationFrame() {
   SHELL_STEP(app->RenderFrame());
 }
 
+// Back on the screen after the world, keeping what it drew.
+constexpr uint32_t kKeepScreen = 0;
+
 void SwitchToScreenTarget() {
   SHELL_STEP(EndScreenRenderTarget());
-  SHELL_STEP(BeginScreenRenderTarget(kScreenRenderTarget, true));
+  SHELL_STEP(BeginScreenRenderTarget(kKeepScreen));
 }
 
 void RenderWorldOverlays() {
@@ -439,7 +442,7 @@ void ProcessFrame() {
       if (!menu) RenderWorldOverlays();
       RenderMissionOverlays();
       RenderSkyObject();
-      if (!menu && IsScreenTargetInUse()) {
+      if (!menu && IsRenderTargetInUse()) {
         SHELL_STEP(Begin2DPass());
         SHELL_STEP(CopySceneTexture());
         SHELL_STEP_AS("EffectManager::Render", svc::Effects().RenderEffects(EffectPass::k2D));
@@ -450,9 +453,9 @@ void ProcessFrame() {
       SHELL_STEP(DrawShop());
       SHELL_STEP(SetDefaultRenderStates());
     } else {
-      if (!IsScreenTargetInUse()) {
-        SHELL_STEP(BeginFrame());
-        SHELL_STEP(SelectScreenTarget(kScreenRenderTarget));
+      if (!IsRenderTargetInUse()) {
+        SHELL_STEP(BeginRendererFrame());
+        SHELL_STEP(BeginScreenRenderTarget(kScreenRenderTarget));
       }
       SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
       SHELL_STEP(PrepareCamera(g_pMainCamera));

@@ -163,11 +163,11 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
 
   PumpMessages();
   if (!BeginFrameCamera(false)) return;
-  if (!IsScreenTargetInUse()) SelectScreenTarget(kScreenRenderTarget);
+  if (!IsRenderTargetInUse()) BeginScreenRenderTarget(kScreenRenderTarget);
   const bool fonts = CurrentFrontEnd().fontsLoaded != 0;
   if (fonts) FontFrameStep();
   SetDefaultRenderStates();
-  const int target = GetCurrentScreenTarget();
+  const bool bound = IsRenderTargetInUse();
 
   const float sx = CPreferences::s_scale2D[kScale2DX];
   const float sy = CPreferences::s_scale2D[kScale2DY];
@@ -188,8 +188,8 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
                           CTextDatabase::Lookup("RARC_LOADING"));
     const ScreenPos at = AnchoredScreenPos(70.0f * sx, -50.0f * sy, 0, 2);
     CTextFont::PrintString(at.x, at.y, text);
-    if (GetCurrentScreenTarget() != target) {
-      SelectScreenTarget(kScreenRenderTarget);
+    if (IsRenderTargetInUse() != bound) {
+      BeginScreenRenderTarget(kScreenRenderTarget);
       CTextFont::DrawQueuedText();
     }
   }
@@ -392,7 +392,7 @@ void SetSkipNextFadeOverlay() { g.skipNextOverlay = 1; }
 bool BeginFrameCamera(bool use4By3) {
   if (ZelkoMain* app = GetApplication()) app->ClearBackground(0, 0, 0, 0);
   EndAndDisplayFrame();
-  BeginFrame();
+  BeginRendererFrame();
   const float tanHalf = TanHalfFieldOfView();
   SetProjection(g_pMainCamera, nullptr, tanHalf, use4By3 ? 1.3333334f : TheCamera.GetAspectRatio());
   PrepareCamera(g_pMainCamera);

@@ -17,7 +17,6 @@ constexpr int kExpandSize = 512;
 constexpr int kRsTextureFilter = 9;
 constexpr int kRsTextureAddress = 1;
 constexpr int kRsShadeMode = 7;
-constexpr int kRsCullMode = 20;
 constexpr int kAddressWrap = 1;
 constexpr int kAddressClamp = 3;
 constexpr int kJustifyRightValue = 1;

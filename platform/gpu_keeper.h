@@ -641,7 +641,11 @@ class Keeper final : public Device {
     };
     if (!inside(s, *src) || !inside(d, *dst)) return Refused();
     if (!recording_) return Result::kOk;
-    const std::vector<uint8_t> from = Pixels(*src);  // the two may be one surface
+    // The two may be one surface; the copy's room is kept, so steady frames
+    // that copy the screen do not allocate.
+    const std::vector<uint8_t>& read = Pixels(*src);
+    stretchFrom_.assign(read.begin(), read.end());
+    const std::vector<uint8_t>& from = stretchFrom_;
     std::vector<uint8_t>& to = Pixels(*dst);
     const uint32_t bpp = BytesPerPixel(src->format);
     const int64_t sw = s.right - s.left, sh = s.bottom - s.top;
@@ -1182,6 +1186,7 @@ class Keeper final : public Device {
     }
     return r.levels[0];
   }
+  std::vector<uint8_t> stretchFrom_;
   std::vector<uint8_t>& Pixels(Resource& r) {
     std::vector<uint8_t>& px = Bytes(r);
     r.filled = false;  // the caller may write

@@ -1,5 +1,6 @@
 #include "render/render_provider.h"
 
+#include "engine/dx9/ni_dx9_renderer.h"
 #include "render/render_services.h"
 
 // The mission commands ask:
@@ -42,3 +43,8 @@ bool RenderProvider::TxdLoaded(HashID name) {
 }
 
 NiTexturePalette* RenderProvider::TexturePalette() { return CTxdStore::GetTexturePalette(); }
+
+NiDX9RenderStateManager* RenderProvider::RenderStateCache() {
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  return renderer ? renderer->GetRenderState() : nullptr;
+}

@@ -15,4 +15,6 @@ class RenderProvider : public RenderService {
   // The streamed-model conversion asks: the store's palette, which finds textures
   // in the current dictionary.
   NiTexturePalette* TexturePalette() override;
+  // The immediate-mode render states ask: the application's renderer's cache.
+  NiDX9RenderStateManager* RenderStateCache() override;
 };

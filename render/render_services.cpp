@@ -37,12 +37,10 @@ RenderServicesControl g_renderServicesControl;
 std::vector<RecordedDraw> g_renderDrawList;
 
 namespace {
-int g_frameState = 0;
 bool g_markerPassRequested = false;
 CColourRGBA g_immediateColour{255, 255, 255, 255};
 std::string g_immediateTexture;
 ClipRect2D g_clipRect{0, 0, 640, 480};
-int g_screenTarget = -1;
 
 std::string g_version;
 int g_sceneDescriptions = 0;
@@ -88,22 +86,6 @@ void RecordDraw(RecordedDraw d) {
                            g_renderDrawList.begin() + kMaxRecordedDraws / 2);
   g_renderDrawList.push_back(std::move(d));
 }
-
-int GetRendererFrameState() { return g_frameState; }
-
-void BeginFrame() {
-  plat::RecordCall("BeginFrame");
-  if (g_frameState != 1) g_frameState = 1;
-  ScreenBeginFrame();
-}
-
-void EndAndDisplayFrame() {
-  plat::RecordCall("EndAndDisplayFrame");
-  ScreenPresent();
-  if (g_frameState == 1) g_frameState = 3;
-}
-
-bool IsScreenTargetInUse() { return g_renderServicesControl.screenTargetInUse; }
 
 void PumpMessages() {
   plat::RecordCall("PumpMessages");
@@ -192,7 +174,7 @@ void ResetRenderState() {
     DestroyCamera(g_pMainCamera);
     g_pMainCamera = nullptr;
   }
-  g_frameState = 0;
+  ResetRendererFrameState();
   g_renderServicesControl = RenderServicesControl{};
   g_markerPassRequested = false;
   ResetRenderStatesState();
@@ -200,7 +182,6 @@ void ResetRenderState() {
   g_immediateColour = CColourRGBA{255, 255, 255, 255};
   g_immediateTexture.clear();
   g_clipRect = ClipRect2D{0, 0, 640, 480};
-  g_screenTarget = -1;
   g_version.clear();
   g_visible.clear();
   g_scanStamp = 0;
@@ -211,21 +192,6 @@ void ResetRenderState() {
 
 void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); }
 void PumpMessagesUntilActive() { plat::RecordCall("PumpMessagesUntilActive"); }
-void EndFrameState() { plat::RecordCall("EndFrameState"); }
-void PresentFrame() { plat::RecordCall("PresentFrame"); }
-void SelectScreenTarget(int target) {
-  plat::RecordCall("SelectScreenTarget");
-  g_screenTarget = target;
-}
-int GetCurrentScreenTarget() { return g_screenTarget; }
-void BeginScreenRenderTarget(int target, bool) {
-  plat::RecordCall("BeginScreenRenderTarget");
-  g_screenTarget = target;
-}
-void EndScreenRenderTarget() {
-  plat::RecordCall("EndScreenRenderTarget");
-  g_screenTarget = -1;
-}
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
@@ -257,7 +223,6 @@ void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspe
 void PrepareCamera(RwCamera*) { plat::RecordCall("PrepareCamera"); }
 void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
-void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
 void SetImmediateTexture(const NiTexture* texture) {
   plat::RecordCall("SetImmediateTexture");

@@ -1,6 +1,6 @@
 // Stands in for the game rendering layer's parts not split into classes yet
 // until they are built: records each call from start-up, the outer loop, the
-// frame and shutdown, keeps the frame and screen-target state, render states,
+// frame and shutdown, keeps render states,
 // a list of the 2D draws and the visible entities.
 #pragma once
 #include <cstdint>
@@ -14,15 +14,10 @@
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "render/colour_rgba.h"
+#include "render/renderer_frame.h"
 
 class CEntity;
 struct RwCamera;
-
-// Frame states: 0 none, 1 open, 3 ended.
-int GetRendererFrameState();
-void BeginFrame();
-void EndAndDisplayFrame();
-bool IsScreenTargetInUse();
 
 // Pumps the window messages; the activation message also sets or clears the
 // timer's inactive-window pause.
@@ -59,13 +54,6 @@ ClipRect2D GetImmediateClipRect();
 
 void ComputeVideoMemoryBudget();
 void PumpMessagesUntilActive();
-void EndFrameState();
-void PresentFrame();
-void SelectScreenTarget(int);
-// The screen target last selected or begun; -1 after it ended.
-int GetCurrentScreenTarget();
-void BeginScreenRenderTarget(int, bool);
-void EndScreenRenderTarget();
 void Begin2DPass();
 void End2DPass();
 void CopySceneTexture();
@@ -79,7 +67,6 @@ void SetProjection(RwCamera*, const void*, float, float);
 void PrepareCamera(RwCamera*);
 void SetFarClip(RwCamera*, float);
 void SetFogDistance(RwCamera*, float);
-void SetDefaultRenderStates();
 void Set2DRenderStates();
 void SetImmediateTexture(const NiTexture* texture);
 void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);

@@ -9,7 +9,6 @@
 struct RenderServicesControl {
   bool cameraCreateFails = false;
   bool beginRenderingFails = false;
-  bool screenTargetInUse = false;
 };
 extern RenderServicesControl g_renderServicesControl;
 extern std::vector<RecordedDraw> g_renderDrawList;

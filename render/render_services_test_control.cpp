@@ -8,4 +8,3 @@ void SetInterimCameraCreateFails(bool fails) { g_renderServicesControl.cameraCre
 void SetInterimBeginRenderingFails(bool fails) {
   g_renderServicesControl.beginRenderingFails = fails;
 }
-void SetInterimScreenTargetInUse(bool inUse) { g_renderServicesControl.screenTargetInUse = inUse; }

@@ -9,4 +9,3 @@ const std::vector<RecordedDraw>& InterimDrawList();
 void ClearInterimDrawList();
 void SetInterimCameraCreateFails(bool fails);
 void SetInterimBeginRenderingFails(bool fails);
-void SetInterimScreenTargetInUse(bool inUse);

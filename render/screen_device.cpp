@@ -421,6 +421,15 @@ void ScreenPresent() {
   s.presented = s.presented || shown;
 }
 
+bool ScreenDisplayFrame() {
+  ScreenState& s = S();
+  NiDX9Renderer* r = s.renderer;
+  if (!r || !r->GetD3DDevice()) return false;
+  const bool shown = r->GetPresentListCount() > 0 ? r->Do_DisplayFrame() : PresentBackBuffer(*r);
+  s.presented = s.presented || shown;
+  return shown;
+}
+
 void KeepScreenPictureAtRelease(bool keep) { S().keepPicture = keep; }
 
 void KeepScreenPicture() {

@@ -56,6 +56,9 @@ void ScreenClear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // blended by its alpha.
 void ScreenQuad(float left, float top, float right, float bottom, float spaceWidth,
                 float spaceHeight, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Presents the renderer's ended frame; a frame that bound no on-screen
+// target still shows its back buffer. False when nothing was shown.
+bool ScreenDisplayFrame();
 // Ends the renderer's frame and presents it; outside a frame (the loading
 // screen's clears and quads) the back buffer is presented as it is.
 void ScreenPresent();

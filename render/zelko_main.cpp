@@ -11,6 +11,7 @@
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/zelko_main_state.h"
@@ -75,6 +76,15 @@ void ResetBounds(NiAVObject* object) {
   if (NiNode* node = NiDynamicCast<NiNode>(object))
     for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
       if (NiAVObject* child = node->GetAt(i)) ResetBounds(child);
+}
+
+bool RefillShadowClicks(NiRenderStep* step, void*) {
+  auto* clicks = static_cast<NiDefaultClickRenderStep*>(step);
+  clicks->GetRenderClicks().RemoveAll();
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+    for (const NiRenderClickPtr& click : shadows->GetRenderClicks())
+      clicks->AppendRenderClick(click);
+  return true;
 }
 
 // Each used slot's child at time 0 without controllers, then its effects.
@@ -198,28 +208,47 @@ bool ZelkoMain::CreateRenderer() {
     if (NiDX9RenderStateManager* states = renderer->GetRenderState())
       states->SetRenderState(181, 0x4D504F43u);  // "COPM"
     renderer->SetBackgroundColor(NiColorA{0.0f, 0.0f, 0.0f, 1.0f});
+    CreateScreenTargets();
   }
   // The application's input creation.
   UserInputManager::Initialise();
   // One cleared frame shown.
-  if (NiRenderer* renderer = m_spRenderer) {
-    ScreenBeginFrame();
-    if (renderer->GetFrameState() == NiRenderer::FRAMESTATE_INSIDE_FRAME)
-      renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
-                                            NiRenderer::CLEAR_ALL);
-    ScreenPresent();
-  }
+  BeginRendererFrame();
+  BeginDefaultRenderTarget(NiRenderer::CLEAR_ALL);
+  EndScreenRenderTarget();
+  EndRendererFrame();
+  if (GetRendererFrameState() == kFrameWaitingForDisplay) DisplayRendererFrame();
   return true;
 }
 
+bool ZelkoMain::CreateScreenTargets() {
+  SetScreenTargets(nullptr, nullptr);
+  NiRenderer* renderer = m_spRenderer;
+  Ni2DBuffer* backBuffer = renderer ? renderer->GetDefaultBackBuffer() : nullptr;
+  if (!backBuffer) return false;
+  NiTexture::FormatPrefs prefs;
+  prefs.m_ePixelLayout = 2;
+  prefs.m_eAlphaFmt = 2;
+  prefs.m_eMipMapped = 2;
+  NiRenderedTexture* copy = NiRenderedTexture::Create(
+      backBuffer->GetWidth(), backBuffer->GetHeight(), renderer, prefs, 256);
+  // The renderer's own depth buffer, none made.
+  NiRenderTargetGroup* group = NiRenderTargetGroup::Create(backBuffer, renderer, true, false);
+  SetScreenTargets(copy, group);
+  return copy && group;
+}
+
 bool ZelkoMain::CreateFrame() {
-  // The shadow step's clicks come from the shadow click factory with its
-  // part; the step stands empty before the main one.
+  m_spCuller = new NiCullingProcess(&m_kVisible);
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    shadows->SetActiveShadowClickGenerator(NiFixedString("NiDefaultShadowClickGenerator"));
     shadows->SetSceneCamera(m_spCamera);
+    shadows->SetCullingProcess(m_spCuller);
   }
+  // The shadow step draws whatever shadow clicks the manager holds now.
   auto* shadowStep = new NiDefaultClickRenderStep;
-  m_spMainView = new Ni3DRenderView(m_spCamera, new NiCullingProcess(&m_kVisible));
+  shadowStep->SetPreProcessingCallback(&RefillShadowClicks, nullptr);
+  m_spMainView = new Ni3DRenderView(m_spCamera, m_spCuller);
   for (NiNode* scene :
        {GetSceneRoot(SceneRoot::kClouds), m_spScene.Get(), GetSceneRoot(SceneRoot::kRenderLast)})
     if (scene) m_spMainView->AppendScene(scene);
@@ -237,8 +266,12 @@ bool ZelkoMain::CreateFrame() {
 }
 
 bool ZelkoMain::CreateScene() {
-  // The shadow manager's generators, material swaps and click factory join
-  // here with their part.
+  // The material swaps and the shadow click factory join here with their
+  // parts.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    shadows->SetMaxActiveShadowGenerators(3);
+    shadows->SetActive(true);
+  }
   if (m_spRenderer) m_spRenderer->SetBackgroundColor(NiColorA{0.0f, 0.0f, 0.0f, 1.0f});
   m_spScene = MakeNode("Zelko Root");
   const SceneRoot order[] = {SceneRoot::kLights,      SceneRoot::kClouds,
@@ -267,8 +300,10 @@ void ZelkoMain::Terminate() {
   m_spFrame = nullptr;
   m_spMainClick = nullptr;
   m_spMainView = nullptr;
+  m_spCuller = nullptr;
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
+  SetScreenTargets(nullptr, nullptr);
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
 }

@@ -105,18 +105,20 @@ class ZelkoMain : public NiSample {
   // Activation is handled, closing the window is ignored; the rest goes on
   // to the window layer.
   bool OnWindowMessage(const plat::Message& msg) override;
-  // The seven scene roots, then the application camera; the roots that have
+  // Shadowing on with at most three active generators; the seven scene
+  // roots, then the application camera; the roots that have
   // no parent are updated once.
   bool CreateScene() override;
   // The engine's own camera, input, cursor, UI and log window are not made.
   bool CreateCamera() override { return true; }
-  // The shadow step (its clicks wait for the shadow click factory), then the
-  // main step with the main-view click over the application camera, the
-  // culling process and the roots "Clouds", "Zelko Root" and "Render Last".
+  // The shadow step, refilled before each render with the shadow manager's
+  // clicks, then the main step with the main-view click over the
+  // application camera, the culling process (the shadow manager's too) and
+  // the roots "Clouds", "Zelko Root" and "Render Last".
   bool CreateFrame() override;
   // The device renderer over the screen's back end at the window's size
-  // (three quarters of its width high unless wide), black, with one cleared
-  // frame shown; then the game's input manager. Without a screen back end
+  // (three quarters of its width high unless wide), black, with its screen
+  // targets; then the game's input manager and one cleared frame shown. Without a screen back end
   // (tests) no renderer is made. False when creation fails.
   bool CreateRenderer() override;
   bool CreateInputSystem() override { return true; }
@@ -126,6 +128,10 @@ class ZelkoMain : public NiSample {
   bool CreateLogWindow() override { return true; }
   bool FinishUISetup() override { return true; }
   bool CreateShaderSystem() override { return true; }
+  // (Re)makes the screen targets at the back buffer's size: a copy texture
+  // and a group over the back buffer with the renderer's depth buffer.
+  // False without a renderer or when either cannot be made.
+  bool CreateScreenTargets();
 
   static void LoadAllShaders();
   // The window object: creates the main window with the show-command.
@@ -148,6 +154,7 @@ class ZelkoMain : public NiSample {
   NiRenderFramePtr m_spFrame;
   NiViewRenderClickPtr m_spMainClick;
   NiPointer<Ni3DRenderView> m_spMainView;
+  NiPointer<NiCullingProcess> m_spCuller;
   NiVisibleArray m_kVisible{64, 64};
   uint32_t m_uiFrameObjects = 0;
   uint64_t m_uiTotalObjects = 0;

@@ -4,6 +4,8 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+class NiDX9RenderStateManager;
+
 class RenderService {
  public:
   virtual ~RenderService() = default;
@@ -60,6 +62,10 @@ class RenderService {
   // A dictionary file loaded with its textures added to the level's list.
   virtual void AddTexDictionary(const char* /*name*/) {}
   virtual void LoadSkyDome(const char* /*modelPath*/) {}
+
+  // The immediate-mode render states ask: the renderer's state cache the
+  // device states go through (none without a device renderer).
+  virtual NiDX9RenderStateManager* RenderStateCache() { return nullptr; }
 
   // The texture store asks:
   // Video memory the renderer may use, in bytes (unlimited while no one says).

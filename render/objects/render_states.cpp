@@ -1,14 +1,278 @@
 #include "render/objects/render_states.h"
 
+#include "app/core/memory_heap.h"
+#include "engine/core/ni_dynamic_texture.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_value_extra_data.h"
+#include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "platform/call_record.h"
+#include "platform/gpu.h"
+#include "services/render_service.h"
 
 namespace {
-int g_renderStates[64];
+
+constexpr int kStateCount = 31;
+constexpr int kInitial[kStateCount] = {0, 0, 0, 1, 1, 0, 0, 2, 0, 2, 3, 1, 0, 0, 0, 0,  // 0 to 15
+                                       0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0};    // 16 to 30
+int g_states[kStateCount];
+bool g_statesSet = false;
+// The fog the states set, kept as plain values so that setting a state
+// makes no engine object; the property is made when first asked for.
+struct Fog {
+  bool on = false;
+  uint32_t function = 0;
+  NiColor colour;
+  bool coloured = false;  // false: the engine's default colour
+};
+Fog g_fogState;
+NiPointer<NiFogProperty> g_fog;
+
+int* States() {
+  if (!g_statesSet) {
+    for (int i = 0; i < kStateCount; ++i) g_states[i] = kInitial[i];
+    g_statesSet = true;
+  }
+  return g_states;
+}
+
+// Device states go through the renderer's cache, which the render layer
+// above keeps.
+NiDX9RenderStateManager* Cache() { return svc::Render().RenderStateCache(); }
+
+int MapBlend(int value) { return value >= 1 && value <= 11 ? value : 3; }
+int MapAlphaFunction(int value) { return value >= 1 && value <= 7 ? value : 8; }
+int MapCull(int value) { return value == 2 || value == 3 ? value : 1; }
+
+// The device state a state number writes; 0 for a kept-only one.
+uint32_t DeviceState(int state) {
+  namespace rs = plat::gpu::rs;
+  switch (state) {
+    case kRsZTest:
+      return rs::kZEnable;
+    case kRsZWrite:
+      return rs::kZWriteEnable;
+    case kRsSrcBlend:
+      return rs::kSrcBlend;
+    case kRsDestBlend:
+      return rs::kDestBlend;
+    case kRsVertexAlpha:
+      return rs::kAlphaBlendEnable;
+    case kRsCullMode:
+      return rs::kCullMode;
+    case kRsStencilEnable:
+      return rs::kStencilEnable;
+    case kRsAlphaTestFunction:
+      return rs::kAlphaFunc;
+    case kRsAlphaTestRef:
+      return rs::kAlphaRef;
+    default:
+      break;
+  }
+  if (state >= kRsStencilFail && state <= kRsStencilWriteMask)
+    return rs::kStencilFail + uint32_t(state - kRsStencilFail);
+  return 0;
+}
+
+// What a state's value becomes on the device.
+int DeviceValue(int state, int value) {
+  switch (state) {
+    case kRsSrcBlend:
+    case kRsDestBlend:
+      return MapBlend(value);
+    case kRsCullMode:
+      return MapCull(value);
+    case kRsAlphaTestFunction:
+      return MapAlphaFunction(value);
+    default:
+      return value;
+  }
+}
+
+void SendWhenDifferent(NiDX9RenderStateManager* cache, uint32_t state, uint32_t value) {
+  if (cache && cache->GetRenderState(state) != value) cache->SetRenderState(state, value);
+}
+
+// The raster a texture holds, named "RwTexRaster" among its extra data.
+class RwTexRasterData : public NiBinaryExtraData {
+  NiDeclareRTTI;
+
+ public:
+  bool IsStreamable() const override { return false; }
+  bool IsCloneable() const override { return false; }
+  RwRasterImage raster;
+};
+
+const NiFixedString& RasterName() {
+  static const NiFixedString kName("RwTexRaster");
+  return kName;
+}
+
+void FillRaster(RwRasterImage* r, int32_t width, int32_t height, uint8_t type) {
+  r->width = r->width2 = width;
+  r->height = r->height2 = height;
+  r->type = type;
+  r->format = type == 1 ? 8 : (type == 4 || type == 5) ? 5 : 0;
+  r->stride = r->stride2 = width * r->depth;
+}
+
+// A texture's raster record, attached to it on first use.
+RwRasterImage* AttachRaster(NiTexture* texture, int32_t width, int32_t height) {
+  auto* data = new RwTexRasterData;
+  data->SetName(RasterName());
+  RwRasterImage* r = &data->raster;
+  if (const NiTexture::RendererData* data = texture->GetRendererData())
+    if (const uint8_t bits = data->GetPixelFormat().GetBitsPerPixel()) r->depth = bits;
+  FillRaster(r, width, height, 4);
+  r->texture = texture;
+  texture->AddExtraData(RasterName(), data);
+  return r;
+}
+
 }  // namespace
 
+NiImplementRTTI(RwTexRasterData, NiBinaryExtraData);
+
+RwRasterImage* RwCreateRaster(int32_t width, int32_t height, int32_t, int32_t flags) {
+  const uint8_t type = uint8_t(flags & 7);
+  if (type == 4 && (flags & (kRasterDynamicFlag | kRasterDynamicFlagToo))) {
+    NiTexture::FormatPrefs prefs;
+    prefs.m_ePixelLayout = 2;
+    prefs.m_eAlphaFmt = 2;
+    prefs.m_eMipMapped = 0;
+    NiDynamicTexture* owner =
+        width > 0 && height > 0 ? NiDynamicTexture::Create(uint32_t(width), uint32_t(height), prefs)
+                                : nullptr;
+    if (!owner) return nullptr;
+    owner->IncRefCount();
+    return AttachRaster(owner, width, height);
+  }
+  ScopedMemoryTag tag(MemoryTagName::kRenderObject);
+  auto* r = new RwRasterImage;
+  FillRaster(r, width, height, type);
+  return r;
+}
+
+RwRasterImage* RwGetTextureRaster(NiTexture* texture) {
+  if (!texture) return nullptr;
+  if (auto* data = NiDynamicCast<RwTexRasterData>(texture->GetExtraData(RasterName())))
+    return &data->raster;
+  return AttachRaster(texture, int32_t(texture->GetWidth()), int32_t(texture->GetHeight()));
+}
+
+int RwDestroyRaster(RwRasterImage* raster) {
+  if (!raster) return 1;
+  if (NiTexture* owner = raster->texture) {
+    raster->texture = nullptr;
+    owner->DecRefCount();
+    return 1;
+  }
+  delete raster;
+  return 1;
+}
+
+uint8_t* RwRasterLock(RwRasterImage* raster, int32_t* pitch) {
+  auto* owner = raster ? NiDynamicCast<NiDynamicTexture>(raster->texture) : nullptr;
+  if (!owner) return nullptr;
+  int32_t rowPitch = 0;
+  raster->lock = static_cast<uint8_t*>(owner->Lock(rowPitch));
+  if (pitch) *pitch = rowPitch;
+  return raster->lock;
+}
+
+RwRasterImage* RwRasterUnlock(RwRasterImage* raster) {
+  auto* owner = raster ? NiDynamicCast<NiDynamicTexture>(raster->texture) : nullptr;
+  if (!owner) return nullptr;
+  raster->lock = nullptr;
+  owner->Unlock();
+  return raster;
+}
+
+NiFogProperty* GetRenderStateFog() {
+  if (!g_fog) g_fog = new NiFogProperty;
+  g_fog->SetFog(g_fogState.on);
+  g_fog->SetFogFunction(g_fogState.function);
+  if (g_fogState.coloured) g_fog->m_kColor = g_fogState.colour;
+  return g_fog;
+}
+
+int RwSetRenderState(int state, int value) {
+  plat::RecordCall("RwSetRenderState");
+  if (state == 5 || state == 13) return 0;
+  if (state < 1 || state >= kStateCount) return 1;
+  int* s = States();
+  switch (state) {
+    case kRsTextureMode:
+      s[kRsTextureAddressU] = value;
+      s[kRsTextureAddressV] = value;
+      return 1;
+    case kRsFog:
+      g_fogState.on = value != 0;
+      return 1;
+    case kRsFogColour: {
+      const uint32_t v = uint32_t(value);
+      g_fogState.colour = NiColor{float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f,
+                                  float((v >> 16) & 0xFF) / 255.0f};
+      g_fogState.coloured = true;
+      return 1;
+    }
+    case kRsFogType:
+      g_fogState.function = value == 2 || value == 3 ? 1 : 0;
+      return 1;
+    case 17:
+    case 18:
+    case 19:
+      return 1;
+    default:
+      break;
+  }
+  const int kept = DeviceValue(state, value);
+  s[state] = kept;
+  if (const uint32_t device = DeviceState(state))
+    if (NiDX9RenderStateManager* cache = Cache()) cache->SetRenderState(device, uint32_t(kept));
+  return 1;
+}
+
 int RwGetRenderState(int state, int* out) {
-  if (state < 0 || state >= 64 || !out) return 0;
-  *out = g_renderStates[state];
+  if (state == 5 || state == 13) return 0;
+  if (!out) return 1;
+  if (state < 1 || state >= kStateCount) return 1;
+  int* s = States();
+  NiDX9RenderStateManager* cache = Cache();
+  switch (state) {
+    case kRsTextureMode:
+      *out = s[kRsTextureAddressU];
+      return 1;
+    case kRsVertexAlpha:
+      SendWhenDifferent(cache, plat::gpu::rs::kAlphaBlendEnable, uint32_t(s[state]));
+      // Reading the blend switch also turns the alpha test off.
+      SendWhenDifferent(cache, plat::gpu::rs::kAlphaTestEnable, 0);
+      *out = s[state];
+      return 1;
+    case kRsFog:
+      *out = g_fogState.on ? 1 : 0;
+      return 1;
+    case kRsFogColour: {
+      const NiColor c = g_fogState.coloured ? g_fogState.colour : NiFogProperty().m_kColor;
+      *out =
+          int(uint32_t(c.r * 255.0f) | uint32_t(c.g * 255.0f) << 8 | uint32_t(c.b * 255.0f) << 16);
+      return 1;
+    }
+    case kRsFogType:
+      *out = g_fogState.function == 1 ? 3 : 1;
+      return 1;
+    case 17:
+      *out = 0;
+      return 1;
+    default:
+      break;
+  }
+  if (state >= kRsStencilEnable && state <= kRsStencilWriteMask) {
+    *out = cache ? int(cache->GetRenderState(DeviceState(state))) : s[state];
+    return 1;
+  }
+  if (const uint32_t device = DeviceState(state))
+    SendWhenDifferent(cache, device, uint32_t(s[state]));
+  *out = s[state];
   return 1;
 }
 
@@ -20,13 +284,10 @@ void SetOverlayRenderStates() {
   RwSetRenderState(kRsDestBlend, 6);
 }
 
-void RwSetRenderState(int state, int value) {
-  plat::RecordCall("RwSetRenderState");
-  if (state >= 0 && state < 64) g_renderStates[state] = value;
-}
-
 void RwSetTextureStageState(int, int) { plat::RecordCall("RwSetTextureStageState"); }
 
 void ResetRenderStatesState() {
-  for (int& s : g_renderStates) s = 0;
+  g_statesSet = false;
+  g_fogState = Fog{};
+  g_fog = nullptr;
 }

@@ -190,9 +190,9 @@ TEST_P(HiddenWorldTest, WorldIsNotDrawn) {
   EXPECT_FALSE(Contains(calls, "SelectMirror"));
   EXPECT_FALSE(Contains(calls, "SetupFrustum"));
   EXPECT_FALSE(Contains(calls, "RenderWorldList1"));
-  EXPECT_IN_ORDER(calls, {"BeginFrame", "SelectScreenTarget", "SetProjection", "PrepareCamera",
-                          "RwCamera::BeginRendering", "DrawFadeOverlay", "EndAndDisplayFrame",
-                          "CFrameTimer::Update"});
+  EXPECT_IN_ORDER(calls, {"BeginRendererFrame", "BeginScreenRenderTarget", "SetProjection",
+                          "PrepareCamera", "RwCamera::BeginRendering", "DrawFadeOverlay",
+                          "EndAndDisplayFrame", "CFrameTimer::Update"});
 }
 INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld), CaseName());
 

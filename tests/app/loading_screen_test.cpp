@@ -192,11 +192,13 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   EXPECT_EQ(CTxdStore::GetCurrentSlot(), slot);
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls,
-                  {"CScreenSprite::LoadTexture", "PumpMessages", "BeginFrame", "SetProjection",
-                   "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
-                   "SetDefaultRenderStates", "CScreenSprite::DrawRect", "RwCamera::EndRendering",
-                   "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
+  EXPECT_IN_ORDER(calls, {"CScreenSprite::LoadTexture", "PumpMessages", "SetProjection",
+                          "PrepareCamera", "RwCamera::BeginRendering", "CScreenSprite::DrawRect",
+                          "RwCamera::EndRendering", "End2DPass"});
+  // The frame was ended and shown, with no target left bound.
+  EXPECT_EQ(GetRendererFrameState(), kFrameNone);
+  EXPECT_FALSE(IsRenderTargetInUse());
+  EXPECT_EQ(GetRendererFrameCount(), 1u);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadingPictureTest,
@@ -264,8 +266,7 @@ TEST_F(LoadingScreenTest, LoadingFadeFlagDrawsTheOverlayInstead) {
   plat::ClearRecordedCalls();
   ShowLoadingScreen(nullptr, nullptr, "loadscam");
   EXPECT_TRUE(Sprites().empty());
-  const auto calls = plat::RecordedCalls();
-  EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 0u);  // not presenting
+  EXPECT_EQ(GetRendererFrameCount(), 0u);  // not presenting
   ASSERT_EQ(Quads().size(), 1u);
   EXPECT_EQ(Quads()[0].colour.a, 255);
 }
@@ -451,6 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
   FadeOut();
+  // Inside a frame, which the presenting overlay ends and shows.
+  ASSERT_TRUE(BeginRendererFrame());
   DrawFadeOverlay(true, true);
   Wait(39);
   DrawFadeOverlay(true, true);
@@ -470,8 +473,7 @@ TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
   DrawFadeOverlay(true, false);
   EXPECT_EQ(Quads().size(), 3u);
   EXPECT_FALSE(IsPadZeroVibrating());
-  const auto calls = plat::RecordedCalls();
-  EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 1u);  // the first, presenting
+  EXPECT_EQ(GetRendererFrameCount(), 1u);  // the first, presenting
 }
 
 TEST_F(LoadingScreenTest, SkippedAndBlockedOverlaysDrawNothing) {
@@ -674,8 +676,11 @@ TEST_F(LoadingScreenTest, BeginFrameCameraSetsTheProjection) {
   EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.3333334f);
   EXPECT_TRUE(BeginFrameCamera(false));
   EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.7777778f);
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"EndAndDisplayFrame", "BeginFrame", "SetProjection",
-                                          "PrepareCamera", "RwCamera::BeginRendering"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(),
+                  {"SetProjection", "PrepareCamera", "RwCamera::BeginRendering"});
+  // The last frame was shown and a new one begun.
+  EXPECT_EQ(GetRendererFrameState(), kFrameBegun);
+  EXPECT_EQ(GetRendererFrameCount(), 1u);
   SetInterimBeginRenderingFails(true);
   EXPECT_FALSE(BeginFrameCamera(false));
 }

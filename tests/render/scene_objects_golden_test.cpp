@@ -26,41 +26,18 @@
 #include "platform/gpu_gl/screenshot.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "tests/render/golden_picture.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/demo_models.h"
-
-#ifdef GAME_TEST_PNG
-#include <png.h>
-#endif
 
 namespace gpu = plat::gpu;
 
 namespace {
 
 constexpr uint32_t kWidth = 160, kHeight = 120;
+// How far a channel may move before the bend counts the pixel as moved.
 constexpr int kTolerance = 8;
-constexpr double kMostPixelsOff = 0.01;
 
-std::string GoldenPath() {
-  return std::string(GAME_TEST_SOURCE_DIR) + "/tests/golden/scene_objects_frame.png";
-}
-
-#ifdef GAME_TEST_PNG
-bool ReadPng(const std::string& path, gpu::Image* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgba.assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-#endif
-
-// The models' dictionary, by texture name, as the game's current one is.
 NiPointer<NiTexturePalette> Dictionary() {
   NiPointer<NiTexturePalette> palette = new NiDefaultTexturePalette;
   const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(DemoModelTextures());
@@ -148,6 +125,7 @@ class SceneObjectsGoldenTest : public EngineTest {
   }
 };
 
+#ifdef GAME_TEST_PNG
 size_t PixelsOff(const gpu::Image& a, const gpu::Image& b) {
   size_t off = 0;
   for (size_t p = 0; p + 3 < a.rgba.size() && p + 3 < b.rgba.size(); p += 4)
@@ -158,6 +136,7 @@ size_t PixelsOff(const gpu::Image& a, const gpu::Image& b) {
       }
   return off;
 }
+#endif
 
 TEST_F(SceneObjectsGoldenTest, TheBentPedAndTheTurnedMarkerMatchThePicture) {
 #ifndef GAME_TEST_PNG
@@ -170,16 +149,8 @@ TEST_F(SceneObjectsGoldenTest, TheBentPedAndTheTurnedMarkerMatchThePicture) {
   // The skin follows the spine: the bend moves the body's upper half.
   EXPECT_GT(PixelsOff(straight, bent), 20u);
 
-  if (const char* remake = std::getenv("GAME_GOLDEN_REMAKE"); remake && *remake == '1') {
-    ASSERT_TRUE(gpu::WritePng(bent, GoldenPath()));
-    GTEST_SKIP() << "made " << GoldenPath();
-  }
-  gpu::Image golden;
-  ASSERT_TRUE(ReadPng(GoldenPath(), &golden)) << "no picture at " << GoldenPath();
-  ASSERT_EQ(bent.width, golden.width);
-  ASSERT_EQ(bent.height, golden.height);
-  EXPECT_LE(double(PixelsOff(bent, golden)), kMostPixelsOff * double(kWidth * kHeight))
-      << "the frame differs from " << GoldenPath();
+  if (golden::CompareOrRemake(bent, "scene_objects_frame.png"))
+    GTEST_SKIP() << "made the picture again";
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/ni_shader_factory.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_control.h"
+#include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
@@ -42,6 +43,35 @@ TEST_F(ZelkoRendererTest, WithoutABackEndNoRendererIsMade) {
   EXPECT_EQ(app.GetRenderer(), nullptr);
   EXPECT_EQ(ScreenRenderer(), nullptr);
   app.Terminate();
+}
+
+// The screen targets follow the back buffer: a copy texture of its size and
+// a group over it; both go with the application.
+TEST_F(ZelkoRendererTest, TheScreenTargetsAreMadeAtTheBackBuffersSize) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  app.width = 320;
+  app.height = 240;
+  ASSERT_TRUE(app.CreateRenderer());
+  NiRenderer* renderer = app.GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  Ni2DBuffer* back = renderer->GetDefaultBackBuffer();
+  ASSERT_NE(back, nullptr);
+  NiRenderedTexture* copy = GetScreenCopyTexture();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidth(), back->GetWidth());
+  EXPECT_EQ(copy->GetHeight(), back->GetHeight());
+  NiRenderTargetGroupPtr group = GetBackBufferRenderTargetGroup();
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->GetBuffer(0), back);
+  EXPECT_EQ(group->GetDepthStencilBuffer(), renderer->GetDefaultDepthStencilBuffer());
+  group = nullptr;
+  // The cleared frame was shown and nothing is left bound.
+  EXPECT_EQ(GetRendererFrameState(), kFrameNone);
+  EXPECT_EQ(GetRendererFrameCount(), 1u);
+  app.Terminate();
+  EXPECT_EQ(GetScreenCopyTexture(), nullptr);
+  EXPECT_FALSE(GetBackBufferRenderTargetGroup());
 }
 
 // A narrow window gets a 4:3 back buffer; the renderer is black and has

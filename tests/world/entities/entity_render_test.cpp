@@ -65,15 +65,16 @@ TEST_F(EntityRenderTest, OverlayModelRestoresItsStates) {
   model_->flags |= 0x80;
   auto* b = new CBuilding;
   b->SetModelIndex(40, true);
-  for (int s : {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend, kRsState7, kRsFog})
-    RwSetRenderState(s, 9);
+  // Values each state keeps as given, none of them the overlay's own.
+  const int kept[][2] = {{kRsZWrite, 1},    {kRsZTest, 0},  {kRsVertexAlpha, 0}, {kRsSrcBlend, 9},
+                         {kRsDestBlend, 9}, {kRsState7, 9}, {kRsFog, 1}};
+  for (const auto& k : kept) RwSetRenderState(k[0], k[1]);
   b->Render();
   ASSERT_EQ(InterimEntityDraws().size(), 1u);
-  for (int s :
-       {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend, kRsState7, kRsFog}) {
-    int v = 0;
-    RwGetRenderState(s, &v);
-    EXPECT_EQ(v, 9) << s;
+  for (const auto& k : kept) {
+    int v = -1;
+    RwGetRenderState(k[0], &v);
+    EXPECT_EQ(v, k[1]) << k[0];
   }
   EXPECT_FALSE(b->GetFlag(kEfInRender));
   delete b;

@@ -337,7 +337,9 @@ TEST_F(PropSceneTest, TheDefinitionFlagChangesFourRenderStatesForTheDrawOnly) {
   CPropAnim* p = Make();
   p->AttachRwObject(RwClumpModel::Create());
   const int states[4] = {10, 11, 29, 30};
-  for (int i = 0; i < 4; ++i) RwSetRenderState(states[i], 40 + i);
+  // Values each state keeps as given, none of them the draw's own.
+  const int kept[4] = {9, 10, 4, 43};
+  for (int i = 0; i < 4; ++i) RwSetRenderState(states[i], kept[i]);
   // The draw itself sets states of its own; the flag adds four saves' sets
   // and four restores.
   auto stateSets = [&] {
@@ -353,7 +355,7 @@ TEST_F(PropSceneTest, TheDefinitionFlagChangesFourRenderStatesForTheDrawOnly) {
   for (int i = 0; i < 4; ++i) {
     int v = -1;
     RwGetRenderState(states[i], &v);
-    EXPECT_EQ(v, 40 + i);
+    EXPECT_EQ(v, kept[i]);
   }
   // A fading prop is drawn with its alpha and no state change.
   p->alpha = 100;
