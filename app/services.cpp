@@ -12,6 +12,7 @@
 #include "script/script_provider.h"
 #include "camera/camera_provider.h"
 #include "story/story_provider.h"
+#include "weapons/weapon_provider.h"
 #include "gameplay/gameplay_provider.h"
 #include "hud/hud_provider.h"
 #include "audio/audio_provider.h"
@@ -25,8 +26,8 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The effects, vehicles, weapons and
-  // minigames are not built: their slots keep the neutral answers.
+  // the subsystems and the shell. The effects, vehicles and minigames are
+  // not built: their slots keep the neutral answers.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -36,6 +37,7 @@ struct Providers {
   DemoScriptProvider script;
   DemoCameraProvider camera;
   StoryProvider story;
+  WeaponProvider weapons;
   GameplayProvider gameplay;
   HudProvider hud;
   AudioProvider audio;
@@ -51,6 +53,7 @@ struct Providers {
     ServiceSlot<ScriptService>::Set(&script);
     ServiceSlot<CameraService>::Set(&camera);
     ServiceSlot<StoryService>::Set(&story);
+    ServiceSlot<WeaponService>::Set(&weapons);
     ServiceSlot<GameplayService>::Set(&gameplay);
     ServiceSlot<HudService>::Set(&hud);
     ServiceSlot<AudioService>::Set(&audio);
@@ -68,6 +71,7 @@ struct Providers {
     Release<ScriptService>(script);
     Release<CameraService>(camera);
     Release<StoryService>(story);
+    Release<WeaponService>(weapons);
     Release<GameplayService>(gameplay);
     Release<HudService>(hud);
     Release<AudioService>(audio);
