@@ -347,7 +347,7 @@ void CrosshairSystem::DrawReticle() {
 }
 
 void CrosshairSystem::ResetState() {
-  Shutdown();
+  // The shut-down released the textures; the store may be gone by now.
   g_state = CrosshairState{};
 }
 

@@ -101,7 +101,8 @@ class CrosshairSystem {
                               CrosshairQuad& out);
 
   static CrosshairState& State();
-  // Everything released and set back to the start (the state reset).
+  // Back to the start (the state reset, after the shut-down released the
+  // textures).
   static void ResetState();
   static uint64_t HashState(uint64_t h);
 };
