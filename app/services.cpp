@@ -15,6 +15,7 @@
 #include "weapons/weapon_provider.h"
 #include "gameplay/gameplay_provider.h"
 #include "hud/hud_provider.h"
+#include "vehicles/vehicle_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
 
@@ -26,8 +27,8 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The effects, vehicles and minigames are
-  // not built: their slots keep the neutral answers.
+  // the subsystems and the shell. The effects and minigames are not built:
+  // their slots keep the neutral answers.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -40,6 +41,7 @@ struct Providers {
   WeaponProvider weapons;
   GameplayProvider gameplay;
   HudProvider hud;
+  VehicleProvider vehicles;
   AudioProvider audio;
   ShellProvider shell;
 
@@ -56,6 +58,7 @@ struct Providers {
     ServiceSlot<WeaponService>::Set(&weapons);
     ServiceSlot<GameplayService>::Set(&gameplay);
     ServiceSlot<HudService>::Set(&hud);
+    ServiceSlot<VehicleService>::Set(&vehicles);
     ServiceSlot<AudioService>::Set(&audio);
     ServiceSlot<ShellService>::Set(&shell);
     ped.AdoptState();
@@ -74,6 +77,7 @@ struct Providers {
     Release<WeaponService>(weapons);
     Release<GameplayService>(gameplay);
     Release<HudService>(hud);
+    Release<VehicleService>(vehicles);
     Release<AudioService>(audio);
     Release<ShellService>(shell);
   }
