@@ -72,11 +72,15 @@ TargetingSystem::Tuning TargetingSystem::ReadTuning() {
   return t;
 }
 
-TargetingSystem::TargetingSystem(CPed* owner) : m_owner(owner) { Reset(); }
+TargetingSystem::TargetingSystem(CPed* owner) : m_owner(owner) {
+  Reset();
+  // Reserved with the ped, so gathering in play never reaches the heap.
+  Reallocate(kReservedCandidates);
+}
 
 TargetingSystem::~TargetingSystem() {
   while (m_count > 0) RemoveCandidate(m_count - 1);
-  delete[] m_candidates;
+  Reallocate(0);
 }
 
 void* TargetingSystem::operator new(size_t size) noexcept {
@@ -156,10 +160,8 @@ void TargetingSystem::RemoveCandidate(int32_t index) {
     SetEntitySafeReference(&from.entity, nullptr);
   }
   --m_count;
-  if (m_count == 0)
-    Reallocate(0);
-  else if (m_count < m_capacity / 2)
-    Reallocate(m_capacity / 2);
+  if (m_capacity > kReservedCandidates && m_count < m_capacity / 2)
+    Reallocate(std::max<int32_t>(kReservedCandidates, m_capacity / 2));
 }
 
 // --- Queries --------------------------------------------------------------------------
