@@ -43,6 +43,18 @@ void StepDemoThrow() {
   TargetingSystem* t = player ? TargetingSystemOf(player) : nullptr;
   if (!row || !t) return;
   const uint32_t f = HeadlessFramesRun() - row->firstFrame;
+  // The stick turns the player toward the civilian: its locomotion track
+  // steers to the face direction the request block holds.
+  if (CPed* civilian = DemoCivilian(0); civilian && f + 1 < row->frames) {
+    const CVector d = civilian->GetPosition() - player->GetPosition();
+    if (d.x != 0.0f || d.y != 0.0f) {
+      PedActionRequests* r = static_cast<CPed*>(player)->Requests();
+      const float len = std::sqrt(d.x * d.x + d.y * d.y);
+      r->FaceDirection[0] = r->IntentionDirection[0] = d.x / len;
+      r->FaceDirection[1] = r->IntentionDirection[1] = d.y / len;
+      r->FaceDirection[2] = r->IntentionDirection[2] = 0.0f;
+    }
+  }
   if (f == 0) {
     // What a throwable weapon's tree gives the targeting (its weapon info).
     TargetWeaponInfo w;
@@ -75,7 +87,12 @@ void StepDemoThrow() {
                   d.z / kFlightSteps + 0.5f * g * kFlightSteps);
   CProjectile* p = CProjectileSlots::AddProjectile(player, model, from + v, v, nullptr, 10.0f, 0.0f,
                                                    0, 0, CVector(), CVector(), nullptr, false);
-  if (p) ++g_throw.thrown;
+  if (!p) return;
+  // The ball is built in memory, with no item in the streaming image: the
+  // streaming scene must ask no model for it.
+  constexpr int32_t kEfNoModelRequests = 38;
+  p->SetFlag(kEfNoModelRequests, true);
+  ++g_throw.thrown;
 }
 
 DemoThrowSummary DemoThrowCounts() {
