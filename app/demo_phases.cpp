@@ -8,6 +8,7 @@
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
+#include "app/demo_throw.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
 #include "frontend/front_end.h"
@@ -22,6 +23,8 @@ constexpr uint32_t kMissionFrames = 40;
 constexpr uint32_t kEffectBoxFrames = 30;
 // The clock reaches noon.
 constexpr uint32_t kYardFrames = 170;
+// The lock, the throw at frame 30 and its flight, then the lock let go.
+constexpr uint32_t kThrowFrames = 150;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -37,8 +40,12 @@ const DemoPhaseRow kTimeline[] = {
     // The camera on the engine test scene's checkered box, lit and rimmed by
     // its effect's two passes. The player stands.
     {"effect-box", 1 + kWalkFrames + kMissionFrames, kEffectBoxFrames, nullptr},
+    // The player holds the lock on the nearest ped, throws a ball at its aim
+    // point and lets the lock go.
+    {"throw", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames, kThrowFrames, StepDemoThrow},
     // Free roaming in the yard until noon.
-    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames, kYardFrames, nullptr},
+    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames, kYardFrames,
+     nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
@@ -123,6 +130,7 @@ void InstallDemoPhases() {
     ResetDemoSoundState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
+    ResetDemoThrowState();
   };
 }
 

@@ -59,6 +59,7 @@
 #include "world/entities/surface_effect_table.h"
 #include "world/entities/world_collision.h"
 #include "world/entities/world.h"
+#include "weapons/weapon_provider.h"
 #include "world/region/dat_manager.h"
 #include "world/region/liquids.h"
 #include "world/region/area_transitions.h"
@@ -202,6 +203,7 @@ const GameStateEntry kEntries[] = {
     {"camera", ResetCameraState, HashCameraState},
     {"story", ResetStoryState, HashStory},
     {"gameplay", ResetGameplayState, HashGameplay},
+    {"weapons", ResetWeaponState, HashWeaponState},
     {"render", ResetRenderState, nullptr},
     {"application", ResetZelkoMainState, nullptr},
     {"engine application", ResetEngineApplicationState, nullptr},

@@ -18,6 +18,7 @@
 #include "camera/camera_manager.h"
 #include "app/demo_mission.h"
 #include "app/demo_phases.h"
+#include "app/demo_throw.h"
 #include "app/demo_scene.h"
 #include "app/game_loop.h"
 #include "app/core/frame_timer.h"
@@ -348,6 +349,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
+  const DemoThrowSummary weap = DemoThrowCounts();
+  SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

@@ -12,6 +12,7 @@
 #include "script/script_provider.h"
 #include "camera/camera_provider.h"
 #include "story/story_provider.h"
+#include "weapons/weapon_provider.h"
 #include "gameplay/gameplay_provider.h"
 #include "hud/hud_provider.h"
 #include "vehicles/vehicle_provider.h"
@@ -26,8 +27,8 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The effects, weapons and minigames are
-  // not built: their slots keep the neutral answers.
+  // the subsystems and the shell. The effects and minigames are not built:
+  // their slots keep the neutral answers.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -37,6 +38,7 @@ struct Providers {
   DemoScriptProvider script;
   DemoCameraProvider camera;
   StoryProvider story;
+  WeaponProvider weapons;
   GameplayProvider gameplay;
   HudProvider hud;
   VehicleProvider vehicles;
@@ -53,6 +55,7 @@ struct Providers {
     ServiceSlot<ScriptService>::Set(&script);
     ServiceSlot<CameraService>::Set(&camera);
     ServiceSlot<StoryService>::Set(&story);
+    ServiceSlot<WeaponService>::Set(&weapons);
     ServiceSlot<GameplayService>::Set(&gameplay);
     ServiceSlot<HudService>::Set(&hud);
     ServiceSlot<VehicleService>::Set(&vehicles);
@@ -71,6 +74,7 @@ struct Providers {
     Release<ScriptService>(script);
     Release<CameraService>(camera);
     Release<StoryService>(story);
+    Release<WeaponService>(weapons);
     Release<GameplayService>(gameplay);
     Release<HudService>(hud);
     Release<VehicleService>(vehicles);

@@ -138,7 +138,7 @@ endforeach()
 # OpenGL back end in. A program outside this list that reaches them would try
 # the module, which only the game can load, and log that it is not loaded.
 set(GAME_GL_TEST_DIRS ai app camera engine/animation engine/app engine/dx9 engine/dx9/effect engine/material frontend frontend/screens hud platform/gpu_gl render script
-    story tools world/entities world/loading world/models world/queries world/region world/streaming render/objects)
+    story tools weapons world/entities world/loading world/models world/queries world/region world/streaming render/objects)
 
 # Tests: one executable per folder under tests/; `game_tests` builds them all
 # (and nothing else: CI's sanitizer stage builds only what it runs).

@@ -46,6 +46,8 @@ set(GAME_LAYER_world
 # - sound: the command layer, the banks, the audio manager;
 # - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
 #   conversations and the story state;
+# - weapons: the crosshair and reticle, the projectiles and their slots
+#   (they read the peds, the camera's projection and the attribute sets);
 # - the front end, its screens (which the front end's factory makes through
 #   the makers they install) and the HUD (which shows the peds and missions);
 # - vehicles, which seat peds and put blips on the HUD's radar;
@@ -58,6 +60,7 @@ set(GAME_LAYER_subsystems
   render camera
   audio/xact audio/banks audio
   story/missions peds story/save story/cutscenes story/speech story/conversations story
+  weapons
   frontend frontend/screens hud
   vehicles
   ai/population ai/navigation ai/objectives ai/perception ai/paths ai

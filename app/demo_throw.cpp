@@ -1,0 +1,109 @@
+#include "app/demo_throw.h"
+
+#include <cmath>
+
+#include "acttree/nodes/butes_tree.h"
+#include "app/demo_phases.h"
+#include "frontend/front_end.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_slots.h"
+#include "weapons/targeting_system.h"
+
+namespace {
+
+// The throw leaves this many frames into the phase, once the lock has held.
+constexpr uint32_t kThrowFrame = 30;
+// Steps of flight to the aim point.
+constexpr float kFlightSteps = 20.0f;
+
+struct ThrowState {
+  uint32_t locks = 0;
+  uint32_t thrown = 0;
+  bool wasLocked = false;
+};
+ThrowState g_throw;
+
+const DemoPhaseRow* ThrowRow() {
+  size_t count = 0;
+  const DemoPhaseRow* rows = GetDemoTimeline(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (rows[i].input == StepDemoThrow) return &rows[i];
+  return nullptr;
+}
+
+}  // namespace
+
+void StepDemoThrow() {
+  const DemoPhaseRow* row = ThrowRow();
+  CEntity* player = CWorld::FindPlayerPed();
+  TargetingSystem* t = player ? TargetingSystemOf(player) : nullptr;
+  if (!row || !t) return;
+  const uint32_t f = HeadlessFramesRun() - row->firstFrame;
+  // The stick turns the player toward the civilian: its locomotion track
+  // steers to the face direction the request block holds.
+  if (CPed* civilian = DemoCivilian(0); civilian && f + 1 < row->frames) {
+    const CVector d = civilian->GetPosition() - player->GetPosition();
+    if (d.x != 0.0f || d.y != 0.0f) {
+      PedActionRequests* r = static_cast<CPed*>(player)->Requests();
+      const float len = std::sqrt(d.x * d.x + d.y * d.y);
+      r->FaceDirection[0] = r->IntentionDirection[0] = d.x / len;
+      r->FaceDirection[1] = r->IntentionDirection[1] = d.y / len;
+      r->FaceDirection[2] = r->IntentionDirection[2] = 0.0f;
+    }
+  }
+  if (f == 0) {
+    // What a throwable weapon's tree gives the targeting (its weapon info).
+    TargetWeaponInfo w;
+    w.coneHalfAngle = 1.0471976f;  // 120 degrees across
+    w.coneYawRatio = 1.0f;
+    w.aimConeHalfAngle = 0.2617994f;
+    w.distanceWeight = 1.0f;
+    w.yawWeight = 1.0f;
+    w.range = 40.0f;
+    w.nearConeHalfAngle = 1.5f;
+    w.nearConeYawRatio = 1.0f;
+    w.nearRange = 2.0f;
+    t->SetWeaponInfo(w);
+  }
+  // The lock button is held until the row's last frame lets it go.
+  TargetingSystem::SetLockButtonOverride(f + 1 < row->frames ? 1 : 0);
+  const bool locked = t->GetTarget() != nullptr;
+  if (locked && !g_throw.wasLocked) ++g_throw.locks;
+  g_throw.wasLocked = locked;
+  if (f + 1 == row->frames) TargetingSystem::SetLockButtonOverride(-1);
+  if (f != kThrowFrame || !locked) return;
+  const int32_t model = CModelInfo::GetModelIndexByName("demo_ball");
+  if (model < 0) return;
+  // The release of the held weapon: a ball lobbed to land on the aim point.
+  const CVector from = player->GetPosition() + CVector(0.0f, 0.0f, 1.5f);
+  const CVector to = t->GetTargetAimPoint(t->GetTarget(), false);
+  const float g = 0.008f;
+  const CVector d = to - from;
+  const CVector v(d.x / kFlightSteps, d.y / kFlightSteps,
+                  d.z / kFlightSteps + 0.5f * g * kFlightSteps);
+  CProjectile* p = CProjectileSlots::AddProjectile(player, model, from + v, v, nullptr, 10.0f, 0.0f,
+                                                   0, 0, CVector(), CVector(), nullptr, false);
+  if (!p) return;
+  // The ball is built in memory, with no item in the streaming image: the
+  // streaming scene must ask no model for it.
+  constexpr int32_t kEfNoModelRequests = 38;
+  p->SetFlag(kEfNoModelRequests, true);
+  ++g_throw.thrown;
+}
+
+DemoThrowSummary DemoThrowCounts() {
+  DemoThrowSummary s;
+  s.locks = g_throw.locks;
+  s.thrown = g_throw.thrown;
+  s.hits = CProjectileSlots::s_pedHits;
+  return s;
+}
+
+void ResetDemoThrowState() {
+  g_throw.locks = g_throw.thrown = 0;
+  g_throw.wasLocked = false;
+}

@@ -1,0 +1,305 @@
+// The projectile slots and the projectile entity: the slot table's reuse,
+// fuses, the world's edges, removal while the world walks its lists, the
+// near-point search, kept trails, and the flight steps (gravity, thrust,
+// falling time scale, frisbee levelling).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acttree/nodes/butes_tree.h"
+#include "tests/support/world_fixture.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_butes.h"
+#include "weapons/projectile_slots.h"
+
+namespace {
+
+constexpr int32_t kModel = 20;
+constexpr int32_t kOtherModel = 21;
+
+struct TrailRecord : EffectService {
+  std::vector<int32_t> released;
+  void ReleaseTrail(int32_t trail) override { released.push_back(trail); }
+};
+
+class ProjectileTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(kModel, 0.1f);
+    AddSphereModel(kOtherModel, 0.1f);
+    CFrameTimer::m_gameTimeMs = 1000;
+    CProjectileSlots::ResetState();
+    butes_ = std::make_unique<ProjectileButes>();
+    Set<float>(projectile_fields::kTrailWidth, 0.0f);
+    Set<int32_t>(projectile_fields::kDefaultFuse, 0);
+  }
+  void TearDown() override {
+    CWorld::ms_processing = 0;
+    CProjectileSlots::RemoveAll();
+    CProjectileSlots::ResetState();
+    butes_.reset();
+    WorldTest::TearDown();
+  }
+  template <class T>
+  void Set(uint32_t offset, T v) {
+    butes_->Image().Set<T>(offset, v);
+  }
+  CProjectile* Throw(const CVector& at, const CVector& v = CVector(0.0f, 0.1f, 0.0f),
+                     int32_t fuse = 0, int32_t elapsed = 0, int32_t model = kModel) {
+    return CProjectileSlots::AddProjectile(nullptr, model, at, v, butes_.get(), 1.0f, 0.0f, elapsed,
+                                           fuse, CVector(), CVector(), nullptr, false);
+  }
+  std::unique_ptr<ProjectileButes> butes_;
+};
+
+TEST_F(ProjectileTest, TheSlotIndexIsTheHandleAndA33rdReplacesTheOldest) {
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i) {
+    // Slot 5 is the oldest.
+    CFrameTimer::m_gameTimeMs = i == 5 ? 500 : 1000 + static_cast<uint32_t>(i);
+    CProjectile* p = Throw(CVector(static_cast<float>(i), 0.0f, 5.0f));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->slotIndex, i);
+    EXPECT_EQ(CProjectileSlots::GetProjectile(i), p);
+  }
+  CProjectile* old = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(5));
+  ASSERT_NE(old, nullptr);
+  CProjectile* p = Throw(CVector(50.0f, 0.0f, 5.0f));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->slotIndex, 5);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);  // the oldest went without its impact
+  EXPECT_EQ(CProjectileSlots::FindSlotOfEntity(p), 5);
+}
+
+TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {
+  // The pool holds 35: three spare entities fill it past the slots.
+  std::vector<CProjectile*> extra;
+  for (int32_t i = 0; i < 35; ++i) extra.push_back(new CProjectile(kModel, 0));
+  EXPECT_EQ(Throw(CVector(0.0f, 0.0f, 5.0f)), nullptr);
+  EXPECT_FALSE(CProjectileSlots::GetInfo(0)->active);
+  for (CProjectile* p : extra) delete p;
+}
+
+struct FuseCase {
+  const char* name;
+  int32_t fuse, defaultFuse, elapsed;
+  int32_t stored;
+};
+class FuseTest : public ProjectileTest, public ::testing::WithParamInterface<FuseCase> {};
+
+TEST_P(FuseTest, TheFuseCountsFromTheElapsedTime) {
+  Set<int32_t>(projectile_fields::kDefaultFuse, GetParam().defaultFuse);
+  ASSERT_NE(Throw(CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), GetParam().fuse,
+                  GetParam().elapsed),
+            nullptr);
+  EXPECT_EQ(CProjectileSlots::GetInfo(0)->fuse, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuses, FuseTest,
+                         ::testing::Values(FuseCase{"Given", 3000, 0, 1000, 2000},
+                                           FuseCase{"EqualToElapsedIsOneMs", 500, 0, 500, 1},
+                                           FuseCase{"DefaultWhenNoneGiven", 0, 4000, 0, 4000},
+                                           FuseCase{"NoneStaysNone", 0, 0, 700, 0},
+                                           FuseCase{"PastIsNegative", 200, 0, 700, -500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectileTest, AFusedProjectileDetonatesOnlyAfterItsFuse) {
+  ASSERT_NE(Throw(CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), 3000), nullptr);
+  CFrameTimer::m_gameTimeMs = 1000 + 3000;
+  CProjectileSlots::Update();
+  EXPECT_TRUE(CProjectileSlots::GetInfo(0)->active);
+  CFrameTimer::m_gameTimeMs = 1000 + 3001;
+  CProjectileSlots::Update();
+  EXPECT_FALSE(CProjectileSlots::GetInfo(0)->active);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 1u);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+}
+
+TEST_F(ProjectileTest, WithoutAFuseAProjectileNeverExpires) {
+  ASSERT_NE(Throw(CVector(0.0f, 0.0f, 5.0f)), nullptr);
+  CFrameTimer::m_gameTimeMs = 4000000000u;
+  CProjectileSlots::Update();
+  EXPECT_TRUE(CProjectileSlots::GetInfo(0)->active);
+}
+
+struct EdgeCase {
+  const char* name;
+  CVector at;
+  bool stays;
+};
+class EdgeTest : public ProjectileTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeTest, LeavingTheWorldSquareOrFallingBelowItRemovesSilently) {
+  CProjectile* p = Throw(GetParam().at, CVector(0.0f, 0.0f, 0.0f));
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA &= static_cast<uint8_t>(~kPhysAGravity);
+  CProjectileSlots::ProcessCollisions();
+  EXPECT_EQ(CProjectileSlots::GetInfo(0)->active, GetParam().stays);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, EdgeTest,
+    ::testing::Values(EdgeCase{"XAtTheEdge", CVector(900.0f, 0.0f, 5.0f), false},
+                      EdgeCase{"YAtTheFarEdge", CVector(0.0f, -900.0f, 5.0f), false},
+                      EdgeCase{"Inside", CVector(899.0f, 10.0f, 5.0f), true},
+                      EdgeCase{"JustAboveTheFloor", CVector(0.0f, 0.0f, -29.9f), true},
+                      EdgeCase{"BelowTheFloor", CVector(0.0f, 0.0f, -30.5f), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectileTest, RemovingWhileTheWorldProcessRunsLeavesTheDeleteToIt) {
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f));
+  ASSERT_NE(p, nullptr);
+  CWorld::ms_processing = 1;
+  CProjectileSlots::RemoveProjectile(0, false);
+  EXPECT_FALSE(CProjectileSlots::GetInfo(0)->active);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+  EXPECT_TRUE(p->GetFlag(kEfInvisible));
+  EXPECT_TRUE(p->GetFlag(kEfToBeRemoved));
+  EXPECT_GE(CPools::GetProjectilePool()->GetIndex(p), 0);  // still in its pool
+  CWorld::ms_processing = 0;
+  CWorld::Remove(p);
+  delete p;
+  // An inactive slot: nothing more.
+  CProjectileSlots::RemoveProjectile(0, true);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+}
+
+TEST_F(ProjectileTest, DetonatingNearAPointTakesEveryMatchingProjectileInRange) {
+  ASSERT_NE(Throw(CVector(1.0f, 0.0f, 5.0f)), nullptr);
+  ASSERT_NE(Throw(CVector(2.0f, 0.0f, 5.0f)), nullptr);
+  ASSERT_NE(Throw(CVector(0.0f, 2.5f, 5.0f)), nullptr);
+  ASSERT_NE(Throw(CVector(0.5f, 0.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), 0, 0, kOtherModel),
+            nullptr);
+  ASSERT_NE(Throw(CVector(20.0f, 0.0f, 5.0f)), nullptr);  // out of range
+  EXPECT_EQ(CProjectileSlots::FindProjectileNear(CVector(0.0f, 0.0f, 5.0f), 3.0f, 1e11f, kModel,
+                                                 nullptr, false),
+            0);
+  CProjectileSlots::DetonateNear(CVector(0.0f, 0.0f, 5.0f), 3.0f, kModel, nullptr);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 3u);
+  EXPECT_TRUE(CProjectileSlots::GetInfo(3)->active);
+  EXPECT_TRUE(CProjectileSlots::GetInfo(4)->active);
+}
+
+TEST_F(ProjectileTest, TheSearchSkipsFastProjectilesAndOthersOwners) {
+  CProjectile* p = Throw(CVector(1.0f, 0.0f, 5.0f), CVector(0.0f, 1.0f, 0.0f));
+  ASSERT_NE(p, nullptr);
+  const CVector at(0.0f, 0.0f, 5.0f);
+  EXPECT_EQ(CProjectileSlots::FindProjectileNear(at, 3.0f, 0.5f, -1, nullptr, false), -1);
+  EXPECT_EQ(CProjectileSlots::FindProjectileNear(at, 3.0f, 2.0f, -1, nullptr, false), 0);
+  EXPECT_EQ(CProjectileSlots::FindProjectileNear(at, 3.0f, 2.0f, -1, p, false), -1);
+  Set<uint8_t>(projectile_fields::kDetonatable, 0);
+  EXPECT_EQ(CProjectileSlots::FindProjectileNear(at, 3.0f, 2.0f, -1, nullptr, true), -1);
+}
+
+TEST_F(ProjectileTest, AFullKeptTrailTableReleasesTheOneThatExpiresFirst) {
+  TrailRecord trails;
+  ScopedService<EffectService> guard(&trails);
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i)
+    CProjectileSlots::KeepTrail(100 + i, i == 7 ? 10 : 1000 + i, CVector());
+  int32_t count = 0;
+  CProjectileSlots::KeptTrails(&count);
+  EXPECT_EQ(count, 32);
+  CProjectileSlots::KeepTrail(999, 1000, CVector());
+  ASSERT_EQ(trails.released.size(), 1u);
+  EXPECT_EQ(trails.released[0], 107);
+  CProjectileSlots::KeepTrail(0, 1000, CVector());  // id 0: nothing
+  CProjectileSlots::KeptTrails(&count);
+  EXPECT_EQ(count, 32);
+  CFrameTimer::m_gameTimeMs += 1020;  // past every expiry but the newest ones
+  CProjectileSlots::UpdateKeptTrails();
+  CProjectileSlots::KeptTrails(&count);
+  EXPECT_LT(count, 32);
+}
+
+TEST_F(ProjectileTest, GravityIsTheBaseTimesTheFactorScaledByTheTimeScale) {
+  Set<float>(projectile_fields::kGravityFactor, 0.5f);
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.0f, 0.0f));
+  ASSERT_NE(p, nullptr);
+  EXPECT_FLOAT_EQ(p->GetGravity(), 0.004f);
+  p->stepScale = 0.5f;
+  CFrameTimer::m_timeStep = 2.0f;
+  p->ApplyGravity();
+  EXPECT_FLOAT_EQ(p->moveSpeed.z, -0.004f);
+}
+
+struct ThrustCase {
+  const char* name;
+  uint32_t sinceStart;
+  float expectedGain;  // the share of full thrust
+};
+class ThrustTest : public ProjectileTest, public ::testing::WithParamInterface<ThrustCase> {};
+
+TEST_P(ThrustTest, ThrustFadesFromItsFadeStartToItsEnd) {
+  Set<int32_t>(projectile_fields::kThrustTime, 1000);
+  Set<float>(projectile_fields::kThrustFadeStart, 0.5f);
+  Set<float>(projectile_fields::kThrustFactor, 0.1f);
+  Set<float>(projectile_fields::kLiftFactor, 0.0f);
+  Set<float>(projectile_fields::kLaunchSpeedFactor, 1.0f);
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), CVector(1.0f, 0.0f, 0.0f));
+  ASSERT_NE(p, nullptr);
+  p->moveSpeed = CVector(1.0f, 0.0f, 0.0f);
+  CFrameTimer::m_gameTimeMs = 1000 + GetParam().sinceStart;
+  p->ApplyThrust();
+  EXPECT_NEAR(p->moveSpeed.x, 1.0f + 0.1f * GetParam().expectedGain, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ThrustTest,
+                         ::testing::Values(ThrustCase{"Full", 400, 1.0f},
+                                           ThrustCase{"AtTheFadeStart", 500, 1.0f},
+                                           ThrustCase{"Half", 750, 0.5f},
+                                           ThrustCase{"Spent", 1000, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectileTest, AThrustProjectileLeavesSlowerAndLowerByItsLaunchFactor) {
+  Set<int32_t>(projectile_fields::kThrustTime, 1000);
+  Set<float>(projectile_fields::kLaunchSpeedFactor, 0.5f);
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), CVector(2.0f, 0.0f, 0.0f));
+  ASSERT_NE(p, nullptr);
+  EXPECT_FLOAT_EQ(p->moveSpeed.x, 1.0f);
+  EXPECT_FLOAT_EQ(p->moveSpeed.z, -0.05f * 0.5f * 2.0f);
+  EXPECT_EQ(CProjectileSlots::GetInfo(0)->thrustTime, 1000);
+}
+
+TEST_F(ProjectileTest, AFallingProjectileDriftsAtItsFallingTimeScale) {
+  Set<uint8_t>(projectile_fields::kFallingTimeScaleEnabled, 1);
+  Set<float>(projectile_fields::kFallingTimeScale, 0.25f);
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f));
+  ASSERT_NE(p, nullptr);
+  p->moveSpeed.z = -0.2f;
+  p->UpdateFallTimeScale();
+  EXPECT_EQ(p->stepScale, 0.25f);
+  p->moveSpeed.z = -0.05f;
+  p->UpdateFallTimeScale();
+  EXPECT_EQ(p->stepScale, 1.0f);
+}
+
+TEST_F(ProjectileTest, ASettledFrisbeeLiesFlat) {
+  CProjectileSlots::s_pendingFrisbee = true;
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), CVector(0.3f, 0.4f, 0.2f));
+  CProjectileSlots::s_pendingFrisbee = false;
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(CProjectileSlots::GetInfo(0)->frisbee);
+  EXPECT_FALSE(p->physFlagsA & kPhysAGravity);  // a frisbee throw flies on its lift
+  CMatrix tilted = p->GetMatrix();
+  tilted.up = CVector(0.0f, 0.6f, 0.8f);
+  tilted.forward = CVector(0.0f, 0.8f, -0.6f);
+  p->SetMatrix(tilted, true);
+  p->SetIsStatic(true);
+  const CMatrix& m = p->GetMatrix();
+  EXPECT_NEAR(m.up.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(m.forward.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(m.forward.y, 1.0f, 1e-5f);
+}
+
+TEST_F(ProjectileTest, AnUprightModelFacesItsThrowLevel) {
+  // Straight up: the fixed axes.
+  CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.0f, 1.0f));
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->GetMatrix().forward.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(p->GetMatrix().up.y, 1.0f, 1e-5f);
+}
+
+}  // namespace

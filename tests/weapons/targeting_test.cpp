@@ -1,0 +1,172 @@
+// The targeting system: scores by distance and angle in the main and near
+// cones with the kind offsets and the rear blind wedge, the candidate array
+// that follows the peds in range (and forgets the dead), the choice that
+// never takes a not-a-target score, forced targets and the 24-slot pool.
+#include "weapons/targeting_system.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+constexpr int32_t kPedModel = 30;
+
+class TargetingTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(kPedModel, 0.5f);
+    CFrameTimer::m_gameTimeMs = 10000;
+    system_ = new TargetingSystem(nullptr);
+    ASSERT_NE(system_, nullptr);
+    TargetWeaponInfo w;
+    w.coneHalfAngle = 0.7853982f;  // 45 degrees
+    w.coneYawRatio = 1.0f;
+    w.distanceWeight = 1.0f;
+    w.yawWeight = 1.0f;
+    w.range = 10.0f;
+    w.nearConeHalfAngle = 1.5f;
+    w.nearConeYawRatio = 1.0f;
+    w.nearRange = 1.0f;
+    system_->SetWeaponInfo(w);
+    AimAlongY();
+  }
+  void TearDown() override {
+    delete system_;
+    for (TestPed* p : peds_) {
+      CWorld::Remove(p);
+      delete p;
+    }
+    WorldTest::TearDown();
+  }
+  void AimAlongY() {
+    system_->AimFrom(CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 0.0f, 1.2f),
+                     CVector(0.0f, 1.0f, 0.0f));
+  }
+  TestPed* Ped(const CVector& at) {
+    auto* p = new TestPed;
+    p->SetModelIndexNoCreate(kPedModel);
+    p->SetPosition(at);
+    CWorld::Add(p);
+    peds_.push_back(p);
+    return p;
+  }
+  TargetingSystem* system_ = nullptr;
+  std::vector<TestPed*> peds_;
+};
+
+struct ScoreCase {
+  const char* name;
+  int32_t kind;
+  CVector point;
+  float expected;  // kNoTargetScore for none
+};
+class ScoreTest : public TargetingTest, public ::testing::WithParamInterface<ScoreCase> {};
+
+TEST_P(ScoreTest, ScoresFallWithDistanceAndAngleAndTakeTheKindOffset) {
+  TargetAimRecord r;
+  r.kind = GetParam().kind;
+  r.point = GetParam().point;
+  r.width = 0.5f;
+  r.height = 2.0f;
+  const float s = system_->ScoreTarget(r);
+  if (GetParam().expected == kNoTargetScore)
+    EXPECT_EQ(s, kNoTargetScore);
+  else
+    EXPECT_NEAR(s, GetParam().expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScoreTest,
+    ::testing::Values(
+        ScoreCase{"AheadOrdinary", kTargetOrdinary, CVector(0.0f, 5.0f, 1.2f), -5.0f - 1000.0f},
+        ScoreCase{"AheadAttacker", kTargetAttacker, CVector(0.0f, 4.0f, 1.2f), -4.0f},
+        ScoreCase{"AheadObject", kTargetObject, CVector(0.0f, 4.0f, 1.2f), -4.0f - 1500.0f},
+        ScoreCase{"BeyondRange", kTargetAttacker, CVector(0.0f, 10.5f, 1.2f), kNoTargetScore},
+        ScoreCase{"InTheRearWedge", kTargetAttacker, CVector(0.0f, -0.9f, 1.2f), kNoTargetScore},
+        ScoreCase{"DownedTooFar", kTargetDowned, CVector(0.0f, 3.0f, 1.2f), kNoTargetScore},
+        ScoreCase{"DownedClose", kTargetDowned, CVector(0.0f, 1.5f, 1.2f), -1.5f - 1500.0f},
+        ScoreCase{"OutsideTheConeOrdinaryUnlocked", kTargetOrdinary, CVector(8.0f, 1.0f, 1.2f),
+                  kNoTargetScore}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TargetingTest, AnAttackerBesideTheAimScoresInTheNearCone) {
+  TargetAimRecord r;
+  r.kind = kTargetAttacker;
+  r.point = CVector(0.8f, 0.3f, 1.2f);  // wide of the main cone, inside the near range
+  r.width = 0.1f;
+  r.height = 0.1f;
+  const float s = system_->ScoreTarget(r);
+  ASSERT_NE(s, kNoTargetScore);
+  EXPECT_LT(s, -200.0f);
+  r.kind = kTargetObject;  // objects never use the near cone
+  EXPECT_EQ(system_->ScoreTarget(r), kNoTargetScore);
+}
+
+TEST_F(TargetingTest, TheCandidatesFollowThePedsInRangeAndForgetTheDead) {
+  TestPed* near = Ped(CVector(0.0f, 3.0f, 0.0f));
+  Ped(CVector(0.0f, 6.0f, 0.0f));
+  Ped(CVector(1.0f, 7.0f, 0.0f));
+  Ped(CVector(0.0f, 40.0f, 0.0f));  // out of range
+  system_->GatherCandidates(true);
+  EXPECT_EQ(system_->CandidateCount(), 3);
+  CWorld::Remove(near);
+  delete near;
+  peds_.erase(peds_.begin());
+  EXPECT_EQ(system_->Candidate(0).entity == nullptr || system_->Candidate(1).entity == nullptr ||
+                system_->Candidate(2).entity == nullptr,
+            true);
+  CFrameTimer::m_gameTimeMs += 600;
+  system_->GatherCandidates(false);
+  EXPECT_EQ(system_->CandidateCount(), 2);
+  for (int32_t i = 0; i < system_->CandidateCount(); ++i)
+    EXPECT_NE(system_->Candidate(i).entity, nullptr);
+}
+
+TEST_F(TargetingTest, TheBestCandidateIsTheNearestInTheConeAndNoneScoresNothing) {
+  EXPECT_EQ(system_->ChooseBestCandidate(), nullptr);  // empty
+  TestPed* behind = Ped(CVector(0.0f, -3.0f, 0.0f));
+  system_->GatherCandidates(true);
+  system_->RescoreCandidates(true);
+  EXPECT_EQ(system_->ChooseBestCandidate(), nullptr);  // the only one scores nothing
+  (void)behind;
+  TestPed* far = Ped(CVector(0.0f, 7.0f, 0.0f));
+  TestPed* near = Ped(CVector(0.2f, 4.0f, 0.0f));
+  CFrameTimer::m_gameTimeMs += 1;
+  system_->GatherCandidates(true);
+  system_->RescoreCandidates(true);
+  EXPECT_EQ(system_->ChooseBestCandidate(), near);
+  (void)far;
+  EXPECT_EQ(system_->GetBestTarget(), near);
+  EXPECT_EQ(system_->GetCachedBestTarget(), near);
+}
+
+TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {
+  TestPed* p = Ped(CVector(0.0f, 50.0f, 0.0f));
+  system_->SetTarget(p);
+  EXPECT_EQ(system_->GetLockState(), kLockForced);
+  EXPECT_EQ(system_->GetTarget(), p);
+  system_->SetTarget(nullptr);
+  EXPECT_EQ(system_->GetLockState(), kLockNone);
+  EXPECT_EQ(system_->GetTarget(), nullptr);
+  system_->SetTarget(p);
+  CWorld::Remove(p);
+  delete p;
+  peds_.clear();
+  EXPECT_EQ(system_->GetTarget(), nullptr);  // the safe reference let it go
+}
+
+TEST_F(TargetingTest, ThePoolHoldsTwentyFourSystems) {
+  std::vector<TargetingSystem*> made;
+  for (int32_t i = 0; i < 30; ++i)
+    if (TargetingSystem* t = new TargetingSystem(nullptr)) made.push_back(t);
+  EXPECT_EQ(made.size(), 23u);  // one is the fixture's
+  for (TargetingSystem* t : made) delete t;
+}
+
+}  // namespace

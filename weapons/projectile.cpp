@@ -1,0 +1,179 @@
+#include "weapons/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acttree/nodes/butes_tree.h"
+#include "app/core/frame_timer.h"
+#include "platform/log.h"
+#include "services/audio_service.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
+#include "world/pool_layout.h"
+#include "weapons/projectile_butes.h"
+#include "weapons/projectile_slots.h"
+
+static_assert(sizeof(CProjectile) <= PoolSlotStride(PoolId::Projectile));
+
+namespace {
+const CVector kHeadOffset(0.0f, 0.0f, 1.5f);
+}  // namespace
+
+CProjectile::CProjectile(int32_t modelIndex, int32_t slot) : CObject(modelIndex, true) {
+  mass = 1.0f;
+  turnMass = 1.0f;
+  airResistance = 0.99999f;
+  elasticity = 0.75f;
+  SetFlag(kEfUsesCollision, true);
+  gravityFactor = 1.0f;
+  secondDamage = 0.0f;
+  slotIndex = slot;
+  hitCounter = 0;
+  flyByPlayed = false;
+  bounceCount = 0;
+  statCounted = false;
+  flightSound = 0;
+  SetFlag(kEfProjectile, true);
+  creatorKind = kObjectCreatorMission;
+  projectileSlot = slot;
+}
+
+CProjectile::~CProjectile() { flightSound = 0; }
+
+void* CProjectile::operator new(size_t size) noexcept {
+  CPool* pool = CPools::GetProjectilePool();
+  if (!pool || size > static_cast<size_t>(pool->GetObjectSize()) + 15) {
+    plat::Log("CProjectile: no pool for a projectile of %zu bytes", size);
+    return nullptr;
+  }
+  return pool->New();
+}
+
+void CProjectile::operator delete(void* p) {
+  if (!p) return;
+  if (CPool* pool = CPools::GetProjectilePool()) pool->Delete(p);
+}
+
+ProjectileButes* CProjectile::Butes() const {
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  return slot ? slot->butes : nullptr;
+}
+
+void CProjectile::SetIsStatic(bool on) {
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  if (on && slot && slot->frisbee && matrix) {
+    // A frisbee comes to rest lying flat.
+    CMatrix& m = matrix->matrix;
+    m.up = CVector(0.0f, 0.0f, 1.0f);
+    m.right = CrossProduct(m.forward, m.up);
+    m.forward = CrossProduct(m.up, m.right);
+    m.Orthonormalise();
+  }
+  CObject::SetIsStatic(on);
+}
+
+void CProjectile::ApplyGravity() {
+  if (physFlagsA & kPhysAGravity) moveSpeed.z -= GetGravity() * CFrameTimer::m_timeStep * stepScale;
+}
+
+void CProjectile::ProcessControl() {
+  if (GetFlag(kEfSkipCollisionOnce)) return;
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  const ProjectileButes* butes = slot ? slot->butes : nullptr;
+  // The fly-by passes the player's head once.
+  const char* flyBy = butes ? butes->Name(projectile_fields::kFlyBySoundName) : nullptr;
+  if (flyBy && *flyBy && !flyByPlayed) {
+    if (CEntity* player = CWorld::FindPlayerPed()) {
+      const CVector d = player->GetPosition() + kHeadOffset - GetPosition();
+      if (d.MagnitudeSqr() <= 4.0f) {
+        CVector u = moveSpeed;
+        u.Normalise();
+        svc::Audio().PlaySoundAt(flyBy, GetPosition() + u * DotProduct(u, d));
+        flyByPlayed = true;
+      }
+    }
+  }
+  if (slot && slot->frisbee) {
+    if (rwObject) {
+      CPhysical::ClearLastImpact();
+      SetFlag(kEfContact4, false);
+      SetFlag(kEfCollisionDone, false);
+      SetFlag(kEfContactThisStep, false);
+      SetFlag(kEfHitFixed, false);
+      ProcessFrisbeeFlight();
+      return;
+    }
+  }
+  if (slot && slot->thrustTime != 0) {
+    CObject::ProcessControl();
+    ApplyThrust();
+  } else if (butes && butes->Flag(projectile_fields::kFallingTimeScaleEnabled)) {
+    CObject::ProcessControl();
+    UpdateFallTimeScale();
+  } else {
+    CObject::ProcessControl();
+  }
+}
+
+void CProjectile::ApplyThrust() {
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  const ProjectileButes* butes = slot ? slot->butes : nullptr;
+  if (!slot || !butes) return;
+  const uint32_t now = CFrameTimer::m_gameTimeMs, start = slot->startTime;
+  const int32_t t = slot->thrustTime;
+  if (t <= 0 || now - start >= static_cast<uint32_t>(t)) return;
+  const int32_t r =
+      static_cast<int32_t>(butes->F32(projectile_fields::kThrustFadeStart) * static_cast<float>(t));
+  float f = 0.0f;
+  if (now - start > static_cast<uint32_t>(r)) {
+    f = static_cast<float>(now - start - static_cast<uint32_t>(r)) / static_cast<float>(t - r);
+    if (f >= 1.0f) return;
+  }
+  const float g = 1.0f - f, k = butes->F32(projectile_fields::kThrustFactor);
+  moveSpeed += moveSpeed * (k * CFrameTimer::m_timeStep * g);
+  moveSpeed.z += k * butes->F32(projectile_fields::kLiftFactor) * g;
+}
+
+void CProjectile::UpdateFallTimeScale() {
+  const ProjectileButes* butes = Butes();
+  stepScale =
+      moveSpeed.z < -0.1f && butes ? butes->F32(projectile_fields::kFallingTimeScale) : 1.0f;
+}
+
+void CProjectile::ProcessFrisbeeFlight() {
+  const LaidOutButes* f = DefaultFrisbeeButes();
+  if (!f) return;
+  CVector v = moveSpeed * 50.0f;
+  const CVector up = GetMatrix().up;
+  float dt = std::min(CFrameTimer::m_timeStep / 50.0f, 0.0333f);
+  const float s = f->F32(frisbee_fields::kTimeScale);
+  dt *= s;
+  v = s == 0.0f ? CVector() : v * (1.0f / s);
+  const CVector n = up * DotProduct(up, v);
+  const CVector p = v - n;
+  const float speed = p.Magnitude();
+  float lift = f->F32(frisbee_fields::kBaseLift);
+  if (speed > 0.00001f)
+    lift += 0.5f * std::log10(speed * 100.0f / f->F32(frisbee_fields::kLiftReferenceSpeed) + 1.0f);
+  lift = std::min(lift, f->F32(frisbee_fields::kMaximumLift));
+  const float gravity = f->F32(frisbee_fields::kGravity);
+  const CVector a = up * (-gravity * lift) - n * f->F32(frisbee_fields::kNormalDrag);
+  v.z += gravity * dt;
+  v += a * dt;
+  v += (v * -f->F32(frisbee_fields::kLinearDrag)) * dt;
+  if (matrix) {
+    UpdateFromRwFrame();
+    matrix->matrix.Orthonormalise();
+  }
+  moveSpeed = v * (0.02f * s);
+}
+
+void PlayProjectileAnim(CProjectile* projectile, const ProjectileButes* butes, bool armed,
+                        bool launch) {
+  if (!projectile || !butes) return;
+  using namespace projectile_fields;
+  const uint32_t offset = launch ? (armed ? kArmedLaunchAnim : kLaunchAnim)
+                                 : (armed ? kArmedLandingAnim : kLandingAnim);
+  if (butes->Hash(offset) == 0) return;
+  // Projectile models carry no animated model here: nothing plays.
+}

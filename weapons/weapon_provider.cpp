@@ -1,0 +1,186 @@
+#include "weapons/weapon_provider.h"
+
+#include "acttree/nodes/butes_sets.h"
+#include "camera/camera_world.h"
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/nodes/butes_tree.h"
+#include "acttree/conditions/prop_condition_hooks.h"
+#include "world/region/ipl_file.h"
+#include "weapons/crosshair_system.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_butes.h"
+#include "weapons/projectile_slots.h"
+#include "weapons/targeting_system.h"
+#include "world/entities/world.h"
+
+namespace {
+uint8_t Channel(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v) & 0xFF); }
+}  // namespace
+
+void WeaponProvider::LoadCrosshairTextures() { CrosshairSystem::Initialise(); }
+
+void WeaponProvider::ReleaseCrosshairTextures() { CrosshairSystem::Shutdown(); }
+
+void WeaponProvider::DrawReticleQuads() { CrosshairSystem::Draw(); }
+
+void WeaponProvider::DrawReticle() { CrosshairSystem::DrawReticle(); }
+
+void WeaponProvider::SetReticle(bool enabled, int32_t type, const char* socket) {
+  CrosshairSystem::SetReticle(enabled, type,
+                              socket ? ComputeNameHash(socket) : static_cast<HashID>(-1));
+}
+
+void WeaponProvider::HideCrosshair() { CrosshairSystem::Hide(); }
+
+void WeaponProvider::ShowCrosshair(const CameraCrosshair& c) {
+  CrosshairSystem::SetStyle(c.image);
+  if (c.atPoint) {
+    // The lock-on crosshair takes the record's on-target colour.
+    uint8_t rgba[4] = {255, 255, 255, 255};
+    if (c.record)
+      for (uint32_t i = 0; i < 4; ++i)
+        rgba[i] =
+            static_cast<uint8_t>(c.record->I32(crosshair_butes::kOnTargetColour + 4 * i) & 0xFF);
+    CrosshairSystem::ShowAt(c.point.x, c.point.y, c.point.z, c.size, rgba[0], rgba[1], rgba[2],
+                            rgba[3]);
+    return;
+  }
+  CrosshairSystem::Show(c.values[0], Channel(c.values[1]), Channel(c.values[2]),
+                        Channel(c.values[3]), Channel(c.values[4]));
+}
+
+void WeaponProvider::InitialiseWeapons() { CProjectileSlots::Initialise(); }
+
+void WeaponProvider::ShutdownWeapons() {
+  CProjectileSlots::RemoveAll();
+  ReleaseTargetingSystems(true);
+}
+
+void WeaponProvider::UpdateWeaponsAndProjectiles() {
+  // The peds' control step does not run the targeting step yet: the frame does.
+  UpdateTargetingSystems();
+  CProjectileSlots::Update();
+}
+
+void WeaponProvider::ProcessProjectiles() { CProjectileSlots::ProcessCollisions(); }
+
+void WeaponProvider::RemoveAllProjectiles() { CProjectileSlots::RemoveAll(); }
+
+ProjectileInfo* WeaponProvider::ProjectileInfoOf(const CEntity* projectile) {
+  return CProjectileSlots::CollisionInfo(CProjectileSlots::FindSlotOfEntity(projectile));
+}
+
+void WeaponProvider::ProjectileHit(CEntity* projectile, const CColContact& contact) {
+  CProjectileSlots::ProcessHit(CProjectileSlots::FindSlotOfEntity(projectile), contact.entity,
+                               &contact);
+}
+
+CEntity* WeaponProvider::CreatePlacedProjectile(const IplFileFormat::Projectile& r) {
+  return CProjectileSlots::AddPlacedProjectile(
+      r.modelIndex, CVector(r.x, r.y, r.z), CVector(r.rotation[0], r.rotation[1], r.rotation[2]));
+}
+
+bool WeaponProvider::RemovePlacedProjectile(CEntity* projectile) {
+  const int32_t index = CProjectileSlots::FindSlotOfEntity(projectile);
+  if (index < 0) return false;
+  CProjectileSlots::RemoveProjectile(index, false);
+  return true;
+}
+
+bool WeaponProvider::NearestProjectile(const CVector& at, float radius, float speedLimit,
+                                       ConditionProjectileFacts* found) {
+  const int32_t index =
+      CProjectileSlots::FindProjectileNear(at, radius, speedLimit, -1, nullptr, false);
+  auto* p = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(index));
+  if (!p) return false;
+  if (found) {
+    found->entity = p;
+    found->position = p->GetPosition();
+    found->velocity = p->moveSpeed;
+    const CProjectileSlot* s = CProjectileSlots::GetInfo(index);
+    found->blastRadius = s && s->butes ? s->butes->F32(projectile_fields::kBlastRadius) : 0.0f;
+  }
+  return true;
+}
+
+bool WeaponProvider::ProjectileSlot(int32_t index, ConditionProjectileSlot* out) {
+  const CProjectileSlot* s = CProjectileSlots::GetInfo(index);
+  if (!s) return false;
+  if (out) {
+    out->active = s->active;
+    out->entity = CProjectileSlots::GetProjectile(index);
+    out->owner = s->owner;
+    out->state[0] = s->armed;
+    out->state[1] = s->landed;
+  }
+  return true;
+}
+
+bool WeaponProvider::ProjectileSlotOf(CEntity* entity, int32_t* index) {
+  const int32_t i = CProjectileSlots::FindSlotOfEntity(entity);
+  if (i < 0) return false;
+  if (index) *index = i;
+  return true;
+}
+
+CEntity* WeaponProvider::NearestProjectileEntity(const CVector& at, float radius, float speedLimit,
+                                                 int32_t model, CEntity* owner,
+                                                 bool detonatableOnly) {
+  return CProjectileSlots::GetProjectile(
+      CProjectileSlots::FindProjectileNear(at, radius, speedLimit, model, owner, detonatableOnly));
+}
+
+void ResetWeaponState() {
+  CProjectileSlots::ResetState();
+  ReleaseTargetingSystems(true);
+  TargetingSystem::SetLockButtonOverride(-1);
+  CrosshairSystem::ResetState();
+}
+
+uint64_t HashWeaponState(uint64_t h) { return HashTargetingState(CProjectileSlots::HashState(h)); }
+
+bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  if (!t) return false;
+  if (target) *target = t->GetTarget();
+  return true;
+}
+
+void WeaponProvider::LockOn(CPed* ped, CEntity* target) {
+  if (TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped)))
+    t->SetTarget(target);
+}
+
+void WeaponProvider::Unlock(CPed* ped) {
+  if (TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped)))
+    t->SetTarget(nullptr);
+}
+
+CEntity* WeaponProvider::BestTarget(const CPed* ped) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t ? t->GetBestTarget() : nullptr;
+}
+
+bool WeaponProvider::IsPlayersLockedTarget(const CPed* ped) {
+  TargetingSystem* t = TargetingSystemOf(CWorld::FindPlayerPed());
+  return t && ped && t->GetTarget() == reinterpret_cast<const CEntity*>(ped);
+}
+
+CEntity* WeaponProvider::CameraTarget(const CEntity* ped) {
+  TargetingSystem* t = TargetingSystemOf(ped);
+  return t ? t->GetTarget() : nullptr;
+}
+
+CEntity* WeaponProvider::BestCameraTarget(const CEntity* ped) {
+  TargetingSystem* t = TargetingSystemOf(ped);
+  return t ? t->GetBestTarget() : nullptr;
+}
+
+bool WeaponProvider::TargetAimPoint(const CEntity* ped, CVector& at, float& lockFraction) {
+  TargetingSystem* t = TargetingSystemOf(ped);
+  CEntity* target = t ? t->GetTarget() : nullptr;
+  if (!target) return false;
+  at = t->GetTargetAimPoint(target, false);
+  lockFraction = t->GetLockFraction();
+  return true;
+}

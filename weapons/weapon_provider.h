@@ -1,0 +1,52 @@
+#pragma once
+// The answers the weapons give the rest of the game: the crosshair and the
+// reticle, the projectiles and their slots.
+#include "services/weapon_service.h"
+
+class WeaponProvider : public WeaponService {
+ public:
+  // The shell's steps:
+  void LoadCrosshairTextures() override;
+  void ReleaseCrosshairTextures() override;
+  void DrawReticleQuads() override;
+  void DrawReticle() override;
+  void InitialiseWeapons() override;
+  void ShutdownWeapons() override;
+  void UpdateWeaponsAndProjectiles() override;
+
+  // The world asks, of its process, its clearing and its collision response:
+  void ProcessProjectiles() override;
+  void RemoveAllProjectiles() override;
+  ProjectileInfo* ProjectileInfoOf(const CEntity* projectile) override;
+  void ProjectileHit(CEntity* projectile, const CColContact& contact) override;
+  // The placement files ask:
+  CEntity* CreatePlacedProjectile(const IplFileFormat::Projectile& record) override;
+  bool RemovePlacedProjectile(CEntity* projectile) override;
+
+  // The conditions ask, of the slots:
+  bool NearestProjectile(const CVector& at, float radius, float speedLimit,
+                         ConditionProjectileFacts* found) override;
+  bool ProjectileSlot(int32_t index, ConditionProjectileSlot* out) override;
+  bool ProjectileSlotOf(CEntity* entity, int32_t* index) override;
+  CEntity* NearestProjectileEntity(const CVector& at, float radius, float speedLimit, int32_t model,
+                                   CEntity* owner, bool detonatableOnly) override;
+
+  // The peds and the cameras ask, of the targeting systems:
+  bool SystemTarget(const CPed* ped, CEntity** target) override;
+  void LockOn(CPed* ped, CEntity* target) override;
+  void Unlock(CPed* ped) override;
+  CEntity* BestTarget(const CPed* ped) override;
+  bool IsPlayersLockedTarget(const CPed* ped) override;
+  CEntity* CameraTarget(const CEntity* ped) override;
+  CEntity* BestCameraTarget(const CEntity* ped) override;
+  bool TargetAimPoint(const CEntity* ped, CVector& at, float& lockFraction) override;
+
+  // The cameras ask:
+  void SetReticle(bool enabled, int32_t type, const char* socket) override;
+  void HideCrosshair() override;
+  void ShowCrosshair(const CameraCrosshair& crosshair) override;
+};
+
+// The weapons' state back to the start, and its hash (the state list).
+void ResetWeaponState();
+uint64_t HashWeaponState(uint64_t h);
