@@ -48,6 +48,7 @@ set(GAME_LAYER_world
 #   conversations and the story state;
 # - the front end, its screens (which the front end's factory makes through
 #   the makers they install) and the HUD (which shows the peds and missions);
+# - vehicles, which seat peds and put blips on the HUD's radar;
 # - AI: population, navigation, objectives, perception, paths, then the AI
 #   proper;
 # - script, which commands all of them.
@@ -58,6 +59,7 @@ set(GAME_LAYER_subsystems
   audio/xact audio/banks audio
   story/missions peds story/save story/cutscenes story/speech story/conversations story
   frontend frontend/screens hud
+  vehicles
   ai/population ai/navigation ai/objectives ai/perception ai/paths ai
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.
