@@ -9,6 +9,7 @@
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
 #include "story/save/save_block.h"
+#include "story/save/upgrades_save.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (plat::SetLogMuted(true), ResetAllGameState(), true);
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again(kSaveBlockSize);
     ComposeSaveBlock(again.data());
     if (!CheckSaveSections(again.data())) __builtin_trap();
+    // The upgrade flags come back as 0 or 1, unlocked where the input was not 0.
+    const uint32_t flags = kSaveSectionLayouts[kSaveUpgrades].offset + 12;
+    for (int32_t i = 0; i < kUpgradeCount; ++i)
+      if (again[flags + i] != (block[flags + i] != 0 ? 1 : 0)) __builtin_trap();
   } else if (CGameClock::s_hours != 30) {
     __builtin_trap();
   }

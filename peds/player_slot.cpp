@@ -144,6 +144,10 @@ void CPlayerSlot::SetClassGrade(int32_t cls, int32_t grade) {
   if (cls >= 0 && cls < kClassGrades) g_slot.classGrades[cls] = grade;
 }
 
+int32_t CPlayerSlot::GetClassGrade(int32_t cls) {
+  return cls >= 0 && cls < kClassGrades ? g_slot.classGrades[cls] : 0;
+}
+
 void CPlayerSlot::SetRespawnKind(int32_t kind) { g_slot.respawnKind = static_cast<uint8_t>(kind); }
 int32_t CPlayerSlot::GetRespawnKind() { return g_slot.respawnKind; }
 

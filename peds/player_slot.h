@@ -120,6 +120,7 @@ class CPlayerSlot {
   static bool IsStatusFlagSet(int32_t bit);
   static void SetStatusFlag(int32_t bit, bool value);
   static void SetClassGrade(int32_t cls, int32_t grade);
+  static int32_t GetClassGrade(int32_t cls);  // 0 outside the classes
 
   // How the player comes back after being lost (1 killed, 7 passed out).
   static void SetRespawnKind(int32_t kind);

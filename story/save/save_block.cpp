@@ -16,6 +16,7 @@
 #include "services/ped_service.h"
 #include "services/script_service.h"
 #include "story/missions/mission_mgr.h"
+#include "story/save/upgrades_save.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/door_manager.h"
 
@@ -129,9 +130,9 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons,   kSaveItems,        kSaveGarages,
-                                               kSaveClothing,  kSaveStats,        kSaveUpgrades,
-                                               kSaveMinigames, kSaveBulletinBoard};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons,      kSaveItems, kSaveGarages,
+                                               kSaveClothing,     kSaveStats, kSaveMinigames,
+                                               kSaveBulletinBoard};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -186,6 +187,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   // The prop-state list is written before the upgrades though it lies after.
   CLockerStates::WriteSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
                                GatherPlayer().chapter);
+  WriteUpgradesSaveData(block + Layout(kSaveUpgrades).offset);
   WritePreferencesSection(block);
   WriteErrandSection(block);
   WriteMiniObjectiveSection(block);
@@ -251,6 +253,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   CDoorManager::ReadSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
   CLockerStates::ReadSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
                               block[Layout(kSaveGameState).offset + 105]);
+  ReadUpgradesSaveData(block + Layout(kSaveUpgrades).offset);
   ReadPreferencesSection(block);
   ReadErrandSection(block);
   ReadMiniObjectiveSection(block);
@@ -509,4 +512,5 @@ void ResetShouldMovePlayer() { g_savedPosition.shouldMovePlayer = 0; }
 void ResetSaveBlockState() {
   CSavePointTable::Clear();
   g_savedPosition = {};
+  CUpgradeFlags::Clear();
 }

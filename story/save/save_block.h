@@ -120,5 +120,6 @@ void AreaSetSavePointLocation(uintptr_t handle, float x, float y, float z, float
 const SavedPositionInfo& GetSavedPositionInfo();
 // The script command SystemResetShouldMovePlayer.
 void ResetShouldMovePlayer();
-// The save points and the saved-position record back to start-up.
+// The save points, the saved-position record and the upgrade flags back to
+// start-up.
 void ResetSaveBlockState();

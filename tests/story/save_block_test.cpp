@@ -22,6 +22,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_state.h"
 #include "story/missions/mission_mgr_test_control.h"
+#include "story/save/upgrades_save.h"
 #include "story/schedule/school_period_schedule.h"
 #include "peds/ped_provider.h"
 #include "services/hud_service.h"
@@ -30,6 +31,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/save_block_writer.h"
+#include "tools/lib/upgrades_save_writer.h"
 #include "world/entities/door_manager.h"
 
 namespace {
@@ -155,8 +157,12 @@ TEST_F(SaveBlockTest, ComposedBlockEqualsTheIndependentWriters) {
   std::memset(&CPreferences::s_record, 0, sizeof CPreferences::s_record);
   CPreferences::s_record.brightness = 215;
   CPreferences::s_record.invertCamera = 1;
+  CUpgradeFlags::Set(3, true);
+  CUpgradeFlags::Set(71, true);
 
   SaveBlockImage im = ImageOfTheGame();
+  im.upgrades.flags[3] = 1;
+  im.upgrades.flags[71] = 1;
   im.clockHours = 7;
   im.clockMinutes = 45;
   im.clockSeconds = 300 & 0xFF;
@@ -584,3 +590,56 @@ TEST_F(SaveBlockTest, ASoundLoadRebuildsTheModelRefreshesAndTellsTheScriptsOnce)
 }
 
 }  // namespace
+
+TEST(UpgradesSaveWriterTest, MatchesTheSectionLayoutByHand) {
+  UpgradesSaveImage im;
+  im.flags[0] = 1;
+  im.flags[71] = 1;
+  std::vector<uint8_t> want(148, 0);
+  want[0] = 1;    // version
+  want[4] = 148;  // section size
+  want[8] = 72;   // flag count
+  want[12] = 1;   // upgrade 0
+  want[83] = 1;   // upgrade 71; the 16 reserved words follow from 84
+  EXPECT_EQ(WriteUpgradesSaveSection(im), want);
+}
+
+TEST_F(SaveBlockTest, UpgradeFlagsRoundTripThroughTheBlock) {
+  for (int32_t i : {0, 5, 36, 71}) CUpgradeFlags::Set(i, true);
+  std::vector<uint8_t> b = Compose();
+  CUpgradeFlags::Clear();
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  for (int32_t i = 0; i < kUpgradeCount; ++i)
+    EXPECT_EQ(CUpgradeFlags::Get(i), i == 0 || i == 5 || i == 36 || i == 71) << i;
+  EXPECT_FALSE(CUpgradeFlags::Get(-1));
+  EXPECT_FALSE(CUpgradeFlags::Get(72));
+}
+
+TEST_F(SaveBlockTest, UpgradesSectionReadsOnlyASoundSection) {
+  struct Case {
+    const char* name;
+    void (*damage)(UpgradesSaveImage&);
+    bool read;
+  };
+  const Case cases[] = {
+      {"sound", [](UpgradesSaveImage&) {}, true},
+      {"version 2", [](UpgradesSaveImage& im) { im.version = 2; }, false},
+      {"size 147", [](UpgradesSaveImage& im) { im.size = 147; }, false},
+      {"count 71", [](UpgradesSaveImage& im) { im.count = 71; }, false},
+      {"first reserved word", [](UpgradesSaveImage& im) { im.reserved[0] = 1; }, false},
+      {"last reserved word", [](UpgradesSaveImage& im) { im.reserved[15] = 0x80000000u; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CUpgradeFlags::Clear();
+    CUpgradeFlags::Set(10, true);
+    UpgradesSaveImage im;
+    im.flags[2] = 1;
+    im.flags[40] = 9;  // any non-zero byte is unlocked
+    c.damage(im);
+    ReadUpgradesSaveData(WriteUpgradesSaveSection(im).data());
+    EXPECT_EQ(CUpgradeFlags::Get(2), c.read);
+    EXPECT_EQ(CUpgradeFlags::Get(40), c.read);
+    EXPECT_EQ(CUpgradeFlags::Get(10), !c.read);
+  }
+}

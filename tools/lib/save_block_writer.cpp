@@ -76,7 +76,7 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   Header(b, 12092, {1, 1468, 260, 38});
   Header(b, 13560, {1, 540, 200});
   Splice(b, 14100, WriteDoorSaveSection(im.doors));
-  Header(b, 17444, {1, 148, 72});
+  Splice(b, 17444, WriteUpgradesSaveSection(im.upgrades));
   Header(b, 17592, {2, 192});
   for (size_t i = 0; i < im.preferences.size() && i < 56; ++i) b[17592 + 8 + i] = im.preferences[i];
   Header(b, 17784, {1, 1004, 10, 5, 3});

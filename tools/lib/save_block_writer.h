@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/lib/door_save_writer.h"
+#include "tools/lib/upgrades_save_writer.h"
 
 struct SaveMissionRecordImage {
   uint16_t attempts = 0;
@@ -40,6 +41,7 @@ struct SaveBlockImage {
   std::vector<SaveMissionRecordImage> missions;
   DoorSaveImage doors;
   LockerSaveImage lockers;
+  UpgradesSaveImage upgrades;
   // The preferences record, 56 bytes, copied from section offset 8.
   std::vector<uint8_t> preferences = std::vector<uint8_t>(56, 0);
   std::vector<std::pair<uint16_t, uint16_t>> errands;  // attempts, completions
