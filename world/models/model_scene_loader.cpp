@@ -148,7 +148,7 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
     frame = RwTransformFrame::Create();
     RwTransformFrame::AddChild(root, frame);
   }
-  RwAtomic* atomic;
+  RwMeshInstance* atomic;
   {
     ScopedMemoryTag tag(MemoryTagName::kSceneAtomics);
     atomic = RwClumpModel::CreateAtomic(clump, frame);
@@ -165,7 +165,7 @@ bool GiveModelEmptyTemplate(int32_t modelIndex) {
   CBaseModelInfo* m = CModelInfo::GetModelInfo(modelIndex);
   if (!m) return false;
   if (m->kind == kModelInfoSimple || m->kind == kModelInfoTime) {
-    static_cast<CSimpleModelInfo*>(m)->SetAtomic(RwAtomic::Create());
+    static_cast<CSimpleModelInfo*>(m)->SetAtomic(RwMeshInstance::Create());
     return true;
   }
   static_cast<CClumpModelInfo*>(m)->SetClump(RwClumpModel::Create(), false);

@@ -13,7 +13,7 @@ constexpr int32_t kDefaultTimeOff[4] = {20, 20, 19, 21};
 
 void CSimpleModelInfo::DeleteRwObject() {
   if (!atomic) return;
-  RwAtomic::Destroy(atomic);
+  RwMeshInstance::Destroy(atomic);
   atomic = nullptr;
   if (txdSlot != -1) CTxdStore::ReleaseSlotRef(txdSlot);
 }
@@ -21,12 +21,12 @@ void CSimpleModelInfo::DeleteRwObject() {
 RwBaseObject* CSimpleModelInfo::CreateInstance() {
   if (!atomic) return nullptr;
   if (flags & kModelFlagSharedInstance) return atomic;
-  return RwAtomic::Clone(atomic);
+  return RwMeshInstance::Clone(atomic);
 }
 
 RwBaseObject* CSimpleModelInfo::GetRwObject() { return atomic; }
 
-void CSimpleModelInfo::SetAtomic(RwAtomic* a) {
+void CSimpleModelInfo::SetAtomic(RwMeshInstance* a) {
   if (a == atomic) return;
   if (atomic) {
     // A second load must not leak the first template or its dictionary reference.
@@ -37,7 +37,7 @@ void CSimpleModelInfo::SetAtomic(RwAtomic* a) {
   if (atomic && txdSlot != -1) CTxdStore::AddSlotRef(txdSlot);
 }
 
-RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
+RwMeshInstance* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
   return GetLodDistance() > distance ? atomic : nullptr;
 }
 
