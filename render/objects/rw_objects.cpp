@@ -146,6 +146,15 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
 
 void RestoreRoots(RwTransformFrame* frame, RwTransformFrame* root) { SetRootBelow(frame, root); }
 
+// The copy of `skin` while a clone runs: the skin of the copy of the source
+// frame that holds it (each source root points at its copy).
+RwSkin* CopiedSkin(const RwTransformFrame* frame, const RwSkin* skin) {
+  if (frame->skin == skin) return frame->root->skin;
+  for (const RwTransformFrame* child : frame->children)
+    if (RwSkin* found = CopiedSkin(child, skin)) return found;
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Transforms ------------------------------------------------------------------
@@ -635,6 +644,8 @@ RwClumpModel* RwClumpModel::Clone(RwClumpModel* clump) {
       a->ownsFrame = 1;
     }
     if (target) RwBaseObject::AttachToFrame(a, target);
+    if (atomic->skin && clump->frame)
+      if (RwSkin* skin = CopiedSkin(clump->frame, atomic->skin)) a->skin = skin;
     a->syncFlags |= kAtomicSphereDirty;
     copy->atomics.push_back(a);
     a->clump = copy;

@@ -9,6 +9,22 @@
 namespace {
 constexpr int32_t kDefaultTimeOn = 7;
 constexpr int32_t kDefaultTimeOff[4] = {20, 20, 19, 21};
+
+// A copy of the atomic on a copy of its frame, which the copy owns.
+RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  if (!copy || !atomic->frame) return copy;
+  RwTransformFrame* frame = RwTransformFrame::Create();
+  const RwTransformFrame* from = atomic->frame;
+  frame->name = from->name;
+  frame->nameKey = from->nameKey;
+  frame->hierarchyId = from->hierarchyId;
+  frame->flags = from->flags;
+  frame->transform = from->transform;
+  RwBaseObject::AttachToFrame(copy, frame);
+  copy->ownsFrame = 1;
+  return copy;
+}
 }  // namespace
 
 void CSimpleModelInfo::DeleteRwObject() {
@@ -21,7 +37,7 @@ void CSimpleModelInfo::DeleteRwObject() {
 RwBaseObject* CSimpleModelInfo::CreateInstance() {
   if (!atomic) return nullptr;
   if (flags & kModelFlagSharedInstance) return atomic;
-  return RwMeshInstance::Clone(atomic);
+  return CloneOnOwnFrame(atomic);
 }
 
 RwBaseObject* CSimpleModelInfo::GetRwObject() { return atomic; }

@@ -19,6 +19,22 @@ VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
 
 namespace {
+// A copy of the atomic on a copy of its frame, which the copy owns.
+RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  if (!copy || !atomic->frame) return copy;
+  RwTransformFrame* frame = RwTransformFrame::Create();
+  const RwTransformFrame* from = atomic->frame;
+  frame->name = from->name;
+  frame->nameKey = from->nameKey;
+  frame->hierarchyId = from->hierarchyId;
+  frame->flags = from->flags;
+  frame->transform = from->transform;
+  RwBaseObject::AttachToFrame(copy, frame);
+  copy->ownsFrame = 1;
+  return copy;
+}
+
 enum : uint32_t {
   kNoId = 0x1,
   kBodyPart = 0x2,
@@ -383,7 +399,7 @@ RwBaseObject* CVehicleModelInfo::CreateInstance() {
   auto* copy = static_cast<RwClumpModel*>(instance);
   auto attach = [&](int32_t number) -> uint8_t {
     if (number < 0 || number >= extraCount || !extras[number]) return 255;
-    RwMeshInstance* atomic = RwMeshInstance::Clone(extras[number]);
+    RwMeshInstance* atomic = CloneOnOwnFrame(extras[number]);
     if (!atomic) return 255;
     RwTransformFrame::AddChild(RwBaseObject::GetFrame(copy), atomic->frame);
     atomic->ownsFrame = 0;

@@ -4,10 +4,18 @@
 
 #include <vector>
 
+#include "engine/core/ni_init.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_tri_shape.h"
 
 namespace {
+
+// Names are engine fixed strings: the engine runs for each test.
+class VehiclePartTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { NiInit(nullptr); }
+  void TearDown() override { NiShutdown(); }
+};
 
 NiNode* Node(const char* name, NiNode* parent) {
   auto* node = new NiNode;
@@ -29,7 +37,7 @@ struct Car {
   NiNode* bonnet = Node("bonnet_dummy", body);
 };
 
-TEST(VehiclePartTableTest, BuildFindsDummiesWhateverTheirCaseAndTheirTwoVersions) {
+TEST_F(VehiclePartTableTest, BuildFindsDummiesWhateverTheirCaseAndTheirTwoVersions) {
   Car car;
   VehiclePartTable table;
   table.Build(car.root);
@@ -48,7 +56,7 @@ TEST(VehiclePartTableTest, BuildFindsDummiesWhateverTheirCaseAndTheirTwoVersions
   EXPECT_EQ(table.root, car.root.Get());
 }
 
-TEST(VehiclePartTableTest, DamageShowsTheDamagedVersionAndIntactShowsItBack) {
+TEST_F(VehiclePartTableTest, DamageShowsTheDamagedVersionAndIntactShowsItBack) {
   Car car;
   VehiclePartTable table;
   table.Build(car.root);
@@ -70,7 +78,7 @@ TEST(VehiclePartTableTest, DamageShowsTheDamagedVersionAndIntactShowsItBack) {
   EXPECT_FALSE(car.okPanel->GetAppCulled());
 }
 
-TEST(VehiclePartTableTest, TransformCopiesOnlyTheAskedPartsAndAPositiveScale) {
+TEST_F(VehiclePartTableTest, TransformCopiesOnlyTheAskedPartsAndAPositiveScale) {
   Car car;
   VehiclePartTable table;
   table.Build(car.root);
@@ -88,7 +96,7 @@ TEST(VehiclePartTableTest, TransformCopiesOnlyTheAskedPartsAndAPositiveScale) {
   EXPECT_EQ(car.door->GetLocalTransform().m_Rotate.m[0][1], t.m_Rotate.m[0][1]);
 }
 
-TEST(VehiclePartTableTest, ColoursPaintTheNamedMaterialsAndCountARevision) {
+TEST_F(VehiclePartTableTest, ColoursPaintTheNamedMaterialsAndCountARevision) {
   NiPointer<NiNode> root = Node("car", nullptr);
   struct Case {
     const char* material;
