@@ -91,7 +91,7 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
   const NiTransform frameBase =
       relativeFrames ? ParentFrameBase(parented ? p.parent->frame : p.frame) : NiTransform();
   // Frames given world transforms are brought up to date with their tree.
-  if (toFrames && p.frame) RwTransformFrame::AddToUpdateList(p.frame);
+  if (toFrames && p.frame) RwTransformFrame::MarkDirty(p.frame);
   NiTransform stack[kMaxPoseJoints];
   int32_t depth = 0;
   NiTransform parent = base;
@@ -112,7 +112,7 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
       ToFrameTransform(relativeFrames ? NiTransform::Compose(frameBase, p.joints[j]) : p.joints[j],
                        r.frame->world);
       r.frame->worldSupplied = 1;
-      r.frame->dirty = 0;
+      r.frame->syncFlags &= static_cast<uint8_t>(~kFrameLocalChanged);
     }
     switch (r.flags & 3) {
       case kJointChild:

@@ -294,9 +294,9 @@ void UpdateAttachmentOf(AM_RenObj* r, AM_RenObj* attached, float dt) {
 
 void UpdateBoundingSphere(AM_RenObj* r) {
   if (!r || !(r->flags & kRenObjSphereFollows) || !r->renderObject) return;
-  RwAtomic* best = nullptr;
+  RwMeshInstance* best = nullptr;
   float bestRadius = 0.0f;
-  for (RwAtomic* a : r->renderObject->atomics) {
+  for (RwMeshInstance* a : r->renderObject->atomics) {
     if (a->sphereRadius > bestRadius) {
       bestRadius = a->sphereRadius;
       best = a;
@@ -314,7 +314,7 @@ void UpdateBoundingSphere(AM_RenObj* r) {
   }
   const CVector centre = best->sphereCentre;
   const float radius = best->sphereRadius;
-  for (RwAtomic* a : r->renderObject->atomics) {
+  for (RwMeshInstance* a : r->renderObject->atomics) {
     a->sphereCentre = centre;
     a->sphereRadius = radius;
   }
@@ -322,7 +322,7 @@ void UpdateBoundingSphere(AM_RenObj* r) {
 
 void AM_Manager::SetBoundingSphere(AM_RenObj* r, const CVector& centre, float radius) {
   if (!r || !r->renderObject) return;
-  for (RwAtomic* a : r->renderObject->atomics) {
+  for (RwMeshInstance* a : r->renderObject->atomics) {
     if (!a->skin) continue;
     a->sphereCentre = centre;
     a->sphereRadius = radius;

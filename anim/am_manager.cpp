@@ -407,11 +407,11 @@ void FlattenClump(RwClumpModel* clump) {
     TakeSkin(oldRoot, skin);
     child->skin = skin;
   }
-  clump->atomics[0]->frame = child;
+  RwBaseObject::AttachToFrame(clump->atomics[0], child);
   clump->frame = root;
   RwTransformFrame::MarkDirty(root);
   RwTransformFrame::MarkDirty(child);
-  RwTransformFrame::Destroy(oldRoot);
+  RwTransformFrame::DestroyHierarchy(oldRoot);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ bool RwCamera::BeginRendering(RwCamera* camera) {
   plat::RecordCall("RwCamera::BeginRendering");
   if (!camera || g_renderServicesControl.beginRenderingFails) return false;
   // The frames moved since the last picture take their world transforms.
-  RwTransformFrame::UpdateDirtyFrames();
+  RwTransformFrame::SyncDirtyFrames();
   camera->rendering = 1;
   return true;
 }

@@ -6,6 +6,7 @@
 
 class NiDX9RenderStateManager;
 
+class NiAVObject;
 class RenderService {
  public:
   virtual ~RenderService() = default;
@@ -88,6 +89,14 @@ class RenderService {
   virtual NiTexture* FindDictionaryTexture(int32_t /*slot*/, const char* /*name*/) {
     return nullptr;
   }
+
+  // An atomic's default render callback asks the application and its render states:
+  // Bakes the immediate-mode z states into the object's geometry.
+  virtual void BakeZState(NiAVObject* /*object*/) {}
+  // Hands the object to the lit-object scene root for this frame.
+  virtual void AddLitObject(NiAVObject* /*object*/) {}
+  // True while the mirror's view is being built.
+  virtual bool MirrorViewBeingBuilt() { return false; }
 };
 
 namespace svc {

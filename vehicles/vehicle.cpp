@@ -212,7 +212,7 @@ void CVehicle::UpdateFade() {
   if (rwObject && rwObject->type == RwObjectType::Clump)
     alpha = static_cast<RwClumpModel*>(rwObject)->alpha;
   else if (rwObject && rwObject->type == RwObjectType::Atomic)
-    alpha = static_cast<RwAtomic*>(rwObject)->alpha;
+    alpha = static_cast<RwMeshInstance*>(rwObject)->alpha;
   if (flags1 & kVehFlags1FadingOut) {
     alpha = alpha > 16 ? alpha - 16 : 0;
   } else if (alpha < 255) {

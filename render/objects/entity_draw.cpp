@@ -17,7 +17,8 @@ void KeepDraw(const RecordedEntityDraw& d) {
 }
 }  // namespace
 
-void RenderAtomicEntity(RwAtomic* atomic, const RwTransform& world, float swayX, float swayY) {
+void RenderAtomicEntity(RwMeshInstance* atomic, const RwTransform& world, float swayX,
+                        float swayY) {
   plat::RecordCall("RenderAtomic");
   RecordedEntityDraw d;
   d.object = atomic;

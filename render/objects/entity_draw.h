@@ -14,7 +14,7 @@ struct RecordedEntityDraw {
   float swayX = 0.0f, swayY = 0.0f;
   uint8_t alpha = 255;
 };
-void RenderAtomicEntity(RwAtomic* atomic, const RwTransform& world, float swayX, float swayY);
+void RenderAtomicEntity(RwMeshInstance* atomic, const RwTransform& world, float swayX, float swayY);
 void RenderClumpEntity(RwClumpModel* clump);
 // The two clump preparations, chosen by a flag of the clump.
 void PrepareClumpForRender(RwClumpModel* clump, bool alternate);

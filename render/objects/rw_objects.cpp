@@ -1,10 +1,15 @@
-// Interim: least working render objects until the rendering layer lands.
 #include "render/objects/rw_objects.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cmath>
 
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_matrix3.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_renderer.h"
 #include "platform/log.h"
+#include "render/objects/txd_store.h"
+#include "services/render_service.h"
 
 namespace {
 // How many of each object exist. No state reset: the objects outlive it.
@@ -15,45 +20,146 @@ struct LiveCounts {
   int32_t textures = 0;
 };
 LiveCounts g_live;
+int32_t g_frameSerial = 0;
+int32_t g_atomicSerial = 0;
 
-RwTransformFrame* CloneFrames(const RwTransformFrame* from,
-                              std::unordered_map<const RwTransformFrame*, RwTransformFrame*>* map);
+// The dirty-frame list: circular, doubly linked, with a static head.
+struct DirtyHead {
+  RwTransformFrame* next = nullptr;
+  RwTransformFrame* prev = nullptr;
+};
+DirtyHead g_dirty;
+// The head stands in the ring as a frame-shaped sentinel: its links are the
+// only fields touched.
+RwTransformFrame* Head() { return reinterpret_cast<RwTransformFrame*>(&g_dirty); }
 
-void DestroyFrameTree(RwTransformFrame* frame);
+constexpr uint8_t kTopBits = kFrameHierarchyDirty | kFrameOnDirtyList;
+constexpr uint8_t kOwnBits = kFrameLocalChanged | kFrameObjectsToSync;
 
-RwSkin* FindSkinIn(const RwTransformFrame* frame) {
-  if (!frame) return nullptr;
-  if (frame->skin) return frame->skin;
-  for (const RwTransformFrame* child : frame->children)
-    if (RwSkin* skin = FindSkinIn(child)) return skin;
-  return nullptr;
+RwTransformFrame*& NextOf(RwTransformFrame* f) { return f == Head() ? g_dirty.next : f->dirtyNext; }
+RwTransformFrame*& PrevOf(RwTransformFrame* f) { return f == Head() ? g_dirty.prev : f->dirtyPrev; }
+
+void EnsureRing() {
+  if (!g_dirty.next) g_dirty.next = g_dirty.prev = Head();
 }
-}  // namespace
 
-// --- Frames -----------------------------------------------------------------------
-
-namespace {
-// The roots whose trees have frames to update.
-std::vector<RwTransformFrame*>& UpdateList() {
-  static std::vector<RwTransformFrame*> list;
-  return list;
+void LinkDirty(RwTransformFrame* top) {
+  EnsureRing();
+  RwTransformFrame* first = g_dirty.next;
+  top->dirtyNext = first;
+  top->dirtyPrev = Head();
+  PrevOf(first) = top;
+  g_dirty.next = top;
 }
 
-void TakeOffUpdateList(RwTransformFrame* root) {
-  if (!root->onUpdateList) return;
-  root->onUpdateList = 0;
-  std::vector<RwTransformFrame*>& list = UpdateList();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i] != root) continue;
-    list[i] = list.back();
-    list.pop_back();
-    return;
+void UnlinkDirty(RwTransformFrame* top) {
+  if (!top->dirtyNext) return;
+  NextOf(top->dirtyPrev) = top->dirtyNext;
+  PrevOf(top->dirtyNext) = top->dirtyPrev;
+  top->dirtyNext = top->dirtyPrev = nullptr;
+}
+
+void SetRootBelow(RwTransformFrame* frame, RwTransformFrame* root) {
+  frame->root = root;
+  for (RwTransformFrame* child : frame->children) SetRootBelow(child, root);
+}
+
+void SyncObjects(RwTransformFrame* frame) {
+  // The callback may move the object to another frame.
+  const std::vector<RwBaseObject*> objects = frame->objects;
+  for (RwBaseObject* object : objects)
+    if (object->syncCallback) object->syncCallback(object);
+}
+
+// Depth first below `frame`, newest child first; `inherited` carries the
+// union of the ancestors' flags.
+void UpdateBelow(RwTransformFrame* frame, uint8_t inherited, bool sync) {
+  for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it) {
+    RwTransformFrame* child = *it;
+    const uint8_t flags = inherited | child->syncFlags;
+    if ((flags & kFrameLocalChanged) && !child->worldSupplied)
+      child->world = RwTransform::Compose(frame->world, child->transform);
+    if (sync) {
+      SyncObjects(child);
+      child->syncFlags &= static_cast<uint8_t>(~kOwnBits);
+    } else {
+      child->syncFlags &= static_cast<uint8_t>(~kFrameLocalChanged);
+    }
+    UpdateBelow(child, flags, sync);
   }
 }
 
-// parent × local: rotations and scales multiplied, the local translation
-// turned, scaled and moved by the parent's.
-RwTransform Compose(const RwTransform& a, const RwTransform& b) {
+void SyncBelow(RwTransformFrame* frame) {
+  for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it) {
+    RwTransformFrame* child = *it;
+    SyncObjects(child);
+    child->syncFlags &= static_cast<uint8_t>(~kFrameObjectsToSync);
+    SyncBelow(child);
+  }
+}
+
+void FreeFrame(RwTransformFrame* frame) {
+  UnlinkDirty(frame);
+  // Objects still hung here would point at freed memory.
+  for (RwBaseObject* object : frame->objects) object->frame = nullptr;
+  delete frame->skin;
+  --g_live.frames;
+  delete frame;
+}
+
+void DestroyBelow(RwTransformFrame* frame) {
+  for (RwTransformFrame* child : frame->children) DestroyBelow(child);
+  FreeFrame(frame);
+}
+
+RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool* failed) {
+  RwTransformFrame* to = RwTransformFrame::Create();
+  if (!to) {
+    *failed = true;
+    return nullptr;
+  }
+  to->type = from->type;
+  to->subType = from->subType;
+  to->headerFlags = from->headerFlags;
+  to->syncFlags = from->syncFlags;
+  to->name = from->name;
+  to->nameKey = from->nameKey;
+  to->transform = from->transform;
+  to->world = from->world;
+  to->userWord = from->userWord;
+  to->nodeId = from->nodeId;
+  to->hierarchyId = from->hierarchyId;
+  to->flags = from->flags;
+  if (from->skin) to->skin = new RwSkin(*from->skin);
+  if (!top) top = to;
+  to->root = top;
+  from->root = to;
+  for (auto it = from->children.rbegin(); it != from->children.rend(); ++it) {
+    RwTransformFrame* copy = CloneBelow(*it, top, failed);
+    if (!copy) return to;
+    copy->parent = to;
+    // Each copy becomes the newest: the order comes out reversed.
+    to->children.push_back(copy);
+  }
+  return to;
+}
+
+void RestoreRoots(RwTransformFrame* frame, RwTransformFrame* root) { SetRootBelow(frame, root); }
+
+// The copy of `skin` while a clone runs: the skin of the copy of the source
+// frame that holds it (each source root points at its copy).
+RwSkin* CopiedSkin(const RwTransformFrame* frame, const RwSkin* skin) {
+  if (frame->skin == skin) return frame->root->skin;
+  for (const RwTransformFrame* child : frame->children)
+    if (RwSkin* found = CopiedSkin(child, skin)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// --- Transforms ------------------------------------------------------------------
+
+RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
   RwTransform out;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k)
@@ -72,284 +178,577 @@ RwTransform Compose(const RwTransform& a, const RwTransform& b) {
   return out;
 }
 
-void UpdateTree(RwTransformFrame* frame, const RwTransform* parentWorld) {
-  if (!frame->worldSupplied)
-    frame->world = parentWorld ? Compose(*parentWorld, frame->transform) : frame->transform;
-  frame->dirty = 0;
-  for (RwTransformFrame* child : frame->children) UpdateTree(child, &frame->world);
+RwTransform ApplyTransform(const RwTransform& local, const RwTransform& given, int32_t mode) {
+  switch (mode) {
+    case rwCOMBINEPRECONCAT:
+      return RwTransform::Compose(local, given);
+    case rwCOMBINEPOSTCONCAT:
+      return RwTransform::Compose(given, local);
+    default:
+      return given;
+  }
 }
 
-void UpdateListedTree(RwTransformFrame* root) {
-  TakeOffUpdateList(root);
-  UpdateTree(root, nullptr);
-}
-}  // namespace
+// --- Frames ------------------------------------------------------------------------
 
-void RwTransformFrame::MarkDirty(RwTransformFrame* frame) {
-  if (!frame) return;
-  frame->dirty = 1;
+RwTransformFrame* RwTransformFrame::Create(const char* name) {
+  auto* frame = new RwTransformFrame;
+  frame->serial = ++g_frameSerial;
+  if (name) {
+    frame->name = name;
+    frame->nameKey = ComputeNameHash(name);
+  }
+  ++g_live.frames;
+  return frame;
+}
+
+int32_t RwTransformFrame::Destroy(RwTransformFrame* frame) {
+  if (!frame) return 1;
+  if (frame->parent) RemoveChild(frame);
+  UnlinkDirty(frame);
+  const std::vector<RwTransformFrame*> children = frame->children;
+  frame->children.clear();
+  for (RwTransformFrame* child : children) {
+    child->parent = nullptr;
+    SetRootBelow(child, child);
+  }
+  FreeFrame(frame);
+  return 1;
+}
+
+int32_t RwTransformFrame::DestroyHierarchy(RwTransformFrame* frame) {
+  if (frame) DestroyBelow(frame);
+  return 1;
+}
+
+RwTransformFrame* RwTransformFrame::CloneHierarchy(RwTransformFrame* frame) {
+  if (!frame) return nullptr;
+  bool failed = false;
+  RwTransformFrame* copy = CloneBelow(frame, nullptr, &failed);
+  if (failed) {
+    RestoreRoots(frame, frame->root == copy ? frame : frame->root);
+    if (copy) DestroyHierarchy(copy);
+    return nullptr;
+  }
+  copy->syncFlags = 0;
+  MarkDirty(copy);
+  return copy;
+}
+
+RwTransformFrame* RwTransformFrame::AddChild(RwTransformFrame* parent, RwTransformFrame* child) {
+  if (!parent || !child || child == parent) return parent;
+  if (child->parent) RemoveChild(child);
+  child->parent = parent;
+  parent->children.push_back(child);
+  SetRootBelow(child, parent->root);
+  if (child->syncFlags & kTopBits) {
+    UnlinkDirty(child);
+    child->syncFlags &= static_cast<uint8_t>(~kTopBits);
+  }
+  MarkDirty(child);
+  return parent;
+}
+
+RwTransformFrame* RwTransformFrame::RemoveChild(RwTransformFrame* child) {
+  if (!child || !child->parent) return child;
+  auto& siblings = child->parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+  child->parent = nullptr;
+  SetRootBelow(child, child);
+  // A new top frame: on the list, its own world to derive.
+  if (!(child->syncFlags & kTopBits)) LinkDirty(child);
+  child->syncFlags |= kTopBits | kOwnBits;
+  return child;
+}
+
+RwTransformFrame* RwTransformFrame::ForEachChild(RwTransformFrame* frame, RwFrameCallback callback,
+                                                 void* data) {
+  if (!frame || !callback) return frame;
+  // A copy: the callback may detach the child it is given.
+  const std::vector<RwTransformFrame*> children = frame->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (!callback(*it, data)) break;
+  return frame;
+}
+
+RwTransformFrame* RwTransformFrame::ForEachObject(RwTransformFrame* frame,
+                                                  RwObjectCallback callback, void* data) {
+  if (!frame || !callback) return frame;
+  const std::vector<RwBaseObject*> objects = frame->objects;
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+    if (!callback(*it, data)) break;
+  return frame;
+}
+
+const RwTransform& RwTransformFrame::GetWorldTransform(RwTransformFrame* frame) {
+  RwTransformFrame* top = frame->root;
+  if (top->syncFlags & kFrameHierarchyDirty) {
+    if ((top->syncFlags & kFrameLocalChanged) && !top->worldSupplied) top->world = top->transform;
+    UpdateBelow(top, top->syncFlags & kFrameLocalChanged, false);
+    // Still listed: its objects get their sync call at the next flush.
+    top->syncFlags &= static_cast<uint8_t>(~(kFrameHierarchyDirty | kFrameLocalChanged));
+  }
+  return frame->world;
+}
+
+RwTransformFrame* RwTransformFrame::MarkDirty(RwTransformFrame* frame) {
+  if (!frame) return frame;
+  RwTransformFrame* top = frame->root;
+  if (!(top->syncFlags & kTopBits)) LinkDirty(top);
+  top->syncFlags |= kTopBits;
+  frame->syncFlags |= kOwnBits;
   frame->worldSupplied = 0;
-  AddToUpdateList(frame);
-}
-
-void RwTransformFrame::AddToUpdateList(RwTransformFrame* frame) {
-  RwTransformFrame* root = GetRoot(frame);
-  if (!root || root->onUpdateList) return;
-  std::vector<RwTransformFrame*>& list = UpdateList();
-  if (list.capacity() == 0) list.reserve(1024);
-  root->onUpdateList = 1;
-  list.push_back(root);
-}
-
-RwTransformFrame* RwTransformFrame::GetRoot(RwTransformFrame* frame) {
-  while (frame && frame->parent) frame = frame->parent;
   return frame;
 }
 
 bool RwTransformFrame::IsDirty(const RwTransformFrame* frame) {
-  for (const RwTransformFrame* f = frame; f; f = f->parent) {
-    if (f->worldSupplied) return false;
-    if (f->dirty) return true;
+  return frame && (frame->root->syncFlags & kTopBits) != 0;
+}
+
+RwTransformFrame* RwTransformFrame::GetFirstChild(const RwTransformFrame* frame) {
+  return frame && !frame->children.empty() ? frame->children.back() : nullptr;
+}
+
+RwBaseObject* RwTransformFrame::GetFirstObject(const RwTransformFrame* frame) {
+  return frame && !frame->objects.empty() ? frame->objects.back() : nullptr;
+}
+
+RwTransformFrame* RwTransformFrame::Transform(RwTransformFrame* frame, const RwTransform& given,
+                                              int32_t mode) {
+  if (!frame) return frame;
+  frame->transform = ApplyTransform(frame->transform, given, mode);
+  return MarkDirty(frame);
+}
+
+RwTransformFrame* RwTransformFrame::Translate(RwTransformFrame* frame, const CVector& v,
+                                              int32_t mode) {
+  RwTransform given;
+  given.translation = v;
+  return Transform(frame, given, mode);
+}
+
+RwTransformFrame* RwTransformFrame::Scale(RwTransformFrame* frame, const CVector& v, int32_t mode) {
+  RwTransform given;
+  given.rotation[0][0] = v.x;
+  given.rotation[1][1] = v.y;
+  given.rotation[2][2] = v.z;
+  return Transform(frame, given, mode);
+}
+
+RwTransformFrame* RwTransformFrame::Rotate(RwTransformFrame* frame, const CVector& axis,
+                                           float degrees, int32_t mode) {
+  const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+  RwTransform given;
+  if (length > 0.0f) {
+    NiMatrix3 m;
+    m.MakeRotation(-degrees * 3.1415927f / 180.0f, axis.x / length, axis.y / length,
+                   axis.z / length);
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) given.rotation[i][k] = m.m[i][k];
   }
-  return false;
+  return Transform(frame, given, mode);
 }
 
-void RwTransformFrame::UpdateDirtyFrames() {
-  std::vector<RwTransformFrame*>& list = UpdateList();
-  while (!list.empty()) UpdateListedTree(list.back());
+RwTransformFrame* RwTransformFrame::Orthonormalize(RwTransformFrame* frame) {
+  if (!frame) return frame;
+  NiMatrix3 m;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) m.m[i][k] = frame->transform.rotation[i][k];
+  m.Reorthogonalize();
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) frame->transform.rotation[i][k] = m.m[i][k];
+  return MarkDirty(frame);
 }
 
-int32_t RwTransformFrame::UpdateListCount() { return static_cast<int32_t>(UpdateList().size()); }
-
-const RwTransform& RwTransformFrame::GetWorldTransform(RwTransformFrame* frame) {
-  RwTransformFrame* root = GetRoot(frame);
-  if (root->onUpdateList) UpdateListedTree(root);
-  return frame->world;
+int32_t RwTransformFrame::SyncDirtyFrames() {
+  EnsureRing();
+  for (RwTransformFrame* top = g_dirty.next; top != Head();) {
+    RwTransformFrame* next = top->dirtyNext;
+    if (top->syncFlags & kFrameHierarchyDirty) {
+      if ((top->syncFlags & kFrameLocalChanged) && !top->worldSupplied) top->world = top->transform;
+      SyncObjects(top);
+      UpdateBelow(top, top->syncFlags & kFrameLocalChanged, true);
+    } else {
+      SyncObjects(top);
+      SyncBelow(top);
+    }
+    top->syncFlags &= static_cast<uint8_t>(~(kTopBits | kOwnBits));
+    top->dirtyNext = top->dirtyPrev = nullptr;
+    top = next;
+  }
+  g_dirty.next = g_dirty.prev = Head();
+  return 1;
 }
 
-RwTransformFrame* RwTransformFrame::Create(const char* name) {
-  auto* frame = new RwTransformFrame;
-  frame->nameKey = name ? ComputeNameHash(name) : 0;  // unnamed frames are common
-  ++g_live.frames;
-  // A new frame's world transform is not known yet.
-  MarkDirty(frame);
+int32_t RwTransformFrame::DirtyFrameCount() {
+  EnsureRing();
+  int32_t n = 0;
+  for (RwTransformFrame* f = g_dirty.next; f != Head(); f = f->dirtyNext) ++n;
+  return n;
+}
+
+RwTransformFrame* RwTransformFrame::CountFramesCallback(RwTransformFrame* frame, void* counter) {
+  int32_t n = 1;
+  for (RwTransformFrame* child : frame->children) CountFramesCallback(child, &n);
+  *static_cast<int32_t*>(counter) += n;
   return frame;
-}
-
-void RwTransformFrame::Destroy(RwTransformFrame* frame) {
-  if (!frame) return;
-  Detach(frame);
-  TakeOffUpdateList(frame);
-  DestroyFrameTree(frame);
-}
-
-RwTransformFrame* RwTransformFrame::CloneTree(const RwTransformFrame* frame) {
-  return CloneFrames(frame, nullptr);
-}
-
-void RwTransformFrame::AddChild(RwTransformFrame* parent, RwTransformFrame* child) {
-  if (!parent || !child || child == parent) return;
-  Detach(child);
-  // A root no more: its tree's updates go with the new root's.
-  const bool listed = child->onUpdateList;
-  TakeOffUpdateList(child);
-  child->parent = parent;
-  parent->children.push_back(child);
-  if (listed) AddToUpdateList(child);
-}
-
-void RwTransformFrame::Detach(RwTransformFrame* frame) {
-  if (!frame || !frame->parent) return;
-  auto& siblings = frame->parent->children;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), frame), siblings.end());
-  frame->parent = nullptr;
-  // Its own world is no longer its old parent's product.
-  AddToUpdateList(frame);
-}
-
-void RwTransformFrame::Scale(RwTransformFrame* frame, float x, float y, float z) {
-  if (!frame) return;
-  const float s[3] = {x, y, z};
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 3; ++col) frame->transform.rotation[row][col] *= s[row];
-  MarkDirty(frame);
-}
-
-void RwTransformFrame::ForAllChildren(RwTransformFrame* frame,
-                                      bool (*callback)(RwTransformFrame*, void*), void* data) {
-  if (!frame || !callback) return;
-  // A copy: the callback may detach the child it is given.
-  const std::vector<RwTransformFrame*> children = frame->children;
-  for (RwTransformFrame* child : children)
-    if (!callback(child, data)) return;
 }
 
 int32_t RwTransformFrame::LiveCount() { return g_live.frames; }
 
-namespace {
-RwTransformFrame* CloneFrames(const RwTransformFrame* from,
-                              std::unordered_map<const RwTransformFrame*, RwTransformFrame*>* map) {
-  if (!from) return nullptr;
-  RwTransformFrame* to = RwTransformFrame::Create();
-  if (!to) return nullptr;
-  to->nameKey = from->nameKey;
-  to->hierarchyId = from->hierarchyId;
-  to->flags = from->flags;
-  to->transform = from->transform;
-  if (from->skin) to->skin = new RwSkin(*from->skin);
-  if (map) (*map)[from] = to;
-  for (const RwTransformFrame* child : from->children)
-    if (RwTransformFrame* copy = CloneFrames(child, map)) RwTransformFrame::AddChild(to, copy);
-  return to;
-}
+// --- Object header ----------------------------------------------------------------
 
-void DestroyFrameTree(RwTransformFrame* frame) {
-  for (RwTransformFrame* child : frame->children) {
-    child->parent = nullptr;
-    DestroyFrameTree(child);
+void RwBaseObject::SetFrame(RwBaseObject* object, RwTransformFrame* frame) {
+  if (!object) return;
+  if (object->frame) {
+    auto& list = object->frame->objects;
+    list.erase(std::remove(list.begin(), list.end(), object), list.end());
   }
-  frame->children.clear();
-  delete frame->skin;
-  frame->skin = nullptr;
-  --g_live.frames;
-  delete frame;
+  object->frame = frame;
+  if (frame) {
+    frame->objects.push_back(object);
+    RwTransformFrame::MarkDirty(frame);
+  }
 }
-}  // namespace
 
-// --- Atomics ----------------------------------------------------------------------
-
-RwAtomic* RwAtomic::Create(const char* frameName) {
-  auto* atomic = new RwAtomic;
-  ++g_live.atomics;
-  atomic->frame = RwTransformFrame::Create(frameName);
-  atomic->ownsFrame = 1;
+RwMeshInstance* RwBaseObject::AttachToFrame(RwMeshInstance* atomic, RwTransformFrame* frame) {
+  SetFrame(atomic, frame);
+  atomic->syncFlags |= kAtomicSphereDirty;
   return atomic;
 }
 
-RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
-  if (!atomic) return nullptr;
-  auto* copy = new RwAtomic;
+// --- Atomics -----------------------------------------------------------------------
+
+namespace {
+RwBaseObject* AtomicSyncNothing(RwBaseObject* object) { return object; }
+
+void SetBoundsFromObject(RwMeshInstance* atomic) {
+  const NiAVObject* object = atomic->object;
+  if (!object) return;
+  const NiBound& bound = object->GetWorldBound();
+  const CVector centre(bound.m_kCenter.x, bound.m_kCenter.y, bound.m_kCenter.z);
+  atomic->boundingSphere.centre = centre;
+  atomic->boundingSphere.radius = bound.m_fRadius;
+  atomic->sphereCentre = centre;
+  atomic->sphereRadius = bound.m_fRadius;
+}
+
+bool ObjectHasSkin(const NiAVObject* object) {
+  if (!object) return false;
+  if (object->IsKindOf(&NiGeometry::ms_RTTI))
+    return static_cast<const NiGeometry*>(object)->GetSkinInstance() != nullptr;
+  if (!object->IsKindOf(&NiNode::ms_RTTI)) return false;
+  const auto* node = static_cast<const NiNode*>(object);
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+    if (ObjectHasSkin(node->GetAt(i))) return true;
+  return false;
+}
+
+// Each geometry of the object (hidden ones and those below hidden nodes left
+// out) gets `step`.
+template <typename Step>
+void ForEachGeometry(NiAVObject* object, const Step& step) {
+  if (!object || object->GetAppCulled()) return;
+  if (object->IsKindOf(&NiGeometry::ms_RTTI)) {
+    step(static_cast<NiGeometry*>(object));
+    return;
+  }
+  if (!object->IsKindOf(&NiNode::ms_RTTI)) return;
+  auto* node = static_cast<NiNode*>(object);
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i) ForEachGeometry(node->GetAt(i), step);
+}
+}  // namespace
+
+RwMeshInstance::RwMeshInstance() : RwBaseObject(RwObjectType::Atomic) {
+  objectFlags = 5;
+  syncFlags = kAtomicSphereDirty;
+  syncCallback = AtomicSyncNothing;
+  serial = ++g_atomicSerial;
+}
+
+RwMeshInstance* RwMeshInstance::Create(const char* frameName) {
+  auto* atomic = new RwMeshInstance;
   ++g_live.atomics;
-  copy->skin = atomic->skin;
-  copy->renderCallback = atomic->renderCallback;
-  copy->flags = atomic->flags;
-  copy->visible = atomic->visible;
+  if (frameName) {
+    RwBaseObject::AttachToFrame(atomic, RwTransformFrame::Create(frameName));
+    atomic->ownsFrame = 1;
+  }
+  return atomic;
+}
+
+RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
+  if (!atomic) return nullptr;
+  auto* copy = new RwMeshInstance;
+  ++g_live.atomics;
+  copy->subType = atomic->subType;
+  copy->objectFlags = atomic->objectFlags;
+  copy->syncFlags = atomic->syncFlags | kAtomicSphereDirty;
+  copy->syncCallback = atomic->syncCallback;
+  copy->alpha = atomic->alpha;
+  copy->ownerWord = atomic->ownerWord;
+  copy->ownerWord2 = atomic->ownerWord2;
+  copy->name = atomic->name;
+  copy->txdSlot = atomic->txdSlot;
+  copy->boundingSphere = atomic->boundingSphere;
   copy->sphereCentre = atomic->sphereCentre;
   copy->sphereRadius = atomic->sphereRadius;
-  if (atomic->frame) {
-    // Only the atomic's own frame: the copy stands alone.
-    copy->frame = RwTransformFrame::Create();
-    copy->frame->nameKey = atomic->frame->nameKey;
-    copy->frame->hierarchyId = atomic->frame->hierarchyId;
-    copy->frame->flags = atomic->frame->flags;
-    copy->frame->transform = atomic->frame->transform;
-    copy->ownsFrame = 1;
+  copy->renderCallbackFn = atomic->renderCallbackFn;
+  copy->renderCallback = atomic->renderCallback;
+  copy->renderShort[0] = atomic->renderShort[0];
+  copy->renderShort[1] = atomic->renderShort[1];
+  copy->renderFloat[0] = atomic->renderFloat[0];
+  copy->renderFloat[1] = atomic->renderFloat[1];
+  copy->flags = atomic->flags;
+  copy->renderByte = atomic->renderByte;
+  copy->skin = atomic->skin;
+  if (atomic->object) {
+    NiCloningContext context;
+    context.m_eCopyType = NiCloningContext::COPY_EXACT;
+    context.m_cAppendChar = '%';
+    NiObject* cloned = atomic->object->Clone(context);
+    if (cloned && cloned->IsKindOf(&NiNode::ms_RTTI)) {
+      copy->object = static_cast<NiAVObject*>(cloned);
+    } else if (cloned && cloned != atomic->object) {
+      // Not a node: the copy has no object.
+      NiPointer<NiObject> drop(cloned);
+    }
   }
   return copy;
 }
 
-void RwAtomic::Destroy(RwAtomic* atomic) {
-  if (!atomic) return;
+int32_t RwMeshInstance::Destroy(RwMeshInstance* atomic) {
+  if (!atomic) return 1;
+  atomic->ownerWord2 = 0;
   if (atomic->clump) RwClumpModel::RemoveAtomic(atomic->clump, atomic);
-  if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
+  RwTransformFrame* frame = atomic->frame;
+  RwBaseObject::SetFrame(atomic, nullptr);
+  if (atomic->ownsFrame && frame) RwTransformFrame::Destroy(frame);
+  atomic->object = nullptr;
   --g_live.atomics;
   delete atomic;
+  return 1;
 }
 
-int32_t RwAtomic::LiveCount() { return g_live.atomics; }
+RwMeshInstance* RwMeshInstance::SetObject(RwMeshInstance* atomic, NiAVObject* object) {
+  NiPointer<NiAVObject> hold(object);
+  if (!atomic) return atomic;
+  if (atomic->object != object) atomic->object = object;
+  if (object) object->Update(0.0f);
+  SetBoundsFromObject(atomic);
+  return atomic;
+}
 
-// --- Clumps -----------------------------------------------------------------------
+void RwMeshInstance::SetVisible(RwMeshInstance* atomic, bool visible) {
+  if (visible)
+    atomic->objectFlags |= kAtomicDraw;
+  else
+    atomic->objectFlags &= static_cast<uint8_t>(~kAtomicDraw);
+}
+
+RwRenderCallback RwMeshInstance::GetRenderCallback(const RwMeshInstance* atomic) {
+  return atomic->renderCallbackFn ? atomic->renderCallbackFn : DefaultRender;
+}
+
+RwMeshInstance* RwMeshInstance::SetRenderCallback(RwMeshInstance* atomic,
+                                                  RwRenderCallback callback) {
+  atomic->renderCallbackFn = callback ? callback : DefaultRender;
+  return atomic;
+}
+
+RwSphere RwMeshInstance::GetWorldBoundingSphere(RwMeshInstance* atomic) {
+  if (atomic->frame && RwTransformFrame::IsDirty(atomic->frame) &&
+      (atomic->syncFlags & kAtomicSphereDirty)) {
+    const RwTransform& world = RwTransformFrame::GetWorldTransform(atomic->frame);
+    float largest = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+      float sq = 0.0f;
+      for (int r = 0; r < 3; ++r) sq += world.rotation[r][c] * world.rotation[r][c];
+      largest = std::max(largest, sq);
+    }
+    atomic->sphereRadius = atomic->boundingSphere.radius * std::sqrt(largest);
+    atomic->syncFlags &= static_cast<uint8_t>(~kAtomicSphereDirty);
+  }
+  if (const NiAVObject* object = atomic->object) {
+    const NiBound& bound = object->GetWorldBound();
+    atomic->sphereCentre = CVector(bound.m_kCenter.x, bound.m_kCenter.y, bound.m_kCenter.z);
+    if (bound.m_fRadius > 0.0f) atomic->sphereRadius = bound.m_fRadius;
+  }
+  return RwSphere{atomic->sphereCentre, atomic->sphereRadius};
+}
+
+RwMeshInstance* RwMeshInstance::Render(RwMeshInstance* atomic) {
+  if (!atomic) return nullptr;
+  if (atomic->txdSlot >= 0) CTxdStore::MarkUsed(atomic->txdSlot);
+  return GetRenderCallback(atomic)(atomic);
+}
+
+RwMeshInstance* RwMeshInstance::DefaultRender(RwMeshInstance* atomic) {
+  if (!atomic) return nullptr;
+  NiAVObject* object = atomic->object;
+  if (!object || object->GetAppCulled()) return atomic;
+  RenderService& render = svc::Render();
+  render.BakeZState(object);
+  object->SetFlags(static_cast<uint16_t>(object->GetFlags() | 0x2000));
+  object->m_fRenderValue = static_cast<float>(atomic->alpha) / 255.0f;
+  const NiRenderer* renderer = NiRenderer::GetRenderer();
+  const int32_t frameNumber = renderer ? static_cast<int32_t>(renderer->GetFrameID()) : 0;
+  if (frameNumber != atomic->lastSubmittedFrame) {
+    ForEachGeometry(object, [](NiGeometry* g) { g->m_uiRenderFlags &= 0xF0000000u; });
+    atomic->lastSubmittedFrame = frameNumber;
+    render.AddLitObject(object);
+  }
+  const uint32_t bit = render.MirrorViewBeingBuilt() ? 4u : 8u;
+  ForEachGeometry(object, [bit](NiGeometry* g) { g->m_uiRenderFlags |= bit; });
+  return atomic;
+}
+
+int32_t RwMeshInstance::LiveCount() { return g_live.atomics; }
+
+// --- Clumps ------------------------------------------------------------------------
 
 RwClumpModel* RwClumpModel::Create(const char* rootName) {
   auto* clump = new RwClumpModel;
   ++g_live.clumps;
-  clump->frame = RwTransformFrame::Create(rootName);
+  if (rootName) clump->frame = RwTransformFrame::Create(rootName);
   return clump;
 }
 
-RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
+RwClumpModel* RwClumpModel::Clone(RwClumpModel* clump) {
   if (!clump) return nullptr;
-  auto* copy = new RwClumpModel;
-  ++g_live.clumps;
+  RwClumpModel* copy = Create();
+  copy->alpha = clump->alpha;
+  copy->name = clump->name;
+  copy->ownerWord = clump->ownerWord;
+  copy->ownerWord2 = clump->ownerWord2;
   copy->hasSkin = clump->hasSkin;
-  std::unordered_map<const RwTransformFrame*, RwTransformFrame*> frames;
-  copy->frame = CloneFrames(clump->frame, &frames);
-  std::unordered_map<const RwSkin*, RwSkin*> skins;
-  for (const auto& [from, to] : frames)
-    if (from->skin) skins[from->skin] = to->skin;
-  for (const RwAtomic* atomic : clump->atomics) {
-    RwAtomic* a = nullptr;
-    const auto found = frames.find(atomic->frame);
-    if (found != frames.end()) {
-      a = CreateAtomic(copy, found->second);
-    } else {
-      // An atomic whose frame lies outside the tree keeps a copy of its own.
-      a = RwAtomic::Clone(atomic);
-      AddAtomic(copy, a);
+  if (clump->frame) {
+    copy->frame = RwTransformFrame::CloneHierarchy(clump->frame);
+    if (!copy->frame) {
+      Destroy(copy);
+      return nullptr;
     }
-    if (!a) continue;
-    a->renderCallback = atomic->renderCallback;
-    a->flags = atomic->flags;
-    a->visible = atomic->visible;
-    a->sphereCentre = atomic->sphereCentre;
-    a->sphereRadius = atomic->sphereRadius;
-    const auto skin = skins.find(atomic->skin);
-    a->skin = skin != skins.end() ? skin->second : atomic->skin;
+  }
+  bool failed = false;
+  // Oldest first, so the copy's list keeps the source's order.
+  for (RwMeshInstance* atomic : clump->atomics) {
+    RwMeshInstance* a = RwMeshInstance::Clone(atomic);
+    if (!a) {
+      failed = true;
+      break;
+    }
+    // The source frame's root link points at its copy while the clone runs.
+    RwTransformFrame* target = atomic->frame ? atomic->frame->root : nullptr;
+    if (atomic->frame && atomic->ownsFrame && target == atomic->frame) {
+      // A frame of its own outside the clump's tree.
+      target = RwTransformFrame::CloneHierarchy(atomic->frame);
+      a->ownsFrame = 1;
+    }
+    if (target) RwBaseObject::AttachToFrame(a, target);
+    if (atomic->skin && clump->frame)
+      if (RwSkin* skin = CopiedSkin(clump->frame, atomic->skin)) a->skin = skin;
+    a->syncFlags |= kAtomicSphereDirty;
+    copy->atomics.push_back(a);
+    a->clump = copy;
+  }
+  if (clump->frame) RestoreRoots(clump->frame, clump->frame);
+  if (failed) {
+    Destroy(copy);
+    return nullptr;
   }
   return copy;
 }
 
-void RwClumpModel::Destroy(RwClumpModel* clump) {
-  if (!clump) return;
+int32_t RwClumpModel::Destroy(RwClumpModel* clump) {
+  if (!clump) return 1;
   while (!clump->atomics.empty()) {
-    RwAtomic* atomic = clump->atomics.back();
+    RwMeshInstance* atomic = clump->atomics.back();
     clump->atomics.pop_back();
     atomic->clump = nullptr;
-    if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
-    --g_live.atomics;
-    delete atomic;
+    RwMeshInstance::Destroy(atomic);
   }
-  RwTransformFrame::Destroy(clump->frame);
+  RwTransformFrame::DestroyHierarchy(clump->frame);
   clump->frame = nullptr;
   --g_live.clumps;
   delete clump;
+  return 1;
 }
 
-RwAtomic* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame) {
+RwMeshInstance* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame) {
   if (!clump) return nullptr;
-  auto* atomic = new RwAtomic;
-  ++g_live.atomics;
-  atomic->frame = frame;
-  atomic->clump = clump;
-  clump->atomics.push_back(atomic);
+  RwMeshInstance* atomic = RwMeshInstance::Create();
+  if (frame) RwBaseObject::AttachToFrame(atomic, frame);
+  AddAtomic(clump, atomic);
   return atomic;
 }
 
-void RwClumpModel::AddAtomic(RwClumpModel* clump, RwAtomic* atomic) {
-  if (!clump || !atomic) return;
-  if (atomic->clump == clump) return;
+RwClumpModel* RwClumpModel::AddAtomic(RwClumpModel* clump, RwMeshInstance* atomic) {
+  if (!clump || !atomic || atomic->clump == clump) return clump;
   if (atomic->clump) RemoveAtomic(atomic->clump, atomic);
   atomic->clump = clump;
   clump->atomics.push_back(atomic);
+  clump->hasSkin = ObjectHasSkin(atomic->object) ? 1 : 0;
+  return clump;
 }
 
-void RwClumpModel::RemoveAtomic(RwClumpModel* clump, RwAtomic* atomic) {
-  if (!clump || !atomic || atomic->clump != clump) return;
+RwClumpModel* RwClumpModel::RemoveAtomic(RwClumpModel* clump, RwMeshInstance* atomic) {
+  if (!clump || !atomic || atomic->clump != clump) return clump;
   auto& list = clump->atomics;
   list.erase(std::remove(list.begin(), list.end(), atomic), list.end());
   atomic->clump = nullptr;
+  return clump;
 }
 
-void RwClumpModel::ForEachAtomic(RwClumpModel* clump, bool (*callback)(RwAtomic*, void*),
-                                 void* data) {
-  if (!clump || !callback) return;
-  const std::vector<RwAtomic*> atomics = clump->atomics;
-  for (RwAtomic* atomic : atomics)
-    if (!callback(atomic, data)) return;
+RwClumpModel* RwClumpModel::ForEachAtomic(RwClumpModel* clump, AtomicCallback callback,
+                                          void* data) {
+  if (!clump || !callback) return clump;
+  const std::vector<RwMeshInstance*> atomics = clump->atomics;
+  for (auto it = atomics.rbegin(); it != atomics.rend(); ++it)
+    if (!callback(*it, data)) break;
+  return clump;
+}
+
+int32_t RwClumpModel::CountAtomics(RwClumpModel* clump) {
+  int32_t n = 0;
+  ForEachAtomic(
+      clump,
+      [](RwMeshInstance* a, void* d) {
+        ++*static_cast<int32_t*>(d);
+        return a;
+      },
+      &n);
+  return n;
+}
+
+RwMeshInstance* RwClumpModel::GetFirstAtomic(const RwClumpModel* clump) {
+  return clump && !clump->atomics.empty() ? clump->atomics.back() : nullptr;
+}
+
+RwClumpModel* RwClumpModel::Render(RwClumpModel* clump) {
+  if (!clump) return nullptr;
+  RwClumpModel* result = clump;
+  const std::vector<RwMeshInstance*> atomics = clump->atomics;
+  for (auto it = atomics.rbegin(); it != atomics.rend(); ++it) {
+    RwMeshInstance* atomic = *it;
+    if (atomic->txdSlot >= 0) CTxdStore::MarkUsed(atomic->txdSlot);
+    atomic->alpha = static_cast<int32_t>(clump->alpha);
+    if (!(atomic->objectFlags & kAtomicDraw)) continue;
+    if (atomic->frame) RwTransformFrame::GetWorldTransform(atomic->frame);
+    if (!RwMeshInstance::GetRenderCallback(atomic)(atomic)) result = nullptr;
+  }
+  return result;
 }
 
 RwSkin* RwClumpModel::FindSkin(const RwClumpModel* clump) {
-  return clump ? FindSkinIn(clump->frame) : nullptr;
+  struct Walk {
+    static RwSkin* In(const RwTransformFrame* frame) {
+      if (!frame) return nullptr;
+      if (frame->skin) return frame->skin;
+      for (const RwTransformFrame* child : frame->children)
+        if (RwSkin* skin = In(child)) return skin;
+      return nullptr;
+    }
+  };
+  return clump ? Walk::In(clump->frame) : nullptr;
 }
 
 int32_t RwClumpModel::LiveCount() { return g_live.clumps; }

@@ -1,17 +1,19 @@
 #pragma once
-// Least working form of the render objects the model records hold: frames
-// with names and hierarchy ids, atomics, clumps and textures. They can be
-// made, cloned, destroyed and counted; nothing here draws. Creation, cloning
-// and destruction record themselves (platform/call_record.h).
+// The game's retained layer between its entities and the engine scene graph:
+// transform frames with lazily derived world transforms, atomics (one engine
+// object drawn as one piece, hung on a frame) and clumps (the atomics of one
+// model under one frame hierarchy). Textures ride along for the model records.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
+#include "engine/core/ni_av_object.h"
 
 class RwTransformFrame;
-class RwAtomic;
+class RwBaseObject;
+class RwMeshInstance;
 class RwClumpModel;
 
 // A frame's local transform: rotation (rows), translation and a uniform scale.
@@ -19,65 +21,105 @@ struct RwTransform {
   float rotation[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
   CVector translation;
   float scale = 1.0f;
+
+  // a ∘ b: b acts first, then a.
+  static RwTransform Compose(const RwTransform& a, const RwTransform& b);
 };
+
+// How a given transform combines into a frame's local one.
+enum RwCombineMode : int32_t {
+  rwCOMBINEREPLACE = 0,
+  rwCOMBINEPRECONCAT = 1,   // local := local ∘ given
+  rwCOMBINEPOSTCONCAT = 2,  // local := given ∘ local
+};
+RwTransform ApplyTransform(const RwTransform& local, const RwTransform& given, int32_t mode);
 
 // The skin record a skinned clump carries in its frame tree.
 struct RwSkin {
   uint32_t flags = 0;
 };
 
-// Frames without a hierarchy id hold this.
+// The model record's frame id of a frame that has none.
 constexpr int32_t kNoFrameId = 0;
+
+// syncFlags of a top frame (bits 0, 1) and of every frame (bits 2, 3).
+constexpr uint8_t kFrameHierarchyDirty = 0x01;
+constexpr uint8_t kFrameOnDirtyList = 0x02;
+constexpr uint8_t kFrameLocalChanged = 0x04;
+constexpr uint8_t kFrameObjectsToSync = 0x08;
+
+using RwFrameCallback = RwTransformFrame* (*)(RwTransformFrame* frame, void* data);
+using RwObjectCallback = RwBaseObject* (*)(RwBaseObject* object, void* data);
 
 class RwTransformFrame {
  public:
+  uint8_t type = 0;
+  uint8_t subType = 0;
+  uint8_t headerFlags = 0;
+  uint8_t syncFlags = 0;
+  RwTransformFrame* parent = nullptr;
+  std::string name;
   HashID nameKey = 0;
-  int32_t hierarchyId = kNoFrameId;
-  uint32_t flags = 0;  // per-frame marks the model code reads (vehicle parts)
-  RwTransform transform;
-  // Its world transform is out of date (its local one changed).
-  uint8_t dirty = 0;
-  // The world transform: brought up to date from the local ones when the
-  // tree's frames are updated, or written from outside (a skeleton's
-  // joint), which `worldSupplied` marks until the frame is marked dirty;
-  // while supplied it stands in for the product of the local transforms.
+  // Link in the global dirty-frame list (top frames only).
+  RwTransformFrame* dirtyNext = nullptr;
+  RwTransformFrame* dirtyPrev = nullptr;
+  RwTransform transform;  // local, written by the game
+  // Derived: the top frame's world is its local, a child's is parent world ∘
+  // local. The animation system may write a joint's world itself and set
+  // `worldSupplied`; the derivation keeps it until the frame is marked dirty.
   RwTransform world;
   uint8_t worldSupplied = 0;
-  // A root frame on the list of frames to update.
-  uint8_t onUpdateList = 0;
-  RwSkin* skin = nullptr;  // owned
-  RwTransformFrame* parent = nullptr;
-  std::vector<RwTransformFrame*> children;  // owned
+  // Atomics and cameras on this frame, oldest first (newest is back()).
+  std::vector<RwBaseObject*> objects;
+  // Children, oldest first (the newest, back(), is the first child).
+  std::vector<RwTransformFrame*> children;
+  RwTransformFrame* root = this;
+  int32_t nodeId = -1;               // skeleton node id, -1 none
+  RwSkin* skin = nullptr;            // owned
+  int32_t hierarchyId = kNoFrameId;  // the model record's frame id
+  uint32_t userWord = 0;
+  uint32_t flags = 0;  // model-part flags the model code reads
+  int32_t serial = 0;
 
+  // A new top frame; a name sets the name and its key.
   static RwTransformFrame* Create(const char* name = nullptr);
-  // Destroys the frame and everything below it, after detaching it.
-  static void Destroy(RwTransformFrame* frame);
-  // A copy of the frame and everything below it, with no parent.
-  static RwTransformFrame* CloneTree(const RwTransformFrame* frame);
-  static void AddChild(RwTransformFrame* parent, RwTransformFrame* child);
-  // Takes the frame out of its parent's children; it keeps its own subtree.
-  static void Detach(RwTransformFrame* frame);
-  static const RwTransform& GetMatrix(const RwTransformFrame* frame) { return frame->transform; }
-  // Flags the frame for a world update and puts its root on the list of
-  // frames to update.
-  static void MarkDirty(RwTransformFrame* frame);
-  // Puts the frame's root on the list of frames to update, once.
-  static void AddToUpdateList(RwTransformFrame* frame);
-  static RwTransformFrame* GetRoot(RwTransformFrame* frame);
-  // True when the frame's world transform is out of date: it or a frame
-  // above it is flagged and nothing supplied its world since.
-  static bool IsDirty(const RwTransformFrame* frame);
-  // Brings the world transforms of every listed tree up to date (supplied
-  // ones are kept), clears their flags and empties the list. Once a frame,
-  // when rendering begins.
-  static void UpdateDirtyFrames();
-  static int32_t UpdateListCount();
-  // The world transform, its tree brought up to date first when listed.
+  // Frees this frame only: it leaves its parent and the dirty list, its
+  // children become top frames; objects on it are left without a frame.
+  static int32_t Destroy(RwTransformFrame* frame);
+  // Frees the frame and everything below it (not removed from a parent).
+  static int32_t DestroyHierarchy(RwTransformFrame* frame);
+  // Copies the hierarchy (child order reversed, as the links are rebuilt);
+  // while it runs each source frame's root points at its copy.
+  static RwTransformFrame* CloneHierarchy(RwTransformFrame* frame);
+  static RwTransformFrame* AddChild(RwTransformFrame* parent, RwTransformFrame* child);
+  static RwTransformFrame* RemoveChild(RwTransformFrame* child);
+  static RwTransformFrame* ForEachChild(RwTransformFrame* frame, RwFrameCallback callback,
+                                        void* data);
+  static RwTransformFrame* ForEachObject(RwTransformFrame* frame, RwObjectCallback callback,
+                                         void* data);
+  // Writable: a writer calls MarkDirty afterwards.
+  static RwTransform& GetMatrix(RwTransformFrame* frame) { return frame->transform; }
   static const RwTransform& GetWorldTransform(RwTransformFrame* frame);
-  static void Scale(RwTransformFrame* frame, float x, float y, float z);
-  // Calls `callback` on each direct child until it returns false.
-  static void ForAllChildren(RwTransformFrame* frame, bool (*callback)(RwTransformFrame*, void*),
-                             void* data);
+  static RwTransformFrame* MarkDirty(RwTransformFrame* frame);
+  static bool IsDirty(const RwTransformFrame* frame);
+  static RwTransformFrame* GetRoot(RwTransformFrame* frame) {
+    return frame ? frame->root : nullptr;
+  }
+  static RwTransformFrame* GetFirstChild(const RwTransformFrame* frame);
+  static RwBaseObject* GetFirstObject(const RwTransformFrame* frame);
+  static RwTransformFrame* Transform(RwTransformFrame* frame, const RwTransform& given,
+                                     int32_t mode);
+  static RwTransformFrame* Translate(RwTransformFrame* frame, const CVector& v, int32_t mode);
+  static RwTransformFrame* Scale(RwTransformFrame* frame, const CVector& v, int32_t mode);
+  static RwTransformFrame* Rotate(RwTransformFrame* frame, const CVector& axis, float degrees,
+                                  int32_t mode);
+  static RwTransformFrame* Orthonormalize(RwTransformFrame* frame);
+  // Flushes the dirty-frame list: world transforms, then sync calls.
+  static int32_t SyncDirtyFrames();
+  // Top frames on the dirty-frame list now.
+  static int32_t DirtyFrameCount();
+  // Adds the frame count of the frame's subtree to *(int32_t*)counter.
+  static RwTransformFrame* CountFramesCallback(RwTransformFrame* frame, void* counter);
   // Frames alive now, for leak checks.
   static int32_t LiveCount();
 
@@ -89,80 +131,139 @@ class RwTransformFrame {
   RwTransformFrame() = default;
 };
 
-enum class RwObjectType : uint8_t { Atomic = 1, Clump = 2 };
+enum class RwObjectType : uint8_t { Frame = 0, Atomic = 1, Clump = 2, Camera = 4 };
 
-// What a model hands an entity: an atomic or a clump.
+using RwSyncCallback = RwBaseObject* (*)(RwBaseObject* object);
+
+// The header atomics, clumps and cameras begin with.
 class RwBaseObject {
  public:
   RwObjectType type;
+  uint8_t subType = 0;
+  uint8_t objectFlags = 0;
+  uint8_t syncFlags = 0;
   RwTransformFrame* frame = nullptr;
+  // Called by the dirty-frame flush when the frame's world may have moved
+  // (atomics and cameras).
+  RwSyncCallback syncCallback = nullptr;
 
+  // Moves the object to `frame`'s object list and marks the frame dirty.
+  static void SetFrame(RwBaseObject* object, RwTransformFrame* frame);
+  static RwMeshInstance* AttachToFrame(RwMeshInstance* atomic, RwTransformFrame* frame);
   static RwTransformFrame* GetFrame(const RwBaseObject* object) {
     return object ? object->frame : nullptr;
   }
 
+  RwBaseObject(const RwBaseObject&) = delete;
+  RwBaseObject& operator=(const RwBaseObject&) = delete;
+
  protected:
   explicit RwBaseObject(RwObjectType t) : type(t) {}
+  ~RwBaseObject() = default;
 };
 
-class RwAtomic : public RwBaseObject {
+// The atomic's draw bit and its world-sphere recompute bit.
+constexpr uint8_t kAtomicDraw = 0x04;
+constexpr uint8_t kAtomicSphereDirty = 0x01;
+
+using RwRenderCallback = RwMeshInstance* (*)(RwMeshInstance* atomic);
+
+struct RwSphere {
+  CVector centre;
+  float radius = 0.0f;
+};
+
+class RwMeshInstance : public RwBaseObject {
  public:
-  RwClumpModel* clump = nullptr;  // the clump that holds it, if any
-  RwSkin* skin = nullptr;         // the skin record its geometry is linked to
-  int32_t renderCallback = 0;
-  uint32_t flags = 0;
-  uint8_t visible = 1;
-  uint8_t alpha = 255;
-  // A free-standing atomic owns its frame; one in a clump uses the clump's.
-  uint8_t ownsFrame = 0;
-  // The world bounding sphere; animated models move it with their root.
+  NiPointer<NiAVObject> object;  // what is drawn
+  std::string name;
+  int32_t alpha = 255;
+  int32_t lastSubmittedFrame = 0;
+  uint32_t ownerWord = 0;
+  RwSphere boundingSphere;  // in the object's space
+  // The world sphere; animated models move it with their root.
   CVector sphereCentre;
   float sphereRadius = 0.0f;
+  RwClumpModel* clump = nullptr;
+  RwRenderCallback renderCallbackFn = nullptr;  // null until set: the default
+  // Render parameters, kept for the owner: the model record's callback kind
+  // and its render flags among them.
+  int32_t renderCallback = 0;
+  int16_t renderShort[2] = {0, 0};
+  float renderFloat[2] = {1.0f, 1.0f};
+  uint32_t flags = 0;
+  uint8_t renderByte = 0;
+  int32_t serial = 0;
+  uint32_t ownerWord2 = 0;
+  RwSkin* skin = nullptr;  // the skin record its geometry is linked to
+  int32_t txdSlot = -1;
+  // A free-standing atomic owns the frame Create gave it.
+  uint8_t ownsFrame = 0;
 
-  // A free-standing atomic with a frame of its own.
-  static RwAtomic* Create(const char* frameName = nullptr);
-  // A free-standing copy, with a copy of the frame.
-  static RwAtomic* Clone(const RwAtomic* atomic);
-  // Takes it out of its clump first.
-  static void Destroy(RwAtomic* atomic);
-  static void SetRenderCallback(RwAtomic* atomic, int32_t callback) {
-    atomic->renderCallback = callback;
+  // A new atomic, hung on a frame of its own when a frame name is given.
+  static RwMeshInstance* Create(const char* frameName = nullptr);
+  static RwMeshInstance* Clone(const RwMeshInstance* atomic);
+  // Leaves its clump and its frame (freeing a frame Create made for it).
+  static int32_t Destroy(RwMeshInstance* atomic);
+  static RwMeshInstance* SetObject(RwMeshInstance* atomic, NiAVObject* object);
+  static RwClumpModel* GetClump(const RwMeshInstance* atomic) { return atomic->clump; }
+  static RwMeshInstance* SetFlags(RwMeshInstance* atomic, uint8_t flags) {
+    atomic->objectFlags = flags;
+    return atomic;
   }
-  static void SetVisible(RwAtomic* atomic, bool visible) { atomic->visible = visible ? 1 : 0; }
+  static void SetVisible(RwMeshInstance* atomic, bool visible);
+  static bool IsVisible(const RwMeshInstance* atomic) {
+    return (atomic->objectFlags & kAtomicDraw) != 0;
+  }
+  static RwRenderCallback GetRenderCallback(const RwMeshInstance* atomic);
+  static RwMeshInstance* SetRenderCallback(RwMeshInstance* atomic, RwRenderCallback callback);
+  static const RwSphere* GetBoundingSphere(const RwMeshInstance* atomic) {
+    return &atomic->boundingSphere;
+  }
+  static RwSphere GetWorldBoundingSphere(RwMeshInstance* atomic);
+  static RwMeshInstance* Render(RwMeshInstance* atomic);
+  static RwMeshInstance* DefaultRender(RwMeshInstance* atomic);
   static int32_t LiveCount();
 
-  RwAtomic(const RwAtomic&) = delete;
-  RwAtomic& operator=(const RwAtomic&) = delete;
-  ~RwAtomic() = default;
+  ~RwMeshInstance() = default;
 
  private:
-  RwAtomic() : RwBaseObject(RwObjectType::Atomic) {}
+  RwMeshInstance();
   friend class RwClumpModel;
 };
 
 class RwClumpModel : public RwBaseObject {
  public:
-  std::vector<RwAtomic*> atomics;  // owned
-  uint8_t hasSkin = 0;
+  // Oldest first (the newest, back(), is the first atomic).
+  std::vector<RwMeshInstance*> atomics;
   float alpha = 255.0f;
+  uint32_t ownerWord = 0;
+  std::string name;
+  uint8_t hasSkin = 0;
+  uint32_t ownerWord2 = 0;
 
-  // A clump with a root frame of that name.
+  // A clump; a root name also gives it a top frame of that name.
   static RwClumpModel* Create(const char* rootName = nullptr);
-  // A deep copy: frames, atomics and the skin records.
-  static RwClumpModel* Clone(const RwClumpModel* clump);
-  static void Destroy(RwClumpModel* clump);
-  // A new atomic of the clump hung on `frame`, which must be in the clump's tree.
-  static RwAtomic* CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame);
-  // Takes a free-standing atomic in; its frame stays its own concern.
-  static void AddAtomic(RwClumpModel* clump, RwAtomic* atomic);
-  static void RemoveAtomic(RwClumpModel* clump, RwAtomic* atomic);
-  static void ForEachAtomic(RwClumpModel* clump, bool (*callback)(RwAtomic*, void*), void* data);
+  static RwClumpModel* Clone(RwClumpModel* clump);
+  static int32_t Destroy(RwClumpModel* clump);
+  static RwClumpModel* SetFrame(RwClumpModel* clump, RwTransformFrame* frame) {
+    clump->frame = frame;
+    return clump;
+  }
+  // A new atomic of the clump hung on `frame`, which is in the clump's tree.
+  static RwMeshInstance* CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame);
+  static RwClumpModel* AddAtomic(RwClumpModel* clump, RwMeshInstance* atomic);
+  static RwClumpModel* RemoveAtomic(RwClumpModel* clump, RwMeshInstance* atomic);
+  static bool IsSkinned(const RwClumpModel* clump) { return clump->hasSkin != 0; }
+  using AtomicCallback = RwMeshInstance* (*)(RwMeshInstance* atomic, void* data);
+  static RwClumpModel* ForEachAtomic(RwClumpModel* clump, AtomicCallback callback, void* data);
+  static int32_t CountAtomics(RwClumpModel* clump);
+  static RwMeshInstance* GetFirstAtomic(const RwClumpModel* clump);
+  static RwClumpModel* Render(RwClumpModel* clump);
   // The first skin record of the frame tree, depth first, or null.
   static RwSkin* FindSkin(const RwClumpModel* clump);
   static int32_t LiveCount();
 
-  RwClumpModel(const RwClumpModel&) = delete;
-  RwClumpModel& operator=(const RwClumpModel&) = delete;
   ~RwClumpModel() = default;
 
  private:

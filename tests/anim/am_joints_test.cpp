@@ -129,7 +129,7 @@ TEST_F(JointFixture, WorldTransformsWriteLocalsToJointFramesUnderTheFlag) {
   p.flags |= kPoseLocalToFrames;
   UpdateWorldTransforms(p);
   EXPECT_EQ(f->transform.translation.z, 2.0f);  // the local, not the world (3)
-  EXPECT_EQ(f->dirty, 1);
+  EXPECT_NE(f->syncFlags & kFrameLocalChanged, 0);
   EXPECT_NEAR(p.joints[2].m_Translate.z, 3.0f, 1e-5f);
 }
 
@@ -155,19 +155,19 @@ TEST_F(JointFixture, WorldTransformsAreSuppliedToJointFramesUnderTheFlag) {
     p.records[2].frame = bone;
     p.flags = c.flags;
     Chain(*r);
-    RwTransformFrame::UpdateDirtyFrames();
+    RwTransformFrame::SyncDirtyFrames();
     UpdateWorldTransforms(p);
     // The tree is listed for the engine's frame update, which keeps the
     // supplied transform.
-    EXPECT_TRUE(rig->onUpdateList) << c.what;
-    RwTransformFrame::UpdateDirtyFrames();
+    EXPECT_TRUE(RwTransformFrame::IsDirty(rig)) << c.what;
+    RwTransformFrame::SyncDirtyFrames();
     EXPECT_EQ(bone->worldSupplied, 1) << c.what;
     EXPECT_NEAR(bone->world.translation.z, c.z, 1e-5f) << c.what;
-    EXPECT_EQ(bone->dirty, 0) << c.what;
+    EXPECT_EQ(bone->syncFlags & kFrameLocalChanged, 0) << c.what;
     // The supplied transform is the frame's world transform from then on.
     EXPECT_NEAR(FrameWorldTransform(bone).m_Translate.z, c.z, 1e-5f) << c.what;
-    RwTransformFrame::Detach(r->frame);
-    RwTransformFrame::Destroy(rig);
+    RwTransformFrame::RemoveChild(r->frame);
+    RwTransformFrame::DestroyHierarchy(rig);
     EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
   }
 }
@@ -226,10 +226,10 @@ TEST_F(JointFixture, AFrameOrTransformWithoutOffsetTakesTheSocket) {
   UpdateAttachments(r.get(), 0.0f, 1);  // no socket joint moved: frames are placed all the same
   EXPECT_EQ(f->transform.translation.z, 2.5f);
   EXPECT_EQ(held.m_Translate.z, 2.5f);
-  EXPECT_EQ(f->dirty, 1);
+  EXPECT_NE(f->syncFlags & kFrameLocalChanged, 0);
   EXPECT_EQ(AM_Manager::DetachModel(r.get(), onFrame), 0);
   EXPECT_EQ(AM_Manager::DetachModel(r.get(), onFrame), 29);
-  RwTransformFrame::Destroy(f);
+  RwTransformFrame::DestroyHierarchy(f);
 }
 
 TEST_F(JointFixture, AnOffsetSocketOnAnInstanceWithoutSkeletonIsPutOnTheSocket) {
@@ -244,7 +244,7 @@ TEST_F(JointFixture, AnOffsetSocketOnAnInstanceWithoutSkeletonIsPutOnTheSocket) 
   // The grip one unit out along the prop's x lands on the socket.
   EXPECT_NEAR(f->transform.translation.x, -1.0f, 1e-5f);
   EXPECT_NEAR(f->transform.translation.z, 2.5f, 1e-5f);
-  RwTransformFrame::Destroy(f);
+  RwTransformFrame::DestroyHierarchy(f);
 }
 
 TEST_F(JointFixture, DetachingCodesAndTheInstanceRunsOnItsOwnAgain) {
@@ -294,12 +294,12 @@ TEST_F(JointFixture, TheBoundingSphereFollowsTheRootAndGrowsOnce) {
   auto r = Make();
   Chain(*r);
   ASSERT_EQ(r->renderObject->atomics.size(), 1u);
-  RwAtomic* small = RwClumpModel::CreateAtomic(r->renderObject, r->renderObject->frame);
+  RwMeshInstance* small = RwClumpModel::CreateAtomic(r->renderObject, r->renderObject->frame);
   r->renderObject->atomics[0]->sphereRadius = 2.0f;
   small->sphereRadius = 1.0f;
   r->flags |= kRenObjSphereFollows | kRenObjSphereEnlarge;
   UpdateBoundingSphere(r.get());
-  for (RwAtomic* a : r->renderObject->atomics) {
+  for (RwMeshInstance* a : r->renderObject->atomics) {
     EXPECT_EQ(a->sphereRadius, 3.0f);
     EXPECT_EQ(a->sphereCentre.z, 1.0f);  // joint 1
   }
@@ -365,10 +365,10 @@ TEST_F(JointFixture, TheHierarchyBelowAnObjectIsFoundOnItsChildFrames) {
   EXPECT_EQ(FindHierarchyBelow(prop), nullptr);
   RwTransformFrame* mid = RwTransformFrame::Create("mid");
   RwTransformFrame::AddChild(prop->frame, mid);
-  RwTransformFrame::Detach(inner->frame);
+  RwTransformFrame::RemoveChild(inner->frame);
   RwTransformFrame::AddChild(mid, inner->frame);
   EXPECT_EQ(FindHierarchyBelow(prop), inner->poseHierarchy);
-  RwTransformFrame::Detach(inner->frame);
+  RwTransformFrame::RemoveChild(inner->frame);
   RwClumpModel::Destroy(prop);
   EXPECT_EQ(FindHierarchyBelow(nullptr), nullptr);
 }

@@ -359,7 +359,7 @@ TEST_F(Binding, FlatteningFoldsAOneAtomicClumpIntoTwoFrames) {
   RwTransformFrame* root = clump->frame;
   EXPECT_EQ(root->nameKey, ComputeNameHash("root"));
   EXPECT_EQ(root->transform.translation.z, 3.0f);
-  EXPECT_EQ(root->dirty, 1);
+  EXPECT_NE(root->syncFlags & kFrameLocalChanged, 0);
   ASSERT_EQ(root->children.size(), 1u);
   RwTransformFrame* child = root->children[0];
   EXPECT_EQ(child->nameKey, ComputeNameHash("a"));

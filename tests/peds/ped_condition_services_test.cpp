@@ -151,7 +151,7 @@ namespace {
 TEST_F(PedConditionServicesTest, TheCamerasFadeThePedThroughItsEntityAlpha) {
   CPed* a = Make();
   ASSERT_TRUE(a);
-  RwAtomic* atomic = RwAtomic::Create();
+  RwMeshInstance* atomic = RwMeshInstance::Create();
   a->rwObject = atomic;
   PedProvider h;
   const struct {
@@ -164,7 +164,7 @@ TEST_F(PedConditionServicesTest, TheCamerasFadeThePedThroughItsEntityAlpha) {
   }
   h.SetCameraPedAlpha(nullptr, 10);
   a->rwObject = nullptr;
-  RwAtomic::Destroy(atomic);
+  RwMeshInstance::Destroy(atomic);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class VisibilityScanTest : public WorldTest {
   CBuilding* Place(float radius, const CVector& at) {
     const int32_t model = AddSphereModel(nextModel_, radius);
     auto* info = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(model));
-    info->SetAtomic(RwAtomic::Create(("m" + std::to_string(nextModel_)).c_str()));
+    info->SetAtomic(RwMeshInstance::Create(("m" + std::to_string(nextModel_)).c_str()));
     ++nextModel_;
     auto* b = new CBuilding;
     b->SetModelIndex(model, true);

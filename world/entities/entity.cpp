@@ -366,7 +366,7 @@ void CEntity::DeleteRwObject() {
       const bool shared = info &&
                           (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) &&
                           (static_cast<CSimpleModelInfo*>(info)->flags & kModelFlagSharedInstance);
-      if (!shared) RwAtomic::Destroy(static_cast<RwAtomic*>(object));
+      if (!shared) RwMeshInstance::Destroy(static_cast<RwMeshInstance*>(object));
     } else {
       bool handed = false;
       if (animModel) handed = svc::Animation().ReleaseAnimatedRwObject(this);

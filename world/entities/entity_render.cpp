@@ -67,9 +67,9 @@ struct SavedState {
   int value;
 };
 
-bool SetAtomicAlpha(RwAtomic* atomic, void* data) {
+RwMeshInstance* SetAtomicAlpha(RwMeshInstance* atomic, void* data) {
   atomic->alpha = *static_cast<uint8_t*>(data);
-  return true;
+  return atomic;
 }
 }  // namespace
 
@@ -121,7 +121,7 @@ void CEntity::SyncRwFrame() {
 void CEntity::SetAlpha(uint8_t alpha) {
   if (!rwObject) return;
   if (rwObject->type == RwObjectType::Atomic) {
-    static_cast<RwAtomic*>(rwObject)->alpha = alpha;
+    static_cast<RwMeshInstance*>(rwObject)->alpha = alpha;
   } else if (rwObject->type == RwObjectType::Clump) {
     auto* clump = static_cast<RwClumpModel*>(rwObject);
     RwClumpModel::ForEachAtomic(clump, &SetAtomicAlpha, &alpha);
@@ -287,7 +287,7 @@ void CEntity::Render() {
         swayY = simple->swayPhaseB / 128.0f;
       }
     }
-    auto* atomic = static_cast<RwAtomic*>(rwObject);
+    auto* atomic = static_cast<RwMeshInstance*>(rwObject);
     if (simple && (simple->flags & kModelFlagAlphaTested) && !alphaDrawn) {
       int src = 0, dst = 0, func = 0, ref = 0;
       RwGetRenderState(kRsSrcBlend, &src);

@@ -102,7 +102,7 @@ void CClumpModelInfo::SetClump(RwClumpModel* c, bool bindSkin) {
   AddAnimGroupRefs();
   if (clump->hasSkin) {
     if (RwSkin* skin = RwClumpModel::FindSkin(clump)) {
-      for (RwAtomic* atomic : clump->atomics) atomic->skin = skin;
+      for (RwMeshInstance* atomic : clump->atomics) atomic->skin = skin;
       skin->flags = kBoundSkinFlags;
     } else {
       plat::Log("model %08x: skinned clump without a skin record", nameKey);

@@ -142,13 +142,14 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
   }
   RwClumpModel* clump = RwClumpModel::Create();
   if (!clump) return nullptr;
+  RwClumpModel::SetFrame(clump, RwTransformFrame::Create());
   RwTransformFrame* root = RwBaseObject::GetFrame(clump);
   RwTransformFrame* frame = root && !root->children.empty() ? root->children.front() : nullptr;
   if (!frame && root) {
     frame = RwTransformFrame::Create();
     RwTransformFrame::AddChild(root, frame);
   }
-  RwAtomic* atomic;
+  RwMeshInstance* atomic;
   {
     ScopedMemoryTag tag(MemoryTagName::kSceneAtomics);
     atomic = RwClumpModel::CreateAtomic(clump, frame);
@@ -165,9 +166,14 @@ bool GiveModelEmptyTemplate(int32_t modelIndex) {
   CBaseModelInfo* m = CModelInfo::GetModelInfo(modelIndex);
   if (!m) return false;
   if (m->kind == kModelInfoSimple || m->kind == kModelInfoTime) {
-    static_cast<CSimpleModelInfo*>(m)->SetAtomic(RwAtomic::Create());
+    RwMeshInstance* atomic = RwMeshInstance::Create();
+    RwBaseObject::AttachToFrame(atomic, RwTransformFrame::Create());
+    atomic->ownsFrame = 1;
+    static_cast<CSimpleModelInfo*>(m)->SetAtomic(atomic);
     return true;
   }
-  static_cast<CClumpModelInfo*>(m)->SetClump(RwClumpModel::Create(), false);
+  RwClumpModel* empty = RwClumpModel::Create();
+  RwClumpModel::SetFrame(empty, RwTransformFrame::Create());
+  static_cast<CClumpModelInfo*>(m)->SetClump(empty, false);
   return true;
 }

@@ -9,11 +9,27 @@
 namespace {
 constexpr int32_t kDefaultTimeOn = 7;
 constexpr int32_t kDefaultTimeOff[4] = {20, 20, 19, 21};
+
+// A copy of the atomic on a copy of its frame, which the copy owns.
+RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  if (!copy || !atomic->frame) return copy;
+  RwTransformFrame* frame = RwTransformFrame::Create();
+  const RwTransformFrame* from = atomic->frame;
+  frame->name = from->name;
+  frame->nameKey = from->nameKey;
+  frame->hierarchyId = from->hierarchyId;
+  frame->flags = from->flags;
+  frame->transform = from->transform;
+  RwBaseObject::AttachToFrame(copy, frame);
+  copy->ownsFrame = 1;
+  return copy;
+}
 }  // namespace
 
 void CSimpleModelInfo::DeleteRwObject() {
   if (!atomic) return;
-  RwAtomic::Destroy(atomic);
+  RwMeshInstance::Destroy(atomic);
   atomic = nullptr;
   if (txdSlot != -1) CTxdStore::ReleaseSlotRef(txdSlot);
 }
@@ -21,12 +37,12 @@ void CSimpleModelInfo::DeleteRwObject() {
 RwBaseObject* CSimpleModelInfo::CreateInstance() {
   if (!atomic) return nullptr;
   if (flags & kModelFlagSharedInstance) return atomic;
-  return RwAtomic::Clone(atomic);
+  return CloneOnOwnFrame(atomic);
 }
 
 RwBaseObject* CSimpleModelInfo::GetRwObject() { return atomic; }
 
-void CSimpleModelInfo::SetAtomic(RwAtomic* a) {
+void CSimpleModelInfo::SetAtomic(RwMeshInstance* a) {
   if (a == atomic) return;
   if (atomic) {
     // A second load must not leak the first template or its dictionary reference.
@@ -37,7 +53,7 @@ void CSimpleModelInfo::SetAtomic(RwAtomic* a) {
   if (atomic && txdSlot != -1) CTxdStore::AddSlotRef(txdSlot);
 }
 
-RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
+RwMeshInstance* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
   return GetLodDistance() > distance ? atomic : nullptr;
 }
 

@@ -5,11 +5,11 @@
 
 #include "world/models/base_model_info.h"
 
-class RwAtomic;
+class RwMeshInstance;
 
 class CSimpleModelInfo : public CBaseModelInfo {
  public:
-  RwAtomic* atomic = nullptr;  // the template, null while not loaded
+  RwMeshInstance* atomic = nullptr;  // the template, null while not loaded
   float lodDistance = 0.0f;
   uint32_t flags = 0;
   uint8_t visibilityByte = 0;  // fade level, 0 invisible to 255 fully shown
@@ -26,10 +26,10 @@ class CSimpleModelInfo : public CBaseModelInfo {
   // The template itself for shared-instance models, else a copy.
   RwBaseObject* CreateInstance() override;
   RwBaseObject* GetRwObject() override;
-  virtual void SetAtomic(RwAtomic* a);
+  virtual void SetAtomic(RwMeshInstance* a);
 
   // The atomic when the scaled draw distance is beyond `distance`.
-  RwAtomic* GetAtomicForDistance(float distance) const;
+  RwMeshInstance* GetAtomicForDistance(float distance) const;
   float GetLodDistance() const;
   void SetLodDistance(float distance) { lodDistance = distance; }
 

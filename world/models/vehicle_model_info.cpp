@@ -19,6 +19,22 @@ VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
 
 namespace {
+// A copy of the atomic on a copy of its frame, which the copy owns.
+RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  if (!copy || !atomic->frame) return copy;
+  RwTransformFrame* frame = RwTransformFrame::Create();
+  const RwTransformFrame* from = atomic->frame;
+  frame->name = from->name;
+  frame->nameKey = from->nameKey;
+  frame->hierarchyId = from->hierarchyId;
+  frame->flags = from->flags;
+  frame->transform = from->transform;
+  RwBaseObject::AttachToFrame(copy, frame);
+  copy->ownsFrame = 1;
+  return copy;
+}
+
 enum : uint32_t {
   kNoId = 0x1,
   kBodyPart = 0x2,
@@ -116,7 +132,7 @@ bool InSubtree(const RwTransformFrame* frame, const RwTransformFrame* top) {
 }
 
 void ApplyRenderFlags(RwClumpModel* clump, const RwTransformFrame* frame, uint32_t flags) {
-  for (RwAtomic* atomic : clump->atomics)
+  for (RwMeshInstance* atomic : clump->atomics)
     if (atomic->frame == frame) atomic->flags |= flags;
 }
 
@@ -137,9 +153,9 @@ CVector PositionBelowRoot(const RwTransformFrame* frame, const RwTransformFrame*
 // Atomics hanging in a subtree that is about to go are destroyed with it,
 // so none is left pointing at a deleted frame.
 void DestroyAtomicsIn(RwClumpModel* clump, const RwTransformFrame* top) {
-  const std::vector<RwAtomic*> atomics = clump->atomics;
-  for (RwAtomic* atomic : atomics)
-    if (InSubtree(atomic->frame, top)) RwAtomic::Destroy(atomic);
+  const std::vector<RwMeshInstance*> atomics = clump->atomics;
+  for (RwMeshInstance* atomic : atomics)
+    if (InSubtree(atomic->frame, top)) RwMeshInstance::Destroy(atomic);
 }
 
 int32_t WeatherType() { return svc::Gameplay().WeatherType(); }
@@ -180,7 +196,7 @@ void CVehicleModelInfo::SetAnimGroup(const char* name) {
 
 void CVehicleModelInfo::DestroyExtras() {
   for (int i = 0; i < extraCount && i < kMaxExtras; ++i) {
-    RwAtomic::Destroy(extras[i]);
+    RwMeshInstance::Destroy(extras[i]);
     extras[i] = nullptr;
   }
   extraCount = 0;
@@ -212,13 +228,13 @@ void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) {
   if (!clump) return;
   RwTransformFrame* root = RwBaseObject::GetFrame(clump);
   if (!root) return;
-  for (RwAtomic* atomic : clump->atomics) {
+  for (RwMeshInstance* atomic : clump->atomics) {
     const uint32_t frameFlags = atomic->frame ? atomic->frame->flags : 0;
     if (frameFlags & (0x4 | 0x8))
       atomic->renderCallback =
           (frameFlags & 0x10) ? kVehicleRenderCallbackFlagged : kVehicleRenderCallbackPlain;
     if (frameFlags & 0x2) {
-      atomic->visible = 0;
+      RwMeshInstance::SetVisible(atomic, false);
       atomic->flags |= kAtomicDamaged;
     } else if (frameFlags & 0x1) {
       atomic->flags |= kAtomicIntact;
@@ -243,9 +259,9 @@ void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) {
                 record->name);
       continue;
     }
-    RwAtomic* kept = nullptr;
-    const std::vector<RwAtomic*> atomics = clump->atomics;
-    for (RwAtomic* atomic : atomics) {
+    RwMeshInstance* kept = nullptr;
+    const std::vector<RwMeshInstance*> atomics = clump->atomics;
+    for (RwMeshInstance* atomic : atomics) {
       if (!InSubtree(atomic->frame, frame)) continue;
       if (!kept && atomic->frame == frame) {
         kept = atomic;
@@ -256,7 +272,7 @@ void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) {
     // Other atomics under the extra's frame would be left on a frame the
     // clump no longer holds.
     DestroyAtomicsIn(clump, frame);
-    RwTransformFrame::Detach(frame);
+    RwTransformFrame::RemoveChild(frame);
     kept->ownsFrame = 1;
     kept->flags |= RenderFlagsFor(record->flags);
     extras[extraCount++] = kept;
@@ -269,13 +285,18 @@ void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) {
     if (!frame || frame == root) continue;
     if (record->flags & kDoor) ++doorCount;
     if (record->flags & kBodyPart) {
-      for (RwAtomic* atomic : clump->atomics)
-        if (atomic->frame != frame && InSubtree(atomic->frame, frame)) atomic->frame = frame;
-      while (!frame->children.empty()) RwTransformFrame::Destroy(frame->children.back());
+      for (RwMeshInstance* atomic : clump->atomics)
+        if (atomic->frame != frame && InSubtree(atomic->frame, frame))
+          RwBaseObject::AttachToFrame(atomic, frame);
+      while (!frame->children.empty()) {
+        RwTransformFrame* child = frame->children.back();
+        RwTransformFrame::RemoveChild(child);
+        RwTransformFrame::DestroyHierarchy(child);
+      }
       RwTransformFrame::MarkDirty(frame);
-      RwAtomic* intact = nullptr;
-      RwAtomic* damaged = nullptr;
-      for (RwAtomic* atomic : clump->atomics) {
+      RwMeshInstance* intact = nullptr;
+      RwMeshInstance* damaged = nullptr;
+      for (RwMeshInstance* atomic : clump->atomics) {
         if (atomic->frame != frame) continue;
         if (atomic->flags & kAtomicDamaged)
           damaged = atomic;
@@ -293,16 +314,19 @@ void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) {
           plat::Log("model %08x: wheel model %d is not an atomic", nameKey, wheelModel);
         if (instance) RwClumpModel::Destroy(static_cast<RwClumpModel*>(instance));
         DestroyAtomicsIn(clump, frame);
-        RwTransformFrame::Destroy(frame);
+        RwTransformFrame::RemoveChild(frame);
+        RwTransformFrame::DestroyHierarchy(frame);
         continue;
       }
-      auto* atomic = static_cast<RwAtomic*>(instance);
-      if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
-      atomic->frame = frame;
+      auto* atomic = static_cast<RwMeshInstance*>(instance);
+      RwTransformFrame* own = atomic->ownsFrame ? atomic->frame : nullptr;
+      RwBaseObject::AttachToFrame(atomic, frame);
+      if (own) RwTransformFrame::DestroyHierarchy(own);
       atomic->ownsFrame = 0;
       RwClumpModel::AddAtomic(clump, atomic);
       atomic->renderCallback = kVehicleRenderCallbackWheel;
-      RwTransformFrame::Scale(frame, wheelScale, wheelScale, wheelScale);
+      RwTransformFrame::Scale(frame, CVector(wheelScale, wheelScale, wheelScale),
+                              rwCOMBINEPOSTCONCAT);
     }
   }
   currentPrimary = 255;
@@ -375,7 +399,7 @@ RwBaseObject* CVehicleModelInfo::CreateInstance() {
   auto* copy = static_cast<RwClumpModel*>(instance);
   auto attach = [&](int32_t number) -> uint8_t {
     if (number < 0 || number >= extraCount || !extras[number]) return 255;
-    RwAtomic* atomic = RwAtomic::Clone(extras[number]);
+    RwMeshInstance* atomic = CloneOnOwnFrame(extras[number]);
     if (!atomic) return 255;
     RwTransformFrame::AddChild(RwBaseObject::GetFrame(copy), atomic->frame);
     atomic->ownsFrame = 0;

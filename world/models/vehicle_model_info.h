@@ -7,7 +7,7 @@
 #include "app/core/vector.h"
 #include "world/models/clump_model_info.h"
 
-class RwAtomic;
+class RwMeshInstance;
 
 // Render callbacks the vehicle code gives the atomics of its clump.
 enum VehicleRenderCallback : int32_t {
@@ -57,7 +57,7 @@ class CVehicleModelInfo : public CClumpModelInfo {
   uint8_t lastColourPair = 0;
   uint8_t currentPrimary = 255;
   uint8_t currentSecondary = 255;
-  RwAtomic* extras[kMaxExtras] = {};
+  RwMeshInstance* extras[kMaxExtras] = {};
   int32_t animGroup = -1;
   int32_t seatSocket = -1;
 

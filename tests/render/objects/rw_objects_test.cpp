@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/ni_node.h"
 #include "platform/log.h"
 
 namespace {
@@ -10,85 +11,24 @@ class RwObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SetLogMuted(true);
+    RwTransformFrame::SyncDirtyFrames();
     frames_ = RwTransformFrame::LiveCount();
-    atomics_ = RwAtomic::LiveCount();
+    atomics_ = RwMeshInstance::LiveCount();
     clumps_ = RwClumpModel::LiveCount();
     textures_ = RwTexture::LiveCount();
   }
   void TearDown() override {
     EXPECT_EQ(RwTransformFrame::LiveCount(), frames_);
-    EXPECT_EQ(RwAtomic::LiveCount(), atomics_);
+    EXPECT_EQ(RwMeshInstance::LiveCount(), atomics_);
     EXPECT_EQ(RwClumpModel::LiveCount(), clumps_);
     EXPECT_EQ(RwTexture::LiveCount(), textures_);
+    EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 0);
     plat::SetLogMuted(false);
   }
   int32_t frames_ = 0, atomics_ = 0, clumps_ = 0, textures_ = 0;
 };
 
-TEST_F(RwObjectsTest, ClumpCloneIsDeepAndIndependent) {
-  RwClumpModel* clump = RwClumpModel::Create("root");
-  RwTransformFrame* arm = RwTransformFrame::Create("arm");
-  RwTransformFrame* hand = RwTransformFrame::Create("hand");
-  RwTransformFrame::AddChild(clump->frame, arm);
-  RwTransformFrame::AddChild(arm, hand);
-  arm->hierarchyId = 4;
-  hand->skin = new RwSkin{7};
-  RwAtomic* a = RwClumpModel::CreateAtomic(clump, hand);
-  a->flags = 2;
-  a->skin = hand->skin;
-  clump->hasSkin = 1;
-
-  RwClumpModel* copy = RwClumpModel::Clone(clump);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(RwClumpModel::LiveCount(), clumps_ + 2);
-  EXPECT_EQ(RwTransformFrame::LiveCount(), frames_ + 6);
-  ASSERT_EQ(copy->atomics.size(), 1u);
-  RwAtomic* b = copy->atomics[0];
-  RwTransformFrame* copyArm = copy->frame->children.at(0);
-  RwTransformFrame* copyHand = copyArm->children.at(0);
-  EXPECT_EQ(copyArm->hierarchyId, 4);
-  EXPECT_EQ(copyHand->nameKey, ComputeNameHash("HAND"));
-  EXPECT_EQ(b->frame, copyHand);
-  EXPECT_EQ(b->clump, copy);
-  EXPECT_EQ(b->flags, 2u);
-  EXPECT_EQ(b->skin, copyHand->skin);
-  EXPECT_NE(copyHand->skin, hand->skin);
-  EXPECT_EQ(RwClumpModel::FindSkin(copy), copyHand->skin);
-  // Changing the copy leaves the original alone.
-  RwTransformFrame::Scale(copyArm, 2.0f, 2.0f, 2.0f);
-  EXPECT_EQ(arm->transform.rotation[0][0], 1.0f);
-  RwClumpModel::Destroy(copy);
-  RwClumpModel::Destroy(clump);
-}
-
-TEST_F(RwObjectsTest, AtomicsMoveBetweenClumpsAndDieOnce) {
-  RwClumpModel* clump = RwClumpModel::Create();
-  RwAtomic* loose = RwAtomic::Create("wheel");
-  RwAtomic* copy = RwAtomic::Clone(loose);
-  EXPECT_NE(copy->frame, loose->frame);
-  RwClumpModel::AddAtomic(clump, loose);
-  EXPECT_EQ(loose->clump, clump);
-  RwAtomic::Destroy(loose);  // leaves the clump first
-  EXPECT_TRUE(clump->atomics.empty());
-  RwClumpModel::AddAtomic(clump, copy);
-  RwClumpModel::Destroy(clump);  // takes the added atomic and its own frame with it
-}
-
-TEST_F(RwObjectsTest, DetachedFrameKeepsItsSubtree) {
-  RwTransformFrame* root = RwTransformFrame::Create("root");
-  RwTransformFrame* a = RwTransformFrame::Create("a");
-  RwTransformFrame* b = RwTransformFrame::Create("b");
-  RwTransformFrame::AddChild(root, a);
-  RwTransformFrame::AddChild(a, b);
-  RwTransformFrame::Detach(a);
-  EXPECT_TRUE(root->children.empty());
-  EXPECT_EQ(a->parent, nullptr);
-  EXPECT_EQ(b->parent, a);
-  RwTransformFrame::Destroy(root);
-  RwTransformFrame::Destroy(a);
-}
-
-// A chain root > arm > hand, each one unit up from its parent, the root
+// A chain root > arm > hand, each one unit along x from its parent, the root
 // turned a quarter about z and at (5, 0, 0).
 struct FrameChain {
   RwTransformFrame* root = RwTransformFrame::Create("root");
@@ -97,81 +37,312 @@ struct FrameChain {
   FrameChain() {
     RwTransformFrame::AddChild(root, arm);
     RwTransformFrame::AddChild(arm, hand);
-    root->transform.rotation[0][0] = root->transform.rotation[1][1] = 0.0f;
-    root->transform.rotation[0][1] = -1.0f;
-    root->transform.rotation[1][0] = 1.0f;
-    root->transform.translation = CVector(5, 0, 0);
-    arm->transform.translation = CVector(1, 0, 0);
-    hand->transform.translation = CVector(1, 0, 0);
+    RwTransform& r = RwTransformFrame::GetMatrix(root);
+    r.rotation[0][0] = r.rotation[1][1] = 0.0f;
+    r.rotation[0][1] = -1.0f;
+    r.rotation[1][0] = 1.0f;
+    r.translation = CVector(5, 0, 0);
+    RwTransformFrame::MarkDirty(root);
+    RwTransformFrame::Translate(arm, CVector(1, 0, 0), rwCOMBINEREPLACE);
+    RwTransformFrame::Translate(hand, CVector(1, 0, 0), rwCOMBINEREPLACE);
   }
-  ~FrameChain() { RwTransformFrame::Destroy(root); }
+  ~FrameChain() { RwTransformFrame::DestroyHierarchy(root); }
 };
 
-TEST_F(RwObjectsTest, MarkedFramesPutTheirRootOnTheUpdateListOnce) {
-  RwTransformFrame::UpdateDirtyFrames();
-  {
-    FrameChain c;
-    // New frames are listed through their root alone.
-    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
-    EXPECT_TRUE(c.root->onUpdateList);
-    EXPECT_FALSE(c.arm->onUpdateList);
-    EXPECT_TRUE(RwTransformFrame::IsDirty(c.hand));
-    RwTransformFrame::UpdateDirtyFrames();
-    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
-    EXPECT_FALSE(RwTransformFrame::IsDirty(c.hand));
-    // The hand's world: (5, 0, 0) + the quarter turn of (2, 0, 0).
-    EXPECT_FLOAT_EQ(c.hand->world.translation.x, 5.0f);
-    EXPECT_FLOAT_EQ(c.hand->world.translation.y, 2.0f);
-    RwTransformFrame::MarkDirty(c.hand);
-    RwTransformFrame::MarkDirty(c.arm);
-    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
-    EXPECT_EQ(RwTransformFrame::GetRoot(c.hand), c.root);
-    // Reading a world transform brings its listed tree up to date.
-    c.arm->transform.translation = CVector(3, 0, 0);
-    EXPECT_FLOAT_EQ(RwTransformFrame::GetWorldTransform(c.hand).translation.y, 4.0f);
-    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
-    // A destroyed root leaves the list.
-    RwTransformFrame::MarkDirty(c.arm);
-  }
-  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+// Counts the sync calls it gets.
+int g_syncCalls = 0;
+RwBaseObject* CountSync(RwBaseObject* object) {
+  ++g_syncCalls;
+  return object;
+}
+
+TEST_F(RwObjectsTest, TheFlushDerivesWorldTransformsAndSyncsEveryObjectBelow) {
+  FrameChain c;
+  RwMeshInstance* onHand = RwMeshInstance::Create();
+  RwBaseObject::AttachToFrame(onHand, c.hand);
+  onHand->syncCallback = CountSync;
+  g_syncCalls = 0;
+  // Two frames of one hierarchy: its top frame is listed once.
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 1);
+  EXPECT_EQ(c.root->syncFlags & 3, 3);
+  EXPECT_EQ(c.arm->syncFlags & 3, 0);
+  RwTransformFrame::SyncDirtyFrames();
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 0);
+  EXPECT_FALSE(RwTransformFrame::IsDirty(c.hand));
+  EXPECT_EQ(g_syncCalls, 1);
+  // The hand's world: (5, 0, 0) + the quarter turn of (2, 0, 0).
+  EXPECT_FLOAT_EQ(c.hand->world.translation.x, 5.0f);
+  EXPECT_FLOAT_EQ(c.hand->world.translation.y, 2.0f);
+  for (RwTransformFrame* f : {c.root, c.arm, c.hand}) EXPECT_EQ(f->syncFlags & 0x0F, 0);
+
+  // Reading a world brings it up to date but leaves the hierarchy listed:
+  // the objects still get their sync call at the next flush.
+  RwTransformFrame::Translate(c.arm, CVector(3, 0, 0), rwCOMBINEREPLACE);
+  EXPECT_FLOAT_EQ(RwTransformFrame::GetWorldTransform(c.hand).translation.y, 4.0f);
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 1);
+  EXPECT_TRUE(RwTransformFrame::IsDirty(c.hand));
+  EXPECT_EQ(g_syncCalls, 1);
+  RwTransformFrame::SyncDirtyFrames();
+  EXPECT_EQ(g_syncCalls, 2);
+  EXPECT_FLOAT_EQ(c.hand->world.translation.y, 4.0f);
+  RwMeshInstance::Destroy(onHand);
+}
+
+TEST_F(RwObjectsTest, ChildOrderIsNewestFirstAndCloningReversesIt) {
+  RwTransformFrame* top = RwTransformFrame::Create("top");
+  RwTransformFrame* a = RwTransformFrame::Create("a");
+  RwTransformFrame* b = RwTransformFrame::Create("b");
+  RwTransformFrame::AddChild(top, a);
+  RwTransformFrame::AddChild(top, b);
+  EXPECT_EQ(RwTransformFrame::GetFirstChild(top), b);
+  std::vector<HashID> order;
+  RwTransformFrame::ForEachChild(
+      top,
+      [](RwTransformFrame* f, void* d) {
+        static_cast<std::vector<HashID>*>(d)->push_back(f->nameKey);
+        return f;
+      },
+      &order);
+  EXPECT_EQ(order, (std::vector<HashID>{ComputeNameHash("b"), ComputeNameHash("a")}));
+  RwTransformFrame* copy = RwTransformFrame::CloneHierarchy(top);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(RwTransformFrame::GetFirstChild(copy)->nameKey, ComputeNameHash("a"));
+  EXPECT_EQ(RwTransformFrame::GetFirstChild(copy)->root, copy);
+  EXPECT_EQ(copy->parent, nullptr);
+  EXPECT_TRUE(RwTransformFrame::IsDirty(copy));
+  int32_t count = 0;
+  RwTransformFrame::CountFramesCallback(copy, &count);
+  EXPECT_EQ(count, 3);
+  RwTransformFrame::DestroyHierarchy(copy);
+  RwTransformFrame::DestroyHierarchy(top);
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+TEST_F(RwObjectsTest, AddingADirtyTopFrameMovesTheListingToTheNewHierarchy) {
+  RwTransformFrame* other = RwTransformFrame::Create("other");
+  RwTransformFrame* loose = RwTransformFrame::Create("loose");
+  RwTransformFrame::MarkDirty(loose);
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 1);
+  RwTransformFrame::AddChild(other, loose);
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 1);
+  EXPECT_EQ(other->syncFlags & 3, 3);
+  EXPECT_EQ(loose->syncFlags & 0x0F, 0x0C);
+  EXPECT_EQ(loose->root, other);
+  RwTransformFrame::SyncDirtyFrames();
+  // Taken out again: a top frame of its own, listed, its own world to derive.
+  RwTransformFrame::RemoveChild(loose);
+  EXPECT_EQ(loose->root, loose);
+  EXPECT_EQ(loose->syncFlags & 0x0F, 0x0F);
+  EXPECT_EQ(RwTransformFrame::DirtyFrameCount(), 1);
+  RwTransformFrame::Destroy(loose);
+  RwTransformFrame::Destroy(other);
+}
+
+TEST_F(RwObjectsTest, DestroyingAFrameFreesItAloneAndLeavesItsChildrenOnTop) {
+  RwTransformFrame* root = RwTransformFrame::Create("root");
+  RwTransformFrame* arm = RwTransformFrame::Create("arm");
+  RwTransformFrame* hand = RwTransformFrame::Create("hand");
+  RwTransformFrame::AddChild(root, arm);
+  RwTransformFrame::AddChild(arm, hand);
+  RwTransformFrame::SyncDirtyFrames();
+  RwMeshInstance* onArm = RwMeshInstance::Create();
+  RwBaseObject::AttachToFrame(onArm, arm);
+  RwTransformFrame::Destroy(arm);
+  EXPECT_TRUE(root->children.empty());
+  EXPECT_EQ(hand->parent, nullptr);
+  EXPECT_EQ(hand->root, hand);
+  // The atomic is not freed, and no longer points at the freed frame.
+  EXPECT_EQ(onArm->frame, nullptr);
+  RwMeshInstance::Destroy(onArm);
+  RwTransformFrame::Destroy(hand);
+  RwTransformFrame::Destroy(root);
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+struct CombineCase {
+  const char* name;
+  int32_t mode;
+  float x, y;  // the translation after a quarter turn combined into (1, 0, 0)
+};
+
+class RwCombineTest : public RwObjectsTest, public ::testing::WithParamInterface<CombineCase> {};
+
+TEST_P(RwCombineTest, RotateCombinesByTheMode) {
+  RwTransformFrame* f = RwTransformFrame::Create();
+  RwTransformFrame::Translate(f, CVector(1, 0, 0), rwCOMBINEREPLACE);
+  // −degrees about +z: a turn of −90 in the engine's own sense.
+  RwTransformFrame::Rotate(f, CVector(0, 0, 2), 90.0f, GetParam().mode);
+  const RwTransform& m = RwTransformFrame::GetMatrix(f);
+  EXPECT_NEAR(m.translation.x, GetParam().x, 1e-6f);
+  EXPECT_NEAR(m.translation.y, GetParam().y, 1e-6f);
+  EXPECT_NEAR(m.scale, 1.0f, 1e-6f);
+  RwTransformFrame::Destroy(f);
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+NiMatrix3 EngineTurn() {
+  NiMatrix3 m;
+  m.MakeRotation(-90.0f * 3.1415927f / 180.0f, 0.0f, 0.0f, 1.0f);
+  return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RwCombineTest,
+    ::testing::Values(CombineCase{"replace", rwCOMBINEREPLACE, 0.0f, 0.0f},
+                      CombineCase{"local_first", rwCOMBINEPRECONCAT, 1.0f, 0.0f},
+                      CombineCase{"given_last", rwCOMBINEPOSTCONCAT, EngineTurn().m[0][0],
+                                  EngineTurn().m[1][0]}),
+    [](const ::testing::TestParamInfo<CombineCase>& i) { return std::string(i.param.name); });
+
+TEST_F(RwObjectsTest, ScaleAndOrthonormalizeWorkOnTheLocalRotation) {
+  RwTransformFrame* f = RwTransformFrame::Create();
+  RwTransformFrame::Scale(f, CVector(2, 3, 4), rwCOMBINEPOSTCONCAT);
+  EXPECT_EQ(f->transform.rotation[1][1], 3.0f);
+  EXPECT_EQ(f->transform.scale, 1.0f);
+  RwTransformFrame::Orthonormalize(f);
+  EXPECT_NEAR(f->transform.rotation[1][1], 1.0f, 1e-6f);
+  EXPECT_TRUE(RwTransformFrame::IsDirty(f));
+  RwTransformFrame::Destroy(f);
+  RwTransformFrame::SyncDirtyFrames();
 }
 
 TEST_F(RwObjectsTest, ASuppliedWorldTransformStandsUntilTheFrameIsMarked) {
   FrameChain c;
-  RwTransformFrame::UpdateDirtyFrames();
+  RwTransformFrame::SyncDirtyFrames();
   c.arm->world.translation = CVector(9, 9, 9);
   c.arm->worldSupplied = 1;
-  RwTransformFrame::AddToUpdateList(c.arm);
-  EXPECT_FALSE(RwTransformFrame::IsDirty(c.hand));
-  RwTransformFrame::UpdateDirtyFrames();
-  // Kept, and the hand below it follows it (the arm's world still turned a
-  // quarter from the last update).
+  RwTransformFrame::MarkDirty(c.root);
+  RwTransformFrame::SyncDirtyFrames();
+  // Kept, and the hand below it follows it.
   EXPECT_EQ(c.arm->world.translation.x, 9.0f);
   EXPECT_FLOAT_EQ(c.hand->world.translation.x, 9.0f);
   EXPECT_FLOAT_EQ(c.hand->world.translation.y, 10.0f);
   RwTransformFrame::MarkDirty(c.arm);
   EXPECT_FALSE(c.arm->worldSupplied);
-  RwTransformFrame::UpdateDirtyFrames();
+  RwTransformFrame::SyncDirtyFrames();
   EXPECT_FLOAT_EQ(c.arm->world.translation.y, 1.0f);
 }
 
-TEST_F(RwObjectsTest, MovingATreeMovesItsListing) {
-  RwTransformFrame::UpdateDirtyFrames();
-  RwTransformFrame* other = RwTransformFrame::Create("other");
-  RwTransformFrame* loose = RwTransformFrame::Create("loose");
-  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 2);
-  // Hung below another root: that root is listed instead.
-  RwTransformFrame::AddChild(other, loose);
-  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
-  EXPECT_TRUE(other->onUpdateList);
-  EXPECT_FALSE(loose->onUpdateList);
-  RwTransformFrame::UpdateDirtyFrames();
-  // Taken out again: its world is its own now.
-  RwTransformFrame::Detach(loose);
-  EXPECT_TRUE(loose->onUpdateList);
-  RwTransformFrame::Destroy(loose);
-  RwTransformFrame::Destroy(other);
-  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+// A clump top > arm with two atomics: one on the arm, one on the top.
+struct TwoAtomicClump {
+  RwClumpModel* clump = RwClumpModel::Create("top");
+  RwTransformFrame* arm = RwTransformFrame::Create("arm");
+  RwMeshInstance* first = nullptr;
+  RwMeshInstance* second = nullptr;
+  TwoAtomicClump() {
+    RwTransformFrame::AddChild(clump->frame, arm);
+    first = RwClumpModel::CreateAtomic(clump, arm);
+    second = RwClumpModel::CreateAtomic(clump, clump->frame);
+    first->ownerWord = 7;
+    first->name = "body";
+  }
+  ~TwoAtomicClump() { RwClumpModel::Destroy(clump); }
+};
+
+TEST_F(RwObjectsTest, ClumpCloneRebuildsTheFramesAndLeavesTheSourceRootsAlone) {
+  {
+    TwoAtomicClump s;
+    s.arm->skin = new RwSkin{7};
+    s.arm->hierarchyId = 4;
+    s.clump->hasSkin = 1;
+    RwClumpModel* copy = RwClumpModel::Clone(s.clump);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(RwClumpModel::CountAtomics(copy), 2);
+    EXPECT_EQ(RwTransformFrame::LiveCount(), frames_ + 4);
+    // Source roots point at the source top again.
+    EXPECT_EQ(s.arm->root, s.clump->frame);
+    EXPECT_EQ(s.clump->frame->root, s.clump->frame);
+    RwTransformFrame* copyArm = RwTransformFrame::GetFirstChild(copy->frame);
+    ASSERT_NE(copyArm, nullptr);
+    EXPECT_EQ(copyArm->hierarchyId, 4);
+    EXPECT_NE(copyArm->skin, s.arm->skin);
+    EXPECT_EQ(RwClumpModel::FindSkin(copy), copyArm->skin);
+    EXPECT_TRUE(RwClumpModel::IsSkinned(copy));
+    // The same order, each atomic on the copy of its frame.
+    RwMeshInstance* a = copy->atomics[0];
+    EXPECT_EQ(a->frame, copyArm);
+    EXPECT_EQ(a->ownerWord, 7u);
+    EXPECT_EQ(a->name, "body");
+    EXPECT_EQ(a->clump, copy);
+    EXPECT_EQ(copy->atomics[1]->frame, copy->frame);
+    EXPECT_EQ(RwTransformFrame::GetFirstObject(copyArm), a);
+    RwClumpModel::Destroy(copy);
+  }
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+int g_renders = 0;
+RwMeshInstance* CountRender(RwMeshInstance* atomic) {
+  ++g_renders;
+  return atomic;
+}
+RwMeshInstance* FailRender(RwMeshInstance*) { return nullptr; }
+
+TEST_F(RwObjectsTest, ClumpRenderCopiesAlphaToAllButDrawsOnlyThoseWithTheDrawBit) {
+  {
+    TwoAtomicClump s;
+    EXPECT_EQ(s.first->objectFlags, 5);
+    RwMeshInstance::SetRenderCallback(s.first, CountRender);
+    RwMeshInstance::SetRenderCallback(s.second, CountRender);
+    RwMeshInstance::SetVisible(s.second, false);
+    s.clump->alpha = 90.0f;
+    g_renders = 0;
+    EXPECT_EQ(RwClumpModel::Render(s.clump), s.clump);
+    EXPECT_EQ(g_renders, 1);
+    EXPECT_EQ(s.second->alpha, 90);
+    EXPECT_EQ(s.first->alpha, 90);
+    RwMeshInstance::SetRenderCallback(s.first, FailRender);
+    EXPECT_EQ(RwClumpModel::Render(s.clump), nullptr);
+    RwMeshInstance::SetRenderCallback(s.first, nullptr);
+    EXPECT_EQ(RwMeshInstance::GetRenderCallback(s.first), &RwMeshInstance::DefaultRender);
+  }
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+TEST_F(RwObjectsTest, AtomicSpheresComeFromItsObjectsBound) {
+  RwMeshInstance* atomic = RwMeshInstance::Create("ball");
+  NiNode* node = new NiNode;
+  node->SetWorldBound(NiBound(NiPoint3(1, 2, 3), 4.0f));
+  // SetObject updates the object: a node's bound comes from its children,
+  // so the test reads the sphere the update leaves.
+  RwMeshInstance::SetObject(atomic, node);
+  EXPECT_EQ(atomic->object.Get(), node);
+  const NiBound bound = node->GetWorldBound();
+  EXPECT_EQ(atomic->boundingSphere.radius, bound.m_fRadius);
+  node->SetWorldBound(NiBound(NiPoint3(7, 8, 9), 0.0f));
+  RwTransformFrame::Scale(atomic->frame, CVector(2, 1, 1), rwCOMBINEPOSTCONCAT);
+  atomic->boundingSphere.radius = 1.5f;
+  const RwSphere world = RwMeshInstance::GetWorldBoundingSphere(atomic);
+  // Centre always from the object; radius scaled by the largest column.
+  EXPECT_EQ(world.centre.x, 7.0f);
+  EXPECT_EQ(world.centre.z, 9.0f);
+  EXPECT_FLOAT_EQ(world.radius, 3.0f);
+  EXPECT_EQ(atomic->syncFlags & kAtomicSphereDirty, 0);
+  RwMeshInstance::Destroy(atomic);
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+TEST_F(RwObjectsTest, AtomicCloneCopiesItsSettingsButNotItsFrame) {
+  RwClumpModel* clump = RwClumpModel::Create();
+  RwMeshInstance* loose = RwMeshInstance::Create("wheel");
+  loose->alpha = 40;
+  loose->txdSlot = 3;
+  loose->renderFloat[1] = 0.5f;
+  RwMeshInstance* copy = RwMeshInstance::Clone(loose);
+  EXPECT_EQ(copy->frame, nullptr);
+  EXPECT_EQ(copy->alpha, 40);
+  EXPECT_EQ(copy->txdSlot, 3);
+  EXPECT_EQ(copy->renderFloat[1], 0.5f);
+  EXPECT_EQ(copy->lastSubmittedFrame, 0);
+  EXPECT_NE(copy->serial, loose->serial);
+  RwClumpModel::AddAtomic(clump, loose);
+  EXPECT_EQ(RwMeshInstance::GetClump(loose), clump);
+  RwMeshInstance::Destroy(loose);  // leaves the clump first
+  EXPECT_TRUE(clump->atomics.empty());
+  RwClumpModel::AddAtomic(clump, copy);
+  EXPECT_EQ(RwClumpModel::GetFirstAtomic(clump), copy);
+  RwClumpModel::Destroy(clump);
+  RwTransformFrame::SyncDirtyFrames();
 }
 
 TEST_F(RwObjectsTest, TextureLivesUntilItsLastReference) {

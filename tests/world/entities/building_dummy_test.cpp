@@ -63,7 +63,8 @@ TEST_F(BuildingDummyTest, DummyInFourSectorsFreesAllEightNodes) {
 }
 
 TEST_F(BuildingDummyTest, ObjectBecomesADummyDrawingTheSameRenderObject) {
-  static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(50))->SetAtomic(RwAtomic::Create("m50"));
+  static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(50))
+      ->SetAtomic(RwMeshInstance::Create("m50"));
   CObject* o = MakeObject(50, CVector(100.0f, 120.0f, 1.0f));
   o->SetModelIndex(50, true);
   o->collectibleId = 77;

@@ -15,7 +15,7 @@ class CutsceneObjectTest : public WorldTest {
     WorldTest::SetUp();
     AddSphereModel(60, 1.0f);
     model_ = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(60));
-    model_->SetAtomic(RwAtomic::Create("m60"));
+    model_->SetAtomic(RwMeshInstance::Create("m60"));
   }
   CSimpleModelInfo* model_ = nullptr;
 };
@@ -58,7 +58,7 @@ TEST_F(CutsceneObjectTest, AttachedToAFrameFollowsItWithoutReAdding) {
   c->localTransform = 1;
   c->PreRender();
   EXPECT_FLOAT_EQ(c->GetPosition().x, 0.0f);
-  RwTransformFrame::Destroy(parent);
+  RwTransformFrame::DestroyHierarchy(parent);
   c->attachedFrame = nullptr;
 }
 

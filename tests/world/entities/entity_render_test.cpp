@@ -23,7 +23,7 @@ class EntityRenderTest : public WorldTest {
     ClearInterimEntityDraws();
     model_ = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(
         AddModel(40, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 2.0f))));
-    model_->SetAtomic(RwAtomic::Create("m40"));
+    model_->SetAtomic(RwMeshInstance::Create("m40"));
   }
   void TearDown() override {
     ClearInterimEntityDraws();
@@ -94,7 +94,7 @@ TEST_F(EntityRenderTest, AlphaTestedModelAndAlphaDrawnEntity) {
   b->Render();
   ASSERT_EQ(InterimEntityDraws().size(), 2u);
   EXPECT_EQ(InterimEntityDraws()[1].alpha, 80);
-  EXPECT_EQ(static_cast<RwAtomic*>(b->rwObject)->alpha, 255);
+  EXPECT_EQ(static_cast<RwMeshInstance*>(b->rwObject)->alpha, 255);
   delete b;
 }
 
@@ -110,7 +110,7 @@ TEST_F(EntityRenderTest, SwayFromTheModelAndTheNoSwayList) {
   EXPECT_FLOAT_EQ(InterimEntityDraws()[0].swayY, -0.25f);
   delete b;
   CSimpleModelInfo* still = CModelInfo::AddSimpleModel(738, "still");
-  still->SetAtomic(RwAtomic::Create("still"));
+  still->SetAtomic(RwMeshInstance::Create("still"));
   still->swayPeriod = 1;
   still->swayPhaseA = 64;
   auto* s = new CBuilding;
@@ -494,13 +494,13 @@ TEST_F(EntityAnimStepTest, ALitPickupAnimatesBeforeDrawing) {
     g_pickupAnimations = 0;
     o->SetFlag(kEfLit, c.lit);
     o->objectFlags = c.pickup ? kObjectPickup : 0;
-    o->GetRwFrame()->dirty = 0;
+    RwTransformFrame::SyncDirtyFrames();
     o->GetRwFrame()->transform.translation.x = 1.0f;
     o->matrix->matrix.position = CVector(7.0f, 8.0f, 9.0f);
     o->PreRender();
     const bool runs = c.lit && c.pickup;
     EXPECT_EQ(g_pickupAnimations, runs ? 1 : 0);
-    EXPECT_EQ(o->GetRwFrame()->dirty, runs ? 1 : 0);
+    EXPECT_EQ(RwTransformFrame::IsDirty(o->GetRwFrame()), runs);
     EXPECT_EQ(o->GetRwFrame()->transform.translation.x, runs ? 7.0f : 1.0f);
   }
 }

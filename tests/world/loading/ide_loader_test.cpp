@@ -227,7 +227,7 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
   ScopedService<VehicleService> guard{&vehicles};
   CSimpleModelInfo* wheel = CModelInfo::AddSimpleModel(9, "wheel");
   ASSERT_NE(wheel, nullptr);
-  wheel->SetAtomic(RwAtomic::Create("wheel"));
+  wheel->SetAtomic(RwMeshInstance::Create("wheel"));
   IdeVehicleRecord car, bike, unknown;
   car.index = 60, car.name = "kart", car.handling = "KART", car.vclass = "POLICECAR";
   car.ambientLimit = 3, car.extrasRule = 0x2F10u, car.wheelModel = 9, car.wheelScale = 0.5f;

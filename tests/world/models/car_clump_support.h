@@ -29,7 +29,7 @@ inline RwClumpModel* CarClump() {
 
 inline int32_t CountWheelAtomics(const RwClumpModel* clump) {
   int32_t wheels = 0;
-  for (const RwAtomic* atomic : clump->atomics)
+  for (const RwMeshInstance* atomic : clump->atomics)
     wheels += atomic->renderCallback == kVehicleRenderCallbackWheel;
   return wheels;
 }

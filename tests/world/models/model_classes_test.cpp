@@ -121,8 +121,8 @@ TEST_F(ModelClassTest, SharedInstanceFlagGivesEveryEntityTheTemplate) {
   CSimpleModelInfo* shared = CModelInfo::AddSimpleModel(1, "tree");
   CSimpleModelInfo* copied = CModelInfo::AddSimpleModel(2, "rock");
   EXPECT_EQ(shared->CreateInstance(), nullptr);  // not loaded
-  shared->SetAtomic(RwAtomic::Create());
-  copied->SetAtomic(RwAtomic::Create());
+  shared->SetAtomic(RwMeshInstance::Create());
+  copied->SetAtomic(RwMeshInstance::Create());
   shared->flags = kModelFlagSharedInstance;
   std::set<RwBaseObject*> sharedInstances, copies;
   for (int i = 0; i < 4; ++i) {
@@ -132,14 +132,14 @@ TEST_F(ModelClassTest, SharedInstanceFlagGivesEveryEntityTheTemplate) {
   EXPECT_EQ(sharedInstances, std::set<RwBaseObject*>{shared->atomic});
   EXPECT_EQ(copies.size(), 4u);
   EXPECT_EQ(copies.count(copied->atomic), 0u);
-  EXPECT_EQ(RwAtomic::LiveCount(), 2 + 4);
-  for (RwBaseObject* copy : copies) RwAtomic::Destroy(static_cast<RwAtomic*>(copy));
-  EXPECT_EQ(RwAtomic::LiveCount(), 2);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 2 + 4);
+  for (RwBaseObject* copy : copies) RwMeshInstance::Destroy(static_cast<RwMeshInstance*>(copy));
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 2);
 }
 
 TEST_F(ModelClassTest, AtomicForDistanceIsNullAtExactlyTheScaledDistance) {
   CSimpleModelInfo* model = CModelInfo::AddSimpleModel(1, "fence");
-  model->SetAtomic(RwAtomic::Create());
+  model->SetAtomic(RwMeshInstance::Create());
   model->SetLodDistance(100.0f);
   for (float multiplier : {1.0f, 2.0f, 0.5f, 1.25f}) {
     SCOPED_TRACE(multiplier);
@@ -157,17 +157,17 @@ TEST_F(ModelClassTest, LoadingAndUnloadingTheAtomicHoldsTheDictionary) {
   CSimpleModelInfo* model = CModelInfo::AddSimpleModel(1, "fence");
   model->SetTexDictionary("fences");
   const int slot = model->txdSlot;
-  model->SetAtomic(RwAtomic::Create());
+  model->SetAtomic(RwMeshInstance::Create());
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   EXPECT_EQ(model->GetRwObject(), model->atomic);
   // A second load replaces the first without leaking it or its reference.
-  model->SetAtomic(RwAtomic::Create());
-  EXPECT_EQ(RwAtomic::LiveCount(), 1);
+  model->SetAtomic(RwMeshInstance::Create());
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 1);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   model->DeleteRwObject();
   EXPECT_EQ(model->atomic, nullptr);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 0);
-  EXPECT_EQ(RwAtomic::LiveCount(), 0);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 0);
   model->DeleteRwObject();  // nothing loaded: nothing happens
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 0);
 }
@@ -225,7 +225,7 @@ TEST_F(ModelClassTest, SetClumpLinksTheSkinAndBindsTheDescriptionAsTheKindSays) 
     RwSkin* skin = RwClumpModel::FindSkin(clump);
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->flags, 0x3000u);
-    for (RwAtomic* atomic : clump->atomics) EXPECT_EQ(atomic->skin, skin);
+    for (RwMeshInstance* atomic : clump->atomics) EXPECT_EQ(atomic->skin, skin);
     EXPECT_EQ(c.model->amModel->renderObject, clump);
     EXPECT_EQ((c.model->amModel->stateFlags & kModelSkinBound) != 0, c.bindSkin);
     c.model->DeleteRwObject();

@@ -408,7 +408,7 @@ TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
   const int slot = CTxdStore::FindOrAddSlot("props");
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(10, "bench");
   simple->SetTexDictionary("props");
-  simple->SetAtomic(RwAtomic::Create("bench"));
+  simple->SetAtomic(RwMeshInstance::Create("bench"));
   simple->SetColModel(new CColModel, true);
   C2dEffect* effect = CModelInfo::New2dEffect();
   effect->textures[0] = RwTexture::Create("corona");
@@ -422,7 +422,7 @@ TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 2);
 
   CModelInfo::ShutDown();
-  EXPECT_EQ(RwAtomic::LiveCount(), 0);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 0);
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
   EXPECT_EQ(RwTexture::LiveCount(), 0);
   EXPECT_EQ(LiveColModels(), 0);
@@ -454,10 +454,10 @@ TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
 
 TEST_F(ModelInfoTest, InitialiseTwiceShutsDownFirst) {
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(10, "bench");
-  simple->SetAtomic(RwAtomic::Create());
+  simple->SetAtomic(RwMeshInstance::Create());
   CModelInfo::Initialise();
   EXPECT_TRUE(LogMentions("already set up"));
-  EXPECT_EQ(RwAtomic::LiveCount(), 0);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 0);
   EXPECT_EQ(CModelInfo::GetModelInfo(10), nullptr);
   EXPECT_NE(CModelInfo::AddSimpleModel(10, "bench"), nullptr);
 }
@@ -585,10 +585,10 @@ TEST_F(ModelInfoTest, PedSeasonSkipsTheFirstPedAndSwitchesOnce) {
 TEST_F(ModelInfoTest, DeleteRwObjectOfAnEmptyEntryDoesNothing) {
   CModelInfo::DeleteRwObject(5);
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(5, "post");
-  simple->SetAtomic(RwAtomic::Create());
+  simple->SetAtomic(RwMeshInstance::Create());
   CModelInfo::DeleteRwObject(5);
   EXPECT_EQ(simple->atomic, nullptr);
-  EXPECT_EQ(RwAtomic::LiveCount(), 0);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), 0);
 }
 
 TEST_F(ModelInfoTest, InitialiseBuildsTheNameIndexAndDropIndexFreesIt) {

@@ -156,10 +156,10 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
 
 TEST_F(ModelSceneTest, SceneFileClumpsHoldOneAtomicAndAMissingFileMakesNothing) {
   const int32_t clumps = RwClumpModel::LiveCount();
-  const int32_t atomics = RwAtomic::LiveCount();
+  const int32_t atomics = RwMeshInstance::LiveCount();
   EXPECT_EQ(LoadSceneFileClump("Models\\nothing.nif"), nullptr);
   EXPECT_EQ(RwClumpModel::LiveCount(), clumps);
-  EXPECT_EQ(RwAtomic::LiveCount(), atomics);
+  EXPECT_EQ(RwMeshInstance::LiveCount(), atomics);
   const std::vector<uint8_t> bytes = SceneBytes();
   Put("Models/pointer.nif", std::string(bytes.begin(), bytes.end()));
   RwClumpModel* clump = LoadSceneFileClump("Models\\pointer.nif");

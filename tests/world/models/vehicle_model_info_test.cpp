@@ -35,7 +35,8 @@ TEST_F(VehicleModelInfoTest, CarWithoutWheelModelLosesItsSixWheelFrames) {
     EXPECT_EQ(CClumpModelInfo::FindFrameByName(clump->frame, ComputeNameHash(wheel)), nullptr)
         << wheel;
   // No atomic is left on a frame that went.
-  for (RwAtomic* atomic : clump->atomics) EXPECT_TRUE(atomic->frame == clump->frame->children[0]);
+  for (RwMeshInstance* atomic : clump->atomics)
+    EXPECT_TRUE(atomic->frame == clump->frame->children[0]);
   // A dummy hung on the root keeps its local position.
   EXPECT_FLOAT_EQ(car->GetFrontSeatPosition().x, 0.5f);
   EXPECT_FLOAT_EQ(car->GetFrontSeatPosition().z, 0.75f);
@@ -45,7 +46,7 @@ TEST_F(VehicleModelInfoTest, CarWithoutWheelModelLosesItsSixWheelFrames) {
 TEST_F(VehicleModelInfoTest, WheelModelIsHungOnEachWheelFrameAndScaled) {
   CSimpleModelInfo* wheel = CModelInfo::AddSimpleModel(9, "wheel");
   ASSERT_NE(wheel, nullptr);
-  wheel->SetAtomic(RwAtomic::Create("wheel"));
+  wheel->SetAtomic(RwMeshInstance::Create("wheel"));
   CVehicleModelInfo* car = CModelInfo::AddVehicleModel(10, "kart", true);
   car->vehicleClass = 0;
   car->wheelModel = 9;
@@ -92,10 +93,10 @@ TEST_F(VehicleModelInfoTest, ExtrasLeaveTheClumpAndAForcedExtraIsUsedOnce) {
   EXPECT_LT(g_VehicleExtras.lastExtra1, 2);
   EXPECT_EQ(g_VehicleExtras.lastExtra2, 255);
   RwClumpModel::Destroy(static_cast<RwClumpModel*>(second));
-  const int32_t live = RwAtomic::LiveCount();
+  const int32_t live = RwMeshInstance::LiveCount();
   car->DeleteRwObject();
   EXPECT_EQ(car->extraCount, 0);
-  EXPECT_LT(RwAtomic::LiveCount(), live);
+  EXPECT_LT(RwMeshInstance::LiveCount(), live);
 }
 
 class VehicleColoursTest : public ModelTableTest {
