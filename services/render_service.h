@@ -4,9 +4,9 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+class NiAVObject;
 class NiDX9RenderStateManager;
 
-class NiAVObject;
 class RenderService {
  public:
   virtual ~RenderService() = default;
