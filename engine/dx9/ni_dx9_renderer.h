@@ -291,6 +291,9 @@ class NiDX9Renderer : public NiRenderer {
   // Drops the renderer data of every live texture; true.
   bool PurgeAllTextures();
   // A declaration with the device behind it; none past the stream limit.
+  // The shaders the generated materials configure.
+  NiShader* CreateFragmentShader(const NiMaterialDescriptor& descriptor) override;
+  NiShader* CreateShadowWriteShader(const NiMaterialDescriptor& descriptor) override;
   NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                uint32_t streams) override;
   // Declarations bound to this renderer; at its end each lets go of its
