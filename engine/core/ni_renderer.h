@@ -29,7 +29,6 @@ class NiRenderedTexture;
 class NiSourceTexture;
 class NiDynamicTexture;
 class NiShaderDeclaration;
-class NiMaterialDescriptor;
 
 struct NiColorA {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
@@ -73,11 +72,6 @@ class NiRenderer : public NiObject {
   // elements per stream and streams; null when it cannot make one.
   virtual NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                        uint32_t streams);
-
-  // The renderer's shader for generated programs made for a material
-  // descriptor, and its shadow-write form; null when it has none.
-  virtual NiShader* CreateFragmentShader(const NiMaterialDescriptor&) { return nullptr; }
-  virtual NiShader* CreateShadowWriteShader(const NiMaterialDescriptor&) { return nullptr; }
 
   void ConvertPixelsToNormalized(uint32_t x, uint32_t y, float& fx, float& fy);
   void ConvertNormalizedToPixels(float fx, float fy, uint32_t& x, uint32_t& y);
