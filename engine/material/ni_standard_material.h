@@ -30,6 +30,52 @@ class NiStandardMaterial : public NiFragmentMaterial {
   // extra value is not read.
   bool GetVertexInputSemantics(NiGeometry* geometry, uint32_t extraData,
                                NiShaderElementList& list) override;
+  // Pass 0 of a standard descriptor with its vertex and pixel program
+  // descriptors; 8 for a descriptor of another kind.
+  uint32_t GenerateShaderDescArray(const NiMaterialDescriptor& descriptor,
+                                   NiRenderPassDescriptor* passes, uint32_t capacity,
+                                   uint32_t& passCount) override;
+  // Texture-coordinate outputs for `count` maps: untransformed maps share
+  // one output per input set, each transformed map gets its own after them.
+  static void AssignTextureCoordinates(const uint32_t* sets, const bool* transforms, uint32_t count,
+                                       NiRenderPassDescriptor& pass);
+  // The nine fallbacks, in registration order.
+  void AddDefaultFallbacks() override;
+  // The largest offset of an object type in the passes since the last
+  // reset (searching back from the last pass); 0 when none.
+  static uint32_t GetMaxObjectOffset(uint32_t objectType, const NiRenderPassDescriptor* passes,
+                                     uint32_t passCount);
+
+  static bool SplitPerPixelLights(const NiMaterialDescriptor& d, uint32_t errors, uint32_t failed,
+                                  NiRenderPassDescriptor* passes, uint32_t capacity,
+                                  uint32_t& passCount, uint32_t& state);
+  static bool DropShadowMaps(const NiMaterialDescriptor& d, uint32_t errors, uint32_t failed,
+                             NiRenderPassDescriptor* passes, uint32_t capacity, uint32_t& passCount,
+                             uint32_t& state);
+  static bool DropShadowsThenSplitLights(const NiMaterialDescriptor& d, uint32_t errors,
+                                         uint32_t failed, NiRenderPassDescriptor* passes,
+                                         uint32_t capacity, uint32_t& passCount, uint32_t& state);
+  static bool SplitPerVertexLights(const NiMaterialDescriptor& d, uint32_t errors, uint32_t failed,
+                                   NiRenderPassDescriptor* passes, uint32_t capacity,
+                                   uint32_t& passCount, uint32_t& state);
+  static bool SplitTexturePass(const NiMaterialDescriptor& d, uint32_t errors, uint32_t failed,
+                               NiRenderPassDescriptor* passes, uint32_t capacity,
+                               uint32_t& passCount, uint32_t& state);
+  static bool DropShadowsThenSplitTexturePass(const NiMaterialDescriptor& d, uint32_t errors,
+                                              uint32_t failed, NiRenderPassDescriptor* passes,
+                                              uint32_t capacity, uint32_t& passCount,
+                                              uint32_t& state);
+  static bool DropParallaxMap(const NiMaterialDescriptor& d, uint32_t errors, uint32_t failed,
+                              NiRenderPassDescriptor* passes, uint32_t capacity,
+                              uint32_t& passCount, uint32_t& state);
+  static bool DropParallaxThenSplitLights(const NiMaterialDescriptor& d, uint32_t errors,
+                                          uint32_t failed, NiRenderPassDescriptor* passes,
+                                          uint32_t capacity, uint32_t& passCount, uint32_t& state);
+  static bool DropShadowsParallaxThenSplitLights(const NiMaterialDescriptor& d, uint32_t errors,
+                                                 uint32_t failed, NiRenderPassDescriptor* passes,
+                                                 uint32_t capacity, uint32_t& passCount,
+                                                 uint32_t& state);
+
   // Gives the shader a one-stream declaration of what the descriptor says
   // the geometry carries. Always true.
   bool InitializeShader(NiShader* shader, const NiMaterialDescriptor& descriptor,
