@@ -70,6 +70,7 @@
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
+#include "frontend/screens/save_screens.h"
 #include "frontend/front_end_textures.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
@@ -156,6 +157,7 @@ bool CGame::InitialiseOnce() {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     SHELL_STEP(HUDManager::Initialise());
     SHELL_STEP(LoadFontStyles());
+    InstallFrontEndScreens();
     SHELL_STEP(InitialiseFrontEnd());
   }
 
@@ -494,10 +496,12 @@ void CGame::Process() {
   if (!CFrameTimer::m_readFailurePause &&
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
     SHELL_STEP(ProcessFrontEnd());
-  if (CurrentFrontEnd().pauseMenuShowing &&
-      (CurrentFrontEnd().pauseMenuState == kPauseMenuLoad ||
-       CurrentFrontEnd().pauseMenuState == kPauseMenuPhotoAlbum ||
-       CurrentFrontEnd().pauseMenuState == kPauseMenuSave) &&
+  const FrontEndState& fe = CurrentFrontEnd();
+  const int32_t saveScreen = fe.pauseMenuShowing                   ? fe.pauseMenuState
+                             : fe.pauseMenuActive && fe.screenOpen ? fe.currentScreen
+                                                                   : -1;
+  if ((saveScreen == kPauseMenuLoad || saveScreen == kPauseMenuPhotoAlbum ||
+       saveScreen == kPauseMenuSave) &&
       CSaveGameMgr::Exists())
     SHELL_STEP(CSaveGameMgr::Process());
   SHELL_STEP(g_GameLogic.Update());

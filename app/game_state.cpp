@@ -68,6 +68,8 @@
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
+#include "vehicles/handling_manager.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -182,6 +184,8 @@ const GameStateEntry kEntries[] = {
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
+    {"handling table", ResetHandlingManager, nullptr},
+    {"vehicles", nullptr, CVehicle::HashState},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},

@@ -14,6 +14,7 @@
 #include "story/story_provider.h"
 #include "gameplay/gameplay_provider.h"
 #include "hud/hud_provider.h"
+#include "vehicles/vehicle_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
 
@@ -25,8 +26,8 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The effects, vehicles, weapons and
-  // minigames are not built: their slots keep the neutral answers.
+  // the subsystems and the shell. The effects, weapons and minigames are
+  // not built: their slots keep the neutral answers.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -38,6 +39,7 @@ struct Providers {
   StoryProvider story;
   GameplayProvider gameplay;
   HudProvider hud;
+  VehicleProvider vehicles;
   AudioProvider audio;
   ShellProvider shell;
 
@@ -53,6 +55,7 @@ struct Providers {
     ServiceSlot<StoryService>::Set(&story);
     ServiceSlot<GameplayService>::Set(&gameplay);
     ServiceSlot<HudService>::Set(&hud);
+    ServiceSlot<VehicleService>::Set(&vehicles);
     ServiceSlot<AudioService>::Set(&audio);
     ServiceSlot<ShellService>::Set(&shell);
     ped.AdoptState();
@@ -70,6 +73,7 @@ struct Providers {
     Release<StoryService>(story);
     Release<GameplayService>(gameplay);
     Release<HudService>(hud);
+    Release<VehicleService>(vehicles);
     Release<AudioService>(audio);
     Release<ShellService>(shell);
   }

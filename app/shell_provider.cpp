@@ -9,6 +9,8 @@
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
 
+void ShellProvider::ReturnToTitle() { g_bReturnToTitle = 1; }
+
 bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentArea()); }
 
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }

@@ -5,6 +5,7 @@
 class ShellProvider : public ShellService {
  public:
   void StartGame() override;
+  void ReturnToTitle() override;
   bool IsCurrentAreaExterior() override;
   void SetInputIgnoredDisplay(bool on) override;
 

@@ -3,8 +3,10 @@
 // a shared 64 KiB dynamic buffer locked, written and unlocked, and a draw
 // through the fixed-function path. On the OpenGL back end offscreen beside
 // the recording back end (the peer: the same calls kept, not drawn).
-// Counters: device calls per object, and bytes the unlocks sent per frame
-// beside what sending the whole buffer at every unlock would have been.
+// Counters: device calls and GL calls per object (the GL calls of the
+// frame's own begin, read-back and present spread over its objects), and
+// bytes the unlocks sent per frame beside what sending the whole buffer at
+// every unlock would have been.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_gl/back_end.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/log.h"
 #include "tests/support/gpu_scenes.h"
@@ -46,10 +49,10 @@ bool Build(Frame* f, std::unique_ptr<gpu::System> system) {
 void DrawFrames(benchmark::State& state, gpu::Device& d, gpu::Handle vb) {
   const uint32_t objects = uint32_t(state.range(0));
   const uint32_t bytes = 3 * sizeof(gpu_scenes::Vertex);
-  uint64_t uploaded = 0;
+  uint64_t uploaded = 0, glCalls = 0;
   gpu::Image pixel;
   for (auto _ : state) {
-    const uint64_t before = d.UploadedBytes();
+    const uint64_t before = d.UploadedBytes(), glBefore = gpu::gl::GlCallCount();
     d.BeginScene();
     uint32_t at = 0;
     for (uint32_t i = 0; i < objects; ++i) {
@@ -78,9 +81,11 @@ void DrawFrames(benchmark::State& state, gpu::Device& d, gpu::Handle vb) {
     d.ReadBack(d.BackBuffer(), &pixel);  // waits for the GPU
     d.Present();
     uploaded = d.UploadedBytes() - before;
+    glCalls = gpu::gl::GlCallCount() - glBefore;
   }
   state.SetItemsProcessed(state.iterations() * objects);
   state.counters["calls/object"] = kCallsPerObject;
+  state.counters["GL calls/object"] = objects ? double(glCalls) / objects : 0.0;
   state.counters["bytes/frame"] = double(uploaded);
   state.counters["whole-buffer bytes/frame"] = double(uint64_t(objects) * kSharedBytes);
 }

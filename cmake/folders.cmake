@@ -137,7 +137,7 @@ endforeach()
 # (platform/gpu_gl/back_end_loader.cpp is linked into them): they link the
 # OpenGL back end in. A program outside this list that reaches them would try
 # the module, which only the game can load, and log that it is not loaded.
-set(GAME_GL_TEST_DIRS ai app camera engine/animation engine/app engine/dx9 engine/dx9/effect engine/material frontend hud platform/gpu_gl render script
+set(GAME_GL_TEST_DIRS ai app camera engine/animation engine/app engine/dx9 engine/dx9/effect engine/material frontend frontend/screens hud platform/gpu_gl render script
     story tools world/entities world/loading world/models world/queries world/region world/streaming)
 
 # Tests: one executable per folder under tests/; `game_tests` builds them all

@@ -46,7 +46,9 @@ set(GAME_LAYER_world
 # - sound: the command layer, the banks, the audio manager;
 # - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
 #   conversations and the story state;
-# - the front end and the HUD (which shows the peds and missions);
+# - the front end, its screens (which the front end's factory makes through
+#   the makers they install) and the HUD (which shows the peds and missions);
+# - vehicles, which seat peds and put blips on the HUD's radar;
 # - AI: population, navigation, objectives, perception, paths, then the AI
 #   proper;
 # - script, which commands all of them.
@@ -56,7 +58,8 @@ set(GAME_LAYER_subsystems
   render camera
   audio/xact audio/banks audio
   story/missions peds story/save story/cutscenes story/speech story/conversations story
-  frontend hud
+  frontend frontend/screens hud
+  vehicles
   ai/population ai/navigation ai/objectives ai/perception ai/paths ai
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.

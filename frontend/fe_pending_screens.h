@@ -1,35 +1,39 @@
-// Stands in for the 24 menu screens until they are built: each has its class,
-// reads the base layout keys and does nothing else.
+// The 24 menu screens in factory order. Those not built yet (the last
+// column 1) stand in here: each has its class, reads the base layout keys and
+// does nothing else; the built ones come from frontend/screens through
+// SetFrontEndScreenCreator.
 #pragma once
 #include "frontend/front_end_screen.h"
 
-#define FRONT_END_SCREENS(X)                \
-  X(0, "Load", FELoad)                      \
-  X(1, "Inventory", FEInventory)            \
-  X(2, "Stats", FEStats)                    \
-  X(3, "Upgrades", FEUpgrades)              \
-  X(4, "Controls", FEControls)              \
-  X(5, "Options", FEOptions)                \
-  X(6, "PhotoAlbum", FEPhotoAlbum)          \
-  X(7, "Message", FEMessage)                \
-  X(8, "Save", FESave)                      \
-  X(9, "Background", FEBackground)          \
-  X(10, "Restart", FERestart)               \
-  X(11, "Tasks", FETasks)                   \
-  X(12, "Map", FEMap)                       \
-  X(13, "Status", FEStatus)                 \
-  X(14, "YearBook", FEYearBook)             \
-  X(15, "Story", FEStoryMode)               \
-  X(16, "FEBiology", FEBiology)             \
-  X(17, "FEGeography", FEGeography)         \
-  X(18, "FESaveAmbrose", FESaveAmbrose)     \
-  X(19, "ExitGameToMenu", FEExitGameToMenu) \
-  X(20, "AttractMode", FEAttractMode)       \
-  X(21, "WarnReload", FEWarnReload)         \
-  X(22, "QuitGame", FEQuitGame)             \
-  X(23, "DisplaySettings", FEDisplaySettings)
+#define FRONT_END_SCREENS(X)                   \
+  X(0, "Load", FELoad, 0)                      \
+  X(1, "Inventory", FEInventory, 1)            \
+  X(2, "Stats", FEStats, 1)                    \
+  X(3, "Upgrades", FEUpgrades, 1)              \
+  X(4, "Controls", FEControls, 1)              \
+  X(5, "Options", FEOptions, 0)                \
+  X(6, "PhotoAlbum", FEPhotoAlbum, 1)          \
+  X(7, "Message", FEMessage, 0)                \
+  X(8, "Save", FESave, 0)                      \
+  X(9, "Background", FEBackground, 1)          \
+  X(10, "Restart", FERestart, 0)               \
+  X(11, "Tasks", FETasks, 1)                   \
+  X(12, "Map", FEMap, 1)                       \
+  X(13, "Status", FEStatus, 1)                 \
+  X(14, "YearBook", FEYearBook, 1)             \
+  X(15, "Story", FEStoryMode, 1)               \
+  X(16, "FEBiology", FEBiology, 1)             \
+  X(17, "FEGeography", FEGeography, 1)         \
+  X(18, "FESaveAmbrose", FESaveAmbrose, 1)     \
+  X(19, "ExitGameToMenu", FEExitGameToMenu, 0) \
+  X(20, "AttractMode", FEAttractMode, 1)       \
+  X(21, "WarnReload", FEWarnReload, 0)         \
+  X(22, "QuitGame", FEQuitGame, 0)             \
+  X(23, "DisplaySettings", FEDisplaySettings, 1)
 
-#define FE_PENDING_SCREEN(i, name, cls) \
+#define FE_PENDING_1(cls) \
   class cls final : public FrontEndScreen {};
+#define FE_PENDING_0(cls)
+#define FE_PENDING_SCREEN(i, name, cls, pending) FE_PENDING_##pending(cls)
 FRONT_END_SCREENS(FE_PENDING_SCREEN)
 #undef FE_PENDING_SCREEN

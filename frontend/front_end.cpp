@@ -10,6 +10,7 @@
 #include "frontend/front_end_textures.h"
 #include "frontend/message_lines.h"
 #include "frontend/menu_input.h"
+#include "frontend/menu_state.h"
 #include "frontend/question_box.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
@@ -69,6 +70,7 @@ void ProcessFrontEnd() {
     }
   }
   if (g_frameLimit != 0 && g_framesRun >= g_frameLimit) CurrentFrontEnd().quit = 1;
+  ProcessMenus();
 }
 
 void ResetFrontEnd() {
@@ -95,7 +97,10 @@ void RequestResume() {
   plat::RecordCall("RequestResume");
   SetResumeFlag();
 }
-void RenderFrontEndPause() { plat::RecordCall("RenderFrontEndPause"); }
+void RenderFrontEndPause() {
+  plat::RecordCall("RenderFrontEndPause");
+  RenderFrontEnd();
+}
 int GetFrontEndScreenWidth() { return IsWidescreen() ? 853 : 640; }
 int GetFrontEndScreenHeight() { return 480; }
 
@@ -145,6 +150,7 @@ void ResetFrontEndState() {
   ResetMenuInputState();
   ResetFrontEndTextureState();
   ResetFrontEndDrawState();
+  ResetMenuState();
 }
 
 uint64_t HashFrontEndState(uint64_t hash) {

@@ -25,13 +25,26 @@ void FrontEndScreen::Load(Archive& archive) {
     screenType = FrontEndMenuTypeIndex(text);
 }
 
+namespace {
+FrontEndScreenCreator g_creators[kFrontEndScreenCount] = {};
+}  // namespace
+
+void SetFrontEndScreenCreator(int index, FrontEndScreenCreator creator) {
+  if (index >= 0 && index < kFrontEndScreenCount) g_creators[index] = creator;
+}
+
 FrontEndScreen* CreateFrontEndScreen(int index) {
+  if (index >= 0 && index < kFrontEndScreenCount && g_creators[index]) return g_creators[index]();
   switch (index) {
-#define FE_CREATE(i, name, cls) \
-  case i:                       \
+#define FE_CREATE_1(i, cls) \
+  case i:                   \
     return new cls();
+#define FE_CREATE_0(i, cls)
+#define FE_CREATE(i, name, cls, pending) FE_CREATE_##pending(i, cls)
     FRONT_END_SCREENS(FE_CREATE)
 #undef FE_CREATE
+#undef FE_CREATE_0
+#undef FE_CREATE_1
     default:
       return nullptr;
   }
@@ -39,7 +52,7 @@ FrontEndScreen* CreateFrontEndScreen(int index) {
 
 const char* GetFrontEndScreenName(int index) {
   static const char* const kNames[kFrontEndScreenCount] = {
-#define FE_NAME(i, name, cls) name,
+#define FE_NAME(i, name, cls, pending) name,
       FRONT_END_SCREENS(FE_NAME)
 #undef FE_NAME
   };

@@ -34,6 +34,10 @@ class FrontEndScreen : public IArchivable {
   int32_t screenType = -1;
 };
 
+// The built screens' makers; a screen without one is its stand-in, or null
+// once it is built.
+using FrontEndScreenCreator = FrontEndScreen* (*)();
+void SetFrontEndScreenCreator(int index, FrontEndScreenCreator creator);
 FrontEndScreen* CreateFrontEndScreen(int index);
 // The screen's section name, "INVALID" above 23.
 const char* GetFrontEndScreenName(int index);

@@ -42,6 +42,10 @@ bool HudProvider::HudComponentVisible(int32_t kind) {
 // The audio manager asks:
 bool HudProvider::FrontEndPaused() { return IsFrontEndPauseShowing(); }
 
+const NiTexture* HudProvider::ButtonIcon(int32_t button) {
+  return GetButtonIconForCurrentDevice(button);
+}
+
 // The game clock asks: each clock-stopping screen decides its own visibility.
 bool HudProvider::ClockStoppingHudVisible() {
   for (int kind : {kHudClothing, kHudBarber, kHudTattoo})

@@ -17,6 +17,8 @@ class HudProvider : public HudService {
 
   // The audio manager asks:
   bool FrontEndPaused() override;
+  // The front end's list windows ask:
+  const NiTexture* ButtonIcon(int32_t button) override;
 
   // The game clock asks:
   bool ClockStoppingHudVisible() override;

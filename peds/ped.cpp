@@ -240,6 +240,11 @@ int32_t CPed::TypeId() {
 
 bool CPed::IsA(int32_t typeId) const { return typeId == TypeId() || CPhysical::IsA(typeId); }
 
+void CPed::SetVehicle(CEntity* newVehicle, int32_t /*seat*/) {
+  // The seat itself is the seat list's: it sets the index and the seated flag.
+  vehicle = newVehicle;
+}
+
 void CPed::Teleport(float x, float y, float z) {
   const bool wasIn = IsInSectors();
   if (wasIn) CWorld::Remove(this);

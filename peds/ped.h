@@ -249,7 +249,12 @@ class CPed : public CPhysical {
   ActionContext* context = nullptr;  // context 0, when the ped has one
   CPed* target = nullptr;
 
+  // The vehicle link, the seat the vehicle's seat list gave (-1 none), whether the ped sits
+  // in it, and the flag the ped sets when it gets in.
   CEntity* vehicle = nullptr;
+  int32_t seatIndex = -1;
+  uint8_t seated = 0;
+  uint8_t inVehicleFlag = 0;
   CPed* grapplePartner = nullptr;
   uint8_t skipNextControl = 0;
   CVector collisionPush;
@@ -356,6 +361,10 @@ class CPed : public CPhysical {
   void RecordAttacker(CEntity* attacker);
   bool IsScenarioPed() const;
   bool IsPlayer() const;
+  // Links the ped to a vehicle (null unlinks); seating is the vehicle's seat list's to do.
+  void SetVehicle(CEntity* newVehicle, int32_t seat = -1);
+  bool IsInVehicle() const { return vehicle && seated; }
+  bool IsInThisVehicle(const CEntity* v) const { return IsInVehicle() && vehicle == v; }
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's
   // position and the standard radius).
   bool GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const;

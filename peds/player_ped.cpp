@@ -37,6 +37,7 @@ int32_t KnockOutStatForType(int32_t pedType) {
 }
 
 CPlayerPed::CPlayerPed() : CPed(-1, kPedCreatedAmbient) {
+  balanceMeter.Clear();
   controlEnabled = 1;
   inStealthProp = 0;
   socialGroup = -1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "peds/balance_meter.h"
 #include "peds/ped.h"
 
 class CPlayerPed : public CPed {
@@ -44,6 +45,7 @@ class CPlayerPed : public CPed {
   int32_t romanceMasks[kRomanceCandidates] = {};
   uint8_t itemRefillPending = 0;
   uint32_t itemRefillTime = 0;
+  CBalanceMeter balanceMeter;
 };
 
 // Some non-player ped has the player as its target and is in combat.

@@ -82,11 +82,18 @@ constexpr uint32_t kStencilEnable = 52, kStencilFail = 53, kStencilZFail = 54, k
                    kSlopeScaleDepthBias = 175, kTwoSidedStencilMode = 185, kCcwStencilFail = 186,
                    kCcwStencilZFail = 187, kCcwStencilPass = 188, kCcwStencilFunc = 189,
                    kColorWriteEnable1 = 190, kDepthBias = 195;
+// Points sized by distance (the factors are float bits), and the cylindrical
+// wrap of texture sets 0 to 7 (`wrapcoord` bits per set, kWrap0 + set).
+constexpr uint32_t kPointScaleEnable = 157, kPointScaleA = 158, kPointScaleB = 159,
+                   kPointScaleC = 160, kWrap0 = 128;
 constexpr uint32_t kCount = 256;  // every state number is below this
 }  // namespace rs
 namespace stencilop {
 constexpr uint32_t kKeep = 1, kZero = 2, kReplace = 3, kIncrSat = 4, kDecrSat = 5, kInvert = 6,
                    kIncr = 7, kDecr = 8;
+}
+namespace wrapcoord {
+constexpr uint32_t kU = 1, kV = 2, kW = 4, k3 = 8;
 }
 namespace mcs {
 constexpr uint32_t kMaterial = 0, kColor1 = 1, kColor2 = 2;
@@ -146,7 +153,7 @@ constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4
 // Generated texture coordinates, in the high bits of kTexCoordIndex.
 namespace tci {
 constexpr uint32_t kPassThru = 0, kCameraSpaceNormal = 0x10000, kCameraSpacePosition = 0x20000,
-                   kCameraSpaceReflection = 0x30000;
+                   kCameraSpaceReflection = 0x30000, kSphereMap = 0x40000;
 }
 // Texture transform flags: how many coordinates the stage's matrix makes
 // (0 leaves them untouched), and whether the last divides the others.

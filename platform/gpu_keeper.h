@@ -483,10 +483,12 @@ class Keeper final : public Device {
     r.width = width;
     r.height = height;
     r.faces = faces;
+    const bool target = (usage & (usage::kRenderTarget | usage::kDepthStencil)) != 0;
     for (uint32_t f = 0; f < faces; ++f)
       for (uint32_t l = 0; l < levels; ++l) {
         const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
-        r.levels.emplace_back(size_t(LevelPitch(format, w)) * LevelRows(format, h));
+        const size_t bytes = size_t(LevelPitch(format, w)) * LevelRows(format, h);
+        r.levels.push_back(target ? std::vector<uint8_t>(bytes) : SpareLevel(bytes));
       }
     r.levelSurfaces.assign(r.levels.size(), 0);
     return Add(std::move(r), out);
@@ -846,6 +848,9 @@ class Keeper final : public Device {
     auto it = resources_.find(resource);
     if (it == resources_.end() || it->second.internal) return Refused();
     for (Handle s : it->second.levelSurfaces) resources_.erase(s);
+    if (it->second.kind == Kind::kTexture &&
+        !(it->second.usage & (usage::kRenderTarget | usage::kDepthStencil)))
+      for (auto& level : it->second.levels) KeepSpare(std::move(level));
     resources_.erase(resource);
     return Result::kOk;
   }
@@ -1100,6 +1105,35 @@ class Keeper final : public Device {
   }
   Rect scissor_;
 
+  // Texture levels let go, kept for the next texture of the same sizes: a
+  // texture's upload then writes its storage once, with no zero fill first.
+  // What a level holds before its lock is the last texture's, the same in
+  // every run of the same calls.
+  static constexpr size_t kSpareLevels = 64;
+  static constexpr size_t kSpareBytes = size_t(64) << 20;
+  std::vector<uint8_t> SpareLevel(size_t bytes) {
+    for (size_t i = spareLevels_.size(); i-- > 0;) {
+      if (spareLevels_[i].size() != bytes) continue;
+      std::vector<uint8_t> level = std::move(spareLevels_[i]);
+      spareLevels_.erase(spareLevels_.begin() + std::ptrdiff_t(i));
+      spareBytes_ -= bytes;
+      return level;
+    }
+    return std::vector<uint8_t>(bytes);
+  }
+  void KeepSpare(std::vector<uint8_t> level) {
+    if (level.empty() || level.size() > kSpareBytes) return;
+    while (!spareLevels_.empty() &&
+           (spareLevels_.size() >= kSpareLevels || spareBytes_ + level.size() > kSpareBytes)) {
+      spareBytes_ -= spareLevels_.front().size();
+      spareLevels_.erase(spareLevels_.begin());
+    }
+    spareBytes_ += level.size();
+    spareLevels_.push_back(std::move(level));
+  }
+  std::vector<std::vector<uint8_t>> spareLevels_;
+  size_t spareBytes_ = 0;
+
   Result Add(Resource r, Handle* out) {
     if (TakeFault(Fault::kGpuOutOfMemory)) {
       if (keepText_) frame_ += "  -> out of memory\n";
@@ -1208,6 +1242,7 @@ class Keeper final : public Device {
     };
     renderStates_[rs::kPointSize] = renderStates_[rs::kPointSizeMin] = bits(1.0f);
     renderStates_[rs::kPointSizeMax] = bits(64.0f);
+    renderStates_[rs::kPointScaleA] = bits(1.0f);
     for (auto& s : samplerStates_) {
       s.fill(0);
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;

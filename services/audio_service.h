@@ -96,6 +96,11 @@ class AudioService {
   // The menus ask:
   // Plays a front-end sound of that kind (navigation, accept, back...).
   virtual void PlayFrontEndSound(int32_t /*kind*/) {}
+  // A stream by name on a stream player, at a volume 0-1, looping or not; and a player's stream
+  // faded out over that many milliseconds.
+  virtual void PlayStream(int32_t /*player*/, const char* /*name*/, float /*volume*/,
+                          bool /*loop*/) {}
+  virtual void FadeOutStream(int32_t /*player*/, int32_t /*ms*/) {}
 
   // The missions ask:
   // A mission's sound starts, ends and is reset, at its set-up, finish and clean-up.

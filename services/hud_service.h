@@ -48,6 +48,11 @@ class HudService {
   // when nobody knows.
   virtual bool FrontEndActive(bool* /*active*/, uint32_t* /*lastChangeMs*/) { return false; }
 
+  // The front end's list windows ask:
+  // The icon of a controller button (0 left, 1 right, 2 up, 3 down) for the device in use; null
+  // for none.
+  virtual const NiTexture* ButtonIcon(int32_t /*button*/) { return nullptr; }
+
   // The world's restart asks:
   // The radar's blips go.
   virtual void ClearBlips() {}

@@ -88,6 +88,8 @@ class ShellService {
   // The save manager asks:
   // The game loop's restart and load-in-progress flags.
   virtual void RequestLoadRestart() {}
+  // The front end's exit-to-title asks: the restarted game opens at the title.
+  virtual void ReturnToTitle() {}
   // The start-up load's own frame: drawing opened or closed, the 2D renderer ready (unanswered:
   // ready, so nothing waits), one frame with the pads read and the picture presented.
   virtual void OpenFrontEndDrawing() {}

@@ -345,5 +345,14 @@ perl -e '
 check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script" \
   GAME_FRAMES=70
 
+# The handling table: a file cut before its end line is refused whole; a line naming no
+# handling id is refused alone. The run goes on either way.
+fresh handling-no-end
+head -c 60 "$WORK/demo/Config/HANDLING.CFG" > "$ROOT/Config/HANDLING.CFG"
+check handling-no-end 0 "HANDLING.CFG: no ';the end' line; not loaded"
+fresh handling-unknown-name
+printf 'ZEPPELIN 5000\r\n' | cat - "$WORK/demo/Config/HANDLING.CFG" > "$ROOT/Config/HANDLING.CFG"
+check handling-unknown-name 0 "HANDLING.CFG line 1: 'ZEPPELIN' is not a handling name"
+
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -165,6 +165,15 @@ void* NiStandardAllocator::Pool::Take() {
         return nullptr;
       }
       chunks = grown;
+      auto* sorted = static_cast<uint32_t*>(std::realloc(order, sizeof(uint32_t) * (count + 1)));
+      if (!sorted) {
+        std::free(data);
+        return nullptr;
+      }
+      order = sorted;
+      const uint32_t at = OrderSlot(data);
+      std::memmove(order + at + 1, order + at, sizeof(uint32_t) * (count - at));
+      order[at] = count;
       for (uint32_t i = 0; i < blocksPerChunk; ++i)
         data[size_t(i) * blockSize] = static_cast<uint8_t>(i + 1);
       chunks[count] = Chunk{data, 0, static_cast<uint8_t>(blocksPerChunk)};
@@ -178,7 +187,42 @@ void* NiStandardAllocator::Pool::Take() {
   return p;
 }
 
+uint32_t NiStandardAllocator::Pool::OrderSlot(const uint8_t* data) const {
+  const auto key = reinterpret_cast<uintptr_t>(data);
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    const uint32_t mid = (low + high) / 2;
+    if (reinterpret_cast<uintptr_t>(chunks[order[mid]].data) < key)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+int32_t NiStandardAllocator::Pool::ChunkOf(const uint8_t* p) const {
+  const auto key = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t span = uintptr_t(blockSize) * blocksPerChunk;
+  // The last chunk starting at or below p.
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    const uint32_t mid = (low + high) / 2;
+    if (reinterpret_cast<uintptr_t>(chunks[order[mid]].data) <= key)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  if (low == 0) return -1;
+  const uint32_t i = order[low - 1];
+  return key - reinterpret_cast<uintptr_t>(chunks[i].data) < span ? int32_t(i) : -1;
+}
+
 void NiStandardAllocator::Pool::ReleaseChunk(uint32_t index) {
+  // Out of the address order; the last chunk's entry follows it to `index`.
+  const uint32_t at = OrderSlot(chunks[index].data);
+  std::memmove(order + at, order + at + 1, sizeof(uint32_t) * (count - at - 1));
+  for (uint32_t k = 0; k + 1 < count; ++k)
+    if (order[k] == count - 1) order[k] = index;
   std::free(chunks[index].data);
   const uint32_t last = count - 1;
   if (index != last) {
@@ -190,6 +234,8 @@ void NiStandardAllocator::Pool::ReleaseChunk(uint32_t index) {
   if (count == 0) {
     std::free(chunks);
     chunks = nullptr;
+    std::free(order);
+    order = nullptr;
   } else if (auto* shrunk = static_cast<Chunk*>(std::realloc(chunks, sizeof(Chunk) * count))) {
     chunks = shrunk;
   }
@@ -199,20 +245,14 @@ void NiStandardAllocator::Pool::ReleaseChunk(uint32_t index) {
 void NiStandardAllocator::Pool::Give(void* block) {
   NiCriticalSectionLock hold(lock);
   auto* p = static_cast<uint8_t*>(block);
-  const size_t span = size_t(blockSize) * blocksPerChunk;
+  const uintptr_t span = uintptr_t(blockSize) * blocksPerChunk;
+  // Frees come in runs from one chunk: the last one's first.
   int32_t found = -1;
-  const int32_t n = static_cast<int32_t>(count);
-  const int32_t start = lastFree < n ? lastFree : 0;
-  for (int32_t step = 0; step <= n && found < 0; ++step) {
-    const int32_t cands[2] = {start - step, start + step};
-    for (int32_t i : cands) {
-      if (i < 0 || i >= n) continue;
-      if (p >= chunks[i].data && p < chunks[i].data + span) {
-        found = i;
-        break;
-      }
-    }
-  }
+  if (lastFree < static_cast<int32_t>(count) &&
+      reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(chunks[lastFree].data) < span)
+    found = lastFree;
+  else
+    found = ChunkOf(p);
   if (found < 0) {
     plat::Log("engine memory: block %p is not in the %u-byte pool; not freed", block, blockSize);
     return;
@@ -245,6 +285,8 @@ void NiStandardAllocator::Pool::Clear() {
   for (uint32_t i = 0; i < count; ++i) std::free(chunks[i].data);
   std::free(chunks);
   chunks = nullptr;
+  std::free(order);
+  order = nullptr;
   count = 0;
   current = cachedEmpty = -1;
   lastFree = 0;

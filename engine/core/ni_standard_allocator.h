@@ -50,6 +50,9 @@ class NiStandardAllocator : public NiAllocator {
     uint32_t blockSize = 0;
     uint32_t blocksPerChunk = 0;
     Chunk* chunks = nullptr;
+    // Chunk numbers in the order of their addresses, so a free finds its
+    // block's chunk by a binary search.
+    uint32_t* order = nullptr;
     uint32_t count = 0;
     int32_t current = -1;
     int32_t cachedEmpty = -1;
@@ -57,6 +60,10 @@ class NiStandardAllocator : public NiAllocator {
     void* Take();
     void Give(void* block);
     void ReleaseChunk(uint32_t index);
+    // The chunk holding `p`, or -1.
+    int32_t ChunkOf(const uint8_t* p) const;
+    // Where in `order` the chunk starting at `data` is or would go.
+    uint32_t OrderSlot(const uint8_t* data) const;
     void Clear();
   };
   void* RawAllocate(size_t total, size_t alignment, bool aligned);

@@ -1,6 +1,7 @@
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_geometry_data.h"
@@ -127,16 +128,27 @@ struct Topology {
   plat::gpu::Primitive primitive = plat::gpu::Primitive::kTriangleList;
 };
 
+// The object as T: its own class record answers for the classes every
+// draw meets, the run-time type walk only for the rest.
+template <typename T, typename From>
+T* As(From* object) {
+  if (!object) return nullptr;
+  if (object->GetClassRecord() == &std::remove_const_t<T>::ms_RTTI) return static_cast<T*>(object);
+  return dynamic_cast<T*>(object);
+}
+
 Topology TopologyOf(const NiGeometryData& d) {
   Topology t;
-  if (const auto* list = dynamic_cast<const NiTriShapeData*>(&d)) {
+  const NiClassRecord* record = d.GetClassRecord();
+  const auto* list = record == &NiTriStripsData::ms_RTTI ? nullptr : As<const NiTriShapeData>(&d);
+  if (list) {
     t.triangles = list->GetActiveTriangleCount();
     t.triangleCapacity = list->GetTriangleCount();
     t.indices = list->GetTriList();
     // Never past the list the data holds.
     t.indexCapacity = std::min(3u * list->GetTriangleCount(), list->GetTriListLength());
     t.indexCount = std::min(3u * list->GetActiveTriangleCount(), t.indexCapacity);
-  } else if (const auto* strip = dynamic_cast<const NiTriStripsData*>(&d)) {
+  } else if (const auto* strip = As<const NiTriStripsData>(&d)) {
     t.triangles = strip->GetActiveTriangleCount();
     t.triangleCapacity = strip->GetTriangleCount();
     t.indices = strip->GetStripLists();
@@ -593,9 +605,9 @@ void NiDX9GeometryPacker::FinishPrecache(NiGeometryData* d, const NiSkinInstance
   if (partition) {
     if (!(keep & 0x20) && skin && skin->GetSkinData()) skin->GetSkinData()->FreeBoneVertexData();
   } else if (!(keep & 0x10)) {
-    if (auto* list = dynamic_cast<NiTriShapeData*>(d))
+    if (auto* list = As<NiTriShapeData>(d))
       list->ReplaceTrianglesAndFree(list->GetTriangleCount(), nullptr);
-    else if (auto* strip = dynamic_cast<NiTriStripsData*>(d))
+    else if (auto* strip = As<NiTriStripsData>(d))
       strip->ReplaceStrips(strip->GetStripCount(), const_cast<uint16_t*>(strip->GetStripLengths()),
                            nullptr);
   }
@@ -607,7 +619,7 @@ NiDX9GeometryRendererData* NiDX9GeometryPacker::Pack(NiDX9Renderer& renderer, Ni
   NiDX9GeometryPacker* packer = renderer.GetGeometryPacking();
   NiGeometryData* data = geometry.GetModelData();
   if (!packer || !data) return nullptr;
-  auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(geometry.GetShaderDecl());
+  auto* declaration = As<NiDX9ShaderDeclaration>(geometry.GetShaderDecl());
   NiSkinInstance* skin = geometry.GetSkinInstance();
   if (hardwareSkinning && skin && skin->GetSkinPartition()) {
     // One buffer data per partition, the bones blended on the device. The

@@ -54,6 +54,9 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why);
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why);
 SDL_Window* OpenSdlWindow();
 std::vector<uint8_t> EncodePng(const Image& image);
+// The GL calls this process's OpenGL devices have made (a program that links
+// the back end in reads it: the benchmarks' calls per object).
+uint64_t GlCallCount();
 }  // namespace gl
 
 }  // namespace plat::gpu

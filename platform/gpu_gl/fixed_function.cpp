@@ -1,5 +1,7 @@
 #include "platform/gpu_gl/fixed_function.h"
 
+#include <vector>
+
 #include "platform/gpu.h"
 
 #if GAME_GPU_GL
@@ -17,7 +19,7 @@ const char* const kFixedUniformNames[kFixedUniformCount] = {
     "u_texMatrix",  "u_setSize",      "u_localViewer",   "u_vertexFog",    "u_stageCount",
     "u_stage",      "u_colourArgs",   "u_alphaArgs",     "u_stageConst",   "u_tfactor",
     "u_cubeStages", "u_bump",         "u_bumpL",         "u_pointSprite",  "gpu_fog_mode",
-    "gpu_fog",      "gpu_fog_colour"};
+    "gpu_fog",      "gpu_fog_colour", "u_pointScale",    "u_pointSize",    "u_wrap"};
 
 namespace {
 
@@ -73,6 +75,10 @@ uniform int u_setSize[8];
 uniform int u_localViewer;
 uniform int u_vertexFog;
 uniform vec3 u_fog;
+// Point size: A, B, C and whether it scales with distance; the size and
+// its bounds.
+uniform vec4 u_pointScale;
+uniform vec3 u_pointSize;
 vec4 ff_col;
 vec3 ff_spec;
 vec4 ff_uv[8];
@@ -192,6 +198,12 @@ void main() {
     if (g == 1) c = vec4(cnormal, 1.0);
     else if (g == 2) c = vec4(cpos, 1.0);
     else if (g == 3) c = vec4(reflect(eyeDir, cnormal), 1.0);
+    else if (g == 4) {
+      // The sphere map's centre faces the camera; its rows run down as y rises.
+      vec3 r = reflect(eyeDir, cnormal);
+      float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));
+      c = m > 0.0 ? vec4(r.x / m + 0.5, 0.5 - r.y / m, 0.0, 1.0) : vec4(0.5, 0.5, 0.0, 1.0);
+    }
     else c = expand(sets[u_coordIndex[i]], u_setSize[u_coordIndex[i]]);
     ff_uv[i] = u_texCount[i] != 0 ? c * u_texMatrix[i] : c;
   }
@@ -206,19 +218,36 @@ void main() {
     ff_fog = exp(-(u_vertexFog == 2 ? e * e : e));
   }
   ff_fog = clamp(ff_fog, 0.0, 1.0);
+  // Scaled points are given in camera units: the viewport's height times the
+  // size over the distance the factors make.
+  float size = u_pointSize.x;
+  if (u_pointScale.w != 0.0 && u_screen == 0) {
+    float de = length(cpos);
+    float k = u_pointScale.x + u_pointScale.y * de + u_pointScale.z * de * de;
+    size = k > 0.0 ? u_viewport.w * size * sqrt(1.0 / k) : u_pointSize.z;
+  }
+  gl_PointSize = clamp(size, u_pointSize.y, u_pointSize.z);
   emit();
   gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
 }
 )";
 
+// One varying a set, so a wrapping geometry stage can take each by name.
 const char kOwnVertexOut[] = R"(out vec4 v_col;
 out vec3 v_spec;
-out vec4 v_uv[8];
+out vec4 v_uv0, v_uv1, v_uv2, v_uv3, v_uv4, v_uv5, v_uv6, v_uv7;
 out float v_depth;
 void emit() {
   v_col = ff_col;
   v_spec = ff_spec;
-  for (int i = 0; i < 8; ++i) v_uv[i] = ff_uv[i];
+  v_uv0 = ff_uv[0];
+  v_uv1 = ff_uv[1];
+  v_uv2 = ff_uv[2];
+  v_uv3 = ff_uv[3];
+  v_uv4 = ff_uv[4];
+  v_uv5 = ff_uv[5];
+  v_uv6 = ff_uv[6];
+  v_uv7 = ff_uv[7];
   v_depth = ff_depth;
 }
 )";
@@ -315,12 +344,12 @@ vec4 op(int o, vec4 a0, vec4 a1, vec4 a2, vec4 tex, vec4 cur) {
 
 const char kOwnPixelIn[] = R"(in vec4 v_col;
 in vec3 v_spec;
-in vec4 v_uv[8];
+in vec4 v_uv0, v_uv1, v_uv2, v_uv3, v_uv4, v_uv5, v_uv6, v_uv7;
 in float v_depth;
 void fetch() {
   ff_diffuse = v_col;
   ff_specular = v_spec;
-  for (int i = 0; i < 8; ++i) ff_uv[i] = v_uv[i];
+  ff_uv = vec4[8](v_uv0, v_uv1, v_uv2, v_uv3, v_uv4, v_uv5, v_uv6, v_uv7);
   ff_depth = v_depth;
 }
 )";
@@ -475,6 +504,94 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
   // Eye depth for pixel fog: the clip w of a perspective projection.
   body += "  ff_depth = 1.0 / gl_FragCoord.w;\n";
   return text + decls + "void fetch() {\n" + body + "}\n" + kPixelMain;
+}
+
+std::string WrapGeometryText(const std::string& vertexText, std::string* renamedVertex) {
+  struct Out {
+    std::string qualifiers, type, name;
+    int set = -1;
+  };
+  std::vector<Out> outs;
+  size_t at = 0;
+  while (at < vertexText.size()) {
+    size_t end = vertexText.find('\n', at);
+    if (end == std::string::npos) end = vertexText.size();
+    std::string line = vertexText.substr(at, end - at);
+    at = end + 1;
+    // Declarations at file scope only: "[qualifiers] out type name[, name];".
+    if (line.empty() || line.back() != ';' || line.find('{') != std::string::npos ||
+        line.find('[') != std::string::npos)
+      continue;
+    for (char& c : line)
+      if (c == ',' || c == ';') c = ' ';
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ') ++j;
+      if (j > i) words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    size_t out = 0;
+    std::string qualifiers;
+    while (out < words.size() && (words[out] == "flat" || words[out] == "smooth" ||
+                                  words[out] == "noperspective" || words[out] == "centroid"))
+      qualifiers += words[out++] + " ";
+    if (out + 2 >= words.size() || words[out] != "out") continue;
+    for (size_t n = out + 2; n < words.size(); ++n) {
+      Out o{qualifiers, words[out + 1], words[n], -1};
+      if (o.name.compare(0, 2, "gl") == 0) continue;
+      for (const char* prefix : {"v_TEXCOORD", "v_uv"}) {
+        const std::string p = prefix;
+        if (o.name.size() == p.size() + 1 && o.name.compare(0, p.size(), p) == 0 &&
+            o.name.back() >= '0' && o.name.back() <= '7')
+          o.set = o.name.back() - '0';
+      }
+      outs.push_back(o);
+    }
+  }
+  bool any = false;
+  for (const Out& o : outs) any = any || o.set >= 0;
+  if (!any) return {};
+  const size_t firstLine = vertexText.find('\n');
+  std::string defines;
+  for (const Out& o : outs) defines += "#define " + o.name + " gw_" + o.name + "\n";
+  if (renamedVertex)
+    *renamedVertex =
+        firstLine == std::string::npos
+            ? vertexText
+            : vertexText.substr(0, firstLine + 1) + defines + vertexText.substr(firstLine + 1);
+  std::string text =
+      "#version 330\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+      "uniform int u_wrap[8];\n"
+      "float gw_near(float v, float ref) { return v - floor(v - ref + 0.5); }\n";
+  std::string body = "void main() {\n";
+  for (const Out& o : outs) {
+    text += o.qualifiers + "in " + o.type + " gw_" + o.name + "[];\n";
+    text += o.qualifiers + "out " + o.type + " " + o.name + ";\n";
+    if (o.set < 0) continue;
+    const std::string w = "u_wrap[" + std::to_string(o.set) + "]";
+    const std::string x = "gw_" + o.name;
+    body += "  " + o.type + " " + x + "_0 = " + x + "[0], " + x + "_1 = " + x + "[1], " + x +
+            "_2 = " + x + "[2];\n";
+    if (o.type == "float") {
+      body += "  if ((" + w + " & 1) != 0) {\n    " + x + "_1 = gw_near(" + x + "_1, " + x +
+              "_0);\n    " + x + "_2 = gw_near(" + x + "_2, " + x + "_0);\n  }\n";
+    } else {
+      const std::string n = o.type.size() == 4 && o.type[0] == 'v' ? o.type.substr(3) : "4";
+      body += "  for (int j = 0; j < " + n + "; ++j) {\n    if (((" + w +
+              " >> j) & 1) == 0) continue;\n    " + x + "_1[j] = gw_near(" + x + "_1[j], " + x +
+              "_0[j]);\n    " + x + "_2[j] = gw_near(" + x + "_2[j], " + x + "_0[j]);\n  }\n";
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::string ks = std::to_string(k);
+    body += "  gl_Position = gl_in[" + ks + "].gl_Position;\n";
+    for (const Out& o : outs)
+      body += "  " + o.name + " = gw_" + o.name + (o.set >= 0 ? "_" + ks : "[" + ks + "]") + ";\n";
+    body += "  EmitVertex();\n";
+  }
+  return text + body + "  EndPrimitive();\n}\n";
 }
 
 int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex) {

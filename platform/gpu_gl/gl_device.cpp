@@ -16,13 +16,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
 #include <cmath>
 #include <functional>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <tuple>
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/fixed_function.h"
+#include "platform/gpu_gl/gl_counted.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/gpu_keeper.h"
@@ -251,6 +256,14 @@ struct Linked {
     uint32_t start = 0, count = 0;
   };
   std::vector<Block> blocks;
+  // A wrapping entry that is the plain pair's program (deleted with that).
+  bool shared = false;
+  // What the program's fixed-function uniforms and float registers hold, so
+  // a draw sends only what changed; shared with a wrapping entry's copy.
+  static constexpr uint32_t kVsConstantSlot = gl::kFixedUniformCount,
+                            kPsConstantSlot = gl::kFixedUniformCount + 1;
+  std::shared_ptr<std::array<std::vector<uint8_t>, gl::kFixedUniformCount + 2>> held =
+      std::make_shared<std::array<std::vector<uint8_t>, gl::kFixedUniformCount + 2>>();
 };
 
 using keep::Kind;
@@ -276,7 +289,8 @@ class GlDevice final : public Device {
   }
   ~GlDevice() override {
     while (!names_.empty()) DeleteObject(names_.begin()->first);
-    for (auto& [key, l] : linked_) glDeleteProgram(l.program);
+    for (auto& [key, l] : linked_)
+      if (!l.shared) glDeleteProgram(l.program);
     glDeleteSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
@@ -294,6 +308,8 @@ class GlDevice final : public Device {
     for (Handle h : {oldBack, oldDepth}) DeleteObject(h);
     for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
     MakeDefaultTargets();
+    ForgetGlState();
+    verticesBound_ = false;
     return r;
   }
   const PresentParams& Params() const override { return k_.Params(); }
@@ -400,6 +416,7 @@ class GlDevice final : public Device {
     GLuint name = 0;
     glGenTextures(1, &name);
     names_[h] = {name, Kind::kTexture};
+    ForgetGlState();
     glBindTexture(target, name);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(count - 1));
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
@@ -428,6 +445,7 @@ class GlDevice final : public Device {
     GlFormat gf;
     FormatOf(t.format, &gf);
     const uint32_t w = std::max(1u, t.width >> level), h = std::max(1u, t.height >> level);
+    ForgetGlState();
     glBindTexture(GL_TEXTURE_2D, Name(texture));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (gf.compressed) {
@@ -571,6 +589,7 @@ class GlDevice final : public Device {
     glScissor(x, y, width, height);
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
+    ForgetGlState();
   }
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);
@@ -595,6 +614,7 @@ class GlDevice final : public Device {
     glDrawBuffers(1, &one);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ForgetGlState();
     glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right,
                       to.bottom, GL_COLOR_BUFFER_BIT,
                       filter >= filter::kLinear ? GL_LINEAR : GL_NEAREST);
@@ -603,7 +623,7 @@ class GlDevice final : public Device {
   }
   Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
     Result r = k_.DrawPrimitive(kind, startVertex, primitives);
-    if (r == Result::kOk) r = Prepare(0);
+    if (r == Result::kOk) r = Prepare(0, kind);
     if (r == Result::kOk)
       glDrawArrays(Mode(kind), GLint(startVertex), GLsizei(PrimitiveVertexCount(kind, primitives)));
     return r;
@@ -613,7 +633,7 @@ class GlDevice final : public Device {
                               uint32_t primitives) override {
     Result r =
         k_.DrawIndexedPrimitive(kind, baseVertex, minIndex, vertices, startIndex, primitives);
-    if (r == Result::kOk) r = Prepare(0);
+    if (r == Result::kOk) r = Prepare(0, kind);
     if (r != Result::kOk) return r;
     const bool wide = k_.Find(k_.indices_)->format == fmt::kIndex32;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Name(k_.indices_));
@@ -630,7 +650,7 @@ class GlDevice final : public Device {
     const uint32_t count = PrimitiveVertexCount(kind, primitives);
     glBindBuffer(GL_ARRAY_BUFFER, scratch_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
-    r = Prepare(stride);
+    r = Prepare(stride, kind);
     if (r == Result::kOk) glDrawArrays(Mode(kind), 0, GLsizei(count));
     return r;
   }
@@ -652,9 +672,12 @@ class GlDevice final : public Device {
   Result Release(Handle resource) override {
     const Result r = k_.Release(resource);
     if (r != Result::kOk) return r;
+    // A GL name let go may come back for another object.
+    verticesBound_ = false;
+    ForgetGlState();
     for (auto l = linked_.begin(); l != linked_.end();) {
-      if (l->first.first == resource || l->first.second == resource) {
-        glDeleteProgram(l->second.program);
+      if (std::get<0>(l->first) == resource || std::get<1>(l->first) == resource) {
+        if (!l->second.shared) glDeleteProgram(l->second.program);
         l = linked_.erase(l);
       } else {
         ++l;
@@ -781,85 +804,170 @@ class GlDevice final : public Device {
              k_.depthTarget_);
     }
   }
+  // What the GL states were last made from: a draw whose states, viewport,
+  // scissor, depth target and kind of vertex half are the same sends none.
+  // A clear or a copy that sets GL states itself makes the next draw send
+  // them all.
+  struct AppliedStates {
+    std::array<uint32_t, rs::kCount> states{};
+    std::array<uint32_t, 4> viewport{};
+    Rect scissor;
+    Handle depth = 0;
+    bool vertexProgram = false;
+  };
+  bool SameAsApplied() const {
+    const AppliedStates& a = applied_;
+    const Rect& r = k_.scissor_;
+    return statesApplied_ && a.vertexProgram == (k_.programs_[0] != 0) &&
+           a.depth == k_.depthTarget_ && a.viewport == k_.viewport_ && a.scissor.left == r.left &&
+           a.scissor.top == r.top && a.scissor.right == r.right && a.scissor.bottom == r.bottom &&
+           a.states == k_.renderStates_;
+  }
+  // GL state as the draw path last sent it: a call that would repeat it is
+  // not sent again. Whatever else sets GL state (clears, copies, uploads,
+  // releases, a reset) forgets it all.
+  enum GlKey : uint32_t {
+    kKeyViewport,
+    kKeyDepthTest,
+    kKeyDepthFunc,
+    kKeyDepthMask,
+    kKeyCull,
+    kKeyCullFace,
+    kKeyFrontFace,
+    kKeyBlend,
+    kKeyBlendFunc,
+    kKeyBlendEquation,
+    kKeyColorMask0,
+    kKeyPolygonMode = kKeyColorMask0 + 4,
+    kKeyStencil,
+    kKeyStencilFront,
+    kKeyStencilFrontOp,
+    kKeyStencilBack,
+    kKeyStencilBackOp,
+    kKeyStencilMask,
+    kKeyScissor,
+    kKeyScissorRect,
+    kKeyOffsetFill,
+    kKeyOffsetLine,
+    kKeyOffsetPoint,
+    kKeyOffset,
+    kKeyProgramPointSize,
+    kKeyPointSize,
+    kKeyPointOrigin,
+    kKeyProgram,
+    kKeyActiveTexture,
+    kKeyTexture0,
+    kKeyCube0 = kKeyTexture0 + 16,
+    kKeySampler0 = kKeyCube0 + 16,
+    kGlKeyCount = kKeySampler0 + 16
+  };
+  bool Differs(uint32_t key, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+    const std::array<uint32_t, 4> v{a, b, c, d};
+    if (known_[key] && sent_[key] == v) return false;
+    known_[key] = true;
+    sent_[key] = v;
+    return true;
+  }
+  void Cap(uint32_t key, GLenum cap, bool on) {
+    if (!Differs(key, on ? 1u : 0u)) return;
+    if (on) {
+      glEnable(cap);
+    } else {
+      glDisable(cap);
+    }
+  }
+  void UseProgram(GLuint program) {
+    if (Differs(kKeyProgram, program)) glUseProgram(program);
+  }
+  void ForgetGlState() {
+    statesApplied_ = false;
+    known_.reset();
+  }
   void ApplyRenderStates() {
+    if (SameAsApplied()) return;
+    statesApplied_ = true;
+    applied_.states = k_.renderStates_;
+    applied_.viewport = k_.viewport_;
+    applied_.scissor = k_.scissor_;
+    applied_.depth = k_.depthTarget_;
+    applied_.vertexProgram = k_.programs_[0] != 0;
     auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
     const auto& v = k_.viewport_;
-    glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
-    if (s(rs::kZEnable) && k_.depthTarget_) {
-      glEnable(GL_DEPTH_TEST);
+    if (Differs(kKeyViewport, v[0], v[1], v[2], v[3]))
+      glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    const bool depthTest = s(rs::kZEnable) && k_.depthTarget_;
+    Cap(kKeyDepthTest, GL_DEPTH_TEST, depthTest);
+    if (depthTest && Differs(kKeyDepthFunc, Compare(s(rs::kZFunc))))
       glDepthFunc(Compare(s(rs::kZFunc)));
-    } else {
-      glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(s(rs::kZWriteEnable) ? GL_TRUE : GL_FALSE);
+    if (Differs(kKeyDepthMask, s(rs::kZWriteEnable) != 0))
+      glDepthMask(s(rs::kZWriteEnable) ? GL_TRUE : GL_FALSE);
     // Rows run top first, so GL's counter-clockwise is the contract's clockwise.
-    switch (s(rs::kCullMode)) {
-      case cull::kClockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-      case cull::kCounterClockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-      default:
-        glDisable(GL_CULL_FACE);
-        break;
-    }
-    glFrontFace(GL_CCW);
+    const uint32_t cullMode = s(rs::kCullMode);
+    const bool culled = cullMode == cull::kClockwise || cullMode == cull::kCounterClockwise;
+    Cap(kKeyCull, GL_CULL_FACE, culled);
+    const GLenum face = cullMode == cull::kClockwise ? GL_FRONT : GL_BACK;
+    if (culled && Differs(kKeyCullFace, face)) glCullFace(face);
+    if (Differs(kKeyFrontFace, GL_CCW)) glFrontFace(GL_CCW);
+    Cap(kKeyBlend, GL_BLEND, s(rs::kAlphaBlendEnable) != 0);
     if (s(rs::kAlphaBlendEnable)) {
-      glEnable(GL_BLEND);
-      glBlendFunc(BlendFactor(s(rs::kSrcBlend)), BlendFactor(s(rs::kDestBlend)));
-      glBlendEquation(BlendOp(s(rs::kBlendOp)));
-    } else {
-      glDisable(GL_BLEND);
+      const GLenum from = BlendFactor(s(rs::kSrcBlend)), to = BlendFactor(s(rs::kDestBlend));
+      if (Differs(kKeyBlendFunc, from, to)) glBlendFunc(from, to);
+      if (Differs(kKeyBlendEquation, BlendOp(s(rs::kBlendOp))))
+        glBlendEquation(BlendOp(s(rs::kBlendOp)));
     }
     // Each target's write mask: red 1, green 2, blue 4, alpha 8.
     for (uint32_t i = 0; i < 4; ++i) {
       const uint32_t m = s(i == 0 ? rs::kColorWriteEnable : rs::kColorWriteEnable1 + i - 1);
-      glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
-                   m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
+      if (Differs(kKeyColorMask0 + i, m & 0xF))
+        glColorMaski(i, m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
+                     m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
     }
     const uint32_t fill = s(rs::kFillMode);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
+    const GLenum polygonMode = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
+    if (Differs(kKeyPolygonMode, polygonMode)) glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
     ApplyStencil();
+    Cap(kKeyScissor, GL_SCISSOR_TEST, s(rs::kScissorTestEnable) != 0);
     if (s(rs::kScissorTestEnable)) {
       const Rect& r = k_.scissor_;
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    } else {
-      glDisable(GL_SCISSOR_TEST);
+      if (Differs(kKeyScissorRect, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
+                  uint32_t(r.bottom)))
+        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     // Depth bias is in depth units; GL's offset counts steps of the buffer.
     const float bias = AsFloat(rs::kDepthBias), slope = AsFloat(rs::kSlopeScaleDepthBias);
     const Resource* d = k_.Find(k_.depthTarget_);
-    if ((bias != 0.0f || slope != 0.0f) && d) {
+    const bool offset = (bias != 0.0f || slope != 0.0f) && d;
+    Cap(kKeyOffsetFill, GL_POLYGON_OFFSET_FILL, offset);
+    Cap(kKeyOffsetLine, GL_POLYGON_OFFSET_LINE, offset);
+    Cap(kKeyOffsetPoint, GL_POLYGON_OFFSET_POINT, offset);
+    if (offset) {
       const float steps = d->format == fmt::kD16 ? 65535.0f : 16777215.0f;
-      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
-        glEnable(mode);
-      glPolygonOffset(slope, bias * steps);
-    } else {
-      for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
-        glDisable(mode);
+      if (Differs(kKeyOffset, std::bit_cast<uint32_t>(slope),
+                  std::bit_cast<uint32_t>(bias * steps)))
+        glPolygonOffset(slope, bias * steps);
     }
     // Point size within its bounds; a sprite's coordinates run from its top.
-    const float size =
-        std::clamp(AsFloat(rs::kPointSize), std::max(AsFloat(rs::kPointSizeMin), 1.0f),
-                   std::max(AsFloat(rs::kPointSizeMax), 1.0f));
-    glDisable(GL_PROGRAM_POINT_SIZE);
-    glPointSize(std::max(size, 1.0f));
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    // The fixed-function half sizes its points itself (scaled by distance).
+    const auto [pointMin, pointMax] = PointBounds();
+    const float size = std::clamp(AsFloat(rs::kPointSize), pointMin, pointMax);
+    Cap(kKeyProgramPointSize, GL_PROGRAM_POINT_SIZE, k_.programs_[0] == 0);
+    if (Differs(kKeyPointSize, std::bit_cast<uint32_t>(std::max(size, 1.0f))))
+      glPointSize(std::max(size, 1.0f));
+    if (Differs(kKeyPointOrigin, GL_LOWER_LEFT))
+      glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  }
+  std::pair<float, float> PointBounds() const {
+    const float low = std::max(AsFloat(rs::kPointSizeMin), 1.0f);
+    return {low, std::max(AsFloat(rs::kPointSizeMax), low)};
   }
   // Stencil: clockwise faces (GL's front, rows running top first) take the
   // plain states, counter-clockwise ones the second set in two-sided mode.
   void ApplyStencil() {
     auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
     const Resource* d = k_.Find(k_.depthTarget_);
-    if (!s(rs::kStencilEnable) || !d || (d->format != fmt::kD24S8)) {
-      glDisable(GL_STENCIL_TEST);
-      return;
-    }
-    glEnable(GL_STENCIL_TEST);
+    const bool stencil = s(rs::kStencilEnable) && d && d->format == fmt::kD24S8;
+    Cap(kKeyStencil, GL_STENCIL_TEST, stencil);
+    if (!stencil) return;
     const auto op = [](uint32_t o) -> GLenum {
       switch (o) {
         case stencilop::kZero:
@@ -883,15 +991,23 @@ class GlDevice final : public Device {
     const GLint ref = GLint(s(rs::kStencilRef) & 0xFF);
     const GLuint mask = s(rs::kStencilMask);
     const bool twoSided = s(rs::kTwoSidedStencilMode) != 0;
-    glStencilFuncSeparate(GL_FRONT, Compare(s(rs::kStencilFunc)), ref, mask);
-    glStencilOpSeparate(GL_FRONT, op(s(rs::kStencilFail)), op(s(rs::kStencilZFail)),
-                        op(s(rs::kStencilPass)));
+    const GLenum frontFunc = Compare(s(rs::kStencilFunc));
+    if (Differs(kKeyStencilFront, frontFunc, uint32_t(ref), mask))
+      glStencilFuncSeparate(GL_FRONT, frontFunc, ref, mask);
+    const GLenum fail = op(s(rs::kStencilFail)), zFail = op(s(rs::kStencilZFail)),
+                 pass = op(s(rs::kStencilPass));
+    if (Differs(kKeyStencilFrontOp, fail, zFail, pass))
+      glStencilOpSeparate(GL_FRONT, fail, zFail, pass);
     const uint32_t back = twoSided ? rs::kCcwStencilFail - rs::kStencilFail : 0;
-    glStencilFuncSeparate(GL_BACK, Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc)),
-                          ref, mask);
-    glStencilOpSeparate(GL_BACK, op(s(rs::kStencilFail + back)), op(s(rs::kStencilZFail + back)),
-                        op(s(rs::kStencilPass + back)));
-    glStencilMask(s(rs::kStencilWriteMask));
+    const GLenum backFunc = Compare(s(twoSided ? rs::kCcwStencilFunc : rs::kStencilFunc));
+    if (Differs(kKeyStencilBack, backFunc, uint32_t(ref), mask))
+      glStencilFuncSeparate(GL_BACK, backFunc, ref, mask);
+    const GLenum backFail = op(s(rs::kStencilFail + back)),
+                 backZFail = op(s(rs::kStencilZFail + back)),
+                 backPass = op(s(rs::kStencilPass + back));
+    if (Differs(kKeyStencilBackOp, backFail, backZFail, backPass))
+      glStencilOpSeparate(GL_BACK, backFail, backZFail, backPass);
+    if (Differs(kKeyStencilMask, s(rs::kStencilWriteMask))) glStencilMask(s(rs::kStencilWriteMask));
   }
   // 0 (with a log line naming `what`) when the text does not compile.
   static GLuint CompileShader(GLenum kind, const std::string& text, const char* what) {
@@ -913,16 +1029,40 @@ class GlDevice final : public Device {
   }
   // The program for the current pair: each stage's program, or a generated
   // fixed-function half made to meet the other stage.
-  const Linked* LinkCurrent() {
-    const auto key = std::make_pair(k_.programs_[0], k_.programs_[1]);
-    auto it = linked_.find(key);
+  // With `wrap`, a geometry stage between them wraps the triangles'
+  // texture sets as u_wrap says (the plain pair when no set passes).
+  const Linked* LinkCurrent(bool wrap) {
+    const Handle first = k_.programs_[0], second = k_.programs_[1];
+    auto it = linked_.find({first, second, wrap});
     if (it != linked_.end()) return &it->second;
-    const gl::ProgramInfo* vsInfo = key.first ? &programs_[key.first] : nullptr;
-    const gl::ProgramInfo* psInfo = key.second ? &programs_[key.second] : nullptr;
+    const gl::ProgramInfo* vsInfo = first ? &programs_[first] : nullptr;
+    const gl::ProgramInfo* psInfo = second ? &programs_[second] : nullptr;
     std::string why;
-    const GLuint vs = key.first ? Name(key.first)
-                                : CompileShader(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why),
-                                                "a fixed-function vertex half");
+    GLuint geometry = 0, renamed = 0;
+    if (wrap) {
+      const std::string vertexText = first ? vsInfo->glsl : gl::FixedVertexText(psInfo, &why);
+      std::string renamedText;
+      const std::string geometryText = gl::WrapGeometryText(vertexText, &renamedText);
+      if (geometryText.empty()) {
+        const Linked* plain = LinkCurrent(false);
+        if (!plain) return nullptr;
+        Linked same = *plain;
+        same.shared = true;
+        return &linked_.emplace(std::make_tuple(first, second, wrap), same).first->second;
+      }
+      geometry = CompileShader(GL_GEOMETRY_SHADER, geometryText, "the wrapping geometry stage");
+      renamed = CompileShader(GL_VERTEX_SHADER, renamedText, "a vertex half before wrapping");
+      if (!geometry || !renamed) {
+        if (geometry) glDeleteShader(geometry);
+        if (renamed) glDeleteShader(renamed);
+        return nullptr;
+      }
+    }
+    const auto key = std::make_pair(first, second);
+    const GLuint vs = renamed ? renamed
+                      : first ? Name(first)
+                              : CompileShader(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why),
+                                              "a fixed-function vertex half");
     const GLuint ps = key.second ? Name(key.second)
                                  : CompileShader(GL_FRAGMENT_SHADER, gl::FixedPixelText(vsInfo),
                                                  "a fixed-function pixel half");
@@ -940,12 +1080,14 @@ class GlDevice final : public Device {
       glAttachShader(l.program, vs);
       glAttachShader(l.program, ps);
       if (fogFactor) glAttachShader(l.program, fogFactor);
+      if (geometry) glAttachShader(l.program, geometry);
       glLinkProgram(l.program);
       glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
     }
     if (fogFactor) glDeleteShader(fogFactor);
+    if (geometry) glDeleteShader(geometry);
     // Generated halves live only in their program.
-    if (!key.first && vs) glDeleteShader(vs);
+    if ((!key.first || renamed) && vs) glDeleteShader(vs);
     if (!key.second && ps) glDeleteShader(ps);
     if (!ok) {
       if (l.program) {
@@ -956,7 +1098,7 @@ class GlDevice final : public Device {
       }
       return nullptr;
     }
-    glUseProgram(l.program);
+    UseProgram(l.program);
     for (const gl::ProgramInfo* p : {vsInfo, psInfo}) {
       if (!p) continue;
       for (const auto& s : p->samplers)
@@ -979,38 +1121,47 @@ class GlDevice final : public Device {
     }
     for (uint32_t i = 0; i < gl::kFixedUniformCount; ++i)
       l.ff[i] = glGetUniformLocation(l.program, gl::kFixedUniformNames[i]);
-    return &linked_.emplace(key, l).first->second;
+    return &linked_.emplace(std::make_tuple(first, second, wrap), l).first->second;
   }
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
   // the stride of caller vertices already in the scratch buffer (0: streams).
   // A stage without a program runs its fixed-function half.
-  Result Prepare(uint32_t fromMemory) {
+  Result Prepare(uint32_t fromMemory, Primitive kind) {
     const Handle vsHandle = k_.programs_[0], psHandle = k_.programs_[1];
-    const Linked* l = LinkCurrent();
+    // Cylindrical wrap is a fix-up over each triangle's three vertices.
+    std::array<GLint, gl::kFixedStages> wraps{};
+    bool wrap = false;
+    for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
+      wraps[i] = GLint(k_.GetRenderState(rs::kWrap0 + i) & 0xF);
+      wrap = wrap || wraps[i] != 0;
+    }
+    wrap = wrap && kind != Primitive::kPointList && kind != Primitive::kLineList &&
+           kind != Primitive::kLineStrip;
+    const Linked* l = LinkCurrent(wrap);
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
-    glUseProgram(l->program);
+    UseProgram(l->program);
     const auto floats = [&](ConstFile f) {
       return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
     };
     const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
-    glUniform1i(l->ff[gl::kFfAlphaFunc],
-                GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
-    glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    Send1i(*l, gl::kFfAlphaFunc,
+           GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+    Send1f(*l, gl::kFfAlphaRef, float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
     for (const Linked::Block& b : l->blocks) UploadRegisters(b);
+    if (wrap) Send(*l, gl::kFfWrap, Form::k1iv, GLsizei(wraps.size()), wraps.data());
     FogUniforms(*l, vsHandle != 0);
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
-      if (l->vsConstants >= 0)
-        glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters),
-                     floats(ConstFile::kVertexFloat));
+      Send(*l, Linked::kVsConstantSlot, Form::k4fv, GLsizei(vs.constantRegisters),
+           floats(ConstFile::kVertexFloat));
       for (const auto& s : vs.samplers) BindTexture(s.unit);
     }
     if (psHandle) {
       const gl::ProgramInfo& ps = programs_[psHandle];
-      if (l->psConstants >= 0)
-        glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+      Send(*l, Linked::kPsConstantSlot, Form::k4fv, GLsizei(ps.constantRegisters),
+           floats(ConstFile::kPixelFloat));
       for (const auto& s : ps.samplers) BindTexture(s.unit);
     } else {
       FixedPixelUniforms(*l, vsHandle == 0);
@@ -1027,6 +1178,81 @@ class GlDevice final : public Device {
       FixedVertexUniforms(*l, fromMemory);
     }
     return Result::kOk;
+  }
+  // A uniform's forms, and the bytes of one element of each.
+  enum class Form { k1i, k1f, k3f, k4f, k4i, k1iv, k3iv, k4iv, k2fv, k3fv, k4fv, kMatrix4fv };
+  // Sends a fixed-function uniform (or a program's float registers) only
+  // when the program does not hold these bytes already; nothing for a
+  // uniform the program lacks.
+  void Send(const Linked& l, uint32_t slot, Form form, GLsizei count, const void* data) {
+    const GLint at = slot == Linked::kVsConstantSlot   ? l.vsConstants
+                     : slot == Linked::kPsConstantSlot ? l.psConstants
+                                                       : l.ff[slot];
+    if (at < 0 || count <= 0) return;
+    static constexpr size_t kBytes[] = {4, 4, 12, 16, 16, 4, 12, 16, 8, 12, 16, 64};
+    const size_t n = kBytes[size_t(form)] * size_t(count);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t>& held = (*l.held)[slot];
+    if (held.size() == n && std::memcmp(held.data(), bytes, n) == 0) return;
+    held.assign(bytes, bytes + n);
+    const auto* f = static_cast<const GLfloat*>(data);
+    const auto* i = static_cast<const GLint*>(data);
+    switch (form) {
+      case Form::k1i:
+        glUniform1i(at, i[0]);
+        break;
+      case Form::k1f:
+        glUniform1f(at, f[0]);
+        break;
+      case Form::k3f:
+        glUniform3fv(at, 1, f);
+        break;
+      case Form::k4f:
+        glUniform4fv(at, 1, f);
+        break;
+      case Form::k4i:
+        glUniform4iv(at, 1, i);
+        break;
+      case Form::k1iv:
+        glUniform1iv(at, count, i);
+        break;
+      case Form::k3iv:
+        glUniform3iv(at, count, i);
+        break;
+      case Form::k4iv:
+        glUniform4iv(at, count, i);
+        break;
+      case Form::k2fv:
+        glUniform2fv(at, count, f);
+        break;
+      case Form::k3fv:
+        glUniform3fv(at, count, f);
+        break;
+      case Form::k4fv:
+        glUniform4fv(at, count, f);
+        break;
+      case Form::kMatrix4fv:
+        // Rows as the contract keeps them: GL reads them transposed.
+        glUniformMatrix4fv(at, count, GL_TRUE, f);
+        break;
+    }
+  }
+  void Send1i(const Linked& l, uint32_t slot, GLint v) { Send(l, slot, Form::k1i, 1, &v); }
+  void Send1f(const Linked& l, uint32_t slot, GLfloat v) { Send(l, slot, Form::k1f, 1, &v); }
+  void Send3f(const Linked& l, uint32_t slot, GLfloat a, GLfloat b, GLfloat c) {
+    const GLfloat v[3] = {a, b, c};
+    Send(l, slot, Form::k3f, 1, v);
+  }
+  void Send4f(const Linked& l, uint32_t slot, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
+    const GLfloat v[4] = {a, b, c, d};
+    Send(l, slot, Form::k4f, 1, v);
+  }
+  void Send4i(const Linked& l, uint32_t slot, GLint a, GLint b, GLint c, GLint d) {
+    const GLint v[4] = {a, b, c, d};
+    Send(l, slot, Form::k4i, 1, v);
+  }
+  void SendMatrix(const Linked& l, uint32_t slot, GLsizei count, const GLfloat* rows) {
+    Send(l, slot, Form::kMatrix4fv, count, rows);
   }
   // Integer registers as they are; a bool register (one value) becomes the
   // first of four unsigned values, as its block reads it.
@@ -1046,12 +1272,18 @@ class GlDevice final : public Device {
   // the unit's 2D target, a cube on its cube target.
   void BindTexture(uint32_t sampler, uint32_t onUnit = ~0u) {
     const uint32_t unit = onUnit == ~0u ? sampler : onUnit;
-    glActiveTexture(GL_TEXTURE0 + unit);
     const Handle t = k_.textures_[sampler];
     const bool cube = IsCube(t);
-    glBindTexture(GL_TEXTURE_2D, t && !cube ? Name(t) : 0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? Name(t) : 0);
-    glBindSampler(unit, samplerObjects_[sampler]);
+    const GLuint plain = t && !cube ? Name(t) : 0, faces = cube ? Name(t) : 0;
+    const bool newPlain = Differs(kKeyTexture0 + unit, plain);
+    const bool newFaces = Differs(kKeyCube0 + unit, faces);
+    if (newPlain || newFaces) {
+      if (Differs(kKeyActiveTexture, unit)) glActiveTexture(GL_TEXTURE0 + unit);
+      if (newPlain) glBindTexture(GL_TEXTURE_2D, plain);
+      if (newFaces) glBindTexture(GL_TEXTURE_CUBE_MAP, faces);
+    }
+    if (Differs(kKeySampler0 + unit, samplerObjects_[sampler]))
+      glBindSampler(unit, samplerObjects_[sampler]);
   }
   bool IsCube(Handle t) const {
     const Resource* r = t ? k_.Find(t) : nullptr;
@@ -1060,7 +1292,6 @@ class GlDevice final : public Device {
   // Fog after a pixel program below shader model 3 (see kFogGlsl): the table
   // mode on the eye depth, else the vertex stage's factor.
   void FogUniforms(const Linked& l, bool vertexProgram) {
-    const auto& ff = l.ff;
     uint32_t mode = fogmode::kNone, vertexMode = fogmode::kNone;
     if (k_.GetRenderState(rs::kFogEnable) != 0) {
       mode = k_.GetRenderState(rs::kFogTableMode);
@@ -1072,14 +1303,14 @@ class GlDevice final : public Device {
         if (vertexMode != fogmode::kNone || vertexProgram) mode = 4;
       }
     }
-    glUniform1i(ff[gl::kFfProgramFogMode], GLint(mode));
-    glUniform1i(ff[gl::kFfVertexFog], GLint(vertexMode));
+    Send1i(l, gl::kFfProgramFogMode, GLint(mode));
+    Send1i(l, gl::kFfVertexFog, GLint(vertexMode));
     const float fog[3] = {AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd), AsFloat(rs::kFogDensity)};
-    glUniform3fv(ff[gl::kFfProgramFog], 1, fog);
-    glUniform3fv(ff[gl::kFfFog], 1, fog);
+    Send(l, gl::kFfProgramFog, Form::k3fv, 1, fog);
+    Send(l, gl::kFfFog, Form::k3fv, 1, fog);
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
-    glUniform3f(ff[gl::kFfProgramFogColour], float((fc >> 16) & 255) / 255.0f,
-                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+    Send3f(l, gl::kFfProgramFogColour, float((fc >> 16) & 255) / 255.0f,
+           float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
   }
   // A render state's float bits (0 for what is not finite).
   float AsFloat(uint32_t state) const {
@@ -1090,28 +1321,48 @@ class GlDevice final : public Device {
   }
   // Points each declared element the program reads (its location, or -1)
   // at its stream, or at the scratch buffer of caller vertices.
+  // A draw reading the same elements from the same places as the last one
+  // leaves the vertex array as it is.
+  struct BoundElement {
+    int location = -1;
+    GLuint buffer = 0;
+    uintptr_t offset = 0;
+    GLsizei stride = 0;
+    uint8_t type = 0;
+    bool operator==(const BoundElement&) const = default;
+  };
   template <typename LocationOf>
   void BindVertices(uint32_t fromMemory, LocationOf locationOf) {
-    glBindVertexArray(vao_);
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    binding_.clear();
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
-      const int location = locationOf(e);
-      if (location < 0) continue;
-      const Attrib a = AttribOf(e.type);
-      uintptr_t offset = e.offset;
-      GLsizei stride = GLsizei(fromMemory);
-      if (fromMemory) {
-        glBindBuffer(GL_ARRAY_BUFFER, scratch_);
-      } else {
-        const auto& s = k_.streams_[e.stream];
-        glBindBuffer(GL_ARRAY_BUFFER, Name(s.buffer));
-        offset += s.offset;
-        stride = GLsizei(s.stride);
+      BoundElement b{locationOf(e), scratch_, e.offset, GLsizei(fromMemory), e.type};
+      if (b.location < 0) continue;
+      if (!fromMemory) {
+        const auto& st = k_.streams_[e.stream];
+        b.buffer = Name(st.buffer);
+        b.offset += st.offset;
+        b.stride = GLsizei(st.stride);
       }
-      glEnableVertexAttribArray(GLuint(location));
-      glVertexAttribPointer(GLuint(location), a.size, a.type, a.normalized, stride,
-                            reinterpret_cast<const void*>(offset));
+      binding_.push_back(b);
     }
+    if (verticesBound_ && binding_ == bound_) return;
+    verticesBound_ = true;
+    bound_.swap(binding_);
+    // The one vertex array stays bound; only the attributes whose use
+    // changed are switched, and each buffer bound once.
+    uint32_t used = 0;
+    for (const BoundElement& b : bound_) used |= 1u << b.location;
+    for (GLuint i = 0; i < 16; ++i)
+      if ((attributesOn_ & ~used) >> i & 1) glDisableVertexAttribArray(i);
+    GLuint buffer = ~0u;
+    for (const BoundElement& b : bound_) {
+      const Attrib a = AttribOf(b.type);
+      if (b.buffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer = b.buffer);
+      if (!(attributesOn_ >> b.location & 1)) glEnableVertexAttribArray(GLuint(b.location));
+      glVertexAttribPointer(GLuint(b.location), a.size, a.type, a.normalized, b.stride,
+                            reinterpret_cast<const void*>(b.offset));
+    }
+    attributesOn_ = used;
   }
 
   // The fixed-function vertex half: world (or up to four blended worlds),
@@ -1122,19 +1373,18 @@ class GlDevice final : public Device {
   // the camera-space normal, position or reflection) through its transform,
   // and the eye depth fog reads.
   void FixedVertexUniforms(const Linked& l, uint32_t fromMemory) {
-    const auto& ff = l.ff;
     // Row vectors times world, view, projection; GL reads the rows as columns.
     const auto& t = k_.transforms_;
     std::array<float, 16> vp{};
     Multiply(t[1].data(), t[2].data(), vp.data());
-    glUniformMatrix4fv(ff[gl::kFfViewProj], 1, GL_TRUE, vp.data());
-    glUniformMatrix4fv(ff[gl::kFfView], 1, GL_TRUE, t[1].data());
+    SendMatrix(l, gl::kFfViewProj, 1, vp.data());
+    SendMatrix(l, gl::kFfView, 1, t[1].data());
     std::array<float, 16 * kBlendMatrices> worlds{};
     for (uint32_t i = 0; i < kBlendMatrices; ++i)
       std::memcpy(&worlds[i * 16], t[keep::Keeper::kWorldSlots[i]].data(), 64);
-    glUniformMatrix4fv(ff[gl::kFfWorlds], GLsizei(kBlendMatrices), GL_TRUE, worlds.data());
+    SendMatrix(l, gl::kFfWorlds, GLsizei(kBlendMatrices), worlds.data());
     const auto& v = k_.viewport_;
-    glUniform4f(ff[gl::kFfViewport], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+    Send4f(l, gl::kFfViewport, float(v[0]), float(v[1]), float(v[2]), float(v[3]));
     bool screen = false, colour = false, specular = false, normal = false, weights = false,
          indices = false, indexBytes = false;
     std::array<GLint, gl::kFixedStages> setSize{};
@@ -1153,7 +1403,7 @@ class GlDevice final : public Device {
         setSize[e.usageIndex] =
             AttribOf(e.type).size >= 1 && AttribOf(e.type).size <= 4 ? AttribOf(e.type).size : 4;
     }
-    glUniform1i(ff[gl::kFfScreen], screen ? 1 : 0);
+    Send1i(l, gl::kFfScreen, screen ? 1 : 0);
     // Blending: the weights each vertex carries, -1 for the world alone.
     const uint32_t blend = k_.GetRenderState(rs::kVertexBlend);
     GLint given = -1;
@@ -1161,9 +1411,9 @@ class GlDevice final : public Device {
     if (blend >= vertexblend::k1Weights && blend <= vertexblend::k3Weights && weights)
       given = GLint(blend);
     const bool indexed = k_.GetRenderState(rs::kIndexedVertexBlendEnable) != 0 && indices;
-    glUniform1i(ff[gl::kFfBlend], given);
-    glUniform1i(ff[gl::kFfIndexed], given >= 0 && indexed ? 1 : 0);
-    glUniform1f(ff[gl::kFfIndexScale], indexBytes ? 255.0f : 1.0f);
+    Send1i(l, gl::kFfBlend, given);
+    Send1i(l, gl::kFfIndexed, given >= 0 && indexed ? 1 : 0);
+    Send1f(l, gl::kFfIndexScale, indexBytes ? 255.0f : 1.0f);
     std::array<GLint, gl::kFixedStages> coord{}, gen{}, count{};
     std::array<float, 16 * gl::kFixedStages> matrices{};
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
@@ -1174,17 +1424,22 @@ class GlDevice final : public Device {
       gen[i] = made == tci::kCameraSpaceNormal       ? 1
                : made == tci::kCameraSpacePosition   ? 2
                : made == tci::kCameraSpaceReflection ? 3
+               : made == tci::kSphereMap             ? 4
                                                      : 0;
       const uint32_t flags = k_.GetTextureStageState(i, tss::kTextureTransformFlags);
       count[i] = GLint(flags & 0xFF) <= 4 ? GLint(flags & 0xFF) : 0;
       std::memcpy(&matrices[i * 16], t[keep::Keeper::kTextureSlot0 + i].data(), 64);
     }
-    glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
-    glUniform1iv(ff[gl::kFfTexGen], GLsizei(gen.size()), gen.data());
-    glUniform1iv(ff[gl::kFfTexCount], GLsizei(count.size()), count.data());
-    glUniformMatrix4fv(ff[gl::kFfTexMatrix], GLsizei(gl::kFixedStages), GL_TRUE, matrices.data());
-    glUniform1iv(ff[gl::kFfSetSize], GLsizei(setSize.size()), setSize.data());
-    glUniform1i(ff[gl::kFfLocalViewer], k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
+    Send(l, gl::kFfCoordIndex, Form::k1iv, GLsizei(coord.size()), coord.data());
+    Send(l, gl::kFfTexGen, Form::k1iv, GLsizei(gen.size()), gen.data());
+    Send(l, gl::kFfTexCount, Form::k1iv, GLsizei(count.size()), count.data());
+    SendMatrix(l, gl::kFfTexMatrix, GLsizei(gl::kFixedStages), matrices.data());
+    Send(l, gl::kFfSetSize, Form::k1iv, GLsizei(setSize.size()), setSize.data());
+    Send1i(l, gl::kFfLocalViewer, k_.GetRenderState(rs::kLocalViewer) != 0 ? 1 : 0);
+    Send4f(l, gl::kFfPointScale, AsFloat(rs::kPointScaleA), AsFloat(rs::kPointScaleB),
+           AsFloat(rs::kPointScaleC), k_.GetRenderState(rs::kPointScaleEnable) ? 1.0f : 0.0f);
+    const auto [pointMin, pointMax] = PointBounds();
+    Send3f(l, gl::kFfPointSize, AsFloat(rs::kPointSize), pointMin, pointMax);
     ApplyLighting(l, colour, specular);
     BindVertices(fromMemory, [](const VertexElement& e) {
       return gl::FixedAttributeLocation(e.usage, e.usageIndex);
@@ -1212,7 +1467,6 @@ class GlDevice final : public Device {
   // test, specular and fog (none for screen positions). An operation that
   // reads the texture of a stage with none passes the current value on.
   void FixedPixelUniforms(const Linked& l, bool ownVertices) {
-    const auto& ff = l.ff;
     std::array<GLint, gl::kFixedStages * 4> stage{};
     std::array<GLint, gl::kFixedStages * 3> colourArgs{}, alphaArgs{};
     std::array<float, gl::kFixedStages * 4> constants{}, bump{};
@@ -1253,25 +1507,25 @@ class GlDevice final : public Device {
       BindTexture(i, gl::kCubeUnit0 + i);
       count = GLint(i + 1);
     }
-    glUniform1i(ff[gl::kFfStageCount], count);
-    glUniform4iv(ff[gl::kFfStage], GLsizei(gl::kFixedStages), stage.data());
-    glUniform3iv(ff[gl::kFfColourArgs], GLsizei(gl::kFixedStages), colourArgs.data());
-    glUniform3iv(ff[gl::kFfAlphaArgs], GLsizei(gl::kFixedStages), alphaArgs.data());
-    glUniform4fv(ff[gl::kFfStageConst], GLsizei(gl::kFixedStages), constants.data());
-    glUniform4fv(ff[gl::kFfBump], GLsizei(gl::kFixedStages), bump.data());
-    glUniform2fv(ff[gl::kFfBumpL], GLsizei(gl::kFixedStages), bumpL.data());
-    glUniform1i(ff[gl::kFfCubeStages], cubes);
-    glUniform1i(ff[gl::kFfPointSprite], k_.GetRenderState(rs::kPointSpriteEnable) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfStageCount, count);
+    Send(l, gl::kFfStage, Form::k4iv, GLsizei(gl::kFixedStages), stage.data());
+    Send(l, gl::kFfColourArgs, Form::k3iv, GLsizei(gl::kFixedStages), colourArgs.data());
+    Send(l, gl::kFfAlphaArgs, Form::k3iv, GLsizei(gl::kFixedStages), alphaArgs.data());
+    Send(l, gl::kFfStageConst, Form::k4fv, GLsizei(gl::kFixedStages), constants.data());
+    Send(l, gl::kFfBump, Form::k4fv, GLsizei(gl::kFixedStages), bump.data());
+    Send(l, gl::kFfBumpL, Form::k2fv, GLsizei(gl::kFixedStages), bumpL.data());
+    Send1i(l, gl::kFfCubeStages, cubes);
+    Send1i(l, gl::kFfPointSprite, k_.GetRenderState(rs::kPointSpriteEnable) != 0 ? 1 : 0);
     float factor[4];
     argb(k_.GetRenderState(rs::kTextureFactor), factor);
-    glUniform4fv(ff[gl::kFfTFactor], 1, factor);
+    Send(l, gl::kFfTFactor, Form::k4fv, 1, factor);
     if (!ownVertices) {
       std::array<GLint, gl::kFixedStages> coord{};
       for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
         const uint32_t set = k_.GetTextureStageState(i, tss::kTexCoordIndex) & 0xFFFF;
         coord[i] = GLint(set < gl::kFixedStages ? set : 0);
       }
-      glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
+      Send(l, gl::kFfCoordIndex, Form::k1iv, GLsizei(coord.size()), coord.data());
     }
     bool screen = false;
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
@@ -1287,12 +1541,11 @@ class GlDevice final : public Device {
         if (ownVertices && fog > fogmode::kLinear) fog = fogmode::kNone;
       }
     }
-    glUniform1i(ff[gl::kFfFogMode], GLint(fog));
-    glUniform3f(ff[gl::kFfFog], AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd),
-                AsFloat(rs::kFogDensity));
+    Send1i(l, gl::kFfFogMode, GLint(fog));
+    Send3f(l, gl::kFfFog, AsFloat(rs::kFogStart), AsFloat(rs::kFogEnd), AsFloat(rs::kFogDensity));
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
-    glUniform3f(ff[gl::kFfFogColour], float((fc >> 16) & 255) / 255.0f,
-                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+    Send3f(l, gl::kFfFogColour, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+           float(fc & 255) / 255.0f);
   }
   float StageFloat(uint32_t stage, uint32_t state) const {
     const uint32_t bits = k_.GetTextureStageState(stage, state);
@@ -1315,15 +1568,14 @@ class GlDevice final : public Device {
   // The lighting uniforms: the enabled lights in index order, the material,
   // the ambient state; the vertex colour is the diffuse material when there is one.
   void ApplyLighting(const Linked& l, bool colour, bool specularColour) {
-    const auto& ff = l.ff;
-    glUniform1i(ff[gl::kFfLighting], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfLighting, k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
     const uint32_t a = k_.GetRenderState(rs::kAmbient);
-    glUniform4f(ff[gl::kFfAmbient], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
-                float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
+    Send4f(l, gl::kFfAmbient, float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
+           float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
     const Material& m = k_.material_;
-    glUniform4fv(ff[gl::kFfMatDiffuse], 1, m.diffuse);
-    glUniform4fv(ff[gl::kFfMatAmbient], 1, m.ambient);
-    glUniform4fv(ff[gl::kFfMatEmissive], 1, m.emissive);
+    Send(l, gl::kFfMatDiffuse, Form::k4fv, 1, m.diffuse);
+    Send(l, gl::kFfMatAmbient, Form::k4fv, 1, m.ambient);
+    Send(l, gl::kFfMatEmissive, Form::k4fv, 1, m.emissive);
     // Each material colour from the material or a vertex colour the
     // declaration has, while vertex colours are on.
     const bool vertexColours = k_.GetRenderState(rs::kColorVertex) != 0;
@@ -1334,9 +1586,9 @@ class GlDevice final : public Device {
       if (s == mcs::kColor2 && specularColour) return GLint(mcs::kColor2);
       return GLint(mcs::kMaterial);
     };
-    glUniform4i(ff[gl::kFfMatSource], sourceOf(rs::kDiffuseMaterialSource),
-                sourceOf(rs::kSpecularMaterialSource), sourceOf(rs::kAmbientMaterialSource),
-                sourceOf(rs::kEmissiveMaterialSource));
+    Send4i(l, gl::kFfMatSource, sourceOf(rs::kDiffuseMaterialSource),
+           sourceOf(rs::kSpecularMaterialSource), sourceOf(rs::kAmbientMaterialSource),
+           sourceOf(rs::kEmissiveMaterialSource));
     std::array<GLint, kLightCount> type{};
     std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{}, specular{};
     std::array<float, kLightCount * 3> pos{}, dir{}, spot{};
@@ -1357,20 +1609,20 @@ class GlDevice final : public Device {
       std::memcpy(&spot[count * 3], cone, 12);
       ++count;
     }
-    glUniform1i(ff[gl::kFfLightCount], count);
-    glUniform1iv(ff[gl::kFfLightType], GLsizei(kLightCount), type.data());
-    glUniform4fv(ff[gl::kFfLightDiffuse], GLsizei(kLightCount), diffuse.data());
-    glUniform4fv(ff[gl::kFfLightAmbient], GLsizei(kLightCount), ambient.data());
-    glUniform3fv(ff[gl::kFfLightPos], GLsizei(kLightCount), pos.data());
-    glUniform3fv(ff[gl::kFfLightDir], GLsizei(kLightCount), dir.data());
-    glUniform4fv(ff[gl::kFfLightAtt], GLsizei(kLightCount), att.data());
-    glUniform3fv(ff[gl::kFfLightSpot], GLsizei(kLightCount), spot.data());
-    glUniform4fv(ff[gl::kFfLightSpecular], GLsizei(kLightCount), specular.data());
-    glUniform4fv(ff[gl::kFfMatSpecular], 1, m.specular);
-    glUniform1f(ff[gl::kFfMatPower], m.power);
-    glUniform1i(ff[gl::kFfSpecular], k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
+    Send1i(l, gl::kFfLightCount, count);
+    Send(l, gl::kFfLightType, Form::k1iv, GLsizei(kLightCount), type.data());
+    Send(l, gl::kFfLightDiffuse, Form::k4fv, GLsizei(kLightCount), diffuse.data());
+    Send(l, gl::kFfLightAmbient, Form::k4fv, GLsizei(kLightCount), ambient.data());
+    Send(l, gl::kFfLightPos, Form::k3fv, GLsizei(kLightCount), pos.data());
+    Send(l, gl::kFfLightDir, Form::k3fv, GLsizei(kLightCount), dir.data());
+    Send(l, gl::kFfLightAtt, Form::k4fv, GLsizei(kLightCount), att.data());
+    Send(l, gl::kFfLightSpot, Form::k3fv, GLsizei(kLightCount), spot.data());
+    Send(l, gl::kFfLightSpecular, Form::k4fv, GLsizei(kLightCount), specular.data());
+    Send(l, gl::kFfMatSpecular, Form::k4fv, 1, m.specular);
+    Send1f(l, gl::kFfMatPower, m.power);
+    Send1i(l, gl::kFfSpecular, k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
     const std::array<float, 3> eye = EyeOf(k_.transforms_[1].data());
-    glUniform3fv(ff[gl::kFfEye], 1, eye.data());
+    Send(l, gl::kFfEye, Form::k3fv, 1, eye.data());
   }
   // The camera's world position: the point the view matrix (row vectors)
   // takes to the origin. A view that cannot be inverted puts it at the origin.
@@ -1410,7 +1662,15 @@ class GlDevice final : public Device {
   std::function<void()> show_;
   std::map<Handle, Object> names_;
   std::map<Handle, gl::ProgramInfo> programs_;
-  std::map<std::pair<Handle, Handle>, Linked> linked_;
+  // By vertex and pixel program, and whether a wrapping geometry stage runs.
+  std::map<std::tuple<Handle, Handle, bool>, Linked> linked_;
+  AppliedStates applied_;
+  bool statesApplied_ = false;
+  std::array<std::array<uint32_t, 4>, kGlKeyCount> sent_{};
+  std::bitset<kGlKeyCount> known_;
+  std::vector<BoundElement> bound_, binding_;
+  uint32_t attributesOn_ = 0;  // the vertex array's enabled attributes
+  bool verticesBound_ = false;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0, scratch_ = 0;
@@ -1630,6 +1890,8 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   return system;
 }
 
+uint64_t GlCallCount() { return glCallCount; }
+
 }  // namespace gl
 }  // namespace plat::gpu
 
@@ -1652,6 +1914,8 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }
+
+uint64_t GlCallCount() { return 0; }
 
 }  // namespace plat::gpu::gl
 

@@ -9,6 +9,7 @@
 #include "frontend/front_end_layout.h"
 #include "frontend/front_end_screen.h"
 #include "frontend/menu_input.h"
+#include "frontend/screens/save_screens.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
 #include "services/audio_service.h"
@@ -24,6 +25,7 @@ class FrontEndLayoutTest : public TempDataRootTest {
     TempDataRootTest::SetUp();
     ResetAllGameState();
     CPreferences::SetDefaults();
+    InstallFrontEndScreens();
   }
   void TearDown() override {
     ResetAllGameState();

@@ -59,6 +59,10 @@ enum class Scene {
   kDynamicTexture,
   kBump,
   kProgramVertexFog,
+  kSphereMap,
+  kPointScale,
+  kCylinderWrap,
+  kProgramWrap,
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -124,6 +128,14 @@ inline const char* SceneName(Scene s) {
       return "Bump";
     case Scene::kProgramVertexFog:
       return "ProgramVertexFog";
+    case Scene::kSphereMap:
+      return "SphereMap";
+    case Scene::kPointScale:
+      return "PointScale";
+    case Scene::kCylinderWrap:
+      return "CylinderWrap";
+    case Scene::kProgramWrap:
+      return "ProgramWrap";
   }
   return "Unknown";
 }
@@ -465,6 +477,14 @@ inline std::vector<Vertex> LeftTriangle(uint32_t argb) {
 //   (magenta) through its camera-space normal; the faces are filled through
 //   system-memory textures copied across, as the engine fills them.
 // - StretchRect: a red target copied onto the back buffer's top-left quarter.
+// - SphereMap: two triangles facing the camera, their normals tilted up
+//   right and down left, taking the 2x2 texture's green and blue quarters
+//   through their sphere-map coordinates.
+// - PointScale: a point of size 0.25 at distance 0.5 with C = 1: 64 pixels
+//   times 0.25 times 2, a 32-pixel sprite of the 2x2 texture in the middle.
+// - CylinderWrap: a quad whose u runs from 0.7 on the left to 0.1 on the
+//   right with set 0 wrapped in u: the short way round, 0.7 to 1.1, so the
+//   middle is in the texture's right half (green over white).
 inline void DrawStateScene(gpu::Device& d, Scene scene) {
   using gpu::Result;
   namespace rs = gpu::rs;
@@ -596,6 +616,62 @@ inline void DrawStateScene(gpu::Device& d, Scene scene) {
       EXPECT_EQ(d.Release(cube), Result::kOk);
       break;
     }
+    case Scene::kSphereMap: {
+      const gpu::Handle texture = MakeQuarters(d);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kLocalViewer, 0), Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, gpu::tci::kSphereMap),
+                Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kSelectArg1), Result::kOk);
+      const float nx = 0.6f, ny = 0.48f, nz = -0.64f;
+      DrawLitTriangle(d, {{-0.9f, -0.8f, 0.5f, nx, ny, nz, 0xFFFFFFFF},
+                          {-0.9f, 0.8f, 0.5f, nx, ny, nz, 0xFFFFFFFF},
+                          {-0.1f, 0.0f, 0.5f, nx, ny, nz, 0xFFFFFFFF}});
+      DrawLitTriangle(d, {{0.9f, -0.8f, 0.5f, -nx, -ny, nz, 0xFFFFFFFF},
+                          {0.9f, 0.8f, 0.5f, -nx, -ny, nz, 0xFFFFFFFF},
+                          {0.1f, 0.0f, 0.5f, -nx, -ny, nz, 0xFFFFFFFF}});
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, 0), Result::kOk);
+      EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kColorOp, gpu::tss::kModulate), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kLocalViewer, 1), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(texture), Result::kOk);
+      break;
+    }
+    case Scene::kPointScale: {
+      const gpu::Handle texture = MakeQuarters(d);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      const struct {
+        uint32_t state, value;
+      } kStates[] = {{rs::kPointSize, FloatBits(0.25f)},  {rs::kPointSpriteEnable, 1},
+                     {rs::kPointScaleEnable, 1},          {rs::kPointScaleA, FloatBits(0.0f)},
+                     {rs::kPointScaleB, FloatBits(0.0f)}, {rs::kPointScaleC, FloatBits(1.0f)}};
+      for (const auto& st : kStates) EXPECT_EQ(d.SetRenderState(st.state, st.value), Result::kOk);
+      DrawThrough(d, kPlainElements, std::size(kPlainElements),
+                  std::vector<Vertex>{{0, 0, 0.5f, 0xFFFFFFFF, 0, 0}}, gpu::Primitive::kPointList);
+      EXPECT_EQ(d.SetRenderState(rs::kPointScaleEnable, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSpriteEnable, 0), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kPointSize, FloatBits(1.0f)), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(texture), Result::kOk);
+      break;
+    }
+    case Scene::kCylinderWrap: {
+      const gpu::Handle texture = MakeQuarters(d);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kWrap0, gpu::wrapcoord::kU), Result::kOk);
+      const uint32_t w = 0xFFFFFFFF;
+      DrawThrough(d, kPlainElements, std::size(kPlainElements),
+                  std::vector<Vertex>{{-1, 1, 0.5f, w, 0.7f, 0},
+                                      {1, 1, 0.5f, w, 0.1f, 0},
+                                      {-1, -1, 0.5f, w, 0.7f, 1},
+                                      {1, 1, 0.5f, w, 0.1f, 0},
+                                      {1, -1, 0.5f, w, 0.1f, 1},
+                                      {-1, -1, 0.5f, w, 0.7f, 1}});
+      EXPECT_EQ(d.SetRenderState(rs::kWrap0, 0), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(texture), Result::kOk);
+      break;
+    }
     case Scene::kStretchRect: {
       gpu::Handle target = 0;
       EXPECT_EQ(d.CreateRenderTarget(kSize, kSize, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
@@ -623,7 +699,8 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   const bool stateScene =
       scene == Scene::kVertexBlend || scene == Scene::kIndexedBlend || scene == Scene::kStencil ||
       scene == Scene::kScissor || scene == Scene::kDepthBias || scene == Scene::kPointSprite ||
-      scene == Scene::kColourMask || scene == Scene::kCubeMap || scene == Scene::kStretchRect;
+      scene == Scene::kColourMask || scene == Scene::kCubeMap || scene == Scene::kStretchRect ||
+      scene == Scene::kSphereMap || scene == Scene::kPointScale || scene == Scene::kCylinderWrap;
   if (stateScene) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
@@ -658,8 +735,8 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog ||
                        scene == Scene::kStages || scene == Scene::kTextureTransform ||
                        scene == Scene::kTexGen || scene == Scene::kBump;
-    const bool quad =
-        scene == Scene::kTexturedQuad || scene == Scene::kMirror || scene == Scene::kDynamicTexture;
+    const bool quad = scene == Scene::kTexturedQuad || scene == Scene::kMirror ||
+                      scene == Scene::kDynamicTexture || scene == Scene::kProgramWrap;
     // One stage runs a program, the other the fixed-function path.
     const bool fixedVertex = fixed || scene == Scene::kFixedVertexPixelProgram;
     const bool fixedPixel = fixed || scene == Scene::kVertexProgramFixedPixel;
@@ -792,6 +869,12 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 2, 0},
                   {-1, -1, 0.5f, 0xFFFFFFFF, 0, 2}, {1, 1, 0.5f, 0xFFFFFFFF, 2, 0},
                   {1, -1, 0.5f, 0xFFFFFFFF, 2, 2},  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 2}};
+    } else if (scene == Scene::kProgramWrap) {
+      // The cylinder-wrap quad through programs: their first texture set wraps.
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kWrap0, gpu::wrapcoord::kU), Result::kOk);
+      vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0.7f, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 0.1f, 0},
+                  {-1, -1, 0.5f, 0xFFFFFFFF, 0.7f, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 0.1f, 0},
+                  {1, -1, 0.5f, 0xFFFFFFFF, 0.1f, 1},  {-1, -1, 0.5f, 0xFFFFFFFF, 0.7f, 1}};
     } else if (quad) {
       // Covers the whole target; texture row 0 at the top.
       vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
@@ -824,6 +907,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTexCoordIndex, 0), Result::kOk);
     EXPECT_EQ(d.SetTextureStageState(0, gpu::tss::kTextureTransformFlags, 0), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, 0), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kWrap0, 0), Result::kOk);
     if (scene == Scene::kStages) {
       EXPECT_EQ(d.SetTexture(2, 0), Result::kOk);
     }

@@ -2,6 +2,7 @@
 #include "tools/lib/demo_data.h"
 #include "tools/lib/ped_data_writer.h"
 #include "tools/lib/carcols_writer.h"
+#include "tools/lib/handling_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
 #include <array>
@@ -145,6 +146,46 @@ bool BuildDemoText(const std::string& root) {
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
+// The handling table: the demo's road car and its bicycle (a plain line and a '!' line).
+std::vector<HandlingPlainLine> DemoHandlingLines() {
+  HandlingPlainLine car;
+  car.name = "SEDAN";
+  car.mass = 1500.0f;
+  car.width = 1.9f;
+  car.length = 4.5f;
+  car.height = 1.4f;
+  car.centreOfMass = {0.0f, 0.0f, -0.2f};
+  car.gearCount = 5;
+  car.topSpeedKmh = 160.0f;
+  car.acceleration = 18.0f;
+  car.flags = 0x20000;
+  HandlingPlainLine bike;
+  bike.name = "BMXRACE";
+  bike.mass = 80.0f;
+  bike.width = 0.6f;
+  bike.length = 1.8f;
+  bike.height = 1.2f;
+  bike.centreOfMass = {0.0f, 0.0f, 0.3f};
+  bike.buoyancyPercentage = 90;
+  bike.traction = 1.2f;
+  bike.gearCount = 1;
+  bike.topSpeedKmh = 40.0f;
+  bike.acceleration = 10.0f;
+  bike.braking = 6.0f;
+  bike.steeringLock = 40.0f;
+  bike.travelUpper = 0.1f;
+  bike.travelLower = -0.1f;
+  bike.flags = 0x10000;
+  return {car, bike};
+}
+
+HandlingBikeLine DemoBikeHandling() {
+  // Lean 45 degrees, lean retention 0.9, wheelie 60 and stoppie -45 degrees, a third of the
+  // lock at speed, hop 0.15, air and ground pitch and yaw gains.
+  return {"BMXRACE", {0.0f,   0.0f, 0.0f, 0.0f, 45.0f, 10.0f, 0.9f,  0.0f,  0.0f,  0.0f,  60.0f,
+                      -45.0f, 0.0f, 0.0f, 0.0f, 0.3f,  0.15f, 0.05f, 0.05f, 0.02f, 0.02f, 0.0f}};
+}
+
 }  // namespace
 
 bool BuildDemoDataTree(const std::string& root) {
@@ -207,6 +248,11 @@ bool BuildDemoDataTree(const std::string& root) {
       WriteCarColours({{0, 0, 0}, {240, 240, 240}, {160, 20, 20}, {30, 60, 140}}, {});
   if (!WriteFile(root + "/Config/Dat/CARCOLS.DAT", colours)) {
     plat::Log("demo data: cannot write the vehicle colours");
+    return false;
+  }
+  if (!WriteFile(root + "/Config/HANDLING.CFG",
+                 WriteHandlingTable(DemoHandlingLines(), {DemoBikeHandling()}))) {
+    plat::Log("demo data: cannot write the handling table");
     return false;
   }
   // The player and the civilians: their factions and statistics sets.

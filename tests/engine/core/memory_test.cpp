@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -11,6 +12,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_standard_allocator.h"
+#include "platform/log.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -198,6 +200,53 @@ TEST(StandardAllocatorTest, FreeingTwoFullChunksKeepsOneEmptyChunk) {
   void* again = a.Allocate(size, align, NI_OPER_NEW, true, nullptr, 0, nullptr);
   EXPECT_EQ(a.GetChunkCount(64), 1u);
   a.Deallocate(again, NI_OPER_DELETE, 64);
+}
+
+// Frees in an order that jumps between chunks find each block's chunk, chunks
+// released from the middle leave the rest findable, and the blocks handed
+// out again never overlap.
+TEST(StandardAllocatorTest, ScatteredFreesFindTheirChunksAcrossReleases) {
+  NiStandardAllocator a;
+  a.Initialize();
+  size_t align = NI_MEM_DEFAULT_ALIGN;
+  const uint32_t k = std::min<uint32_t>(25600 / 64, 255);
+  const uint32_t chunks = 8;
+  auto fill = [&](std::vector<uint8_t*>* blocks) {
+    for (uint32_t i = 0; i < chunks * k; ++i) {
+      size_t size = 64;
+      blocks->push_back(
+          static_cast<uint8_t*>(a.Allocate(size, align, NI_OPER_NEW, true, nullptr, 0, nullptr)));
+      ASSERT_NE(blocks->back(), nullptr);
+      std::memset(blocks->back(), int(i & 0xFF), 64);
+    }
+  };
+  std::vector<uint8_t*> blocks;
+  fill(&blocks);
+  EXPECT_EQ(a.GetChunkCount(64), chunks);
+  // Every chunk's odd blocks, then the even blocks from the last chunk back:
+  // chunks empty out from the end and from the middle.
+  for (uint32_t i = 1; i < blocks.size(); i += 2) a.Deallocate(blocks[i], NI_OPER_DELETE, 64);
+  EXPECT_EQ(a.GetChunkCount(64), chunks);
+  for (uint32_t i = uint32_t(blocks.size()); i >= 2; i -= 2) {
+    if (i - 2 < 4 * k) break;  // keep the first four chunks' even blocks
+    a.Deallocate(blocks[i - 2], NI_OPER_DELETE, 64);
+  }
+  EXPECT_EQ(a.GetChunkCount(64), 5u);
+  // A block of no chunk is refused and changes nothing.
+  alignas(16) uint8_t foreign[64] = {};
+  plat::SetLogMuted(true);
+  a.Deallocate(foreign, NI_OPER_DELETE, 64);
+  plat::SetLogMuted(false);
+  EXPECT_EQ(a.GetChunkCount(64), 5u);
+  std::vector<uint8_t*> again;
+  fill(&again);
+  std::vector<uint8_t*> live(again);
+  for (uint32_t i = 0; i < 4 * k; i += 2) live.push_back(blocks[i]);
+  std::sort(live.begin(), live.end());
+  for (size_t i = 1; i < live.size(); ++i) EXPECT_GE(live[i] - live[i - 1], 64);
+  for (uint8_t* b : live) a.Deallocate(b, NI_OPER_DELETE, 64);
+  EXPECT_EQ(a.GetChunkCount(64), 1u);
+  a.Shutdown();
 }
 
 TEST(StandardAllocatorTest, ReallocationKeepsContentsAcrossPoolAndRuntimeBlocks) {

@@ -122,6 +122,15 @@ const GoldenCase kGolden[] = {
      {{8, 8, 255, 0, 0}, {56, 8, 0, 255, 0}, {8, 56, 0, 0, 255}, {56, 56, 255, 255, 255}}},
     {"Bump", Scene::kBump, {{28, 32, 0, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
     {"ProgramVertexFog", Scene::kProgramVertexFog, {{12, 32, 64, 64, 191}}},
+    {"SphereMap",
+     Scene::kSphereMap,
+     {{12, 32, 0, 255, 0}, {52, 32, 0, 0, 255}, {32, 4, 0x40, 0x80, 0xC0}}},
+    {"PointScale",
+     Scene::kPointScale,
+     {{20, 20, 255, 0, 0}, {44, 44, 255, 255, 255}, {12, 12, 0x40, 0x80, 0xC0}}},
+    // Unwrapped, the middle would take the red and blue texels.
+    {"CylinderWrap", Scene::kCylinderWrap, {{32, 16, 0, 255, 0}, {40, 40, 255, 255, 255}}},
+    {"ProgramWrap", Scene::kProgramWrap, {{32, 16, 0, 255, 0}, {40, 40, 255, 255, 255}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};

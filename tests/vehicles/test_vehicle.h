@@ -1,0 +1,50 @@
+#pragma once
+// A plain vehicle for the base's tests, and a fixture that makes vehicles and peds in the pools.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "peds/ped.h"
+#include "vehicles/vehicle.h"
+#include "world/entities/pools.h"
+
+class TestVehicle : public CVehicle {
+ public:
+  TestVehicle(int32_t kind, HandlingRecord* record) : CVehicle(-1, kCreatedByAmbient) {
+    vehicleKind = kind;
+    handling = record;
+    Initialise(this);
+  }
+  void RemoveReferencesTo(CEntity*) override {}
+  void PlaceAt(float, float, float, float) override {}
+  void ApplyAIControls(float, float, float) override {}
+  bool riderForgotten = false;
+  void OnLastOccupantGone() override { riderForgotten = true; }
+};
+
+class VehicleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPools::Initialise();
+    std::memset(static_cast<void*>(&record_), 0, sizeof(record_));
+  }
+  void TearDown() override {
+    for (CPed* p : peds_) delete p;
+    for (CVehicle* v : vehicles_) delete v;
+    CPools::ShutDown();
+  }
+  TestVehicle* Make(int32_t kind) {
+    auto* v = new TestVehicle(kind, &record_);
+    if (v) vehicles_.push_back(v);
+    return v;
+  }
+  CPed* Ped(uint8_t createdBy = 1) {
+    CPed* p = new CPed(-1, createdBy);
+    if (p) peds_.push_back(p);
+    return p;
+  }
+  HandlingRecord record_;
+  std::vector<CPed*> peds_;
+  std::vector<CVehicle*> vehicles_;
+};

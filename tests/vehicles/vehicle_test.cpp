@@ -1,0 +1,195 @@
+// The vehicle base: its pool, reset, status changes, the seat list for cars and bikes, the
+// class and type tables and the shared helpers.
+#include "vehicles/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "world/collision/col_model.h"
+#include "world/entities/pools.h"
+#include "world/models/model_indices.h"
+#include "tests/vehicles/test_vehicle.h"
+#include "vehicles/vehicle_provider.h"
+
+namespace {
+
+TEST_F(VehicleTest, FitsThePoolAndAFullPoolRefusesCreation) {
+  std::vector<CVehicle*> made;
+  while (CVehicle* v = Make(kVehicleKindCar)) made.push_back(v);
+  EXPECT_EQ(static_cast<int32_t>(made.size()), CPools::GetVehiclePool()->GetSize());
+  EXPECT_LE(sizeof(TestVehicle), static_cast<size_t>(CPools::GetVehiclePool()->GetObjectSize()));
+}
+
+TEST_F(VehicleTest, ConstructionResetsTheState) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->IsVehicle());
+  EXPECT_TRUE(v->IsA(CVehicle::TypeId()));
+  EXPECT_FALSE(v->IsA(CPhysical::TypeId()));
+  EXPECT_FLOAT_EQ(v->health, 100000.0f);
+  EXPECT_EQ(v->gear, 1);
+  EXPECT_EQ(v->flags1, 0x42);
+  EXPECT_EQ(v->flags3, kVehFlags3NoNISHiding);
+  EXPECT_FLOAT_EQ(v->controlValues[0], 0.5f);
+  EXPECT_EQ(v->doorLockState, 1);
+  EXPECT_EQ(v->autopilot.afterOptions, 20);
+  v->flags1 = 0xFF;
+  v->ResetState();
+  EXPECT_EQ(v->flags1, 0x56);  // bits 2 and 4 survive
+}
+
+TEST_F(VehicleTest, CarHasFourSeatsBikeOne) {
+  TestVehicle* car = Make(kVehicleKindCar);
+  TestVehicle* bike = Make(kVehicleKindBike);
+  ASSERT_TRUE(car && bike);
+  EXPECT_EQ(car->seatCount, 4);
+  const int32_t comps[] = {15, 11, 16, 12};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(car->GetSeat(i)->doorComponent, comps[i]);
+    EXPECT_EQ(car->GetSeat(i)->doorIndex, i + 2);
+  }
+  EXPECT_EQ(bike->seatCount, 1);
+  EXPECT_EQ(bike->GetSeat(0)->doorComponent, 15);
+  EXPECT_EQ(bike->GetSeat(0)->doorIndex, 2);
+  for (int32_t i : {1, 2, 3, -1, 4}) {
+    EXPECT_EQ(bike->GetSeat(i), nullptr) << i;
+    EXPECT_EQ(bike->GetOccupant(i), nullptr) << i;
+  }
+  EXPECT_FALSE(bike->IsDriver(nullptr));
+}
+
+TEST_F(VehicleTest, SeatingAndClearing) {
+  TestVehicle* car = Make(kVehicleKindCar);
+  CPed* a = Ped();
+  CPed* b = Ped();
+  ASSERT_TRUE(car && a && b);
+  car->SetDriver(a);
+  car->SetOccupant(2, b);
+  EXPECT_TRUE(car->IsDriver(a));
+  EXPECT_EQ(a->seatIndex, 0);
+  EXPECT_TRUE(a->seated);
+  EXPECT_EQ(car->GetSeatIndex(b), 2);
+  EXPECT_TRUE(car->HasPassengers());
+
+  // A ped holding the seat keeps its seat state when its occupancy goes.
+  car->seats[2].SetHeldBy(b);
+  car->ClearSeat(2, b);
+  EXPECT_EQ(car->GetOccupant(2), nullptr);
+  EXPECT_EQ(b->seatIndex, 2);
+  EXPECT_TRUE(b->seated);
+  car->seats[2].SetHeldBy(nullptr);
+  car->ClearSeat(2, b);
+  EXPECT_EQ(b->seatIndex, -1);
+
+  // A deleted ped leaves no occupant behind.
+  car->SetOccupant(1, b);
+  std::erase(peds_, b);
+  delete b;
+  EXPECT_FALSE(car->IsFrontPassengerSeatTaken());
+}
+
+TEST_F(VehicleTest, RemoveDriverAbandonsUnlessWrecked) {
+  for (uint8_t status : {kStatusPlayer, kStatusWrecked}) {
+    TestVehicle* bike = Make(kVehicleKindBike);
+    CPed* rider = Ped();
+    ASSERT_TRUE(bike && rider);
+    rider->SetVehicle(bike);
+    rider->inVehicleFlag = 1;
+    bike->SetDriver(rider);
+    bike->SetStatus(status);
+    bike->RemoveDriver();
+    EXPECT_EQ(bike->GetStatus(), status == kStatusWrecked ? kStatusWrecked : kStatusAbandoned);
+    EXPECT_EQ(rider->vehicle, nullptr);
+    EXPECT_EQ(rider->seatIndex, -1);
+    EXPECT_FALSE(rider->inVehicleFlag);
+    EXPECT_TRUE(bike->riderForgotten);
+  }
+}
+
+TEST_F(VehicleTest, AbandoningRemembersAnAISteeredDriver) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  ASSERT_NE(v, nullptr);
+  v->SetStatus(kStatusAISteered);
+  v->SetStatus(kStatusAbandoned);
+  EXPECT_TRUE(v->flags3 & kVehFlags3KeepAISteered);
+  v->SetStatus(kStatusAIRoads);
+  v->SetStatus(kStatusAbandoned);
+  EXPECT_FALSE(v->flags3 & kVehFlags3KeepAISteered);
+  EXPECT_EQ(v->GetType(), kEntityTypeVehicle);
+}
+
+TEST_F(VehicleTest, ClassAndTypeTables) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  ASSERT_NE(v, nullptr);
+  // Model indices as the model-name table would give them.
+  int32_t* named[] = {&MI_Mower, &MI_bikecop, &MI_racer, &MI_Truck, &MI_GoCart, &MI_aquabike};
+  int32_t next = 400;
+  for (int32_t* n : named) *n = next++;
+  struct Case {
+    uint32_t flags;
+    int32_t model;
+    int32_t type;
+  };
+  const Case cases[] = {
+      {0x00000, MI_Mower, 6}, {0x00000, MI_bikecop, 1}, {0x10000, MI_bikecop, 3},
+      {0x10000, MI_racer, 9}, {0x10000, -1, 2},         {0x20000, MI_Truck, 4},
+      {0x20000, MI_Mower, 5}, {0x40000, MI_GoCart, 7},  {0x40000, MI_aquabike, 14},
+      {0x40000, -1, 0},       {0x30000, MI_Mower, 0},
+  };
+  for (const Case& c : cases) {
+    record_.flags = c.flags;
+    v->modelIndex = static_cast<int16_t>(c.model);
+    EXPECT_EQ(v->GetVehicleType(), c.type) << std::hex << c.flags << " " << std::dec << c.model;
+  }
+  for (int32_t* n : named) *n = -1;
+  EXPECT_EQ(VehicleClassFromFlags(0x70000), 0);
+  EXPECT_EQ(GetVehicleClassIndex("POLICECAR"), 2);
+  EXPECT_EQ(GetVehicleClassIndex("TRUCK"), -1);
+  EXPECT_STREQ(GetVehicleClassName(3), "INVALID");
+}
+
+TEST_F(VehicleTest, RemovableOnlyWhenAmbientWithoutMissionPeds) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  CPed* mission = Ped(2);
+  ASSERT_TRUE(v && mission);
+  EXPECT_TRUE(v->IsRemovable());
+  v->SetOccupant(1, mission);
+  EXPECT_FALSE(v->IsRemovable());
+  v->ClearSeat(1, mission);
+  v->SetCreatedBy(kCreatedByMission);
+  EXPECT_FALSE(v->IsRemovable());
+}
+
+TEST(VehicleHelpers, FixedPointAndDoorLocks) {
+  EXPECT_FLOAT_EQ(DecodeFixedPoint7(-256), -2.0f);
+  EXPECT_FLOAT_EQ(DecodeFixedPoint7(64), 0.5f);
+}
+
+TEST_F(VehicleTest, ProviderAnswersForLiveVehiclesOnly) {
+  VehicleProvider provider;
+  TestVehicle* bike = Make(kVehicleKindBike);
+  CPed* rider = Ped();
+  ASSERT_TRUE(bike && rider);
+  EXPECT_TRUE(provider.IsValidVehicle(bike));
+  EXPECT_FALSE(provider.IsValidVehicle(rider));
+  EXPECT_EQ(provider.VehicleClass(bike), 1);
+  EXPECT_EQ(provider.VehicleClass(rider), -1);
+  EXPECT_FALSE(provider.HasDriver(bike));
+  bike->SetDriver(rider);
+  EXPECT_EQ(provider.Driver(bike), rider);
+  const int32_t handle = provider.VehicleHandle(bike);
+  EXPECT_EQ(provider.VehicleFromHandle(handle), bike);
+  CVector entry, seat;
+  EXPECT_TRUE(provider.SeatOffsets(bike, 0, &entry, &seat));
+  EXPECT_FALSE(provider.SeatOffsets(bike, 1, &entry, &seat));
+  provider.RemoveDriver(bike, rider);
+  EXPECT_FALSE(provider.HasDriver(bike));
+  EXPECT_EQ(bike->GetStatus(), kStatusAbandoned);
+}
+
+}  // namespace

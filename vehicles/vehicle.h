@@ -1,0 +1,158 @@
+#pragma once
+// The common base of cars and bikes: identity (kind, created-by, status, class and type), the
+// fields every vehicle has, its virtual operations, its seats, and the shared routines.
+#include <cstdint>
+
+#include "vehicles/handling_manager.h"
+#include "vehicles/road_driver.h"
+#include "vehicles/vehicle_seats.h"
+#include "world/entities/physical.h"
+
+class CPed;
+class CColModel;
+
+enum VehicleKind : int32_t { kVehicleKindCar = 0, kVehicleKindBike = 1 };
+
+enum VehicleStatus : uint8_t {
+  kStatusPlayer = 0,
+  kStatusAIRoads = 2,
+  kStatusAISteered = 3,
+  kStatusAbandoned = 4,
+  kStatusWrecked = 5,
+  kStatusHeldByAction = 7,
+};
+
+enum VehicleCreatedBy : uint8_t {
+  kCreatedByAmbient = 1,
+  kCreatedByMission = 2,
+  kCreatedByParked = 3,
+  kCreatedByGarage = 4,
+};
+
+// Bits of flags 1 and 3.
+constexpr uint8_t kVehFlags1Occupied = 0x02;
+constexpr uint8_t kVehFlags1PhysicsDone = 0x10;
+constexpr uint8_t kVehFlags1FadingOut = 0x20;
+constexpr uint8_t kVehFlags1CanBeDamaged = 0x40;
+constexpr uint8_t kVehFlags3Frozen = 0x04;
+constexpr uint8_t kVehFlags3KeepAISteered = 0x08;
+constexpr uint8_t kVehFlags3NoNISHiding = 0x10;
+
+constexpr float kVehicleFullHealth = 100000.0f;
+
+class CVehicle : public CPhysical, public VehicleSeatList {
+ public:
+  uint8_t createdBy = 0;
+  float gasPedal = 0.0f;
+  float brakePedal = 0.0f;
+  float throttleScale = 1.0f;
+  float steerAngle = 0.0f;
+  HandlingRecord* handling = nullptr;
+  CRoadDriver autopilot;
+  uint8_t primaryColour = 0;
+  uint8_t secondaryColour = 0;
+  uint8_t variations[2] = {255, 255};
+  uint16_t randomSeed = 0;
+  uint8_t flags1 = 0;
+  uint8_t flags2 = 0;
+  uint8_t flags3 = 0;
+  float health = kVehicleFullHealth;
+  uint8_t gear = 1;
+  uint32_t wreckTime = 0;
+  float trafficSpeeds[2] = {};
+  int32_t doorLockState = 1;
+  CEntity* owner = nullptr;  // safe reference
+  float controlValues[2] = {0.5f, 0.0f};
+  float accelerationMultiplier = 1.0f;
+  uint32_t hornCounter = 0;
+  uint8_t sirenOn = 0;
+  uint8_t hornWait = 0;
+  int32_t indices[2] = {-1, -1};
+  uint8_t indexBytes[2] = {};
+  uint8_t damagedByPlayer = 0;
+  uint8_t firstUseCounted = 0;
+  CEntity* collisionPartner = nullptr;  // safe reference
+  int32_t partnerRepeats = 0;
+  uint8_t contactByte = 0;
+  CVector contactValues;
+  uint8_t contactByte2 = 0;
+  uint32_t riderAttachment = 0;
+  int32_t vehicleKind = kVehicleKindCar;
+  float slideAmount = 0.0f;
+  uint8_t slideRequest = 0;
+  uint32_t lastSlideTime = 0;
+  // Immunity to damage kinds -5, -4 and -1, and only the player may damage it.
+  uint8_t immuneToKind5 = 0;
+  uint8_t immuneToArea = 0;
+  uint8_t immuneToImpact = 0;
+  uint8_t onlyPlayerDamages = 0;
+
+  CVehicle(int32_t modelIndex, uint8_t createdByKind);
+  ~CVehicle() override;
+
+  // Vehicles live in the vehicle pool; a full pool makes the creation fail (null).
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* p);
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) {}
+
+  static int32_t TypeId();
+  // Each vehicle's slot, position, speeds, status and seats, for the game's state hash.
+  static uint64_t HashState(uint64_t h);
+  // Only the vehicle's own type number: cars and bikes answer theirs and this one.
+  bool IsA(int32_t typeId) const override;
+  void SetStatus(uint8_t status) override;
+  void SetModelIndex(int32_t index, bool create) override;
+  void Teleport(float, float, float) override {}
+  bool ApplyDamage(const EntityDamage&) override { return false; }
+  bool IsDriven() const override { return false; }
+
+  virtual void ProcessControlInputs() {}
+  virtual void GetComponentPosition(int32_t /*component*/, CVector& /*out*/) const {}
+  virtual bool HasComponent(int32_t /*component*/) const { return false; }
+  virtual void PoseComponents() {}
+  virtual void OpenDoor(int32_t /*doorComponent*/, int32_t /*doorIndex*/, float /*value*/) {}
+  virtual int32_t Slot47() const { return 0; }
+  virtual void RemoveReferencesTo(CEntity* entity) = 0;
+  virtual bool BuildPoseCollision(CColModel* /*out*/) { return false; }
+  virtual void BurstTyre(int32_t /*tyre*/, bool /*jolt*/) {}
+  virtual bool IsPathAheadClear();
+  virtual bool HasPassengers() const { return HasOccupants(); }
+  virtual void PlaceAt(float x, float y, float z, float heading) = 0;
+  virtual float GetHeightAboveRoad() const;
+  virtual void SoundHorn() {}
+  virtual void SetSteerAngle(float angle) { steerAngle = angle; }
+  virtual float GetSmashStrength() const { return 250.0f; }
+  virtual void AttachRider(int32_t pedSocket, int32_t vehicleSocket);
+  virtual void ApplyAIControls(float steer, float speed, float unused) = 0;
+  // A bike's requested hop strength; the uphill help counts it as gas.
+  virtual float HopRequest() const { return 0.0f; }
+  // The seat list's last occupant left: a bike forgets its rider.
+  virtual void OnLastOccupantGone() {}
+
+  void ResetState();
+  void SetCreatedBy(uint8_t kind);
+  bool IsRemovable() const;
+  void UpdateFade();
+  void UpdateAreaFreeze();
+  void SetNISMode(bool on);
+  CVector GetDriverIntentDirection() const;
+  void CountFirstUse();
+  bool IsDoorLockOpenState() const;
+  int32_t GetVehicleClass() const;
+  int32_t GetVehicleType() const;
+  CPed* GetDriver() const { return GetOccupant(0); }
+  // Damage from any source: collisions (-1), area damage (-4), kind -5, weapons.
+  void InflictDamage(CEntity* attacker, int32_t kind, float amount, float x, float y, float z,
+                     const CColContact* contact, bool passToDriver);
+};
+
+// The vehicle class names the model definitions use: 0 "CAR", 1 "BIKE", 2 "POLICECAR".
+int32_t GetVehicleClassIndex(const char* name);
+const char* GetVehicleClassName(int32_t index);
+// The player's pedal: forward reads control 16, backward control 17; 0 while input is blocked.
+float GetPlayerPedalInput(bool forward);
+float StepScaledContactSpeed(int32_t kind, const CVector& a, const CVector& b, float c);
+float DecodeFixedPoint7(int16_t value);
+// The class of a handling flags word: 1-4, or 0 for any other combination of bits 16-18.
+int32_t VehicleClassFromFlags(uint32_t flags);

@@ -1,0 +1,93 @@
+#include "vehicles/vehicle_provider.h"
+
+#include "app/core/pool.h"
+#include "peds/ped.h"
+#include "vehicles/handling_manager.h"
+#include "vehicles/vehicle.h"
+#include "world/entities/pools.h"
+
+namespace {
+
+// The vehicle behind an entity pointer, when it is a live vehicle of the pool.
+CVehicle* AsVehicle(const CEntity* e) {
+  if (!e || !e->IsVehicle()) return nullptr;
+  CPool* pool = CPools::GetVehiclePool();
+  if (!pool) return nullptr;
+  const int32_t slot = pool->GetIndex(e);
+  if (slot < 0 || pool->GetAt(slot) != e) return nullptr;
+  return const_cast<CVehicle*>(static_cast<const CVehicle*>(e));
+}
+
+}  // namespace
+
+void VehicleProvider::InitialiseHandling() { gHandlingManager.Initialise(); }
+
+int32_t VehicleProvider::FindHandlingId(const char* name) {
+  return HandlingManager::GetHandlingId(name);
+}
+
+bool VehicleProvider::IsValidVehicle(const CEntity* entity) { return AsVehicle(entity) != nullptr; }
+
+bool VehicleProvider::HasDriver(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->GetOccupant(0) != nullptr;
+}
+
+int32_t VehicleProvider::VehicleClass(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? v->vehicleKind : -1;
+}
+
+int32_t VehicleProvider::VehicleType(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? v->GetVehicleType() : -1;
+}
+
+float VehicleProvider::SmashStrength(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? v->GetSmashStrength() : 0.0f;
+}
+
+CEntity* VehicleProvider::Driver(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? v->GetOccupant(0) : nullptr;
+}
+
+bool VehicleProvider::SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) {
+  const CVehicle* v = AsVehicle(car);
+  const VehicleSeat* s = v ? v->GetSeat(seat) : nullptr;
+  if (!s) return false;
+  if (entry) *entry = s->entryPosition;
+  if (seatOffset) *seatOffset = s->seatPosition;
+  return true;
+}
+
+int32_t VehicleProvider::VehicleSlotCount() {
+  CPool* pool = CPools::GetVehiclePool();
+  return pool ? pool->GetSize() : 0;
+}
+
+CEntity* VehicleProvider::VehicleInSlot(int32_t slot) {
+  CPool* pool = CPools::GetVehiclePool();
+  return pool ? static_cast<CVehicle*>(pool->GetAt(slot)) : nullptr;
+}
+
+CEntity* VehicleProvider::VehicleFromHandle(int32_t handle) {
+  return CPools::GetVehicleByHandle(handle);
+}
+
+int32_t VehicleProvider::VehicleHandle(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? CPools::GetVehicleHandle(v) : -1;
+}
+
+void VehicleProvider::RemoveDriver(CEntity* vehicle, CPed* driver) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (v && driver && v->IsDriver(driver)) v->RemoveDriver();
+}
+
+void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
+                                    const CVector& at) {
+  if (CVehicle* v = AsVehicle(vehicle))
+    v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
+}

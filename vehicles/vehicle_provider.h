@@ -1,0 +1,30 @@
+#pragma once
+// The answers the vehicles give the rest of the game.
+#include "services/vehicle_service.h"
+
+class VehicleProvider : public VehicleService {
+ public:
+  // The shell's start-up asks:
+  void InitialiseHandling() override;
+  // The model definitions ask:
+  int32_t FindHandlingId(const char* name) override;
+  // The world's entities, queries and doors ask:
+  bool IsValidVehicle(const CEntity* entity) override;
+  bool HasDriver(const CEntity* vehicle) override;
+  int32_t VehicleClass(const CEntity* vehicle) override;
+  int32_t VehicleType(const CEntity* vehicle) override;
+  float SmashStrength(const CEntity* vehicle) override;
+  CEntity* Driver(const CEntity* vehicle) override;
+  // The mounting conditions ask:
+  bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
+  // The pool, slot by slot, and the scripts' handles:
+  int32_t VehicleSlotCount() override;
+  CEntity* VehicleInSlot(int32_t slot) override;
+  CEntity* VehicleFromHandle(int32_t handle) override;
+  int32_t VehicleHandle(const CEntity* vehicle) override;
+  // The world's blasts and physical collision ask:
+  void InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
+                     const CVector& at) override;
+  // The player commands ask:
+  void RemoveDriver(CEntity* vehicle, CPed* driver) override;
+};
