@@ -42,6 +42,8 @@ struct NiRenderPassDescriptor {
 };
 
 class NiFragmentMaterial;
+class NiGPUProgram;
+class NiShaderConstantMap;
 
 // What a shader that takes generated programs offers the material that
 // configures it (the renderer's fragment shader); a shader without it takes
@@ -50,6 +52,19 @@ class NiGeneratedProgramShader {
  public:
   static constexpr uint32_t kNoPass = 0xFFFFFFFFu;
   virtual ~NiGeneratedProgramShader() = default;
+  virtual bool AcceptsGeneratedPrograms() const { return true; }
+  // A declaration of the renderer's kind, made the shader's own; null when
+  // none can be made.
+  virtual NiShaderDeclaration* CreateShaderDeclaration(uint32_t, uint32_t) { return nullptr; }
+  // A vertex (0) or pixel (1) program for the pass; `type` gets its kind.
+  virtual bool SetPassProgram(uint32_t, NiGPUProgram*, uint32_t&) { return false; }
+  // The pass's constant map for a program kind, made on first use.
+  virtual NiShaderConstantMap* GetPassConstantMap(uint32_t, uint32_t) { return nullptr; }
+  // A stage that draws the texture of that name (map, effect or shadow);
+  // `stage` gets its index.
+  virtual bool AddTextureStage(uint32_t, uint32_t&, const char*, uint32_t, uint32_t) {
+    return false;
+  }
   // The new pass's index, kNoPass when refused.
   virtual uint32_t AddPass() = 0;
   // A pass's blending; false for a pass the shader does not have.

@@ -132,6 +132,8 @@ NiD3DShaderPass::~NiD3DShaderPass() { Empty(); }
 void NiD3DShaderPass::Empty() {
   m_spPixelShader = nullptr;
   m_spVertexShader = nullptr;
+  m_spPixelConstantMap = nullptr;
+  m_spVertexConstantMap = nullptr;
   SetRenderStateList(nullptr);
   m_kPixelFile.clear();
   m_kPixelEntry.clear();
@@ -220,6 +222,22 @@ uint32_t NiD3DShaderPass::SetupRenderingPass(const NiShader::DrawContext&) {
 uint32_t NiD3DShaderPass::SetupShaderPrograms(const NiShader::DrawContext& context) {
   NiDX9RenderStateManager* cache = Cache();
   if (!cache) return 0;
+  if (m_spVertexConstantMap || m_spPixelConstantMap) {
+    NiD3DShaderConstantMap::DrawArgs args;
+    args.geometry = context.m_pkGeometry;
+    args.skin = context.m_pkSkin;
+    args.partition = static_cast<const NiD3DShaderConstantMap::Partition*>(context.m_pvPartition);
+    args.bufferData = context.m_pvBufferData;
+    args.properties = context.m_pkProperties;
+    args.effects = context.m_pkEffects;
+    args.world = context.m_pkWorld;
+    args.bound = context.m_pkWorldBound;
+    args.pass = context.m_uiPass;
+    if (m_spVertexConstantMap && m_spVertexShader)
+      m_spVertexConstantMap->SetShaderConstants(m_spVertexShader, args, false);
+    if (m_spPixelConstantMap && m_spPixelShader)
+      m_spPixelConstantMap->SetShaderConstants(m_spPixelShader, args, false);
+  }
   if (m_spPixelShader)
     cache->SetPixelShader(m_spPixelShader->GetShaderHandle());
   else if (cache->GetPixelShader())

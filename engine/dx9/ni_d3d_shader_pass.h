@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/ni_shader.h"
+#include "engine/dx9/ni_d3d_shader_constant_map.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
 
 class NiD3DRenderStateSet;
@@ -72,6 +73,11 @@ class NiD3DShaderPass {
   const std::string& GetVertexShaderProgramEntry() const { return m_kVertexEntry; }
   const std::string& GetPixelShaderProgramTarget() const { return m_kPixelTarget; }
   const std::string& GetVertexShaderProgramTarget() const { return m_kVertexTarget; }
+  // The constants each program reads, set before every draw of the pass.
+  NiD3DShaderConstantMap* GetVertexConstantMap() const { return m_spVertexConstantMap; }
+  void SetVertexConstantMap(NiD3DShaderConstantMap* map) { m_spVertexConstantMap = map; }
+  NiD3DShaderConstantMap* GetPixelConstantMap() const { return m_spPixelConstantMap; }
+  void SetPixelConstantMap(NiD3DShaderConstantMap* map) { m_spPixelConstantMap = map; }
   bool GetSoftwareVertexProcessing() const { return m_bSoftwareVP; }
   void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
 
@@ -96,6 +102,8 @@ class NiD3DShaderPass {
   NiD3DPixelShaderPtr m_spPixelShader;
   std::string m_kVertexFile, m_kVertexEntry, m_kVertexTarget;
   NiD3DVertexShaderPtr m_spVertexShader;
+  NiPointer<NiD3DShaderConstantMap> m_spVertexConstantMap;
+  NiPointer<NiD3DShaderConstantMap> m_spPixelConstantMap;
   bool m_bSoftwareVP = false;
   bool m_bPooled = false;
   uint32_t m_uiRefCount = 0;

@@ -209,6 +209,8 @@ void NiD3DTextureUnit::Release(NiD3DTextureUnit* unit) {
   unit->ReleaseGlobalConstant();
   unit->m_uiStage = 0;
   unit->m_uiSecondWord = 0;
+  unit->m_usSourceWord = 0;
+  unit->m_uiStageFlags = 0;
   unit->m_bCleared0 = unit->m_bCleared1 = false;
   unit->m_uiTransformMode = 0;
   unit->m_bTransformEnabled = false;

@@ -135,6 +135,14 @@ class NiD3DTextureUnit {
     --m_uiRefCount;
   }
 
+  // Where a generated pass's stage takes its texture: the source word
+  // (high byte a source kind, low byte an instance) and the stage flag
+  // word (map selector and coordinate-source bits).
+  uint16_t GetSourceWord() const { return m_usSourceWord; }
+  void SetSourceWord(uint16_t word) { m_usSourceWord = word; }
+  uint32_t GetStageFlags() const { return m_uiStageFlags; }
+  void SetStageFlags(uint32_t flags) { m_uiStageFlags = flags; }
+
   // Engine clamp and filter modes as sampler states of the set (plain).
   void SetClampMode(uint32_t mode);
   void SetFilterMode(uint32_t mode);
@@ -154,6 +162,8 @@ class NiD3DTextureUnit {
   uint32_t m_uiStage = 0;
   NiTexture* m_pkTexture = nullptr;
   uint32_t m_uiSecondWord = 0;
+  uint16_t m_usSourceWord = 0;
+  uint32_t m_uiStageFlags = 0;
   NiD3DStageStateSet* m_pkStateSet = nullptr;
   uint32_t m_uiTransformMode = 0;
   NiFixedString m_kGlobalName;

@@ -6,14 +6,17 @@
 
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_stream.h"
 #include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_fragment_shader.h"
 #include "engine/dx9/ni_dx9_geometry_group_manager.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
+#include "engine/dx9/ni_dx9_persistent_src_texture_renderer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_library.h"
@@ -36,7 +39,7 @@ struct Direct3D {
   std::unique_ptr<NiDX9DisplaySystemInfo> desc;
   char lastError[256] = {};
   uint32_t mipmapSkip = 0;
-  bool shadowWriteCull = false;
+  bool shadowWriteCull = true;
   uint32_t textureStages = 0;
   uint32_t simultaneousTextures = 0;
   uint32_t samplers = 0;
@@ -196,7 +199,23 @@ NiDX9Renderer* NiDX9Renderer::Create(uint32_t width, uint32_t height, uint32_t u
     delete renderer;
     return nullptr;
   }
+  // Scene files make this renderer's persistent texture data while it lives.
+  NiStream::UnregisterLoader("NiPersistentSrcTextureRendererData");
+  NiStream::RegisterLoader("NiPersistentSrcTextureRendererData",
+                           &NiDX9PersistentSrcTextureRendererData::CreateObject);
   return renderer;
+}
+
+NiShader* NiDX9Renderer::CreateFragmentShader(const NiMaterialDescriptor& descriptor) {
+  auto* shader = new NiDX9FragmentShader(descriptor);
+  shader->SetD3DRenderer(this);
+  return shader;
+}
+
+NiShader* NiDX9Renderer::CreateShadowWriteShader(const NiMaterialDescriptor& descriptor) {
+  auto* shader = new NiDX9ShadowWriteShader(descriptor);
+  shader->SetD3DRenderer(this);
+  return shader;
 }
 
 NiDX9Renderer::NiDX9Renderer() {
@@ -248,6 +267,7 @@ NiDX9Renderer::~NiDX9Renderer() {
   ReleaseBatch();
   if (ms_pkCurrent == this) {
     ms_pkCurrent = nullptr;
+    NiPersistentSrcTextureRendererData::RegisterLoader();
     // The batch nodes go with the last renderer.
     while (ms_pkFreeBatchNodes) {
       BatchNode* next = ms_pkFreeBatchNodes->m_pkNext;

@@ -35,6 +35,7 @@
 void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* NiDX9GetLastDiagnostic();
 
+class NiMaterialDescriptor;
 class NiDX9Renderer;
 class NiDX9GeometryPacker;
 
@@ -291,6 +292,9 @@ class NiDX9Renderer : public NiRenderer {
   // Drops the renderer data of every live texture; true.
   bool PurgeAllTextures();
   // A declaration with the device behind it; none past the stream limit.
+  // The shaders the generated materials configure.
+  NiShader* CreateFragmentShader(const NiMaterialDescriptor& descriptor);
+  NiShader* CreateShadowWriteShader(const NiMaterialDescriptor& descriptor);
   NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                uint32_t streams) override;
   // Declarations bound to this renderer; at its end each lets go of its

@@ -36,7 +36,7 @@ class LibraryTest : public MaterialTest {
 TEST_F(LibraryTest, HoldsTheTableInOrder) {
   const auto rows = GetStandardMaterialFragmentRows();
   ASSERT_EQ(library_->GetNodeCount(), rows.size());
-  EXPECT_EQ(rows.size(), 25u) << "the lighting and arithmetic fragments come later";
+  EXPECT_EQ(rows.size(), 68u);
   EXPECT_EQ(library_->GetVersion(), 1);
   std::set<std::string> names;
   for (uint32_t i = 0; i < rows.size(); ++i) {
@@ -52,14 +52,30 @@ TEST_F(LibraryTest, HoldsTheTableInOrder) {
       for (const NiFragmentResourceRow& r : list)
         EXPECT_TRUE(variables.insert(r.variable).second) << row.name << " " << r.variable;
     for (const NiFragmentResourceRow& r : row.outputs) EXPECT_EQ(r.defaultValue, nullptr);
-    ASSERT_EQ(row.blocks.size(), 1u) << row.name;
+    const std::string name = row.name;
+    // The two filtering readers have a four-sample block for ps_2_0 on DX9
+    // and a sixteen-sample block for everything newer.
+    const bool filtering = name == "PCFShadowMap" || name == "SpotPCFShadowMap";
+    ASSERT_EQ(row.blocks.size(), filtering ? 2u : 1u) << row.name;
+    if (filtering) {
+      EXPECT_STREQ(row.blocks[0].target, "ps_2_0");
+      EXPECT_STREQ(row.blocks[0].platform, "DX9");
+      EXPECT_STREQ(row.blocks[1].target, "ps_3_0/ps_4_0");
+      continue;
+    }
     const std::string target = row.blocks[0].target;
     EXPECT_TRUE(target == "vs_1_1/ps_2_0/vs_4_0/ps_4_0" || target == "ps_2_0/ps_4_0") << row.name;
-    // Pixel-only fragments have only the pixel targets.
-    EXPECT_EQ(type == "Pixel", target == "ps_2_0/ps_4_0") << row.name;
+    // Pixel-only fragments have only the pixel targets; the conversions
+    // (56-61) have pixel blocks whatever their type says.
+    EXPECT_EQ(type == "Pixel" || (i >= 55 && i <= 60), target == "ps_2_0/ps_4_0") << row.name;
   }
   EXPECT_STREQ(rows[0].name, "TransformNormal");
   EXPECT_STREQ(rows[24].name, "ClippingPlaneTest");
+  EXPECT_STREQ(rows[25].name, "Light");
+  EXPECT_STREQ(rows[33].name, "AddFloat4");
+  EXPECT_STREQ(rows[54].name, "NormalizeFloat2");
+  EXPECT_STREQ(rows[60].name, "Float3ToFloat");
+  EXPECT_STREQ(rows[67].name, "SpotPCFShadowMap");
 }
 
 TEST_F(LibraryTest, LooksUpClonesByName) {
@@ -290,5 +306,63 @@ TEST(FragmentLibraryDump, ListsTheTable) {
   };
   for (const char* want : kByHand) EXPECT_NE(dump.find(want), std::string::npos) << want;
 }
+
+}  // namespace
+
+namespace {
+
+// Every lighting, arithmetic and shadow fragment compiles as a pixel
+// program: inputs without defaults fed from uniforms, the first output
+// carried to the colour.
+class LightingFragmentCompileTest : public LibraryTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LightingFragmentCompileTest, PixelProgramsCompileOnBothBackEnds) {
+  const auto rows = GetStandardMaterialFragmentRows();
+  for (uint32_t i = 25; i < rows.size(); ++i) {
+    const NiFragmentRow& row = rows[i];
+    if (row.outputs.empty() || std::string(row.outputs[0].type) == "float2") continue;
+    // A shader model 3 cache takes older blocks after its own profile.
+    NiPointer<TextCache> cache = new TextCache(
+        std::string(GetParam()) == "ps_3_0" ? std::vector<const char*>{"ps_3_0", "ps_2_a", "ps_2_0"}
+                                            : std::vector<const char*>{"ps_2_0"});
+    NiMaterialShaderBuilderPtr b = new NiMaterialShaderBuilder(cache);
+    NiMaterialNode* uniforms = new NiMaterialResourceProducerNode("Uniforms", "Uniform");
+    NiMaterialNode* out = new NiMaterialResourceConsumerNode("PixelOut", "Pixel");
+    b->AddNode(uniforms);
+    b->AddNode(out);
+    NiMaterialNode* fragment = material_test::Fragment(*b, *library_, row.name);
+    ASSERT_NE(fragment, nullptr) << row.name;
+    for (const NiFragmentResourceRow& r : row.inputs)
+      if (!r.defaultValue)
+        ASSERT_TRUE(b->AddBinding(
+            uniforms->AddOutputResource(r.type, "", "", (std::string("U") + r.variable).c_str()),
+            r.variable, fragment));
+    NiMaterialResource* color = out->AddInputResource("float4", "Color", "", "Color");
+    const std::string type = row.outputs[0].type;
+    if (type == "float4") {
+      ASSERT_TRUE(b->AddBinding(row.outputs[0].variable, fragment, color));
+    } else {
+      const bool scalar = type == "float";
+      NiMaterialNode* widen = material_test::Fragment(
+          *b, *library_, scalar ? "FloatToFloat4" : "CompositeFinalRGBAColor");
+      ASSERT_TRUE(
+          b->AddBinding(row.outputs[0].variable, fragment, scalar ? "Input" : "FinalColor", widen));
+      ASSERT_TRUE(b->AddBinding(scalar ? "Output" : "OutputColor", widen, color));
+    }
+    NiMaterialResourceSet set;
+    ASSERT_NE(b->Generate("p", set), nullptr) << row.name;
+    const Compiled c = Compile(cache->lastText, GetParam());
+    EXPECT_TRUE(c.recorded) << row.name << ": " << c.errors;
+    if (c.glMissing) continue;
+    EXPECT_TRUE(c.gl) << row.name << ": " << c.errors << "\n" << cache->lastText;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, LightingFragmentCompileTest,
+                         ::testing::Values("ps_2_0", "ps_3_0"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
