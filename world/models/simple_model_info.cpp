@@ -9,6 +9,7 @@
 namespace {
 constexpr int32_t kDefaultTimeOn = 7;
 constexpr int32_t kDefaultTimeOff[4] = {20, 20, 19, 21};
+}  // namespace
 
 // A copy of the atomic on a copy of its frame, which the copy owns.
 RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
@@ -25,7 +26,6 @@ RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
   copy->ownsFrame = 1;
   return copy;
 }
-}  // namespace
 
 void CSimpleModelInfo::DeleteRwObject() {
   if (!atomic) return;

@@ -7,6 +7,9 @@
 
 class RwMeshInstance;
 
+// A copy of the atomic on a copy of its frame, which the copy owns.
+RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic);
+
 class CSimpleModelInfo : public CBaseModelInfo {
  public:
   RwMeshInstance* atomic = nullptr;  // the template, null while not loaded

@@ -14,26 +14,12 @@
 #include "services/vehicle_service.h"
 #include "services/animation_service.h"
 #include "world/models/model_info.h"
+#include "world/models/simple_model_info.h"
 
 VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
 
 namespace {
-// A copy of the atomic on a copy of its frame, which the copy owns.
-RwMeshInstance* CloneOnOwnFrame(const RwMeshInstance* atomic) {
-  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
-  if (!copy || !atomic->frame) return copy;
-  RwTransformFrame* frame = RwTransformFrame::Create();
-  const RwTransformFrame* from = atomic->frame;
-  frame->name = from->name;
-  frame->nameKey = from->nameKey;
-  frame->hierarchyId = from->hierarchyId;
-  frame->flags = from->flags;
-  frame->transform = from->transform;
-  RwBaseObject::AttachToFrame(copy, frame);
-  copy->ownsFrame = 1;
-  return copy;
-}
 
 enum : uint32_t {
   kNoId = 0x1,
