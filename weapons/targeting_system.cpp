@@ -696,10 +696,12 @@ void TargetingSystem::RescoreLockedTarget(bool force) {
 
 CEntity* TargetingSystem::ChooseBestCandidate() {
   if (m_count == 0) return nullptr;
+  // The sort moves records, and a safe reference knows its slot's address: each entity
+  // forgets its slot before the sort and learns the new one after it.
+  for (int32_t i = 0; i < m_count; ++i) ReleaseSafeReference(&m_candidates[i].entity);
   // Highest score first; equal scores keep no defined order.
   std::sort(m_candidates, m_candidates + m_count,
             [](const TargetCandidate& a, const TargetCandidate& b) { return a.score > b.score; });
-  // The sort moved records: their safe references follow.
   for (int32_t i = 0; i < m_count; ++i) {
     CEntity* e = m_candidates[i].entity;
     m_candidates[i].entity = nullptr;
