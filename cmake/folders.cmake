@@ -137,8 +137,10 @@ endforeach()
 # (platform/gpu_gl/back_end_loader.cpp is linked into them): they link the
 # OpenGL back end in. A program outside this list that reaches them would try
 # the module, which only the game can load, and log that it is not loaded.
-set(GAME_GL_TEST_DIRS ai app camera engine/animation engine/app engine/dx9 engine/dx9/effect engine/material frontend frontend/screens hud platform/gpu_gl render script
-    story tools weapons world/entities world/loading world/models world/queries world/region world/streaming render/objects)
+set(GAME_GL_TEST_DIRS acttree ai ai/navigation anim app app/core app/core/global_new audio camera engine/animation engine/app engine/dx9
+    engine/dx9/effect engine/material frontend frontend/screens gameplay hud peds platform/gpu platform/gpu_gl render
+    render/objects script story tools vehicles weapons world/collision world/entities world/loading world/models
+    world/queries world/region world/streaming)
 
 # Tests: one executable per folder under tests/; `game_tests` builds them all
 # (and nothing else: CI's sanitizer stage builds only what it runs).
