@@ -70,8 +70,10 @@ void Push(lua_State* L, std::initializer_list<double> args) {
   for (double a : args) lua_pushnumber(L, a);
 }
 
-void BM_PedCommandsThroughBinding(benchmark::State& state) {
-  PedCommandBenchHost host;
+// The four calls in turn, each by its global name, so the binding and its peer
+// do the same work from Lua.
+void RunFourCalls(benchmark::State& state, const PedCommandBenchHost& host,
+                  const char* const (&names)[4]) {
   lua_State* L = CScriptMgr::GetLuaState();
   const int64_t calls = state.range(0);
   for (auto _ : state) {
@@ -79,26 +81,26 @@ void BM_PedCommandsThroughBinding(benchmark::State& state) {
       const double h = host.handles[static_cast<size_t>(i) % host.handles.size()];
       switch (i & 3) {
         case 0:
-          lua_getglobal(L, "PedGetPosXYZ");
+          lua_getglobal(L, names[0]);
           Push(L, {h});
           lua_call(L, 1, 3);
           benchmark::DoNotOptimize(lua_tonumber(L, -1));
           lua_pop(L, 3);
           break;
         case 1:
-          lua_getglobal(L, "PedIsFacingXYZ");
+          lua_getglobal(L, names[1]);
           Push(L, {h, 5.0, 5.0, 0.0, 90.0});
           lua_call(L, 5, 1);
           benchmark::DoNotOptimize(lua_toboolean(L, -1));
           lua_pop(L, 1);
           break;
         case 2:
-          lua_getglobal(L, "PedFaceHeading");
+          lua_getglobal(L, names[2]);
           Push(L, {h, static_cast<double>(i & 255), 0.0});
           lua_call(L, 3, 0);
           break;
         default:
-          lua_getglobal(L, "PedSetTetherToXYZ");
+          lua_getglobal(L, names[3]);
           Push(L, {h, 1.0, 2.0, 3.0, 10.0});
           lua_call(L, 5, 0);
           break;
@@ -106,6 +108,12 @@ void BM_PedCommandsThroughBinding(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void BM_PedCommandsThroughBinding(benchmark::State& state) {
+  PedCommandBenchHost host;
+  RunFourCalls(state, host,
+               {"PedGetPosXYZ", "PedIsFacingXYZ", "PedFaceHeading", "PedSetTetherToXYZ"});
 }
 BENCHMARK(BM_PedCommandsThroughBinding)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -148,39 +156,7 @@ void BM_PedCommandsBareLuaC(benchmark::State& state) {
   lua_register(L, "BareIsFacing", BareIsFacing);
   lua_register(L, "BareFaceHeading", BareFaceHeading);
   lua_register(L, "BareTether", BareTether);
-  const int64_t calls = state.range(0);
-  for (auto _ : state) {
-    for (int64_t i = 0; i < calls; ++i) {
-      const double h = host.handles[static_cast<size_t>(i) % host.handles.size()];
-      switch (i & 3) {
-        case 0:
-          lua_getglobal(L, "BareGetPos");
-          Push(L, {h});
-          lua_call(L, 1, 3);
-          benchmark::DoNotOptimize(lua_tonumber(L, -1));
-          lua_pop(L, 3);
-          break;
-        case 1:
-          lua_getglobal(L, "BareIsFacing");
-          Push(L, {h, 5.0, 5.0, 0.0, 90.0});
-          lua_call(L, 5, 1);
-          benchmark::DoNotOptimize(lua_toboolean(L, -1));
-          lua_pop(L, 1);
-          break;
-        case 2:
-          lua_getglobal(L, "BareFaceHeading");
-          Push(L, {h, static_cast<double>(i & 255), 0.0});
-          lua_call(L, 3, 0);
-          break;
-        default:
-          lua_getglobal(L, "BareTether");
-          Push(L, {h, 1.0, 2.0, 3.0, 10.0});
-          lua_call(L, 5, 0);
-          break;
-      }
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * calls);
+  RunFourCalls(state, host, {"BareGetPos", "BareIsFacing", "BareFaceHeading", "BareTether"});
 }
 BENCHMARK(BM_PedCommandsBareLuaC)->Arg(1000)->Arg(10000)->Arg(100000);
 
