@@ -6,6 +6,7 @@
 #include "peds/ped_tree.h"
 #include "peds/player_ped.h"
 #include "platform/crand.h"
+#include "services/vehicle_service.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
@@ -186,11 +187,9 @@ CPed::~CPed() {
   }
   grapplePartner = nullptr;
   if (IsInSectors()) CWorld::Remove(this);
-  if (vehicle) {
-    CEntity* v = vehicle;
-    vehicle = nullptr;
-    CWorld::RemoveAndDelete(v);
-  }
+  // The vehicle outlives its rider: the ped only leaves its seat.
+  if (vehicle) svc::Vehicles().RemoveDriver(vehicle, this);
+  vehicle = nullptr;
   trees = nullptr;
   context = nullptr;
   ReleaseMotionDrivers();

@@ -30,7 +30,11 @@ CBike::CBike(int32_t modelIndex, uint8_t createdByKind) : CVehicle(modelIndex, c
 
 CBike::~CBike() {
   CPed* r = GetOccupant(0);
-  if (r && !r->IsPlayer()) RemoveDriver();
+  if (r && !r->IsPlayer()) {
+    RemoveDriver();
+    // An ambient rider goes with its bike.
+    if (r->createdBy == kPedCreatedAmbient) CWorld::RemoveAndDelete(r);
+  }
   SetEntitySafeReference(&rider, nullptr);
   for (CEntity*& e : groundEntity) SetEntitySafeReference(&e, nullptr);
 }

@@ -70,7 +70,8 @@ class CBike : public CVehicle {
   uint8_t bikeFlags = 0;
   CEntity* rider = nullptr;  // safe reference
   float wobblePhase = 0.0f;
-  CEntity* groundEntity[2] = {};
+  CEntity* groundEntity[2] = {};  // safe references
+  CVector groundEntityOffset[2];
   uint8_t groundedWheels = 0;
   uint8_t rearGrounded = 0;
   int32_t gripState[2] = {};
@@ -140,6 +141,9 @@ class CBike : public CVehicle {
   bool ProcessStatus();
   void ProcessPhysics();
   void ProcessLean(float dt);
+  // Puts a still, abandoned bike to rest.
+  void ProcessSleep();
+  void ProcessGroundEntities();
   void ApplyLeanTorque();
 
   void ProcessWheels(float dt);
@@ -158,6 +162,10 @@ class CBike : public CVehicle {
 
   // Collisions and crashes.
   void ProcessCollision(int32_t pass) override;
+  int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
+                                 bool flag) override;
+  // Lifts the bike when a wheel sinks into a step or slope its suspension lines missed.
+  void ProcessGroundProbe();
   void ProcessCrashTest();
   void CheckTippedOver(const CColContact& contact);
   // False when nobody was thrown (no ped, or the police bike, whose rider stays on).
@@ -169,8 +177,19 @@ class CBike : public CVehicle {
   CColContact wheelContact[2];
   uint8_t handbrake = 0;
 
+  // Off while the response pass runs: the wheel lines are tested in the settling pass only.
+  static bool sWheelTests;
+  static uint32_t sLastImpactSoundTime;
+
   // Line top heights relative to the model origin, per wheel.
   float lineTopZ[2] = {};
   float lineTopY[2] = {};
   float lineBottomZ[2] = {};
+
+ private:
+  void MoveAndCollide();
+  CVector WheelAnchor(int32_t wheel, const CMatrix& m) const;
+  bool WheelHolds(int32_t wheel) const;
+  void CollideWheelLines(CEntity* other, const CColModel& model, const CMatrix& at);
+  void PlayImpactSound(const CEntity* other, const CColContact& contact);
 };

@@ -7,28 +7,256 @@
 #include "peds/ped.h"
 #include "peds/ped_damage.h"
 #include "vehicles/bike.h"
+#include "services/audio_service.h"
+#include "world/collision/col_model_pair.h"
+#include "world/collision/col_model_queries.h"
 #include "world/entities/safe_ref.h"
+#include "world/entities/world.h"
+#include "world/models/model_indices.h"
 
 namespace {
 constexpr int32_t kTypePoliceBike = 3;
 }  // namespace
 
+bool CBike::sWheelTests = true;
+uint32_t CBike::sLastImpactSoundTime = 0;
+
+CVector CBike::WheelAnchor(int32_t wheel, const CMatrix& m) const {
+  return TransformPoint(m, CVector(0.0f, 0.6f * lineTopY[wheel], 0.6f * lineTopZ[wheel]));
+}
+
+bool CBike::WheelHolds(int32_t wheel) const {
+  return previousCompression[wheel] < 1.0f &&
+         (gripState[wheel] == kGripGripping || gripState[wheel] == kGripLocked);
+}
+
 void CBike::ProcessCollision(int32_t /*pass*/) {
   if (collisionPartner && partnerRepeats > 0) --partnerRepeats;
-  if (GetFlag(kEfStatic) || (bikeFlags & kBikePadlocked)) {
+  if (GetFlag(kEfStatic) || !HasMatrix() || (bikeFlags & kBikePadlocked)) {
     distanceMoved = 0.0f;
   } else if (GetStatus() == kStatusAIRoads) {
+    SetFlag(kEfNoRest, false);
+    SetFlag(kEfCollisionDone, true);
     UpdateSectorLists();
     distanceMoved = 0.0f;
   } else {
-    const CVector before = GetPosition();
-    ApplyMoveSpeed();
-    ApplyTurnSpeed();
-    LimitSpeed();
-    distanceMoved = (GetPosition() - before).Magnitude();
-    UpdateSectorLists();
+    MoveAndCollide();
   }
   if (partnerRepeats <= 0) SetEntitySafeReference(&collisionPartner, nullptr);
+}
+
+void CBike::MoveAndCollide() {
+  CMatrix old = GetMatrix();
+  const CVector before = old.position;
+  const CVector anchorsBefore[2] = {WheelAnchor(0, old), WheelAnchor(1, old)};
+  ApplyMoveSpeed();
+  ApplyTurnSpeed();
+  if (matrix) matrix->matrix.Orthonormalise();
+  const CVector anchorsAfter[2] = {WheelAnchor(0, GetMatrix()), WheelAnchor(1, GetMatrix())};
+  // The holding wheel does not slide sideways through the turn.
+  int32_t anchor = -1;
+  if (WheelHolds(1)) {
+    anchor = 1;
+    if (WheelHolds(0) && (slideAmount > 0.0f || brakePedal > 0.1f) && moveSpeed.Magnitude() > 0.01f)
+      anchor = 0;
+  } else if (WheelHolds(0)) {
+    anchor = 0;
+  }
+  CVector offset;
+  if (anchor >= 0) {
+    GetPosition() += anchorsBefore[anchor] - anchorsAfter[anchor];
+    offset = anchorsAfter[anchor] - GetPosition();
+  }
+  LimitSpeed();
+  ProcessGroundProbe();
+  const CVector speedAfterProbe = moveSpeed;
+  CPed* r = GetDriver();
+  float h = std::fabs(DotProduct(moveSpeed, GetMatrix().forward)) * 0.02f;
+  if (!r) h += 0.1f;
+  activeSpheres = IsSeatOccupied(0) ? 8 : 5;
+
+  sWheelTests = false;
+  CColContact hit;
+  float heightChange = 0.0f;
+  const int32_t response = ProcessCollisionResponse(old, h, &heightChange, &hit, 0, true, &offset);
+  if (response != 0) {
+    CheckTippedOver(hit);
+    ProcessImpactReaction(speedAfterProbe, hit, true);
+  }
+  sWheelTests = true;
+  CColContact settle;
+  if (ProcessSimpleCollision(old, heightChange, &settle, 0, true) == 1) CheckTippedOver(settle);
+
+  UpdateRwFrame();
+  SetFlag(kEfNoRest, false);
+  SetFlag(kEfCollisionDone, true);
+  distanceMoved = (GetPosition() - before).Magnitude();
+  UpdateSectorLists();
+  const float dt = CFrameTimer::m_timeStep;
+  if (r && response != 0 && dt > 0.0f) {
+    CEntity* e = hit.entity;
+    if (!(e && e->IsDestructible() && GetSmashStrength() > e->GetDestructionThreshold())) {
+      moveSpeed.x = (GetPosition().x - before.x) / dt;
+      moveSpeed.y = (GetPosition().y - before.y) / dt;
+    }
+  }
+  if (!r && settle.entity && settle.entity->IsBuilding()) {
+    const float k = std::pow(0.8f, dt);
+    moveSpeed = moveSpeed * k;
+    turnSpeed = turnSpeed * k;
+  }
+}
+
+void CBike::ProcessGroundProbe() {
+  supported = 0;
+  const CMatrix& m = GetMatrix();
+  if (m.up.z < 0.0f) return;
+  CVector centre[2];
+  const CColModel* col = GetColModel();
+  if (col && col->data && col->data->numSpheres >= 3) {
+    centre[0] = col->data->spheres[0].centre;
+    centre[1] = col->data->spheres[2].centre;
+  } else {
+    CSphere s[8];
+    ComputePoseSpheres(wheelModelPosition[0], wheelModelPosition[1], wheelSize, s);
+    centre[0] = s[0].centre;
+    centre[1] = s[2].centre;
+  }
+  const float dt = CFrameTimer::m_timeStep;
+  const float k = wheelSize > 0.7f ? 0.525f : 0.495f;
+  float lift[2] = {};
+  CColContact ground[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    const CVector c = TransformPoint(m, centre[i]) - 0.1f * m.up;
+    const CVector top = c + CVector(0.0f, 0.0f, std::fabs(moveSpeed.z) * dt + 0.1f);
+    CEntity* e = nullptr;
+    if (!CWorld::TestVerticalLine(top, c.z - 3.0f, ground[i], e, 0x19, nullptr)) continue;
+    const float bottom = c.z - m.up.z * wheelSize * k;
+    lift[i] = std::max(ground[i].point.z - bottom, 0.0f);
+  }
+  if (lift[0] <= 0.001f && lift[1] <= 0.001f) return;
+  if (previousCompression[0] == 1.0f && previousCompression[1] == 1.0f && !inDeepWater &&
+      m.up.z < 0.1f) {
+    // Lying over with both wheels dug in: slow it and nudge it upright.
+    moveSpeed = moveSpeed * std::pow(0.96f, dt);
+    for (float& spin : wheelSpin) spin *= std::pow(0.5f, dt);
+    const float speed = moveSpeed.Magnitude();
+    const float s = (DotProduct(m.up, moveSpeed) > 0.0f || speed < 0.08f) ? 1.0f : -1.0f;
+    const CVector push =
+        m.up * (std::max(0.7f - 2.0f * speed, 0.0f) * 0.8f * s * mass * 0.008f * dt);
+    const int32_t w = lift[0] > 0.001f ? 0 : 1;
+    const CVector com = TransformDirection(m, centreOfMass);
+    ApplyTurnImpulse(push, w == 0 ? com - m.forward : com + m.forward);
+    CheckTippedOver(ground[w]);
+    supported = 1;
+  }
+  CVector n[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    n[i] = ground[i].normal;
+    if (n[i].z > 0.93f || n[i].z < 0.707f) {
+      n[i] = CVector(0.0f, 0.0f, 1.0f);
+    } else {
+      lift[i] = std::max(lift[i] + (1.0f - n[i].z) * 0.38f, 0.0f);
+    }
+  }
+  const float a = std::fabs(lift[0] * n[0].z);
+  const float b = std::fabs(lift[1] * n[1].z);
+  if (a + b <= 0.0f) return;
+  GetPosition() += n[0] * (lift[0] * a / (a + b)) + n[1] * (lift[1] * b / (a + b));
+}
+
+int32_t CBike::ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
+                                      bool flag) {
+  if (GetStatus() != kStatusAIRoads) flags2 |= kVehFlags2Touched;
+  if (other->GetType() == kEntityTypeAccessory) return 0;
+  if (other->IsPed()) {
+    const CPed* p = static_cast<const CPed*>(other);
+    if (p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped) return 0;
+    if (!p->GetFlag(kEfCollidable)) return 0;
+    if (p->vehicle == this && (p->seated || GetStatus() == kStatusHeldByAction)) return 0;
+    if (other == collisionPartner && partnerRepeats > 0) return 0;
+  }
+  CColModel* theirs = other->GetColModel();
+  if (!theirs) return 0;
+  const CMatrix& at = other->GetMatrix();
+  if (sWheelTests && !other->IsPed()) CollideWheelLines(other, *theirs, at);
+  CColModel* own = GetColModel();
+  if (!own) return 0;
+  const CMatrix now = GetMatrix();
+  if (!CollideColModels(before, now, *own, at, at, *theirs, &contact, CollideColModelsOptions{},
+                        nullptr))
+    return 0;
+  const bool hadCollisions = collisionCount > 0;
+  ResolveCollisionWith(other, contact, 0.0f);
+  float d = contact.depth;
+  CVector& position = GetPosition();
+  if (flag) {
+    d = std::max(d - 0.005f, 0.0f);
+    contact.depth = d;
+    position.z = before.position.z + d * (position.z - before.position.z);
+  } else if (d > 0.0f) {
+    ++collisionCount;
+    const CVector D = position - before.position;
+    if (!hadCollisions && std::fabs(contact.normal.z) < 0.999999f) {
+      const float C = std::max(d - 0.005f, 0.0f);
+      CVector n(contact.normal.x, contact.normal.y, 0.0f);
+      n.Normalise();
+      position += n * (0.05f - (1.0f - C) * DotProduct(D, n));
+      d = std::max(d - 0.005f, 0.0f);
+    } else {
+      d = std::max(d - 0.1f * static_cast<float>(collisionCount), 0.0f);
+      position = before.position + D * d;
+    }
+    contact.depth = d;
+  }
+  if (matrix) matrix->matrix.Orthonormalise();
+  if (other->IsBuilding() || (other->IsObject() && other->GetFlag(kEfFixed))) touchingFixed = 1;
+  PlayImpactSound(other, contact);
+  return 1;
+}
+
+void CBike::CollideWheelLines(CEntity* other, const CColModel& model, const CMatrix& at) {
+  const float remembered[2] = {compression[0], compression[1]};
+  const CMatrix& m = GetMatrix();
+  for (int32_t i = 0; i < 2; ++i) {
+    const CColLine line(TransformPoint(m, CVector(0.0f, lineTopY[i], lineTopZ[i])),
+                        TransformPoint(m, CVector(0.0f, lineTopY[i], lineBottomZ[i])));
+    CColContact c;
+    float ratio = compression[i];
+    if (!ProcessLineOfSightModel(line, at, model, c, ratio, 0, false)) continue;
+    compression[i] = ratio;
+    wheelContact[i] = c;
+  }
+  if (physFlagsA & 0x80) return;
+  if (physFlagsB & 0x04) return;
+  for (int32_t i = 0; i < 2; ++i) {
+    if (!(compression[i] < 1.0f && compression[i] < remembered[i])) continue;
+    if (other->IsVehicle() || other->IsObject()) {
+      SetEntitySafeReference(&groundEntity[i], other);
+      groundEntityOffset[i] = wheelContact[i].point - other->GetPosition();
+    }
+    surface = wheelContact[i].surfaceB;
+  }
+}
+
+void CBike::PlayImpactSound(const CEntity* other, const CColContact& contact) {
+  const float v = distanceMoved;
+  if (v <= 0.03f) return;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  const bool recent = now - sLastImpactSoundTime < 250;
+  if (rider) {
+    if (other->IsPed() || recent) return;
+    const uint8_t s = contact.surfaceB;
+    if (s == 8 || s == 35 || s == 56) {
+      sLastImpactSoundTime = now;
+      return;
+    }
+    svc::Audio().PlaySoundAt(v <= 0.5f ? "Bike_Hit" : "Bike_Crash", GetPosition());
+  } else {
+    if (recent) return;
+    svc::Audio().PlaySoundAt("Bike_Crash", GetPosition());
+  }
+  sLastImpactSoundTime = now;
 }
 
 void CBike::ProcessCrashTest() {

@@ -282,6 +282,9 @@ void CBike::ProcessControl() {
   flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
   bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
   if (!ProcessStatus()) return;
+  ProcessSleep();
+  ProcessGroundEntities();
+  ProcessCrashTest();
   activeSpheres = IsSeatOccupied(0) ? 8 : 5;
   ProcessPhysics();
   ResetWheelCompression();
@@ -290,7 +293,44 @@ void CBike::ProcessControl() {
     moveSpeed = CVector();
     turnSpeed = CVector();
   }
+  flags2 &= static_cast<uint8_t>(~kVehFlags2Touched);
   gasPedal = brakePedal = 0.0f;
+}
+
+void CBike::ProcessSleep() {
+  const uint8_t status = GetStatus();
+  if (GetFlag(kEfNoRest) || (status != kStatusAbandoned && status != kStatusWrecked) || rider ||
+      IsSeatOccupied(0))
+    return;
+  const CMatrix& m = GetMatrix();
+  const bool wheelsDown = previousCompression[0] != 1.0f && previousCompression[1] != 1.0f;
+  const bool still = moveSpeed.x == 0.0f && moveSpeed.y == 0.0f && moveSpeed.z == 0.0f;
+  const bool forced = !(flags2 & kVehFlags2Touched) && still && wheelsDown && m.up.z > 0.0f;
+  averageMoveSpeed = 0.5f * (averageMoveSpeed + moveSpeed);
+  averageTurnSpeed = 0.5f * (averageTurnSpeed + turnSpeed);
+  const float limit = 0.01f * CFrameTimer::m_timeStep;
+  const bool quiet = averageMoveSpeed.MagnitudeSqr() <= limit * limit &&
+                     averageTurnSpeed.MagnitudeSqr() <= limit * limit &&
+                     lastImpactImpulse < 0.005f && m.up.z > 0.0f && wheelsDown;
+  if (quiet || forced) {
+    restCounter = static_cast<uint8_t>(std::min(restCounter + 2, 255));
+    if (restCounter > 20 || forced) {
+      SetIsStatic(true);
+      moveSpeed = CVector();
+      turnSpeed = CVector();
+    }
+  } else if (restCounter > 0) {
+    --restCounter;
+  }
+}
+
+void CBike::ProcessGroundEntities() {
+  flags2 &= static_cast<uint8_t>(~kVehFlags2OnEntity);
+  if (groundEntity[0] || groundEntity[1]) {
+    // A bike standing on another entity never goes to sleep.
+    flags2 |= kVehFlags2OnEntity;
+    restCounter = 0;
+  }
 }
 
 // --- Suspension and wheels ---------------------------------------------------------------------

@@ -34,11 +34,18 @@ constexpr uint8_t kVehFlags1Occupied = 0x02;
 constexpr uint8_t kVehFlags1PhysicsDone = 0x10;
 constexpr uint8_t kVehFlags1FadingOut = 0x20;
 constexpr uint8_t kVehFlags1CanBeDamaged = 0x40;
+constexpr uint8_t kVehFlags2Touched = 0x02;
+constexpr uint8_t kVehFlags2OnEntity = 0x40;
 constexpr uint8_t kVehFlags3Frozen = 0x04;
 constexpr uint8_t kVehFlags3KeepAISteered = 0x08;
 constexpr uint8_t kVehFlags3NoNISHiding = 0x10;
 
 constexpr float kVehicleFullHealth = 100000.0f;
+
+// Flags of the collision passes: keep the turn speed's x and y, or the move speed's z, as they
+// were before the first response.
+constexpr uint32_t kCollisionKeepTurnXY = 0x02;
+constexpr uint32_t kCollisionKeepMoveZ = 0x04;
 
 class CVehicle : public CPhysical, public VehicleSeatList {
  public:
@@ -86,6 +93,11 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   uint8_t immuneToArea = 0;
   uint8_t immuneToImpact = 0;
   uint8_t onlyPlayerDamages = 0;
+  // Contacts counted in the current round of a collision pass.
+  int32_t collisionCount = 0;
+  uint8_t touchingFixed = 0;  // touched a building or a fixed object this pass
+  uint8_t surface = 0;        // surface of the last wheel contact made against an entity
+  uint8_t inDeepWater = 0;
 
   CVehicle(int32_t modelIndex, uint8_t createdByKind);
   ~CVehicle() override;
@@ -145,6 +157,25 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   // Damage from any source: collisions (-1), area damage (-4), kind -5, weapons.
   void InflictDamage(CEntity* attacker, int32_t kind, float amount, float x, float y, float z,
                      const CColContact* contact, bool passToDriver);
+
+  // The collision passes: 0 nothing hit, 1 contacts resolved, 2 still colliding after four
+  // rounds (the vehicle was put back to `matrix`). The response pass lifts the vehicle by
+  // `heightOffset` and hands back the height it took away; the simple pass gets that back.
+  int32_t ProcessCollisionResponse(const CMatrix& matrix, float heightOffset, float* heightChange,
+                                   CColContact* contact, uint32_t flags, bool listOption,
+                                   CVector* point);
+  int32_t ProcessSimpleCollision(CMatrix& matrix, float heightOffset, CColContact* contact,
+                                 uint32_t flags, bool listOption);
+  // The linear and turn factors of a response against something that does not move; `c` is
+  // |forward . normal|.
+  static void StaticResponseFactors(int32_t kind, int32_t type, bool supportedOrTipped, float c,
+                                    bool winter, float& linear, float& turn);
+
+ private:
+  bool IsSupportedOrTipped() const;
+  void RecordImpact(float impulse, const CColContact& contact);
+  bool FindNearestContact(const CMatrix& before, bool allLists, bool listOption, CColContact& best);
+  void RespondToContact(const CColContact& contact, CVector* point);
 };
 
 // The vehicle class names the model definitions use: 0 "CAR", 1 "BIKE", 2 "POLICECAR".

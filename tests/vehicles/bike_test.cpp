@@ -306,6 +306,86 @@ TEST_F(BikeTest, TheCrashTestWeighsTheImpactByItsDirection) {
   }
 }
 
+TEST_F(BikeTest, TheControlStepRunsTheCrashTestOnTheLastImpact) {
+  CBike* b = MakeBike();
+  CPed* p = Ped();
+  b->SetRider(p);
+  b->flags1 |= kVehFlags1CanBeDamaged;
+  b->lastImpactImpulse = 25.0f;
+  b->lastImpactDirection = CVector(0, 1, 0);
+  p->hitRecorded = 0;
+  b->ProcessControl();
+  EXPECT_NE(p->hitRecorded, 0);
+  EXPECT_FLOAT_EQ(b->lastImpactImpulse, 0.0f);  // spent by the step
+}
+
+TEST_F(BikeTest, ADeletedBikeTakesItsAmbientRiderAlongAndADeletedRiderLeavesTheBike) {
+  CBike* b = MakeBike();
+  CPed* ambient = Ped(kPedCreatedAmbient);
+  b->SetRider(ambient);
+  CPool* peds = CPools::GetPedPool();
+  CPool* vehicles = CPools::GetVehiclePool();
+  const int32_t pedCount = peds->GetNoOfUsedSpaces();
+  vehicles_.pop_back();
+  delete b;
+  EXPECT_EQ(peds->GetNoOfUsedSpaces(), pedCount - 1);
+  peds_.clear();
+  struct Case {
+    uint8_t createdBy;
+  } cases[] = {{2}, {kPedCreatedAmbient}};
+  for (const Case& k : cases) {
+    CBike* c = MakeBike();
+    CPed* p = Ped(k.createdBy);
+    c->SetRider(p);
+    const int32_t vehicleCount = vehicles->GetNoOfUsedSpaces();
+    peds_.pop_back();
+    delete p;  // the bike stays, its seat empty
+    EXPECT_EQ(vehicles->GetNoOfUsedSpaces(), vehicleCount) << int(k.createdBy);
+    EXPECT_EQ(c->GetDriver(), nullptr) << int(k.createdBy);
+  }
+  CBike* d = MakeBike();
+  CPed* mission = Ped(2);
+  d->SetRider(mission);
+  const int32_t before = peds->GetNoOfUsedSpaces();
+  vehicles_.pop_back();
+  delete d;  // a mission rider stays
+  EXPECT_EQ(peds->GetNoOfUsedSpaces(), before);
+  EXPECT_FALSE(mission->IsInVehicle());
+}
+
+TEST_F(BikeTest, AStillAbandonedBikeFallsAsleepUnlessItStandsOnAnEntity) {
+  struct Case {
+    const char* what;
+    bool touched;
+    bool onEntity;
+    int32_t steps;
+    bool asleep;
+  } cases[] = {
+      {"still, touching nothing: at once", false, false, 1, true},
+      {"still but touching: not yet", true, false, 10, false},
+      {"still but touching: after eleven steps", true, false, 11, true},
+      {"standing on another entity", true, true, 30, false},
+  };
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    b->SetStatus(kStatusAbandoned);
+    b->SetIsStatic(false);
+    b->previousCompression[0] = b->previousCompression[1] = 0.5f;
+    TestVehicle* under = Make(kVehicleKindCar);
+    if (k.onEntity) SetEntitySafeReference(&b->groundEntity[1], under);
+    for (int32_t i = 0; i < k.steps; ++i) {
+      if (k.touched) b->flags2 |= kVehFlags2Touched;
+      b->ProcessSleep();
+      b->ProcessGroundEntities();
+    }
+    EXPECT_EQ(b->GetFlag(kEfStatic), k.asleep) << k.what;
+    if (k.onEntity) {
+      EXPECT_EQ(b->restCounter, 0) << k.what;
+      EXPECT_NE(b->flags2 & kVehFlags2OnEntity, 0) << k.what;
+    }
+  }
+}
+
 TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
   CBike* b = MakeBike();
   CPed* p = Ped();

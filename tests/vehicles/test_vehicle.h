@@ -30,9 +30,9 @@ class VehicleTest : public ::testing::Test {
     std::memset(static_cast<void*>(&record_), 0, sizeof(record_));
   }
   void TearDown() override {
-    // Vehicles first: a ped still linked to one takes it along when deleted.
-    for (CVehicle* v : vehicles_) delete v;
+    // Peds first: a bike deleted under an ambient rider takes the rider along.
     for (CPed* p : peds_) delete p;
+    for (CVehicle* v : vehicles_) delete v;
     CPools::ShutDown();
   }
   TestVehicle* Make(int32_t kind) {
