@@ -141,6 +141,10 @@ class CBike : public CVehicle {
   bool ProcessStatus();
   void ProcessPhysics();
   void ProcessLean(float dt);
+  // Buoyancy and water drag; deep water throws the rider.
+  void ProcessWater();
+  // Damps pitch and roll, holds wheelies and stoppies at their limits and rights the bike.
+  void ProcessStabiliser();
   // Puts a still, abandoned bike to rest.
   void ProcessSleep();
   void ProcessGroundEntities();

@@ -8,6 +8,8 @@
 #include "app/core/user_input.h"
 #include "peds/ped.h"
 #include "vehicles/bike.h"
+#include "world/entities/safe_ref.h"
+#include "vehicles/vehicle_buoyancy.h"
 
 namespace {
 constexpr float kDegree = 3.14159265f / 180.0f;
@@ -266,6 +268,7 @@ void CBike::ProcessPhysics() {
       steerAngle -= 0.5f * kDegree * dt;
   }
   CPhysical::ProcessControl();
+  ProcessWater();
   ProcessWheels(dt);
   ProcessLean(dt);
   UpdateSuspensionDisplay();
@@ -282,6 +285,7 @@ void CBike::ProcessControl() {
   flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
   bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
   if (!ProcessStatus()) return;
+  ProcessStabiliser();
   ProcessSleep();
   ProcessGroundEntities();
   ProcessCrashTest();
@@ -295,6 +299,91 @@ void CBike::ProcessControl() {
   }
   flags2 &= static_cast<uint8_t>(~kVehFlags2Touched);
   gasPedal = brakePedal = 0.0f;
+}
+
+void CBike::ProcessWater() {
+  if (!handling || handling->buoyancyPercentage == 0 || mass <= 0.0f) return;
+  const float g = GetGravity();
+  const float constant = g * mass * 100.0f / static_cast<float>(handling->buoyancyPercentage);
+  CVector point;
+  CVector impulse;
+  if (!gVehicleBuoyancy.ProcessBuoyancy(this, constant, &point, &impulse)) {
+    inDeepWater = 0;
+    halfSubmerged = 0;
+    inWater = 0;
+    return;
+  }
+  inWater = 1;
+  const float dt = CFrameTimer::m_timeStep;
+  const float f = impulse.z / (g * mass * std::max(dt, 0.5f));
+  const float drag = std::pow(std::max(1.0f - 0.05f * f, 0.0f), dt);
+  moveSpeed = moveSpeed * drag;
+  turnSpeed = turnSpeed * drag;
+  ApplyImpulse(impulse);
+  ApplyTurnImpulse(impulse, point);
+  halfSubmerged = f > 0.22f ? 1 : 0;
+  if (f > 0.85f || (f > 0.7f && (compression[0] >= 0.95f || compression[1] >= 0.95f))) {
+    // Too deep to ride: the rider is washed off, and a bike nobody rides is left to the world.
+    inDeepWater = 1;
+    moveSpeed.z = std::max(moveSpeed.z, -0.1f);
+    if (CPed* r = GetDriver()) {
+      r->inWater = 1;
+      r->GetPosition().z += 0.65f;
+      KnockOffRider(-2, CColContact(), r);
+    } else {
+      SetCreatedBy(kCreatedByAmbient);
+      SetEntitySafeReference(&owner, nullptr);
+    }
+    return;
+  }
+  inDeepWater = 0;
+  if (f > 0.1f) {
+    const float k = std::pow(1.0f - f * f, 0.15f * dt);
+    moveSpeed = moveSpeed * k;
+    turnSpeed = turnSpeed * k;
+  }
+}
+
+void CBike::ProcessStabiliser() {
+  const CMatrix& m = GetMatrix();
+  const int32_t type = GetVehicleType();
+  if ((bikeFlags & kBikeOnStand) && (std::fabs(m.right.z) > 0.35f || std::fabs(m.forward.z) > 0.5f))
+    bikeFlags &= static_cast<uint8_t>(~kBikeOnStand);
+  if (type == kTypeScooter && !(bikeFlags & kBikeControlled) && moveSpeed.Magnitude2D() < 0.006f)
+    bikeFlags |= kBikeOnStand;
+  if (!(bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled))) return;
+  const float dt = CFrameTimer::m_timeStep;
+  const float wx = DotProduct(turnSpeed, m.right);
+  const float wy = DotProduct(turnSpeed, m.forward);
+  float rx = 0.9995f;
+  float ry = 0.9f;
+  float K = 40.0f;
+  if (groundMemory[0] == 0.0f) {
+    // Front wheel up: hold the wheelie near its limit.
+    K = 100.0f;
+    if ((groundMemory[1] > 0.0f || supported) && m.forward.z > 0.0f)
+      rx -= std::min(std::fabs(BikeValue(12) - m.forward.z) * 0.25f, 0.07f);
+    else
+      rx = 0.98f;
+  } else if (groundMemory[1] == 0.0f) {
+    K = 100.0f;
+    if (m.forward.z < 0.0f)
+      rx = (std::min(std::fabs(BikeValue(13) - m.forward.z) * 0.3f, 0.1f) + 0.9f) * rx;
+  }
+  rx = std::pow(rx / (K * wx * wx + 1.0f), dt);
+  ry = std::pow(ry / (1000.0f * wy * wy + 1.0f), dt);
+  const float dx = wx * (rx - 1.0f);
+  const float dy = wy * (ry - 1.0f);
+  const CVector com = TransformDirection(m, centreOfMass);
+  ApplyTurnImpulse((-dy * turnMass) * m.up, com + m.right);
+  ApplyTurnImpulse((dx * turnMass) * m.up, com + m.forward);
+  float k = 0.06f;
+  if (type != kTypePoliceBike) {
+    if (m.up.z <= 0.0f && !(bikeFlags & kBikeMounting)) return;
+    const bool leaning = groundedWheels == 1 && DotProduct(m.up, groundNormal) < 0.9f;
+    k = supported || leaning ? 0.04f : 0.01f;
+  }
+  ApplyTurnImpulse((k * turnMass) * (CVector(0.0f, 0.0f, 1.0f) - m.up), com + m.forward);
 }
 
 void CBike::ProcessSleep() {

@@ -98,6 +98,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   uint8_t touchingFixed = 0;  // touched a building or a fixed object this pass
   uint8_t surface = 0;        // surface of the last wheel contact made against an entity
   uint8_t inDeepWater = 0;
+  uint8_t halfSubmerged = 0;
+  uint8_t inWater = 0;
 
   CVehicle(int32_t modelIndex, uint8_t createdByKind);
   ~CVehicle() override;

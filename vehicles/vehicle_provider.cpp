@@ -2,6 +2,7 @@
 
 #include "app/core/pool.h"
 #include "peds/ped.h"
+#include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
 #include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
@@ -99,4 +100,30 @@ void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t w
                                     const CVector& at) {
   if (CVehicle* v = AsVehicle(vehicle))
     v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
+}
+
+bool VehicleProvider::PlayerVehicle(PlayerVehicleState* out) {
+  const CVehicle* v = AsVehicle(FindPlayerVehicle());
+  if (!v) return false;
+  if (!out) return true;
+  out->vehicleClass = v->vehicleKind;
+  out->gear = v->gear;
+  for (float& w : out->wheelContact) w = 1.0f;
+  if (v->vehicleKind == kVehicleKindBike) {
+    const CBike* b = static_cast<const CBike*>(v);
+    out->wheelContact[0] = b->compression[0];
+    out->wheelContact[1] = b->compression[1];
+  }
+  // Nothing of the vehicles blocks a stunt yet.
+  out->stuntBlock = 0.0f;
+  out->frameDistance = v->distanceMoved;
+  out->flag10 = (v->flags1 & 0x10) != 0;
+  out->upZ = v->GetMatrix().up.z;
+  out->speed = v->moveSpeed.Magnitude();
+  return true;
+}
+
+bool VehicleProvider::IsPlayerVehicle(int32_t handle) {
+  const CEntity* v = CPools::GetVehicleByHandle(handle);
+  return v && v == FindPlayerVehicle();
 }

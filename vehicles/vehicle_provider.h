@@ -28,4 +28,8 @@ class VehicleProvider : public VehicleService {
   // The player commands ask:
   void RemoveDriver(CEntity* vehicle, CPed* driver) override;
   void PutOnBike(CPed* ped, CEntity* bike) override;
+  // The player slot asks:
+  bool PlayerVehicle(PlayerVehicleState* out) override;
+  // The script host asks:
+  bool IsPlayerVehicle(int32_t handle) override;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "app/core/frame_timer.h"
@@ -9,6 +10,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_vehicle.h"
 #include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "vehicles/vehicle_provider.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "world/collision/col_model.h"
@@ -386,6 +388,34 @@ TEST_F(BikeTest, AStillAbandonedBikeFallsAsleepUnlessItStandsOnAnEntity) {
   }
 }
 
+TEST_F(BikeTest, TheStabiliserDampsTheRollAndTiltingTakesTheBikeOffItsStand) {
+  CBike* b = MakeBike();
+  b->bikeFlags |= kBikeControlled;
+  b->groundMemory[0] = b->groundMemory[1] = 1.0f;
+  const CVector roll = 0.05f * b->GetMatrix().forward;
+  b->turnSpeed = roll;
+  b->ProcessStabiliser();
+  const float after = DotProduct(b->turnSpeed, b->GetMatrix().forward);
+  EXPECT_LT(std::fabs(after), 0.05f);
+  EXPECT_GT(after, 0.0f);  // damped, not reversed
+  struct Case {
+    const char* what;
+    float pitch, roll;
+    bool onStand;
+  } cases[] = {
+      {"level", 0.0f, 0.0f, true},
+      {"leaning past its stand", 0.0f, 0.4f, false},
+      {"nose down a slope", 0.6f, 0.0f, false},
+  };
+  for (const Case& k : cases) {
+    CBike* c = MakeBike();
+    c->SetOrientation(k.pitch, k.roll, 0.0f);
+    c->bikeFlags |= kBikeOnStand;
+    c->ProcessStabiliser();
+    EXPECT_EQ((c->bikeFlags & kBikeOnStand) != 0, k.onStand) << k.what;
+  }
+}
+
 TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
   CBike* b = MakeBike();
   CPed* p = Ped();
@@ -464,6 +494,21 @@ TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {
   float at[3];
   FindPlayerCoors(at);
   EXPECT_FLOAT_EQ(at[0], 10.0f);
+  // What the player slot and the scripts read of the ridden bike.
+  VehicleProvider provider;
+  b->compression[0] = 0.4f;
+  b->distanceMoved = 0.25f;
+  PlayerVehicleState state;
+  ASSERT_TRUE(provider.PlayerVehicle(&state));
+  EXPECT_EQ(state.vehicleClass, kVehicleKindBike);
+  EXPECT_FLOAT_EQ(state.wheelContact[0], 0.4f);
+  EXPECT_FLOAT_EQ(state.wheelContact[1], 1.0f);  // in the air
+  EXPECT_FLOAT_EQ(state.frameDistance, 0.25f);
+  EXPECT_FLOAT_EQ(state.speed, 0.1f);
+  EXPECT_FLOAT_EQ(state.upZ, 1.0f);
+  EXPECT_TRUE(provider.IsPlayerVehicle(CPools::GetVehicleHandle(b)));
+  CBike* other = MakeBike();
+  EXPECT_FALSE(provider.IsPlayerVehicle(CPools::GetVehicleHandle(other)));
   // Off the bike the player is found on foot again.
   b->RemoveDriver();
   player->SetVehicle(nullptr);
@@ -471,6 +516,7 @@ TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {
   EXPECT_FLOAT_EQ(at[0], 10.0f);  // it got on where the bike stood
   EXPECT_EQ(FindPlayerVehicle(), nullptr);
   EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.0f);
+  EXPECT_FALSE(VehicleProvider().PlayerVehicle(&state));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class VehicleCollisionTest : public WorldColTest {
     h.wheelTravelLower = -0.1f;
     h.value21 = 1.0f;
     h.gearTable.topSpeed = 1.0f;
+    h.buoyancyPercentage = 100;
     gBikeButes = BikeButes();
     std::memset(static_cast<void*>(&record_), 0, sizeof(record_));
     // The bike: both wheels and the frame between them.
@@ -188,6 +189,34 @@ TEST_F(VehicleCollisionTest, TheGroundProbeLiftsWheelsSunkInTheGround) {
   b->SetOrientation(3.1f, 0.0f, 0.0f);
   b->ProcessGroundProbe();
   EXPECT_FLOAT_EQ(b->GetPosition().z, 0.0f);
+}
+
+TEST_F(VehicleCollisionTest, WaterHoldsTheBikeUpAndDeepWaterThrowsItsRider) {
+  struct Case {
+    const char* what;
+    float z;  // the box spans z - 0.3 to z + 1.0; the water stands at 0
+    bool wet, half, deep;
+  } cases[] = {
+      {"dry", 5.0f, false, false, false},
+      {"half under", -0.35f, true, true, false},
+      {"under", -5.0f, true, true, true},
+  };
+  for (const Case& k : cases) {
+    CBike* b = Bike(CVector(0.0f, 0.0f, k.z));
+    CPed* rider = new CPed(-1, 2);
+    ASSERT_NE(rider, nullptr);
+    b->SetRider(rider);
+    b->moveSpeed = CVector(0.1f, 0.0f, -0.5f);
+    b->ProcessWater();
+    EXPECT_EQ(b->inWater != 0, k.wet) << k.what;
+    EXPECT_EQ(b->halfSubmerged != 0, k.half) << k.what;
+    EXPECT_EQ(b->inDeepWater != 0, k.deep) << k.what;
+    EXPECT_EQ(rider->hitRecorded != 0, k.deep) << k.what;
+    if (k.wet) EXPECT_LT(b->moveSpeed.x, 0.1f) << k.what;  // water drag
+    if (k.deep) EXPECT_GE(b->moveSpeed.z, -0.1f) << k.what;
+    b->RemoveDriver();
+    delete rider;
+  }
 }
 
 }  // namespace
