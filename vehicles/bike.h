@@ -27,6 +27,11 @@ struct BikeButes {
   float SteerDeadZone = 0.5f;
   float PitchDeadZone = 0.5f;
   float ShoveSpeed = 0.2f;
+  float YawControl = 0.08f;
+  float YawDamping = 0.01f;
+  float PitchControl = 0.08f;
+  float PitchDamping = 0.01f;
+  float SlideMinSpeed = 0.18f;
 };
 extern BikeButes gBikeButes;
 
@@ -85,6 +90,7 @@ class CBike : public CVehicle {
   float sprintAmount = 0.0f;
   float hopRequest = 0.0f;
   uint8_t supported = 0;
+  uint8_t pitchControl = 0;  // the player holds the bike's pitch in the air
   int32_t activeSpheres = 5;
   bool riderWasGiven = false;
 
@@ -143,6 +149,10 @@ class CBike : public CVehicle {
   void ProcessLean(float dt);
   // Buoyancy and water drag; deep water throws the rider.
   void ProcessWater();
+  // The power slide (button 6) and the kick out of it (button 7).
+  void ProcessSlide();
+  // The player's pitch and yaw control in the air and on one wheel.
+  void ProcessPlayerBalance();
   // Damps pitch and roll, holds wheelies and stoppies at their limits and rights the bike.
   void ProcessStabiliser();
   // Puts a still, abandoned bike to rest.

@@ -7,6 +7,8 @@
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "peds/ped.h"
+#include "peds/player_ped.h"
+#include "peds/player_vehicle.h"
 #include "vehicles/bike.h"
 #include "world/entities/safe_ref.h"
 #include "vehicles/vehicle_buoyancy.h"
@@ -285,6 +287,8 @@ void CBike::ProcessControl() {
   flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
   bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
   if (!ProcessStatus()) return;
+  ProcessSlide();
+  ProcessPlayerBalance();
   ProcessStabiliser();
   ProcessSleep();
   ProcessGroundEntities();
@@ -342,6 +346,104 @@ void CBike::ProcessWater() {
     moveSpeed = moveSpeed * k;
     turnSpeed = turnSpeed * k;
   }
+}
+
+namespace {
+
+bool PlayerBalanceActive(const CPed* ped) {
+  if (!ped || !ped->IsPlayer()) return false;
+  return static_cast<const CPlayerPed*>(ped)->balanceMeter.active != 0;
+}
+
+}  // namespace
+
+void CBike::ProcessSlide() {
+  CPed* r = GetDriver();
+  if (!r || !r->IsInVehicle()) {
+    slideAmount = 0.0f;
+    slideRequest = 0;
+    return;
+  }
+  const float dt = CFrameTimer::m_timeStep;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  const float speedSqr = moveSpeed.MagnitudeSqr();
+  const float k = std::clamp(1.2f - speedSqr / 0.15f, 0.65f, 1.0f);
+  const bool wasRequested = slideRequest != 0;
+  slideAmount -= 0.025f * k * dt;
+  const bool player = r->IsPlayer() && GetStatus() == kStatusPlayer;
+  const bool wheelDown = previousCompression[0] < 1.0f || previousCompression[1] < 1.0f;
+  const bool balancing = PlayerBalanceActive(r);
+  if (player) slideRequest = GetPadButtonValue(6, 0) > 0.0f && !balancing && wheelDown ? 1 : 0;
+  const int32_t type = GetVehicleType();
+  if (slideAmount <= 0.0f) {
+    slideAmount = 0.0f;
+    if (slideRequest &&
+        ((!wasRequested && moveSpeed.Magnitude2D() > gBikeButes.SlideMinSpeed) || !player)) {
+      slideAmount = 1.0f;
+      lastSlideTime = now;
+    } else if (player && GetPadButtonValue(7, 0) > 0.0f && now < lastSlideTime + 250 &&
+               type != kTypeScooter && wheelDown && !balancing) {
+      // The kick out of a slide.
+      lastSlideTime = 0;
+      ApplyImpulse((0.12f * mass) * GetMatrix().forward);
+    }
+    return;
+  }
+  lastSlideTime = now;
+  if (!slideRequest) {
+    slideAmount = 0.0f;
+    return;
+  }
+  if (!wheelDown) return;
+  const CMatrix& m = GetMatrix();
+  const float c = std::clamp(speedSqr / 0.2f, 0.5f, 1.0f);
+  CVector u = moveSpeed;
+  u.Normalise();
+  const float e = std::max(0.0f, 1.15f - DotProduct(u, m.forward));
+  float kick = 0.09f * c * dt * mass * 0.5f * e;
+  if (player && GetPadButtonValue(7, 0) == 0.0f) kick *= 0.5f;
+  if (type == kTypeScooter) kick *= 0.5f;
+  ApplyImpulse((-kick * (1.0f - slideAmount)) * u);
+  ApplyImpulse((kick * (1.0f - 0.67f * slideAmount)) * m.forward);
+  const float i = std::min(speedSqr / 0.05f + 0.5f, 1.2f);
+  const float turn = -(std::sin(wobblePhase) + slideAmount) * steerAngle * turnMass * 0.016f;
+  ApplyTurnImpulse((turn * i * dt * 0.5f * DotProduct(u, m.forward)) * m.right,
+                   wheelContact[1].point - GetPosition());
+}
+
+void CBike::ProcessPlayerBalance() {
+  CPed* r = GetDriver();
+  if (!r || !r->IsPlayer() || GetStatus() != kStatusPlayer) return;
+  // Motion-blur trails are not drawn: they stay off.
+  const bool trails = false;
+  const CMatrix& m = GetMatrix();
+  const float dt = CFrameTimer::m_timeStep;
+  if ((groundedWheels == 1 && !supported && DotProduct(groundNormal, m.up) >= 0.707f) ||
+      (groundedWheels == 2 && !supported)) {
+    pitchControl = 0;
+    return;
+  }
+  const bool touchedInAir = (flags2 & kVehFlags2Touched) && groundedWheels == 0;
+  // Air yaw and pitch control are tokens 19 and 20, ground yaw and pitch 21 and 22.
+  float pitchScale = BikeValue(22);
+  float yawScale = BikeValue(21);
+  if ((trails || supported || touchedInAir) && BikeValue(20) > BikeValue(22)) {
+    pitchScale = BikeValue(20);
+    yawScale = BikeValue(19);
+  }
+  const CVector com = TransformDirection(m, centreOfMass);
+  if (FindPlayerVehicle() == this) {
+    if (pitchInput > -1.1f && pitchInput < 0.1f) pitchControl = 1;
+    if (pitchControl) {
+      const float w = DotProduct(turnSpeed, m.right);
+      const float gain = pitchInput != 0.0f ? gBikeButes.PitchControl : gBikeButes.PitchDamping;
+      ApplyTurnImpulse((-(gain * (pitchInput * pitchScale + w) * mass) * dt) * m.up,
+                       com + m.forward);
+    }
+  }
+  const float w = DotProduct(turnSpeed, m.up);
+  const float gain = steerInput != 0.0f ? gBikeButes.YawControl : gBikeButes.YawDamping;
+  ApplyTurnImpulse((-(gain * (steerInput * yawScale - w) * mass) * dt) * m.right, com + m.forward);
 }
 
 void CBike::ProcessStabiliser() {

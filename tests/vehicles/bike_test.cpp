@@ -416,6 +416,68 @@ TEST_F(BikeTest, TheStabiliserDampsTheRollAndTiltingTakesTheBikeOffItsStand) {
   }
 }
 
+TEST_F(BikeTest, AnAIRiderSlidesUntilItsRequestDrops) {
+  CBike* b = MakeBike();
+  // Nobody on it: no slide.
+  b->slideAmount = 0.5f;
+  b->slideRequest = 1;
+  b->ProcessSlide();
+  EXPECT_FLOAT_EQ(b->slideAmount, 0.0f);
+  EXPECT_EQ(b->slideRequest, 0);
+  CPed* p = Ped();
+  b->SetRider(p);
+  p->seated = 1;
+  b->previousCompression[0] = b->previousCompression[1] = 0.5f;
+  b->slideRequest = 1;
+  b->ProcessSlide();  // starts at once for a rider that is not the player
+  EXPECT_FLOAT_EQ(b->slideAmount, 1.0f);
+  EXPECT_EQ(b->lastSlideTime, CFrameTimer::m_gameTimeMs);
+  b->moveSpeed = CVector(0.1f, 0.2f, 0.0f);  // sliding sideways
+  b->steerAngle = 0.2f;
+  b->wheelContact[1].point = b->GetPosition() + CVector(0.0f, -0.6f, 0.0f);
+  const CVector before = b->moveSpeed;
+  b->ProcessSlide();
+  // At speed^2 0.05, k = 0.867: the amount falls by 0.025 k.
+  EXPECT_NEAR(b->slideAmount, 1.0f - 0.025f * (1.2f - 0.05f / 0.15f), 1e-5f);
+  EXPECT_NE(b->moveSpeed.x, before.x);
+  EXPECT_NE(b->turnSpeed.z, 0.0f);
+  b->slideRequest = 0;
+  b->ProcessSlide();
+  EXPECT_FLOAT_EQ(b->slideAmount, 0.0f);
+}
+
+TEST_F(BikeTest, ThePlayerControlsYawInTheAirButNotOnBothWheels) {
+  CBike* b = MakeBike();
+  auto* player = new CPlayerPed();
+  ASSERT_NE(player, nullptr);
+  peds_.push_back(player);
+  player->facts.Faction = kPedTypePlayer1;
+  PedServices().spawnedPlayer = player;
+  VehicleProvider().PutOnBike(player, b);
+  ASSERT_EQ(b->GetStatus(), kStatusPlayer);
+  BikeHandlingRecord* bike = gHandlingManager.GetBikeRecord(kFirstBikeHandlingId);
+  ASSERT_NE(bike, nullptr);
+  bike->values[21 - 2] = 1.0f;  // ground yaw control
+  b->handling->id = kFirstBikeHandlingId;
+  struct Case {
+    const char* what;
+    uint8_t grounded;
+    bool turns;
+  } cases[] = {{"in the air", 0, true}, {"on both wheels", 2, false}};
+  for (const Case& k : cases) {
+    b->turnSpeed = CVector();
+    b->groundedWheels = k.grounded;
+    b->steerInput = 1.0f;
+    b->pitchInput = 0.0f;
+    b->pitchControl = 1;
+    b->ProcessPlayerBalance();
+    EXPECT_EQ(b->turnSpeed.MagnitudeSqr() > 0.0f, k.turns) << k.what;
+    EXPECT_EQ(b->pitchControl, k.turns ? 1 : 0) << k.what;
+  }
+  b->RemoveDriver();
+  player->SetVehicle(nullptr);
+}
+
 TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
   CBike* b = MakeBike();
   CPed* p = Ped();
