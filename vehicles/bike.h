@@ -108,7 +108,7 @@ class CBike : public CVehicle {
   float GetHeightAboveRoad() const override { return heightAboveRoad; }
   void SoundHorn() override;
   float GetSmashStrength() const override;
-  void ApplyAIControls(float, float, float) override {}
+  void ApplyAIControls(float steer, float speed, float unused) override;
   float HopRequest() const override { return hopRequest; }
   void OnLastOccupantGone() override { rider = nullptr; }
 
@@ -149,6 +149,8 @@ class CBike : public CVehicle {
   void ProcessLean(float dt);
   // Buoyancy and water drag; deep water throws the rider.
   void ProcessWater();
+  // An AI rider's steering and pedals from the way its rider wants to go.
+  void SteerTowardsTarget();
   // The power slide (button 6) and the kick out of it (button 7).
   void ProcessSlide();
   // The player's pitch and yaw control in the air and on one wheel.

@@ -117,7 +117,7 @@ void CBike::ProcessControlInputs() {
     s = GetPadButtonValue(16, 0);
     q = GetPadButtonValue(17, 0);
   } else {
-    const CVector d = GetDriverIntentDirection();
+    const CVector d = GetDriverIntentDirection() * r->Requests()->IntentionSpeed;
     s = -d.x;
     q = d.y;
   }
@@ -149,6 +149,7 @@ bool CBike::ProcessStatus() {
       break;
     case kStatusAIRoads:
       // Along the road network without physics: the wheels only turn.
+      SteerTowardsTarget();
       groundedWheels = 2;
       rearGrounded = 1;
       for (float& a : wheelAngle)
@@ -159,6 +160,7 @@ bool CBike::ProcessStatus() {
     case kStatusAISteered:
       bikeFlags = static_cast<uint8_t>((bikeFlags & ~(kBikeMounting | kBikeControlled)) |
                                        kBikePhysics | (IsSeatOccupied(0) ? kBikeControlled : 0));
+      SteerTowardsTarget();
       break;
     case kStatusAbandoned:
       handbrake = 1;
@@ -356,6 +358,68 @@ bool PlayerBalanceActive(const CPed* ped) {
 }
 
 }  // namespace
+
+void CBike::SteerTowardsTarget() {
+  CPed* r = GetDriver();
+  if (r) {
+    const float* d = r->Requests()->IntentionDirection;
+    if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
+      ApplyAIControls(0.0f, 0.0f, 0.0f);
+      SetSteerAngle(0.0f);
+      return;
+    }
+  }
+  handbrake = 0;
+  const CVector t = GetDriverIntentDirection();
+  ApplyAIControls(t.x, t.y, t.z);
+  const float L = handling ? handling->steeringLock * kDegree : 0.0f;
+  float a = std::atan2(-t.x, t.y) * 1.1f;
+  float q = 1.0f;
+  if (L > std::fabs(a)) q = (L - std::fabs(a)) / L * 1.2f + 1.0f;
+  throttleScale = std::max(0.0f, std::min(throttleScale, q));
+  a = std::clamp(a, -L, L);
+  if (gasPedal < 0.0f && t.y < 0.0f) a = -a;
+  SetSteerAngle(a);
+}
+
+void CBike::ApplyAIControls(float d, float v, float /*unused*/) {
+  CPed* r = GetDriver();
+  if (!r || r->IsPlayer()) return;
+  const float f = DotProduct(moveSpeed, GetMatrix().forward);
+  const float e = v < 0.0f ? -1.0f : 1.0f;
+  const float D = v + std::fabs(0.5f * d) * e;
+  const bool wasSliding = slideRequest != 0;
+  const float request = r->Requests()->IntentionSpeed;
+  throttleScale = request;
+  slideRequest = 0;
+  const float top = handling ? handling->gearTable.topSpeed : 0.0f;
+  if (f > request * top) {
+    gasPedal = 0.0f;
+    if (D == 0.0f) brakePedal = 1.0f;
+    return;
+  }
+  if (D > 0.0f) {
+    // Races are not run here: the full pedal.
+    throttleScale = 1.0f;
+    gasPedal = D;
+    brakePedal = 0.0f;
+  } else if (D == 0.0f) {
+    gasPedal = 0.0f;
+    brakePedal = std::fabs(f) < 0.001f ? 0.1f : 1.0f;
+  } else if (throttleScale < 0.001f) {
+    gasPedal = 0.0f;
+    brakePedal = 0.2f;
+  } else if (f > 0.008f &&
+             (wasSliding || moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y >
+                                0.7f * gBikeButes.SlideMinSpeed * gBikeButes.SlideMinSpeed)) {
+    slideRequest = 1;
+    gasPedal = throttleScale;
+    brakePedal = 0.5f;
+  } else {
+    gasPedal = v > -0.65f && f > 0.008f ? throttleScale * 0.25f : D * throttleScale;
+    brakePedal = 0.0f;
+  }
+}
 
 void CBike::ProcessSlide() {
   CPed* r = GetDriver();

@@ -244,7 +244,19 @@ void CVehicle::SetNISMode(bool on) {
     if (s.occupant) s.occupant->SetFlag(kEfInvisible, on);
 }
 
-CVector CVehicle::GetDriverIntentDirection() const { return CVector(); }
+CVector CVehicle::GetDriverIntentDirection() const {
+  CPed* driver = GetDriver();
+  if (!driver) return CVector();
+  const float* d = driver->Requests()->IntentionDirection;
+  CVector v(d[0], d[1], 0.0f);
+  if (v.x == 0.0f && v.y == 0.0f) return CVector();
+  v.Normalise();
+  // In the vehicle's own frame: x to the right, y forward.
+  v = InverseRotateVector(v, GetMatrix());
+  v.z = 0.0f;
+  v.Normalise();
+  return v;
+}
 
 void CVehicle::CountFirstUse() {
   if (vehicleKind != kVehicleKindCar || firstUseCounted) return;

@@ -478,6 +478,61 @@ TEST_F(BikeTest, ThePlayerControlsYawInTheAirButNotOnBothWheels) {
   player->SetVehicle(nullptr);
 }
 
+TEST_F(BikeTest, AnAIRidersPedalsFollowItsSpeedDemand) {
+  struct Case {
+    const char* what;
+    float forwardSpeed, request, steer, speed;
+    float gas, brake;
+  } cases[] = {
+      // Top speed 0.5: a request of 0.5 caps the bike at 0.25.
+      {"past the rider's limit, no demand", 0.4f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f},
+      {"past the limit, demanding", 0.4f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f},
+      {"pedalling", 0.1f, 1.0f, 0.4f, 0.5f, 0.7f, 0.0f},
+      {"no demand at rest", 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.1f},
+      {"no demand moving", 0.1f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+      {"backing slowly", 0.0f, 1.0f, 0.0f, -0.5f, -0.5f, 0.0f},
+  };
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    p->Requests()->IntentionSpeed = k.request;
+    b->moveSpeed = k.forwardSpeed * b->GetMatrix().forward;
+    b->gasPedal = b->brakePedal = 0.0f;
+    b->ApplyAIControls(k.steer, k.speed, 0.0f);
+    EXPECT_FLOAT_EQ(b->gasPedal, k.gas) << k.what;
+    EXPECT_FLOAT_EQ(b->brakePedal, k.brake) << k.what;
+  }
+}
+
+TEST_F(BikeTest, AnAIRiderSteersTowardsWhereItWantsToGo) {
+  CBike* b = MakeBike();
+  EXPECT_EQ(b->GetDriverIntentDirection().MagnitudeSqr(), 0.0f);  // nobody on it
+  CPed* p = Ped();
+  b->SetRider(p);
+  b->SetHeading(1.5707964f);  // facing -x
+  float* d = p->Requests()->IntentionDirection;
+  d[0] = -1.0f;  // straight ahead of the bike
+  d[1] = 0.0f;
+  const CVector ahead = b->GetDriverIntentDirection();
+  EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(ahead.y, 1.0f, 1e-5f);
+  // To the bike's right: the bars turn right (negative) up to the lock.
+  d[0] = 0.0f;
+  d[1] = 1.0f;
+  const CVector right = b->GetDriverIntentDirection();
+  EXPECT_NEAR(right.x, 1.0f, 1e-5f);
+  p->Requests()->IntentionSpeed = 1.0f;
+  d[0] = -0.5f;  // to the right and a little ahead
+  for (int i = 0; i < 10; ++i) b->SteerTowardsTarget();
+  EXPECT_NEAR(b->steerAngle, -30.0f * 3.14159265f / 180.0f, 1e-4f);
+  // No movement request: the bars return and the pedals rest.
+  d[0] = d[1] = 0.0f;
+  for (int i = 0; i < 10; ++i) b->SteerTowardsTarget();
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.0f);
+  EXPECT_FLOAT_EQ(b->gasPedal, 0.0f);
+}
+
 TEST_F(BikeTest, TippingPastTheSpeedsAngleThrowsTheRider) {
   CBike* b = MakeBike();
   CPed* p = Ped();
