@@ -9,7 +9,7 @@
   X(0, "Load", FELoad, 0)                      \
   X(1, "Inventory", FEInventory, 1)            \
   X(2, "Stats", FEStats, 1)                    \
-  X(3, "Upgrades", FEUpgrades, 1)              \
+  X(3, "Upgrades", FEUpgrades, 0)              \
   X(4, "Controls", FEControls, 1)              \
   X(5, "Options", FEOptions, 0)                \
   X(6, "PhotoAlbum", FEPhotoAlbum, 1)          \
@@ -20,7 +20,7 @@
   X(11, "Tasks", FETasks, 1)                   \
   X(12, "Map", FEMap, 1)                       \
   X(13, "Status", FEStatus, 1)                 \
-  X(14, "YearBook", FEYearBook, 1)             \
+  X(14, "YearBook", FEYearBook, 0)             \
   X(15, "Story", FEStoryMode, 1)               \
   X(16, "FEBiology", FEBiology, 1)             \
   X(17, "FEGeography", FEGeography, 1)         \
