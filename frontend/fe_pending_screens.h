@@ -29,7 +29,7 @@
   X(20, "AttractMode", FEAttractMode, 1)       \
   X(21, "WarnReload", FEWarnReload, 0)         \
   X(22, "QuitGame", FEQuitGame, 0)             \
-  X(23, "DisplaySettings", FEDisplaySettings, 1)
+  X(23, "DisplaySettings", FEDisplaySettings, 0)
 
 #define FE_PENDING_1(cls) \
   class cls final : public FrontEndScreen {};

@@ -10,6 +10,7 @@
 #include "frontend/menu_input.h"
 #include "frontend/menu_state.h"
 #include "frontend/message_lines.h"
+#include "frontend/screens/display_settings_screen.h"
 #include "frontend/screens/options_screen.h"
 #include "frontend/screens/upgrades_screen.h"
 #include "frontend/screens/yearbook_screen.h"
@@ -531,4 +532,6 @@ void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(19, [] { return static_cast<FrontEndScreen*>(new FEExitGameToMenu()); });
   SetFrontEndScreenCreator(21, [] { return static_cast<FrontEndScreen*>(new FEWarnReload()); });
   SetFrontEndScreenCreator(22, [] { return static_cast<FrontEndScreen*>(new FEQuitGame()); });
+  SetFrontEndScreenCreator(23,
+                           [] { return static_cast<FrontEndScreen*>(new FEDisplaySettings()); });
 }
