@@ -12,6 +12,7 @@
 #include "frontend/message_lines.h"
 #include "frontend/screens/display_settings_screen.h"
 #include "frontend/screens/options_screen.h"
+#include "frontend/screens/start_screens.h"
 #include "frontend/screens/upgrades_screen.h"
 #include "frontend/screens/yearbook_screen.h"
 #include "frontend/text_database.h"
@@ -527,8 +528,12 @@ void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(5, [] { return static_cast<FrontEndScreen*>(new FEOptions()); });
   SetFrontEndScreenCreator(7, [] { return static_cast<FrontEndScreen*>(new FEMessage()); });
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
+  SetFrontEndScreenCreator(9, [] { return static_cast<FrontEndScreen*>(new FEBackground()); });
   SetFrontEndScreenCreator(10, [] { return static_cast<FrontEndScreen*>(new FERestart()); });
   SetFrontEndScreenCreator(14, [] { return static_cast<FrontEndScreen*>(new FEYearBook()); });
+  SetFrontEndScreenCreator(16, [] { return static_cast<FrontEndScreen*>(new FEBiology()); });
+  SetFrontEndScreenCreator(17, [] { return static_cast<FrontEndScreen*>(new FEGeography()); });
+  SetFrontEndScreenCreator(18, [] { return static_cast<FrontEndScreen*>(new FESaveAmbrose()); });
   SetFrontEndScreenCreator(19, [] { return static_cast<FrontEndScreen*>(new FEExitGameToMenu()); });
   SetFrontEndScreenCreator(21, [] { return static_cast<FrontEndScreen*>(new FEWarnReload()); });
   SetFrontEndScreenCreator(22, [] { return static_cast<FrontEndScreen*>(new FEQuitGame()); });
