@@ -110,15 +110,27 @@ void YearbookTable::Load() {
   }
   unknown = dictionary ? FindDictionaryTexture(dictionary, "unknown") : nullptr;
   if (dictionary) CTxdStore::SetCurrentDictionary(kept);
-  // The first non-zero mask goes into its word.
   const YearbookEntry& always = entries[kAlwaysUnlocked];
+  UnlockYearbookPhoto(always.masks[0], always.masks[1], always.masks[2]);
+}
+
+bool UnlockYearbookPhoto(uint32_t mask0, uint32_t mask1, uint32_t mask2) {
+  const uint32_t masks[3] = {mask0, mask1, mask2};
   for (int32_t w = 0; w < 3; ++w)
-    if (always.masks[w]) {
+    if (masks[w]) {
       const int32_t set = kYearbookFirstWord + w;
-      CPlayerSlot::SetUnlockSet(
-          set, int32_t(uint32_t(CPlayerSlot::GetUnlockSet(set)) | always.masks[w]));
-      break;
+      CPlayerSlot::SetUnlockSet(set, int32_t(uint32_t(CPlayerSlot::GetUnlockSet(set)) | masks[w]));
+      return true;
     }
+  return false;
+}
+
+bool IsYearbookFull() {
+  constexpr uint32_t kSecondWord = (1u << 29) - 1;  // entries 32..60
+  return uint32_t(CPlayerSlot::GetUnlockSet(kYearbookFirstWord)) == 0xFFFFFFFFu &&
+         (uint32_t(CPlayerSlot::GetUnlockSet(kYearbookFirstWord + 1)) & kSecondWord) ==
+             kSecondWord &&
+         CPlayerSlot::GetUnlockSet(kYearbookFirstWord + 2) == 0;
 }
 
 void YearbookTable::Release() {

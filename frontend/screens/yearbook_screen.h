@@ -39,6 +39,11 @@ int32_t FindYearbookEntry(int32_t modelIndex);
 bool IsYearbookPed(int32_t modelIndex);
 // Three zeros for a model outside the yearbook.
 void GetYearbookMasks(int32_t modelIndex, uint32_t* mask0, uint32_t* mask1, uint32_t* mask2);
+// The first non-zero mask is added to its word of the player slot; false
+// (nothing changed) when all three are 0.
+bool UnlockYearbookPhoto(uint32_t mask0, uint32_t mask1, uint32_t mask2);
+// Every word of 61 photos is full.
+bool IsYearbookFull();
 // Whether the player slot holds any of the entry's bits.
 bool IsYearbookEntryUnlocked(int32_t entry);
 

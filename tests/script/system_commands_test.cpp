@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <lauxlib.h>
+#include <limits>
 #include <lua.h>
 
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "peds/player_slot.h"
 #include "script/script_command_handlers.h"
 
 namespace {
@@ -62,6 +64,26 @@ TEST_F(SystemCommandsTest, TheDemoBuildNeverPicksAMission) {
   lua_settop(L, 0);
   ASSERT_EQ(ScriptCmd_DemoBuildGetSelectedMission(L), 1);
   EXPECT_EQ(lua_tonumber(L, -1), -1.0);
+}
+
+TEST_F(SystemCommandsTest, YearbookResetClearsThePhotoWordsAndBadModelsUnlockNothing) {
+  for (int32_t w = 20; w <= 22; ++w) CPlayerSlot::SetUnlockSet(w, 0x55);
+  lua_settop(L, 0);
+  ScriptCmd_ResetYearbookPhotos(L);
+  for (int32_t w = 20; w <= 22; ++w) EXPECT_EQ(CPlayerSlot::GetUnlockSet(w), 0) << w;
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), 1e30, -1.0, 123456.0};
+  for (double v : bad) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, v);
+    ScriptCmd_UnlockYearbookPicture(L);
+  }
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  ScriptCmd_UnlockYearbookPicture(L);
+  for (int32_t w = 20; w <= 22; ++w) EXPECT_EQ(CPlayerSlot::GetUnlockSet(w), 0) << w;
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_YearbookIsFull(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
 }
 
 }  // namespace

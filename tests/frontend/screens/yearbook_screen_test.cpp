@@ -70,6 +70,20 @@ TEST_F(YearbookTest, OpeningAlwaysUnlocksEntry27AndKeepsTheOthers) {
   screen.Render();  // no dictionary: every cell shows nothing, nothing breaks
 }
 
+TEST_F(YearbookTest, AnUnlockTakesTheFirstNonZeroMaskAndFullNeedsAll61) {
+  EXPECT_FALSE(UnlockYearbookPhoto(0, 0, 0));
+  EXPECT_TRUE(UnlockYearbookPhoto(0, 4, 1));  // only the second word changes
+  EXPECT_EQ(CPlayerSlot::GetUnlockSet(20), 0);
+  EXPECT_EQ(CPlayerSlot::GetUnlockSet(21), 4);
+  EXPECT_EQ(CPlayerSlot::GetUnlockSet(22), 0);
+  EXPECT_FALSE(IsYearbookFull());
+  CPlayerSlot::SetUnlockSet(20, -1);
+  CPlayerSlot::SetUnlockSet(21, (1 << 29) - 1);
+  EXPECT_TRUE(IsYearbookFull());
+  CPlayerSlot::SetUnlockSet(22, 1);
+  EXPECT_FALSE(IsYearbookFull());
+}
+
 TEST_F(YearbookTest, PagesStepByTwelveAndStopAtTheLastOne) {
   TextArchiveWriter w;
   w.String("TextStyle", "Center Small 0 0 0 White");
