@@ -9,27 +9,27 @@
   X(0, "Load", FELoad, 0)                      \
   X(1, "Inventory", FEInventory, 1)            \
   X(2, "Stats", FEStats, 1)                    \
-  X(3, "Upgrades", FEUpgrades, 1)              \
+  X(3, "Upgrades", FEUpgrades, 0)              \
   X(4, "Controls", FEControls, 1)              \
   X(5, "Options", FEOptions, 0)                \
   X(6, "PhotoAlbum", FEPhotoAlbum, 1)          \
   X(7, "Message", FEMessage, 0)                \
   X(8, "Save", FESave, 0)                      \
-  X(9, "Background", FEBackground, 1)          \
+  X(9, "Background", FEBackground, 0)          \
   X(10, "Restart", FERestart, 0)               \
   X(11, "Tasks", FETasks, 1)                   \
   X(12, "Map", FEMap, 1)                       \
   X(13, "Status", FEStatus, 1)                 \
-  X(14, "YearBook", FEYearBook, 1)             \
+  X(14, "YearBook", FEYearBook, 0)             \
   X(15, "Story", FEStoryMode, 1)               \
-  X(16, "FEBiology", FEBiology, 1)             \
-  X(17, "FEGeography", FEGeography, 1)         \
-  X(18, "FESaveAmbrose", FESaveAmbrose, 1)     \
+  X(16, "FEBiology", FEBiology, 0)             \
+  X(17, "FEGeography", FEGeography, 0)         \
+  X(18, "FESaveAmbrose", FESaveAmbrose, 0)     \
   X(19, "ExitGameToMenu", FEExitGameToMenu, 0) \
   X(20, "AttractMode", FEAttractMode, 1)       \
   X(21, "WarnReload", FEWarnReload, 0)         \
   X(22, "QuitGame", FEQuitGame, 0)             \
-  X(23, "DisplaySettings", FEDisplaySettings, 1)
+  X(23, "DisplaySettings", FEDisplaySettings, 0)
 
 #define FE_PENDING_1(cls) \
   class cls final : public FrontEndScreen {};

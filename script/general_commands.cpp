@@ -9,6 +9,7 @@
 #include "app/core/loading_progress.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
+#include "frontend/screens/yearbook_screen.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "script/script_binding.h"
@@ -257,22 +258,39 @@ int ScriptCmd_HasAnimGroupLoaded(lua_State* L) {
   return 1;
 }
 
-// --- Yearbook, punishment and population: owners not built yet ---------------------------
+// --- Yearbook; punishment and population: owners not built yet ---------------------------
 
 int ScriptCmd_RegisterCallbackOnYearbookPhoto(lua_State* L) {
   LuaStoreCallbackIfPresent(L, 0, &g_yearbookCallback);
   return 0;
 }
-int ScriptCmd_ResetYearbookPhotos(lua_State*) { return 0; }
+int ScriptCmd_ResetYearbookPhotos(lua_State*) {
+  for (int32_t w = 0; w < 3; ++w) CPlayerSlot::SetUnlockSet(kYearbookFirstWord + w, 0);
+  uint32_t m[3];
+  GetYearbookMasks(0, &m[0], &m[1], &m[2]);
+  UnlockYearbookPhoto(m[0], m[1], m[2]);
+  return 0;
+}
 int ScriptCmd_YearbookIsFull(lua_State* L) {
-  LuaPushBool(L, 0);
+  LuaPushBool(L, IsYearbookFull());
   return 1;
 }
 int ScriptCmd_IsValidYearbookPhotoOfPed(lua_State* L) {
   LuaPushBool(L, 0);
   return 1;
 }
-int ScriptCmd_UnlockYearbookPicture(lua_State*) { return 0; }
+// A model index that is not a finite number unlocks nothing.
+int ScriptCmd_UnlockYearbookPicture(lua_State* L) {
+  if (!LuaIsNumber(L, 0)) return 0;
+  const float index = LuaGetFloat(L, 0);
+  if (!std::isfinite(index) || std::fabs(index) > 1e9f) return 0;
+  const int32_t model = LuaGetInt(L, 0);
+  if (!IsYearbookPed(model)) return 0;
+  uint32_t m[3];
+  GetYearbookMasks(model, &m[0], &m[1], &m[2]);
+  UnlockYearbookPhoto(m[0], m[1], m[2]);
+  return 0;
+}
 int ScriptCmd_RegisterAsGirlfriend(lua_State*) { return 0; }
 int ScriptCmd_DisablePunishmentSystem(lua_State*) { return 0; }
 int ScriptCmd_PunishersRespondToPlayerOnly(lua_State*) { return 0; }

@@ -266,6 +266,9 @@ int ScriptCmd_GetRequestedSubMPGame(lua_State* L);
 int ScriptCmd_SystemShouldMovePlayer(lua_State* L);
 int ScriptCmd_SystemResetShouldMovePlayer(lua_State* L);
 int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L);
+int ScriptCmd_IsInTitleMenu(lua_State* L);
+int ScriptCmd_SystemEnableFrontEndAndSelectScreens(lua_State* L);
+int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -11,6 +13,8 @@
 #include "frontend/front_end_draw.h"
 #include "frontend/menu_input.h"
 #include "frontend/text_database.h"
+#include "platform/log.h"
+#include "platform/settings.h"
 #include "services/audio_service.h"
 
 namespace {
@@ -270,6 +274,27 @@ void FEOptions::Close() {
   if (editing)
     if (COption* o = Row(Page(), row)) o->CancelEdit();
   editing = 0;
+  WriteOptionsToSettings();
+}
+
+bool WriteOptionsToSettings() {
+  const PreferencesRecord& p = CPreferences::s_record;
+  const std::pair<const char*, int64_t> values[] = {
+      {"MusicVolume", cSNDAudioManager::GetVolumeLevel(1)},
+      {"EffectsVolume", cSNDAudioManager::GetVolumeLevel(4)},
+      {"SpeechVolume", cSNDAudioManager::GetVolumeLevel(2)},
+      {"AudioOutput", p.audioOutput},
+      {"Brightness", p.brightness},
+      {"Subtitles", p.subtitles},
+      {"InvertCamera", p.invertCamera},
+      {"Vibration", p.vibration},
+  };
+  for (const auto& [key, value] : values)
+    plat::settings::SetInt(std::string("user/Options/") + key, value);
+  // One write for the whole screen, whatever was changed on it.
+  if (plat::settings::Save()) return true;
+  plat::Log("options: the settings could not be written");
+  return false;
 }
 
 void FEOptions::RefreshAll() {

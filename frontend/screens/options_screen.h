@@ -136,5 +136,8 @@ class FEOptions final : public FrontEndScreen {
   float textX = 0.0f, textY = 0.0f, dataOffset = 0.0f, spacing = 0.0f;
   FESelectionListWindowT<3> categories;
 };
+// The volumes and preferences the screen edits go to the settings store
+// ("user/Options/..."), written once; false when the store cannot be written.
+bool WriteOptionsToSettings();
 // The open options screen, which the rows and the loaded save block ask.
 FEOptions* GetOptionsScreen();

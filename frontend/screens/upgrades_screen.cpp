@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/user_input.h"
+#include "frontend/front_end.h"
+#include "frontend/front_end_draw.h"
+#include "frontend/menu_input.h"
+#include "frontend/text_database.h"
 #include "peds/player_slot.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/upgrades_save.h"
@@ -57,6 +62,14 @@ struct ClassFlags {
 constexpr ClassFlags kClasses[] = {{0, 6},  {1, 22}, {2, 27}, {3, 32}, {4, 37},
                                    {5, 42}, {6, 47}, {7, 52}, {8, 57}, {9, 62}};
 constexpr int32_t kGymGradeSlot = 0;
+constexpr int kNameSize = 128;
+const CColourRGBA kRuleColour{140, 184, 189, 255};
+
+bool Due(int direction) { return GetMenuPadInput(0).nav[direction] && IsMenuInputRepeatDue(0); }
+const char16_t* TextOf(HashID key) {
+  const char16_t* text = CTextDatabase::LookupByHash(key);
+  return text ? text : u"";
+}
 
 bool FightingMissionComplete(const char* name) {
   const CMissionStatus* s =
@@ -113,14 +126,124 @@ int32_t BuildUpgradeRows(int32_t category, const int32_t headingAt[kUpgradeHeadi
   while (count < total && upgrade < kUpgradeCount) {
     CUpgradeItem& row = rows[count++];
     if (heading < kUpgradeHeadingCount && upgrade == headingAt[heading]) {
-      row = {false, 0, ComputeNameHash(kHeadings[heading])};
+      row.selectable = 0;
+      row.kind = 0;
+      row.text = ComputeNameHash(kHeadings[heading]);
       ++heading;
       continue;
     }
-    row = {true, 1,
-           CUpgradeFlags::Get(upgrade) ? ComputeNameHash(GetUpgradeName(upgrade)) : locked};
+    row.selectable = 1;
+    row.kind = 1;
+    row.text = CUpgradeFlags::Get(upgrade) ? ComputeNameHash(GetUpgradeName(upgrade)) : locked;
     if (*selection < 0) *selection = count - 1;
     ++upgrade;
   }
   return count;
+}
+
+// ---- the screen -------------------------------------------------------------
+
+void FEUpgrades::CUpgradeItem::GetExtent(TextBox* rect, float x, float width) {
+  const FETextStyle style =
+      owner ? (kind == 0 ? owner->headingStyle : owner->dataStyle) : FETextStyle{};
+  ApplyFETextStyle(style);
+  CTextFont::State().wrapLeftX = x + width;
+  *rect = CTextFont::GetStringExtent(x, 0.0f, TextOf(text));
+}
+
+void FEUpgrades::CUpgradeItem::Draw(float x, float y, float, float, bool) {
+  if (!owner) return;
+  if (kind == 0)
+    PrintHighlightedRow(x, y, TextOf(text), owner->headingStyle);
+  else
+    PrintFrontEndTextAt(x + 5.0f, y, TextOf(text), owner->dataStyle);
+}
+
+FEUpgrades::FEUpgrades() {
+  // Until the layout says otherwise each heading stands before its run.
+  const int32_t runStarts[kUpgradeHeadingCount] = {0, 6, 22, 27, 32, 37, 42, 47, 52, 57, 62};
+  for (int32_t h = 0; h < kUpgradeHeadingCount; ++h) headingAt[h] = runStarts[h];
+}
+
+FEUpgrades::~FEUpgrades() { delete[] rows; }
+
+void FEUpgrades::Load(Archive& archive) {
+  FrontEndScreen::Load(archive);
+  char text[kNameSize] = {};
+  if (archive.ReadString(text, sizeof text, "HeadingStyle")) headingStyle.Parse(text);
+  if (archive.ReadString(text, sizeof text, "DataStyle")) dataStyle.Parse(text);
+  for (int32_t h = 0; h < kUpgradeHeadingCount; ++h) {
+    char name[kNameSize] = {};
+    if (!archive.ReadString(name, sizeof name, kHeadings[h])) continue;
+    const int32_t at = FindUpgrade(name);
+    if (at >= 0)
+      headingAt[h] = at;
+    else
+      std::fprintf(stderr, "upgrades: heading %s names no upgrade (%s)\n", kHeadings[h], name);
+  }
+  categories.Load(archive);
+  list.Load(archive);
+}
+
+void FEUpgrades::Open() {
+  categories.Clear();
+  categories.AddItemByName("FIGHTING");
+  categories.AddItemByName("CLASSES");
+  ComputeUpgradeFlags();
+  delete[] rows;
+  rows = new CUpgradeItem[kUpgradeRowCapacity];
+  for (int32_t r = 0; r < kUpgradeRowCapacity; ++r) rows[r].owner = this;
+  RebuildRows();
+}
+
+void FEUpgrades::Close() {
+  list.Reset();
+  delete[] rows;
+  rows = nullptr;
+  rowCount = 0;
+}
+
+void FEUpgrades::RebuildRows() {
+  list.Reset();
+  rowCount = 0;
+  if (!rows) return;
+  int32_t selection = -1;
+  rowCount =
+      BuildUpgradeRows(categories.GetSelected(), headingAt, rows, kUpgradeRowCapacity, &selection);
+  for (int32_t r = 0; r < rowCount; ++r) list.AddItem(&rows[r]);
+  list.selected = selection;
+}
+
+bool FEUpgrades::Update() {
+  if (IsMenuBackPressed(0)) {
+    RequestNavSound();
+    CurrentFrontEnd().screenOpen = 0;
+    return false;
+  }
+  const int before = categories.GetSelected();
+  if (Due(kMenuRight))
+    categories.SelectNext();
+  else if (Due(kMenuLeft))
+    categories.SelectPrevious();
+  if (categories.GetSelected() != before) {
+    RebuildRows();
+    StartMenuInputRepeat(0);
+    return false;
+  }
+  const MenuPadInput& pad = GetMenuPadInput(0);
+  bool moved = false;
+  if (pad.nav[kMenuUp])
+    moved = list.ScrollUp();
+  else if (pad.nav[kMenuDown])
+    moved = list.ScrollDown();
+  if (moved) RequestNavSound();
+  return false;
+}
+
+void FEUpgrades::Render() {
+  DrawCentredBar(320.0f, 440.0f, 110.0f, kRuleColour, 2.0f);
+  DrawCentredBar(320.0f, 440.0f, 394.0f, kRuleColour, 2.0f);
+  categories.Render();
+  list.Render(0.0f, 0.0f, false);
+  DrawHelpLine("FEU_CONTROLS");
 }

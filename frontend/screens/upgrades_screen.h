@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "app/core/name_hash.h"
+#include "frontend/front_end_layout.h"
+#include "frontend/front_end_screen.h"
+#include "frontend/list_window.h"
 
 constexpr int32_t kUpgradeHeadingCount = 11;
 constexpr int32_t kUpgradeRowCapacity = 64;
@@ -24,11 +27,36 @@ int32_t CountFightingUpgrades();
 // others keep their loaded values.
 void ComputeUpgradeFlags();
 
-struct CUpgradeItem {
-  bool selectable = false;
-  uint8_t kind = 0;  // 0 heading, 1 entry
-  HashID text = 0;   // the heading's or upgrade's key, or "LOCKED"
+class FEUpgrades final : public FrontEndScreen {
+ public:
+  class CUpgradeItem final : public FEScrollingSelectionListWindow::CItem {
+   public:
+    void GetExtent(TextBox* rect, float x, float width) override;
+    void Draw(float x, float y, float width, float windowHeight, bool selected) override;
+    uint8_t kind = 0;  // 0 heading, 1 entry
+    HashID text = 0;   // the heading's or upgrade's key, or "LOCKED"
+    const FEUpgrades* owner = nullptr;
+  };
+
+  FEUpgrades();
+  ~FEUpgrades() override;
+  void Load(Archive& archive) override;
+  void Open() override;
+  void Close() override;
+  bool Update() override;
+  void Render() override;
+  // The rows of the bar's category, the first selectable one selected.
+  void RebuildRows();
+
+  FETextStyle headingStyle;
+  FETextStyle dataStyle;
+  int32_t headingAt[kUpgradeHeadingCount];
+  FESelectionListWindowT<2> categories;
+  FEScrollingSelectionListWindowT<kUpgradeRowCapacity> list;
+  CUpgradeItem* rows = nullptr;  // only while open
+  int32_t rowCount = 0;
 };
+using CUpgradeItem = FEUpgrades::CUpgradeItem;
 
 // Builds the category's rows from each heading's upgrade position (from the
 // layout); returns the row count. *selection is the first selectable row.

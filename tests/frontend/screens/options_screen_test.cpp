@@ -12,6 +12,8 @@
 #include "app/game_state.h"
 #include "audio/audio_manager.h"
 #include "frontend/menu_input.h"
+#include "platform/settings.h"
+#include "platform/settings_control.h"
 #include "services/audio_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -129,6 +131,22 @@ TEST_F(OptionsTest, AFlagRowSetsByDirectionAndCancelRestoresIt) {
   EXPECT_EQ(CPreferences::s_record.subtitles, 1);
   Press(kPadB);
   EXPECT_EQ(CPreferences::s_record.subtitles, 0);
+}
+
+TEST_F(OptionsTest, LeavingTheScreenWritesTheChoicesToTheSettingsOnce) {
+  plat::settings::SetMemoryOnly(true);
+  plat::settings::Clear();
+  cSNDAudioManager::SetVolumeLevel(1, 8);
+  Press(kPadA);
+  Press(kPadDpadLeft);
+  Press(kPadA);
+  EXPECT_FALSE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
+  options.Close();
+  EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), 7);
+  EXPECT_EQ(plat::settings::GetInt("user/Options/Brightness"), CPreferences::s_record.brightness);
+  EXPECT_EQ(plat::settings::GetInt("user/Options/Vibration"), CPreferences::s_record.vibration);
+  plat::settings::Clear();
+  plat::settings::SetMemoryOnly(false);
 }
 
 }  // namespace

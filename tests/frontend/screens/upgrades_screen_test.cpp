@@ -5,11 +5,17 @@
 #include <set>
 #include <string>
 
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "app/core/pad_buttons.h"
 #include "app/game_state.h"
+#include "frontend/front_end.h"
+#include "frontend/menu_input.h"
 #include "peds/player_slot.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "story/save/upgrades_save.h"
+#include "tools/lib/text_archive_writer.h"
 
 namespace {
 
@@ -113,6 +119,50 @@ TEST_F(UpgradesTest, HeadingsTheWalkNeverMeetsStillGiveBoundedRows) {
   EXPECT_EQ(BuildUpgradeRows(kUpgradeClasses, nowhere, small, 4, &selection), 4);
   // Classes walk from 22: 50 upgrades are left, fewer than the 54 rows.
   EXPECT_EQ(BuildUpgradeRows(kUpgradeClasses, nowhere, rows, kUpgradeRowCapacity, &selection), 50);
+}
+
+// One frame with a pad button going down (or a direction newly held).
+void Press(FEUpgrades& screen, int button) {
+  CFrameTimer::m_gameTimeMs += 500;
+  g_pads[0].previous.actions[button] = 0.0f;
+  g_pads[0].current.actions[button] = 1.0f;
+  ReadMenuInput();
+  screen.Update();
+  g_pads[0].current.actions[button] = 0.0f;
+  ReadMenuInput();
+}
+
+TEST_F(UpgradesTest, TheScreenReadsItsHeadingsAndSwitchesCategoriesWithItsRows) {
+  TextArchiveWriter w;
+  w.String("HeadingStyle", "Left Small 0 0 0 Yellow")
+      .String("UH_GYM", "UP_GYM2")
+      .String("UH_HOBO", "UP_NOSUCH");
+  TextFileArchive archive(w.Text().data(), uint32_t(w.Text().size()));
+  FEUpgrades screen;
+  screen.Load(archive);
+  EXPECT_EQ(screen.headingAt[0], 0);  // a name outside the table keeps the default
+  EXPECT_EQ(screen.headingAt[1], 7);
+  EXPECT_EQ(screen.headingStyle.colour, kFeYellow);
+  CFrameTimer::m_gameTimeMs = 1000;
+  screen.Open();
+  ASSERT_NE(screen.rows, nullptr);
+  EXPECT_EQ(screen.categories.GetCount(), 2);
+  EXPECT_EQ(screen.rowCount, 13);
+  EXPECT_EQ(screen.list.GetCount(), 13);
+  EXPECT_EQ(screen.rows[8].kind, 0);  // the gym heading moved down one
+  EXPECT_EQ(screen.list.GetSelected(), 1);
+  Press(screen, kPadDpadRight);
+  EXPECT_EQ(screen.categories.GetSelected(), 1);
+  EXPECT_EQ(screen.rowCount, 54);
+  EXPECT_EQ(screen.list.GetCount(), 54);
+  Press(screen, kPadDpadLeft);
+  EXPECT_EQ(screen.rowCount, 13);
+  CurrentFrontEnd().screenOpen = 1;
+  Press(screen, kPadB);
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 0);
+  screen.Close();
+  EXPECT_EQ(screen.rows, nullptr);
+  EXPECT_EQ(screen.list.GetCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <limits>
+#include <lua.h>
+
+#include "app/game_state.h"
+#include "frontend/front_end.h"
+#include "peds/player_slot.h"
+#include "script/script_command_handlers.h"
+
+namespace {
+
+class SystemCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllGameState();
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    ResetAllGameState();
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(SystemCommandsTest, TitleMenuFollowsTheFrontEndsTitleStates) {
+  struct Case {
+    uint8_t title, pending, startMenu;
+    bool expected;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0, false}, Case{1, 0, 0, true}, Case{0, 1, 0, true}, Case{0, 0, 1, true}}) {
+    FrontEndState& fe = CurrentFrontEnd();
+    fe.title = c.title;
+    fe.titlePending = c.pending;
+    fe.startMenuActive = c.startMenu;
+    lua_settop(L, 0);
+    ASSERT_EQ(ScriptCmd_IsInTitleMenu(L), 1);
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, c.expected);
+  }
+}
+
+TEST_F(SystemCommandsTest, TheMenuSwitchTakesTruthValuesAndIgnoresTheRest) {
+  FrontEndState& fe = CurrentFrontEnd();
+  fe.enabled = 1;
+  lua_settop(L, 0);
+  lua_pushboolean(L, 0);
+  ScriptCmd_SystemEnableFrontEndAndSelectScreens(L);
+  EXPECT_EQ(fe.enabled, 0);
+  for (int kind = 0; kind < 3; ++kind) {
+    lua_settop(L, 0);
+    if (kind == 0) lua_pushnil(L);
+    if (kind == 1) lua_pushstring(L, "yes");
+    ScriptCmd_SystemEnableFrontEndAndSelectScreens(L);
+    EXPECT_EQ(fe.enabled, 0) << kind;
+  }
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1.0);
+  ScriptCmd_SystemEnableFrontEndAndSelectScreens(L);
+  EXPECT_EQ(fe.enabled, 1);
+}
+
+TEST_F(SystemCommandsTest, TheDemoBuildNeverPicksAMission) {
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_DemoBuildGetSelectedMission(L), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), -1.0);
+}
+
+TEST_F(SystemCommandsTest, YearbookResetClearsThePhotoWordsAndBadModelsUnlockNothing) {
+  for (int32_t w = 20; w <= 22; ++w) CPlayerSlot::SetUnlockSet(w, 0x55);
+  lua_settop(L, 0);
+  ScriptCmd_ResetYearbookPhotos(L);
+  for (int32_t w = 20; w <= 22; ++w) EXPECT_EQ(CPlayerSlot::GetUnlockSet(w), 0) << w;
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), 1e30, -1.0, 123456.0};
+  for (double v : bad) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, v);
+    ScriptCmd_UnlockYearbookPicture(L);
+  }
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  ScriptCmd_UnlockYearbookPicture(L);
+  for (int32_t w = 20; w <= 22; ++w) EXPECT_EQ(CPlayerSlot::GetUnlockSet(w), 0) << w;
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_YearbookIsFull(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+}  // namespace
