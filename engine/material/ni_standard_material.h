@@ -122,6 +122,11 @@ class NiStandardMaterial : public NiFragmentMaterial {
                                                  uint32_t capacity, uint32_t& passCount,
                                                  uint32_t& state);
 
+  // The current renderer's fragment shader for the descriptor, through the
+  // hook the renderer registers; none without one.
+  NiShader* CreateShader(const NiMaterialDescriptor& descriptor) override;
+  using ShaderFactory = NiShader* (*)(const NiMaterialDescriptor& descriptor);
+  static void SetShaderFactory(ShaderFactory factory) { ms_pfnShaderFactory = factory; }
   // Gives the shader a one-stream declaration of what the descriptor says
   // the geometry carries. Always true.
   bool InitializeShader(NiShader* shader, const NiMaterialDescriptor& descriptor,
@@ -244,6 +249,7 @@ class NiStandardMaterial : public NiFragmentMaterial {
   bool WireTypeCast(Ctx& c, Res from, Res to) const;
 
  protected:
+  static ShaderFactory ms_pfnShaderFactory;
   NiStandardMaterial(const NiFixedString& name, NiMaterialNodeLibrary* library,
                      uint32_t vertexVersion, uint32_t geometryVersion, uint32_t pixelVersion);
 };
