@@ -20,6 +20,7 @@
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_library.h"
+#include "engine/material/ni_standard_material.h"
 
 using plat::gpu::DeviceKind;
 using plat::gpu::Result;
@@ -222,6 +223,10 @@ NiDX9Renderer::NiDX9Renderer() {
   Direct3D& d = D3D();
   for (uint32_t f = 0; f < 118; ++f) d.formatBits[f] = NiDX9GetFormatBitsTableEntry(f);
   ms_pkCurrent = this;
+  // The standard material asks the current renderer for its shaders.
+  NiStandardMaterial::SetShaderFactory([](const NiMaterialDescriptor& d) -> NiShader* {
+    return ms_pkCurrent ? ms_pkCurrent->CreateFragmentShader(d) : nullptr;
+  });
 }
 
 NiDX9Renderer::~NiDX9Renderer() {

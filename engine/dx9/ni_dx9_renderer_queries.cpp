@@ -7,6 +7,7 @@
 
 #include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/material/ni_standard_material.h"
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
@@ -102,8 +103,16 @@ void NiDX9Renderer::SetupDefaultMaterials() {
     UseDefaultShaderMaterial();
     return;
   }
-  // The engine's standard material generates no programs yet; the shadow
-  // writers do.
+  // The standard material generates its programs. Its caches load what a
+  // run saved before but write nothing, so runs stay alike.
+  // It draws what names no shader in place of the default shader, which
+  // stays where the material library is not running.
+  NiMaterial* standard = GetInitialDefaultMaterial();
+  if (standard && standard->GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI)) {
+    SetupGPUProgramCaches(static_cast<NiFragmentMaterial*>(standard), nullptr, false, false, false,
+                          true);
+    SetDefaultMaterial(standard);
+  }
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
     for (uint32_t kind = 0; kind < 3; ++kind)
       SetupDefaultGPUProgramCaches(shadows->GetShadowWriteMaterial(kind));

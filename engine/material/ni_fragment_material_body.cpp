@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "engine/core/ni_shader_constant_names.h"
+#include "engine/core/ni_shader_factory.h"
 #include "engine/material/ni_standard_material.h"
 #include "platform/log.h"
 
@@ -173,17 +175,106 @@ NiShader* NiFragmentMaterialGenerator::GetOrCreateShader(NiFragmentMaterial& mat
 uint32_t NiFragmentMaterialGenerator::CreatePassPrograms(NiFragmentMaterial& material,
                                                          const NiRenderPassDescriptor& pass,
                                                          NiShader* shader, uint32_t passIndex) {
-  (void)passIndex;
-  if (!dynamic_cast<NiGeneratedProgramShader*>(shader)) return ERROR_PROGRAM_REFUSED;
-  NiMaterialResourceSet vertexUniforms, geometryUniforms, pixelUniforms;
-  NiGPUProgramPtr vertex = GenerateVertexProgram(material, pass.m_kVertexDesc, vertexUniforms);
-  NiGPUProgramPtr geometry =
-      GenerateGeometryProgram(material, pass.m_kGeometryDesc, geometryUniforms);
-  NiGPUProgramPtr pixel = GeneratePixelProgram(material, pass.m_kPixelDesc, pixelUniforms);
-  if (const uint32_t errors = ValidatePrograms(vertex, geometry, pixel)) return errors;
-  // Handing programs and their uniforms to a shader's pass is the fragment
-  // shader's; a shader that takes programs but none of these refuses them.
-  return ERROR_PROGRAM_REFUSED;
+  auto* target = dynamic_cast<NiGeneratedProgramShader*>(shader);
+  if (!target || !target->AcceptsGeneratedPrograms()) return ERROR_PROGRAM_REFUSED;
+  NiMaterialResourceSet uniforms[3];
+  NiGPUProgramPtr programs[3];
+  programs[0] = GenerateVertexProgram(material, pass.m_kVertexDesc, uniforms[0]);
+  programs[1] = GenerateGeometryProgram(material, pass.m_kGeometryDesc, uniforms[1]);
+  programs[2] = GeneratePixelProgram(material, pass.m_kPixelDesc, uniforms[2]);
+  if (const uint32_t errors = ValidatePrograms(programs[0], programs[1], programs[2]))
+    return errors;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (!programs[i]) continue;
+    uint32_t type = 0;
+    if (!target->SetPassProgram(passIndex, programs[i], type)) return ERROR_PROGRAM_REFUSED;
+    NiShaderConstantMap* map = target->GetPassConstantMap(passIndex, type);
+    if (!map) return ERROR_UNIFORM;
+    for (const NiMaterialResourcePtr& uniform : uniforms[i])
+      if (uniform && !MapUniformToShader(material, *target, *map, *uniform, pass, passIndex, type))
+        return ERROR_UNIFORM;
+  }
+  return 0;
+}
+
+namespace {
+
+// Bytes of a uniform's type.
+uint32_t TypeSize(uint32_t code) {
+  switch (code) {
+    case 5:
+      return 8;
+    case 6:
+      return 12;
+    case 7:
+    case 10:
+      return 16;
+    case 8:
+      return 48;
+    case 9:
+      return 64;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+bool NiFragmentMaterialGenerator::MapUniformToShader(NiFragmentMaterial& material,
+                                                     NiGeneratedProgramShader& shader,
+                                                     NiShaderConstantMap& map,
+                                                     const NiMaterialResource& uniform,
+                                                     const NiRenderPassDescriptor& pass,
+                                                     uint32_t passIndex, uint32_t programType) {
+  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI)) {
+    const int transform = static_cast<NiStandardMaterial&>(material).MapTextureTransform(
+        map, uniform, pass.m_kPixelDesc);
+    if (transform >= 0) return transform == 1;
+  }
+  const uint32_t combined =
+      uniform.GetExtraData() + (uniform.GetCount() > 1 ? uniform.GetCount() * 65536u : 0u);
+  uint32_t offset = 0;
+  for (const NiObjectOffset& o : pass.m_kObjectOffsets)
+    if (o.m_uiProgramType == programType && o.m_uiObjectType == uniform.GetObjectData()) {
+      offset = o.m_uiOffset;
+      break;
+    }
+  const char* semantic = uniform.GetSemantic().Exists() ? uniform.GetSemantic().c_str() : "";
+  const char* variable = uniform.GetVariable().Exists() ? uniform.GetVariable().c_str() : "";
+  const char* type = uniform.GetType().Exists() ? uniform.GetType().c_str() : "";
+  const uint32_t code = GetTypeFromString(type);
+  switch (uniform.GetSource()) {
+    case 1:
+      return map.AddObjectEntry(semantic, 0, variable, uniform.GetExtraData() + offset,
+                                uniform.GetObjectData()) == 0;
+    case 2:
+      if (std::strcmp(type, "sampler2D") == 0 || std::strcmp(type, "samplerCUBE") == 0) {
+        uint32_t sampler = 0xFFFFFFFFu;
+        const uint32_t index =
+            uniform.GetExtraData() + (uniform.GetObjectData() != 0 ? offset : 0u);
+        return shader.AddTextureStage(passIndex, sampler, semantic, 0, index);
+      }
+      return map.AddPredefinedEntry(semantic, combined, 0, variable) == 0;
+    case 4:
+      if (std::strcmp(type, "sampler") == 0) return false;
+      return map.AddAttributeEntry(variable, code, combined, 0, 0, variable, TypeSize(code),
+                                   TypeSize(code), nullptr, false) == 0;
+    case 5: {
+      if (std::strcmp(type, "sampler") == 0) return false;
+      const NiFixedString name = variable;
+      if (!NiShaderFactory::RegisterGlobalShaderConstant(name, code, TypeSize(code), nullptr))
+        return false;
+      uint32_t size = 0;
+      const void* data = nullptr;
+      NiShaderFactory::GetGlobalShaderConstant(name, size, data);
+      const bool added = map.AddGlobalEntry(variable, code, combined, 0, 0, variable, size, size,
+                                            data, false) == 0;
+      NiShaderFactory::ReleaseGlobalShaderConstant(name);
+      return added;
+    }
+    default:
+      return false;
+  }
 }
 
 NiGPUProgramCache* NiFragmentMaterialGenerator::CacheOf(NiFragmentMaterial& material,
@@ -204,6 +295,8 @@ NiGPUProgram* NiFragmentMaterialGenerator::LookUpProgram(NiFragmentMaterial& mat
 NiGPUProgram* NiFragmentMaterialGenerator::GenerateVertexProgram(NiFragmentMaterial& material,
                                                                  const NiMaterialDescriptor& d,
                                                                  NiMaterialResourceSet& uniforms) {
+  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI))
+    return static_cast<NiStandardMaterial&>(material).GenerateVertexProgram(d, uniforms);
   return LookUpProgram(material, NiFragmentMaterial::PROGRAM_VERTEX, d, uniforms);
 }
 
@@ -215,6 +308,8 @@ NiGPUProgram* NiFragmentMaterialGenerator::GenerateGeometryProgram(
 NiGPUProgram* NiFragmentMaterialGenerator::GeneratePixelProgram(NiFragmentMaterial& material,
                                                                 const NiMaterialDescriptor& d,
                                                                 NiMaterialResourceSet& uniforms) {
+  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI))
+    return static_cast<NiStandardMaterial&>(material).GeneratePixelProgram(d, uniforms);
   return LookUpProgram(material, NiFragmentMaterial::PROGRAM_PIXEL, d, uniforms);
 }
 

@@ -68,6 +68,13 @@ class NiFragmentMaterialGenerator : public NiFragmentMaterialBody {
   // program is not asked for.
   virtual uint32_t ValidatePrograms(NiGPUProgram* vertex, NiGPUProgram* geometry,
                                     NiGPUProgram* pixel) const;
+  // Binds one uniform of a pass's program: object and predefined entries,
+  // samplers as texture stages, attribute and global entries; false when
+  // the map or the shader refuses it.
+  virtual bool MapUniformToShader(NiFragmentMaterial& material, NiGeneratedProgramShader& shader,
+                                  NiShaderConstantMap& map, const NiMaterialResource& uniform,
+                                  const NiRenderPassDescriptor& pass, uint32_t passIndex,
+                                  uint32_t programType);
   // Records the descriptor's key as failed in the stage's cache.
   void MarkProgramFailed(NiFragmentMaterial& material, uint32_t type,
                          const NiMaterialDescriptor& d);

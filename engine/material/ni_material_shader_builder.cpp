@@ -282,6 +282,19 @@ std::string NiMaterialShaderBuilder::WriteFunctionCall(const NiMaterialFragmentN
   for (uint32_t i = 0; i < fragment.GetInputResourceCount(); ++i) {
     const NiMaterialResource* input = fragment.GetInputResource(i);
     std::string argument = GetInputVariableText(input, Side::kInput);
+    // A wider vector feeding a narrower input passes its first components:
+    // not every compiler truncates a call's argument.
+    const NiMaterialResourceBinding* bound = GetBindingToInput(input);
+    if (!argument.empty() && bound && bound->GetOutputResource()) {
+      static const char* const kWidths[] = {"float", "float2", "float3", "float4"};
+      static const char* const kSwizzles[] = {".x", ".xy", ".xyz"};
+      int from = -1, to = -1;
+      for (int w = 0; w < 4; ++w) {
+        if (bound->GetOutputResource()->GetType() == NiFixedString(kWidths[w])) from = w;
+        if (input->GetType() == NiFixedString(kWidths[w])) to = w;
+      }
+      if (from > to && to >= 0) argument = "(" + argument + ")" + kSwizzles[to];
+    }
     if (argument.empty() && input->GetDefaultValue().GetLength() > 0)
       argument = Text(input->GetType()) + Text(input->GetDefaultValue());
     put(argument);

@@ -233,3 +233,10 @@ bool NiStandardMaterial::InitializeShader(NiShader* shader, const NiMaterialDesc
   target->SetShaderDeclaration(declaration);
   return true;
 }
+
+NiStandardMaterial::ShaderFactory NiStandardMaterial::ms_pfnShaderFactory = nullptr;
+
+NiShader* NiStandardMaterial::CreateShader(const NiMaterialDescriptor& descriptor) {
+  return ms_pfnShaderFactory && NiRenderer::GetRenderer() ? ms_pfnShaderFactory(descriptor)
+                                                          : nullptr;
+}

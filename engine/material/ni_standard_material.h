@@ -25,6 +25,33 @@ struct NiStandardGraphContext {
 void NiStandardMaterialDescriptorGetTextureSlot(const NiMaterialDescriptor& descriptor,
                                                 uint32_t slot, uint32_t& set, bool& transform);
 
+// A map kind's texture: its name and index and the predefined constant of
+// its texture transform (null for shadow maps). A kind without a texture
+// has a null name.
+struct NiStandardMapKind {
+  const char* texture = nullptr;
+  uint32_t index = 0;
+  const char* transform = nullptr;
+};
+
+// The values a pixel program threads through its texture chain.
+struct NiStandardPixelValues {
+  NiMaterialResource* position = nullptr;
+  NiMaterialResource* normal = nullptr;
+  NiMaterialResource* binormal = nullptr;
+  NiMaterialResource* tangent = nullptr;
+  NiMaterialResource* view = nullptr;
+  NiMaterialResource* tangentView = nullptr;
+  NiMaterialResource* diffuse = nullptr;
+  NiMaterialResource* specularColor = nullptr;
+  NiMaterialResource* specularPower = nullptr;
+  NiMaterialResource* ambient = nullptr;
+  NiMaterialResource* emissive = nullptr;
+  NiMaterialResource* opacity = nullptr;
+  NiMaterialResource* color = nullptr;
+  NiMaterialResource* gloss = nullptr;
+};
+
 class NiStandardMaterial : public NiFragmentMaterial {
  public:
   static NiClassRecord ms_RTTI;
@@ -53,6 +80,11 @@ class NiStandardMaterial : public NiFragmentMaterial {
   // one output per input set, each transformed map gets its own after them.
   static void AssignTextureCoordinates(const uint32_t* sets, const bool* transforms, uint32_t count,
                                        NiRenderPassDescriptor& pass);
+  // A texture-transform uniform (source 2, semantic "TexTransform") bound
+  // to the predefined transform of the map reading its coordinate: 1 bound,
+  // 0 refused, -1 another uniform.
+  int MapTextureTransform(NiShaderConstantMap& map, const NiMaterialResource& uniform,
+                          const NiMaterialDescriptor& pixel) const;
   // The nine fallbacks, in registration order.
   void AddDefaultFallbacks() override;
   // The largest offset of an object type in the passes since the last
@@ -90,6 +122,11 @@ class NiStandardMaterial : public NiFragmentMaterial {
                                                  uint32_t capacity, uint32_t& passCount,
                                                  uint32_t& state);
 
+  // The current renderer's fragment shader for the descriptor, through the
+  // hook the renderer registers; none without one.
+  NiShader* CreateShader(const NiMaterialDescriptor& descriptor) override;
+  using ShaderFactory = NiShader* (*)(const NiMaterialDescriptor& descriptor);
+  static void SetShaderFactory(ShaderFactory factory) { ms_pfnShaderFactory = factory; }
   // Gives the shader a one-stream declaration of what the descriptor says
   // the geometry carries. Always true.
   bool InitializeShader(NiShader* shader, const NiMaterialDescriptor& descriptor,
@@ -125,6 +162,68 @@ class NiStandardMaterial : public NiFragmentMaterial {
                            Res normal, Res view, Res power, Res& ambientSum, Res& diffuseSum,
                            Res& specularSum, bool specular, Res shadow);
 
+  // Map kinds: parallax, base, normal, dark, detail, bump, gloss, glow (0-7),
+  // custom 0-4 (8-12), decals 0-2 (13-15), directional, point and spot
+  // shadow maps 0-7 (23-30, 31-38, 39-46).
+  static NiStandardMapKind GetMapKind(uint32_t kind);
+
+  // Program generation: the stage's cache first, else the program's graph
+  // is built and handed to the cache to compile. Null, with the key marked
+  // failed, when a step fails; null at once for a key known to fail.
+  virtual NiGPUProgram* GenerateVertexProgram(const NiMaterialDescriptor& d,
+                                              NiMaterialResourceSet& uniforms);
+  virtual NiGPUProgram* GeneratePixelProgram(const NiMaterialDescriptor& d,
+                                             NiMaterialResourceSet& uniforms);
+
+  // Vertex side.
+  virtual bool HandleTransformPosition(Ctx& c, uint32_t transform, Res& position, Res& world);
+  virtual bool HandleViewProjectionTransform(Ctx& c, bool viewPosition, Res position,
+                                             Res& projected, Res& view);
+  virtual bool SetupTransformPipeline(Ctx& c, Res posProjected, const NiMaterialDescriptor& v,
+                                      bool needView, bool needViewPosition, Res& position,
+                                      Res& viewPosition, Res& normal, Res& view);
+  virtual bool HandleVertexFog(Ctx& c, Res viewPosition, uint32_t fogType);
+  virtual bool HandleTextureCoordinates(Ctx& c, const NiMaterialDescriptor& v, Res* outputs,
+                                        uint32_t capacity, uint32_t& count);
+  virtual bool HandleTextureTransform(Ctx& c, Res input, Res& output, const char* name,
+                                      uint32_t index, bool transform);
+  virtual bool HandleProjectedCoordinates(Ctx& c, Res* outputs, uint32_t capacity, Res position,
+                                          Res normal, Res reflection, uint32_t envType,
+                                          uint32_t lightCount, uint32_t lightTypes,
+                                          uint32_t shadowCount, uint32_t shadowTypes,
+                                          uint32_t& count);
+  virtual bool HandleProjectTextureCoordinates(Ctx& c, Res position, Res normal, Res reflection,
+                                               uint32_t objectType, uint32_t mode, uint32_t index,
+                                               Res& coordinate);
+
+  // Pixel side. `coords` holds the plain coordinates, then the extra ones.
+  virtual bool HandlePixelTextures(Ctx& c, const NiMaterialDescriptor& p, NiStandardPixelValues& v,
+                                   Res* coords, uint32_t plain, uint32_t extra,
+                                   uint32_t& textureCount);
+  virtual bool HandleEnvironmentAndGlow(Ctx& c, const NiMaterialDescriptor& p,
+                                        NiStandardPixelValues& v, Res& color, Res& specular,
+                                        Res* coords, uint32_t plain, uint32_t extra,
+                                        uint32_t& textureCount);
+  virtual bool HandleParallaxMap(Ctx& c, Res& coordinate, Res tangentView);
+  virtual bool HandleNormalMap(Ctx& c, Res coordinate, uint32_t type, Res& normal, Res binormal,
+                               Res tangent);
+  virtual bool HandleDarkMap(Ctx& c, Res coordinate, Res& color);
+  virtual bool HandleBaseMap(Ctx& c, Res coordinate, Res& color, Res& opacity, bool alphaOnly);
+  virtual bool HandleDetailMap(Ctx& c, Res coordinate, Res& color);
+  virtual bool HandleGlossMap(Ctx& c, Res coordinate, Res& gloss);
+  virtual bool HandleBumpMap(Ctx& c, Res coordinate, Res& offset);
+  virtual bool HandleGlowMap(Ctx& c, Res coordinate, Res& diffuse);
+  virtual bool HandleCustomMaps(Ctx& c);
+  virtual bool HandleEnvironmentMap(Ctx& c, uint32_t type, Res coordinate, Res& diffuse,
+                                    Res& specular, Res bumpOffset, Res gloss);
+  virtual bool HandleDecalMap(Ctx& c, Res coordinate, uint32_t index, Res& color);
+  virtual bool HandleProjectedLightMap(Ctx& c, Res coordinate, uint32_t index, bool perspective,
+                                       bool clipped, Res position, Res& color);
+  virtual bool HandleProjectedShadowMap(Ctx& c, Res coordinate, uint32_t index, bool perspective,
+                                        bool clipped, Res position, Res& color);
+  virtual bool HandlePixelFog(Ctx& c, const NiMaterialDescriptor& p, Res color, Res& out);
+  virtual bool HandleAlphaTest(Ctx& c, const NiMaterialDescriptor& p, Res opacity);
+
   // Building blocks.
   NiMaterialNode* AddFragment(Ctx& c, const char* name) const;
   Res AddStatic(Ctx& c, const char* type, const char* text) const;
@@ -140,11 +239,17 @@ class NiStandardMaterial : public NiFragmentMaterial {
   bool WireTextureSample(Ctx& c, const char* texture, uint32_t index, uint32_t operation,
                          uint32_t kind, Res coordinate, Res combine, Res scale, Res& color,
                          Res& opacity) const;
+  // The texture of a map kind sampled as WireTextureSample does; false for
+  // a kind without one.
+  bool WireMapSample(Ctx& c, uint32_t kind, uint32_t ignored, uint32_t operation,
+                     uint32_t sampleKind, Res coordinate, Res combine, Res scale, Res& color,
+                     Res& opacity) const;
   bool WireSplitColorAndOpacity(Ctx& c, Res v, Res& color, Res& opacity) const;
   bool WireSplitRGBA(Ctx& c, Res v, Res& r, Res& g, Res& b, Res& a) const;
   bool WireTypeCast(Ctx& c, Res from, Res to) const;
 
  protected:
+  static ShaderFactory ms_pfnShaderFactory;
   NiStandardMaterial(const NiFixedString& name, NiMaterialNodeLibrary* library,
                      uint32_t vertexVersion, uint32_t geometryVersion, uint32_t pixelVersion);
 };

@@ -1,9 +1,13 @@
 // The standard material's passes: one pass per descriptor, its texture
 // coordinates, and the fallbacks that rewrite passes whose programs failed.
+#include <strings.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_shader_constant_names.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_shadow_technique.h"
 #include "engine/material/ni_gpu_program_descriptor.h"
@@ -500,4 +504,32 @@ void NiStandardMaterial::AddDefaultFallbacks() {
   AddFallbackFunction(&DropParallaxMap);
   AddFallbackFunction(&DropParallaxThenSplitLights);
   AddFallbackFunction(&DropShadowsParallaxThenSplitLights);
+}
+
+int NiStandardMaterial::MapTextureTransform(NiShaderConstantMap& map,
+                                            const NiMaterialResource& uniform,
+                                            const NiMaterialDescriptor& pixel) const {
+  if (uniform.GetSource() != 2 || !uniform.GetSemantic().Exists() ||
+      strcasecmp(uniform.GetSemantic().c_str(), "TexTransform") != 0)
+    return -1;
+  if (!pixel.m_kName.Exists() ||
+      std::strcmp(pixel.m_kName.c_str(), "NiStandardPixelProgramDescriptor") != 0)
+    return 0;
+  PD p;
+  for (int i = 0; i < 4; ++i) p.m_aulDWords[i] = pixel.m_aulWords[i];
+  uint32_t sampler = 0;
+  for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+    if (!PassHasKind(p, kind)) continue;
+    if (p.GetUVSetForMap(sampler++) != int(uniform.GetExtraData())) continue;
+    const NiStandardMapKind found = GetMapKind(kind);
+    uint32_t id = 0, registers = 0;
+    if (!found.transform ||
+        !NiShaderConstantNames::LookUpPredefinedMapping(found.transform, id, registers))
+      return 0;
+    return map.AddPredefinedEntry(found.transform, found.index, 0, uniform.GetVariable().c_str()) ==
+                   0
+               ? 1
+               : 0;
+  }
+  return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/ni_shader_constant_names.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_technique.h"
 #include "engine/material/ni_fragment_material_body.h"
 #include "engine/material/ni_material_shader_builder.h"
 #include "engine/material/ni_standard_material.h"
@@ -262,6 +263,42 @@ bool NiStandardMaterial::WireTextureSample(Ctx& c, const char* texture, uint32_t
   return true;
 }
 
+NiStandardMapKind NiStandardMaterial::GetMapKind(uint32_t kind) {
+  struct Row {
+    uint32_t first, count;
+    const char* texture;
+    const char* transform;
+  };
+  static const Row kRows[] = {
+      {0, 1, "Parallax", "TexTransformParallax"},
+      {1, 1, "Base", "TexTransformBase"},
+      {2, 1, "Normal", "TexTransformNormal"},
+      {3, 1, "Dark", "TexTransformDark"},
+      {4, 1, "Detail", "TexTransformDetail"},
+      {5, 1, "Bump", "TexTransformBump"},
+      {6, 1, "Gloss", "TexTransformGloss"},
+      {7, 1, "Glow", "TexTransformGlow"},
+      {8, 5, "Shader", "TexTransformShader"},
+      {13, 3, "Decal", "TexTransformDecal"},
+      {23, 8, "DirShadow", nullptr},
+      {31, 8, "PointShadow", nullptr},
+      {39, 8, "SpotShadow", nullptr},
+  };
+  for (const Row& r : kRows)
+    if (kind >= r.first && kind < r.first + r.count)
+      return {r.texture, kind - r.first, r.transform};
+  return {};
+}
+
+bool NiStandardMaterial::WireMapSample(Ctx& c, uint32_t kind, uint32_t, uint32_t operation,
+                                       uint32_t sampleKind, Res coordinate, Res combine, Res scale,
+                                       Res& color, Res& opacity) const {
+  const NiStandardMapKind map = GetMapKind(kind);
+  if (!map.texture) return false;
+  return WireTextureSample(c, map.texture, map.index, operation, sampleKind, coordinate, combine,
+                           scale, color, opacity);
+}
+
 bool NiStandardMaterial::HandleTransformNormals(Ctx& c, uint32_t kind, Res world, Res& normal,
                                                 Res& binormal, Res& tangent) {
   normal = binormal = tangent = nullptr;
@@ -386,11 +423,49 @@ bool NiStandardMaterial::HandleLights(Ctx& c, bool specular, uint32_t points, ui
   return true;
 }
 
-bool NiStandardMaterial::HandleShadow(Ctx&, uint32_t, uint32_t, uint32_t, Res, Res, uint32_t,
-                                      Res&) {
-  // Shadow-map reading is not wired yet: a shadowed light fails the program
-  // so the shadow-dropping fallbacks take over.
-  return false;
+bool NiStandardMaterial::HandleShadow(Ctx& c, uint32_t, uint32_t kind, uint32_t index, Res position,
+                                      Res, uint32_t technique, Res& shadow) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!manager || kind > 2) return false;
+  // The descriptor names the technique by the identifier of an active one.
+  NiShadowTechnique* found = nullptr;
+  for (uint32_t slot = 0; slot < NiShadowManager::MAX_ACTIVE_TECHNIQUES && !found; ++slot) {
+    NiShadowTechnique* t = manager->GetActiveShadowTechniqueSlot(slot);
+    if (t && t->GetTechniqueID() == technique) found = t;
+  }
+  if (!found || !found->GetReadShaderName(kind).Exists()) return false;
+  NiMaterialNode* node = AddFragment(c, found->GetReadShaderName(kind).c_str());
+  char text[16];
+  std::snprintf(text, sizeof(text), "(%d)", int(kind));
+  if (!Link(c, position, node, "WorldPos") ||
+      !Link(c, AddStatic(c, "int", text), node, "LightType"))
+    return false;
+  const char* name = kLightNames[1][kind];
+  const uint32_t type = kLightTypes[1][kind];
+  auto has = [&](const char* input) { return node->GetInputResourceByVariableName(input); };
+  if (kind == 2 &&
+      !Link(c, AddObject(c, "WorldDirection", type, index, name), node, "LightDirection"))
+    return false;
+  static const char* const kConstants[][2] = {{"WorldPosition", "LightPos"},
+                                              {"TexSizeShadow", "ShadowMapSize"},
+                                              {"ShadowBias", "ShadowBias"},
+                                              {"ShadowVSMPowerEpsilon", "ShadowVSMPowerEpsilon"}};
+  for (const auto& k : kConstants)
+    if (has(k[1]) && !Link(c, AddObject(c, k[0], type, index, name), node, k[1])) return false;
+  // Point lights of a technique drawing cube maps read a cube; the rest
+  // project the position into their map.
+  static const uint32_t kFirstMap[3] = {23, 31, 39};
+  const NiStandardMapKind map = GetMapKind(kFirstMap[kind] + index);
+  if (!map.texture) return false;
+  const bool cube = kind == 1 && found->GetFlagA();
+  if (!cube && !Link(c, AddObject(c, "WorldToShadowMapMatrix", type, index, name), node,
+                     "WorldToLightProjMat"))
+    return false;
+  Res sampler = NiFragmentMaterialGenerator::AddTextureSampler(c.uniforms, map.texture,
+                                                               cube ? 1 : 0, map.index, type);
+  if (!Link(c, sampler, node, "ShadowMap")) return false;
+  shadow = Out(node, "ShadowOut");
+  return shadow != nullptr;
 }
 
 bool NiStandardMaterial::HandleLight(Ctx& c, uint32_t, uint32_t kind, uint32_t index, Res position,

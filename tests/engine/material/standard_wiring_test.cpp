@@ -200,3 +200,106 @@ TEST_F(WiringTest, LightReadsTheConstantsOfItsKind) {
 }
 
 }  // namespace
+
+TEST_F(WiringTest, MapKindsNameTheirTextureIndexAndTransform) {
+  struct Case {
+    uint32_t kind;
+    const char* texture;
+    uint32_t index;
+    const char* transform;
+  } cases[] = {
+      {0, "Parallax", 0, "TexTransformParallax"},
+      {1, "Base", 0, "TexTransformBase"},
+      {7, "Glow", 0, "TexTransformGlow"},
+      {8, "Shader", 0, "TexTransformShader"},
+      {12, "Shader", 4, "TexTransformShader"},
+      {13, "Decal", 0, "TexTransformDecal"},
+      {15, "Decal", 2, "TexTransformDecal"},
+      {16, nullptr, 0, nullptr},
+      {22, nullptr, 0, nullptr},
+      {23, "DirShadow", 0, nullptr},
+      {30, "DirShadow", 7, nullptr},
+      {31, "PointShadow", 0, nullptr},
+      {46, "SpotShadow", 7, nullptr},
+      {47, nullptr, 0, nullptr},
+  };
+  for (const Case& k : cases) {
+    const NiStandardMapKind map = NiStandardMaterial::GetMapKind(k.kind);
+    EXPECT_STREQ(map.texture, k.texture) << k.kind;
+    EXPECT_EQ(map.index, k.index) << k.kind;
+    EXPECT_STREQ(map.transform, k.transform) << k.kind;
+  }
+  Res coordinate = Value("float2", "UVSet0"), color = nullptr, opacity = nullptr;
+  ASSERT_TRUE(
+      material_->WireMapSample(c_, 14, 0, 0, 1, coordinate, nullptr, nullptr, color, opacity));
+  EXPECT_NE(uniforms_->GetOutputResourceByVariableName("Decal1"), nullptr);
+  EXPECT_NE(color, nullptr);
+  const uint32_t before = graph_->GetNodeCount();
+  EXPECT_FALSE(
+      material_->WireMapSample(c_, 20, 0, 0, 1, coordinate, nullptr, nullptr, color, opacity));
+  EXPECT_EQ(graph_->GetNodeCount(), before);
+}
+
+TEST_F(WiringTest, ShadowReadsTheTechniquesFragmentForTheLightKind) {
+  struct Case {
+    uint32_t kind, technique, index;
+    const char* fragment;
+    const char* sampler;
+    const char* samplerType;
+    const char* matrix;  // null: the fragment reads no projection
+  } cases[] = {
+      {0, 0, 1, "ShadowMap", "DirShadow1", "sampler2D", "g_ShadowDirWorldToShadowMapMatrix"},
+      {1, 1, 0, "ShadowCubeMap", "PointShadow", "samplerCUBE", nullptr},
+      {2, 2, 2, "SpotVSMShadowMap", "SpotShadow2", "sampler2D",
+       "g_ShadowSpotWorldToShadowMapMatrix2"},
+      {0, 1, 0, "PCFShadowMap", "DirShadow", "sampler2D", "g_ShadowDirWorldToShadowMapMatrix0"},
+  };
+  Res shadow = nullptr;
+  EXPECT_FALSE(material_->HandleShadow(c_, 0, 0, 0, Value("float4", "P"), nullptr, 0, shadow))
+      << "no shadow manager";
+  for (const Case& k : cases) {
+    SetUp();
+    ASSERT_TRUE(NiShadowManager::Initialize());
+    shadow = nullptr;
+    const bool built = material_->HandleShadow(c_, 0, k.kind, k.index, Value("float4", "P"),
+                                               nullptr, k.technique, shadow);
+    Res unknown = nullptr;
+    const bool strange =
+        material_->HandleShadow(c_, 0, k.kind, k.index, Value("float4", "Q"), nullptr, 9, unknown);
+    NiShadowManager::Shutdown();
+    ASSERT_TRUE(built) << k.fragment;
+    EXPECT_FALSE(strange) << "no active technique has that identifier";
+    NiMaterialNode* node = graph_->GetNodeByName(k.fragment);
+    ASSERT_NE(node, nullptr) << k.fragment;
+    EXPECT_TRUE(node->ContainsOutputResource(shadow));
+    Res sampler = uniforms_->GetOutputResourceByVariableName(k.sampler);
+    ASSERT_NE(sampler, nullptr) << k.sampler;
+    EXPECT_STREQ(sampler->GetType().c_str(), k.samplerType);
+    EXPECT_EQ(sampler->GetObjectData(), 5 + (k.kind == 0 ? 1u : k.kind == 1 ? 0u : 2u));
+    if (k.matrix) EXPECT_NE(uniforms_->GetOutputResourceByVariableName(k.matrix), nullptr);
+    if (k.kind == 2) {
+      EXPECT_NE(graph_->GetBindingToInput(node->GetInputResourceByVariableName("LightDirection")),
+                nullptr);
+    }
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(WiringTest, AShadowedLightReadsItsShadowIntoTheLight) {
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  Res ambient = nullptr, diffuse = nullptr, specular = nullptr;
+  const bool built = material_->HandleLights(
+      c_, false, 0, 1, 1, 0x3, 0, Value("float4", "WorldPos"), Value("float3", "WorldNrm"), nullptr,
+      nullptr, ambient, diffuse, specular);
+  NiShadowManager::Shutdown();
+  ASSERT_TRUE(built);
+  NiMaterialNode* light = graph_->GetNodeByName("Light");
+  ASSERT_NE(light, nullptr);
+  NiMaterialResourceBinding* b =
+      graph_->GetBindingToInput(light->GetInputResourceByVariableName("Shadow"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetOutputNode(), graph_->GetNodeByName("ShadowMap"));
+  EXPECT_NE(graph_->GetNodeByName("SpotShadowMap"), nullptr);
+  EXPECT_NE(uniforms_->GetOutputResourceByVariableName("g_ShadowSpotDiffuse0"), nullptr);
+}

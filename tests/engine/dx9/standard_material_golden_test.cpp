@@ -1,0 +1,279 @@
+// The standard material against the fixed-function default shader on the
+// OpenGL back end: each row is one small scene drawn by both, whose
+// pictures must agree within a small tolerance. A row over it fails and
+// keeps both pictures beside the test. And the standard material's saved
+// program caches, loaded at the next start.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/app/support/ni_gpu_program_cache.h"
+#include "engine/core/ni_directional_light.h"
+#include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_property_state.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
+#include "engine/core/ni_tri_shape.h"
+#include "engine/dx9/ni_dx9_library.h"
+#include "engine/dx9/ni_dx9_render_state_manager.h"
+#include "engine/material/ni_material_library.h"
+#include "engine/material/ni_gpu_program_descriptor.h"
+#include "engine/material/ni_standard_material.h"
+#include "engine/material/ni_standard_material_library.h"
+#include "platform/gpu_control.h"
+#include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/screenshot.h"
+#include "platform/log.h"
+#include "platform/paths_control.h"
+#include "tests/engine/dx9/dx9_fixture.h"
+#include "tests/support/case_names.h"
+
+namespace {
+
+using dx9_test::EngineArray;
+
+std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
+
+struct Scene {
+  NiPointer<NiTriShape> shape;
+  NiPointer<NiPropertyState> properties = new NiPropertyState;
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+};
+
+NiPointer<NiSourceTexture> Solid(uint8_t r, uint8_t g, uint8_t b) {
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32);
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint8_t* p = pixels->GetPixels() + i * 4;
+    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+  }
+  return NiSourceTexture::Create(pixels);
+}
+
+// A wall across the view at x = 5, facing the camera (normals -x).
+NiTriShape* Wall(bool colours) {
+  NiPointer<NiTriShapeData> data = new NiTriShapeData;
+  NiColorF* vertexColours = nullptr;
+  if (colours) {
+    vertexColours = EngineArray<NiColorF>(
+        {{0.2f, 0.8f, 0.4f, 1}, {0.2f, 0.8f, 0.4f, 1}, {0.2f, 0.8f, 0.4f, 1}});
+  }
+  data->Replace(3, EngineArray<NiPoint3>({{5, -20, -20}, {5, 20, -20}, {5, 0, 20}}),
+                EngineArray<NiPoint3>({{-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}}), vertexColours,
+                EngineArray<NiPoint2>({{0, 0}, {1, 0}, {0, 1}}), 1, 0);
+  data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 0, 2, 1}));
+  return new NiTriShape(data);
+}
+
+struct Row {
+  const char* name;
+  std::function<void(Scene&)> setup;
+};
+
+const Row kRows[] = {
+    {"BaseMap",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       auto* texturing = new NiTexturingProperty;
+       texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(255, 0, 0), 0));
+       s.properties->SetProperty(texturing);
+     }},
+    {"DirectionalLight",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       auto* texturing = new NiTexturingProperty;
+       texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(200, 200, 40), 0));
+       s.properties->SetProperty(texturing);
+       NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+       s.effects->AddEffect(sun);
+     }},
+    {"VertexColours",
+     [](Scene& s) {
+       s.shape = Wall(true);
+       auto* colours = new NiVertexColorProperty;
+       colours->SetFlags(1 << 4);  // emissive from the vertex colours, unlit
+       s.properties->SetProperty(colours);
+     }},
+    {"PointLight",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       NiPointer<NiPointLight> lamp = new NiPointLight;
+       lamp->SetTranslate({4, 0, 0});
+       lamp->SetConstantAttenuation(1.0f);
+       lamp->Update(0.0f);
+       s.effects->AddEffect(lamp);
+     }},
+    {"AmbientAndDirectional",
+     [](Scene& s) {
+       s.shape = Wall(true);
+       auto* colours = new NiVertexColorProperty;
+       colours->SetFlags(2 << 4 | 1 << 3);  // lit, ambient and diffuse from the vertex colours
+       s.properties->SetProperty(colours);
+       NiPointer<NiAmbientLight> ambient = new NiAmbientLight;
+       ambient->SetAmbientColor({0.25f, 0.25f, 0.25f});
+       s.effects->AddEffect(ambient);
+       NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+       sun->SetDiffuseColor({0.5f, 0.5f, 1.0f});
+       s.effects->AddEffect(sun);
+     }},
+};
+
+using Picture = plat::gpu::Image;
+
+class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInterface<Row> {
+ protected:
+  // The row's scene drawn once, by the standard material or by the default
+  // shader; false when no OpenGL is here.
+  bool Draw(const Row& row, bool standard, Picture& picture, bool& generated) {
+    NiDX9Renderer::ReleaseDirect3D();
+    NiDX9Renderer::SetSystemLoader(&LoadGl);
+    if (NiDX9Renderer::GetDirect3D() != 0) return false;
+    NiDX9LibraryInit();
+    if (standard) NiMaterialLibraryInit();
+    {
+      NiDX9RendererPtr renderer = NiDX9Renderer::Create(64, 64, 0, 0, 0);
+      EXPECT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+      if (renderer) {
+        Scene scene;
+        row.setup(scene);
+        // The material describes the geometry by its own states.
+        scene.shape->UpdatePropertiesDown(scene.properties);
+        scene.shape->UpdateEffectsDown(scene.effects);
+        renderer->SetBackgroundColor(0.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(renderer->Do_BeginFrame());
+        EXPECT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
+                                                          NiRenderer::CLEAR_ALL));
+        renderer->Do_SetCameraData({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0},
+                                   NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f, false},
+                                   NiRect{0.0f, 1.0f, 1.0f, 0.0f});
+        renderer->SetStates(scene.properties, scene.effects);
+        renderer->Do_RenderShape(scene.shape);
+        const bool bound = renderer->GetRenderState()->GetPixelShader() != 0;
+        renderer->SetStates(nullptr, nullptr);
+        EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
+        EXPECT_TRUE(renderer->Do_EndFrame());
+        plat::gpu::Device* device = renderer->GetD3DDevice();
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &picture), plat::gpu::Result::kOk);
+        EXPECT_TRUE(renderer->Do_DisplayFrame());
+        // Programs the default material generated for the draw.
+        auto* material = dynamic_cast<NiFragmentMaterial*>(renderer->GetDefaultMaterial());
+        auto* pixels = material ? dynamic_cast<NiGPUProgramCache*>(
+                                      material->GetProgramCache(NiFragmentMaterial::PROGRAM_PIXEL))
+                                : nullptr;
+        generated = bound && pixels && pixels->GetProgramCount() > 0;
+      }
+    }
+    if (standard) NiMaterialLibraryShutdown();
+    NiDX9LibraryShutdown();
+    return true;
+  }
+};
+
+// The largest difference of any channel of any pixel.
+int Difference(const Picture& a, const Picture& b) {
+  if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i)
+    worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  return worst;
+}
+
+constexpr int kTolerance = 12;
+
+TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
+  const Row& row = GetParam();
+  Picture fixed, generated;
+  bool usedPrograms = false, fixedPrograms = false;
+  if (!Draw(row, false, fixed, fixedPrograms)) GTEST_SKIP() << "no OpenGL here";
+  ASSERT_TRUE(Draw(row, true, generated, usedPrograms));
+  EXPECT_FALSE(fixedPrograms);
+  EXPECT_TRUE(usedPrograms) << "the standard material drew the scene";
+  const int difference = Difference(fixed, generated);
+  EXPECT_LE(difference, kTolerance) << row.name;
+  if (difference > kTolerance) {
+    plat::gpu::WritePng(fixed, std::string(row.name) + "_fixed.png");
+    plat::gpu::WritePng(generated, std::string(row.name) + "_generated.png");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandardGolden, ::testing::ValuesIn(kRows), CaseName());
+
+// Programs saved by one start load at the next: asked again, the material
+// builds and compiles nothing.
+using StandardCaches = dx9_test::Dx9Test;
+
+TEST_F(StandardCaches, SavedCachesLoadAtTheNextStartWithNoProgramGenerated) {
+  char root[] = "/tmp/zgame_test_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  plat::SetDataRoot(root);
+  NiDX9LibraryInit();
+  NiMaterialLibraryInit();
+  NiDX9RendererPtr renderer = NiDX9Renderer::Create(64, 64, 0, 0, 0);
+  struct Restore {
+    const char* root;
+    NiDX9RendererPtr& renderer;
+    ~Restore() {
+      renderer = nullptr;
+      NiMaterialLibraryShutdown();
+      NiDX9LibraryShutdown();
+      plat::SetDataRoot("");
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    }
+  } restore{root, renderer};
+  ASSERT_NE(renderer, nullptr);
+  plat::gpu::Device* device = renderer->GetD3DDevice();
+  auto compiles = [&] { return plat::gpu::record::CallCount(*device, "CompileProgram"); };
+  using VD = NiStandardVertexProgramDescriptor;
+  using PD = NiStandardPixelProgramDescriptor;
+  VD v;
+  PD p;
+  v.Set(VD::APPLYMODE, 1);
+  v.Set(VD::VERTEXLIGHTSONLY, 1);
+  v.Set(VD::OUTPUTUVCOUNT, 1);
+  p.Set(PD::APPLYMODE, 1);
+  p.Set(PD::PERVERTEXLIGHTING, 1);
+  p.Set(PD::BASEMAPCOUNT, 1);
+  NiMaterialDescriptor vertex, pixel;
+  vertex.m_kName = "NiStandardVertexProgramDescriptor";
+  pixel.m_kName = "NiStandardPixelProgramDescriptor";
+  for (int i = 0; i < 4; ++i) {
+    vertex.m_aulWords[i] = v.m_aulDWords[i];
+    pixel.m_aulWords[i] = p.m_aulDWords[i];
+  }
+  auto make = [&](bool load) {
+    NiPointer<NiStandardMaterial> m = new NiStandardMaterial(CreateStandardMaterialNodeLibrary());
+    renderer->SetupGPUProgramCaches(m, "Shaders\\Generated", false, false, false, load);
+    return m;
+  };
+  auto cache = [](NiStandardMaterial& m, uint32_t type) {
+    return dynamic_cast<NiGPUProgramCache*>(m.GetProgramCache(type));
+  };
+  {
+    NiPointer<NiStandardMaterial> first = make(false);
+    NiMaterialResourceSet uniforms;
+    ASSERT_NE(first->GenerateVertexProgram(vertex, uniforms), nullptr);
+    ASSERT_NE(first->GeneratePixelProgram(pixel, uniforms), nullptr);
+    ASSERT_TRUE(cache(*first, NiFragmentMaterial::PROGRAM_VERTEX)->Save());
+    ASSERT_TRUE(cache(*first, NiFragmentMaterial::PROGRAM_PIXEL)->Save());
+  }
+  const uint64_t compiled = compiles();
+  ASSERT_GT(compiled, 0u);
+  NiPointer<NiStandardMaterial> next = make(true);
+  NiMaterialResourceSet uniforms;
+  EXPECT_NE(next->GenerateVertexProgram(vertex, uniforms), nullptr);
+  EXPECT_NE(next->GeneratePixelProgram(pixel, uniforms), nullptr);
+  EXPECT_EQ(compiles(), compiled) << "nothing generated or compiled";
+  EXPECT_FALSE(uniforms.empty()) << "the saved uniforms come back with the programs";
+  next = nullptr;
+}
+
+}  // namespace
