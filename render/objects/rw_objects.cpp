@@ -8,6 +8,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "platform/log.h"
+#include "render/objects/am_hierarchy.h"
 #include "render/objects/txd_store.h"
 #include "services/render_service.h"
 
@@ -99,6 +100,7 @@ void SyncBelow(RwTransformFrame* frame) {
 }
 
 void FreeFrame(RwTransformFrame* frame) {
+  RwTransformFrame::DetachHierarchy(frame);
   UnlinkDirty(frame);
   // Objects still hung here would point at freed memory.
   for (RwBaseObject* object : frame->objects) object->frame = nullptr;
@@ -129,6 +131,7 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   to->userWord = from->userWord;
   to->nodeId = from->nodeId;
   to->hierarchyId = from->hierarchyId;
+  to->hierarchy = AM_Hierarchy::CloneForFrame(from->hierarchy, to);
   to->flags = from->flags;
   if (from->skin) to->skin = new RwSkin(*from->skin);
   if (!top) top = to;
@@ -721,6 +724,24 @@ int32_t RwClumpModel::CountAtomics(RwClumpModel* clump) {
 
 RwMeshInstance* RwClumpModel::GetFirstAtomic(const RwClumpModel* clump) {
   return clump && !clump->atomics.empty() ? clump->atomics.back() : nullptr;
+}
+
+AM_Hierarchy* RwClumpModel::GetHierarchy(const RwClumpModel* clump) {
+  const RwMeshInstance* first = GetFirstAtomic(clump);
+  return first && first->frame ? first->frame->hierarchy : nullptr;
+}
+
+namespace {
+AM_Hierarchy* FindHierarchyBelow(const RwTransformFrame* frame) {
+  if (frame->hierarchy) return frame->hierarchy;
+  for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it)
+    if (AM_Hierarchy* found = FindHierarchyBelow(*it)) return found;
+  return nullptr;
+}
+}  // namespace
+
+AM_Hierarchy* RwClumpModel::FindHierarchy(const RwClumpModel* clump) {
+  return clump && clump->frame ? FindHierarchyBelow(clump->frame) : nullptr;
 }
 
 RwClumpModel* RwClumpModel::Render(RwClumpModel* clump) {
