@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/txd_store.h"
+#include "render/objects/vehicle_part_table.h"
 #include "services/render_service.h"
 
 namespace {
@@ -516,6 +517,7 @@ RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
       NiPointer<NiObject> drop(cloned);
     }
   }
+  if (atomic->partTable) BuildVehicleParts(copy);
   return copy;
 }
 
@@ -527,6 +529,7 @@ int32_t RwMeshInstance::Destroy(RwMeshInstance* atomic) {
   RwBaseObject::SetFrame(atomic, nullptr);
   if (atomic->ownsFrame && frame) RwTransformFrame::Destroy(frame);
   atomic->object = nullptr;
+  delete atomic->partTable;
   --g_live.atomics;
   delete atomic;
   return 1;
@@ -538,7 +541,14 @@ RwMeshInstance* RwMeshInstance::SetObject(RwMeshInstance* atomic, NiAVObject* ob
   if (atomic->object != object) atomic->object = object;
   if (object) object->Update(0.0f);
   SetBoundsFromObject(atomic);
+  if (atomic->partTable) atomic->partTable->Build(object);
   return atomic;
+}
+
+VehiclePartTable* RwMeshInstance::BuildVehicleParts(RwMeshInstance* atomic) {
+  if (!atomic->partTable) atomic->partTable = new VehiclePartTable;
+  atomic->partTable->Build(atomic->object);
+  return atomic->partTable;
 }
 
 void RwMeshInstance::SetVisible(RwMeshInstance* atomic, bool visible) {

@@ -16,6 +16,7 @@ class RwBaseObject;
 class RwMeshInstance;
 class RwClumpModel;
 struct AM_Hierarchy;
+class VehiclePartTable;
 
 // A frame's local transform: rotation (rows), translation and a uniform scale.
 struct RwTransform {
@@ -207,6 +208,8 @@ class RwMeshInstance : public RwBaseObject {
   int32_t txdSlot = -1;
   // A free-standing atomic owns the frame Create gave it.
   uint8_t ownsFrame = 0;
+  // A vehicle model's panel dummies (owned); rebuilt from each new object.
+  VehiclePartTable* partTable = nullptr;
 
   // A new atomic, hung on a frame of its own when a frame name is given.
   static RwMeshInstance* Create(const char* frameName = nullptr);
@@ -214,6 +217,8 @@ class RwMeshInstance : public RwBaseObject {
   // Leaves its clump and its frame (freeing a frame Create made for it).
   static int32_t Destroy(RwMeshInstance* atomic);
   static RwMeshInstance* SetObject(RwMeshInstance* atomic, NiAVObject* object);
+  // Gives the atomic a vehicle part table built from its object.
+  static VehiclePartTable* BuildVehicleParts(RwMeshInstance* atomic);
   static RwClumpModel* GetClump(const RwMeshInstance* atomic) { return atomic->clump; }
   static RwMeshInstance* SetFlags(RwMeshInstance* atomic, uint8_t flags) {
     atomic->objectFlags = flags;
