@@ -67,10 +67,14 @@ void SetRootBelow(RwTransformFrame* frame, RwTransformFrame* root) {
 }
 
 void SyncObjects(RwTransformFrame* frame) {
-  // The callback may move the object to another frame.
-  const std::vector<RwBaseObject*> objects = frame->objects;
-  for (RwBaseObject* object : objects)
+  // The callback may move the object to another frame: step on only while it
+  // is still in its place. No copy of the list, so a flush allocates nothing.
+  std::vector<RwBaseObject*>& objects = frame->objects;
+  for (size_t i = 0; i < objects.size();) {
+    RwBaseObject* object = objects[i];
     if (object->syncCallback) object->syncCallback(object);
+    if (i < objects.size() && objects[i] == object) ++i;
+  }
 }
 
 // Depth first below `frame`, newest child first; `inherited` carries the
