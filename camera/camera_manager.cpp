@@ -16,6 +16,7 @@
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
 #include "platform/log.h"
+#include "render/objects/render_states.h"
 #include "render/rw_camera.h"
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
@@ -720,9 +721,9 @@ bool CameraManager::ProjectToScreen(const CVector& point, CVector* out, bool nor
   float x = c.x / c.z, y = c.y / c.z;
   // The viewport spans -1..1 on both axes.
   if (!(x >= -1.0f && x < 1.0f && y >= -1.0f && y < 1.0f)) return false;
-  if (!normalised && renderCamera) {
-    x *= static_cast<float>(renderCamera->width);
-    y *= static_cast<float>(renderCamera->height);
+  if (!normalised && renderCamera && renderCamera->raster) {
+    x *= static_cast<float>(renderCamera->raster->width);
+    y *= static_cast<float>(renderCamera->raster->height);
   }
   if (out) *out = CVector(x, y, 1.0f);
   return true;

@@ -51,8 +51,14 @@ void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
 void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
 float GetTimeCycleFarClip() { return 2000.0f; }
 float GetTimeCycleFogDistance() { return 1000.0f; }
+namespace {
+int16_t g_maxFarNearRatio = 0;
+}
+int16_t GetTimeCycleMaxFarNearRatio() { return g_maxFarNearRatio; }
+void SetTimeCycleMaxFarNearRatio(int16_t ratio) { g_maxFarNearRatio = ratio; }
 
 void ResetGameplayState() {
+  g_maxFarNearRatio = 0;
   CChapterInfo::s_season = 0;
   ResetCollectiblesState();
   ResetGameClockState();

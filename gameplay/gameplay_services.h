@@ -50,6 +50,9 @@ void ClearTimeCycleOverride();
 void UpdateTimeCycle();
 float GetTimeCycleFarClip();
 float GetTimeCycleFogDistance();
+// The current maximum far-to-near clip ratio; 0 until the time cycle runs.
+int16_t GetTimeCycleMaxFarNearRatio();
+void SetTimeCycleMaxFarNearRatio(int16_t ratio);
 
 // Back to the first season.
 void ResetGameplayState();

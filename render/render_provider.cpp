@@ -9,7 +9,11 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ni_node.h"
+#include "render/model_builder.h"
 #include "render/objects/txd_store.h"
+#include "world/models/clump_model_info.h"
+#include "world/models/model_info.h"
 
 // A mission's dictionary: its slot is named by the file's base name and holds
 // one reference while the mission keeps it.
@@ -47,4 +51,16 @@ NiTexturePalette* RenderProvider::TexturePalette() { return CTxdStore::GetTextur
 NiDX9RenderStateManager* RenderProvider::RenderStateCache() {
   auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
   return renderer ? renderer->GetRenderState() : nullptr;
+}
+
+bool RenderProvider::GiveModelTemplate(int32_t model, NiObject* root, int32_t category,
+                                       const char* shortName, bool& taken) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (!info || !root || !root->IsKindOf(&NiNode::ms_RTTI)) return false;
+  if (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) return false;
+  RwClumpModel* clump = BuildClumpFromModel(static_cast<NiNode*>(root), model, category, shortName);
+  if (!clump) return false;
+  static_cast<CClumpModelInfo*>(info)->SetClump(clump, false);
+  taken = true;
+  return true;
 }

@@ -15,6 +15,10 @@ class RenderProvider : public RenderService {
   // The streamed-model conversion asks: the store's palette, which finds textures
   // in the current dictionary.
   NiTexturePalette* TexturePalette() override;
+  // Builds a clump model's template from the scene's root node; simple and
+  // time models keep the loader's own template.
+  bool GiveModelTemplate(int32_t model, NiObject* root, int32_t category, const char* shortName,
+                         bool& taken) override;
   // The immediate-mode render states ask: the application's renderer's cache.
   NiDX9RenderStateManager* RenderStateCache() override;
 };

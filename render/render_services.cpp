@@ -217,8 +217,8 @@ void RenderEndOfPlay() {
 void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspect) {
   plat::RecordCall("SetProjection");
   if (!camera) return;
-  camera->tanHalfAngle = tanHalfAngle;
-  camera->aspect = aspect;
+  const float window[2] = {tanHalfAngle, aspect != 0.0f ? tanHalfAngle / aspect : 0.0f};
+  RwCamera::SetViewWindow(camera, window);
 }
 void PrepareCamera(RwCamera*) { plat::RecordCall("PrepareCamera"); }
 void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }

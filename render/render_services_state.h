@@ -8,7 +8,6 @@
 
 struct RenderServicesControl {
   bool cameraCreateFails = false;
-  bool beginRenderingFails = false;
 };
 extern RenderServicesControl g_renderServicesControl;
 extern std::vector<RecordedDraw> g_renderDrawList;

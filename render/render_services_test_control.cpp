@@ -5,6 +5,3 @@
 const std::vector<RecordedDraw>& InterimDrawList() { return g_renderDrawList; }
 void ClearInterimDrawList() { g_renderDrawList.clear(); }
 void SetInterimCameraCreateFails(bool fails) { g_renderServicesControl.cameraCreateFails = fails; }
-void SetInterimBeginRenderingFails(bool fails) {
-  g_renderServicesControl.beginRenderingFails = fails;
-}

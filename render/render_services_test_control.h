@@ -8,4 +8,3 @@
 const std::vector<RecordedDraw>& InterimDrawList();
 void ClearInterimDrawList();
 void SetInterimCameraCreateFails(bool fails);
-void SetInterimBeginRenderingFails(bool fails);

@@ -8,7 +8,9 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "platform/log.h"
+#include "render/objects/am_hierarchy.h"
 #include "render/objects/txd_store.h"
+#include "render/objects/vehicle_part_table.h"
 #include "services/render_service.h"
 
 namespace {
@@ -65,10 +67,14 @@ void SetRootBelow(RwTransformFrame* frame, RwTransformFrame* root) {
 }
 
 void SyncObjects(RwTransformFrame* frame) {
-  // The callback may move the object to another frame.
-  const std::vector<RwBaseObject*> objects = frame->objects;
-  for (RwBaseObject* object : objects)
+  // The callback may move the object to another frame: step on only while it
+  // is still in its place. No copy of the list, so a flush allocates nothing.
+  std::vector<RwBaseObject*>& objects = frame->objects;
+  for (size_t i = 0; i < objects.size();) {
+    RwBaseObject* object = objects[i];
     if (object->syncCallback) object->syncCallback(object);
+    if (i < objects.size() && objects[i] == object) ++i;
+  }
 }
 
 // Depth first below `frame`, newest child first; `inherited` carries the
@@ -99,6 +105,7 @@ void SyncBelow(RwTransformFrame* frame) {
 }
 
 void FreeFrame(RwTransformFrame* frame) {
+  RwTransformFrame::DetachHierarchy(frame);
   UnlinkDirty(frame);
   // Objects still hung here would point at freed memory.
   for (RwBaseObject* object : frame->objects) object->frame = nullptr;
@@ -129,6 +136,7 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   to->userWord = from->userWord;
   to->nodeId = from->nodeId;
   to->hierarchyId = from->hierarchyId;
+  to->hierarchy = AM_Hierarchy::CloneForFrame(from->hierarchy, to);
   to->flags = from->flags;
   if (from->skin) to->skin = new RwSkin(*from->skin);
   if (!top) top = to;
@@ -513,6 +521,7 @@ RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
       NiPointer<NiObject> drop(cloned);
     }
   }
+  if (atomic->partTable) BuildVehicleParts(copy);
   return copy;
 }
 
@@ -524,6 +533,7 @@ int32_t RwMeshInstance::Destroy(RwMeshInstance* atomic) {
   RwBaseObject::SetFrame(atomic, nullptr);
   if (atomic->ownsFrame && frame) RwTransformFrame::Destroy(frame);
   atomic->object = nullptr;
+  delete atomic->partTable;
   --g_live.atomics;
   delete atomic;
   return 1;
@@ -535,7 +545,14 @@ RwMeshInstance* RwMeshInstance::SetObject(RwMeshInstance* atomic, NiAVObject* ob
   if (atomic->object != object) atomic->object = object;
   if (object) object->Update(0.0f);
   SetBoundsFromObject(atomic);
+  if (atomic->partTable) atomic->partTable->Build(object);
   return atomic;
+}
+
+VehiclePartTable* RwMeshInstance::BuildVehicleParts(RwMeshInstance* atomic) {
+  if (!atomic->partTable) atomic->partTable = new VehiclePartTable;
+  atomic->partTable->Build(atomic->object);
+  return atomic->partTable;
 }
 
 void RwMeshInstance::SetVisible(RwMeshInstance* atomic, bool visible) {
@@ -721,6 +738,24 @@ int32_t RwClumpModel::CountAtomics(RwClumpModel* clump) {
 
 RwMeshInstance* RwClumpModel::GetFirstAtomic(const RwClumpModel* clump) {
   return clump && !clump->atomics.empty() ? clump->atomics.back() : nullptr;
+}
+
+AM_Hierarchy* RwClumpModel::GetHierarchy(const RwClumpModel* clump) {
+  const RwMeshInstance* first = GetFirstAtomic(clump);
+  return first && first->frame ? first->frame->hierarchy : nullptr;
+}
+
+namespace {
+AM_Hierarchy* FindHierarchyBelow(const RwTransformFrame* frame) {
+  if (frame->hierarchy) return frame->hierarchy;
+  for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it)
+    if (AM_Hierarchy* found = FindHierarchyBelow(*it)) return found;
+  return nullptr;
+}
+}  // namespace
+
+AM_Hierarchy* RwClumpModel::FindHierarchy(const RwClumpModel* clump) {
+  return clump && clump->frame ? FindHierarchyBelow(clump->frame) : nullptr;
 }
 
 RwClumpModel* RwClumpModel::Render(RwClumpModel* clump) {

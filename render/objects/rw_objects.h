@@ -15,6 +15,8 @@ class RwTransformFrame;
 class RwBaseObject;
 class RwMeshInstance;
 class RwClumpModel;
+struct AM_Hierarchy;
+class VehiclePartTable;
 
 // A frame's local transform: rotation (rows), translation and a uniform scale.
 struct RwTransform {
@@ -74,9 +76,10 @@ class RwTransformFrame {
   // Children, oldest first (the newest, back(), is the first child).
   std::vector<RwTransformFrame*> children;
   RwTransformFrame* root = this;
-  int32_t nodeId = -1;               // skeleton node id, -1 none
-  RwSkin* skin = nullptr;            // owned
-  int32_t hierarchyId = kNoFrameId;  // the model record's frame id
+  int32_t nodeId = -1;                // skeleton node id, -1 none
+  AM_Hierarchy* hierarchy = nullptr;  // the skeleton hung here, if any
+  RwSkin* skin = nullptr;             // owned
+  int32_t hierarchyId = kNoFrameId;   // the model record's frame id
   uint32_t userWord = 0;
   uint32_t flags = 0;  // model-part flags the model code reads
   int32_t serial = 0;
@@ -114,6 +117,12 @@ class RwTransformFrame {
   static RwTransformFrame* Rotate(RwTransformFrame* frame, const CVector& axis, float degrees,
                                   int32_t mode);
   static RwTransformFrame* Orthonormalize(RwTransformFrame* frame);
+  // An old skeleton loses its parent frame; a new one takes this frame. 1.
+  static int32_t SetHierarchy(RwTransformFrame* frame, AM_Hierarchy* hierarchy);
+  static AM_Hierarchy* GetHierarchy(const RwTransformFrame* frame) { return frame->hierarchy; }
+  // Unbinds the skeleton's node frames and frees it when this frame owns it;
+  // the node id becomes -1 either way.
+  static RwTransformFrame* DetachHierarchy(RwTransformFrame* frame);
   // Flushes the dirty-frame list: world transforms, then sync calls.
   static int32_t SyncDirtyFrames();
   // Top frames on the dirty-frame list now.
@@ -199,6 +208,8 @@ class RwMeshInstance : public RwBaseObject {
   int32_t txdSlot = -1;
   // A free-standing atomic owns the frame Create gave it.
   uint8_t ownsFrame = 0;
+  // A vehicle model's panel dummies (owned); rebuilt from each new object.
+  VehiclePartTable* partTable = nullptr;
 
   // A new atomic, hung on a frame of its own when a frame name is given.
   static RwMeshInstance* Create(const char* frameName = nullptr);
@@ -206,6 +217,8 @@ class RwMeshInstance : public RwBaseObject {
   // Leaves its clump and its frame (freeing a frame Create made for it).
   static int32_t Destroy(RwMeshInstance* atomic);
   static RwMeshInstance* SetObject(RwMeshInstance* atomic, NiAVObject* object);
+  // Gives the atomic a vehicle part table built from its object.
+  static VehiclePartTable* BuildVehicleParts(RwMeshInstance* atomic);
   static RwClumpModel* GetClump(const RwMeshInstance* atomic) { return atomic->clump; }
   static RwMeshInstance* SetFlags(RwMeshInstance* atomic, uint8_t flags) {
     atomic->objectFlags = flags;
@@ -260,6 +273,10 @@ class RwClumpModel : public RwBaseObject {
   static int32_t CountAtomics(RwClumpModel* clump);
   static RwMeshInstance* GetFirstAtomic(const RwClumpModel* clump);
   static RwClumpModel* Render(RwClumpModel* clump);
+  // The skeleton on the first atomic's frame; null without atomics.
+  static AM_Hierarchy* GetHierarchy(const RwClumpModel* clump);
+  // The first skeleton below the top frame, depth first, newest child first.
+  static AM_Hierarchy* FindHierarchy(const RwClumpModel* clump);
   // The first skin record of the frame tree, depth first, or null.
   static RwSkin* FindSkin(const RwClumpModel* clump);
   static int32_t LiveCount();

@@ -35,6 +35,7 @@
 #include "platform/window.h"
 #include "render/colour_rgba.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -203,7 +204,8 @@ TEST_F(FrameTest, FadedBlackWithClearColourStillDrawsTheWorld) {
 }
 
 TEST_F(FrameTest, FailedWorldFrameOnlyEndsTheFrame) {
-  SetInterimBeginRenderingFails(true);
+  ASSERT_NE(g_pMainCamera, nullptr);
+  g_pMainCamera->beginCallback = [](RwCamera*) -> RwCamera* { return nullptr; };
   const auto calls = OneFrame();
   EXPECT_FALSE(Contains(calls, "RenderWorldList1"));
   EXPECT_FALSE(Contains(calls, "DrawFadeOverlay"));

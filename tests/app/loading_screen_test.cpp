@@ -672,16 +672,17 @@ TEST_F(LoadingScreenTest, BeginFrameCameraSetsTheProjection) {
   TheCamera.fieldOfView = 90.0f;
   TheCamera.aspectRatio = 1.7777778f;
   EXPECT_TRUE(BeginFrameCamera(true));
-  EXPECT_NEAR(g_pMainCamera->tanHalfAngle, 1.0f, 1e-6f);
-  EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.3333334f);
+  // The view window is the half angle's tangent across and that over the aspect down.
+  EXPECT_NEAR(RwCamera::GetViewWindow(g_pMainCamera)[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(RwCamera::GetViewWindow(g_pMainCamera)[1], 0.75f, 1e-6f);
   EXPECT_TRUE(BeginFrameCamera(false));
-  EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.7777778f);
+  EXPECT_NEAR(RwCamera::GetViewWindow(g_pMainCamera)[1], 1.0f / 1.7777778f, 1e-6f);
   EXPECT_IN_ORDER(plat::RecordedCalls(),
                   {"SetProjection", "PrepareCamera", "RwCamera::BeginRendering"});
   // The last frame was shown and a new one begun.
   EXPECT_EQ(GetRendererFrameState(), kFrameBegun);
   EXPECT_EQ(GetRendererFrameCount(), 1u);
-  SetInterimBeginRenderingFails(true);
+  g_pMainCamera->beginCallback = [](RwCamera*) -> RwCamera* { return nullptr; };
   EXPECT_FALSE(BeginFrameCamera(false));
 }
 

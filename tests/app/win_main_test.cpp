@@ -279,12 +279,13 @@ TEST_F(ShellTest, ProjectionEventUsesHalfTheFieldOfView) {
   RwCamera camera;
   TheCamera.fieldOfView = 90.0f;
   EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
-  EXPECT_NEAR(camera.tanHalfAngle, 1.0f, 1e-6f);
-  EXPECT_FLOAT_EQ(camera.aspect, 1.3333334f);
+  // The view window: the half angle's tangent across, that over the aspect down.
+  EXPECT_NEAR(camera.viewWindow[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(camera.viewWindow[1], 0.75f, 1e-6f);
   TheCamera.zoomMode = 1;
   TheCamera.zoomFieldOfView = 60.0f;
   EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
-  EXPECT_NEAR(camera.tanHalfAngle, std::tan(30.0 * 3.14159265358979 / 180.0), 1e-6);
+  EXPECT_NEAR(camera.viewWindow[0], std::tan(30.0 * 3.14159265358979 / 180.0), 1e-6);
 }
 
 // --- Failure paths ------------------------------------------------------------------

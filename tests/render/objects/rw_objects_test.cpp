@@ -56,6 +56,32 @@ RwBaseObject* CountSync(RwBaseObject* object) {
   return object;
 }
 
+// Takes its object off its frame on its sync call.
+RwBaseObject* LeaveFrame(RwBaseObject* object) {
+  ++g_syncCalls;
+  RwBaseObject::SetFrame(object, nullptr);
+  return object;
+}
+
+TEST_F(RwObjectsTest, ASyncCallbackThatTakesItsObjectOffSkipsNoneOfTheOthers) {
+  RwTransformFrame* here = RwTransformFrame::Create();
+  RwMeshInstance* a = RwMeshInstance::Create();
+  RwMeshInstance* b = RwMeshInstance::Create();
+  RwBaseObject::AttachToFrame(a, here);
+  RwBaseObject::AttachToFrame(b, here);
+  a->syncCallback = LeaveFrame;
+  b->syncCallback = CountSync;
+  g_syncCalls = 0;
+  RwTransformFrame::SyncDirtyFrames();
+  // a left on its call; b, now first in the list, still got its own.
+  EXPECT_EQ(a->frame, nullptr);
+  EXPECT_EQ(here->objects.size(), 1u);
+  EXPECT_EQ(g_syncCalls, 2);
+  RwMeshInstance::Destroy(a);
+  RwMeshInstance::Destroy(b);
+  RwTransformFrame::Destroy(here);
+}
+
 TEST_F(RwObjectsTest, TheFlushDerivesWorldTransformsAndSyncsEveryObjectBelow) {
   FrameChain c;
   RwMeshInstance* onHand = RwMeshInstance::Create();

@@ -7,6 +7,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_tri_shape.h"
+#include "render/objects/rw_objects.h"
 
 namespace {
 
@@ -121,6 +122,33 @@ TEST_F(VehiclePartTableTest, ColoursPaintTheNamedMaterialsAndCountARevision) {
     EXPECT_FLOAT_EQ(materials[i]->m_diff.r, cases[i].red) << cases[i].material;
   EXPECT_EQ(materials[0]->GetRevisionID(), rev + 1);
   EXPECT_EQ(materials[2]->GetRevisionID(), rev);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehiclePartTableTest, AnAtomicsTableFollowsItsObjectAndItsClones) {
+  Car car;
+  RwMeshInstance* atomic = RwMeshInstance::Create();
+  RwMeshInstance::SetObject(atomic, car.root);
+  EXPECT_EQ(atomic->partTable, nullptr);
+  VehiclePartTable* table = RwMeshInstance::BuildVehicleParts(atomic);
+  ASSERT_EQ(atomic->partTable, table);
+  EXPECT_EQ(table->entries[15].dummy, car.door);
+  // The clone's table points into the clone's own tree.
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  ASSERT_NE(copy->partTable, nullptr);
+  EXPECT_NE(copy->partTable, table);
+  ASSERT_NE(copy->partTable->entries[15].intact, nullptr);
+  EXPECT_NE(copy->partTable->entries[15].intact, car.ok);
+  EXPECT_EQ(copy->partTable->root, copy->object.Get());
+  // A new object rebuilds the table.
+  Car other;
+  RwMeshInstance::SetObject(atomic, other.root);
+  EXPECT_EQ(table->entries[15].dummy, other.door);
+  RwMeshInstance::Destroy(copy);
+  RwMeshInstance::Destroy(atomic);
 }
 
 }  // namespace
