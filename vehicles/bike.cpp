@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
 #include "world/collision/col_model.h"
 #include "world/entities/safe_ref.h"
@@ -14,7 +16,36 @@ BikeButes gBikeButes;
 namespace {
 int32_t g_bikeTypeId = 0;
 constexpr float kDegree = 3.14159265f / 180.0f;
+
+// Where each value sits in the 140-byte record; the others belong to the
+// riding tracks and the race.
+struct BikeButesSlot {
+  uint32_t offset;
+  float BikeButes::*field;
+};
+constexpr BikeButesSlot kBikeButesSlots[] = {
+    {36, &BikeButes::SprintDecay},       {40, &BikeButes::CoastPowerFraction},
+    {44, &BikeButes::AISprintRate},      {56, &BikeButes::SteerRateOut},
+    {60, &BikeButes::SteerRateReturn},   {64, &BikeButes::LeanPerSteer},
+    {68, &BikeButes::ShoveSpeed},        {84, &BikeButes::MaxLean},
+    {88, &BikeButes::RiderlessDrag},     {92, &BikeButes::TopSpeedFactor},
+    {96, &BikeButes::SteerDeadZone},     {100, &BikeButes::PitchDeadZone},
+    {104, &BikeButes::YawControl},       {108, &BikeButes::YawDamping},
+    {112, &BikeButes::PitchControl},     {116, &BikeButes::PitchDamping},
+    {120, &BikeButes::SlideMinSpeed},    {124, &BikeButes::SmashSpeedLow},
+    {128, &BikeButes::SmashStrengthLow}, {132, &BikeButes::SmashStrengthHigh},
+    {136, &BikeButes::SmashSpeedHigh}};
 }  // namespace
+
+void SyncBikeButes() {
+  static uint32_t taken = 0;
+  const uint32_t generation = ButesTreeGeneration();
+  if (generation == taken) return;
+  const auto* record = dynamic_cast<const LaidOutButes*>(GetDefaultButes(ButesType::BikeButes));
+  if (!record) return;
+  taken = generation;
+  for (const BikeButesSlot& s : kBikeButesSlots) gBikeButes.*s.field = record->F32(s.offset);
+}
 
 int32_t CBike::TypeId() {
   if (!g_bikeTypeId) g_bikeTypeId = NextEntityTypeId();

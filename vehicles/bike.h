@@ -34,6 +34,9 @@ struct BikeButes {
   float SlideMinSpeed = 0.18f;
 };
 extern BikeButes gBikeButes;
+// Takes the default record of the global attribute sets into gBikeButes once
+// per build of the sets; without a record the values stay as they are.
+void SyncBikeButes();
 
 constexpr uint8_t kBikeMounting = 0x01;
 constexpr uint8_t kBikeOnStand = 0x02;

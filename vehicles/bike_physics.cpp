@@ -280,6 +280,7 @@ void CBike::ProcessPhysics() {
 }
 
 void CBike::ProcessControl() {
+  SyncBikeButes();
   const float dt = CFrameTimer::m_timeStep;
   CPed* r = GetDriver();
   if ((!r || !r->IsPlayer()) && brakePedal > 0.0f) gasPedal = 0.0f;

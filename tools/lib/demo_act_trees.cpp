@@ -20,6 +20,8 @@ std::vector<uint8_t> GlobalsTree() {
   // The school day: a three-day week and four periods covering the day (the
   // night runs over midnight; the timetable script's functions are named).
   const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3)});
+  // The bicycle's tuning: the record's own values.
+  const int bike = w.AddTemplate("BikeButes", {});
   struct Period {
     const char* name;
     uint32_t startHour, startMinute, endHour, endMinute, type;
@@ -44,6 +46,7 @@ std::vector<uint8_t> GlobalsTree() {
                          .Plays(objects)
                          .Plays(projectiles)
                          .Plays(cycle)
+                         .Plays(bike)
                          .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
                          .Add(ActNodeSpec::Bank("Stimuli").Add(
                              ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
