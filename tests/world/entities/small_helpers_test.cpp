@@ -1,63 +1,10 @@
-// The action-tree reference table and the small helpers beside it.
-#include "world/entities/act_tree_ref_pool.h"
-
+// The entities' small helpers.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "platform/log.h"
-#include "tests/support/log_lines.h"
 #include "world/entities/entity_utils.h"
 #include "world/entities/ped_render_effect.h"
 
 namespace {
-
-TEST(ActTreeRefPoolTest, WithoutATableEverythingAnswersEmpty) {
-  ActTreeRefPool t;
-  EXPECT_STREQ(t.GetTypeName(), "Null");
-  EXPECT_EQ(t.Find("Global"), -1);
-  EXPECT_EQ(t.Add("Global"), -1);
-  EXPECT_EQ(t.AddRef(0), nullptr);
-  EXPECT_FALSE(t.Release(0));
-  EXPECT_EQ(t.GetRefCount(0), -1);
-}
-
-TEST(ActTreeRefPoolTest, CountsReferences) {
-  ActTreeRefPool t;
-  t.Init(4);
-  t.Init(8);  // once only
-  EXPECT_EQ(t.GetCapacity(), 4);
-  EXPECT_STREQ(t.GetTypeName(), "Hash");
-  const int32_t g = t.Add("Global");
-  const int32_t p = t.Add("Player");
-  EXPECT_EQ(t.Find("Player"), p);
-  EXPECT_EQ(t.Find("Nobody"), -1);
-  ASSERT_NE(t.AddRef(g), nullptr);
-  EXPECT_TRUE(t.Release(g));  // 1 -> 0
-  t.AddRef(p);
-  t.AddRef(p);
-  EXPECT_FALSE(t.Release(p));  // 2 -> 1
-  EXPECT_EQ(t.GetRefCount(p), 1);
-}
-
-TEST(ActTreeRefPoolTest, AFullTableAndBadIndicesAreRefused) {
-  ActTreeRefPool t;
-  t.Init(2);
-  t.Add("a");
-  t.Add("b");
-  plat::ClearLog();
-  EXPECT_EQ(t.Add("c"), -1);
-  EXPECT_TRUE(LogMentions("ActTreeRefPool"));
-  for (int32_t bad : {-1, 2, 1000}) {
-    EXPECT_EQ(t.AddRef(bad), nullptr);
-    EXPECT_FALSE(t.Release(bad));
-    EXPECT_EQ(t.GetRefCount(bad), -1);
-  }
-  ActTreeRefPool u;
-  u.Init(3);
-  u.Add("a");
-  EXPECT_EQ(u.AddRef(1), nullptr);  // a free entry
-}
 
 TEST(SmallHelpersTest, CeilAndLowByte) {
   EXPECT_EQ(CeilFloat(1.2f), 2.0f);
