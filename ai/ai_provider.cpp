@@ -5,6 +5,7 @@
 #include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/navigation/walkable_walks.h"
+#include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/objectives/combat_objectives.h"
@@ -30,6 +31,19 @@ void AIProvider::NoteHit(CPed* ped, CPed* attacker) {
   if (!ai) return;
   ai->state.lastHitTime = static_cast<int32_t>(CFrameTimer::m_gameTimeMs);
   ai->state.AddRecentAttacker(attacker ? attacker->AsEntity() : nullptr);
+}
+
+void AIProvider::SetDefaultObjective(CPed* ped, int32_t kind, float speed) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai) return;
+  if (kind == kObjectiveIdle)
+    ai->queue.SetDefaultObjective(new IdleObjective(ped));
+  else
+    ai->queue.SetDefaultObjective(new WanderObjective(ped, speed));
+}
+
+void AIProvider::ResetAIState(CPed* ped) {
+  if (PedAI* ai = GetPedAI(ped)) ai->state.Reset();
 }
 
 bool AIProvider::CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) {

@@ -16,6 +16,9 @@ class AIProvider : public AIService {
   bool CanWalkStraight(CPed* ped, const CVector& from, const CVector& to, float clearance) override;
   // Whether the walkable mesh has a whole route between the points.
   bool CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) override;
+  // A ped's created-by change asks:
+  void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
+  void ResetAIState(CPed* ped) override;
   void StepRecords(CPed* ped) override;
   void ProcessStimuli(CPed* ped) override;
   void StepAIState(CPed* ped) override;

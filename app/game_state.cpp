@@ -42,7 +42,6 @@
 #include "story/story_state.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
-#include "world/entities/act_tree_ref_pool.h"
 #include "world/entities/door.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/rides.h"

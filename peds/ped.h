@@ -345,6 +345,20 @@ class CPed : public CPhysical {
   ReachDriver* reachDriver2 = nullptr;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
+  // --- Who made the ped (peds/ped_created_by.cpp) ---
+  bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }
+  // Turns the ped into another kind (kPedCreated*). A ped handed back to the
+  // population (ambient) leaves the scripts' lists when it was a mission
+  // ped, its model released to streaming with `releaseModel`; the
+  // population counts it again, its default objective becomes `objective`
+  // (idle for kind 9, else wander at 0.3) and with `gift` it takes a
+  // gift-requirement entry. A ped leaving the ambient kind is no longer
+  // counted. Either way its AI state starts afresh. The player's model
+  // changes only to a mission ped; the same kind again changes nothing.
+  void ChangeCreatedBy(uint8_t kind, int32_t objective, bool releaseModel, bool gift);
+  // ChangeCreatedBy with wander as an ambient ped's default objective.
+  void SetCreatedBy(uint8_t kind, bool releaseModel = false, bool gift = false);
+
   // --- Hits and health (peds/ped_damage.cpp) ---
   using CEntity::ApplyDamage;
   // The world's and weapons' hits: the body part becomes the hit sphere.

@@ -109,12 +109,9 @@ void MakeAmbient(lua_State* L, bool releaseModel) {
   CPed* ped = ScriptPedFromHandle(handle, 2);
   if (!ped) return;
   if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->RemovePed(handle);
-  const bool wasMission = ped->createdBy == kPedCreatedMission;
-  ped->createdBy = kPedCreatedAmbient;
-  if (wasMission && releaseModel) CStreaming::SetModelNotNeededByMission(ped->modelIndex);
-  // Without the population the ped just wanders.
-  if (!svc::AI().MakePedAmbient(ped, releaseModel && wasMission))
-    if (PedAI* ai = GetPedAI(ped)) ai->queue.SetDefaultObjective(new WanderObjective(ped, 0.3f));
+  const bool giftable = LuaGetBoolOrDefault(L, 1, true);
+  ped->SetCreatedBy(kPedCreatedAmbient, releaseModel, giftable);
+  if (!giftable) ped->socialGroup = -1;
   ped->physFlagsA |= kPhysAGravity;  // gravity on, its fall start forgotten
   ped->fallStartPosition = CVector(9999.0f, 9999.0f, 9999.0f);
   ped->previousVerticalSpeed = 0.0f;
@@ -364,8 +361,7 @@ int ScriptCmd_PedMakeMissionChar(lua_State* L) {
   const int32_t handle = LuaGetInt(L, 0);
   CPed* ped = ScriptPedFromHandle(handle, 2);
   if (!ped) return 0;
-  ped->createdBy = kPedCreatedMission;
-  svc::AI().MakeMissionPed(ped);
+  ped->SetCreatedBy(kPedCreatedMission);
   if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->AddPed(handle);
   return 0;
 }

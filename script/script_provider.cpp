@@ -106,3 +106,5 @@ void ScriptProvider::PumpScripts() { CScriptMgr::Update(false); }
 bool ScriptProvider::IsMissionScriptCurrent(const CMissionSlot* slot) {
   return IsMissionSlotScriptCurrent(slot);
 }
+
+void ScriptProvider::ForgetScriptPed(CPed* ped) { CScriptMgr::RemovePedFromScripts(ped); }

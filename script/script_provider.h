@@ -5,6 +5,8 @@
 class ScriptProvider : public ScriptService {
  public:
   bool IsPlayerButtonLocked(int button) override;
+  // A ped's created-by change: no script cleans it up any more.
+  void ForgetScriptPed(CPed* ped) override;
   // The button and script conditions ask:
   bool ButtonLockOn() override;
   bool ButtonLockExcepts(int32_t input) override;

@@ -301,11 +301,16 @@ class AIService {
   }
   virtual bool PopulationSpawnPosition(const CVector& /*near*/, CVector& /*out*/) { return false; }
   virtual CPed* CreateAmbientPed(int32_t /*model*/, const CVector& /*at*/) { return nullptr; }
-  // A ped handed back: registered again, a wander default at 0.3, its model released when asked;
-  // false without a population (the ped just wanders).
+  // The ped's created-by change asks:
+  // A ped handed back: the population counts its model again (its model released when asked);
+  // false without a population.
   virtual bool MakePedAmbient(CPed* /*ped*/, bool /*releaseModel*/) { return false; }
-  // A ped taken for a mission.
+  // A ped no longer ambient: the population stops counting its model.
   virtual void MakeMissionPed(CPed* /*ped*/) {}
+  // The ped's default objective: idle (kind 9) or wander (10) at the speed.
+  virtual void SetDefaultObjective(CPed* /*ped*/, int32_t /*kind*/, float /*speed*/) {}
+  // The ped's AI state starts afresh (made when it has none).
+  virtual void ResetAIState(CPed* /*ped*/) {}
 
   // Targeting asks, of the ped's AI:
   // The AI state's threat and its setter (which drops the old one's claims).

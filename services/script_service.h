@@ -94,6 +94,9 @@ class ScriptService {
   // Starts the area script of that name; it signals the area ready when done.
   virtual void StartAreaScript(const char* /*name*/) {}
 
+  // A ped's created-by change asks: the scripts drop the ped from the lists they clean up.
+  virtual void ForgetScriptPed(CPed* /*ped*/) {}
+
   // The collectibles ask:
   // Calls the registered collected callback with its six numbers, and releases it.
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}

@@ -506,7 +506,8 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
   return text + decls + "void fetch() {\n" + body + "}\n" + kPixelMain;
 }
 
-std::string WrapGeometryText(const std::string& vertexText, std::string* renamedVertex) {
+std::string WrapGeometryText(const std::string& vertexText, std::string* renamedVertex,
+                             bool lines) {
   struct Out {
     std::string qualifiers, type, name;
     int set = -1;
@@ -561,8 +562,11 @@ std::string WrapGeometryText(const std::string& vertexText, std::string* renamed
         firstLine == std::string::npos
             ? vertexText
             : vertexText.substr(0, firstLine + 1) + defines + vertexText.substr(firstLine + 1);
+  const int corners = lines ? 2 : 3;
   std::string text =
-      "#version 330\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+      std::string("#version 330\n") +
+      (lines ? "layout(lines) in;\nlayout(line_strip, max_vertices = 2) out;\n"
+             : "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n") +
       "uniform int u_wrap[8];\n"
       "float gw_near(float v, float ref) { return v - floor(v - ref + 0.5); }\n";
   std::string body = "void main() {\n";
@@ -572,19 +576,26 @@ std::string WrapGeometryText(const std::string& vertexText, std::string* renamed
     if (o.set < 0) continue;
     const std::string w = "u_wrap[" + std::to_string(o.set) + "]";
     const std::string x = "gw_" + o.name;
-    body += "  " + o.type + " " + x + "_0 = " + x + "[0], " + x + "_1 = " + x + "[1], " + x +
-            "_2 = " + x + "[2];\n";
-    if (o.type == "float") {
-      body += "  if ((" + w + " & 1) != 0) {\n    " + x + "_1 = gw_near(" + x + "_1, " + x +
-              "_0);\n    " + x + "_2 = gw_near(" + x + "_2, " + x + "_0);\n  }\n";
+    body += "  " + o.type + " " + x + "_0 = " + x + "[0]";
+    for (int k = 1; k < corners; ++k)
+      body += ", " + x + "_" + std::to_string(k) + " = " + x + "[" + std::to_string(k) + "]";
+    body += ";\n";
+    const bool scalar = o.type == "float";
+    const std::string j = scalar ? "" : "[j]";
+    std::string moves;
+    for (int k = 1; k < corners; ++k) {
+      const std::string c = x + "_" + std::to_string(k) + j;
+      moves += "    " + c + " = gw_near(" + c + ", " + x + "_0" + j + ");\n";
+    }
+    if (scalar) {
+      body += "  if ((" + w + " & 1) != 0) {\n" + moves + "  }\n";
     } else {
       const std::string n = o.type.size() == 4 && o.type[0] == 'v' ? o.type.substr(3) : "4";
       body += "  for (int j = 0; j < " + n + "; ++j) {\n    if (((" + w +
-              " >> j) & 1) == 0) continue;\n    " + x + "_1[j] = gw_near(" + x + "_1[j], " + x +
-              "_0[j]);\n    " + x + "_2[j] = gw_near(" + x + "_2[j], " + x + "_0[j]);\n  }\n";
+              " >> j) & 1) == 0) continue;\n" + moves + "  }\n";
     }
   }
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < corners; ++k) {
     const std::string ks = std::to_string(k);
     body += "  gl_Position = gl_in[" + ks + "].gl_Position;\n";
     for (const Out& o : outs)

@@ -88,14 +88,16 @@ std::string FixedVertexText(const ProgramInfo* pixel, std::string* why);
 // and specular colours and texture sets that vertex program writes.
 std::string FixedPixelText(const ProgramInfo* vertex);
 
-// Cylindrical wrap of triangles: a geometry text that takes the vertex
-// text's varyings (those of `vertexText`, which must be renamed as
-// `renamedVertex` gives it) and moves each wrapped coordinate of a
-// triangle's second and third vertices by whole units, so it lies within
-// half a unit of the first's and the triangle interpolates the short way
-// round. The texture set a varying carries ("v_TEXCOORD<n>", "v_uv<n>")
-// picks its wrap bits from u_wrap[n]. Empty when the text has no such set.
-std::string WrapGeometryText(const std::string& vertexText, std::string* renamedVertex);
+// Cylindrical wrap: a geometry text that takes the vertex text's varyings
+// (those of `vertexText`, which must be renamed as `renamedVertex` gives it)
+// and moves each wrapped coordinate of a primitive's later vertices by whole
+// units, so it lies within half a unit of the first's and the primitive
+// interpolates the short way round: a triangle's second and third vertices,
+// or with `lines` a line's second end. The texture set a varying carries
+// ("v_TEXCOORD<n>", "v_uv<n>") picks its wrap bits from u_wrap[n]. Empty
+// when the text has no such set.
+std::string WrapGeometryText(const std::string& vertexText, std::string* renamedVertex,
+                             bool lines = false);
 
 // The vertex half's attribute location of a declared element, or -1:
 // position 0, colour 1, texture set 0 at 2, normal 3, sets 1 to 7 at 4 to

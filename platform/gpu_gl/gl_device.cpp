@@ -267,6 +267,9 @@ struct Linked {
 };
 
 using keep::Kind;
+
+// The primitives a wrapping geometry stage takes.
+enum class WrapKind : uint8_t { kNone, kTriangles, kLines };
 using keep::Resource;
 
 // The keeper checks every call and holds the states, bindings and memory
@@ -1029,9 +1032,9 @@ class GlDevice final : public Device {
   }
   // The program for the current pair: each stage's program, or a generated
   // fixed-function half made to meet the other stage.
-  // With `wrap`, a geometry stage between them wraps the triangles'
-  // texture sets as u_wrap says (the plain pair when no set passes).
-  const Linked* LinkCurrent(bool wrap) {
+  // With a wrap kind, a geometry stage between them wraps the triangles' or
+  // lines' texture sets as u_wrap says (the plain pair when no set passes).
+  const Linked* LinkCurrent(WrapKind wrap) {
     const Handle first = k_.programs_[0], second = k_.programs_[1];
     auto it = linked_.find({first, second, wrap});
     if (it != linked_.end()) return &it->second;
@@ -1039,12 +1042,13 @@ class GlDevice final : public Device {
     const gl::ProgramInfo* psInfo = second ? &programs_[second] : nullptr;
     std::string why;
     GLuint geometry = 0, renamed = 0;
-    if (wrap) {
+    if (wrap != WrapKind::kNone) {
       const std::string vertexText = first ? vsInfo->glsl : gl::FixedVertexText(psInfo, &why);
       std::string renamedText;
-      const std::string geometryText = gl::WrapGeometryText(vertexText, &renamedText);
+      const std::string geometryText =
+          gl::WrapGeometryText(vertexText, &renamedText, wrap == WrapKind::kLines);
       if (geometryText.empty()) {
-        const Linked* plain = LinkCurrent(false);
+        const Linked* plain = LinkCurrent(WrapKind::kNone);
         if (!plain) return nullptr;
         Linked same = *plain;
         same.shared = true;
@@ -1128,16 +1132,20 @@ class GlDevice final : public Device {
   // A stage without a program runs its fixed-function half.
   Result Prepare(uint32_t fromMemory, Primitive kind) {
     const Handle vsHandle = k_.programs_[0], psHandle = k_.programs_[1];
-    // Cylindrical wrap is a fix-up over each triangle's three vertices.
+    // Cylindrical wrap is a fix-up over each triangle's or line's vertices;
+    // a point has nothing to interpolate.
     std::array<GLint, gl::kFixedStages> wraps{};
     bool wrap = false;
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
       wraps[i] = GLint(k_.GetRenderState(rs::kWrap0 + i) & 0xF);
       wrap = wrap || wraps[i] != 0;
     }
-    wrap = wrap && kind != Primitive::kPointList && kind != Primitive::kLineList &&
-           kind != Primitive::kLineStrip;
-    const Linked* l = LinkCurrent(wrap);
+    const WrapKind wrapKind = !wrap || kind == Primitive::kPointList ? WrapKind::kNone
+                              : kind == Primitive::kLineList || kind == Primitive::kLineStrip
+                                  ? WrapKind::kLines
+                                  : WrapKind::kTriangles;
+    wrap = wrapKind != WrapKind::kNone;
+    const Linked* l = LinkCurrent(wrapKind);
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
@@ -1662,8 +1670,9 @@ class GlDevice final : public Device {
   std::function<void()> show_;
   std::map<Handle, Object> names_;
   std::map<Handle, gl::ProgramInfo> programs_;
-  // By vertex and pixel program, and whether a wrapping geometry stage runs.
-  std::map<std::tuple<Handle, Handle, bool>, Linked> linked_;
+  // By vertex and pixel program, and the primitive kind a wrapping geometry
+  // stage takes (none without one).
+  std::map<std::tuple<Handle, Handle, WrapKind>, Linked> linked_;
   AppliedStates applied_;
   bool statesApplied_ = false;
   std::array<std::array<uint32_t, 4>, kGlKeyCount> sent_{};

@@ -22,6 +22,7 @@
 #include "services/shell_service.h"
 #include "services/camera_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace {
 
@@ -131,6 +132,18 @@ TEST_F(GameWiringTest, TheStateResetMakesTheProvidersStateAgain) {
   EXPECT_EQ(PedServices().civilianRecord.reactions, 0u);
   EXPECT_FALSE(CurrentHudState().fullScreenPage);
   EXPECT_EQ(CurrentHudState().visibleAtLastDraw, 0);
+}
+
+// The one action-tree reference table: the state reset forgets its names and counts.
+TEST_F(GameWiringTest, TheStateResetClearsTheActionTreeReferences) {
+  ResetAllGameState();
+  const int32_t tree = ActTreeRefPoolAdd("Door");
+  ASSERT_GE(tree, 0);
+  ActTreeRefPoolSetUses(tree, 2);
+  ResetAllGameState();
+  EXPECT_EQ(ActTreeRefPoolFind("Door"), -1);
+  EXPECT_EQ(ActTreeRefPoolName(tree), nullptr);
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 0);
 }
 
 }  // namespace

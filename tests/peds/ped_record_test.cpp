@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/script_service.h"
+#include "story/missions/gift_requirements.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
 
@@ -161,3 +168,101 @@ TEST_F(PedRecordTest, TeleportMovesThePedAndForcesAColliderRescan) {
 }
 
 }  // namespace
+
+namespace {
+// What a created-by change asked of the AI and the scripts.
+struct CreatedByCalls : AIService, ScriptService {
+  std::vector<std::string> calls;
+  int32_t objective = -1;
+  float speed = 0.0f;
+  bool MakePedAmbient(CPed*, bool release) override {
+    calls.push_back(release ? "count+release" : "count");
+    return true;
+  }
+  void MakeMissionPed(CPed*) override { calls.push_back("uncount"); }
+  void SetDefaultObjective(CPed*, int32_t kind, float s) override {
+    calls.push_back("objective");
+    objective = kind;
+    speed = s;
+  }
+  void ResetAIState(CPed*) override { calls.push_back("reset"); }
+  void ForgetScriptPed(CPed*) override { calls.push_back("forget"); }
+};
+}  // namespace
+
+TEST_F(PedRecordTest, ChangingWhoMadeThePedTellsThePopulationTheScriptsAndTheAIState) {
+  CreatedByCalls fake;
+  ScopedService<AIService> ai{&fake};
+  ScopedService<ScriptService> scripts{&fake};
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    uint8_t from, to;
+    int32_t objective;
+    bool release;
+    Calls calls;
+    int32_t defaultObjective;
+  } cases[] = {
+      {"mission to ambient, released", kPedCreatedMission, kPedCreatedAmbient, 10, true,
+       Calls{"forget", "count+release", "objective", "reset"}, 10},
+      {"mission to ambient, idle", kPedCreatedMission, kPedCreatedAmbient, 9, false,
+       Calls{"forget", "count", "objective", "reset"}, 9},
+      {"script-held to ambient", kPedCreatedScript, kPedCreatedAmbient, 10, true,
+       Calls{"count+release", "objective", "reset"}, 10},
+      {"ambient to mission", kPedCreatedAmbient, kPedCreatedMission, 10, false,
+       Calls{"uncount", "reset"}, -1},
+      {"script-held to mission", kPedCreatedScript, kPedCreatedMission, 10, false, Calls{"reset"},
+       -1},
+      {"the same kind again", kPedCreatedMission, kPedCreatedMission, 10, true, Calls{}, -1},
+  };
+  for (const Case& c : cases) {
+    CPed* p = Make(-1, c.from);
+    ASSERT_NE(p, nullptr) << c.name;
+    fake.calls.clear();
+    fake.objective = -1;
+    p->ChangeCreatedBy(c.to, c.objective, c.release, false);
+    EXPECT_EQ(p->createdBy, c.to) << c.name;
+    EXPECT_EQ(fake.calls, c.calls) << c.name;
+    EXPECT_EQ(fake.objective, c.defaultObjective) << c.name;
+    if (c.defaultObjective >= 0) EXPECT_FLOAT_EQ(fake.speed, 0.3f) << c.name;
+  }
+  // SetCreatedBy falls back on wander.
+  CPed* p = Make(-1, kPedCreatedMission);
+  ASSERT_NE(p, nullptr);
+  p->SetCreatedBy(kPedCreatedAmbient, false, false);
+  EXPECT_EQ(fake.objective, 10);
+}
+
+TEST_F(PedRecordTest, ThePlayersModelBecomesOnlyAMissionPedAndAGiftEntryIsCountedOnce) {
+  CreatedByCalls fake;
+  ScopedService<AIService> ai{&fake};
+  ScopedService<ScriptService> scripts{&fake};
+  SetInterimPlayerExists(true);
+  CPed* player = FindPlayerPed();
+  ASSERT_NE(player, nullptr);
+  CPed* twin = Make(player->modelIndex, kPedCreatedScript);
+  ASSERT_NE(twin, nullptr);
+  twin->SetCreatedBy(kPedCreatedAmbient);
+  EXPECT_EQ(twin->createdBy, kPedCreatedScript) << "the player's model keeps its kind";
+  twin->SetCreatedBy(kPedCreatedMission);
+  EXPECT_EQ(twin->createdBy, kPedCreatedMission);
+  SetInterimPlayerExists(false);  // the next ped shares the player's model
+
+  CPed* p = Make(-1, kPedCreatedMission);
+  ASSERT_NE(p, nullptr);
+  struct Table {
+    explicit Table(int32_t model) {
+      GiftRequirement e;
+      e.chance = 99;  // every draw
+      e.repeatable = 1;
+      e.model = model;
+      CGiftRequirementTable::Add(e);
+    }
+    ~Table() { CGiftRequirementTable::Reset(); }
+  } table(svc::Peds().PedModelIndex(p));
+  p->socialGroup = -1;
+  const uint8_t before = CGiftRequirementTable::UseCount(0);
+  p->SetCreatedBy(kPedCreatedAmbient, false, true);
+  EXPECT_EQ(p->socialGroup, 0);
+  EXPECT_EQ(CGiftRequirementTable::UseCount(0), before + 1);
+}

@@ -1,6 +1,7 @@
 // The model, lifetime, action-tree and conversation commands on real peds.
 #include <string>
 
+#include "ai/ai_provider.h"
 #include "app/core/general_maths.h"
 #include "script/ped_lifetime_commands.h"
 #include "tests/acttree/act_test_support.h"
@@ -294,6 +295,8 @@ TEST_F(PedLifetimeTest, CharacterTriggersTakeTheListsFirstPoint) {
 // --- With a current script ---------------------------------------------------
 
 TEST_F(PedLifetimeHostTest, MissionAndAmbientMoveTheScriptsHold) {
+  AIProvider ai;  // the default objective is the AI's
+  ScopedService<AIService> guard{&ai};
   const int32_t ped = HandledPed({0, 0, 0});
   CPed* p = PedOf(ped);
   ASSERT_NE(p, nullptr);

@@ -63,6 +63,7 @@ enum class Scene {
   kPointScale,
   kCylinderWrap,
   kProgramWrap,
+  kLineWrap,
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -136,6 +137,8 @@ inline const char* SceneName(Scene s) {
       return "CylinderWrap";
     case Scene::kProgramWrap:
       return "ProgramWrap";
+    case Scene::kLineWrap:
+      return "LineWrap";
   }
   return "Unknown";
 }
@@ -415,8 +418,9 @@ inline void DrawThrough(gpu::Device& d, const gpu::VertexElement* elements, size
   if (p) std::memcpy(p, vertices.data(), bytes);
   EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
   EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(V)), Result::kOk);
-  const uint32_t primitives = kind == gpu::Primitive::kPointList ? uint32_t(vertices.size())
-                                                                 : uint32_t(vertices.size() / 3);
+  const uint32_t primitives = kind == gpu::Primitive::kPointList  ? uint32_t(vertices.size())
+                              : kind == gpu::Primitive::kLineList ? uint32_t(vertices.size() / 2)
+                                                                  : uint32_t(vertices.size() / 3);
   EXPECT_EQ(d.DrawPrimitive(kind, 0, primitives), Result::kOk);
   EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
   EXPECT_EQ(d.Release(vb), Result::kOk);
@@ -485,6 +489,9 @@ inline std::vector<Vertex> LeftTriangle(uint32_t argb) {
 // - CylinderWrap: a quad whose u runs from 0.7 on the left to 0.1 on the
 //   right with set 0 wrapped in u: the short way round, 0.7 to 1.1, so the
 //   middle is in the texture's right half (green over white).
+// - LineWrap: lines across rows 15 to 17 at v 0.25 whose u runs the same
+//   way with set 0 wrapped in u: the middle takes the green texel (the
+//   long way round, the red one).
 inline void DrawStateScene(gpu::Device& d, Scene scene) {
   using gpu::Result;
   namespace rs = gpu::rs;
@@ -672,6 +679,23 @@ inline void DrawStateScene(gpu::Device& d, Scene scene) {
       EXPECT_EQ(d.Release(texture), Result::kOk);
       break;
     }
+    case Scene::kLineWrap: {
+      const gpu::Handle texture = MakeQuarters(d);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(rs::kWrap0, gpu::wrapcoord::kU), Result::kOk);
+      std::vector<Vertex> lines;
+      for (int row = 15; row <= 17; ++row) {
+        // Through the pixel centres of the row.
+        const float y = 1.0f - 2.0f * (float(row) + 0.5f) / float(kSize);
+        lines.push_back({-1, y, 0.5f, 0xFFFFFFFF, 0.7f, 0.25f});
+        lines.push_back({1, y, 0.5f, 0xFFFFFFFF, 0.1f, 0.25f});
+      }
+      DrawThrough(d, kPlainElements, std::size(kPlainElements), lines, gpu::Primitive::kLineList);
+      EXPECT_EQ(d.SetRenderState(rs::kWrap0, 0), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+      EXPECT_EQ(d.Release(texture), Result::kOk);
+      break;
+    }
     case Scene::kStretchRect: {
       gpu::Handle target = 0;
       EXPECT_EQ(d.CreateRenderTarget(kSize, kSize, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
@@ -700,7 +724,8 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       scene == Scene::kVertexBlend || scene == Scene::kIndexedBlend || scene == Scene::kStencil ||
       scene == Scene::kScissor || scene == Scene::kDepthBias || scene == Scene::kPointSprite ||
       scene == Scene::kColourMask || scene == Scene::kCubeMap || scene == Scene::kStretchRect ||
-      scene == Scene::kSphereMap || scene == Scene::kPointScale || scene == Scene::kCylinderWrap;
+      scene == Scene::kSphereMap || scene == Scene::kPointScale || scene == Scene::kCylinderWrap ||
+      scene == Scene::kLineWrap;
   if (stateScene) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);

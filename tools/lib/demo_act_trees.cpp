@@ -131,9 +131,10 @@ std::vector<uint8_t> StrikerTree() {
 // The peds' walking tree: one node whose locomotion track maps a full
 // intention to the demo's brisk pace (480 units a second, 9.6 a step), turns
 // at once and cuts straight to its one cycle, the demo ped's "Walk" played
-// forward (left foot at its start, right foot half way). The player's own
-// walk takes its intention from the pad: the controller's speeds, 0.11 at
-// rest to 0.49 at full stick, map onto the same pace.
+// forward (left foot at its start, right foot half way), a footstep at each
+// foot. The player's own walk takes its intention from the pad: the
+// controller's speeds, 0.11 at rest to 0.49 at full stick, map onto the same
+// pace.
 std::vector<uint8_t> PedLocoTree() {
   ActTreeWriter w;
   auto locomotion = [&w](float inputLow, float inputHigh) {
@@ -149,10 +150,15 @@ std::vector<uint8_t> PedLocoTree() {
       "LocomotionAnimationNew",
       {ActPatch::U32(24, ComputeNameHash("Walk")), ActPatch::F32(28, 0.0f), ActPatch::F32(32, 0.0f),
        ActPatch::F32(36, 0.25f), ActPatch::F32(40, 0.5f), ActPatch::F32(44, 0.75f)});
+  // Each foot mark of the cycle plays the footstep ("Walk", the track's own default).
+  const int steps = w.AddTemplate("LocomotionEvent", {ActPatch::U32(32, 1), ActPatch::U32(44, 1)});
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
-                .Add(ActNodeSpec::Leaf("Walk").Plays(walk).Plays(cycle))
-                .Add(ActNodeSpec::Bank("Player").Add(
-                    ActNodeSpec::Leaf("Walk").Plays(controller).Plays(stickWalk).Plays(cycle))));
+                .Add(ActNodeSpec::Leaf("Walk").Plays(walk).Plays(cycle).Plays(steps))
+                .Add(ActNodeSpec::Bank("Player").Add(ActNodeSpec::Leaf("Walk")
+                                                         .Plays(controller)
+                                                         .Plays(stickWalk)
+                                                         .Plays(cycle)
+                                                         .Plays(steps))));
   return w.Build();
 }
 

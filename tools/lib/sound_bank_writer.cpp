@@ -162,7 +162,9 @@ Bytes DemoSeaFile() {
   const SeaSound bounce{kDemoBounceSound, "DemoThud", 1.0f, {grain::Wave(1)}};
   const SeaSound hit{kDemoCrateHitSound, "DemoThud", 0.7f, {grain::Wave(1)}};
   const SeaSound crash{kDemoCrateBreakSound, "DemoCrash", 1.0f, {grain::Wave(1)}};
-  return WriteSeaFile({chime, blip, bounce, hit, crash}, soundBank, waveBank);
+  // The peds' footsteps: the thud, softly.
+  const SeaSound walk{kDemoFootstepSound, "DemoThud", 0.3f, {grain::Wave(1)}};
+  return WriteSeaFile({chime, blip, bounce, hit, crash, walk}, soundBank, waveBank);
 }
 
 bool WriteDemoSounds(const std::string& root) {

@@ -50,12 +50,13 @@ Bytes WriteSeaFile(std::vector<SeaSound> sounds, const Bytes& soundBank, const B
 int SortedSoundIndex(const std::vector<SeaSound>& sounds, const std::string& name);
 
 // The demo tree's bank "Demo": three tones and the start-up chime that
-// plays them in turn, and the demo world's thud and crash.
+// plays them in turn, the demo world's thud and crash, and the footstep.
 constexpr const char* kDemoSoundBankName = "Demo";
 constexpr const char* kDemoStartUpSound = "DemoStartUp";
 constexpr const char* kDemoBounceSound = "DemoBounce";
 constexpr const char* kDemoCrateHitSound = "DemoCrateHit";
 constexpr const char* kDemoCrateBreakSound = "DemoCrateBreak";
+constexpr const char* kDemoFootstepSound = "Walk";
 Bytes DemoSeaFile();
 
 // Writes the demo bank and the engine's global settings under

@@ -1,5 +1,6 @@
 #include "world/collision/col_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -263,9 +264,18 @@ CVector CColModel::GetVertexWorld(int32_t index) const {
 
 void CColModel::SetVertexWorld(int32_t index, const CVector& point) {
   data->vertices[index].Set(InverseTransformPoint(EntityMatrix(entity), point));
+  // A vertex moved outward must stay inside every box a query tests first.
+  const CVector local = data->vertices[index].Get();
+  boundingMin = CVector(std::min(boundingMin.x, local.x), std::min(boundingMin.y, local.y),
+                        std::min(boundingMin.z, local.z));
+  boundingMax = CVector(std::max(boundingMax.x, local.x), std::max(boundingMax.y, local.y),
+                        std::max(boundingMax.z, local.z));
+  const float reach = (local - boundingSphere.centre).Magnitude();
+  if (reach > boundingSphere.radius) boundingSphere.radius = reach;
   if (data->tree) {
     data->tree->RefreshLanes(data->vertices, data->triangles, data->numTriangles, index);
     data->tree->DropVerticalGrid();
+    data->tree->GrowToVertex(local, data->triangles, data->numTriangles, index);
   }
 }
 

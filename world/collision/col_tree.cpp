@@ -1,5 +1,6 @@
 #include "world/collision/col_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -261,6 +262,150 @@ void CColTree::RefreshLanes(const CColVertex* vertices, const CColTriangle* tria
     if (t.a == vertex || t.b == vertex || t.c == vertex)
       MakeLineTriangleLane(vertices, t, lanes[i]);
   }
+}
+
+namespace {
+// The plane byte whose side within [lo, hi] lies at or below `want` (a min
+// side) or at or above it (a max side).
+uint8_t QuantiseOutward(float lo, float hi, float want, bool minSide) {
+  if (!(hi > lo)) return minSide ? 0 : 255;
+  const float f = (want - lo) / (hi - lo) * 255.0f;
+  int q = minSide ? static_cast<int>(std::floor(f)) : static_cast<int>(std::ceil(f));
+  q = q < 0 ? 0 : (q > 255 ? 255 : q);
+  if (minSide)
+    while (q > 0 && CColTree::PlaneValue(lo, hi, static_cast<uint8_t>(q)) > want) --q;
+  else
+    while (q < 255 && CColTree::PlaneValue(lo, hi, static_cast<uint8_t>(q)) < want) ++q;
+  return static_cast<uint8_t>(q);
+}
+
+CVector Min3(const CVector& a, const CVector& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+CVector Max3(const CVector& a, const CVector& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+}  // namespace
+
+void CColTree::GrowToVertex(const CVector& point, const CColTriangle* triangles,
+                            int32_t triangleCount, int32_t vertex) {
+  const CVector oldRootMin = boxMin, oldRootMax = boxMax;
+  boxMin = Min3(boxMin, point);
+  boxMax = Max3(boxMax, point);
+  if (nodeCount <= 0 || !nodes) return;
+  const size_t count = static_cast<size_t>(nodeCount);
+  // Reached nodes and their parents; children always follow their parents.
+  std::vector<uint8_t> depth(count, 0), parents(count, 0);
+  depth[0] = 1;
+  bool shared = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (depth[i] == 0) continue;
+    for (int h = 0; h < 2; ++h) {
+      if (nodes[i].flags & (h ? 0x80 : 0x40)) continue;
+      const uint16_t c = h ? nodes[i].childB : nodes[i].childA;
+      depth[c] = static_cast<uint8_t>(std::max<int>(depth[c], depth[i] + 1));
+      shared |= ++parents[c] > 1;
+    }
+  }
+  // Whether each half leads to a triangle naming the vertex, from the leaves up.
+  std::vector<uint8_t> holds(count, 0);  // bit 0 half A, bit 1 half B
+  const auto names = [&](int32_t t) {
+    const CColTriangle& tri = triangles[t];
+    return tri.a == vertex || tri.b == vertex || tri.c == vertex;
+  };
+  for (size_t i = count; i-- > 0;) {
+    if (depth[i] == 0) continue;
+    const CColTreeNode& n = nodes[i];
+    for (int h = 0; h < 2; ++h) {
+      const uint16_t c = h ? n.childB : n.childA;
+      bool any = false;
+      if (n.flags & (h ? 0x80 : 0x40)) {
+        int32_t run = h ? n.leafCounts >> 4 : n.leafCounts & 0x0F;
+        if (run == 0) run = 1;
+        for (int32_t t = c; t < c + run && t < triangleCount; ++t) any |= names(t);
+      } else {
+        any = holds[c] != 0;
+      }
+      if (any) holds[i] |= static_cast<uint8_t>(1 << h);
+    }
+  }
+  const auto inside = [&](const CVector& mn, const CVector& mx) {
+    return point.x >= mn.x && point.x <= mx.x && point.y >= mn.y && point.y <= mx.y &&
+           point.z >= mn.z && point.z <= mx.z;
+  };
+  if (!shared && inside(oldRootMin, oldRootMax)) {
+    // Nothing to do when every box on the way already holds the point.
+    std::vector<CVector> mins(count), maxs(count);
+    mins[0] = oldRootMin, maxs[0] = oldRootMax;
+    bool holdsAll = true;
+    for (size_t i = 0; i < count && holdsAll; ++i) {
+      if (depth[i] == 0 || holds[i] == 0) continue;
+      CVector mn[2], mx[2];
+      ChildBoxes(nodes[i], mins[i], maxs[i], mn[0], mx[0], mn[1], mx[1]);
+      for (int h = 0; h < 2; ++h) {
+        if (!((holds[i] >> h) & 1)) continue;
+        holdsAll &= inside(mn[h], mx[h]);
+        if (nodes[i].flags & (h ? 0x80 : 0x40)) continue;
+        const uint16_t c = h ? nodes[i].childB : nodes[i].childA;
+        mins[c] = mn[h], maxs[c] = mx[h];
+      }
+    }
+    if (holdsAll) return;
+  }
+  if (shared) {
+    // A node with two parents has a box per path; every child box made
+    // its parent's keeps them all sound.
+    for (size_t i = 0; i < count; ++i) {
+      std::memset(nodes[i].minPlane, 0, 3);
+      std::memset(nodes[i].maxPlane, 255, 3);
+    }
+  } else {
+    // Each node's old and new box, from the root down: a half's planes are
+    // written again within the parent's new box so its side covers the old
+    // one (and the point where the half leads to the vertex).
+    std::vector<CVector> oldMin(count), oldMax(count), newMin(count), newMax(count);
+    oldMin[0] = oldRootMin, oldMax[0] = oldRootMax;
+    newMin[0] = boxMin, newMax[0] = boxMax;
+    for (size_t i = 0; i < count; ++i) {
+      if (depth[i] == 0) continue;
+      CColTreeNode& n = nodes[i];
+      CVector om[2], oM[2];
+      ChildBoxes(n, oldMin[i], oldMax[i], om[0], oM[0], om[1], oM[1]);
+      float wantMin[2][3], wantMax[2][3];
+      for (int h = 0; h < 2; ++h) {
+        const bool grow = (holds[i] >> h) & 1;
+        const CVector mn = grow ? Min3(om[h], point) : om[h];
+        const CVector mx = grow ? Max3(oM[h], point) : oM[h];
+        wantMin[h][0] = mn.x, wantMin[h][1] = mn.y, wantMin[h][2] = mn.z;
+        wantMax[h][0] = mx.x, wantMax[h][1] = mx.y, wantMax[h][2] = mx.z;
+      }
+      const float lo[3] = {newMin[i].x, newMin[i].y, newMin[i].z};
+      const float hi[3] = {newMax[i].x, newMax[i].y, newMax[i].z};
+      for (int axis = 0; axis < 3; ++axis) {
+        // The flag bit names the half whose side the plane is.
+        const int hMin = (n.flags >> axis) & 1 ? 0 : 1;
+        const int hMax = (n.flags >> (axis + 3)) & 1 ? 0 : 1;
+        n.minPlane[axis] = QuantiseOutward(lo[axis], hi[axis], wantMin[hMin][axis], true);
+        n.maxPlane[axis] = QuantiseOutward(lo[axis], hi[axis], wantMax[hMax][axis], false);
+      }
+      CVector nm[2], nM[2];
+      ChildBoxes(n, newMin[i], newMax[i], nm[0], nM[0], nm[1], nM[1]);
+      for (int h = 0; h < 2; ++h) {
+        if (n.flags & (h ? 0x80 : 0x40)) continue;
+        const uint16_t c = h ? n.childB : n.childA;
+        oldMin[c] = om[h], oldMax[c] = oM[h];
+        newMin[c] = nm[h], newMax[c] = nM[h];
+      }
+    }
+  }
+  MemFree(boxes);
+  boxes = nullptr;
+  MemFreeAligned(wide);
+  wide = nullptr;
+  DecodeBoxes(depth);
+#if defined(__SSE2__)
+  if (boxes) MakeWide();
+#endif
 }
 
 void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {

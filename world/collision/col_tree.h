@@ -123,6 +123,11 @@ class CColTree {
   // The grid leaves a triangle out of the cells it was shown to miss; after
   // a vertex moves that may no longer hold, so vertical lines walk instead.
   void DropVerticalGrid();
+  // Grows the tree's box and every box on the way to the triangles naming
+  // `vertex` so they hold `point` (where it moved), the planes quantised
+  // outward: no box shrinks, so nothing the tree found before is lost.
+  void GrowToVertex(const CVector& point, const CColTriangle* triangles, int32_t triangleCount,
+                    int32_t vertex);
 
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.

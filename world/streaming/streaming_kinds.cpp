@@ -210,8 +210,7 @@ void ResetStreamedKindHandlers() {
   g_colSlots.Clear();
   g_iplSlots.Clear();
   g_scriptSlots.Clear();
-  g_actTrees.Clear();
-  g_actTreeUses.clear();
+  ResetActTreeRefPoolState();
   g_memory = StreamingMemoryQueries{};
   g_txdSeasonVariant = nullptr;
 }
@@ -260,6 +259,11 @@ void ActTreeRefPoolSetUses(int32_t index, int32_t uses) {
   if (index < 0 || index >= kActTreeRefPoolSize) return;
   if (g_actTreeUses.empty()) ActTreeRefPoolCreate();
   g_actTreeUses[static_cast<size_t>(index)] = uses;
+}
+
+void ResetActTreeRefPoolState() {
+  g_actTrees.Clear();
+  g_actTreeUses.clear();
 }
 
 // --- Slot tables --------------------------------------------------------------------------

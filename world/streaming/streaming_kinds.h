@@ -62,6 +62,8 @@ int32_t ActTreeRefPoolFind(const char* name);
 const char* ActTreeRefPoolName(int32_t index);  // null for a free or bad entry
 int32_t ActTreeRefPoolUses(int32_t index);      // 0 for a free or bad entry
 void ActTreeRefPoolSetUses(int32_t index, int32_t uses);
+// Every name and count forgotten (the game's state reset).
+void ResetActTreeRefPoolState();
 
 // The collision, IPL and streamed-script slot tables: slots found or created
 // by name; a full table gives -1.

@@ -140,15 +140,28 @@ TEST_F(NavMeshTest, AStitchedMeshsCollisionTreeFollowsItsMovedVertices) {
     EXPECT_EQ(std::memcmp(&lane, &data.tree->lanes[k], sizeof lane), 0) << k;
   }
   EXPECT_EQ(data.tree->grid, nullptr) << "the vertical cells no longer hold";
-  // Straight down onto the moved triangles: the tree finds their floor.
+  // Straight down onto the moved triangles, the gap the stitch closed (past
+  // the model's first box) among them: the model's box and the tree's find
+  // their floor, through the decoded boxes and through the plane bytes.
   const CMatrix at(b->entity->GetMatrix());
-  for (const CVector p : {CVector(11.95f, 0.9f, 0), CVector(11.6f, 0.2f, 0)}) {
+  for (const CVector p :
+       {CVector(11.95f, 0.9f, 0), CVector(11.6f, 0.2f, 0), CVector(12.03f, 0.5f, 0)}) {
     const CColLine down(p + CVector(0, 0, 5), p - CVector(0, 0, 5));
     CColContact contact;
     float fraction = 1.0f;
     EXPECT_TRUE(ProcessLineOfSightModel(down, at, *b, contact, fraction, kColWalkableOnly, false))
         << p.x;
     EXPECT_NEAR(fraction, 0.5f, 1e-3f) << p.x;
+    const CVector local = p - CVector(10, 0, 0);
+    const CColLine localDown(local + CVector(0, 0, 5), local - CVector(0, 0, 5));
+    bool met = false;
+    for (uint16_t t = CColTree::StartLineQuery(data.tree, localDown); t != kColTreeNoTriangle;
+         t = CColTree::NextTriangle()) {
+      CColContact c;
+      float f = 1.0f;
+      met |= ProcessLineTriangle(localDown, data.vertices, data.triangles[t], c, f);
+    }
+    EXPECT_TRUE(met) << p.x;
   }
 }
 

@@ -9,13 +9,13 @@
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
-#include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
 #include "tools/lib/nif_bytes_builder.h"
+#include "tools/lib/scene_bytes.h"
 #include "tools/lib/sequence_scene.h"
 
 namespace {
@@ -421,12 +421,7 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& bytes) {
   if (!in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) return {};
   NiStream out;
   for (uint32_t i = 0; i < in.GetObjectCount(); ++i) out.InsertObject(in.GetObjectAt(i));
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> saved;
-  if (out.SaveToBuffer(buffer, size)) saved.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return saved;
+  return SceneFileBytes(out);
 }
 
 // A loaded file saves what it was, but for the manager's emptied slot,

@@ -84,16 +84,18 @@ TEST_P(RecordedScene, ClearColourReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, RecordedScene,
-    ::testing::Values(
-        Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad, Scene::kSparseConstants,
-        Scene::kFixedFunction, Scene::kFog, Scene::kProgramAlphaTest, Scene::kLit, Scene::kSpot,
-        Scene::kSpecular, Scene::kStages, Scene::kVertexProgramFixedPixel,
-        Scene::kFixedVertexPixelProgram, Scene::kRegisterConstants, Scene::kTextureTransform,
-        Scene::kTexGen, Scene::kVertexBlend, Scene::kIndexedBlend, Scene::kMaterialSource,
-        Scene::kStencil, Scene::kScissor, Scene::kDepthBias, Scene::kPointSprite,
-        Scene::kColourMask, Scene::kMirror, Scene::kProgramFog, Scene::kCubeMap,
-        Scene::kStretchRect, Scene::kDynamicTexture, Scene::kBump, Scene::kProgramVertexFog,
-        Scene::kSphereMap, Scene::kPointScale, Scene::kCylinderWrap, Scene::kProgramWrap),
+    ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
+                      Scene::kSparseConstants, Scene::kFixedFunction, Scene::kFog,
+                      Scene::kProgramAlphaTest, Scene::kLit, Scene::kSpot, Scene::kSpecular,
+                      Scene::kStages, Scene::kVertexProgramFixedPixel,
+                      Scene::kFixedVertexPixelProgram, Scene::kRegisterConstants,
+                      Scene::kTextureTransform, Scene::kTexGen, Scene::kVertexBlend,
+                      Scene::kIndexedBlend, Scene::kMaterialSource, Scene::kStencil,
+                      Scene::kScissor, Scene::kDepthBias, Scene::kPointSprite, Scene::kColourMask,
+                      Scene::kMirror, Scene::kProgramFog, Scene::kCubeMap, Scene::kStretchRect,
+                      Scene::kDynamicTexture, Scene::kBump, Scene::kProgramVertexFog,
+                      Scene::kSphereMap, Scene::kPointScale, Scene::kCylinderWrap,
+                      Scene::kProgramWrap, Scene::kLineWrap),
     [](const auto& info) { return std::string(SceneName(info.param)); });
 
 // The first frame's record, whole (the device's creation opens it): the pinned bytes a run must

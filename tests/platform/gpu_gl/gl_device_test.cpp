@@ -131,7 +131,16 @@ const GoldenCase kGolden[] = {
     // Unwrapped, the middle would take the red and blue texels.
     {"CylinderWrap", Scene::kCylinderWrap, {{32, 16, 0, 255, 0}, {40, 40, 255, 255, 255}}},
     {"ProgramWrap", Scene::kProgramWrap, {{32, 16, 0, 255, 0}, {40, 40, 255, 255, 255}}},
+    // Unwrapped, the lines' middle would take the red texel.
+    {"LineWrap", Scene::kLineWrap, {{32, 16, 0, 255, 0}, {32, 40, 0x40, 0x80, 0xC0}}},
 };
+
+// A failing case names itself and its probes instead of its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.name << " (" << gpu_scenes::SceneName(c.scene) << "):";
+  for (const Probe& p : c.probes)
+    *os << " (" << p.x << "," << p.y << ")=" << int(p.r) << "," << int(p.g) << "," << int(p.b);
+}
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
 
