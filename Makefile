@@ -105,12 +105,15 @@ $(DEMO_STAMP): $(BUILD)/make_demo_data $(wildcard $(BUILD)/compiled_scripts/*.lu
 # so two plain runs print the same summary; GAME_LOAD_SLOT=n loads slot n of
 # the saves an earlier run left there.
 SAVE_HOME := $(abspath $(BUILD))/saves
+# The settings store too (the menus write it), emptied the same way.
+SETTINGS_HOME := $(abspath $(BUILD))/settings
 
 # The run's environment, exported when `run` is asked for, so make starts the
 # game itself with no shell in between. The build steps before it see these
 # too; none of them reads them.
 ifneq ($(filter run,$(MAKECMDGOALS)),)
   export XDG_DATA_HOME := $(SAVE_HOME)
+  export XDG_CONFIG_HOME := $(SETTINGS_HOME)
   export GAME_DATA_ROOT := $(BUILD)/demo_data
   export GAME_FRAMES := $(FRAMES)
 endif
@@ -118,6 +121,7 @@ endif
 run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)
 	@$(if $(wildcard $(SAVE_HOME)/zgame),rm -rf $(SAVE_HOME)/zgame)
+	@$(if $(wildcard $(SETTINGS_HOME)),rm -rf $(SETTINGS_HOME))
 endif
 	@$(BUILD)/game
 

@@ -5,6 +5,7 @@
 
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
+#include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kEffectBoxFrames = 30;
 constexpr uint32_t kYardFrames = 170;
 // The lock, the throw at frame 30 and its flight, then the lock let go.
 constexpr uint32_t kThrowFrames = 150;
+// The pause menu opened, Options opened and left, the menu closed.
+constexpr uint32_t kMenusFrames = 60;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -43,9 +46,13 @@ const DemoPhaseRow kTimeline[] = {
     // The player holds the lock on the nearest ped, throws a ball at its aim
     // point and lets the lock go.
     {"throw", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames, kThrowFrames, StepDemoThrow},
+    // The pause menu, stepped down to Options, which opens and is left; the
+    // menu closes and play goes on.
+    {"menus", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames, kMenusFrames,
+     StepDemoMenus},
     // Free roaming in the yard until noon.
-    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames, kYardFrames,
-     nullptr},
+    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
+     kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
@@ -113,6 +120,7 @@ void InstallDemoPhases() {
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
     PressDemoWalkPad();
+    PressDemoMenuPad();
     StepDemoScene();
     NoteDemoMission();
     StepDemoPedAI();
@@ -131,6 +139,7 @@ void InstallDemoPhases() {
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoThrowState();
+    ResetDemoMenuState();
   };
 }
 

@@ -16,6 +16,7 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_ai.h"
 #include "camera/camera_manager.h"
+#include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_phases.h"
 #include "app/demo_throw.h"
@@ -351,6 +352,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   const DemoThrowSummary weap = DemoThrowCounts();
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);
+  const DemoMenuSummary menus = DemoMenuCounts();
+  SUMMARY_FIELD(" menu=%" PRIu32 ":%" PRIu32, menus.opened, menus.loaded);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

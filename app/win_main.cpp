@@ -26,6 +26,7 @@
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
+#include "frontend/screens/options_screen.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "app/core/file_buffer.h"
@@ -235,6 +236,8 @@ void InitialiseEarly(const char* commandLine) {
   SHELL_STEP(ResetAllPads());
   SHELL_STEP(ReadLanguageFromRegistry());
   SHELL_STEP(CPreferences::SetDefaults());
+  // The choices the options screen wrote in an earlier session.
+  ReadOptionsFromSettings();
   SHELL_STEP(CSaveGameMgr::Initialise());
   SHELL_STEP(CSaveGameMgr::Process());
   SHELL_STEP(ReleaseEngineStartupParams(params));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -295,6 +296,42 @@ bool WriteOptionsToSettings() {
   if (plat::settings::Save()) return true;
   plat::Log("options: the settings could not be written");
   return false;
+}
+
+void ReadOptionsFromSettings() {
+  PreferencesRecord& p = CPreferences::s_record;
+  struct Entry {
+    const char* key;
+    int64_t low, high;
+    void (*apply)(PreferencesRecord&, int32_t);
+  };
+  static const Entry kEntries[] = {
+      {"MusicVolume", 0, kLevels,
+       [](PreferencesRecord&, int32_t v) { cSNDAudioManager::SetVolumeLevel(1, v); }},
+      {"EffectsVolume", 0, kLevels,
+       [](PreferencesRecord&, int32_t v) { cSNDAudioManager::SetVolumeLevel(4, v); }},
+      {"SpeechVolume", 0, kLevels,
+       [](PreferencesRecord&, int32_t v) { cSNDAudioManager::SetVolumeLevel(2, v); }},
+      {"AudioOutput", 0, 2, [](PreferencesRecord& r, int32_t v) { r.audioOutput = uint8_t(v); }},
+      {"Brightness", CBrightnessOption::BrightnessOf(0), CBrightnessOption::BrightnessOf(kLevels),
+       [](PreferencesRecord& r, int32_t v) { r.brightness = v; }},
+      {"Subtitles", 0, 1, [](PreferencesRecord& r, int32_t v) { r.subtitles = uint8_t(v); }},
+      {"InvertCamera", 0, 1, [](PreferencesRecord& r, int32_t v) { r.invertCamera = uint8_t(v); }},
+      {"Vibration", 0, 1, [](PreferencesRecord& r, int32_t v) { r.vibration = uint8_t(v); }},
+  };
+  for (const Entry& e : kEntries) {
+    const std::string key = std::string("user/Options/") + e.key;
+    const std::optional<int64_t> value = plat::settings::GetInt(key);
+    if (!value) continue;
+    // A hand-edited store keeps the default rather than an impossible value.
+    if (*value < e.low || *value > e.high) {
+      plat::Log("options: '%s' is %lld, outside %lld to %lld; the default is kept", key.c_str(),
+                static_cast<long long>(*value), static_cast<long long>(e.low),
+                static_cast<long long>(e.high));
+      continue;
+    }
+    e.apply(p, static_cast<int32_t>(*value));
+  }
 }
 
 void FEOptions::RefreshAll() {

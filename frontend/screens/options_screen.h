@@ -139,5 +139,8 @@ class FEOptions final : public FrontEndScreen {
 // The volumes and preferences the screen edits go to the settings store
 // ("user/Options/..."), written once; false when the store cannot be written.
 bool WriteOptionsToSettings();
+// At start, after the defaults: what an earlier session wrote there. A value
+// out of its row's range is logged and the default kept.
+void ReadOptionsFromSettings();
 // The open options screen, which the rows and the loaded save block ask.
 FEOptions* GetOptionsScreen();

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "app/demo_areas.h"
+#include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_walk.h"
+#include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -81,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShotCase{"walk", "walk", std::nullopt, "walk", false},
                       ShotCase{"mission", "mission", std::nullopt, "mission", false},
                       ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
+                      ShotCase{"menus", "menus", std::nullopt, "menus", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -126,6 +130,27 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EnableDemoAreaTransition(true);
   RunWinMain(LastFrameOf("effect-box"));
   EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
+
+  // Halfway through the menus Options is open over the pause menu; at the
+  // end the menu is closed and Options has gone to the settings store.
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("menus") - 30);
+  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, 5) << "Options, the fifth row";
+  EXPECT_FALSE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
+
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("menus"));
+  EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_FALSE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(DemoMenuCounts().opened, 2u) << "the pause menu and Options";
+  EXPECT_EQ(DemoMenuCounts().loaded, 0u);
+  EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
 
   ResetEverything();
   EnableDemoWalk(true);

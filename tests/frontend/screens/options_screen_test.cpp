@@ -149,4 +149,67 @@ TEST_F(OptionsTest, LeavingTheScreenWritesTheChoicesToTheSettingsOnce) {
   plat::settings::SetMemoryOnly(false);
 }
 
+// What one session writes the next reads back after its defaults.
+TEST_F(OptionsTest, TheWrittenChoicesReadBackAtTheNextStart) {
+  plat::settings::SetMemoryOnly(true);
+  plat::settings::Clear();
+  cSNDAudioManager::SetVolumeLevel(1, 3);
+  cSNDAudioManager::SetVolumeLevel(4, 10);
+  cSNDAudioManager::SetVolumeLevel(2, 0);
+  PreferencesRecord& p = CPreferences::s_record;
+  p.audioOutput = 2;
+  p.brightness = CBrightnessOption::BrightnessOf(7);
+  p.subtitles = 1;
+  p.invertCamera = 1;
+  p.vibration = 0;
+  const PreferencesRecord written = p;
+  ASSERT_TRUE(WriteOptionsToSettings());
+
+  CPreferences::SetDefaults();
+  for (int32_t kind : {4, 1, 2}) cSNDAudioManager::SetVolumeLevel(kind, 8);
+  ReadOptionsFromSettings();
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 3);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(4), 10);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(2), 0);
+  EXPECT_EQ(p.audioOutput, written.audioOutput);
+  EXPECT_EQ(p.brightness, written.brightness);
+  EXPECT_EQ(p.subtitles, written.subtitles);
+  EXPECT_EQ(p.invertCamera, written.invertCamera);
+  EXPECT_EQ(p.vibration, written.vibration);
+  plat::settings::Clear();
+  plat::settings::SetMemoryOnly(false);
+}
+
+// A value no row can show, or no number at all, leaves the default.
+TEST_F(OptionsTest, AnImpossibleStoredValueKeepsTheDefault) {
+  plat::settings::SetMemoryOnly(true);
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"MusicVolume", "11"}, {"MusicVolume", "-1"},   {"AudioOutput", "3"},
+      {"Brightness", "149"}, {"Brightness", "281"},   {"Subtitles", "2"},
+      {"Vibration", "1e30"}, {"InvertCamera", "nan"}, {"SpeechVolume", "99999999999999"},
+  };
+  for (const Case& c : cases) {
+    plat::settings::Clear();
+    CPreferences::SetDefaults();
+    for (int32_t kind : {4, 1, 2}) cSNDAudioManager::SetVolumeLevel(kind, 8);
+    const PreferencesRecord before = CPreferences::s_record;
+    plat::settings::SetString(std::string("user/Options/") + c.key, c.value);
+    ReadOptionsFromSettings();
+    const PreferencesRecord& p = CPreferences::s_record;
+    EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 8) << c.key << "=" << c.value;
+    EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(2), 8) << c.key << "=" << c.value;
+    EXPECT_EQ(p.audioOutput, before.audioOutput) << c.key << "=" << c.value;
+    EXPECT_EQ(p.brightness, before.brightness) << c.key << "=" << c.value;
+    EXPECT_EQ(p.subtitles, before.subtitles) << c.key << "=" << c.value;
+    EXPECT_EQ(p.invertCamera, before.invertCamera) << c.key << "=" << c.value;
+    EXPECT_EQ(p.vibration, before.vibration) << c.key << "=" << c.value;
+  }
+  plat::settings::Clear();
+  plat::settings::SetMemoryOnly(false);
+}
+
 }  // namespace
