@@ -2,19 +2,33 @@
 // graph built and written, then compiled by glslang and translated by
 // SPIRV-Cross) at 1, 4 and 8 per-pixel lights, beside the same text only
 // translated; and a warm request (a cache hit by the descriptor's key)
-// beside a plain unordered_map look-up of that key.
+// beside a plain unordered_map look-up of that key. And a frame of 5,000
+// lit, textured objects on the recording device drawn by the standard
+// material's generated programs beside the fixed-function default shader.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/app/support/ni_gpu_program_cache.h"
+#include "engine/core/ni_directional_light.h"
+#include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_property_state.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
+#include "engine/core/ni_tri_shape.h"
+#include "engine/dx9/ni_dx9_library.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/material/ni_fragment_material_body.h"
 #include "engine/material/ni_gpu_program_descriptor.h"
 #include "engine/material/ni_material_library.h"
 #include "engine/material/ni_standard_material.h"
 #include "engine/material/ni_standard_material_library.h"
+#include "platform/gpu_control.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/log.h"
 #include "tests/engine/material/material_fixture.h"
@@ -146,5 +160,95 @@ void BM_ProgramKeyPlainLookUp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProgramKeyPlainLookUp)->Arg(16)->Arg(256)->Arg(4096);
+
+constexpr uint32_t kObjects = 5000;
+
+std::unique_ptr<plat::gpu::System> LoadRecording() { return plat::gpu::CreateRecordingSystem(); }
+
+template <typename T>
+T* EngineArray(std::initializer_list<T> values) {
+  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
+  std::copy(values.begin(), values.end(), out);
+  return out;
+}
+
+struct Frame {
+  NiDX9Renderer* renderer = nullptr;
+  NiPointer<NiMaterial> standard;
+  NiPointer<NiPropertyState> properties = new NiPropertyState;
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  std::vector<NiPointer<NiTriShape>> shapes;
+};
+
+// Made once and kept to the end of the process, as the engine is.
+Frame& TheFrame() {
+  static Frame frame = [] {
+    Frame f;
+    StartEngine();
+    NiDX9LibraryInit();
+    NiDX9Renderer::SetSystemLoader(&LoadRecording);
+    f.renderer = NiDX9Renderer::Create(320, 240, 0, 0, 0);
+    if (!f.renderer) return f;
+    f.renderer->IncRefCount();
+    f.standard = f.renderer->GetDefaultMaterial();
+    NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32);
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetBaseMap(new NiTexturingProperty::Map(NiSourceTexture::Create(pixels), 0));
+    f.properties->SetProperty(texturing);
+    f.effects->AddEffect(new NiDirectionalLight);
+    for (uint32_t i = 0; i < kObjects; ++i) {
+      const float y = float(i % 100) - 50.0f, z = float(i / 100) - 25.0f;
+      NiPointer<NiTriShapeData> data = new NiTriShapeData;
+      data->Replace(3, EngineArray<NiPoint3>({{5, y, z}, {5, y + 1, z}, {5, y, z + 1}}),
+                    EngineArray<NiPoint3>({{-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}}), nullptr,
+                    EngineArray<NiPoint2>({{0, 0}, {1, 0}, {0, 1}}), 1, 0);
+      data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
+      NiPointer<NiTriShape> shape = new NiTriShape(data);
+      shape->UpdatePropertiesDown(f.properties);
+      shape->UpdateEffectsDown(f.effects);
+      f.shapes.push_back(shape);
+    }
+    return f;
+  }();
+  return frame;
+}
+
+// Arg 1: the standard material's generated programs; 0: the default shader.
+void BM_FrameOf5000Objects(benchmark::State& state) {
+  Frame& f = TheFrame();
+  if (!f.renderer || !f.standard ||
+      !f.standard->GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI)) {
+    state.SkipWithError("no shader model 2 renderer");
+    return;
+  }
+  if (state.range(0))
+    f.renderer->SetDefaultMaterial(f.standard);
+  else
+    f.renderer->UseDefaultShaderMaterial();
+  NiRenderer* r = f.renderer;
+  for (auto _ : state) {
+    r->Do_BeginFrame();
+    r->BeginUsingRenderTargetGroup(r->GetDefaultRenderTargetGroup(), NiRenderer::CLEAR_ALL);
+    r->Do_SetCameraData({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0},
+                        NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f, false},
+                        NiRect{0.0f, 1.0f, 1.0f, 0.0f});
+    for (const auto& shape : f.shapes) {
+      r->SetStates(f.properties, f.effects);
+      r->Do_RenderShape(shape);
+    }
+    r->SetStates(nullptr, nullptr);
+    r->EndUsingRenderTargetGroup();
+    r->Do_EndFrame();
+    r->Do_DisplayFrame();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
+  // Programs the standard material generated for the frame.
+  auto* material = static_cast<NiFragmentMaterial*>(f.standard.Get());
+  auto* pixels = dynamic_cast<NiGPUProgramCache*>(
+      material->GetProgramCache(NiFragmentMaterial::PROGRAM_PIXEL));
+  state.counters["programs"] = pixels ? double(pixels->GetProgramCount()) : 0.0;
+  f.renderer->SetDefaultMaterial(f.standard);
+}
+BENCHMARK(BM_FrameOf5000Objects)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

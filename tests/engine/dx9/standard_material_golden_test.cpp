@@ -16,6 +16,7 @@
 
 #include "engine/app/support/ni_gpu_program_cache.h"
 #include "engine/core/ni_directional_light.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
@@ -47,13 +48,32 @@ struct Scene {
   NiPointer<NiTriShape> shape;
   NiPointer<NiPropertyState> properties = new NiPropertyState;
   NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  float far = 100.0f;  // fog starts at far - (far - near) * depth
 };
+
+// A white ambient light, so a lit scene with no other light still shows.
+void Ambient(Scene& s) {
+  NiPointer<NiAmbientLight> ambient = new NiAmbientLight;
+  ambient->SetAmbientColor({1.0f, 1.0f, 1.0f});
+  s.effects->AddEffect(ambient);
+}
 
 NiPointer<NiSourceTexture> Solid(uint8_t r, uint8_t g, uint8_t b) {
   NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32);
   for (uint32_t i = 0; i < 4; ++i) {
     uint8_t* p = pixels->GetPixels() + i * 4;
     p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+  }
+  return NiSourceTexture::Create(pixels);
+}
+
+// A base map whose left half is opaque white and right half transparent
+// white, sampled nearest so the cut stays where the texels change.
+NiPointer<NiSourceTexture> Halves() {
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32);
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint8_t* p = pixels->GetPixels() + i * 4;
+    p[0] = p[1] = p[2] = 255, p[3] = (i & 1) ? 0 : 255;
   }
   return NiSourceTexture::Create(pixels);
 }
@@ -85,6 +105,7 @@ const Row kRows[] = {
        auto* texturing = new NiTexturingProperty;
        texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(255, 0, 0), 0));
        s.properties->SetProperty(texturing);
+       Ambient(s);
      }},
     {"DirectionalLight",
      [](Scene& s) {
@@ -124,6 +145,33 @@ const Row kRows[] = {
        sun->SetDiffuseColor({0.5f, 0.5f, 1.0f});
        s.effects->AddEffect(sun);
      }},
+    {"LinearFog",
+     [](Scene& s) {
+       s.shape = Wall(true);
+       auto* colours = new NiVertexColorProperty;
+       colours->SetFlags(1 << 4);
+       s.properties->SetProperty(colours);
+       auto* fog = new NiFogProperty;
+       fog->SetFog(true);
+       fog->SetFogFunction(NiFogProperty::FOG_Z_LINEAR);
+       fog->m_fDepth = 1.0f;
+       s.far = 10.0f;  // the wall at 5 sits inside the fog's ramp
+       fog->m_kColor = {1.0f, 0.5f, 0.0f};
+       s.properties->SetProperty(fog);
+     }},
+    {"AlphaTest",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       auto* texturing = new NiTexturingProperty;
+       texturing->SetBaseMap(new NiTexturingProperty::Map(Halves(), 0));
+       s.properties->SetProperty(texturing);
+       auto* alpha = new NiAlphaProperty;
+       alpha->SetAlphaTesting(true);
+       alpha->SetTestMode(NiAlphaProperty::TEST_GREATER);
+       alpha->SetTestRef(128);
+       s.properties->SetProperty(alpha);
+       Ambient(s);
+     }},
 };
 
 using Picture = plat::gpu::Image;
@@ -152,7 +200,7 @@ class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInte
         EXPECT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
                                                           NiRenderer::CLEAR_ALL));
         renderer->Do_SetCameraData({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0},
-                                   NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f, false},
+                                   NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, scene.far, false},
                                    NiRect{0.0f, 1.0f, 1.0f, 0.0f});
         renderer->SetStates(scene.properties, scene.effects);
         renderer->Do_RenderShape(scene.shape);
@@ -188,6 +236,17 @@ int Difference(const Picture& a, const Picture& b) {
 
 constexpr int kTolerance = 12;
 
+// Some pixel is neither the clear colour nor black: a row whose pictures
+// both show nothing proves nothing.
+bool ShowsTheScene(const Picture& p) {
+  for (size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+    const bool clear = p.rgba[i] == 0 && p.rgba[i + 1] == 0 && p.rgba[i + 2] == 255;
+    const bool black = p.rgba[i] == 0 && p.rgba[i + 1] == 0 && p.rgba[i + 2] == 0;
+    if (!clear && !black) return true;
+  }
+  return false;
+}
+
 TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
   const Row& row = GetParam();
   Picture fixed, generated;
@@ -196,6 +255,8 @@ TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
   ASSERT_TRUE(Draw(row, true, generated, usedPrograms));
   EXPECT_FALSE(fixedPrograms);
   EXPECT_TRUE(usedPrograms) << "the standard material drew the scene";
+  EXPECT_TRUE(ShowsTheScene(fixed)) << row.name;
+  EXPECT_TRUE(ShowsTheScene(generated)) << row.name;
   const int difference = Difference(fixed, generated);
   EXPECT_LE(difference, kTolerance) << row.name;
   if (difference > kTolerance) {
