@@ -189,7 +189,10 @@ void ComputeVideoMemoryBudget() {
   plat::RecordCall("ComputeVideoMemoryBudget");
   MeasureTextureMemory();
 }
-void PumpMessagesUntilActive() { plat::RecordCall("PumpMessagesUntilActive"); }
+void PumpMessagesUntilActive() {
+  plat::RecordCall("PumpMessagesUntilActive");
+  WaitWhileInactive();
+}
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
