@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "render/render_services.h"
 #include "render/renderer_frame.h"
+#include "render/shader_loading.h"
 #include "render/zelko_main.h"
 #include "services/camera_service.h"
 #include "services/effect_service.h"
@@ -297,8 +298,8 @@ void SetShaderDetail(uint32_t level) {
   if (level > 3) return;
   g.current.SHA = int32_t(level);
   WriteDisplaySettings();
-  // The game material's cached shaders go and every shader is loaded again
-  // once the renderer loads shaders from the detail folders.
+  // The game material's cached shaders join here with the material.
+  if (level != 0 && g.shaderDetailAtStartNonZero) ReloadShaders();
 }
 
 int32_t GetShaderDetailAtStart() { return g.shaderDetailAtStart; }
