@@ -18,7 +18,10 @@
 #include "platform/settings_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"
+#include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_shader_factory.h"
 #include "render/render_provider.h"
+#include "render/shader_loading.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
@@ -297,6 +300,28 @@ TEST_F(DisplaySettingsTest, VendorCodes) {
     Settings();
     EXPECT_EQ(GetGraphicsVendor(), code) << std::hex << id;
   }
+}
+
+TEST_F(DisplaySettingsTest, TheFractionBiasIsForAmdAdaptersOnly) {
+  ASSERT_NE(NiShaderFactory::GetInstance(), nullptr);
+  const NiFixedString name("gFracBias");
+  SetVendorShaderConstants();  // no effect made it: nothing is made here
+  EXPECT_EQ(NiShaderFactory::GetGlobalShaderConstantRegistrations(name), 0u);
+  const float zero = 0.0f;
+  ASSERT_TRUE(NiShaderFactory::RegisterGlobalShaderConstant(name, 7, sizeof zero, &zero));
+  const std::pair<uint32_t, float> table[] = {{0x10DE, 0.0f}, {0x1002, 0.0078125f}};
+  for (const auto& [id, bias] : table) {
+    ResetDisplaySettingsState();
+    g_adapter.vendor = id;
+    Settings();
+    SetVendorShaderConstants();
+    uint32_t size = 0;
+    const void* data = nullptr;
+    ASSERT_TRUE(NiShaderFactory::GetGlobalShaderConstant(name, size, data));
+    ASSERT_EQ(size, sizeof(float));
+    EXPECT_EQ(*static_cast<const float*>(data), bias) << std::hex << id;
+  }
+  NiShaderFactory::ReleaseGlobalShaderConstant(name);
 }
 
 // --- Video memory ----------------------------------------------------------------------------
