@@ -33,6 +33,7 @@
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+#include "render/display_settings.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/camera_commands.h"
@@ -223,6 +224,7 @@ const GameStateEntry kEntries[] = {
     {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, HashDemoSceneState},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
+    {"display settings", ResetDisplaySettingsState, nullptr},
 };
 }  // namespace
 

@@ -340,13 +340,13 @@ bool CreateApplication() {
 
   DisplaySettings display;
   SHELL_STEP(GetDisplaySettings(&display));
-  if (!display.shaderModel3) {
+  if (!HasShaderModel3()) {
     SHELL_STEP(ShowErrorBox("SYS_SHADER_MODEL_ERROR"));
     plat::ExitProgram(-1);
   }
   g_state.application->width = display.width;
   g_state.application->height = display.height;
-  g_state.application->fullScreen = !display.windowed;
+  g_state.application->fullScreen = !display.WIN;
   g_hMainWindow =
       SHELL_STEP(g_state.application->CreateMainWindow(kWindowClassName, g_state.showCommand));
 

@@ -15,7 +15,7 @@
 namespace {
 constexpr int kExpandSize = 512;
 constexpr int kRsTextureFilter = 9;
-constexpr int kRsTextureAddress = 1;
+constexpr int kRsTextureAddress = 2;  // both U and V; state 1 is the raster
 constexpr int kRsShadeMode = 7;
 constexpr int kAddressWrap = 1;
 constexpr int kAddressClamp = 3;

@@ -26,7 +26,7 @@
 namespace {
 constexpr MemoryTag kHudComponentsTag = 48;
 constexpr int kRsTextureFilter = 9;
-constexpr int kRsTextureAddress = 1;
+constexpr int kRsTextureAddress = 2;  // both U and V; state 1 is the raster
 constexpr int kDrawOrderViewfinderIndex = 20;
 const char* const kHudDictionary = "HUDElems";
 const char* const kHudDictionaryFile = "TXD/HUDElems.NFT";

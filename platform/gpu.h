@@ -241,6 +241,7 @@ struct Caps {
   bool projectedTextures = false;  // texture coordinates divided by their last
   // Textures of the default pool made with usage::kDynamic can be locked.
   bool dynamicTextures = false;
+  uint32_t maxPixelShader30InstructionSlots = 0;  // 0 without pixel shader 3.0
 };
 
 struct PresentParams {
@@ -359,6 +360,9 @@ class Device {
   virtual const Caps& GetCaps() const = 0;
   // kOk, kDeviceLost (not yet resettable) or kDeviceNotReset (reset now).
   virtual Result TestCooperativeLevel() = 0;
+  // Bytes of texture memory the device says are free (video and shared
+  // memory together); 0 when it cannot tell.
+  virtual uint64_t AvailableTextureMemory() const { return 0; }
   // Fails while a resource of the default pool is alive.
   virtual Result Reset(const PresentParams& params) = 0;
   virtual const PresentParams& Params() const = 0;
@@ -525,6 +529,12 @@ class System {
   // Whether `samples` (0 none, 1 the non-maskable kind, 2 to 16 a count)
   // suit a target format; `qualityLevels` (may be null) gets how many
   // quality levels there are. Without multisampling only 0 passes.
+  // The adapter's own video memory in bytes, as the older display
+  // interface reports it; kNotAvailable when it cannot be asked.
+  virtual Result QueryVideoMemory(uint32_t adapter, uint64_t* total) const {
+    (void)adapter, (void)total;
+    return Result::kNotAvailable;
+  }
   virtual Result CheckMultiSample(uint32_t adapter, DeviceKind kind, Format format, bool windowed,
                                   uint32_t samples, uint32_t* qualityLevels) const {
     (void)adapter, (void)kind, (void)format, (void)windowed;

@@ -77,6 +77,7 @@ inline Caps ShaderModel3Caps() {
   c.simultaneousRenderTargets = 4;
   c.projectedTextures = true;
   c.dynamicTextures = true;
+  c.maxPixelShader30InstructionSlots = 512;
   return c;
 }
 
@@ -84,6 +85,10 @@ inline Caps ShaderModel3Caps() {
 inline constexpr uint32_t kOffscreenModes[][2] = {
     {640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}};
 inline constexpr uint32_t kOffscreenModeCount = 5;
+// The memory a kept device and its recording adapter report: 256 MiB of
+// video memory, twice that for textures with the shared memory.
+inline constexpr uint64_t kKeptVideoMemory = 256ull << 20;
+inline constexpr uint64_t kKeptTextureMemory = 512ull << 20;
 inline Result OffscreenMode(uint32_t modes, Format format, uint32_t index, DisplayMode* out) {
   if (!out || index >= modes) return Result::kInvalidCall;
   *out = {kOffscreenModes[index][0], kOffscreenModes[index][1], 60, format};
@@ -235,6 +240,7 @@ class Keeper final : public Device {
   }
 
   const Caps& GetCaps() const override { return caps_; }
+  uint64_t AvailableTextureMemory() const override { return kKeptTextureMemory; }
 
   Result TestCooperativeLevel() override {
     Note("TestCooperativeLevel");

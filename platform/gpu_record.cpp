@@ -29,6 +29,7 @@ Caps CapsFor(Profile profile, DeviceKind kind) {
     case Profile::kShaderModel2:
       c.vertexShaderVersion = c.pixelShaderVersion = 0x200;
       c.maxPixelShaderConstants = 32;
+      c.maxPixelShader30InstructionSlots = 0;
       c.simultaneousRenderTargets = 1;
       c.nonPowerOfTwoTextures = false;
       break;
@@ -36,6 +37,7 @@ Caps CapsFor(Profile profile, DeviceKind kind) {
       c.vertexShaderVersion = 0;
       c.pixelShaderVersion = 0x200;
       c.maxPixelShaderConstants = 32;
+      c.maxPixelShader30InstructionSlots = 0;
       c.hardwareVertexProcessing = false;
       c.pureDevice = false;
       c.maxActiveLights = 0;
@@ -60,6 +62,11 @@ class RecordingSystem final : public System {
     out->description = std::string("Recording adapter (") + ProfileName(profile_) + ")";
     out->vendorId = 0;
     out->deviceId = uint32_t(profile_);
+    return Result::kOk;
+  }
+  Result QueryVideoMemory(uint32_t adapter, uint64_t* total) const override {
+    if (adapter != 0 || !total) return Result::kInvalidCall;
+    *total = keep::kKeptVideoMemory;
     return Result::kOk;
   }
   uint32_t ModeCount(uint32_t adapter, Format format) const override {

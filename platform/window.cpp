@@ -52,6 +52,21 @@ void Destroy(WindowHandle handle) {
   g_systemOpen = false;
 }
 
+bool Place(WindowHandle handle, int x, int y, int width, int height) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_calls.push_back("place:" + std::to_string(x) + "," + std::to_string(y) + ":" +
+                    std::to_string(width) + "x" + std::to_string(height));
+  if (handle == 0 || handle != g_main || width <= 0 || height <= 0) return false;
+  return !(g_system && g_systemOpen) || g_system->Resize(width, height);
+}
+
+void Show(WindowHandle handle, ShowKind kind) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_calls.push_back(kind == ShowKind::kMinimise ? "show:minimise" : "show:restore");
+  if (handle != 0 && handle == g_main && g_system && g_systemOpen)
+    g_system->Show(kind == ShowKind::kMinimise);
+}
+
 WindowHandle Main() {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   return g_main;

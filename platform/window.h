@@ -62,6 +62,12 @@ class WindowSystem {
   virtual void Pump() = 0;
   // A gamepad's motors (0-65535); false when that pad cannot rumble.
   virtual bool Rumble(int user, uint16_t left, uint16_t right) = 0;
+  // The open window's new client size; false when it cannot change.
+  virtual bool Resize(int width, int height) {
+    (void)width, (void)height;
+    return true;
+  }
+  virtual void Show(bool minimised) { (void)minimised; }
 };
 
 namespace window {
@@ -72,6 +78,12 @@ WindowHandle Create(const std::string& className, const std::string& caption, in
                     bool fullScreen, int showCommand);
 void Destroy(WindowHandle handle);
 WindowHandle Main();
+// Moves the window to (x, y) at width x height; false for a window that is
+// not the main one or a size the window system refuses.
+bool Place(WindowHandle handle, int x, int y, int width, int height);
+// Restores or minimises the window.
+enum class ShowKind : uint8_t { kRestore, kMinimise };
+void Show(WindowHandle handle, ShowKind kind);
 void SetWindowProc(WindowProc proc);
 
 // Queue: Post appends; Peek removes the oldest message (false when empty);

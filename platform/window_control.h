@@ -10,7 +10,8 @@ namespace plat::window {
 // SetActive also queues the activation message, as a real switch would.
 void SetActive(bool active);
 // Recording of what was asked: "register:<name>", "create:<w>x<h>:<fs>:<show>",
-// "destroy", "dispatch:<id>".
+// "destroy", "dispatch:<id>", "place:<x>,<y>:<w>x<h>", "show:restore" or
+// "show:minimise".
 std::vector<std::string> Calls();
 // The pointer stays valid until Reset.
 const WindowClass* RegisteredClass(const std::string& name);

@@ -1,6 +1,7 @@
 #include "render/render_provider.h"
 
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "render/display_settings.h"
 #include "render/render_services.h"
 
 // The mission commands ask:
@@ -64,3 +65,8 @@ bool RenderProvider::GiveModelTemplate(int32_t model, NiObject* root, int32_t ca
   taken = true;
   return true;
 }
+
+int64_t RenderProvider::VideoMemoryBudget() {
+  // Not measured yet (or not measurable): no limit rather than none at all.
+  const int64_t total = GetVideoMemoryTotal();
+  return total > 0 ? total : INT32_MAX;

@@ -21,4 +21,6 @@ class RenderProvider : public RenderService {
                          bool& taken) override;
   // The immediate-mode render states ask: the application's renderer's cache.
   NiDX9RenderStateManager* RenderStateCache() override;
+  // The texture store asks: the video memory the adapter reports.
+  int64_t VideoMemoryBudget() override;
 };

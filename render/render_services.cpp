@@ -1,4 +1,5 @@
 #include "render/colour_rgba.h"
+#include "render/display_settings.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 
@@ -92,14 +93,7 @@ void PumpMessages() {
   plat::Message msg;
   while (plat::window::Peek(&msg)) {
     plat::window::Dispatch(msg);
-    if (msg.id == plat::kMsgActivateApp) {
-      CFrameTimer::m_inactiveWindowPause = msg.wparam ? 0 : 1;
-      // An inactive window holds the reader between requests.
-      if (msg.wparam)
-        CdStreamReleaseReader();
-      else
-        CdStreamHoldReader();
-    }
+    if (msg.id == plat::kMsgActivateApp) ActivateApplication(msg.wparam != 0);
   }
 }
 
@@ -116,6 +110,7 @@ uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency) {
 
 void FrameStart() {
   plat::RecordCall("FrameStart");
+  BeginGameFrame();
   if (plat::clock::GetMode() == plat::clock::Mode::Fake) {
     plat::clock::AdvanceMs(1000.0 / 30.0);
     return;
@@ -190,8 +185,14 @@ void ResetRenderState() {
   g_lastFrameStart = -1;
 }
 
-void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); }
-void PumpMessagesUntilActive() { plat::RecordCall("PumpMessagesUntilActive"); }
+void ComputeVideoMemoryBudget() {
+  plat::RecordCall("ComputeVideoMemoryBudget");
+  MeasureTextureMemory();
+}
+void PumpMessagesUntilActive() {
+  plat::RecordCall("PumpMessagesUntilActive");
+  WaitWhileInactive();
+}
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }

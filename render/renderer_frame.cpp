@@ -266,7 +266,7 @@ void SetAlphaToCoverage(bool enable) {
   if (enable) {
     DisplaySettings display;
     GetDisplaySettings(&display);
-    if (display.antiAlias < 2) return;
+    if (display.AA < 2) return;
     SendDeviceState(kRenderStateAdaptiveTess, kFourCcAtoc, g.coverage181);
     SendDeviceState(kRenderStatePointSize, kFourCcA2M1, g.coverage154);
     return;

@@ -37,6 +37,7 @@ class CountingDevice final : public gpu::Device {
 
   const gpu::Caps& GetCaps() const override { return d_->GetCaps(); }
   gpu::Result TestCooperativeLevel() override { return N(d_->TestCooperativeLevel()); }
+  uint64_t AvailableTextureMemory() const override { return d_->AvailableTextureMemory(); }
   gpu::Result Reset(const gpu::PresentParams& p) override { return N(d_->Reset(p)); }
   const gpu::PresentParams& Params() const override { return d_->Params(); }
   gpu::Result SetRenderState(uint32_t s, uint32_t v) override {
@@ -222,6 +223,9 @@ class CountingSystem final : public gpu::System {
   gpu::Result CheckMultiSample(uint32_t a, gpu::DeviceKind k, gpu::Format f, bool windowed,
                                uint32_t samples, uint32_t* levels) const override {
     return s_->CheckMultiSample(a, k, f, windowed, samples, levels);
+  }
+  gpu::Result QueryVideoMemory(uint32_t a, uint64_t* total) const override {
+    return s_->QueryVideoMemory(a, total);
   }
   gpu::Result CreateDevice(uint32_t a, gpu::DeviceKind k, gpu::VertexProcessing p,
                            const gpu::PresentParams& params,

@@ -17,7 +17,6 @@
 #include "render/zelko_main_state.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
-#include "platform/settings.h"
 #include "platform/system.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
@@ -95,30 +94,7 @@ void UpdateChild(void* context, uint32_t index) {
   }
 }
 
-int64_t ReadSetting(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
-  std::optional<int64_t> v = plat::settings::GetInt(std::string("user/Display/") + key);
-  if (!v) return fallback;
-  if (*v < lo || *v > hi) {
-    plat::Log("display settings: %s=%lld out of range %lld-%lld, using %lld", key,
-              static_cast<long long>(*v), static_cast<long long>(lo), static_cast<long long>(hi),
-              static_cast<long long>(fallback));
-    return fallback;
-  }
-  return *v;
-}
 }  // namespace
-
-bool GetDisplaySettings(DisplaySettings* out) {
-  if (!out) return false;
-  DisplaySettings d;
-  d.width = static_cast<int32_t>(ReadSetting("Width", d.width, 0, 16384));
-  d.height = static_cast<int32_t>(ReadSetting("Height", d.height, 0, 16384));
-  d.windowed = static_cast<uint8_t>(ReadSetting("Windowed", d.windowed, 0, 1));
-  d.shaderModel3 = static_cast<uint8_t>(ReadSetting("ShaderModel3", d.shaderModel3, 0, 1));
-  d.antiAlias = static_cast<int32_t>(ReadSetting("AntiAlias", d.antiAlias, 0, 16));
-  *out = d;
-  return true;
-}
 
 void RendererSize(uint32_t windowWidth, uint32_t windowHeight, bool widescreen, uint32_t* width,
                   uint32_t* height) {
@@ -190,11 +166,12 @@ bool ZelkoMain::CreateRenderer() {
     DisplaySettings display;
     GetDisplaySettings(&display);
     const uintptr_t window = uintptr_t(m_kWindow.renderWindow);
-    // Frame-buffer format 2, the default depth, no vertical sync, one back
-    // buffer, the desktop's refresh rate.
-    NiDX9Renderer* renderer = NiDX9Renderer::Create(w, h, NiDX9Renderer::USE_NOFLAGS, window,
-                                                    window, 0, NiDX9Renderer::DEVDESC_PURE, 2, 0, 0,
-                                                    0, MultisampleCode(display.antiAlias), 1, 0);
+    // The settings' adapter, frame-buffer format 2, the default depth, the
+    // vertical sync setting, one back buffer, the desktop's refresh rate.
+    NiDX9Renderer* renderer =
+        NiDX9Renderer::Create(w, h, NiDX9Renderer::USE_NOFLAGS, window, window, GetDisplayAdapter(),
+                              NiDX9Renderer::DEVDESC_PURE, 2, 0, display.VS ? 1 : 0, 0,
+                              MultisampleCode(display.AA), 1, 0);
     if (!renderer) {
       plat::Log("game: no renderer (%s)", NiDX9Renderer::GetLastErrorString());
       const char16_t* text = svc::Hud().LookupText("SYS_RENDER_FAIL");
@@ -416,6 +393,7 @@ plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCo
   m_kWindow.mainWindow = plat::window::Create(className ? className : "", m_kWindow.caption, width,
                                               height, fullScreen, showCommand);
   m_kWindow.renderWindow = m_kWindow.mainWindow;
+  if (m_kWindow.mainWindow) NoteMainWindowShown();
   return m_kWindow.mainWindow;
 }
 

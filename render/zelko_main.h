@@ -13,19 +13,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "platform/window.h"
-
-struct DisplaySettings {
-  int32_t width = 1280;
-  int32_t height = 720;
-  uint8_t windowed = 1;
-  uint8_t shaderModel3 = 1;  // the adapter offers shader model 3.0
-  int32_t antiAlias = 0;
-};
-
-// Reads and checks the display settings from the settings store
-// ("user/Display/Width", "Height", "Windowed", "ShaderModel3", "AntiAlias").
-// Values out of range are replaced by the defaults with a log line.
-bool GetDisplaySettings(DisplaySettings* out);
+#include "render/display_settings.h"
 
 // The renderer's size: the window's width, and its height with a wide
 // screen, else three quarters of the width.

@@ -357,5 +357,16 @@ fresh handling-unknown-name
 printf 'ZEPPELIN 5000\r\n' | cat - "$WORK/demo/Config/HANDLING.CFG" > "$ROOT/Config/HANDLING.CFG"
 check handling-unknown-name 0 "HANDLING.CFG line 1: 'ZEPPELIN' is not a handling name"
 
+# Display settings the adapter cannot show (too wide a shape) give way to the defaults,
+# written back; a value wider than 32 bits is refused the same way.
+fresh display-too-wide
+K="user/Software/Halvorn Games/Zelko Mirrowen Edition/A0"
+printf '%s\n' "$K/RESW=2560" "$K/RESH=1080" "$K/AA=1" "$K/VS=0" "$K/SHA=0" "$K/WIN=1" \
+  > "$CFG/zgame/settings.cfg"
+check display-too-wide 0 "display settings: 2560x1080 AA 1 SHA 0 windowed do not suit the adapter"
+fresh display-word-too-wide
+printf '%s\n' "$K/RESW=4294967296" > "$CFG/zgame/settings.cfg"
+check display-word-too-wide 0 "display settings: '.*RESW' is not a 32-bit value"
+
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,6 +1,10 @@
 #include "tests/support/case_names.h"
 #include "render/render_services_test_control.h"
 #include "render/zelko_main_test_control.h"
+#include "render/display_settings.h"
+#include "render/screen_device.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/gpu.h"
 #include "platform/clock_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"
@@ -225,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(Table, SkipMoviesTest,
 
 // --- Early initialisation -----------------------------------------------------------
 
+// The six display values of adapter 0: no anti-aliasing, no vertical sync,
+// the lowest shader detail.
+void StoreDisplaySettings(int width, int height, int windowed) {
+  const std::string key = std::string(kDisplaySettingsKey) + "/A0/";
+  plat::settings::SetInt(key + "RESW", width);
+  plat::settings::SetInt(key + "RESH", height);
+  plat::settings::SetInt(key + "AA", 1);
+  plat::settings::SetInt(key + "VS", 0);
+  plat::settings::SetInt(key + "SHA", 0);
+  plat::settings::SetInt(key + "WIN", windowed);
+}
+
 struct WideCase {
   int width, height;
   bool wide;
@@ -233,19 +249,21 @@ struct WideCase {
 class WidescreenTest : public ShellTest, public ::testing::WithParamInterface<WideCase> {};
 TEST_P(WidescreenTest, FlagFollowsTheDisplayShape) {
   const WideCase& c = GetParam();
-  plat::settings::SetInt("user/Display/Width", c.width);
-  plat::settings::SetInt("user/Display/Height", c.height);
+  // Windowed, so only the shape is checked against the recording adapter.
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  StoreDisplaySettings(c.width, c.height, 1);
   shelltest::StartUpWithoutLoop();
   EXPECT_EQ(g_bWidescreen, c.wide ? 1 : 0);
   EXPECT_EQ(IsWidescreen(), c.wide);
   EXPECT_EQ(std::string(CurrentLoadingPictureName()), c.picture);
   EXPECT_EQ(GetFrontEndScreenWidth(), c.wide ? 853 : 640);
   shelltest::ShutDownHarness();
+  ResetScreenDevice();
 }
 INSTANTIATE_TEST_SUITE_P(Table, WidescreenTest,
                          ::testing::Values(WideCase{1280, 1024, false, "loadscam"},
                                            WideCase{1280, 720, true, "wloadscn"},
-                                           WideCase{1280, 0, true, "wloadscn"},
+                                           WideCase{1280, 0, false, "loadscam"},
                                            WideCase{640, 480, false, "loadscam"},
                                            WideCase{1500, 1000, true, "wloadscn"}),
                          CaseName());
@@ -312,7 +330,15 @@ struct ExitCase {
 };
 class StartUpExitTest : public ShellTest, public ::testing::WithParamInterface<ExitCase> {};
 TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
-  plat::settings::SetInt("user/Display/ShaderModel3", GetParam().shaderModel3 ? 1 : 0);
+  // The settings are read once, here from an adapter of shader model 2.0.
+  if (!GetParam().shaderModel3) {
+    NiDX9Renderer::ReleaseDirect3D();
+    NiDX9Renderer::SetSystemLoader(
+        [] { return plat::gpu::CreateRecordingSystem(plat::gpu::Profile::kShaderModel2); });
+    GetDisplaySettings(nullptr);
+    NiDX9Renderer::ReleaseDirect3D();
+    InstallScreenDeviceSystem();
+  }
   SetInterimApplicationFaults(false, GetParam().initialiseFails);
   char line[] = "";
   try {
@@ -343,9 +369,7 @@ TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
 }
 
 TEST_F(ShellTest, WindowIsRegisteredAndCreatedFromTheSettings) {
-  plat::settings::SetInt("user/Display/Width", 800);
-  plat::settings::SetInt("user/Display/Height", 600);
-  plat::settings::SetInt("user/Display/Windowed", 0);
+  StoreDisplaySettings(800, 600, 0);
   shelltest::RunWinMain(1);
   const plat::WindowClass* cls = plat::window::RegisteredClass("Zuridoze Application");
   ASSERT_NE(cls, nullptr);
@@ -357,12 +381,12 @@ TEST_F(ShellTest, WindowIsRegisteredAndCreatedFromTheSettings) {
 }
 
 TEST_F(ShellTest, BadDisplaySettingsFallBackToDefaults) {
-  plat::settings::SetInt("user/Display/Width", -5);
-  plat::settings::SetString("user/Display/Height", "tall");
+  StoreDisplaySettings(-5, 600, 1);
+  plat::settings::SetString(std::string(kDisplaySettingsKey) + "/A0/RESH", "tall");
   DisplaySettings d;
   ASSERT_TRUE(GetDisplaySettings(&d));
-  EXPECT_EQ(d.width, DisplaySettings{}.width);
-  EXPECT_EQ(d.height, DisplaySettings{}.height);
+  EXPECT_EQ(d.width, 800);
+  EXPECT_EQ(d.height, 600);
 }
 
 // --- Engine allocator ---------------------------------------------------------------
