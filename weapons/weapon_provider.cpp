@@ -11,6 +11,7 @@
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
+#include "weapons/weapon_effects.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -49,9 +50,10 @@ void WeaponProvider::ShowCrosshair(const CameraCrosshair& c) {
                         Channel(c.values[3]), Channel(c.values[4]));
 }
 
-void WeaponProvider::InitialiseWeapons() { CProjectileSlots::Initialise(); }
+void WeaponProvider::InitialiseWeapons() { WeaponSystem::Initialise(); }
 
 void WeaponProvider::ShutdownWeapons() {
+  WeaponSystem::Shutdown();
   CProjectileSlots::RemoveAll();
   ReleaseTargetingSystems(true);
 }
@@ -59,7 +61,17 @@ void WeaponProvider::ShutdownWeapons() {
 void WeaponProvider::UpdateWeaponsAndProjectiles() {
   // The peds' control step does not run the targeting step yet: the frame does.
   UpdateTargetingSystems();
-  CProjectileSlots::Update();
+  WeaponSystem::Update();
+}
+
+void WeaponProvider::RenderFirstPersonWeapon() { RenderFirstPersonRegistry::RenderAll(); }
+
+bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
+  return ::RequestWeaponModels(model, streamingFlags);
+}
+
+bool WeaponProvider::RequestWeaponModels(int32_t model, uint8_t flags) {
+  return ::RequestWeaponModels(model, flags);
 }
 
 void WeaponProvider::ProcessProjectiles() { CProjectileSlots::ProcessCollisions(); }
@@ -135,6 +147,7 @@ void ResetWeaponState() {
   ReleaseTargetingSystems(true);
   TargetingSystem::SetLockButtonOverride(-1);
   CrosshairSystem::ResetState();
+  RenderFirstPersonRegistry::Clear();
 }
 
 uint64_t HashWeaponState(uint64_t h) { return HashTargetingState(CProjectileSlots::HashState(h)); }

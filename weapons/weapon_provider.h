@@ -13,6 +13,10 @@ class WeaponProvider : public WeaponService {
   void InitialiseWeapons() override;
   void ShutdownWeapons() override;
   void UpdateWeaponsAndProjectiles() override;
+  void RenderFirstPersonWeapon() override;
+  // Streaming of a weapon model with its parents and linked model.
+  bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;
+  bool RequestWeaponModels(int32_t model, uint8_t flags) override;
 
   // The world asks, of its process, its clearing and its collision response:
   void ProcessProjectiles() override;
