@@ -6,17 +6,24 @@
 #include "acttree/nodes/butes_tree.h"
 #include "services/effect_service.h"
 #include "services/script_service.h"
+#include "weapons/projectile_blasts.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/weapon.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 
-void WeaponSystem::Initialise() { CProjectileSlots::Initialise(); }
+void WeaponSystem::Initialise() {
+  CProjectileBlasts::Initialise();
+  CProjectileSlots::Initialise();
+}
 
 void WeaponSystem::Shutdown() {}
 
-void WeaponSystem::Update() { CProjectileSlots::Update(); }
+void WeaponSystem::Update() {
+  CProjectileBlasts::Update();
+  CProjectileSlots::Update();
+}
 
 // --- Effect slots ---------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "world/region/ipl_file.h"
 #include "weapons/crosshair_system.h"
 #include "weapons/projectile.h"
+#include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
@@ -83,8 +84,11 @@ ProjectileInfo* WeaponProvider::ProjectileInfoOf(const CEntity* projectile) {
 }
 
 void WeaponProvider::ProjectileHit(CEntity* projectile, const CColContact& contact) {
+  // A contact sounds only when the projectile moved at least 0.03 a step.
+  const auto* p = static_cast<const CPhysical*>(projectile);
+  const bool withSound = p && p->moveSpeed.MagnitudeSqr() >= 0.03f * 0.03f;
   CProjectileSlots::ProcessHit(CProjectileSlots::FindSlotOfEntity(projectile), contact.entity,
-                               &contact);
+                               &contact, withSound);
 }
 
 CEntity* WeaponProvider::CreatePlacedProjectile(const IplFileFormat::Projectile& r) {
@@ -144,13 +148,16 @@ CEntity* WeaponProvider::NearestProjectileEntity(const CVector& at, float radius
 
 void ResetWeaponState() {
   CProjectileSlots::ResetState();
+  CProjectileBlasts::ResetState();
   ReleaseTargetingSystems(true);
   TargetingSystem::SetLockButtonOverride(-1);
   CrosshairSystem::ResetState();
   RenderFirstPersonRegistry::Clear();
 }
 
-uint64_t HashWeaponState(uint64_t h) { return HashTargetingState(CProjectileSlots::HashState(h)); }
+uint64_t HashWeaponState(uint64_t h) {
+  return HashTargetingState(CProjectileBlasts::HashState(CProjectileSlots::HashState(h)));
+}
 
 bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
   TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
