@@ -4,6 +4,8 @@
 #include "app/core/random_generator.h"
 #include "app/core/rect.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_accessory_table.h"
+#include "world/entities/safe_ref.h"
 
 void WeaponAccessoryContainer::SetDefaultProp(CWeapon* weapon) {
   slots[0] = defaultProp = weapon;
@@ -93,8 +95,38 @@ void WeaponAccessoryContainer::ScatterProps(float p) {
   }
 }
 
-void WeaponAccessoryManager::DropAccessory(CWeapon* weapon) {
-  if (!weapon) return;
-  if (weapon->modelIndex != -1) weapon->Scatter(true);
-  delete weapon;
+namespace {
+
+constexpr int32_t kContainerCount = 64;
+
+struct ContainerEntry {
+  CEntity* owner = nullptr;  // safe-referenced
+  WeaponAccessoryContainer container;
+};
+ContainerEntry g_containers[kContainerCount];
+
+}  // namespace
+
+WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
+  if (!ped || !ped->IsPed()) return nullptr;
+  for (ContainerEntry& e : g_containers)
+    if (e.owner == ped) return &e.container;
+  for (ContainerEntry& e : g_containers) {
+    if (e.owner) continue;
+    // A ped gone since keeps no props: what it carried is let go here.
+    e.container.DeleteAll();
+    e.container = WeaponAccessoryContainer{};
+    e.container.owner = ped;
+    SetEntitySafeReference(&e.owner, ped);
+    return &e.container;
+  }
+  return nullptr;
+}
+
+void ReleaseAccessoryContainers() {
+  for (ContainerEntry& e : g_containers) {
+    e.container.DeleteAll();
+    e.container = WeaponAccessoryContainer{};
+    SetEntitySafeReference(&e.owner, nullptr);
+  }
 }

@@ -35,8 +35,7 @@ class WeaponAccessoryContainer {
   void ScatterProps(float p);
 };
 
-class WeaponAccessoryManager {
- public:
-  // Throws the prop loose when it has a model, then destroys it.
-  static void DropAccessory(CWeapon* weapon);
-};
+// The container of a ped, made on first use (null when every one is taken or
+// the entity is no ped); the containers go with ReleaseAccessoryContainers.
+WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped);
+void ReleaseAccessoryContainers();

@@ -12,6 +12,8 @@
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
+#include "weapons/weapon_accessory_container.h"
+#include "weapons/weapon_accessory_table.h"
 #include "weapons/weapon_effects.h"
 #include "world/entities/world.h"
 
@@ -66,6 +68,12 @@ void WeaponProvider::UpdateWeaponsAndProjectiles() {
 }
 
 void WeaponProvider::RenderFirstPersonWeapon() { RenderFirstPersonRegistry::RenderAll(); }
+
+void WeaponProvider::LoadAccessoryPedPairs(const char* path) {
+  WeaponAccessoryManager::LoadWeaponAccessoryFile(path);
+}
+
+void WeaponProvider::MatchLookupToIndex() { WeaponAccessoryManager::MatchLookupToIndex(); }
 
 bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
   return ::RequestWeaponModels(model, streamingFlags);
@@ -153,6 +161,8 @@ void ResetWeaponState() {
   TargetingSystem::SetLockButtonOverride(-1);
   CrosshairSystem::ResetState();
   RenderFirstPersonRegistry::Clear();
+  ReleaseAccessoryContainers();
+  WeaponAccessoryManager::Clear();
 }
 
 uint64_t HashWeaponState(uint64_t h) {
