@@ -12,6 +12,7 @@
 #include "weapons/projectile.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
+#include "weapons/weapon.h"
 
 namespace {
 
@@ -24,8 +25,23 @@ struct ThrowState {
   uint32_t locks = 0;
   uint32_t thrown = 0;
   bool wasLocked = false;
+  // The ball in the player's hand.
+  CWeapon weapon;
 };
 ThrowState g_throw;
+
+// What the fire tracks do with the held weapon: its hand-over effect goes
+// with the shot, its ammunition model flies, and the weapon leaves the hand.
+CProjectile* ReleaseHeldWeapon(CWeapon& w, CEntity* owner, const CVector& at,
+                               const CVector& velocity) {
+  if (w.ammoModel < 0) return nullptr;
+  w.TakeHandOverEffect();
+  CProjectile* p =
+      CProjectileSlots::AddProjectile(owner, w.ammoModel, at, velocity, nullptr, 10.0f, 0.0f, 0, 0,
+                                      CVector(), CVector(), nullptr, false);
+  w.ReleaseFromHolder();
+  return p;
+}
 
 const DemoPhaseRow* ThrowRow() {
   size_t count = 0;
@@ -56,6 +72,8 @@ void StepDemoThrow() {
     }
   }
   if (f == 0) {
+    // The ammunition track names what the held weapon throws.
+    g_throw.weapon.ammoModel = CModelInfo::GetModelIndexByName("demo_ball");
     // What a throwable weapon's tree gives the targeting (its weapon info).
     TargetWeaponInfo w;
     w.coneHalfAngle = 1.0471976f;  // 120 degrees across
@@ -76,8 +94,6 @@ void StepDemoThrow() {
   g_throw.wasLocked = locked;
   if (f + 1 == row->frames) TargetingSystem::SetLockButtonOverride(-1);
   if (f != kThrowFrame || !locked) return;
-  const int32_t model = CModelInfo::GetModelIndexByName("demo_ball");
-  if (model < 0) return;
   // The release of the held weapon: a ball lobbed to land on the aim point.
   const CVector from = player->GetPosition() + CVector(0.0f, 0.0f, 1.5f);
   const CVector to = t->GetTargetAimPoint(t->GetTarget(), false);
@@ -85,8 +101,7 @@ void StepDemoThrow() {
   const CVector d = to - from;
   const CVector v(d.x / kFlightSteps, d.y / kFlightSteps,
                   d.z / kFlightSteps + 0.5f * g * kFlightSteps);
-  CProjectile* p = CProjectileSlots::AddProjectile(player, model, from + v, v, nullptr, 10.0f, 0.0f,
-                                                   0, 0, CVector(), CVector(), nullptr, false);
+  CProjectile* p = ReleaseHeldWeapon(g_throw.weapon, player, from + v, v);
   if (!p) return;
   // The ball is built in memory, with no item in the streaming image: the
   // streaming scene must ask no model for it.
@@ -106,4 +121,5 @@ DemoThrowSummary DemoThrowCounts() {
 void ResetDemoThrowState() {
   g_throw.locks = g_throw.thrown = 0;
   g_throw.wasLocked = false;
+  g_throw.weapon.ammoModel = -1;
 }

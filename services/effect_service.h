@@ -116,6 +116,26 @@ class EffectService {
   // The prop conditions ask, of the fire manager:
   // An active fire is attached to the prop or within 1.0 of it.
   virtual bool PropOnFire(CEntity* /*prop*/) { return false; }
+
+  // A weapon's effects ask, of effect instances that hang on an animated model's socket:
+  // A new instance of the effect; null when it cannot be made or has no model.
+  virtual void* CreateSocketEffect(int32_t /*effectId*/) { return nullptr; }
+  // Hangs the instance's model on the socket; false leaves it unattached.
+  virtual bool AttachEffectToSocket(void* /*effect*/, AM_RenObj* /*model*/, int32_t /*socket*/) {
+    return false;
+  }
+  virtual void DetachEffect(void* /*effect*/) {}
+  // The instance still runs (not killed, not expired).
+  virtual bool EffectRunning(void* /*effect*/) { return false; }
+  virtual void SetEffectParticleParam2(void* /*effect*/, float /*value*/) {}
+  virtual void SetEffectFirstPerson(void* /*effect*/, bool /*on*/) {}
+  // The effect id of a name key; 65535 for none.
+  virtual uint16_t EffectIdByKey(HashID /*key*/) { return 0xFFFF; }
+  // Places an instance and lets it run for the given seconds.
+  virtual void PlaceEffect(void* /*effect*/, const CVector& /*at*/, const CVector& /*direction*/,
+                           float /*seconds*/) {}
+  // The effect's own duration in seconds.
+  virtual float EffectDuration(uint16_t /*effectId*/) { return 0.0f; }
 };
 
 namespace svc {

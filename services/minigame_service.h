@@ -14,6 +14,8 @@ class MinigameService {
   // The peds ask:
   // A minigame is being played now.
   virtual bool MinigameRunning() { return false; }
+  // The running minigame's kind (8 the baseball toss, 13 the dunk tank); -1 for none.
+  virtual int32_t CurrentMinigameKind() { return -1; }
   // The game-completion categories ask:
   // The top score's name of an arcade game; null when none.
   virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }

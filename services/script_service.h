@@ -124,6 +124,9 @@ class ScriptService {
   virtual bool IsMissionScriptCurrent(const CMissionSlot* /*slot*/) { return false; }
   // "F_UnlockModelChanges" of the first script.
   virtual void UnlockModelChanges() {}
+  // A weapon's models ask: the running script keeps the model in its list, to
+  // release when it ends; false when no script runs.
+  virtual bool KeepModelForScript(int32_t /*model*/) { return false; }
 };
 
 namespace svc {

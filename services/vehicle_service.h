@@ -98,6 +98,10 @@ class VehicleService {
   // The scripts' commands ask:
   // The nearest vehicle of vehicle type 1 with a free seat within `radius` of the ped; null none.
   virtual CEntity* NearestVehicleWithFreeSeat(CPed* /*ped*/, float /*radius*/) { return nullptr; }
+  // The view-cone search asks: the vehicle's water step has it in water; someone sits in
+  // one of its seats.
+  virtual bool InWater(const CEntity* /*vehicle*/) { return false; }
+  virtual bool HasOccupant(const CEntity* /*vehicle*/) { return false; }
   // The vehicle a vehicle handle names (slot and generation); null for none.
   virtual CEntity* VehicleFromHandle(int32_t /*handle*/) { return nullptr; }
   // The handle of a vehicle; -1 for none.

@@ -368,5 +368,16 @@ fresh display-word-too-wide
 printf '%s\n' "$K/RESW=4294967296" > "$CFG/zgame/settings.cfg"
 check display-word-too-wide 0 "display settings: '.*RESW' is not a 32-bit value"
 
+# The weapon accessory table: no file, more than a hundred blocks, a block without its
+# chance. Each is one log line and the run goes on.
+fresh acswpn-missing
+rm -f "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-missing 0 "acswpn: cannot open"
+fresh acswpn-too-many
+for _ in $(seq 101); do cat "$WORK/demo/Config/Dat/acswpn.dat"; done > "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-too-many 0 "acswpn: more than 100 WeaponPedPair blocks"
+fresh acswpn-no-chance
+grep -v Probablility "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-no-chance 0 "acswpn: a WeaponPedPair without Probablility"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -5,11 +5,16 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/core/matrix.h"
+#include "audio/audio_manager.h"
+#include "services/ai_service.h"
 #include "services/effect_service.h"
+#include "services/minigame_service.h"
+#include "services/vehicle_service.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "weapons/projectile.h"
+#include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
 
 namespace {
@@ -456,38 +461,104 @@ const KeptTrail* CProjectileSlots::KeptTrails(int32_t* count) {
   return g_kept;
 }
 
-void CProjectileSlots::Impact(int32_t index, bool /*useSurface*/, int32_t /*surface*/,
-                              const CVector& /*position*/, const CVector& /*normal*/) {
+void CProjectileSlots::Impact(int32_t index, bool useSurface, int32_t surface,
+                              const CVector& position, const CVector& normal) {
   CProjectileSlot* s = GetInfo(index);
   if (!s || s->impacted) return;
   s->impacted = true;
   ++s_impacts;
+  ProjectileButes* b = s->butes;
+  using namespace projectile_fields;
+  if (b && b->F32(kBlastRadius) > 0.0f)
+    CProjectileBlasts::AddBlast(s->model, useSurface, surface, g_entities[index], s->owner,
+                                position, normal, b);
+  if (b && b->Flag(kImpactStimulus))
+    svc::AI().BroadcastStimulus(s->owner, b->I32(kImpactStimulusType), nullptr);
 }
 
-void CProjectileSlots::ProcessHit(int32_t index, CEntity* other, const CColContact* contact) {
+namespace {
+
+constexpr int32_t kHitStimulus = 2;
+constexpr int32_t kBaseballTossKind = 8;
+constexpr int32_t kDunkTankKind = 13;
+constexpr int32_t kSurfaceBreakable = 15;
+
+// A bike with someone in its first seat.
+bool IsRiddenBike(CEntity* e) { return e && e->IsBike() && svc::Vehicles().Driver(e) != nullptr; }
+
+bool IsMailbox(const CEntity* e) {
+  return e && e->modelIndex >= 0 &&
+         (e->modelIndex == MI_RMailbox || e->modelIndex == MI_DPE_RCMail);
+}
+
+// The bounce count rises to 5, where hit sounds fall silent.
+void CountBounce(CProjectile* p) {
+  if (p && p->bounceCount < 5) ++p->bounceCount;
+}
+
+// The miss cue of the running minigame; null outside the two that have one.
+const char* MinigameMissCue() {
+  switch (svc::Minigames().CurrentMinigameKind()) {
+    case kBaseballTossKind:
+      return "BaseballTossMiss";
+    case kDunkTankKind:
+      return "DunkBallMiss";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void CProjectileSlots::ProcessHit(int32_t index, CEntity* other, const CColContact* contact,
+                                  bool withSound) {
   CProjectileSlot* s = GetInfo(index);
   if (!s || !s->active) return;
+  auto* p = static_cast<CProjectile*>(g_entities[index]);
   if (other && other->IsPed()) ++s_pedHits;
   const ProjectileButes* b = s->butes;
   using namespace projectile_fields;
+  if (b && b->Flag(kImpactStimulus))
+    svc::AI().BroadcastStimulus(p, b->I32(kImpactStimulusType), nullptr);
   const bool onContact = b && b->Flag(kExplodeOnContact);
   const bool onFloor = b && b->Flag(kExplodeOnFloor);
   const bool onPed = b && b->Flag(kExplodeOnPedOrRiddenBike);
   const float normalZ = contact ? contact->normal.z : 0.0f;
+  const int32_t surface = contact ? contact->surfaceB : 0;
   bool detonate = false;
   if (onContact)
     detonate = true;
   else if (onPed)
-    detonate = other && other->IsPed();  // a ridden bike waits for the vehicles
+    detonate = (other && other->IsPed()) || IsRiddenBike(other);
   else if (onFloor)
     detonate = normalZ >= 0.5f && !(other && other->IsPed());
   if (detonate) {
     const CVector at = (contact ? contact->point : CVector()) + CVector(0.0f, 0.0f, 0.05f);
-    Impact(index, contact != nullptr, contact ? contact->surfaceB : 0, at,
+    Impact(index, contact != nullptr, surface, at,
            contact ? contact->normal : CVector(0.0f, 0.0f, 1.0f));
+    const bool newsToMailbox = s->model >= 0 && s->model == MI_newsroll && IsMailbox(other);
+    if (other && s->damage > 0.0f && !newsToMailbox &&
+        (other->IsObject() || other->IsPropAnim() || surface == kSurfaceBreakable))
+      svc::AI().BroadcastStimulus(s->owner, kHitStimulus, nullptr);
+  }
+  if (p && s->model >= 0 && s->model == MI_RBandBall) p->bounceCount = 0;
+  const CVector point = contact ? contact->point : (p ? p->GetPosition() : CVector());
+  const char* hitSound = b ? b->Name(kHitSoundName) : nullptr;
+  if (p && withSound) {
+    const char* cue = hitSound;
+    int32_t soundClass = b ? b->I32(kHitSoundClass) : 0;
+    if (!cue && s->model >= 0 && s->model == MI_baseball && !(other && other->IsPropAnim())) {
+      cue = MinigameMissCue();
+      if (!cue) CountBounce(p);
+    }
+    if (cue) {
+      CountBounce(p);
+      cSNDAudioManager::PlayImpactSFX(cSNDAudioManager::GetSoundId(cue), point, surface, soundClass,
+                                      p->bounceCount);
+    }
   }
   if (!s->landed && normalZ > 0.5f) {
-    PlayProjectileAnim(static_cast<CProjectile*>(g_entities[index]), b, s->armed, false);
+    PlayProjectileAnim(p, b, s->armed, false);
     s->landed = true;
   }
 }

@@ -77,7 +77,8 @@ class CProjectileSlots {
 
   // One contact of a slot's projectile with another entity (null for the
   // ground): whether it detonates, and the landing.
-  static void ProcessHit(int32_t index, CEntity* other, const CColContact* contact);
+  // Sound plays only with `withSound` (the projectile moved at least 0.03 a step).
+  static void ProcessHit(int32_t index, CEntity* other, const CColContact* contact, bool withSound);
 
   // Set by the frisbee-throw track before the weapon fires.
   static bool s_pendingFrisbee;

@@ -310,7 +310,7 @@ void TargetingSystem::Update(bool force) {
   if (!IsPadOwner()) return;
   if (m_state == kLockForced) {
     CEntity* t = m_locked.Get();
-    if (!t) ClearLock();
+    if (!t || t->GetFlag(kEfIgnoredByTargetSystem)) ClearLock();
     return;
   }
   CEntity* previous = m_locked.Get();
@@ -449,6 +449,7 @@ void TargetingSystem::AimFrom(const CVector& origin, const CVector& eye, const C
 TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
   if (!target || target == m_owner) return kTargetNotTarget;
   if (m_owner && !m_owner->CanTarget(target, 0, false, false)) return kTargetNotTarget;
+  if (target->GetFlag(kEfIgnoredByTargetSystem)) return kTargetNotTarget;
   if (!target->IsPed()) {
     if (target->IsPropAnim()) return target->IsDestroyed() ? kTargetNotTarget : kTargetObject;
     return target->IsDestructible() && !target->IsDestroyed() ? kTargetObject : kTargetNotTarget;

@@ -8,9 +8,13 @@
 #include "world/region/ipl_file.h"
 #include "weapons/crosshair_system.h"
 #include "weapons/projectile.h"
+#include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
+#include "weapons/weapon_accessory_container.h"
+#include "weapons/weapon_accessory_table.h"
+#include "weapons/weapon_effects.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -49,9 +53,10 @@ void WeaponProvider::ShowCrosshair(const CameraCrosshair& c) {
                         Channel(c.values[3]), Channel(c.values[4]));
 }
 
-void WeaponProvider::InitialiseWeapons() { CProjectileSlots::Initialise(); }
+void WeaponProvider::InitialiseWeapons() { WeaponSystem::Initialise(); }
 
 void WeaponProvider::ShutdownWeapons() {
+  WeaponSystem::Shutdown();
   CProjectileSlots::RemoveAll();
   ReleaseTargetingSystems(true);
 }
@@ -59,7 +64,23 @@ void WeaponProvider::ShutdownWeapons() {
 void WeaponProvider::UpdateWeaponsAndProjectiles() {
   // The peds' control step does not run the targeting step yet: the frame does.
   UpdateTargetingSystems();
-  CProjectileSlots::Update();
+  WeaponSystem::Update();
+}
+
+void WeaponProvider::RenderFirstPersonWeapon() { RenderFirstPersonRegistry::RenderAll(); }
+
+void WeaponProvider::LoadAccessoryPedPairs(const char* path) {
+  WeaponAccessoryManager::LoadWeaponAccessoryFile(path);
+}
+
+void WeaponProvider::MatchLookupToIndex() { WeaponAccessoryManager::MatchLookupToIndex(); }
+
+bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
+  return ::RequestWeaponModels(model, streamingFlags);
+}
+
+bool WeaponProvider::RequestWeaponModels(int32_t model, uint8_t flags) {
+  return ::RequestWeaponModels(model, flags);
 }
 
 void WeaponProvider::ProcessProjectiles() { CProjectileSlots::ProcessCollisions(); }
@@ -71,8 +92,11 @@ ProjectileInfo* WeaponProvider::ProjectileInfoOf(const CEntity* projectile) {
 }
 
 void WeaponProvider::ProjectileHit(CEntity* projectile, const CColContact& contact) {
+  // A contact sounds only when the projectile moved at least 0.03 a step.
+  const auto* p = static_cast<const CPhysical*>(projectile);
+  const bool withSound = p && p->moveSpeed.MagnitudeSqr() >= 0.03f * 0.03f;
   CProjectileSlots::ProcessHit(CProjectileSlots::FindSlotOfEntity(projectile), contact.entity,
-                               &contact);
+                               &contact, withSound);
 }
 
 CEntity* WeaponProvider::CreatePlacedProjectile(const IplFileFormat::Projectile& r) {
@@ -132,12 +156,18 @@ CEntity* WeaponProvider::NearestProjectileEntity(const CVector& at, float radius
 
 void ResetWeaponState() {
   CProjectileSlots::ResetState();
+  CProjectileBlasts::ResetState();
   ReleaseTargetingSystems(true);
   TargetingSystem::SetLockButtonOverride(-1);
   CrosshairSystem::ResetState();
+  RenderFirstPersonRegistry::Clear();
+  ReleaseAccessoryContainers();
+  WeaponAccessoryManager::Clear();
 }
 
-uint64_t HashWeaponState(uint64_t h) { return HashTargetingState(CProjectileSlots::HashState(h)); }
+uint64_t HashWeaponState(uint64_t h) {
+  return HashTargetingState(CProjectileBlasts::HashState(CProjectileSlots::HashState(h)));
+}
 
 bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
   TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));

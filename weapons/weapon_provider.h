@@ -13,6 +13,13 @@ class WeaponProvider : public WeaponService {
   void InitialiseWeapons() override;
   void ShutdownWeapons() override;
   void UpdateWeaponsAndProjectiles() override;
+  void RenderFirstPersonWeapon() override;
+  // The weapon accessory table, read and resolved at start-up.
+  void LoadAccessoryPedPairs(const char* path) override;
+  void MatchLookupToIndex() override;
+  // Streaming of a weapon model with its parents and linked model.
+  bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;
+  bool RequestWeaponModels(int32_t model, uint8_t flags) override;
 
   // The world asks, of its process, its clearing and its collision response:
   void ProcessProjectiles() override;

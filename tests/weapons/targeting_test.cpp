@@ -146,6 +146,15 @@ TEST_F(TargetingTest, TheBestCandidateIsTheNearestInTheConeAndNoneScoresNothing)
   EXPECT_EQ(system_->GetCachedBestTarget(), near);
 }
 
+TEST_F(TargetingTest, AnUntargetablePedIsNeverTheBest) {
+  TestPed* near = Ped(CVector(0.2f, 4.0f, 0.0f));
+  TestPed* far = Ped(CVector(0.0f, 7.0f, 0.0f));
+  near->SetFlag(kEfIgnoredByTargetSystem, true);
+  system_->GatherCandidates(true);
+  system_->RescoreCandidates(true);
+  EXPECT_EQ(system_->ChooseBestCandidate(), far);
+}
+
 TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {
   TestPed* p = Ped(CVector(0.0f, 50.0f, 0.0f));
   system_->SetTarget(p);

@@ -1,5 +1,7 @@
 #include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
+
+#include "tools/lib/acswpn_writer.h"
 #include "tools/lib/ped_data_writer.h"
 #include "tools/lib/carcols_writer.h"
 #include "tools/lib/handling_writer.h"
@@ -210,6 +212,16 @@ bool BuildDemoDataTree(const std::string& root) {
       plat::Log("demo data: cannot write '%s'", path.c_str());
       return false;
     }
+  }
+  // One civilian carries a ball in its right hand.
+  WeaponPedPairText ball;
+  ball.ped = "STAT_CIVILIAN";
+  ball.weapon = "demo_ball";
+  ball.socketOnPed = "RightHand";
+  ball.socketOnWeapon = "Root";
+  if (!WriteFile(root + "/Config/Dat/acswpn.dat", WriteWeaponPedPairs({ball}))) {
+    plat::Log("demo data: cannot write '%s'", (root + "/Config/Dat/acswpn.dat").c_str());
+    return false;
   }
   if (!BuildDemoText(root)) {
     plat::Log("demo data: cannot write the text archive under '%s'", root.c_str());

@@ -1,0 +1,117 @@
+// The weapon accessory table: the file's blocks and their defaults, the
+// writer against hand-written text, the refusals (no file, more than 100
+// blocks), and the props a new ped gets by chance and season.
+#include "weapons/weapon_accessory_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/text_archive.h"
+#include "tests/support/world_fixture.h"
+#include "tools/lib/acswpn_writer.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_accessory_container.h"
+#include "world/entities/accessories.h"
+
+namespace {
+
+constexpr int32_t kPedModel = 20;
+
+class AccessoryTableTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AccessorySocketNames::Clear();
+    WeaponAccessoryManager::Clear();
+    ReleaseAccessoryContainers();
+    AddSphereModel(kPedModel, 0.5f);
+  }
+  void TearDown() override {
+    ReleaseAccessoryContainers();
+    WeaponAccessoryManager::Clear();
+    AccessorySocketNames::Clear();
+    WorldTest::TearDown();
+  }
+  static void Load(const std::string& text) {
+    TextFileArchive archive(text.data(), static_cast<uint32_t>(text.size()));
+    WeaponAccessoryManager::LoadFromArchive(archive);
+  }
+  static WeaponPedPairText Pair(int probability, bool winter = false) {
+    WeaponPedPairText p;
+    p.ped = "m20";
+    p.weapon = "ball";
+    p.socketOnPed = "RightHand";
+    p.socketOnWeapon = "Root";
+    p.probability = probability;
+    p.winterOnly = winter;
+    return p;
+  }
+};
+
+TEST_F(AccessoryTableTest, TheWriterWritesTheReadersKeysInOrder) {
+  WeaponPedPairText p = Pair(40, true);
+  EXPECT_EQ(WriteWeaponPedPairs({p}),
+            "WeaponPedPair\n\tBEGIN\n"
+            "\t\tPed \"m20\"\n\t\tWeapon \"ball\"\n"
+            "\t\tSocketOnPed \"RightHand\"\n\t\tSocketOnWeapon \"Root\"\n"
+            "\t\tProbablility 40\n\t\tWinterOnly 1\n"
+            "\tEND\n");
+}
+
+TEST_F(AccessoryTableTest, BlocksLoadWithTheirNamesAndTheMissingKeysDefault) {
+  WeaponPedPairText noChance = Pair(0);
+  noChance.hasProbability = false;
+  noChance.hasWinterOnly = false;
+  noChance.socketOnWeapon.clear();
+  Load(WriteWeaponPedPairs({Pair(300, true), noChance}));
+  ASSERT_EQ(WeaponAccessoryManager::Count(), 2);
+  const WeaponAccessoryPedPair* a = WeaponAccessoryManager::Get(0);
+  EXPECT_EQ(a->probability, 300 % 256);
+  EXPECT_EQ(a->flags, 1);
+  EXPECT_STREQ(AccessorySocketNames::GetName(a->pedName), "m20");
+  EXPECT_STREQ(AccessorySocketNames::GetName(a->socketOnPed), "RightHand");
+  const WeaponAccessoryPedPair* b = WeaponAccessoryManager::Get(1);
+  EXPECT_EQ(b->pedName, a->pedName);  // one entry per distinct name
+  EXPECT_EQ(b->probability, 0);
+  EXPECT_EQ(b->flags, 0);
+  EXPECT_STREQ(AccessorySocketNames::GetName(b->socketOnProp), "");
+  EXPECT_TRUE(LogMentions("without Probablility"));
+  WeaponAccessoryManager::MatchLookupToIndex();
+  EXPECT_EQ(a->pedModel, kPedModel);
+  EXPECT_EQ(a->propModel, -1);  // no such model
+}
+
+TEST_F(AccessoryTableTest, NoFileAndMoreThanAHundredBlocksAreRefusedWithOneLine) {
+  WeaponAccessoryManager::LoadWeaponAccessoryFile("Config/Dat/acswpn.dat");
+  EXPECT_EQ(WeaponAccessoryManager::Count(), 0);
+  EXPECT_TRUE(LogMentions("acswpn: cannot open"));
+  Load(WriteWeaponPedPairs(std::vector<WeaponPedPairText>(101, Pair(5))));
+  EXPECT_EQ(WeaponAccessoryManager::Count(), WeaponAccessoryManager::kCapacity);
+  EXPECT_TRUE(LogMentions("more than 100 WeaponPedPair blocks"));
+}
+
+TEST_F(AccessoryTableTest, ANewPedGetsEverySureOutOfSeasonPropButNoWinterOne) {
+  Load(WriteWeaponPedPairs({Pair(100), Pair(100), Pair(100, true), Pair(0)}));
+  WeaponAccessoryManager::MatchLookupToIndex();
+  CObject* ped = MakeObject(kPedModel, CVector());
+  ped->SetType(kEntityTypePed);
+  WeaponAccessoryManager::AttachAccessoriesToPed(ped);
+  WeaponAccessoryContainer* c = AccessoryContainerOf(ped);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->CountProps(), 2);
+  CObject* other = MakeObject(kPedModel, CVector(5.0f, 0.0f, 0.0f));  // not a ped
+  WeaponAccessoryManager::AttachAccessoriesToPed(other);
+  EXPECT_EQ(AccessoryContainerOf(other), nullptr);
+}
+
+TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {
+  CObject* ped = MakeObject(kPedModel, CVector());
+  ped->SetType(kEntityTypePed);
+  for (int32_t i = 0; i < WeaponAccessoryContainer::kSlots; ++i)
+    EXPECT_EQ(WeaponAccessoryManager::AttachAccessory(ped, -1, 0, 0), i);
+  EXPECT_EQ(WeaponAccessoryManager::AttachAccessory(ped, -1, 0, 0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "weapons/weapon_accessory_table.h"
+
+#include <cstring>
+
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
+#include "app/core/file_mgr.h"
+#include "app/core/name_hash.h"
+#include "app/core/random_generator.h"
+#include "app/core/text_archive.h"
+#include "platform/log.h"
+#include "services/gameplay_service.h"
+#include "services/world_service.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_accessory_container.h"
+#include "weapons/weapon_effects.h"
+#include "world/entities/accessories.h"
+#include "world/models/model_info.h"
+
+namespace {
+
+constexpr int32_t kWinterSeason = 2;
+constexpr uint32_t kNameLength = 16;
+
+WeaponAccessoryPedPair g_pairs[WeaponAccessoryManager::kCapacity];
+int32_t g_count = 0;
+
+uint16_t NameIndex(Archive& archive, const char* key) {
+  char text[kNameLength + 1] = {};
+  archive.ReadString(text, sizeof text, key);  // missing: the empty name
+  const int32_t i = AccessorySocketNames::AddName(text);
+  return i < 0 ? 0 : static_cast<uint16_t>(i);
+}
+
+class WeaponAccessoryPedPairLoader : public IArchivable {
+ public:
+  explicit WeaponAccessoryPedPairLoader(WeaponAccessoryPedPair* pair) : pair_(pair) {}
+  void Load(Archive& archive) override {
+    pair_->pedName = NameIndex(archive, "Ped");
+    pair_->propName = NameIndex(archive, "Weapon");
+    pair_->socketOnPed = NameIndex(archive, "SocketOnPed");
+    pair_->socketOnProp = NameIndex(archive, "SocketOnWeapon");
+    // A block without a chance never attaches; without the flag it is for
+    // every season.
+    int32_t probability = 0;
+    if (!archive.ReadInt(&probability, "Probablility"))
+      plat::Log("acswpn: a WeaponPedPair without Probablility; it never attaches");
+    pair_->probability = static_cast<uint8_t>(probability);
+    bool winterOnly = false;
+    archive.ReadBool(&winterOnly, "WinterOnly");
+    pair_->flags = winterOnly ? 1 : 0;
+  }
+  void Save(Archive&) override {}
+
+ private:
+  WeaponAccessoryPedPair* pair_;
+};
+
+int32_t SocketIndex(const AM_RenObj* model, uint16_t name) {
+  const char* text = AccessorySocketNames::GetName(name);
+  int32_t index = -1;
+  if (model && text) FindModelSocket(model->model, ComputeNameHash(text), &index);
+  return index;
+}
+
+}  // namespace
+
+void WeaponAccessoryManager::LoadFromArchive(Archive& archive) {
+  for (;;) {
+    if (g_count >= kCapacity) {
+      if (archive.LoadObject(nullptr, "WeaponPedPair"))
+        plat::Log("acswpn: more than %d WeaponPedPair blocks; the rest are ignored", kCapacity);
+      return;
+    }
+    WeaponAccessoryPedPair pair;
+    WeaponAccessoryPedPairLoader loader(&pair);
+    if (!archive.LoadObject(&loader, "WeaponPedPair")) return;
+    g_pairs[g_count++] = pair;
+  }
+}
+
+void WeaponAccessoryManager::LoadWeaponAccessoryFile(const char* fileName) {
+  FileHandle file = fileName ? FileOpen(fileName, "rb") : nullptr;
+  if (!file) {
+    plat::Log("acswpn: cannot open '%s'; no ped carries a prop", fileName ? fileName : "(null)");
+    return;
+  }
+  TextFileArchive archive(file, TextFileArchive::kModeRead, true);
+  LoadFromArchive(archive);
+}
+
+void WeaponAccessoryManager::MatchLookupToIndex() {
+  for (int32_t i = 0; i < g_count; ++i) {
+    WeaponAccessoryPedPair& p = g_pairs[i];
+    const char* ped = AccessorySocketNames::GetName(p.pedName);
+    const char* prop = AccessorySocketNames::GetName(p.propName);
+    p.pedModel = ped ? CModelInfo::GetModelIndexByName(ped) : -1;
+    p.propModel = prop ? CModelInfo::GetModelIndexByName(prop) : -1;
+  }
+}
+
+void WeaponAccessoryManager::AttachAccessoriesToPed(CEntity* e) {
+  if (!e || !e->IsPed()) return;
+  const bool winter =
+      svc::World().CurrentAreaIsExterior() && svc::Gameplay().Season() == kWinterSeason;
+  for (int32_t i = 0; i < g_count; ++i) {
+    const WeaponAccessoryPedPair& p = g_pairs[i];
+    if (p.pedModel < 0 || p.pedModel != e->modelIndex) continue;
+    if (((p.flags & 1) != 0) != winter) continue;
+    if (g_randomGenerator.NextFloat() <= static_cast<float>(p.probability) / 100.0f)
+      AttachAccessory(e, p.propModel, p.socketOnPed, p.socketOnProp);
+  }
+}
+
+int32_t WeaponAccessoryManager::AttachAccessory(CEntity* e, int32_t propModel, uint16_t socketOnPed,
+                                                uint16_t socketOnProp) {
+  WeaponAccessoryContainer* c = AccessoryContainerOf(e);
+  if (!c || !c->HasFreeSlot()) return -1;
+  auto* w = new CWeapon;
+  const int32_t pedSocket = SocketIndex(e->animModel, socketOnPed);
+  w->SetModel(propModel, 0);
+  const int32_t propSocket = SocketIndex(&w->amModel, socketOnProp);
+  w->SetHolder(e->animModel, pedSocket, propSocket);
+  AttachToSocket(w);
+  const int32_t slot = c->AddProp(w);
+  if (slot >= WeaponAccessoryContainer::kSlots) {
+    delete w;
+    return -1;
+  }
+  return slot;
+}
+
+void WeaponAccessoryManager::DropAccessory(CWeapon* weapon) {
+  if (!weapon) return;
+  if (weapon->modelIndex != -1) weapon->Scatter(true);
+  delete weapon;
+}
+
+int32_t WeaponAccessoryManager::Count() { return g_count; }
+
+const WeaponAccessoryPedPair* WeaponAccessoryManager::Get(int32_t index) {
+  return index >= 0 && index < g_count ? &g_pairs[index] : nullptr;
+}
+
+void WeaponAccessoryManager::Clear() {
+  for (WeaponAccessoryPedPair& p : g_pairs) p = WeaponAccessoryPedPair{};
+  g_count = 0;
+}
