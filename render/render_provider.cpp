@@ -70,3 +70,4 @@ int64_t RenderProvider::VideoMemoryBudget() {
   // Not measured yet (or not measurable): no limit rather than none at all.
   const int64_t total = GetVideoMemoryTotal();
   return total > 0 ? total : INT32_MAX;
+}
