@@ -641,15 +641,48 @@ class Keeper final : public Device {
     };
     if (!inside(s, *src) || !inside(d, *dst)) return Refused();
     if (!recording_) return Result::kOk;
-    // The two may be one surface; the copy's room is kept, so steady frames
-    // that copy the screen do not allocate.
-    const std::vector<uint8_t>& read = Pixels(*src);
-    stretchFrom_.assign(read.begin(), read.end());
-    const std::vector<uint8_t>& from = stretchFrom_;
-    std::vector<uint8_t>& to = Pixels(*dst);
     const uint32_t bpp = BytesPerPixel(src->format);
     const int64_t sw = s.right - s.left, sh = s.bottom - s.top;
     const int64_t dw = d.right - d.left, dh = d.bottom - d.top;
+    // A source holding one value everywhere (a target only cleared, as the
+    // headless screen is each frame) fills the rectangle, and a whole
+    // destination keeps its bytes unmade.
+    if (src->filled && bpp == 4) {
+      const uint32_t value = src->fillValue;
+      const bool whole = d.left == 0 && d.top == 0 && dw == int64_t(dst->width) &&
+                         dh == int64_t(dst->height) && dst->texture == 0;
+      if (whole && dst->unmade) {
+        dst->fillValue = value;
+      } else if (!(whole && dst->filled && dst->fillValue == value)) {
+        std::vector<uint8_t>& to = Pixels(*dst);
+        for (int64_t y = 0; y < dh; ++y) {
+          const size_t put = (size_t(d.top + y) * dst->width + size_t(d.left)) * 4;
+          if (put + size_t(dw) * 4 <= to.size()) FillPixels(&to[put], size_t(dw), value);
+        }
+        dst->filled = whole;
+        dst->fillValue = value;
+      }
+      return Result::kOk;
+    }
+    // The two may be one surface: then the source is copied first, into room
+    // kept so steady frames that copy the screen do not allocate.
+    const std::vector<uint8_t>* read = &Bytes(*src);
+    if (src == dst) {
+      stretchFrom_.assign(read->begin(), read->end());
+      read = &stretchFrom_;
+    }
+    const std::vector<uint8_t>& from = *read;
+    std::vector<uint8_t>& to = Pixels(*dst);
+    if (sw == dw && sh == dh) {
+      const size_t row = size_t(dw) * bpp;
+      for (int64_t y = 0; y < dh; ++y) {
+        const size_t at = (size_t(s.top + y) * src->width + size_t(s.left)) * bpp;
+        const size_t put = (size_t(d.top + y) * dst->width + size_t(d.left)) * bpp;
+        if (at + row <= from.size() && put + row <= to.size())
+          std::memcpy(&to[put], &from[at], row);
+      }
+      return Result::kOk;
+    }
     for (int64_t y = 0; y < dh; ++y)
       for (int64_t x = 0; x < dw; ++x) {
         const int64_t sx = s.left + x * sw / dw, sy = s.top + y * sh / dh;
