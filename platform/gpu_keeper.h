@@ -122,7 +122,8 @@ struct Resource {
   uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
   // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
-  // clear, dropped whenever the bytes are handed out for writing).
+  // clear or copy, dropped whenever the bytes are handed out for writing or
+  // the texture level under a texture's surface is locked).
   bool filled = false;
   uint32_t fillValue = 0;
   // A surface's own bytes not made yet: this many, every pixel `fillValue`
@@ -514,6 +515,9 @@ class Keeper final : public Device {
       offset = size_t(rect->top) * pitch + size_t(rect->left) * bpp;
     }
     r->lockedLevels |= 1u << level;
+    // The level's surface no longer holds one value everywhere.
+    if (Resource* surface = r->levelSurfaces[level] ? Find(r->levelSurfaces[level]) : nullptr)
+      surface->filled = false;
     out->bits = r->levels[level].data() + offset;
     out->pitch = pitch;
     return Result::kOk;
@@ -649,8 +653,8 @@ class Keeper final : public Device {
     // destination keeps its bytes unmade.
     if (src->filled && bpp == 4) {
       const uint32_t value = src->fillValue;
-      const bool whole = d.left == 0 && d.top == 0 && dw == int64_t(dst->width) &&
-                         dh == int64_t(dst->height) && dst->texture == 0;
+      const bool whole =
+          d.left == 0 && d.top == 0 && dw == int64_t(dst->width) && dh == int64_t(dst->height);
       if (whole && dst->unmade) {
         dst->fillValue = value;
       } else if (!(whole && dst->filled && dst->fillValue == value)) {
@@ -807,7 +811,7 @@ class Keeper final : public Device {
       } else if (r && !(r->filled && r->fillValue == argb)) {
         std::vector<uint8_t>& px = Pixels(*r);
         FillPixels(px.data(), px.size() / 4, argb);
-        r->filled = r->texture == 0;
+        r->filled = true;
         r->fillValue = argb;
       }
     }

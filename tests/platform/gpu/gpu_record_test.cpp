@@ -242,6 +242,30 @@ TEST(RecordingDevice, CopiesSampleTheSourceRectangle) {
   }
 }
 
+// A texture level that a cleared target was copied onto, then written through
+// a lock, takes the same copy again whole.
+TEST(RecordingDevice, LockedLevelTakesTheSameCopyAgain) {
+  const uint32_t kA = 0xff102030u;
+  auto d = MakeDevice();
+  gpu::Handle target = 0, texture = 0, level = 0;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
+  ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+            Result::kOk);
+  ASSERT_EQ(d->GetSurfaceLevel(texture, 0, &level), Result::kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, target), Result::kOk);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, level, nullptr, 0), Result::kOk);
+  gpu::LockedRect locked{};
+  ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &locked), Result::kOk);
+  std::memset(locked.bits, 0x7f, 4);
+  ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, level, nullptr, 0), Result::kOk);
+  gpu::Image image;
+  ASSERT_EQ(d->ReadBack(level, &image), Result::kOk);
+  EXPECT_EQ(std::vector<uint8_t>(image.rgba.begin(), image.rgba.begin() + 4),
+            (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xff}));
+}
+
 // Numbers are written as "%.9g" writes them, over every kind of float:
 // zeros, whole and fractional numbers, both exponent forms, the smallest and
 // largest, infinities and not-a-number, and a spread of bit patterns.
