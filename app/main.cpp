@@ -269,8 +269,10 @@ static const char* DemoDoorState() {
 __attribute__((constructor(101))) static void MapGameImage() { plat::MapProgramImage(); }
 
 int main(int argc, char** argv) {
-  // Only the count and hash of the recorded calls: a long run must not grow.
+  // Nothing in the run reads the recorded calls: no names (a long run must
+  // not grow), and no count or hash either, so a call takes no lock.
   plat::SetCallNamesKept(false);
+  plat::SetCallRecording(false);
   // Nothing in the run reads the recording device's call text.
   plat::gpu::SetCallTextKept(false);
   const std::optional<uint32_t> frames = ReadFrameCount();

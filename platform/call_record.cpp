@@ -1,5 +1,6 @@
 #include "platform/call_record.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace plat {
@@ -14,13 +15,15 @@ std::vector<std::string> g_calls;  // a ring once full; g_oldest is its start
 size_t g_oldest = 0;
 uint64_t g_count = 0;
 uint64_t g_hash = kFnvOffset;
-bool g_on = true;
+// Read before the lock: a run with recording off takes no lock a call.
+std::atomic<bool> g_on{true};
 bool g_keepNames = true;
 }  // namespace
 
 void RecordCall(std::string_view name) {
+  if (!g_on.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_on) return;
+  if (!g_on.load(std::memory_order_relaxed)) return;
   if (g_keepNames) {
     if (g_calls.size() < kMaxKept) {
       g_calls.emplace_back(name);
@@ -75,7 +78,7 @@ uint64_t RecordedCallsHash() {
 
 void SetCallRecording(bool on) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_on = on;
+  g_on.store(on, std::memory_order_relaxed);
 }
 
 void SetCallNamesKept(bool on) {

@@ -127,7 +127,8 @@ struct Resource {
   uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
   // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
-  // clear, dropped whenever the bytes are handed out for writing).
+  // clear or copy, dropped whenever the bytes are handed out for writing or
+  // the texture level under a texture's surface is locked).
   bool filled = false;
   uint32_t fillValue = 0;
   // A surface's own bytes not made yet: this many, every pixel `fillValue`
@@ -520,6 +521,9 @@ class Keeper final : public Device {
       offset = size_t(rect->top) * pitch + size_t(rect->left) * bpp;
     }
     r->lockedLevels |= 1u << level;
+    // The level's surface no longer holds one value everywhere.
+    if (Resource* surface = r->levelSurfaces[level] ? Find(r->levelSurfaces[level]) : nullptr)
+      surface->filled = false;
     out->bits = r->levels[level].data() + offset;
     out->pitch = pitch;
     return Result::kOk;
@@ -647,15 +651,48 @@ class Keeper final : public Device {
     };
     if (!inside(s, *src) || !inside(d, *dst)) return Refused();
     if (!recording_) return Result::kOk;
-    // The two may be one surface; the copy's room is kept, so steady frames
-    // that copy the screen do not allocate.
-    const std::vector<uint8_t>& read = Pixels(*src);
-    stretchFrom_.assign(read.begin(), read.end());
-    const std::vector<uint8_t>& from = stretchFrom_;
-    std::vector<uint8_t>& to = Pixels(*dst);
     const uint32_t bpp = BytesPerPixel(src->format);
     const int64_t sw = s.right - s.left, sh = s.bottom - s.top;
     const int64_t dw = d.right - d.left, dh = d.bottom - d.top;
+    // A source holding one value everywhere (a target only cleared, as the
+    // headless screen is each frame) fills the rectangle, and a whole
+    // destination keeps its bytes unmade.
+    if (src->filled && bpp == 4) {
+      const uint32_t value = src->fillValue;
+      const bool whole =
+          d.left == 0 && d.top == 0 && dw == int64_t(dst->width) && dh == int64_t(dst->height);
+      if (whole && dst->unmade) {
+        dst->fillValue = value;
+      } else if (!(whole && dst->filled && dst->fillValue == value)) {
+        std::vector<uint8_t>& to = Pixels(*dst);
+        for (int64_t y = 0; y < dh; ++y) {
+          const size_t put = (size_t(d.top + y) * dst->width + size_t(d.left)) * 4;
+          if (put + size_t(dw) * 4 <= to.size()) FillPixels(&to[put], size_t(dw), value);
+        }
+        dst->filled = whole;
+        dst->fillValue = value;
+      }
+      return Result::kOk;
+    }
+    // The two may be one surface: then the source is copied first, into room
+    // kept so steady frames that copy the screen do not allocate.
+    const std::vector<uint8_t>* read = &Bytes(*src);
+    if (src == dst) {
+      stretchFrom_.assign(read->begin(), read->end());
+      read = &stretchFrom_;
+    }
+    const std::vector<uint8_t>& from = *read;
+    std::vector<uint8_t>& to = Pixels(*dst);
+    if (sw == dw && sh == dh) {
+      const size_t row = size_t(dw) * bpp;
+      for (int64_t y = 0; y < dh; ++y) {
+        const size_t at = (size_t(s.top + y) * src->width + size_t(s.left)) * bpp;
+        const size_t put = (size_t(d.top + y) * dst->width + size_t(d.left)) * bpp;
+        if (at + row <= from.size() && put + row <= to.size())
+          std::memcpy(&to[put], &from[at], row);
+      }
+      return Result::kOk;
+    }
     for (int64_t y = 0; y < dh; ++y)
       for (int64_t x = 0; x < dw; ++x) {
         const int64_t sx = s.left + x * sw / dw, sy = s.top + y * sh / dh;
@@ -780,7 +817,7 @@ class Keeper final : public Device {
       } else if (r && !(r->filled && r->fillValue == argb)) {
         std::vector<uint8_t>& px = Pixels(*r);
         FillPixels(px.data(), px.size() / 4, argb);
-        r->filled = r->texture == 0;
+        r->filled = true;
         r->fillValue = argb;
       }
     }

@@ -111,13 +111,9 @@ void CPool::Delete(void* p) {
   if (index < cursor_) cursor_ = index;
 }
 
-void* CPool::GetAt(int32_t index) const {
-  if (index < 0 || index >= capacity_) {
-    plat::Log("CPool %s: GetAt slot %d out of range (capacity %d)", name_, index, capacity_);
-    return nullptr;
-  }
-  if (status_[index] & kPoolSlotFree) return nullptr;
-  return objects_ + static_cast<size_t>(index) * static_cast<size_t>(objectSize_);
+void* CPool::OutOfRange(int32_t index) const {
+  plat::Log("CPool %s: GetAt slot %d out of range (capacity %d)", name_, index, capacity_);
+  return nullptr;
 }
 
 void* CPool::GetSlotAddress(int32_t index) const {

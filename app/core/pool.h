@@ -3,6 +3,7 @@
 // Status byte: bit 7 set = free, bits 0-6 = generation (bumped on every
 // allocation, wrapping 127 -> 0). The pool never runs constructors: pooled
 // classes place themselves in a slot through their own operator new/delete.
+#include <cstddef>
 #include <cstdint>
 
 // Script-visible handle: slot * 256 + the slot's status byte when taken.
@@ -40,8 +41,13 @@ class CPool {
   // is logged and refused.
   void Delete(void* p);
 
-  // The slot at `index`, or null when it is free or out of range.
-  void* GetAt(int32_t index) const;
+  // The slot at `index`, or null when it is free or out of range. Inline:
+  // every per-frame walk over a pool asks it once a slot.
+  void* GetAt(int32_t index) const {
+    if (index < 0 || index >= capacity_) return OutOfRange(index);
+    if (status_[index] & kPoolSlotFree) return nullptr;
+    return objects_ + static_cast<size_t>(index) * static_cast<size_t>(objectSize_);
+  }
   // The slot address whatever its status; null (logged) when out of range.
   void* GetSlotAddress(int32_t index) const;
   // Slot index of `p`, or -1 when `p` is not the start of one of its slots.
@@ -77,6 +83,9 @@ class CPool {
   uint8_t* GetStorage() const { return objects_; }
 
  private:
+  // Logs the bad index; null.
+  void* OutOfRange(int32_t index) const;
+
   uint8_t* objects_ = nullptr;
   uint8_t* status_ = nullptr;
   int32_t capacity_ = 0;

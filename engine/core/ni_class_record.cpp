@@ -34,17 +34,15 @@ const NiClassRecord* NiClassRecord::FindByName(const char* name) {
   return nullptr;
 }
 
-bool NiClassRecord::IsKindOf(const NiClassRecord* other) const {
+bool NiClassRecord::IsKindOfByParents(const NiClassRecord* other) const {
   if (!other || !ms_built) return false;
-  if (other->m_index < kMaxClasses && m_index < kMaxClasses) return HasAncestorBit(other->m_index);
   for (const NiClassRecord* q = this; q; q = q->m_parent)
     if (q == other) return true;
   return false;
 }
 
 NiObject* NiClassCast(NiObject* object, const NiClassRecord* target) {
-  if (!object) return nullptr;
-  return object->GetClassRecord()->IsKindOf(target) ? object : nullptr;
+  return NiClassCastInline(object, target);
 }
 
 bool NiIsExactKindOf(const NiClassRecord* record, const NiObject* object) {

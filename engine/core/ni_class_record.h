@@ -19,8 +19,13 @@ class NiClassRecord {
   bool HasAncestorBit(uint32_t index) const {
     return index < kMaxClasses && (m_ancestors[index >> 5] >> (index & 31)) & 1u;
   }
-  // Whether this class is the other class or derives from it.
-  bool IsKindOf(const NiClassRecord* other) const;
+  // Whether this class is the other class or derives from it. Inline: the
+  // renderer asks it for every property of every draw.
+  bool IsKindOf(const NiClassRecord* other) const {
+    if (other && ms_built && other->m_index < kMaxClasses && m_index < kMaxClasses)
+      return HasAncestorBit(other->m_index);
+    return IsKindOfByParents(other);
+  }
 
   // Fills every record's ancestor set; kind-of tests before it answer false.
   static void BuildAncestorSets();
@@ -32,6 +37,8 @@ class NiClassRecord {
   static const NiClassRecord* FindByName(const char* name);
 
  private:
+  // Before the sets are built, and for classes past the set's size.
+  bool IsKindOfByParents(const NiClassRecord* other) const;
   friend class NiClassTree;
   // Only for records of the class tree whose parent is registered later.
   void SetParent(const NiClassRecord* parent) { m_parent = parent; }
@@ -50,9 +57,15 @@ class NiClassRecord {
 
 // The object when its class is the target class or derives from it, else null.
 NiObject* NiClassCast(NiObject* object, const NiClassRecord* target);
+// The same, inline where the object's class is complete (any class deriving
+// from it is, where it is cast to).
+template <typename O>
+O* NiClassCastInline(O* object, const NiClassRecord* target) {
+  return object && object->GetClassRecord()->IsKindOf(target) ? object : nullptr;
+}
 template <typename T>
 T* NiDynamicCast(NiObject* object) {
-  return static_cast<T*>(NiClassCast(object, &T::ms_RTTI));
+  return static_cast<T*>(NiClassCastInline(object, &T::ms_RTTI));
 }
 bool NiIsExactKindOf(const NiClassRecord* record, const NiObject* object);
 

@@ -159,7 +159,7 @@ void* NiD3DShader::PrepareGeometryForRendering(const DrawContext& context) {
     // before (the fixed-function one), so that pack is redone.
     const bool fresh =
         !geometry->GetShaderDecl() && NiShaderSemantics::BuildShaderDeclaration(*geometry);
-    auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(geometry->GetShaderDecl());
+    auto* declaration = NiDynamicCast<NiDX9ShaderDeclaration>(geometry->GetShaderDecl());
     NiGeometryData* data = geometry->GetModelData();
     NiDX9GeometryPacker* packer = m_pkD3DRenderer->GetGeometryPacking();
     // A partition into its own buffer data; whole geometry into the data's,
@@ -190,7 +190,7 @@ uint32_t NiD3DShader::SetupShaderPrograms(const DrawContext& context) {
   const uint32_t result = m_pkCurrentPass ? m_pkCurrentPass->SetupShaderPrograms(context) : 0;
   if (m_uiCurrentPass == 0 && context.m_pkGeometry && m_pkRenderState) {
     if (auto* declaration =
-            dynamic_cast<NiDX9ShaderDeclaration*>(context.m_pkGeometry->GetShaderDecl()))
+            NiDynamicCast<NiDX9ShaderDeclaration>(context.m_pkGeometry->GetShaderDecl()))
       if (const plat::gpu::Handle handle = declaration->GenerateVertexDeclaration())
         m_pkRenderState->SetDeclaration(handle);
   }

@@ -177,6 +177,97 @@ TEST(RecordingDevice, ClearedOnlyTargetsReadBackAsWrittenOnes) {
   }
 }
 
+// A copy between targets lands as a nearest-pixel sample of its source
+// rectangle, whether the source holds a pattern or was only cleared, the copy
+// is one-to-one or scaled, the destination is whole or part, or both are one
+// surface.
+TEST(RecordingDevice, CopiesSampleTheSourceRectangle) {
+  struct Case {
+    const char* name;
+    bool pattern;  // else the source was only cleared
+    bool sameSurface;
+    gpu::Rect from, to;
+  };
+  const Case cases[] = {
+      {"pattern, whole", true, false, {0, 0, 8, 8}, {0, 0, 8, 8}},
+      {"pattern, part to part", true, false, {1, 2, 5, 5}, {3, 4, 7, 7}},
+      {"pattern, scaled up", true, false, {0, 0, 4, 4}, {0, 0, 8, 8}},
+      {"pattern, scaled down", true, false, {0, 0, 8, 8}, {2, 2, 6, 6}},
+      {"pattern, overlapping on one surface", true, true, {0, 0, 6, 6}, {2, 2, 8, 8}},
+      {"cleared, whole", false, false, {0, 0, 8, 8}, {0, 0, 8, 8}},
+      {"cleared, part", false, false, {0, 0, 2, 2}, {5, 1, 8, 7}},
+      {"cleared, onto itself", false, true, {0, 0, 4, 4}, {4, 4, 8, 8}},
+  };
+  auto argb = [](const gpu::Image& image, int32_t x, int32_t y) {
+    const uint8_t* p = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = MakeDevice();
+    gpu::Handle src = 0, dst = 0;
+    ASSERT_EQ(d->CreateRenderTarget(8, 8, gpu::fmt::kA8R8G8B8, 0, &src), Result::kOk);
+    ASSERT_EQ(d->CreateRenderTarget(8, 8, gpu::fmt::kA8R8G8B8, 0, &dst), Result::kOk);
+    if (c.sameSurface) dst = src;
+    // The destination holds something else everywhere first.
+    ASSERT_EQ(d->SetRenderTarget(0, dst), Result::kOk);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x)
+        ASSERT_EQ(d->ClearRect({x, y, x + 1, y + 1}, gpu::clear::kTarget,
+                               0xff000000u | uint32_t(x * 8 + y) << 8, 1, 0),
+                  Result::kOk);
+    ASSERT_EQ(d->SetRenderTarget(0, src), Result::kOk);
+    if (c.pattern) {
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+          ASSERT_EQ(d->ClearRect({x, y, x + 1, y + 1}, gpu::clear::kTarget,
+                                 0x80000000u | uint32_t(y * 8 + x) << 16 | uint32_t(x), 1, 0),
+                    Result::kOk);
+    } else {
+      ASSERT_EQ(d->Clear(gpu::clear::kTarget, 0x11223344u, 1, 0), Result::kOk);
+    }
+    gpu::Image before, source, after;
+    ASSERT_EQ(d->ReadBack(dst, &before), Result::kOk);
+    ASSERT_EQ(d->ReadBack(src, &source), Result::kOk);
+    ASSERT_EQ(d->StretchRect(src, &c.from, dst, &c.to, 0), Result::kOk);
+    ASSERT_EQ(d->ReadBack(dst, &after), Result::kOk);
+    const int32_t sw = c.from.right - c.from.left, sh = c.from.bottom - c.from.top;
+    const int32_t dw = c.to.right - c.to.left, dh = c.to.bottom - c.to.top;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const bool inside = x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom;
+        const uint32_t want = inside ? argb(source, c.from.left + (x - c.to.left) * sw / dw,
+                                            c.from.top + (y - c.to.top) * sh / dh)
+                                     : argb(before, x, y);
+        EXPECT_EQ(argb(after, x, y), want) << x << "," << y;
+      }
+  }
+}
+
+// A texture level that a cleared target was copied onto, then written through
+// a lock, takes the same copy again whole.
+TEST(RecordingDevice, LockedLevelTakesTheSameCopyAgain) {
+  const uint32_t kA = 0xff102030u;
+  auto d = MakeDevice();
+  gpu::Handle target = 0, texture = 0, level = 0;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
+  ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+            Result::kOk);
+  ASSERT_EQ(d->GetSurfaceLevel(texture, 0, &level), Result::kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, target), Result::kOk);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, level, nullptr, 0), Result::kOk);
+  gpu::LockedRect locked{};
+  ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &locked), Result::kOk);
+  std::memset(locked.bits, 0x7f, 4);
+  ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, level, nullptr, 0), Result::kOk);
+  gpu::Image image;
+  ASSERT_EQ(d->ReadBack(level, &image), Result::kOk);
+  EXPECT_EQ(std::vector<uint8_t>(image.rgba.begin(), image.rgba.begin() + 4),
+            (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xff}));
+}
+
 // Numbers are written as "%.9g" writes them, over every kind of float:
 // zeros, whole and fractional numbers, both exponent forms, the smallest and
 // largest, infinities and not-a-number, and a spread of bit patterns.
