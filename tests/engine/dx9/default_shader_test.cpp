@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
@@ -425,9 +426,14 @@ TEST_F(GlDefaultShader, ALitTexturedWallDrawsInItsTexturesColour) {
   NiDX9Renderer::ReleaseDirect3D();
   NiDX9Renderer::SetSystemLoader(&LoadGl);
   if (NiDX9Renderer::GetDirect3D() != 0) GTEST_SKIP() << "no OpenGL here";
+  // As the application does, so the RGBA texture is not the error image.
+  NiImageConverter::SetImageConverter(new NiImageFileConverter);
   NiDX9LibraryInit();
   struct Shutdown {
-    ~Shutdown() { NiDX9LibraryShutdown(); }
+    ~Shutdown() {
+      NiDX9LibraryShutdown();
+      NiImageConverter::CreateDefault();
+    }
   } shutdown;
   NiDX9RendererPtr renderer = NiDX9Renderer::Create(64, 64, 0, 0, 0);
   ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
@@ -481,6 +487,7 @@ TEST_F(GlDefaultShader, ALitTexturedWallDrawsInItsTexturesColour) {
   };
   EXPECT_GT(lit[0], 200) << text(lit);
   EXPECT_GT(lit[0], lit[1] + 60) << "the texture's colour, not grey: " << text(lit);
+  EXPECT_LT(lit[1], 40) << "the texture's red, not the red and yellow error image: " << text(lit);
   EXPECT_LT(lit[2], 40) << "the wall hides the blue background: " << text(lit);
   EXPECT_LT(unlit[0] + 60, lit[0]) << "darker facing away: " << text(unlit);
   EXPECT_LT(unlit[2], 40) << text(unlit);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/app/support/ni_gpu_program_cache.h"
+#include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
@@ -93,9 +94,22 @@ NiTriShape* Wall(bool colours) {
   return new NiTriShape(data);
 }
 
+// A point or spot light in front of the wall, far enough back that every
+// corner (where the lighting is worked out) faces it, with no ambient part.
+void Lamp(Scene& s, NiPointLight* lamp) {
+  lamp->SetTranslate({-40, 0, 0});
+  lamp->SetAmbientColor({0.0f, 0.0f, 0.0f});
+  lamp->SetConstantAttenuation(1.0f);
+  lamp->SetLinearAttenuation(0.0f);
+  lamp->Update(0.0f);
+  s.effects->AddEffect(lamp);
+}
+
 struct Row {
   const char* name;
   std::function<void(Scene&)> setup;
+  // The picture's centre as both paths must draw it; negative: unchecked.
+  std::array<int, 3> centre = {-1, -1, -1};
 };
 
 const Row kRows[] = {
@@ -106,7 +120,20 @@ const Row kRows[] = {
        texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(255, 0, 0), 0));
        s.properties->SetProperty(texturing);
        Ambient(s);
-     }},
+     },
+     {128, 0, 0}},  // the default material's ambient is half
+    {"WhiteAmbient",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       auto* texturing = new NiTexturingProperty;
+       texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(255, 255, 255), 0));
+       s.properties->SetProperty(texturing);
+       auto* material = new NiMaterialProperty;
+       material->m_amb = {1.0f, 1.0f, 1.0f};
+       s.properties->SetProperty(material);
+       Ambient(s);
+     },
+     {255, 255, 255}},
     {"DirectionalLight",
      [](Scene& s) {
        s.shape = Wall(false);
@@ -126,12 +153,18 @@ const Row kRows[] = {
     {"PointLight",
      [](Scene& s) {
        s.shape = Wall(false);
-       NiPointer<NiPointLight> lamp = new NiPointLight;
-       lamp->SetTranslate({4, 0, 0});
-       lamp->SetConstantAttenuation(1.0f);
-       lamp->Update(0.0f);
-       s.effects->AddEffect(lamp);
-     }},
+       Lamp(s, new NiPointLight);
+     },
+     {112, 112, 112}},
+    {"SpotLight",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       NiPointer<NiSpotLight> lamp = new NiSpotLight;
+       lamp->SetSpotAngle(60.0f);
+       lamp->SetSpotExponent(1.0f);  // fading from the axis to the cone's edge
+       Lamp(s, lamp);
+     },
+     {86, 86, 86}},
     {"AmbientAndDirectional",
      [](Scene& s) {
        s.shape = Wall(true);
@@ -184,6 +217,9 @@ class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInte
     NiDX9Renderer::ReleaseDirect3D();
     NiDX9Renderer::SetSystemLoader(&LoadGl);
     if (NiDX9Renderer::GetDirect3D() != 0) return false;
+    // As the application does: RGBA sources reach the device's formats
+    // rather than becoming the error image.
+    NiImageConverter::SetImageConverter(new NiImageFileConverter);
     NiDX9LibraryInit();
     if (standard) NiMaterialLibraryInit();
     {
@@ -221,6 +257,7 @@ class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInte
     }
     if (standard) NiMaterialLibraryShutdown();
     NiDX9LibraryShutdown();
+    NiImageConverter::CreateDefault();
     return true;
   }
 };
@@ -257,6 +294,13 @@ TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
   EXPECT_TRUE(usedPrograms) << "the standard material drew the scene";
   EXPECT_TRUE(ShowsTheScene(fixed)) << row.name;
   EXPECT_TRUE(ShowsTheScene(generated)) << row.name;
+  if (row.centre[0] >= 0) {
+    const size_t c = (32 * 64 + 32) * 4;
+    for (const Picture* p : {&fixed, &generated})
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(int(p->rgba.size() > c + 3 ? p->rgba[c + k] : 0), row.centre[k], kTolerance)
+            << row.name << (p == &fixed ? " fixed" : " generated") << " channel " << k;
+  }
   const int difference = Difference(fixed, generated);
   EXPECT_LE(difference, kTolerance) << row.name;
   if (difference > kTolerance) {
