@@ -74,17 +74,26 @@ class LoadingScreenTest : public shelltest::ShellTest {
     CreateTextDirectory();
     plat::ClearRecordedCalls();
   }
-  // The shared demo tree gets the test's dictionaries for the test alone.
+  // The shared demo tree gets the test's dictionaries for the test alone: a
+  // demo file the test replaces or hides is put back afterwards.
   void TearDown() override {
     for (const std::string& file : written_)
       if (const auto path = plat::ResolveDataPath(file)) std::remove(path->c_str());
+    for (const std::string& path : hidden_) std::rename((path + ".kept").c_str(), path.c_str());
     shelltest::ShellTest::TearDown();
   }
+  void HideFile(const char* file) {
+    const auto path = plat::ResolveDataPath(file);
+    if (!path || std::rename(path->c_str(), (*path + ".kept").c_str()) != 0) return;
+    hidden_.push_back(*path);
+  }
   void WriteDictionary(const char* file, const std::vector<DictionaryTextureSpec>& specs) {
+    HideFile(file);
     ASSERT_TRUE(WriteTextureDictionary(file, specs));
     written_.push_back(file);
   }
   std::vector<std::string> written_;
+  std::vector<std::string> hidden_;
   static void Wait(double ms) { plat::clock::AdvanceMs(ms); }
   // Fully faded to black at once.
   static void FadeOut() {
@@ -623,6 +632,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FadePictureTest,
                          CaseName());
 
 TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
+  HideFile("TXD\\ls\\fade.nft");
   FadeOut();
   DrawFadeOverlay(false, false);
   Wait(5000);
