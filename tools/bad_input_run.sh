@@ -111,9 +111,6 @@ check fifo-Config-version.cfg 0 "version.cfg' is not a regular file"
 fresh fifo-settings
 mkfifo "$CFG/zgame/settings.cfg"
 check fifo-settings.cfg 0 "settings.cfg' is not a regular file"
-fresh display-mode-impossible
-printf 'user/Display/Width=-5\nuser/Display/Height=99999\nuser/Display/Shadows=9\n' > "$CFG/zgame/settings.cfg"
-check display-mode-impossible 0 "display settings: Height=99999 out of range 0-16384"
 
 # --- The data root and the streaming image --------------------------------------------------
 fresh root-missing

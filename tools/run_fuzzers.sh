@@ -26,7 +26,7 @@ fuzz_one() {
   seeds="fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
   echo "fuzzing $name for ${SECONDS_EACH}s"
-  ASAN_OPTIONS=detect_leaks=0 "$BUILD/$name" -max_total_time="$SECONDS_EACH" \
+  ASAN_OPTIONS=detect_leaks=1 "$BUILD/$name" -max_total_time="$SECONDS_EACH" \
     -seed="$SEED" -timeout=25 -print_final_stats=0 "$corpus" $seeds > "$BUILD/$name.log" 2>&1 || {
     tail -n 40 "$BUILD/$name.log"; echo "fuzz target $name failed"; return 1; }
 }
