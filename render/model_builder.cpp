@@ -134,7 +134,7 @@ RwTransformFrame* NewFrame(NiNode* node) {
 
 // Child node frames below `parent`, depth first; each frame is recorded in
 // the node table from the first record on.
-void BuildBoneFrames(NiNode* node, RwTransformFrame* parent, AM_Hierarchy* skeleton,
+void BuildBoneFrames(NiNode* node, RwTransformFrame* parent, rw::AM_Hierarchy* skeleton,
                      int32_t& record) {
   RwTransformFrame* previous = nullptr;
   for (uint32_t i = 0; i < node->GetArrayCount(); ++i) {
@@ -251,7 +251,7 @@ void AppendGeometry(NiAVObject* object, NiAVObject* root) {
     for (uint32_t i = 0; i < node->GetArrayCount(); ++i) AppendGeometry(node->GetAt(i), root);
 }
 
-void UpdatePalettesBelow(NiAVObject* object, const AM_Hierarchy* hierarchy) {
+void UpdatePalettesBelow(NiAVObject* object, const rw::AM_Hierarchy* hierarchy) {
   if (NiGeometry* g = AsGeometry(object)) {
     UpdateSkinPalette(g, hierarchy);
     return;
@@ -352,11 +352,11 @@ RwClumpModel* BuildClumpFromModel(NiNode* modelRoot, int32_t modelIndex, int32_t
   CollectBones(root, bones);
   const auto count = static_cast<int32_t>(bones.size());
 
-  AM_Hierarchy* skeleton;
+  rw::AM_Hierarchy* skeleton;
   {
     ScopedMemoryTag tag(kModelTag);
     skeleton =
-        AM_Hierarchy::Create(count, nullptr, nullptr, kBuiltHierarchyFlags, kStandardKeySize);
+        rw::AM_Hierarchy::Create(count, nullptr, nullptr, kBuiltHierarchyFlags, kStandardKeySize);
   }
   if (!skeleton) return nullptr;
   skeleton->builderWord = -1;
@@ -431,7 +431,7 @@ RwClumpModel* CreateEmptyClump(int32_t modelIndex) {
   return BuildClumpFromModel(scene, modelIndex, kModelKindEmpty, "NULL");
 }
 
-void PrepareModelMaterials(NiAVObject* root, AM_Hierarchy* hierarchy, bool flagA, bool flagB) {
+void PrepareModelMaterials(NiAVObject* root, rw::AM_Hierarchy* hierarchy, bool flagA, bool flagB) {
   if (!root) return;
   if (hierarchy) {
     std::vector<NiGeometry*> skinned;
@@ -443,7 +443,7 @@ void PrepareModelMaterials(NiAVObject* root, AM_Hierarchy* hierarchy, bool flagA
   CompactGeometryList(root);
 }
 
-void BuildBoneIndexMap(NiGeometry* geometry, const AM_Hierarchy* hierarchy) {
+void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) {
   NiSkinInstance* skin = geometry ? geometry->GetSkinInstance() : nullptr;
   if (!skin || !hierarchy) return;
   const uint32_t count = skin->GetBoneCount();
@@ -465,7 +465,7 @@ void BuildBoneIndexMap(NiGeometry* geometry, const AM_Hierarchy* hierarchy) {
   geometry->AddExtraData(kBoneMapName, new NiIntegersExtraData(count, map.data()));
 }
 
-void UpdateSkinPalette(NiGeometry* geometry, const AM_Hierarchy* hierarchy) {
+void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) {
   NiSkinInstance* skin = geometry ? geometry->GetSkinInstance() : nullptr;
   if (!skin || !skin->GetSkinData() || !hierarchy) return;
   auto* map = NiDynamicCast<NiIntegersExtraData>(geometry->GetExtraData(kBoneMapName));
@@ -507,7 +507,7 @@ void UpdateSkinPalette(NiGeometry* geometry, const AM_Hierarchy* hierarchy) {
 void ApplySkeletonToClump(RwClumpModel* clump) {
   // A built model of several bones keeps its skeleton one frame below the
   // atomic's: look there too.
-  AM_Hierarchy* hierarchy = RwClumpModel::GetHierarchy(clump);
+  rw::AM_Hierarchy* hierarchy = RwClumpModel::GetHierarchy(clump);
   if (!hierarchy) hierarchy = RwClumpModel::FindHierarchy(clump);
   if (!hierarchy) return;
   for (auto it = clump->atomics.rbegin(); it != clump->atomics.rend(); ++it) {

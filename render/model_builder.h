@@ -9,7 +9,9 @@ class NiAVObject;
 class NiGeometry;
 class NiNode;
 class RwClumpModel;
+namespace rw {
 struct AM_Hierarchy;
+}
 
 // How a model's root node is chosen, by the folder it comes from.
 enum ModelKind : int32_t {
@@ -34,10 +36,10 @@ NiNode* FindModelRootNode(NiNode* modelRoot, int32_t kind, const char* name);
 // Depth first, the object before its children; exact compares case-sensitively.
 NiAVObject* FindNodeByName(NiAVObject* root, const char* name, bool exact);
 bool HasSkinInstance(const NiAVObject* object);
-void PrepareModelMaterials(NiAVObject* root, AM_Hierarchy* hierarchy, bool flagA, bool flagB);
+void PrepareModelMaterials(NiAVObject* root, rw::AM_Hierarchy* hierarchy, bool flagA, bool flagB);
 // The "BoneIdx" map of a skinned geometry against the skeleton's node names.
-void BuildBoneIndexMap(NiGeometry* geometry, const AM_Hierarchy* hierarchy);
-void UpdateSkinPalette(NiGeometry* geometry, const AM_Hierarchy* hierarchy);
+void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
+void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void ApplySkeletonToClump(RwClumpModel* clump);
 void RebuildGeometryList(NiAVObject* root);
 

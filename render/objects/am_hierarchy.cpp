@@ -7,6 +7,8 @@
 #include "app/core/memory_heap.h"
 #include "render/objects/rw_objects.h"
 
+using rw::AM_Hierarchy;
+
 namespace {
 constexpr MemoryTag kSkeletonTag = 4;
 int32_t g_liveHierarchies = 0;

@@ -18,6 +18,10 @@ constexpr int32_t kHierarchyNoJointTransforms = 2;
 constexpr int32_t kNodeNoChildren = 1;
 constexpr int32_t kNodeNotLastChild = 2;
 
+// The render layer's skeleton shares its name with the animation system's
+// hierarchy file record; its own namespace keeps the two types apart.
+namespace rw {
+
 struct AM_HierarchyNode {
   int32_t id = 0;
   int32_t index = 0;
@@ -50,6 +54,9 @@ struct AM_Hierarchy {
   // Hierarchies alive now, for leak checks.
   static int32_t LiveCount();
 };
+
+}  // namespace rw
+using rw::AM_HierarchyNode;
 
 // A header the animation system fills, then nodeCount keys of currentKeySize
 // bytes. Only the sizes, the count and the self link mean anything here.

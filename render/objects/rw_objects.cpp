@@ -136,7 +136,7 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   to->userWord = from->userWord;
   to->nodeId = from->nodeId;
   to->hierarchyId = from->hierarchyId;
-  to->hierarchy = AM_Hierarchy::CloneForFrame(from->hierarchy, to);
+  to->hierarchy = rw::AM_Hierarchy::CloneForFrame(from->hierarchy, to);
   to->flags = from->flags;
   if (from->skin) to->skin = new RwSkin(*from->skin);
   if (!top) top = to;
@@ -740,21 +740,21 @@ RwMeshInstance* RwClumpModel::GetFirstAtomic(const RwClumpModel* clump) {
   return clump && !clump->atomics.empty() ? clump->atomics.back() : nullptr;
 }
 
-AM_Hierarchy* RwClumpModel::GetHierarchy(const RwClumpModel* clump) {
+rw::AM_Hierarchy* RwClumpModel::GetHierarchy(const RwClumpModel* clump) {
   const RwMeshInstance* first = GetFirstAtomic(clump);
   return first && first->frame ? first->frame->hierarchy : nullptr;
 }
 
 namespace {
-AM_Hierarchy* FindHierarchyBelow(const RwTransformFrame* frame) {
+rw::AM_Hierarchy* FindHierarchyBelow(const RwTransformFrame* frame) {
   if (frame->hierarchy) return frame->hierarchy;
   for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it)
-    if (AM_Hierarchy* found = FindHierarchyBelow(*it)) return found;
+    if (rw::AM_Hierarchy* found = FindHierarchyBelow(*it)) return found;
   return nullptr;
 }
 }  // namespace
 
-AM_Hierarchy* RwClumpModel::FindHierarchy(const RwClumpModel* clump) {
+rw::AM_Hierarchy* RwClumpModel::FindHierarchy(const RwClumpModel* clump) {
   return clump && clump->frame ? FindHierarchyBelow(clump->frame) : nullptr;
 }
 

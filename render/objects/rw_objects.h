@@ -15,7 +15,9 @@ class RwTransformFrame;
 class RwBaseObject;
 class RwMeshInstance;
 class RwClumpModel;
+namespace rw {
 struct AM_Hierarchy;
+}
 class VehiclePartTable;
 
 // A frame's local transform: rotation (rows), translation and a uniform scale.
@@ -76,10 +78,10 @@ class RwTransformFrame {
   // Children, oldest first (the newest, back(), is the first child).
   std::vector<RwTransformFrame*> children;
   RwTransformFrame* root = this;
-  int32_t nodeId = -1;                // skeleton node id, -1 none
-  AM_Hierarchy* hierarchy = nullptr;  // the skeleton hung here, if any
-  RwSkin* skin = nullptr;             // owned
-  int32_t hierarchyId = kNoFrameId;   // the model record's frame id
+  int32_t nodeId = -1;                    // skeleton node id, -1 none
+  rw::AM_Hierarchy* hierarchy = nullptr;  // the skeleton hung here, if any
+  RwSkin* skin = nullptr;                 // owned
+  int32_t hierarchyId = kNoFrameId;       // the model record's frame id
   uint32_t userWord = 0;
   uint32_t flags = 0;  // model-part flags the model code reads
   int32_t serial = 0;
@@ -118,8 +120,8 @@ class RwTransformFrame {
                                   int32_t mode);
   static RwTransformFrame* Orthonormalize(RwTransformFrame* frame);
   // An old skeleton loses its parent frame; a new one takes this frame. 1.
-  static int32_t SetHierarchy(RwTransformFrame* frame, AM_Hierarchy* hierarchy);
-  static AM_Hierarchy* GetHierarchy(const RwTransformFrame* frame) { return frame->hierarchy; }
+  static int32_t SetHierarchy(RwTransformFrame* frame, rw::AM_Hierarchy* hierarchy);
+  static rw::AM_Hierarchy* GetHierarchy(const RwTransformFrame* frame) { return frame->hierarchy; }
   // Unbinds the skeleton's node frames and frees it when this frame owns it;
   // the node id becomes -1 either way.
   static RwTransformFrame* DetachHierarchy(RwTransformFrame* frame);
@@ -274,9 +276,9 @@ class RwClumpModel : public RwBaseObject {
   static RwMeshInstance* GetFirstAtomic(const RwClumpModel* clump);
   static RwClumpModel* Render(RwClumpModel* clump);
   // The skeleton on the first atomic's frame; null without atomics.
-  static AM_Hierarchy* GetHierarchy(const RwClumpModel* clump);
+  static rw::AM_Hierarchy* GetHierarchy(const RwClumpModel* clump);
   // The first skeleton below the top frame, depth first, newest child first.
-  static AM_Hierarchy* FindHierarchy(const RwClumpModel* clump);
+  static rw::AM_Hierarchy* FindHierarchy(const RwClumpModel* clump);
   // The first skin record of the frame tree, depth first, or null.
   static RwSkin* FindSkin(const RwClumpModel* clump);
   static int32_t LiveCount();

@@ -34,12 +34,12 @@ class ModelBuilderTest : public EngineTest {
     EngineTest::SetUp();
     RwTransformFrame::SyncDirtyFrames();
     frames_ = RwTransformFrame::LiveCount();
-    hierarchies_ = AM_Hierarchy::LiveCount();
+    hierarchies_ = rw::AM_Hierarchy::LiveCount();
   }
   void TearDown() override {
     RwTransformFrame::SyncDirtyFrames();
     EXPECT_EQ(RwTransformFrame::LiveCount(), frames_);
-    EXPECT_EQ(AM_Hierarchy::LiveCount(), hierarchies_);
+    EXPECT_EQ(rw::AM_Hierarchy::LiveCount(), hierarchies_);
     EngineTest::TearDown();
   }
   int32_t frames_ = 0, hierarchies_ = 0;
@@ -145,7 +145,7 @@ TEST_F(ModelBuilderTest, ABuiltClumpHasTheBoneTreeAsFramesAndASkeleton) {
   EXPECT_EQ(Name(m.root), "ped");
 
   // Five bone nodes from Dummy, depth first; records hold the next node's frame.
-  AM_Hierarchy* skeleton = RwTransformFrame::GetHierarchy(spineFrame);
+  rw::AM_Hierarchy* skeleton = RwTransformFrame::GetHierarchy(spineFrame);
   ASSERT_NE(skeleton, nullptr);
   EXPECT_EQ(RwClumpModel::FindHierarchy(clump), skeleton);
   EXPECT_EQ(skeleton->flags, kBuiltHierarchyFlags);
@@ -175,7 +175,7 @@ TEST_F(ModelBuilderTest, ASingleBoneModelHangsItsSkeletonOnTheAtomicsFrame) {
   ASSERT_NE(clump, nullptr);
   RwMeshInstance* atomic = RwClumpModel::GetFirstAtomic(clump);
   EXPECT_EQ(atomic->name, "NULL");
-  AM_Hierarchy* skeleton = RwClumpModel::GetHierarchy(clump);
+  rw::AM_Hierarchy* skeleton = RwClumpModel::GetHierarchy(clump);
   ASSERT_NE(skeleton, nullptr);
   EXPECT_EQ(skeleton->nodeCount, 2);
   EXPECT_EQ(std::string(skeleton->nodes[1].name), "mot_ctrl");
@@ -264,7 +264,7 @@ TEST_F(ModelBuilderTest, SkinnedBonesMapToNodeRecordsByNameOrTheirOwnPosition) {
   EXPECT_EQ(m.root->m_kGeometryBelow[0], shape);
 
   // The palette takes joint ∘ bone-to-skin per bone, three rows each.
-  AM_Hierarchy* skeleton = RwClumpModel::FindHierarchy(clump);
+  rw::AM_Hierarchy* skeleton = RwClumpModel::FindHierarchy(clump);
   ASSERT_NE(skeleton, nullptr);
   skeleton->jointTransforms[2].m_Translate = NiPoint3(5, 0, 0);
   skeleton->jointTransforms[0].m_fScale = -1.0f;

@@ -8,6 +8,8 @@
 #include "render/objects/rw_objects.h"
 #include "tests/support/engine_scope.h"
 
+using rw::AM_Hierarchy;
+
 namespace {
 
 class AmHierarchyTest : public EngineTest {
