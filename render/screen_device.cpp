@@ -6,6 +6,7 @@
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/log.h"
+#include "platform/window.h"
 
 namespace gpu = plat::gpu;
 
@@ -253,6 +254,9 @@ std::unique_ptr<gpu::System> MakeSystem(ScreenBackEnd backEnd) {
       system = gpu::CreateGlSystem(&why);
       break;
     case ScreenBackEnd::kWindow:
+      // The settings ask the device system before the main window exists;
+      // no system yet, so the renderer's own request finds the window.
+      if (plat::window::System() && plat::window::Main() == 0) return nullptr;
       system = gpu::CreateGlSystemOnWindow(&why);
       break;
   }
