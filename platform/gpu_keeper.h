@@ -18,6 +18,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "platform/faults.h"
 #include "platform/gpu.h"
 
@@ -25,10 +29,10 @@ namespace plat::gpu::keep {
 
 inline constexpr char kBlobMagic[4] = {'R', 'P', 'R', 'G'};
 
-// A 64-bit hash of bytes, eight at a time in four independent lanes so it
-// runs near the speed of a copy; the words are read little-endian, so the
-// value is the same on every build.
-inline uint64_t HashBytes(const uint8_t* p, size_t n) {
+// A 64-bit hash of bytes, eight at a time in four independent lanes; the
+// words are read little-endian, so the value is the same on every build.
+// Short runs (call arguments, matrices) take this alone.
+inline uint64_t HashShortBytes(const uint8_t* p, size_t n) {
   constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
   auto word = [](const uint8_t* at) {
     uint64_t w = 0;
@@ -41,15 +45,120 @@ inline uint64_t HashBytes(const uint8_t* p, size_t n) {
   };
   uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
                       0x082EFA98EC4E6C89ull};
+  // A product carries a bit only upward: the shift brings the top bits back
+  // down, or a sign flipped in one word would hash as the same flip in the
+  // lane's next word.
+  auto mix = [](uint64_t lane, uint64_t w) {
+    const uint64_t v = (lane ^ w) * kPrime;
+    return v ^ (v >> 31);
+  };
   size_t i = 0;
   for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(p + i + 8 * k)) * kPrime;
-  for (; i + 8 <= n; i += 8) lane[0] = (lane[0] ^ word(p + i)) * kPrime;
+    for (int k = 0; k < 4; ++k) lane[k] = mix(lane[k], word(p + i + 8 * k));
+  for (; i + 8 <= n; i += 8) lane[0] = mix(lane[0], word(p + i));
   uint64_t tail = 0;
   for (size_t k = 0; i + k < n; ++k) tail |= uint64_t(p[i + k]) << (8 * k);
   uint64_t h = (lane[0] ^ tail) * kPrime;
   for (int k = 1; k < 4; ++k) h = (h ^ (lane[k] >> 29) ^ lane[k]) * kPrime;
   h = (h ^ uint64_t(n)) * kPrime;
+  return h ^ (h >> 32);
+}
+
+// Long runs (buffer and texture contents) are hashed in stripes of sixteen
+// words, each word in its own lane. A lane adds the product of its word's
+// halves, the word first mixed with a key that moves on every stripe (so
+// where a word sits counts), and its neighbour's word (so a word whose half
+// is zero still counts). With no chain of multiplies between stripes the
+// lanes run as wide vectors where the processor has them, near the speed of
+// a copy; every way of running gives the same value.
+inline constexpr size_t kWideHashLanes = 16;
+inline constexpr size_t kWideHashStripe = kWideHashLanes * 8;
+inline constexpr size_t kWideHashMinimum = 2 * kWideHashStripe;
+inline constexpr uint64_t kWideHashStep = 0x9E3779B97F4A7C15ull;
+inline constexpr std::array<uint64_t, kWideHashLanes> kWideHashKeys = [] {
+  std::array<uint64_t, kWideHashLanes> keys{};
+  uint64_t x = 0x452821E638D01377ull;
+  for (uint64_t& k : keys) {  // splitmix64
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    k = z ^ (z >> 31);
+  }
+  return keys;
+}();
+
+// The stripes one lane at a time: what every build can run.
+inline void WideHashStripesPortable(const uint8_t* p, size_t stripes,
+                                    uint64_t acc[kWideHashLanes]) {
+  uint64_t words[kWideHashLanes];
+  for (size_t s = 0; s < stripes; ++s, p += kWideHashStripe) {
+    for (size_t j = 0; j < kWideHashLanes; ++j) {
+      uint64_t w = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p + 8 * j, 8);
+      } else {
+        for (int b = 7; b >= 0; --b) w = w << 8 | p[8 * j + size_t(b)];
+      }
+      words[j] = w;
+    }
+    const uint64_t move = uint64_t(s) * kWideHashStep;
+    for (size_t j = 0; j < kWideHashLanes; ++j) {
+      const uint64_t d = words[j] ^ (kWideHashKeys[j] + move);
+      acc[j] += (d & 0xFFFFFFFFull) * (d >> 32) + words[j ^ 1];
+    }
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same stripes four lanes to an instruction.
+__attribute__((target("avx2"))) inline void WideHashStripesAvx2(const uint8_t* p, size_t stripes,
+                                                                uint64_t acc[kWideHashLanes]) {
+  __m256i a[4], key[4];
+  for (int k = 0; k < 4; ++k) {
+    a[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * k));
+    key[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWideHashKeys.data() + 4 * k));
+  }
+  const __m256i step = _mm256_set1_epi64x(int64_t(kWideHashStep));
+  for (size_t s = 0; s < stripes; ++s, p += kWideHashStripe) {
+    for (int k = 0; k < 4; ++k) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const __m256i d = _mm256_xor_si256(w, key[k]);
+      const __m256i product = _mm256_mul_epu32(d, _mm256_srli_epi64(d, 32));
+      // 0x4E swaps the two words of each 16-byte half: every lane's neighbour.
+      a[k] = _mm256_add_epi64(a[k], _mm256_add_epi64(product, _mm256_shuffle_epi32(w, 0x4E)));
+      key[k] = _mm256_add_epi64(key[k], step);
+    }
+  }
+  for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * k), a[k]);
+}
+inline bool WideHashHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// `wide` false runs the stripes one lane at a time, as a build without
+// vector instructions would (tests compare the two).
+inline uint64_t HashBytes(const uint8_t* p, size_t n, bool wide = true) {
+  if (n < kWideHashMinimum) return HashShortBytes(p, n);
+  const size_t stripes = n / kWideHashStripe;
+  uint64_t acc[kWideHashLanes] = {};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (wide && WideHashHasAvx2())
+    WideHashStripesAvx2(p, stripes, acc);
+  else
+    WideHashStripesPortable(p, stripes, acc);
+#else
+  (void)wide;
+  WideHashStripesPortable(p, stripes, acc);
+#endif
+  const size_t done = stripes * kWideHashStripe;
+  uint64_t h = HashShortBytes(p + done, n - done);
+  for (uint64_t a : acc) {
+    a = (a ^ (a >> 29)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ a ^ (a >> 32)) * kWideHashStep;
+  }
+  h = (h ^ uint64_t(n)) * kWideHashStep;
   return h ^ (h >> 32);
 }
 
@@ -123,6 +232,8 @@ struct Resource {
   uint32_t level = 0;
   uint32_t multiSample = 0;
   uint32_t lockedLevels = 0;               // bit per level
+  uint32_t rectLockedLevels = 0;           // bit per level locked by a rectangle
+  std::array<Rect, 16> lockRects{};        // those levels' rectangles
   uint32_t lockOffset = 0, lockBytes = 0;  // a buffer's locked range
   uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
@@ -521,6 +632,13 @@ class Keeper final : public Device {
       offset = size_t(rect->top) * pitch + size_t(rect->left) * bpp;
     }
     r->lockedLevels |= 1u << level;
+    // Only a rectangle's rows can change; past the rectangles kept the
+    // level counts as locked whole.
+    r->rectLockedLevels &= ~(1u << level);
+    if (rect && level < r->lockRects.size()) {
+      r->rectLockedLevels |= 1u << level;
+      r->lockRects[level] = *rect;
+    }
     // The level's surface no longer holds one value everywhere.
     if (Resource* surface = r->levelSurfaces[level] ? Find(r->levelSurfaces[level]) : nullptr)
       surface->filled = false;
@@ -534,10 +652,34 @@ class Keeper final : public Device {
         !(r->lockedLevels & (1u << level)))
       return Fail("UnlockTexture");
     r->lockedLevels &= ~(1u << level);
-    uploaded_ += r->levels[level].size();
-    if (recording_)
-      Line("UnlockTexture %u %u %016" PRIx64, texture, level,
-           HashBytes(r->levels[level].data(), r->levels[level].size()));
+    const std::vector<uint8_t>& bytes = r->levels[level];
+    if (!(r->rectLockedLevels & (1u << level))) {
+      uploaded_ += bytes.size();
+      if (recording_)
+        Line("UnlockTexture %u %u %016" PRIx64, texture, level,
+             HashBytes(bytes.data(), bytes.size()));
+      return Result::kOk;
+    }
+    // A rectangle sends and hashes its own rows alone: a small change to a
+    // large level costs what it changed.
+    r->rectLockedLevels &= ~(1u << level);
+    const Rect& rect = r->lockRects[level];
+    const uint32_t pitch = LevelPitch(r->format, std::max(1u, r->width >> level));
+    const size_t bpp = BytesPerPixel(r->format);
+    const size_t rowBytes = size_t(rect.right - rect.left) * bpp;
+    const size_t rows = size_t(rect.bottom - rect.top);
+    const uint8_t* first = bytes.data() + size_t(rect.top) * pitch + size_t(rect.left) * bpp;
+    uploaded_ += rowBytes * rows;
+    if (!recording_) return Result::kOk;
+    uint64_t h;
+    if (rowBytes == pitch) {  // whole rows: one run
+      h = HashBytes(first, rowBytes * rows);
+    } else {
+      h = 0x84222325CBF29CE4ull;
+      for (size_t row = 0; row < rows; ++row)
+        h = (h ^ HashBytes(first + row * pitch, rowBytes)) * 0x9E3779B97F4A7C15ull;
+    }
+    Line("UnlockTexture %u %u %016" PRIx64, texture, level, h);
     return Result::kOk;
   }
   Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {

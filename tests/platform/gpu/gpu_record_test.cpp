@@ -664,6 +664,51 @@ TEST(RecordingDevice, UploadsTheLockedRangeAndLocksDynamicTextures) {
   for (gpu::Handle h : {vb, dynamic, fixed}) EXPECT_EQ(d->Release(h), Result::kOk);
 }
 
+// A level locked by a rectangle sends and hashes the rectangle's rows alone:
+// two textures that differ only outside it unlock alike, and the next lock
+// without one counts the whole level again.
+TEST(RecordingDevice, RectangleUnlockCoversItsRowsAlone) {
+  auto d = MakeDevice();
+  auto lastUnlockHash = [&] {
+    const std::string frame = gpu::record::CurrentFrame(*d);
+    const size_t at = frame.rfind("UnlockTexture ");
+    if (at == std::string::npos) return std::string();
+    const std::string line = frame.substr(at, frame.find('\n', at) - at);
+    return line.substr(line.rfind(' ') + 1);
+  };
+  struct Lock {
+    gpu::Rect rect;
+    uint64_t bytes;
+  };
+  for (const Lock& lock : {Lock{{4, 2, 12, 6}, 8 * 4 * 4}, Lock{{0, 2, 16, 6}, 16 * 4 * 4}}) {
+    std::string hashes[2];
+    for (int which = 0; which < 2; ++which) {
+      gpu::Handle texture = 0;
+      ASSERT_EQ(d->CreateTexture(16, 16, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+                Result::kOk);
+      gpu::LockedRect lr;
+      ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
+      std::memset(lr.bits, which ? 0x22 : 0x11, size_t(lr.pitch) * 16);
+      ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+      const uint64_t before = d->UploadedBytes();
+      ASSERT_EQ(d->LockTexture(texture, 0, &lock.rect, 0, &lr), Result::kOk);
+      const size_t row = size_t(lock.rect.right - lock.rect.left) * 4;
+      for (int y = lock.rect.top; y < lock.rect.bottom; ++y)
+        std::memset(static_cast<uint8_t*>(lr.bits) + size_t(y - lock.rect.top) * lr.pitch, 0x33,
+                    row);
+      ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+      EXPECT_EQ(d->UploadedBytes() - before, lock.bytes);
+      hashes[which] = lastUnlockHash();
+      ASSERT_EQ(d->LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
+      ASSERT_EQ(d->UnlockTexture(texture, 0), Result::kOk);
+      EXPECT_EQ(d->UploadedBytes() - before, lock.bytes + 16 * 16 * 4);
+      EXPECT_EQ(d->Release(texture), Result::kOk);
+    }
+    EXPECT_FALSE(hashes[0].empty());
+    EXPECT_EQ(hashes[0], hashes[1]);
+  }
+}
+
 // The scissor rectangle is kept as set, refused when inside out, and made
 // the whole target again when target 0 changes.
 TEST(RecordingDevice, ScissorRectangle) {

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "platform/gpu_keeper.h"
+
+namespace keep = plat::gpu::keep;
+
+namespace {
+
+std::vector<uint8_t> Noise(size_t n, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<uint8_t> bytes(n);
+  for (uint8_t& b : bytes) b = uint8_t(random());
+  return bytes;
+}
+
+struct Span {
+  const char* name;
+  size_t bytes;
+  size_t offset;  // from an aligned start
+};
+
+class ContentHash : public ::testing::TestWithParam<Span> {};
+
+// Wide vectors where the processor has them, one lane at a time elsewhere:
+// a recording made on one machine hashes as on any other.
+TEST_P(ContentHash, EveryWayOfRunningGivesTheSameValue) {
+  const Span run = GetParam();
+  const std::vector<uint8_t> bytes = Noise(run.bytes + run.offset, run.bytes);
+  const uint8_t* p = bytes.data() + run.offset;
+  EXPECT_EQ(keep::HashBytes(p, run.bytes, true), keep::HashBytes(p, run.bytes, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ContentHash,
+    ::testing::Values(Span{"Empty", 0, 0}, Span{"Short", 7, 1}, Span{"BelowWide", 255, 0},
+                      Span{"FirstWide", 256, 0}, Span{"WideUnaligned", 256, 3},
+                      Span{"StripeAndTail", 383, 5}, Span{"Texture64", 64 * 64 * 4, 0},
+                      Span{"OddLong", 65536 + 13, 1}),
+    [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
+
+// Any one bit changed, any two words exchanged, and the same bytes one byte
+// longer each change a long run's hash; so does a top bit set on a zero
+// word, whose halves' product alone would not show it.
+TEST(ContentHash, ChangesWithEveryBitAndEveryPlace) {
+  std::vector<uint8_t> bytes = Noise(1024 + 24, 7);
+  const uint64_t base = keep::HashBytes(bytes.data(), bytes.size());
+  std::set<uint64_t> seen{base};
+  for (size_t i = 0; i < bytes.size(); ++i)
+    for (int bit = 0; bit < 8; ++bit) {
+      bytes[i] ^= uint8_t(1u << bit);
+      seen.insert(keep::HashBytes(bytes.data(), bytes.size()));
+      bytes[i] ^= uint8_t(1u << bit);
+    }
+  EXPECT_EQ(seen.size(), 1 + bytes.size() * 8);
+  for (size_t a = 0, b = 136; b + 8 <= bytes.size(); a += 64, b += 72) {
+    std::vector<uint8_t> swapped = bytes;
+    std::swap_ranges(swapped.begin() + ptrdiff_t(a), swapped.begin() + ptrdiff_t(a + 8),
+                     swapped.begin() + ptrdiff_t(b));
+    EXPECT_NE(keep::HashBytes(swapped.data(), swapped.size()), base) << a << " with " << b;
+  }
+  bytes.push_back(0);
+  EXPECT_NE(keep::HashBytes(bytes.data(), bytes.size()), base);
+  std::vector<uint8_t> zeros(512, 0);
+  const uint64_t empty = keep::HashBytes(zeros.data(), zeros.size());
+  for (size_t word = 0; word < zeros.size() / 8; ++word) {
+    zeros[word * 8 + 7] = 0x80;
+    EXPECT_NE(keep::HashBytes(zeros.data(), zeros.size()), empty) << word;
+    zeros[word * 8 + 7] = 0;
+  }
+}
+
+// A matrix's numbers each with its sign flipped hash apart: the sign is a
+// word's top bit, which a product alone carries to no lower bit.
+TEST(ContentHash, ShortRunsTellEverySignFlipApart) {
+  float matrix[16];
+  for (int i = 0; i < 16; ++i) matrix[i] = 0.25f * float(i + 1);
+  auto hash = [&] {
+    return keep::HashBytes(reinterpret_cast<const uint8_t*>(matrix), sizeof matrix);
+  };
+  std::set<uint64_t> seen{hash()};
+  for (float& v : matrix) {
+    v = -v;
+    seen.insert(hash());
+    v = -v;
+  }
+  EXPECT_EQ(seen.size(), 17u);
+}
+
+}  // namespace
