@@ -28,6 +28,20 @@ void Widen(NiKey* keys, uint32_t count, uint8_t stride, float& begin, float& end
   end = std::max(end, NiKeyAt<NiKey>(keys, count - 1, stride)->m_fTime);
 }
 
+// Linear keys whose time is still between the hinted key and the next:
+// the blend the key evaluation would make, without the call into it. False
+// leaves the search to the evaluation.
+template <class K, class Blend>
+inline bool HintedLinear(float time, NiKey* keys, NiKeyType type, uint32_t count, uint32_t hint,
+                         uint8_t stride, Blend blend) {
+  if (!keys || type != NiKeyType::LINEAR || count < 2 || hint >= count - 1) return false;
+  const K* k0 = NiKeyAt<K>(keys, hint, stride);
+  const K* k1 = NiKeyAt<K>(keys, hint + 1, stride);
+  if (!(k0->m_fTime <= time && k1->m_fTime >= time)) return false;
+  blend((time - k0->m_fTime) / (k1->m_fTime - k0->m_fTime), *k0, *k1);
+  return true;
+}
+
 }  // namespace
 
 NiObject* NiTransformInterpolator::CreateObject() { return new NiTransformInterpolator; }
@@ -74,16 +88,30 @@ bool NiTransformInterpolator::UpdateTransform(float time, NiObjectNET*, NiQuatTr
     return !m_kTransformValue.IsFullyInvalid();
   }
   if (NiTransformData* d = m_spData) {
-    if (d->GetNumPosKeys())
-      m_kTransformValue.m_kTranslate =
-          NiPosKey::Evaluate(time, d->GetPosKeys(), d->GetPosType(), d->GetNumPosKeys(),
-                             m_uiLastTransIdx, d->GetPosKeySize());
-    if (d->GetNumRotKeys())
-      m_kTransformValue.m_kRotate =
-          NiRotKey::Evaluate(time, d->GetRotKeys(), d->GetRotType(), d->GetNumRotKeys(),
-                             m_uiLastRotIdx, d->GetRotKeySize());
-    if (d->GetNumScaleKeys())
-      m_kTransformValue.m_fScale =
+    NiQuatTransform& v = m_kTransformValue;
+    if (d->GetNumPosKeys() &&
+        !HintedLinear<NiPosKey>(time, d->GetPosKeys(), d->GetPosType(), d->GetNumPosKeys(),
+                                m_uiLastTransIdx, d->GetPosKeySize(),
+                                [&v](float t, const NiPosKey& a, const NiPosKey& b) {
+                                  v.m_kTranslate = a.m_kValue * (1.0f - t) + b.m_kValue * t;
+                                }))
+      v.m_kTranslate = NiPosKey::Evaluate(time, d->GetPosKeys(), d->GetPosType(),
+                                          d->GetNumPosKeys(), m_uiLastTransIdx, d->GetPosKeySize());
+    if (d->GetNumRotKeys() &&
+        !HintedLinear<NiRotKey>(time, d->GetRotKeys(), d->GetRotType(), d->GetNumRotKeys(),
+                                m_uiLastRotIdx, d->GetRotKeySize(),
+                                [&v](float t, const NiRotKey& a, const NiRotKey& b) {
+                                  v.m_kRotate = NiQuaternion::Slerp(t, a.m_kValue, b.m_kValue);
+                                }))
+      v.m_kRotate = NiRotKey::Evaluate(time, d->GetRotKeys(), d->GetRotType(), d->GetNumRotKeys(),
+                                       m_uiLastRotIdx, d->GetRotKeySize());
+    if (d->GetNumScaleKeys() &&
+        !HintedLinear<NiFloatKey>(time, d->GetScaleKeys(), d->GetScaleType(), d->GetNumScaleKeys(),
+                                  m_uiLastScaleIdx, d->GetScaleKeySize(),
+                                  [&v](float t, const NiFloatKey& a, const NiFloatKey& b) {
+                                    v.m_fScale = a.m_fValue * (1.0f - t) + b.m_fValue * t;
+                                  }))
+      v.m_fScale =
           NiFloatKey::Evaluate(time, d->GetScaleKeys(), d->GetScaleType(), d->GetNumScaleKeys(),
                                m_uiLastScaleIdx, d->GetScaleKeySize());
   }
