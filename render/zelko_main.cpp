@@ -16,6 +16,7 @@
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/shader_loading.h"
+#include "render/zelko_material.h"
 #include "render/zelko_renderer.h"
 #include "render/zelko_main_state.h"
 #include "platform/jobs.h"
@@ -157,6 +158,7 @@ bool ZelkoMain::Initialize() {
 
 bool ZelkoMain::CreateRenderer() {
   NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
+  CreateZelkoMaterialLibrary();
   NiDX9ShaderConstantManagerFactory::SetFactory(new QmShaderConstantManagerFactory);
   m_bFullscreen = true;
   m_uiBitDepth = 32;
@@ -284,6 +286,7 @@ void ZelkoMain::Terminate() {
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   SetScreenTargets(nullptr, nullptr);
+  DestroyZelkoMaterialLibrary();
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
 }
@@ -405,6 +408,7 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
 
 void ResetZelkoMainState() {
   g_zelkoMainFaults = ZelkoMainFaults{};
+  ResetZelkoMaterialState();
   ReleaseConstantNames();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
 }

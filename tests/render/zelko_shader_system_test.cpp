@@ -11,6 +11,7 @@
 #include "render/screen_device.h"
 #include "render/shader_loading.h"
 #include "render/zelko_main.h"
+#include "render/zelko_material.h"
 #include "render/zelko_renderer.h"
 #include "services/shell_service.h"
 #include "tests/support/engine_scope.h"
@@ -45,7 +46,9 @@ TEST_F(ZelkoRendererClassTest, TheApplicationMakesTheGamesRendererAndConstantMan
   EXPECT_STREQ(renderer->GetClassRecord()->GetName(), "ZelkoNiDX9Renderer");
   EXPECT_EQ(renderer->GetClassRecord()->GetParent(), &NiDX9Renderer::ms_RTTI);
   EXPECT_NE(dynamic_cast<QmShaderConstantManager*>(renderer->GetShaderConstantManager()), nullptr);
+  EXPECT_NE(GetZelkoMaterialLibrary(), nullptr);
   app.Terminate();
+  EXPECT_EQ(GetZelkoMaterialLibrary(), nullptr);
 }
 
 // The shader system over a factory: its two search folders, the effect
