@@ -158,6 +158,10 @@ bool ZelkoMain::Initialize() {
 
 bool ZelkoMain::CreateRenderer() {
   NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
+  // Materials named in scene files come from the game's library, not the
+  // engine's one-shader library.
+  NiMaterialLibrary::RemoveFromList(
+      NiMaterialLibrary::FindByName(NiFixedString("NiSingleShaderMaterialLibrary")));
   CreateZelkoMaterialLibrary();
   NiDX9ShaderConstantManagerFactory::SetFactory(new QmShaderConstantManagerFactory);
   m_bFullscreen = true;

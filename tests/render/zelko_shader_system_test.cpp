@@ -47,6 +47,8 @@ TEST_F(ZelkoRendererClassTest, TheApplicationMakesTheGamesRendererAndConstantMan
   EXPECT_EQ(renderer->GetClassRecord()->GetParent(), &NiDX9Renderer::ms_RTTI);
   EXPECT_NE(dynamic_cast<QmShaderConstantManager*>(renderer->GetShaderConstantManager()), nullptr);
   EXPECT_NE(GetZelkoMaterialLibrary(), nullptr);
+  // Named materials come from the game's library alone.
+  EXPECT_EQ(NiMaterialLibrary::FindByName(NiFixedString("NiSingleShaderMaterialLibrary")), nullptr);
   app.Terminate();
   EXPECT_EQ(GetZelkoMaterialLibrary(), nullptr);
 }
