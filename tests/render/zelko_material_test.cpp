@@ -252,7 +252,7 @@ TEST(DescriptorBits, OnlyTheZelkoDefKindReadsTheMaps) {
   EXPECT_EQ(DescriptorToTechniqueBits(d, false), 0x80000000u);
 }
 
-TEST(DescriptorBits, NoPropertiesFillNothing) {
+TEST_F(ZelkoMaterialTest, NoPropertiesFillNothing) {
   QmMaterialDescriptor d;
   EXPECT_FALSE(FillMaterialDescriptor(nullptr, true, nullptr, nullptr, d));
   NiPointer<NiPropertyState> props = new NiPropertyState;
