@@ -12,6 +12,7 @@
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/dx9/ni_d3d_shader_factory.h"
 #include "render/technique_bits.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -102,6 +103,8 @@ class ZelkoMaterialTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The renderer's factory of the test engine steps aside for the test's.
+    NiD3DShaderFactory::Destroy();
     factory_ = new NiShaderFactory;
     shelf_ = new Shelf;
     factory_->InsertLibrary(shelf_);

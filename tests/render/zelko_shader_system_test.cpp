@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/ni_shader_factory.h"
+#include "engine/dx9/ni_d3d_shader_factory.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/screen_device.h"
 #include "render/shader_loading.h"
@@ -57,6 +58,7 @@ TEST_F(ZelkoRendererClassTest, TheApplicationMakesTheGamesRendererAndConstantMan
 // loader once however often it is reloaded, and no failure for a tree
 // without effects.
 TEST_F(ZelkoRendererClassTest, TheShaderSystemIsMadeAndReloadedWithOneLoader) {
+  NiD3DShaderFactory::Destroy();
   NiPointer<NiShaderFactory> factory = new NiShaderFactory;
   ZelkoMain app;
   ASSERT_TRUE(app.CreateShaderSystem());
@@ -114,6 +116,8 @@ class StartUpShadersTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ResetShaderLoadingState();
+    // The renderer's factory of the test engine steps aside for the test's.
+    NiD3DShaderFactory::Destroy();
     factory_ = new NiShaderFactory;
     shelf_ = new Shelf;
     factory_->InsertLibrary(shelf_);
