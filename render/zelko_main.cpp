@@ -157,7 +157,8 @@ bool ZelkoMain::Initialize() {
 }
 
 bool ZelkoMain::CreateRenderer() {
-  NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
+  // The generated-program folder stays unset: made absolute under the media
+  // root it is no data name, and the program cache refuses it.
   // Materials named in scene files come from the game's library, not the
   // engine's one-shader library.
   NiMaterialLibrary::RemoveFromList(
