@@ -19,6 +19,7 @@
 #include "render/render_services.h"
 #include "render/renderer_frame.h"
 #include "render/shader_loading.h"
+#include "render/zelko_material.h"
 #include "render/zelko_main.h"
 #include "services/camera_service.h"
 #include "services/effect_service.h"
@@ -298,7 +299,7 @@ void SetShaderDetail(uint32_t level) {
   if (level > 3) return;
   g.current.SHA = int32_t(level);
   WriteDisplaySettings();
-  // The game material's cached shaders join here with the material.
+  FlushZelkoMaterials();
   if (level != 0 && g.shaderDetailAtStartNonZero) ReloadShaders();
 }
 

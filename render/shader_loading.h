@@ -20,3 +20,7 @@ void SetVendorShaderConstants();
 // set; false without an application or when it fails.
 bool ReloadShaders();
 bool IsReloadingShaders();
+
+// Shaders the start-up loading retrieved since the process began.
+uint32_t GetStartUpShadersLoaded();
+void ResetShaderLoadingState();

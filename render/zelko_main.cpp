@@ -7,6 +7,7 @@
 #include "app/core/file_buffer.h"
 #include "app/core/frame_timer.h"
 #include "app/core/user_input.h"
+#include "engine/core/ni_material.h"
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_library.h"
@@ -14,6 +15,9 @@
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
+#include "render/shader_loading.h"
+#include "render/zelko_material.h"
+#include "render/zelko_renderer.h"
 #include "render/zelko_main_state.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
@@ -153,9 +157,14 @@ bool ZelkoMain::Initialize() {
 }
 
 bool ZelkoMain::CreateRenderer() {
-  // The generated-program folder, the game's material library and its
-  // constant-manager factory wait for the shader parts; the engine's own
-  // factory stands in.
+  // The generated-program folder stays unset: made absolute under the media
+  // root it is no data name, and the program cache refuses it.
+  // Materials named in scene files come from the game's library, not the
+  // engine's one-shader library.
+  NiMaterialLibrary::RemoveFromList(
+      NiMaterialLibrary::FindByName(NiFixedString("NiSingleShaderMaterialLibrary")));
+  CreateZelkoMaterialLibrary();
+  NiDX9ShaderConstantManagerFactory::SetFactory(new QmShaderConstantManagerFactory);
   m_bFullscreen = true;
   m_uiBitDepth = 32;
   if (SelectedScreenBackEnd() != ScreenBackEnd::kNone) {
@@ -169,11 +178,12 @@ bool ZelkoMain::CreateRenderer() {
     // The settings' adapter, frame-buffer format 2, the default depth, the
     // vertical sync setting, one back buffer, the desktop's refresh rate.
     NiDX9Renderer* renderer =
-        NiDX9Renderer::Create(w, h, NiDX9Renderer::USE_NOFLAGS, window, window, GetDisplayAdapter(),
-                              NiDX9Renderer::DEVDESC_PURE, 2, 0, display.VS ? 1 : 0, 0,
-                              MultisampleCode(display.AA), 1, 0);
+        ZelkoNiDX9Renderer::Create(w, h, NiDX9Renderer::USE_NOFLAGS, window, window,
+                                   GetDisplayAdapter(), NiDX9Renderer::DEVDESC_PURE, 2, 0,
+                                   display.VS ? 1 : 0, 0, MultisampleCode(display.AA), 1, 0);
     if (!renderer) {
-      plat::Log("game: no renderer (%s)", NiDX9Renderer::GetLastErrorString());
+      const char* why = GetRendererErrorText();
+      plat::Log("game: no renderer (%s)", why[0] ? why : NiDX9Renderer::GetLastErrorString());
       const char16_t* text = svc::Hud().LookupText("SYS_RENDER_FAIL");
       const char16_t* title = svc::Hud().LookupText("SYS_ERROR");
       plat::ShowMessageBox(m_kWindow.mainWindow, text ? text : u"", title ? title : u"",
@@ -281,6 +291,7 @@ void ZelkoMain::Terminate() {
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   SetScreenTargets(nullptr, nullptr);
+  DestroyZelkoMaterialLibrary();
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
 }
@@ -387,7 +398,6 @@ void ResetSceneRootBounds() {
                           SceneRoot::kRenderLast, SceneRoot::kRenderClose})
     if (NiNode* root = GetSceneRoot(which)) ResetBounds(root);
 }
-void ZelkoMain::LoadAllShaders() {}
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
   m_kWindow.mainWindow = plat::window::Create(className ? className : "", m_kWindow.caption, width,
@@ -403,6 +413,7 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
 
 void ResetZelkoMainState() {
   g_zelkoMainFaults = ZelkoMainFaults{};
+  ResetZelkoMaterialState();
   ReleaseConstantNames();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
 }

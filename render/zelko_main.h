@@ -115,12 +115,19 @@ class ZelkoMain : public NiSample {
   bool CreateUISystem() override { return true; }
   bool CreateLogWindow() override { return true; }
   bool FinishUISetup() override { return true; }
-  bool CreateShaderSystem() override { return true; }
+  // The shader system: errors ignored, the search folders, the parsers on
+  // "Shaders\Data", the libraries of the shader detail's folders, the
+  // vendor's constants. Run again by ReloadShaders.
+  bool CreateShaderSystem() override;
+  // The effect library's loader, once: a reload keeps the one it has.
+  bool RegisterShaderLibraries() override;
   // (Re)makes the screen targets at the back buffer's size: a copy texture
   // and a group over the back buffer with the renderer's depth buffer.
   // False without a renderer or when either cannot be made.
   bool CreateScreenTargets();
 
+  // Creates the "ZelkoDef" and "QmWater" shaders of every library now; the
+  // rest wait for first use. The loading screen names every fourth one.
   static void LoadAllShaders();
   // The window object: creates the main window with the show-command.
   plat::WindowHandle CreateMainWindow(const char* className, int showCommand);

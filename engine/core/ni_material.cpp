@@ -104,14 +104,17 @@ NiMaterialLibrary::NiMaterialLibrary(const NiFixedString& name) : m_kName(name) 
   g_libraries->push_back(this);
 }
 
-NiMaterialLibrary::~NiMaterialLibrary() {
-  if (!g_libraries) return;
+NiMaterialLibrary::~NiMaterialLibrary() { RemoveFromList(this); }
+
+bool NiMaterialLibrary::RemoveFromList(NiMaterialLibrary* library) {
+  if (!g_libraries || !library) return false;
   for (uint32_t i = 0; i < g_libraries->size(); ++i)
-    if ((*g_libraries)[i] == this) {
+    if ((*g_libraries)[i] == library) {
       (*g_libraries)[i] = (*g_libraries)[g_libraries->size() - 1];
       g_libraries->resize(g_libraries->size() - 1);
-      return;
+      return true;
     }
+  return false;
 }
 
 NiMaterialLibrary* NiMaterialLibrary::FindByName(const NiFixedString& name) {

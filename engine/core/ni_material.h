@@ -82,6 +82,9 @@ class NiMaterialLibrary : public NiRefObject {
   virtual NiShaderDescriptionBase* GetNextMaterialDesc() = 0;
 
   static NiMaterialLibrary* FindByName(const NiFixedString& name);
+  // Takes the library out of the list materials are asked of; false when it
+  // is not listed. The library itself lives on.
+  static bool RemoveFromList(NiMaterialLibrary* library);
   static uint32_t GetLibraryCount();
   static NiMaterialLibrary* GetLibraryAt(uint32_t i);
 

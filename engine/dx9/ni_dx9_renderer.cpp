@@ -176,7 +176,19 @@ NiDX9Renderer* NiDX9Renderer::Create(uint32_t width, uint32_t height, uint32_t u
   // installs it.
   if (!NiDX9ShaderConstantManagerFactory::GetFactory())
     NiDX9ShaderConstantManagerFactory::SetFactory(new NiDX9ShaderConstantManagerFactory);
-  auto* renderer = new NiDX9Renderer;
+  return Finish(new NiDX9Renderer, width, height, useFlags, deviceWindow, focusWindow, adapter,
+                deviceKind, framebufferFormat, depthStencilFormat, presentationInterval, swapEffect,
+                framebufferMode, backBufferCount, refreshRate);
+}
+
+NiDX9Renderer* NiDX9Renderer::Finish(NiDX9Renderer* renderer, uint32_t width, uint32_t height,
+                                     uint32_t useFlags, uintptr_t deviceWindow,
+                                     uintptr_t focusWindow, uint32_t adapter, uint32_t deviceKind,
+                                     uint32_t framebufferFormat, uint32_t depthStencilFormat,
+                                     uint32_t presentationInterval, uint32_t swapEffect,
+                                     uint32_t framebufferMode, uint32_t backBufferCount,
+                                     uint32_t refreshRate) {
+  if (!renderer) return nullptr;
   const uint32_t args[CREATION_ARGS] = {width,
                                         height,
                                         useFlags,

@@ -520,6 +520,15 @@ class NiDX9Renderer : public NiRenderer {
 
  protected:
   NiDX9Renderer();
+  // Creation's common end for a renderer of this class or a derived one,
+  // already allocated: initialised under the device lock, deleted (null) on
+  // failure, and the persistent texture loader registered on success.
+  static NiDX9Renderer* Finish(NiDX9Renderer* renderer, uint32_t width, uint32_t height,
+                               uint32_t useFlags, uintptr_t deviceWindow, uintptr_t focusWindow,
+                               uint32_t adapter, uint32_t deviceKind, uint32_t framebufferFormat,
+                               uint32_t depthStencilFormat, uint32_t presentationInterval,
+                               uint32_t swapEffect, uint32_t framebufferMode,
+                               uint32_t backBufferCount, uint32_t refreshRate);
 
  private:
   static void SetLastError(const char* text);

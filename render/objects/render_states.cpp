@@ -2,6 +2,8 @@
 
 #include "app/core/memory_heap.h"
 #include "engine/core/ni_dynamic_texture.h"
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
@@ -26,6 +28,7 @@ struct Fog {
 };
 Fog g_fogState;
 NiPointer<NiFogProperty> g_fog;
+RwRasterImage* g_raster = nullptr;
 
 int* States() {
   if (!g_statesSet) {
@@ -201,6 +204,10 @@ int RwSetRenderState(int state, int value) {
   if (state < 1 || state >= kStateCount) return 1;
   int* s = States();
   switch (state) {
+    case kRsRaster:
+      // Only "none" fits here; a raster is set beside the states.
+      if (value == 0) g_raster = nullptr;
+      break;
     case kRsTextureMode:
       s[kRsTextureAddressU] = value;
       s[kRsTextureAddressV] = value;
@@ -286,7 +293,121 @@ void SetOverlayRenderStates() {
 
 void RwSetTextureStageState(int, int) { plat::RecordCall("RwSetTextureStageState"); }
 
+namespace {
+// The alpha property's codes of the blend states' values.
+uint32_t AlphaBlendCode(int value) {
+  static constexpr uint32_t kCodes[12] = {0, 1, 0, 2, 3, 6, 7, 8, 9, 4, 5, 10};
+  return value >= 0 && value < 12 ? kCodes[value] : 0;
+}
+uint32_t AlphaTestCode(int value) {
+  static constexpr uint32_t kCodes[8] = {0, 7, 1, 2, 3, 4, 5, 6};
+  return value >= 0 && value < 8 ? kCodes[value] : 0;
+}
+uint32_t FilterCode(int value) {
+  switch (value) {
+    case 1:
+      return 0;
+    case 3:
+      return 3;
+    case 4:
+      return 4;
+    case 5:
+      return 5;
+    case 6:
+      return 2;
+    default:
+      return 1;
+  }
+}
+}  // namespace
+
+void RwSetRenderStateRaster(RwRasterImage* raster) { g_raster = raster; }
+RwRasterImage* RwGetRenderStateRaster() { return g_raster; }
+
+NiAVObject* FindFirstGeometry(NiAVObject* object) {
+  if (!object) return nullptr;
+  if (NiDynamicCast<NiGeometry>(object)) return object;
+  if (NiNode* node = NiDynamicCast<NiNode>(object))
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      if (NiAVObject* found = FindFirstGeometry(node->GetAt(i))) return found;
+  return nullptr;
+}
+
+RwRenderStateProperties* RwRenderStateProperties::Create(NiAVObject* object) {
+  auto* set = new RwRenderStateProperties;
+  set->m_spAlpha = new NiAlphaProperty;
+  set->m_spAlpha->SetFlags(236);
+  set->m_spFog = new NiFogProperty;
+  set->m_spShade = new NiShadeProperty;
+  set->m_spShade->SetSmooth(true);
+  set->m_spStencil = new NiStencilProperty;
+  set->m_spTexturing = new NiTexturingProperty;
+  set->m_spTexturing->SetBaseMap(new NiTexturingProperty::Map);
+  set->m_spZBuffer = new NiZBufferProperty;
+  if (object) set->AttachTo(object);
+  return set;
+}
+
+void RwRenderStateProperties::AttachTo(NiAVObject* object) {
+  if (!object) return;
+  NiProperty* const properties[] = {m_spAlpha,   m_spFog,       m_spShade,
+                                    m_spStencil, m_spTexturing, m_spZBuffer};
+  for (NiProperty* property : properties) {
+    object->RemoveProperty(property->Type());
+    object->AddProperty(property);
+  }
+}
+
+void RwRenderStateProperties::AttachToFirstGeometry(NiAVObject* object) {
+  NiAVObject* geometry = FindFirstGeometry(object);
+  AttachTo(geometry ? geometry : object);
+}
+
+void RwRenderStateProperties::Update() {
+  const int* s = States();
+  m_spAlpha->SetAlphaBlending(s[kRsVertexAlpha] != 0);
+  if (s[kRsVertexAlpha]) {
+    m_spAlpha->SetSrcBlendMode(AlphaBlendCode(s[kRsSrcBlend]));
+    m_spAlpha->SetDestBlendMode(AlphaBlendCode(s[kRsDestBlend]));
+  }
+  if (const uint32_t test = AlphaTestCode(s[kRsAlphaTestFunction])) {
+    m_spAlpha->SetAlphaTesting(true);
+    m_spAlpha->SetTestMode(test);
+    m_spAlpha->SetTestRef(uint8_t(s[kRsAlphaTestRef]));
+  } else {
+    m_spAlpha->SetAlphaTesting(false);
+  }
+  if (g_fogState.on) {
+    const NiFogProperty* fog = GetRenderStateFog();
+    m_spFog->SetFog(true);
+    m_spFog->SetFogFunction(fog->GetFogFunction());
+    m_spFog->m_kColor = fog->m_kColor;
+    m_spFog->m_fDepth = fog->m_fDepth < 0.0f ? 0.0f : fog->m_fDepth;
+  } else {
+    m_spFog->SetFog(false);
+  }
+  m_spShade->SetSmooth(s[kRsState7] == 2);
+  const int cull = s[kRsCullMode];
+  m_spStencil->SetDrawMode(cull == 2 ? 2 : cull == 3 ? 1 : 3);
+  NiTexturingProperty::Map* base = m_spTexturing->GetBaseMap();
+  if (!base) {
+    m_spTexturing->SetBaseMap(new NiTexturingProperty::Map);
+    base = m_spTexturing->GetBaseMap();
+  }
+  if (g_raster) {
+    const bool clampU = s[kRsTextureAddressU] == 3, clampV = s[kRsTextureAddressV] == 3;
+    const uint32_t clamp = clampU && clampV ? 0 : clampU ? 1 : clampV ? 2 : 3;
+    base->InitWithTexture(g_raster->texture, base->GetTextureIndex(), clamp,
+                          FilterCode(s[kRsTextureFilterMode]), nullptr);
+  } else {
+    base->SetTexture(nullptr);
+  }
+  m_spZBuffer->SetZBufferTest(s[kRsZTest] != 0);
+  m_spZBuffer->SetZBufferWrite(s[kRsZWrite] != 0);
+}
+
 void ResetRenderStatesState() {
+  g_raster = nullptr;
   g_statesSet = false;
   g_fogState = Fog{};
   g_fog = nullptr;

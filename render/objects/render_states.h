@@ -5,7 +5,12 @@
 #pragma once
 #include <cstdint>
 
-class NiFogProperty;
+#include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_texturing_property.h"
+
+class NiAVObject;
 class NiTexture;
 
 // 1, or 0 for the unsupported states 5 and 13; other unknown numbers are
@@ -73,6 +78,44 @@ int RwDestroyRaster(RwRasterImage* raster);
 // pitch) or null.
 uint8_t* RwRasterLock(RwRasterImage* raster, int32_t* pitch);
 RwRasterImage* RwRasterUnlock(RwRasterImage* raster);
+
+// State 1 as a raster: a pointer does not fit the states' integers here, so
+// the current raster is set and read beside them.
+void RwSetRenderStateRaster(RwRasterImage* raster);
+RwRasterImage* RwGetRenderStateRaster();
+
+// The first geometry of a depth-first walk (the object itself when it is
+// one); none without.
+NiAVObject* FindFirstGeometry(NiAVObject* object);
+
+// The properties an immediate-mode object carries, brought up to date from
+// the kept render states before each draw.
+class RwRenderStateProperties : public NiRefObject {
+ public:
+  // Alpha (blending off, factors 6 and 7), fog (off, depth 1), smooth
+  // shading, stencil (reference 0, full mask), texturing with a base map,
+  // z-buffer (test and write); attached to the object when one is given.
+  static RwRenderStateProperties* Create(NiAVObject* object);
+  // Each property replaces the object's own of its kind.
+  void AttachTo(NiAVObject* object);
+  void AttachToFirstGeometry(NiAVObject* object);
+  void Update();
+
+  NiAlphaProperty* GetAlpha() const { return m_spAlpha; }
+  NiFogProperty* GetFog() const { return m_spFog; }
+  NiShadeProperty* GetShade() const { return m_spShade; }
+  NiStencilProperty* GetStencil() const { return m_spStencil; }
+  NiTexturingProperty* GetTexturing() const { return m_spTexturing; }
+  NiZBufferProperty* GetZBuffer() const { return m_spZBuffer; }
+
+ private:
+  NiPointer<NiAlphaProperty> m_spAlpha;
+  NiPointer<NiFogProperty> m_spFog;
+  NiPointer<NiShadeProperty> m_spShade;
+  NiPointer<NiStencilProperty> m_spStencil;
+  NiPointer<NiTexturingProperty> m_spTexturing;
+  NiPointer<NiZBufferProperty> m_spZBuffer;
+};
 
 // Every state back to its initial value; the fog property let go.
 void ResetRenderStatesState();

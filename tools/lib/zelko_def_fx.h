@@ -1,0 +1,20 @@
+#pragma once
+// The demo's world effect (ShaderBinaries/Shaders/ZelkoDef.fx): the plain
+// "ZelkoDef" and "ZelkoDef_skin" shaders and a few techniques of the family,
+// each named from the technique table as the game material looks them up.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+inline constexpr const char kZelkoDefEffectFile[] = "ShaderBinaries/Shaders/ZelkoDef.fx";
+// The technique bits the file has a technique for beside the two plain ones.
+const std::vector<uint32_t>& ZelkoDefTechniqueBits();
+// The shader names the file serves, in file order.
+std::vector<std::string> ZelkoDefShaderNames();
+std::string ZelkoDefEffectText();
+// Writes the file under the data root; false when it cannot be written.
+bool WriteZelkoDefEffect(const std::string& root);
+
+}  // namespace tools
