@@ -318,6 +318,12 @@ void CProjectileSlots::RemoveAllOfModel(int32_t model) {
     if (g_entities[i] && g_entities[i]->modelIndex == model) RemoveProjectile(i, false);
 }
 
+void CProjectileSlots::RemoveInRange(const CVector& centre, float radius) {
+  for (int32_t i = 0; i < kSlotCount; ++i)
+    if (g_entities[i] && (g_entities[i]->GetPosition() - centre).MagnitudeSqr() < radius * radius)
+      RemoveProjectile(i, false);
+}
+
 void CProjectileSlots::RemoveEntity(const CEntity* entity) {
   const int32_t i = FindSlotOfEntity(entity);
   if (i >= 0) RemoveProjectile(i, false);

@@ -12,6 +12,8 @@
 #include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
+#include "weapons/weapon_provider.h"
+#include "world/region/area_transitions.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -183,6 +185,25 @@ TEST_F(BlastTest, ClearingNearAPointEndsOnlyTheBlastsInside) {
   CProjectileBlasts::ClearNear(CVector(), 5.0f);
   EXPECT_FALSE(CProjectileBlasts::Get(0)->active);
   EXPECT_TRUE(CProjectileBlasts::Get(1)->active);
+}
+
+TEST_F(BlastTest, AnAreaChangeEndsTheBlastsAndTheLooseProjectiles) {
+  ResetWeaponState();
+  WeaponProvider weapons;
+  weapons.UpdateWeaponsAndProjectiles();  // the weapons step learns the area
+  CProjectileBlasts::AddBlast(kModel, false, 0, nullptr, nullptr, CVector(), CVector(),
+                              butes_.get());
+  ASSERT_NE(Throw(), nullptr);
+  weapons.UpdateWeaponsAndProjectiles();  // the same area keeps both
+  EXPECT_TRUE(CProjectileBlasts::Get(0)->active);
+  EXPECT_NE(CProjectileSlots::GetProjectile(0), nullptr);
+  const int32_t area = GetCurrentArea();
+  SwitchCurrentArea(area == 2 ? 3 : 2);
+  weapons.UpdateWeaponsAndProjectiles();
+  EXPECT_FALSE(CProjectileBlasts::Get(0)->active);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+  SwitchCurrentArea(area);
+  ResetWeaponState();
 }
 
 struct LevelCase {

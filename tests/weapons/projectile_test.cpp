@@ -73,6 +73,23 @@ TEST_F(ProjectileTest, TheSlotIndexIsTheHandleAndA33rdReplacesTheOldest) {
   EXPECT_EQ(CProjectileSlots::FindSlotOfEntity(p), 5);
 }
 
+TEST_F(ProjectileTest, ClearingAnAreaTakesOnlyTheProjectilesInsideItWithoutImpact) {
+  CProjectile* inside = Throw(CVector(1.0f, 1.0f, 5.0f));
+  CProjectile* edge = Throw(CVector(0.0f, 4.0f, 5.0f));
+  CProjectile* outside = Throw(CVector(8.0f, 0.0f, 5.0f));
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(edge, nullptr);
+  ASSERT_NE(outside, nullptr);
+  const int32_t insideSlot = inside->slotIndex, edgeSlot = edge->slotIndex;
+  const int32_t outsideSlot = outside->slotIndex;
+  CProjectileSlots::RemoveInRange(CVector(0.0f, 0.0f, 5.0f), 4.0f);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(insideSlot), nullptr);
+  // As the clearing's other lists: strictly inside the radius.
+  EXPECT_EQ(CProjectileSlots::GetProjectile(edgeSlot), edge);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(outsideSlot), outside);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+}
+
 TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {
   // The pool holds 35: three spare entities fill it past the slots.
   std::vector<CProjectile*> extra;
