@@ -12,7 +12,9 @@
 #include "services/vehicle_service.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
+#include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
@@ -29,6 +31,39 @@ constexpr float kWorldEdge = 900.0f;
 constexpr float kWorldFloor = -30.0f;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
+
+// Fields of a model's attribute set the projectiles read.
+namespace model_fields {
+constexpr uint32_t kRotationOffsets = 56;  // three i32, degrees about x, y and z
+constexpr uint32_t kHeightOffset = 68;     // f32
+}  // namespace model_fields
+
+// The model's own attribute set, bound on first use; null when it has none.
+ObjectButes* ModelButes(int32_t model) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  ObjectButes* b = info ? info->objectButes : nullptr;
+  if (b) b->Resolve();
+  return b;
+}
+
+// The kind passed, else the one the model's set links, else the default.
+ProjectileButes* ChooseButes(ProjectileButes* passed, const ObjectButes* model) {
+  if (passed) return passed;
+  if (model && model->GetProjectileButes()) return model->GetProjectileButes();
+  return DefaultProjectileButes();
+}
+
+// The model's own turn, in its own frame.
+CMatrix RotationOffset(const ObjectButes* model) {
+  CMatrix r;
+  if (!model) return r;
+  constexpr float kDegrees = 3.14159265f / 180.0f;
+  using model_fields::kRotationOffsets;
+  r.SetEulerRotation(CVector(static_cast<float>(model->I32(kRotationOffsets)) * kDegrees,
+                             static_cast<float>(model->I32(kRotationOffsets + 4)) * kDegrees,
+                             static_cast<float>(model->I32(kRotationOffsets + 8)) * kDegrees));
+  return r;
+}
 
 void SetReference(CEntity** slot, CEntity* entity) {
   if (*slot) RemoveEntitySafeReference(*slot, slot);
@@ -139,7 +174,8 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
   if (index < 0) return nullptr;
   CProjectile* p = new CProjectile(model, index);
   if (!p) return nullptr;
-  if (!butes) butes = DefaultProjectileButes();
+  const ObjectButes* modelButes = ModelButes(model);
+  butes = ChooseButes(butes, modelButes);
   using namespace projectile_fields;
   int32_t fuse = fuseMs != 0 ? fuseMs : (butes ? butes->I32(kDefaultFuse) : 0);
   if (fuse != 0) {
@@ -167,6 +203,7 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
     spin.SetEulerRotation(frisbeeAngles);
     m = m * spin;
   }
+  m = m * RotationOffset(modelButes);
   m.position = position;
   p->SetMatrix(m, true);
   p->moveSpeed = v;
@@ -214,11 +251,13 @@ CProjectile* CProjectileSlots::AddPlacedProjectile(int32_t model, const CVector&
   if (index < 0) return nullptr;
   CProjectile* p = new CProjectile(model, index);
   if (!p) return nullptr;
-  ProjectileButes* butes = DefaultProjectileButes();
+  const ObjectButes* modelButes = ModelButes(model);
+  ProjectileButes* butes = ChooseButes(nullptr, modelButes);
   using namespace projectile_fields;
   CMatrix m;
   m.SetEulerRotation(eulerAngles);
   m.position = position;
+  if (modelButes) m.position.z += modelButes->F32(model_fields::kHeightOffset);
   p->SetMatrix(m, true);
   p->moveSpeed = CVector();
   p->turnSpeed = CVector();

@@ -6,10 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
 #include "tests/support/world_fixture.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -88,6 +91,36 @@ TEST_F(ProjectileTest, ClearingAnAreaTakesOnlyTheProjectilesInsideItWithoutImpac
   EXPECT_EQ(CProjectileSlots::GetProjectile(edgeSlot), edge);
   EXPECT_EQ(CProjectileSlots::GetProjectile(outsideSlot), outside);
   EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+}
+
+TEST_F(ProjectileTest, TheModelsSetTurnsAThrownProjectileAndRaisesAPlacedOne) {
+  CProjectile* plain = Throw(CVector(0.0f, 0.0f, 5.0f));
+  ASSERT_NE(plain, nullptr);
+  const CMatrix launched = plain->GetMatrix();
+  ObjectButes set;
+  set.Image().Set<int32_t>(64, 90);  // degrees about z
+  set.Image().Set<float>(68, 0.25f);
+  CModelInfo::GetModelInfo(kModel)->objectButes = &set;
+  CProjectile* turned = Throw(CVector(0.0f, 0.0f, 5.0f));
+  CProjectile* placed =
+      CProjectileSlots::AddPlacedProjectile(kModel, CVector(1.0f, 2.0f, 3.0f), CVector());
+  CModelInfo::GetModelInfo(kModel)->objectButes = nullptr;
+  ASSERT_NE(turned, nullptr);
+  ASSERT_NE(placed, nullptr);
+  // A quarter turn about the model's own up axis, after the launch's turn.
+  CMatrix quarter;
+  quarter.SetEulerRotation(0.0f, 0.0f, 1.5707964f);
+  const CMatrix expected = launched * quarter;
+  const CMatrix& m = turned->GetMatrix();
+  for (const auto& [got, want] :
+       {std::pair{m.right, expected.right}, {m.forward, expected.forward}}) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+  }
+  EXPECT_GT((m.right - launched.right).Magnitude(), 0.5f);  // it did turn
+  EXPECT_NEAR(placed->GetPosition().z, 3.25f, 1e-6f);
+  EXPECT_NEAR(placed->GetPosition().x, 1.0f, 1e-6f);
 }
 
 TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {
