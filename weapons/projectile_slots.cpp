@@ -12,6 +12,7 @@
 #include "services/vehicle_service.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
+#include "world/region/liquids.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -446,6 +447,18 @@ void CProjectileSlots::Update() {
     CEntity* e = g_entities[i];
     if (!e) {
       s.active = false;
+      continue;
+    }
+    CVector centre;
+    e->GetBoundCentre(centre);
+    float surface = 0.0f;
+    int32_t liquid = -1;
+    if (CLiquidManager::GetLiquidAt(&surface, &liquid, centre)) {
+      SpawnSplash(centre, surface, liquid);
+      using namespace projectile_fields;
+      if (s.butes && (s.butes->Flag(kExplodeOnContact) || s.butes->Flag(kExplodeOnFloor)))
+        Impact(i, false, 0, centre + CVector(0.0f, 0.0f, 0.05f), CVector(0.0f, 0.0f, 1.0f));
+      RemoveProjectile(i, false);
       continue;
     }
     if (s.impacted || (s.fuse != 0 && now > s.startTime + static_cast<uint32_t>(s.fuse))) {
