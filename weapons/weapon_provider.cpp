@@ -151,6 +151,35 @@ bool WeaponProvider::NearestProjectile(const CVector& at, float radius, float sp
   return true;
 }
 
+bool WeaponProvider::DetectGrenade(CPed* ped, ConditionProjectileFacts* found) {
+  if (!ped) return false;
+  const CVector at = ped->GetPosition();
+  int32_t best = -1;
+  float bestD2 = 100.0f;
+  float bestRadius = 0.0f;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i) {
+    const CProjectileSlot* s = CProjectileSlots::GetInfo(i);
+    const CEntity* p = CProjectileSlots::GetProjectile(i);
+    if (!s || !s->active || !p || !s->butes) continue;
+    const float radius = s->butes->F32(projectile_fields::kBlastRadius);
+    const float d2 = (p->GetPosition() - at).MagnitudeSqr();
+    if (radius > 0.0f && d2 < bestD2) {
+      best = i;
+      bestD2 = d2;
+      bestRadius = radius;
+    }
+  }
+  if (best < 0) return false;
+  if (found) {
+    auto* p = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(best));
+    found->entity = p;
+    found->position = p->GetPosition();
+    found->velocity = p->moveSpeed;
+    found->blastRadius = bestRadius;
+  }
+  return true;
+}
+
 bool WeaponProvider::ProjectileSlot(int32_t index, ConditionProjectileSlot* out) {
   const CProjectileSlot* s = CProjectileSlots::GetInfo(index);
   if (!s) return false;

@@ -34,6 +34,9 @@ class WeaponProvider : public WeaponService {
   // The conditions ask, of the slots:
   bool NearestProjectile(const CVector& at, float radius, float speedLimit,
                          ConditionProjectileFacts* found) override;
+  // The nearest live projectile that blasts (a positive blast radius) within
+  // 10.0 of the ped.
+  bool DetectGrenade(CPed* ped, ConditionProjectileFacts* found) override;
   bool ProjectileSlot(int32_t index, ConditionProjectileSlot* out) override;
   bool ProjectileSlotOf(CEntity* entity, int32_t* index) override;
   CEntity* NearestProjectileEntity(const CVector& at, float radius, float speedLimit, int32_t model,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "peds/ped.h"
 #include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "tests/support/world_fixture.h"
@@ -276,6 +278,26 @@ TEST_F(BlastTest, AProjectileEnteringWaterSplashesAndBlastsOnlyWhenItExplodesOnC
   CProjectileSlots::Update();
   EXPECT_EQ(CProjectileSlots::s_impacts, 1u);  // once, at the water line
   EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+}
+
+TEST_F(BlastTest, AGrenadeIsTheNearestBlastingProjectileWithinTen) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ped->SetPositionXYZ(0.0f, 0.0f, 5.0f);
+  WeaponProvider weapons;
+  ConditionProjectileFacts found;
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));  // none in flight
+  CProjectile* far = Throw();
+  far->SetPositionXYZ(0.0f, 10.5f, 5.0f);
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));
+  CProjectile* near = Throw();
+  near->SetPositionXYZ(3.0f, 0.0f, 5.0f);
+  ASSERT_TRUE(weapons.DetectGrenade(ped, &found));
+  EXPECT_EQ(found.entity, near);
+  EXPECT_EQ(found.blastRadius, 2.0f);
+  Set<float>(projectile_fields::kBlastRadius, 0.0f);  // the same kind no longer blasts
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));
+  delete ped;
 }
 
 struct LevelCase {
