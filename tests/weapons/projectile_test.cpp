@@ -118,7 +118,7 @@ TEST_F(ProjectileTest, TheModelsSetTurnsAThrownProjectileAndRaisesAPlacedOne) {
     EXPECT_NEAR(got.y, want.y, 1e-5f);
     EXPECT_NEAR(got.z, want.z, 1e-5f);
   }
-  EXPECT_GT((m.right - launched.right).Magnitude(), 0.5f);  // it did turn
+  EXPECT_GT((m.right - launched.right).Magnitude(), launched.right.Magnitude());  // it turned
   EXPECT_NEAR(placed->GetPosition().z, 3.25f, 1e-6f);
   EXPECT_NEAR(placed->GetPosition().x, 1.0f, 1e-6f);
 }

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BreakableTest, AGatheredBreakableIsAnObjectAndTheHoopWantsTheBasketball) {
   CObject* box = Place(50, CVector(0.5f, 4.0f, 0.0f));
-  CObject* hoop = Place(53, CVector(-0.5f, 3.0f, 0.0f));
+  CObject* hoop = Place(53, CVector(0.2f, 3.0f, 0.0f));
   system_->GatherCandidates(true);
   EXPECT_TRUE(Gathered(box));
   EXPECT_TRUE(Gathered(hoop));
