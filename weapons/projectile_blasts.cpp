@@ -11,6 +11,7 @@
 #include "audio/audio_manager.h"
 #include "peds/ped.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
@@ -103,6 +104,20 @@ void BlastSoundLevels(float distance, int32_t* nearLevel, int32_t* farLevel) {
   }
   if (nearLevel) *nearLevel = n;
   if (farLevel) *farLevel = f;
+}
+
+void SpawnSplash(const CVector& position, float surfaceHeight, int32_t liquidType) {
+  static const char* const kEffects[] = {"SplashWater", "SplashMud", "SplashAcid"};
+  const CVector at(position.x, position.y, surfaceHeight);
+  if (liquidType >= 1 && liquidType <= 3) {
+    const int32_t id = svc::Effects().EffectIdByName(kEffects[liquidType - 1]);
+    if (id >= 0) {
+      CMatrix m;
+      m.position = at;
+      svc::Effects().CreateEffectAt(id, m);
+    }
+  }
+  svc::Audio().PlaySoundAt("PebbleSplash", at);
 }
 
 void CProjectileBlasts::Initialise() {

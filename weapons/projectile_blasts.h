@@ -23,6 +23,11 @@ struct CProjectileBlast {
   uint32_t created = 0;
 };
 
+// The splash of something entering a liquid of that type (1 water, 2 mud,
+// 3 acid) at the point's x and y on the surface: its effect, left to finish
+// unowned, and its sound whatever the type.
+void SpawnSplash(const CVector& position, float surfaceHeight, int32_t liquidType);
+
 class CProjectileBlasts {
  public:
   static constexpr int32_t kCount = 15;

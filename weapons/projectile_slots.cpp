@@ -12,7 +12,10 @@
 #include "services/vehicle_service.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
+#include "world/region/liquids.h"
+#include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
@@ -29,6 +32,39 @@ constexpr float kWorldEdge = 900.0f;
 constexpr float kWorldFloor = -30.0f;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
+
+// Fields of a model's attribute set the projectiles read.
+namespace model_fields {
+constexpr uint32_t kRotationOffsets = 56;  // three i32, degrees about x, y and z
+constexpr uint32_t kHeightOffset = 68;     // f32
+}  // namespace model_fields
+
+// The model's own attribute set, bound on first use; null when it has none.
+ObjectButes* ModelButes(int32_t model) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  ObjectButes* b = info ? info->objectButes : nullptr;
+  if (b) b->Resolve();
+  return b;
+}
+
+// The kind passed, else the one the model's set links, else the default.
+ProjectileButes* ChooseButes(ProjectileButes* passed, const ObjectButes* model) {
+  if (passed) return passed;
+  if (model && model->GetProjectileButes()) return model->GetProjectileButes();
+  return DefaultProjectileButes();
+}
+
+// The model's own turn, in its own frame.
+CMatrix RotationOffset(const ObjectButes* model) {
+  CMatrix r;
+  if (!model) return r;
+  constexpr float kDegrees = 3.14159265f / 180.0f;
+  using model_fields::kRotationOffsets;
+  r.SetEulerRotation(CVector(static_cast<float>(model->I32(kRotationOffsets)) * kDegrees,
+                             static_cast<float>(model->I32(kRotationOffsets + 4)) * kDegrees,
+                             static_cast<float>(model->I32(kRotationOffsets + 8)) * kDegrees));
+  return r;
+}
 
 void SetReference(CEntity** slot, CEntity* entity) {
   if (*slot) RemoveEntitySafeReference(*slot, slot);
@@ -139,7 +175,8 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
   if (index < 0) return nullptr;
   CProjectile* p = new CProjectile(model, index);
   if (!p) return nullptr;
-  if (!butes) butes = DefaultProjectileButes();
+  const ObjectButes* modelButes = ModelButes(model);
+  butes = ChooseButes(butes, modelButes);
   using namespace projectile_fields;
   int32_t fuse = fuseMs != 0 ? fuseMs : (butes ? butes->I32(kDefaultFuse) : 0);
   if (fuse != 0) {
@@ -167,6 +204,7 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
     spin.SetEulerRotation(frisbeeAngles);
     m = m * spin;
   }
+  m = m * RotationOffset(modelButes);
   m.position = position;
   p->SetMatrix(m, true);
   p->moveSpeed = v;
@@ -214,11 +252,13 @@ CProjectile* CProjectileSlots::AddPlacedProjectile(int32_t model, const CVector&
   if (index < 0) return nullptr;
   CProjectile* p = new CProjectile(model, index);
   if (!p) return nullptr;
-  ProjectileButes* butes = DefaultProjectileButes();
+  const ObjectButes* modelButes = ModelButes(model);
+  ProjectileButes* butes = ChooseButes(nullptr, modelButes);
   using namespace projectile_fields;
   CMatrix m;
   m.SetEulerRotation(eulerAngles);
   m.position = position;
+  if (modelButes) m.position.z += modelButes->F32(model_fields::kHeightOffset);
   p->SetMatrix(m, true);
   p->moveSpeed = CVector();
   p->turnSpeed = CVector();
@@ -318,6 +358,12 @@ void CProjectileSlots::RemoveAllOfModel(int32_t model) {
     if (g_entities[i] && g_entities[i]->modelIndex == model) RemoveProjectile(i, false);
 }
 
+void CProjectileSlots::RemoveInRange(const CVector& centre, float radius) {
+  for (int32_t i = 0; i < kSlotCount; ++i)
+    if (g_entities[i] && (g_entities[i]->GetPosition() - centre).MagnitudeSqr() < radius * radius)
+      RemoveProjectile(i, false);
+}
+
 void CProjectileSlots::RemoveEntity(const CEntity* entity) {
   const int32_t i = FindSlotOfEntity(entity);
   if (i >= 0) RemoveProjectile(i, false);
@@ -401,6 +447,18 @@ void CProjectileSlots::Update() {
     CEntity* e = g_entities[i];
     if (!e) {
       s.active = false;
+      continue;
+    }
+    CVector centre;
+    e->GetBoundCentre(centre);
+    float surface = 0.0f;
+    int32_t liquid = -1;
+    if (CLiquidManager::GetLiquidAt(&surface, &liquid, centre)) {
+      SpawnSplash(centre, surface, liquid);
+      using namespace projectile_fields;
+      if (s.butes && (s.butes->Flag(kExplodeOnContact) || s.butes->Flag(kExplodeOnFloor)))
+        Impact(i, false, 0, centre + CVector(0.0f, 0.0f, 0.05f), CVector(0.0f, 0.0f, 1.0f));
+      RemoveProjectile(i, false);
       continue;
     }
     if (s.impacted || (s.fuse != 0 && now > s.startTime + static_cast<uint32_t>(s.fuse))) {

@@ -61,6 +61,8 @@ class CProjectileSlots {
   static void RemoveProjectile(int32_t index, bool withImpact);
   static void RemoveAll();
   static void RemoveAllOfModel(int32_t model);
+  // Without impact, every projectile within the radius (an area clearing).
+  static void RemoveInRange(const CVector& centre, float radius);
   static void RemoveEntity(const CEntity* entity);
   static void RemoveForAreaChange();
   static void ExpireNow(int32_t index);

@@ -15,8 +15,13 @@
 #include "camera/camera_manager.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "services/effect_service.h"
 #include "services/ped_service.h"
+#include "weapons/weapon.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 #include "world/collision/col_model.h"
+#include "world/entities/object_data.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -170,14 +175,26 @@ float TargetingSystem::GetZoomFactor() const {
   return m_owner && m_owner->IsPlayer() ? TheCamera.GetZoomFactor() : 1.0f;
 }
 
+int32_t TargetingSystem::HeldWeaponModel() const { return m_owner ? m_owner->heldWeapon : -1; }
+
 float TargetingSystem::GetRangeMultiplier() const {
-  // The held weapon's model is the weapon entity's; none here matches the multiplier's model.
-  return GetZoomFactor() * (m_rangeModel == -1 ? 1.0f : 1.0f);
+  const int32_t held = HeldWeaponModel();
+  return GetZoomFactor() * (held == m_rangeModel ? m_rangeMultiplier : 1.0f);
+}
+
+void TargetingSystem::SetRangeMultiplier(int32_t model, float multiplier) {
+  m_rangeModel = model;
+  m_rangeMultiplier = multiplier;
 }
 
 bool TargetingSystem::IsAimCameraActive() const {
-  // The offset camera counts only with a ranged weapon held; none is held yet.
-  return TheCamera.GetActiveSlot() == kFirstPersonCamera;
+  const int32_t slot = TheCamera.GetActiveSlot();
+  if (slot == kFirstPersonCamera) return true;
+  if (slot != kOffsetCamera) return false;
+  // The offset camera aims only with a ranged weapon in hand.
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(HeldWeaponModel());
+  const ObjectButes* butes = info ? info->objectButes : nullptr;
+  return butes && butes->Image().Get<uint8_t>(WeaponButes::kRange) != 0;
 }
 
 CEntity* TargetingSystem::GetBestTarget() {
@@ -239,6 +256,10 @@ void TargetingSystem::SetAimDirection(float x, float y, float z, bool flag) {
   m_givenDirection = CVector(x, y, z);
   m_directionFlag = flag;
   m_freshTime = m_givenDirection.Magnitude() > 0.1f ? Now() : 0;
+}
+
+bool TargetingSystem::OwnerOnBike() const {
+  return m_owner && m_owner->IsInVehicle() && m_owner->vehicle->IsBike();
 }
 
 bool TargetingSystem::IsPadOwner() const { return m_owner && m_owner->IsPlayer(); }
@@ -450,12 +471,20 @@ TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
   if (!target || target == m_owner) return kTargetNotTarget;
   if (m_owner && !m_owner->CanTarget(target, 0, false, false)) return kTargetNotTarget;
   if (target->GetFlag(kEfIgnoredByTargetSystem)) return kTargetNotTarget;
+  const int32_t weapon = HeldWeaponModel();
+  auto is = [](int32_t model, int32_t named) { return named >= 0 && model == named; };
+  if (is(target->modelIndex, MI_pxhoop) && !is(weapon, MI_anibball)) return kTargetNotTarget;
+  if (is(weapon, MI_newsroll) && OwnerOnBike()) {
+    if (is(target->modelIndex, MI_RMailbox)) return kTargetMailbox;
+    return m_lockButton ? kTargetLowPriority : kTargetNotTarget;
+  }
   if (!target->IsPed()) {
     if (target->IsPropAnim()) return target->IsDestroyed() ? kTargetNotTarget : kTargetObject;
     return target->IsDestructible() && !target->IsDestroyed() ? kTargetObject : kTargetNotTarget;
   }
   if (svc::Peds().IsPedDead(target))
     return m_weapon.mayTargetDowned ? kTargetDowned : kTargetNotTarget;
+  if (is(weapon, MI_WCamera) || is(weapon, MI_WDigCam)) return kTargetOrdinary;
   const bool sensitive = m_owner && m_owner->IsFriendly(target);
   if (!m_lockButton) return sensitive ? kTargetNotTarget : kTargetOrdinary;
   return sensitive ? kTargetSensitive : kTargetOrdinary;
@@ -646,8 +675,56 @@ void TargetingSystem::GatherCandidates(bool force) {
       if (d.MagnitudeSqr() < r * r) AddCandidate(ped);
     }
   }
+  GatherBreakables(r);
   for (int32_t i = m_count - 1; i >= 0; --i)
     if (!m_candidates[i].entity || !(m_candidates[i].flags & 4)) RemoveCandidate(i);
+}
+
+bool TargetingSystem::IsTargetableBreakable(CEntity* e) const {
+  if (e->GetFlag(kEfProjectile)) return false;
+  auto is = [](int32_t model, int32_t named) { return named >= 0 && model == named; };
+  if (e->IsPropAnim()) {
+    // Prop models carry no targetable flag of their own yet: each prop-anim
+    // with model information passes, and the rules below decide.
+    if (!CModelInfo::GetModelInfo(e->modelIndex)) return false;
+    if (!e->IsDestructible() && !svc::Effects().PropOnFire(e) && !is(e->modelIndex, MI_pxhoop) &&
+        !is(e->modelIndex, MI_pxtarg2))
+      return false;
+    return !(m_owner && m_owner->IsPlayer() && is(e->modelIndex, MI_pxtarget));
+  }
+  if (!e->IsDestructible()) return false;
+  const CObjectDataRecord* record = CObjectData::GetRecord(e->modelIndex);
+  if (!record || !(record->threshold & 0x8000)) return false;
+  return static_cast<int16_t>(e->GetDestructionThreshold()) <= 299;
+}
+
+void TargetingSystem::GatherBreakables(float range) {
+  const float r = std::clamp(range, 0.0f, 50.0f);
+  CVector forward(m_direction.x, m_direction.y, 0.0f);
+  if (m_owner) m_owner->GetForward(forward);
+  const int32_t x0 = GetSectorIndexUnclamped(m_eye.x), y0 = GetSectorIndexUnclamped(m_eye.y);
+  const int32_t x1 = GetSectorIndexUnclamped(m_eye.x + forward.x * r);
+  const int32_t y1 = GetSectorIndexUnclamped(m_eye.y + forward.y * r);
+  int32_t cells[4][2] = {{x0, y0}};
+  int32_t n = 1;
+  if (x0 != x1 || y0 != y1) {
+    cells[n][0] = x1, cells[n][1] = y1, ++n;
+    if (x0 != x1 && y0 != y1) {
+      cells[n][0] = x0, cells[n][1] = y1, ++n;
+      cells[n][0] = x1, cells[n][1] = y0, ++n;
+    }
+  }
+  AdvanceQueryStamp();
+  for (int32_t c = 0; c < n; ++c) {
+    const int32_t x = cells[c][0], y = cells[c][1];
+    if (x < 0 || x >= kSectorsX || y < 0 || y >= kSectorsY) continue;
+    for (PtrNode* node = GetSector(x, y)->lists[kSectorListObjects]; node;
+         node = GetNextPtrNode(node)) {
+      CEntity* e = GetPtrNodeEntity(node);
+      if (!e || !StampEntity(e) || e == m_owner) continue;
+      if (IsTargetableBreakable(e)) AddCandidate(e);
+    }
+  }
 }
 
 void TargetingSystem::RescoreCandidates(bool force) {

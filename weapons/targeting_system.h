@@ -73,6 +73,8 @@ class TargetingSystem {
   CVector GetTargetAimPoint(CEntity* entity, bool useBodyPoint2) const;
   float GetLockFraction() const;
   float GetRangeMultiplier() const;
+  // The multiplier applies while the owner holds the weapon model (-1: while unarmed).
+  void SetRangeMultiplier(int32_t model, float multiplier);
   float GetZoomFactor() const;
   bool IsAimCameraActive() const;
   TargetLockState GetLockState() const { return m_state; }
@@ -134,6 +136,11 @@ class TargetingSystem {
   float ConeScore(float limit, float yawTolerance, float pitchTolerance, float distance,
                   float heading, float pitch) const;
   bool IsPadOwner() const;
+  bool OwnerOnBike() const;
+  int32_t HeldWeaponModel() const;
+  // The objects and props in the sectors around and ahead of the eye point.
+  void GatherBreakables(float range);
+  bool IsTargetableBreakable(CEntity* entity) const;
   void DistanceCheck(CEntity* previous, bool aim);
 
   // Laid out widest first so that the record fits its pool slot.

@@ -14,11 +14,30 @@
 #include "weapons/targeting_system.h"
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_accessory_table.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_effects.h"
+#include "peds/ped.h"
+#include "world/models/model_info.h"
 #include "world/entities/world.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 uint8_t Channel(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v) & 0xFF); }
+
+// The area the weapons step last saw; -1 before the first step.
+int32_t g_lastArea = -1;
+
+// Blasts and loose projectiles belong to the area left behind: the first
+// weapons step in a new area clears them.
+void ClearOnAreaChange() {
+  const int32_t area = GetCurrentArea();
+  if (area == g_lastArea) return;
+  if (g_lastArea != -1) {
+    CProjectileBlasts::Clear();
+    CProjectileSlots::RemoveForAreaChange();
+  }
+  g_lastArea = area;
+}
 }  // namespace
 
 void WeaponProvider::LoadCrosshairTextures() { CrosshairSystem::Initialise(); }
@@ -62,6 +81,7 @@ void WeaponProvider::ShutdownWeapons() {
 }
 
 void WeaponProvider::UpdateWeaponsAndProjectiles() {
+  ClearOnAreaChange();
   // The peds' control step does not run the targeting step yet: the frame does.
   UpdateTargetingSystems();
   WeaponSystem::Update();
@@ -86,6 +106,10 @@ bool WeaponProvider::RequestWeaponModels(int32_t model, uint8_t flags) {
 void WeaponProvider::ProcessProjectiles() { CProjectileSlots::ProcessCollisions(); }
 
 void WeaponProvider::RemoveAllProjectiles() { CProjectileSlots::RemoveAll(); }
+
+void WeaponProvider::RemoveProjectilesInRange(const CVector& centre, float radius) {
+  CProjectileSlots::RemoveInRange(centre, radius);
+}
 
 ProjectileInfo* WeaponProvider::ProjectileInfoOf(const CEntity* projectile) {
   return CProjectileSlots::CollisionInfo(CProjectileSlots::FindSlotOfEntity(projectile));
@@ -127,6 +151,35 @@ bool WeaponProvider::NearestProjectile(const CVector& at, float radius, float sp
   return true;
 }
 
+bool WeaponProvider::DetectGrenade(CPed* ped, ConditionProjectileFacts* found) {
+  if (!ped) return false;
+  const CVector at = ped->GetPosition();
+  int32_t best = -1;
+  float bestD2 = 100.0f;
+  float bestRadius = 0.0f;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i) {
+    const CProjectileSlot* s = CProjectileSlots::GetInfo(i);
+    const CEntity* p = CProjectileSlots::GetProjectile(i);
+    if (!s || !s->active || !p || !s->butes) continue;
+    const float radius = s->butes->F32(projectile_fields::kBlastRadius);
+    const float d2 = (p->GetPosition() - at).MagnitudeSqr();
+    if (radius > 0.0f && d2 < bestD2) {
+      best = i;
+      bestD2 = d2;
+      bestRadius = radius;
+    }
+  }
+  if (best < 0) return false;
+  if (found) {
+    auto* p = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(best));
+    found->entity = p;
+    found->position = p->GetPosition();
+    found->velocity = p->moveSpeed;
+    found->blastRadius = bestRadius;
+  }
+  return true;
+}
+
 bool WeaponProvider::ProjectileSlot(int32_t index, ConditionProjectileSlot* out) {
   const CProjectileSlot* s = CProjectileSlots::GetInfo(index);
   if (!s) return false;
@@ -155,6 +208,7 @@ CEntity* WeaponProvider::NearestProjectileEntity(const CVector& at, float radius
 }
 
 void ResetWeaponState() {
+  g_lastArea = -1;
   CProjectileSlots::ResetState();
   CProjectileBlasts::ResetState();
   ReleaseTargetingSystems(true);
@@ -189,6 +243,17 @@ void WeaponProvider::Unlock(CPed* ped) {
 CEntity* WeaponProvider::BestTarget(const CPed* ped) {
   TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
   return t ? t->GetBestTarget() : nullptr;
+}
+
+CEntity* WeaponProvider::TargetCandidate(const CPed* ped) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t ? t->GetCachedBestTarget() : nullptr;
+}
+
+float WeaponProvider::WeaponRange(CPed* ped) {
+  const CBaseModelInfo* info = ped ? CModelInfo::GetModelInfo(ped->heldWeapon) : nullptr;
+  const ObjectButes* butes = info ? info->objectButes : nullptr;
+  return butes ? static_cast<float>(butes->Image().Get<uint8_t>(WeaponButes::kRange)) : 0.0f;
 }
 
 bool WeaponProvider::IsPlayersLockedTarget(const CPed* ped) {

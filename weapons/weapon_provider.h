@@ -24,6 +24,7 @@ class WeaponProvider : public WeaponService {
   // The world asks, of its process, its clearing and its collision response:
   void ProcessProjectiles() override;
   void RemoveAllProjectiles() override;
+  void RemoveProjectilesInRange(const CVector& centre, float radius) override;
   ProjectileInfo* ProjectileInfoOf(const CEntity* projectile) override;
   void ProjectileHit(CEntity* projectile, const CColContact& contact) override;
   // The placement files ask:
@@ -33,6 +34,9 @@ class WeaponProvider : public WeaponService {
   // The conditions ask, of the slots:
   bool NearestProjectile(const CVector& at, float radius, float speedLimit,
                          ConditionProjectileFacts* found) override;
+  // The nearest live projectile that blasts (a positive blast radius) within
+  // 10.0 of the ped.
+  bool DetectGrenade(CPed* ped, ConditionProjectileFacts* found) override;
   bool ProjectileSlot(int32_t index, ConditionProjectileSlot* out) override;
   bool ProjectileSlotOf(CEntity* entity, int32_t* index) override;
   CEntity* NearestProjectileEntity(const CVector& at, float radius, float speedLimit, int32_t model,
@@ -43,6 +47,9 @@ class WeaponProvider : public WeaponService {
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
   CEntity* BestTarget(const CPed* ped) override;
+  CEntity* TargetCandidate(const CPed* ped) override;
+  // The range of the weapon model the ped holds; 0 for melee or none.
+  float WeaponRange(CPed* ped) override;
   bool IsPlayersLockedTarget(const CPed* ped) override;
   CEntity* CameraTarget(const CEntity* ped) override;
   CEntity* BestCameraTarget(const CEntity* ped) override;

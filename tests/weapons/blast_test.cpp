@@ -5,13 +5,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "peds/ped.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
 #include "tests/support/world_fixture.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
+#include "weapons/weapon_provider.h"
+#include "world/region/area_transitions.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -183,6 +190,114 @@ TEST_F(BlastTest, ClearingNearAPointEndsOnlyTheBlastsInside) {
   CProjectileBlasts::ClearNear(CVector(), 5.0f);
   EXPECT_FALSE(CProjectileBlasts::Get(0)->active);
   EXPECT_TRUE(CProjectileBlasts::Get(1)->active);
+}
+
+TEST_F(BlastTest, AnAreaChangeEndsTheBlastsAndTheLooseProjectiles) {
+  ResetWeaponState();
+  WeaponProvider weapons;
+  weapons.UpdateWeaponsAndProjectiles();  // the weapons step learns the area
+  CProjectileBlasts::AddBlast(kModel, false, 0, nullptr, nullptr, CVector(), CVector(),
+                              butes_.get());
+  ASSERT_NE(Throw(), nullptr);
+  weapons.UpdateWeaponsAndProjectiles();  // the same area keeps both
+  EXPECT_TRUE(CProjectileBlasts::Get(0)->active);
+  EXPECT_NE(CProjectileSlots::GetProjectile(0), nullptr);
+  const int32_t area = GetCurrentArea();
+  SwitchCurrentArea(area == 2 ? 3 : 2);
+  weapons.UpdateWeaponsAndProjectiles();
+  EXPECT_FALSE(CProjectileBlasts::Get(0)->active);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+  SwitchCurrentArea(area);
+  ResetWeaponState();
+}
+
+struct SplashRecord : EffectService, AudioService {
+  std::vector<std::string> effects, sounds;
+  std::vector<CVector> soundsAt;
+  int32_t EffectIdByName(const char* name) override {
+    effects.emplace_back(name);
+    return 7;
+  }
+  void* CreateEffectAt(int32_t, const CMatrix&) override { return nullptr; }
+  void PlaySoundAt(const char* name, const CVector& at) override {
+    sounds.emplace_back(name);
+    soundsAt.push_back(at);
+  }
+};
+
+struct SplashCase {
+  const char* name;
+  int32_t liquid;
+  const char* effect;  // null: none
+};
+class SplashTest : public ::testing::TestWithParam<SplashCase> {};
+
+TEST_P(SplashTest, TheLiquidNamesTheEffectAndTheSoundAlwaysPlaysOnTheSurface) {
+  SplashRecord record;
+  ScopedService<EffectService> effects{&record};
+  ScopedService<AudioService> audio{&record};
+  SpawnSplash(CVector(1.0f, 2.0f, -3.0f), 0.5f, GetParam().liquid);
+  if (GetParam().effect) {
+    ASSERT_EQ(record.effects.size(), 1u);
+    EXPECT_EQ(record.effects[0], GetParam().effect);
+  } else {
+    EXPECT_TRUE(record.effects.empty());
+  }
+  ASSERT_EQ(record.sounds.size(), 1u);
+  EXPECT_EQ(record.sounds[0], "PebbleSplash");
+  EXPECT_EQ(record.soundsAt[0].z, 0.5f);
+  EXPECT_EQ(record.soundsAt[0].x, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Liquids, SplashTest,
+                         ::testing::Values(SplashCase{"Water", 1, "SplashWater"},
+                                           SplashCase{"Mud", 2, "SplashMud"},
+                                           SplashCase{"Acid", 3, "SplashAcid"},
+                                           SplashCase{"Unknown", 4, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlastTest, AProjectileEnteringWaterSplashesAndBlastsOnlyWhenItExplodesOnContact) {
+  SplashRecord record;
+  ScopedService<EffectService> effects{&record};
+  ScopedService<AudioService> audio{&record};
+  // Below sea level outdoors is water.
+  CProjectile* quiet = CProjectileSlots::AddProjectile(nullptr, kModel, CVector(0.0f, 0.0f, -1.0f),
+                                                       CVector(), butes_.get(), 1.0f, 0.0f, 0, 0,
+                                                       CVector(), CVector(), nullptr, false);
+  ASSERT_NE(quiet, nullptr);
+  CProjectileSlots::Update();
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+  ASSERT_EQ(record.sounds.size(), 1u);
+  EXPECT_EQ(record.soundsAt[0].z, 0.0f);
+  Set<uint8_t>(projectile_fields::kExplodeOnContact, 1);
+  ASSERT_NE(CProjectileSlots::AddProjectile(nullptr, kModel, CVector(0.0f, 0.0f, -1.0f), CVector(),
+                                            butes_.get(), 1.0f, 0.0f, 0, 0, CVector(), CVector(),
+                                            nullptr, false),
+            nullptr);
+  CProjectileSlots::Update();
+  EXPECT_EQ(CProjectileSlots::s_impacts, 1u);  // once, at the water line
+  EXPECT_EQ(CProjectileSlots::GetProjectile(0), nullptr);
+}
+
+TEST_F(BlastTest, AGrenadeIsTheNearestBlastingProjectileWithinTen) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ped->SetPositionXYZ(0.0f, 0.0f, 5.0f);
+  WeaponProvider weapons;
+  ConditionProjectileFacts found;
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));  // none in flight
+  CProjectile* far = Throw();
+  far->SetPositionXYZ(0.0f, 10.5f, 5.0f);
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));
+  CProjectile* near = Throw();
+  near->SetPositionXYZ(3.0f, 0.0f, 5.0f);
+  ASSERT_TRUE(weapons.DetectGrenade(ped, &found));
+  EXPECT_EQ(found.entity, near);
+  EXPECT_EQ(found.blastRadius, 2.0f);
+  Set<float>(projectile_fields::kBlastRadius, 0.0f);  // the same kind no longer blasts
+  EXPECT_FALSE(weapons.DetectGrenade(ped, &found));
+  delete ped;
 }
 
 struct LevelCase {

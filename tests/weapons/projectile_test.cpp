@@ -6,10 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
 #include "tests/support/world_fixture.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -71,6 +74,53 @@ TEST_F(ProjectileTest, TheSlotIndexIsTheHandleAndA33rdReplacesTheOldest) {
   EXPECT_EQ(p->slotIndex, 5);
   EXPECT_EQ(CProjectileSlots::s_impacts, 0u);  // the oldest went without its impact
   EXPECT_EQ(CProjectileSlots::FindSlotOfEntity(p), 5);
+}
+
+TEST_F(ProjectileTest, ClearingAnAreaTakesOnlyTheProjectilesInsideItWithoutImpact) {
+  CProjectile* inside = Throw(CVector(1.0f, 1.0f, 5.0f));
+  CProjectile* edge = Throw(CVector(0.0f, 4.0f, 5.0f));
+  CProjectile* outside = Throw(CVector(8.0f, 0.0f, 5.0f));
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(edge, nullptr);
+  ASSERT_NE(outside, nullptr);
+  const int32_t insideSlot = inside->slotIndex, edgeSlot = edge->slotIndex;
+  const int32_t outsideSlot = outside->slotIndex;
+  CProjectileSlots::RemoveInRange(CVector(0.0f, 0.0f, 5.0f), 4.0f);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(insideSlot), nullptr);
+  // As the clearing's other lists: strictly inside the radius.
+  EXPECT_EQ(CProjectileSlots::GetProjectile(edgeSlot), edge);
+  EXPECT_EQ(CProjectileSlots::GetProjectile(outsideSlot), outside);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+}
+
+TEST_F(ProjectileTest, TheModelsSetTurnsAThrownProjectileAndRaisesAPlacedOne) {
+  CProjectile* plain = Throw(CVector(0.0f, 0.0f, 5.0f));
+  ASSERT_NE(plain, nullptr);
+  const CMatrix launched = plain->GetMatrix();
+  ObjectButes set;
+  set.Image().Set<int32_t>(64, 90);  // degrees about z
+  set.Image().Set<float>(68, 0.25f);
+  CModelInfo::GetModelInfo(kModel)->objectButes = &set;
+  CProjectile* turned = Throw(CVector(0.0f, 0.0f, 5.0f));
+  CProjectile* placed =
+      CProjectileSlots::AddPlacedProjectile(kModel, CVector(1.0f, 2.0f, 3.0f), CVector());
+  CModelInfo::GetModelInfo(kModel)->objectButes = nullptr;
+  ASSERT_NE(turned, nullptr);
+  ASSERT_NE(placed, nullptr);
+  // A quarter turn about the model's own up axis, after the launch's turn.
+  CMatrix quarter;
+  quarter.SetEulerRotation(0.0f, 0.0f, 1.5707964f);
+  const CMatrix expected = launched * quarter;
+  const CMatrix& m = turned->GetMatrix();
+  for (const auto& [got, want] :
+       {std::pair{m.right, expected.right}, {m.forward, expected.forward}}) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+  }
+  EXPECT_GT((m.right - launched.right).Magnitude(), launched.right.Magnitude());  // it turned
+  EXPECT_NEAR(placed->GetPosition().z, 3.25f, 1e-6f);
+  EXPECT_NEAR(placed->GetPosition().x, 1.0f, 1e-6f);
 }
 
 TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "tests/support/world_fixture.h"
+#include "tools/lib/object_data_writer.h"
+#include "world/entities/object.h"
+#include "world/entities/object_data.h"
+#include "world/models/model_indices.h"
 
 namespace {
 
@@ -168,6 +172,93 @@ TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {
   delete p;
   peds_.clear();
   EXPECT_EQ(system_->GetTarget(), nullptr);  // the safe reference let it go
+}
+
+// Breakables: model 50 flagged at 100, 51 flagged at 300, 52 unflagged at
+// 100, 53 flagged at 100 and named as the basketball hoop.
+class BreakableTest : public TargetingTest {
+ protected:
+  void SetUp() override {
+    TargetingTest::SetUp();
+    InitModelIndices();
+    std::vector<ObjectDataEntry> entries;
+    for (int32_t model = 50; model <= 53; ++model) {
+      AddSphereModel(model, 0.3f);
+      ObjectDataEntry e;
+      e.model = "m" + std::to_string(model);
+      e.threshold = model == 51 ? 300 : 100;
+      e.flag = model == 52 ? 0 : 1;
+      entries.push_back(e);
+    }
+    SetModelIndexFromName("pxhoop", 53);
+    const std::string text = WriteObjectData(entries, {});
+    CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<uint32_t>(text.size()));
+    CObjectData::ResolveModelIndices();
+  }
+  void TearDown() override {
+    for (CObject* o : objects_) {
+      CWorld::Remove(o);
+      delete o;
+    }
+    CObjectData::ResetState();
+    InitModelIndices();
+    TargetingTest::TearDown();
+  }
+  CObject* Place(int32_t model, const CVector& at) {
+    auto* o = new CObject(model, false);
+    o->SetPositionXYZ(at.x, at.y, at.z);
+    CWorld::Add(o);
+    objects_.push_back(o);
+    return o;
+  }
+  bool Gathered(const CEntity* e) const {
+    for (int32_t i = 0; i < system_->CandidateCount(); ++i)
+      if (system_->Candidate(i).entity == e) return true;
+    return false;
+  }
+  std::vector<CObject*> objects_;
+};
+
+struct BreakableCase {
+  const char* name;
+  int32_t model;
+  CVector at;
+  bool projectile;
+  bool gathered;
+};
+class BreakableGatherTest : public BreakableTest,
+                            public ::testing::WithParamInterface<BreakableCase> {};
+
+TEST_P(BreakableGatherTest, OnlyWeakFlaggedBreakablesInTheScannedSectorsAreGathered) {
+  CObject* o = Place(GetParam().model, GetParam().at);
+  o->SetFlag(kEfProjectile, GetParam().projectile);
+  system_->GatherCandidates(true);
+  EXPECT_EQ(Gathered(o), GetParam().gathered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BreakableGatherTest,
+    ::testing::Values(
+        BreakableCase{"WeakAndFlagged", 50, CVector(0.5f, 4.0f, 0.0f), false, true},
+        BreakableCase{"AtThreeHundredHealth", 51, CVector(0.5f, 4.0f, 0.0f), false, false},
+        BreakableCase{"WithoutTheFileFlag", 52, CVector(0.5f, 4.0f, 0.0f), false, false},
+        BreakableCase{"AProjectile", 50, CVector(0.5f, 4.0f, 0.0f), true, false},
+        // In range, but in the sector beside the eye's, which a look along +y never scans.
+        BreakableCase{"InASectorNotScanned", 50, CVector(-1.0f, 4.0f, 0.0f), false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BreakableTest, AGatheredBreakableIsAnObjectAndTheHoopWantsTheBasketball) {
+  CObject* box = Place(50, CVector(0.5f, 4.0f, 0.0f));
+  CObject* hoop = Place(53, CVector(0.2f, 3.0f, 0.0f));
+  system_->GatherCandidates(true);
+  EXPECT_TRUE(Gathered(box));
+  EXPECT_TRUE(Gathered(hoop));
+  EXPECT_EQ(system_->ClassifyTarget(box), kTargetObject);
+  // The owner holds no basketball.
+  EXPECT_EQ(system_->ClassifyTarget(hoop), kTargetNotTarget);
+  system_->RescoreCandidates(true);
+  EXPECT_EQ(system_->ChooseBestCandidate(), box);
 }
 
 TEST_F(TargetingTest, ThePoolHoldsTwentyFourSystems) {
