@@ -2,6 +2,7 @@
 
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
+#include "render/geometry_params.h"
 #include "render/render_services.h"
 
 // The mission commands ask:
@@ -71,3 +72,5 @@ int64_t RenderProvider::VideoMemoryBudget() {
   const int64_t total = GetVideoMemoryTotal();
   return total > 0 ? total : INT32_MAX;
 }
+
+void RenderProvider::BakeZState(NiAVObject* object) { SetZStateFromRenderState(object); }
