@@ -74,3 +74,7 @@ int64_t RenderProvider::VideoMemoryBudget() {
 }
 
 void RenderProvider::BakeZState(NiAVObject* object) { SetZStateFromRenderState(object); }
+
+void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
+  if (clump) ::ApplySkeletonToClump(clump);
+}
