@@ -177,8 +177,22 @@ void QmZelkoCullingProcess::Cull(NiCamera* camera, NiAVObject* root,
   if (!camera || !root || !accumulator) return;
   m_pkCamera = camera;
   SetFrustum(camera->GetViewFrustum());
+  m_pkAccumulator = accumulator;
+  m_pkClose = closeArray;
+  const bool virtualAppend = m_bUseVirtualAppend;
+  m_bUseVirtualAppend = true;
   Walk(root, accumulator, closeArray);
+  m_bUseVirtualAppend = virtualAppend;
+  m_pkAccumulator = nullptr;
+  m_pkClose = nullptr;
   m_pkCamera = nullptr;
+}
+
+void QmZelkoCullingProcess::AppendObject(NiGeometry& geometry) {
+  if (m_pkAccumulator)
+    File(&geometry, m_pkAccumulator, m_pkClose);
+  else if (m_pkVisibleSet)
+    m_pkVisibleSet->Add(geometry);
 }
 
 void QmZelkoCullingProcess::File(NiGeometry* geometry, QmZelkoAccumulator* accumulator,
@@ -208,9 +222,16 @@ void QmZelkoCullingProcess::Walk(NiAVObject* object, QmZelkoAccumulator* accumul
     File(geometry, accumulator, closeArray);
     return;
   }
-  if (auto* node = NiDynamicCast<NiNode>(object))
-    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
-      Walk(node->GetAt(i), accumulator, closeArray);
+  auto* node = NiDynamicCast<NiNode>(object);
+  if (!node) return;
+  // Billboards, switches and the like choose or turn their children in their
+  // own visibility step, which hands the geometry back through AppendObject.
+  if (node->GetClassRecord() != &NiNode::ms_RTTI) {
+    TestObject(node);
+    return;
+  }
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+    Walk(node->GetAt(i), accumulator, closeArray);
 }
 
 // --- The click ---------------------------------------------------------------------------

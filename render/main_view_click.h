@@ -55,6 +55,9 @@ class QmZelkoCullingProcess : public NiCullingProcess {
   // camera, root or accumulator.
   void Cull(NiCamera* camera, NiAVObject* root, QmZelkoAccumulator* accumulator,
             std::vector<NiGeometry*>* closeArray);
+  // Geometry a special node's own visibility step hands over (a billboard
+  // turned to the camera, a switch's chosen child) is filed like the rest.
+  void AppendObject(NiGeometry& geometry) override;
   bool PassesFrustum(const NiAVObject* object) const;
   bool PassesClose(const NiAVObject* object) const;
 
@@ -63,6 +66,8 @@ class QmZelkoCullingProcess : public NiCullingProcess {
             std::vector<NiGeometry*>* closeArray);
   void File(NiGeometry* geometry, QmZelkoAccumulator* accumulator,
             std::vector<NiGeometry*>* closeArray);
+  QmZelkoAccumulator* m_pkAccumulator = nullptr;
+  std::vector<NiGeometry*>* m_pkClose = nullptr;
 };
 using QmZelkoCullingProcessPtr = NiPointer<QmZelkoCullingProcess>;
 
