@@ -17,6 +17,9 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "render/geometry_params.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/rw_objects.h"
 #include "services/story_service.h"
@@ -30,7 +33,6 @@ constexpr int32_t kModelWithoutDictionary = 112199;
 constexpr uint32_t kMaxBonesPerPartition = 65;
 constexpr uint32_t kMaxBonesPerVertex = 4;
 const char* const kBoneMapName = "BoneIdx";
-const char* const kUserPropName = "UserPropBuffer";
 
 NiNode* AsNode(NiAVObject* object) {
   return object && object->IsKindOf(&NiNode::ms_RTTI) ? static_cast<NiNode*>(object) : nullptr;
@@ -38,40 +40,6 @@ NiNode* AsNode(NiAVObject* object) {
 NiGeometry* AsGeometry(NiAVObject* object) {
   return object && object->IsKindOf(&NiGeometry::ms_RTTI) ? static_cast<NiGeometry*>(object)
                                                           : nullptr;
-}
-
-bool ContainsNoCase(const char* text, const char* word) {
-  if (!text || !word) return false;
-  const size_t n = std::strlen(word);
-  for (; *text; ++text) {
-    size_t i = 0;
-    while (i < n && text[i] &&
-           std::tolower(static_cast<unsigned char>(text[i])) ==
-               std::tolower(static_cast<unsigned char>(word[i])))
-      ++i;
-    if (i == n) return true;
-  }
-  return n == 0;
-}
-
-bool UserPropsContain(const NiAVObject* object, const char* word) {
-  const auto* props =
-      NiDynamicCast<NiStringExtraData>(object ? object->GetExtraData(kUserPropName) : nullptr);
-  return props && ContainsNoCase(props->GetValue(), word);
-}
-
-// Biped and dummy parts, and what the artists marked for removal, are not drawn.
-bool IsBipedOrDummyNode(const NiAVObject* node) {
-  if (!node) return true;
-  const char* name = node->GetName();
-  if (name && (std::strstr(name, "Bip0") || std::strstr(name, "BipH") ||
-               std::strstr(name, "Biped Object") || NiStricmp(name, "Dummy") == 0))
-    return true;
-  return UserPropsContain(node, "remove_geometry");
-}
-
-bool IsNoShadowNode(const NiAVObject* o) {
-  return UserPropsContain(o, "NoShadowCast") || UserPropsContain(o, "NoCast");
 }
 
 void SetFlag(NiAVObject* object, uint16_t bit, bool on) {
@@ -184,20 +152,35 @@ void CollectSkinnedGeometry(NiAVObject* object, std::vector<NiGeometry*>& out) {
       CollectSkinnedGeometry(node->GetAt(i), out);
 }
 
+// Static data, nothing kept beside the device's copy; skinned geometry with
+// partitions is packed for the device's bone blending.
+void PrecacheGeometry(NiGeometry* geometry) {
+  NiGeometryData* data = geometry->GetModelData();
+  if (!data) return;
+  data->SetConsistency(NiGeometryData::STATIC);
+  data->SetKeepFlags(0);
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(NiRenderer::GetRenderer());
+  if (!renderer) return;
+  NiSkinInstance* skin = geometry->GetSkinInstance();
+  const bool partitioned = skin && skin->GetSkinPartition();
+  if (renderer->PrecacheGeometry(geometry, partitioned ? 60 : 0, partitioned ? 4 : 0))
+    if (NiDX9GeometryPacker* packer = renderer->GetGeometryPacking()) packer->FlushPrecacheQueue();
+}
+
 void PrepareModelNode(NiAVObject* object, bool flagA, bool flagB, bool zbias, bool noShadow,
                       bool renderClose, NiAVObject* listOwner) {
   if (!object || object->GetAppCulled()) return;
-  if (AsNode(object) && IsBipedOrDummyNode(object)) {
+  if (AsNode(object) && IsHiddenModelNode(object)) {
     object->SetAppCulled(true);
     return;
   }
   SetFlag(object, kObjectFlagA, flagA);
   SetFlag(object, kObjectFlagB, flagB);
-  if (noShadow || IsNoShadowNode(object)) {
+  if (noShadow || HasNoShadowProperty(object)) {
     SetFlag(object, kObjectNoShadow, true);
     noShadow = true;
   }
-  if (renderClose || UserPropsContain(object, "RenderClose")) {
+  if (renderClose || HasRenderCloseProperty(object)) {
     SetFlag(object, kObjectRenderClose, true);
     renderClose = true;
   }
@@ -214,6 +197,14 @@ void PrepareModelNode(NiAVObject* object, bool flagA, bool flagB, bool zbias, bo
       else
         NiPointer<NiSkinPartition> drop(partition);
     }
+    EnsureMaterialAlpha(geometry);
+    CaptureAlphaSettings(geometry);
+    EnsureNormalBias(geometry);
+    SetNormalBias(geometry, zbias, flagB);
+    EnsureUVAnimation(geometry);
+    EnsureBaseMap(geometry);
+    SetShadowParameters(geometry);
+    PrecacheGeometry(geometry);
     return;
   }
   NiNode* node = AsNode(object);
@@ -227,8 +218,8 @@ void PrepareModelNode(NiAVObject* object, bool flagA, bool flagB, bool zbias, bo
       node->DetachChildAt(i);
       continue;
     }
-    PrepareModelNode(child, flagA, flagB, zbias || UserPropsContain(child, "Zbias"), noShadow,
-                     renderClose, listOwner);
+    PrepareModelNode(child, flagA, flagB, zbias || HasZbiasProperty(child), noShadow, renderClose,
+                     listOwner);
   }
 }
 
@@ -438,8 +429,8 @@ void PrepareModelMaterials(NiAVObject* root, rw::AM_Hierarchy* hierarchy, bool f
     CollectSkinnedGeometry(root, skinned);
     for (NiGeometry* g : skinned) BuildBoneIndexMap(g, hierarchy);
   }
-  PrepareModelNode(root, flagA, flagB, UserPropsContain(root, "Zbias"), IsNoShadowNode(root),
-                   UserPropsContain(root, "RenderClose"), root);
+  PrepareModelNode(root, flagA, flagB, HasZbiasProperty(root), HasNoShadowProperty(root),
+                   HasRenderCloseProperty(root), root);
   CompactGeometryList(root);
 }
 

@@ -5,6 +5,8 @@
 // drawn, copies the skeleton's joint transforms into its bone palettes.
 #include <cstdint>
 
+#include "render/geometry_params.h"
+
 class NiAVObject;
 class NiGeometry;
 class NiNode;
@@ -43,10 +45,5 @@ void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void ApplySkeletonToClump(RwClumpModel* clump);
 void RebuildGeometryList(NiAVObject* root);
 
-// Engine object flags the preparation sets.
-constexpr uint16_t kObjectNoShadow = 0x200;
-constexpr uint16_t kObjectFlagA = 0x400;
-constexpr uint16_t kObjectFlagB = 0x800;
-constexpr uint16_t kObjectRenderClose = 0x4000;
 // The skeletons of built models.
 constexpr int32_t kBuiltHierarchyFlags = 0x3000;

@@ -2,6 +2,7 @@
 
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
+#include "render/geometry_params.h"
 #include "render/render_services.h"
 
 // The mission commands ask:
@@ -70,4 +71,10 @@ int64_t RenderProvider::VideoMemoryBudget() {
   // Not measured yet (or not measurable): no limit rather than none at all.
   const int64_t total = GetVideoMemoryTotal();
   return total > 0 ? total : INT32_MAX;
+}
+
+void RenderProvider::BakeZState(NiAVObject* object) { SetZStateFromRenderState(object); }
+
+void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
+  if (clump) ::ApplySkeletonToClump(clump);
 }

@@ -23,4 +23,9 @@ class RenderProvider : public RenderService {
   NiDX9RenderStateManager* RenderStateCache() override;
   // The texture store asks: the video memory the adapter reports.
   int64_t VideoMemoryBudget() override;
+  // An atomic's default render callback asks: the immediate-mode depth
+  // states baked into the object's geometry.
+  void BakeZState(NiAVObject* object) override;
+  // The world's entity drawing asks: the clump's skeleton applied.
+  void ApplySkeletonToClump(RwClumpModel* clump) override;
 };

@@ -2,11 +2,14 @@
 
 #include "engine/app/ni_application.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu.h"
 #include "platform/log.h"
+#include "render/geometry_params.h"
 #include "render/objects/render_states.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
@@ -276,3 +279,51 @@ void SetAlphaToCoverage(bool enable) {
 }
 
 void ResetRendererFrameState() { g = FrameKeep{}; }
+
+uint32_t DrawObjectImmediate(NiAVObject* object) {
+  if (!object || object->GetAppCulled()) return 0;
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!object->m_kGeometryBelow.empty()) {
+    uint32_t handled = 0;
+    for (NiGeometry* g : object->m_kGeometryBelow) {
+      if (!g) continue;
+      g->RenderImmediate(renderer);
+      ++handled;
+    }
+    return handled;
+  }
+  if (auto* geometry = NiDynamicCast<NiGeometry>(object)) {
+    geometry->RenderImmediate(renderer);
+    return 1;
+  }
+  uint32_t handled = 0;
+  if (auto* node = NiDynamicCast<NiNode>(object))
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      handled += DrawObjectImmediate(node->GetAt(i));
+  return handled;
+}
+
+uint32_t DrawNodeChildrenImmediate(NiNode* node) {
+  if (!node) return 0;
+  uint32_t handled = 0;
+  // Every marked child is drawn after the rest: holding back only the last
+  // of several would leave the earlier ones undrawn.
+  bool heldBack = false;
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i) {
+    NiAVObject* child = node->GetAt(i);
+    if (!child) continue;
+    if (child->IsKindOf(&NiGeometry::ms_RTTI) && (child->m_uiRenderFlags & kRenderBitDrawLast)) {
+      heldBack = true;
+      continue;
+    }
+    handled += DrawObjectImmediate(child);
+  }
+  if (!heldBack) return handled;
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i) {
+    NiAVObject* child = node->GetAt(i);
+    if (child && child->IsKindOf(&NiGeometry::ms_RTTI) &&
+        (child->m_uiRenderFlags & kRenderBitDrawLast))
+      handled += DrawObjectImmediate(child);
+  }
+  return handled;
+}

@@ -75,5 +75,16 @@ constexpr uint32_t kFourCcA2M0 = 0x304D3241u;  // "A2M0"
 constexpr uint32_t kRenderStateAdaptiveTess = 181;
 constexpr uint32_t kRenderStatePointSize = 154;
 
+class NiAVObject;
+class NiNode;
+// Draws at once with the frame's renderer: nothing for a null or hidden
+// object; a node with a geometry list draws each listed geometry, else a
+// geometry draws itself and a node each child. Answers the number handled.
+uint32_t DrawObjectImmediate(NiAVObject* object);
+// The node's children in order, those geometry children marked to be drawn
+// last held back and drawn after the others, in their own order. Answers
+// the number handled.
+uint32_t DrawNodeChildrenImmediate(NiNode* node);
+
 // Back to no frame, no targets, nothing kept.
 void ResetRendererFrameState();

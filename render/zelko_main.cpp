@@ -226,7 +226,8 @@ bool ZelkoMain::CreateScreenTargets() {
 }
 
 bool ZelkoMain::CreateFrame() {
-  m_spCuller = new NiCullingProcess(&m_kVisible);
+  m_spAccumulator = new QmZelkoAccumulator;
+  m_spCuller = new QmZelkoCullingProcess(&m_kVisible);
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
     shadows->SetActiveShadowClickGenerator(NiFixedString("NiDefaultShadowClickGenerator"));
     shadows->SetSceneCamera(m_spCamera);
@@ -235,14 +236,16 @@ bool ZelkoMain::CreateFrame() {
   // The shadow step draws whatever shadow clicks the manager holds now.
   auto* shadowStep = new NiDefaultClickRenderStep;
   shadowStep->SetPreProcessingCallback(&RefillShadowClicks, nullptr);
-  m_spMainView = new Ni3DRenderView(m_spCamera, m_spCuller);
-  for (NiNode* scene :
-       {GetSceneRoot(SceneRoot::kClouds), m_spScene.Get(), GetSceneRoot(SceneRoot::kRenderLast)})
-    if (scene) m_spMainView->AppendScene(scene);
-  m_spMainClick = new NiViewRenderClick;
+  m_spMainClick = new QmZelkoMainViewRenderClick;
   if (m_spCamera) m_spMainClick->SetViewport(m_spCamera->GetViewPort());
   m_spMainClick->SetClearFlags(NiRenderer::CLEAR_ALL);
-  m_spMainClick->AppendRenderView(m_spMainView);
+  m_spMainClick->SetCullingProcess(m_spCuller);
+  m_spMainClick->SetAccumulator(m_spAccumulator);
+  m_spMainClick->SetCamera(m_spCamera);
+  m_spMainClick->SetSceneRoot(m_spScene);
+  m_spMainClick->SetCloudsRoot(GetSceneRoot(SceneRoot::kClouds));
+  m_spMainClick->SetRenderLastRoot(GetSceneRoot(SceneRoot::kRenderLast));
+  m_spMainClick->SetRenderCloseRoot(GetSceneRoot(SceneRoot::kRenderClose));
   auto* mainStep = new NiDefaultClickRenderStep;
   mainStep->AppendRenderClick(m_spMainClick);
   m_spFrame = new NiRenderFrame;
@@ -286,7 +289,7 @@ bool ZelkoMain::OnWindowMessage(const plat::Message& msg) {
 void ZelkoMain::Terminate() {
   m_spFrame = nullptr;
   m_spMainClick = nullptr;
-  m_spMainView = nullptr;
+  m_spAccumulator = nullptr;
   m_spCuller = nullptr;
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
@@ -318,7 +321,7 @@ void ZelkoMain::RenderFrame() {
   if (m_spCamera) {
     if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
       shadows->SetSceneCamera(m_spCamera);
-    if (m_spMainView) m_spMainView->SetCamera(m_spCamera);
+    if (m_spMainClick) m_spMainClick->SetCamera(m_spCamera);
   }
   // The frame's steps draw inside the game's own renderer frame, which the
   // frame routine ends and presents.
@@ -342,17 +345,9 @@ void ZelkoMain::RenderFrame() {
 
 void ZelkoMain::RenderCloseObjects() {
   NiRenderer* renderer = m_spRenderer;
-  NiNode* close = GetSceneRoot(SceneRoot::kRenderClose);
   if (!renderer || !renderer->IsRenderTargetGroupActive()) return;
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ZBUFFER);
-  // The main-view click's close pass: the close objects with its camera.
-  if (close && close->GetChildCount() > 0 && m_spCamera) {
-    NiVisibleArray visible(16, 16);
-    NiCullingProcess culler(&visible);
-    renderer->SetCameraData(m_spCamera);
-    culler.Process(m_spCamera, close, &visible);
-    for (uint32_t i = 0; i < visible.GetCount(); ++i) visible.GetAt(i).RenderImmediate(renderer);
-  }
+  if (m_spMainClick) m_spMainClick->DrawCloseObjects();
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ZBUFFER);
 }
 

@@ -2,9 +2,9 @@
 // renderer over the screen's back end, the scene roots the world is drawn
 // from, the render frame whose main-view click draws them, and the window
 // messages it keeps from the window layer. The game's renderer subclass,
-// material library, accumulator, mirror, screen targets, shadow clicks and
-// light manager wait for their classes: the click is the engine's plain view
-// click over the roots.
+// material library, mirror, screen targets, shadow clicks and light manager
+// wait for their classes; the main-view click, its culling process and its
+// sorting accumulator are the game's own.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,7 @@
 #include "engine/core/ni_render_frame.h"
 #include "platform/window.h"
 #include "render/display_settings.h"
+#include "render/main_view_click.h"
 
 // The renderer's size: the window's width, and its height with a wide
 // screen, else three quarters of the width.
@@ -86,8 +87,8 @@ class ZelkoMain : public NiSample {
   // main-view click and the render frame's active steps draw, their counts
   // kept as the frame's statistics.
   void RenderFrame() override;
-  // Clears the depth buffer, draws "Render Close" with the main view's
-  // camera and clears the depth again.
+  // Clears the depth buffer, runs the main-view click's close-object pass
+  // and clears the depth again.
   void RenderCloseObjects();
 
   // Activation is handled, closing the window is ignored; the rest goes on
@@ -101,8 +102,9 @@ class ZelkoMain : public NiSample {
   bool CreateCamera() override { return true; }
   // The shadow step, refilled before each render with the shadow manager's
   // clicks, then the main step with the main-view click over the
-  // application camera, the culling process (the shadow manager's too) and
-  // the roots "Clouds", "Zelko Root" and "Render Last".
+  // application camera, the game's culling process (the shadow manager's
+  // too) and accumulator, and the roots "Clouds", "Zelko Root", "Render
+  // Last" and "Render Close".
   bool CreateFrame() override;
   // The device renderer over the screen's back end at the window's size
   // (three quarters of its width high unless wide), black, with its screen
@@ -135,7 +137,8 @@ class ZelkoMain : public NiSample {
   void ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool mirror = false);
 
   NiRenderFrame* GetRenderFrame() const { return m_spFrame; }
-  NiViewRenderClick* GetMainViewClick() const { return m_spMainClick; }
+  QmZelkoMainViewRenderClick* GetMainViewClick() const { return m_spMainClick; }
+  QmZelkoAccumulator* GetAccumulator() const { return m_spAccumulator; }
   // Objects the render frame drew in the last frame, and in every frame.
   uint32_t GetFrameObjectCount() const { return m_uiFrameObjects; }
   uint64_t GetTotalObjectsDrawn() const { return m_uiTotalObjects; }
@@ -147,9 +150,9 @@ class ZelkoMain : public NiSample {
 
  private:
   NiRenderFramePtr m_spFrame;
-  NiViewRenderClickPtr m_spMainClick;
-  NiPointer<Ni3DRenderView> m_spMainView;
-  NiPointer<NiCullingProcess> m_spCuller;
+  QmZelkoMainViewRenderClickPtr m_spMainClick;
+  QmZelkoAccumulatorPtr m_spAccumulator;
+  QmZelkoCullingProcessPtr m_spCuller;
   NiVisibleArray m_kVisible{64, 64};
   uint32_t m_uiFrameObjects = 0;
   uint64_t m_uiTotalObjects = 0;

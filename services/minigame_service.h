@@ -41,6 +41,9 @@ class MinigameService {
   virtual void DestroyDodgeballGame() {}
   virtual void DestroyCurrentMinigame() {}
   virtual bool MinigameHudHidden() { return false; }
+  // The main view asks: the running game hides the world (nothing of it is
+  // drawn).
+  virtual bool MinigameHidesWorld() { return false; }
   virtual void RenderMinigameResults() {}
   virtual void RenderMinigameHud() {}
   // The HUD and the doors ask: a minigame's completion message shows (it keeps

@@ -6,6 +6,7 @@
 
 class NiAVObject;
 class NiDX9RenderStateManager;
+class RwClumpModel;
 
 class RenderService {
  public:
@@ -97,6 +98,10 @@ class RenderService {
   virtual void AddLitObject(NiAVObject* /*object*/) {}
   // True while the mirror's view is being built.
   virtual bool MirrorViewBeingBuilt() { return false; }
+
+  // The world's entity drawing asks, before a clump is drawn: its skeleton's
+  // joints into its skinned geometry's bone palettes and its object.
+  virtual void ApplySkeletonToClump(RwClumpModel* /*clump*/) {}
 };
 
 namespace svc {

@@ -10,7 +10,9 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/rw_objects.h"
@@ -279,6 +281,44 @@ TEST_F(ModelBuilderTest, SkinnedBonesMapToNodeRecordsByNameOrTheirOwnPosition) {
   // The object takes the first joint with a positive scale.
   EXPECT_FLOAT_EQ(m.root->GetScale(), 1.0f);
   DestroyClump(clump);
+}
+
+// Every geometry leaves preparation with the effect's parameters, a base
+// map, static data for the device, and the flags its user properties ask.
+TEST_F(ModelBuilderTest, PreparedGeometryCarriesTheEffectParameters) {
+  NiPointer<NiNode> root(Node("Scene Root"));
+  NiNode* part = Node("part", root);
+  part->AddExtraData("UserPropBuffer", new NiStringExtraData(NiFixedString("RenderClose zbias")));
+  auto* shape = new NiTriShape;
+  shape->SetModelData(new NiTriShapeData);
+  part->AttachChild(shape);
+  auto* plain = new NiTriShape;
+  root->AttachChild(plain);
+  PrepareModelMaterials(root, nullptr, false, true);
+
+  ASSERT_EQ(root->m_kGeometryBelow.size(), 2u);
+  for (NiTriShape* g : {shape, plain}) {
+    SCOPED_TRACE(g == shape ? "under the marked part" : "plain");
+    auto* alpha = NiDynamicCast<NiFloatExtraData>(g->GetExtraData("fAlpha_Material"));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_FLOAT_EQ(alpha->GetValue(), 1.0f);
+    EXPECT_NE(g->GetExtraData("bHadAlpha"), nullptr);
+    EXPECT_NE(g->GetExtraData("vUVAnim"), nullptr);
+    EXPECT_NE(g->GetExtraData("vShadowParams"), nullptr);
+    auto* texturing = static_cast<NiTexturingProperty*>(g->GetProperty(NiProperty::TEXTURING));
+    ASSERT_NE(texturing, nullptr);
+    EXPECT_NE(texturing->GetBaseTexture(), nullptr);
+    EXPECT_NE(g->GetFlags() & kObjectFlagB, 0);
+  }
+  auto* bias = NiDynamicCast<NiFloatExtraData>(shape->GetExtraData("fNBias"));
+  ASSERT_NE(bias, nullptr);
+  EXPECT_FLOAT_EQ(bias->GetValue(), 0.002f) << "zbias inherited from the part, with flag B";
+  EXPECT_FLOAT_EQ(NiDynamicCast<NiFloatExtraData>(plain->GetExtraData("fNBias"))->GetValue(),
+                  0.001f);
+  EXPECT_NE(shape->GetFlags() & kObjectRenderClose, 0);
+  EXPECT_EQ(plain->GetFlags() & kObjectRenderClose, 0);
+  EXPECT_EQ(shape->GetModelData()->GetConsistency(), NiGeometryData::STATIC);
+  EXPECT_EQ(shape->GetModelData()->GetKeepFlags(), 0);
 }
 
 }  // namespace

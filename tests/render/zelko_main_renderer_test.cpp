@@ -99,7 +99,8 @@ TEST_F(ZelkoRendererTest, TheRendererIsMadeOverTheScreenAndShowsOneClearedFrame)
 }
 
 // The frame's steps are the shadow step and the main step; the main click
-// clears everything and views the three drawn roots with the camera.
+// clears everything and draws the four roots with the camera, culling the
+// scene root with the game's culling process into its accumulator.
 TEST_F(ZelkoRendererTest, TheRenderFrameDrawsTheRootsThroughTheMainClick) {
   SelectScreenBackEnd(ScreenBackEnd::kRecording);
   ZelkoMain app;
@@ -108,16 +109,15 @@ TEST_F(ZelkoRendererTest, TheRenderFrameDrawsTheRootsThroughTheMainClick) {
   ASSERT_TRUE(app.CreateFrame());
   ASSERT_NE(app.GetRenderFrame(), nullptr);
   EXPECT_EQ(app.GetRenderFrame()->GetRenderSteps().GetSize(), 2u);
-  NiViewRenderClick* click = app.GetMainViewClick();
+  QmZelkoMainViewRenderClick* click = app.GetMainViewClick();
   ASSERT_NE(click, nullptr);
-  auto* view = dynamic_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0));
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetCamera(), app.GetCamera());
-  NiRefList<NiAVObject>& scenes = view->GetScenes();
-  ASSERT_EQ(scenes.GetSize(), 3u);
-  EXPECT_EQ(scenes.GetAt(0), GetSceneRoot(SceneRoot::kClouds));
-  EXPECT_EQ(scenes.GetAt(1), app.GetScene());
-  EXPECT_EQ(scenes.GetAt(2), GetSceneRoot(SceneRoot::kRenderLast));
+  EXPECT_EQ(click->GetCamera(), app.GetCamera());
+  EXPECT_EQ(click->GetCloudsRoot(), GetSceneRoot(SceneRoot::kClouds));
+  EXPECT_EQ(click->GetSceneRoot(), app.GetScene());
+  EXPECT_EQ(click->GetRenderLastRoot(), GetSceneRoot(SceneRoot::kRenderLast));
+  EXPECT_EQ(click->GetRenderCloseRoot(), GetSceneRoot(SceneRoot::kRenderClose));
+  ASSERT_NE(click->GetCullingProcess(), nullptr);
+  EXPECT_EQ(click->GetAccumulator(), app.GetAccumulator());
 
   const gpu::Device& back = *ScreenBackEndDevice();
   const uint64_t clears = gpu::record::CallCount(back, "Clear");

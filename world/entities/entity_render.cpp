@@ -14,6 +14,7 @@
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/entity.h"
@@ -312,6 +313,7 @@ void CEntity::Render() {
     const bool ped = info && info->kind == kModelInfoPed;
     const bool translucent = ped && clump->alpha < 255.0f;
     const bool veryFaint = ped && clump->alpha < 96.0f;
+    svc::Render().ApplySkeletonToClump(clump);
     PrepareClumpForRender(clump, clump->hasSkin != 0);
     int zWrite = 0, zTest = 0, src = 0, dst = 0;
     RwGetRenderState(kRsZWrite, &zWrite);
