@@ -190,6 +190,16 @@ inline Caps ShaderModel3Caps() {
   return c;
 }
 
+// The limits a shader-model-2 adapter brings to any back end's caps.
+inline Caps ShaderModel2Limits(Caps c) {
+  c.vertexShaderVersion = c.pixelShaderVersion = 0x200;
+  c.maxPixelShaderConstants = 32;
+  c.maxPixelShader30InstructionSlots = 0;
+  c.simultaneousRenderTargets = 1;
+  c.nonPowerOfTwoTextures = false;
+  return c;
+}
+
 // The display modes a system without a real display offers, and its desktop.
 inline constexpr uint32_t kOffscreenModes[][2] = {
     {640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}};

@@ -27,11 +27,7 @@ Caps CapsFor(Profile profile, DeviceKind kind) {
     case Profile::kShaderModel3:
       break;
     case Profile::kShaderModel2:
-      c.vertexShaderVersion = c.pixelShaderVersion = 0x200;
-      c.maxPixelShaderConstants = 32;
-      c.maxPixelShader30InstructionSlots = 0;
-      c.simultaneousRenderTargets = 1;
-      c.nonPowerOfTwoTextures = false;
+      c = keep::ShaderModel2Limits(c);
       break;
     case Profile::kNoHardwareVertexProcessing:
       c.vertexShaderVersion = 0;

@@ -22,10 +22,10 @@ namespace plat::gpu {
 struct GlBackEnd {
   // Built from the same tree as its caller: a module left from an older
   // build is refused rather than called through a table of another shape.
-  static constexpr uint32_t kVersion = 1;
+  static constexpr uint32_t kVersion = 2;
   uint32_t version = kVersion;
   uint32_t size = sizeof(GlBackEnd);
-  std::unique_ptr<System> (*createSystem)(std::string* why) = nullptr;
+  std::unique_ptr<System> (*createSystem)(std::string* why, Profile profile) = nullptr;
   std::unique_ptr<System> (*createWindowSystem)(const std::string& title, uint32_t width,
                                                 uint32_t height, std::string* why) = nullptr;
   std::unique_ptr<System> (*createSystemOnWindow)(std::string* why) = nullptr;
@@ -47,7 +47,7 @@ const GlBackEnd* LoadGlBackEnd(const std::string& path, std::string* why);
 
 // The back end's own entry points behind the table.
 namespace gl {
-std::unique_ptr<System> CreateGlSystem(std::string* why);
+std::unique_ptr<System> CreateGlSystem(std::string* why, Profile profile);
 std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
                                              uint32_t height, std::string* why);
 std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why);

@@ -63,8 +63,8 @@ const GlBackEnd* GlBackEndInUse() {
   return table;
 }
 
-std::unique_ptr<System> CreateGlSystem(std::string* why) {
-  if (const GlBackEnd* b = GlBackEndInUse()) return b->createSystem(why);
+std::unique_ptr<System> CreateGlSystem(std::string* why, Profile profile) {
+  if (const GlBackEnd* b = GlBackEndInUse()) return b->createSystem(why, profile);
   if (why) *why = kNoBackEnd;
   return nullptr;
 }

@@ -1687,6 +1687,7 @@ class GlDevice final : public Device {
 
 class GlSystem final : public System {
  public:
+  explicit GlSystem(Profile profile = Profile::kShaderModel3) : profile_(profile) {}
   ~GlSystem() override {
     if (window_) {
       SDL_GL_DeleteContext(windowContext_);
@@ -1810,7 +1811,7 @@ class GlSystem final : public System {
   }
   Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, Caps* out) const override {
     if (adapter != 0 || !out || kind != DeviceKind::kHardware) return Result::kNotAvailable;
-    *out = GlCaps();
+    *out = DeviceCaps();
     return Result::kOk;
   }
   Result CheckFormat(uint32_t adapter, DeviceKind, Format, ResourceKind what,
@@ -1849,11 +1850,18 @@ class GlSystem final : public System {
     } else {
       eglMakeCurrent(display_, surface_, surface_, context_);
     }
-    *out = std::make_unique<GlDevice>(GlCaps(), processing, params, std::move(show));
+    *out = std::make_unique<GlDevice>(DeviceCaps(), processing, params, std::move(show));
     return Result::kOk;
   }
 
  private:
+  // What this system's devices report: the context's own, or a
+  // shader-model-2 adapter's limits over them.
+  Caps DeviceCaps() const {
+    return profile_ == Profile::kShaderModel2 ? keep::ShaderModel2Limits(GlCaps()) : GlCaps();
+  }
+
+  Profile profile_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext windowContext_ = nullptr;
   bool ownsWindow_ = false;
@@ -1867,9 +1875,13 @@ class GlSystem final : public System {
 
 namespace gl {
 
-std::unique_ptr<System> CreateGlSystem(std::string* why) {
+std::unique_ptr<System> CreateGlSystem(std::string* why, Profile profile) {
+  if (profile != Profile::kShaderModel3 && profile != Profile::kShaderModel2) {
+    if (why) *why = std::string("no OpenGL device of the profile ") + ProfileName(profile);
+    return nullptr;
+  }
   std::string reason;
-  auto system = std::make_unique<GlSystem>();
+  auto system = std::make_unique<GlSystem>(profile);
   if (!system->Open(&reason)) {
     if (why) *why = reason;
     return nullptr;
@@ -1908,7 +1920,7 @@ uint64_t GlCallCount() { return glCallCount; }
 
 namespace plat::gpu::gl {
 
-std::unique_ptr<System> CreateGlSystem(std::string* why) {
+std::unique_ptr<System> CreateGlSystem(std::string* why, Profile) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }

@@ -12,7 +12,11 @@
 
 namespace plat::gpu {
 
-std::unique_ptr<System> CreateGlSystem(std::string* why = nullptr);
+// `profile` kShaderModel2 makes the device report a shader-model-2 adapter
+// (version 2.0 programs, its constant and target limits), so that path is
+// drawn for real; any profile other than the two shader models is refused.
+std::unique_ptr<System> CreateGlSystem(std::string* why = nullptr,
+                                       Profile profile = Profile::kShaderModel3);
 // The same drawing into a window made through SDL2 (its offscreen driver
 // where there is no display); present shows the back buffer there.
 std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,

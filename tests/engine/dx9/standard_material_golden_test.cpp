@@ -1,8 +1,9 @@
 // The standard material against the fixed-function default shader on the
-// OpenGL back end: each row is one small scene drawn by both, whose
-// pictures must agree within a small tolerance. A row over it fails and
-// keeps both pictures beside the test. And the standard material's saved
-// program caches, loaded at the next start.
+// OpenGL back end, on a shader-model-2 and a shader-model-3 adapter: each
+// row is one small scene drawn by both, whose pictures must agree within a
+// small tolerance. A row over it fails and keeps both pictures beside the
+// test. And the standard material's saved program caches, loaded at the
+// next start.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,15 +14,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/support/ni_gpu_program_cache.h"
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_flag_properties.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
@@ -43,9 +50,15 @@ namespace {
 
 using dx9_test::EngineArray;
 
-std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
+using plat::gpu::Profile;
+
+std::unique_ptr<plat::gpu::System> LoadGl3() { return plat::gpu::CreateGlSystem(); }
+std::unique_ptr<plat::gpu::System> LoadGl2() {
+  return plat::gpu::CreateGlSystem(nullptr, Profile::kShaderModel2);
+}
 
 struct Scene {
+  std::vector<NiPointer<NiNode>> bones;  // a skinned shape's, outliving it
   NiPointer<NiTriShape> shape;
   NiPointer<NiPropertyState> properties = new NiPropertyState;
   NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
@@ -103,6 +116,53 @@ void Lamp(Scene& s, NiPointLight* lamp) {
   lamp->SetLinearAttenuation(0.0f);
   lamp->Update(0.0f);
   s.effects->AddEffect(lamp);
+}
+
+// A grey wall that shines: specular on, a white highlight of power 4 over a
+// darker diffuse, so the highlight neither vanishes nor saturates.
+void Shiny(Scene& s) {
+  s.shape = Wall(false);
+  auto* material = new NiMaterialProperty;
+  material->m_amb = {0.0f, 0.0f, 0.0f};
+  material->m_diff = {0.4f, 0.4f, 0.4f};
+  material->m_spec = {1.0f, 1.0f, 1.0f};
+  material->m_fShine = 4.0f;
+  s.properties->SetProperty(material);
+  auto* specular = new NiSpecularProperty;
+  specular->SetSpecular(true);
+  s.properties->SetProperty(specular);
+}
+
+// A triangle inside the view skinned to two bones: the left corner follows
+// bone 0, the right corner bone 1, the top corner both by half. Bone 1
+// moves 1 along +y (to the picture's left) and 1 down, so the picture
+// shows the blend.
+void TwoBoneSkin(Scene& s) {
+  NiPointer<NiTriShapeData> data = new NiTriShapeData;
+  data->Replace(3, EngineArray<NiPoint3>({{5, 2, -2}, {5, -2, -2}, {5, 0, 2}}),
+                EngineArray<NiPoint3>({{-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}}),
+                EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}}), nullptr, 0, 0);
+  data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 0, 2, 1}));
+  s.shape = new NiTriShape(data);
+  NiPointer<NiSkinData> skinData = new NiSkinData;
+  skinData->SetBoneCount(2);
+  skinData->SetBoneWeights(0, {{0, 1.0f}, {2, 0.5f}});
+  skinData->SetBoneWeights(1, {{1, 1.0f}, {2, 0.5f}});
+  NiSkinInstance* skin = new NiSkinInstance(skinData, s.shape);
+  for (uint32_t i = 0; i < 2; ++i) {
+    NiPointer<NiNode> bone = new NiNode;
+    if (i == 1) bone->SetTranslate({0, 1, -1});
+    bone->Update(0.0f);
+    skin->SetBone(i, bone);
+    s.bones.push_back(bone);
+  }
+  NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+  EXPECT_TRUE(partitions->MakePartitions(*data, *skinData, 2, 2, true));
+  skin->SetSkinPartition(partitions);
+  s.shape->SetSkinInstance(skin);
+  auto* colours = new NiVertexColorProperty;
+  colours->SetFlags(1 << 4);  // emissive from the vertex colours, unlit
+  s.properties->SetProperty(colours);
 }
 
 struct Row {
@@ -165,6 +225,30 @@ const Row kRows[] = {
        Lamp(s, lamp);
      },
      {86, 86, 86}},
+    {"DirectionalSpecular",
+     [](Scene& s) {
+       Shiny(s);
+       NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+       sun->SetDiffuseColor({0.5f, 0.5f, 0.5f});
+       sun->SetSpecularColor({1.0f, 0.8f, 0.6f});
+       s.effects->AddEffect(sun);
+     }},
+    {"PointSpecular",
+     [](Scene& s) {
+       Shiny(s);
+       NiPointer<NiPointLight> lamp = new NiPointLight;
+       lamp->SetSpecularColor({0.6f, 0.8f, 1.0f});
+       Lamp(s, lamp);
+     }},
+    {"SpotSpecular",
+     [](Scene& s) {
+       Shiny(s);
+       NiPointer<NiSpotLight> lamp = new NiSpotLight;
+       lamp->SetSpotAngle(60.0f);
+       lamp->SetSpotExponent(2.0f);
+       lamp->SetSpecularColor({1.0f, 1.0f, 1.0f});
+       Lamp(s, lamp);
+     }},
     {"AmbientAndDirectional",
      [](Scene& s) {
        s.shape = Wall(true);
@@ -209,13 +293,15 @@ const Row kRows[] = {
 
 using Picture = plat::gpu::Image;
 
-class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInterface<Row> {
+class GoldenDraw : public dx9_test::Dx9Test {
  protected:
-  // The row's scene drawn once, by the standard material or by the default
-  // shader; false when no OpenGL is here.
-  bool Draw(const Row& row, bool standard, Picture& picture, bool& generated) {
+  // The row's scene drawn once on an adapter of that shader model, by the
+  // standard material or by the default shader; false when no OpenGL is
+  // here. `profile` gets the pixel programs' profile.
+  bool Draw(const Row& row, Profile model, bool standard, Picture& picture, bool& generated,
+            std::string& profile) {
     NiDX9Renderer::ReleaseDirect3D();
-    NiDX9Renderer::SetSystemLoader(&LoadGl);
+    NiDX9Renderer::SetSystemLoader(model == Profile::kShaderModel2 ? &LoadGl2 : &LoadGl3);
     if (NiDX9Renderer::GetDirect3D() != 0) return false;
     // As the application does: RGBA sources reach the device's formats
     // rather than becoming the error image.
@@ -253,6 +339,7 @@ class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInte
                                       material->GetProgramCache(NiFragmentMaterial::PROGRAM_PIXEL))
                                 : nullptr;
         generated = bound && pixels && pixels->GetProgramCount() > 0;
+        profile = pixels ? pixels->GetShaderProfile().c_str() : "";
       }
     }
     if (standard) NiMaterialLibraryShutdown();
@@ -261,6 +348,8 @@ class StandardGolden : public dx9_test::Dx9Test, public ::testing::WithParamInte
     return true;
   }
 };
+
+class StandardGolden : public GoldenDraw, public ::testing::WithParamInterface<Row> {};
 
 // The largest difference of any channel of any pixel.
 int Difference(const Picture& a, const Picture& b) {
@@ -286,30 +375,81 @@ bool ShowsTheScene(const Picture& p) {
 
 TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
   const Row& row = GetParam();
-  Picture fixed, generated;
-  bool usedPrograms = false, fixedPrograms = false;
-  if (!Draw(row, false, fixed, fixedPrograms)) GTEST_SKIP() << "no OpenGL here";
-  ASSERT_TRUE(Draw(row, true, generated, usedPrograms));
-  EXPECT_FALSE(fixedPrograms);
-  EXPECT_TRUE(usedPrograms) << "the standard material drew the scene";
-  EXPECT_TRUE(ShowsTheScene(fixed)) << row.name;
-  EXPECT_TRUE(ShowsTheScene(generated)) << row.name;
-  if (row.centre[0] >= 0) {
-    const size_t c = (32 * 64 + 32) * 4;
-    for (const Picture* p : {&fixed, &generated})
-      for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(int(p->rgba.size() > c + 3 ? p->rgba[c + k] : 0), row.centre[k], kTolerance)
-            << row.name << (p == &fixed ? " fixed" : " generated") << " channel " << k;
-  }
-  const int difference = Difference(fixed, generated);
-  EXPECT_LE(difference, kTolerance) << row.name;
-  if (difference > kTolerance) {
-    plat::gpu::WritePng(fixed, std::string(row.name) + "_fixed.png");
-    plat::gpu::WritePng(generated, std::string(row.name) + "_generated.png");
+  const struct {
+    Profile model;
+    const char* pixelProfile;
+  } kModels[] = {{Profile::kShaderModel2, "ps_2_0"}, {Profile::kShaderModel3, "ps_3_0"}};
+  for (const auto& m : kModels) {
+    const std::string name = std::string(row.name) + "_" + m.pixelProfile;
+    Picture fixed, generated;
+    bool usedPrograms = false, fixedPrograms = false;
+    std::string profile;
+    if (!Draw(row, m.model, false, fixed, fixedPrograms, profile)) GTEST_SKIP() << "no OpenGL here";
+    ASSERT_TRUE(Draw(row, m.model, true, generated, usedPrograms, profile));
+    EXPECT_FALSE(fixedPrograms) << name;
+    EXPECT_TRUE(usedPrograms) << name << ": the standard material drew the scene";
+    EXPECT_EQ(profile, m.pixelProfile);
+    EXPECT_TRUE(ShowsTheScene(fixed)) << name;
+    EXPECT_TRUE(ShowsTheScene(generated)) << name;
+    if (row.centre[0] >= 0) {
+      const size_t c = (32 * 64 + 32) * 4;
+      for (const Picture* p : {&fixed, &generated})
+        for (int k = 0; k < 3; ++k)
+          EXPECT_NEAR(int(p->rgba.size() > c + 3 ? p->rgba[c + k] : 0), row.centre[k], kTolerance)
+              << name << (p == &fixed ? " fixed" : " generated") << " channel " << k;
+    }
+    const int difference = Difference(fixed, generated);
+    EXPECT_LE(difference, kTolerance) << name;
+    if (difference > kTolerance) {
+      plat::gpu::WritePng(fixed, name + "_fixed.png");
+      plat::gpu::WritePng(generated, name + "_generated.png");
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StandardGolden, ::testing::ValuesIn(kRows), CaseName());
+
+// The skinned row: the default shader draws the triangle, the standard
+// material's skinned programs draw nothing yet on either adapter. Kept here,
+// switched off, until the skinned program's bone constants are traced.
+const Row kSkinRows[] = {{"TwoBoneSkin", TwoBoneSkin}};
+INSTANTIATE_TEST_SUITE_P(DISABLED_Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
+
+// A spot light's inner cone: the standard material reads its cosine (full
+// light inside it), the default shader's device light has none (its inner
+// angle is always 0). Every corner of the wall lies inside an inner cone of
+// 40 degrees, so the generated picture is the point light's, while the
+// fixed-function one stays the spot light's without an inner cone.
+using SpotInnerCone = GoldenDraw;
+
+TEST_F(SpotInnerCone, OnlyTheStandardMaterialHonoursIt) {
+  auto spot = [](float inner) {
+    return Row{"Spot", [inner](Scene& s) {
+                 s.shape = Wall(false);
+                 NiPointer<NiSpotLight> lamp = new NiSpotLight;
+                 lamp->SetSpotAngle(60.0f);
+                 lamp->SetInnerSpotAngle(inner);
+                 lamp->SetSpotExponent(1.0f);
+                 Lamp(s, lamp);
+               }};
+  };
+  const Row point{"Point", [](Scene& s) {
+                    s.shape = Wall(false);
+                    Lamp(s, new NiPointLight);
+                  }};
+  Picture fixedInner, fixedPlain, generatedInner, generatedPoint;
+  bool programs = false;
+  std::string profile;
+  if (!Draw(spot(40.0f), Profile::kShaderModel3, false, fixedInner, programs, profile))
+    GTEST_SKIP() << "no OpenGL here";
+  ASSERT_TRUE(Draw(spot(0.0f), Profile::kShaderModel3, false, fixedPlain, programs, profile));
+  ASSERT_TRUE(Draw(spot(40.0f), Profile::kShaderModel3, true, generatedInner, programs, profile));
+  ASSERT_TRUE(programs);
+  ASSERT_TRUE(Draw(point, Profile::kShaderModel3, true, generatedPoint, programs, profile));
+  EXPECT_LE(Difference(fixedInner, fixedPlain), 1);
+  EXPECT_LE(Difference(generatedInner, generatedPoint), kTolerance);
+  EXPECT_GT(Difference(generatedInner, fixedInner), kTolerance) << "the cones differ";
+}
 
 // Programs saved by one start load at the next: asked again, the material
 // builds and compiles nothing.

@@ -457,6 +457,34 @@ TEST(GlDevice, CapabilitiesMatchWhatItDoes) {
   EXPECT_EQ(d->Release(cube), Result::kOk);
 }
 
+// A shader-model-2 system reports that adapter's limits on the same
+// context, compiles 2.0 programs and refuses 3.0 ones; a profile that is no
+// shader model gets no system.
+TEST(GlDevice, AShaderModel2SystemRunsOnlyVersion2Programs) {
+  std::string why;
+  auto system = gpu::CreateGlSystem(&why, gpu::Profile::kShaderModel2);
+  if (!system) GTEST_SKIP() << "no OpenGL here: " << why;
+  gpu::Caps caps;
+  ASSERT_EQ(system->GetDeviceCaps(0, gpu::DeviceKind::kHardware, &caps), Result::kOk);
+  EXPECT_EQ(caps.pixelShaderVersion, 0x200u);
+  EXPECT_EQ(caps.vertexShaderVersion, 0x200u);
+  EXPECT_EQ(caps.maxPixelShaderConstants, 32u);
+  std::unique_ptr<gpu::Device> d;
+  ASSERT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, nullptr),
+            Result::kOk);
+  EXPECT_EQ(d->GetCaps().pixelShaderVersion, 0x200u);
+  const std::string body = "float4 main() : COLOR0 { return float4(1, 0, 0, 1); }";
+  std::vector<uint8_t> blob;
+  std::string errors;
+  EXPECT_EQ(d->CompileProgram({body, "main", "ps_2_0"}, &blob, &errors), Result::kOk) << errors;
+  EXPECT_EQ(d->CompileProgram({body, "main", "ps_3_0"}, &blob, &errors), Result::kNotAvailable);
+  d.reset();
+  system.reset();
+  why.clear();
+  EXPECT_EQ(gpu::CreateGlSystem(&why, gpu::Profile::kNoCompressedTextures), nullptr);
+  EXPECT_FALSE(why.empty());
+}
+
 // Registers c4 and c10 keep their places in the translated text, and the
 // sampler keeps its unit.
 TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
