@@ -46,6 +46,13 @@ const NiTexture* HudProvider::ButtonIcon(int32_t button) {
   return GetButtonIconForCurrentDevice(button);
 }
 
+const NiTexture* HudProvider::ControlIcon(int32_t button, int32_t device, bool* generic) {
+  bool isGeneric = false;
+  const NiTexture* icon = HUDManager::GetButtonIcon(button, &isGeneric, device == 1, 0);
+  if (generic) *generic = isGeneric;
+  return icon;
+}
+
 // The game clock asks: each clock-stopping screen decides its own visibility.
 bool HudProvider::ClockStoppingHudVisible() {
   for (int kind : {kHudClothing, kHudBarber, kHudTattoo})
