@@ -39,6 +39,10 @@ bool HudProvider::HudComponentVisible(int32_t kind) {
   return c && c->IsVisible();
 }
 
+void HudProvider::SetHudComponentVisible(int32_t kind, bool on) {
+  if (HUDComponent* c = HUDManager::GetComponent(kind)) c->SetVisible(on);
+}
+
 // The audio manager asks:
 bool HudProvider::FrontEndPaused() { return IsFrontEndPauseShowing(); }
 
