@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/controller_settings.h"
 #include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
@@ -45,6 +46,10 @@ void HudProvider::SetHudComponentVisible(int32_t kind, bool on) {
 
 // The audio manager asks:
 bool HudProvider::FrontEndPaused() { return IsFrontEndPauseShowing(); }
+
+// The stick track asks: the two mouse-steering choices of the controls screen.
+bool HudProvider::CameraSteeringOption() { return CControllerSettings::s_camControlSteering != 0; }
+bool HudProvider::LockMovementDirOption() { return CControllerSettings::s_lockMovementDir != 0; }
 
 const NiTexture* HudProvider::ButtonIcon(int32_t button) {
   return GetButtonIconForCurrentDevice(button);

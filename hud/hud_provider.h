@@ -17,6 +17,9 @@ class HudProvider : public HudService {
 
   // The audio manager asks:
   bool FrontEndPaused() override;
+  // The stick track asks, of the controls the player set:
+  bool CameraSteeringOption() override;
+  bool LockMovementDirOption() override;
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
   void SetHudComponentVisible(int32_t kind, bool on) override;
