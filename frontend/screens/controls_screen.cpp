@@ -299,6 +299,9 @@ FEControls::FEControls() {
   vehicleSteering.label = ComputeNameHash("FEO_MOUSESTEERVEH");
   resetXInput.label = ComputeNameHash("Reset_Xinput");
   enableXInput.label = ComputeNameHash("Enable_Xinput");
+  // The two pages are there before any layout is read.
+  categories.AddItemByName("Label_DirectInput");
+  categories.AddItemByName("Label_XInput");
 }
 
 void FEControls::Load(Archive& archive) {
