@@ -40,8 +40,8 @@ bool HudProvider::HudComponentVisible(int32_t kind) {
   return c && c->IsVisible();
 }
 
-void HudProvider::SetHudComponentVisible(int32_t kind, bool on) {
-  if (HUDComponent* c = HUDManager::GetComponent(kind)) c->SetVisible(on);
+void HudProvider::SetRadarVisible(bool on) {
+  if (HUDComponent* c = HUDManager::GetComponent(kHudRadar)) c->SetVisible(on);
 }
 
 // The audio manager asks:

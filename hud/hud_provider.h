@@ -22,7 +22,7 @@ class HudProvider : public HudService {
   bool LockMovementDirOption() override;
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
-  void SetHudComponentVisible(int32_t kind, bool on) override;
+  void SetRadarVisible(bool on) override;
   const NiTexture* ControlIcon(int32_t button, int32_t device, bool* generic) override;
 
   // The game clock asks:

@@ -39,7 +39,7 @@ class HudService {
   // False for a kind outside 0-47 or a component that does not exist.
   virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }
   // The start screens show the radar.
-  virtual void SetHudComponentVisible(int32_t /*kind*/, bool /*on*/) {}
+  virtual void SetRadarVisible(bool /*on*/) {}
   virtual bool WeaponHudLocked() { return false; }
   virtual bool WeaponWheelOpen() { return false; }
   // The photo the camera item took holds the screen.

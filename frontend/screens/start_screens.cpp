@@ -9,7 +9,6 @@
 #include "frontend/front_end_layout.h"
 #include "frontend/menu_state.h"
 #include "gameplay/mission_data.h"
-#include "hud/hud_kinds.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -36,7 +35,7 @@ void LeaveTitle() {
   fe.screenOpen = 0;
 }
 
-void ShowRadar() { svc::Hud().SetHudComponentVisible(kHudRadar, true); }
+void ShowRadar() { svc::Hud().SetRadarVisible(true); }
 
 void SetPlayerGravity(bool on) {
   CPed* player = FindPlayerPed();

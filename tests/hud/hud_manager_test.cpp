@@ -395,11 +395,10 @@ TEST_F(HudTest, TheProviderAnswersTheControlsAndShowsTheRadar) {
     EXPECT_EQ(provider.CameraSteeringOption(), on != 0);
     EXPECT_EQ(provider.LockMovementDirOption(), on == 0);
   }
-  provider.SetHudComponentVisible(kHudRadar, false);
+  provider.SetRadarVisible(false);
   EXPECT_FALSE(provider.HudComponentVisible(kHudRadar));
-  provider.SetHudComponentVisible(kHudRadar, true);
+  provider.SetRadarVisible(true);
   EXPECT_TRUE(provider.HudComponentVisible(kHudRadar));
-  provider.SetHudComponentVisible(-1, true);  // no such kind: nothing happens
   bool generic = true;
   EXPECT_EQ(provider.ControlIcon(-1, 0, &generic), nullptr);
 }
