@@ -57,15 +57,6 @@ void CopyKeyText(const char* key, char16_t* out, int size) {
   out[i] = 0;
 }
 
-void CopyHashText(HashID key, char16_t* out, int size) {
-  if (size <= 0) return;
-  const char16_t* text = key ? CTextDatabase::LookupByHash(key) : nullptr;
-  int i = 0;
-  if (text)
-    for (; text[i] && i + 1 < size; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
 void Widen(const char* text, char16_t* out, int size) {
   if (size <= 0) return;
   int i = 0;
