@@ -57,6 +57,10 @@ void CopyKeyText(const char* key, char16_t* out, int size) {
   out[i] = 0;
 }
 
+void Clear(char16_t* out, int size) {
+  if (size > 0) out[0] = 0;
+}
+
 void Widen(const char* text, char16_t* out, int size) {
   if (size <= 0) return;
   int i = 0;
@@ -137,7 +141,7 @@ float FEControls::CButtonMap::DrawValue(float x, float y, bool selected) {
 
 void FEControls::DIButtonMap::GetValueText(char16_t* out, int size, bool selected) const {
   if (selected && listening) return CopyKeyText("Button_Listening", out, size);
-  if (button < 0 || button >= kKeyMapActions) return CopyKeyText("", out, size);
+  if (button < 0 || button >= kKeyMapActions) return Clear(out, size);
   const int32_t code = CControllerSettings::s_keyMap[button];
   char key[32] = {};
   if (code < kFirstControllerCode) {
@@ -146,7 +150,7 @@ void FEControls::DIButtonMap::GetValueText(char16_t* out, int size, bool selecte
   }
   const DecodedInput d = DecodeInputCode(kKeyboardPad, code);
   const int text = JoystickTextIndex(d);
-  if (text < 0) return CopyKeyText("", out, size);
+  if (text < 0) return Clear(out, size);
   CTextFont::PushNumberParam(float(d.index + 1));
   CopyKeyText(kJoystickKeys[text], out, size);
 }
@@ -161,7 +165,7 @@ bool FEControls::DIButtonMap::HandleInput(int) {
 
 void FEControls::XButtonMap::GetValueText(char16_t* out, int size, bool selected) const {
   if (selected && listening) return CopyKeyText("Button_Listening", out, size);
-  if (button < 0 || button >= kLogicalPadButtons) return CopyKeyText("", out, size);
+  if (button < 0 || button >= kLogicalPadButtons) return Clear(out, size);
   char key[32] = {};
   std::snprintf(key, sizeof key, "XBUTTON_%04x",
                 static_cast<unsigned>(CControllerSettings::s_padMasks[button]) & 0xffffu);
@@ -265,7 +269,8 @@ bool FEControls::CSteeringFlagOption::HandleInput(int) {
 }
 
 void FEControls::CResetKeyMapOption::GetValueText(char16_t* out, int size, bool) const {
-  CopyKeyText(listening ? "Reset_Mapping_Confirm" : "", out, size);
+  if (!listening) return Clear(out, size);
+  CopyKeyText("Reset_Mapping_Confirm", out, size);
 }
 
 bool FEControls::CResetKeyMapOption::HandleInput(int) {

@@ -236,7 +236,7 @@ TEST_F(ControlsScreenTest, KeyboardRowsNameKeysAndDescribeJoystickInputs) {
   }
   row.listening = 1;
   EXPECT_EQ(Value(row, true), u"...");
-  EXPECT_EQ(Value(row, false), u"K30") << "only the selected row listens";
+  EXPECT_EQ(Value(row, false), u"Btn") << "only the selected row listens";
 }
 
 TEST_F(ControlsScreenTest, TheOtherRowsShowTheirChoices) {

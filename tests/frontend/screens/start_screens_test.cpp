@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,14 +88,17 @@ class AttractAndStoryTest : public TempDataRootTest {
     TempDataRootTest::SetUp();
     ResetAllGameState();
     plat::SetSaveFolder(root_ + "/saves");
+    // After the reset, which puts every service back to its provider.
+    scoped_ = std::make_unique<ScopedService<ShellService>>(&shell_);
   }
   void TearDown() override {
+    scoped_.reset();
     ResetAllGameState();
     plat::SetSaveFolder("");
     TempDataRootTest::TearDown();
   }
   RecordingShell shell_;
-  ScopedService<ShellService> scoped_{&shell_};
+  std::unique_ptr<ScopedService<ShellService>> scoped_;
   void ClearPads() {
     for (CPad& p : g_pads) {
       p.previous = PadStateBlock{};
