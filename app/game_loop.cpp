@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "anim/am_manager.h"
-#include "app/core/display_choices.h"
 #include "app/core/allocation_count.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
@@ -123,7 +122,6 @@ double SteadyFrameAllocations() {
 void RunSessionFrame() {
   SHELL_STEP(PumpMessages());
   if (IsWindowActive()) {
-    display::ApplyPendingChange();
     SHELL_STEP(FrameStart());
     SHELL_STEP(RenderPreFrame());
     ProcessFrame();

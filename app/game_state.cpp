@@ -1,7 +1,6 @@
 #include "app/game_state.h"
 #include "app/demo_phases.h"
 #include "app/demo_scene.h"
-#include "app/core/display_choices.h"
 
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -160,7 +159,6 @@ const GameStateEntry kEntries[] = {
     {"frame timer", ResetFrameTimerState, HashFrameTimer},
     {"memory tags", ResetMemoryTagState, nullptr},
     {"controller settings", ResetControllerSettingsState, nullptr},
-    {"display choices", display::ResetDisplayChoices, nullptr},
     {"pads", ResetPadState, HashPadState},
     {"preferences", ResetPreferencesState, nullptr},
     {"user input", ResetUserInputState, nullptr},

@@ -4,6 +4,7 @@
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
+#include "app/movie_player.h"
 #include "world/region/area_transitions.h"
 #include "app/loading_screen.h"
 
@@ -63,3 +64,17 @@ void ShellProvider::OverrideRespawn(int32_t kind, float x, float y, float z, flo
 }
 
 void ShellProvider::ResetRespawnOverrides() { g_GameLogic.ResetRespawnOverrides(); }
+
+// The front end's start screens ask:
+bool ShellProvider::StartMovie(const char* name, int32_t mode) {
+  return GetMoviePlayer().Start(name, mode);
+}
+bool ShellProvider::PlayMovie(const char* name, int32_t mode) {
+  return GetMoviePlayer().Play(name, mode);
+}
+void ShellProvider::StopMovie() { GetMoviePlayer().Stop(); }
+int32_t ShellProvider::MovieState() {
+  // The end of a movie shows at the next poll.
+  GetMoviePlayer().Update();
+  return GetMoviePlayer().GetState();
+}

@@ -37,4 +37,10 @@ class ShellProvider : public ShellService {
   void OverrideRespawn(int32_t kind, float x, float y, float z, float heading,
                        int32_t area) override;
   void ResetRespawnOverrides() override;
+
+  // The front end's start screens ask:
+  bool StartMovie(const char* name, int32_t mode) override;
+  bool PlayMovie(const char* name, int32_t mode) override;
+  void StopMovie() override;
+  int32_t MovieState() override;
 };

@@ -10,7 +10,7 @@
   X(1, "Inventory", FEInventory, 1)            \
   X(2, "Stats", FEStats, 1)                    \
   X(3, "Upgrades", FEUpgrades, 0)              \
-  X(4, "Controls", FEControls, 1)              \
+  X(4, "Controls", FEControls, 0)              \
   X(5, "Options", FEOptions, 0)                \
   X(6, "PhotoAlbum", FEPhotoAlbum, 1)          \
   X(7, "Message", FEMessage, 0)                \
@@ -21,12 +21,12 @@
   X(12, "Map", FEMap, 1)                       \
   X(13, "Status", FEStatus, 1)                 \
   X(14, "YearBook", FEYearBook, 0)             \
-  X(15, "Story", FEStoryMode, 1)               \
+  X(15, "Story", FEStoryMode, 0)               \
   X(16, "FEBiology", FEBiology, 0)             \
   X(17, "FEGeography", FEGeography, 0)         \
   X(18, "FESaveAmbrose", FESaveAmbrose, 0)     \
   X(19, "ExitGameToMenu", FEExitGameToMenu, 0) \
-  X(20, "AttractMode", FEAttractMode, 1)       \
+  X(20, "AttractMode", FEAttractMode, 0)       \
   X(21, "WarnReload", FEWarnReload, 0)         \
   X(22, "QuitGame", FEQuitGame, 0)             \
   X(23, "DisplaySettings", FEDisplaySettings, 0)

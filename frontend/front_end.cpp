@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/core/preferences.h"
 #include "app/core/widescreen.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/front_end_keys.h"
@@ -86,7 +87,7 @@ void ResetFrontEnd() {
   fe.menuChanged = 0;
   fe.resumeRequested = 0;
   g_QuestionBox.Initialise();
-  // The attract movie is the menu state machine's pick; it has none yet.
+  fe.attractMovie = AttractMovieForLanguage(CPreferences::s_record.movieLanguage);
 }
 void Begin2DFrontEndPass() { plat::RecordCall("Begin2DFrontEndPass"); }
 void End2DFrontEndPass() { plat::RecordCall("End2DFrontEndPass"); }

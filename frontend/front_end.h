@@ -64,6 +64,7 @@ struct FrontEndState {
   CColourRGBA textColour{255, 255, 255, 255};
   CColourRGBA textOutlineColour{0, 0, 0, 255};
   std::string storyIntroMovie = "Movies\\Intro.wmv";
+  std::string attractMovie = "Movies\\AttractMode.wmv";
 };
 // The HUD's provider holds it; the registration adopts it, so a reset
 // starts from a fresh one.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/controller_settings.h"
 #include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
@@ -39,11 +40,26 @@ bool HudProvider::HudComponentVisible(int32_t kind) {
   return c && c->IsVisible();
 }
 
+void HudProvider::SetRadarVisible(bool on) {
+  if (HUDComponent* c = HUDManager::GetComponent(kHudRadar)) c->SetVisible(on);
+}
+
 // The audio manager asks:
 bool HudProvider::FrontEndPaused() { return IsFrontEndPauseShowing(); }
 
+// The stick track asks: the two mouse-steering choices of the controls screen.
+bool HudProvider::CameraSteeringOption() { return CControllerSettings::s_camControlSteering != 0; }
+bool HudProvider::LockMovementDirOption() { return CControllerSettings::s_lockMovementDir != 0; }
+
 const NiTexture* HudProvider::ButtonIcon(int32_t button) {
   return GetButtonIconForCurrentDevice(button);
+}
+
+const NiTexture* HudProvider::ControlIcon(int32_t button, int32_t device, bool* generic) {
+  bool isGeneric = false;
+  const NiTexture* icon = HUDManager::GetButtonIcon(button, &isGeneric, device == 1, 0);
+  if (generic) *generic = isGeneric;
+  return icon;
 }
 
 // The game clock asks: each clock-stopping screen decides its own visibility.

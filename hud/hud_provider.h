@@ -17,8 +17,13 @@ class HudProvider : public HudService {
 
   // The audio manager asks:
   bool FrontEndPaused() override;
+  // The stick track asks, of the controls the player set:
+  bool CameraSteeringOption() override;
+  bool LockMovementDirOption() override;
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
+  void SetRadarVisible(bool on) override;
+  const NiTexture* ControlIcon(int32_t button, int32_t device, bool* generic) override;
 
   // The game clock asks:
   bool ClockStoppingHudVisible() override;

@@ -38,6 +38,8 @@ class HudService {
   // The HUD conditions ask:
   // False for a kind outside 0-47 or a component that does not exist.
   virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }
+  // The start screens show the radar.
+  virtual void SetRadarVisible(bool /*on*/) {}
   virtual bool WeaponHudLocked() { return false; }
   virtual bool WeaponWheelOpen() { return false; }
   // The photo the camera item took holds the screen.
@@ -52,6 +54,11 @@ class HudService {
   // The icon of a controller button (0 left, 1 right, 2 up, 3 down) for the device in use; null
   // for none.
   virtual const NiTexture* ButtonIcon(int32_t /*button*/) { return nullptr; }
+  // The controls screen asks: the icon of a game button on the keyboard/mouse map (device 0) or the
+  // XInput pad (1); *generic when it needs its caption beside it. Null for none.
+  virtual const NiTexture* ControlIcon(int32_t /*button*/, int32_t /*device*/, bool* /*generic*/) {
+    return nullptr;
+  }
 
   // The world's restart asks:
   // The radar's blips go.

@@ -105,6 +105,18 @@ class ShellService {
   virtual void RespawnAfterMission(bool /*restart*/, bool /*automatic*/) {}
   // The game-flow control, taken while a mission asks to be left and given back after.
   virtual void SetGameFlowControl(bool /*on*/) {}
+
+  // The front end's start screens ask:
+  // A movie by data name: started and left playing (the attract movie), or played to its end or
+  // skip (the story's intro); false when it cannot play. Stopped; the state, 1 while one plays.
+  virtual bool StartMovie(const char* /*name*/, int32_t /*mode*/) { return false; }
+  virtual bool PlayMovie(const char* /*name*/, int32_t /*mode*/) { return false; }
+  virtual void StopMovie() {}
+  virtual int32_t MovieState() { return 0; }
+  // The game's flow flags as a story starts: game started, the first mission's start mode and the
+  // new-start flag.
+  virtual void SetGameStarted(bool /*on*/) {}
+  virtual void SetFirstMissionStart(int32_t /*mode*/, bool /*newStart*/) {}
 };
 
 namespace svc {

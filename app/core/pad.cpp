@@ -587,6 +587,12 @@ bool IsPadXInput(int pad) {
 int GetPrimaryPadIndex() { return g_primary; }
 int GetSecondaryPadIndex() { return g_secondary; }
 
+void SetXInputPlayingPad(int xinputRecord, bool on) {
+  if (!Valid(xinputRecord) || !g_pads[xinputRecord].isXInput) return;
+  g_primary = on ? xinputRecord : 0;
+  g_secondary = on ? 0 : xinputRecord;
+}
+
 bool IsPadUsingKeyboardMovement(int pad, bool flag) {
   const int r = ResolvePad(pad);
   if (r < 0 || g_pads[r].isXInput) return false;

@@ -106,6 +106,10 @@ bool IsRawInputReleased(int32_t code, int pad, bool direct);
 bool IsPadXInput(int pad);
 int GetPrimaryPadIndex();
 int GetSecondaryPadIndex();
+// The XInput pad record plays (true; pad record 0 becomes the secondary) or
+// pad record 0 plays and the XInput pad is the secondary. A record that is no
+// XInput pad changes nothing.
+void SetXInputPlayingPad(int xinputRecord, bool on);
 bool IsPadUsingKeyboardMovement(int pad, bool flag);
 int32_t GetFirstChangedInput(int pad);
 

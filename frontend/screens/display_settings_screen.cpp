@@ -33,12 +33,28 @@ int32_t Wrap(int32_t value, int32_t step, int32_t count) {
   return ((value + step) % count + count) % count;
 }
 
+bool GetSettings(DisplaySettings* out) { return GetDisplaySettings(out); }
+
+const DisplaySettingsAccess kRenderDisplaySettings = {GetSettings,
+                                                      GetDisplayModeList,
+                                                      GetMultisampleList,
+                                                      GetMaxPixelShaderSlots,
+                                                      GetShaderDetailAtStart,
+                                                      SetPendingDisplaySettings,
+                                                      IsDisplayChangePending,
+                                                      SetShaderDetail};
+const DisplaySettingsAccess* g_access = nullptr;
+
+const DisplaySettingsAccess& Access() { return g_access ? *g_access : kRenderDisplaySettings; }
+
 void Widen(const char* text, char16_t* out, int size) {
   int i = 0;
   for (; text[i] && i + 1 < size; ++i) out[i] = char16_t(text[i]);
   if (size > 0) out[i] = 0;
 }
 }  // namespace
+
+void SetDisplaySettingsAccess(const DisplaySettingsAccess* access) { g_access = access; }
 
 void FEDisplaySettings::Load(Archive& archive) {
   FrontEndScreen::Load(archive);
@@ -58,24 +74,28 @@ void FEDisplaySettings::Open() {
 }
 
 void FEDisplaySettings::ReadLists() {
-  if (!display::GetChoices(&choices_)) choices_ = DisplayChoices{};
-  const DisplayChoice& c = choices_.current;
-  modeCount = choices_.modeCount < kMaxDisplayModes ? choices_.modeCount : kMaxDisplayModes;
+  const DisplaySettingsAccess& d = Access();
+  if (!d.getSettings(&settings_)) settings_ = DisplaySettings{};
+  const DisplayModeList& list = d.modes();
+  modeCount = list.count < kMaxDisplayModes ? list.count : kMaxDisplayModes;
   if (modeCount < 0) modeCount = 0;
   for (int32_t i = 0; i < modeCount; ++i) {
-    modes[i][0] = choices_.modes[i][0];
-    modes[i][1] = choices_.modes[i][1];
-    if (modes[i][0] == c.width && modes[i][1] == c.height) currentMode = editedMode = i;
+    modes[i][0] = list.modes[i].width;
+    modes[i][1] = list.modes[i].height;
+    if (modes[i][0] == settings_.width && modes[i][1] == settings_.height)
+      currentMode = editedMode = i;
   }
-  antiAliasCount =
-      choices_.antiAliasCount < kMaxAntiAliasLevels ? choices_.antiAliasCount : kMaxAntiAliasLevels;
+  const MultisampleList& samples = d.multisamples();
+  antiAliasCount = samples.count < kMaxAntiAliasLevels ? samples.count : kMaxAntiAliasLevels;
   if (antiAliasCount < 0) antiAliasCount = 0;
   for (int32_t i = 0; i < antiAliasCount; ++i) {
-    antiAlias[i] = choices_.antiAliasLevels[i];
-    if (antiAlias[i] == c.antiAlias) currentAntiAlias = editedAntiAlias = i;
+    antiAlias[i] = samples.samples[i];
+    if (antiAlias[i] == settings_.AA) currentAntiAlias = editedAntiAlias = i;
   }
-  currentVSync = editedVSync = c.vsync ? 1 : 0;
-  currentShadows = editedShadows = c.shadowLevel;
+  currentVSync = editedVSync = settings_.VS ? 1 : 0;
+  currentShadows = editedShadows = settings_.SHA;
+  pixelShaderSlots_ = d.pixelShaderSlots();
+  shadowLevelAtStart_ = d.shadowLevelAtStart();
 }
 
 void FEDisplaySettings::Step(bool forward) {
@@ -91,31 +111,30 @@ void FEDisplaySettings::Step(bool forward) {
       editedVSync = editedVSync ? 0 : 1;
       break;
     default:
-      editedShadows = Wrap(editedShadows, step, choices_.pixelShaderSlots > 1000 ? 4 : 3);
+      editedShadows = Wrap(editedShadows, step, pixelShaderSlots_ > 1000 ? 4 : 3);
       break;
   }
   RequestNavSound();
 }
 
 void FEDisplaySettings::Apply() {
-  DisplayChoice next;
+  DisplaySettings next;
   if (editedMode >= 0 && editedMode < modeCount) {
     next.width = modes[editedMode][0];
     next.height = modes[editedMode][1];
   } else {
-    next.width = choices_.current.width;
-    next.height = choices_.current.height;
+    next.width = settings_.width;
+    next.height = settings_.height;
   }
-  next.antiAlias = editedAntiAlias >= 0 && editedAntiAlias < antiAliasCount
-                       ? antiAlias[editedAntiAlias]
-                       : choices_.current.antiAlias;
-  next.vsync = editedVSync;
-  next.shadowLevel = editedShadows;
-  next.windowed = choices_.current.windowed;
+  next.AA = editedAntiAlias >= 0 && editedAntiAlias < antiAliasCount ? antiAlias[editedAntiAlias]
+                                                                     : settings_.AA;
+  next.VS = editedVSync != 0;
+  next.SHA = editedShadows;
+  next.WIN = settings_.WIN;
   if (row == kDisplayShadows)
-    display::SetShadowLevel(editedShadows);
+    Access().setShadowLevel(uint32_t(editedShadows));
   else
-    display::Queue(next);
+    Access().queue(next);
   state = kDisplayWaiting;
 }
 
@@ -196,11 +215,11 @@ bool FEDisplaySettings::ValueText(int32_t which, char* out, int size) const {
 bool FEDisplaySettings::ShowsRestartMessage() const {
   const int32_t shown =
       state == kDisplayEditing && row == kDisplayShadows ? editedShadows : currentShadows;
-  return (shown == 0) != (choices_.shadowLevelAtStart == 0);
+  return (shown == 0) != (shadowLevelAtStart_ == 0);
 }
 
 void FEDisplaySettings::Render() {
-  if (state == kDisplayWaiting && !display::IsChangePending()) {
+  if (state == kDisplayWaiting && !Access().changePending()) {
     ReadLists();
     state = kDisplayBrowsing;
   }

@@ -5,7 +5,24 @@
 #include <cstdint>
 
 #include "frontend/front_end_screen.h"
-#include "app/core/display_choices.h"
+#include "render/display_settings.h"
+
+constexpr int32_t kMaxDisplayModes = DisplayModeList::kCapacity;
+constexpr int32_t kMaxAntiAliasLevels = MultisampleList::kCapacity;
+
+// What the screen asks of the display settings: the render layer's own
+// unless a test puts its own in (null gives them back).
+struct DisplaySettingsAccess {
+  bool (*getSettings)(DisplaySettings* out);
+  const DisplayModeList& (*modes)();
+  const MultisampleList& (*multisamples)();
+  uint32_t (*pixelShaderSlots)();
+  int32_t (*shadowLevelAtStart)();
+  void (*queue)(const DisplaySettings& settings);
+  bool (*changePending)();
+  void (*setShadowLevel)(uint32_t level);
+};
+void SetDisplaySettingsAccess(const DisplaySettingsAccess* access);
 
 enum DisplayRow : int32_t {
   kDisplayResolution = 0,
@@ -54,5 +71,7 @@ class FEDisplaySettings final : public FrontEndScreen {
  private:
   void Step(bool forward);
   void Apply();
-  DisplayChoices choices_;
+  DisplaySettings settings_;
+  uint32_t pixelShaderSlots_ = 0;
+  int32_t shadowLevelAtStart_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "frontend/menu_input.h"
 #include "frontend/menu_state.h"
 #include "frontend/message_lines.h"
+#include "frontend/screens/controls_screen.h"
 #include "frontend/screens/display_settings_screen.h"
 #include "frontend/screens/options_screen.h"
 #include "frontend/screens/start_screens.h"
@@ -525,16 +526,19 @@ void SetFrontEndMessage(const char* name, bool black) {
 void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(0, [] { return static_cast<FrontEndScreen*>(new FELoad()); });
   SetFrontEndScreenCreator(3, [] { return static_cast<FrontEndScreen*>(new FEUpgrades()); });
+  SetFrontEndScreenCreator(4, [] { return static_cast<FrontEndScreen*>(new FEControls()); });
   SetFrontEndScreenCreator(5, [] { return static_cast<FrontEndScreen*>(new FEOptions()); });
   SetFrontEndScreenCreator(7, [] { return static_cast<FrontEndScreen*>(new FEMessage()); });
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
   SetFrontEndScreenCreator(9, [] { return static_cast<FrontEndScreen*>(new FEBackground()); });
   SetFrontEndScreenCreator(10, [] { return static_cast<FrontEndScreen*>(new FERestart()); });
   SetFrontEndScreenCreator(14, [] { return static_cast<FrontEndScreen*>(new FEYearBook()); });
+  SetFrontEndScreenCreator(15, [] { return static_cast<FrontEndScreen*>(new FEStoryMode()); });
   SetFrontEndScreenCreator(16, [] { return static_cast<FrontEndScreen*>(new FEBiology()); });
   SetFrontEndScreenCreator(17, [] { return static_cast<FrontEndScreen*>(new FEGeography()); });
   SetFrontEndScreenCreator(18, [] { return static_cast<FrontEndScreen*>(new FESaveAmbrose()); });
   SetFrontEndScreenCreator(19, [] { return static_cast<FrontEndScreen*>(new FEExitGameToMenu()); });
+  SetFrontEndScreenCreator(20, [] { return static_cast<FrontEndScreen*>(new FEAttractMode()); });
   SetFrontEndScreenCreator(21, [] { return static_cast<FrontEndScreen*>(new FEWarnReload()); });
   SetFrontEndScreenCreator(22, [] { return static_cast<FrontEndScreen*>(new FEQuitGame()); });
   SetFrontEndScreenCreator(23,

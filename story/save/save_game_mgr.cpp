@@ -904,6 +904,11 @@ bool CSaveGameMgr::IsFileRecreated(bool gallery) {
   return true;
 }
 
+bool CSaveGameMgr::PrepareNewGame() {
+  ScanSlotFiles();
+  return SlotTableFileExists() || CreateSlotTable();
+}
+
 bool CSaveGameMgr::StartupCheck() {
   g_mgr.started = true;
   ScanSlotFiles();

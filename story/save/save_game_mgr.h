@@ -115,6 +115,9 @@ class CSaveGameMgr {
   static bool RecreateDamagedFile(bool gallery);
   static bool IsFileRecreated(bool gallery);
 
+  // A new game's files: the slot table made where there is none, a write
+  // error reported as any other. False when it could not be written.
+  static bool PrepareNewGame();
   static bool StartupCheck();
   static void RunStartupLoad();
 

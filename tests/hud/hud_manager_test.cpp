@@ -5,6 +5,7 @@
 
 #include "hud/hud_generic_text.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
@@ -384,6 +385,22 @@ TEST_F(HudTest, TheTattooParlourStopsVibrationAndFlagsTheMissionSlots) {
   EXPECT_FALSE(CMissionMgr::GetPrimarySlot()->suspended);
   EXPECT_FALSE(CMissionMgr::GetSecondarySlot()->suspended);
   EXPECT_EQ(Count(plat::RecordedCalls(), "ShutdownClothing"), 1u);
+}
+
+TEST_F(HudTest, TheProviderAnswersTheControlsAndShowsTheRadar) {
+  HudProvider provider;
+  for (uint8_t on : {uint8_t{0}, uint8_t{1}}) {
+    CControllerSettings::s_camControlSteering = on;
+    CControllerSettings::s_lockMovementDir = uint8_t(1 - on);
+    EXPECT_EQ(provider.CameraSteeringOption(), on != 0);
+    EXPECT_EQ(provider.LockMovementDirOption(), on == 0);
+  }
+  provider.SetRadarVisible(false);
+  EXPECT_FALSE(provider.HudComponentVisible(kHudRadar));
+  provider.SetRadarVisible(true);
+  EXPECT_TRUE(provider.HudComponentVisible(kHudRadar));
+  bool generic = true;
+  EXPECT_EQ(provider.ControlIcon(-1, 0, &generic), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 #include "app/core/pad_buttons.h"
 #include "app/game_state.h"
 #include "frontend/menu_input.h"
+#include "frontend/text_database.h"
+#include "platform/paths.h"
+#include "platform/paths_control.h"
+#include "tests/support/temp_data_root.h"
+#include "tests/support/text_fixture.h"
+#include "tools/lib/text_archive_writer.h"
 
 namespace {
 
@@ -150,6 +156,176 @@ TEST_F(ControlsRowsTest, AResetTakesTheAcceptReleaseAndBackLeavesTheMap) {
   FEControls::CResetKeyMapOption pads(true);
   EXPECT_TRUE(Release(pads, kPadA));
   EXPECT_EQ(CControllerSettings::s_padMasks[2], kDefaultPadMasks[2]);
+}
+
+// The screen over a small text table, pad 0 with one joystick of two axes,
+// one hat and four buttons.
+class ControlsScreenTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::SetSaveFolder(root_ + "/saves");
+    CFrameTimer::m_gameTimeMs = 1000;
+    ASSERT_TRUE(WriteTextArchive(
+        root_, "AMERICAN",
+        {{"general.bin", textfixture::Table({{"DIBUTTON_30", u"K30"},
+                                             {"DIBUTTON_JOYAXIS_POS", u"AxP"},
+                                             {"DIBUTTON_JOYAXIS_NEG", u"AxN"},
+                                             {"DIBUTTON_JOYPOV_DOWN", u"PovD"},
+                                             {"DIBUTTON_JOYPOV_UP", u"PovU"},
+                                             {"DIBUTTON_JOYBUTTON", u"Btn"},
+                                             {"Button_Listening", u"..."},
+                                             {"XBUTTON_1000", u"XA"},
+                                             {"Enable_Xinput_Yes", u"Yes"},
+                                             {"Enable_Xinput_No", u"No"},
+                                             {"Reset_Mapping_Confirm", u"Sure?"}})}}));
+    CTextDatabase::CreateArchiveDirectory();
+    CTextDatabase::LoadGeneral();
+    g_pads[0].controllerCount = 1;
+    g_pads[0].controllers[0].axes = 2;
+    g_pads[0].controllers[0].hats = 1;
+    g_pads[0].controllers[0].buttons = 4;
+  }
+  void TearDown() override {
+    ResetAllGameState();
+    plat::SetSaveFolder("");
+    TempDataRootTest::TearDown();
+  }
+  static std::u16string Value(const FEControls::CControlOption& row, bool selected) {
+    char16_t text[64] = {};
+    row.GetValueText(text, 64, selected);
+    return text;
+  }
+  void Clear() {
+    for (CPad& p : g_pads) {
+      p.previous = PadStateBlock{};
+      p.current = PadStateBlock{};
+    }
+  }
+  // One frame of the screen with a button going down (or, released, let go).
+  void Frame(FEControls& screen, int button, bool released = false) {
+    CFrameTimer::m_gameTimeMs += 500;
+    Clear();
+    if (button >= 0) (released ? g_pads[0].previous : g_pads[0].current).actions[button] = 1.0f;
+    ReadMenuInput();
+    screen.Update();
+  }
+};
+
+struct ValueCase {
+  const char* name;
+  int32_t code;
+  const char16_t* shown;
+};
+
+TEST_F(ControlsScreenTest, KeyboardRowsNameKeysAndDescribeJoystickInputs) {
+  constexpr int32_t kJoy = kFirstControllerCode;
+  const ValueCase cases[] = {
+      {"key", 30, u"K30"},
+      {"axis 0 positive", kJoy + 0, u"AxP"},
+      {"axis 1 negative", kJoy + 3, u"AxN"},
+      {"hat down", kJoy + 4, u"PovD"},
+      {"hat up", kJoy + 5, u"PovU"},
+      {"button", kJoy + 8, u"Btn"},
+  };
+  FEControls::DIButtonMap row(5);
+  for (const ValueCase& c : cases) {
+    CControllerSettings::s_keyMap[5] = c.code;
+    EXPECT_EQ(Value(row, false), std::u16string(c.shown)) << c.name;
+  }
+  row.listening = 1;
+  EXPECT_EQ(Value(row, true), u"...");
+  EXPECT_EQ(Value(row, false), u"Btn") << "only the selected row listens";
+}
+
+TEST_F(ControlsScreenTest, TheOtherRowsShowTheirChoices) {
+  CControllerSettings::s_padMasks[3] = 0x1000;
+  FEControls::XButtonMap pad(3);
+  EXPECT_EQ(Value(pad, false), u"XA");
+
+  FEControls::CCamControlSteeringOption vehicle;
+  FEControls::CLockMovementDirOption foot;
+  vehicle.value = foot.value = 1;
+  EXPECT_EQ(Value(vehicle, false), u"Yes");
+  EXPECT_EQ(Value(foot, false), u"No") << "the on-foot lock reads the other way";
+  EXPECT_EQ(vehicle.GetRowHeight(), 25.0f);
+  EXPECT_EQ(foot.GetRowHeight(), 15.0f);
+
+  FEControls::CMouseSensitivityOption sensitivity;
+  sensitivity.value = 1.3f;
+  EXPECT_EQ(Value(sensitivity, false), u"1.3");
+
+  FEControls::CResetKeyMapOption reset(false);
+  EXPECT_EQ(Value(reset, false), u"");
+  reset.listening = 1;
+  EXPECT_EQ(Value(reset, true), u"Sure?");
+}
+
+TEST_F(ControlsScreenTest, TheOpeningAcceptReleaseDoesNotStartEditing) {
+  FEControls screen;
+  screen.Open();
+  ASSERT_EQ(screen.keyboardList.GetCount(), kControlsKeyboardRows);
+  ASSERT_EQ(screen.xinputList.GetCount(), kControlsXInputRows);
+  Frame(screen, kPadA, true);
+  EXPECT_EQ(screen.editing, 0);
+  Frame(screen, kPadDpadDown);
+  EXPECT_EQ(screen.keyboardList.GetSelected(), 1);
+  Frame(screen, kPadA, true);
+  EXPECT_EQ(screen.editing, 1);
+  EXPECT_EQ(screen.sensitivity.listening, 1);
+  // The row takes the input now: back ends its edit, not the screen.
+  Frame(screen, kPadB);
+  EXPECT_EQ(screen.editing, 0);
+  EXPECT_EQ(screen.sensitivity.listening, 0);
+}
+
+TEST_F(ControlsScreenTest, TheBarMovesOnlyWithAnXInputPad) {
+  FEControls screen;
+  screen.Open();
+  Frame(screen, kPadDpadRight);
+  EXPECT_EQ(screen.Page(), 0) << "no XInput pad";
+
+  g_pads[2].isXInput = 1;
+  screen.Open();
+  EXPECT_EQ(screen.xinputPad, 2);
+  Frame(screen, kPadDpadRight);
+  EXPECT_EQ(screen.Page(), 1);
+  EXPECT_EQ(&screen.CurrentList(), &screen.xinputList);
+}
+
+TEST_F(ControlsScreenTest, TheXInputSwitchChoosesThePlayingPad) {
+  g_pads[2].isXInput = 1;
+  FEControls screen;
+  screen.Open();
+  EXPECT_EQ(screen.enableXInput.value, 0);
+  Frame(screen, kPadDpadRight);
+  screen.enableXInput.listening = 1;
+  screen.editing = 1;
+  screen.xinputList.selected = 1;
+  Frame(screen, kPadDpadLeft);
+  EXPECT_EQ(screen.enableXInput.value, 1);
+  Frame(screen, kPadA, true);
+  EXPECT_EQ(screen.editing, 0);
+  EXPECT_EQ(GetPrimaryPadIndex(), 2);
+  EXPECT_EQ(GetSecondaryPadIndex(), 0);
+  SetXInputPlayingPad(2, false);
+  EXPECT_EQ(GetPrimaryPadIndex(), 0);
+  EXPECT_EQ(GetSecondaryPadIndex(), 2);
+  SetXInputPlayingPad(1, true);
+  EXPECT_EQ(GetPrimaryPadIndex(), 0) << "record 1 is no XInput pad";
+}
+
+TEST_F(ControlsScreenTest, ClosingWritesTheControllerSettings) {
+  const std::string file = plat::SaveFolder() + "/" + kControllerSettingsFileName;
+  FEControls screen;
+  screen.Open();
+  CControllerSettings::s_keyMap[4] = 77;
+  screen.Close();
+  ASSERT_EQ(plat::GetPathKind(file), plat::PathKind::kFile);
+  CControllerSettings::s_keyMap[4] = 1;
+  CControllerSettings::Load();
+  EXPECT_EQ(CControllerSettings::s_keyMap[4], 77);
 }
 
 }  // namespace

@@ -5,54 +5,69 @@
 #include <string>
 #include <vector>
 
-#include "app/core/display_choices_test_control.h"
-
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_input.h"
-#include "platform/settings.h"
-#include "platform/settings_control.h"
 
 namespace {
 
-// The lists offered and the settings in force, as the settings store holds them.
+// The display settings as the render layer keeps them: the lists offered,
+// the settings in force, the pending change the frame start takes and the
+// shadow level the game started with.
 struct Display {
-  DisplayChoices choices;
+  DisplaySettings current;
+  DisplaySettings pending;  // AA 0: none
+  DisplayModeList modes{};
+  MultisampleList samples{};
+  uint32_t slots = 512;
+  int32_t shadowsAtStart = 1;
   Display() {
-    const int32_t modes[3][2] = {{800, 600}, {1024, 768}, {1280, 1024}};
-    for (const auto& m : modes) {
-      choices.modes[choices.modeCount][0] = m[0];
-      choices.modes[choices.modeCount][1] = m[1];
-      ++choices.modeCount;
-    }
-    for (int32_t aa : {1, 2, 4}) choices.antiAliasLevels[choices.antiAliasCount++] = aa;
-    choices.pixelShaderSlots = 512;
+    const int32_t sizes[3][2] = {{800, 600}, {1024, 768}, {1280, 1024}};
+    for (const auto& m : sizes) modes.modes[modes.count++] = {m[0], m[1]};
+    for (int32_t aa : {1, 2, 4}) samples.samples[samples.count++] = aa;
+    current = DisplaySettings{1280, 1024, 1, false, 1, true};
   }
-  void Offer() { display::SetOfferedChoices(&choices); }
-  static void Set(const char* key, int64_t value) {
-    plat::settings::SetInt(std::string("user/Display/") + key, value);
+  // The frame loop's next frame start.
+  bool ApplyPending() {
+    if (pending.AA == 0) return false;
+    current = pending;
+    pending = DisplaySettings{};
+    return true;
   }
+  bool Pending() const { return pending.AA != 0; }
 };
+Display* g_display = nullptr;
+
+const DisplaySettingsAccess kAccess = {
+    [](DisplaySettings* out) {
+      *out = g_display->current;
+      return true;
+    },
+    []() -> const DisplayModeList& { return g_display->modes; },
+    []() -> const MultisampleList& { return g_display->samples; },
+    [] { return g_display->slots; },
+    [] { return g_display->shadowsAtStart; },
+    [](const DisplaySettings& s) { g_display->pending = s; },
+    [] { return g_display->Pending(); },
+    [](uint32_t level) {
+      if (level <= 3) g_display->current.SHA = int32_t(level);
+    }};
 
 class DisplaySettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::settings::SetMemoryOnly(true);
-    plat::settings::Clear();
     ResetAllGameState();
     CFrameTimer::m_gameTimeMs = 1000;
-    Display::Set("Width", 1280);
-    Display::Set("Height", 1024);
-    Display::Set("Shadows", 1);
-    display.Offer();
+    g_display = &display;
+    SetDisplaySettingsAccess(&kAccess);
   }
   void TearDown() override {
+    SetDisplaySettingsAccess(nullptr);
+    g_display = nullptr;
     ResetAllGameState();
-    plat::settings::Clear();
-    plat::settings::SetMemoryOnly(false);
   }
   void Frame() {
     CFrameTimer::m_gameTimeMs += 500;
@@ -91,16 +106,16 @@ TEST_F(DisplaySettingsTest, OneForwardStepFromTheLastModeShowsTheFirst) {
   Press(kPadDpadRight);
   EXPECT_EQ(Value(kDisplayResolution), "800 x 600");
   Press(kPadA);
-  EXPECT_TRUE(display::IsChangePending());
+  EXPECT_TRUE(display.Pending());
   EXPECT_EQ(screen.state, kDisplayWaiting);
   Press(kPadDpadRight);  // ignored while the change is pending
   EXPECT_EQ(screen.row, kDisplayResolution);
   screen.Render();
   EXPECT_EQ(screen.state, kDisplayWaiting);
-  EXPECT_TRUE(display::ApplyPendingChange());  // the frame loop's next frame start
-  EXPECT_EQ(plat::settings::GetInt("user/Display/Width"), 800);
-  EXPECT_EQ(plat::settings::GetInt("user/Display/Height"), 600);
-  EXPECT_EQ(plat::settings::GetInt("user/Display/Windowed"), 1);
+  EXPECT_TRUE(display.ApplyPending());  // the frame loop's next frame start
+  EXPECT_EQ(display.current.width, 800);
+  EXPECT_EQ(display.current.height, 600);
+  EXPECT_TRUE(display.current.WIN) << "the windowed flag is kept";
   screen.Render();
   EXPECT_EQ(screen.state, kDisplayBrowsing);
   EXPECT_EQ(screen.currentMode, 0);
@@ -109,7 +124,7 @@ TEST_F(DisplaySettingsTest, OneForwardStepFromTheLastModeShowsTheFirst) {
 TEST_F(DisplaySettingsTest, AntiAliasingBelowTwoShowsOff) {
   const std::pair<int32_t, const char*> cases[] = {{1, "FEM_OFF"}, {2, "2"}, {4, "4"}};
   for (const auto& [level, text] : cases) {
-    Display::Set("AntiAlias", level);
+    display.current.AA = level;
     screen.Open();
     EXPECT_EQ(Value(kDisplayAntiAlias), text) << level;
   }
@@ -117,9 +132,8 @@ TEST_F(DisplaySettingsTest, AntiAliasingBelowTwoShowsOff) {
 
 TEST_F(DisplaySettingsTest, ShadowLevelsCycleByTheAdapter) {
   for (int32_t slots : {512, 1001}) {
-    display.choices.pixelShaderSlots = slots;
-    display.Offer();
-    Display::Set("Shadows", 0);
+    display.slots = slots;
+    display.current.SHA = 0;
     screen.Open();
     screen.row = kDisplayShadows;
     Press(kPadA);
@@ -155,24 +169,22 @@ TEST_F(DisplaySettingsTest, HoldingADirectionStepsOnce) {
 }
 
 TEST_F(DisplaySettingsTest, ShadowsApplyAtOnceAndWarnOnlyAcrossOnAndOff) {
-  display.choices.pixelShaderSlots = 2000;
-  display.Offer();
+  display.slots = 2000;
   screen.Open();  // shadows were low at start-up
   screen.row = kDisplayShadows;
   Press(kPadA);
   Press(kPadDpadRight);
   Press(kPadDpadRight);
   Press(kPadA);
-  EXPECT_EQ(plat::settings::GetInt("user/Display/Shadows"), 3);
-  EXPECT_FALSE(display::IsChangePending());
+  EXPECT_EQ(display.current.SHA, 3);
+  EXPECT_FALSE(display.Pending());
   screen.Render();
   EXPECT_EQ(screen.state, kDisplayBrowsing);
   EXPECT_EQ(screen.currentShadows, 3);
   EXPECT_FALSE(screen.ShowsRestartMessage());
 
-  display::ResetDisplayChoices();  // a game started with shadows off
-  display.Offer();
-  Display::Set("Shadows", 0);
+  display.shadowsAtStart = 0;  // a game started with shadows off
+  display.current.SHA = 0;
   screen.Open();
   screen.row = kDisplayShadows;
   Press(kPadA);

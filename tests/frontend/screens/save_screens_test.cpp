@@ -11,6 +11,8 @@
 #include "app/game_state.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_input.h"
+#include "frontend/screens/controls_screen.h"
+#include "frontend/screens/start_screens.h"
 #include "platform/paths_control.h"
 #include "services/shell_service.h"
 #include "story/save/save_game_mgr.h"
@@ -201,6 +203,9 @@ TEST_F(SaveScreensTest, TheFactoryMakesTheBuiltScreensOnceInstalled) {
   EXPECT_NE(dynamic_cast<FELoad*>(GetFrontEndScreen(0)), nullptr);
   EXPECT_NE(dynamic_cast<FESave*>(GetFrontEndScreen(8)), nullptr);
   EXPECT_NE(dynamic_cast<FEQuitGame*>(GetFrontEndScreen(22)), nullptr);
+  EXPECT_NE(dynamic_cast<FEControls*>(GetFrontEndScreen(4)), nullptr);
+  EXPECT_NE(dynamic_cast<FEStoryMode*>(GetFrontEndScreen(15)), nullptr);
+  EXPECT_NE(dynamic_cast<FEAttractMode*>(GetFrontEndScreen(20)), nullptr);
   SetFrontEndMessage("LOADCOL", false);
   const auto* message = dynamic_cast<FEMessage*>(GetFrontEndScreen(7));
   ASSERT_NE(message, nullptr);

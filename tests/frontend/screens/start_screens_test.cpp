@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/pad.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "services/shell_service.h"
+#include "story/save/save_game_mgr.h"
+#include "platform/paths_control.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/temp_data_root.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
 
@@ -44,6 +54,120 @@ TEST_F(StartScreensTest, BiologyWithoutItsMissionOnlyLeavesTheTitle) {
   CurrentFrontEnd().title = 1;
   biology.Open();
   EXPECT_EQ(CurrentFrontEnd().title, 0);
+}
+
+// The shell's movie player and game start as the start screens see them.
+class RecordingShell : public ShellService {
+ public:
+  bool StartMovie(const char* name, int32_t mode) override {
+    calls.push_back("start:" + std::string(name) + ":" + std::to_string(mode));
+    state = 1;
+    return true;
+  }
+  bool PlayMovie(const char* name, int32_t mode) override {
+    calls.push_back("play:" + std::string(name) + ":" + std::to_string(mode));
+    return true;
+  }
+  void StopMovie() override {
+    calls.push_back("stop");
+    state = 0;
+  }
+  int32_t MovieState() override { return state; }
+  void StartGame() override { calls.push_back("startgame"); }
+  void SetGameStarted(bool on) override { calls.push_back(on ? "started:1" : "started:0"); }
+  void SetFirstMissionStart(int32_t mode, bool newStart) override {
+    calls.push_back("first:" + std::to_string(mode) + ":" + std::to_string(newStart));
+  }
+  std::vector<std::string> calls;
+  int32_t state = 0;
+};
+
+class AttractAndStoryTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::SetSaveFolder(root_ + "/saves");
+    // After the reset, which puts every service back to its provider.
+    scoped_ = std::make_unique<ScopedService<ShellService>>(&shell_);
+  }
+  void TearDown() override {
+    scoped_.reset();
+    ResetAllGameState();
+    plat::SetSaveFolder("");
+    TempDataRootTest::TearDown();
+  }
+  RecordingShell shell_;
+  std::unique_ptr<ScopedService<ShellService>> scoped_;
+  void ClearPads() {
+    for (CPad& p : g_pads) {
+      p.previous = PadStateBlock{};
+      p.current = PadStateBlock{};
+    }
+  }
+};
+
+TEST_F(AttractAndStoryTest, TheAttractMovieEndsOnAReleaseOnAnyPad) {
+  FEAttractMode attract;
+  CurrentFrontEnd().attractMovie = "Movies\\AttractModeG.wmv";
+  CurrentFrontEnd().screenOpen = 1;
+  attract.Open();
+  ASSERT_EQ(shell_.calls, std::vector<std::string>{"start:Movies\\AttractModeG.wmv:0"});
+
+  ClearPads();
+  g_pads[1].current.actions[5] = 1.0f;
+  attract.Update();
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 1) << "pressed, not released";
+  ClearPads();
+  g_pads[1].previous.actions[3] = 1.0f;
+  attract.Update();
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 1) << "button 3 is not one that ends it";
+  ClearPads();
+  g_pads[1].previous.actions[5] = 1.0f;
+  attract.Update();
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 0);
+  EXPECT_EQ(g_pads[1].previous.actions[5], 0.0f) << "the pads' input state is cleared";
+
+  attract.Close();
+  EXPECT_EQ(shell_.calls.back(), "stop");
+}
+
+TEST_F(AttractAndStoryTest, AnAttractMovieThatEndsClosesTheScreenOnTheNextRender) {
+  FEAttractMode attract;
+  attract.Open();
+  CurrentFrontEnd().screenOpen = 1;
+  attract.Render();
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 1);
+  shell_.state = 0;
+  attract.Render();
+  EXPECT_EQ(CurrentFrontEnd().screenOpen, 0);
+}
+
+TEST_F(AttractAndStoryTest, TheStoryStartsANewGameWithItsIntroAndFirstMission) {
+  SetInterimMissions({"1_01"});
+  FrontEndState& fe = CurrentFrontEnd();
+  fe.title = 1;
+  fe.screenOpen = 1;
+  FEStoryMode story;
+  story.Open();
+  const std::vector<std::string> expected = {"play:" + fe.storyIntroMovie + ":2", "first:2:1",
+                                             "started:1", "startgame"};
+  EXPECT_EQ(shell_.calls, expected);
+  EXPECT_EQ(fe.title, 0);
+  EXPECT_EQ(fe.screenOpen, 0);
+  EXPECT_EQ(fe.startMenuCloseRequested, 1);
+  EXPECT_EQ(fe.resumeRequested, 1);
+  EXPECT_TRUE(SlotTableFileExists()) << "the new game's files";
+}
+
+TEST_F(AttractAndStoryTest, StartingTheStoryWhileASaveLoadsSkipsTheNewGame) {
+  SetInterimMissions({"1_01"});
+  CSaveGameMgr::s_saveBlockLoaded = 1;
+  FEStoryMode story;
+  story.Open();
+  const std::vector<std::string> expected = {"started:0", "startgame"};
+  EXPECT_EQ(shell_.calls, expected);
+  EXPECT_EQ(CurrentFrontEnd().resumeRequested, 1);
 }
 
 }  // namespace
