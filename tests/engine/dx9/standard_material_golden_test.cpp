@@ -409,11 +409,9 @@ TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StandardGolden, ::testing::ValuesIn(kRows), CaseName());
 
-// The skinned row: the default shader draws the triangle, the standard
-// material's skinned programs draw nothing yet on either adapter. Kept here,
-// switched off, until the skinned program's bone constants are traced.
+// The skinned row: its program reads the bone indices as whole numbers.
 const Row kSkinRows[] = {{"TwoBoneSkin", TwoBoneSkin}};
-INSTANTIATE_TEST_SUITE_P(DISABLED_Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
+INSTANTIATE_TEST_SUITE_P(Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
 
 // A spot light's inner cone: the standard material reads its cosine (full
 // light inside it), the default shader's device light has none (its inner
