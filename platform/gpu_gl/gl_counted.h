@@ -105,5 +105,6 @@ inline uint64_t glCallCount = 0;
 #define glUniformMatrix4fv(...) GL_COUNTED(glUniformMatrix4fv, __VA_ARGS__)
 #define glUseProgram(...) GL_COUNTED(glUseProgram, __VA_ARGS__)
 #define glVertexAttrib4f(...) GL_COUNTED(glVertexAttrib4f, __VA_ARGS__)
+#define glVertexAttribIPointer(...) GL_COUNTED(glVertexAttribIPointer, __VA_ARGS__)
 #define glVertexAttribPointer(...) GL_COUNTED(glVertexAttribPointer, __VA_ARGS__)
 #define glViewport(...) GL_COUNTED(glViewport, __VA_ARGS__)

@@ -1176,12 +1176,18 @@ class GlDevice final : public Device {
     }
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
-      BindVertices(fromMemory, [&](const VertexElement& e) {
-        const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
-          return i.usage == e.usage && i.usageIndex == e.usageIndex;
-        });
-        return in == vs.inputs.end() ? -1 : int(in->location);
-      });
+      uint32_t integers = 0;
+      for (const auto& i : vs.inputs)
+        if (i.integer && i.location < 32) integers |= 1u << i.location;
+      BindVertices(
+          fromMemory,
+          [&](const VertexElement& e) {
+            const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
+              return i.usage == e.usage && i.usageIndex == e.usageIndex;
+            });
+            return in == vs.inputs.end() ? -1 : int(in->location);
+          },
+          integers);
     } else {
       FixedVertexUniforms(*l, fromMemory);
     }
@@ -1337,14 +1343,20 @@ class GlDevice final : public Device {
     uintptr_t offset = 0;
     GLsizei stride = 0;
     uint8_t type = 0;
+    bool integer = false;
     bool operator==(const BoundElement&) const = default;
   };
+  // `integers`: the locations the program declares as whole numbers.
   template <typename LocationOf>
-  void BindVertices(uint32_t fromMemory, LocationOf locationOf) {
+  void BindVertices(uint32_t fromMemory, LocationOf locationOf, uint32_t integers = 0) {
     binding_.clear();
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
       BoundElement b{locationOf(e), scratch_, e.offset, GLsizei(fromMemory), e.type};
       if (b.location < 0) continue;
+      // Only unnormalised whole-number data can be handed over as it is.
+      const Attrib a = AttribOf(e.type);
+      b.integer = (integers >> b.location & 1) && !a.normalized && a.type != GL_FLOAT &&
+                  a.type != GL_HALF_FLOAT && a.type != 0;
       if (!fromMemory) {
         const auto& st = k_.streams_[e.stream];
         b.buffer = Name(st.buffer);
@@ -1367,8 +1379,12 @@ class GlDevice final : public Device {
       const Attrib a = AttribOf(b.type);
       if (b.buffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer = b.buffer);
       if (!(attributesOn_ >> b.location & 1)) glEnableVertexAttribArray(GLuint(b.location));
-      glVertexAttribPointer(GLuint(b.location), a.size, a.type, a.normalized, b.stride,
-                            reinterpret_cast<const void*>(b.offset));
+      if (b.integer)
+        glVertexAttribIPointer(GLuint(b.location), a.size, a.type, b.stride,
+                               reinterpret_cast<const void*>(b.offset));
+      else
+        glVertexAttribPointer(GLuint(b.location), a.size, a.type, a.normalized, b.stride,
+                              reinterpret_cast<const void*>(b.offset));
     }
     attributesOn_ = used;
   }

@@ -451,6 +451,9 @@ bool TranslateWords(const std::vector<SpvId>& words, ProgramInfo* out, std::stri
       if (!semantic || !ParseSemantic(semantic, &in.usage, &in.usageIndex))
         return fail(std::string("vertex input without a known semantic: ") + list[i].name);
       in.location = spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationLocation);
+      const spvc_basetype base =
+          spvc_type_get_basetype(spvc_compiler_get_type_handle(comp, list[i].base_type_id));
+      in.integer = base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32;
       out->inputs.push_back(in);
     } else {
       spvc_compiler_set_name(comp, list[i].id, VaryingName(semantic).c_str());

@@ -44,6 +44,9 @@ struct ProgramInfo {
     uint8_t usage = 0;
     uint8_t usageIndex = 0;
     uint32_t location = 0;
+    // Declared int: whole-number vertex data must reach it as integers,
+    // the bits of a float read as an int are garbage.
+    bool integer = false;
   };
   std::vector<Input> inputs;  // vertex programs
   // What passes between the stages: a vertex program's outputs, a pixel

@@ -409,11 +409,33 @@ TEST_P(StandardGolden, GeneratedProgramsMatchTheFixedFunctionPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StandardGolden, ::testing::ValuesIn(kRows), CaseName());
 
-// The skinned row: the default shader draws the triangle, the standard
-// material's skinned programs draw nothing yet on either adapter. Kept here,
-// switched off, until the skinned program's bone constants are traced.
+// The skinned row: its program reads the bone indices as whole numbers.
 const Row kSkinRows[] = {{"TwoBoneSkin", TwoBoneSkin}};
-INSTANTIATE_TEST_SUITE_P(DISABLED_Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
+INSTANTIATE_TEST_SUITE_P(Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
+
+// Base, dark and detail maps: the default shader darkens by the detail map
+// (twice its colour), the standard material's picture shows the base and
+// dark maps alone, 63 apart. Switched off until the detail map's sample is
+// traced through the generated pixel program.
+const Row kDetailRows[] = {
+    {"BaseDarkDetail",
+     [](Scene& s) {
+       s.shape = Wall(false);
+       auto* texturing = new NiTexturingProperty;
+       texturing->SetBaseMap(new NiTexturingProperty::Map(Solid(255, 255, 255), 0));
+       texturing->SetMap(NiTexturingProperty::DARK_INDEX,
+                         new NiTexturingProperty::Map(Solid(255, 128, 255), 0));
+       texturing->SetMap(NiTexturingProperty::DETAIL_INDEX,
+                         new NiTexturingProperty::Map(Solid(96, 96, 160), 0));
+       s.properties->SetProperty(texturing);
+       auto* material = new NiMaterialProperty;
+       material->m_amb = {1.0f, 1.0f, 1.0f};
+       s.properties->SetProperty(material);
+       Ambient(s);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_DarkDetail, StandardGolden, ::testing::ValuesIn(kDetailRows),
+                         CaseName());
 
 // A spot light's inner cone: the standard material reads its cosine (full
 // light inside it), the default shader's device light has none (its inner

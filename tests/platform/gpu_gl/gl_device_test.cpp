@@ -520,6 +520,27 @@ TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
 
 // Integer and bool registers keep their numbers and stage, each in a block
 // of its own; a block past the register file is refused.
+// Bone indices declared int are marked, so the device hands whole-number
+// vertex data to them as integers rather than as float bits.
+TEST(HlslToGlsl, IntegerVertexInputsAreMarked) {
+  const char* text =
+      "float4 Bones[8];\n"
+      "float4 main(float3 p : POSITION, int4 i : BLENDINDICES) : POSITION {\n"
+      "  return float4(p, 1.0) + Bones[i[0]] + Bones[i[3]];\n"
+      "}\n";
+  std::vector<uint8_t> blob;
+  std::string errors;
+  if (!gpu::gl::CompileHlsl({text, "main", "vs_2_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  ASSERT_EQ(info.inputs.size(), 2u);
+  for (const auto& in : info.inputs)
+    EXPECT_EQ(in.integer, in.usage == gpu::decl::kBlendIndices) << int(in.usage);
+}
+
 TEST(HlslToGlsl, IntegerAndBoolRegisters) {
   std::vector<uint8_t> blob;
   std::string errors;
