@@ -33,6 +33,7 @@ constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
 constexpr int32_t kPedScriptFlagLast = 136;
 // The nearby-ped list holds at most this many, nearest first.
 constexpr int32_t kNearbyPedMax = 16;
+constexpr uint32_t kPedMoneyLimit = 10000000;
 
 // Numbers of the named ped flags: a flag's number is part of the data format.
 enum PedFlag : int32_t {
@@ -141,8 +142,33 @@ class CPed : public CPhysical {
   void UpdateNearbyPeds(bool force);
   void UpdateEnergy();
   void AddEnergy(float amount);
-  void AddSpecialPoints(float points, bool delayed);
   void AgeAnimGroups(float step);
+
+  // --- Counters (peds/ped_counters.cpp) ---
+  // Money in hundredths, kept in steps of 25 and at most kPedMoneyLimit.
+  bool HasMoney(uint32_t amount) const { return money >= amount; }
+  void SpendMoney(uint32_t amount);
+  void SetMoney(uint32_t amount);
+  void AddMoney(uint32_t amount);
+  // The special meter: 200 points a level, levels 0 to 5.
+  void SetSpecialPoints(int32_t points);
+  void SetSpecialLevel(int32_t level);
+  int32_t AddSpecialLevel(int32_t n);
+  // A delayed gain that crosses a level waits 3 s before the level changes.
+  void AddSpecialPoints(float points, bool delayed);
+  void SetSpecialRate(float rate) { specialRate = rate; }
+  void SetSprintChargeRate(float rate) { sprintChargeRate = rate; }
+  void SetPunishmentPoints(int32_t points);
+  virtual void UpdatePunishment();
+  virtual void AddPunishmentPoints(int32_t delta);
+  void DelayPunishmentDecay(uint32_t ms);
+  bool CanReceiveGift() const;
+  int32_t GetDesiredGift() const;
+  void SetRequiredGift(int32_t item) { requiredGift = item; }
+  void SetGiftRequirement(int32_t index);
+  bool IsGiftRequirementOpen() const;
+  void SetGiftReceived() { giftReceived = 1; }
+  void AddHealth(float amount);
   void RegenerateHealth(float step);
   // --- Collision pass (peds/ped_collision_pass.cpp) ---
   // The slot-13 pass; `pass` moves the grapple partner along.
@@ -293,6 +319,10 @@ class CPed : public CPhysical {
   float damageTakenScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   int32_t poolHandle = 0;
   int32_t punishmentPoints = 0;
+  uint32_t punishmentDecayTime = 0;
+  int8_t minorOffenceCount = 0;
+  uint32_t money = 0;
+  int32_t requiredGift = 0;
   float gravity = 0.016f;
   CVector fallStartPosition{9999.0f, 9999.0f, 9999.0f};
   PedAnimGroupSlot animGroupSlots[4];

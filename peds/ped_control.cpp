@@ -104,6 +104,7 @@ void CPed::ProcessControl() {
   RegenerateHealth(step);
   svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
+    UpdatePunishment();
     svc::AI().StepAIState(this);
     svc::AI().StepObjectives(this);
     UpdateTarget();
@@ -244,30 +245,4 @@ void CPed::UpdateEnergy() {
 void CPed::AddEnergy(float amount) {
   if (amount <= 0.0f && (pendingRest || (focusEntity && focusEntity == FindPlayerPed()))) return;
   facts.SprintEnergy = std::clamp(facts.SprintEnergy + amount, 0.0f, static_cast<float>(energyCap));
-}
-
-void CPed::AddSpecialPoints(float points, bool delayed) {
-  const uint32_t now = CFrameTimer::m_gameTimeMs;
-  if (!delayed) {
-    specialPendingTime = 0;
-    specialResumeTime = now + 1000;
-  }
-  float& meter = facts.SpecialMeter;
-  meter += points;
-  const int32_t n = static_cast<int32_t>(std::floor(meter / 200.0f));
-  int32_t level = facts.SpecialLevel;
-  if (n != 0) {
-    if (!delayed || (specialPendingTime != 0 && now > specialPendingTime)) {
-      level += n;
-      facts.SpecialLevel = level;
-      meter -= 200.0f * static_cast<float>(n);
-      specialPendingTime = 0;
-    } else if (specialPendingTime == 0) {
-      specialPendingTime = now + 3000;
-    }
-  }
-  if (level < 0 || meter < 0.0f)
-    meter = 0.0f;
-  else if (level >= 5)
-    meter = 199.0f;
 }
