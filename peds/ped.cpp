@@ -192,6 +192,7 @@ CPed::~CPed() {
   vehicle = nullptr;
   trees = nullptr;
   context = nullptr;
+  ReleaseAllAnimGroups();
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());

@@ -116,6 +116,8 @@ struct PedAnimGroupSlot {
   int32_t id = -1;
   float delay = 0.0f;
 };
+constexpr int32_t kPedAnimGroupSlots = 4;
+constexpr float kPedAnimGroupReleaseDelay = 20.0f;
 
 class CPed : public CPhysical {
  public:
@@ -142,6 +144,13 @@ class CPed : public CPhysical {
   void UpdateNearbyPeds(bool force);
   void UpdateEnergy();
   void AddEnergy(float amount);
+  // --- Animation groups (peds/ped_anim_groups.cpp) ---
+  // The slot holding the group, else the first free one with a fresh
+  // reference and a 20 s release delay; -1 when all four are taken.
+  int32_t AddAnimGroupRef(int32_t group);
+  void ReleaseAnimGroupRef(int32_t group);
+  void ReleaseAllAnimGroups();
+  // Every frame: a slot whose delay runs out drops its reference.
   void AgeAnimGroups(float step);
 
   // --- Counters (peds/ped_counters.cpp) ---
@@ -325,7 +334,7 @@ class CPed : public CPhysical {
   int32_t requiredGift = 0;
   float gravity = 0.016f;
   CVector fallStartPosition{9999.0f, 9999.0f, 9999.0f};
-  PedAnimGroupSlot animGroupSlots[4];
+  PedAnimGroupSlot animGroupSlots[kPedAnimGroupSlots];
   CVector frameStartPosition;
   uint8_t spotClaimed = 0;
   uint8_t groundFlags = 3;
@@ -509,6 +518,8 @@ class CPed : public CPhysical {
 
  private:
   void SetDefaults();
+  void AddGroupReference(int32_t group);
+  void DropGroupReference(int32_t group);
   void CreateMotionDrivers();
   void GiveStatsWeapons(int32_t draw, bool noExtras);
   void ReleaseMotionDrivers();

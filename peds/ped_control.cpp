@@ -132,14 +132,6 @@ void CPed::ProcessControl() {
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
 }
 
-void CPed::AgeAnimGroups(float step) {
-  for (PedAnimGroupSlot& s : animGroupSlots) {
-    if (s.id < 0) continue;
-    s.delay -= kTimeStepUnitSeconds * step;
-    if (s.delay <= 0.0f) s = PedAnimGroupSlot{};
-  }
-}
-
 void CPed::StepFade(float step) {
   if (fadeRate == 0.0f) return;
   fadeValue += kTimeStepUnitSeconds * step * fadeRate;
