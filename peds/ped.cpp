@@ -84,7 +84,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   CreateMotionDrivers();
-  SetPedBodyParts(this, kDefaultFightCollisionButes);
+  ReadBodyParts();
   actionTree.Bind(this);
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});

@@ -421,6 +421,9 @@ class CPed : public CPhysical {
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's
   // position and the standard radius).
   bool GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const;
+  // The six (joint, radius) pairs of the model's "Fighting" attribute set,
+  // or of the default set (peds/ped_body.cpp).
+  void ReadBodyParts();
 
   // --- Bumps (peds/ped_bump.cpp) ---
   // Peds that walk into one another: the pair rules, a bump stimulus, then

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "acttree/nodes/butes_tree.h"
+#include "peds/ped.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
+#include "world/entities/pools.h"
+
+namespace {
+
+TEST(PedBodyTest, WithoutAFightingSetThePedTakesTheDefaultPairs) {
+  CPools::Initialise();
+  ResetButesTree();
+  {
+    ScopedService<AIService> noAi;
+    ScopedService<PedService> noPeds;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    const int32_t bones[6] = {2, 11, 16, 2, 4, 7};
+    const float radii[6] = {0.35f, 0.35f, 0.2f, 0.1f, 0.2f, 0.2f};
+    for (int32_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(ped->bodyPartBones[i], bones[i]) << i;
+      EXPECT_FLOAT_EQ(ped->bodyPartRadii[i], radii[i]) << i;
+    }
+    CVector centre;
+    float radius = 0.0f;
+    ped->SetPositionXYZ(3.0f, 4.0f, 5.0f);
+    ASSERT_TRUE(ped->GetBodyPartSphere(6, centre, radius));  // past the six: the ped itself
+    EXPECT_FLOAT_EQ(centre.x, 3.0f);
+    EXPECT_FLOAT_EQ(centre.z, 5.0f);
+    delete ped;
+  }
+  CPools::ShutDown();
+}
+
+}  // namespace
