@@ -424,6 +424,15 @@ class CPed : public CPhysical {
   // The six (joint, radius) pairs of the model's "Fighting" attribute set,
   // or of the default set (peds/ped_body.cpp).
   void ReadBodyParts();
+  // Parts 0 to 2 as points; the special models (and parts above 2) give the
+  // ped's position raised by part 0's radius.
+  bool GetBodyPartPoint(int32_t part, CVector& point) const;
+  // The entity's geometry answered from the body parts.
+  void GetNearestBoundPoint(CVector& out, const CVector& point) const override;
+  float GetDistanceFromPoint(const CVector& point) const override;
+  float GetHeight() const override;
+  float GetWidth() const override;
+  float GetRadius() const override;
 
   // --- Bumps (peds/ped_bump.cpp) ---
   // Peds that walk into one another: the pair rules, a bump stimulus, then

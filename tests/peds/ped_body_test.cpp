@@ -34,4 +34,33 @@ TEST(PedBodyTest, WithoutAFightingSetThePedTakesTheDefaultPairs) {
   CPools::ShutDown();
 }
 
+TEST(PedBodyTest, GeometryComesFromTheBodyParts) {
+  CPools::Initialise();
+  {
+    ScopedService<AIService> noAi;
+    ScopedService<PedService> noPeds;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    ped->SetPositionXYZ(10.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(ped->GetWidth(), 0.7f);
+    EXPECT_FLOAT_EQ(ped->GetRadius(), 0.35f);
+    CVector nearest;
+    ped->GetNearestBoundPoint(nearest, CVector(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(nearest.x, 10.0f);
+    // Unposed, parts 1 and 2 stand on the standard ped spheres.
+    CVector p1;
+    float r1 = 0.0f;
+    ASSERT_TRUE(ped->GetBodyPartSphere(1, p1, r1));
+    const CVector far(10.0f, 20.0f, p1.z);
+    EXPECT_NEAR(ped->GetDistanceFromPoint(far), (p1 - far).Magnitude() - r1, 0.5f);
+    EXPECT_LT(ped->GetDistanceFromPoint(far), 20.0f);
+    EXPECT_GT(ped->GetHeight(), 0.0f);
+    CVector top;
+    ASSERT_TRUE(ped->GetBodyPartPoint(3, top));  // above 2: the ped raised by part 0
+    EXPECT_FLOAT_EQ(top.z, 0.35f);
+    delete ped;
+  }
+  CPools::ShutDown();
+}
+
 }  // namespace
