@@ -384,6 +384,29 @@ class CPed : public CPhysical {
   ReachDriver* reachDriver2 = nullptr;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
+  // --- State queries (peds/ped_state.cpp) ---
+  // Whether a node of that name, or one below it, plays on the main (0) or
+  // the override (1) controller.
+  bool IsNodePlaying(int32_t controller, const char* name) const;
+  bool IsHitTreePlaying() const;
+  bool IsStrafing() const;
+  bool IsDownOrSitting() const;
+  bool IsWalkingAbout() const;
+  bool IsStuffGrappled() const;
+  bool IsInCombat() const;
+  bool IsHeld() const;
+  bool IsJumping() const;
+  bool IsArmed() const { return heldWeapon != -1; }
+  // The action timer, in game seconds.
+  void SetActionTimer(float seconds);
+  bool IsActionTimerRunning() const;
+  void SetCurrentHeading(float heading) { facts.Heading = heading; }
+  // Turns the ped now and points both motion directions forward.
+  void SetHeadingNow(float heading);
+  // The desired direction: the ped's forward, flat and normalised.
+  void ResetMotionIntention();
+  float actionTimerEnd = 0.0f;
+
   // --- Who made the ped (peds/ped_created_by.cpp) ---
   bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }
   // Turns the ped into another kind (kPedCreated*). A ped handed back to the
