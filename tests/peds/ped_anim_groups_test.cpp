@@ -20,6 +20,7 @@ class PedAnimGroupsTest : public ::testing::Test {
   void SetUp() override {
     CPools::Initialise();
     ResetAnimationState();
+    AM_Manager::Initialise();
     package = LoadTestHierarchy("P", {"g0", "g1", "g2", "g3", "g4"});
     ASSERT_NE(package, nullptr);
     model.hierarchy = package;
