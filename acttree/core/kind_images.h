@@ -155,6 +155,26 @@ struct AnimationGroupReleaseTrackImage {
 };
 static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
 
+// The step-cycle phase the next cycle starts at.
+struct LocomotionCycleTrackImage {
+  TrackBaseImage track;  // 0
+  float phase;           // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(LocomotionCycleTrackImage) == 32);
+
+// Scales the locomotion's desired speed and the speed input each frame.
+struct LocomotionRetardTrackImage {
+  TrackBaseImage track;  // 0
+  float factor;          // 24
+  uint8_t scaleDesired;  // 28
+  uint8_t scaleInput;    // 29
+  uint8_t pad30[2];      // 30
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(LocomotionRetardTrackImage) == 36);
+static_assert(offsetof(LocomotionRetardTrackImage, scaleInput) == 29);
+
 struct LocomotionEventTrackImage {
   TrackBaseImage track;    // 0
   uint32_t leftSound;      // 24: name text slot; none = "Walk"

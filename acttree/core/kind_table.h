@@ -109,10 +109,10 @@
   X(JointDriverParametric, JointDriverParametricTrack, JointDriverParametricTrackImage, 132)      \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
-  X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
+  X(LocomotionCycle, LocomotionCycleTrack, LocomotionCycleTrackImage, 32)                         \
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
   X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \
-  X(LocomotionRetard, LocomotionRetardTrack, PendingTrackImage<24>, 24)                           \
+  X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \

@@ -72,9 +72,7 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(LocomotionCycleTrack)                 \
   X(LocomotionLiquidTrack)                \
-  X(LocomotionRetardTrack)                \
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \

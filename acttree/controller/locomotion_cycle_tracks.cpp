@@ -1,0 +1,40 @@
+#include "acttree/controller/locomotion_cycle_tracks.h"
+
+#include <cstddef>
+
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/core/kind_images.h"
+#include "acttree/nodes/action_context.h"
+#include "services/ped_service.h"
+
+LocomotionCycleTrack::LocomotionCycleTrack() : Track(sizeof(LocomotionCycleTrackImage)) {}
+
+bool LocomotionCycleTrack::Start(ActionContext* context) {
+  if (context && context->LocomotionEvents)
+    context->LocomotionEvents->CyclePhase() =
+        Image().Get<float>(offsetof(LocomotionCycleTrackImage, phase));
+  return true;
+}
+
+LocomotionRetardTrack::LocomotionRetardTrack() : Track(sizeof(LocomotionRetardTrackImage)) {
+  using Img = LocomotionRetardTrackImage;
+  Image().Set<float>(offsetof(Img, factor), 0.5f);
+  Image().Set<uint8_t>(offsetof(Img, scaleDesired), 1);
+}
+
+bool LocomotionRetardTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool LocomotionRetardTrack::Update(float) {
+  using Img = LocomotionRetardTrackImage;
+  if (!m_context) return true;
+  const float factor = Image().Get<float>(offsetof(Img, factor));
+  if (Image().Get<uint8_t>(offsetof(Img, scaleDesired)) && m_context->LocomotionEvents)
+    m_context->LocomotionEvents->desiredSpeed *= factor;
+  if (Image().Get<uint8_t>(offsetof(Img, scaleInput)) && m_context->Ped)
+    if (PedActionRequests* r = svc::Peds().ActionRequests(m_context->Ped))
+      r->IntentionSpeed *= factor;
+  return true;
+}
