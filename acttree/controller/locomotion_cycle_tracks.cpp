@@ -16,6 +16,22 @@ bool LocomotionCycleTrack::Start(ActionContext* context) {
   return true;
 }
 
+AnimationDriverTargetSyncTrack::AnimationDriverTargetSyncTrack()
+    : Track(sizeof(AnimationDriverTargetSyncTrackImage)) {}
+
+bool AnimationDriverTargetSyncTrack::Start(ActionContext* context) {
+  m_context = context;
+  return Update(0.0f);
+}
+
+bool AnimationDriverTargetSyncTrack::Update(float) {
+  if (!m_context || !m_context->Ped || !m_context->Parametric) return true;
+  CPed* partner = svc::Peds().GrapplePartner(m_context->Ped);
+  ActionContext* other = partner ? svc::Peds().PedContext(partner) : nullptr;
+  if (other && other->Parametric) *other->Parametric = *m_context->Parametric;
+  return true;
+}
+
 LocomotionRetardTrack::LocomotionRetardTrack() : Track(sizeof(LocomotionRetardTrackImage)) {
   using Img = LocomotionRetardTrackImage;
   Image().Set<float>(offsetof(Img, factor), 0.5f);

@@ -1,6 +1,7 @@
 #pragma once
-// Small locomotion tracks: the phase the next cycle starts at, and a
-// slow-down of the locomotion's speed while the node plays.
+// Small locomotion tracks: the phase the next cycle starts at, a slow-down
+// of the locomotion's speed while the node plays, and the parametric value
+// handed on to a grapple partner.
 #include "acttree/core/track.h"
 
 class LocomotionCycleTrack : public Track {
@@ -8,6 +9,17 @@ class LocomotionCycleTrack : public Track {
   LocomotionCycleTrack();
   bool Start(ActionContext* context) override;
   bool Update(float) override { return false; }
+};
+
+// The grapple partner's parametric value follows the ped's.
+class AnimationDriverTargetSyncTrack : public Track {
+ public:
+  AnimationDriverTargetSyncTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
 };
 
 class LocomotionRetardTrack : public Track {

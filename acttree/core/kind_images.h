@@ -155,6 +155,13 @@ struct AnimationGroupReleaseTrackImage {
 };
 static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
 
+// Hands the ped's parametric value to its grapple partner.
+struct AnimationDriverTargetSyncTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(AnimationDriverTargetSyncTrackImage) == 28);
+
 // The step-cycle phase the next cycle starts at.
 struct LocomotionCycleTrackImage {
   TrackBaseImage track;  // 0

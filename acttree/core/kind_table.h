@@ -33,7 +33,8 @@
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, PendingTrackImage<24>, 24)                   \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
-  X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack, PendingTrackImage<24>, 24)         \
+  X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
+    AnimationDriverTargetSyncTrackImage, 28)                                                      \
   X(ParametricAnimationController, ParametricAnimationControllerTrack, PendingTrackImage<24>, 24) \
   X(AIAimParametricTrack, AIAimParametricTrack, PendingTrackImage<24>, 24)                        \
   X(ParametricTracker, ParametricTrackerTrack, PendingTrackImage<24>, 24)                         \

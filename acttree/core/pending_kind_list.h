@@ -18,7 +18,6 @@
   X(AIUpdateTrack)                        \
   X(AnimationDriverSteerTrack)            \
   X(AnimationDriverStruggleTrack)         \
-  X(AnimationDriverTargetSyncTrack)       \
   X(ParametricAnimationControllerTrack)   \
   X(AIAimParametricTrack)                 \
   X(ParametricTrackerTrack)               \

@@ -74,4 +74,36 @@ TEST(LocomotionRetardTrackTest, ScalesTheDesiredSpeedAndTheInputAsAsked) {
   EXPECT_FLOAT_EQ(peds.requests.IntentionSpeed, 0.25f);
 }
 
+struct Partners : PedService {
+  CPed* partner = nullptr;
+  ActionContext* partnerContext = nullptr;
+  CPed* GrapplePartner(CPed*) override { return partner; }
+  ActionContext* PedContext(CPed* ped) override {
+    return ped == partner ? partnerContext : nullptr;
+  }
+};
+
+TEST(AnimationDriverTargetSyncTrackTest, ThePartnerTakesThePedsValue) {
+  auto t = Made<AnimationDriverTargetSyncTrack>("AnimationDriverTargetSync");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
+  float mine = 0.6f, theirs = 0.0f;
+  ActionContext own, other;
+  own.Parametric = &mine;
+  other.Parametric = &theirs;
+  int pedA = 0, pedB = 0;  // only their addresses are passed
+  own.Ped = reinterpret_cast<CPed*>(&pedA);
+  Partners peds;
+  ScopedService<PedService> guard{&peds};
+  EXPECT_TRUE(t->Start(&own));  // no partner yet
+  EXPECT_FLOAT_EQ(theirs, 0.0f);
+  peds.partner = reinterpret_cast<CPed*>(&pedB);
+  peds.partnerContext = &other;
+  EXPECT_TRUE(t->Start(&own));  // Start runs one update
+  EXPECT_FLOAT_EQ(theirs, 0.6f);
+  mine = 0.2f;
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(theirs, 0.2f);
+}
+
 }  // namespace
