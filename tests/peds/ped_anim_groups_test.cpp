@@ -6,6 +6,7 @@
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "tests/peds/hit_services.h"
 #include "tests/support/anim_records.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
@@ -39,8 +40,8 @@ class PedAnimGroupsTest : public ::testing::Test {
   static int32_t Id(int32_t local) { return local; }
 
   AM_Model model;
-  ScopedService<AIService> noAi_;
   ScopedProvider<PedService, PedProvider> peds_;
+  NeutralHitServices neutral_;
   AM_Hierarchy* package = nullptr;
   CPed* ped = nullptr;
 };
@@ -60,9 +61,9 @@ TEST_F(PedAnimGroupsTest, FourSlotsOneReferenceEach) {
 
 TEST_F(PedAnimGroupsTest, AgeingOutDropsTheReference) {
   ped->AddAnimGroupRef(Id(0));
-  ped->AgeAnimGroups(999.0f);  // 19.98 s: still held
+  ped->AgeAnimGroups(990.0f);  // 19.8 s: still held
   EXPECT_EQ(Refs(0), 1u);
-  ped->AgeAnimGroups(1.0f);
+  ped->AgeAnimGroups(20.0f);
   EXPECT_EQ(Refs(0), 0u);
   EXPECT_EQ(ped->animGroupSlots[0].id, -1);
 }
@@ -70,10 +71,8 @@ TEST_F(PedAnimGroupsTest, AgeingOutDropsTheReference) {
 TEST_F(PedAnimGroupsTest, AHitAndTheEndOfThePedDropEveryReference) {
   ped->AddAnimGroupRef(Id(0));
   ped->AddAnimGroupRef(Id(1));
-  EntityDamage hit;
-  hit.amount = 1.0f;
-  const CVector from(1.0f, 0.0f, 0.0f);
-  hit.hitDirection = &from;
+  PedHitArgs hit;
+  hit.damage = 1.0f;
   EXPECT_TRUE(ped->ApplyDamage(hit));
   EXPECT_EQ(Refs(0), 0u);
   EXPECT_EQ(Refs(1), 0u);

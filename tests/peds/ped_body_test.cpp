@@ -5,6 +5,8 @@
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -36,6 +38,7 @@ TEST(PedBodyTest, WithoutAFightingSetThePedTakesTheDefaultPairs) {
 
 TEST(PedBodyTest, GeometryComesFromTheBodyParts) {
   CPools::Initialise();
+  CColModel::InitialiseBuiltInModels();
   {
     ScopedService<AIService> noAi;
     ScopedService<PedService> noPeds;
@@ -60,6 +63,7 @@ TEST(PedBodyTest, GeometryComesFromTheBodyParts) {
     EXPECT_FLOAT_EQ(top.z, 0.35f);
     delete ped;
   }
+  ShutdownBuiltInColModels();
   CPools::ShutDown();
 }
 
