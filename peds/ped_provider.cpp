@@ -330,6 +330,14 @@ bool PedProvider::FrameRandom(CPed* p, float* v) { return p && (*v = p->frameRan
 bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
   return p && (*v = p->punishmentPoints, true);
 }
+bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
+  return p && (*normal = p->lastGroundNormal, true);
+}
+bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
+  if (!p || p->actionTimerEnd <= 0.0f) return false;
+  *seconds = p->actionTimerEnd;
+  return true;
+}
 bool PedProvider::HasMoney(CPed* p, int32_t hundredths) {
   return p && hundredths >= 0 && p->HasMoney(static_cast<uint32_t>(hundredths));
 }

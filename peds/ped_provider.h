@@ -96,6 +96,8 @@ class PedProvider : public PedService {
   bool PunishmentPoints(CPed* ped, int32_t* value) override;
   // The ped's counters: money in hundredths, the special meter and gifts.
   bool HasMoney(CPed* ped, int32_t hundredths) override;
+  bool GroundNormal(CPed* ped, CVector* normal) override;
+  bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   bool CanReceiveGift(CPed* ped) override;
   bool DesiredGift(CPed* ped, int32_t* kind) override;
