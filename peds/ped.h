@@ -407,6 +407,16 @@ class CPed : public CPhysical {
   void ResetMotionIntention();
   float actionTimerEnd = 0.0f;
 
+  // --- Movement utilities (peds/ped_movement.cpp) ---
+  // A four-entry ring of recent positions for the stuck test.
+  void RecordPosition();
+  void ResetPositionHistory();
+  // The ring is full at index 3 and its first and last entries lie within
+  // 0.2 units horizontally.
+  bool IsHungUp() const;
+  // The side a direction lies on: 0 front, 1 left, 2 back, 3 right.
+  int32_t GetQuadrant(const CVector& direction) const;
+
   // --- Who made the ped (peds/ped_created_by.cpp) ---
   bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }
   // Turns the ped into another kind (kPedCreated*). A ped handed back to the

@@ -121,9 +121,7 @@ void CPed::ProcessControl() {
   if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
   if (!noAIUpdate) svc::AI().StepTargeting(this);
   if ((frame & 3) == 3) {
-    recentPositionIndex = (recentPositionIndex + 1) & 3;
-    recentPositions[recentPositionIndex] = GetPosition();
-    recentPositionCount = std::min(recentPositionCount + 1, 4);
+    RecordPosition();
   }
   svc::World().ProcessPedTriggers(this);
   StepFade(step);
