@@ -416,6 +416,8 @@ class CPed : public CPhysical {
   bool IsHungUp() const;
   // The side a direction lies on: 0 front, 1 left, 2 back, 3 right.
   int32_t GetQuadrant(const CVector& direction) const;
+  // The player's pad rumbles on rough ground surfaces while it moves.
+  void UpdatePadVibration();
 
   // --- Who made the ped (peds/ped_created_by.cpp) ---
   bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }

@@ -60,6 +60,7 @@ void CPed::ProcessControl() {
     SetPedFlag(127, 0);
   }
   svc::AI().EmotionsPreStep(this);
+  if (GetPedFlag(kPedFlagOnSkateboard)) UpdatePadVibration();
   if (skipNextControl && !skippedControl) {
     skippedControl = 1;
     return;

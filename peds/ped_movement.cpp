@@ -2,12 +2,20 @@
 // a direction lies on.
 #include <cmath>
 
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "peds/ped.h"
+#include "platform/crand.h"
 
 namespace {
 constexpr float kHungUpDistance = 0.2f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
+
+bool IsRumbleSurface(uint8_t surface) {
+  return surface == 8 || surface == 35 || surface == 42 || surface == 56 || surface == 58;
+}
+constexpr uint8_t kBumpySurface = 59;
 }  // namespace
 
 void CPed::RecordPosition() {
@@ -34,4 +42,21 @@ int32_t CPed::GetQuadrant(const CVector& direction) const {
   float relative = std::fmod(heading - facts.Heading + kPi / 4.0f, kTwoPi);
   if (relative < 0.0f) relative += kTwoPi;
   return static_cast<int32_t>(relative / (kPi / 2.0f)) & 3;
+}
+
+void CPed::UpdatePadVibration() {
+  if (!IsPlayer()) return;
+  const float speed2 = moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y;
+  if (IsRumbleSurface(surfaceType) && speed2 > 0.01f) {
+    StartPadVibration(0, 75, static_cast<uint8_t>(static_cast<int32_t>(speed2 * 50.0f + 1.0f)),
+                      true);
+    return;
+  }
+  if (surfaceType != kBumpySurface || speed2 <= 0.025f) return;
+  // Once each time the game clock crosses a 256 ms boundary.
+  if ((CFrameTimer::m_gameTimeMs >> 8) == (CFrameTimer::m_previousGameTimeMs >> 8)) return;
+  const float threshold = 0.08f * static_cast<float>(plat::CRand()) / plat::kCRandMax;
+  if (speed2 <= threshold) return;
+  StartPadVibration(0, static_cast<int32_t>(speed2 * 35.0f) * 30,
+                    static_cast<uint8_t>(static_cast<int32_t>(speed2 * 15.0f)), true);
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "app/core/pad.h"
+#include "app/core/preferences.h"
 #include "peds/ped.h"
+#include "peds/ped_stats.h"
+#include "platform/input_control.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
+#include "tests/support/test_gamepad.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -58,6 +63,33 @@ TEST_F(PedMovementTest, QuadrantsTurnWithThePed) {
     EXPECT_EQ(ped->GetQuadrant(c.direction), c.quadrant)
         << c.heading << " " << c.direction.x << "," << c.direction.y;
   }
+}
+
+TEST_F(PedMovementTest, ThePlayersPadRumblesOnRoughGround) {
+  const uint8_t savedVibration = CPreferences::s_record.vibration;
+  ResetPadState();
+  AttachTestGamepad();
+  CPreferences::s_record.vibration = 1;
+  ped->facts.Faction = kPedTypePlayer1;
+  ped->moveSpeed = CVector(0.2f, 0.0f, 0.0f);
+  ped->surfaceType = 1;
+  ped->UpdatePadVibration();
+  EXPECT_FALSE(IsPadZeroVibrating());
+  ped->surfaceType = 8;
+  ped->UpdatePadVibration();
+  EXPECT_TRUE(IsPadZeroVibrating());
+  StopAllPadVibration();
+  ped->moveSpeed = CVector(0.05f, 0.0f, 0.0f);  // too slow
+  ped->UpdatePadVibration();
+  EXPECT_FALSE(IsPadZeroVibrating());
+  ped->facts.Faction = 1;  // only the player's pad
+  ped->moveSpeed = CVector(0.2f, 0.0f, 0.0f);
+  ped->UpdatePadVibration();
+  EXPECT_FALSE(IsPadZeroVibrating());
+  StopAllPadVibration();
+  plat::input::ResetInput();
+  ResetPadState();
+  CPreferences::s_record.vibration = savedVibration;
 }
 
 }  // namespace
