@@ -406,6 +406,10 @@ class CPed : public CPhysical {
   // The desired direction: the ped's forward, flat and normalised.
   void ResetMotionIntention();
   float actionTimerEnd = 0.0f;
+  // The pose is driven while joint drivers run or the ped skitches.
+  bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
+  // The entity's answer, or a grapple partner that needs the pose too.
+  bool IsAnimPoseNeeded() const override;
 
   // --- Movement utilities (peds/ped_movement.cpp) ---
   // A four-entry ring of recent positions for the stuck test.

@@ -18,6 +18,10 @@ bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
   return tree->controllers[controller].IsPlayingName(name, true, true);
 }
 
+bool CPed::IsAnimPoseNeeded() const {
+  return CEntity::IsAnimPoseNeeded() || grapplePartner != nullptr;
+}
+
 bool CPed::IsHitTreePlaying() const { return IsNodePlaying(0, "HitTree"); }
 
 bool CPed::IsStrafing() const {

@@ -70,4 +70,21 @@ TEST_F(PedStateTest, HeadingNowTurnsBothMotionDirections) {
   EXPECT_FLOAT_EQ(ped->facts.Heading, 0.25f);
 }
 
+TEST_F(PedStateTest, PoseLockAndPoseNeed) {
+  EXPECT_FALSE(ped->IsPoseLocked());
+  ped->SetPedFlag(kPedFlagSkitching, 1);
+  EXPECT_TRUE(ped->IsPoseLocked());
+  ped->SetPedFlag(kPedFlagSkitching, 0);
+  ped->jointDriversActive = 1;
+  EXPECT_TRUE(ped->IsPoseLocked());
+  ped->SetFlag(kEfOffScreen, true);
+  EXPECT_FALSE(ped->IsAnimPoseNeeded());
+  CPed* partner = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(partner, nullptr);
+  ped->grapplePartner = partner;
+  EXPECT_TRUE(ped->IsAnimPoseNeeded());
+  ped->grapplePartner = nullptr;
+  delete partner;
+}
+
 }  // namespace
