@@ -218,6 +218,9 @@ class CPed : public CPhysical {
   bool IgnoresPedCollision(const CEntity* entity) const;
   // Health 0 and the dead mark.
   void SetDead();
+  // The game statistic the killing weapon's model selects grows by one
+  // (peds/ped_death.cpp); the second-event flag picks which weapons count.
+  void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
   // The motion drivers' step over the ped's animated model: the floor and
   // reach drivers into the joint blend group, and the driven-pose mark.
   void ProcessMotion();
