@@ -400,6 +400,8 @@ class CPed : public CPhysical {
   bool IsHeld() const;
   bool IsJumping() const;
   bool IsArmed() const { return heldWeapon != -1; }
+  // On its skateboard, or holding the skateboard model.
+  bool IsOnBoardOrHoldingBoard() const;
   // The action timer, in game seconds.
   void SetActionTimer(float seconds);
   bool IsActionTimerRunning() const;

@@ -60,7 +60,7 @@ void CPed::ProcessControl() {
     SetPedFlag(127, 0);
   }
   svc::AI().EmotionsPreStep(this);
-  if (GetPedFlag(kPedFlagOnSkateboard)) UpdatePadVibration();
+  if (IsOnBoardOrHoldingBoard()) UpdatePadVibration();
   if (skipNextControl && !skippedControl) {
     skippedControl = 1;
     return;

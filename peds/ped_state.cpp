@@ -4,6 +4,7 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "world/models/model_indices.h"
 
 namespace {
 constexpr float kWalkingAboutSpeed = 0.45f;
@@ -51,6 +52,10 @@ bool CPed::IsHeld() const { return IsNodePlaying(0, "RCV") || IsNodePlaying(0, "
 bool CPed::IsJumping() const {
   return IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions") ||
          IsNodePlaying(0, "WallClimb");
+}
+
+bool CPed::IsOnBoardOrHoldingBoard() const {
+  return GetPedFlag(kPedFlagOnSkateboard) || (MI_SK8Board >= 0 && heldWeapon == MI_SK8Board);
 }
 
 void CPed::SetActionTimer(float seconds) { actionTimerEnd = NowSeconds() + seconds; }

@@ -8,6 +8,7 @@
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "world/models/model_indices.h"
 
 namespace {
 
@@ -68,6 +69,18 @@ TEST_F(PedStateTest, HeadingNowTurnsBothMotionDirections) {
   EXPECT_NEAR(r->IntentionDirection[0], -1.0f, 1e-5f);
   ped->SetCurrentHeading(0.25f);
   EXPECT_FLOAT_EQ(ped->facts.Heading, 0.25f);
+}
+
+TEST_F(PedStateTest, OnOrHoldingABoard) {
+  const int32_t saved = MI_SK8Board;
+  MI_SK8Board = 40;
+  EXPECT_FALSE(ped->IsOnBoardOrHoldingBoard());
+  ped->heldWeapon = 40;
+  EXPECT_TRUE(ped->IsOnBoardOrHoldingBoard());
+  ped->heldWeapon = -1;
+  ped->SetPedFlag(kPedFlagOnSkateboard, 1);
+  EXPECT_TRUE(ped->IsOnBoardOrHoldingBoard());
+  MI_SK8Board = saved;
 }
 
 TEST_F(PedStateTest, PoseLockAndPoseNeed) {
