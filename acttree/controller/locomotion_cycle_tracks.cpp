@@ -5,7 +5,9 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/controller/animation_tracks.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 
 LocomotionCycleTrack::LocomotionCycleTrack() : Track(sizeof(LocomotionCycleTrackImage)) {}
 
@@ -13,6 +15,32 @@ bool LocomotionCycleTrack::Start(ActionContext* context) {
   if (context && context->LocomotionEvents)
     context->LocomotionEvents->CyclePhase() =
         Image().Get<float>(offsetof(LocomotionCycleTrackImage, phase));
+  return true;
+}
+
+AnimationDriverSteerTrack::AnimationDriverSteerTrack()
+    : Track(sizeof(AnimationDriverSteerTrackImage)) {
+  using Img = AnimationDriverSteerTrackImage;
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<float>(offsetof(Img, outputHigh), 1.0f);
+  Image().Set<float>(offsetof(Img, inputHigh), 3.14159265f);
+}
+
+bool AnimationDriverSteerTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool AnimationDriverSteerTrack::Update(float) {
+  using Img = AnimationDriverSteerTrackImage;
+  if (!m_context || !m_context->Ped || !m_context->Parametric) return true;
+  CEntity* vehicle = svc::Peds().RiddenVehicle(m_context->Ped);
+  float angle = 0.0f;
+  if (!vehicle || !svc::Vehicles().SteeringAngle(vehicle, &angle)) return true;
+  const ObjectImage& i = Image();
+  *m_context->Parametric = LinearMapClamped(
+      angle, i.Get<float>(offsetof(Img, inputLow)), i.Get<float>(offsetof(Img, inputHigh)),
+      i.Get<float>(offsetof(Img, outputLow)), i.Get<float>(offsetof(Img, outputHigh)));
   return true;
 }
 

@@ -155,6 +155,17 @@ struct AnimationGroupReleaseTrackImage {
 };
 static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
 
+// Maps the ridden vehicle's steering angle to the parametric value.
+struct AnimationDriverSteerTrackImage {
+  TrackBaseImage track;  // 0
+  float outputLow;       // 24
+  float outputHigh;      // 28
+  float inputLow;        // 32
+  float inputHigh;       // 36
+  uint32_t context;      // 40 (run time)
+};
+static_assert(sizeof(AnimationDriverSteerTrackImage) == 44);
+
 // Hands the ped's parametric value to its grapple partner.
 struct AnimationDriverTargetSyncTrackImage {
   TrackBaseImage track;  // 0

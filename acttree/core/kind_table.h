@@ -31,7 +31,7 @@
   X(AddTurnForce, AddTurnForceTrack, PendingTrackImage<24>, 24)                                   \
   X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
-  X(AnimationDriverSteer, AnimationDriverSteerTrack, PendingTrackImage<24>, 24)                   \
+  X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
   X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
     AnimationDriverTargetSyncTrackImage, 28)                                                      \

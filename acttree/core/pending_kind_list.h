@@ -16,7 +16,6 @@
   X(AddForceTrack)                        \
   X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
-  X(AnimationDriverSteerTrack)            \
   X(AnimationDriverStruggleTrack)         \
   X(ParametricAnimationControllerTrack)   \
   X(AIAimParametricTrack)                 \

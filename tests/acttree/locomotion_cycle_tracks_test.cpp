@@ -11,6 +11,7 @@
 #include "acttree/registered_kinds.h"
 #include "app/core/name_hash.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -104,6 +105,49 @@ TEST(AnimationDriverTargetSyncTrackTest, ThePartnerTakesThePedsValue) {
   mine = 0.2f;
   EXPECT_TRUE(t->Update(0.02f));
   EXPECT_FLOAT_EQ(theirs, 0.2f);
+}
+
+struct Rider : PedService {
+  CEntity* vehicle = nullptr;
+  CEntity* RiddenVehicle(CPed*) override { return vehicle; }
+};
+struct Wheels : VehicleService {
+  float angle = 0.0f;
+  bool SteeringAngle(const CEntity*, float* radians) override {
+    *radians = angle;
+    return true;
+  }
+};
+
+TEST(AnimationDriverSteerTrackTest, TheSteeringAngleMapsToTheValue) {
+  auto t = Made<AnimationDriverSteerTrack>("AnimationDriverSteer");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Get<uint8_t>(8), 1);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(28), 1.0f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(36), 3.14159265f);
+  Rider peds;
+  Wheels wheels;
+  ScopedService<PedService> pedGuard{&peds};
+  ScopedService<VehicleService> vehicleGuard{&wheels};
+  float value = -7.0f;
+  int pedStandIn = 0, vehicleStandIn = 0;  // only their addresses are passed
+  ActionContext context;
+  context.Ped = reinterpret_cast<CPed*>(&pedStandIn);
+  context.Parametric = &value;
+  ASSERT_TRUE(t->Start(&context));
+  wheels.angle = 1.0f;
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, -7.0f);  // not riding
+  peds.vehicle = reinterpret_cast<CEntity*>(&vehicleStandIn);
+  t->Image().Set<float>(24, 10.0f);
+  t->Image().Set<float>(28, 20.0f);
+  t->Image().Set<float>(32, 0.0f);
+  t->Image().Set<float>(36, 2.0f);
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 15.0f);
+  wheels.angle = 5.0f;  // clamped at the high end
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 20.0f);
 }
 
 }  // namespace
