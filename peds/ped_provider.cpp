@@ -333,10 +333,9 @@ bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
 bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
   return p && (*normal = p->lastGroundNormal, true);
 }
+// A timer never set ends at 0, so it counts as run out.
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
-  if (!p || p->actionTimerEnd <= 0.0f) return false;
-  *seconds = p->actionTimerEnd;
-  return true;
+  return p && (*seconds = p->actionTimerEnd, true);
 }
 bool PedProvider::HasMoney(CPed* p, int32_t hundredths) {
   return p && hundredths >= 0 && p->HasMoney(static_cast<uint32_t>(hundredths));

@@ -4,6 +4,7 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
@@ -54,6 +55,17 @@ TEST_F(PedStateTest, ArmedAndTheActionTimer) {
   EXPECT_TRUE(ped->IsActionTimerRunning());
   CFrameTimer::m_gameTimeMs = 12000;
   EXPECT_FALSE(ped->IsActionTimerRunning());
+}
+
+TEST_F(PedStateTest, ATimerNeverSetIsAnsweredAsEndedAtZero) {
+  PedProvider provider;
+  float end = -1.0f;
+  ASSERT_TRUE(provider.ActionTimerEnd(ped, &end));
+  EXPECT_FLOAT_EQ(end, 0.0f);
+  ped->SetActionTimer(2.0f);
+  ASSERT_TRUE(provider.ActionTimerEnd(ped, &end));
+  EXPECT_FLOAT_EQ(end, 12.0f);
+  EXPECT_FALSE(provider.ActionTimerEnd(nullptr, &end));
 }
 
 TEST_F(PedStateTest, HeadingNowTurnsBothMotionDirections) {
