@@ -362,8 +362,10 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(1.0f, 0);
   me.target = E(other);
-  EXPECT_FALSE(Eval(me, "DistToTarget", Words({F(1.0f)}))) << "exactly 1.0";
-  EXPECT_TRUE(Eval(me, "DistToTarget", Words({F(1.01f)})));
+  // A ped target measures the distance itself, from its body spheres.
+  const float measured = other.ped.GetDistanceFromPoint(me.ped.GetPosition());
+  EXPECT_FALSE(Eval(me, "DistToTarget", Words({F(measured)}))) << "exactly the distance";
+  EXPECT_TRUE(Eval(me, "DistToTarget", Words({F(measured + 0.01f)})));
 
   static bool outOfReach[2] = {true, true};
   static CEntity* next = nullptr;
