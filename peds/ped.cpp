@@ -84,7 +84,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   CreateMotionDrivers();
-  SetPedBodyParts(this, kDefaultFightCollisionButes);
+  ReadBodyParts();
   actionTree.Bind(this);
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
@@ -192,6 +192,7 @@ CPed::~CPed() {
   vehicle = nullptr;
   trees = nullptr;
   context = nullptr;
+  ReleaseAllAnimGroups();
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());

@@ -33,6 +33,7 @@ constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
 constexpr int32_t kPedScriptFlagLast = 136;
 // The nearby-ped list holds at most this many, nearest first.
 constexpr int32_t kNearbyPedMax = 16;
+constexpr uint32_t kPedMoneyLimit = 10000000;
 
 // Numbers of the named ped flags: a flag's number is part of the data format.
 enum PedFlag : int32_t {
@@ -115,6 +116,8 @@ struct PedAnimGroupSlot {
   int32_t id = -1;
   float delay = 0.0f;
 };
+constexpr int32_t kPedAnimGroupSlots = 4;
+constexpr float kPedAnimGroupReleaseDelay = 20.0f;
 
 class CPed : public CPhysical {
  public:
@@ -141,8 +144,40 @@ class CPed : public CPhysical {
   void UpdateNearbyPeds(bool force);
   void UpdateEnergy();
   void AddEnergy(float amount);
-  void AddSpecialPoints(float points, bool delayed);
+  // --- Animation groups (peds/ped_anim_groups.cpp) ---
+  // The slot holding the group, else the first free one with a fresh
+  // reference and a 20 s release delay; -1 when all four are taken.
+  int32_t AddAnimGroupRef(int32_t group);
+  void ReleaseAnimGroupRef(int32_t group);
+  void ReleaseAllAnimGroups();
+  // Every frame: a slot whose delay runs out drops its reference.
   void AgeAnimGroups(float step);
+
+  // --- Counters (peds/ped_counters.cpp) ---
+  // Money in hundredths, kept in steps of 25 and at most kPedMoneyLimit.
+  bool HasMoney(uint32_t amount) const { return money >= amount; }
+  void SpendMoney(uint32_t amount);
+  void SetMoney(uint32_t amount);
+  void AddMoney(uint32_t amount);
+  // The special meter: 200 points a level, levels 0 to 5.
+  void SetSpecialPoints(int32_t points);
+  void SetSpecialLevel(int32_t level);
+  int32_t AddSpecialLevel(int32_t n);
+  // A delayed gain that crosses a level waits 3 s before the level changes.
+  void AddSpecialPoints(float points, bool delayed);
+  void SetSpecialRate(float rate) { specialRate = rate; }
+  void SetSprintChargeRate(float rate) { sprintChargeRate = rate; }
+  void SetPunishmentPoints(int32_t points);
+  virtual void UpdatePunishment();
+  virtual void AddPunishmentPoints(int32_t delta);
+  void DelayPunishmentDecay(uint32_t ms);
+  bool CanReceiveGift() const;
+  int32_t GetDesiredGift() const;
+  void SetRequiredGift(int32_t item) { requiredGift = item; }
+  void SetGiftRequirement(int32_t index);
+  bool IsGiftRequirementOpen() const;
+  void SetGiftReceived() { giftReceived = 1; }
+  void AddHealth(float amount);
   void RegenerateHealth(float step);
   // --- Collision pass (peds/ped_collision_pass.cpp) ---
   // The slot-13 pass; `pass` moves the grapple partner along.
@@ -183,6 +218,9 @@ class CPed : public CPhysical {
   bool IgnoresPedCollision(const CEntity* entity) const;
   // Health 0 and the dead mark.
   void SetDead();
+  // The game statistic the killing weapon's model selects grows by one
+  // (peds/ped_death.cpp); the second-event flag picks which weapons count.
+  void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
   // The motion drivers' step over the ped's animated model: the floor and
   // reach drivers into the joint blend group, and the driven-pose mark.
   void ProcessMotion();
@@ -293,9 +331,13 @@ class CPed : public CPhysical {
   float damageTakenScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   int32_t poolHandle = 0;
   int32_t punishmentPoints = 0;
+  uint32_t punishmentDecayTime = 0;
+  int8_t minorOffenceCount = 0;
+  uint32_t money = 0;
+  int32_t requiredGift = 0;
   float gravity = 0.016f;
   CVector fallStartPosition{9999.0f, 9999.0f, 9999.0f};
-  PedAnimGroupSlot animGroupSlots[4];
+  PedAnimGroupSlot animGroupSlots[kPedAnimGroupSlots];
   CVector frameStartPosition;
   uint8_t spotClaimed = 0;
   uint8_t groundFlags = 3;
@@ -345,6 +387,47 @@ class CPed : public CPhysical {
   ReachDriver* reachDriver2 = nullptr;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
+  // --- State queries (peds/ped_state.cpp) ---
+  // Whether a node of that name, or one below it, plays on the main (0) or
+  // the override (1) controller.
+  bool IsNodePlaying(int32_t controller, const char* name) const;
+  bool IsHitTreePlaying() const;
+  bool IsStrafing() const;
+  bool IsDownOrSitting() const;
+  bool IsWalkingAbout() const;
+  bool IsStuffGrappled() const;
+  bool IsInCombat() const;
+  bool IsHeld() const;
+  bool IsJumping() const;
+  bool IsArmed() const { return heldWeapon != -1; }
+  // On its skateboard, or holding the skateboard model.
+  bool IsOnBoardOrHoldingBoard() const;
+  // The action timer, in game seconds.
+  void SetActionTimer(float seconds);
+  bool IsActionTimerRunning() const;
+  void SetCurrentHeading(float heading) { facts.Heading = heading; }
+  // Turns the ped now and points both motion directions forward.
+  void SetHeadingNow(float heading);
+  // The desired direction: the ped's forward, flat and normalised.
+  void ResetMotionIntention();
+  float actionTimerEnd = 0.0f;
+  // The pose is driven while joint drivers run or the ped skitches.
+  bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
+  // The entity's answer, or a grapple partner that needs the pose too.
+  bool IsAnimPoseNeeded() const override;
+
+  // --- Movement utilities (peds/ped_movement.cpp) ---
+  // A four-entry ring of recent positions for the stuck test.
+  void RecordPosition();
+  void ResetPositionHistory();
+  // The ring is full at index 3 and its first and last entries lie within
+  // 0.2 units horizontally.
+  bool IsHungUp() const;
+  // The side a direction lies on: 0 front, 1 left, 2 back, 3 right.
+  int32_t GetQuadrant(const CVector& direction) const;
+  // The player's pad rumbles on rough ground surfaces while it moves.
+  void UpdatePadVibration();
+
   // --- Who made the ped (peds/ped_created_by.cpp) ---
   bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }
   // Turns the ped into another kind (kPedCreated*). A ped handed back to the
@@ -382,6 +465,18 @@ class CPed : public CPhysical {
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's
   // position and the standard radius).
   bool GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const;
+  // The six (joint, radius) pairs of the model's "Fighting" attribute set,
+  // or of the default set (peds/ped_body.cpp).
+  void ReadBodyParts();
+  // Parts 0 to 2 as points; the special models (and parts above 2) give the
+  // ped's position raised by part 0's radius.
+  bool GetBodyPartPoint(int32_t part, CVector& point) const;
+  // The entity's geometry answered from the body parts.
+  void GetNearestBoundPoint(CVector& out, const CVector& point) const override;
+  float GetDistanceFromPoint(const CVector& point) const override;
+  float GetHeight() const override;
+  float GetWidth() const override;
+  float GetRadius() const override;
 
   // --- Bumps (peds/ped_bump.cpp) ---
   // Peds that walk into one another: the pair rules, a bump stimulus, then
@@ -479,6 +574,8 @@ class CPed : public CPhysical {
 
  private:
   void SetDefaults();
+  void AddGroupReference(int32_t group);
+  void DropGroupReference(int32_t group);
   void CreateMotionDrivers();
   void GiveStatsWeapons(int32_t draw, bool noExtras);
   void ReleaseMotionDrivers();

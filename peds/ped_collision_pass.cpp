@@ -52,7 +52,7 @@ constexpr uint32_t kBoardProbeFlags = 11;
 constexpr uint32_t kBoardProbeFlagsSkitching = 9;
 constexpr float kBoardProbeReach = 0.1f;
 
-bool IsJumping(const CPed* p) {
+bool IsRisingInAir(const CPed* p) {
   return p->GetPedFlag(kPedFlagAirborne) != 0 && p->moveSpeed.z > 0.0f;
 }
 
@@ -299,8 +299,8 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     const CColLine none(centre, centre);
     if (!NearestContact(this, none, centre, radius, contact, false)) break;
     contactMade = true;
-    const bool cornered =
-        player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 && !IsJumping(this);
+    const bool cornered = player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 &&
+                          !IsRisingInAir(this);
     if (k == kEntityPasses - 1 || cornered) {
       SetPositionXYZ(beforePasses.x, beforePasses.y, beforePasses.z);
       break;
@@ -317,7 +317,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   CColContact ground;
   CColLine line(centre, CVector(centre.x, centre.y, p.z - 0.05f));
   bool found = TestLineCollision(line, centre, radius, ground, false);
-  if (!found && !contactMade && !IsJumping(this)) {
+  if (!found && !contactMade && !IsRisingInAir(this)) {
     line.end.z = p.z - 1.1f * 2.0f * kPedColRadius;
     found = TestLineCollision(line, centre, radius + 1.0f, ground, false);
   }
@@ -458,7 +458,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
     }
   }
   CVector to = GetPosition() + push;
-  if (player && PlayerDeepInWater() && nrm.z < kSlideNormalZ && !IsJumping(this))
+  if (player && PlayerDeepInWater() && nrm.z < kSlideNormalZ && !IsRisingInAir(this))
     to.z = GetPosition().z;
   SetPositionXYZ(to.x, to.y, to.z);
 

@@ -60,6 +60,7 @@ void CPed::ProcessControl() {
     SetPedFlag(127, 0);
   }
   svc::AI().EmotionsPreStep(this);
+  if (IsOnBoardOrHoldingBoard()) UpdatePadVibration();
   if (skipNextControl && !skippedControl) {
     skippedControl = 1;
     return;
@@ -104,6 +105,7 @@ void CPed::ProcessControl() {
   RegenerateHealth(step);
   svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
+    UpdatePunishment();
     svc::AI().StepAIState(this);
     svc::AI().StepObjectives(this);
     UpdateTarget();
@@ -120,23 +122,13 @@ void CPed::ProcessControl() {
   if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
   if (!noAIUpdate) svc::AI().StepTargeting(this);
   if ((frame & 3) == 3) {
-    recentPositionIndex = (recentPositionIndex + 1) & 3;
-    recentPositions[recentPositionIndex] = GetPosition();
-    recentPositionCount = std::min(recentPositionCount + 1, 4);
+    RecordPosition();
   }
   svc::World().ProcessPedTriggers(this);
   StepFade(step);
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
-}
-
-void CPed::AgeAnimGroups(float step) {
-  for (PedAnimGroupSlot& s : animGroupSlots) {
-    if (s.id < 0) continue;
-    s.delay -= kTimeStepUnitSeconds * step;
-    if (s.delay <= 0.0f) s = PedAnimGroupSlot{};
-  }
 }
 
 void CPed::StepFade(float step) {
@@ -244,30 +236,4 @@ void CPed::UpdateEnergy() {
 void CPed::AddEnergy(float amount) {
   if (amount <= 0.0f && (pendingRest || (focusEntity && focusEntity == FindPlayerPed()))) return;
   facts.SprintEnergy = std::clamp(facts.SprintEnergy + amount, 0.0f, static_cast<float>(energyCap));
-}
-
-void CPed::AddSpecialPoints(float points, bool delayed) {
-  const uint32_t now = CFrameTimer::m_gameTimeMs;
-  if (!delayed) {
-    specialPendingTime = 0;
-    specialResumeTime = now + 1000;
-  }
-  float& meter = facts.SpecialMeter;
-  meter += points;
-  const int32_t n = static_cast<int32_t>(std::floor(meter / 200.0f));
-  int32_t level = facts.SpecialLevel;
-  if (n != 0) {
-    if (!delayed || (specialPendingTime != 0 && now > specialPendingTime)) {
-      level += n;
-      facts.SpecialLevel = level;
-      meter -= 200.0f * static_cast<float>(n);
-      specialPendingTime = 0;
-    } else if (specialPendingTime == 0) {
-      specialPendingTime = now + 3000;
-    }
-  }
-  if (level < 0 || meter < 0.0f)
-    meter = 0.0f;
-  else if (level >= 5)
-    meter = 199.0f;
 }

@@ -213,7 +213,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   }
   // 4.
   SetPedFlag(kPedFlagWaitingForCollision, 0);
-  for (PedAnimGroupSlot& s : animGroupSlots) s = PedAnimGroupSlot{};
+  ReleaseAllAnimGroups();
   hitFlashCounter = -30;
   damageSource = nullptr;
   // 5.

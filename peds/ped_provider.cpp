@@ -330,6 +330,23 @@ bool PedProvider::FrameRandom(CPed* p, float* v) { return p && (*v = p->frameRan
 bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
   return p && (*v = p->punishmentPoints, true);
 }
+bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
+  return p && (*normal = p->lastGroundNormal, true);
+}
+// A timer never set ends at 0, so it counts as run out.
+bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
+  return p && (*seconds = p->actionTimerEnd, true);
+}
+bool PedProvider::HasMoney(CPed* p, int32_t hundredths) {
+  return p && hundredths >= 0 && p->HasMoney(static_cast<uint32_t>(hundredths));
+}
+void PedProvider::AddSpecialPoints(CPed* p, float points) {
+  if (p) p->AddSpecialPoints(points, false);
+}
+bool PedProvider::CanReceiveGift(CPed* p) { return p && p->CanReceiveGift(); }
+bool PedProvider::DesiredGift(CPed* p, int32_t* kind) {
+  return p && (*kind = p->GetDesiredGift(), true);
+}
 bool PedProvider::PedFaction(CPed* p, int32_t* f) { return p && (*f = p->facts.Faction, true); }
 CPed* PedProvider::PedOfKind(CPed* p, int32_t kind) { return LivePed(EntityOfKind(p, kind)); }
 CEntity* PedProvider::EntityOfKind(CPed* p, int32_t kind) {

@@ -94,6 +94,13 @@ class PedProvider : public PedService {
   CPed* CurrentTargetPed(CPed* ped) override;
   bool FrameRandom(CPed* ped, float* value) override;
   bool PunishmentPoints(CPed* ped, int32_t* value) override;
+  // The ped's counters: money in hundredths, the special meter and gifts.
+  bool HasMoney(CPed* ped, int32_t hundredths) override;
+  bool GroundNormal(CPed* ped, CVector* normal) override;
+  bool ActionTimerEnd(CPed* ped, float* seconds) override;
+  void AddSpecialPoints(CPed* ped, float points) override;
+  bool CanReceiveGift(CPed* ped) override;
+  bool DesiredGift(CPed* ped, int32_t* kind) override;
   bool PedFaction(CPed* ped, int32_t* faction) override;
   CPed* PedOfKind(CPed* ped, int32_t kind) override;
   CEntity* EntityOfKind(CPed* ped, int32_t kind) override;

@@ -187,6 +187,26 @@ bool SpawnDemoPeds(const CVector& playerAt) {
 CPed* DemoCivilian(int32_t i) { return i == 0 || i == 1 ? PedServices().civilians[i] : nullptr; }
 CVector PlayerSummaryPosition() { return PedServices().playerRecord.position; }
 uint32_t PlayerSummaryNodeKey() { return PedServices().playerRecord.nodeKey; }
+uint32_t BodySummaryWithModel() { return PedServices().bodyRecord.withModel; }
+uint32_t BodySummaryPartsFound() { return PedServices().bodyRecord.partsFound; }
+
+namespace {
+void RecordBodies() {
+  PedServicesState::BodyRecord record;
+  const CPed* peds[] = {PedServices().spawnedPlayer, PedServices().civilians[0],
+                        PedServices().civilians[1]};
+  for (const CPed* p : peds) {
+    if (!p) continue;
+    if (p->modelIndex >= 0) ++record.withModel;
+    for (int32_t part = 0; part < 6; ++part) {
+      CVector centre;
+      float radius = 0.0f;
+      if (p->GetBodyPartSphere(part, centre, radius)) ++record.partsFound;
+    }
+  }
+  PedServices().bodyRecord = record;
+}
+}  // namespace
 
 void ProcessPedActionTrees(float dt) {
   StepPed(PedServices().spawnedPlayer);
@@ -201,6 +221,7 @@ void ProcessPedActionTrees(float dt) {
       ++PedServices().civilianRecord.reactions;
     PedServices().civilianRecord.lastNode = node;
   }
+  RecordBodies();
   if (CPed* p = PedServices().spawnedPlayer) {
     PedServices().playerRecord.position = p->GetPosition();
     const ActionNode* node = p->actionTree.controllers[0].CurrentNode;

@@ -56,6 +56,10 @@ uint32_t CivilianSummaryReactions();
 // The scripts' first player-slot counter after the latest frame.
 int32_t SlotSummaryCounter();
 uint32_t PlayerSummaryNodeKey();
+// Of the player and the civilians after the latest frame: the peds with a
+// model and the body-part spheres found.
+uint32_t BodySummaryWithModel();
+uint32_t BodySummaryPartsFound();
 
 // Back to no player and no demo ped.
 void ResetPedState();

@@ -40,6 +40,12 @@ struct PedServicesState {
     // restart empties.
     int32_t scriptCounter = 0;
   } civilianRecord;
+  // The player's and the civilians' bodies: how many have a model, and how
+  // many of their body-part spheres were found, after the latest frame.
+  struct BodyRecord {
+    uint32_t withModel = 0;
+    uint32_t partsFound = 0;
+  } bodyRecord;
 };
 inline PedServicesState& PedServices() { return ProviderState<PedServicesState>::Current(); }
 // No player, an unhidden one when it comes back.

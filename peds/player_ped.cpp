@@ -86,6 +86,7 @@ void CPlayerPed::SetDeadByKnockOut(bool busted) {
 }
 
 void CPlayerPed::UpdatePunishment() {
+  CPed::UpdatePunishment();
   if (punishmentPoints < minPunishmentPoints) punishmentPoints = minPunishmentPoints;
 }
 

@@ -21,7 +21,7 @@ class CPlayerPed : public CPed {
   // statistics by the last attacker's type, then the ped's death.
   void SetDeadByKnockOut(bool busted);
   // The ped decay, never below `minPunishmentPoints`.
-  void UpdatePunishment();
+  void UpdatePunishment() override;
   void ClearPunishment();
   void EnableControl();
   // Whether the player can pay for a kind: items, weapon kinds 17 and 19-21,

@@ -322,6 +322,8 @@ class AIService {
   virtual void LeaveAttackers(CPed* /*ped*/, CEntity* /*oldTarget*/) {}
   // The AI attribute set's targeting values; untouched: the defaults.
   virtual void TargetButes(const CPed* /*ped*/, PedTargetButes& /*out*/) {}
+  // The AI attribute set's punishment values; untouched: the defaults.
+  virtual void PunishmentButes(const CPed* /*ped*/, PedPunishmentButes& /*out*/) {}
   // The AI state marks `other` excluded, or the ped's own exclusion value is 1.
   virtual bool ExcludesPed(const CPed* /*ped*/, const CPed* /*other*/) { return false; }
   // Whether the ped sees the entity it targets; without the AI, every entity is seen.

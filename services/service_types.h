@@ -99,6 +99,7 @@ struct ControllerPedState;
 struct IdleAutopilot;
 struct PlayerVehicleState;
 struct PedTargetButes;
+struct PedPunishmentButes;
 // One of the projectile slots as the hit conditions read it.
 struct ConditionProjectileSlot;
 // A pickup as the prop conditions read it.

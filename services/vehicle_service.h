@@ -34,6 +34,8 @@ class VehicleService {
   virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }
   // A bike's seat height, which lowers its animated root.
   virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
+  // The steering angle of the vehicle's front wheels (radians); false for none.
+  virtual bool SteeringAngle(const CEntity* /*vehicle*/, float* /*radians*/) { return false; }
   // The shell asks, from start-up to shut-down and each frame:
   virtual void InitialiseHandling() {}
   virtual void CreateAreaAmbientVehiclePool() {}

@@ -10,6 +10,7 @@
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"
+#include "acttree/controller/locomotion_cycle_tracks.h"
 #include "acttree/controller/locomotion_event_track.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"

@@ -13,6 +13,7 @@ void PedActionControllers::Bind(CPed* ped, ActionNode* mainRoot, ActionNode* sec
     contexts[i].Ped = ped;
     contexts[i].ActionState = &actionState;
     contexts[i].LocomotionEvents = &footsteps;
+    contexts[i].Parametric = &parametricValue;
     contexts[i].SetRootNode(roots[i]);
   }
 }

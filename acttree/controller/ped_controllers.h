@@ -35,6 +35,8 @@ class PedActionControllers {
   PedActionRequests requests;
   PedActionState actionState;
   PedLocomotionEvents footsteps;
+  // The owner's parametric value, shared by its three contexts.
+  float parametricValue = 0.0f;
 
  private:
   // An idle controller plays its root's choice.

@@ -155,6 +155,44 @@ struct AnimationGroupReleaseTrackImage {
 };
 static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
 
+// Maps the ridden vehicle's steering angle to the parametric value.
+struct AnimationDriverSteerTrackImage {
+  TrackBaseImage track;  // 0
+  float outputLow;       // 24
+  float outputHigh;      // 28
+  float inputLow;        // 32
+  float inputHigh;       // 36
+  uint32_t context;      // 40 (run time)
+};
+static_assert(sizeof(AnimationDriverSteerTrackImage) == 44);
+
+// Hands the ped's parametric value to its grapple partner.
+struct AnimationDriverTargetSyncTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(AnimationDriverTargetSyncTrackImage) == 28);
+
+// The step-cycle phase the next cycle starts at.
+struct LocomotionCycleTrackImage {
+  TrackBaseImage track;  // 0
+  float phase;           // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(LocomotionCycleTrackImage) == 32);
+
+// Scales the locomotion's desired speed and the speed input each frame.
+struct LocomotionRetardTrackImage {
+  TrackBaseImage track;  // 0
+  float factor;          // 24
+  uint8_t scaleDesired;  // 28
+  uint8_t scaleInput;    // 29
+  uint8_t pad30[2];      // 30
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(LocomotionRetardTrackImage) == 36);
+static_assert(offsetof(LocomotionRetardTrackImage, scaleInput) == 29);
+
 struct LocomotionEventTrackImage {
   TrackBaseImage track;    // 0
   uint32_t leftSound;      // 24: name text slot; none = "Walk"

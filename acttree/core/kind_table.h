@@ -31,9 +31,10 @@
   X(AddTurnForce, AddTurnForceTrack, PendingTrackImage<24>, 24)                                   \
   X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
-  X(AnimationDriverSteer, AnimationDriverSteerTrack, PendingTrackImage<24>, 24)                   \
+  X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
-  X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack, PendingTrackImage<24>, 24)         \
+  X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
+    AnimationDriverTargetSyncTrackImage, 28)                                                      \
   X(ParametricAnimationController, ParametricAnimationControllerTrack, PendingTrackImage<24>, 24) \
   X(AIAimParametricTrack, AIAimParametricTrack, PendingTrackImage<24>, 24)                        \
   X(ParametricTracker, ParametricTrackerTrack, PendingTrackImage<24>, 24)                         \
@@ -109,10 +110,10 @@
   X(JointDriverParametric, JointDriverParametricTrack, JointDriverParametricTrackImage, 132)      \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
-  X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
+  X(LocomotionCycle, LocomotionCycleTrack, LocomotionCycleTrackImage, 32)                         \
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
   X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \
-  X(LocomotionRetard, LocomotionRetardTrack, PendingTrackImage<24>, 24)                           \
+  X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \

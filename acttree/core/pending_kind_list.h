@@ -16,9 +16,7 @@
   X(AddForceTrack)                        \
   X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
-  X(AnimationDriverSteerTrack)            \
   X(AnimationDriverStruggleTrack)         \
-  X(AnimationDriverTargetSyncTrack)       \
   X(ParametricAnimationControllerTrack)   \
   X(AIAimParametricTrack)                 \
   X(ParametricTrackerTrack)               \
@@ -72,9 +70,7 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(LocomotionCycleTrack)                 \
   X(LocomotionLiquidTrack)                \
-  X(LocomotionRetardTrack)                \
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \

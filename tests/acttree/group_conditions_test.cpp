@@ -9,6 +9,7 @@
 #include "tests/support/scoped_service.h"
 #include "app/core/frame_timer.h"
 #include "tests/acttree/ai_world_support.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/models/model_info.h"
 
@@ -362,8 +363,15 @@ TEST_F(GroupConditionTest, DistanceReachAndRunningAttack) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(1.0f, 0);
   me.target = E(other);
-  EXPECT_FALSE(Eval(me, "DistToTarget", Words({F(1.0f)}))) << "exactly 1.0";
-  EXPECT_TRUE(Eval(me, "DistToTarget", Words({F(1.01f)})));
+  // A ped target measures the distance itself, from its body spheres; unposed
+  // they stand on the standard ped spheres.
+  CColModel::InitialiseBuiltInModels();
+  const float measured = other.ped.GetDistanceFromPoint(me.ped.GetPosition());
+  EXPECT_LT(measured, 2.0f) << "the standard spheres apply";
+  EXPECT_FALSE(Eval(me, "DistToTarget", Words({F(measured)}))) << "exactly the distance";
+  EXPECT_TRUE(Eval(me, "DistToTarget", Words({F(measured + 0.01f)})));
+  ShutdownBuiltInColModels();
+  EXPECT_FALSE(Eval(me, "DistToTarget", Words({F(1.0e6f)}))) << "no spheres, no distance";
 
   static bool outOfReach[2] = {true, true};
   static CEntity* next = nullptr;

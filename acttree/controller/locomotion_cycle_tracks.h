@@ -1,0 +1,45 @@
+#pragma once
+// Small locomotion tracks and parametric drivers: the phase the next cycle
+// starts at, a slow-down of the locomotion's speed while the node plays, the
+// parametric value from a ridden vehicle's steering, and that value handed on
+// to a grapple partner.
+#include "acttree/core/track.h"
+
+class LocomotionCycleTrack : public Track {
+ public:
+  LocomotionCycleTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+};
+
+// The parametric value follows the ridden vehicle's steering.
+class AnimationDriverSteerTrack : public Track {
+ public:
+  AnimationDriverSteerTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
+};
+
+// The grapple partner's parametric value follows the ped's.
+class AnimationDriverTargetSyncTrack : public Track {
+ public:
+  AnimationDriverTargetSyncTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
+};
+
+class LocomotionRetardTrack : public Track {
+ public:
+  LocomotionRetardTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
+};

@@ -1,0 +1,85 @@
+// The questions the game asks a ped about what its trees play, and the thin
+// commands that turn it.
+#include <cmath>
+
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "world/models/model_indices.h"
+
+namespace {
+constexpr float kWalkingAboutSpeed = 0.45f;
+
+float NowSeconds() { return 0.001f * static_cast<float>(CFrameTimer::m_gameTimeMs); }
+
+CVector FlatForward(float heading) { return CVector(-std::sin(heading), std::cos(heading), 0.0f); }
+}  // namespace
+
+bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
+  const PedActionControllers* tree = trees ? trees : &actionTree;
+  return tree->controllers[controller].IsPlayingName(name, true, true);
+}
+
+bool CPed::IsAnimPoseNeeded() const {
+  return CEntity::IsAnimPoseNeeded() || grapplePartner != nullptr;
+}
+
+bool CPed::IsHitTreePlaying() const { return IsNodePlaying(0, "HitTree"); }
+
+bool CPed::IsStrafing() const {
+  if (GetPedFlag(kPedFlagStrafing) || GetPedFlag(kPedFlagIsMovingOutOfWay)) return true;
+  for (const char* name : {"StrafeMove", "CombatStrafe", "CombatIdle", "Combat"})
+    if (IsNodePlaying(0, name)) return true;
+  return false;
+}
+
+bool CPed::IsDownOrSitting() const {
+  for (const char* name : {"BellyUp", "BellyDown", "SitOnWall", "FallDown"})
+    if (IsNodePlaying(0, name)) return true;
+  return false;
+}
+
+bool CPed::IsWalkingAbout() const {
+  const PedActionRequests& r = trees ? trees->requests : requests;
+  return r.IntentionSpeed >= kWalkingAboutSpeed && !IsDownOrSitting() && !IsStrafing();
+}
+
+bool CPed::IsStuffGrappled() const { return IsNodePlaying(0, "StuffGrap"); }
+
+bool CPed::IsInCombat() const { return IsNodePlaying(1, "Combat"); }
+
+bool CPed::IsHeld() const { return IsNodePlaying(0, "RCV") || IsNodePlaying(0, "Held"); }
+
+bool CPed::IsJumping() const {
+  return IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions") ||
+         IsNodePlaying(0, "WallClimb");
+}
+
+bool CPed::IsOnBoardOrHoldingBoard() const {
+  return GetPedFlag(kPedFlagOnSkateboard) || (MI_SK8Board >= 0 && heldWeapon == MI_SK8Board);
+}
+
+void CPed::SetActionTimer(float seconds) { actionTimerEnd = NowSeconds() + seconds; }
+
+bool CPed::IsActionTimerRunning() const { return actionTimerEnd > NowSeconds(); }
+
+void CPed::SetHeadingNow(float heading) {
+  facts.Heading = heading;
+  SetHeading(heading);
+  const CVector f = FlatForward(heading);
+  PedActionRequests& r = *Requests();
+  r.IntentionDirection[0] = r.FaceDirection[0] = f.x;
+  r.IntentionDirection[1] = r.FaceDirection[1] = f.y;
+  r.IntentionDirection[2] = r.FaceDirection[2] = 0.0f;
+}
+
+void CPed::ResetMotionIntention() {
+  CVector f;
+  GetForward(f);
+  f.z = 0.0f;
+  const float m = f.Magnitude();
+  if (m > 0.0f) f = f * (1.0f / m);
+  PedActionRequests& r = *Requests();
+  r.IntentionDirection[0] = f.x;
+  r.IntentionDirection[1] = f.y;
+  r.IntentionDirection[2] = 0.0f;
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "peds/ped_provider.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
+#include "world/entities/pools.h"
+#include "world/models/model_indices.h"
+
+namespace {
+
+class PedStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPools::Initialise();
+    savedTime = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 10000;
+    ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+  }
+  void TearDown() override {
+    delete ped;
+    CFrameTimer::m_gameTimeMs = savedTime;
+    CPools::ShutDown();
+  }
+  uint32_t savedTime = 0;
+  ScopedService<AIService> noAi_;
+  ScopedService<PedService> noPeds_;
+  CPed* ped = nullptr;
+};
+
+TEST_F(PedStateTest, WalkingAboutNeedsSpeedAndNoStrafe) {
+  ped->Requests()->IntentionSpeed = 0.5f;
+  EXPECT_TRUE(ped->IsWalkingAbout());
+  EXPECT_FALSE(ped->IsDownOrSitting());
+  EXPECT_FALSE(ped->IsJumping());
+  EXPECT_FALSE(ped->IsInCombat());
+  ped->SetPedFlag(kPedFlagIsMovingOutOfWay, 1);
+  EXPECT_TRUE(ped->IsStrafing());
+  EXPECT_FALSE(ped->IsWalkingAbout());
+  ped->SetPedFlag(kPedFlagIsMovingOutOfWay, 0);
+  ped->Requests()->IntentionSpeed = 0.44f;
+  EXPECT_FALSE(ped->IsWalkingAbout());
+}
+
+TEST_F(PedStateTest, ArmedAndTheActionTimer) {
+  EXPECT_FALSE(ped->IsArmed());
+  ped->heldWeapon = 12;
+  EXPECT_TRUE(ped->IsArmed());
+  ped->SetActionTimer(2.0f);
+  EXPECT_TRUE(ped->IsActionTimerRunning());
+  CFrameTimer::m_gameTimeMs = 12000;
+  EXPECT_FALSE(ped->IsActionTimerRunning());
+}
+
+TEST_F(PedStateTest, ATimerNeverSetIsAnsweredAsEndedAtZero) {
+  PedProvider provider;
+  float end = -1.0f;
+  ASSERT_TRUE(provider.ActionTimerEnd(ped, &end));
+  EXPECT_FLOAT_EQ(end, 0.0f);
+  ped->SetActionTimer(2.0f);
+  ASSERT_TRUE(provider.ActionTimerEnd(ped, &end));
+  EXPECT_FLOAT_EQ(end, 12.0f);
+  EXPECT_FALSE(provider.ActionTimerEnd(nullptr, &end));
+}
+
+TEST_F(PedStateTest, HeadingNowTurnsBothMotionDirections) {
+  const float h = 1.5707964f;  // forward (-1, 0)
+  ped->SetHeadingNow(h);
+  EXPECT_FLOAT_EQ(ped->facts.Heading, h);
+  const PedActionRequests* r = ped->Requests();
+  EXPECT_NEAR(r->IntentionDirection[0], -1.0f, 1e-6f);
+  EXPECT_NEAR(r->FaceDirection[0], -1.0f, 1e-6f);
+  EXPECT_NEAR(r->IntentionDirection[1], 0.0f, 1e-6f);
+  ped->Requests()->IntentionDirection[0] = 0.0f;
+  ped->ResetMotionIntention();
+  EXPECT_NEAR(r->IntentionDirection[0], -1.0f, 1e-5f);
+  ped->SetCurrentHeading(0.25f);
+  EXPECT_FLOAT_EQ(ped->facts.Heading, 0.25f);
+}
+
+TEST_F(PedStateTest, OnOrHoldingABoard) {
+  const int32_t saved = MI_SK8Board;
+  MI_SK8Board = 40;
+  EXPECT_FALSE(ped->IsOnBoardOrHoldingBoard());
+  ped->heldWeapon = 40;
+  EXPECT_TRUE(ped->IsOnBoardOrHoldingBoard());
+  ped->heldWeapon = -1;
+  ped->SetPedFlag(kPedFlagOnSkateboard, 1);
+  EXPECT_TRUE(ped->IsOnBoardOrHoldingBoard());
+  MI_SK8Board = saved;
+}
+
+TEST_F(PedStateTest, PoseLockAndPoseNeed) {
+  EXPECT_FALSE(ped->IsPoseLocked());
+  ped->SetPedFlag(kPedFlagSkitching, 1);
+  EXPECT_TRUE(ped->IsPoseLocked());
+  ped->SetPedFlag(kPedFlagSkitching, 0);
+  ped->jointDriversActive = 1;
+  EXPECT_TRUE(ped->IsPoseLocked());
+  ped->SetFlag(kEfOffScreen, true);
+  EXPECT_FALSE(ped->IsAnimPoseNeeded());
+  CPed* partner = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(partner, nullptr);
+  ped->grapplePartner = partner;
+  EXPECT_TRUE(ped->IsAnimPoseNeeded());
+  ped->grapplePartner = nullptr;
+  delete partner;
+}
+
+}  // namespace
