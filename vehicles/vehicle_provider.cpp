@@ -95,6 +95,11 @@ bool VehicleProvider::VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out)
   return true;
 }
 
+bool VehicleProvider::IsClearableVehicle(CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->IsRemovable();
+}
+
 bool VehicleProvider::InWater(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v && v->inWater != 0;

@@ -19,6 +19,8 @@ class VehicleProvider : public VehicleService {
   bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
   // The action-tree conditions ask:
   bool VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) override;
+  // The world's area clear asks:
+  bool IsClearableVehicle(CEntity* vehicle) override;
   // The view-cone search asks:
   bool InWater(const CEntity* vehicle) override;
   bool HasOccupant(const CEntity* vehicle) override;

@@ -224,6 +224,14 @@ TEST_F(VehicleTest, ProviderFactsOccupancyAndWater) {
   EXPECT_TRUE(facts.hasPassengers);
   EXPECT_TRUE(provider.HasOccupant(car));
 
+  // A mission's car, or one carrying a mission's ped, stays when an area is cleared.
+  EXPECT_FALSE(provider.IsClearableVehicle(car));
+  car->SetCreatedBy(kCreatedByAmbient);
+  EXPECT_FALSE(provider.IsClearableVehicle(car));
+  car->ClearSeat(2, passenger);
+  EXPECT_TRUE(provider.IsClearableVehicle(car));
+  EXPECT_FALSE(provider.IsClearableVehicle(driver));
+
   EXPECT_FALSE(provider.InWater(car));
   car->inWater = 1;
   EXPECT_TRUE(provider.InWater(car));
