@@ -109,6 +109,8 @@ void SeatRider(CPed* player, const CBike* bike) {
 
 void GetOn(CPed* player, CBike* bike) {
   svc::Vehicles().PutOnBike(player, bike);
+  // A bike that fell asleep standing left the world's moving list: the rider wakes it.
+  bike->AddToMovingList();
   player->SetFlag(kEfUsesCollision, false);
   player->SetFlag(kEfCollidable, false);
   SeatRider(player, bike);
