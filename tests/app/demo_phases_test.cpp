@@ -163,6 +163,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   const DemoRideSummary ride = DemoRideCounts();
   EXPECT_TRUE(ride.made);
   EXPECT_EQ(ride.hops, 1u);
+  EXPECT_GT(ride.metres, 5.0f);
   EXPECT_EQ(ride.status, 4u);
 
   ResetEverything();
