@@ -5,6 +5,7 @@
 
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
+#include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kYardFrames = 170;
 constexpr uint32_t kThrowFrames = 150;
 // The pause menu opened, Options opened and left, the menu closed.
 constexpr uint32_t kMenusFrames = 60;
+// The walk to the bike, the ride with its hop, the stop and the get-off.
+constexpr uint32_t kBikeFrames = 300;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -50,8 +53,14 @@ const DemoPhaseRow kTimeline[] = {
     // menu closes and play goes on.
     {"menus", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames, kMenusFrames,
      StepDemoMenus},
+    // The player walks to the demo bike, rides it down a slab of ground with
+    // a turn each way and a hop, stops and gets off; the bike stays there.
+    {"bike", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
+     kBikeFrames, StepDemoBike},
     // Free roaming in the yard until noon.
-    {"yard", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
+    {"yard",
+     1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
+         kBikeFrames,
      kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
@@ -140,6 +149,7 @@ void InstallDemoPhases() {
     ResetDemoPedAIState();
     ResetDemoThrowState();
     ResetDemoMenuState();
+    ResetDemoBikeState();
   };
 }
 

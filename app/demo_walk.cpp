@@ -36,6 +36,10 @@ struct Walk {
   uint32_t frames = 0;
   bool done = false;
   bool spawned = false;
+  // The stick a later phase holds once the walk is done.
+  enum class Held { kNone, kDirection, kRaw } held = Held::kNone;
+  CVector heldDirection;
+  float heldFraction = 0.0f;
 };
 Walk g;
 
@@ -95,6 +99,17 @@ void PressWalkPad() {
   CPed* player = Player();
   if (!player) return;
   if (g.done) {
+    if (g.held == Walk::Held::kRaw) {
+      plat::input::GamepadState state;
+      state.thumbLX = ThumbValue(g.heldDirection.x);
+      state.thumbLY = ThumbValue(g.heldDirection.y);
+      plat::input::SetGamepadState(kWalkPadUser, state);
+      return;
+    }
+    if (g.held == Walk::Held::kDirection) {
+      PressStick(g.heldDirection, g.heldFraction);
+      return;
+    }
     PressStick(CVector(), 0.0f);
     return;
   }
@@ -156,4 +171,22 @@ void StepDemoWalk() {
 
 void PressDemoWalkPad() {
   if (g.enabled) PressWalkPad();
+}
+
+void HoldDemoWalkStick(const CVector& direction, float fraction) {
+  g.held = Walk::Held::kDirection;
+  g.heldDirection = direction;
+  g.heldFraction = fraction;
+}
+
+void HoldDemoRawStick(float x, float y) {
+  g.held = Walk::Held::kRaw;
+  g.heldDirection = CVector(std::clamp(x, -1.0f, 1.0f), std::clamp(y, -1.0f, 1.0f), 0.0f);
+  g.heldFraction = 0.0f;
+}
+
+void ReleaseDemoWalkStick() {
+  g.held = Walk::Held::kNone;
+  g.heldDirection = CVector();
+  g.heldFraction = 0.0f;
 }

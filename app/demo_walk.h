@@ -28,3 +28,9 @@ void ResetDemoWalkState();
 // At a frame's end, once the player has moved: the stick the next frame's
 // pad read sees, along the walk.
 void PressDemoWalkPad();
+// Once the walk is done, the stick another phase holds: toward `direction`
+// (flat, unit) at `fraction` of the full pace, or the raw stick (x right, y
+// up, -1..1) with `raw`. Let go, the stick rests.
+void HoldDemoWalkStick(const CVector& direction, float fraction);
+void HoldDemoRawStick(float x, float y);
+void ReleaseDemoWalkStick();

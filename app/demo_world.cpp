@@ -190,6 +190,17 @@ void DropObjectsOnTheGround() {
 }
 }  // namespace
 
+bool PlaceDemoGroundSlab(const char* name, float x, float y, float z, float halfX, float halfY) {
+  const int32_t model =
+      AddDemoModel(name, true, CVector(-halfX, -halfY, -1.0f), CVector(halfX, halfY, 0.0f));
+  auto* slab = model >= 0 ? new CBuilding : nullptr;
+  if (!slab) return false;
+  slab->SetModelIndexNoCreate(model);
+  slab->SetPositionXYZ(x, y, z);
+  AddInMemory(slab);
+  return true;
+}
+
 void DropBallOnCivilian() {
   CPed* ped = DemoCivilian(0);
   const int32_t ball = CModelInfo::GetModelIndexByName("demo_ball");

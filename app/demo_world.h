@@ -5,3 +5,6 @@
 void PlaceDemoWorldEntities();
 // A ball dropped onto the first civilian, once the peds are out.
 void DropBallOnCivilian();
+// A flat slab of ground, its top at `at`, spanning `halfX` and `halfY` round
+// it; false when it could not be made.
+bool PlaceDemoGroundSlab(const char* name, float x, float y, float z, float halfX, float halfY);

@@ -15,6 +15,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_ai.h"
+#include "app/demo_bike.h"
 #include "camera/camera_manager.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
@@ -357,6 +358,11 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);
   const DemoMenuSummary menus = DemoMenuCounts();
   SUMMARY_FIELD(" menu=%" PRIu32 ":%" PRIu32, menus.opened, menus.loaded);
+  const DemoRideSummary ride = DemoRideCounts();
+  if (ride.made)
+    SUMMARY_FIELD(" ride=%.1f/%" PRIu32, static_cast<double>(ride.metres), ride.status);
+  else
+    SUMMARY_FIELD(" ride=none");
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

@@ -1,6 +1,6 @@
 // The bike's whole step (control step, then its collision pass) for 1, 4 and
-// 15 riderless bikes on the shared 10,000-triangle terrain, placed as a
-// building, beside two peers over the same triangles:
+// 15 bikes, riderless and ridden, on the shared 10,000-triangle terrain,
+// placed as a building, beside two peers over the same triangles:
 //   Bullet's btRaycastVehicle with two wheels under a box chassis, stepped
 //     by its dynamics world (one 1/30 s step a frame);
 //   a plain semi-implicit Euler integrator clamped to a flat floor, the floor
@@ -27,6 +27,7 @@
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "tools/lib/col_file_writer.h"
+#include "peds/ped.h"
 #include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
 #include "world/collision/col_model.h"
@@ -184,6 +185,38 @@ void BM_BikeStep(benchmark::State& state) {
   TearDownBikeWorld();
 }
 BENCHMARK(BM_BikeStep)->Arg(1)->Arg(4)->Arg(15);
+
+// The same bikes each ridden by a ped that wants to go straight ahead at full
+// pace: the rider's intent, steering and pedals join the step.
+void BM_BikeStep_Ridden(benchmark::State& state) {
+  SetUpBikeWorld(static_cast<int32_t>(state.range(0)));
+  std::vector<CPed*> riders;
+  for (CBike* b : g_bikes.bikes) {
+    auto* rider = new CPed(-1, kPedCreatedAmbient);
+    if (!rider) break;
+    PedActionRequests* r = rider->Requests();
+    r->IntentionDirection[1] = 1.0f;
+    r->IntentionSpeed = 1.0f;
+    b->SetRider(rider);
+    riders.push_back(rider);
+  }
+  uint64_t steps = 0;
+  uint64_t news = 0;
+  for (auto _ : state) {
+    const uint64_t before = BenchNewCount();
+    for (CBike* b : g_bikes.bikes) b->ProcessControl();
+    for (CBike* b : g_bikes.bikes) b->ProcessCollision(0);
+    news += BenchNewCount() - before;
+    ++steps;
+  }
+  state.counters["bikes"] = static_cast<double>(g_bikes.bikes.size());
+  state.counters["news_per_step"] = steps ? static_cast<double>(news) / steps : 0.0;
+  // The riders leave their seats before the bikes go.
+  for (CBike* b : g_bikes.bikes) b->RemoveDriver();
+  for (CPed* p : riders) delete p;
+  TearDownBikeWorld();
+}
+BENCHMARK(BM_BikeStep_Ridden)->Arg(1)->Arg(4)->Arg(15);
 
 // The floor: each body falls and is clamped to a flat floor, nothing else.
 void BM_BikeStep_Euler(benchmark::State& state) {

@@ -7,6 +7,9 @@
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
+#include "render/objects/rw_objects.h"
+#include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/collision/col_model.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
@@ -15,6 +18,28 @@ BikeButes gBikeButes;
 
 namespace {
 int32_t g_bikeTypeId = 0;
+// The component ids of the two wheel frames.
+constexpr int32_t kBikeWheelFront = 4;
+constexpr int32_t kBikeWheelRear = 5;
+
+CVehicleModelInfo* VehicleModel(int32_t index) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(index);
+  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
+}
+
+// A frame's position through each parent up to, not including, the root.
+CVector FramePositionInModel(const RwTransformFrame* frame, const RwTransformFrame* root) {
+  CVector p = frame->transform.translation;
+  for (const RwTransformFrame* f = frame->parent; f && f != root; f = f->parent) {
+    const RwTransform& t = f->transform;
+    const float x = p.x * t.scale, y = p.y * t.scale, z = p.z * t.scale;
+    p = CVector(
+        x * t.rotation[0][0] + y * t.rotation[1][0] + z * t.rotation[2][0] + t.translation.x,
+        x * t.rotation[0][1] + y * t.rotation[1][1] + z * t.rotation[2][1] + t.translation.y,
+        x * t.rotation[0][2] + y * t.rotation[1][2] + z * t.rotation[2][2] + t.translation.z);
+  }
+  return p;
+}
 constexpr float kDegree = 3.14159265f / 180.0f;
 
 // Where each value sits in the 140-byte record; the others belong to the
@@ -57,6 +82,25 @@ bool CBike::IsA(int32_t typeId) const { return typeId == TypeId() || typeId == C
 CBike::CBike(int32_t modelIndex, uint8_t createdByKind) : CVehicle(modelIndex, createdByKind) {
   gear = 0;
   groundNormal = CVector(0.0f, 0.0f, 0.0f);
+  // Without a model the caller gives the wheels and the handling itself.
+  const auto* info = modelIndex >= 0 ? VehicleModel(modelIndex) : nullptr;
+  if (!info) return;
+  SetModelIndex(modelIndex, true);
+  Initialise(info->handlingIndex);
+}
+
+void CBike::SetModelIndex(int32_t index, bool create) {
+  CVehicle::SetModelIndex(index, create);
+  CVehicleModelInfo* info = VehicleModel(index);
+  if (!info) return;
+  if (info->wheelScale > 0.0f) wheelSize = info->wheelScale;
+  RwTransformFrame* root = info->clump ? RwBaseObject::GetFrame(info->clump) : nullptr;
+  if (!root) return;
+  for (int32_t i = 0; i < 2; ++i) {
+    const RwTransformFrame* frame =
+        CClumpModelInfo::GetFrameFromId(info->clump, i == 0 ? kBikeWheelFront : kBikeWheelRear);
+    if (frame) wheelModelPosition[i] = FramePositionInModel(frame, root);
+  }
 }
 
 CBike::~CBike() {

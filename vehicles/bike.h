@@ -118,6 +118,9 @@ class CBike : public CVehicle {
   // Standard and bike handling of the given id, mass, the per-wheel state; the wheel positions
   // (model space) and wheel size must be set first for the suspension lines.
   void Initialise(int32_t handlingId);
+  // The vehicle's own model set-up, then the wheels' model-space positions and the wheel size
+  // from the model's clump; a model without them leaves what is there.
+  void SetModelIndex(int32_t index, bool create) override;
   void SetupSuspensionLines();
   // The eight pose spheres (five for the bike, three for the rider) from the two wheels.
   static void ComputePoseSpheres(const CVector& front, const CVector& rear, float wheelSize,

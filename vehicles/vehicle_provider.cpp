@@ -1,5 +1,6 @@
 #include "vehicles/vehicle_provider.h"
 
+#include "acttree/conditions/ai_condition_hooks.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
 #include "peds/player_slot.h"
@@ -63,6 +64,50 @@ bool VehicleProvider::SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CV
   if (entry) *entry = s->entryPosition;
   if (seatOffset) *seatOffset = s->seatPosition;
   return true;
+}
+
+bool VehicleProvider::VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v || !out) return false;
+  *out = ConditionVehicleFacts{};
+  out->vehicleClass = v->vehicleKind;
+  out->vehicleType = v->GetVehicleType();
+  out->driver = v->GetDriver();
+  out->anyOccupant = v->HasOccupants();
+  out->hasPassengers = v->HasPassengers();
+  out->owner = v->owner && v->owner->IsPed() ? static_cast<CPed*>(v->owner) : nullptr;
+  out->createdBy = v->createdBy;
+  out->status = v->GetStatus();
+  out->steerAngle = v->steerAngle;
+  out->powerSlide = v->slideAmount;
+  out->lastPowerSlideMs = v->lastSlideTime;
+  out->maxSteerDegrees = v->handling ? v->handling->steeringLock : 0.0f;
+  if (v->IsA(CBike::TypeId())) {
+    const CBike* b = static_cast<const CBike*>(v);
+    out->flags = b->bikeFlags;
+    out->bikeFlags = b->bikeFlags;
+    out->wheelContact[0] = b->compression[0];
+    out->wheelContact[1] = b->compression[1];
+    out->lastPedalMs = b->lastPedalTime;
+    out->sprintAmount = b->sprintAmount;
+    out->driveForce = b->driveForce;
+  }
+  return true;
+}
+
+bool VehicleProvider::IsClearableVehicle(CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->IsRemovable();
+}
+
+bool VehicleProvider::InWater(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->inWater != 0;
+}
+
+bool VehicleProvider::HasOccupant(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->HasOccupants();
 }
 
 int32_t VehicleProvider::VehicleSlotCount() {

@@ -17,6 +17,13 @@ class VehicleProvider : public VehicleService {
   CEntity* Driver(const CEntity* vehicle) override;
   // The mounting conditions ask:
   bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
+  // The action-tree conditions ask:
+  bool VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) override;
+  // The world's area clear asks:
+  bool IsClearableVehicle(CEntity* vehicle) override;
+  // The view-cone search asks:
+  bool InWater(const CEntity* vehicle) override;
+  bool HasOccupant(const CEntity* vehicle) override;
   // The pool, slot by slot, and the scripts' handles:
   int32_t VehicleSlotCount() override;
   CEntity* VehicleInSlot(int32_t slot) override;

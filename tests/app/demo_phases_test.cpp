@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/demo_areas.h"
+#include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
@@ -85,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"mission", "mission", std::nullopt, "mission", false},
                       ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
                       ShotCase{"menus", "menus", std::nullopt, "menus", false},
+                      ShotCase{"bike", "bike", std::nullopt, "bike", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -151,6 +153,18 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(DemoMenuCounts().opened, 2u) << "the pause menu and Options";
   EXPECT_EQ(DemoMenuCounts().loaded, 0u);
   EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
+
+  // The player got on the bike, hopped once and got off: the bike stands
+  // abandoned and the player is on foot again.
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("bike"));
+  const DemoRideSummary ride = DemoRideCounts();
+  EXPECT_TRUE(ride.made);
+  EXPECT_EQ(ride.hops, 1u);
+  EXPECT_GT(ride.metres, 5.0f);
+  EXPECT_EQ(ride.status, 4u);
 
   ResetEverything();
   EnableDemoWalk(true);

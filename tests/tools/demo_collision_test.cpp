@@ -36,6 +36,16 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     const char* name = reinterpret_cast<const char*>(chunk + 4);
     std::unique_ptr<CColModel> model(new CColModel);
     ASSERT_TRUE(ReadCollisionBody(chunk + 28, *model, size - 28, versionA, versionB)) << name;
+    if (std::strcmp(name, "bike") == 0) {
+      // The bike is spheres only: both wheels and the frame between them.
+      ASSERT_EQ(model->data->numSpheres, 3);
+      EXPECT_FLOAT_EQ(model->data->spheres[0].centre.y, 0.6f);
+      EXPECT_FLOAT_EQ(model->data->spheres[2].centre.y, -0.6f);
+      EXPECT_EQ(model->data->numTriangles, 0);
+      at += 8 + size;
+      ++chunks;
+      continue;
+    }
     ASSERT_NE(model->data->tree, nullptr) << name;
     // A line dropped through the middle lands on the roof or the ground;
     // the walkable yard answers only walkable-mesh queries.
@@ -54,7 +64,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 4);
+  EXPECT_EQ(chunks, 5);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acttree/conditions/ai_condition_hooks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -13,6 +14,8 @@
 #include "peds/player_slot.h"
 #include "vehicles/vehicle_provider.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "tests/world/models/car_clump_support.h"
+#include "world/models/model_info.h"
 #include "world/collision/col_model.h"
 
 namespace {
@@ -634,6 +637,69 @@ TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {
   EXPECT_EQ(FindPlayerVehicle(), nullptr);
   EXPECT_FLOAT_EQ(FindPlayerSpeed().x, 0.0f);
   EXPECT_FALSE(VehicleProvider().PlayerVehicle(&state));
+}
+
+TEST_F(BikeTest, TheConditionsReadTheBikesOwnFields) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  b->bikeFlags = kBikeControlled | kBikePadlocked;
+  b->compression[0] = 0.4f;
+  b->lastPedalTime = 9500;
+  b->sprintAmount = 0.6f;
+  b->slideAmount = 0.5f;
+  b->lastSlideTime = 9000;
+  ConditionVehicleFacts f;
+  ASSERT_TRUE(VehicleProvider().VehicleFacts(b, &f));
+  EXPECT_EQ(f.vehicleClass, 1);
+  EXPECT_EQ(f.bikeFlags, kBikeControlled | kBikePadlocked);
+  EXPECT_EQ(f.flags, static_cast<uint32_t>(kBikeControlled | kBikePadlocked));
+  EXPECT_FLOAT_EQ(f.wheelContact[0], 0.4f);
+  EXPECT_FLOAT_EQ(f.wheelContact[1], 1.0f);
+  EXPECT_EQ(f.lastPedalMs, 9500u);
+  EXPECT_FLOAT_EQ(f.sprintAmount, 0.6f);
+  EXPECT_FLOAT_EQ(f.powerSlide, 0.5f);
+  EXPECT_EQ(f.lastPowerSlideMs, 9000u);
+  EXPECT_FLOAT_EQ(f.maxSteerDegrees, 30.0f);
+  EXPECT_EQ(f.status, kStatusAISteered);
+}
+
+TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
+  ASSERT_NE(info, nullptr);
+  info->vehicleClass = 1;
+  info->wheelScale = 0.6f;
+  info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  RwClumpModel* clump = RwClumpModel::Create("testbike");
+  RwTransformFrame* chassis = AddClumpFrame(clump, nullptr, "chassis_dummy", CVector(0, 0, 0.2f));
+  AddClumpFrame(clump, chassis, "wheel_front", CVector(0.0f, 0.5f, 0.1f));
+  AddClumpFrame(clump, nullptr, "wheel_rear", CVector(0.0f, -0.55f, 0.3f));
+  info->SetClump(clump, false);
+
+  auto* b = new CBike(700, kCreatedByMission);
+  ASSERT_NE(b, nullptr);
+  vehicles_.push_back(b);
+  EXPECT_EQ(b->modelIndex, 700);
+  EXPECT_EQ(b->handling, gHandlingManager.GetRecord(kFirstBikeHandlingId));
+  EXPECT_FLOAT_EQ(b->mass, 100.0f);
+  EXPECT_FLOAT_EQ(b->wheelSize, 0.6f);
+  // The front wheel hangs under the chassis frame: its place is composed up to the root.
+  EXPECT_FLOAT_EQ(b->wheelModelPosition[0].y, 0.5f);
+  EXPECT_FLOAT_EQ(b->wheelModelPosition[0].z, 0.3f);
+  EXPECT_FLOAT_EQ(b->wheelModelPosition[1].y, -0.55f);
+  EXPECT_FLOAT_EQ(b->lineTopZ[0], 0.4f);
+  EXPECT_EQ(b->GetStatus(), kStatusAISteered);
+
+  // A model index that names no vehicle leaves the wheels to the caller.
+  auto* bare = new CBike(701, kCreatedByMission);
+  ASSERT_NE(bare, nullptr);
+  vehicles_.push_back(bare);
+  EXPECT_EQ(bare->handling, nullptr);
+  EXPECT_FLOAT_EQ(bare->wheelSize, 1.0f);
+
+  for (CVehicle* v : vehicles_) delete v;
+  vehicles_.clear();
+  CModelInfo::ShutDown();
 }
 
 }  // namespace

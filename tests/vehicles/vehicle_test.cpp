@@ -15,6 +15,7 @@
 #include "world/models/model_indices.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "vehicles/vehicle_provider.h"
+#include "acttree/conditions/ai_condition_hooks.h"
 
 namespace {
 
@@ -190,6 +191,51 @@ TEST_F(VehicleTest, ProviderAnswersForLiveVehiclesOnly) {
   provider.RemoveDriver(bike, rider);
   EXPECT_FALSE(provider.HasDriver(bike));
   EXPECT_EQ(bike->GetStatus(), kStatusAbandoned);
+}
+
+TEST_F(VehicleTest, ProviderFactsOccupancyAndWater) {
+  VehicleProvider provider;
+  TestVehicle* car = Make(kVehicleKindCar);
+  CPed* driver = Ped();
+  CPed* passenger = Ped(kCreatedByMission);
+  ASSERT_TRUE(car && driver && passenger);
+  record_.steeringLock = 35.0f;
+  car->steerAngle = 0.25f;
+  car->SetCreatedBy(kCreatedByMission);
+
+  ConditionVehicleFacts facts;
+  EXPECT_FALSE(provider.VehicleFacts(driver, &facts));
+  EXPECT_FALSE(provider.VehicleFacts(car, nullptr));
+  EXPECT_FALSE(provider.HasOccupant(car));
+  EXPECT_FALSE(provider.HasOccupant(driver));
+  ASSERT_TRUE(provider.VehicleFacts(car, &facts));
+  EXPECT_EQ(facts.vehicleClass, 0);
+  EXPECT_EQ(facts.driver, nullptr);
+  EXPECT_FALSE(facts.anyOccupant);
+  EXPECT_EQ(facts.createdBy, kCreatedByMission);
+  EXPECT_FLOAT_EQ(facts.steerAngle, 0.25f);
+  EXPECT_FLOAT_EQ(facts.maxSteerDegrees, 35.0f);
+
+  car->SetDriver(driver);
+  car->SetOccupant(2, passenger);
+  ASSERT_TRUE(provider.VehicleFacts(car, &facts));
+  EXPECT_EQ(facts.driver, driver);
+  EXPECT_TRUE(facts.anyOccupant);
+  EXPECT_TRUE(facts.hasPassengers);
+  EXPECT_TRUE(provider.HasOccupant(car));
+
+  // A mission's car, or one carrying a mission's ped, stays when an area is cleared.
+  EXPECT_FALSE(provider.IsClearableVehicle(car));
+  car->SetCreatedBy(kCreatedByAmbient);
+  EXPECT_FALSE(provider.IsClearableVehicle(car));
+  car->ClearSeat(2, passenger);
+  EXPECT_TRUE(provider.IsClearableVehicle(car));
+  EXPECT_FALSE(provider.IsClearableVehicle(driver));
+
+  EXPECT_FALSE(provider.InWater(car));
+  car->inWater = 1;
+  EXPECT_TRUE(provider.InWater(car));
+  EXPECT_FALSE(provider.InWater(driver));
 }
 
 }  // namespace

@@ -60,7 +60,25 @@ std::vector<ColFileModel> DemoCollisionModels() {
   AttachColTree(yard);
   models.push_back(yard);
   models.push_back(DemoWalkableYard());
+  models.push_back(DemoBikeCollision());
   return models;
+}
+
+ColFileModel DemoBikeCollision() {
+  // Both wheels and the frame between them.
+  ColFileModel m;
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "bike";
+  CColSphere s;
+  s.Set(0.22f, {0.0f, 0.6f, 0.3f}, 11, 0);
+  m.spheres.push_back(s);
+  s.Set(0.3f, {0.0f, 0.0f, 0.55f}, 11, 0);
+  m.spheres.push_back(s);
+  s.Set(0.22f, {0.0f, -0.6f, 0.3f}, 11, 0);
+  m.spheres.push_back(s);
+  FitColBounds(m);
+  return m;
 }
 
 ColFileModel DemoWalkableYard() {

@@ -10,5 +10,7 @@ std::vector<ColFileModel> DemoCollisionModels();
 std::vector<uint8_t> DemoCollisionFile();
 // The walkable mesh over the start, placed at (-10, -4, 0): peds route on it.
 ColFileModel DemoWalkableYard();
+// The demo bike's spheres, in the yard's collision file.
+ColFileModel DemoBikeCollision();
 // "demo_far.col": the shed alone, for the building far from the player.
 std::vector<uint8_t> DemoFarCollisionFile();

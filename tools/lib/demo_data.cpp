@@ -170,6 +170,12 @@ std::vector<HandlingPlainLine> DemoHandlingLines() {
   bike.centreOfMass = {0.0f, 0.0f, 0.3f};
   bike.buoyancyPercentage = 90;
   bike.traction = 1.2f;
+  // Without a grip scale the tyres take no force and the bike cannot be pedalled away.
+  bike.value9 = 1.0f;
+  bike.value18 = 0.5f;
+  bike.value21 = 1.0f;
+  bike.value22 = 0.1f;
+  bike.value28 = 0.5f;
   bike.gearCount = 1;
   bike.topSpeedKmh = 40.0f;
   bike.acceleration = 10.0f;

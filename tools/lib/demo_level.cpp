@@ -21,6 +21,7 @@ constexpr int32_t kTowerModel = 601;
 constexpr int32_t kPropModel = 602;
 constexpr int32_t kShedModel = 603;
 constexpr int32_t kWalkableModel = 604;
+constexpr int32_t kBikeModel = 605;
 
 struct Placed {
   int32_t model;
@@ -113,6 +114,12 @@ bool BuildDemoLevel(const std::string& root) {
   walkable.distances = {300.0f};
   IdeBlockWriter defs;
   defs.Objects({yard, tower, prop, shed, walkable}, false, kYardModel, kWalkableModel);
+  // The bicycle the demo rides, on the handling table's bike line.
+  IdeVehicleRecord bike;
+  bike.index = kBikeModel, bike.name = "bike", bike.txd = "demo_box", bike.type = "bike";
+  bike.handling = "BMXRACE", bike.gameName = "BIKE", bike.vclass = "BIKE";
+  bike.wheelScale = 0.6f;
+  defs.Vehicles({bike}, kBikeModel, kBikeModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

@@ -213,6 +213,33 @@ NiNode* Ped() {
   body->SetSkinInstance(skin);
   return root;
 }
+// The bicycle: a frame with its forks, wheels, bars and the rider's seat,
+// each a named node the vehicle finds its parts by.
+NiNode* Named(NiNode* parent, const char* name, const NiPoint3& at) {
+  auto* node = new NiNode;
+  node->SetName(name);
+  node->SetTranslate(at);
+  parent->AttachChild(node);
+  return node;
+}
+NiNode* Bike() {
+  NiNode* root = Root("bike", "vehicle = bike");
+  NiNode* chassis = Named(root, "chassis_dummy", {0, 0, 0});
+  NiTriShape* frame = Quad({0, 0, 0.55f}, 0.05f, 0.6f, true);
+  Texture(frame, "demo_marker");
+  chassis->AttachChild(frame);
+  NiNode* front = Named(chassis, "forks_front", {0, 0.6f, 0.3f});
+  NiNode* rear = Named(chassis, "forks_rear", {0, -0.6f, 0.3f});
+  for (NiNode* wheel :
+       {Named(front, "wheel_front", {0, 0, 0}), Named(rear, "wheel_rear", {0, 0, 0})}) {
+    NiTriShape* disc = Quad({0, 0, 0}, 0.02f, 0.3f, false);
+    Texture(disc, "demo_brick");
+    wheel->AttachChild(disc);
+  }
+  Named(front, "handlebars", {0, -0.05f, 0.7f});
+  Named(chassis, "ped_frontseat", {0, -0.15f, 0.85f});
+  return root;
+}
 }  // namespace
 
 std::vector<DictionaryTextureSpec> DemoModelTextures() {
@@ -229,11 +256,10 @@ std::vector<DictionaryTextureSpec> DemoModelTextures() {
 std::vector<DemoModelFile> BuildDemoModelFiles() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  std::vector<DemoModelFile> files = {{"demo_box.nif", Bytes(Ground())},
-                                      {"demo_tower.nif", Bytes(Tower())},
-                                      {"demo_shed.nif", Bytes(Shed())},
-                                      {"nogo_demo_marker.nif", Bytes(Marker())},
-                                      {"demo_ped.nif", Bytes(Ped())}};
+  std::vector<DemoModelFile> files = {
+      {"demo_box.nif", Bytes(Ground())}, {"demo_tower.nif", Bytes(Tower())},
+      {"demo_shed.nif", Bytes(Shed())},  {"nogo_demo_marker.nif", Bytes(Marker())},
+      {"demo_ped.nif", Bytes(Ped())},    {"bike.nif", Bytes(Bike())}};
   if (start) NiShutdown();
   return files;
 }

@@ -10,6 +10,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/demo_level.h"
+#include "world/models/vehicle_model_info.h"
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/level_file_writer.h"
 #include "world/loading/file_loader.h"
@@ -180,8 +181,13 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
   CFileLoader::LoadLevel("Config\\world.dat");
   EXPECT_EQ(Asked().front(), "image:TXD\\ls");
   for (const char* name :
-       {"demo_box", "demo_tower", "nogo_demo_marker", "demo_shed", "walkable_demo_yard"})
+       {"demo_box", "demo_tower", "nogo_demo_marker", "demo_shed", "walkable_demo_yard", "bike"})
     EXPECT_GE(CModelInfo::GetModelIndexByName(name), 500) << name;
+  const CBaseModelInfo* bike = CModelInfo::GetModelInfo(CModelInfo::GetModelIndexByName("bike"));
+  ASSERT_NE(bike, nullptr);
+  ASSERT_EQ(bike->kind, kModelInfoVehicle);
+  EXPECT_EQ(static_cast<const CVehicleModelInfo*>(bike)->vehicleClass, 1);
+  EXPECT_FLOAT_EQ(static_cast<const CVehicleModelInfo*>(bike)->wheelScale, 0.6f);
   const std::pair<const char*, int> kWant[] = {
       {"demo_west.ipb", 5}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
   const std::vector<DemoStreamItem> items = DemoPlacementItems();
