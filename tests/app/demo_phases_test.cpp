@@ -20,6 +20,7 @@
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "render/screen_device.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -130,8 +131,11 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   ResetEverything();
   EnableDemoWalk(true);
   EnableDemoAreaTransition(true);
+  // Drawn means drawn on a screen: the headless game's recording one.
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
   RunWinMain(LastFrameOf("effect-box"));
   EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
+  SelectScreenBackEnd(ScreenBackEnd::kNone);
 
   // Halfway through the menus Options is open over the pause menu; at the
   // end the menu is closed and Options has gone to the settings store.
