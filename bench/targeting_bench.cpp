@@ -68,6 +68,9 @@ void StartWorld() {
   WireGame();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
+  // Benchmarks run in any order: targeting systems another one's peds left
+  // behind belong to a world that is gone, so they are forgotten untouched.
+  if (!CPools::IsInitialised()) ReleaseTargetingSystems(true);
   CPools::Initialise();
   CMatrixLinkList::Init();
   InitSafeReferences();
