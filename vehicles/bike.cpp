@@ -27,19 +27,6 @@ CVehicleModelInfo* VehicleModel(int32_t index) {
   return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
 }
 
-// A frame's position through each parent up to, not including, the root.
-CVector FramePositionInModel(const RwTransformFrame* frame, const RwTransformFrame* root) {
-  CVector p = frame->transform.translation;
-  for (const RwTransformFrame* f = frame->parent; f && f != root; f = f->parent) {
-    const RwTransform& t = f->transform;
-    const float x = p.x * t.scale, y = p.y * t.scale, z = p.z * t.scale;
-    p = CVector(
-        x * t.rotation[0][0] + y * t.rotation[1][0] + z * t.rotation[2][0] + t.translation.x,
-        x * t.rotation[0][1] + y * t.rotation[1][1] + z * t.rotation[2][1] + t.translation.y,
-        x * t.rotation[0][2] + y * t.rotation[1][2] + z * t.rotation[2][2] + t.translation.z);
-  }
-  return p;
-}
 constexpr float kDegree = 3.14159265f / 180.0f;
 
 // Where each value sits in the 140-byte record; the others belong to the
@@ -99,7 +86,7 @@ void CBike::SetModelIndex(int32_t index, bool create) {
   for (int32_t i = 0; i < 2; ++i) {
     const RwTransformFrame* frame =
         CClumpModelInfo::GetFrameFromId(info->clump, i == 0 ? kBikeWheelFront : kBikeWheelRear);
-    if (frame) wheelModelPosition[i] = FramePositionInModel(frame, root);
+    if (frame) wheelModelPosition[i] = CVehicleModelInfo::PositionBelowRoot(frame, root);
   }
 }
 

@@ -122,20 +122,6 @@ void ApplyRenderFlags(RwClumpModel* clump, const RwTransformFrame* frame, uint32
     if (atomic->frame == frame) atomic->flags |= flags;
 }
 
-// The frame's position through each parent up to, not including, the root.
-CVector PositionBelowRoot(const RwTransformFrame* frame, const RwTransformFrame* root) {
-  CVector p = frame->transform.translation;
-  for (const RwTransformFrame* f = frame->parent; f && f != root; f = f->parent) {
-    const RwTransform& t = f->transform;
-    const float x = p.x * t.scale, y = p.y * t.scale, z = p.z * t.scale;
-    p = CVector(
-        x * t.rotation[0][0] + y * t.rotation[1][0] + z * t.rotation[2][0] + t.translation.x,
-        x * t.rotation[0][1] + y * t.rotation[1][1] + z * t.rotation[2][1] + t.translation.y,
-        x * t.rotation[0][2] + y * t.rotation[1][2] + z * t.rotation[2][2] + t.translation.z);
-  }
-  return p;
-}
-
 // Atomics hanging in a subtree that is about to go are destroyed with it,
 // so none is left pointing at a deleted frame.
 void DestroyAtomicsIn(RwClumpModel* clump, const RwTransformFrame* top) {
@@ -159,6 +145,20 @@ int32_t PickNibble(uint32_t half) {
   return value == 15 ? -1 : value;
 }
 }  // namespace
+
+CVector CVehicleModelInfo::PositionBelowRoot(const RwTransformFrame* frame,
+                                             const RwTransformFrame* root) {
+  CVector p = frame->transform.translation;
+  for (const RwTransformFrame* f = frame->parent; f && f != root; f = f->parent) {
+    const RwTransform& t = f->transform;
+    const float x = p.x * t.scale, y = p.y * t.scale, z = p.z * t.scale;
+    p = CVector(
+        x * t.rotation[0][0] + y * t.rotation[1][0] + z * t.rotation[2][0] + t.translation.x,
+        x * t.rotation[0][1] + y * t.rotation[1][1] + z * t.rotation[2][1] + t.translation.y,
+        x * t.rotation[0][2] + y * t.rotation[1][2] + z * t.rotation[2][2] + t.translation.z);
+  }
+  return p;
+}
 
 int32_t RandomInRange(int32_t a, int32_t b) {
   return a +

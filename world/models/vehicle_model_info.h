@@ -75,6 +75,8 @@ class CVehicleModelInfo : public CClumpModelInfo {
   void SetAnimGroup(const char* name);
   // Wheel 0-3; false when the clump lacks the frame.
   bool GetWheelPosition(int32_t wheel, CVector* out) const;
+  // A frame's position through each parent up to, not including, the root.
+  static CVector PositionBelowRoot(const RwTransformFrame* frame, const RwTransformFrame* root);
   const CVector& GetFrontSeatPosition() const { return dummyPositions[2]; }
   const CVector& GetEnterExitPosition() const { return dummyPositions[4]; }
   float GetWheelRadius() const { return wheelScale + 0.02f; }
