@@ -43,6 +43,8 @@ constexpr float kFullStickSpeed = 9.6f;
 
 struct Ride {
   PoolHandle bike = -1;
+  CEntity* slab = nullptr;  // made ahead, in the world from the row's first frame
+  bool prepared = false;
   bool tried = false;
   bool riding = false;
   CVector start;
@@ -69,34 +71,22 @@ CBike* TheBike() {
 // wheels on the slab.
 void MakeBike(CPed* player) {
   g_ride.tried = true;
-  const int32_t model = CModelInfo::GetModelIndexByName("bike");
-  if (model < 0) {
-    plat::Log("demo: no bike model; the ride is skipped");
+  CBike* bike = TheBike();
+  if (!bike || !g_ride.slab) {
+    plat::Log("demo: no bike was made; the ride is skipped");
     return;
   }
-  CStreaming::RequestModel(model, 0);
-  CStreaming::LoadAllRequestedModels(false);
   const CVector& at = player->GetPosition();
   bool found = false;
   float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
   if (!found) ground = at.z - 1.0f;
   g_ride.start = at;
   g_ride.standZ = at.z;
-  if (!PlaceDemoGroundSlab("demo_ride_ground", at.x, at.y - kSlabHalfY + 2.0f, ground, kSlabHalfX,
-                           kSlabHalfY)) {
-    plat::Log("demo: no ground for the ride; the ride is skipped");
-    return;
-  }
-  auto* bike = new CBike(model, kCreatedByMission);
-  if (!bike) {
-    plat::Log("demo: the vehicle pool is full; the ride is skipped");
-    return;
-  }
+  PlaceDemoGroundSlab(g_ride.slab, at.x, at.y - kSlabHalfY + 2.0f, ground);
   bike->PlaceAt(at.x, at.y - kBikeAhead, ground + bike->GetHeightAboveRoad() + 0.05f, 3.14159265f);
   bike->SetFlag(kEfUsesCollision, true);
   bike->SetFlag(kEfCollidable, true);
   CWorld::Add(bike);
-  g_ride.bike = CPools::GetVehicleHandle(bike);
   g_ride.summary.made = true;
 }
 
@@ -109,8 +99,6 @@ void SeatRider(CPed* player, const CBike* bike) {
 
 void GetOn(CPed* player, CBike* bike) {
   svc::Vehicles().PutOnBike(player, bike);
-  // A bike that fell asleep standing left the world's moving list: the rider wakes it.
-  bike->AddToMovingList();
   player->SetFlag(kEfUsesCollision, false);
   player->SetFlag(kEfCollidable, false);
   SeatRider(player, bike);
@@ -194,6 +182,29 @@ void StepDemoBike() {
   const float reach = kFullStickSpeed;
   HoldDemoWalkStick(CVector(d.x / distance, d.y / distance, 0.0f),
                     distance - kReach < reach ? (distance - kReach) / reach : 1.0f);
+}
+
+void PrepareDemoBike() {
+  if (g_ride.prepared) return;
+  g_ride.prepared = true;
+  const int32_t model = CModelInfo::GetModelIndexByName("bike");
+  if (model < 0) {
+    plat::Log("demo: no bike model; the ride is skipped");
+    return;
+  }
+  CStreaming::RequestModel(model, 0);
+  CStreaming::LoadAllRequestedModels(false);
+  g_ride.slab = MakeDemoGroundSlab("demo_ride_ground", kSlabHalfX, kSlabHalfY);
+  if (!g_ride.slab) {
+    plat::Log("demo: no ground for the ride; the ride is skipped");
+    return;
+  }
+  auto* bike = new CBike(model, kCreatedByMission);
+  if (!bike) {
+    plat::Log("demo: the vehicle pool is full; the ride is skipped");
+    return;
+  }
+  g_ride.bike = CPools::GetVehicleHandle(bike);
 }
 
 DemoRideSummary DemoRideCounts() { return g_ride.summary; }

@@ -3,6 +3,9 @@
 // and steers down a slab of ground, hops once, gets off and goes on foot.
 #include <cstdint>
 
+// Streams the bike's model and makes the bike and its slab of ground, out of
+// the world, as the game starts: the row itself then loads and builds nothing.
+void PrepareDemoBike();
 // The ride row's input, once a frame while the row holds.
 void StepDemoBike();
 

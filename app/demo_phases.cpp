@@ -120,6 +120,7 @@ void InstallDemoPhases() {
     LoadDemoDoors();
     SpawnDemoWalker();
     DropBallOnCivilian();
+    PrepareDemoBike();
     StartDemoPedAI();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();

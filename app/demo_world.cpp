@@ -190,15 +190,19 @@ void DropObjectsOnTheGround() {
 }
 }  // namespace
 
-bool PlaceDemoGroundSlab(const char* name, float x, float y, float z, float halfX, float halfY) {
+CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY) {
   const int32_t model =
       AddDemoModel(name, true, CVector(-halfX, -halfY, -1.0f), CVector(halfX, halfY, 0.0f));
   auto* slab = model >= 0 ? new CBuilding : nullptr;
-  if (!slab) return false;
+  if (!slab) return nullptr;
   slab->SetModelIndexNoCreate(model);
+  return slab;
+}
+
+void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z) {
+  if (!slab) return;
   slab->SetPositionXYZ(x, y, z);
   AddInMemory(slab);
-  return true;
 }
 
 void DropBallOnCivilian() {

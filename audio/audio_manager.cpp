@@ -112,7 +112,8 @@ void StopAndClear(SFXItemHandle* handle) {
 }
 
 void SetPitchOnCues(const SFXItem* item, float pitch) {
-  std::vector<int32_t> cues;
+  thread_local std::vector<int32_t> cues;  // reused: no allocation per call once grown
+  cues.clear();
   item->CollectCueIds(cues);
   for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
 }

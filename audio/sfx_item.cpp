@@ -107,7 +107,9 @@ void SFXItem::CollectCueIds(std::vector<int32_t>& out) const {
 }
 
 void SFXItem::PanCues(int32_t volume, int32_t pan) const {
-  std::vector<int32_t> cues;
+  // Kept between calls: panning a playing sound allocates nothing once the list has grown.
+  thread_local std::vector<int32_t> cues;
+  cues.clear();
   CollectCueIds(cues);
   for (int32_t cue : cues) {
     if (QMXact_CueHasAzimuth(cue))
@@ -225,7 +227,9 @@ void SFXItem::Update() {
     return;
   }
   if (!svc::Peds().PlayerPedEntity()) return;
-  std::vector<int32_t> cues;
+  // Kept between frames: a sound's update allocates nothing once the list has grown.
+  thread_local std::vector<int32_t> cues;
+  cues.clear();
   CollectCueIds(cues);
   if (IsPositionless()) {
     if (m_manual || m_category == kUnscaledCategory) return;

@@ -14,6 +14,7 @@
 #include "platform/faults.h"
 #include "platform/log.h"
 #include "platform/overlapped_file.h"
+#include "platform/recycled_blocks.h"
 #include "platform/sound_bank_format.h"
 #include "platform/sound_engine_control.h"
 #include "platform/sound_output.h"
@@ -89,6 +90,15 @@ struct CueDef {
 
 class CueImpl final : public Cue {
  public:
+  // A cue lives for one sound: its storage is kept for the next.
+  static void* operator new(size_t size) {
+    if (size != sizeof(CueImpl)) return ::operator new(size);
+    return RecycledBlocks<sizeof(CueImpl)>::Get().Take();
+  }
+  static void operator delete(void* p, size_t size) {
+    if (size != sizeof(CueImpl)) return ::operator delete(p);
+    RecycledBlocks<sizeof(CueImpl)>::Get().Give(p);
+  }
   CueImpl(EngineImpl* engine, SoundBankImpl* bank, uint16_t index, const CueDef& def,
           WaveBankImpl* waveBank)
       : engine_(engine),

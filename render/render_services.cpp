@@ -275,6 +275,8 @@ void VisibilityScan() {
   plat::RecordCall("VisibilityScan");
   COcclusion::ProcessOccluders();
   g_visible.clear();
+  // The whole list's room at once: an entity coming into view never grows it mid-game.
+  g_visible.reserve(kMaxVisible);
   g_scanFrame = CFrameTimer::m_frameCounter;
   OcclusionCamera camera;
   if (!svc::Camera().OcclusionView(camera)) return;

@@ -171,6 +171,8 @@ void CBike::ComputePoseSpheres(const CVector& front, const CVector& rear, float 
 void CBike::SetIsStatic(bool on) {
   CVehicle::SetIsStatic(on);
   restCounter = on ? 10 : 0;
+  // The world drops a static bike from its moving list; woken, it must step again.
+  if (!on && IsInSectors()) AddToMovingList();
 }
 
 void CBike::SetRider(CPed* ped) {

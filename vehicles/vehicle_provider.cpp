@@ -57,6 +57,13 @@ CEntity* VehicleProvider::Driver(const CEntity* vehicle) {
   return v ? v->GetOccupant(0) : nullptr;
 }
 
+bool VehicleProvider::SteeringAngle(const CEntity* vehicle, float* radians) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  if (radians) *radians = v->steerAngle;
+  return true;
+}
+
 bool VehicleProvider::SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) {
   const CVehicle* v = AsVehicle(car);
   const VehicleSeat* s = v ? v->GetSeat(seat) : nullptr;
@@ -76,6 +83,11 @@ bool VehicleProvider::VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out)
   out->anyOccupant = v->HasOccupants();
   out->hasPassengers = v->HasPassengers();
   out->owner = v->owner && v->owner->IsPed() ? static_cast<CPed*>(v->owner) : nullptr;
+  // The claimer is the ped that reserved the driver's seat.
+  const VehicleSeat* driverSeat = v->GetSeat(0);
+  out->claimer = driverSeat && driverSeat->reservedBy && driverSeat->reservedBy->IsPed()
+                     ? static_cast<CPed*>(driverSeat->reservedBy)
+                     : nullptr;
   out->createdBy = v->createdBy;
   out->status = v->GetStatus();
   out->steerAngle = v->steerAngle;
@@ -98,6 +110,44 @@ bool VehicleProvider::VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out)
 bool VehicleProvider::IsClearableVehicle(CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v && v->IsRemovable();
+}
+
+void VehicleProvider::SetClaimer(CEntity* vehicle, CPed* ped) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (VehicleSeat* seat = v ? v->GetSeat(0) : nullptr) seat->SetReservedBy(ped);
+}
+
+int32_t VehicleProvider::FallenVehicleAction(CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return 0;
+  constexpr int32_t kRescueFlag = 13;  // clear: a mission's vehicle is put back on a road
+  const CPed* driver = v->GetDriver();
+  if ((v->createdBy == kCreatedByMission && !v->GetFlag(kRescueFlag)) || v == FindPlayerVehicle() ||
+      (driver && driver->IsPlayerType()))
+    return 1;
+  return v->createdBy == kCreatedByAmbient || v->createdBy == kCreatedByParked ? 2 : 0;
+}
+
+CEntity* VehicleProvider::NearestVehicleWithFreeSeat(CPed* ped, float radius) {
+  CPool* pool = CPools::GetVehiclePool();
+  if (!ped || !pool) return nullptr;
+  CVehicle* best = nullptr;
+  float bestSq = radius * radius;
+  for (int32_t i = 0; i < pool->GetSize(); ++i) {
+    auto* v = static_cast<CVehicle*>(pool->GetAt(i));
+    // Only a vehicle in the world can be walked to.
+    if (!v || !v->IsInSectors() || v->vehicleKind != kVehicleKindBike) continue;
+    bool free = false;
+    for (int32_t seat = 0; seat < kVehicleSeatCount && !free; ++seat)
+      free = v->SeatExists(seat) && !v->IsSeatTaken(seat, true);
+    if (!free) continue;
+    const float d = (v->GetPosition() - ped->GetPosition()).MagnitudeSqr();
+    if (d < bestSq) {
+      bestSq = d;
+      best = v;
+    }
+  }
+  return best;
 }
 
 bool VehicleProvider::InWater(const CEntity* vehicle) {
@@ -154,7 +204,7 @@ bool VehicleProvider::PlayerVehicle(PlayerVehicleState* out) {
   out->vehicleClass = v->vehicleKind;
   out->gear = v->gear;
   for (float& w : out->wheelContact) w = 1.0f;
-  if (v->vehicleKind == kVehicleKindBike) {
+  if (v->IsA(CBike::TypeId())) {
     const CBike* b = static_cast<const CBike*>(v);
     out->wheelContact[0] = b->compression[0];
     out->wheelContact[1] = b->compression[1];

@@ -15,12 +15,17 @@ class VehicleProvider : public VehicleService {
   int32_t VehicleType(const CEntity* vehicle) override;
   float SmashStrength(const CEntity* vehicle) override;
   CEntity* Driver(const CEntity* vehicle) override;
+  bool SteeringAngle(const CEntity* vehicle, float* radians) override;
   // The mounting conditions ask:
   bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
   // The action-tree conditions ask:
   bool VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) override;
-  // The world's area clear asks:
+  void SetClaimer(CEntity* vehicle, CPed* ped) override;
+  // The world's area clear and its rescue sweep ask:
   bool IsClearableVehicle(CEntity* vehicle) override;
+  int32_t FallenVehicleAction(CEntity* vehicle) override;
+  // The scripts' commands ask:
+  CEntity* NearestVehicleWithFreeSeat(CPed* ped, float radius) override;
   // The view-cone search asks:
   bool InWater(const CEntity* vehicle) override;
   bool HasOccupant(const CEntity* vehicle) override;

@@ -37,7 +37,7 @@ struct ConditionVehicleFacts {
   float sprintAmount = 0.0f;
   float steerAngle = 0.0f;  // radians, positive to the left
   // Bikes: the drive force, the power slide and its last time (game ms),
-  // the flag byte (bit 3: unlocked) and full lock in degrees.
+  // the flag byte (bit 3: padlocked) and full lock in degrees.
   float driveForce = 0.0f;
   float powerSlide = 0.0f;
   uint32_t lastPowerSlideMs = 0;

@@ -30,7 +30,7 @@ constexpr float kNoGround = 1000.0f;
 constexpr float kGroundProbeDepth = 100.0f;
 constexpr int32_t kFlagPhysicsPed = 88;
 constexpr uint32_t kBikeSlideHoldMs = 250;
-constexpr uint8_t kBikeUnlockedBit = 0x08;
+constexpr uint8_t kBikePadlockedBit = 0x08;
 constexpr float kUprightZ = 0.88f;
 constexpr int32_t kClassBike = 1;
 
@@ -252,7 +252,8 @@ bool ConditionIsPowerSliding::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionBikeIsLocked) {}
 bool ConditionBikeIsLocked::Evaluate(ActionContext* c) {
   ConditionVehicleFacts f;
-  return c && IsBike(TargetVehicle(c->Ped), &f) && !(f.bikeFlags & kBikeUnlockedBit);
+  // The bike's own byte has bit 3 as its padlock: a locked bike is one that has it set.
+  return c && IsBike(TargetVehicle(c->Ped), &f) && (f.bikeFlags & kBikePadlockedBit) != 0;
 }
 
 ACT_DEFAULTS(ConditionBikeIsUpright) {}

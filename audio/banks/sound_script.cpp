@@ -85,10 +85,9 @@ void SoundScriptPlayer::Init(int16_t bankSlot, int16_t soundIndex, SoundScriptPl
 }
 
 void SoundScriptPlayer::Release() {
-  if (m_freeLevelBuffer) {
-    m_soundBankId = -1;
-    std::vector<float>().swap(m_levels);
-  }
+  // The player slot keeps its level buffer for its next sound: a sound started on a slot that
+  // played before allocates nothing.
+  if (m_freeLevelBuffer) m_soundBankId = -1;
   if (SoundBankSlot* slot = Slot()) slot->AddInstance(static_cast<uint16_t>(m_soundIndex), -1);
   m_inUse = 0;
   m_paused = 0;

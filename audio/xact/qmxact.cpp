@@ -69,20 +69,129 @@ struct QMXactSoundCueSharedData {
   uint8_t hasAzimuth = 0;
 };
 
+// The layer's id and reference tables: NiTMap's buckets, bucket order and walk, but the node of
+// a removed entry is kept for the next insertion. Every sound adds and removes entries, so a
+// sound's start and end allocate nothing once as many cues have lived at once as live now.
+template <typename K, typename V>
+class KeptNodeMap {
+  struct Node {
+    K key;
+    V value;
+    Node* next;
+  };
+
+ public:
+  struct Pos {
+    uint32_t bucket = 0;
+    Node* node = nullptr;
+    explicit operator bool() const { return node != nullptr; }
+  };
+
+  explicit KeptNodeMap(uint32_t buckets) : m_bucketCount(buckets ? buckets : 1) {}
+  KeptNodeMap(const KeptNodeMap&) = delete;
+  KeptNodeMap& operator=(const KeptNodeMap&) = delete;
+  ~KeptNodeMap() {
+    RemoveAll();
+    while (Node* n = m_spare) {
+      m_spare = n->next;
+      delete n;
+    }
+    delete[] m_buckets;
+  }
+
+  V* Find(K key) const {
+    if (!m_buckets) return nullptr;
+    for (Node* n = m_buckets[NiTMapValuePolicy<K>::Bucket(key, m_bucketCount)]; n; n = n->next)
+      if (n->key == key) return &n->value;
+    return nullptr;
+  }
+  bool GetAt(K key, V& out) const {
+    V* v = Find(key);
+    if (!v) return false;
+    out = *v;
+    return true;
+  }
+  bool SetAt(K key, const V& value) {
+    if (V* v = Find(key)) {
+      *v = value;
+      return true;
+    }
+    if (!m_buckets) m_buckets = new Node* [m_bucketCount] {};
+    Node*& head = m_buckets[NiTMapValuePolicy<K>::Bucket(key, m_bucketCount)];
+    Node* n = m_spare;
+    if (n) {
+      m_spare = n->next;
+      *n = Node{key, value, head};
+    } else {
+      n = new Node{key, value, head};
+    }
+    head = n;
+    ++m_count;
+    return true;
+  }
+  bool RemoveAt(K key) {
+    if (!m_buckets) return false;
+    for (Node** p = &m_buckets[NiTMapValuePolicy<K>::Bucket(key, m_bucketCount)]; *p;
+         p = &(*p)->next)
+      if ((*p)->key == key) {
+        Node* dead = *p;
+        *p = dead->next;
+        Keep(dead);
+        --m_count;
+        return true;
+      }
+    return false;
+  }
+  void RemoveAll() {
+    if (!m_buckets) return;
+    for (uint32_t i = 0; i < m_bucketCount; ++i)
+      while (Node* n = m_buckets[i]) {
+        m_buckets[i] = n->next;
+        Keep(n);
+      }
+    m_count = 0;
+  }
+  uint32_t GetCount() const { return m_count; }
+  Pos GetFirstPos() const { return Seek(0); }
+  void GetNext(Pos& pos, K& key, V& value) const {
+    key = pos.node->key;
+    value = pos.node->value;
+    pos = pos.node->next ? Pos{pos.bucket, pos.node->next} : Seek(pos.bucket + 1);
+  }
+
+ private:
+  void Keep(Node* n) {
+    n->value = V{};
+    n->next = m_spare;
+    m_spare = n;
+  }
+  Pos Seek(uint32_t from) const {
+    if (!m_buckets) return {};
+    for (uint32_t b = from; b < m_bucketCount; ++b)
+      if (m_buckets[b]) return {b, m_buckets[b]};
+    return {};
+  }
+
+  Node** m_buckets = nullptr;
+  Node* m_spare = nullptr;
+  uint32_t m_bucketCount;
+  uint32_t m_count = 0;
+};
+
 // The layer's state (QMXact_Manager_Internal).
 struct Manager {
   uint32_t nextWaveBankId = 0;
   uint32_t nextSoundBankId = 0;
   uint32_t nextCueId = 0;
-  NiTMap<uint32_t, QMXactWaveBankSharedData> waveBankStatus{71};
-  NiTMap<uint32_t, QMXactSoundBankSharedData> soundBankStatus{71};
-  NiTMap<uint32_t, QMXactSoundCueSharedData> cueStatus{239};
-  NiTMap<uint32_t, QMXact_WaveBank*> waveBanks{71};
-  NiTMap<uint32_t, QMXact_SoundBank*> soundBanks{71};
-  NiTMap<uint32_t, QMXact_Cue*> cues{239};
-  NiTMap<snd::WaveBank*, int32_t> waveBankRefs{71};
-  NiTMap<snd::SoundBank*, int32_t> soundBankRefs{71};
-  NiTMap<snd::Cue*, int32_t> cueRefs{239};
+  KeptNodeMap<uint32_t, QMXactWaveBankSharedData> waveBankStatus{71};
+  KeptNodeMap<uint32_t, QMXactSoundBankSharedData> soundBankStatus{71};
+  KeptNodeMap<uint32_t, QMXactSoundCueSharedData> cueStatus{239};
+  KeptNodeMap<uint32_t, QMXact_WaveBank*> waveBanks{71};
+  KeptNodeMap<uint32_t, QMXact_SoundBank*> soundBanks{71};
+  KeptNodeMap<uint32_t, QMXact_Cue*> cues{239};
+  KeptNodeMap<snd::WaveBank*, int32_t> waveBankRefs{71};
+  KeptNodeMap<snd::SoundBank*, int32_t> soundBankRefs{71};
+  KeptNodeMap<snd::Cue*, int32_t> cueRefs{239};
   snd::Engine* engine = nullptr;
   uint8_t* settings = nullptr;
   uint32_t settingsSize = 0;
@@ -107,7 +216,7 @@ std::mutex& StatusLock() {
 }
 
 template <typename K>
-bool Acquire(NiTMap<K, int32_t>& map, K pointer) {
+bool Acquire(KeptNodeMap<K, int32_t>& map, K pointer) {
   if (!pointer) return false;
   if (int32_t* count = map.Find(pointer)) {
     ++*count;
@@ -118,7 +227,7 @@ bool Acquire(NiTMap<K, int32_t>& map, K pointer) {
 
 // True when the count reached 0 (the caller destroys the engine object).
 template <typename K>
-bool Drop(NiTMap<K, int32_t>& map, K pointer) {
+bool Drop(KeptNodeMap<K, int32_t>& map, K pointer) {
   if (!pointer) return false;
   int32_t* count = map.Find(pointer);
   if (!count) return false;
@@ -169,7 +278,7 @@ QMXact_SoundBank* SoundBankOf(int32_t id) {
 }
 
 template <typename V, typename F>
-void ForEach(NiTMap<uint32_t, V>& map, F f) {
+void ForEach(KeptNodeMap<uint32_t, V>& map, F f) {
   auto pos = map.GetFirstPos();
   while (pos) {
     uint32_t key;
@@ -584,12 +693,13 @@ void Append(QMXactSimpleCommand* c, uint32_t v) { c->AppendInt(v); }
 void Append(QMXactSimpleCommand* c, uint8_t v) { c->AppendByte(v); }
 void Append(QMXactSimpleCommand* c, float v) { c->AppendFloat(v); }
 
-// Builds the opcode's command with its arguments in order and submits it.
+// Builds the opcode's command with its arguments in order and runs it. Commands run at once,
+// so the command lives on the stack: a cue's per-frame settings allocate nothing.
 template <typename... Args>
 void SubmitOp(uint32_t opcode, Args... args) {
-  auto* c = new QMXactSimpleCommand(opcode);
-  (Append(c, args), ...);
-  Submit(c);
+  QMXactSimpleCommand c(opcode);
+  (Append(&c, args), ...);
+  c.Execute();
 }
 }  // namespace
 
@@ -635,7 +745,8 @@ int32_t QMXact_PrepareCueByName(int32_t soundBank, const char* name) {
   const int32_t id =
       NewId<decltype(m.cueStatus), QMXactSoundCueSharedData>(m.nextCueId, m.cueStatus);
   if (id == kNoId) return kNoId;
-  QMXact_SubmitCommand(new QMXactPrepareSoundCueByNameCommand(soundBank, id, name));
+  QMXactPrepareSoundCueByNameCommand c(soundBank, id, name);
+  c.Execute();
   return id;
 }
 
@@ -689,10 +800,10 @@ void QMXact_PanCueAtStoredAzimuth(int32_t cue, int32_t volume, float overrideVol
 void QMXact_ClearCueLevels(int32_t cue, uint8_t unused) { SubmitOp(kOpClearLevels, cue, unused); }
 
 void QMXact_SetCueSpeakerLevels(int32_t cue, const float* six) {
-  auto* c = new QMXactSimpleCommand(kOpSetSpeakerLevels);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  for (int i = 0; i < 6; ++i) c->AppendFloat(six ? six[i] : 0.0f);
-  Submit(c);
+  QMXactSimpleCommand c(kOpSetSpeakerLevels);
+  c.AppendInt(static_cast<uint32_t>(cue));
+  for (int i = 0; i < 6; ++i) c.AppendFloat(six ? six[i] : 0.0f);
+  c.Execute();
 }
 
 int32_t QMXact_GetCueStatus(int32_t cue) { return StatusOf(M().cueStatus, cue); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/recycled_blocks.h"
+
 #include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 
@@ -173,6 +175,15 @@ void QMXact_Cue::FadeUpdate(int32_t now) {
   ApplyMatrix();
 }
 
+void* QMXact_Cue::operator new(size_t size) {
+  if (size != sizeof(QMXact_Cue)) return ::operator new(size);
+  return plat::RecycledBlocks<sizeof(QMXact_Cue)>::Get().Take();
+}
+void QMXact_Cue::operator delete(void* p, size_t size) {
+  if (size != sizeof(QMXact_Cue)) return ::operator delete(p);
+  plat::RecycledBlocks<sizeof(QMXact_Cue)>::Get().Give(p);
+}
+
 // ---- sound bank ----
 
 QMXact_Cue* QMXact_SoundBank::PrepareCue(const NiFixedString& name, uint16_t cueIndex) {
@@ -181,6 +192,8 @@ QMXact_Cue* QMXact_SoundBank::PrepareCue(const NiFixedString& name, uint16_t cue
   if (m_engineSoundBank->Prepare(cueIndex, 0, 0, &engineCue) != snd::kOk || !engineCue)
     return nullptr;
   QMXact_AcquireEngineCue(engineCue);
+  if (m_preparedNames.size() <= cueIndex) m_preparedNames.resize(cueIndex + 1u);
+  if (m_preparedNames[cueIndex] != name) m_preparedNames[cueIndex] = name;
   auto* cue = new QMXact_Cue;
   cue->Attach(engineCue, name, cueIndex);
   m_cues.push_back(cue);
@@ -227,6 +240,7 @@ void QMXact_SoundBank::ReleaseAll() {
     delete cue;
   }
   m_cues.clear();
+  m_preparedNames.clear();
   QMXact_ReleaseEngineSoundBank(m_engineSoundBank);
   m_engineSoundBank = nullptr;
 }

@@ -56,6 +56,10 @@ class QMXact_Cue {
   float m_reverbLevel = 0.0f;
   uint8_t m_propertiesRead = 0;
 
+  // A cue lives for one sound: its storage is kept for the next.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   void Attach(plat::sound::Cue* engineCue, const NiFixedString& name, uint16_t cueIndex);
   bool Release();
   int32_t Play(int32_t fadeInMs, int32_t fadeOutMs);
@@ -75,6 +79,9 @@ class QMXact_SoundBank {
  public:
   plat::sound::SoundBank* m_engineSoundBank = nullptr;
   std::vector<QMXact_Cue*> m_cues;  // in preparation order; slots may be null
+  // The names of the cues prepared so far, by cue index: held while the bank lives, so a name
+  // stays in the string table between two sounds and preparing a cue allocates nothing.
+  std::vector<NiFixedString> m_preparedNames;
   int32_t m_id = -1;
   uint8_t* m_data = nullptr;  // owned
 

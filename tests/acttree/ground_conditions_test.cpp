@@ -276,12 +276,12 @@ TEST_F(GroundConditionTest, KindsAnswerFromTheWorldAndTheVehicle) {
        {},
        [](W&, A&, Ground& gr) { gr.slide = 0.2f; },
        false},
-      {"a locked bike",
+      {"an unlocked bike",
        "BikeIsLocked",
        {},
        [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 1, 0).entity; },
-       true},
-      {"an unlocked bike",
+       false},
+      {"a padlocked bike",
        "BikeIsLocked",
        {},
        [](W& w, A& a, Ground&) {
@@ -289,7 +289,7 @@ TEST_F(GroundConditionTest, KindsAnswerFromTheWorldAndTheVehicle) {
          bike.facts.bikeFlags = 8;
          a.targetVehicle = &bike.entity;
        },
-       false},
+       true},
       {"a car is no locked bike",
        "BikeIsLocked",
        {},

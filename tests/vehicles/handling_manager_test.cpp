@@ -41,7 +41,7 @@ TEST(HandlingWriter, MatchesHandWrittenBytes) {
   for (int i = 0; i < 22; ++i) bike.values[i] = static_cast<float>(i) + 0.5f;
   const std::string hand =
       ";name mass w l h cx cy cz buoy v9 trac t11 gears top acc drive engine brake\r\n"
-      "SEDAN 1500 2 4 1.5 0 0 0 80 0 1 0.8 5 150 20 4 P 8 0 0 35 0 0 0 1 0 0.1 -0.15 0 0.5 "
+      "SEDAN 1500 2 4 1.5 0 0 0 80 1 1 0.8 5 150 20 4 P 8 0.5 0 35 1 0.1 0 1 0 0.1 -0.15 0.5 0.5 "
       "10008 0 0 0\r\n"
       "! BIKE 0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5 10.5 11.5 12.5 13.5 14.5 15.5 16.5 17.5 "
       "18.5 19.5 20.5 21.5\r\n"
@@ -66,6 +66,10 @@ TEST(HandlingWriter, MatchesHandWrittenBytes) {
   EXPECT_EQ(r.gearTable.engineType, 'P');
   EXPECT_FLOAT_EQ(r.wheelTravelLower, -0.15f);
   EXPECT_FLOAT_EQ(r.traction29, 0.5f);
+  // The writer's defaults give the tyres grip and the springs force.
+  EXPECT_FLOAT_EQ(r.value9, 1.0f);
+  EXPECT_FLOAT_EQ(r.value21, 1.0f);
+  EXPECT_FLOAT_EQ(r.value22, 0.1f);
   const BikeHandlingRecord* b = m.GetBikeRecord(85);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->id, 85);

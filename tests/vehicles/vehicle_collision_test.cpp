@@ -7,6 +7,8 @@
 #include "tests/vehicles/test_vehicle.h"
 #include "tests/world/entities/world_col_support.h"
 #include "vehicles/bike.h"
+#include "vehicles/vehicle_provider.h"
+#include "app/core/allocation_count.h"
 
 namespace {
 
@@ -217,6 +219,72 @@ TEST_F(VehicleCollisionTest, WaterHoldsTheBikeUpAndDeepWaterThrowsItsRider) {
     b->RemoveDriver();
     delete rider;
   }
+}
+
+TEST_F(VehicleCollisionTest, ARiddenBikesStepAllocatesNothingAfterItsFirstFrame) {
+  HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
+  h.value9 = 1.0f;
+  h.traction = 1.0f;
+  h.steeringLock = 40.0f;
+  Floor(0.0f);
+  CBike* b = Bike(CVector(0.0f, 0.0f, 0.35f));
+  ASSERT_NE(b, nullptr);
+  auto* rider = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(rider, nullptr);
+  PedActionRequests* r = rider->Requests();
+  r->IntentionDirection[1] = 1.0f;
+  r->IntentionSpeed = 1.0f;
+  b->SetRider(rider);
+  b->moveSpeed = CVector(0.0f, 0.1f, 0.0f);
+  b->ProcessControl();
+  b->ProcessCollision(0);
+  const uint64_t before = MemAllocationCount();
+  for (int32_t frame = 0; frame < 60; ++frame) {
+    b->ProcessControl();
+    b->ProcessCollision(0);
+  }
+  EXPECT_EQ(MemAllocationCount() - before, 0u);
+  EXPECT_TRUE(b->IsDriven());
+  b->RemoveDriver();
+  delete rider;
+}
+
+TEST_F(VehicleCollisionTest, TheNearestBikeInTheWorldWithAFreeSeatIsFound) {
+  VehicleProvider provider;
+  CBike* near = Bike(CVector(3.0f, 0.0f, 0.0f));
+  CBike* far = Bike(CVector(0.0f, 6.0f, 0.0f));
+  auto* outside = new CBike(-1, kCreatedByAmbient);  // in the pool, not in the world
+  ASSERT_TRUE(near && far && outside);
+  outside->SetPositionXYZ(1.0f, 0.0f, 0.0f);
+  auto* ped = new CPed(-1, kPedCreatedAmbient);
+  auto* rider = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(ped && rider);
+  EXPECT_EQ(provider.NearestVehicleWithFreeSeat(ped, 15.0f), near);
+  near->SetDriver(rider);
+  EXPECT_EQ(provider.NearestVehicleWithFreeSeat(ped, 15.0f), far);
+  EXPECT_EQ(provider.NearestVehicleWithFreeSeat(ped, 5.0f), nullptr) << "beyond the radius";
+  EXPECT_EQ(provider.NearestVehicleWithFreeSeat(nullptr, 15.0f), nullptr);
+  near->RemoveDriver();
+  delete outside;
+  delete rider;
+  delete ped;
+}
+
+TEST_F(VehicleCollisionTest, AWokenBikeGoesBackOnTheMovingList) {
+  CBike* b = Bike(CVector(0.0f, 0.0f, 1.0f));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->movingListNode, nullptr);
+  b->SetIsStatic(true);
+  b->RemoveFromMovingList();  // as the world does with a static physical
+  EXPECT_EQ(b->restCounter, 10);
+  b->SetIsStatic(false);
+  EXPECT_NE(b->movingListNode, nullptr);
+  EXPECT_EQ(b->restCounter, 0);
+  auto* outside = new CBike(-1, kCreatedByAmbient);
+  ASSERT_NE(outside, nullptr);
+  outside->SetIsStatic(false);
+  EXPECT_EQ(outside->movingListNode, nullptr) << "a bike out of the world stays off the list";
+  delete outside;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_stats.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
@@ -236,6 +237,64 @@ TEST_F(VehicleTest, ProviderFactsOccupancyAndWater) {
   car->inWater = 1;
   EXPECT_TRUE(provider.InWater(car));
   EXPECT_FALSE(provider.InWater(driver));
+}
+
+TEST_F(VehicleTest, ProviderClaimerReservesTheDriversSeatAndSteeringIsTheSteerAngle) {
+  VehicleProvider provider;
+  TestVehicle* bike = Make(kVehicleKindBike);
+  CPed* ped = Ped();
+  ASSERT_TRUE(bike && ped);
+  ConditionVehicleFacts facts;
+  ASSERT_TRUE(provider.VehicleFacts(bike, &facts));
+  EXPECT_EQ(facts.claimer, nullptr);
+  provider.SetClaimer(bike, ped);
+  ASSERT_TRUE(provider.VehicleFacts(bike, &facts));
+  EXPECT_EQ(facts.claimer, ped);
+  EXPECT_TRUE(bike->IsSeatTaken(0, true)) << "a claimed seat counts as taken";
+  EXPECT_FALSE(bike->IsSeatTaken(0, false));
+  provider.SetClaimer(bike, nullptr);
+  ASSERT_TRUE(provider.VehicleFacts(bike, &facts));
+  EXPECT_EQ(facts.claimer, nullptr);
+  provider.SetClaimer(ped, ped);  // not a vehicle: nothing happens
+
+  float radians = 0.0f;
+  bike->steerAngle = -0.3f;
+  EXPECT_TRUE(provider.SteeringAngle(bike, &radians));
+  EXPECT_FLOAT_EQ(radians, -0.3f);
+  EXPECT_FALSE(provider.SteeringAngle(ped, &radians));
+}
+
+TEST_F(VehicleTest, AFallenVehicleIsRescuedRemovedOrLeftByWhoMadeIt) {
+  VehicleProvider provider;
+  struct Case {
+    const char* what;
+    uint8_t createdBy;
+    bool rescueFlag;
+    bool playerDrives;
+    int32_t action;
+  };
+  const Case cases[] = {
+      {"a mission's vehicle", kCreatedByMission, false, false, 1},
+      {"a mission's vehicle with flag word 13", kCreatedByMission, true, false, 0},
+      {"an ambient vehicle", kCreatedByAmbient, false, false, 2},
+      {"a parked vehicle", kCreatedByParked, false, false, 2},
+      {"a garage's vehicle", kCreatedByGarage, false, false, 0},
+      {"an ambient vehicle the player drives", kCreatedByAmbient, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    TestVehicle* v = Make(kVehicleKindCar);
+    ASSERT_NE(v, nullptr);
+    v->SetCreatedBy(c.createdBy);
+    v->SetFlag(13, c.rescueFlag);
+    if (c.playerDrives) {
+      CPed* player = Ped();
+      ASSERT_NE(player, nullptr);
+      player->facts.Faction = kPedTypePlayer1;
+      v->SetDriver(player);
+    }
+    EXPECT_EQ(provider.FallenVehicleAction(v), c.action) << c.what;
+  }
+  EXPECT_EQ(provider.FallenVehicleAction(Ped()), 0);
 }
 
 }  // namespace

@@ -12,21 +12,24 @@ struct HandlingPlainLine {
   float width = 2.0f, length = 4.0f, height = 1.5f;
   std::array<float, 3> centreOfMass{};
   int buoyancyPercentage = 80;
-  float value9 = 0.0f;
+  // Scales the tyre forces of cars and bikes: at 0 no tyre takes any force.
+  float value9 = 1.0f;
   float traction = 1.0f, traction11 = 0.8f;
   int gearCount = 4;
   float topSpeedKmh = 120.0f;
   float acceleration = 20.0f;  // m/s², as the file has it
   char driveType = 'R', engineType = 'P';
   float braking = 8.0f;
-  float value18 = 0.0f;
+  float value18 = 0.5f;  // the brakes' share between the axles
   int flag19 = 0;
   float steeringLock = 35.0f;
-  float value21 = 0.0f, value22 = 0.0f, value23 = 0.0f;
+  // The suspension's spring force level and damping: at 0 the wheels hold nothing up.
+  float value21 = 1.0f, value22 = 0.1f;
+  float value23 = 0.0f;
   float collisionDamage = 1.0f;
   int value25 = 0;
   float travelUpper = 0.1f, travelLower = -0.15f;
-  float value28 = 0.0f, traction29 = 0.5f;
+  float value28 = 0.5f, traction29 = 0.5f;  // 28: the springs' share between the axles
   uint32_t flags = 0;
   int frontLight = 0, rearLight = 0;
   float value33 = 0.0f;
