@@ -71,6 +71,7 @@ CBike* TheBike() {
 // wheels on the slab.
 void MakeBike(CPed* player) {
   g_ride.tried = true;
+  MakeDemoBikeAhead(true);
   CBike* bike = TheBike();
   if (!bike || !g_ride.slab) {
     plat::Log("demo: no bike was made; the ride is skipped");
@@ -88,6 +89,8 @@ void MakeBike(CPed* player) {
   bike->SetFlag(kEfCollidable, true);
   CWorld::Add(bike);
   g_ride.summary.made = true;
+  const CColModel* col = bike->GetColModel();
+  g_ride.summary.colSpheres = col && col->data ? col->data->numSpheres : 0;
 }
 
 // The rider on the saddle, out of the bike's way: what the riding tracks'
@@ -184,14 +187,21 @@ void StepDemoBike() {
                     distance - kReach < reach ? (distance - kReach) / reach : 1.0f);
 }
 
-void PrepareDemoBike() {
+void PrepareDemoBike() { MakeDemoBikeAhead(false); }
+
+void MakeDemoBikeAhead(bool withoutCollision) {
   if (g_ride.prepared) return;
-  g_ride.prepared = true;
   const int32_t model = CModelInfo::GetModelIndexByName("bike");
   if (model < 0) {
+    g_ride.prepared = true;
     plat::Log("demo: no bike model; the ride is skipped");
     return;
   }
+  // The bike sets its suspension lines and spheres on its collision model: it waits for the col
+  // store to have read it, unless the ride's row has come.
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (!withoutCollision && (!info || !info->colModel)) return;
+  g_ride.prepared = true;
   CStreaming::RequestModel(model, 0);
   CStreaming::LoadAllRequestedModels(false);
   g_ride.slab = MakeDemoGroundSlab("demo_ride_ground", kSlabHalfX, kSlabHalfY);

@@ -120,7 +120,6 @@ void InstallDemoPhases() {
     LoadDemoDoors();
     SpawnDemoWalker();
     DropBallOnCivilian();
-    PrepareDemoBike();
     StartDemoPedAI();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
@@ -129,6 +128,7 @@ void InstallDemoPhases() {
   p.audioStepped = StepDemoSound;
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
+    PrepareDemoBike();
     PressDemoWalkPad();
     PressDemoMenuPad();
     StepDemoScene();
