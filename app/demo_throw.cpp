@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/frame_timer.h"
 #include "app/demo_phases.h"
+#include "app/demo_world.h"
 #include "frontend/front_end.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr uint32_t kThrowFrame = 30;
 // Steps of flight to the aim point.
 constexpr float kFlightSteps = 20.0f;
+// Half the side of the landing slab laid under the target.
+constexpr float kLandingHalfSize = 10.0f;
 
 struct ThrowState {
   uint32_t locks = 0;
@@ -97,12 +101,25 @@ void StepDemoThrow() {
   // The release of the held weapon: a ball lobbed to land on the aim point.
   const CVector from = player->GetPosition() + CVector(0.0f, 0.0f, 1.5f);
   const CVector to = t->GetTargetAimPoint(t->GetTarget(), false);
-  const float g = 0.008f;
   const CVector d = to - from;
-  const CVector v(d.x / kFlightSteps, d.y / kFlightSteps,
-                  d.z / kFlightSteps + 0.5f * g * kFlightSteps);
-  CProjectile* p = ReleaseHeldWeapon(g_throw.weapon, player, from + v, v);
+  // Under the target the yard has nothing a projectile strikes: a slab there
+  // gives the ball a floor to land on rather than a fall below sea level,
+  // where it would count as in water.
+  const CVector& at = t->GetTarget()->GetPosition();
+  bool found = false;
+  float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
+  if (!found) ground = at.z - 1.0f;
+  PlaceDemoGroundSlab("demo_throw_ground", at.x, at.y, ground, kLandingHalfSize, kLandingHalfSize);
+  CProjectile* p = ReleaseHeldWeapon(g_throw.weapon, player, from, d * (1.0f / kFlightSteps));
   if (!p) return;
+  // The lob from the ball's own step and gravity: each frame it moves by its
+  // speed times the step and loses gravity times the step in height speed.
+  const float dt = CFrameTimer::m_timeStep * p->stepScale;
+  if (dt > 0.0f) {
+    const float fall = p->GetGravity() * dt;
+    p->moveSpeed = CVector(d.x / (kFlightSteps * dt), d.y / (kFlightSteps * dt),
+                           d.z / (kFlightSteps * dt) + 0.5f * fall * (kFlightSteps + 1.0f));
+  }
   // The ball is built in memory, with no item in the streaming image: the
   // streaming scene must ask no model for it.
   constexpr int32_t kEfNoModelRequests = 38;

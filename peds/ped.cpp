@@ -7,6 +7,7 @@
 #include "peds/player_ped.h"
 #include "platform/crand.h"
 #include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
@@ -88,6 +89,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   actionTree.Bind(this);
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
+  svc::Weapons().AttachAccessoriesToPed(AsEntity());
   g_pedUnderConstruction = nullptr;
 }
 

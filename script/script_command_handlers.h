@@ -273,3 +273,6 @@ int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L);
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);
 int ScriptCmd_HUDSetEnableInputIgnoredDisplay(lua_State* L);
+
+// The weapon commands.
+int ScriptCmd_WeaponSetRangeMultiplier(lua_State* L);

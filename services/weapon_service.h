@@ -58,6 +58,8 @@ class WeaponService {
   // Objects ask:
   // Whether the player's current weapon may break weapon-only objects.
   virtual bool PlayerWeaponCanBreak() { return false; }
+  // A ped at the end of its construction asks for the props its model carries.
+  virtual void AttachAccessoriesToPed(CEntity* /*ped*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}

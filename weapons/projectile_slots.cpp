@@ -78,7 +78,10 @@ bool LandsUpright(int32_t model) {
          model == MI_poobag;
 }
 
-// Right, forward, up from the launch velocity.
+// Right, forward, up from the launch velocity, each of unit length: the model's
+// rotation offsets and the first collision test read the matrix before the
+// physics step tidies it, so axes as long as the velocity would skew the one
+// and scale the other.
 CMatrix LaunchOrientation(int32_t model, const CVector& v) {
   CMatrix m;
   if (v.x == 0.0f && v.y == 0.0f && v.z == 1.0f) {
@@ -94,6 +97,9 @@ CMatrix LaunchOrientation(int32_t model, const CVector& v) {
     m.right = CrossProduct(v, CVector(0.0f, 0.0f, 1.0f));
     m.up = CrossProduct(m.right, m.forward);
   }
+  m.right.Normalise();
+  m.forward.Normalise();
+  m.up.Normalise();
   return m;
 }
 

@@ -14,7 +14,10 @@
 #include "app/core/user_input.h"
 #include "camera/camera_manager.h"
 #include "peds/ped.h"
+#include "peds/ped_services_state.h"
+#include "peds/ped_targets.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
 #include "weapons/weapon.h"
@@ -467,6 +470,14 @@ void TargetingSystem::AimFrom(const CVector& origin, const CVector& eye, const C
 
 // --- Classification and scoring -------------------------------------------------------
 
+namespace {
+// A target flagged so stays out of the way until nothing better is near.
+constexpr int32_t kPedFlagLowPriorityTarget = 68;
+// Townsfolk and shopkeepers are spared like friends.
+constexpr int32_t kFactionTownperson = 9;
+constexpr int32_t kFactionShopkeep = 10;
+}  // namespace
+
 TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
   if (!target || target == m_owner) return kTargetNotTarget;
   if (m_owner && !m_owner->CanTarget(target, 0, false, false)) return kTargetNotTarget;
@@ -485,9 +496,20 @@ TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
   if (svc::Peds().IsPedDead(target))
     return m_weapon.mayTargetDowned ? kTargetDowned : kTargetNotTarget;
   if (is(weapon, MI_WCamera) || is(weapon, MI_WDigCam)) return kTargetOrdinary;
-  const bool sensitive = m_owner && m_owner->IsFriendly(target);
-  if (!m_lockButton) return sensitive ? kTargetNotTarget : kTargetOrdinary;
-  return sensitive ? kTargetSensitive : kTargetOrdinary;
+  // Only a live ped has a faction, flags and a fight of its own.
+  const CPed* t = LivePed(target);
+  const int32_t faction = t ? t->facts.Faction : -1;
+  const bool fightingMe = t && m_owner && t->target == m_owner && t->IsInCombat();
+  const bool authority = t && IsAuthorityType(faction);
+  const bool low = t && t->GetPedFlag(kPedFlagLowPriorityTarget) != 0;
+  const bool sensitive =
+      (m_owner && (m_owner->IsFriendly(target) || (t && svc::AI().InAllyChain(m_owner, t)))) ||
+      faction == kFactionTownperson || faction == kFactionShopkeep;
+  const bool spared = authority || low || sensitive;
+  if (fightingMe) return spared ? kTargetSensitiveAttacker : kTargetAttacker;
+  if (!m_lockButton) return spared ? kTargetNotTarget : kTargetOrdinary;
+  if (low) return kTargetLowPriority;
+  return authority || sensitive ? kTargetSensitive : kTargetOrdinary;
 }
 
 float TargetingSystem::ScoreEntity(TargetKind kind, CEntity* entity,
@@ -676,6 +698,10 @@ void TargetingSystem::GatherCandidates(bool force) {
     }
   }
   GatherBreakables(r);
+  // The prop the owner acts on counts wherever it stands, while it can break.
+  if (m_owner)
+    if (CEntity* prop = m_owner->propTarget.Get(); prop && prop->IsDestructible())
+      AddCandidate(prop);
   for (int32_t i = m_count - 1; i >= 0; --i)
     if (!m_candidates[i].entity || !(m_candidates[i].flags & 4)) RemoveCandidate(i);
 }

@@ -95,6 +95,10 @@ void WeaponProvider::LoadAccessoryPedPairs(const char* path) {
 
 void WeaponProvider::MatchLookupToIndex() { WeaponAccessoryManager::MatchLookupToIndex(); }
 
+void WeaponProvider::AttachAccessoriesToPed(CEntity* ped) {
+  WeaponAccessoryManager::AttachAccessoriesToPed(ped);
+}
+
 bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
   return ::RequestWeaponModels(model, streamingFlags);
 }

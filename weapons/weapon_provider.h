@@ -17,6 +17,7 @@ class WeaponProvider : public WeaponService {
   // The weapon accessory table, read and resolved at start-up.
   void LoadAccessoryPedPairs(const char* path) override;
   void MatchLookupToIndex() override;
+  void AttachAccessoriesToPed(CEntity* ped) override;
   // Streaming of a weapon model with its parents and linked model.
   bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;
   bool RequestWeaponModels(int32_t model, uint8_t flags) override;

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/core/text_archive.h"
+#include "peds/ped.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/acswpn_writer.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_accessory_container.h"
+#include "weapons/weapon_provider.h"
 #include "world/entities/accessories.h"
 
 namespace {
@@ -104,6 +107,23 @@ TEST_F(AccessoryTableTest, ANewPedGetsEverySureOutOfSeasonPropButNoWinterOne) {
   CObject* other = MakeObject(kPedModel, CVector(5.0f, 0.0f, 0.0f));  // not a ped
   WeaponAccessoryManager::AttachAccessoriesToPed(other);
   EXPECT_EQ(AccessoryContainerOf(other), nullptr);
+}
+
+TEST_F(AccessoryTableTest, APedCarriesItsModelsPropsFromItsConstruction) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  Load(WriteWeaponPedPairs({Pair(100)}));
+  WeaponAccessoryManager::MatchLookupToIndex();
+  CPed* paired = new CPed(kPedModel, 0);
+  CPed* unpaired = new CPed(-1, 0);
+  ASSERT_NE(paired, nullptr);
+  ASSERT_NE(unpaired, nullptr);
+  WeaponAccessoryContainer* c = AccessoryContainerOf(paired->AsEntity());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->CountProps(), 1);
+  WeaponAccessoryContainer* none = AccessoryContainerOf(unpaired->AsEntity());
+  EXPECT_TRUE(none == nullptr || none->CountProps() == 0);
+  delete paired;
+  delete unpaired;
 }
 
 TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {

@@ -352,4 +352,28 @@ TEST_F(ProjectileTest, AnUprightModelFacesItsThrowLevel) {
   EXPECT_NEAR(p->GetMatrix().up.y, 1.0f, 1e-5f);
 }
 
+TEST_F(ProjectileTest, TheLaunchAxesAreUnitAndSquareWhateverTheSpeed) {
+  struct Case {
+    const char* name;
+    CVector velocity;
+  };
+  const Case cases[] = {{"fast level", CVector(12.0f, -5.0f, 0.0f)},
+                        {"slow rising", CVector(0.05f, 0.02f, 0.03f)},
+                        {"steep", CVector(-3.0f, 1.0f, 9.0f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProjectile* p = Throw(CVector(0.0f, 0.0f, 5.0f), c.velocity);
+    ASSERT_NE(p, nullptr);
+    const CMatrix& m = p->GetMatrix();
+    EXPECT_NEAR(m.right.Magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(m.forward.Magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(m.up.Magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(m.right.Dot(m.forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(m.up.Dot(m.forward), 0.0f, 1e-5f);
+    CVector along = c.velocity;
+    along.Normalise();
+    EXPECT_NEAR(m.forward.Dot(along), 1.0f, 1e-5f);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "peds/ped.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
 #include "world/entities/object.h"
@@ -247,6 +248,72 @@ INSTANTIATE_TEST_SUITE_P(
         // In range, but in the sector beside the eye's, which a look along +y never scans.
         BreakableCase{"InASectorNotScanned", 50, CVector(-1.0f, 4.0f, 0.0f), false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ClassCase {
+  const char* name;
+  int32_t faction;
+  bool low;
+  bool held;
+  TargetKind expected;
+};
+class ClassifyPedTest : public TargetingTest, public ::testing::WithParamInterface<ClassCase> {};
+
+TEST_P(ClassifyPedTest, AuthorityLowAndTownsfolkAreSparedOrKeptLow) {
+  const ClassCase& c = GetParam();
+  CPed* owner = new CPed(-1, 0);
+  CPed* target = new CPed(-1, 0);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(target, nullptr);
+  owner->facts.Faction = 13;  // the player's
+  target->facts.Faction = c.faction;
+  target->SetPedFlag(68, c.low ? 1 : 0);
+  target->SetPosition(CVector(0.0f, 3.0f, 0.0f));
+  TargetingSystem* t = TargetingSystemOf(owner->AsEntity());
+  ASSERT_NE(t, nullptr);
+  TargetingSystem::SetLockButtonOverride(c.held ? 1 : 0);
+  t->UpdateLockButton();
+  TargetingSystem::SetLockButtonOverride(-1);
+  EXPECT_EQ(t->ClassifyTarget(target->AsEntity()), c.expected);
+  delete target;
+  delete owner;
+  ReleaseTargetingSystems(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassifyPedTest,
+    ::testing::Values(ClassCase{"StudentButtonUp", 6, false, false, kTargetOrdinary},
+                      ClassCase{"StudentButtonHeld", 6, false, true, kTargetOrdinary},
+                      ClassCase{"CopButtonUp", 7, false, false, kTargetNotTarget},
+                      ClassCase{"CopButtonHeld", 7, false, true, kTargetSensitive},
+                      ClassCase{"ShopkeeperButtonUp", 10, false, false, kTargetNotTarget},
+                      ClassCase{"TownpersonButtonHeld", 9, false, true, kTargetSensitive},
+                      ClassCase{"LowStudentButtonUp", 6, true, false, kTargetNotTarget},
+                      ClassCase{"LowCopButtonHeld", 7, true, true, kTargetLowPriority}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BreakableTest, TheOwnersTargetedPropIsGatheredWhereverItStands) {
+  CPed* owner = new CPed(-1, 0);
+  ASSERT_NE(owner, nullptr);
+  TargetingSystem* t = TargetingSystemOf(owner->AsEntity());
+  ASSERT_NE(t, nullptr);
+  t->SetWeaponInfo(system_->WeaponInfo());
+  t->AimFrom(CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 1.0f, 0.0f));
+  // Both far beyond the range; the strong one would never pass the sector rules.
+  CObject* acted = Place(51, CVector(200.0f, 200.0f, 0.0f));
+  CObject* other = Place(50, CVector(-200.0f, 200.0f, 0.0f));
+  owner->propTarget.Set(acted);
+  t->GatherCandidates(true);
+  bool actedIn = false, otherIn = false;
+  for (int32_t i = 0; i < t->CandidateCount(); ++i) {
+    actedIn = actedIn || t->Candidate(i).entity == acted;
+    otherIn = otherIn || t->Candidate(i).entity == other;
+  }
+  EXPECT_TRUE(actedIn);
+  EXPECT_FALSE(otherIn);
+  owner->propTarget.Set(nullptr);
+  delete owner;
+  ReleaseTargetingSystems(false);
+}
 
 TEST_F(BreakableTest, AGatheredBreakableIsAnObjectAndTheHoopWantsTheBasketball) {
   CObject* box = Place(50, CVector(0.5f, 4.0f, 0.0f));
