@@ -4,6 +4,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "app/demo_phases.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
