@@ -1,8 +1,11 @@
 #include "app/demo_menus.h"
 
+#include <cstddef>
+
 #include "app/core/controller_settings.h"
 #include "app/core/pad_buttons.h"
 #include "app/demo_phases.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_state.h"
 #include "platform/input_control.h"
@@ -12,15 +15,39 @@ namespace {
 // The pad the walk connects.
 constexpr int kMenuPadUser = 0;
 
-// One press a step, on the step's frame of the row, let go on the next.
+// One press a step, on the step's frame of the row, let go on the next. A
+// press on the frame just past the row lands on the next row's first frame.
 struct MenuPress {
   uint32_t frame;
   int button;
 };
+// The story, the title's first entry, picked on the title's last frame.
+constexpr MenuPress kTitlePresses[] = {{29, kPadA}};
 // Pause, down four rows to Options, open it, back out, close the menu.
-constexpr MenuPress kPresses[] = {
+constexpr MenuPress kMenusPresses[] = {
     {2, kPadStart},     {6, kPadDpadDown}, {10, kPadDpadDown}, {14, kPadDpadDown},
     {18, kPadDpadDown}, {22, kPadA},       {40, kPadB},        {50, kPadStart},
+};
+// Pause, down to Options and open it; the music row edited two steps down
+// and kept. Options stays open to the row's end.
+constexpr MenuPress kOptionsPresses[] = {
+    {2, kPadStart}, {6, kPadDpadDown}, {10, kPadDpadDown}, {14, kPadDpadDown}, {18, kPadDpadDown},
+    {22, kPadA},    {40, kPadA},       {50, kPadDpadLeft}, {58, kPadDpadLeft}, {70, kPadA},
+};
+// Options left (its one settings write) for the pause menu, which holds to
+// the row's end; Start on the next row's first frame closes it.
+constexpr MenuPress kPausePresses[] = {{0, kPadB}, {30, kPadStart}};
+
+struct PressRow {
+  void (*input)();
+  const MenuPress* presses;
+  size_t count;
+};
+constexpr PressRow kPressRows[] = {
+    {StepDemoTitle, kTitlePresses, sizeof kTitlePresses / sizeof kTitlePresses[0]},
+    {StepDemoMenus, kMenusPresses, sizeof kMenusPresses / sizeof kMenusPresses[0]},
+    {StepDemoOptions, kOptionsPresses, sizeof kOptionsPresses / sizeof kOptionsPresses[0]},
+    {StepDemoPause, kPausePresses, sizeof kPausePresses / sizeof kPausePresses[0]},
 };
 
 struct MenuDemo {
@@ -29,34 +56,51 @@ struct MenuDemo {
 };
 MenuDemo g_menus;
 
-const DemoPhaseRow* MenusRow() {
+const DemoPhaseRow* RowOf(void (*input)()) {
   size_t count = 0;
   const DemoPhaseRow* rows = GetDemoTimeline(&count);
   for (size_t i = 0; i < count; ++i)
-    if (rows[i].input == StepDemoMenus) return &rows[i];
+    if (rows[i].input == input) return &rows[i];
   return nullptr;
 }
 
-}  // namespace
-
-void StepDemoMenus() {
+// Counts each screen as it opens.
+void NoteOpenScreen() {
   const FrontEndState& fe = CurrentFrontEnd();
   const int open = fe.screenOpen ? fe.currentScreen : -1;
   if (open >= 0 && open != g_menus.lastScreen) ++g_menus.screensOpened;
   g_menus.lastScreen = open;
 }
 
+}  // namespace
+
+void StepDemoTitle() { NoteOpenScreen(); }
+void StepDemoMenus() { NoteOpenScreen(); }
+void StepDemoOptions() { NoteOpenScreen(); }
+void StepDemoPause() { NoteOpenScreen(); }
+
 void PressDemoMenuPad() {
-  const DemoPhaseRow* row = MenusRow();
   // The frame the state is read on is the next one.
   const uint32_t next = HeadlessFramesRun() + 1;
-  if (!row || next < row->firstFrame || next - row->firstFrame >= row->frames) return;
-  const uint32_t f = next - row->firstFrame;
+  bool held = false;
   plat::input::GamepadState state;
-  for (const MenuPress& p : kPresses)
-    if (p.frame == f)
-      state.buttons = static_cast<uint16_t>(CControllerSettings::s_padMasks[p.button] & 0xFFFF);
-  plat::input::SetGamepadState(kMenuPadUser, state);
+  for (const PressRow& pr : kPressRows) {
+    const DemoPhaseRow* row = RowOf(pr.input);
+    if (!row || next < row->firstFrame || next - row->firstFrame > row->frames + 1) continue;
+    const uint32_t f = next - row->firstFrame;
+    // Inside the row its pad is held (let go between presses); past it only a press and its
+    // letting go count.
+    if (f < row->frames) held = true;
+    for (size_t i = 0; i < pr.count; ++i) {
+      if (pr.presses[i].frame + 1 == f) held = true;
+      if (pr.presses[i].frame == f) {
+        held = true;
+        state.buttons = static_cast<uint16_t>(
+            state.buttons | (CControllerSettings::s_padMasks[pr.presses[i].button] & 0xFFFF));
+      }
+    }
+  }
+  if (held) plat::input::SetGamepadState(kMenuPadUser, state);
 }
 
 DemoMenuSummary DemoMenuCounts() {

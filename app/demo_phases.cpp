@@ -13,10 +13,13 @@
 #include "app/demo_throw.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/log.h"
 
 namespace {
+// The start menu on the title; the story is picked on its last frame.
+constexpr uint32_t kTitleFrames = 30;
 // The walk is done by frame 45; the door's transition follows.
 constexpr uint32_t kWalkFrames = 60;
 // The mission passes 25 frames after its start.
@@ -31,37 +34,55 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// The pause menu, Options opened and the music lowered two steps.
+constexpr uint32_t kOptionsFrames = 90;
+// Options left for the pause menu, which holds.
+constexpr uint32_t kPauseFrames = 30;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
+
+constexpr uint32_t kWalkFirst = 1 + kTitleFrames;
+constexpr uint32_t kMissionFirst = kWalkFirst + kWalkFrames;
+constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
+constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
+constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
+constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
+constexpr uint32_t kOptionsFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
+constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
 
 // The timeline. A later show adds its row before the yard, which stays last:
 // the default run ends free-roaming in the yard at noon.
 const DemoPhaseRow kTimeline[] = {
+    // The game opens at the title's start menu; the scripted pad picks the
+    // story as the row ends, and play starts.
+    {"title", 1, kTitleFrames, StepDemoTitle},
     // The scripted stick walks the player out to the shed, home and into the
     // dormitory's door.
-    {"walk", 1, kWalkFrames, StepDemoWalk},
+    {"walk", kWalkFirst, kWalkFrames, StepDemoWalk},
     // The demo mission, started on the phase's first frame: its student walks
     // to the goal and it passes. The player stands.
-    {"mission", 1 + kWalkFrames, kMissionFrames, StartDemoMission},
+    {"mission", kMissionFirst, kMissionFrames, StartDemoMission},
     // The camera on the engine test scene's checkered box, lit and rimmed by
     // its effect's two passes. The player stands.
-    {"effect-box", 1 + kWalkFrames + kMissionFrames, kEffectBoxFrames, nullptr},
+    {"effect-box", kEffectBoxFirst, kEffectBoxFrames, nullptr},
     // The player holds the lock on the nearest ped, throws a ball at its aim
     // point and lets the lock go.
-    {"throw", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames, kThrowFrames, StepDemoThrow},
+    {"throw", kThrowFirst, kThrowFrames, StepDemoThrow},
     // The pause menu, stepped down to Options, which opens and is left; the
     // menu closes and play goes on.
-    {"menus", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames, kMenusFrames,
-     StepDemoMenus},
+    {"menus", kMenusFirst, kMenusFrames, StepDemoMenus},
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
-    {"bike", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
-     kBikeFrames, StepDemoBike},
+    {"bike", kBikeFirst, kBikeFrames, StepDemoBike},
+    // The pause menu again, Options opened and the music lowered two steps;
+    // Options stays open.
+    {"options", kOptionsFirst, kOptionsFrames, StepDemoOptions},
+    // Options left (its settings written) for the pause menu, which holds;
+    // play resumes as the yard starts.
+    {"pause", kPauseFirst, kPauseFrames, StepDemoPause},
     // Free roaming in the yard until noon.
-    {"yard",
-     1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
-         kBikeFrames,
-     kYardFrames, nullptr},
+    {"yard", kYardFirst, kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 

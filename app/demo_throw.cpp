@@ -6,6 +6,7 @@
 #include "app/core/frame_timer.h"
 #include "app/demo_phases.h"
 #include "app/demo_world.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"

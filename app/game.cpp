@@ -31,6 +31,7 @@
 #include "app/core/frame_timer.h"
 #include "app/demo_phases.h"
 #include "app/shell_trace.h"
+#include "app/headless_run.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -493,6 +494,8 @@ void CGame::StartScripts() {
 void CGame::Process() {
   SHELL_STEP(DispatchAllPadEvents());
   SHELL_STEP(CCutsceneMgr::Update());
+  // The headless run counts every update, menus or not, so its limit holds.
+  StepHeadlessRun();
   if (!CFrameTimer::m_readFailurePause &&
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
     SHELL_STEP(ProcessFrontEnd());

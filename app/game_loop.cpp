@@ -28,6 +28,7 @@
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_manager.h"
@@ -52,6 +53,7 @@ uint8_t g_bSystemReady = 0;
 uint8_t g_bShouldMovePlayer = 0;
 int32_t g_nShouldMovePlayerMode = 0;
 uint8_t g_bGameRestarted = 0;
+uint8_t g_bGameStarted = 0;
 uint8_t g_bInputIgnoredDisplay = 0;
 float g_fInputIgnoredAge = 0.4f;
 
@@ -183,7 +185,9 @@ void RunGameSession() {
     SHELL_STEP(RenderPerPassReset());
 
     if (!CSaveGameMgr::s_saveBlockLoaded && (g_bReturnToTitle || !firstPassDone)) {
+      // The title: the start menu opens at the front end's next step.
       CurrentFrontEnd().title = 1;
+      CurrentFrontEnd().titlePending = 1;
       SHELL_STEP(LoadFrontEndTextures());
       SHELL_STEP(LoadColourRamps());
       SHELL_STEP(CStreaming::SetFrontEndFlag(true));
@@ -487,6 +491,7 @@ void ResetGameLoopState() {
   g_bShouldMovePlayer = 0;
   g_nShouldMovePlayerMode = 0;
   g_bGameRestarted = 0;
+  g_bGameStarted = 0;
   g_bInputIgnoredDisplay = 0;
   g_fInputIgnoredAge = 0.4f;
   g_steady = {};

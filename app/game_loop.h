@@ -44,6 +44,8 @@ extern uint8_t g_bSystemReady;
 extern uint8_t g_bShouldMovePlayer;
 extern int32_t g_nShouldMovePlayerMode;
 extern uint8_t g_bGameRestarted;
+// Set as a new story starts from the title, clear when the story is a loaded game.
+extern uint8_t g_bGameStarted;
 // Set by the script command that enables the input-ignored display.
 extern uint8_t g_bInputIgnoredDisplay;
 // Age of the input-ignored icon; 0.4 and above hides it.

@@ -16,6 +16,7 @@
 #include "app/credits.h"
 #include "app/game.h"
 #include "app/game_logic.h"
+#include "app/headless_run.h"
 #include "app/game_loop.h"
 #include "app/game_wiring.h"
 #include "app/loading_screen.h"
@@ -218,6 +219,7 @@ const GameStateEntry kEntries[] = {
     {"loading screen", ResetLoadingScreenState, nullptr},
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
+    {"headless run", ResetHeadlessRunState, nullptr},
     {"game", ResetGameState, nullptr},
     {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, HashDemoSceneState},
     {"credit lines", ResetCreditState, nullptr},

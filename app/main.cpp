@@ -43,6 +43,7 @@
 #include "world/region/ipl_store.h"
 #include "app/win_main.h"
 #include "app/service_report.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
 #include "platform/environment.h"
@@ -279,12 +280,19 @@ int main(int argc, char** argv) {
   const std::optional<uint32_t> frames = ReadFrameCount();
   if (!frames) return kStatusBadFrameCount;
   if (!CheckData()) return kStatusDataMissing;
-  SetHeadlessFrameLimit(FrameLimitForPicture(*frames));
+  const uint32_t frameLimit = FrameLimitForPicture(*frames);
+  SetHeadlessFrameLimit(frameLimit);
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   EnableDemoAreaTransition(true);
   EnableDemoWalk(true);
+  // The game opens at the title's start menu and the demo's pad picks the
+  // story as the title's row ends; a run too short to get there starts the
+  // game at once, so it still plays.
+  size_t rows = 0;
+  const DemoPhaseRow* title = GetDemoTimeline(&rows);
+  ShowTitleMenu(frameLimit >= title->firstFrame + title->frames - 1);
   // The desktop's sound device when there is one, unless asked to stay headless.
   plat::sound::SelectOutput(plat::EnvironmentValue("HEADLESS") ? plat::sound::Output::kRecording
                                                                : plat::sound::Output::kDevice);

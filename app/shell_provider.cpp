@@ -73,6 +73,12 @@ bool ShellProvider::PlayMovie(const char* name, int32_t mode) {
   return GetMoviePlayer().Play(name, mode);
 }
 void ShellProvider::StopMovie() { GetMoviePlayer().Stop(); }
+void ShellProvider::SetGameStarted(bool on) { g_bGameStarted = on ? 1 : 0; }
+// The first mission's start is the player's move as a restart's intro makes it.
+void ShellProvider::SetFirstMissionStart(int32_t mode, bool newStart) {
+  g_nShouldMovePlayerMode = mode;
+  if (newStart) SetShouldMovePlayer();
+}
 int32_t ShellProvider::MovieState() {
   // The end of a movie shows at the next poll.
   GetMoviePlayer().Update();

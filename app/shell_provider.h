@@ -43,4 +43,6 @@ class ShellProvider : public ShellService {
   bool PlayMovie(const char* name, int32_t mode) override;
   void StopMovie() override;
   int32_t MovieState() override;
+  void SetGameStarted(bool on) override;
+  void SetFirstMissionStart(int32_t mode, bool newStart) override;
 };

@@ -96,3 +96,4 @@ void AudioProvider::AreaChanged() {
 
 // The menus ask:
 void AudioProvider::PlayFrontEndSound(int32_t kind) { cSNDAudioManager::PlayFrontEndSound(kind); }
+void AudioProvider::UpdateOnce() { cSNDAudioManager::Update(); }

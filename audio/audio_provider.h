@@ -45,4 +45,5 @@ class AudioProvider : public AudioService {
 
   // The menus ask:
   void PlayFrontEndSound(int32_t kind) override;
+  void UpdateOnce() override;
 };

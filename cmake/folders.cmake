@@ -198,10 +198,12 @@ if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)
 endif()
 
 # The golden-image tests read their pictures back with libpng.
-if(GPU_PNG_FOUND AND TARGET test_render)
-  target_link_libraries(test_render PRIVATE PkgConfig::GPU_PNG)
-  target_compile_definitions(test_render PRIVATE GAME_TEST_PNG=1)
-endif()
+foreach(golden_tests IN ITEMS test_render test_app)
+  if(GPU_PNG_FOUND AND TARGET ${golden_tests})
+    target_link_libraries(${golden_tests} PRIVATE PkgConfig::GPU_PNG)
+    target_compile_definitions(${golden_tests} PRIVATE GAME_TEST_PNG=1)
+  endif()
+endforeach()
 
 # Benchmarks: built by default, never run by the tests.
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)

@@ -1,8 +1,5 @@
 #include "frontend/front_end.h"
 
-#include <cstdio>
-#include <vector>
-
 #include "app/core/preferences.h"
 #include "app/core/widescreen.h"
 #include "frontend/front_end_draw.h"
@@ -15,20 +12,6 @@
 #include "frontend/question_box.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
-#include "services/shell_service.h"
-#include "world/streaming/streaming.h"
-
-namespace {
-constexpr uint32_t kDefaultHeadlessFrames = 300;
-uint32_t g_frameLimit = kDefaultHeadlessFrames;
-uint32_t g_framesRun = 0;
-struct ScheduledRestart {
-  uint32_t frame;
-  bool pending;
-};
-std::vector<ScheduledRestart> g_restarts;
-
-}  // namespace
 
 bool IsAnyFrontEndMenuShowing() {
   for (uint8_t m : CurrentFrontEnd().menu)
@@ -54,23 +37,6 @@ void InitialiseFrontEnd() {
 
 void ProcessFrontEnd() {
   plat::RecordCall("ProcessFrontEnd");
-  ++g_framesRun;
-  if (CurrentFrontEnd().title) {
-    // The title screen's "start game", chosen at once.
-    CurrentFrontEnd().title = 0;
-    // The start menu closes: its textures go with it.
-    UnloadFrontEndTextures();
-    svc::Shell().StartGame();
-    // Leaving the title lets the world stream around the player again.
-    CStreaming::s_frontEndFlag = 0;
-  }
-  for (const ScheduledRestart& r : g_restarts) {
-    if (r.frame == g_framesRun) {
-      CurrentFrontEnd().restart = 1;
-      if (r.pending) CurrentFrontEnd().restartPending = 1;
-    }
-  }
-  if (g_frameLimit != 0 && g_framesRun >= g_frameLimit) CurrentFrontEnd().quit = 1;
   ProcessMenus();
 }
 
@@ -136,17 +102,8 @@ void ShutdownTextDatabase() {
   CTextDatabase::UnloadAll();
 }
 
-void SetHeadlessFrameLimit(uint32_t frames) { g_frameLimit = frames; }
-void ScheduleHeadlessRestart(uint32_t frame, bool pending) {
-  g_restarts.push_back({frame, pending});
-}
-uint32_t HeadlessFramesRun() { return g_framesRun; }
-
 void ResetFrontEndState() {
   ProviderState<FrontEndState>::ResetUnadopted();
-  g_frameLimit = kDefaultHeadlessFrames;
-  g_framesRun = 0;
-  g_restarts.clear();
   ResetFrontEndScreens();
   ResetMenuInputState();
   ResetFrontEndTextureState();

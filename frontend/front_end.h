@@ -1,10 +1,9 @@
-// Stands in for the front end's menus until they are built: keeps the flags
-// that end, restart and pause play, records the 2D passes, and drives the
-// game headless in the player's place, quitting (or restarting) after a set
-// number of frames. Text, fonts and drawing are the real ones (font.h,
-// text_database.h); so are the screens' base and layout
-// (front_end_screen.h, front_end_layout.h) and menu input (menu_input.h),
-// which InitialiseFrontEnd sets up.
+// The front end's state and its frame steps: the flags that end, restart and
+// pause play, the menus' flags (menu_state.h runs them), the 2D passes, the
+// fonts and the text tables. Text, fonts and drawing live in font.h and
+// text_database.h; the screens' base and layout in front_end_screen.h and
+// front_end_layout.h, menu input in menu_input.h, which InitialiseFrontEnd
+// sets up. The headless run's driver is the app's (app/headless_run.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -54,7 +53,7 @@ struct FrontEndState {
   uint8_t menuChanged = 0;  // a menu opened or closed this frame
   uint8_t pausedCopy = 0;   // the select-menu flag at the frame's start
   uint8_t colourRampsLoaded = 0;
-  uint32_t attractDeadline = 0;  // game ms
+  uint32_t attractDeadline = 0;  // unpaused ms (the timer's real-time count)
   int32_t currentScreen = -1;
   int32_t menuPage = kMenuPageNone;
   uint8_t pauseMenuShowing = 0;
@@ -105,13 +104,6 @@ void ReleaseExtraTables();
 void ResetTables();
 void ShutdownTextDatabase();
 
-// Headless driver. The front end counts its frames; at the limit it sets the
-// quit flag (0 = never). A scheduled restart sets the restart flag (and, if
-// asked, the restart-pending flag) on that frame. When the title shows, the
-// driver starts the game at once (the start-game handler).
-void SetHeadlessFrameLimit(uint32_t frames);
-void ScheduleHeadlessRestart(uint32_t frame, bool pending);
-uint32_t HeadlessFramesRun();
 void ResetFrontEndState();
 // The menus' flags, screen, page and texture sets (the state hash).
 uint64_t HashFrontEndState(uint64_t hash);

@@ -1,6 +1,5 @@
 #include "frontend/front_end_screen.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/core/preferences.h"
@@ -18,7 +17,10 @@ ScreenState g_screens;
 void FrontEndScreen::Load(Archive& archive) {
   char text[64] = {};
   if (archive.ReadString(text, sizeof text, "Description")) {
-    std::snprintf(descriptionName, sizeof descriptionName, "%s", text);
+    // A longer key keeps its first 31 characters.
+    const size_t n = strnlen(text, sizeof descriptionName - 1);
+    std::memcpy(descriptionName, text, n);
+    descriptionName[n] = 0;
     description = ComputeNameHash(descriptionName);
   }
   if (archive.ReadString(text, sizeof text, "Screen Type"))

@@ -21,6 +21,7 @@
 namespace {
 constexpr int kScreenSave = 8;
 constexpr int kScreenWarnReload = 21;
+constexpr int kScreenAttract = 20;
 constexpr int kFeSoundToggle = 0;
 
 struct MenuState {
@@ -32,6 +33,7 @@ struct MenuState {
   PauseMenuExtras extras;
   uint32_t blackPresents = 0;
   uint32_t menusOpened = 0;
+  uint32_t attractsOpened = 0;
   uint32_t lastMenuMs = 0;
   uint8_t controlsCapturing = 0;
 };
@@ -42,6 +44,10 @@ FEScrollingSelectionListWindowT<kPauseMenuEntries> g_pauseList;
 
 FrontEndState& Fe() { return CurrentFrontEnd(); }
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
+// The attract deadline runs on the unpaused clock: the start menu pauses the
+// game timer, so a deadline in game time would never pass.
+uint32_t AttractNow() { return static_cast<uint32_t>(CFrameTimer::m_realTimeMs); }
+bool AttractDue() { return static_cast<int32_t>(AttractNow() - Fe().attractDeadline) >= 0; }
 
 // The menus' clear-and-present; the renderer's own frame stands in.
 void PresentBlackTwice() { g_menu.blackPresents += 2; }
@@ -167,7 +173,7 @@ void OpenStartMenu() {
   Fe().menuPage = kMenuPageStart;
   svc::Audio().PlayStream(kMusicStreamPlayer, "MS_Gobble.rsm", 0.4f, true);
   ++g_menu.menusOpened;
-  Fe().attractDeadline = Now() + kAttractDelayMs;
+  Fe().attractDeadline = AttractNow() + kAttractDelayMs;
 }
 
 void OpenPauseMenu() {
@@ -386,7 +392,7 @@ void ProcessMenus() {
         }
         if (GetMenuPadInput(0).newInput || GetMenuPadInput(1).newInput || fe.currentScreen >= 0 ||
             g_startList.GetSelected() != before)
-          fe.attractDeadline = Now() + kAttractDelayMs;
+          fe.attractDeadline = AttractNow() + kAttractDelayMs;
         if (IsMenuAcceptPressed(0)) {
           const int screen = MenuEntryScreen(kMenuPageStart, g_startList.GetSelected());
           if (screen >= 0) {
@@ -396,6 +402,13 @@ void ProcessMenus() {
             DispatchAllPadEvents();
             RequestNavSound();
           }
+        }
+        // Left alone past the deadline, the title plays its attract movie.
+        if (!fe.screenOpen && AttractDue()) {
+          fe.screenOpen = 1;
+          OpenScreen(kScreenAttract);
+          fe.menuChanged = 1;
+          ++g_menu.attractsOpened;
         }
         break;
       }
@@ -469,6 +482,8 @@ void RenderFrontEnd() {
 
 uint32_t BlackPresentsMade() { return g_menu.blackPresents; }
 uint32_t MenusOpened() { return g_menu.menusOpened; }
+uint32_t LastMenuFrameMs() { return g_menu.lastMenuMs; }
+uint32_t AttractsOpened() { return g_menu.attractsOpened; }
 
 void ResetMenuState() {
   g_menu = MenuState{};

@@ -57,4 +57,9 @@ const char* AttractMovieForLanguage(int secondLanguage);
 uint32_t BlackPresentsMade();
 // Menus opened (start, pause, select, save) since the start.
 uint32_t MenusOpened();
+// The game time of the last frame a menu was up (the front-end condition's
+// age of the front end's state).
+uint32_t LastMenuFrameMs();
+// Attract movies the title opened because its deadline passed.
+uint32_t AttractsOpened();
 void ResetMenuState();

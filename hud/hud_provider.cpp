@@ -5,6 +5,7 @@
 
 #include "app/core/controller_settings.h"
 #include "frontend/front_end.h"
+#include "frontend/menu_state.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
@@ -20,6 +21,16 @@ void HudProvider::PostTextLine(int line, const char* key) {
 
 bool HudProvider::IsFrontEndActive() {
   return IsAnyFrontEndMenuShowing() || CurrentFrontEnd().pauseMenuShowing != 0;
+}
+
+// A menu is up, and the game time of the last frame one was: opening a menu
+// stops the game timer, so that time is when it opened and, once it closes,
+// when it closed.
+bool HudProvider::FrontEndActive(bool* active, uint32_t* lastChangeMs) {
+  const FrontEndState& fe = CurrentFrontEnd();
+  *active = fe.startMenuActive || fe.pauseMenuActive || fe.selectMenuActive;
+  *lastChangeMs = LastMenuFrameMs();
+  return true;
 }
 
 // The text database's texts are UTF-16; the completion categories compare

@@ -10,6 +10,8 @@ class HudProvider : public HudService {
   const char16_t* LookupText(const char* key) override;
   void PostTextLine(int line, const char* key) override;
   bool IsFrontEndActive() override;
+  // The front-end conditions ask:
+  bool FrontEndActive(bool* active, uint32_t* lastChangeMs) override;
 
   const char* LookupPlainText(const char* key) override;
   // The HUD conditions ask:

@@ -106,6 +106,8 @@ class AudioService {
   virtual void PlayStream(int32_t /*player*/, const char* /*name*/, float /*volume*/,
                           bool /*loop*/) {}
   virtual void FadeOutStream(int32_t /*player*/, int32_t /*ms*/) {}
+  // The story's start asks: one step of the audio manager before the intro movie blocks.
+  virtual void UpdateOnce() {}
 
   // The missions ask:
   // A mission's sound starts, ends and is reset, at its set-up, finish and clean-up.

@@ -19,6 +19,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/save/save_game_mgr.h"
 #include "world/entities/physical.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr int32_t kAttractMovieMode = 0;
@@ -33,6 +34,8 @@ void LeaveTitle() {
   fe.title = 0;
   fe.startMenuCloseRequested = 1;
   fe.screenOpen = 0;
+  // Leaving the title lets the world stream around the player again.
+  CStreaming::s_frontEndFlag = 0;
 }
 
 void ShowRadar() { svc::Hud().SetRadarVisible(true); }
@@ -93,11 +96,13 @@ void FEStoryMode::Open() {
   const bool loading = CSaveGameMgr::s_saveBlockLoaded != 0;
   if (!loading) {
     CSaveGameMgr::PrepareNewGame();
+    svc::Audio().UpdateOnce();
     svc::Shell().PlayMovie(CurrentFrontEnd().storyIntroMovie.c_str(), kIntroMovieMode);
     const int mission = CMissionMgr::FindMission(ComputeNameHash("1_01"));
     if (mission >= 0) {
       svc::Shell().SetFirstMissionStart(2, true);
-      const CMissionData* data = CMissionMgr::GetMissionData(mission);
+      CMissionData* data = CMissionMgr::GetMissionData(mission);
+      if (data) data->SetIntroPlayed(1);
       const char* name = data ? data->Name() : nullptr;
       if (name && name[0]) CTextFont::SetTitleText(name, 5.0f, 2.0f);
     }

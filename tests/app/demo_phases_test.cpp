@@ -16,6 +16,9 @@
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_walk.h"
+#include "app/game_loop.h"
+#include "audio/audio_manager.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
@@ -40,8 +43,9 @@ TEST(DemoTimeline, RowsFollowEachOtherFromTheFirstFrameWithTheYardLast) {
   size_t count = 0;
   const DemoPhaseRow* rows = GetDemoTimeline(&count);
   ASSERT_GE(count, 3u);
-  EXPECT_STREQ(rows[0].name, "walk");
-  EXPECT_STREQ(rows[1].name, "mission");
+  EXPECT_STREQ(rows[0].name, "title");
+  EXPECT_STREQ(rows[1].name, "walk");
+  EXPECT_STREQ(rows[2].name, "mission");
   EXPECT_STREQ(rows[count - 1].name, "yard");
   uint32_t next = 1;
   std::set<std::string> names;
@@ -83,11 +87,14 @@ TEST_P(ScreenshotFrameTest, APhaseGivesItsLastFrameAndANumberItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ScreenshotFrameTest,
-    ::testing::Values(ShotCase{"walk", "walk", std::nullopt, "walk", false},
+    ::testing::Values(ShotCase{"title", "title", std::nullopt, "title", false},
+                      ShotCase{"walk", "walk", std::nullopt, "walk", false},
                       ShotCase{"mission", "mission", std::nullopt, "mission", false},
                       ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
                       ShotCase{"menus", "menus", std::nullopt, "menus", false},
                       ShotCase{"bike", "bike", std::nullopt, "bike", false},
+                      ShotCase{"options", "options", std::nullopt, "options", false},
+                      ShotCase{"pause", "pause", std::nullopt, "pause", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -104,8 +111,14 @@ class DemoTimelineRun : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    AsMakeRunPlays();
+  }
+  // The walk, the door's transition and the title's start menu, as make run
+  // plays them.
+  static void AsMakeRunPlays() {
     EnableDemoWalk(true);
     EnableDemoAreaTransition(true);
+    ShowTitleMenu(true);
   }
   void TearDown() override {
     EnableDemoWalk(false);
@@ -118,19 +131,28 @@ class DemoTimelineRun : public ShellTest {
 // walk is done before the mission starts, the mission has passed, the box
 // has been drawn, and the yard ends free of missions at noon.
 TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
+  // The title's last frame: the start menu still shows, the story picked
+  // from it has started the game and asked the menu to close.
+  RunWinMain(LastFrameOf("title"));
+  EXPECT_TRUE(CurrentFrontEnd().startMenuActive);
+  EXPECT_TRUE(CurrentFrontEnd().startMenuCloseRequested);
+  EXPECT_FALSE(CurrentFrontEnd().title);
+  EXPECT_EQ(g_bGameStarted, 1);
+
+  ResetEverything();
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("walk"));
+  EXPECT_FALSE(CurrentFrontEnd().startMenuActive);
   EXPECT_TRUE(IsDemoWalkDone());
   EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
 
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("mission"));
   EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
 
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
   // Drawn means drawn on a screen: the headless game's recording one.
   SelectScreenBackEnd(ScreenBackEnd::kRecording);
   RunWinMain(LastFrameOf("effect-box"));
@@ -140,8 +162,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   // Halfway through the menus Options is open over the pause menu; at the
   // end the menu is closed and Options has gone to the settings store.
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("menus") - 30);
   EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_TRUE(CurrentFrontEnd().screenOpen);
@@ -149,20 +170,18 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_FALSE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
 
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("menus"));
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(DemoMenuCounts().opened, 2u) << "the pause menu and Options";
+  EXPECT_EQ(DemoMenuCounts().opened, 3u) << "the start menu, the pause menu and Options";
   EXPECT_EQ(DemoMenuCounts().loaded, 0u);
   EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
 
   // The player got on the bike, hopped once and got off: the bike stands
   // abandoned and the player is on foot again.
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("bike"));
   const DemoRideSummary ride = DemoRideCounts();
   EXPECT_TRUE(ride.made);
@@ -173,11 +192,31 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   // store handed them over when it read the file.
   EXPECT_EQ(ride.colSpheres, 3);
 
+  // Options open over the pause menu with the music two steps down; then
+  // Options left, its settings written, and the pause menu held.
   ResetEverything();
-  EnableDemoWalk(true);
-  EnableDemoAreaTransition(true);
+  AsMakeRunPlays();
+  RunWinMain(LastFrameOf("options"));
+  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, 5);
+  const int32_t music = cSNDAudioManager::GetVolumeLevel(1);
+  EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music + 2))
+      << "the menus row wrote the level before it was lowered";
+
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(LastFrameOf("pause"));
+  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_FALSE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music));
+  EXPECT_EQ(DemoMenuCounts().opened, 5u) << "start, pause, Options, pause, Options";
+
+  ResetEverything();
+  AsMakeRunPlays();
   plat::ClearLog();
   RunWinMain(LastFrameOf("yard"));
+  EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive) << "play resumed as the yard started";
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The demo's in-memory models are asked of no streaming record.

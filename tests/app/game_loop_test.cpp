@@ -27,6 +27,7 @@
 #include "world/models/model_info.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
 #include "platform/window_control.h"

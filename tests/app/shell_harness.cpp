@@ -24,6 +24,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"

@@ -34,6 +34,7 @@
 #include "app/core/memory_heap.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
+#include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"

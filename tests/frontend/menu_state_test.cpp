@@ -15,6 +15,7 @@
 #include "frontend/front_end.h"
 #include "frontend/front_end_screen.h"
 #include "services/audio_service.h"
+#include "services/hud_service.h"
 #include "services/minigame_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -44,6 +45,7 @@ class MenuStateTest : public ::testing::Test {
     ResetFrontEnd();
     UserInputManager::SetGameFlowControl(true);
     CFrameTimer::m_gameTimeMs = 1000;
+    CFrameTimer::m_realTimeMs = 1000;
   }
   void TearDown() override { ResetAllGameState(); }
 
@@ -179,13 +181,64 @@ TEST_F(MenuStateTest, TheTitleOpensTheStartMenuWithItsMusicAndAttractDeadline) {
   Press(kPadStart);
   EXPECT_FALSE(fe().pauseMenuActive);
   // Any input pushes the attract deadline back.
-  CFrameTimer::m_gameTimeMs = 30000;
+  CFrameTimer::m_realTimeMs = 30000;
   Press(kPadX);
   EXPECT_EQ(fe().attractDeadline, 90000u);
   fe().startMenuCloseRequested = 1;
   ProcessMenus();
   EXPECT_FALSE(fe().startMenuActive);
   EXPECT_EQ(audio.calls, (std::vector<std::string>{"play 6 MS_Gobble.rsm loop", "fade 6 500"}));
+}
+
+// The deadline runs while the game timer stands paused by the title; left
+// alone past it the title opens the attract screen, and once that closes the
+// deadline starts again.
+TEST_F(MenuStateTest, TheTitleLeftAlonePastItsDeadlineOpensTheAttractScreen) {
+  fe().titlePending = 1;
+  ProcessMenus();
+  ASSERT_TRUE(fe().startMenuActive);
+  CFrameTimer::m_gameTimeMs = 500000;  // game time plays no part
+  CFrameTimer::m_realTimeMs = 60999;
+  ProcessMenus();
+  EXPECT_FALSE(fe().screenOpen);
+  EXPECT_EQ(AttractsOpened(), 0u);
+  CFrameTimer::m_realTimeMs = 61000;
+  ProcessMenus();
+  EXPECT_TRUE(fe().screenOpen);
+  EXPECT_EQ(fe().currentScreen, 20);
+  EXPECT_EQ(AttractsOpened(), 1u);
+  // The movie ends (the screen clears its flag): the title is back and its
+  // deadline a minute on.
+  fe().screenOpen = 0;
+  CFrameTimer::m_realTimeMs = 70000;
+  ProcessMenus();
+  EXPECT_FALSE(fe().screenOpen);
+  EXPECT_EQ(fe().currentScreen, -1);
+  EXPECT_EQ(fe().attractDeadline, 130000u);
+  EXPECT_EQ(AttractsOpened(), 1u);
+}
+
+// The front-end condition's answer: whether a menu is up and the game time
+// of the last frame one was, which stands still while the menu pauses time.
+TEST_F(MenuStateTest, TheFrontEndTellsWhetherAMenuIsUpAndSinceWhen) {
+  bool active = true;
+  uint32_t since = 1;
+  ASSERT_TRUE(svc::Hud().FrontEndActive(&active, &since));
+  EXPECT_FALSE(active);
+  EXPECT_EQ(since, 0u);
+  CFrameTimer::m_gameTimeMs = 5000;
+  Press(kPadStart);
+  ASSERT_TRUE(fe().pauseMenuActive);
+  ASSERT_TRUE(svc::Hud().FrontEndActive(&active, &since));
+  EXPECT_TRUE(active);
+  EXPECT_EQ(since, 5000u);
+  Press(kPadStart);
+  ASSERT_FALSE(fe().pauseMenuActive);
+  CFrameTimer::m_gameTimeMs = 9000;
+  ProcessMenus();
+  ASSERT_TRUE(svc::Hud().FrontEndActive(&active, &since));
+  EXPECT_FALSE(active);
+  EXPECT_EQ(since, 5000u) << "closed since the last menu frame";
 }
 
 TEST_F(MenuStateTest, TheSaveScreenHoldsTheMenusUntilCloseFrontEnd) {

@@ -9,6 +9,8 @@
 #include "app/core/pad.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "gameplay/mission_data.h"
+#include "services/audio_service.h"
 #include "services/shell_service.h"
 #include "story/save/save_game_mgr.h"
 #include "platform/paths_control.h"
@@ -16,6 +18,7 @@
 #include "tests/support/temp_data_root.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -37,10 +40,12 @@ TEST_F(StartScreensTest, TheStartScreensLeaveTheTitleInTheirOpen) {
     fe.title = 1;
     fe.screenOpen = 1;
     fe.startMenuCloseRequested = 0;
+    CStreaming::SetFrontEndFlag(true);
     screen->Open();
     EXPECT_EQ(fe.title, 0);
     EXPECT_EQ(fe.screenOpen, 0);
     EXPECT_EQ(fe.startMenuCloseRequested, 1);
+    EXPECT_EQ(CStreaming::s_frontEndFlag, 0) << "the world streams again";
   }
   const CMissionStatus* status =
       CMissionMgr::GetMissionStatus(CMissionMgr::FindMission(ComputeNameHash("C_Biology_1")));
@@ -82,6 +87,11 @@ class RecordingShell : public ShellService {
   int32_t state = 0;
 };
 
+struct CountingAudio : AudioService {
+  void UpdateOnce() override { ++updates; }
+  int updates = 0;
+};
+
 class AttractAndStoryTest : public TempDataRootTest {
  protected:
   void SetUp() override {
@@ -90,15 +100,19 @@ class AttractAndStoryTest : public TempDataRootTest {
     plat::SetSaveFolder(root_ + "/saves");
     // After the reset, which puts every service back to its provider.
     scoped_ = std::make_unique<ScopedService<ShellService>>(&shell_);
+    scopedAudio_ = std::make_unique<ScopedService<AudioService>>(&audio_);
   }
   void TearDown() override {
+    scopedAudio_.reset();
     scoped_.reset();
     ResetAllGameState();
     plat::SetSaveFolder("");
     TempDataRootTest::TearDown();
   }
   RecordingShell shell_;
+  CountingAudio audio_;
   std::unique_ptr<ScopedService<ShellService>> scoped_;
+  std::unique_ptr<ScopedService<AudioService>> scopedAudio_;
   void ClearPads() {
     for (CPad& p : g_pads) {
       p.previous = PadStateBlock{};
@@ -158,6 +172,11 @@ TEST_F(AttractAndStoryTest, TheStoryStartsANewGameWithItsIntroAndFirstMission) {
   EXPECT_EQ(fe.startMenuCloseRequested, 1);
   EXPECT_EQ(fe.resumeRequested, 1);
   EXPECT_TRUE(SlotTableFileExists()) << "the new game's files";
+  EXPECT_EQ(audio_.updates, 1) << "one audio step before the intro";
+  const CMissionData* first =
+      CMissionMgr::GetMissionData(CMissionMgr::FindMission(ComputeNameHash("1_01")));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->IntroPlayed(), 1) << "the first mission's start flag";
 }
 
 TEST_F(AttractAndStoryTest, StartingTheStoryWhileASaveLoadsSkipsTheNewGame) {
@@ -168,6 +187,7 @@ TEST_F(AttractAndStoryTest, StartingTheStoryWhileASaveLoadsSkipsTheNewGame) {
   const std::vector<std::string> expected = {"started:0", "startgame"};
   EXPECT_EQ(shell_.calls, expected);
   EXPECT_EQ(CurrentFrontEnd().resumeRequested, 1);
+  EXPECT_EQ(audio_.updates, 0);
 }
 
 }  // namespace
