@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/app/ni_frame_rate.h"
+#include "engine/app/ni_visual_tracker.h"
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_image_converter.h"
@@ -18,6 +20,7 @@
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
+uint32_t NiApplication::ms_uiScreenshotFormat = 1;
 NiCommand* NiApplication::ms_pkCommand = nullptr;
 
 namespace {
@@ -165,6 +168,14 @@ NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t heigh
   NiDX9SourceTextureData::SetMipmapByDefault(true);
   ms_pkApplication = this;
   for (int i = 0; i < kNameCount; ++i) m_akNames[i] = kNames[i];
+  m_spCuller = new NiCullingProcess(&m_kVisible);
+  // Items added to these before the frame exists are drawn once it does.
+  m_spScreenElementsView = new Ni2DRenderView;
+  m_spScreenElementsView->SetName(m_akNames[kScreenElementsViewName]);
+  m_spScreenTextureClick = new NiScreenTextureRenderClick;
+  m_spScreenTextureClick->SetName(m_akNames[kScreenTextureClickName]);
+  m_spVisualTrackerClick = new NiVisualTrackerRenderClick;
+  m_spVisualTrackerClick->SetName(m_akNames[kVisualTrackerClickName]);
 }
 
 void NiApplication::ClearCommand() {
@@ -181,6 +192,14 @@ NiApplication::~NiApplication() {
   DestroyStatusBar();
   m_kWindow = WindowRecord{};
   if (ms_pkApplication == this) ms_pkApplication = nullptr;
+  SetFrameRate(nullptr);
+  m_spFrame = nullptr;
+  m_spMainSceneView = nullptr;
+  m_spAccumulatorProcessor = nullptr;
+  m_spVisualTrackerClick = nullptr;
+  m_spScreenTextureClick = nullptr;
+  m_spScreenElementsView = nullptr;
+  m_spCuller = nullptr;
   for (int i = kNameCount; i-- > 0;) m_akNames[i] = NiFixedString();
   m_spRenderer = nullptr;
   m_spCamera = nullptr;
@@ -208,14 +227,18 @@ void NiApplication::UpdateSceneAndCameraAtStart() {
 }
 
 void NiApplication::Terminate() {
+  SetFrameRate(nullptr);
+  if (m_spVisualTrackerClick) m_spVisualTrackerClick->RemoveAllTrackers();
+  m_spFrame = nullptr;
+  m_spMainSceneView = nullptr;
+  m_spAccumulatorProcessor = nullptr;
+  m_kVisible.RemoveAll();
   m_spScene = nullptr;
   m_spCamera = nullptr;
   // The shadow maps' textures belong to the renderer: the manager goes first.
   if (m_bUseRenderFrame) NiShadowManager::Shutdown();
   m_spRenderer = nullptr;
 }
-
-void NiApplication::ResetFrameTimings() { m_fCullTime = m_fRenderTime = m_fUpdateTime = 0.0f; }
 
 bool NiApplication::CreateScene() {
   m_spScene = new NiNode(0);

@@ -6,19 +6,25 @@
 // renderer is the device renderer, made straight from the settings (there is
 // no device-selection dialog).
 //
-// Waiting for their own parts: the frame step (OnIdle and the steps it runs),
-// render frames and trackers, the input system, the image converter and the
-// frame-rate display. Their virtual places are kept, with least bodies.
+// The frame step (OnIdle and the phases it runs, timing with its frame-rate
+// cap and fixed step, screenshots), the render frame with its three steps and
+// the two default performance trackers are here. Waiting for their own parts:
+// the input system (UpdateInput and the tracker toggle do nothing yet).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/app/ni_draw_scene_utility.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "platform/window.h"
+
+class NiFrameRate;
+class NiVisualTracker;
+class NiVisualTrackerRenderClick;
 
 // The stored command line: argument 0 is the start of the copy, 1..n the
 // tokens; each option matches once.
@@ -84,28 +90,39 @@ class NiApplication {
   virtual void UpdateInput() {}
   virtual void ProcessInput() { ProcessVisualTrackerInput(); }
   virtual void ProcessVisualTrackerInput() {}
-  virtual void OnIdle() {}
+  virtual void OnIdle();
   virtual void ResetFrameTimings();
-  // The frame steps, waiting for the frame-step part: least bodies.
-  virtual void BeginUpdate() {}
-  virtual void UpdateFrame() {}
-  virtual void EndUpdate() {}
-  virtual void CullFrame() {}
-  virtual void BeginRender() {}
-  virtual void RenderFrame() {}
-  virtual void EndRender() {}
-  virtual void RenderScreenItems() {}
-  virtual void RenderVisualTrackers() {}
+  virtual void BeginFrame();
+  virtual void BeginUpdate();
+  virtual void UpdateFrame();
+  virtual void EndUpdate();
+  virtual void BeginCull();
+  virtual void CullFrame();
+  virtual void EndCull();
+  virtual void BeginRender();
+  virtual void RenderFrame();
+  virtual void EndRender();
+  virtual void RenderScreenItems();
+  virtual void RenderVisualTrackers();
+  virtual void EndFrame();
+  virtual void UpdateAutoScreenshot();
+  virtual void DisplayFrame();
+  virtual void UpdateVisualTrackers();
+  virtual void Reserved2() {}
   virtual bool OnWindowResize(uint32_t width, uint32_t height, uint32_t sizeKind, uint32_t);
   virtual bool OnWindowDestroy(uint32_t, uint32_t) { return false; }
   virtual bool OnWindowMessage(const plat::Message&) { return false; }
   virtual bool GetExclusiveMouse() const { return m_bExclusiveMouse; }
   virtual bool CreateScene();
   virtual bool CreateCamera();
-  virtual bool CreateFrame() { return true; }
+  virtual bool CreateFrame();
   virtual bool CreateRenderer();
   virtual bool CreateInputSystem() { return true; }
-  virtual bool CreateVisualTrackers() { return true; }
+  virtual bool CreateVisualTrackers();
+  virtual bool MeasureTime();
+  virtual void UpdateStatusFrameRate();
+  virtual bool SaveScreenshot();
+  virtual void MakeScreenshotName(char* buffer, size_t size, const char* extension);
   virtual bool ProcessMessage();
 
   // The window: both windows made with the class "Zuridoze Application".
@@ -115,7 +132,8 @@ class NiApplication {
   void SetStatusText(uint32_t pane, const char* text);
   // Asks the main window to close (the program then ends).
   void QuitApplication();
-  void SetVisualTrackersVisible(bool visible) { m_bTrackersShown = visible; }
+  // Shows or hides every tracker of the tracker click.
+  void SetVisualTrackersVisible(bool visible);
 
   // The process's command line, engine options and data root.
   static void SetCommandLine(const char* commandLine);
@@ -138,6 +156,22 @@ class NiApplication {
   NiNode* GetScene() const { return m_spScene.Get(); }
   NiCamera* GetCamera() const { return m_spCamera.Get(); }
   NiRenderer* GetRenderer() const { return m_spRenderer.Get(); }
+  NiRenderFrame* GetRenderFrame() const { return m_spFrame; }
+  Ni3DRenderView* GetMainSceneView() const { return m_spMainSceneView; }
+  NiAccumulatorProcessor* GetAccumulatorProcessor() const { return m_spAccumulatorProcessor; }
+  Ni2DRenderView* GetScreenElementsView() const { return m_spScreenElementsView; }
+  NiScreenTextureRenderClick* GetScreenTextureClick() const { return m_spScreenTextureClick; }
+  NiVisualTrackerRenderClick* GetVisualTrackerClick() const;
+  NiCullingProcess* GetCullingProcess() const { return m_spCuller; }
+  NiVisibleArray& GetVisibleArray() { return m_kVisible; }
+  // The optional frame-rate display (owned; the engine itself makes none).
+  NiFrameRate* GetFrameRate() const { return m_pkFrameRate; }
+  void SetFrameRate(NiFrameRate* display);
+
+  // The screenshot format of every application: 0 ".tga", 1 ".png",
+  // 2 ".jpg"; it is handed to the renderer as it is.
+  static uint32_t GetScreenshotFormat() { return ms_uiScreenshotFormat; }
+  static void SetScreenshotFormat(uint32_t format) { ms_uiScreenshotFormat = format; }
   const NiFixedString& GetName(int which) const { return m_akNames[which]; }
 
   // Fields (the engine options and timing defaults).
@@ -156,7 +190,11 @@ class NiApplication {
   float m_fFrameTime = 0.0f;
   int32_t m_iFrameCount = 0;
   float m_fFrameRate = 0.0f;
+  float m_fLastRateSampleTime = 0.0f;
+  int32_t m_iLastRateSampleFrameCount = 0;
+  uint32_t m_uiObjectsDrawn = 0;
   float m_fCullTime = 0.0f, m_fRenderTime = 0.0f, m_fUpdateTime = 0.0f;
+  float m_fUpdateStart = 0.0f, m_fCullStart = 0.0f, m_fRenderStart = 0.0f;
   float m_fMinFramePeriod = 0.01f;
   float m_fLastFrameEnd = 0.0f;
   float m_fPerformanceMax = 100.0f, m_fSecondMax = 10000.0f, m_fTimeMax = 100.0f;
@@ -199,8 +237,18 @@ class NiApplication {
   NiPointer<NiRenderer> m_spRenderer;
   WindowRecord m_kWindow;
   NiFixedString m_akNames[kNameCount];
+  NiFrameRate* m_pkFrameRate = nullptr;
+  NiVisibleArray m_kVisible{1024, 1024};
+  NiCullingProcessPtr m_spCuller;
+  NiRenderFramePtr m_spFrame;
+  NiPointer<Ni3DRenderView> m_spMainSceneView;
+  NiAccumulatorProcessorPtr m_spAccumulatorProcessor;
+  Ni2DRenderViewPtr m_spScreenElementsView;
+  NiScreenTextureRenderClickPtr m_spScreenTextureClick;
+  NiPointer<NiVisualTrackerRenderClick> m_spVisualTrackerClick;
 
  private:
+  static uint32_t ms_uiScreenshotFormat;
   static NiApplication* ms_pkApplication;
   static NiCommand* ms_pkCommand;
 };

@@ -166,12 +166,36 @@ void NiSample::RenderFrame() {
     NiApplication::RenderFrame();
     return;
   }
+  NiRenderer* renderer = m_spRenderer;
+  const uint32_t state = renderer ? renderer->GetFrameState() : 0;
+  if (state != NiRenderer::FRAMESTATE_INSIDE_FRAME &&
+      state != NiRenderer::FRAMESTATE_INSIDE_OFFSCREEN_FRAME &&
+      state != NiRenderer::FRAMESTATE_INTERNAL_FRAME)
+    return;
+  if (!renderer->IsRenderTargetGroupActive() || state == NiRenderer::FRAMESTATE_INTERNAL_FRAME)
+    renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
+                                          NiRenderer::CLEAR_ALL);
   CullFrame();
   BeginRender();
+  m_uiObjectsDrawn = DrawVisibleObjects(m_spCamera, m_kVisible);
   RenderScreenItems();
   RenderUIAndCursor();
   EndRender();
   RenderVisualTrackers();
+  if (renderer->IsRenderTargetGroupActive()) renderer->EndUsingRenderTargetGroup();
+}
+
+bool NiSample::CreateFrame() {
+  if (!NiApplication::CreateFrame()) return false;
+  // The UI manager's step waits for the UI library: it holds no click yet.
+  NiPointer<NiDefaultClickRenderStep> uiStep = new NiDefaultClickRenderStep;
+  uiStep->SetName(m_akSampleNames[kUIManagerStepName]);
+  m_spFrame->AppendRenderStep(uiStep);
+  NiPointer<NiDefaultClickRenderStep> cursorStep = new NiDefaultClickRenderStep;
+  cursorStep->SetName(m_akSampleNames[kCursorStepName]);
+  if (m_spCursorClick) cursorStep->AppendRenderClick(m_spCursorClick);
+  m_spFrame->AppendRenderStep(cursorStep);
+  return true;
 }
 
 void NiSample::RenderUIAndCursor() {}

@@ -24,7 +24,6 @@ class NiShaderLibrary;
 // Draws its cursors in list order.
 class NiCursorRenderClick : public NiRenderClick {
  public:
-  void SetName(const NiFixedString& name) { m_kName = name; }
   void AppendCursor(NiRefObject* cursor) { m_kCursors.AddTail(cursor); }
   void RemoveAllCursors() { m_kCursors.RemoveAll(); }
   uint32_t GetCursorCount() const { return m_kCursors.GetSize(); }
@@ -67,7 +66,8 @@ class NiSample : public NiApplication {
   void EndUpdate() override;
   void RenderFrame() override;
   bool OnWindowMessage(const plat::Message&) override { return false; }
-  bool CreateFrame() override { return NiApplication::CreateFrame(); }
+  // The application's frame, then the UI manager step and the cursor step.
+  bool CreateFrame() override;
   bool CreateInputSystem() override;
 
   // The operations this layer adds, in their table order.

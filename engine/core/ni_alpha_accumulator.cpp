@@ -1,7 +1,6 @@
 #include "engine/core/ni_alpha_accumulator.h"
 
-#include <algorithm>
-#include <numeric>
+#include <utility>
 
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_geometry.h"
@@ -19,17 +18,43 @@ NiBackToFrontAccumulator::~NiBackToFrontAccumulator() {
 }
 
 void NiBackToFrontAccumulator::RegisterObjectArray(NiVisibleArray& array) {
-  for (uint32_t i = 0; i < array.GetCount(); ++i) Hold(array.GetAt(i));
+  for (uint32_t i = 0; i < array.GetCount(); ++i) HoldAtEnd(array.GetAt(i));
 }
 
 float NiBackToFrontAccumulator::Depth(const NiGeometry& geometry) const {
+  // Without a camera there is no direction: everything sits at depth 0.
+  if (!m_pkCamera) return 0.0f;
   return m_pkCamera->GetWorldDirection().Dot(geometry.GetWorldBound().m_kCenter);
 }
 
+void NiBackToFrontAccumulator::SortByDepth(NiGeometry** items, float* depths, int32_t low,
+                                           int32_t high) {
+  while (high > low) {
+    const float a = depths[low], b = depths[(low + high) >> 1], c = depths[high];
+    const float pivot = a < b ? (b < c ? b : (a < c ? c : a)) : (a < c ? a : (b < c ? c : b));
+    int32_t i = low - 1, j = high + 1;
+    for (;;) {
+      do --j;
+      while (depths[j] > pivot);
+      do ++i;
+      while (depths[i] < pivot);
+      if (i >= j) break;
+      std::swap(depths[i], depths[j]);
+      std::swap(items[i], items[j]);
+    }
+    if (j == high) {
+      --high;  // the entry at high is the largest
+    } else {
+      SortByDepth(items, depths, low, j);
+      low = j + 1;
+    }
+  }
+}
+
 void NiBackToFrontAccumulator::Sort() {
-  const uint32_t n = uint32_t(m_kItems.size());
+  const uint32_t n = GetHeldCount();
+  if (!n) return;
   m_iNumItems = 0;
-  if (!n || !m_pkCamera) return;
   if (m_iMaxItems < n) {
     NiMemFree(m_ppkItems);
     NiMemFree(m_pfDepths);
@@ -38,37 +63,35 @@ void NiBackToFrontAccumulator::Sort() {
     m_iMaxItems = m_ppkItems && m_pfDepths ? n : 0;
     if (!m_iMaxItems) return;
   }
-  // From the first held (the last registered) to the last.
-  for (uint32_t k = 0; k < n; ++k) {
-    NiGeometry* g = m_kItems[n - 1 - k];
-    m_ppkItems[k] = g;
-    m_pfDepths[k] = Depth(*g);
-  }
+  uint32_t k = 0;
+  for (size_t i = m_kFront.size(); i-- > 0; ++k) m_ppkItems[k] = m_kFront[i];
+  for (NiGeometry* g : m_kItems) m_ppkItems[k++] = g;
+  for (k = 0; k < n; ++k) m_pfDepths[k] = Depth(*m_ppkItems[k]);
   m_iNumItems = n;
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return m_pfDepths[a] < m_pfDepths[b]; });
-  std::vector<NiGeometry*> items(n);
-  std::vector<float> depths(n);
-  for (uint32_t k = 0; k < n; ++k) {
-    items[k] = m_ppkItems[order[k]];
-    depths[k] = m_pfDepths[order[k]];
-  }
-  std::copy(items.begin(), items.end(), m_ppkItems);
-  std::copy(depths.begin(), depths.end(), m_pfDepths);
+  SortByDepth(m_ppkItems, m_pfDepths, 0, int32_t(n) - 1);
 }
 
 void NiBackToFrontAccumulator::FinishAccumulating() {
   if (NiRenderer* renderer = NiRenderer::GetRenderer()) {
     Sort();
-    // Farthest first.
-    for (uint32_t k = m_iNumItems; k-- > 0;) m_ppkItems[k]->RenderImmediate(renderer);
+    // Farthest first; a null entry ends the pass.
+    for (m_iCurrItem = int32_t(m_iNumItems) - 1; m_iCurrItem >= 0; --m_iCurrItem) {
+      NiGeometry* g = m_ppkItems[m_iCurrItem];
+      if (!g) break;
+      g->RenderImmediate(renderer);
+    }
   }
-  // Nothing held outlives the frame, drawn or not.
+  // Nothing held outlives the pass, drawn or not.
+  m_kFront.clear();
   m_kItems.clear();
   m_iNumItems = 0;
   NiAccumulator::FinishAccumulating();
+}
+
+NiObject* NiBackToFrontAccumulator::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiBackToFrontAccumulator;
+  CopyMembers(clone, context);
+  return clone;
 }
 
 void NiBackToFrontAccumulator::CopyMembers(NiBackToFrontAccumulator* clone,

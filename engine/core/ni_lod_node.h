@@ -20,6 +20,9 @@ class NiLODData : public NiObject {
   virtual NiLODData* Duplicate() const = 0;
   // The level a forced level stands for.
   virtual int32_t GetLODIndex(int32_t forced) const = 0;
+  // The interface holds no data: any kind that keeps this compares equal to
+  // any object; the concrete kinds compare their own fields.
+  bool IsEqualTo(const NiObject* other) const override { return other != nullptr; }
 };
 using NiLODDataPtr = NiPointer<NiLODData>;
 

@@ -36,6 +36,7 @@ class NiRenderFrame : public NiRefObject {
   void SetPreProcessingCallback(PreCallback f, void* data) { m_pfnPre = f, m_pvPreData = data; }
   void SetPostProcessingCallback(PostCallback f, void* data) { m_pfnPost = f, m_pvPostData = data; }
   const NiFixedString& GetName() const { return m_kName; }
+  void SetName(const NiFixedString& name) { m_kName = name; }
 
   void Draw();
   void Display();
@@ -80,6 +81,7 @@ class NiRenderStep : public NiRefObject {
   void SetPreProcessingCallback(PreCallback f, void* data) { m_pfnPre = f, m_pvPreData = data; }
   void SetPostProcessingCallback(PostCallback f, void* data) { m_pfnPost = f, m_pvPostData = data; }
   const NiFixedString& GetName() const { return m_kName; }
+  void SetName(const NiFixedString& name) { m_kName = name; }
 
  protected:
   friend class NiRenderFrame;
@@ -163,6 +165,7 @@ class NiRenderClick : public NiRefObject {
   void SetPreProcessingCallback(PreCallback f, void* data) { m_pfnPre = f, m_pvPreData = data; }
   void SetPostProcessingCallback(PostCallback f, void* data) { m_pfnPost = f, m_pvPostData = data; }
   const NiFixedString& GetName() const { return m_kName; }
+  void SetName(const NiFixedString& name) { m_kName = name; }
 
  protected:
   uint32_t m_uiFlags = ACTIVE | USE_RENDERER_BG_COLOR;
@@ -189,6 +192,7 @@ class NiRenderView : public NiRefObject {
   // Gathers only when the frame differs from the last one (or is ~0).
   NiVisibleArray& GetPVGeometry(uint32_t frameID);
   const NiFixedString& GetName() const { return m_kName; }
+  void SetName(const NiFixedString& name) { m_kName = name; }
 
  protected:
   virtual void CalculatePVGeometry() = 0;

@@ -55,6 +55,33 @@ void NiTriStripsData::GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, u
   c = t[2];
 }
 
+void NiTriStripsData::CalculateNormals() {
+  if (!m_pkVertex) return;
+  CreateNormals(true);
+  if (!m_pkNormal) return;
+  const uint16_t* strip = m_pusStripLists;
+  for (uint16_t s = 0; strip && m_pusStripLengths && s < m_usStrips; ++s) {
+    const uint16_t length = m_pusStripLengths[s];
+    for (uint32_t t = 2; t < length; ++t) {
+      const uint16_t i0 = strip[t - 2];
+      const uint16_t i1 = (t & 1) ? strip[t] : strip[t - 1];
+      const uint16_t i2 = (t & 1) ? strip[t - 1] : strip[t];
+      // Repeated indices join strips: no face there.
+      if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+      if (i0 >= m_usVertices || i1 >= m_usVertices || i2 >= m_usVertices) continue;
+      NiPoint3 face;
+      NiPoint3::Cross(m_pkVertex[i1] - m_pkVertex[i0], m_pkVertex[i2] - m_pkVertex[i1], face);
+      NiPoint3::UnitizeFast(face);
+      m_pkNormal[i0] += face;
+      m_pkNormal[i1] += face;
+      m_pkNormal[i2] += face;
+    }
+    strip += length;
+  }
+  NiPoint3::UnitizeVectorsFast(m_pkNormal, m_usVertices, sizeof(NiPoint3));
+  MarkAsChanged(0x0002);
+}
+
 uint16_t NiTriStripsData::GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
                                         const uint16_t*& list) const {
   strips = m_usStrips;

@@ -24,6 +24,9 @@ class NiTriStripsData : public NiTriBasedGeomData {
   // Frees each old array the new ones do not reuse; triangle counts stay.
   void ReplaceStrips(uint16_t strips, uint16_t* lengths, uint16_t* list);
   void GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, uint16_t& c) const override;
+  // Smooth vertex normals: each face adds its unit normal to its corners,
+  // so large and small triangles weigh the same.
+  void CalculateNormals() override;
   uint16_t GetIndexLists(uint16_t& strips, const uint16_t*& lengths,
                          const uint16_t*& list) const override;
 

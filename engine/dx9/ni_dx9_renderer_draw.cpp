@@ -3,6 +3,7 @@
 // saving the back buffer. Packing a geometry into device buffers belongs to
 // the geometry path, which installs its packer; until it does nothing is
 // packed and nothing drawn from a geometry.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
+#include "platform/jpeg_codec.h"
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/paths.h"
 
@@ -256,34 +258,31 @@ bool NiDX9Renderer::SaveScreenShot(const char* path, uint32_t format) {
     NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Unsupported image format %d\n", int(format));
     return false;
   }
-  if (!path || !m_spDevice) return false;
-  NiFilename name(path);
-  std::string directory = std::string(name.GetDrive()) + name.GetDir();
-  char standard[NI_MAX_PATH] = {};
-  std::snprintf(standard, sizeof standard, "%s", directory.c_str());
-  NiPath::Standardize(standard);
-  // The folder is made without its closing separator.
-  if (size_t n = std::strlen(standard); n > 1 && standard[n - 1] == '\\') standard[n - 1] = 0;
-  if (standard[0] && !NiFile::DirectoryExists(standard) &&
-      !NiFile::CreateDirectoryRecursive(standard)) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Could not create directory (\"%s\")\n",
-                    standard);
+  if (!path || !*path || !m_spDevice) return false;
+  // A name under the working folder: no absolute path and no step out of it.
+  std::string name(path);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const bool absolute = name[0] == '/' || (name.size() > 1 && name[1] == ':');
+  bool climbs = false;
+  for (size_t at = 0; at <= name.size();) {
+    const size_t next = std::min(name.find('/', at), name.size());
+    if (name.compare(at, next - at, "..") == 0) climbs = true;
+    at = next + 1;
+  }
+  if (absolute || climbs) {
+    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Refused the name \"%s\"\n", path);
     return false;
   }
-  char full[NI_MAX_PATH] = {};
-  if (!name.GetFullPath(full, sizeof full)) return false;
-  NiPath::Standardize(full);
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !plat::EnsureFolder(name.substr(0, slash))) {
+    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Could not create directory (\"%s\")\n",
+                    name.substr(0, slash).c_str());
+    return false;
+  }
   const plat::gpu::Handle back = m_spDevice->BackBuffer();
   plat::gpu::Image image;
   if (!back || m_spDevice->ReadBack(back, &image) != Result::kOk) return false;
-  // No JPEG encoder stands behind the device contract; PNG is written.
-  if (format == 2) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Unsupported image format %d\n", int(format));
-    return false;
-  }
-  // Screenshots are data names: they land under the data root.
-  const std::optional<std::string> file = plat::ResolveDataPath(full, true);
-  return file && plat::gpu::WritePng(image, *file);
+  return format == 2 ? plat::jpeg::Write(image, name) : plat::gpu::WritePng(image, name);
 }
 
 void NiDX9Renderer::TransformToMatrix(const NiMatrix3& r, const NiPoint3& t, float s,

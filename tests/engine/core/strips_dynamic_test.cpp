@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/ni_tri_shape.h"
@@ -188,6 +189,71 @@ TEST_F(DynamicDataTest, AnActiveCountAboveTheTotalIsKeptButNeverUsed) {
   const uint16_t *lengths = nullptr, *list = nullptr;
   EXPECT_EQ(back->GetIndexLists(strips, lengths, list), 3u);
   back->CalculateNormals();
+}
+
+// Strips over the given positions; normals computed from them.
+NiPointer<NiTriStripsData> StripsOver(const std::vector<NiPoint3>& points,
+                                      const std::vector<uint16_t>& lengths,
+                                      const std::vector<uint16_t>& list, uint16_t triangles) {
+  auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * points.size()));
+  std::copy(points.begin(), points.end(), v);
+  NiPointer<NiTriStripsData> data =
+      new NiTriStripsData(uint16_t(points.size()), v, nullptr, nullptr, nullptr, 0, 0, triangles,
+                          uint16_t(lengths.size()), Indices(lengths), Indices(list));
+  data->ClearRevisionBits();
+  data->CalculateNormals();
+  return data;
+}
+
+void ExpectNormal(const NiTriStripsData& d, uint16_t i, const NiPoint3& n) {
+  EXPECT_NEAR(d.GetNormals()[i].x, n.x, 1e-3f) << i;
+  EXPECT_NEAR(d.GetNormals()[i].y, n.y, 1e-3f) << i;
+  EXPECT_NEAR(d.GetNormals()[i].z, n.z, 1e-3f) << i;
+}
+
+TEST_F(TriStripsTest, AFlatQuadStripGivesEveryVertexTheQuadsNormal) {
+  // (0,0) (0,1) (1,0) (1,1): both triangles face -z after the winding swap.
+  NiPointer<NiTriStripsData> d =
+      StripsOver({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {4}, {0, 1, 2, 3}, 2);
+  ASSERT_NE(d->GetNormals(), nullptr);
+  for (uint16_t i = 0; i < 4; ++i) ExpectNormal(*d, i, {0, 0, -1});
+  EXPECT_NE(d->GetDirtyFlags() & 0x0002, 0);
+}
+
+TEST_F(TriStripsTest, DegenerateJoinsAddNothingAndUnusedVerticesKeepAZeroNormal) {
+  // One strip: a triangle in the z = 0 plane, a join (2,2,3,3) and a
+  // triangle in the x = 5 plane; vertex 6 is used by nothing.
+  const std::vector<NiPoint3> points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {5, 0, 0},
+                                        {5, 1, 0}, {5, 0, 1}, {9, 9, 9}};
+  NiPointer<NiTriStripsData> d = StripsOver(points, {8}, {0, 1, 2, 2, 3, 3, 4, 5}, 6);
+  ExpectNormal(*d, 0, {0, 0, -1});
+  ExpectNormal(*d, 1, {0, 0, -1});
+  ExpectNormal(*d, 3, {-1, 0, 0});
+  ExpectNormal(*d, 5, {-1, 0, 0});
+  ExpectNormal(*d, 6, {0, 0, 0});
+  // Vertex 2 and 3 belong to one real face each, so no join bends them.
+  ExpectNormal(*d, 2, {0, 0, -1});
+  ExpectNormal(*d, 4, {-1, 0, 0});
+}
+
+TEST_F(TriStripsTest, NormalsMatchTheTriangleListOfTheSameMesh) {
+  // A bent strip of six vertices against the same triangles as a list.
+  const std::vector<NiPoint3> points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0},
+                                        {1, 1, 1}, {2, 0, 1}, {2, 1, 3}};
+  NiPointer<NiTriStripsData> strips = StripsOver(points, {6}, {0, 1, 2, 3, 4, 5}, 4);
+  std::vector<uint16_t> list;
+  for (uint16_t t = 0; t < 4; ++t) {
+    uint16_t a, b, c;
+    strips->GetTriangleIndices(t, a, b, c);
+    list.insert(list.end(), {a, b, c});
+  }
+  auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * points.size()));
+  std::copy(points.begin(), points.end(), v);
+  NiPointer<NiTriShapeData> shape = new NiTriShapeData;
+  shape->Replace(6, v, nullptr, nullptr, nullptr, 0, 0);
+  shape->ReplaceTriangles(4, Indices(list));
+  shape->CalculateNormals();
+  for (uint16_t i = 0; i < 6; ++i) ExpectNormal(*strips, i, shape->GetNormals()[i]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,25 +217,37 @@ TEST_F(Drawing, Precaching) {
   renderer->SetGeometryPacker(nullptr);
 }
 
-TEST_F(Drawing, ScreenShotsAsPng) {
-  EXPECT_FALSE(renderer->SaveScreenShot("shot.png", 0));
+TEST_F(Drawing, ScreenShotsAsPngAndJpegUnderTheWorkingFolder) {
+  EXPECT_FALSE(renderer->SaveScreenShot("shot.tga", 0));
   EXPECT_STREQ(NiDX9GetLastDiagnostic(),
                "NiDX9Renderer::SaveScreenShot> Unsupported image format 0\n");
-  plat::gpu::Image probe{1, 1, {0, 0, 0, 255}};
-  if (plat::gpu::EncodePng(probe).empty()) GTEST_SKIP() << "no PNG library in this build";
-  // A data name: written under the data root, its folders made.
+  // The working folder, not the data root, takes them; their folders are made.
   const std::filesystem::path root =
       std::filesystem::path(::testing::TempDir()) / "dx9_screenshot_test";
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   struct Restore {
-    std::string root = plat::DataRoot();
-    ~Restore() { plat::SetDataRoot(root); }
+    std::filesystem::path folder = std::filesystem::current_path();
+    ~Restore() { std::filesystem::current_path(folder); }
   } restore;
-  plat::SetDataRoot(root.string());
-  EXPECT_TRUE(renderer->SaveScreenShot("Shots\\New\\shot.png", 1)) << NiDX9GetLastDiagnostic();
-  EXPECT_TRUE(std::filesystem::exists(root / "Shots" / "New" / "shot.png"));
-  EXPECT_FALSE(renderer->SaveScreenShot("..\\outside.png", 1));
+  std::filesystem::current_path(root);
+  EXPECT_TRUE(renderer->SaveScreenShot("Shots\\New\\shot.jpg", 2)) << NiDX9GetLastDiagnostic();
+  std::ifstream jpeg(root / "Shots" / "New" / "shot.jpg", std::ios::binary);
+  std::vector<uint8_t> head(3);
+  jpeg.read(reinterpret_cast<char*>(head.data()), 3);
+  EXPECT_EQ(head, std::vector<uint8_t>({0xFF, 0xD8, 0xFF})) << "a real JPEG";
+  for (const char* name : {"..\\outside.png", "/tmp/outside.png", "Shots/../../outside.png"}) {
+    EXPECT_FALSE(renderer->SaveScreenShot(name, 1)) << name;
+    EXPECT_STREQ(NiDX9GetLastDiagnostic(),
+                 (std::string("NiDX9Renderer::SaveScreenShot> Refused the name \"") + name + "\"\n")
+                     .c_str());
+  }
+  plat::gpu::Image probe{1, 1, {0, 0, 0, 255}};
+  if (!plat::gpu::EncodePng(probe).empty()) {
+    EXPECT_TRUE(renderer->SaveScreenShot("Shots\\New\\shot.png", 1)) << NiDX9GetLastDiagnostic();
+    EXPECT_TRUE(std::filesystem::exists(root / "Shots" / "New" / "shot.png"));
+  }
+  std::filesystem::current_path(restore.folder);
   std::filesystem::remove_all(root);
 }
 
