@@ -4,12 +4,16 @@
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_bone_lod_controller.h"
+#include "engine/animation/ni_bspline_data.h"
+#include "engine/animation/ni_bspline_interpolators.h"
 #include "engine/animation/ni_controller_manager.h"
 #include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_extra_data_controllers.h"
+#include "engine/animation/ni_geom_morpher_controller.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_look_at_interpolator.h"
+#include "engine/animation/ni_morph_data.h"
 #include "engine/animation/ni_path_controllers.h"
 #include "engine/animation/ni_path_interpolator.h"
 #include "engine/animation/ni_property_controllers.h"
@@ -26,7 +30,7 @@ struct Loader {
   const char* name;
   NiStream::CreateFunction create;
 };
-// In the library's order; the rest of its names join as their classes land.
+// In the library's order.
 const Loader kLoaders[] = {
     {"NiAlphaController", &NiAlphaController::CreateObject},
     {"NiBlendAccumTransformInterpolator", &NiBlendAccumTransformInterpolator::CreateObject},
@@ -40,6 +44,16 @@ const Loader kLoaders[] = {
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
+    {"NiBSplineBasisData", &NiBSplineBasisData::CreateObject},
+    {"NiBSplineData", &NiBSplineData::CreateObject},
+    {"NiBSplineColorInterpolator", &NiBSplineColorInterpolator::CreateObject},
+    {"NiBSplineCompColorInterpolator", &NiBSplineCompColorInterpolator::CreateObject},
+    {"NiBSplineCompFloatInterpolator", &NiBSplineCompFloatInterpolator::CreateObject},
+    {"NiBSplineCompPoint3Interpolator", &NiBSplineCompPoint3Interpolator::CreateObject},
+    {"NiBSplineCompTransformInterpolator", &NiBSplineCompTransformInterpolator::CreateObject},
+    {"NiBSplineFloatInterpolator", &NiBSplineFloatInterpolator::CreateObject},
+    {"NiBSplinePoint3Interpolator", &NiBSplinePoint3Interpolator::CreateObject},
+    {"NiBSplineTransformInterpolator", &NiBSplineTransformInterpolator::CreateObject},
     {"NiColorData", &NiColorData::CreateObject},
     {"NiColorExtraDataController", &NiColorExtraDataController::CreateObject},
     {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
@@ -51,6 +65,7 @@ const Loader kLoaders[] = {
     {"NiFloatInterpolator", &NiFloatInterpolator::CreateObject},
     {"NiFloatsExtraDataController", &NiFloatsExtraDataController::CreateObject},
     {"NiFloatsExtraDataPoint3Controller", &NiFloatsExtraDataPoint3Controller::CreateObject},
+    {"NiGeomMorpherController", &NiGeomMorpherController::CreateObject},
     {"NiKeyframeController", &NiTransformController::CreateObject},
     {"NiKeyframeData", &NiTransformData::CreateObject},
     {"NiLightColorController", &NiLightColorController::CreateObject},
@@ -58,6 +73,7 @@ const Loader kLoaders[] = {
     {"NiLookAtController", &NiLookAtController::CreateObject},
     {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
+    {"NiMorphData", &NiMorphData::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
     {"NiPathController", &NiPathController::CreateObject},
     {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
@@ -121,6 +137,7 @@ void NiAnimationLibraryInit() {
   NiStream::AddPostProcessFunction(&NiConvertOldAnimation);
   g_endKey = "end";
   g_startKey = "start";
+  NiGeomMorpherTaskPool::Create();
 }
 
 void NiAnimationLibraryShutdown() {
@@ -130,6 +147,7 @@ void NiAnimationLibraryShutdown() {
   NiStream::RemovePostProcessFunction(&NiConvertOldAnimation);
   g_endKey = nullptr;
   g_startKey = nullptr;
+  NiGeomMorpherTaskPool::Destroy();
 }
 
 bool NiAnimationLibraryIsInitialised() { return g_initialised; }

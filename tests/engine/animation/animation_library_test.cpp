@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/animation/ni_animation_library.h"
+#include "engine/animation/ni_bspline_interpolators.h"
+#include "engine/animation/ni_geom_morpher_controller.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/core/ni_node.h"
@@ -41,7 +43,11 @@ TEST_F(AnimationLibraryTest, InitTeachesTheReaderAndShutdownForgets) {
        {Made{"NiKeyframeController", &NiTransformController::ms_RTTI},
         Made{"NiKeyframeData", &NiTransformData::ms_RTTI}, Made{"NiVisData", &NiBoolData::ms_RTTI},
         Made{"NiFloatInterpolator", &NiFloatInterpolator::ms_RTTI},
-        Made{"NiRollController", &NiRollController::ms_RTTI}}) {
+        Made{"NiRollController", &NiRollController::ms_RTTI},
+        Made{"NiMorphData", &NiMorphData::ms_RTTI},
+        Made{"NiGeomMorpherController", &NiGeomMorpherController::ms_RTTI},
+        Made{"NiBSplineBasisData", &NiBSplineBasisData::ms_RTTI},
+        Made{"NiBSplineCompTransformInterpolator", &NiBSplineCompTransformInterpolator::ms_RTTI}}) {
     SCOPED_TRACE(m.name);
     NiStream::CreateFunction create = NiStream::GetLoader(m.name);
     ASSERT_NE(create, nullptr);
