@@ -97,12 +97,114 @@ uint32_t g_users = 0;
 NiFixedString g_endKey;
 NiFixedString g_startKey;
 
+NiTransformController* FirstTransformController(NiObjectNET* object) {
+  return static_cast<NiTransformController*>(
+      object->GetController(&NiTransformController::ms_RTTI));
+}
+
+// A roll joins the look-at interpolator of a transform controller as its
+// roll source; with no look-at interpolator to take it the roll is dropped
+// all the same.
+void ConvertRoll(NiObjectNET* object, NiRollController* roll) {
+  NiPointer<NiRollController> hold(roll);
+  for (NiTimeController* c = object->GetControllers(); c; c = c->GetNext()) {
+    auto* transform = NiDynamicCast<NiTransformController>(c);
+    auto* lookAt =
+        transform ? NiDynamicCast<NiLookAtInterpolator>(transform->GetInterpolator(0)) : nullptr;
+    if (!lookAt) continue;
+    lookAt->SetRollSource(new NiFloatInterpolator(roll->GetFloatData()));
+    NiCopyControllerTiming(roll, transform);
+    float begin = 0.0f;
+    float end = 0.0f;
+    lookAt->GetKeyTimeRange(begin, end);
+    lookAt->EnsureKeysAtRangeEnds(begin, end);
+    transform->RecomputeKeyTimeRange();
+    lookAt->FoldConstantKeys();
+    break;
+  }
+  object->RemoveController(roll);
+}
+
+void ConvertLookAt(NiObjectNET* object, NiLookAtController* old) {
+  NiPointer<NiLookAtController> hold(old);
+  NiPointer<NiTransformController> transform = FirstTransformController(object);
+  auto* keyed =
+      transform ? NiDynamicCast<NiTransformInterpolator>(transform->GetInterpolator(0)) : nullptr;
+  if (!keyed) {
+    transform = new NiTransformController;
+    NiCopyControllerTiming(old, transform);
+  }
+  const uint16_t flags = old->GetLookAtFlags();
+  NiPointer<NiLookAtInterpolator> lookAt = new NiLookAtInterpolator(
+      nullptr,
+      NiLookAtInterpolator::Axis((flags & NiLookAtInterpolator::AXIS_MASK) >>
+                                 NiLookAtInterpolator::AXIS_SHIFT),
+      (flags & NiLookAtInterpolator::FLIP) != 0);
+  lookAt->SetTarget(old->GetLookAt());
+  if (NiTransformData* data = keyed ? keyed->GetData() : nullptr) {
+    uint32_t count = 0;
+    NiKeyType type = NiKeyType::NONE;
+    uint8_t size = 0;
+    if (NiKey* keys = keyed->GetTranslationKeyArray(count, type, size); keys && count) {
+      auto* translation = new NiPoint3Interpolator;
+      translation->ReplaceKeys(keys, count, type);
+      data->SetPosKeysWithoutRelease(nullptr, 0, NiKeyType::NONE);
+      lookAt->SetTranslationSource(translation);
+    }
+    if (NiKey* keys = keyed->GetScaleKeyArray(count, type, size); keys && count) {
+      auto* scale = new NiFloatInterpolator;
+      scale->ReplaceKeys(keys, count, type);
+      data->SetScaleKeysWithoutRelease(nullptr, 0, NiKeyType::NONE);
+      lookAt->SetScaleSource(scale);
+    }
+  }
+  transform->SetInterpolator(lookAt, 0);
+  lookAt->FoldConstantKeys();
+  transform->SetTarget(object);
+  object->RemoveController(old);
+}
+
+void ConvertPath(NiObjectNET* object, NiPathController* old) {
+  NiPointer<NiPathController> hold(old);
+  NiPointer<NiTransformController> transform = FirstTransformController(object);
+  NiPointer<NiPathInterpolator> path =
+      new NiPathInterpolator(old->GetPathData(), old->GetPctData());
+  const NiPathCurve& from = old->GetCurve();
+  NiPathCurve& to = path->GetCurve();
+  constexpr uint16_t kCopied = 0x7E;
+  to.m_usFlags = uint16_t((to.m_usFlags & ~kCopied) | (from.m_usFlags & kCopied));
+  if (to.m_usFlags & NiPathCurve::PATH_CONSTANT_SPEED) path->RefreshArcLengthTable();
+  to.m_fMaxBankAngle = from.m_fMaxBankAngle;
+  to.m_fSmoothing = from.m_fSmoothing;
+  to.m_sFollowAxis = from.m_sFollowAxis;
+  to.m_iBankDir = from.m_iBankDir;
+  if (!transform || transform->GetInterpolator(0)) {
+    transform = new NiTransformController;
+    transform->SetInterpolator(path, 0);
+    NiPointer<NiTimeController> head = object->GetControllers();
+    transform->SetTarget(object);
+    NiCopyControllerTiming(old, transform);
+    // The new controller takes the old one's place in the list.
+    object->SetControllers(head);
+    transform->SetNext(old->GetNext());
+    old->SetNext(transform);
+  } else {
+    transform->SetInterpolator(path, 0);
+    NiCopyControllerTiming(old, transform);
+  }
+  path->FoldConstantKeys();
+  object->RemoveController(old);
+}
+
 void ConvertControllers(NiObjectNET* object) {
   for (NiTimeController* c = object->GetControllers(); c;) {
     NiTimeController* next = c->GetNext();
-    // A roll joins the look-at interpolator of a transform controller; with
-    // no look-at interpolator to take it the roll is dropped all the same.
-    if (c->IsKindOf(&NiRollController::ms_RTTI)) object->RemoveController(c);
+    if (auto* roll = NiDynamicCast<NiRollController>(c))
+      ConvertRoll(object, roll);
+    else if (auto* lookAt = NiDynamicCast<NiLookAtController>(c))
+      ConvertLookAt(object, lookAt);
+    else if (auto* path = NiDynamicCast<NiPathController>(c))
+      ConvertPath(object, path);
     c = next;
   }
 }
@@ -115,6 +217,15 @@ void ConvertTree(NiObjectNET* object) {
 }
 
 }  // namespace
+
+void NiCopyControllerTiming(const NiTimeController* from, NiTimeController* to) {
+  constexpr uint16_t kTiming = NiTimeController::ANIMTYPE_MASK | NiTimeController::CYCLETYPE_MASK |
+                               NiTimeController::ACTIVE_MASK | NiTimeController::DIRECTION_MASK;
+  to->SetFlags(uint16_t((to->GetFlags() & ~kTiming) | (from->GetFlags() & kTiming)));
+  to->SetFrequency(from->GetFrequency());
+  to->SetBeginKeyTime(from->GetBeginKeyTime());
+  to->SetEndKeyTime(from->GetEndKeyTime());
+}
 
 bool NiRegisterKeyOperations() {
   static bool done = false;
