@@ -149,11 +149,11 @@ void NiBSplineData::LoadFromStream(NiStream& stream) {
   m_asCompactControlPoints.clear();
   uint32_t count = 0;
   stream.LoadValue(count);
-  if (stream.GetErrorCode() || !stream.CheckCount(count, 4)) return;
+  if (stream.IsCorrupt() || !stream.CheckCount(count, 4)) return;
   m_afControlPoints.resize(count);
   stream.LoadValues(m_afControlPoints.data(), count);
   stream.LoadValue(count);
-  if (stream.GetErrorCode() || !stream.CheckCount(count, 2)) return;
+  if (stream.IsCorrupt() || !stream.CheckCount(count, 2)) return;
   m_asCompactControlPoints.resize(count);
   stream.LoadValues(m_asCompactControlPoints.data(), count);
 }

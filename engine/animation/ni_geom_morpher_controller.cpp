@@ -248,7 +248,7 @@ void NiGeomMorpherController::LoadFromStream(NiStream& stream) {
   }
   uint32_t count = 0;
   stream.LoadValue(count);
-  if (stream.GetErrorCode() || !stream.CheckCount(count, 8)) return;
+  if (stream.IsCorrupt() || !stream.CheckCount(count, 8)) return;
   m_akItems.resize(count);
   for (InterpItem& item : m_akItems) {
     item.m_spInterpolator = AsInterpolator(stream.ReadLinkedObject());

@@ -19,7 +19,7 @@ NiInterpolator* LoadLegacyKeys(NiStream& stream) {
   uint32_t type = 0;
   stream.LoadValue(count);
   stream.LoadValue(type);
-  if (!count || stream.GetErrorCode()) return nullptr;
+  if (!count || stream.IsCorrupt()) return nullptr;
   if (type >= NI_KEY_TYPE_COUNT) {
     stream.MarkCorrupt("a morph target names a key type floats do not have");
     return nullptr;
@@ -61,7 +61,7 @@ void NiMorphData::LoadFromStream(NiStream& stream) {
   m_uiNumTargets = m_uiNumVertsPerTarget = 0;
   // Every target takes at least four bytes and its vertices; counts the
   // data cannot hold are refused before anything is allocated.
-  if (stream.GetErrorCode() || !stream.CheckCount(targets, 4) ||
+  if (stream.IsCorrupt() || !stream.CheckCount(targets, 4) ||
       (targets && !stream.CheckCount(verts, 12)))
     return;
   const uint32_t version = stream.GetFileVersion();
@@ -80,7 +80,7 @@ void NiMorphData::LoadFromStream(NiStream& stream) {
       std::snprintf(name, sizeof(name), "MT %u", i);
       t.m_kName = name;
     }
-    if (stream.GetErrorCode() || !stream.CheckCount(verts, 12)) {
+    if (stream.IsCorrupt() || !stream.CheckCount(verts, 12)) {
       SetTargets(0, 0);
       return;
     }
