@@ -424,3 +424,22 @@ NI_BSPLINE_COMPACT_IMPL(NiBSplineCompColorInterpolator, NiBSplineColorInterpolat
 NI_BSPLINE_COMPACT_IMPL(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator,
                         CopyTransformMembers)
 #undef NI_BSPLINE_COMPACT_IMPL
+
+void NiRegisterBSplineLoaders() {
+  NiStream::RegisterLoader("NiBSplineBasisData", &NiBSplineBasisData::CreateObject);
+  NiStream::RegisterLoader("NiBSplineData", &NiBSplineData::CreateObject);
+  NiStream::RegisterLoader("NiBSplineColorInterpolator", &NiBSplineColorInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineCompColorInterpolator",
+                           &NiBSplineCompColorInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineCompFloatInterpolator",
+                           &NiBSplineCompFloatInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineCompPoint3Interpolator",
+                           &NiBSplineCompPoint3Interpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineCompTransformInterpolator",
+                           &NiBSplineCompTransformInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineFloatInterpolator", &NiBSplineFloatInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplinePoint3Interpolator",
+                           &NiBSplinePoint3Interpolator::CreateObject);
+  NiStream::RegisterLoader("NiBSplineTransformInterpolator",
+                           &NiBSplineTransformInterpolator::CreateObject);
+}

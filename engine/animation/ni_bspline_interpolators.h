@@ -240,3 +240,6 @@ NI_BSPLINE_COMPACT_CLASS(NiBSplineCompPoint3Interpolator, NiBSplinePoint3Interpo
 NI_BSPLINE_COMPACT_CLASS(NiBSplineCompColorInterpolator, NiBSplineColorInterpolator, 1)
 NI_BSPLINE_COMPACT_CLASS(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator, 3)
 #undef NI_BSPLINE_COMPACT_CLASS
+
+// The stream loaders of the B-spline data, basis and the eight interpolators.
+void NiRegisterBSplineLoaders();

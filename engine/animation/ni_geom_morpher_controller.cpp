@@ -382,3 +382,8 @@ uint32_t NiGeomMorpherTaskPool::GetFreeCount() {
 }
 
 uint32_t NiGeomMorpherTaskPool::GetGrowSize() { return g_taskPool ? g_taskPool->m_uiGrowSize : 0; }
+
+void NiRegisterMorphLoaders() {
+  NiStream::RegisterLoader("NiMorphData", &NiMorphData::CreateObject);
+  NiStream::RegisterLoader("NiGeomMorpherController", &NiGeomMorpherController::CreateObject);
+}

@@ -139,3 +139,6 @@ class NiGeomMorpherTaskPool {
   std::vector<NiGeomMorpherUpdateTask*> m_kFree;
   uint32_t m_uiGrowSize = 8;
 };
+
+// The stream loaders of the morph data and the morpher controller.
+void NiRegisterMorphLoaders();

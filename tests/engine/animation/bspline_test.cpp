@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/animation/ni_bspline_data.h"
 #include "engine/animation/ni_bspline_interpolators.h"
+#include "engine/core/ni_memory.h"
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_libraries.h"
@@ -297,6 +300,41 @@ TEST_F(BSplineTest, CurvesStartAndEndOnTheirEndPoints) {
     interp->UpdateFloat(time, nullptr, out);
     EXPECT_GT(out, previous);
     previous = out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The scene fuzz target's morph and B-spline seeds load, and a save of them
+// reads back to the same bytes, as the fuzz target demands of every input.
+TEST_F(BSplineTest, FuzzSeedsLoadAndSaveStably) {
+  for (const char* name : {"morph_old_keys.nif", "morph_weights_in_targets.nif",
+                           "morph_bspline_weights.nif", "bspline_interpolators.nif"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(GAME_TEST_SOURCE_DIR) + "/fuzz/seeds/nif_stream_fuzz/" + name,
+                     std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    NiStream first;
+    ASSERT_TRUE(first.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+    NiStream out;
+    for (uint32_t i = 0; i < first.GetObjectCount(); ++i) out.InsertObject(first.GetObjectAt(i));
+    uint8_t* saved = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(out.SaveToBuffer(saved, size));
+    const std::vector<uint8_t> once(saved, saved + size);
+    NiMemFree(saved);
+    NiStream second;
+    ASSERT_TRUE(second.LoadFromBuffer(once.data(), uint32_t(once.size())));
+    NiStream again;
+    for (uint32_t i = 0; i < second.GetObjectCount(); ++i)
+      again.InsertObject(second.GetObjectAt(i));
+    ASSERT_TRUE(again.SaveToBuffer(saved, size));
+    EXPECT_EQ(std::vector<uint8_t>(saved, saved + size), once);
+    NiMemFree(saved);
   }
 }
 
