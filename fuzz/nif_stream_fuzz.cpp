@@ -8,8 +8,10 @@
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_bone_lod_controller.h"
+#include "engine/animation/ni_bspline_interpolators.h"
 #include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_extra_data_controllers.h"
+#include "engine/animation/ni_geom_morpher_controller.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
@@ -86,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterPathInterpolatorLoader();
     NiRegisterLookAtInterpolatorLoader();
     NiRegisterPathControllerLoaders();
+    NiRegisterMorphLoaders();
+    NiRegisterBSplineLoaders();
     NiShadowManager::Initialize();
     return true;
   }();

@@ -6,6 +6,7 @@
 
 class NiObject;
 class NiStream;
+class NiTimeController;
 
 // Fills the key operation table; true the first time only.
 bool NiRegisterKeyOperations();
@@ -24,6 +25,10 @@ constexpr uint32_t NI_ANIMATION_CONVERT_BEFORE = 0x0A010068;  // 10.1.0.104
 void NiConvertOldAnimation(NiStream& stream, NiObject* object);
 // The same for an object whatever file it came from.
 void NiConvertOldAnimationObject(NiObject* object);
+
+// Mode, cycle, active and direction flags, frequency and key-time range;
+// not the phase.
+void NiCopyControllerTiming(const NiTimeController* from, NiTimeController* to);
 
 // The names of a sequence's end and start text keys while the library runs.
 const NiFixedString& NiAnimationEndKeyName();

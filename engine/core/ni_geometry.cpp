@@ -118,6 +118,8 @@ NiShader* NiGeometry::GetShaderFromMaterial() {
 }
 
 void NiGeometry::RenderImmediate(NiRenderer* renderer) {
+  // Work deferred to the draw (vertex morphs) is done only for what is drawn.
+  for (NiTimeController* c = GetControllers(); c; c = c->GetNext()) c->BeforeDraw();
   if (renderer) renderer->SetStates(m_spPropertyState, m_spEffectState);
 }
 

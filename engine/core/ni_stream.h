@@ -64,6 +64,8 @@ class NiStream : public NiMemObject {
     return i < m_loadedClasses.size() ? m_loadedClasses[i] : nullptr;
   }
   uint32_t GetErrorCode() const { return m_errorCode; }
+  // A record found the data broken; later reads give zeros.
+  bool IsCorrupt() const { return m_corrupt; }
   const char* GetErrorMessage() const { return m_errorMessage; }
   void RemoveAllObjects();
   void SetTexturePalette(NiTexturePalette* palette);

@@ -44,7 +44,8 @@ class NiTimeController : public NiObject {
   virtual bool IsTransformController() const { return false; }
   virtual bool IsVertexController() const { return false; }
   virtual float ComputeScaledTime(float time);
-  virtual void OnPreDisplay() {}
+  // Called for each controller of a geometry right before it is drawn.
+  virtual void BeforeDraw() {}
   virtual bool IsStreamable() const { return true; }
   virtual bool TargetIsRequiredType() const { return true; }
 

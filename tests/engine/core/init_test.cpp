@@ -146,7 +146,7 @@ const LibraryName kLibraryNames[] = {
     {"NiRendererSpecificProperty", "NiRendererSpecificProperty", true},
     {"NiScreenLODData", "NiScreenLODData", true},
     {"NiScreenElements", "NiScreenElements", false},
-    {"NiScreenElementsData", "NiScreenElementsData", false},
+    {"NiScreenElementsData", "NiScreenElementsData", true},
     {"NiScreenTexture", "NiScreenTexture", false},
     {"NiShadeProperty", "NiShadeProperty", true},
     {"NiSkinData", "NiSkinData", true},

@@ -563,6 +563,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiPointLight",
                                     "NiRangeLODData",
                                     "NiRendererSpecificProperty",
+                                    "NiScreenElementsData",
                                     "NiScreenLODData",
                                     "NiShadeProperty",
                                     "NiSkinData",
