@@ -33,13 +33,15 @@ class NiSkinInstance : public NiObject {
 
   // Kept by the renderer and freed with the instance: the frame its packer
   // last refreshed the skinned positions, and the bone palette it computed
-  // (with the frame, bone count and rows per bone of that computation, and
-  // the skin's own matrix when the palette is held apart from it).
+  // (with the frame, bone count, rows per bone, transposition and whether the
+  // skin's own matrix was held apart, and that matrix when it was).
   struct RendererPalette {
     uint32_t m_uiPackFrame = 0xFFFFFFFFu;
     uint32_t m_uiFrame = 0;
     uint32_t m_uiBones = 0;
     uint32_t m_uiRows = 0;
+    bool m_bTransposed = false;
+    bool m_bWorldApart = false;
     uint32_t m_uiCapacity = 0;  // bytes
     std::vector<float> m_kPalette;
     std::vector<float> m_kSkinWorld;

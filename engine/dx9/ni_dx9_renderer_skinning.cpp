@@ -112,11 +112,18 @@ void NiDX9Renderer::ComputeBonePalette(const NiSkinInstance* skin, const NiTrans
   if (!skin || !skin->GetSkinData() || (rows != 3 && rows != 4)) return;
   NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
   const uint32_t frame = m_spVertexBufferManager ? m_spVertexBufferManager->GetFrameCount() : 0;
-  if (palette.m_uiFrame == frame && palette.m_uiRows == rows) return;
+  if (rows == 3) transpose = true;
+  // Reused only when laid out the same way: one skin drawn in a frame by a
+  // shader that keeps the world apart and by one that bakes it in (or reads
+  // the rows transposed) needs a palette each time.
+  if (palette.m_uiFrame == frame && palette.m_uiRows == rows &&
+      palette.m_bTransposed == transpose && palette.m_bWorldApart == keepWorldApart)
+    return;
   palette.m_uiFrame = frame;
+  palette.m_bTransposed = transpose;
+  palette.m_bWorldApart = keepWorldApart;
   const NiSkinData* data = skin->GetSkinData();
   const uint32_t bones = data->GetBoneCount();
-  if (rows == 3) transpose = true;
   const uint32_t bytes = bones * rows * 16;
   // Only grows.
   if (bytes > palette.m_uiCapacity) {

@@ -411,7 +411,16 @@ std::string NiMaterialShaderBuilder::WriteProgram(NiMaterialResourceSet& uniform
       }
     }
   }
-  for (const NiMaterialResourcePtr& u : uniforms) header += WriteResourceDeclaration(*u) + ";\n";
+  // The material gives the samplers texture stages in the order it meets
+  // them here, so each is pinned to its stage: a compiler left to number
+  // them may count by first use, or not at all.
+  uint32_t samplers = 0;
+  for (const NiMaterialResourcePtr& u : uniforms) {
+    header += WriteResourceDeclaration(*u);
+    if (Text(u->GetType()).rfind("sampler", 0) == 0)
+      header += " : register(s" + std::to_string(samplers++) + ")";
+    header += ";\n";
+  }
   input += WriteStructMembers(inputMembers) + "\n};\n\n";
   output += WriteStructMembers(outputMembers) + "\n};\n\n";
   uint32_t call = 0;

@@ -171,6 +171,29 @@ TEST_F(Skinning, ThePaletteIsMadeOnceAFramePerRowCount) {
   EXPECT_TRUE(palette.m_kSkinWorld.empty());
 }
 
+// One skin drawn in a frame by a shader that bakes the world into the
+// palette and by one that keeps it apart gets the palette it asked for.
+TEST_F(Skinning, ThePaletteIsReusedOnlyWhenLaidOutTheSameWay) {
+  NiTriShape* shape = SkinnedQuad(2, 4, nullptr);
+  NiSkinInstance* skin = shape->GetSkinInstance();
+  const NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
+  NiTransform world;
+  world.m_Translate = {0, 0, 7};
+  renderer->ComputeBonePalette(skin, world, false, 4, false);
+  EXPECT_FLOAT_EQ(palette.m_kPalette[14], 7.0f) << "the world baked in";
+  renderer->ComputeBonePalette(skin, world, false, 4, true);
+  EXPECT_FLOAT_EQ(palette.m_kPalette[14], 0.0f) << "the world kept apart";
+  ASSERT_EQ(palette.m_kSkinWorld.size(), 16u);
+  EXPECT_FLOAT_EQ(palette.m_kSkinWorld[14], 7.0f);
+  renderer->ComputeBonePalette(skin, world, true, 4, false);
+  EXPECT_FLOAT_EQ(palette.m_kPalette[11], 7.0f)
+      << "transposed: the translation in the fourth column";
+  EXPECT_FLOAT_EQ(palette.m_kPalette[14], 0.0f);
+  renderer->ComputeBonePalette(skin, world, false, 4, false);
+  EXPECT_FLOAT_EQ(palette.m_kPalette[14], 7.0f) << "not transposed again";
+  EXPECT_FLOAT_EQ(palette.m_kPalette[11], 0.0f);
+}
+
 struct LayoutCase {
   const char* name;
   bool transpose;

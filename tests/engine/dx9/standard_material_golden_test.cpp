@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,7 @@ struct Row {
   // The picture's centre as both paths must draw it; negative: unchecked.
   std::array<int, 3> centre = {-1, -1, -1};
 };
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const Row kRows[] = {
     {"BaseMap",
@@ -413,10 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StandardGolden, ::testing::ValuesIn(kRows), Case
 const Row kSkinRows[] = {{"TwoBoneSkin", TwoBoneSkin}};
 INSTANTIATE_TEST_SUITE_P(Skin, StandardGolden, ::testing::ValuesIn(kSkinRows), CaseName());
 
-// Base, dark and detail maps: the default shader darkens by the detail map
-// (twice its colour), the standard material's picture shows the base and
-// dark maps alone, 63 apart. Switched off until the detail map's sample is
-// traced through the generated pixel program.
+// Base, dark and detail maps: three samplers, each on its own texture stage;
+// both paths darken by twice the detail map's colour.
 const Row kDetailRows[] = {
     {"BaseDarkDetail",
      [](Scene& s) {
@@ -432,10 +432,10 @@ const Row kDetailRows[] = {
        material->m_amb = {1.0f, 1.0f, 1.0f};
        s.properties->SetProperty(material);
        Ambient(s);
-     }},
+     },
+     {192, 96, 255}},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_DarkDetail, StandardGolden, ::testing::ValuesIn(kDetailRows),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(DarkDetail, StandardGolden, ::testing::ValuesIn(kDetailRows), CaseName());
 
 // A spot light's inner cone: the standard material reads its cosine (full
 // light inside it), the default shader's device light has none (its inner
