@@ -110,7 +110,8 @@ void StepDemoThrow() {
   bool found = false;
   float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
   if (!found) ground = at.z - 1.0f;
-  PlaceDemoGroundSlab("demo_throw_ground", at.x, at.y, ground, kLandingHalfSize, kLandingHalfSize);
+  PlaceDemoGroundSlab(MakeDemoGroundSlab("demo_throw_ground", kLandingHalfSize, kLandingHalfSize),
+                      at.x, at.y, ground);
   CProjectile* p = ReleaseHeldWeapon(g_throw.weapon, player, from, d * (1.0f / kFlightSteps));
   if (!p) return;
   // The lob from the ball's own step and gravity: each frame it moves by its
