@@ -81,8 +81,9 @@ KfmSpec HandSpec() {
   spec.modelPath = "hero.nif";
   spec.modelRoot = "Root";
   spec.defaultNonSyncDuration = 0.5f;
-  spec.sequences = {{7, "walk.kf", 1, {{8, 0, 0.5f, {{"end", "start"}}, {}}, {9, 5, 0.25f, {}, {}}}},
-                    {8, "idle.kf", 0, {}}};
+  spec.sequences = {
+      {7, "walk.kf", 1, {{8, 0, 0.5f, {{"end", "start"}}, {}}, {9, 5, 0.25f, {}, {}}}},
+      {8, "idle.kf", 0, {}}};
   spec.layerGroups = {{3, "upper", {{8, 2, 0.75f, 0.1f, 0.2f, 7}}}};
   return spec;
 }
