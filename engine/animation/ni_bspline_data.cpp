@@ -33,6 +33,18 @@ void NiBSplineBasisData::ComputeBasis(float t, int32_t& first, int32_t& last) {
   m_iMax = last = span;
   if (n < 4) return;
   if (span > n - 1) span = n - 1;
+  if (span >= 5 && span <= n - 3) {
+    // Away from the clamped ends the knots are uniform: the closed form.
+    const float x = u - float(span - 3);
+    const float x2 = x * x;
+    const float x3 = x2 * x;
+    const float r = 1.0f - x;
+    m_afValues[0] = r * r * r / 6.0f;
+    m_afValues[1] = (3.0f * x3 - 6.0f * x2 + 4.0f) / 6.0f;
+    m_afValues[2] = (-3.0f * x3 + 3.0f * x2 + 3.0f * x + 1.0f) / 6.0f;
+    m_afValues[3] = x3 / 6.0f;
+    return;
+  }
   auto knot = [n](int32_t j) { return float(std::clamp(j - 3, 0, n - 3)); };
   float left[4] = {0, 0, 0, 0};
   float right[4] = {0, 0, 0, 0};

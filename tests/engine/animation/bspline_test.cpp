@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 #include <iterator>
@@ -335,6 +336,42 @@ TEST_F(BSplineTest, FuzzSeedsLoadAndSaveStably) {
     ASSERT_TRUE(again.SaveToBuffer(saved, size));
     EXPECT_EQ(std::vector<uint8_t>(saved, saved + size), once);
     NiMemFree(saved);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every span of a long curve weighs its points as the recursion on the
+// clamped knots does, whichever form computes them.
+TEST_F(BSplineTest, EverySpanMatchesTheKnotRecursion) {
+  const uint32_t n = 12;
+  NiPointer<NiBSplineBasisData> basis = new NiBSplineBasisData(n);
+  for (float t = 0.0f; t <= 1.0f; t += 1.0f / 64.0f) {
+    int32_t first = 0;
+    int32_t last = 0;
+    basis->ComputeBasis(t, first, last);
+    const float u = t * float(n - 3);
+    // Cox-de Boor from degree 0 on the knots 0,0,0,0,1,...,n-3,n-3,n-3,n-3.
+    auto knot = [n](int j) { return float(std::clamp(j - 3, 0, int(n) - 3)); };
+    std::vector<float> N(n + 3, 0.0f);
+    const int span = first + 3;
+    N[size_t(span)] = 1.0f;
+    for (int p = 1; p <= 3; ++p) {
+      std::vector<float> next(n + 3, 0.0f);
+      for (int i = 0; i + p + 1 < int(n) + 4; ++i) {
+        float v = 0.0f;
+        const float a = knot(i + p) - knot(i);
+        const float b = knot(i + p + 1) - knot(i + 1);
+        if (a > 0) v += (u - knot(i)) / a * N[size_t(i)];
+        if (b > 0) v += (knot(i + p + 1) - u) / b * N[size_t(i + 1)];
+        next[size_t(i)] = v;
+      }
+      N = next;
+    }
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(basis->GetValue(k), N[size_t(first + k)], 1e-5f) << "t " << t << " k " << k;
   }
 }
 
