@@ -143,8 +143,6 @@ int RunEngineSample(const char* commandLine) {
   NiApplication::SetCommandLine(commandLine);
   // Data names go through the data root as they are.
   NiApplication::SetMediaPath("");
-  NiRegisterEngineLibraries();
-  NiInit(nullptr);
   int status = 0;
   {
     NiEngineSample sample;
@@ -166,7 +164,6 @@ int RunEngineSample(const char* commandLine) {
     sample.Terminate();
     std::printf("%s\n", line.c_str());
   }
-  NiShutdown();
   NiApplication::ClearCommand();
   return status;
 }

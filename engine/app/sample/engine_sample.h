@@ -38,5 +38,6 @@ class NiEngineSample : public NiSample {
 };
 
 // Runs the sample over the command line given (the engine options) and
-// prints its summary line last; the process's exit status.
+// prints its summary line last; the process's exit status. The engine is
+// started by the caller, with the animation and material libraries.
 int RunEngineSample(const char* commandLine);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/app/sample/engine_sample.h"
+#include "engine/core/ni_init.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/environment.h"
 #include "platform/gpu.h"
@@ -32,5 +33,9 @@ int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
   NiDX9Renderer::SetSystemLoader(&LoadSystem);
-  return RunEngineSample(line.c_str());
+  NiRegisterEngineLibraries();
+  NiInit(nullptr);
+  const int status = RunEngineSample(line.c_str());
+  NiShutdown();
+  return status;
 }

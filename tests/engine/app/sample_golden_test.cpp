@@ -15,6 +15,10 @@
 #include <string>
 
 #include "engine/app/sample/engine_sample.h"
+#include "engine/animation/ni_animation_library.h"
+#include "engine/core/ni_init.h"
+#include "engine/material/ni_material_library.h"
+#include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/log.h"
@@ -57,7 +61,19 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   NiDX9Renderer::SetSystemLoader(&LoadGl);
   plat::window::Reset();
   testing::internal::CaptureStdout();
+  // The engine as the program starts it, its libraries started by hand: a
+  // registration would outlive this test and change every later start.
+  const uint32_t liveBefore = NiRefObject::GetTotalObjectCount();
+  NiInit(nullptr);
+  NiAnimationLibraryInit();
+  NiMaterialLibraryInit();
+  NiDX9LibraryInit();
   EXPECT_EQ(RunEngineSample("-test"), 0);
+  NiDX9LibraryShutdown();
+  NiMaterialLibraryShutdown();
+  NiAnimationLibraryShutdown();
+  NiShutdown();
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore) << "engine objects outlived the run";
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(line.rfind("sample frames=600 shots=5 trackers=2 ", 0), 0u) << line;
   // The periodic screenshots went to the working folder.
