@@ -6,6 +6,9 @@ BUILD ?= build
 SANITIZE ?= 0
 # Empty: the game plays the demo's whole timeline (app/demo_phases.cpp).
 FRAMES ?=
+# SAMPLE=1: `run` plays the engine's sample program (engine/app/sample) on
+# the demo tree instead of the game.
+SAMPLE ?=
 JOBS ?=
 # Parallel jobs: JOBS, else one per core, asked only when a step runs.
 J = -j $(if $(JOBS),$(JOBS),$$(nproc))
@@ -74,7 +77,7 @@ DEMO_STAMP := $(BUILD)/demo_data/.built
 RUN_INPUTS := $(BUILD)/.run-inputs.mk
 -include $(RUN_INPUTS)
 define RUN_BUILD
-@cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@
+@cmake --build $(BUILD) $(J) --target game make_demo_data engine_sample && touch $@
 @if [ -n "$$(find $(GAME_INPUTS) -name '*[^-A-Za-z0-9_./+]*' -print -quit)" ]; then \
   rm -f $(RUN_INPUTS); \
 else \
@@ -93,7 +96,7 @@ endif
 
 FORCE:
 
-$(BUILD)/game $(BUILD)/make_demo_data: $(RUN_STAMP) ;
+$(BUILD)/game $(BUILD)/make_demo_data $(BUILD)/engine_sample: $(RUN_STAMP) ;
 
 # The demo tree is rebuilt only when its builder or the compiled scripts it
 # packs are newer than the tree.
@@ -118,12 +121,20 @@ ifneq ($(filter run,$(MAKECMDGOALS)),)
   export GAME_FRAMES := $(FRAMES)
 endif
 
+ifneq ($(strip $(SAMPLE)),)
+# The sample runs in the build tree (its screenshots land there) with the
+# option "test": fixed 1/60 s steps, a screenshot every 2 s, quit at 10 s.
+run: $(DEMO_STAMP) $(BUILD)/engine_sample
+	@cd $(BUILD) && GAME_DATA_ROOT=$(abspath $(BUILD))/demo_data \
+	  $(if $(GAME_SCREENSHOT),GAME_SCREENSHOT=$(abspath $(GAME_SCREENSHOT))) ./engine_sample -test
+else
 run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)
 	@$(if $(wildcard $(SAVE_HOME)/zgame),rm -rf $(SAVE_HOME)/zgame)
 	@$(if $(wildcard $(SETTINGS_HOME)),rm -rf $(SETTINGS_HOME))
 endif
 	@$(BUILD)/game
+endif
 
 test: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) $(J) $(TEST_TARGETS)

@@ -7,6 +7,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 # Files that hold a program entry or replace global operators: kept out of
 # the libraries and linked only into the game executable.
 set(GAME_ENTRY_FILES app/main.cpp app/core/global_new.cpp)
+# The engine sample program's entry, kept out of its folder's library too.
+set(GAME_SAMPLE_ENTRY_FILE engine/app/sample/main.cpp)
 
 # The OpenGL/SDL2 back end: every file of platform/gpu_gl but its loader goes
 # into the module a run loads when it asks for a window or OpenGL
@@ -26,7 +28,7 @@ foreach(layer IN LISTS GAME_LAYERS)
   foreach(folder IN LISTS GAME_LAYER_${layer})
     string(REPLACE "/" "_" lib ${folder})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    foreach(entry IN LISTS GAME_ENTRY_FILES)
+    foreach(entry IN LISTS GAME_ENTRY_FILES GAME_SAMPLE_ENTRY_FILE)
       list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
     endforeach()
     if(srcs)
@@ -126,6 +128,20 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
   set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/game_exports.list)
 endif()
 
+# The engine's sample program: the engine layer alone, with the OpenGL back
+# end's module offered the same platform calls as the game.
+if(EXISTS ${CMAKE_SOURCE_DIR}/${GAME_SAMPLE_ENTRY_FILE})
+  add_executable(engine_sample ${CMAKE_SOURCE_DIR}/${GAME_SAMPLE_ENTRY_FILE})
+  # The module calls platform functions the sample itself never does: the
+  # whole platform library goes in, so the module finds every one.
+  target_link_libraries(engine_sample PRIVATE -Wl,--whole-archive $<TARGET_FILE:platform>
+                                              -Wl,--no-whole-archive engine_app_sample)
+  add_dependencies(engine_sample platform)
+  add_dependencies(engine_sample game_gpu_gl)
+  target_link_options(engine_sample PRIVATE
+                      -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/game_exports.list)
+endif()
+
 # Command-line tools: every tools/*.cpp is one program.
 file(GLOB tool_mains CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 foreach(src IN LISTS tool_mains)
@@ -199,7 +215,7 @@ if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)
 endif()
 
 # The golden-image tests read their pictures back with libpng.
-foreach(golden_tests IN ITEMS test_render test_app)
+foreach(golden_tests IN ITEMS test_render test_app test_engine_app)
   if(GPU_PNG_FOUND AND TARGET ${golden_tests})
     target_link_libraries(${golden_tests} PRIVATE PkgConfig::GPU_PNG)
     target_compile_definitions(${golden_tests} PRIVATE GAME_TEST_PNG=1)

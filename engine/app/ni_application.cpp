@@ -206,7 +206,15 @@ NiApplication::~NiApplication() {
   m_spScene = nullptr;
 }
 
-void NiApplication::SetShowFrameRate(bool show) { m_bShowFrameRate = show; }
+void NiApplication::SetShowFrameRate(bool show) {
+  m_bShowFrameRate = show;
+  NiScreenElements* element = m_pkFrameRate ? m_pkFrameRate->GetElement() : nullptr;
+  if (!element || !m_spScreenElementsView) return;
+  if (!show)
+    m_spScreenElementsView->RemoveScreenElement(element);
+  else if (!m_spScreenElementsView->HasScreenElement(element))
+    m_spScreenElementsView->AppendScreenElement(element);
+}
 
 bool NiApplication::Initialize() {
   // First, so the renderer can tell the manager its shader versions.

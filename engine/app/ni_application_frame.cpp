@@ -25,8 +25,11 @@ NiVisualTrackerRenderClick* NiApplication::GetVisualTrackerClick() const {
 
 void NiApplication::SetFrameRate(NiFrameRate* display) {
   if (display == m_pkFrameRate) return;
+  if (m_pkFrameRate && m_spScreenElementsView)
+    m_spScreenElementsView->RemoveScreenElement(m_pkFrameRate->GetElement());
   delete m_pkFrameRate;
   m_pkFrameRate = display;
+  if (display && m_bShowFrameRate) SetShowFrameRate(true);
 }
 
 void NiApplication::SetVisualTrackersVisible(bool visible) {

@@ -1,5 +1,7 @@
 #include "engine/app/ni_draw_scene_utility.h"
 
+#include <vector>
+
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_system.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -90,6 +92,22 @@ void NiAccumulatorProcessor::PreProcessList(const NiVisibleArray* input, NiVisib
 void Ni2DRenderView::SetCameraData(const NiRect& viewport) {
   if (NiRenderer* renderer = NiRenderer::GetRenderer())
     renderer->SetScreenSpaceCameraData(&viewport);
+}
+
+bool Ni2DRenderView::HasScreenElement(const NiGeometry* element) const {
+  for (uint32_t i = 0; i < m_kScreenElements.GetSize(); ++i)
+    if (m_kScreenElements.GetAt(i) == element) return true;
+  return false;
+}
+
+bool Ni2DRenderView::RemoveScreenElement(NiGeometry* element) {
+  if (!element || !HasScreenElement(element)) return false;
+  std::vector<NiPointer<NiGeometry>> kept;
+  for (uint32_t i = 0; i < m_kScreenElements.GetSize(); ++i)
+    if (NiGeometry* e = m_kScreenElements.GetAt(i); e != element) kept.emplace_back(e);
+  m_kScreenElements.RemoveAll();
+  for (const NiPointer<NiGeometry>& e : kept) m_kScreenElements.AddTail(e);
+  return true;
 }
 
 void Ni2DRenderView::CalculatePVGeometry() {

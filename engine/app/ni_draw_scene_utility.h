@@ -71,6 +71,9 @@ class Ni2DRenderView : public NiRenderView {
 
   void AppendScreenElement(NiGeometry* element) { m_kScreenElements.AddTail(element); }
   void RemoveAllScreenElements() { m_kScreenElements.RemoveAll(); }
+  // Drops every entry of the element; false when it was not in the list.
+  bool RemoveScreenElement(NiGeometry* element);
+  bool HasScreenElement(const NiGeometry* element) const;
   NiRefList<NiGeometry>& GetScreenElements() { return m_kScreenElements; }
 
   void SetCameraData(const NiRect& viewport) override;

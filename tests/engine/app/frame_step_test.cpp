@@ -256,6 +256,24 @@ TEST_F(FrameStepTest, TheFrameRateDisplayCountsAfterTwentyUpdatesAndShowsBlanks)
   EXPECT_EQ(display.GetShownGlyph(2), 0u);
 }
 
+TEST_F(FrameStepTest, ShowingTheFrameRateAddsItsElementToTheScreenElementsView) {
+  HeadlessApp app;
+  NiPointer<NiScreenElementsData> data =
+      new NiScreenElementsData(false, false, 1, 3, 1, 12, 4, 6, 2);
+  auto* element = new NiScreenElements(data);
+  app.SetFrameRate(new NiFrameRate(element, nullptr, 8, 16, 0));
+  Ni2DRenderView* view = app.GetScreenElementsView();
+  EXPECT_FALSE(view->HasScreenElement(element));
+  app.SetShowFrameRate(true);
+  app.SetShowFrameRate(true);
+  EXPECT_EQ(view->GetScreenElements().GetSize(), 1u);
+  app.SetShowFrameRate(false);
+  EXPECT_FALSE(view->HasScreenElement(element));
+  app.SetShowFrameRate(true);
+  app.SetFrameRate(nullptr);
+  EXPECT_EQ(view->GetScreenElements().GetSize(), 0u) << "the display's element goes with it";
+}
+
 // --- Immediate drawing and the accumulator processor ----------------------------
 
 TEST_F(FrameStepTest, CullingWithoutResetCountsOnlyTheAdded) {

@@ -1,0 +1,169 @@
+#include "engine/app/sample/engine_sample.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "engine/app/ni_visual_tracker.h"
+#include "engine/core/ni_alpha_accumulator.h"
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_material.h"
+#include "engine/core/ni_stream.h"
+#include "engine/material/ni_material_library.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/gpu_gl/screenshot.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+
+namespace {
+void Mix(uint64_t& h, uint64_t v) {
+  for (int i = 0; i < 8; ++i) {
+    h ^= (v >> (i * 8)) & 0xFF;
+    h *= 1099511628211ull;
+  }
+}
+uint64_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+// GAME_SCREENSHOT=<file>: the last frame shown, as a PNG.
+void SaveLastFrame(const NiEngineSample& sample) {
+  const std::optional<std::string> path = plat::EnvironmentValue("GAME_SCREENSHOT");
+  if (!path || path->empty()) return;
+  auto* renderer = dynamic_cast<NiDX9Renderer*>(sample.GetRenderer());
+  plat::gpu::Device* device = renderer ? renderer->GetD3DDevice() : nullptr;
+  plat::gpu::Image image;
+  if (!device || device->ReadBack(device->BackBuffer(), &image) != plat::gpu::Result::kOk ||
+      !plat::gpu::WritePng(image, *path))
+    plat::Log("sample: the last frame could not be saved as '%s'", path->c_str());
+}
+}  // namespace
+
+NiEngineSample::NiEngineSample() : NiSample(kCaption, 640, 480, true) {
+  // No UI library yet: the sample runs without the UI and its navigation.
+  SetUIEnabled(false);
+}
+
+NiEngineSample::~NiEngineSample() = default;
+
+bool NiEngineSample::Initialize() {
+  if (!NiSample::Initialize()) return false;
+  // Blended geometry is sorted farthest first; the rest draws at once.
+  NiSetRendererSorter(new NiAlphaAccumulator);
+  SetVisualTrackersVisible(true);
+  return true;
+}
+
+bool NiEngineSample::CreateRenderer() {
+  // The application's own creation, windowed, without the program folder.
+  NiMaterial::SetGeneratedShaderDirectory(nullptr);
+  const WindowRecord& window = GetWindowRecord();
+  NiDX9Renderer* renderer = NiDX9Renderer::Create(0, 0, 0, window.renderWindow, window.mainWindow,
+                                                  0, 0, 0, 0, 0, 0, 0, 1, 0);
+  m_spRenderer = renderer;
+  if (!renderer) {
+    ReportEngineMessage("Unable to create a DX9 Renderer.\n", "DX9 Renderer Creation Failed");
+    return false;
+  }
+  renderer->SetBackgroundColor(NiColorA{0.5f, 0.5f, 0.5f, 1.0f});
+  return true;
+}
+
+void NiEngineSample::Terminate() {
+  NiSetRendererSorter(nullptr);
+  NiSample::Terminate();
+}
+
+bool NiEngineSample::CreateScene() {
+  if (!NiSample::CreateScene()) return false;
+  NiStream stream;
+  if (!stream.Load(kSceneFile)) {
+    plat::Log("sample: the scene '%s' could not be read: %s", kSceneFile, stream.GetErrorMessage());
+    return false;
+  }
+  NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+  if (!root) {
+    plat::Log("sample: the scene '%s' has no node at its top", kSceneFile);
+    return false;
+  }
+  m_spScene->AttachChild(root);
+  m_spScene->Update(0.0f);
+  if (auto* eye = NiDynamicCast<NiCamera>(root->GetObjectByName(kSceneCamera)); eye && m_spCamera) {
+    m_spCamera->SetLocalTransform(eye->GetWorldTransform());
+    m_spCamera->SetViewFrustum(eye->GetViewFrustum());
+    m_spCamera->SetViewPort(eye->GetViewPort());
+  }
+  return true;
+}
+
+void NiEngineSample::UpdateFrame() {
+  NiSample::UpdateFrame();
+  if (m_spScene) m_spScene->Update(m_fAccumTime);
+  if (m_spCamera) m_spCamera->Update(m_fAccumTime);
+  m_ulDrawnTotal += m_uiObjectsDrawn;
+}
+
+uint64_t NiEngineSample::StateHash() const {
+  uint64_t h = 1469598103934665603ull;
+  Mix(h, uint64_t(m_iFrameCount));
+  Mix(h, uint64_t(m_iScreenshotCount));
+  Mix(h, Bits(m_fAccumTime));
+  Mix(h, m_ulDrawnTotal);
+  if (NiVisualTrackerRenderClick* click = GetVisualTrackerClick()) {
+    NiRefList<NiVisualTracker>& trackers = click->GetTrackers();
+    for (uint32_t t = 0; t < trackers.GetSize(); ++t) {
+      const NiVisualTracker* tracker = trackers.GetAt(t);
+      for (uint32_t g = 0; g < tracker->GetGraphCount(); ++g) {
+        const NiVisualTracker::Graph& graph = tracker->GetGraph(g);
+        const NiPoint3* p = graph.m_spLines->GetModelData()->GetVertices();
+        for (uint32_t i = 0; i < graph.m_uiSamples; ++i) Mix(h, Bits(p[i].y));
+      }
+    }
+  }
+  return h;
+}
+
+std::string NiEngineSample::SummaryLine() const {
+  const NiVisualTrackerRenderClick* click = GetVisualTrackerClick();
+  char line[256];
+  std::snprintf(
+      line, sizeof line, "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u state=%016" PRIx64,
+      int(m_iFrameCount), int(m_iScreenshotCount),
+      click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
+      m_uiObjectsDrawn, NiStandardMaterialFragmentsBuilt(), StateHash());
+  return line;
+}
+
+int RunEngineSample(const char* commandLine) {
+  NiApplication::SetCommandLine(commandLine);
+  // Data names go through the data root as they are.
+  NiApplication::SetMediaPath("");
+  int status = 0;
+  {
+    NiEngineSample sample;
+    NiApplication::ParseCommandLine();
+    plat::WindowClass cls;
+    cls.name = NiApplication::kDefaultCaption;
+    plat::window::RegisterWindowClass(cls);
+    plat::window::SetWindowProc(&EngineWindowProc);
+    sample.CreateMainWindow(1);
+    if (!sample.Initialize()) {
+      plat::Log("sample: the application could not be set up");
+      status = 1;
+    } else {
+      // The fake clock moves one step per pass, so a run is the same each time.
+      while (sample.ProcessMessage()) plat::clock::AdvanceMs(1000.0 / 60.0);
+    }
+    const std::string line = sample.SummaryLine();
+    SaveLastFrame(sample);
+    sample.Terminate();
+    std::printf("%s\n", line.c_str());
+  }
+  NiApplication::ClearCommand();
+  return status;
+}

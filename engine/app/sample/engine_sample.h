@@ -1,0 +1,43 @@
+#pragma once
+// The engine's own sample program: an NiSample application on the demo
+// tree's engine scene, drawn through the application's render frame with
+// the two default trackers shown over it, run by the engine's own frame step
+// (the game drives its frames itself, so only this program shows that step).
+#include <cstdint>
+#include <string>
+
+#include "engine/app/ni_sample.h"
+
+class NiEngineSample : public NiSample {
+ public:
+  static constexpr const char* kCaption = "EngineSample";
+  static constexpr const char* kSceneFile = "models/demo_scene.nif";
+  static constexpr const char* kSceneCamera = "demo_camera";
+
+  NiEngineSample();
+  ~NiEngineSample() override;
+
+  bool Initialize() override;
+  // The device renderer, keeping no generated-program folder: the demo tree
+  // has none to read or write.
+  bool CreateRenderer() override;
+  void Terminate() override;
+  // The demo scene under the root, seen through its own camera.
+  bool CreateScene() override;
+  // The demo tree has no cursor image: the sample runs without a cursor.
+  bool CreateCursor() override { return true; }
+  void UpdateFrame() override;
+
+  // "sample frames=... shots=... trackers=... drawn=... mat=... state=...".
+  std::string SummaryLine() const;
+  uint64_t StateHash() const;
+  uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }
+
+ private:
+  uint64_t m_ulDrawnTotal = 0;
+};
+
+// Runs the sample over the command line given (the engine options) and
+// prints its summary line last; the process's exit status. The engine is
+// started by the caller, with the animation and material libraries.
+int RunEngineSample(const char* commandLine);

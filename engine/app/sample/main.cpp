@@ -1,0 +1,41 @@
+// engine_sample [engine options]: the engine's sample application on the
+// demo tree's engine scene; "-test" steps fixed time, takes a screenshot
+// every 2 s and quits after 10 s. GAME_SCREENSHOT=<file> keeps the last
+// frame as a PNG. Prints its summary line last.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/app/sample/engine_sample.h"
+#include "engine/core/ni_init.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/environment.h"
+#include "platform/gpu.h"
+#include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/screenshot.h"
+#include "platform/log.h"
+
+namespace {
+
+// The recording device when asked to stay headless, else OpenGL offscreen
+// (the recording device when no context can be made).
+std::unique_ptr<plat::gpu::System> LoadSystem() {
+  if (plat::EnvironmentValue("HEADLESS")) return plat::gpu::CreateRecordingSystem();
+  std::string why;
+  if (std::unique_ptr<plat::gpu::System> gl = plat::gpu::CreateGlSystem(&why)) return gl;
+  plat::Log("sample: no offscreen device (%s); drawing to the recording device", why.c_str());
+  return plat::gpu::CreateRecordingSystem();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
+  NiDX9Renderer::SetSystemLoader(&LoadSystem);
+  NiRegisterEngineLibraries();
+  NiInit(nullptr);
+  const int status = RunEngineSample(line.c_str());
+  NiShutdown();
+  return status;
+}
