@@ -113,7 +113,11 @@ WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
     if (e.owner == ped) return &e.container;
   for (ContainerEntry& e : g_containers) {
     if (e.owner) continue;
-    // A ped gone since keeps no props: what it carried is let go here.
+    // A ped gone since keeps no props: what it carried is let go here. Its
+    // animated model took the props' attachments with it when it went, and
+    // their records may serve another holder by now: no handle is used.
+    for (CWeapon* w : e.container.slots)
+      if (w && w != e.container.defaultProp) w->attachment = 0;
     e.container.DeleteAll();
     e.container = WeaponAccessoryContainer{};
     e.container.owner = ped;
