@@ -71,6 +71,18 @@ TEST_F(BikeTest, StartsAsAnAISteeredBikeWithFreeWheels) {
   EXPECT_FALSE(b->IsDriven());
 }
 
+TEST_F(BikeTest, WheelContactPointsAreFrontThenRear) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  b->wheelContact[0].point = CVector(0.0f, 0.6f, 0.0f);
+  b->wheelContact[1].point = CVector(0.0f, -0.6f, 0.1f);
+  CVector front, rear;
+  b->GetWheelContactPoints(front, rear);
+  EXPECT_FLOAT_EQ(front.y, 0.6f);
+  EXPECT_FLOAT_EQ(rear.y, -0.6f);
+  EXPECT_FLOAT_EQ(rear.z, 0.1f);
+}
+
 TEST_F(BikeTest, PoseSpheresFollowTheWheels) {
   CSphere s[8];
   CBike::ComputePoseSpheres(CVector(0, 1, 0), CVector(0, -1, 0), 2.0f, s);
