@@ -7,6 +7,7 @@
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
 #include "world/models/vehicle_model_info.h"
@@ -175,11 +176,18 @@ void CBike::SetIsStatic(bool on) {
   if (!on && IsInSectors()) AddToMovingList();
 }
 
+namespace {
+constexpr int32_t kBikeTakenStimulus = 20;
+}  // namespace
+
 void CBike::SetRider(CPed* ped) {
   moveSpeed = CVector();
   turnSpeed = CVector();
   if (!ped) return;
   SetStatus(ped->IsPlayer() ? kStatusPlayer : kStatusAISteered);
+  // Someone else's bike taken: the peds around hear of it.
+  if (ped != owner && ped->vehicle != this)
+    svc::AI().BroadcastStimulus(ped, kBikeTakenStimulus, owner);
   SetEntitySafeReference(&owner, ped);
   SetEntitySafeReference(&rider, ped);
   if (ped->vehicle != this) ped->SetVehicle(this, 0);

@@ -128,6 +128,11 @@ class CBike : public CVehicle {
   void SetRider(CPed* ped);
   void SetHopStrength(float value) { hopRequest = value; }
   uint32_t GetTimeSincePedalling(uint32_t now) const { return now - lastPedalTime; }
+  // The two wheels' latest ground contact points, front then rear.
+  void GetWheelContactPoints(CVector& front, CVector& rear) const {
+    front = wheelContact[0].point;
+    rear = wheelContact[1].point;
+  }
 
   // Wheels and tyres.
   float GetTargetSpeed() const;

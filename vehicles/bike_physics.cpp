@@ -289,6 +289,9 @@ void CBike::ProcessControl() {
   UpdateSprint(dt, CFrameTimer::m_gameTimeMs, (std::rand() & 7) != 0);
   flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
   bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
+  UpdateAreaFreeze();
+  if (flags3 & kVehFlags3Frozen) return;
+  UpdateFade();
   if (!ProcessStatus()) return;
   ProcessSlide();
   ProcessPlayerBalance();

@@ -57,6 +57,10 @@ int32_t CVehicle::GetVehicleClass() const {
   return handling ? VehicleClassFromFlags(handling->flags) : 0;
 }
 
+bool CVehicle::HasSiren() const {
+  return ModelIs(modelIndex, MI_bikecop) || ModelIs(modelIndex, MI_policecar);
+}
+
 int32_t CVehicle::GetVehicleType() const {
   const int32_t cls = GetVehicleClass();
   const int32_t m = modelIndex;
@@ -213,6 +217,7 @@ void CVehicle::UpdateFade() {
     alpha = static_cast<RwClumpModel*>(rwObject)->alpha;
   else if (rwObject && rwObject->type == RwObjectType::Atomic)
     alpha = static_cast<RwMeshInstance*>(rwObject)->alpha;
+  const int32_t before = alpha;
   if (flags1 & kVehFlags1FadingOut) {
     alpha = alpha > 16 ? alpha - 16 : 0;
   } else if (alpha < 255) {
@@ -227,7 +232,9 @@ void CVehicle::UpdateFade() {
       if (dx * dx + dy * dy < 32.5f * 32.5f) alpha = 255;
     }
   }
-  SetAlpha(static_cast<uint8_t>(alpha));
+  // A fully shown vehicle stays as it is: setting the same alpha would visit its atomics every
+  // step for nothing.
+  if (alpha != before) SetAlpha(static_cast<uint8_t>(alpha));
 }
 
 void CVehicle::UpdateAreaFreeze() {

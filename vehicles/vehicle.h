@@ -155,6 +155,10 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   bool IsDoorLockOpenState() const;
   int32_t GetVehicleClass() const;
   int32_t GetVehicleType() const;
+  // The police bike and the police car.
+  bool HasSiren() const;
+  float GetSlideAmount() const { return slideAmount; }
+  uint32_t GetLastSlideTime() const { return lastSlideTime; }
   CPed* GetDriver() const { return GetOccupant(0); }
   // Damage from any source: collisions (-1), area damage (-4), kind -5, weapons.
   void InflictDamage(CEntity* attacker, int32_t kind, float amount, float x, float y, float z,

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_vehicle.h"
 #include "peds/player_ped.h"
@@ -71,6 +75,18 @@ TEST_F(BikeTest, StartsAsAnAISteeredBikeWithFreeWheels) {
   EXPECT_FALSE(b->IsDriven());
 }
 
+TEST_F(BikeTest, WheelContactPointsAreFrontThenRear) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  b->wheelContact[0].point = CVector(0.0f, 0.6f, 0.0f);
+  b->wheelContact[1].point = CVector(0.0f, -0.6f, 0.1f);
+  CVector front, rear;
+  b->GetWheelContactPoints(front, rear);
+  EXPECT_FLOAT_EQ(front.y, 0.6f);
+  EXPECT_FLOAT_EQ(rear.y, -0.6f);
+  EXPECT_FLOAT_EQ(rear.z, 0.1f);
+}
+
 TEST_F(BikeTest, PoseSpheresFollowTheWheels) {
   CSphere s[8];
   CBike::ComputePoseSpheres(CVector(0, 1, 0), CVector(0, -1, 0), 2.0f, s);
@@ -110,6 +126,32 @@ TEST_F(BikeTest, RiderTakesSeatZeroAndStopsTheBike) {
   EXPECT_FLOAT_EQ(b->moveSpeed.x, 0.0f);
   b->RemoveDriver();
   EXPECT_EQ(b->rider, nullptr);
+}
+
+TEST_F(BikeTest, TakingAnotherPedsBikeIsHeardButGettingBackOnOnesOwnIsNot) {
+  struct Heard : AIService {
+    std::vector<std::pair<CEntity*, CEntity*>> taken;  // source, target
+    void BroadcastStimulus(CEntity* source, int32_t type, CEntity* target) override {
+      if (type == 20) taken.emplace_back(source, target);
+    }
+  } heard;
+  ScopedService<AIService> guard{&heard};
+  CBike* b = MakeBike();
+  CPed* owner = Ped();
+  CPed* thief = Ped();
+  ASSERT_TRUE(b && owner && thief);
+  b->SetRider(owner);
+  ASSERT_EQ(heard.taken.size(), 1u) << "an unowned bike has no owner yet";
+  EXPECT_EQ(heard.taken[0].second, nullptr);
+  b->RemoveDriver();
+  b->SetRider(owner);
+  EXPECT_EQ(heard.taken.size(), 1u) << "back on one's own bike";
+  b->RemoveDriver();
+  b->SetRider(thief);
+  ASSERT_EQ(heard.taken.size(), 2u);
+  EXPECT_EQ(heard.taken[1].first, thief);
+  EXPECT_EQ(heard.taken[1].second, owner);
+  b->RemoveDriver();
 }
 
 TEST_F(BikeTest, TeleportFreesTheWheels) {

@@ -148,6 +148,13 @@ TEST_F(VehicleTest, ClassAndTypeTables) {
     v->modelIndex = static_cast<int16_t>(c.model);
     EXPECT_EQ(v->GetVehicleType(), c.type) << std::hex << c.flags << " " << std::dec << c.model;
   }
+  // The siren goes with the two police models, whatever their class.
+  MI_policecar = next++;
+  for (int32_t model : {MI_bikecop, MI_policecar, MI_Truck, -1}) {
+    v->modelIndex = static_cast<int16_t>(model);
+    EXPECT_EQ(v->HasSiren(), model == MI_bikecop || model == MI_policecar) << model;
+  }
+  MI_policecar = -1;
   for (int32_t* n : named) *n = -1;
   EXPECT_EQ(VehicleClassFromFlags(0x70000), 0);
   EXPECT_EQ(GetVehicleClassIndex("POLICECAR"), 2);
