@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"Rgba32To565", &PF::RGBA32, &PF::BGR565, true},
                       PairCase{"Rgba32To4444", &PF::RGBA32, &PF::BGRA4444, true},
                       PairCase{"Rgba32ToCompressed", &PF::RGBA32, &PF::DXT1, false},
+                      PairCase{"CompressedToBgra32", &PF::DXT5, &PF::BGRA32, true},
                       PairCase{"Bgra32To565", &PF::BGRA32, &PF::BGR565, false},
                       PairCase{"Bgra32ToBump", &PF::BGRA32, &PF::BUMP16, false}),
     CaseName());
