@@ -129,6 +129,13 @@ bool NiImageFileConverter::CanConvertPixelData(const NiPixelFormat& source,
   if (source.GetLittleEndian() != destination.GetLittleEndian()) return false;
   if (!IsPlainColour(destination) || destination.GetBitsPerPixel() == 24) return false;
   if (IsRgb24OrRgba32(source) || source.IsBlockCompressed()) return true;
+  // 5:5:5:1 in either colour order, into either.
+  if (PF::Equals(source, PF::RGBA16) || PF::Equals(source, PF::BGRA16)) {
+    const uint32_t red = destination.GetChannelMask(0), blue = destination.GetChannelMask(2);
+    return destination.GetBitsPerPixel() == 16 && destination.GetChannelMask(3) == 0x8000u &&
+           destination.GetChannelMask(1) == 0x03E0u &&
+           ((red == 0x001Fu && blue == 0x7C00u) || (red == 0x7C00u && blue == 0x001Fu));
+  }
   return IsFourBytes(source) && IsFourBytes(destination);
 }
 
