@@ -226,7 +226,7 @@ void BM_FrameOf5000Objects(benchmark::State& state) {
   else
     f.renderer->UseDefaultShaderMaterial();
   NiRenderer* r = f.renderer;
-  for (auto _ : state) {
+  auto frame = [&] {
     r->Do_BeginFrame();
     r->BeginUsingRenderTargetGroup(r->GetDefaultRenderTargetGroup(), NiRenderer::CLEAR_ALL);
     r->Do_SetCameraData({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0},
@@ -240,7 +240,11 @@ void BM_FrameOf5000Objects(benchmark::State& state) {
     r->EndUsingRenderTargetGroup();
     r->Do_EndFrame();
     r->Do_DisplayFrame();
-  }
+  };
+  // The first frame generates and compiles the programs: a warm frame is
+  // what is measured.
+  frame();
+  for (auto _ : state) frame();
   state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
   // Programs the standard material generated for the frame.
   auto* material = static_cast<NiFragmentMaterial*>(f.standard.Get());

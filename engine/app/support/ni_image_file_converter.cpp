@@ -128,7 +128,14 @@ bool NiImageFileConverter::CanConvertPixelData(const NiPixelFormat& source,
   // full routine table.
   if (source.GetLittleEndian() != destination.GetLittleEndian()) return false;
   if (!IsPlainColour(destination) || destination.GetBitsPerPixel() == 24) return false;
-  if (IsRgb24OrRgba32(source)) return true;
+  if (IsRgb24OrRgba32(source) || source.IsBlockCompressed()) return true;
+  // 5:5:5:1 in either colour order, into either.
+  if (PF::Equals(source, PF::RGBA16) || PF::Equals(source, PF::BGRA16)) {
+    const uint32_t red = destination.GetChannelMask(0), blue = destination.GetChannelMask(2);
+    return destination.GetBitsPerPixel() == 16 && destination.GetChannelMask(3) == 0x8000u &&
+           destination.GetChannelMask(1) == 0x03E0u &&
+           ((red == 0x001Fu && blue == 0x7C00u) || (red == 0x7C00u && blue == 0x001Fu));
+  }
   return IsFourBytes(source) && IsFourBytes(destination);
 }
 
@@ -199,15 +206,17 @@ NiPixelDataPtr NiImageFileConverter::ConvertPixelData(const NiPixelData& source,
                                                       NiPixelData* reuse, bool mipmap) {
   const PF& from = source.GetPixelFormat();
   if (from.GetLittleEndian() != destination.GetLittleEndian()) return nullptr;
-  // DXT expansion waits for the decompressor.
-  if (from.IsBlockCompressed() && from.GetFormat() != destination.GetFormat()) return nullptr;
   NiPixelDataPtr current = const_cast<NiPixelData*>(&source);
+  if (from.IsBlockCompressed() && from.GetFormat() != destination.GetFormat()) {
+    current = m_kDxtDecompressor.Decompress(source);
+    if (!current) return nullptr;
+  }
   const uint32_t kind = destination.GetFormat();
-  if (mipmap && source.GetNumMipmapLevels() <= 1 && IsPowerOfTwo(source.GetWidth(0)) &&
-      IsPowerOfTwo(source.GetHeight(0)) &&
+  if (mipmap && current->GetNumMipmapLevels() <= 1 && IsPowerOfTwo(current->GetWidth(0)) &&
+      IsPowerOfTwo(current->GetHeight(0)) &&
       (kind == PF::FORMAT_RGB || kind == PF::FORMAT_RGBA || kind == PF::FORMAT_BUMP ||
        kind == PF::FORMAT_BUMPLUMA)) {
-    if (NiPixelDataPtr levels = GenerateMipmapLevels(source, reuse)) current = levels;
+    if (NiPixelDataPtr levels = GenerateMipmapLevels(*current, reuse)) current = levels;
   }
   if (reuse && PF::Equals(reuse->GetPixelFormat(), destination) &&
       (!mipmap || reuse->GetNumMipmapLevels() > 1)) {

@@ -4,10 +4,11 @@
 // the base converter reads, and converts the plain colour layouts the
 // renderers need (24-bit RGB and 32-bit RGBA sources into the 16- and 32-bit
 // colour formats, the three orders of four 8-bit channels into one another),
-// with box-filtered mipmaps for RGB24 and RGBA32 sources. Every other pair
-// is refused, as the base converter refuses it.
+// DXT images through RGBA32, with box-filtered mipmaps for RGB24 and RGBA32
+// sources. Every other pair is refused, as the base converter refuses it.
 #include <cstdint>
 
+#include "engine/app/support/ni_dxt_decompressor.h"
 #include "engine/core/ni_image_converter.h"
 
 class NiImageFileConverter : public NiImageConverter {
@@ -22,4 +23,7 @@ class NiImageFileConverter : public NiImageConverter {
   // Converts one level (or, for -1, every level of the destination) of each
   // face into the destination; false for a pair this converter cannot do.
   bool ConvertPixelDataFormat(NiPixelData& destination, const NiPixelData& source, int32_t level);
+
+ private:
+  NiDxtDecompressor m_kDxtDecompressor;
 };

@@ -44,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"Rgba32To565", &PF::RGBA32, &PF::BGR565, true},
                       PairCase{"Rgba32To4444", &PF::RGBA32, &PF::BGRA4444, true},
                       PairCase{"Rgba32ToCompressed", &PF::RGBA32, &PF::DXT1, false},
+                      PairCase{"CompressedToBgra32", &PF::DXT5, &PF::BGRA32, true},
+                      PairCase{"Rgba5551ToBgra5551", &PF::RGBA16, &PF::BGRA16, true},
+                      PairCase{"Bgra5551ToRgba5551", &PF::BGRA16, &PF::RGBA16, true},
+                      PairCase{"Rgba5551To565", &PF::RGBA16, &PF::BGR565, false},
                       PairCase{"Bgra32To565", &PF::BGRA32, &PF::BGR565, false},
                       PairCase{"Bgra32ToBump", &PF::BGRA32, &PF::BUMP16, false}),
     CaseName());
@@ -87,6 +91,14 @@ TEST_F(ConverterTest, ChannelsMoveToTheDestinationsOrder) {
   EXPECT_EQ(uint32_t(bytes[0] | bytes[1] << 8), (0x1Fu << 11) | (0x3Fu << 5) | 0x01u);
 
   EXPECT_FALSE(converter->ConvertPixelData(*rgba, PF::DXT1, nullptr, false));
+}
+
+// 5:5:5:1 to its mirror: all ones stay all ones, red moves to the top bits.
+TEST_F(ConverterTest, FiveBitChannelsSwapPlaces) {
+  NiPixelDataPtr source = Image(2, 1, PF::RGBA16, {0xFF, 0xFF, 0x1F, 0x00});
+  NiPixelDataPtr out = converter->ConvertPixelData(*source, PF::BGRA16, nullptr, false);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(Level(*out, 0), (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x7C}));
 }
 
 // A 4 x 4 image gets three levels; level 1's first pixel is the truncated
