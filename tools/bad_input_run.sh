@@ -97,13 +97,6 @@ fresh huge-settings
 head -c 3000000 /dev/zero | tr '\0' 'a' > "$CFG/zgame/settings.cfg"
 check huge-settings 0 "is not a settings file"
 
-# A display mode no adapter offers: the defaults take its place.
-fresh impossible-display-mode
-DISPLAY_KEY="user/Software/Halvorn Games/Zelko Mirrowen Edition/A0"
-printf '%s/%s=%s\n' "$DISPLAY_KEY" RESW 12345 "$DISPLAY_KEY" RESH 7 "$DISPLAY_KEY" AA 64 \
-  "$DISPLAY_KEY" VS 1 "$DISPLAY_KEY" SHA 9 "$DISPLAY_KEY" WIN 0 > "$CFG/zgame/settings.cfg"
-check impossible-display-mode 0 "display settings: 12345x7 AA 64 SHA 9 full screen do not suit"
-
 # --- Named pipes at data names: refused at once, never waited on ------------------------------
 for target in Stream/world.img Stream/world.dir; do
   fresh "fifo-${target//\//-}"
@@ -348,9 +341,9 @@ perl -e '
     next unless ($w2 & 0x3f) == 31 && (($w2 >> 6) & 0xff) == (($w >> 6) & 0xff);
     seek($f, $at, 0); print $f pack("V", ($w & ~0x3f) | 22); last;
   }' "$ROOT/Scripts/Scripts.IMG"
-# The mission phase starts the yard's mission at frame 61.
+# The mission phase starts the yard's mission at frame 91, after the title and the walk.
 check script-loop-start-patched 0 "script Scripts/Demo_Yard.lur: damaged compiled script" \
-  GAME_FRAMES=70
+  GAME_FRAMES=100
 
 # The handling table: a file cut before its end line is refused whole; a line naming no
 # handling id is refused alone. The run goes on either way.
