@@ -31,8 +31,20 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// The follow camera settles behind the standing player.
+constexpr uint32_t kWorldViewFrames = 30;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
+
+// The player walks north past the parked bike and stops beyond it: the
+// follow camera, over its shoulder, looks back over the bike.
+constexpr float kWorldViewStopY = -3.0f;
+void StepWorldView() {
+  if (GetDemoWalkPosition().y < kWorldViewStopY)
+    HoldDemoWalkStick(CVector(0.0f, 1.0f, 0.0f), 0.3f);
+  else
+    ReleaseDemoWalkStick();
+}
 
 // The timeline. A later show adds its row before the yard, which stays last:
 // the default run ends free-roaming in the yard at noon.
@@ -57,10 +69,17 @@ const DemoPhaseRow kTimeline[] = {
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
      kBikeFrames, StepDemoBike},
+    // The streamed world through the game's camera: the player turns north
+    // and stands, the follow camera behind it, the buildings in view drawn
+    // with the world's effect.
+    {"world-view",
+     1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
+         kBikeFrames,
+     kWorldViewFrames, StepWorldView},
     // Free roaming in the yard until noon.
     {"yard",
      1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
-         kBikeFrames,
+         kBikeFrames + kWorldViewFrames,
      kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];

@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "render/screen_device.h"
+#include "render/zelko_main.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
                       ShotCase{"menus", "menus", std::nullopt, "menus", false},
                       ShotCase{"bike", "bike", std::nullopt, "bike", false},
+                      ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -169,6 +171,17 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(ride.hops, 1u);
   EXPECT_GT(ride.metres, 5.0f);
   EXPECT_EQ(ride.status, 4u);
+
+  // The world through the game's camera: its atomics reached the frames and
+  // the world's effect served their techniques.
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  RunWinMain(LastFrameOf("world-view"));
+  EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
+  EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
+  SelectScreenBackEnd(ScreenBackEnd::kNone);
 
   ResetEverything();
   EnableDemoWalk(true);
