@@ -38,6 +38,8 @@ constexpr uint32_t kBikeFrames = 300;
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
+// The follow camera settles behind the standing player.
+constexpr uint32_t kWorldViewFrames = 30;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -47,9 +49,20 @@ constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
 constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
 constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
-constexpr uint32_t kOptionsFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kWorldViewFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kOptionsFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
+
+// The player walks north past the parked bike and stops beyond it: the
+// follow camera, over its shoulder, looks back over the bike.
+constexpr float kWorldViewStopY = -3.0f;
+void StepWorldView() {
+  if (GetDemoWalkPosition().y < kWorldViewStopY)
+    HoldDemoWalkStick(CVector(0.0f, 1.0f, 0.0f), 0.3f);
+  else
+    ReleaseDemoWalkStick();
+}
 
 // The timeline. A later show adds its row before the yard, which stays last:
 // the default run ends free-roaming in the yard at noon.
@@ -75,6 +88,10 @@ const DemoPhaseRow kTimeline[] = {
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", kBikeFirst, kBikeFrames, StepDemoBike},
+    // The streamed world through the game's camera: the player turns north
+    // and stands, the follow camera behind it, the buildings in view drawn
+    // with the world's effect.
+    {"world-view", kWorldViewFirst, kWorldViewFrames, StepWorldView},
     // The pause menu again, Options opened and the music lowered two steps;
     // Options stays open.
     {"options", kOptionsFirst, kOptionsFrames, StepDemoOptions},

@@ -1,7 +1,9 @@
 #include "app/demo_scene.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "app/demo_phases.h"
 #include "app/win_main.h"
 #include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_init.h"
@@ -12,6 +14,7 @@
 #include "engine/dx9/effect/ni_d3dx_effect_factory.h"
 #include "engine/dx9/effect/ni_d3dx_effect_shader.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "frontend/front_end.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "render/screen_device.h"
@@ -25,6 +28,8 @@ constexpr const char* kMoverName = "demo_mover";
 constexpr const char* kEffectFolder = "Shaders";
 constexpr const char* kEffectShader = "EffectBox";
 constexpr const char* kEffectBoxName = "demo_textured";
+// The phase of the run that shows the scene.
+constexpr const char* kShownInPhase = "effect-box";
 // The scene's clock runs at the headless frame rate.
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 
@@ -104,15 +109,15 @@ void SubmitDemoScene() {
   if (!g_scene.tried && !Load()) return;
   ZelkoMain* app = GetApplication();
   if (!g_scene.root || !app) return;
+  // The test scene is shown in its own phase only; the rest of the run is
+  // the game's world through the game's camera.
+  const DemoPhaseRow* row = DemoPhaseAt(HeadlessFramesRun());
+  if (!row || std::strcmp(row->name, kShownInPhase) != 0) return;
   // The pose the frame's end keeps: this frame's time.
   g_scene.root->Update(float(g_scene.frames) * kFrameSeconds);
   AddLitObject(g_scene.root);
-  // The scene's camera places the main view.
-  if (NiCamera* view = app->GetCamera()) {
-    view->SetLocalTransform(g_scene.camera->GetWorldTransform());
-    view->SetViewFrustum(g_scene.camera->GetViewFrustum());
-    view->SetViewPort(g_scene.camera->GetViewPort());
-  }
+  // The scene's camera is the main view's.
+  app->ShowViewFrom(g_scene.camera);
 }
 
 void StepDemoScene() {

@@ -1,8 +1,8 @@
 #pragma once
-// The demo scene the run shows: loaded from the data tree on the first drawn
-// frame, handed each drawn frame to the application's "Lit Objects" root
-// (its camera placing the application's main view), and stepped at each
-// frame's end.
+// The engine test scene: loaded from the data tree on the first drawn frame,
+// handed to the application's "Lit Objects" root in the effect-box phase
+// only (its camera standing in for the main camera there), and stepped at
+// each frame's end.
 #include <cstdint>
 #include <string>
 

@@ -34,6 +34,7 @@
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/window.h"
 #include "render/screen_device.h"
+#include "render/zelko_main.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -371,6 +372,8 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" ride=%.1f/%" PRIu32, static_cast<double>(ride.metres), ride.status);
   else
     SUMMARY_FIELD(" ride=none");
+  const WorldDrawCounts world = GetWorldDrawCounts();
+  SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

@@ -172,6 +172,9 @@ void WriteDisplaySettings() {
                              uint32_t(g.current.AA),    g.current.VS ? 1u : 0u,
                              uint32_t(g.current.SHA),   g.current.WIN ? 1u : 0u};
   for (int i = 0; i < 6; ++i) WriteWord(key + "/" + kValueNames[i], words[i]);
+  // Kept for the next start, as the registry keeps them.
+  if (!plat::settings::Save())
+    plat::Log("display settings: the settings file could not be written");
 }
 
 void EnumerateAdapter() {

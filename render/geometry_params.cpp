@@ -349,6 +349,19 @@ void SetZStateFromRenderState(NiAVObject* object) {
   });
 }
 
+void SetBaseMapFromRenderState(NiAVObject* object) {
+  RwRasterImage* raster = RwGetRenderStateRaster();
+  NiTexture* texture = raster ? raster->texture : nullptr;
+  ForModelGeometry(object, [texture](NiGeometry* g) {
+    NiTexturingProperty* texturing = EnsureTexturing(g);
+    if (!texture) return;
+    if (NiTexturingProperty::Map* base = texturing->GetBaseMap())
+      base->SetTexture(texture);
+    else
+      texturing->SetBaseMap(new NiTexturingProperty::Map(texture, 0));
+  });
+}
+
 void SetBeamColor(NiAVObject* object, uint32_t packed) {
   SetBeamColorF(object, float(packed & 0xFF) / 255.0f, float((packed >> 8) & 0xFF) / 255.0f,
                 float((packed >> 16) & 0xFF) / 255.0f, float((packed >> 24) & 0xFF) / 255.0f);

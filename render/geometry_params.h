@@ -79,6 +79,9 @@ void ApplyObjectAlpha(NiAVObject* object);
 // The immediate-mode depth test and write into each geometry's z-buffer
 // property; the shadow parameters' first two back to 0.5 and 100.
 void SetZStateFromRenderState(NiAVObject* object);
+// Each geometry gets a texturing property; the texture of the layer's
+// current raster (state 1), when it has one, becomes its base map.
+void SetBaseMapFromRenderState(NiAVObject* object);
 // The packed colour's bytes, lowest first, over 255; the beam material
 // becomes the active one.
 void SetBeamColor(NiAVObject* object, uint32_t packed);

@@ -4,6 +4,7 @@
 #include "render/display_settings.h"
 #include "render/geometry_params.h"
 #include "render/render_services.h"
+#include "render/zelko_main.h"
 
 // The mission commands ask:
 void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
@@ -74,6 +75,8 @@ int64_t RenderProvider::VideoMemoryBudget() {
 }
 
 void RenderProvider::BakeZState(NiAVObject* object) { SetZStateFromRenderState(object); }
+
+void RenderProvider::AddLitObject(NiAVObject* object) { ::AddLitObject(object); }
 
 void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
   if (clump) ::ApplySkeletonToClump(clump);

@@ -26,6 +26,8 @@ class RenderProvider : public RenderService {
   // An atomic's default render callback asks: the immediate-mode depth
   // states baked into the object's geometry.
   void BakeZState(NiAVObject* object) override;
+  // To the application's "Lit Objects" for this frame.
+  void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.
   void ApplySkeletonToClump(RwClumpModel* clump) override;
 };

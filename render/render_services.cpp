@@ -221,9 +221,35 @@ void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspe
   const float window[2] = {tanHalfAngle, aspect != 0.0f ? tanHalfAngle / aspect : 0.0f};
   RwCamera::SetViewWindow(camera, window);
 }
-void PrepareCamera(RwCamera*) { plat::RecordCall("PrepareCamera"); }
-void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
-void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
+// The camera manager keeps the view it chose; the render camera's frame
+// takes it here (left, up and ahead as the rotation's columns), so the
+// frame flush that begins rendering places the engine camera there.
+void PrepareCamera(RwCamera* camera) {
+  plat::RecordCall("PrepareCamera");
+  RwTransformFrame* frame = camera ? RwCamera::GetFrame(camera) : nullptr;
+  CVector position, left, ahead;
+  if (!frame || !svc::Camera().MainCameraFrame(position, left, ahead)) return;
+  const CVector up = CrossProduct(ahead, left);
+  RwTransform& t = RwTransformFrame::GetMatrix(frame);
+  const CVector* columns[3] = {&left, &up, &ahead};
+  for (int c = 0; c < 3; ++c) {
+    t.rotation[0][c] = columns[c]->x;
+    t.rotation[1][c] = columns[c]->y;
+    t.rotation[2][c] = columns[c]->z;
+  }
+  t.translation = position;
+  RwTransformFrame::MarkDirty(frame);
+}
+void SetFarClip(RwCamera* camera, float distance) {
+  plat::RecordCall("SetFarClip");
+  if (camera) RwCamera::SetFarClipPlane(camera, distance);
+}
+// The camera keeps a whole number of units.
+void SetFogDistance(RwCamera* camera, float distance) {
+  plat::RecordCall("SetFogDistance");
+  if (camera && std::isfinite(distance) && std::fabs(distance) < 2.0e9f)
+    RwCamera::SetFogDistance(camera, int32_t(distance));
+}
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
 void SetImmediateTexture(const NiTexture* texture) {
   plat::RecordCall("SetImmediateTexture");

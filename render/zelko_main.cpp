@@ -144,6 +144,12 @@ ZelkoMain::ZelkoMain() : NiSample("Zelko", 1024, 768, true, 0, 0, 0) {
   // No engine UI: navigation steps succeed without doing anything.
   m_bUIEnabled = false;
   CreateFixedNames();
+  RwMeshInstance::ClearSubmittedCount();
+  ClearZelkoTechniquesResolved();
+}
+
+WorldDrawCounts GetWorldDrawCounts() {
+  return WorldDrawCounts{RwMeshInstance::SubmittedCount(), ZelkoTechniquesResolved()};
 }
 
 ZelkoMain::~ZelkoMain() {
@@ -205,6 +211,11 @@ bool ZelkoMain::CreateRenderer() {
   EndScreenRenderTarget();
   EndRendererFrame();
   if (GetRendererFrameState() == kFrameWaitingForDisplay) DisplayRendererFrame();
+  // The world's effect family draws whatever names no material of its own.
+  if (NiMaterialLibrary* library =
+          NiMaterialLibrary::FindByName(NiFixedString("QmZelkoMaterialLibrary")))
+    if (NiMaterial* material = library->GetMaterial(NiFixedString("ZelkoDef")))
+      if (NiRenderer* renderer = m_spRenderer) renderer->SetDefaultMaterial(material);
   return true;
 }
 
@@ -256,11 +267,17 @@ bool ZelkoMain::CreateFrame() {
 }
 
 bool ZelkoMain::CreateScene() {
-  // The material swaps and the shadow click factory join here with their
-  // parts.
+  // The shadow click factory joins here with its part.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
     shadows->SetMaxActiveShadowGenerators(3);
     shadows->SetActive(true);
+    // Shadow casters of every light kind draw with their material's depth
+    // technique.
+    NiMaterial* zelkoDef = nullptr;
+    if (QmZelkoMaterialLibrary* library = GetZelkoMaterialLibrary())
+      zelkoDef = library->GetMaterial(NiFixedString("ZelkoDef"));
+    NiPointer<NiMaterialSwapProcessor> swap = new QmZelkoMaterialSwapProcessor(zelkoDef);
+    for (uint32_t kind = 0; kind < 3; ++kind) shadows->SetMaterialSwapProcessor(kind, swap);
   }
   if (m_spRenderer) m_spRenderer->SetBackgroundColor(NiColorA{0.0f, 0.0f, 0.0f, 1.0f});
   m_spScene = MakeNode("Zelko Root");
@@ -287,6 +304,7 @@ bool ZelkoMain::OnWindowMessage(const plat::Message& msg) {
 }
 
 void ZelkoMain::Terminate() {
+  m_spViewOverride = nullptr;
   m_spFrame = nullptr;
   m_spMainClick = nullptr;
   m_spAccumulator = nullptr;
@@ -312,16 +330,18 @@ void ZelkoMain::UpdateFrame() {
 }
 void ZelkoMain::EndUpdate() {}
 void ZelkoMain::RenderFrame() {
-  // The game's main camera has no engine camera until its part lands: the
-  // application camera is the main view's, placed by whoever shows a view.
-  if (m_spCamera) m_spCamera->Update(0.0f);
+  if (g_pMainCamera) m_spCamera = g_pMainCamera;
+  NiPointer<NiCamera> view = m_spViewOverride ? m_spViewOverride : m_spCamera;
+  // A shown view was placed with its own scene.
+  if (view && !m_spViewOverride) view->Update(0.0f);
+  m_spViewOverride = nullptr;
   UpdateFrameConstants(g_pMainCamera);
   if (svc::Story().CutsceneRunning() || !UserInputManager::IsPlayerInputAllowed())
     ResetSceneRootBounds();
-  if (m_spCamera) {
+  if (view) {
     if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
-      shadows->SetSceneCamera(m_spCamera);
-    if (m_spMainClick) m_spMainClick->SetCamera(m_spCamera);
+      shadows->SetSceneCamera(view);
+    if (m_spMainClick) m_spMainClick->SetCamera(view);
   }
   // The frame's steps draw inside the game's own renderer frame, which the
   // frame routine ends and presents.

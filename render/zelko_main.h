@@ -81,7 +81,9 @@ class ZelkoMain : public NiSample {
   // children shared among the job threads, one root after another.
   void UpdateFrame() override;
   void EndUpdate() override;
-  // The application camera updated, the frame's constants; in a cutscene or
+  // The game's main camera, when there is one, becomes the application
+  // camera and is updated (a view shown for this frame stands in for it);
+  // the frame's constants; in a cutscene or
   // without the player's control, the emptied roots' bounds are reset so
   // nothing is culled; then the camera goes to the shadow manager and the
   // main-view click and the render frame's active steps draw, their counts
@@ -90,6 +92,9 @@ class ZelkoMain : public NiSample {
   // Clears the depth buffer, runs the main-view click's close-object pass
   // and clears the depth again.
   void RenderCloseObjects();
+  // A camera that stands in for the main camera in the next frame only (a
+  // test scene's own view).
+  void ShowViewFrom(NiCamera* camera) { m_spViewOverride = camera; }
 
   // Activation is handled, closing the window is ignored; the rest goes on
   // to the window layer.
@@ -150,6 +155,7 @@ class ZelkoMain : public NiSample {
 
  private:
   NiRenderFramePtr m_spFrame;
+  NiPointer<NiCamera> m_spViewOverride;
   QmZelkoMainViewRenderClickPtr m_spMainClick;
   QmZelkoAccumulatorPtr m_spAccumulator;
   QmZelkoCullingProcessPtr m_spCuller;
@@ -157,6 +163,14 @@ class ZelkoMain : public NiSample {
   uint32_t m_uiFrameObjects = 0;
   uint64_t m_uiTotalObjects = 0;
 };
+
+// The world's draw figures since the application object was made: atomics
+// handed to a frame and technique shaders resolved by the game materials.
+struct WorldDrawCounts {
+  uint64_t atomics = 0;
+  uint32_t techniques = 0;
+};
+WorldDrawCounts GetWorldDrawCounts();
 
 // No start-up fault armed.
 void ResetZelkoMainState();

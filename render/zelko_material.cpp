@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/core/file_buffer.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_flag_properties.h"
@@ -21,11 +22,79 @@ NiClassRecord QmZelkoMaterial::ms_RTTI("QmZelkoMaterial", &NiMaterial::ms_RTTI);
 namespace {
 QmZelkoMaterialLibrary* g_library = nullptr;
 bool g_depthPass = false;
+uint32_t g_techniquesResolved = 0;
 constexpr size_t kTechniqueBuckets = 1031;
 constexpr const char* kDefaultName = "ZelkoDef";
 }  // namespace
 
 bool IsDepthPass() { return g_depthPass; }
+
+// --- the shared names --------------------------------------------------------------
+
+namespace {
+constexpr const char* kDeferredTexts[kDeferredFixedStringCount] = {"ZelkoSprite2d",
+                                                                   "ZelkoSprite2dNoTex",
+                                                                   "RwTexRaster",
+                                                                   "ZelkoSky",
+                                                                   "ZelkoSkyNoTex",
+                                                                   "cMaterial",
+                                                                   "ZelkoRwIm3D",
+                                                                   "ZelkoRwIm3DNoTex",
+                                                                   "QmMaterialDescriptor",
+                                                                   "cFog",
+                                                                   "vFogNearFar",
+                                                                   "BoneIdx",
+                                                                   "fAlpha_Material",
+                                                                   "bHadAlpha",
+                                                                   "bAlphaBlend",
+                                                                   "iSrcBlend",
+                                                                   "iDestBlend",
+                                                                   "bAlphaTest",
+                                                                   "iTestMode",
+                                                                   "iTestRef",
+                                                                   "Zbias",
+                                                                   "fNBias",
+                                                                   "UserPropBuffer",
+                                                                   "cBeamColor",
+                                                                   "ZelkoBeam",
+                                                                   "ZelkoMirror",
+                                                                   "vUVAnim",
+                                                                   "vShadowParams",
+                                                                   "NoShadowCast",
+                                                                   "NoCast",
+                                                                   "RenderClose",
+                                                                   "bAlphaBlending",
+                                                                   "iColorWriteEnable",
+                                                                   "vTime",
+                                                                   "vTimeSinCos",
+                                                                   "cSkyTop",
+                                                                   "cSkyBottom"};
+const char* g_deferredStrings[kDeferredFixedStringCount];
+
+// Static initialisation registers every name before the engine exists.
+const bool g_deferredRegistered = [] {
+  RegisterDeferredFixedStrings();
+  return true;
+}();
+}  // namespace
+
+void RegisterDeferredFixedStrings() {
+  for (int i = 0; i < kDeferredFixedStringCount; ++i)
+    RegisterDeferredFixedString(&g_deferredStrings[i], kDeferredTexts[i]);
+}
+
+int RegisterDeferredFixedString(const char** global, const char* text) {
+  return RegisterFixedName(global, text);
+}
+
+const char* DeferredFixedStringText(int i) {
+  return i >= 0 && i < kDeferredFixedStringCount ? kDeferredTexts[i] : nullptr;
+}
+
+const char* DeferredFixedString(int i) {
+  (void)g_deferredRegistered;
+  return i >= 0 && i < kDeferredFixedStringCount ? g_deferredStrings[i] : nullptr;
+}
 
 // --- the descriptor --------------------------------------------------------------
 
@@ -95,9 +164,15 @@ bool FillMaterialDescriptor(const NiGeometry* geometry, bool skinned,
     const uint32_t sets = data ? data->GetTextureSets() : 0;
     out.SetField(12, 3, sets > 7 ? 7 : sets);
     if (sets > 0) {
+      auto setOf = [sets](const NiTexturingProperty::Map* map) {
+        const uint32_t set = map->GetTextureIndex();
+        return uint8_t(set < sets ? set : sets - 1);
+      };
       auto used = [&](uint32_t index) {
         const NiTexturingProperty::Map* map = texturing->GetMap(index);
-        return map && map->GetTexture();
+        const bool on = map && map->GetTexture();
+        if (on && index < 8) out.mapSets[index] = setOf(map);
+        return on;
       };
       out.SetField(15, 1, used(NiTexturingProperty::PARALLAX_INDEX));
       out.SetField(16, 1, used(NiTexturingProperty::BASE_INDEX));
@@ -113,12 +188,13 @@ bool FillMaterialDescriptor(const NiGeometry* geometry, bool skinned,
       uint32_t decals = 0;
       for (uint32_t i = 0; i < texturing->GetDecalMapCount() && decals < 3; ++i) {
         const NiTexturingProperty::Map* decal = texturing->GetDecalMap(i);
-        if (decal && decal->GetTexture()) ++decals;
+        if (decal && decal->GetTexture()) out.decalSets[decals++] = setOf(decal);
       }
       out.SetField(21, 2, decals);
       uint32_t shaderMaps = 0;
       for (uint32_t i = 0; i < texturing->GetShaderMapCount() && shaderMaps < 5; ++i)
-        if (texturing->GetShaderMap(i)) ++shaderMaps;
+        if (const NiTexturingProperty::Map* map = texturing->GetShaderMap(i))
+          out.shaderMapSets[shaderMaps++] = setOf(map);
       out.shaderMaps = shaderMaps;
     }
   }
@@ -241,8 +317,12 @@ NiShader* QmZelkoMaterial::GetShaderForBits(uint32_t bits) {
   NiShader* shader = CreateTechniqueShader(bits);
   if (!shader) shader = GetDefaultShader((bits & technique::kSkin) != 0);
   (*m_pkTechniques)[bits] = shader;
+  if (shader) ++g_techniquesResolved;
   return shader;
 }
+
+uint32_t ZelkoTechniquesResolved() { return g_techniquesResolved; }
+void ClearZelkoTechniquesResolved() { g_techniquesResolved = 0; }
 
 NiShader* QmZelkoMaterial::CreateTechniqueShader(uint32_t bits) {
   char technique[technique::kMaxTechniqueName];

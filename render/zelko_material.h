@@ -39,6 +39,12 @@ struct QmMaterialDescriptor {
   uint32_t kindOneLights = 0;
   uint32_t kindTwoLights = 0;
   Light lights[kMaxLights];
+  // The texture-coordinate set of each used map (by the texturing
+  // property's map index), each decal and each shader map, limited to the
+  // geometry's sets.
+  uint8_t mapSets[8] = {};
+  uint8_t decalSets[3] = {};
+  uint8_t shaderMapSets[5] = {};
 
   uint32_t Field(int shift, int bits) const { return (word >> shift) & ((1u << bits) - 1u); }
   void SetField(int shift, int bits, uint32_t value) {
@@ -139,6 +145,24 @@ class QmZelkoMaterialSwapProcessor : public NiMaterialSwapProcessor {
   // left for the click to draw.
   void PreProcessList(const NiVisibleArray* input, NiVisibleArray& output, void* data) override;
 };
+
+// The rendering code's shared names (shaders, shader constants, extra data
+// and user-property words), made engine names by each application object:
+// registered once, in this order, at static initialisation.
+constexpr int kDeferredFixedStringCount = 37;
+// The registered text of entry i, and the engine name it holds now (null
+// outside an application object's life).
+const char* DeferredFixedStringText(int i);
+const char* DeferredFixedString(int i);
+// The table entry's index, or -1 when the table is full.
+int RegisterDeferredFixedString(const char** global, const char* text);
+// Registers the 37 in order; static initialisation does it once.
+void RegisterDeferredFixedStrings();
+
+// Technique bits the game materials have resolved to a shader since the
+// count was last cleared.
+uint32_t ZelkoTechniquesResolved();
+void ClearZelkoTechniquesResolved();
 
 // Test control: the library gone, the depth flag clear.
 void ResetZelkoMaterialState();

@@ -247,7 +247,7 @@ int ScriptCmd_CameraReturnToPlayer(lua_State* L) {
 
 int ScriptCmd_CameraSetNearPlane(lua_State* L) {
   const float distance = LuaGetFloat(L, 0);
-  if (TheCamera.renderCamera) TheCamera.renderCamera->nearClip = distance;
+  if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, distance);
   return 0;
 }
 

@@ -160,7 +160,6 @@ void ReleaseFixedNames() {
     *e.slot = nullptr;
     if (old && g_pool.remove) g_pool.remove(old);
   }
-  g_fixedNameCount = 0;
 }
 
 // --- Data lines ------------------------------------------------------------------

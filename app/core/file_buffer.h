@@ -94,5 +94,7 @@ void ClearFixedNameTable();
 int GetFixedNameCount();
 // Points each slot at its pooled name unless it already holds that text.
 void CreateFixedNames();
-// Empties every slot, releasing its name, and clears the table.
+// Empties every slot, releasing its name. The registrations stay: they are
+// made once, by static initialisers, and a later application object creates
+// the names again.
 void ReleaseFixedNames();

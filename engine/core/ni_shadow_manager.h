@@ -139,6 +139,10 @@ class NiShadowManager : public NiMemObject {
   NiMaterialSwapProcessor* GetMaterialSwapProcessor(uint32_t kind) const {
     return kind < 3 ? m_aspSwapProcessors[kind].Get() : nullptr;
   }
+  // Out-of-range kinds are refused.
+  void SetMaterialSwapProcessor(uint32_t kind, NiMaterialSwapProcessor* processor) {
+    if (kind < 3) m_aspSwapProcessors[kind] = processor;
+  }
   NiMaterial* GetShadowWriteMaterial(uint32_t kind) const {
     return kind < 3 ? m_aspWriteMaterials[kind].Get() : nullptr;
   }

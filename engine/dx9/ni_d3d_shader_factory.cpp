@@ -178,6 +178,8 @@ bool NiD3DShaderFactory::AddLibrary(NiShaderLibrary* library) {
     // One library per name: a new one takes the old one's place.
     if (l->GetName() && library->GetName() && std::string(l->GetName()) == library->GetName()) {
       l = library;
+      // Shaders cached from the old one are no longer backed by it.
+      ClearShaderCache();
       return true;
     }
   }
@@ -198,12 +200,16 @@ bool NiD3DShaderFactory::RemoveLibrary(const char* name) {
   if (!found || found->GetRefCount() != 2) return false;
   m_kLibraries.erase(std::find(m_kLibraries.begin(), m_kLibraries.end(), found));
   m_uiLibraryPosition = 0;
+  // A cached shader may be the removed library's, which its techniques no
+  // longer back.
+  ClearShaderCache();
   return true;
 }
 
 void NiD3DShaderFactory::RemoveAllLibrariesImpl() {
   m_kLibraries.clear();
   m_uiLibraryPosition = 0;
+  ClearShaderCache();
 }
 
 NiShaderLibrary* NiD3DShaderFactory::FirstLibrary() {

@@ -27,6 +27,9 @@ void RenderAtomicEntity(RwMeshInstance* atomic, const RwTransform& world, float 
   d.swayY = swayY;
   d.alpha = atomic ? atomic->alpha : 255;
   KeepDraw(d);
+  if (!atomic) return;
+  RwMeshInstance::SetObjectTransform(atomic, world);
+  RwMeshInstance::Render(atomic);
 }
 
 void RenderClumpEntity(RwClumpModel* clump) {
@@ -36,6 +39,9 @@ void RenderClumpEntity(RwClumpModel* clump) {
   if (clump && clump->frame) d.position = clump->frame->transform.translation;
   d.alpha = clump ? static_cast<uint8_t>(clump->alpha) : 255;
   KeepDraw(d);
+  if (!clump) return;
+  RwClumpModel::PlaceObjects(clump);
+  RwClumpModel::Render(clump);
 }
 
 void PrepareClumpForRender(RwClumpModel*, bool alternate) {

@@ -1,7 +1,9 @@
-// Stands in for the world render's drawing of entities until it is built:
-// each draw is recorded with what it was asked (render object, world
-// transform, sway). Wind and entity effects answer "none" here until the
-// weather and effects are built.
+// The drawing of an entity's render object: an atomic takes the entity's
+// transform, a clump places its objects from its frames, and each is drawn
+// through its render callback (by default into the application's "Lit
+// Objects"). Each draw is also recorded with what it was asked (render
+// object, world transform, sway). Wind and entity effects answer "none" here
+// until the weather and effects are built.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/call_record.h"
 #include "platform/gpu.h"
 #include "services/render_service.h"
@@ -190,6 +191,21 @@ RwRasterImage* RwRasterUnlock(RwRasterImage* raster) {
   return raster;
 }
 
+namespace {
+// The device's fog follows the layer's at once, as its other states do.
+// A property of the moment: the layer's own is made only when asked for.
+void HandFogToRenderer() {
+  NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent();
+  NiDX9RenderStateManager* states = renderer ? renderer->GetRenderState() : nullptr;
+  if (!states) return;
+  NiFogProperty fog;
+  fog.SetFog(g_fogState.on);
+  fog.SetFogFunction(g_fogState.function);
+  if (g_fogState.coloured) fog.m_kColor = g_fogState.colour;
+  states->ApplyFog(&fog);
+}
+}  // namespace
+
 NiFogProperty* GetRenderStateFog() {
   if (!g_fog) g_fog = new NiFogProperty;
   g_fog->SetFog(g_fogState.on);
@@ -214,16 +230,19 @@ int RwSetRenderState(int state, int value) {
       return 1;
     case kRsFog:
       g_fogState.on = value != 0;
+      HandFogToRenderer();
       return 1;
     case kRsFogColour: {
       const uint32_t v = uint32_t(value);
       g_fogState.colour = NiColor{float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f,
                                   float((v >> 16) & 0xFF) / 255.0f};
       g_fogState.coloured = true;
+      HandFogToRenderer();
       return 1;
     }
     case kRsFogType:
       g_fogState.function = value == 2 || value == 3 ? 1 : 0;
+      HandFogToRenderer();
       return 1;
     case 17:
     case 18:

@@ -22,6 +22,7 @@ struct LiveCounts {
   int32_t textures = 0;
 };
 LiveCounts g_live;
+uint64_t g_atomicsSubmitted = 0;
 int32_t g_frameSerial = 0;
 int32_t g_atomicSerial = 0;
 
@@ -613,13 +614,34 @@ RwMeshInstance* RwMeshInstance::DefaultRender(RwMeshInstance* atomic) {
     ForEachGeometry(object, [](NiGeometry* g) { g->m_uiRenderFlags &= 0xF0000000u; });
     atomic->lastSubmittedFrame = frameNumber;
     render.AddLitObject(object);
+    ++g_atomicsSubmitted;
   }
   const uint32_t bit = render.MirrorViewBeingBuilt() ? 4u : 8u;
   ForEachGeometry(object, [bit](NiGeometry* g) { g->m_uiRenderFlags |= bit; });
   return atomic;
 }
 
+namespace {
+void SetObjectLocal(NiAVObject* object, const RwTransform& t) {
+  NiTransform local;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) local.m_Rotate.m[r][c] = t.rotation[r][c];
+  local.m_Translate = NiPoint3(t.translation.x, t.translation.y, t.translation.z);
+  local.m_fScale = std::fabs(t.scale);
+  object->SetLocalTransform(local);
+}
+}  // namespace
+
+NiAVObject* RwMeshInstance::SetObjectTransform(RwMeshInstance* atomic,
+                                               const RwTransform& transform) {
+  if (!atomic || !atomic->object) return nullptr;
+  SetObjectLocal(atomic->object, transform);
+  return atomic->object;
+}
+
 int32_t RwMeshInstance::LiveCount() { return g_live.atomics; }
+uint64_t RwMeshInstance::SubmittedCount() { return g_atomicsSubmitted; }
+void RwMeshInstance::ClearSubmittedCount() { g_atomicsSubmitted = 0; }
 
 // --- Clumps ------------------------------------------------------------------------
 
@@ -771,6 +793,38 @@ RwClumpModel* RwClumpModel::Render(RwClumpModel* clump) {
     if (!RwMeshInstance::GetRenderCallback(atomic)(atomic)) result = nullptr;
   }
   return result;
+}
+
+RwClumpModel* RwClumpModel::PlaceObjects(RwClumpModel* clump) {
+  if (!clump || !clump->frame || clump->atomics.empty()) return clump;
+  const RwTransform& top = clump->frame->transform;
+  for (auto it = clump->atomics.rbegin(); it != clump->atomics.rend(); ++it) {
+    RwMeshInstance* atomic = *it;
+    NiAVObject* object = atomic->object;
+    if (!object || object->GetAppCulled()) continue;
+    if (it == clump->atomics.rbegin() || !atomic->frame) {
+      SetObjectLocal(object, top);
+      continue;
+    }
+    // The atomic's own frame below the clump's, at the clump's scale.
+    const RwTransform& own = atomic->frame->transform;
+    RwTransform placed;
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k)
+        placed.rotation[i][k] = top.rotation[i][0] * own.rotation[0][k] +
+                                top.rotation[i][1] * own.rotation[1][k] +
+                                top.rotation[i][2] * own.rotation[2][k];
+    const CVector& t = own.translation;
+    placed.translation = CVector(top.translation.x + top.rotation[0][0] * t.x +
+                                     top.rotation[0][1] * t.y + top.rotation[0][2] * t.z,
+                                 top.translation.y + top.rotation[1][0] * t.x +
+                                     top.rotation[1][1] * t.y + top.rotation[1][2] * t.z,
+                                 top.translation.z + top.rotation[2][0] * t.x +
+                                     top.rotation[2][1] * t.y + top.rotation[2][2] * t.z);
+    placed.scale = top.scale;
+    SetObjectLocal(object, placed);
+  }
+  return clump;
 }
 
 RwSkin* RwClumpModel::FindSkin(const RwClumpModel* clump) {

@@ -238,7 +238,14 @@ class RwMeshInstance : public RwBaseObject {
   static RwSphere GetWorldBoundingSphere(RwMeshInstance* atomic);
   static RwMeshInstance* Render(RwMeshInstance* atomic);
   static RwMeshInstance* DefaultRender(RwMeshInstance* atomic);
+  // The atomic's object, whose local transform becomes the given one with
+  // its scale made positive; null without an object.
+  static NiAVObject* SetObjectTransform(RwMeshInstance* atomic, const RwTransform& transform);
   static int32_t LiveCount();
+  // Atomics the default render callback has handed to a frame, since the
+  // count was last cleared.
+  static uint64_t SubmittedCount();
+  static void ClearSubmittedCount();
 
   ~RwMeshInstance() = default;
 
@@ -275,6 +282,10 @@ class RwClumpModel : public RwBaseObject {
   static int32_t CountAtomics(RwClumpModel* clump);
   static RwMeshInstance* GetFirstAtomic(const RwClumpModel* clump);
   static RwClumpModel* Render(RwClumpModel* clump);
+  // The first atomic's object takes the clump frame's local transform; each
+  // further one that same transform followed by its own frame's. Hidden
+  // (app-culled) objects are skipped.
+  static RwClumpModel* PlaceObjects(RwClumpModel* clump);
   // The skeleton on the first atomic's frame; null without atomics.
   static rw::AM_Hierarchy* GetHierarchy(const RwClumpModel* clump);
   // The first skeleton below the top frame, depth first, newest child first.

@@ -24,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "render/screen_device.h"
+#include "render/zelko_main.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"bike", "bike", std::nullopt, "bike", false},
                       ShotCase{"options", "options", std::nullopt, "options", false},
                       ShotCase{"pause", "pause", std::nullopt, "pause", false},
+                      ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -203,6 +205,16 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   const int32_t music = cSNDAudioManager::GetVolumeLevel(1);
   EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music + 2))
       << "the menus row wrote the level before it was lowered";
+
+  // The world through the game's camera: its atomics reached the frames and
+  // the world's effect served their techniques.
+  ResetEverything();
+  AsMakeRunPlays();
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  RunWinMain(LastFrameOf("world-view"));
+  EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
+  EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
+  SelectScreenBackEnd(ScreenBackEnd::kNone);
 
   ResetEverything();
   AsMakeRunPlays();

@@ -45,6 +45,7 @@
 #include "platform/window.h"
 #include "render/rw_camera.h"
 #include "render/zelko_main.h"
+#include "render/zelko_material.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
 #include "tests/support/call_sequence.h"
@@ -441,6 +442,9 @@ TEST_F(ShellTest, GameFixedNamesArePooledInTheEnginesTable) {
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(same.GetRefCount(), 2u);
   }
+  // The slot is this test's own: the table (kept across application
+  // objects) forgets it.
+  ClearFixedNameTable();
   NiShutdown();
   ShutdownMemoryHeaps();
 }
@@ -460,10 +464,39 @@ TEST_F(ShellTest, TheApplicationObjectHoldsTheFixedNamesForItsLife) {
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(same.GetRefCount(), 2u);  // the table and this handle
   }
+  // The slot is this test's own: the table (kept across application
+  // objects) forgets it.
+  ClearFixedNameTable();
   NiShutdown();
   ShutdownMemoryHeaps();
   // Blocks come from the system once the heaps are shut, so streaming that
   // asks for room afterwards is not told there is none.
   EXPECT_GT(MainHeapLargestFreeBlockSize(), 1u << 20);
+}
+}  // namespace
+
+namespace {
+// The rendering code's shared names are engine names for each application
+// object's life, the second object's as much as the first's.
+TEST_F(ShellTest, EveryApplicationObjectMakesTheRenderingCodesNames) {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  ClearFixedNameTable();
+  RegisterDeferredFixedStrings();
+  EXPECT_EQ(GetFixedNameCount(), kDeferredFixedStringCount);
+  for (int round = 0; round < 2; ++round) {
+    ZelkoMain* app = ZelkoMain::Create();
+    ASSERT_NE(app, nullptr);
+    for (int i = 0; i < kDeferredFixedStringCount; ++i) {
+      NiFixedString same(DeferredFixedStringText(i));
+      EXPECT_EQ(DeferredFixedString(i), same.c_str()) << "round " << round << ": " << same.c_str();
+    }
+    EXPECT_STREQ(DeferredFixedString(9), "cFog");
+    EXPECT_STREQ(DeferredFixedString(36), "cSkyBottom");
+    delete app;
+    EXPECT_EQ(DeferredFixedString(9), nullptr);
+  }
+  NiShutdown();
+  ShutdownMemoryHeaps();
 }
 }  // namespace

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/faults.h"
 #include "platform/gpu.h"
+#include "platform/paths_control.h"
 #include "platform/settings_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"
@@ -209,6 +215,27 @@ TEST_F(DisplaySettingsTest, AMissingOrMalformedValueGivesTheDefaultsWrittenBack)
   const int64_t written[6] = {800, 600, 1, 0, 0, 0};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(plat::settings::GetInt(kAdapter0 + names[i]), written[i]);
   EXPECT_EQ(plat::settings::GetInt(std::string(kDisplaySettingsKey) + "/ADAPTER"), 0);
+}
+
+// The values written reach the settings file, as the registry keeps them for
+// the next start.
+TEST_F(DisplaySettingsTest, TheDefaultsWrittenBackAreInTheSettingsFile) {
+  const std::string folder =
+      ::testing::TempDir() + "display_settings_" + std::to_string(::getpid());
+  std::filesystem::remove_all(folder);
+  plat::SetConfigFolder(folder);
+  plat::settings::SetMemoryOnly(false);
+  plat::settings::Clear();
+  EXPECT_TRUE(IsDefault(Settings()));
+  std::ifstream file(folder + "/settings.cfg");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("/A0/RESW=800"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("/A0/SHA=0"), std::string::npos) << text.str();
+  plat::settings::SetMemoryOnly(true);
+  plat::settings::Clear();
+  plat::SetConfigFolder("");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DisplaySettingsTest, ReadOnceThenCopied) {

@@ -62,6 +62,9 @@ TEST_F(EffectBoxGoldenTest, TheCheckeredBoxDrawsBothPassesOfItsEffect) {
   app.width = int32_t(kWidth);
   app.height = int32_t(kHeight);
   ASSERT_TRUE(app.CreateRenderer());
+  // The engine's own material, not the world's effect family (which this
+  // picture has no effect file for).
+  app.GetRenderer()->SetDefaultMaterial(nullptr);
   ASSERT_NE(ScreenRenderer(), nullptr);
   ASSERT_TRUE(app.CreateScene());
   ASSERT_TRUE(app.CreateFrame());

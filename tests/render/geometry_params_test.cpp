@@ -7,7 +7,9 @@
 
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -279,6 +281,32 @@ TEST_F(GeometryParamsTest, TheImmediateDepthStatesAreBakedIntoTheModel) {
   EXPECT_FALSE(ZBuffer(shape)->GetZBufferTest());
   EXPECT_TRUE(ZBuffer(shape)->GetZBufferWrite());
   EXPECT_FLOAT_EQ(shadow->GetValue(0), 0.5f);
+}
+
+// The immediate layer's current raster gives its texture as the base map;
+// without one each geometry still gets a texturing property.
+TEST_F(GeometryParamsTest, TheCurrentRastersTextureBecomesTheBaseMap) {
+  NiPointer<NiTriShape> bare(new NiTriShape);
+  RwSetRenderStateRaster(nullptr);
+  SetBaseMapFromRenderState(bare);
+  auto* texturing = static_cast<NiTexturingProperty*>(bare->GetProperty(NiProperty::TEXTURING));
+  ASSERT_NE(texturing, nullptr);
+  EXPECT_EQ(texturing->GetBaseTexture(), nullptr);
+
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1);
+  NiPointer<NiTexture> texture = NiSourceTexture::Create(pixels);
+  RwRasterImage raster;
+  raster.texture = texture;
+  RwSetRenderStateRaster(&raster);
+  SetBaseMapFromRenderState(bare);
+  EXPECT_EQ(texturing->GetBaseTexture(), texture.Get());
+  NiPointer<NiTriShape> other(new NiTriShape);
+  SetBaseMapFromRenderState(other);
+  auto* otherTexturing =
+      static_cast<NiTexturingProperty*>(other->GetProperty(NiProperty::TEXTURING));
+  ASSERT_NE(otherTexturing, nullptr);
+  EXPECT_EQ(otherTexturing->GetBaseTexture(), texture.Get());
+  RwSetRenderStateRaster(nullptr);
 }
 
 TEST_F(GeometryParamsTest, ExplicitAlphaAppliesOnlyWithItsFlag) {

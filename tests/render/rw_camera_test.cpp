@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
 
 #include "gameplay/gameplay_services.h"
 #include "render/objects/render_states.h"
+#include "render/render_services.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -218,3 +221,36 @@ TEST_F(RwCameraTest, DestroyLeavesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+// The time cycle's far clip and fog distance reach the camera, the fog
+// distance as a whole number; a fog distance no whole number holds is
+// refused.
+struct FarFogCase {
+  const char* name;
+  float farClip, fog;
+  float wantFar, wantFog;
+};
+void PrintTo(const FarFogCase& c, std::ostream* os) { *os << c.name; }
+class FarFogTest : public RwCameraTest, public ::testing::WithParamInterface<FarFogCase> {};
+}  // namespace
+
+TEST_P(FarFogTest, TheFrameRoutinesSetTheCamerasFarClipAndFog) {
+  const FarFogCase& c = GetParam();
+  SetFarClip(camera_, c.farClip);
+  SetFogDistance(camera_, c.fog);
+  EXPECT_FLOAT_EQ(RwCamera::GetFarClipPlane(camera_), c.wantFar);
+  EXPECT_FLOAT_EQ(camera_->GetViewFrustum().m_fFar, c.wantFar);
+  EXPECT_FLOAT_EQ(camera_->fogDistance, c.wantFog);
+  SetFarClip(nullptr, 5.0f);
+  SetFogDistance(nullptr, 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FarFogTest,
+                         ::testing::Values(FarFogCase{"yard", 450.0f, 300.5f, 450.0f, 300.0f},
+                                           FarFogCase{"near", 20.0f, 0.9f, 20.0f, 0.0f},
+                                           FarFogCase{"huge_fog", 800.0f, 1.0e20f, 800.0f, 5.0f},
+                                           FarFogCase{"nan_fog", 800.0f, NAN, 800.0f, 5.0f}),
+                         [](const ::testing::TestParamInfo<FarFogCase>& info) {
+                           return std::string(info.param.name);
+                         });

@@ -80,6 +80,9 @@ class SceneObjectsGoldenTest : public EngineTest {
     app.width = int32_t(kWidth);
     app.height = int32_t(kHeight);
     if (!app.CreateRenderer() || !app.CreateScene() || !app.CreateFrame()) return false;
+    // The engine's own material, not the world's effect family (which this
+    // picture has no effect file for).
+    app.GetRenderer()->SetDefaultMaterial(nullptr);
     NiNodePtr root = new NiNode;
     NiNodePtr ped = LoadModel("demo_ped.nif");
     NiNodePtr marker = LoadModel("nogo_demo_marker.nif");

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_control.h"
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "render/zelko_material.h"
 #include "services/gameplay_service.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
@@ -235,3 +237,56 @@ TEST_F(ZelkoRendererTest, TheFogAndSkyConstantsAreTheTimeCyclesColours) {
 }
 
 }  // namespace
+
+// The world's effect family is what geometry without a material of its own
+// draws with, and every light kind's shadow casters draw with its depth
+// technique through one swap processor.
+TEST_F(ZelkoRendererTest, ZelkoDefIsTheDefaultMaterialAndTheShadowSwapsUseIt) {
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  {
+    ZelkoMain app;
+    ASSERT_TRUE(app.CreateRenderer());
+    NiMaterial* material = app.GetRenderer()->GetDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName().c_str(), "ZelkoDef");
+    auto* zelko = dynamic_cast<QmZelkoMaterial*>(material);
+    ASSERT_NE(zelko, nullptr);
+    ASSERT_TRUE(app.CreateScene());
+    NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+    auto* swap = dynamic_cast<QmZelkoMaterialSwapProcessor*>(shadows->GetMaterialSwapProcessor(0));
+    ASSERT_NE(swap, nullptr);
+    EXPECT_EQ(shadows->GetMaterialSwapProcessor(1), swap);
+    EXPECT_EQ(shadows->GetMaterialSwapProcessor(2), swap);
+    app.Terminate();
+  }
+  NiShadowManager::Shutdown();
+}
+
+// The game's main camera is the main view's; a shown view stands in for it
+// for one frame only.
+TEST_F(ZelkoRendererTest, TheMainCameraIsTheViewUnlessAViewIsShownForTheFrame) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateRenderer());
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_TRUE(app.CreateFrame());
+  RwCamera* main = RwCamera::Create();
+  ASSERT_NE(main, nullptr);
+  RwCamera* const saved = g_pMainCamera;
+  g_pMainCamera = main;
+  NiPointer<NiCamera> shown = new NiCamera;
+  app.ShowViewFrom(shown);
+  ScreenBeginFrame();
+  app.RenderFrame();
+  ScreenPresent();
+  EXPECT_EQ(app.GetMainViewClick()->GetCamera(), shown.Get());
+  EXPECT_EQ(app.GetCamera(), main);
+  ScreenBeginFrame();
+  app.RenderFrame();
+  ScreenPresent();
+  EXPECT_EQ(app.GetMainViewClick()->GetCamera(), main);
+  g_pMainCamera = saved;
+  app.Terminate();
+  RwCamera::Destroy(main);
+}

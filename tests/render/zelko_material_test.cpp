@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shader_factory.h"
@@ -266,3 +271,48 @@ TEST_F(ZelkoMaterialTest, NoPropertiesFillNothing) {
 }
 
 }  // namespace
+
+namespace {
+// A shape with `sets` texture-coordinate sets and a base map on set 1, a
+// dark map on set 5 and a decal on set 0, its texturing property in a
+// property state.
+struct TexturedShape {
+  NiPointer<NiTriShape> shape;
+  NiPointer<NiPropertyState> props = new NiPropertyState;
+  explicit TexturedShape(uint16_t sets) {
+    auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 3));
+    auto* t = static_cast<NiPoint2*>(NiMemAlloc(sizeof(NiPoint2) * 3 * sets));
+    NiPointer<NiTriShapeData> data = new NiTriShapeData;
+    data->Replace(3, v, nullptr, nullptr, t, sets, 0);
+    shape = new NiTriShape(data);
+    NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1);
+    NiTexture* texture = NiSourceTexture::Create(pixels);
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
+    texturing->SetBaseMap(new NiTexturingProperty::Map(texture, 1));
+    texturing->SetMap(NiTexturingProperty::DARK_INDEX, new NiTexturingProperty::Map(texture, 5));
+    texturing->SetDecalMap(0, new NiTexturingProperty::Map(texture, 0));
+    props->SetProperty(texturing);
+  }
+};
+}  // namespace
+
+// Each used map carries its texture-coordinate set, no higher than the
+// geometry's last set.
+TEST_F(ZelkoMaterialTest, EachUsedMapKeepsItsTextureSetWithinTheGeometrysSets) {
+  TexturedShape three(3);
+  QmMaterialDescriptor d;
+  ASSERT_TRUE(FillMaterialDescriptor(three.shape, false, three.props, nullptr, d));
+  EXPECT_EQ(d.Field(16, 1), 1u);
+  EXPECT_EQ(d.Field(18, 1), 1u);
+  EXPECT_EQ(d.mapSets[NiTexturingProperty::BASE_INDEX], 1);
+  EXPECT_EQ(d.mapSets[NiTexturingProperty::DARK_INDEX], 2) << "set 5 of 3 is the last";
+  EXPECT_EQ(d.Field(21, 2), 1u);
+  EXPECT_EQ(d.decalSets[0], 0);
+  EXPECT_EQ(d.mapSets[NiTexturingProperty::GLOW_INDEX], 0) << "unused";
+
+  TexturedShape one(1);
+  ASSERT_TRUE(FillMaterialDescriptor(one.shape, false, one.props, nullptr, d));
+  EXPECT_EQ(d.mapSets[NiTexturingProperty::BASE_INDEX], 0);
+  EXPECT_EQ(d.mapSets[NiTexturingProperty::DARK_INDEX], 0);
+}

@@ -29,6 +29,7 @@
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/sound_bank_writer.h"
+#include "tools/lib/zelko_def_fx.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -313,6 +314,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
+    return false;
+  }
+  if (!tools::WriteZelkoDefEffect(root)) {
+    plat::Log("demo data: cannot write the world's effect under '%s'", root.c_str());
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root)) return false;

@@ -88,7 +88,10 @@ NiD3DXEffectFactory::NiD3DXEffectFactory() {
 
 NiD3DXEffectFactory::~NiD3DXEffectFactory() {
   ReleaseAllEffects();
+  // The listed files are the factory's; each leaves the list as it goes.
+  const std::map<std::string, NiD3DXEffectFile*> files = std::move(m_kFiles);
   m_kFiles.clear();
+  for (const auto& [name, file] : files) delete file;
 }
 
 NiD3DXEffectFactory* NiD3DXEffectFactory::GetInstance(bool create) {

@@ -272,7 +272,10 @@ NiD3DXEffectShaderLibrary::NiD3DXEffectShaderLibrary()
 
 NiD3DXEffectShaderLibrary::~NiD3DXEffectShaderLibrary() {
   m_kSets.clear();
-  for (NiD3DXEffectFile* f : m_kFiles) delete f;
+  // Files the factory lists are the factory's (a later library may share
+  // them); the rest are this library's own.
+  for (NiD3DXEffectFile* f : m_kOwnedFiles) delete f;
+  m_kOwnedFiles.clear();
   m_kFiles.clear();
 }
 
@@ -320,6 +323,9 @@ bool NiD3DXEffectShaderLibrary::AddEffectFile(NiD3DXEffectFile* file) {
     return false;
   }
   m_kFiles.push_back(file);
+  NiD3DXEffectFactory* factory = NiD3DXEffectFactory::GetInstance(false);
+  if (!factory || factory->FindEffectFile(file->GetName().c_str()) != file)
+    m_kOwnedFiles.push_back(file);
   if (!GetShaderLibraryDesc()) SetShaderLibraryDesc(new NiShaderLibraryDesc);
   for (NiD3DXEffectTechniqueSet* set : file->GetTechniqueSets()) {
     NiShaderDescription* desc = set->GetShaderDesc(file->GetAttributeList());

@@ -167,6 +167,9 @@ class NiD3DXEffectShaderLibrary : public NiD3DShaderLibrary {
 
  private:
   std::vector<NiD3DXEffectFile*> m_kFiles;
+  // The files this library frees: those the effect factory did not list
+  // when they were added (the factory frees its own).
+  std::vector<NiD3DXEffectFile*> m_kOwnedFiles;
   std::map<std::string, NiD3DXEffectTechniqueSet*> m_kSets;
   NiShaderRequirements m_kRanges;
 };

@@ -203,7 +203,9 @@ TEST_F(FixedNameTest, SlotHoldingAnotherNameIsReleased) {
   EXPECT_EQ(g_refs["New"], 1);
 }
 
-TEST_F(FixedNameTest, ReleaseEmptiesSlotsAndTable) {
+// A second application object gets the names again: the registrations are
+// made once, at static initialisation, and outlive the first one.
+TEST_F(FixedNameTest, ReleaseEmptiesSlotsAndASecondCreateFillsThemAgain) {
   const char* a = nullptr;
   const char* b = nullptr;
   RegisterFixedName(&a, "One");
@@ -213,7 +215,12 @@ TEST_F(FixedNameTest, ReleaseEmptiesSlotsAndTable) {
   EXPECT_EQ(a, nullptr);
   EXPECT_EQ(b, nullptr);
   EXPECT_TRUE(g_refs.empty());
-  EXPECT_EQ(GetFixedNameCount(), 0);
+  EXPECT_EQ(GetFixedNameCount(), 2);
+  CreateFixedNames();
+  EXPECT_STREQ(a, "One");
+  EXPECT_STREQ(b, "Two");
+  ReleaseFixedNames();
+  EXPECT_TRUE(g_refs.empty());
 }
 
 TEST_F(FixedNameTest, TableHoldsAHundred) {

@@ -165,6 +165,16 @@ TEST_F(DeviceRenderStatesTest, TheFogPropertyFollowsTheStates) {
   EXPECT_EQ(GetRenderStateFog(), fog);
 }
 
+// The device's fog follows the layer's fog states at once.
+TEST_F(DeviceRenderStatesTest, TheFogStatesReachTheDevice) {
+  RwSetRenderState(kRsFog, 1);
+  EXPECT_EQ(cache_->GetRenderState(rs::kFogEnable), 1u);
+  RwSetRenderState(kRsFogType, 3);
+  EXPECT_EQ(cache_->GetRenderState(48), 1u) << "range fog for the second function";
+  RwSetRenderState(kRsFog, 0);
+  EXPECT_EQ(cache_->GetRenderState(rs::kFogEnable), 0u);
+}
+
 struct RasterCase {
   const char* name;
   int32_t flags;

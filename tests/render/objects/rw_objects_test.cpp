@@ -381,3 +381,67 @@ TEST_F(RwObjectsTest, TextureLivesUntilItsLastReference) {
 }
 
 }  // namespace
+
+namespace {
+// A quarter turn about z, at (5, 0, 0), with a mirrored scale.
+RwTransform TurnedAndMirrored() {
+  RwTransform t;
+  t.rotation[0][0] = t.rotation[1][1] = 0.0f;
+  t.rotation[0][1] = -1.0f;
+  t.rotation[1][0] = 1.0f;
+  t.translation = CVector(5, 0, 0);
+  t.scale = -2.0f;
+  return t;
+}
+}  // namespace
+
+TEST_F(RwObjectsTest, AnAtomicsObjectTakesTheGivenTransformWithAPositiveScale) {
+  RwMeshInstance* atomic = RwMeshInstance::Create();
+  EXPECT_EQ(RwMeshInstance::SetObjectTransform(atomic, TurnedAndMirrored()), nullptr)
+      << "no object to place";
+  EXPECT_EQ(RwMeshInstance::SetObjectTransform(nullptr, TurnedAndMirrored()), nullptr);
+  NiNode* node = new NiNode;
+  RwMeshInstance::SetObject(atomic, node);
+  EXPECT_EQ(RwMeshInstance::SetObjectTransform(atomic, TurnedAndMirrored()), node);
+  const NiTransform& local = node->GetLocalTransform();
+  EXPECT_EQ(local.m_fScale, 2.0f);
+  EXPECT_EQ(local.m_Translate.x, 5.0f);
+  EXPECT_EQ(local.m_Rotate.m[0][1], -1.0f);
+  EXPECT_EQ(local.m_Rotate.m[1][0], 1.0f);
+  RwMeshInstance::Destroy(atomic);
+  RwTransformFrame::SyncDirtyFrames();
+}
+
+TEST_F(RwObjectsTest, PlacingAClumpPutsTheFirstAtomicAtTheClumpAndTheRestBelowIt) {
+  RwClumpModel* clump = RwClumpModel::Create("top");
+  RwTransformFrame* arm = RwTransformFrame::Create("arm");
+  RwTransformFrame::AddChild(clump->frame, arm);
+  RwTransformFrame::GetMatrix(clump->frame) = TurnedAndMirrored();
+  RwTransformFrame::Translate(arm, CVector(1, 0, 0), rwCOMBINEREPLACE);
+  NiNode* hidden = new NiNode;
+  NiNode* onArm = new NiNode;
+  NiNode* onTop = new NiNode;
+  // Oldest first: the newest, on the clump's frame, is the clump's first.
+  RwMeshInstance::SetObject(RwClumpModel::CreateAtomic(clump, arm), hidden);
+  RwMeshInstance::SetObject(RwClumpModel::CreateAtomic(clump, arm), onArm);
+  RwMeshInstance::SetObject(RwClumpModel::CreateAtomic(clump, clump->frame), onTop);
+  hidden->SetAppCulled(true);
+  EXPECT_EQ(RwClumpModel::PlaceObjects(clump), clump);
+
+  EXPECT_EQ(hidden->GetLocalTransform().m_Translate.x, 0.0f) << "a hidden object stays put";
+  const NiTransform& top = onTop->GetLocalTransform();
+  EXPECT_EQ(top.m_Translate.x, 5.0f);
+  EXPECT_EQ(top.m_Translate.y, 0.0f);
+  EXPECT_EQ(top.m_fScale, 2.0f);
+  EXPECT_EQ(top.m_Rotate.m[0][1], -1.0f);
+  // Turned with the clump and one unit out along the clump's turned x: the
+  // clump's scale, made positive, is not applied to the offset.
+  const NiTransform& below = onArm->GetLocalTransform();
+  EXPECT_FLOAT_EQ(below.m_Translate.x, 5.0f);
+  EXPECT_FLOAT_EQ(below.m_Translate.y, 1.0f);
+  EXPECT_EQ(below.m_fScale, 2.0f);
+  EXPECT_EQ(below.m_Rotate.m[1][0], 1.0f);
+  EXPECT_EQ(RwClumpModel::PlaceObjects(nullptr), nullptr);
+  RwClumpModel::Destroy(clump);
+  RwTransformFrame::SyncDirtyFrames();
+}
