@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/demo_phases.h"
+#include "app/headless_run.h"
 #include "app/win_main.h"
 #include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_init.h"
