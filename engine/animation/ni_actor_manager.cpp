@@ -115,6 +115,8 @@ bool NiActorManager::ChangeModelRoot(NiAVObject* root) {
       // Binding again finds the controllers under the new root.
       fresh->AddSequence(s, NiFixedString(), true);
     }
+    // The emptied manager leaves the old model rather than run on with it.
+    m_spManager->NiTimeController::SetTarget(nullptr);
   }
   m_spModelRoot = root;
   m_spManager = fresh;

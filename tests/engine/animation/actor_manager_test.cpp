@@ -346,6 +346,7 @@ TEST_F(ActorManagerTest, ClonePlaysItsOwnCopy) {
   EXPECT_NE(copy->GetModelRoot(), rig.actor->GetModelRoot());
   ASSERT_NE(copy->GetSequence(3), nullptr);
   EXPECT_NE(copy->GetSequence(3), rig.actor->GetSequence(3));
+  EXPECT_EQ(copy->GetCallbackCount(), rig.actor->GetCallbackCount());
   EXPECT_EQ(copy->GetCurrentAnimation(), kNone);
   EXPECT_TRUE(copy->SetDesiredSequence(3));
   copy->Update(0.0f);
@@ -382,9 +383,26 @@ TEST_F(ActorManagerTest, CreateLoadsTheModelAndSequencesFromFiles) {
     EXPECT_TRUE(actor->SetDesiredSequence(4));
     actor->Update(0.0f);
     EXPECT_EQ(actor->GetCurrentAnimation(), 4u);
-    // A missing model fails the whole load.
+    // A model without the actor root, or a missing model, fails the whole
+    // load; a missing clip file only leaves its sequences out.
+    kfm->SetModelRoot("nobody");
+    EXPECT_EQ(Actor::Create(kfm, path.c_str(), false), nullptr);
+    kfm->SetModelRoot("root");
     kfm->SetModelPath("missing.nif");
     EXPECT_EQ(Actor::Create(kfm, path.c_str(), false), nullptr);
+    KfmSpec partial = Spec();
+    partial.sequences[1].file = "gone.kf";
+    partial.sequences[1].transitions.clear();
+    bytes = WriteKfmBinary(partial);
+    NiPointer<NiKFMFile> other = new NiKFMFile;
+    ASSERT_EQ(other->ReadBuffer(bytes.data(), uint32_t(bytes.size()), path.c_str()),
+              NiKFMFile::KFM_SUCCESS);
+    NiPointer<Actor> some = Actor::Create(other, path.c_str(), false);
+    ASSERT_NE(some, nullptr);
+    EXPECT_EQ(some->GetSequence(2), nullptr);
+    EXPECT_NE(some->GetSequence(1), nullptr);
+    EXPECT_NE(some->GetSequence(4), nullptr);
+    EXPECT_FALSE(some->LoadAllSequences(nullptr));
   }
   plat::SetDataRoot("");
   fs::remove_all(top);
