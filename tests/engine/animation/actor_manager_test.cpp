@@ -197,6 +197,7 @@ TEST_F(ActorManagerTest, EveryTransitionKindHandsOverAtItsTime) {
     EXPECT_EQ(rig.actor->GetTransitionState(), uint32_t(Actor::NO_TRANSITION));
     rig.Step(end + 0.2f);
     EXPECT_NE(rig.actor->GetSequence(c.to)->GetState(), Seq::INACTIVE);
+    EXPECT_EQ(rig.actor->GetSequence(c.from)->GetState(), Seq::INACTIVE);
   }
 }
 
