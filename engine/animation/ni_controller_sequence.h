@@ -101,6 +101,7 @@ class NiControllerSequence : public NiObject {
   float GetLastScaledTime() const { return m_fLastScaledTime; }
   float GetTimeOffset() const { return m_fOffset; }
   float GetPinnedTime() const { return m_fPinnedTime; }
+  float GetEndTime() const { return m_fEndTime; }
   NiControllerManager* GetOwner() const { return m_pkOwner; }
   void SetOwner(NiControllerManager* owner) { m_pkOwner = owner; }
   AnimState GetState() const { return m_eState; }

@@ -577,3 +577,8 @@ bool NiKFMFile::IsChainValid(uint32_t source, uint32_t destination,
   ExpandChain(source, destination, transition, list);
   return list.size() <= MAX_CHAIN;
 }
+
+void NiKFMFile::SetBaseDirectory(const NiFixedString& directory) {
+  m_kBaseDirectory = directory;
+  m_kResolvedModelPath = NiFixedString();
+}

@@ -90,6 +90,7 @@ class NiKFMFile : public NiRefObject {
   Result ReadBuffer(const void* data, uint32_t size, const char* path);
 
   const NiFixedString& GetBaseDirectory() const { return m_kBaseDirectory; }
+  void SetBaseDirectory(const NiFixedString& directory);
   const NiFixedString& GetModelPath();
   const NiFixedString& GetModelRoot() const { return m_kModelRoot; }
   void SetModelPath(const NiFixedString& path) { m_kModelPath = path; }
