@@ -337,7 +337,9 @@ class NiDX9Renderer : public NiRenderer {
                         NiFrustum& frustum, NiRect& port) override;
   void Do_RenderShape(NiTriShape* shape) override;
   void Do_RenderTristrips(NiTriStrips* strips) override;
-  void Do_RenderLines(NiLines*) override {}
+  // The line set rebuilt into its data's buffer and drawn as a line list
+  // with the default shader's material.
+  void Do_RenderLines(NiLines* lines) override;
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
   void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
@@ -364,6 +366,9 @@ class NiDX9Renderer : public NiRenderer {
   // The shader of the geometry's active material, else of the renderer's
   // default material; null when neither has one.
   NiShader* FindShaderFor(NiGeometry* geometry);
+  // The shader the default shader's material gives the geometry (its own
+  // active material is given back); null when there is none.
+  NiShader* FindDefaultShaderFor(NiGeometry* geometry);
   // Every pass of the geometry's shader (the error shader when it has none),
   // each ending in one draw per primitive group.
   void DrawPrimitive(NiGeometry* geometry, NiGeometryData* data, const NiSkinInstance* skin,

@@ -6,6 +6,8 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 
 namespace {
+constexpr uint32_t kScreenTextureVertexFlags = 1u << 24 | NiDX9GeometryRendererData::VERTEX_COLORS;
+
 NiPropertyState* MakeScreenTextureProperties() {
   auto* state = new NiPropertyState;
   // Lighting emissive only, the vertex colours as the emissive colour.
@@ -42,6 +44,10 @@ void NiDX9Renderer::Do_RenderScreenTexture(NiScreenTexture* texture) {
   if (buffer) {
     // Data without its streams is written whole from the first vertex.
     const bool made = buffer->GetStreamCount() != 0 && buffer->AllStreamsValid();
+    // One texture set and colours: the default shader finds the element's
+    // texture through this key, as there is no geometry data to ask.
+    buffer->SetVertexFlags(kScreenTextureVertexFlags);
+    buffer->SetStreamCount(1);
     uint32_t marks = texture->GetRevisionID();
     if (!made) {
       buffer->SetBaseVertexIndex(0);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_screen_texture.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
@@ -26,6 +28,7 @@
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/gpu_control.h"
@@ -38,7 +41,7 @@ using dx9_test::EngineArray;
 
 // Texture operations, arguments and blends as the device numbers them.
 constexpr uint32_t kSelectArg1 = 2, kModulate = 4, kModulate2x = 5, kBlendTextureAlpha = 13;
-constexpr uint32_t kDiffuse = 0, kTFactor = 3;
+constexpr uint32_t kDiffuse = 0, kTFactor = 3, kTextureArg = 2;
 constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kSrcAlpha = 5, kInvSrcAlpha = 6;
 
 enum MapBits : uint32_t { BASE = 1, DARK = 2, DETAIL = 4, GLOW = 8, DECAL1 = 16, DECAL2 = 32 };
@@ -410,6 +413,96 @@ TEST_F(DefaultShaderDrawing, TheRenderersDefaultMaterialDrawsALitTexturedShape) 
   renderer->SetStates(nullptr, nullptr);
   EXPECT_TRUE(renderer->Do_EndFrame());
 }
+
+// A screen texture has no geometry data to name its texture sets: its text
+// must still reach the draw as its texture, not as bare vertex colour.
+TEST_F(DefaultShaderDrawing, AScreenTextureDrawsWithItsTexture) {
+  NiPointer<NiTexturingProperty> texturing = new NiTexturingProperty;
+  texturing->SetMap(NiTexturingProperty::BASE_INDEX, new NiTexturingProperty::Map(texture, 0));
+  texturing->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+  NiPointer<NiScreenTexture> screen = new NiScreenTexture(texturing);
+  screen->AddNewScreenRect(4, 4, 2, 2, 0, 0, {1, 1, 1, 1});
+  ASSERT_TRUE(renderer->Do_BeginFrame());
+  const uint64_t draws = plat::gpu::record::CallCount(*device, "DrawIndexedPrimitive");
+  renderer->Do_RenderScreenTexture(screen);
+  EXPECT_EQ(plat::gpu::record::CallCount(*device, "DrawIndexedPrimitive"), draws + 1);
+  NiDX9RenderStateManager* cache = renderer->GetRenderState();
+  EXPECT_NE(cache->GetTexture(0), 0u) << "textured";
+  EXPECT_EQ(cache->GetTextureStageState(0, d3dtss::COLORARG1), kTextureArg);
+  EXPECT_TRUE(renderer->Do_EndFrame());
+}
+
+struct LineCase {
+  const char* name;
+  bool colours, textures;
+  std::vector<uint8_t> flags;
+  uint32_t fvf, stride;
+  const char* draw;  // the one draw line, or null for none
+};
+
+class LineDrawing : public DefaultShaderDrawing, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineDrawing, DrawsTheJoinedSegmentsAsALineList) {
+  const LineCase& c = GetParam();
+  const uint16_t n = uint16_t(c.flags.size());
+  std::vector<NiPoint3> positions(n);
+  for (uint16_t i = 0; i < n; ++i) positions[i] = {float(i), float(2 * i), 0.5f};
+  std::vector<NiColorF> colours(n, NiColorF{1, 0.5f, 0, 1});
+  std::vector<NiPoint2> uvs(n, NiPoint2{0.25f, 0.75f});
+  NiPointer<NiLines> lines = new NiLines(n, n ? EngineArray(positions) : nullptr,
+                                         c.colours ? EngineArray(colours) : nullptr,
+                                         c.textures ? EngineArray(uvs) : nullptr,
+                                         c.textures ? 1 : 0, 0, n ? EngineArray(c.flags) : nullptr);
+  lines->Update(0.0f);
+  renderer->SetStates(properties, effects);
+  ASSERT_TRUE(renderer->Do_BeginFrame());
+  const uint64_t calls = plat::gpu::record::TotalCalls(*device);
+  renderer->Do_RenderLines(lines);
+  std::vector<std::string> draws;
+  std::istringstream text(plat::gpu::record::CurrentFrame(*device));
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("Draw", 0) == 0) draws.push_back(line);
+  if (!c.draw) {
+    EXPECT_TRUE(draws.empty());
+    if (n == 0) EXPECT_EQ(plat::gpu::record::TotalCalls(*device), calls) << "no device call";
+  } else {
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], c.draw);
+    NiDX9GeometryPacker* packer = renderer->GetGeometryPacking();
+    NiDX9GeometryRendererData* buffer = packer->FindBufferData(lines->GetModelData());
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetFVF(), c.fvf);
+    EXPECT_EQ(buffer->GetStride(0), c.stride);
+    EXPECT_EQ(renderer->GetRenderState()->GetFVF(), c.fvf);
+  }
+  renderer->SetStates(nullptr, nullptr);
+  EXPECT_TRUE(renderer->Do_EndFrame());
+}
+
+constexpr uint32_t kXyz = 0x002, kDiffuseFvf = 0x040, kTex1 = 0x100;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineDrawing,
+    ::testing::Values(
+        LineCase{
+            "PositionsOnly", false, false, {1, 1, 0}, kXyz, 12, "DrawIndexedPrimitive 2 0 0 3 0 2"},
+        LineCase{"ColoursBeforeTextures",
+                 true,
+                 true,
+                 {1, 0, 1, 0},
+                 kXyz | kDiffuseFvf | kTex1,
+                 24,
+                 "DrawIndexedPrimitive 2 0 0 4 0 2"},
+        LineCase{"AClosedLoop",
+                 true,
+                 false,
+                 {1, 1, 1},
+                 kXyz | kDiffuseFvf,
+                 16,
+                 "DrawIndexedPrimitive 2 0 0 3 0 3"},
+        LineCase{"NothingJoined", true, false, {0, 0, 0}, 0, 0, nullptr},
+        LineCase{"NoVertices", false, false, {}, 0, 0, nullptr}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 }  // namespace
 
