@@ -79,11 +79,14 @@ CBike::CBike(int32_t modelIndex, uint8_t createdByKind) : CVehicle(modelIndex, c
 
 void CBike::SetModelIndex(int32_t index, bool create) {
   CVehicle::SetModelIndex(index, create);
+  for (RwTransformFrame*& c : components) c = nullptr;
+  BindAnimatedModel();
   CVehicleModelInfo* info = VehicleModel(index);
   if (!info) return;
   if (info->wheelScale > 0.0f) wheelSize = info->wheelScale;
   RwTransformFrame* root = info->clump ? RwBaseObject::GetFrame(info->clump) : nullptr;
   if (!root) return;
+  for (int32_t i = 0; i < 8; ++i) components[i] = CClumpModelInfo::GetFrameFromId(info->clump, i);
   for (int32_t i = 0; i < 2; ++i) {
     const RwTransformFrame* frame =
         CClumpModelInfo::GetFrameFromId(info->clump, i == 0 ? kBikeWheelFront : kBikeWheelRear);
@@ -92,6 +95,7 @@ void CBike::SetModelIndex(int32_t index, bool create) {
 }
 
 CBike::~CBike() {
+  UnbindAnimatedModel();
   CPed* r = GetOccupant(0);
   if (r && !r->IsPlayer()) {
     RemoveDriver();
@@ -128,6 +132,10 @@ void CBike::Initialise(int32_t handlingId) {
   groundedWheels = rearGrounded = 0;
   SetupSuspensionLines();
   SetStatus(kStatusAISteered);
+  rootMotionTranslation = CVector();
+  rootMotionRotation[0] = rootMotionRotation[1] = rootMotionRotation[2] = 0.0f;
+  rootMotionRotation[3] = 1.0f;
+  PlayBaseAnim();
   VehicleSeatList::Initialise(this);
   storedSteerLock = 1.0f;
   sprintAmount = hopRequest = 0.0f;

@@ -7,7 +7,10 @@
 #include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
 
+struct AM_PoseHierarchy;
+struct AM_RenObj;
 struct CSphere;
+class RwTransformFrame;
 
 // The default record of the bike's tuning values; the data may give others.
 struct BikeButes {
@@ -44,6 +47,14 @@ constexpr uint8_t kBikePadlocked = 0x08;
 constexpr uint8_t kBikeControlled = 0x10;
 constexpr uint8_t kBikePhysics = 0x80;
 
+// The animated model's joints the bike poses itself.
+enum BikeJoint : int32_t {
+  kBikeJointHandlebars = 0,
+  kBikeJointFrontWheel = 1,
+  kBikeJointRearWheel = 2,
+  kBikeJointFrontMud = 3
+};
+
 enum BikeGripState : int32_t {
   kGripGripping = 0,
   kGripWheelspin = 1,
@@ -53,6 +64,7 @@ enum BikeGripState : int32_t {
 
 class CBike : public CVehicle {
  public:
+  RwTransformFrame* components[8] = {};  // null where the model lacks one; 4, 5 the wheels
   CVector groundNormal;
   uint8_t tyreState[2] = {};  // 0 sound, 1 burst, 2 no tyre
   float compression[2] = {1.0f, 1.0f};
@@ -95,6 +107,12 @@ class CBike : public CVehicle {
   uint8_t supported = 0;
   uint8_t pitchControl = 0;  // the player holds the bike's pitch in the air
   int32_t activeSpheres = 5;
+  // Written by the animated model each update.
+  CVector rootMotionTranslation;
+  float rootMotionRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+  int32_t joints[4] = {-1, -1, -1, -1};                    // by BikeJoint; -1 when absent
+  uint8_t leanMatrixValid = 0;
+  CMatrix leanMatrix;  // the body's matrix tilted by the lean, for drawing
   bool riderWasGiven = false;
 
   CBike(int32_t modelIndex, uint8_t createdByKind);
@@ -122,6 +140,21 @@ class CBike : public CVehicle {
   // from the model's clump; a model without them leaves what is there.
   void SetModelIndex(int32_t index, bool create) override;
   void SetupSuspensionLines();
+  // Hooks the animated model (if any) to the bike: its pre-update callback, its root-motion
+  // outputs and the joints the bike poses.
+  void BindAnimatedModel();
+  // Leaves the animated model with nothing pointing back at this bike.
+  void UnbindAnimatedModel();
+  static const char* BaseAnimName(int32_t vehicleType);
+  void PlayBaseAnim();
+  static void AnimUpdateCallback(AM_RenObj* instance, void* user);
+  // Spins the wheels by the ground speed, turns the front one with the handlebars and keeps the
+  // last joint level under the bike.
+  void PoseWheelsAndHandlebars(AM_PoseHierarchy& pose, float dt);
+  // The body tilted by the lean about its wheels' line, sunk back onto the ground it touches.
+  void UpdateLeanMatrix();
+  // A shift of the player's bike buzzes the pad and clicks.
+  void OnGearChange();
   // The eight pose spheres (five for the bike, three for the rider) from the two wheels.
   static void ComputePoseSpheres(const CVector& front, const CVector& rear, float wheelSize,
                                  CSphere out[8]);

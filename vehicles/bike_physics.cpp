@@ -728,7 +728,9 @@ void CBike::ProcessWheels(float dt) {
   if (g.gearCount <= 1) {
     driveForce = g.GetDriveAcceleration(gas, forwardSpeed, this, slope, t, target);
   } else {
+    const uint8_t before = gear;
     driveForce = g.GetGearedDriveAcceleration(gas, gear, forwardSpeed, this, slope, t, target);
+    if (gear != before) OnGearChange();
   }
   for (int32_t i = 0; i < 2; ++i) {
     const float ratio = compression[i] < 1.0f ? compression[i] : 1.0f;

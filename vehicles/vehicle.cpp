@@ -18,6 +18,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/queries/col_store.h"
 
 namespace {
 
@@ -238,9 +239,14 @@ void CVehicle::UpdateFade() {
 }
 
 void CVehicle::UpdateAreaFreeze() {
-  // Ambient and parked vehicles never freeze; the others would test the loaded collision areas,
-  // which the world keeps loaded around the player: they stay unfrozen too.
-  flags3 &= static_cast<uint8_t>(~kVehFlags3Frozen);
+  // Ambient and parked vehicles never freeze; the others wait where no collision is loaded
+  // under them rather than fall through the world.
+  const bool frozen = createdBy != kCreatedByAmbient && createdBy != kCreatedByParked &&
+                      !CColStore::IsCollisionLoadedAt(GetPosition());
+  if (frozen)
+    flags3 |= kVehFlags3Frozen;
+  else
+    flags3 &= static_cast<uint8_t>(~kVehFlags3Frozen);
 }
 
 void CVehicle::SetNISMode(bool on) {

@@ -304,4 +304,23 @@ TEST_F(VehicleTest, AFallenVehicleIsRescuedRemovedOrLeftByWhoMadeIt) {
   EXPECT_EQ(provider.FallenVehicleAction(Ped()), 0);
 }
 
+TEST_F(VehicleTest, OnlyVehiclesOfTheirOwnFreezeWhereNoCollisionIsLoaded) {
+  // No collision area is loaded anywhere here.
+  struct Case {
+    uint8_t createdBy;
+    bool frozen;
+  };
+  const Case cases[] = {{kCreatedByAmbient, false},
+                        {kCreatedByParked, false},
+                        {kCreatedByMission, true},
+                        {kCreatedByGarage, true}};
+  for (const Case& c : cases) {
+    TestVehicle* v = Make(kVehicleKindCar);
+    v->flags3 = c.createdBy == kCreatedByAmbient ? kVehFlags3Frozen : 0;
+    v->SetCreatedBy(c.createdBy);
+    v->UpdateAreaFreeze();
+    EXPECT_EQ((v->flags3 & kVehFlags3Frozen) != 0, c.frozen) << int(c.createdBy);
+  }
+}
+
 }  // namespace
