@@ -452,3 +452,18 @@ NiFragmentMaterialBody* NiCreateFragmentMaterialBody(NiFragmentMaterial& materia
                                                      NiRefObject* library) {
   return new NiFragmentMaterialGenerator(material, dynamic_cast<NiMaterialNodeLibrary*>(library));
 }
+
+NiFragmentMaterialCounts CountGeneratedWork(const NiMaterial* material) {
+  NiFragmentMaterialCounts counts;
+  if (!material || !material->GetClassRecord()->IsKindOf(&NiFragmentMaterial::ms_RTTI))
+    return counts;
+  const auto* fragment = static_cast<const NiFragmentMaterial*>(material);
+  if (const auto* body = dynamic_cast<const NiFragmentMaterialGenerator*>(fragment->GetBody())) {
+    counts.shaders = body->GetCachedShaderCount();
+    counts.descriptors = counts.shaders + body->GetFailedDescriptorCount();
+  }
+  for (uint32_t type = 0; type < NiFragmentMaterial::kProgramTypes; ++type)
+    if (const auto* cache = dynamic_cast<const NiGPUProgramCache*>(fragment->GetProgramCache(type)))
+      counts.programs += cache->GetProgramCount();
+  return counts;
+}

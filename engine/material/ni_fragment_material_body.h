@@ -131,3 +131,13 @@ class NiFragmentMaterialGenerator : public NiFragmentMaterialBody {
 // The material library's factory for every fragment material's body.
 NiFragmentMaterialBody* NiCreateFragmentMaterialBody(NiFragmentMaterial& material,
                                                      NiRefObject* library);
+
+// What a generated material has made so far: the descriptors it was asked
+// (served or failed), the shaders it keeps and the programs its caches hold.
+// All 0 for a material that generates nothing.
+struct NiFragmentMaterialCounts {
+  uint32_t descriptors = 0;
+  uint32_t shaders = 0;
+  uint32_t programs = 0;
+};
+NiFragmentMaterialCounts CountGeneratedWork(const NiMaterial* material);

@@ -10,7 +10,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_stream.h"
-#include "engine/material/ni_material_library.h"
+#include "engine/material/ni_fragment_material_body.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -130,12 +130,16 @@ uint64_t NiEngineSample::StateHash() const {
 
 std::string NiEngineSample::SummaryLine() const {
   const NiVisualTrackerRenderClick* click = GetVisualTrackerClick();
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  const NiFragmentMaterialCounts made =
+      CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
   char line[256];
   std::snprintf(
-      line, sizeof line, "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u state=%016" PRIx64,
+      line, sizeof line,
+      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
-      m_uiObjectsDrawn, NiStandardMaterialFragmentsBuilt(), StateHash());
+      m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs, StateHash());
   return line;
 }
 

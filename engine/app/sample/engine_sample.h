@@ -28,7 +28,8 @@ class NiEngineSample : public NiSample {
   bool CreateCursor() override { return true; }
   void UpdateFrame() override;
 
-  // "sample frames=... shots=... trackers=... drawn=... mat=... state=...".
+  // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P state=...":
+  // the default material's descriptors asked, shaders kept and programs made.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }

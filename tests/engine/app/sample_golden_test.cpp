@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +77,17 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore) << "engine objects outlived the run";
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(line.rfind("sample frames=600 shots=5 trackers=2 ", 0), 0u) << line;
+  // The scene drew on generated programs: the default material was asked for
+  // descriptors, kept shaders and made programs.
+  unsigned descriptors = 0, shaders = 0, programs = 0;
+  const size_t mat = line.find(" mat=");
+  ASSERT_NE(mat, std::string::npos) << line;
+  ASSERT_EQ(std::sscanf(line.c_str() + mat, " mat=%u/%u/%u", &descriptors, &shaders, &programs), 3)
+      << line;
+  EXPECT_GT(descriptors, 0u);
+  EXPECT_GE(descriptors, shaders);
+  EXPECT_GT(shaders, 0u);
+  EXPECT_GT(programs, 0u);
   // The periodic screenshots went to the working folder.
   EXPECT_TRUE(std::filesystem::exists(root / "Screenshots" / "EngineSample_0.png"));
   EXPECT_TRUE(std::filesystem::exists(root / "Screenshots" / "EngineSample_4.png"));
