@@ -8,6 +8,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_ped_cycles.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// Ahead, to the right and back, a third each.
+constexpr uint32_t kPedCyclesFrames = 90;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -57,10 +60,16 @@ const DemoPhaseRow kTimeline[] = {
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", 1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames,
      kBikeFrames, StepDemoBike},
+    // The player, facing one way, walks ahead, steps to its right and backs
+    // up beside the civilians: its forward, sideways and backward cycles.
+    {"ped-cycles",
+     1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
+         kBikeFrames,
+     kPedCyclesFrames, StepDemoPedCycles},
     // Free roaming in the yard until noon.
     {"yard",
      1 + kWalkFrames + kMissionFrames + kEffectBoxFrames + kThrowFrames + kMenusFrames +
-         kBikeFrames,
+         kBikeFrames + kPedCyclesFrames,
      kYardFrames, nullptr},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
@@ -148,6 +157,7 @@ void InstallDemoPhases() {
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoThrowState();
+    ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoBikeState();
   };

@@ -26,6 +26,7 @@ class CEntity;
 class FloorMotionDriver;
 class MotionController;
 class ReachDriver;
+class RwTransformFrame;
 
 constexpr int32_t kPedPoolSize = 24;
 constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
@@ -468,6 +469,18 @@ class CPed : public CPhysical {
   // The six (joint, radius) pairs of the model's "Fighting" attribute set,
   // or of the default set (peds/ped_body.cpp).
   void ReadBodyParts();
+  // --- The model (peds/ped_model.cpp) ---
+  // Streams the model in when it is not loaded, gives the ped its animated
+  // body, finds its limbs and body parts and plays the weapon set-up node.
+  void SetModelIndex(int32_t index, bool create) override;
+  // The limb frames by name below the skeleton's root, first found first.
+  void FindLimbNodes();
+  // The joints of the posed skeleton; 0 without one.
+  int32_t BoneCount() const;
+  // Joint `index` of the posed skeleton in the world; false without it.
+  bool BonePosition(int32_t index, CVector& out) const;
+  enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
+  RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the
   // ped's position raised by part 0's radius.
   bool GetBodyPartPoint(int32_t part, CVector& point) const;

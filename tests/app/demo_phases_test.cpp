@@ -14,10 +14,12 @@
 #include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_ped_cycles.h"
 #include "app/demo_scene.h"
 #include "app/demo_walk.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "render/screen_device.h"
@@ -169,6 +171,17 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(ride.hops, 1u);
   EXPECT_GT(ride.metres, 5.0f);
   EXPECT_EQ(ride.status, 4u);
+
+  // The player and both civilians stand on the demo ped model, each with
+  // its six body parts on its skeleton; the player, facing one way, has
+  // walked ahead, stepped right and backed up on its own cycles.
+  ResetEverything();
+  EnableDemoWalk(true);
+  EnableDemoAreaTransition(true);
+  RunWinMain(LastFrameOf("ped-cycles"));
+  EXPECT_EQ(BodySummaryWithModel(), 3u);
+  EXPECT_EQ(BodySummaryPartsFound(), 18u);
+  EXPECT_EQ(DemoPedCyclesSeen(), 1u | 2u | 4u) << "ahead, right and back";
 
   ResetEverything();
   EnableDemoWalk(true);
