@@ -217,8 +217,23 @@ class CPed : public CPhysical {
   CVector ComputeFrameVelocity() const;
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
-  // Health 0 and the dead mark.
-  void SetDead();
+  // The ped dies of `cause` (the kill counted for the attacker, the blips
+  // dropped, the death time noted); an immortal ped only answers its death
+  // callback, a dead one nothing (peds/ped_death.cpp).
+  void SetDead(int32_t cause, int32_t detail);
+  void SetDead() { SetDead(0, 0); }
+  // The radar's blips of kinds 2, 13 and 6 on the ped go.
+  void RemoveRadarBlips();
+  // Each frame: a dead ped fades out after a while, any other fades back in.
+  void UpdateDeadFade();
+  // Set by the scripts: the ped cannot die.
+  int32_t immortal = 0;
+  // Game ms at which a non-player ped died.
+  uint32_t deathTime = 0;
+  int32_t fadingOut = 0;
+  // The ped's drawn alpha, and whether its fading is switched off.
+  uint8_t alpha = 255;
+  uint8_t alphaFadeOff = 0;
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
