@@ -8,6 +8,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_ped_cycles.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
@@ -34,12 +35,14 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// Ahead, to the right and back, a third each.
+constexpr uint32_t kPedCyclesFrames = 90;
+// The follow camera settles behind the standing player.
+constexpr uint32_t kWorldViewFrames = 30;
 // The pause menu, Options opened and the music lowered two steps.
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
-// The follow camera settles behind the standing player.
-constexpr uint32_t kWorldViewFrames = 30;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -49,7 +52,8 @@ constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
 constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
 constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
-constexpr uint32_t kWorldViewFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kPedCyclesFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
 constexpr uint32_t kOptionsFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
@@ -88,6 +92,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", kBikeFirst, kBikeFrames, StepDemoBike},
+    // The player, facing one way, walks ahead, steps to its right and backs
+    // up beside the civilians: its forward, sideways and backward cycles.
+    {"ped-cycles", kPedCyclesFirst, kPedCyclesFrames, StepDemoPedCycles},
     // The streamed world through the game's camera: the player turns north
     // and stands, the follow camera behind it, the buildings in view drawn
     // with the world's effect.
@@ -187,6 +194,7 @@ void InstallDemoPhases() {
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoThrowState();
+    ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoBikeState();
   };

@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" door=%s", DemoDoorState());
   SUMMARY_FIELD(" cues=%" PRIu32, QMXact_GetCuesPlayed());
   SUMMARY_FIELD(" sfx=%" PRIu32, cSNDAudioManager::EffectsStarted());
-  SUMMARY_FIELD(" anim=%" PRIu32, DemoPedAnimTimeMs());
+  SUMMARY_FIELD(" anim=%" PRIu32, PlayerCycleTimeMs());
   SUMMARY_FIELD(" body=%" PRIu32 "/%" PRIu32, BodySummaryWithModel(), BodySummaryPartsFound());
   SUMMARY_FIELD(" mover=%" PRId32, DemoSceneMoverPosition());
   SUMMARY_FIELD(" player=%.1f,%.1f,%.1f:%08" PRIx32, static_cast<double>(player.x),

@@ -74,19 +74,16 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   airResistance = 0.0057142857f;
   elasticity = 0.05f;
   facts.Faction = 0;
-  if (modelIndex >= 0) {
-    SetModelIndexNoCreate(modelIndex);
+  CreateMotionDrivers();
+  if (modelIndex >= 0)
     if (CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex))
       if (info->kind == kModelInfoPed)
         facts.Faction = static_cast<const CPedModelInfo*>(info)->faction;
-  }
   if (CPool* pool = CPools::GetPedPool()) {
     const int32_t slot = pool->GetIndex(this);
     if (slot >= 0) poolHandle = slot;
   }
-  CreateMotionDrivers();
-  ReadBodyParts();
-  actionTree.Bind(this);
+  SetModelIndex(modelIndex, true);
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
   svc::Weapons().AttachAccessoriesToPed(AsEntity());
@@ -195,6 +192,9 @@ CPed::~CPed() {
   trees = nullptr;
   context = nullptr;
   ReleaseAllAnimGroups();
+  // The body is the animation system's to release, while the ped still
+  // names it.
+  DeleteRwObject();
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());

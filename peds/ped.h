@@ -26,6 +26,7 @@ class CEntity;
 class FloorMotionDriver;
 class MotionController;
 class ReachDriver;
+class RwTransformFrame;
 
 constexpr int32_t kPedPoolSize = 24;
 constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
@@ -216,8 +217,23 @@ class CPed : public CPhysical {
   CVector ComputeFrameVelocity() const;
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
-  // Health 0 and the dead mark.
-  void SetDead();
+  // The ped dies of `cause` (the kill counted for the attacker, the blips
+  // dropped, the death time noted); an immortal ped only answers its death
+  // callback, a dead one nothing (peds/ped_death.cpp).
+  void SetDead(int32_t cause, int32_t detail);
+  void SetDead() { SetDead(0, 0); }
+  // The radar's blips of kinds 2, 13 and 6 on the ped go.
+  void RemoveRadarBlips();
+  // Each frame: a dead ped fades out after a while, any other fades back in.
+  void UpdateDeadFade();
+  // Set by the scripts: the ped cannot die.
+  int32_t immortal = 0;
+  // Game ms at which a non-player ped died.
+  uint32_t deathTime = 0;
+  int32_t fadingOut = 0;
+  // The ped's drawn alpha, and whether its fading is switched off.
+  uint8_t alpha = 255;
+  uint8_t alphaFadeOff = 0;
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
@@ -468,6 +484,18 @@ class CPed : public CPhysical {
   // The six (joint, radius) pairs of the model's "Fighting" attribute set,
   // or of the default set (peds/ped_body.cpp).
   void ReadBodyParts();
+  // --- The model (peds/ped_model.cpp) ---
+  // Streams the model in when it is not loaded, gives the ped its animated
+  // body, finds its limbs and body parts and plays the weapon set-up node.
+  void SetModelIndex(int32_t index, bool create) override;
+  // The limb frames by name below the skeleton's root, first found first.
+  void FindLimbNodes();
+  // The joints of the posed skeleton; 0 without one.
+  int32_t BoneCount() const;
+  // Joint `index` of the posed skeleton in the world; false without it.
+  bool BonePosition(int32_t index, CVector& out) const;
+  enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
+  RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the
   // ped's position raised by part 0's radius.
   bool GetBodyPartPoint(int32_t part, CVector& point) const;

@@ -55,9 +55,8 @@ bool CPed::GetBodyPartPoint(int32_t part, CVector& point) const {
     point.z += bodyPartRadii[0];
     return true;
   }
-  if (!GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 &&
-      bodyPartBones[part] < svc::Animation().PedBoneCount(this)) {
-    svc::Animation().PedBonePosition(this, bodyPartBones[part], point);
+  if (!GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 && bodyPartBones[part] < BoneCount()) {
+    BonePosition(bodyPartBones[part], point);
     return true;
   }
   const CColModel* standard = GetBuiltInColModel(kColModelPed);

@@ -126,6 +126,7 @@ void CPed::ProcessControl() {
   }
   svc::World().ProcessPedTriggers(this);
   StepFade(step);
+  UpdateDeadFade();
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
@@ -172,11 +173,6 @@ void CPed::CheckOutOfWorld() {
     CPlayerSlot::SetRespawnKind(1);
     g_outOfWorldFrames = 0;
   }
-}
-
-void CPed::SetDead() {
-  isDead = 1;
-  facts.CurrentHealth = 0.0f;
 }
 
 void CPed::UpdateNearbyPeds(bool force) {

@@ -11,6 +11,7 @@
 #include "peds/player_ped.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
+#include "services/hud_service.h"
 #include "services/world_service.h"
 #include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
@@ -60,11 +61,12 @@ void CPed::SetMoney(uint32_t amount) {
   amount = RoundMoney(amount);
   if (amount > kPedMoneyLimit) {
     money = kPedMoneyLimit;
-    return;
+  } else {
+    if (IsPlayerType() && amount > money)
+      svc::Gameplay().IncrementStat(kStatMoneyEarned, static_cast<float>(amount - money));
+    money = amount;
   }
-  if (IsPlayerType() && amount > money)
-    svc::Gameplay().IncrementStat(kStatMoneyEarned, static_cast<float>(amount - money));
-  money = amount;
+  if (this == FindPlayerPed()) svc::Hud().RefreshMoneyDisplay();
 }
 
 void CPed::AddMoney(uint32_t amount) {

@@ -144,10 +144,10 @@ bool CPed::GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const
     return true;
   }
   const CColModel* standard = GetBuiltInColModel(kColModelPed);
-  const bool posed = !GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 &&
-                     bodyPartBones[part] < svc::Animation().PedBoneCount(this);
+  const bool posed =
+      !GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 && bodyPartBones[part] < BoneCount();
   if (posed) {
-    svc::Animation().PedBonePosition(this, bodyPartBones[part], centre);
+    BonePosition(bodyPartBones[part], centre);
     radius = bodyPartRadii[part];
     return true;
   }

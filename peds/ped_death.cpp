@@ -3,6 +3,9 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "services/gameplay_service.h"
+#include "app/core/frame_timer.h"
+#include "services/hud_service.h"
+#include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -19,6 +22,31 @@ bool PlayerHolds(int32_t model) {
   const CPlayerPed* player = FindPlayerPed();
   return player && model >= 0 && player->heldWeapon == model;
 }
+
+// Kill statistics by the victim's ped type.
+int32_t KillStatForType(int32_t type) {
+  switch (type) {
+    case 1:
+      return 84;  // NERD
+    case 2:
+      return 92;  // JOCK
+    case 3:
+      return 94;  // DROPOUT
+    case 4:
+      return 90;  // GREASER
+    case 5:
+      return 88;  // PREPPY
+    case 11:
+      return 86;  // ZELKO
+    default:
+      return -1;
+  }
+}
+
+constexpr int32_t kBlipKinds[] = {2, 13, 6};
+// A dead ped waits this long before fading, or this long unseen.
+constexpr uint32_t kFadeAfterMs = 60000;
+constexpr uint32_t kFadeUnseenMs = 3000;
 
 bool IsDog(int32_t mi) {
   return mi >= 0 && (mi == MI_Dog_Pitbull || mi == MI_Dog_Pitbull2 || mi == MI_Dog_Pitbull3);
@@ -44,4 +72,54 @@ void CPed::CountKillByWeapon(int32_t weaponModel, bool secondEvent) {
     svc::Gameplay().IncrementStat(stat, 1.0f);
     return;
   }
+}
+
+void CPed::SetDead(int32_t cause, int32_t) {
+  if (isDead) return;
+  // The script's death callback is not held by the ped yet: an immortal ped
+  // simply does not die.
+  if (immortal) return;
+  (void)cause;
+  CEntity* by = actionTree.actionState.Attacker;
+  if (by && by == FindPlayerPed()) {
+    if (const int32_t stat = KillStatForType(facts.Faction); stat >= 0)
+      svc::Gameplay().IncrementStat(stat, 1.0f);
+    if (modelIndex >= 0 && modelIndex == MI_Rat_Ped) svc::Gameplay().IncrementStat(96, 1.0f);
+    if (modelIndex < 0 || (modelIndex != MI_Rat_Ped && !IsDog(modelIndex)))
+      svc::Gameplay().IncrementStat(198, 1.0f);
+  }
+  facts.CurrentHealth = -100.0f;
+  isDead = 1;
+  RemoveRadarBlips();
+  if (!IsPlayerType()) {
+    deathTime = CFrameTimer::m_gameTimeMs;
+    target = nullptr;
+  }
+}
+
+void CPed::RemoveRadarBlips() {
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = pool ? pool->GetIndex(this) : -1;
+  if (slot < 0) return;
+  const int32_t handle = slot * 256 + (pool->GetStatus(slot) & kPoolGenerationMask);
+  for (int32_t kind : kBlipKinds) svc::Hud().RemoveBlips(kind, handle);
+}
+
+void CPed::UpdateDeadFade() {
+  if (alphaFadeOff || !rwObject) return;
+  if (isDead && !IsPlayerType() && !fadingOut) {
+    const uint32_t since = CFrameTimer::m_gameTimeMs - deathTime;
+    if (since >= kFadeAfterMs || (since >= kFadeUnseenMs && !IsVisibleInCamera())) fadingOut = 1;
+  }
+  uint8_t next = alpha;
+  if (fadingOut) {
+    const int32_t step = isDead ? 6 : 8;
+    next = static_cast<uint8_t>(alpha > step ? alpha - step : 0);
+  } else {
+    next = static_cast<uint8_t>(alpha < 255 - 16 ? alpha + 16 : 255);
+  }
+  // The body is told only of a change.
+  if (next == alpha) return;
+  alpha = next;
+  SetAlpha(alpha);
 }

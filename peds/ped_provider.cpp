@@ -58,7 +58,9 @@ bool PedProvider::ApplyScriptedHit(CPed* victim, const PedScriptedHit& s) {
   return victim->ApplyDamage(a);
 }
 
-void PedProvider::SetPedDead(CPed* ped, int32_t, int32_t) { ped->SetDead(); }
+void PedProvider::SetPedDead(CPed* ped, int32_t cause, int32_t detail) {
+  ped->SetDead(cause, detail);
+}
 
 bool PedProvider::PedFall(CPed* ped, PedFallAccess& out) {
   out.groundHeight = ped->groundHeight;

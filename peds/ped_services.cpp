@@ -81,38 +81,8 @@ void ReleasePedTypeData() {
 }
 void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
-namespace {}  // namespace
-
 namespace {
-struct DemoPed {
-  CPed ped;
-  PedActionControllers trees;
-  uint32_t frames = 0;
-  uint32_t nodesPlayed = 0;
-  ActionNode* lastNode = nullptr;
-  AM_RenObj anim;  // the demo ped's stand-in body, looping its idle
-};
-std::unique_ptr<DemoPed> g_demoPed;
-
-// The demo data's small hierarchy, its group and model; null without them.
-AM_Model* DemoPedModel() {
-  AM_Hierarchy* h = nullptr;
-  if (AM_Manager::LoadHierarchy(true, "ANIM\\DEMOPED", &h, nullptr) != 0 || !h ||
-      h->groupCount == 0)
-    return nullptr;
-  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return nullptr;
-  AM_Model* model = nullptr;
-  return AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) == 0 ? model : nullptr;
-}
-
-// A tree without the demo ped's files leaves the ped unanimated.
-void StartDemoPedAnimation(AM_RenObj& anim) {
-  AM_Model* model = DemoPedModel();
-  if (!model || AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
-  AM_Manager::PlayAnim(&anim, 0, 0, 0x3, 1.0f, 0.0f);
-}
 void ReleaseDemoPed() {
-  g_demoPed.reset();
   delete PedServices().spawnedPlayer;
   PedServices().spawnedPlayer = nullptr;
   for (CPed*& c : PedServices().civilians) {
@@ -120,6 +90,9 @@ void ReleaseDemoPed() {
     c = nullptr;
   }
 }
+
+// The demo's ped model, by the name the level's definitions give it.
+constexpr const char* kDemoPedModelName = "demo_ped";
 
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 // The player's walk: the same, steered by the pad.
@@ -134,6 +107,7 @@ template <class T>
 T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tree) {
   T* p = new T;
   if (!p) return nullptr;
+  GiveDemoBody(p);
   p->facts.Faction = faction;
   p->ApplyStats(PedStatsTable::FindByName(stats), false);
   p->SetPositionXYZ(at.x, at.y, at.z);
@@ -141,7 +115,6 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tr
   p->SetPedFlag(kPedFlagStanding, 1);
   // Nothing puts a ped on the ground until the collision pass lands.
   p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
-  GiveDemoBody(p);
   p->actionTree.SetMainTree(tree, kWalkingTreeFile);
   p->actionTree.RestartControllers();
   return p;
@@ -157,8 +130,9 @@ void StepPed(CPed* p) {
 }  // namespace
 
 void GiveDemoBody(CPed* p) {
-  if (AM_Model* model = p ? DemoPedModel() : nullptr)
-    AM_Manager::CreateRenObj(&p->animInstance, -1, model, true, false);
+  int32_t index = -1;
+  if (p && p->modelIndex < 0 && CModelInfo::GetModelInfoByName(kDemoPedModelName, &index))
+    p->SetModelIndex(index, true);
 }
 
 bool SpawnDemoPeds(const CVector& playerAt) {
@@ -208,7 +182,7 @@ void RecordBodies() {
 }
 }  // namespace
 
-void ProcessPedActionTrees(float dt) {
+void ProcessPedActionTrees(float) {
   StepPed(PedServices().spawnedPlayer);
   CPlayerSlot::Update(static_cast<uint32_t>(GetTimeStepInMs()), CFrameTimer::m_timeStep);
   PedServices().civilianRecord.scriptCounter = CPlayerSlot::GetStoredCounter(0);
@@ -227,55 +201,22 @@ void ProcessPedActionTrees(float dt) {
     const ActionNode* node = p->actionTree.controllers[0].CurrentNode;
     PedServices().playerRecord.nodeKey = node ? node->NameKey() : 0;
   }
-  if (!g_demoPed) {
-    ActionNode* root = FindActionNode("/Global/N_Striker_A", nullptr);
-    if (!root) return;
-    g_demoPed = std::make_unique<DemoPed>();
-    DemoPed& d = *g_demoPed;
-    d.trees.Bind(&d.ped, root, nullptr, nullptr);
-    d.ped.context = &d.trees.contexts[0];
-    d.ped.trees = &d.trees;
-    StartDemoPedAnimation(d.anim);
-  }
-  DemoPed& d = *g_demoPed;
-  CPed& p = d.ped;
-  PedActionRequests& r = d.trees.requests;
-  // A fixed rule in place of input, fights and running. Slot 0 is held for
-  // eight frames of every twenty.
-  ++d.frames;
-  if (d.frames % 20 == 0) r.SetActionRequest(0, 2, 0.0f);
-  if (d.frames % 20 == 8) r.SetActionRequest(0, 3, 0.0f);
-  p.facts.CurrentHealth -= 0.75f;
-  if (p.facts.CurrentHealth < 10.0f) p.facts.CurrentHealth = p.facts.DamageMark = 100.0f;
-  p.facts.SprintEnergy -= 3.0f;
-  if (p.facts.SprintEnergy < 0.0f) p.facts.SprintEnergy = 200.0f;
-
-  d.trees.Update(dt, PedTreeUpdateInputs{});
-  ActionNode* now = d.trees.controllers[0].CurrentNode;
-  if (now && now != d.lastNode) ++d.nodesPlayed;
-  d.lastNode = now;
-  AM_Manager::Animate(&d.anim, dt, true);
-  if (const AM_AnimTrack* t = d.anim.GetAnimTrack(0))
-    PedServices().demoRecord.animMs = static_cast<uint32_t>(t->layers[0].time * 1000.0f + 0.5f);
-  PedServices().demoRecord.frames = d.frames;
-  PedServices().demoRecord.nodesPlayed = d.nodesPlayed;
-  PedServices().demoRecord.nodeKey = now ? now->NameKey() : 0;
+  // The player's own cycle: the track on its main channel.
+  if (CPlayerPed* p = PedServices().spawnedPlayer)
+    if (const AM_AnimTrack* t = p->animInstance.GetChannel(0))
+      PedServices().demoRecord.animMs = static_cast<uint32_t>(t->layers[0].time * 1000.0f + 0.5f);
 }
 
 float CivilianSummaryHealth() { return PedServices().civilianRecord.health; }
 uint32_t CivilianSummaryReactions() { return PedServices().civilianRecord.reactions; }
 int32_t SlotSummaryCounter() { return PedServices().civilianRecord.scriptCounter; }
 
-uint32_t DemoPedNodeKey() { return PedServices().demoRecord.nodeKey; }
-uint32_t DemoPedNodesPlayed() { return PedServices().demoRecord.nodesPlayed; }
-uint32_t DemoPedAnimTimeMs() { return PedServices().demoRecord.animMs; }
+uint32_t PlayerCycleTimeMs() { return PedServices().demoRecord.animMs; }
 
 uint64_t HashPedState(uint64_t h) {
   const CVector& at = PedServices().playerRecord.position;
   const uint32_t words[] = {
-      DemoPedNodeKey(),
-      DemoPedNodesPlayed(),
-      PedServices().demoRecord.frames,
+      PedServices().demoRecord.animMs,
       PedServices().playerRecord.nodeKey,
       static_cast<uint32_t>(static_cast<int32_t>(at.x * 100.0f)),
       static_cast<uint32_t>(static_cast<int32_t>(at.y * 100.0f)),
@@ -293,7 +234,6 @@ void ResetPedState() {
   // run later ask for the player. The rest of the peds' state is made again
   // with their provider.
   if (CPools::GetPedPool()) ReleaseDemoPed();
-  g_demoPed.reset();
   PedServicesState& s = PedServices();
   s.spawnedPlayer = nullptr;
   s.civilians[0] = s.civilians[1] = nullptr;

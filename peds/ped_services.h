@@ -25,25 +25,19 @@ void FindPlayerCoors(float* xyz);
 
 // The peds' step, once a frame: each spawned ped's control step, then its
 // move at the speed its locomotion asks (in place of root motion and the
-// collision pass). Beside them the stand-in runs one demo ped whose
-// main controller plays the demo striker tree ("/Global/N_Striker_A") while
-// its health, sprint energy and action requests change by a fixed rule.
+// collision pass).
 void ProcessPedActionTrees(float dt);
-// The name key of the node the demo ped was playing after its latest frame (0
-// when idle or never made), and how many nodes it has played; both outlive the
-// ped's release at shutdown so the run's summary can take them.
-uint32_t DemoPedNodeKey();
-uint32_t DemoPedNodesPlayed();
-// The demo ped's looping animation time, in milliseconds.
-uint32_t DemoPedAnimTimeMs();
+// The player's own cycle time on its main animation channel, in
+// milliseconds, after the latest frame; kept past the player's release.
+uint32_t PlayerCycleTimeMs();
 
 // The game's peds: the player and two civilians from the pool, with the
 // statistics sets "STAT_PLAYER" and "STAT_CIVILIAN" and the walking tree
 // "/Global/PedLoco" (from "Act/PedLoco.act"); false (and nothing made)
 // without the tree or the pool.
 bool SpawnDemoPeds(const CVector& playerAt);
-// The demo's body for a ped: the demo ped's model, whose walking cycle's
-// root motion moves the ped; none without the demo ped's files.
+// The demo's body for a ped without a model: the demo ped model, whose
+// walking cycle's root motion moves the ped; none without it.
 void GiveDemoBody(CPed* ped);
 CPed* DemoCivilian(int32_t i);
 // Where the player was and the name key of its main node after the latest
@@ -61,6 +55,6 @@ uint32_t PlayerSummaryNodeKey();
 uint32_t BodySummaryWithModel();
 uint32_t BodySummaryPartsFound();
 
-// Back to no player and no demo ped.
+// Back to no player.
 void ResetPedState();
 uint64_t HashPedState(uint64_t h);

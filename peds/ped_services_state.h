@@ -20,13 +20,10 @@ struct PedServicesState {
   CPlayerPed* spawnedPlayer = nullptr;
   CPed* civilians[2] = {nullptr, nullptr};
 
-  // What the demo ped, the player and the first civilian did, kept past
-  // their release for the run's summary.
+  // What the player and the first civilian did, kept past their release
+  // for the run's summary.
   struct DemoPedRecord {
-    uint32_t frames = 0;
-    uint32_t nodesPlayed = 0;
-    uint32_t nodeKey = 0;
-    uint32_t animMs = 0;
+    uint32_t animMs = 0;  // the player's cycle time
   } demoRecord;
   struct PlayerRecord {
     CVector position;

@@ -396,6 +396,9 @@ RwClumpModel* BuildClumpFromModel(NiNode* modelRoot, int32_t modelIndex, int32_t
   if (modelIndex >= kFirstVehicleModel && modelIndex <= kLastVehicleModel)
     RwMeshInstance::BuildVehicleParts(atomic);
 
+  // A skinned model carries its skin record where its skeleton hangs.
+  if (HasSkinInstance(modelRoot) && !RwClumpModel::FindSkin(clump))
+    skeletonFrame->skin = new RwSkin;
   if (!HasSkinInstance(modelRoot))
     if (NiAVObject* moved = FindFirstNodeWithTranslation(modelRoot)) {
       moved->SetRotate(NiMatrix3());

@@ -35,6 +35,8 @@ class HudService {
   // Objects and prop-anims ask:
   // The radar's blips on an entity of a kind (its pool index or handle) go.
   virtual void RemoveBlips(int32_t /*kind*/, int32_t /*index*/) {}
+  // The player's money changed: the money display shows it again.
+  virtual void RefreshMoneyDisplay() {}
   // The HUD conditions ask:
   // False for a kind outside 0-47 or a component that does not exist.
   virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }

@@ -3,7 +3,9 @@
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "anim/am_motion_controller.h"
 #include "anim/am_motion_track.h"
 #include "anim/am_ped_motion.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <strings.h>
 
 namespace {
 using Img = LocomotionTrackImage;
@@ -271,5 +274,81 @@ bool LocomotionAnimationNewTrack::Update(float) {
     m->startPhaseRequest = block->CyclePhase();
     block->CyclePhase() = -1.0f;
   }
+  return true;
+}
+
+// --- One synchronised cycle --------------------------------------------------------------------
+
+AnimationLocoSyncTrack::AnimationLocoSyncTrack() : Track(sizeof(AnimationLocoSyncTrackImage)) {
+  using Img = AnimationLocoSyncTrackImage;
+  ObjectImage& i = Image();
+  i.Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  for (uint32_t k = 0; k < 4; ++k)
+    i.Set<float>(
+        offsetof(Img, cycle) + offsetof(LocomotionAnimationNewTrackImage, syncTimes) + 4 * k,
+        -1.0f);
+  i.Set<float>(offsetof(Img, blendIn), -1.0f);
+  i.Set<float>(offsetof(Img, blendOut), -1.0f);
+}
+
+bool AnimationLocoSyncTrack::Start(ActionContext* context) {
+  using Img = AnimationLocoSyncTrackImage;
+  using Cycle = LocomotionAnimationNewTrackImage;
+  m_context = context;
+  m_motion = nullptr;
+  AM_PedMotion* ped = MotionOf(context);
+  AM_RenObj* instance = ped ? ped->instance : nullptr;
+  const int32_t channel = Image().Get<int32_t>(offsetof(Img, channel));
+  if (!instance || !(instance->flags & kRenObjRegistered) || channel < 0 ||
+      channel >= kRenObjChannels)
+    return true;
+  // With the pool empty the cycle is not played.
+  AM_MotionTrack* m = AM_MotionTrack::Alloc();
+  if (!m) return true;
+  m->ped = ped;
+  m->SetLocomotionRecord(nullptr);
+  const float blendIn = Image().Get<float>(offsetof(Img, blendIn));
+  const float b = blendIn >= 0.0f ? blendIn : LocomotionTrack::kDefaultBlend;
+  if (b > 0.0f) {
+    m->weight = 0.0f;
+    m->fadeRemaining = m->fadeDuration = -b;
+  } else {
+    m->weight = 1.0f;
+  }
+  AM_MotionRecord cycle;
+  cycle.animationKey = Image().Get<uint32_t>(offsetof(Cycle, animation));
+  cycle.angle = Image().Get<float>(offsetof(Cycle, direction));
+  for (uint32_t k = 0; k < 4; ++k)
+    cycle.marks[k] = Image().Get<float>(offsetof(Cycle, syncTimes) + 4 * k);
+  m->SetRecord(0, &cycle);
+  if (channel > 0) {
+    const AM_Hierarchy* h = instance->model ? instance->model->hierarchy : nullptr;
+    const char* name = TextField(offsetof(Img, blendProfile));
+    if (h && h->weightSetCount > 0) {
+      m->weightSet = &h->weightSets[0];
+      for (uint32_t k = 0; name && k < h->weightSetCount; ++k)
+        if (strcasecmp(h->weightSets[k].name, name) == 0) m->weightSet = &h->weightSets[k];
+    }
+  }
+  if (AM_Manager::SetChannelTrack(instance, m, channel) != 0) {
+    m->Release();
+    return true;
+  }
+  m_motion = m;
+  return true;
+}
+
+bool AnimationLocoSyncTrack::End() {
+  using Img = AnimationLocoSyncTrackImage;
+  AM_MotionTrack* m = m_motion;
+  m_motion = nullptr;
+  const int32_t channel = Image().Get<int32_t>(offsetof(Img, channel));
+  AM_PedMotion* ped = MotionOf(m_context);
+  AM_RenObj* instance = m && ped ? ped->instance : nullptr;
+  // One in channel 0 plays on until another track replaces it.
+  if (!instance || channel <= 0 || instance->channels[channel] != m) return true;
+  const float out = Image().Get<float>(offsetof(Img, blendOut));
+  // Negative: the blend profile's own fade.
+  AM_Manager::StopTrack(instance, m, out < 0.0f ? -1.0f : out);
   return true;
 }

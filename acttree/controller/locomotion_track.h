@@ -4,12 +4,14 @@
 // and takes the motion track that plays the node's locomotion cycles. The
 // board model's update belongs to its own track; without it the walking
 // turn and the requests still run. The cycle track registers one cycle with
-// that motion track and installs it in its channel.
+// that motion track and installs it in its channel; the loco-sync track
+// plays one cycle on a motion track of its own.
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 #include "app/core/vector.h"
 
 struct ActionContext;
+class AM_MotionTrack;
 
 // New heading of `forward` turned towards `target` over dt at most `rate`
 // rad/s; `angularVelocity` is accelerated by `acceleration` towards the side
@@ -49,4 +51,22 @@ class LocomotionAnimationNewTrack : public Track {
 
  private:
   ActionContext* m_context = nullptr;
+};
+
+// One speed-synchronised cycle on a channel of its own: a motion track of
+// its own with the one cycle entry, blended in like the locomotion's and,
+// above channel 0, out again when the node ends.
+class AnimationLocoSyncTrack : public Track {
+ public:
+  AnimationLocoSyncTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
+  bool End() override;
+
+  // The track's motion track while it plays; null when none was free.
+  AM_MotionTrack* Playing() const { return m_motion; }
+
+ private:
+  ActionContext* m_context = nullptr;
+  AM_MotionTrack* m_motion = nullptr;
 };

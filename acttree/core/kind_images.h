@@ -532,6 +532,19 @@ struct LocomotionAnimationNewTrackImage {
 static_assert(sizeof(LocomotionAnimationNewTrackImage) == 52);
 static_assert(offsetof(LocomotionAnimationNewTrackImage, syncTimes) == 32);
 
+// One cycle on a channel of its own, synchronised to the locomotion's speed.
+struct AnimationLocoSyncTrackImage {
+  LocomotionAnimationNewTrackImage cycle;  // 0: the cycle entry
+  uint32_t blendProfile;                   // 52: name
+  int32_t channel;                         // 56
+  float blendIn;                           // 60: 0 cuts in; negative: the default 0.5 s
+  float blendOut;                          // 64: negative: the profile's own
+  uint32_t motionTrack;                    // 68 (run time)
+};
+static_assert(sizeof(AnimationLocoSyncTrackImage) == 72);
+static_assert(offsetof(AnimationLocoSyncTrackImage, channel) == 56);
+static_assert(offsetof(AnimationLocoSyncTrackImage, blendOut) == 64);
+
 // The motion-blur trail between two bones or sockets.
 struct MotionBlurTrackImage {
   TrackBaseImage base;    // 0

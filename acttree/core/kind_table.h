@@ -41,7 +41,7 @@
   X(SpudCannonFireController, SpudCannonFireControllerTrack, PendingTrackImage<24>, 24)           \
   X(AnimationGroupRelease, AnimationGroupReleaseTrack, AnimationGroupReleaseTrackImage, 32)       \
   X(AnimationDoorControl, AnimationDoorControlTrack, PendingTrackImage<24>, 24)                   \
-  X(AnimationLocoSync, AnimationLocoSyncTrack, PendingTrackImage<24>, 24)                         \
+  X(AnimationLocoSync, AnimationLocoSyncTrack, AnimationLocoSyncTrackImage, 72)                   \
   X(AnimationParametric, AnimationParametricTrack, AnimationParametricTrackImage, 96)             \
   X(AnimationReverseParametric, AnimationReverseParametricTrack,                                  \
     AnimationReverseParametricTrackImage, 104)                                                    \

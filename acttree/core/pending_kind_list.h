@@ -22,7 +22,6 @@
   X(ParametricTrackerTrack)               \
   X(SpudCannonFireControllerTrack)        \
   X(AnimationDoorControlTrack)            \
-  X(AnimationLocoSyncTrack)               \
   X(AttackOnBikeTrack)                    \
   X(StealBikeTrack)                       \
   X(AttackTrack)                          \

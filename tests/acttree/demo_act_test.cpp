@@ -30,9 +30,11 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 81u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 85u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
+        "/Global/GlobalsBank/Globals/Fighting/demo_ped",
+        "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight",
         "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
@@ -79,33 +81,4 @@ TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
   ASSERT_NE(week, nullptr);
   EXPECT_EQ(week->DaysInCycle(), 3);
   ResetButesState();
-}
-
-// The demo ped's controller plays the striker tree's nodes as their
-// conditions come and go: a held request attacks, a batch of
-// damage flinches, low sprint energy rests, otherwise it stands.
-TEST_F(DemoActTest, DemoPedPlaysNodesChosenByConditions) {
-  ASSERT_TRUE(BuildDemoActArchive(root_));
-  StartActionTrees();
-  std::string seen;
-  uint32_t last = 0;
-  for (int frame = 1; frame <= 90; ++frame) {
-    ProcessPedActionTrees(1.0f / 30.0f);
-    const uint32_t key = DemoPedNodeKey();
-    ASSERT_NE(key, 0u) << frame;
-    if (key == last) continue;
-    last = key;
-    for (const char* name : {"Attack", "Hurt", "Tired", "Stand"})
-      if (key == ComputeNameHash(name)) seen += std::string(seen.empty() ? "" : " ") + name;
-  }
-  EXPECT_NE(seen.find("Stand"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("Attack"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("Hurt"), std::string::npos) << seen;
-  EXPECT_GT(DemoPedNodesPlayed(), 10u);
-  // A reset makes the peds' provider, and with it their state, again.
-  const uint64_t h = HashPedState(0);
-  ResetPedState();
-  PedProvider again;
-  again.AdoptState();
-  EXPECT_NE(HashPedState(0), h);
 }

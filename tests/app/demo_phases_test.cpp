@@ -14,6 +14,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_ped_cycles.h"
 #include "app/demo_scene.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
@@ -21,6 +22,7 @@
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "render/screen_device.h"
@@ -97,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"options", "options", std::nullopt, "options", false},
                       ShotCase{"pause", "pause", std::nullopt, "pause", false},
                       ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
+                      ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -215,6 +218,16 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
   EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
   SelectScreenBackEnd(ScreenBackEnd::kNone);
+
+  // The player and both civilians stand on the demo ped model, each with
+  // its six body parts on its skeleton; the player, facing one way, has
+  // walked ahead, stepped right and backed up on its own cycles.
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(LastFrameOf("ped-cycles"));
+  EXPECT_EQ(BodySummaryWithModel(), 3u);
+  EXPECT_EQ(BodySummaryPartsFound(), 18u);
+  EXPECT_EQ(DemoPedCyclesSeen(), 1u | 2u | 4u) << "ahead, right and back";
 
   ResetEverything();
   AsMakeRunPlays();

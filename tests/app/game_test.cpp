@@ -304,8 +304,9 @@ TEST_P(PropHierarchyTable, LoadsTheListedHierarchies) {
   }
   WriteData("Anim\\hxds.dat", data);
   shelltest::StartUpWithoutLoop();
-  // 18 standard ones, the motion-control rig and the props.
-  EXPECT_EQ(static_cast<size_t>(AM_Manager::HierarchiesInUse()), 19 + GetParam().hierarchies);
+  // 18 standard ones, the motion-control rig, the demo ped model's skeleton
+  // (its description names it) and the props.
+  EXPECT_EQ(static_cast<size_t>(AM_Manager::HierarchiesInUse()), 20 + GetParam().hierarchies);
   shelltest::ShutDownHarness();
 }
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "acttree/core/registry.h"
+#include "acttree/registered_kinds.h"
 #include "anim/am_manager.h"
 #include "anim/am_motion_track.h"
 #include "app/core/frame_timer.h"
@@ -313,3 +315,67 @@ TEST_F(WalkingPedTest, RootMotionMovesThePedWhereItFacesAndStopsWithTheCycle) {
 }
 
 }  // namespace
+
+namespace {
+// The synchronised cycle's fields as the tree data patches them.
+struct LocoSyncCase {
+  const char* name;
+  int32_t channel;
+  float blendIn;
+  float weight;     // at the start
+  float fade;       // at the start
+  float fadeAtEnd;  // after the end; 0 where the track plays on
+};
+void PrintTo(const LocoSyncCase& c, std::ostream* os) { *os << c.name; }
+
+class LocoSyncTest : public WalkingPedTest, public ::testing::WithParamInterface<LocoSyncCase> {};
+}  // namespace
+
+TEST_P(LocoSyncTest, PlaysOneCycleOnItsOwnChannelAndBlendsOutAboveTheFirst) {
+  const LocoSyncCase& k = GetParam();
+  gTrackRegistry.Clear();
+  RegisterTrackTypes();
+  std::unique_ptr<TrackOrCondition> made(
+      gTrackRegistry.CreateTrack(ComputeNameHash("AnimationLocoSync")));
+  gTrackRegistry.Clear();
+  auto* t = dynamic_cast<AnimationLocoSyncTrack*>(made.get());
+  ASSERT_NE(t, nullptr);
+  using Sync = AnimationLocoSyncTrackImage;
+  ObjectImage& i = t->Image();
+  EXPECT_EQ(i.Size(), 72u);
+  EXPECT_EQ(i.Get<uint8_t>(8), 1);
+  EXPECT_FLOAT_EQ(i.Get<float>(32), -1.0f);
+  EXPECT_FLOAT_EQ(i.Get<float>(60), -1.0f);
+  EXPECT_FLOAT_EQ(i.Get<float>(64), -1.0f);
+  i.Set<uint32_t>(24, ComputeNameHash("Walk"));
+  i.Set<float>(40, 0.5f);
+  i.Set<int32_t>(56, k.channel);
+  i.Set<float>(60, k.blendIn);
+  i.Set<float>(64, 0.3f);
+  ASSERT_TRUE(t->Start(Context()));
+  AM_MotionTrack* m = t->Playing();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(ped->animInstance.channels[k.channel], m);
+  EXPECT_EQ(AM_MotionTrack::FreeCount(), freeTracks - 1);
+  EXPECT_EQ(m->LocomotionRecord(), nullptr);
+  ASSERT_NE(m->Record(0), nullptr);
+  EXPECT_EQ(m->Record(1), nullptr);
+  EXPECT_EQ(m->Record(0)->animationKey, ComputeNameHash("Walk"));
+  EXPECT_FLOAT_EQ(m->Record(0)->marks[2], 0.5f);
+  EXPECT_FLOAT_EQ(m->weight, k.weight);
+  EXPECT_FLOAT_EQ(m->fadeRemaining, k.fade);
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_TRUE(t->End());
+  EXPECT_EQ(ped->animInstance.channels[k.channel], m);
+  EXPECT_FLOAT_EQ(m->fadeRemaining, k.fadeAtEnd);
+  EXPECT_EQ(static_cast<size_t>(offsetof(Sync, blendOut)), 64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, LocoSyncTest,
+    ::testing::Values(LocoSyncCase{"upper_default_blend", 2, -1.0f, 0.0f, -0.5f, 0.3f},
+                      LocoSyncCase{"upper_cut_in", 2, 0.0f, 1.0f, 0.0f, 0.3f},
+                      LocoSyncCase{"first_plays_on", 0, 0.25f, 0.0f, -0.25f, -0.25f}),
+    [](const ::testing::TestParamInfo<LocoSyncCase>& info) {
+      return std::string(info.param.name);
+    });

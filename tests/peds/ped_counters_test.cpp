@@ -8,9 +8,11 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
 #include "story/missions/gift_requirements.h"
@@ -101,6 +103,30 @@ TEST_F(PedCountersTest, OnlyThePlayerCountsEarnings) {
   p->AddMoney(100);
   EXPECT_TRUE(stats.counts.empty());
   EXPECT_EQ(p->money, 1100u);
+}
+
+struct MoneyShown : HudService {
+  int refreshed = 0;
+  void RefreshMoneyDisplay() override { ++refreshed; }
+};
+
+// The player's money display is refreshed whenever the player's money is
+// set, capped or not; another ped's never.
+TEST_F(PedCountersTest, SettingThePlayersMoneyRefreshesItsDisplay) {
+  MoneyShown hud;
+  ScopedService<HudService> hudGuard{&hud};
+  CPed* other = Make(kPedTypePlayer1);
+  other->SetMoney(100);
+  EXPECT_EQ(hud.refreshed, 0);
+  CPlayerPed* player = new CPlayerPed;
+  ASSERT_NE(player, nullptr);
+  PedServices().spawnedPlayer = player;
+  player->SetMoney(100);
+  player->SetMoney(kPedMoneyLimit + 25);
+  player->AddMoney(25);
+  EXPECT_EQ(hud.refreshed, 2);
+  delete player;
+  EXPECT_EQ(PedServices().spawnedPlayer, nullptr);
 }
 
 struct SpecialCase {

@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
@@ -77,5 +81,91 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"UnlistedModel", 99, false, false, -1},
                       KillCase{"NoWeapon", -1, false, false, -1}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+class SetDeadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPools::Initialise();
+    InitModelIndices();
+    savedTime = CFrameTimer::m_gameTimeMs;
+    CFrameTimer::m_gameTimeMs = 1000;
+  }
+  void TearDown() override {
+    PedServices().spawnedPlayer = nullptr;
+    CFrameTimer::m_gameTimeMs = savedTime;
+    InitModelIndices();
+    CPools::ShutDown();
+  }
+  uint32_t savedTime = 0;
+  StatLog log;
+  ScopedService<GameplayService> guard{&log};
+  ScopedService<AIService> noAi;
+  ScopedService<PedService> noPeds;
+};
+
+// Killed by the player, a ped counts its type's kill and the kill of a
+// person once, however often it is told to die; its death time is the first.
+TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
+  CPlayerPed* player = new CPlayerPed;
+  ASSERT_NE(player, nullptr);
+  PedServices().spawnedPlayer = player;
+  CPed* victim = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(victim, nullptr);
+  victim->facts.Faction = 2;  // JOCK
+  victim->actionTree.actionState.Attacker = player;
+  victim->SetDead(1, 0);
+  EXPECT_EQ(victim->isDead, 1);
+  EXPECT_FLOAT_EQ(victim->GetHealth(), -100.0f);
+  EXPECT_EQ(victim->deathTime, 1000u);
+  EXPECT_EQ(log.stats, (std::vector<int32_t>{92, 198}));
+  CFrameTimer::m_gameTimeMs = 5000;
+  victim->SetDead(1, 0);
+  EXPECT_EQ(log.stats.size(), 2u);
+  EXPECT_EQ(victim->deathTime, 1000u);
+  victim->actionTree.actionState.Attacker = nullptr;
+  delete victim;
+  delete player;
+}
+
+TEST_F(SetDeadTest, AnImmortalPedStaysAlive) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ped->immortal = 1;
+  ped->SetHealth(0.0f);
+  ped->SetDead(0, 0);
+  EXPECT_EQ(ped->isDead, 0);
+  EXPECT_TRUE(log.stats.empty());
+  delete ped;
+}
+
+// A dead ambient ped starts fading a minute after its death at the latest
+// and is gone after 43 frames (255 / 6).
+TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  RwClumpModel* body = RwClumpModel::Create();
+  ped->rwObject = body;
+  ped->SetDead(0, 0);
+  CFrameTimer::m_gameTimeMs += 59999;
+  ped->UpdateDeadFade();
+  EXPECT_EQ(ped->fadingOut, 0);
+  EXPECT_EQ(ped->alpha, 255);
+  CFrameTimer::m_gameTimeMs += 1;
+  int frames = 0;
+  while (ped->alpha > 0 && frames < 100) {
+    ped->UpdateDeadFade();
+    ++frames;
+  }
+  EXPECT_EQ(ped->fadingOut, 1);
+  EXPECT_EQ(frames, 43);
+  EXPECT_EQ(body->alpha, 0.0f);
+  ped->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
 
 }  // namespace

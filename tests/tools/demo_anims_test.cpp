@@ -38,29 +38,35 @@ TEST(DemoAnimations, ReadBackThroughTheReaders) {
   const int loaded = h.Load(kDemoPedHierarchy, hs);
   CDataStream::Close(hs);
   ASSERT_EQ(loaded, 0);
-  // The idle, then the walking cycle, whose root strides forward.
-  ASSERT_EQ(h.animationCount, 2u);
+  // The idle, then the walking cycles ahead, to the right, back and to the
+  // left, whose roots stride that way.
+  const char* names[] = {"Idle", "Walk", "SideStepRight", "WalkBack", "SideStepLeft"};
+  ASSERT_EQ(h.animationCount, 5u);
   ASSERT_EQ(h.groupCount, 1u);
-  h.animations[0].hierarchy = h.animations[1].hierarchy = &h;
-  EXPECT_EQ(h.animations[1].nameKey, ComputeNameHash("Walk"));
-  EXPECT_EQ(h.animations[1].flags, kAnimRootMotion);
+  for (uint32_t a = 0; a < 5; ++a) {
+    h.animations[a].hierarchy = &h;
+    EXPECT_EQ(h.animations[a].nameKey, ComputeNameHash(names[a])) << names[a];
+    EXPECT_EQ(h.animations[a].flags, a == 0 ? 0u : kAnimRootMotion) << names[a];
+  }
 
   std::vector<uint8_t> agr = ReadAll(root + "/Anim/DemoPed.AGR");
   CDataBlock ab{agr.data(), static_cast<uint32_t>(agr.size())};
   CDataStream* as = CDataStream::Open(CDataStream::kKindMemory, 1, &ab);
-  std::vector<uint32_t> memory(h.animations[0].dataSize / 4 + 1);
-  std::vector<uint32_t> walkMemory(h.animations[1].dataSize / 4 + 1);
-  h.animations[0].keyData = ReadKeyData(
-      as, h.animations[0], reinterpret_cast<uint8_t*>(memory.data()), h.animations[0].dataSize);
-  h.animations[1].keyData = ReadKeyData(
-      as, h.animations[1], reinterpret_cast<uint8_t*>(walkMemory.data()), h.animations[1].dataSize);
+  std::vector<std::vector<uint32_t>> memory(5);
+  uint32_t inMemory = 0;
+  for (uint32_t a = 0; a < 5; ++a) {
+    memory[a].resize(h.animations[a].dataSize / 4 + 1);
+    h.animations[a].keyData =
+        ReadKeyData(as, h.animations[a], reinterpret_cast<uint8_t*>(memory[a].data()),
+                    h.animations[a].dataSize);
+    ASSERT_NE(h.animations[a].keyData, nullptr) << names[a];
+    inMemory += h.animations[a].dataSize;
+  }
   CDataStream::Close(as);
-  ASSERT_NE(h.animations[0].keyData, nullptr);
-  ASSERT_NE(h.animations[1].keyData, nullptr);
   // Each block's head is 4 bytes longer in memory than in the file.
-  EXPECT_EQ(agr.size() + 8, h.animations[0].dataSize + h.animations[1].dataSize);
+  EXPECT_EQ(agr.size() + 4 * 5, inMemory);
 
-  std::vector<uint8_t> mxd = ReadAll(root + "/models/peds/DEMOPED.MXD");
+  std::vector<uint8_t> mxd = ReadAll(root + "/models/peds/DEMO_PED.MXD");
   CDataBlock mb{mxd.data(), static_cast<uint32_t>(mxd.size())};
   CDataStream* ms = CDataStream::Open(CDataStream::kKindMemory, 1, &mb);
   AM_Model m;
@@ -72,12 +78,23 @@ TEST(DemoAnimations, ReadBackThroughTheReaders) {
   AM_PoseBuffer pose;
   AM_Manager::SampleAnimation(pose, &h.animations[0], 0.4f, &m);
   EXPECT_EQ(pose.jointCount, h.jointCount);
-  EXPECT_NE(pose.keys[4].rotation[1], 0.0f);  // the head nods
+  // Base, hips and legs, spine and arms, neck and head.
+  EXPECT_EQ(h.jointCount, 9u);
+  EXPECT_NE(pose.keys[8].rotation[1], 0.0f);  // the head nods
   AM_Manager::SampleAnimation(pose, &h.animations[1], 0.5f, &m);
   EXPECT_NEAR(pose.keys[1].translation[1], 20.0f, 1e-3f);  // half the stride
-  h.animations[1].keyData = nullptr;
+  // A quarter through the stride the legs swing apart, one each way: about
+  // x walking ahead, about y stepping aside.
+  AM_Manager::SampleAnimation(pose, &h.animations[1], 0.25f, &m);
+  EXPECT_GT(pose.keys[2].rotation[1], 0.1f);
+  EXPECT_NEAR(pose.keys[3].rotation[1], -pose.keys[2].rotation[1], 1e-4f);
+  AM_Manager::SampleAnimation(pose, &h.animations[2], 0.25f, &m);
+  EXPECT_GT(pose.keys[2].rotation[2], 0.1f);
+  EXPECT_NEAR(pose.keys[1].translation[0], 10.0f, 1e-3f);
+  AM_Manager::SampleAnimation(pose, &h.animations[3], 0.5f, &m);
+  EXPECT_NEAR(pose.keys[1].translation[1], -20.0f, 1e-3f);
+  for (uint32_t a = 0; a < 5; ++a) h.animations[a].keyData = nullptr;
   m.hierarchy = nullptr;
-  h.animations[0].keyData = nullptr;
   ResetAnimationState();
   std::filesystem::remove_all(root);
 }

@@ -35,6 +35,20 @@ std::vector<uint8_t> GlobalsTree() {
       "StimulusButes", {ActPatch::U32(24, 14), ActPatch::U32(28, 2), ActPatch::F32(32, 2.0f),
                         ActPatch::F32(36, 8.0f), ActPatch::F32(40, 20.0f), ActPatch::F32(44, 15.0f),
                         ActPatch::U8(52, 1)});
+  // The demo ped model's body: six (joint, radius) pairs on its skeleton
+  // (spine, hips, head, right arm, right leg, left leg) and its spine's
+  // look-at weights.
+  const std::pair<int32_t, float> parts[6] = {{4, 0.3f}, {1, 0.3f},  {8, 0.2f},
+                                              {5, 0.1f}, {2, 0.15f}, {3, 0.15f}};
+  std::vector<ActPatch> fight;
+  for (uint32_t i = 0; i < 6; ++i) {
+    fight.push_back(ActPatch::U32(24 + 8 * i, static_cast<uint32_t>(parts[i].first)));
+    fight.push_back(ActPatch::F32(28 + 8 * i, parts[i].second));
+  }
+  const int pedBody = w.AddTemplate("FightCollisionButes", fight);
+  const int pedSpine =
+      w.AddTemplate("SpineControlWeightButes", {ActPatch::F32(32, 0.25f), ActPatch::F32(36, 0.25f),
+                                                ActPatch::F32(52, 0.6f), ActPatch::F32(56, 0.6f)});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
@@ -48,6 +62,10 @@ std::vector<uint8_t> GlobalsTree() {
                          .Plays(cycle)
                          .Plays(bike)
                          .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
+                         .Add(ActNodeSpec::Bank("Fighting")
+                                  .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedBody)))
+                         .Add(ActNodeSpec::Bank("SpineControl")
+                                  .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedSpine)))
                          .Add(ActNodeSpec::Bank("Stimuli").Add(
                              ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
                          .Add(ActNodeSpec::Bank("Weapons")
@@ -130,35 +148,57 @@ std::vector<uint8_t> StrikerTree() {
 
 // The peds' walking tree: one node whose locomotion track maps a full
 // intention to the demo's brisk pace (480 units a second, 9.6 a step), turns
-// at once and cuts straight to its one cycle, the demo ped's "Walk" played
-// forward (left foot at its start, right foot half way), a footstep at each
+// at once and cuts straight to its cycles, the demo ped's "Walk" ahead,
+// "SideStepRight" to the right, "WalkBack" behind and "SideStepLeft" to the
+// left, which the motion track blends by the direction of travel (each with
+// the left foot at its start and the right half way), a footstep at each
 // foot. The player's own walk takes its intention from the pad: the
 // controller's speeds, 0.11 at rest to 0.49 at full stick, map onto the same
-// pace.
+// pace. The player's "Cycles" keeps the player's facing while the stick moves
+// it (the controller leaves no face direction), so every cycle plays.
 std::vector<uint8_t> PedLocoTree() {
   ActTreeWriter w;
-  auto locomotion = [&w](float inputLow, float inputHigh) {
-    return w.AddTemplate("Locomotion", {ActPatch::F32(24, 480.0f), ActPatch::F32(28, 0.0f),
-                                        ActPatch::F32(32, inputLow), ActPatch::F32(36, inputHigh),
-                                        ActPatch::F32(44, 1000.0f), ActPatch::F32(48, 100000.0f),
-                                        ActPatch::F32(68, 0.0f)});
+  auto locomotion = [&w](float inputLow, float inputHigh, bool faceAhead) {
+    std::vector<ActPatch> p = {ActPatch::F32(24, 480.0f),   ActPatch::F32(28, 0.0f),
+                               ActPatch::F32(32, inputLow), ActPatch::F32(36, inputHigh),
+                               ActPatch::F32(44, 1000.0f),  ActPatch::F32(48, 100000.0f),
+                               ActPatch::F32(68, 0.0f)};
+    if (faceAhead) p.push_back(ActPatch::U8(57, 1));
+    return w.AddTemplate("Locomotion", p);
   };
-  const int walk = locomotion(0.0f, 1.0f);
-  const int stickWalk = locomotion(0.11f, 0.49f);
+  const int walk = locomotion(0.0f, 1.0f, false);
+  const int stickWalk = locomotion(0.11f, 0.49f, false);
+  const int stickSideWalk = locomotion(0.11f, 0.49f, true);
   const int controller = w.AddTemplate("Controller", {ActPatch::U32(24, 0)});
-  const int cycle = w.AddTemplate(
-      "LocomotionAnimationNew",
-      {ActPatch::U32(24, ComputeNameHash("Walk")), ActPatch::F32(28, 0.0f), ActPatch::F32(32, 0.0f),
-       ActPatch::F32(36, 0.25f), ActPatch::F32(40, 0.5f), ActPatch::F32(44, 0.75f)});
+  struct Direction {
+    const char* animation;
+    float angle;  // clockwise from the facing
+  };
+  const Direction directions[] = {{"Walk", 0.0f},
+                                  {"SideStepRight", 1.5707964f},
+                                  {"WalkBack", 3.1415927f},
+                                  {"SideStepLeft", 4.712389f}};
+  std::vector<int> cycles;
+  for (const Direction& d : directions)
+    cycles.push_back(
+        w.AddTemplate("LocomotionAnimationNew",
+                      {ActPatch::U32(24, ComputeNameHash(d.animation)), ActPatch::F32(28, d.angle),
+                       ActPatch::F32(32, 0.0f), ActPatch::F32(36, 0.25f), ActPatch::F32(40, 0.5f),
+                       ActPatch::F32(44, 0.75f)}));
   // Each foot mark of the cycle plays the footstep ("Walk", the track's own default).
   const int steps = w.AddTemplate("LocomotionEvent", {ActPatch::U32(32, 1), ActPatch::U32(44, 1)});
+  auto walking = [&](const char* name, std::initializer_list<int> before) {
+    ActNodeSpec node = ActNodeSpec::Leaf(name);
+    for (int t : before) node.Plays(t);
+    for (int c : cycles) node.Plays(c);
+    node.Plays(steps);
+    return node;
+  };
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
-                .Add(ActNodeSpec::Leaf("Walk").Plays(walk).Plays(cycle).Plays(steps))
-                .Add(ActNodeSpec::Bank("Player").Add(ActNodeSpec::Leaf("Walk")
-                                                         .Plays(controller)
-                                                         .Plays(stickWalk)
-                                                         .Plays(cycle)
-                                                         .Plays(steps))));
+                .Add(walking("Walk", {walk}))
+                .Add(ActNodeSpec::Bank("Player")
+                         .Add(walking("Walk", {controller, stickWalk}))
+                         .Add(walking("Cycles", {controller, stickSideWalk}))));
   return w.Build();
 }
 

@@ -1,5 +1,6 @@
 #include "tools/lib/demo_anims.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -12,28 +13,61 @@
 
 namespace {
 
-constexpr int kJoints = 5;
+// The demo ped's skeleton, depth first: the root, the hips with both legs,
+// the spine with both arms, the neck and the head. Each joint's place on its
+// parent matches the body's scene file, so a pose at rest is its picture.
+constexpr int kJoints = 9;
 constexpr int kKeys = 5;
+enum Joint { kRoot, kHips, kRightLeg, kLeftLeg, kSpine, kRightArm, kLeftArm, kNeck, kHead };
+constexpr std::array<float, 3> kRest[kJoints] = {
+    {0.0f, 0.0f, 0.0f},  {0.0f, 0.0f, 0.9f},  {-0.1f, 0.0f, 0.0f},
+    {0.1f, 0.0f, 0.0f},  {0.0f, 0.0f, 0.45f}, {-0.25f, 0.0f, 0.3f},
+    {0.25f, 0.0f, 0.3f}, {0.0f, 0.0f, 0.35f}, {0.0f, 0.0f, 0.1f}};
+
+float Phase(int key) {
+  return std::sin(6.2831853f * static_cast<float>(key) / static_cast<float>(kKeys - 1));
+}
 
 // A nod of the head over a gentle sway of the spine, back where it began.
 std::array<float, 4> Rotation(int joint, int key) {
-  const float phase =
-      std::sin(6.2831853f * static_cast<float>(key) / static_cast<float>(kKeys - 1));
-  const float half = 0.5f * phase * (joint == 4 ? 0.4f : joint == 2 ? 0.15f : 0.0f);
-  return {std::cos(half), joint == 4 ? std::sin(half) : 0.0f, 0.0f,
-          joint == 2 ? std::sin(half) : 0.0f};
+  const float half = 0.5f * Phase(key) * (joint == kHead ? 0.4f : joint == kSpine ? 0.15f : 0.0f);
+  return {std::cos(half), joint == kHead ? std::sin(half) : 0.0f, 0.0f,
+          joint == kSpine ? std::sin(half) : 0.0f};
 }
 
-std::array<float, 3> Translation(int joint, int) { return {0.0f, 0.0f, joint == 0 ? 0.0f : 0.25f}; }
+std::array<float, 3> Translation(int joint, int) { return kRest[joint]; }
 
-// The walking cycle: the root strides forward (the model's +y) at an even
-// pace, kStride over the cycle, which the game takes out as root motion.
+// The walking cycles, one a direction of travel: the root strides kStride
+// over the cycle at an even pace (the model's +y ahead, +x to its right),
+// which the game takes out as root motion, while the legs swing against
+// each other, furthest apart a quarter and three quarters through: about
+// the hips' x axis walking ahead or back, about their y axis stepping aside.
 constexpr float kStride = 40.0f;
 constexpr float kWalkCycle = 1.0f;
-std::array<float, 3> WalkTranslation(int joint, int key) {
-  const float y =
-      joint == 1 ? kStride * static_cast<float>(key) / static_cast<float>(kKeys - 1) : 0.0f;
-  return {0.0f, y, joint == 0 ? 0.0f : 0.25f};
+struct Cycle {
+  const char* name;
+  float dx, dy;  // the stride's direction in the model
+};
+constexpr Cycle kCycles[] = {{"Walk", 0.0f, 1.0f},
+                             {"SideStepRight", 1.0f, 0.0f},
+                             {"WalkBack", 0.0f, -1.0f},
+                             {"SideStepLeft", -1.0f, 0.0f}};
+
+std::array<float, 4> StrideRotation(const Cycle& c, int joint, int key) {
+  const float swing = joint == kRightLeg ? 1.0f : joint == kLeftLeg ? -1.0f : 0.0f;
+  if (swing == 0.0f) return Rotation(joint, key);
+  const float half = 0.5f * 0.6f * swing * Phase(key);
+  const bool aside = c.dx != 0.0f;
+  return {std::cos(half), aside ? 0.0f : std::sin(half), aside ? std::sin(half) : 0.0f, 0.0f};
+}
+
+std::array<float, 3> StrideTranslation(const Cycle& c, int joint, int key) {
+  std::array<float, 3> t = kRest[joint];
+  if (joint != kHips) return t;
+  const float along = kStride * static_cast<float>(key) / static_cast<float>(kKeys - 1);
+  t[0] += c.dx * along;
+  t[1] += c.dy * along;
+  return t;
 }
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -57,7 +91,7 @@ bool BuildDemoAnimations(const std::string& root) {
   HxdSpec h;
   h.nameKey = ComputeNameHash("ANIM\\DEMOPED");
   h.weightSets.push_back({"All", 0.2f, {}});
-  h.joints = {"Base", "Root", "Spine", "Neck", "Head"};
+  h.joints = {"Root", "Hips", "RightLeg", "LeftLeg", "Spine", "Right", "LeftArm", "Neck", "Head"};
   HxdAnimationSpec idle;
   idle.duration = 1.6f;
   idle.defaultFade = 0.2f;
@@ -67,30 +101,37 @@ bool BuildDemoAnimations(const std::string& root) {
   idle.rootLastKey = static_cast<uint16_t>(block.keys.size() - kJoints + 1);
   idle.moverLastKey = static_cast<uint16_t>(block.keys.size() - 1);
   h.animations.push_back(idle);
-  KeyBlockSpec stride;
-  stride.format = 999;
-  stride.keys = ChainedKeys(kJoints, kKeys, Rotation, WalkTranslation);
-  const uint32_t strideSize = KeyBlockMemorySize(stride);
-  HxdAnimationSpec walk;
-  walk.duration = kWalkCycle;
-  walk.name = "Walk";
-  walk.nameKey = ComputeNameHash("Walk");
-  walk.flags = 0x4;  // root motion
-  walk.dataSize = strideSize;
-  walk.rootLastKey = static_cast<uint16_t>(stride.keys.size() - kJoints + 1);
-  walk.moverLastKey = static_cast<uint16_t>(stride.keys.size() - 1);
-  h.animations.push_back(walk);
-  h.groups.push_back({"DemoPed", size + strideSize, 0.0f});
+  std::vector<uint8_t> group = WriteKeyBlock(block);
+  uint32_t groupSize = size;
+  for (const Cycle& c : kCycles) {
+    KeyBlockSpec stride;
+    stride.format = 999;
+    stride.keys = ChainedKeys(
+        kJoints, kKeys, [&c](int j, int k) { return StrideRotation(c, j, k); },
+        [&c](int j, int k) { return StrideTranslation(c, j, k); });
+    HxdAnimationSpec walk;
+    walk.duration = kWalkCycle;
+    walk.name = c.name;
+    walk.nameKey = ComputeNameHash(c.name);
+    walk.flags = 0x4;  // root motion
+    walk.dataSize = KeyBlockMemorySize(stride);
+    walk.rootLastKey = static_cast<uint16_t>(stride.keys.size() - kJoints + 1);
+    walk.moverLastKey = static_cast<uint16_t>(stride.keys.size() - 1);
+    h.animations.push_back(walk);
+    groupSize += walk.dataSize;
+    group = Joined(std::move(group), WriteKeyBlock(stride));
+  }
+  h.groups.push_back({"DemoPed", groupSize, 0.0f});
   for (int j = 0; j < kJoints; ++j) h.rest.push_back(Translation(j, 0));
-  h.totalGroupSize = size + strideSize;
+  h.totalGroupSize = groupSize;
 
   MxdSpec m;
   m.nameKey = ComputeNameHash(kDemoPedModel);
-  m.hierarchyFile = "DEMOPED.HXD";
+  m.hierarchyFile = "ANIM\\DEMOPED.HXD";
   m.hierarchyKey = h.nameKey;
   MxdSocketSpec hand;
   hand.position = {0.1f, 0.0f, 0.0f};
-  hand.joint = 4;
+  hand.joint = kHead;
   hand.name = "Hat";
   m.sockets.push_back(hand);
 
@@ -159,8 +200,8 @@ bool BuildDemoAnimations(const std::string& root) {
       !Write(root + "/Anim/MOT_CTRL.HXD", WriteHxd(rig)) ||
       !Write(root + "/Anim/MotCtrl.AGR", WriteKeyBlock(still)) ||
       !Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
-      !Write(root + "/Anim/DemoPed.AGR", Joined(WriteKeyBlock(block), WriteKeyBlock(stride))) ||
-      !Write(root + "/models/peds/DEMOPED.MXD", WriteMxd(m))) {
+      !Write(root + "/Anim/DemoPed.AGR", group) ||
+      !Write(root + "/models/peds/DEMO_PED.MXD", WriteMxd(m))) {
     plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());
     return false;
   }

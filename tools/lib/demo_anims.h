@@ -5,8 +5,9 @@
 
 // Hierarchy, group and model names as the game asks for them.
 inline constexpr const char* kDemoPedHierarchy = "ANIM\\DEMOPED";
-inline constexpr const char* kDemoPedModel = "MODELS\\PEDS\\DEMOPED";
+// The ped model "demo_ped" of the level's definitions describes its body here.
+inline constexpr const char* kDemoPedModel = "MODELS\\PEDS\\DEMO_PED";
 
-// Writes Anim/DEMOPED.HXD, Anim/DemoPed.AGR and models/peds/DEMOPED.MXD under
+// Writes Anim/DEMOPED.HXD, Anim/DemoPed.AGR and models/peds/DEMO_PED.MXD under
 // `root`; false when a file cannot be written.
 bool BuildDemoAnimations(const std::string& root);

@@ -22,6 +22,7 @@ constexpr int32_t kPropModel = 602;
 constexpr int32_t kShedModel = 603;
 constexpr int32_t kWalkableModel = 604;
 constexpr int32_t kBikeModel = 605;
+constexpr int32_t kPedModel = 606;
 
 struct Placed {
   int32_t model;
@@ -120,6 +121,10 @@ bool BuildDemoLevel(const std::string& root) {
   bike.handling = "BMXRACE", bike.gameName = "BIKE", bike.vclass = "BIKE";
   bike.wheelScale = 0.6f;
   defs.Vehicles({bike}, kBikeModel, kBikeModel);
+  // The body the player and the civilians are built on.
+  IdePedRecord ped;
+  ped.index = kPedModel, ped.name = "demo_ped";
+  defs.Peds({ped}, kPedModel, kPedModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

@@ -175,18 +175,27 @@ NiNode* Marker() {
   root->AttachChild(sign);
   return root;
 }
-// A body of three rings: the lowest follows the hips, the top the spine, the
-// middle both.
+// A body of three rings on the animated model's skeleton: the lowest ring
+// follows the hips, the top the spine, the middle both. The legs, arms,
+// neck and head are bones without geometry of their own.
+NiNode* Bone(NiNode* parent, const char* name, const NiPoint3& at) {
+  auto* node = new NiNode;
+  node->SetName(name);
+  node->SetTranslate(at);
+  parent->AttachChild(node);
+  return node;
+}
 NiNode* Ped() {
   NiNode* root = Root("demo_ped", "ped = civilian");
-  auto* hips = new NiNode;
-  hips->SetName(kDemoPedHips);
-  hips->SetTranslate({0, 0, 0.9f});
-  auto* spine = new NiNode;
-  spine->SetName(kDemoPedSpine);
-  spine->SetTranslate({0, 0, 0.45f});
-  hips->AttachChild(spine);
-  root->AttachChild(hips);
+  // The skeleton's root is the model's own root node, by its name.
+  NiNode* skeleton = Bone(root, "Root", {0, 0, 0});
+  NiNode* hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
+  Bone(hips, "RightLeg", {-0.1f, 0, 0});
+  Bone(hips, "LeftLeg", {0.1f, 0, 0});
+  NiNode* spine = Bone(hips, kDemoPedSpine, {0, 0, 0.45f});
+  Bone(spine, "Right", {-0.25f, 0, 0.3f});
+  Bone(spine, "LeftArm", {0.25f, 0, 0.3f});
+  Bone(Bone(spine, "Neck", {0, 0, 0.35f}), "Head", {0, 0, 0.1f});
   NiTriShape* body = Column({0, 0, 0.9f}, 0.2f, 0.9f, 3);
   Texture(body, "demo_ped");
   root->AttachChild(body);

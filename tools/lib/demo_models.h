@@ -21,5 +21,5 @@ std::vector<DemoModelFile> BuildDemoModelFiles();
 // walls, a see-through window, the marker and the ped.
 std::vector<DictionaryTextureSpec> DemoModelTextures();
 // The ped's two bones, as its animated model names them.
-constexpr const char* kDemoPedHips = "Bip01";
-constexpr const char* kDemoPedSpine = "Bip01 Spine";
+constexpr const char* kDemoPedHips = "Hips";
+constexpr const char* kDemoPedSpine = "Spine";

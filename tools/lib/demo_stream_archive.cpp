@@ -22,14 +22,14 @@ DemoStreamItem Placeholder(const std::string& name, size_t size) {
   return item;
 }
 
-// The models' streamed dictionary, written by the engine (started for it
+// A streamed dictionary of the models' textures, written by the engine (started for it
 // when it is not running).
-DemoStreamItem BoxDictionary() {
+DemoStreamItem Dictionary(const char* name) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
   std::vector<DictionaryTextureSpec> textures = {{"demo_box", 16, 16}};
   for (const DictionaryTextureSpec& t : DemoModelTextures()) textures.push_back(t);
-  DemoStreamItem item{"demo_box.nft", BuildTextureDictionaryBytes(textures)};
+  DemoStreamItem item{name, BuildTextureDictionaryBytes(textures)};
   if (start) NiShutdown();
   return item;
 }
@@ -41,7 +41,8 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoModelFile& model : BuildDemoModelFiles())
     items.push_back({model.name, std::move(model.bytes)});
   for (DemoStreamItem& item : std::vector<DemoStreamItem>{
-           BoxDictionary(),                           // texture dictionary
+           Dictionary("demo_box.nft"),                // texture dictionaries
+           Dictionary("demo_ped.nft"),                // the ped model's, by its name
            {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
            {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
            Placeholder("demo_walk.agr", 1200),        // animation group

@@ -1,0 +1,99 @@
+// A ped's model: streamed in when needed, its animated body, the limbs
+// other code drives and the skeleton's joints in the world.
+#include <cstring>
+
+#include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
+#include "anim/am_manager.h"
+#include "anim/am_motion_controller.h"
+#include "peds/ped.h"
+#include "render/objects/rw_objects.h"
+#include "services/shell_service.h"
+#include "world/models/clump_model_info.h"
+#include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
+
+namespace {
+constexpr uint8_t kModelRequestFlags = 20;
+// The step the weapon set-up node is given at once, so the pose it sets
+// holds before the first frame.
+constexpr float kSetUpStep = 0.0001f;
+constexpr uint32_t kArmFrameFlag = 4;
+constexpr const char* kWeaponSetUpBank = "/Global/Weapons/NeedInit";
+constexpr const char* kLimbNames[CPed::kLimbCount] = {"RightLeg", "LeftLeg", "Right", "LeftArm"};
+
+bool HasInstanceSource(int32_t index) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(index);
+  auto* clump = dynamic_cast<CClumpModelInfo*>(info);
+  return clump ? clump->clump != nullptr : info != nullptr;
+}
+
+void LoadNow(int32_t index, const char* label) {
+  svc::Shell().ShowLoadingScreen(label, "CStreaming::LoadAllRequestedModels()");
+  CStreaming::RequestModel(index, kModelRequestFlags);
+  CStreaming::LoadAllRequestedModels(false);
+}
+
+// Depth first, each frame's first child (its newest) first.
+void FindLimbs(RwTransformFrame* frame, RwTransformFrame* (&limbs)[CPed::kLimbCount]) {
+  for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it) {
+    RwTransformFrame* child = *it;
+    for (int32_t i = 0; i < CPed::kLimbCount; ++i)
+      if (!limbs[i] && child->name == kLimbNames[i]) limbs[i] = child;
+    FindLimbs(child, limbs);
+  }
+}
+}  // namespace
+
+void CPed::SetModelIndex(int32_t index, bool create) {
+  isDead = 0;
+  if (index >= 0 && CModelInfo::GetModelInfo(index)) {
+    if (!CStreaming::HasModelLoaded(index)) LoadNow(index, "CPed::SetModelIndex - 1");
+    // A model that still fails is used as it is.
+    if (!HasInstanceSource(index)) LoadNow(index, "CPed::SetModelIndex - 2");
+  }
+  CEntity::SetModelIndex(index, create);
+  ownVelocity = CVector();
+  rootMotionDelta = CVector();
+  rootMotionPending = 0;
+  lastGroundNormal = CVector(0.0f, 0.0f, 1.0f);
+  motion.groundNormal = lastGroundNormal;
+  FindLimbNodes();
+  if (blendGroup) blendGroup->SetOwner(&animInstance, &motion);
+  actionTree.Bind(this);
+  for (AM_FootProbe& probe : motion.probes) probe = AM_FootProbe{};
+  motion.locomotionContact = motion.locomotionContactBefore = false;
+  ReadBodyParts();
+  if (ActionNode* bank = FindActionNode(kWeaponSetUpBank, nullptr)) {
+    ActionController& main = actionTree.controllers[0];
+    ActionNode* node = bank->SelectPlayable(&actionTree.contexts[0]);
+    if (!node) node = bank->GetChild(0);
+    if (node) {
+      main.PlayNode(node);
+      main.Update(kSetUpStep);
+    }
+  }
+}
+
+void CPed::FindLimbNodes() {
+  for (RwTransformFrame*& limb : limbNodes) limb = nullptr;
+  RwTransformFrame* root = animInstance.frame;
+  if (!root) return;
+  FindLimbs(root, limbNodes);
+  for (int32_t arm : {kLimbRightArm, kLimbLeftArm})
+    if (limbNodes[arm]) limbNodes[arm]->flags |= kArmFrameFlag;
+}
+
+int32_t CPed::BoneCount() const {
+  const AM_PoseHierarchy* p = animInstance.poseHierarchy;
+  return (animInstance.flags & kRenObjRegistered) && p ? static_cast<int32_t>(p->jointCount) : 0;
+}
+
+bool CPed::BonePosition(int32_t index, CVector& out) const {
+  if (index < 0 || index >= BoneCount()) return false;
+  const AM_PoseHierarchy& p = *animInstance.poseHierarchy;
+  const NiPoint3& t = p.joints[index].m_Translate;
+  // The skeleton is posed about the ped's feet, in the ped's own frame.
+  out = TransformPoint(GetMatrix(), CVector(t.x, t.y, t.z));
+  return true;
+}
