@@ -244,8 +244,8 @@ fresh anim-group-truncated
 truncate -s 30 "$ROOT/Anim/DemoPed.AGR"
 check anim-group-truncated 0 "the keys of an animation are cut short"
 fresh model-bad-version
-printf 'XXXX' | dd of="$ROOT/models/peds/DEMOPED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
-check model-bad-version 0 "DEMOPED is not a model file of version 1.06"
+printf 'XXXX' | dd of="$ROOT/models/peds/DEMO_PED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
+check model-bad-version 0 "DEMO_PED is not a model file of version 1.06"
 fresh control-rig-truncated
 truncate -s 60 "$ROOT/Anim/MOT_CTRL.HXD"
 check control-rig-truncated 0 "MOT_CTRL is not a readable hierarchy file"
