@@ -58,6 +58,7 @@ bool MergeSemantics(NiShaderElementList& list, const NiShaderElementList& source
 
 NiShaderElementList GetDefaultSemantics(const NiGeometry& geometry) {
   NiShaderElementList list;
+  list.reserve(kMaxMerged);  // one allocation, not one per growth
   auto add = [&list](uint32_t kind, uint32_t type) {
     NiShaderElement e;
     e.m_uiKind = kind;
@@ -93,6 +94,7 @@ NiShaderElementList GetDefaultSemantics(const NiGeometry& geometry) {
 
 bool BuildShaderDeclaration(NiGeometry& geometry) {
   NiShaderElementList scratch, merged;
+  merged.reserve(kMaxMerged);  // one allocation, not one per growth
   bool anyAnswer = false, wantDefaults = false, defaultsMerged = false;
   // 1 answered, 2 asked for the defaults, 0 neither.
   auto ask = [&](NiMaterial* material, uint32_t extra) {

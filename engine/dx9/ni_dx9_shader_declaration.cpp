@@ -43,6 +43,10 @@ Handle NiDX9ShaderDeclaration::GenerateVertexDeclaration() {
   ReleaseDeclaration();
   m_kElements.clear();
   for (uint32_t& stride : m_kStrides) stride = 0;
+  // Room for every element and the end marker at once, not grown one by one.
+  size_t elements = 1;
+  for (uint32_t s = 0; s < GetStreamCount(); ++s) elements += GetElementsInUse(s);
+  m_kElements.reserve(elements);
   for (uint32_t s = 0; s < GetStreamCount(); ++s) {
     uint32_t offset = 0;
     for (uint32_t i = 0; i < GetElementsInUse(s); ++i) {

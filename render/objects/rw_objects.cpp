@@ -783,9 +783,12 @@ rw::AM_Hierarchy* RwClumpModel::FindHierarchy(const RwClumpModel* clump) {
 RwClumpModel* RwClumpModel::Render(RwClumpModel* clump) {
   if (!clump) return nullptr;
   RwClumpModel* result = clump;
-  const std::vector<RwMeshInstance*> atomics = clump->atomics;
-  for (auto it = atomics.rbegin(); it != atomics.rend(); ++it) {
-    RwMeshInstance* atomic = *it;
+  // Walked in place, newest first: no copy of the list, so drawing a clump
+  // every frame allocates nothing. A callback that shortens the list only
+  // shortens the walk.
+  const std::vector<RwMeshInstance*>& atomics = clump->atomics;
+  for (size_t i = atomics.size(); i > 0; i = std::min(i - 1, atomics.size())) {
+    RwMeshInstance* atomic = atomics[i - 1];
     if (atomic->txdSlot >= 0) CTxdStore::MarkUsed(atomic->txdSlot);
     atomic->alpha = static_cast<int32_t>(clump->alpha);
     if (!(atomic->objectFlags & kAtomicDraw)) continue;
