@@ -155,7 +155,8 @@ class NiVisualTracker : public NiRefObject {
 
  private:
   std::vector<Graph*> m_kGraphs;
-  float m_fLeft, m_fRight, m_fTop, m_fBottom;
+  // The panel as made; the drawing works from the graph area below.
+  [[maybe_unused]] float m_fLeft, m_fRight, m_fTop, m_fBottom;
   float m_fAreaLeft = 0.0f, m_fAreaRight = 0.0f, m_fAreaTop = 0.0f, m_fAreaBottom = 0.0f;
   NiNodePtr m_spNode;
   NiPointer<NiLines> m_spFrame;

@@ -346,7 +346,7 @@ namespace {
 // Every span of a long curve weighs its points as the recursion on the
 // clamped knots does, whichever form computes them.
 TEST_F(BSplineTest, EverySpanMatchesTheKnotRecursion) {
-  const uint32_t n = 12;
+  static constexpr uint32_t n = 12;
   NiPointer<NiBSplineBasisData> basis = new NiBSplineBasisData(n);
   for (float t = 0.0f; t <= 1.0f; t += 1.0f / 64.0f) {
     int32_t first = 0;
@@ -354,7 +354,7 @@ TEST_F(BSplineTest, EverySpanMatchesTheKnotRecursion) {
     basis->ComputeBasis(t, first, last);
     const float u = t * float(n - 3);
     // Cox-de Boor from degree 0 on the knots 0,0,0,0,1,...,n-3,n-3,n-3,n-3.
-    auto knot = [n](int j) { return float(std::clamp(j - 3, 0, int(n) - 3)); };
+    auto knot = [](int j) { return float(std::clamp(j - 3, 0, int(n) - 3)); };
     std::vector<float> N(n + 3, 0.0f);
     const int span = first + 3;
     N[size_t(span)] = 1.0f;
