@@ -874,6 +874,8 @@ void UpdateTargetingSystems() {
 }
 
 uint64_t HashTargetingState(uint64_t h) {
+  // Systems whose pools have ended are forgotten, never read.
+  if (!CPools::IsInitialised()) ReleaseTargetingSystems(true);
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   for (const SystemEntry& e : g_systems) {
     if (!e.system) continue;

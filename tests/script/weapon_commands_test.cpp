@@ -7,7 +7,14 @@
 
 namespace {
 
-using WeaponCommandTest = PedCommandTest;
+class WeaponCommandTest : public PedCommandTest {
+ protected:
+  // The peds' targeting systems live in the pools the base ends.
+  void TearDown() override {
+    ReleaseTargetingSystems(true);
+    PedCommandTest::TearDown();
+  }
+};
 
 TEST_F(WeaponCommandTest, TheRangeMultiplierAppliesToItsWeaponModelOnly) {
   const int32_t handle = HandledPed({0, 0, 0});
