@@ -192,6 +192,12 @@ RwRasterImage* RwRasterUnlock(RwRasterImage* raster) {
 }
 
 namespace {
+void FillFromFogState(NiFogProperty& fog) {
+  fog.SetFog(g_fogState.on);
+  fog.SetFogFunction(g_fogState.function);
+  if (g_fogState.coloured) fog.m_kColor = g_fogState.colour;
+}
+
 // The device's fog follows the layer's at once, as its other states do.
 // A property of the moment: the layer's own is made only when asked for.
 void HandFogToRenderer() {
@@ -199,18 +205,14 @@ void HandFogToRenderer() {
   NiDX9RenderStateManager* states = renderer ? renderer->GetRenderState() : nullptr;
   if (!states) return;
   NiFogProperty fog;
-  fog.SetFog(g_fogState.on);
-  fog.SetFogFunction(g_fogState.function);
-  if (g_fogState.coloured) fog.m_kColor = g_fogState.colour;
+  FillFromFogState(fog);
   states->ApplyFog(&fog);
 }
 }  // namespace
 
 NiFogProperty* GetRenderStateFog() {
   if (!g_fog) g_fog = new NiFogProperty;
-  g_fog->SetFog(g_fogState.on);
-  g_fog->SetFogFunction(g_fogState.function);
-  if (g_fogState.coloured) g_fog->m_kColor = g_fogState.colour;
+  FillFromFogState(*g_fog);
   return g_fog;
 }
 
