@@ -130,7 +130,8 @@ bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::strin
   }
   glslang::TProgram program;
   program.addShader(&shader);
-  if (!program.link(messages)) {
+  // Without the I/O map, samplers declared with no register all land on s0.
+  if (!program.link(messages) || !program.mapIO()) {
     if (errors) *errors = program.getInfoLog();
     return false;
   }

@@ -656,3 +656,33 @@ TEST(HlslToGlsl, AnEffectsPassesCompileAtTheirRegisters) {
   }
   EXPECT_NE(info.glsl.find("ps_c[10]"), std::string::npos) << "RimColour\n" << info.glsl;
 }
+
+// Samplers declared without a register take the free units in order, as the
+// shader compiler gives them; one with a register keeps it.
+TEST(HlslToGlsl, SamplersWithoutARegisterTakeFreeUnits) {
+  struct Case {
+    const char* declarations;
+    const char* use;  // what the body reads, A then B
+  };
+  const Case cases[] = {
+      {"sampler2D A; sampler2D B;", "texture(ps_s0, t) + texture(ps_s1, t)"},
+      {"sampler2D A : register(s0); sampler2D B;", "texture(ps_s0, t) + texture(ps_s1, t)"},
+      {"sampler2D A; sampler2D B : register(s0);", "texture(ps_s1, t) + texture(ps_s0, t)"},
+      {"sampler2D A : register(s3); sampler2D B;", "texture(ps_s3, t) + texture(ps_s0, t)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string(c.declarations) +
+        "\nfloat4 main(float2 t : TEXCOORD0) : COLOR { return tex2D(A, t) + tex2D(B, t); }\n";
+    std::vector<uint8_t> blob;
+    std::string errors;
+    if (!gpu::gl::CompileHlsl({text, "main", "ps_2_0"}, &blob, &errors) &&
+        errors == "no HLSL compiler in this build")
+      GTEST_SKIP() << errors;
+    ASSERT_FALSE(blob.empty()) << errors;
+    gpu::gl::ProgramInfo info;
+    ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+    EXPECT_EQ(info.samplers.size(), 2u) << c.declarations;
+    EXPECT_NE(info.glsl.find(c.use), std::string::npos) << c.declarations << "\n" << info.glsl;
+  }
+}
