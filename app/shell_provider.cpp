@@ -84,3 +84,6 @@ int32_t ShellProvider::MovieState() {
   GetMoviePlayer().Update();
   return GetMoviePlayer().GetState();
 }
+
+void ShellProvider::SetSaveReady() { g_bSaveReady = 1; }
+bool ShellProvider::SystemReady() { return g_bSystemReady != 0; }

@@ -45,4 +45,8 @@ class ShellProvider : public ShellService {
   int32_t MovieState() override;
   void SetGameStarted(bool on) override;
   void SetFirstMissionStart(int32_t mode, bool newStart) override;
+
+  // The system script commands ask:
+  void SetSaveReady() override;
+  bool SystemReady() override;
 };

@@ -59,6 +59,7 @@ struct FrontEndState {
   uint8_t pauseMenuShowing = 0;
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;
+  uint8_t storyModeSelected = 0;  // the story was picked at the title
   // The front end's current text colour and its outline partner.
   CColourRGBA textColour{255, 255, 255, 255};
   CColourRGBA textOutlineColour{0, 0, 0, 255};

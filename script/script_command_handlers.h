@@ -269,6 +269,13 @@ int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L);
 int ScriptCmd_IsInTitleMenu(lua_State* L);
 int ScriptCmd_SystemEnableFrontEndAndSelectScreens(lua_State* L);
 int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L);
+int ScriptCmd_SystemAllowMissionManagerToForceRunMissions(lua_State* L);
+int ScriptCmd_SystemShouldEndScript(lua_State* L);
+int ScriptCmd_SystemMarkCollisionForExclusion(lua_State* L);
+int ScriptCmd_ReadyToLoad(lua_State* L);
+int ScriptCmd_SystemIsReady(lua_State* L);
+int ScriptCmd_HasStoryModeBeenSelected(lua_State* L);
+int ScriptCmd_DebugLogMemStats(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

@@ -1,5 +1,7 @@
 #include "script/script_mgr.h"
 
+#include "world/queries/col_store.h"
+
 #include "script/camera_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
@@ -527,6 +529,7 @@ void CScriptMgr::Shutdown() {
   }
   g_mgr.count = 0;
   g_mgr.current = -1;
+  ClearCollisionExclusions();
   lua_State* L = g_mgr.L;
   LuaCollectGarbage(L, false, "collection at shutdown");
   lua_close(L);

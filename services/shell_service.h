@@ -117,6 +117,12 @@ class ShellService {
   // new-start flag.
   virtual void SetGameStarted(bool /*on*/) {}
   virtual void SetFirstMissionStart(int32_t /*mode*/, bool /*newStart*/) {}
+
+  // The system script commands ask:
+  // The scripts are ready for a loaded save (the frame hands it over and clears this).
+  virtual void SetSaveReady() {}
+  // Set once a save has been handed over or the scripts run; cleared by a restart.
+  virtual bool SystemReady() { return false; }
 };
 
 namespace svc {

@@ -92,6 +92,7 @@ void FEAttractMode::Render() {
 // ---- start of play ------------------------------------------------------------
 
 void FEStoryMode::Open() {
+  CurrentFrontEnd().storyModeSelected = 1;
   TheCamera.Fade(0.0f, 0, 0);
   const bool loading = CSaveGameMgr::s_saveBlockLoaded != 0;
   if (!loading) {

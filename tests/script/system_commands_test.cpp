@@ -3,10 +3,13 @@
 #include <limits>
 #include <lua.h>
 
+#include "app/game_loop.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
 #include "peds/player_slot.h"
 #include "script/script_command_handlers.h"
+#include "story/missions/mission_mgr.h"
+#include "world/queries/col_store.h"
 
 namespace {
 
@@ -84,6 +87,54 @@ TEST_F(SystemCommandsTest, YearbookResetClearsThePhotoWordsAndBadModelsUnlockNot
   lua_settop(L, 0);
   ASSERT_EQ(ScriptCmd_YearbookIsFull(L), 1);
   EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+// The load hand-over: the scripts say they are ready, the frame hands the
+// save over and then reports the system ready.
+TEST_F(SystemCommandsTest, ReadyToLoadAndSystemIsReadyMeetTheFramesFlags) {
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_SystemIsReady(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  ScriptCmd_ReadyToLoad(L);
+  EXPECT_EQ(g_bSaveReady, 1);
+  g_bSystemReady = 1;
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_SystemIsReady(L), 1);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  g_bSaveReady = g_bSystemReady = 0;
+}
+
+TEST_F(SystemCommandsTest, SwitchesAndFlagsOfTheSystemTable) {
+  CMissionMgr::s_forceRunAllowed = 0;
+  ScriptCmd_SystemAllowMissionManagerToForceRunMissions(L);
+  EXPECT_EQ(CMissionMgr::s_forceRunAllowed, 1);
+  CMissionMgr::s_forceRunAllowed = 0;
+
+  for (uint8_t picked : {0, 1}) {
+    CurrentFrontEnd().storyModeSelected = picked;
+    lua_settop(L, 0);
+    ASSERT_EQ(ScriptCmd_HasStoryModeBeenSelected(L), 1);
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, picked != 0);
+  }
+  // No script runs the command here: nothing is being left.
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_SystemShouldEndScript(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+TEST_F(SystemCommandsTest, CollisionExclusionsTakeNamesOnly) {
+  ClearCollisionExclusions();
+  lua_settop(L, 0);
+  lua_pushstring(L, "YARD");
+  ScriptCmd_SystemMarkCollisionForExclusion(L);
+  EXPECT_EQ(GetCollisionExclusionCount(), 1);
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  ScriptCmd_SystemMarkCollisionForExclusion(L);
+  lua_settop(L, 0);
+  ScriptCmd_SystemMarkCollisionForExclusion(L);
+  EXPECT_EQ(GetCollisionExclusionCount(), 1);
+  ClearCollisionExclusions();
 }
 
 }  // namespace
