@@ -39,6 +39,9 @@ std::vector<uint8_t> WriteDDS(uint32_t format, uint32_t width, uint32_t height, 
     case 23:  // R5G6B5
       bits = 16, r = 0xF800, g = 0x7E0, b = 0x1F;
       break;
+    case 29:  // A8R3G3B2
+      pfFlags = 0x41, bits = 16, r = 0xE0, g = 0x1C, b = 0x3, a = 0xFF00;
+      break;
     case 50:  // L8
       pfFlags = 0x20000, bits = 8, r = 0xFF;
       break;

@@ -8,7 +8,7 @@
 namespace image_file {
 
 // A DDS of one format: `format` is a device format number (A8R8G8B8,
-// X8R8G8B8, R5G6B5, L8, DXT1...) whose level bytes the caller gives packed,
+// X8R8G8B8, R5G6B5, A8R3G3B2, L8, DXT1...) whose level bytes the caller gives packed,
 // every face's levels in order (six faces for a cube).
 std::vector<uint8_t> WriteDDS(uint32_t format, uint32_t width, uint32_t height, uint32_t levels,
                               bool cube, const std::vector<uint8_t>& levelBytes);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/app/support/ni_bmp_image_reader.h"
+#include "engine/app/support/ni_dds_image_reader.h"
 #include "engine/app/support/ni_sgi_image_reader.h"
 #include "engine/app/support/ni_tga_image_reader.h"
 #include "engine/core/ni_file.h"
@@ -160,6 +161,7 @@ void BoxLevel(NiPixelData& data, uint32_t level, uint32_t face, uint32_t channel
 NiImageFileConverter::NiImageFileConverter() {
   // Each goes to the head: the scene-file reader is asked first.
   AddReader(new NiBmpImageReader);
+  AddReader(new NiDdsImageReader);
   AddReader(new NiSgiImageReader);
   AddReader(new NiTgaImageReader);
   AddReader(new NiNifImageReader);
