@@ -9,6 +9,7 @@
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
+#include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
@@ -177,6 +178,7 @@ void InstallDemoPhases() {
     PressDemoWalkPad();
     PressDemoMenuPad();
     StepDemoScene();
+    StepDemoActor();
     NoteDemoMission();
     StepDemoPedAI();
   };
@@ -185,11 +187,16 @@ void InstallDemoPhases() {
   p.beforeAudioShutdown = [] {
     StopDemoSound();
     ReleaseDemoScene();
+    ReleaseDemoActor();
   };
-  p.beforeEngineShutdown = ReleaseDemoScene;
+  p.beforeEngineShutdown = [] {
+    ReleaseDemoScene();
+    ReleaseDemoActor();
+  };
   p.resetState = [] {
     ResetDemoWalkState();
     ResetDemoSceneState();
+    ResetDemoActorState();
     ResetDemoSoundState();
     ResetDemoMissionState();
     ResetDemoPedAIState();

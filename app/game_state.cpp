@@ -1,5 +1,6 @@
 #include "app/game_state.h"
 #include "app/demo_phases.h"
+#include "app/demo_actor.h"
 #include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
@@ -222,6 +223,7 @@ const GameStateEntry kEntries[] = {
     {"headless run", ResetHeadlessRunState, nullptr},
     {"game", ResetGameState, nullptr},
     {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, HashDemoSceneState},
+    {"demo actor", nullptr, HashDemoActorState},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
     {"display settings", ResetDisplaySettingsState, nullptr},

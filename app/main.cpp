@@ -21,6 +21,7 @@
 #include "app/demo_mission.h"
 #include "app/demo_phases.h"
 #include "app/demo_throw.h"
+#include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/game_loop.h"
 #include "app/core/frame_timer.h"
@@ -374,6 +375,7 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" ride=none");
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
+  SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

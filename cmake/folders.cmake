@@ -240,6 +240,11 @@ if(bench_srcs)
   else()
     message(STATUS "Bullet not found: collision benchmarks run without their Bullet peers")
   endif()
+  # libpng is the image readers' peer.
+  if(GPU_PNG_FOUND)
+    target_link_libraries(game_bench PRIVATE PkgConfig::GPU_PNG)
+    target_compile_definitions(game_bench PRIVATE GAME_BENCH_PNG=1)
+  endif()
   # Straight GL calls are the OpenGL graphics back end's peer.
   if(GAME_GPU_GL)
     target_link_libraries(game_bench PRIVATE PkgConfig::GPU_GL)

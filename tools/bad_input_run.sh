@@ -253,6 +253,15 @@ fresh model-list-short
 printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
 check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 
+# The demo actor's file cut short, or its clips gone: the run goes on
+# without the actor.
+fresh actor-file-truncated
+truncate -s 40 "$ROOT/models/demo_actor.kfm"
+check actor-file-truncated 0 "the demo actor 'models/demo_actor.kfm' could not be read"
+fresh actor-clips-missing
+rm "$ROOT/models/demo_actor.kf"
+check actor-clips-missing 0 "the demo actor's model or clips could not be loaded"
+
 # A texture dictionary cut short: refused with one line, the game runs on.
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"

@@ -457,9 +457,8 @@ void NiActorManager::RebuildEventQueue() {
   for (size_t i = 0; i < m_kRegistrations.size(); ++i) {
     NiPointer<CallbackRegistration> r = m_kRegistrations[i];
     if (r->m_uiSequenceID == ANY_SEQUENCE_ID) {
-      std::vector<uint32_t> ids;
-      for (const auto& entry : m_kSequences) ids.push_back(entry.first);
-      for (uint32_t id : ids) AddEvent(r->m_eKind, id, r->m_spMatcher);
+      // Predicting reads the sequences and calls no listener: no copy of the ids.
+      for (const auto& entry : m_kSequences) AddEvent(r->m_eKind, entry.first, r->m_spMatcher);
     } else {
       AddEvent(r->m_eKind, r->m_uiSequenceID, r->m_spMatcher);
     }

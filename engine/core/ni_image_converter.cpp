@@ -27,17 +27,17 @@ bool NiNifImageReader::CanReadFile(const char* extension) const {
   return extension && NiStricmp(extension, ".nif") == 0;
 }
 
-NiPixelDataPtr NiNifImageReader::Load(NiBinaryStream& file) {
-  NiCriticalSectionLock hold(m_kLock);
+NiPixelDataPtr NiNifImageReader::ReadFile(NiBinaryStream& file, NiPixelData*) {
+  NiCriticalSectionLock hold(m_kReadCriticalSection);
   NiStream stream;
   if (!stream.Load(&file)) return nullptr;
   if (stream.GetObjectCount() != 1) return nullptr;
   return NiDynamicCast<NiPixelData>(stream.GetObjectAt(0));
 }
 
-bool NiNifImageReader::ReadHeader(NiBinaryStream& file, NiPixelFormat& format, bool& mipmapped,
-                                  uint32_t& width, uint32_t& height, uint32_t& faces) {
-  NiPixelDataPtr pixels = Load(file);
+bool NiNifImageReader::ReadHeader(NiBinaryStream& file, uint32_t& width, uint32_t& height,
+                                  NiPixelFormat& format, bool& mipmapped, uint32_t& faces) {
+  NiPixelDataPtr pixels = ReadFile(file);
   if (!pixels) return false;
   format = pixels->GetPixelFormat();
   mipmapped = pixels->GetNumMipmapLevels() > 1;
@@ -47,14 +47,12 @@ bool NiNifImageReader::ReadHeader(NiBinaryStream& file, NiPixelFormat& format, b
   return true;
 }
 
-NiPixelDataPtr NiNifImageReader::ReadFile(NiBinaryStream& file) { return Load(file); }
-
 bool NiImageConverter::ReadImageFileInfo(const char* path, NiPixelFormat& format, bool& mipmapped,
                                          uint32_t& width, uint32_t& height, uint32_t& faces) {
   if (!path || !ExtensionIsNif(path)) return false;
   std::unique_ptr<NiFile> file(NiFile::Open(path, NiFile::READ_ONLY, kReadBufferSize));
   if (!file || !file->IsGood()) return false;
-  return m_kReader.ReadHeader(*file, format, mipmapped, width, height, faces);
+  return m_kReader.ReadHeader(*file, width, height, format, mipmapped, faces);
 }
 
 NiPixelDataPtr NiImageConverter::ReadImageFile(const char* path, NiPixelData*) {

@@ -6,25 +6,24 @@
 #include <cstdint>
 
 #include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_image_reader.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_ref_object.h"
 #include "engine/core/ni_system.h"
 
 class NiBinaryStream;
 
-// Reads pixel data out of a scene file; one file at a time.
-class NiNifImageReader {
+// Reads pixel data out of a scene file that holds exactly one pixel-data
+// object; one file at a time.
+class NiNifImageReader : public NiImageReader {
  public:
   // Whether the extension (with its dot) is ".nif", in any case.
-  bool CanReadFile(const char* extension) const;
-  bool ReadHeader(NiBinaryStream& file, NiPixelFormat& format, bool& mipmapped, uint32_t& width,
-                  uint32_t& height, uint32_t& faces);
-  // The file's one pixel-data object; null when it holds anything else.
-  NiPixelDataPtr ReadFile(NiBinaryStream& file);
-
- private:
-  NiPixelDataPtr Load(NiBinaryStream& file);
-  NiCriticalSection m_kLock;
+  bool CanReadFile(const char* extension) const override;
+  bool ReadHeader(NiBinaryStream& file, uint32_t& width, uint32_t& height, NiPixelFormat& format,
+                  bool& mipmapped, uint32_t& faces) override;
+  // The file's one pixel-data object; null when it holds anything else. The
+  // destination is not used: the object read is what comes back.
+  NiPixelDataPtr ReadFile(NiBinaryStream& file, NiPixelData* destination = nullptr) override;
 };
 
 class NiImageConverter : public NiRefObject {

@@ -20,6 +20,7 @@
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
+#include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_level.h"
@@ -314,6 +315,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoActor(root)) {
+    plat::Log("demo data: cannot write the demo actor under '%s'", root.c_str());
     return false;
   }
   if (!tools::WriteZelkoDefEffect(root)) {

@@ -1,7 +1,16 @@
 #include "engine/app/support/ni_image_file_converter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "engine/app/support/ni_bmp_image_reader.h"
+#include "engine/app/support/ni_dds_image_reader.h"
+#include "engine/app/support/ni_sgi_image_reader.h"
+#include "engine/app/support/ni_tga_image_reader.h"
+#include "engine/core/ni_file.h"
+#include "engine/core/ni_path.h"
 
 namespace {
 
@@ -92,6 +101,35 @@ void ConvertLevel(uint8_t* dst, uint32_t dstBytes, const Descriptor& to, const u
   }
 }
 
+bool IsPaletteIndices(const PF& f) {
+  return f.IsPalettized() && (f.GetBitsPerPixel() == 4 || f.GetBitsPerPixel() == 8);
+}
+
+// Palette indices (4-bit ones high half first) through a table of the packed
+// destination value of every index; indices past the palette's entries are
+// black, clear unless the destination is opaque.
+void ConvertPaletteLevel(uint8_t* dst, uint32_t dstBytes, const Descriptor& to, const uint8_t* src,
+                         uint32_t srcBytes, const NiPalette& palette, bool withAlpha,
+                         uint32_t bitsPerIndex, uint32_t pixels) {
+  if (!to.bytes) return;
+  const uint32_t count = bitsPerIndex == 4 ? 16 : 256;
+  uint32_t table[256] = {};
+  const NiPalette::PaletteEntry* entries = palette.GetEntries();
+  for (uint32_t i = 0; i < count; ++i) {
+    NiPalette::PaletteEntry e{};
+    if (entries && i < palette.GetNumEntries()) e = entries[i];
+    table[i] = to.Put(0, e.m_ucRed) | to.Put(1, e.m_ucGreen) | to.Put(2, e.m_ucBlue) |
+               to.Put(3, withAlpha ? e.m_ucAlpha : 0xFF);
+  }
+  const uint64_t indices = bitsPerIndex == 4 ? uint64_t(srcBytes) * 2 : srcBytes;
+  pixels = uint32_t(std::min<uint64_t>({pixels, dstBytes / to.bytes, indices}));
+  for (uint32_t i = 0; i < pixels; ++i, dst += to.bytes) {
+    const uint32_t index =
+        bitsPerIndex == 4 ? (i % 2 ? src[i / 2] & 0x0F : src[i / 2] >> 4) : src[i];
+    to.Write(dst, table[index]);
+  }
+}
+
 // Each pixel of a level the truncated average of the 2 x 2 block (or, for a
 // level one pixel wide or high, the pair) under it in the level before.
 void BoxLevel(NiPixelData& data, uint32_t level, uint32_t face, uint32_t channels) {
@@ -120,6 +158,81 @@ void BoxLevel(NiPixelData& data, uint32_t level, uint32_t face, uint32_t channel
 
 }  // namespace
 
+NiImageFileConverter::NiImageFileConverter() {
+  // Each goes to the head: the scene-file reader is asked first.
+  AddReader(new NiBmpImageReader);
+  AddReader(new NiDdsImageReader);
+  AddReader(new NiSgiImageReader);
+  AddReader(new NiTgaImageReader);
+  AddReader(new NiNifImageReader);
+}
+
+NiImageFileConverter::~NiImageFileConverter() {
+  while (!m_kReaders.empty()) {
+    delete m_kReaders.front();
+    m_kReaders.pop_front();
+  }
+}
+
+void NiImageFileConverter::AddReader(NiImageFileReader* reader) {
+  if (reader) m_kReaders.push_front(reader);
+}
+
+namespace {
+constexpr uint32_t kReadBufferSize = 32 * 1024;
+
+// The extension of a standardized name, with its dot; false for a name too
+// long for the engine's path buffer.
+bool ExtensionOf(const char* path, char (&standard)[NI_MAX_PATH], char (&extension)[NI_MAX_PATH]) {
+  if (!path || std::strlen(path) >= NI_MAX_PATH) return false;
+  std::snprintf(standard, sizeof(standard), "%s", path);
+  NiPath::Standardize(standard);
+  NiFilename parts(standard);
+  std::snprintf(extension, sizeof(extension), "%s", parts.GetExt());
+  return true;
+}
+}  // namespace
+
+bool NiImageFileConverter::IsAnImageFile(const char* path) {
+  char standard[NI_MAX_PATH];
+  char extension[NI_MAX_PATH];
+  if (!ExtensionOf(path, standard, extension)) return false;
+  for (NiImageFileReader* reader : m_kReaders) {
+    if (!reader->CanReadFile(extension)) continue;
+    std::unique_ptr<NiFile> file(NiFile::Open(standard, NiFile::READ_ONLY, kReadBufferSize));
+    return file && file->IsGood();
+  }
+  return false;
+}
+
+bool NiImageFileConverter::ReadImageFileInfo(const char* path, NiPixelFormat& format,
+                                             bool& mipmapped, uint32_t& width, uint32_t& height,
+                                             uint32_t& faces) {
+  char standard[NI_MAX_PATH];
+  char extension[NI_MAX_PATH];
+  if (!ExtensionOf(path, standard, extension)) return false;
+  for (NiImageFileReader* reader : m_kReaders) {
+    if (!reader->CanReadFile(extension)) continue;
+    std::unique_ptr<NiFile> file(NiFile::Open(standard, NiFile::READ_ONLY, kReadBufferSize));
+    if (!file || !file->IsGood()) return false;
+    if (reader->ReadHeader(*file, width, height, format, mipmapped, faces)) return true;
+  }
+  return false;
+}
+
+NiPixelDataPtr NiImageFileConverter::ReadImageFile(const char* path, NiPixelData* reuse) {
+  char standard[NI_MAX_PATH];
+  char extension[NI_MAX_PATH];
+  if (!ExtensionOf(path, standard, extension)) return nullptr;
+  for (NiImageFileReader* reader : m_kReaders) {
+    if (!reader->CanReadFile(extension)) continue;
+    std::unique_ptr<NiFile> file(NiFile::Open(standard, NiFile::READ_ONLY, kReadBufferSize));
+    if (!file || !file->IsGood()) return nullptr;
+    if (NiPixelDataPtr pixels = reader->ReadFile(*file, reuse)) return pixels;
+  }
+  return nullptr;
+}
+
 bool NiImageFileConverter::CanConvertPixelData(const NiPixelFormat& source,
                                                const NiPixelFormat& destination) {
   if (PF::Equals(source, destination)) return true;
@@ -129,6 +242,10 @@ bool NiImageFileConverter::CanConvertPixelData(const NiPixelFormat& source,
   if (source.GetLittleEndian() != destination.GetLittleEndian()) return false;
   if (!IsPlainColour(destination) || destination.GetBitsPerPixel() == 24) return false;
   if (IsRgb24OrRgba32(source) || source.IsBlockCompressed()) return true;
+  // Palettes: 4-bit indices into 32-bit colour, 8-bit ones into 16 or 32.
+  if (IsPaletteIndices(source))
+    return destination.GetBitsPerPixel() == 32 ||
+           (source.GetBitsPerPixel() == 8 && destination.GetBitsPerPixel() == 16);
   // 5:5:5:1 in either colour order, into either.
   if (PF::Equals(source, PF::RGBA16) || PF::Equals(source, PF::BGRA16)) {
     const uint32_t red = destination.GetChannelMask(0), blue = destination.GetChannelMask(2);
@@ -158,6 +275,8 @@ bool NiImageFileConverter::ConvertPixelDataFormat(NiPixelData& destination,
   const PF& from = source.GetPixelFormat();
   const bool equal = PF::Equals(from, to);
   if (!equal && !CanConvertPixelData(from, to)) return false;
+  const bool indexed = !equal && IsPaletteIndices(from);
+  if (indexed && !source.GetPalette()) return false;
   const Descriptor toDesc(to), fromDesc(from);
   for (uint32_t face = 0; face < destination.GetNumFaces(); ++face)
     for (uint32_t l = first; l < last; ++l) {
@@ -167,6 +286,10 @@ bool NiImageFileConverter::ConvertPixelDataFormat(NiPixelData& destination,
       const uint32_t dstBytes = destination.GetSizeInBytes(l), srcBytes = source.GetSizeInBytes(l);
       if (equal)
         std::memcpy(dst, src, std::min(dstBytes, srcBytes));
+      else if (indexed)
+        ConvertPaletteLevel(dst, dstBytes, toDesc, src, srcBytes, *source.GetPalette(),
+                            from.GetFormat() == PF::FORMAT_PALALPHA, from.GetBitsPerPixel(),
+                            destination.GetWidth(l) * destination.GetHeight(l));
       else
         ConvertLevel(dst, dstBytes, toDesc, src, srcBytes, fromDesc,
                      destination.GetWidth(l) * destination.GetHeight(l));

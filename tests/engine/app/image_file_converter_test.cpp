@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"Bgra5551ToRgba5551", &PF::BGRA16, &PF::RGBA16, true},
                       PairCase{"Rgba5551To565", &PF::RGBA16, &PF::BGR565, false},
                       PairCase{"Bgra32To565", &PF::BGRA32, &PF::BGR565, false},
-                      PairCase{"Bgra32ToBump", &PF::BGRA32, &PF::BUMP16, false}),
+                      PairCase{"Bgra32ToBump", &PF::BGRA32, &PF::BUMP16, false},
+                      PairCase{"Pal8ToBgra32", &PF::PAL8, &PF::BGRA32, true},
+                      PairCase{"Pala8To565", &PF::PALA8, &PF::BGR565, true},
+                      PairCase{"Pal4ToRgba32", &NiImageReader::PAL4, &PF::RGBA32, true},
+                      PairCase{"Pal4To565", &NiImageReader::PAL4, &PF::BGR565, false},
+                      PairCase{"Pal8ToPal4", &PF::PAL8, &NiImageReader::PAL4, false}),
     CaseName());
 
 // Bytes of a one-level image in the given format.

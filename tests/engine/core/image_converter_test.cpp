@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_binary_stream.h"
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
@@ -12,6 +13,7 @@
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/nif_bytes_builder.h"
+#include "tools/lib/scene_bytes.h"
 
 namespace {
 
@@ -191,6 +193,56 @@ TEST_F(ImageConverterTest, OldCubeMapReadsItsNamedFaceFiles) {
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pixels->GetNumFaces(), 6u);
   for (uint32_t f = 0; f < 6; ++f) EXPECT_EQ(pixels->GetPixels(0, f)[5], f);
+}
+
+}  // namespace
+
+namespace {
+
+class NifImageReaderTest : public ImageConverterTest {
+ protected:
+  NiPixelDataPtr ReadBytes(const std::vector<uint8_t>& bytes, bool header = false) {
+    NiMemStream stream(bytes.data(), uint32_t(bytes.size()));
+    if (!header) return reader.ReadFile(stream, nullptr);
+    return reader.ReadHeader(stream, w, h, format, mipmapped, faces) ? new NiPixelData : nullptr;
+  }
+  NiNifImageReader reader;
+  PF format;
+  bool mipmapped = false;
+  uint32_t w = 0, h = 0, faces = 0;
+};
+
+TEST_F(NifImageReaderTest, TakesOnlyTheNifExtension) {
+  for (const char* yes : {".nif", ".NIF", ".Nif"}) EXPECT_TRUE(reader.CanReadFile(yes)) << yes;
+  for (const char* no : {".bmp", ".nifx", ".ni", "nif", ""})
+    EXPECT_FALSE(reader.CanReadFile(no)) << no;
+  EXPECT_FALSE(reader.CanReadFile(nullptr));
+}
+
+TEST_F(NifImageReaderTest, OnePixelDataObjectIsTheImage) {
+  NiPixelDataPtr image = Image(16, 3, 3);
+  ASSERT_TRUE(ReadBytes(SaveScene(image), true));
+  EXPECT_TRUE(mipmapped);
+  EXPECT_EQ(w, 16u);
+  EXPECT_EQ(h, 16u);
+  EXPECT_EQ(faces, 1u);
+  EXPECT_EQ(format, PF::RGBA32);
+  NiPixelDataPtr read = ReadBytes(SaveScene(image));
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->IsEqualTo(image));
+}
+
+TEST_F(NifImageReaderTest, AnythingElseIsNoImage) {
+  NiPointer<NiNode> node = new NiNode;
+  EXPECT_FALSE(ReadBytes(SaveScene(node)));
+  EXPECT_FALSE(ReadBytes(SaveScene(node), true));
+  NiStream two;
+  two.InsertObject(Image(2, 1));
+  two.InsertObject(Image(2, 2));
+  std::vector<uint8_t> bytes = SceneFileBytes(two);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_FALSE(ReadBytes(bytes));
+  EXPECT_FALSE(ReadBytes({1, 2, 3}));
 }
 
 }  // namespace
