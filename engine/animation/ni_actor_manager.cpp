@@ -452,7 +452,7 @@ void NiActorManager::PruneLayers() {
 
 void NiActorManager::RebuildEventQueue() {
   PruneLayers();
-  m_kEvents.clear();
+  RecycleEvents(m_kEvents.begin(), m_kEvents.end());
   std::erase_if(m_kDelivered, [&](const EventRecord& e) { return e.m_fTime < m_fCurrentTime; });
   for (size_t i = 0; i < m_kRegistrations.size(); ++i) {
     NiPointer<CallbackRegistration> r = m_kRegistrations[i];
@@ -483,7 +483,23 @@ void NiActorManager::AddEvent(uint32_t kind, uint32_t id, NiTextKeyMatcher* matc
   record.m_uiSerial = ++m_uiNextSerial;
   auto at = std::find_if(m_kEvents.begin(), m_kEvents.end(),
                          [&](const EventRecord& e) { return e.m_fTime > time; });
-  m_kEvents.insert(at, std::move(record));
+  if (m_kSpareEvents.empty()) {
+    m_kEvents.insert(at, std::move(record));
+  } else {
+    m_kSpareEvents.front() = std::move(record);
+    m_kEvents.splice(at, m_kSpareEvents, m_kSpareEvents.begin());
+  }
+}
+
+// The queue is rebuilt every time a sequence changes: its nodes are kept for
+// the next build rather than freed and made again.
+void NiActorManager::RecycleEvents(std::list<EventRecord>::iterator first,
+                                   std::list<EventRecord>::iterator last) {
+  for (auto it = first; it != last; ++it) {
+    it->m_spMatcher = nullptr;
+    it->m_kText = NiFixedString();
+  }
+  m_kSpareEvents.splice(m_kSpareEvents.end(), m_kEvents, first, last);
 }
 
 void NiActorManager::ProcessEvents() {
@@ -512,7 +528,8 @@ void NiActorManager::ProcessEvents() {
     }
     delivered = true;
     m_kDelivered.push_back(e);
-    if (!m_kEvents.empty() && m_kEvents.front().m_uiSerial == e.m_uiSerial) m_kEvents.pop_front();
+    if (!m_kEvents.empty() && m_kEvents.front().m_uiSerial == e.m_uiSerial)
+      RecycleEvents(m_kEvents.begin(), std::next(m_kEvents.begin()));
   }
   if (delivered) m_bQueueDirty = true;
 }
@@ -563,8 +580,11 @@ bool NiActorManager::WalkChain(uint32_t id, ChainPoint& point) {
   TransitionTiming first;
   if (!ComputeTransitionTiming(m_uiCurrentID, m_uiNextID, into, b0, b0, first)) return false;
 
-  std::vector<uint32_t> ids;
-  std::vector<float> durations;
+  // Walked for every predicted event: the scratch lists keep their storage.
+  std::vector<uint32_t>& ids = m_kWalkIDs;
+  std::vector<float>& durations = m_kWalkDurations;
+  ids.clear();
+  durations.clear();
   if (m_bChainActive) {
     ids.assign(m_kChainIDs.begin(), m_kChainIDs.end());
     durations.assign(m_kChainDurations.begin(), m_kChainDurations.end());

@@ -163,6 +163,7 @@ class NiActorManager : public NiRefObject {
                            float& runningTime, ChainStepTiming& hop, uint32_t depth);
   void RebuildEventQueue();
   void AddEvent(uint32_t kind, uint32_t id, NiTextKeyMatcher* matcher);
+  void RecycleEvents(std::list<EventRecord>::iterator first, std::list<EventRecord>::iterator last);
   void ProcessEvents();
   void Notify(uint32_t kind, uint32_t id);
   void PruneLayers();
@@ -191,11 +192,14 @@ class NiActorManager : public NiRefObject {
   float m_fChainStepTime = UNSET;
   std::list<uint32_t> m_kChainIDs;
   std::list<float> m_kChainDurations;
+  std::vector<uint32_t> m_kWalkIDs;  // scratch of WalkChain
+  std::vector<float> m_kWalkDurations;
   bool m_bChainActive = false;
   bool m_bCumulative = false;
   std::map<uint32_t, NiPointer<NiControllerSequence>> m_kSequences;
   std::vector<NiPointer<CallbackRegistration>> m_kRegistrations;
   std::list<EventRecord> m_kEvents;
+  std::list<EventRecord> m_kSpareEvents;  // nodes kept for the next queue
   std::vector<EventRecord> m_kDelivered;  // due now and already heard
   uint64_t m_uiNextSerial = 0;
   std::vector<uint32_t> m_kLayered;

@@ -199,8 +199,9 @@ float NiControllerSequence::FindKeyTime(NiTextKeyMatcher* matcher) const {
 
 float NiControllerSequence::GetKeyTime(const NiFixedString& text) const {
   if (!text.Exists()) return UNSET;
-  NiPointer<NiTextKeyMatcher> matcher = new NiTextKeyMatcher(text);
-  return FindKeyTime(matcher);
+  // Asked on every event-queue build: a matcher on the stack, not the heap.
+  NiTextKeyMatcher matcher(text);
+  return FindKeyTime(&matcher);
 }
 
 float NiControllerSequence::FindTimeOfNextKey(NiTextKeyMatcher* matcher, float time) {
@@ -225,8 +226,9 @@ float NiControllerSequence::FindTimeOfNextKey(NiTextKeyMatcher* matcher, float t
 
 float NiControllerSequence::GetTimeOfNextKey(const NiFixedString& text, float time) {
   if (!text.Exists()) return UNSET;
-  NiPointer<NiTextKeyMatcher> matcher = new NiTextKeyMatcher(text);
-  return FindTimeOfNextKey(matcher, time);
+  // Asked on every event-queue build: a matcher on the stack, not the heap.
+  NiTextKeyMatcher matcher(text);
+  return FindTimeOfNextKey(&matcher, time);
 }
 
 // --- Blend entries ---
