@@ -244,6 +244,9 @@ class CPed : public CPhysical {
   // the motion tracks' frame start, the advance, and the root motion waiting
   // for the move (world offset, `rootMotionDelta`).
   void UpdateAnim() override;
+  // Draws the ped (peds/ped_render.cpp): a ped riding in a car far from the
+  // camera is left out; the rest through the entity's own draw.
+  void Render() override;
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
