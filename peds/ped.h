@@ -493,6 +493,11 @@ class CPed : public CPhysical {
   void SetModelIndex(int32_t index, bool create) override;
   // The limb frames by name below the skeleton's root, first found first.
   void FindLimbNodes();
+  // The ped's state made fresh, for a respawn: animation groups let go, the
+  // AI state reset, the vehicle link, motion, timers, counters, statistics,
+  // requests, group and punishment cleared, a new frame random number; the
+  // player also clears the game's player-only values.
+  void Reset();
   // The joints of the posed skeleton; 0 without one.
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.
