@@ -244,6 +244,9 @@ class CPed : public CPhysical {
   // the motion tracks' frame start, the advance, and the root motion waiting
   // for the move (world offset, `rootMotionDelta`).
   void UpdateAnim() override;
+  // Draws the ped (peds/ped_render.cpp): a ped riding in a car far from the
+  // camera is left out; the rest through the entity's own draw.
+  void Render() override;
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
@@ -490,6 +493,11 @@ class CPed : public CPhysical {
   void SetModelIndex(int32_t index, bool create) override;
   // The limb frames by name below the skeleton's root, first found first.
   void FindLimbNodes();
+  // The ped's state made fresh, for a respawn: animation groups let go, the
+  // AI state reset, the vehicle link, motion, timers, counters, statistics,
+  // requests, group and punishment cleared, a new frame random number; the
+  // player also clears the game's player-only values.
+  void Reset();
   // The joints of the posed skeleton; 0 without one.
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.

@@ -7,6 +7,11 @@
 #include "anim/am_manager.h"
 #include "anim/am_motion_controller.h"
 #include "peds/ped.h"
+#include "peds/ped_control.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "platform/crand.h"
+#include "services/ai_service.h"
 #include "render/objects/rw_objects.h"
 #include "services/shell_service.h"
 #include "world/models/clump_model_info.h"
@@ -56,6 +61,7 @@ void CPed::SetModelIndex(int32_t index, bool create) {
   ownVelocity = CVector();
   rootMotionDelta = CVector();
   rootMotionPending = 0;
+  hasWallNormal1 = hasWallNormal2 = 0;
   lastGroundNormal = CVector(0.0f, 0.0f, 1.0f);
   motion.groundNormal = lastGroundNormal;
   FindLimbNodes();
@@ -96,4 +102,31 @@ bool CPed::BonePosition(int32_t index, CVector& out) const {
   // The skeleton is posed about the ped's feet, in the ped's own frame.
   out = TransformPoint(GetMatrix(), CVector(t.x, t.y, t.z));
   return true;
+}
+
+void CPed::Reset() {
+  ReleaseAllAnimGroups();
+  svc::AI().ResetAIState(this);
+  if (vehicle) SetVehicle(nullptr);
+  seatIndex = -1;
+  seated = 0;
+  inVehicleFlag = 0;
+  facts.Heading = 0.0f;
+  moveSpeed = turnSpeed = CVector();
+  averageMoveSpeed = averageTurnSpeed = CVector();
+  ownVelocity = storedVelocity = CVector();
+  rootMotionDelta = CVector();
+  rootMotionPending = 0;
+  actionTimerEnd = 0.0f;
+  hitResetTime = 0;
+  hitFlashCounter = 0;
+  immortal = 0;
+  std::memset(stats, 0, sizeof(stats));
+  *Requests() = PedActionRequests();
+  socialGroup = -1;
+  punishmentPoints = 0;
+  minorOffenceCount = 0;
+  punishmentDecayTime = 0;
+  frameRandom = static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax);
+  if (this == FindPlayerPed()) ResetPedControlState();
 }

@@ -335,6 +335,9 @@ bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
 bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
   return p && (*normal = p->lastGroundNormal, true);
 }
+bool PedProvider::PedJointPosition(CPed* p, int32_t joint, CVector* out) {
+  return p && out && p->BonePosition(joint, *out);
+}
 // A timer never set ends at 0, so it counts as run out.
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
   return p && (*seconds = p->actionTimerEnd, true);

@@ -97,6 +97,8 @@ class PedProvider : public PedService {
   // The ped's counters: money in hundredths, the special meter and gifts.
   bool HasMoney(CPed* ped, int32_t hundredths) override;
   bool GroundNormal(CPed* ped, CVector* normal) override;
+  // A joint of the ped's posed skeleton in the world; false unposed or out of range.
+  bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   bool CanReceiveGift(CPed* ped) override;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_renobj.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -76,6 +80,86 @@ TEST_F(PedModelTest, NoModelLeavesThePedUnposedOnTheDefaultParts) {
   EXPECT_EQ(ped->BoneCount(), 0);
   CVector at;
   EXPECT_FALSE(ped->BonePosition(0, at));
+  delete ped;
+}
+
+struct ResetLog : AIService {
+  int32_t resets = 0;
+  void ResetAIState(CPed*) override { ++resets; }
+};
+
+// A reset ped keeps its model but starts afresh: out of its vehicle, still,
+// mortal, without statistics, requests, group or punishment, its AI state
+// reset and a new frame random number in [0, 1].
+TEST_F(PedModelTest, ResetClearsTheStateARespawnStartsFrom) {
+  ResetLog log;
+  ScopedService<AIService> ai{&log};
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  CPed* car = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ASSERT_NE(car, nullptr);
+  ped->vehicle = car;
+  ped->seatIndex = 1;
+  ped->seated = 1;
+  ped->facts.Heading = 1.5f;
+  ped->moveSpeed = CVector(1.0f, 2.0f, 3.0f);
+  ped->ownVelocity = CVector(1.0f, 0.0f, 0.0f);
+  ped->actionTimerEnd = 9.0f;
+  ped->immortal = 1;
+  ped->stats[0] = 5;
+  ped->stats[kPedStatCount - 1] = 7;
+  ped->Requests()->IntentionSpeed = 2.0f;
+  ped->socialGroup = 3;
+  ped->punishmentPoints = 40;
+  ped->minorOffenceCount = 2;
+  ped->punishmentDecayTime = 1234;
+  ped->frameRandom = -1.0f;
+  ped->Reset();
+  EXPECT_EQ(log.resets, 1);
+  EXPECT_EQ(ped->vehicle, nullptr);
+  EXPECT_EQ(ped->seatIndex, -1);
+  EXPECT_EQ(ped->seated, 0);
+  EXPECT_EQ(ped->facts.Heading, 0.0f);
+  EXPECT_EQ(ped->moveSpeed.z, 0.0f);
+  EXPECT_EQ(ped->ownVelocity.x, 0.0f);
+  EXPECT_EQ(ped->actionTimerEnd, 0.0f);
+  EXPECT_EQ(ped->immortal, 0);
+  EXPECT_EQ(ped->stats[0], 0);
+  EXPECT_EQ(ped->stats[kPedStatCount - 1], 0);
+  EXPECT_EQ(ped->Requests()->IntentionSpeed, 0.0f);
+  EXPECT_EQ(ped->socialGroup, -1);
+  EXPECT_EQ(ped->punishmentPoints, 0);
+  EXPECT_EQ(ped->minorOffenceCount, 0);
+  EXPECT_EQ(ped->punishmentDecayTime, 0u);
+  EXPECT_GE(ped->frameRandom, 0.0f);
+  EXPECT_LE(ped->frameRandom, 1.0f);
+  delete car;
+  delete ped;
+}
+
+// The peds service answers a joint of the posed skeleton in the world (about
+// the ped's feet, through its matrix); nothing unposed or out of range.
+TEST_F(PedModelTest, TheServiceGivesAPosedJointInTheWorld) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  PedProvider peds;
+  CVector at;
+  EXPECT_FALSE(peds.PedJointPosition(ped, 0, &at)) << "unposed";
+  EXPECT_FALSE(peds.PedJointPosition(nullptr, 0, &at));
+  auto pose = std::make_unique<AM_PoseHierarchy>();
+  pose->jointCount = 2;
+  pose->joints[1].m_Translate = NiPoint3(0.0f, 0.0f, 1.5f);
+  ped->animInstance.poseHierarchy = pose.get();
+  ped->animInstance.flags |= kRenObjRegistered;
+  ped->SetPositionXYZ(10.0f, 20.0f, 1.0f);
+  ASSERT_TRUE(peds.PedJointPosition(ped, 1, &at));
+  EXPECT_FLOAT_EQ(at.x, 10.0f);
+  EXPECT_FLOAT_EQ(at.y, 20.0f);
+  EXPECT_FLOAT_EQ(at.z, 2.5f);
+  EXPECT_FALSE(peds.PedJointPosition(ped, 2, &at));
+  EXPECT_FALSE(peds.PedJointPosition(ped, -1, &at));
+  ped->animInstance.flags &= ~kRenObjRegistered;
+  ped->animInstance.poseHierarchy = nullptr;
   delete ped;
 }
 

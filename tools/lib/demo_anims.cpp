@@ -56,7 +56,7 @@ constexpr Cycle kCycles[] = {{"Walk", 0.0f, 1.0f},
 std::array<float, 4> StrideRotation(const Cycle& c, int joint, int key) {
   const float swing = joint == kRightLeg ? 1.0f : joint == kLeftLeg ? -1.0f : 0.0f;
   if (swing == 0.0f) return Rotation(joint, key);
-  const float half = 0.5f * 0.6f * swing * Phase(key);
+  const float half = 0.5f * kDemoStrideSwing * swing * Phase(key);
   const bool aside = c.dx != 0.0f;
   return {std::cos(half), aside ? 0.0f : std::sin(half), aside ? std::sin(half) : 0.0f, 0.0f};
 }

@@ -176,8 +176,9 @@ NiNode* Marker() {
   return root;
 }
 // A body of three rings on the animated model's skeleton: the lowest ring
-// follows the hips, the top the spine, the middle both. The legs, arms,
-// neck and head are bones without geometry of their own.
+// follows the hips, the top the spine, the middle both. Below it two legs,
+// each on its own leg bone, so a stride shows; the arms, neck and head are
+// bones without geometry of their own.
 NiNode* Bone(NiNode* parent, const char* name, const NiPoint3& at) {
   auto* node = new NiNode;
   node->SetName(name);
@@ -185,13 +186,58 @@ NiNode* Bone(NiNode* parent, const char* name, const NiPoint3& at) {
   parent->AttachChild(node);
   return node;
 }
+// Two square legs from the hips to the ground, one shape whose first eight
+// corners follow the right leg and the rest the left.
+NiTriShape* Legs(NiNode* root, NiNode* right, NiNode* left) {
+  constexpr float kHalf = 0.06f, kHip = 0.9f, kFoot = 0.02f;
+  const float xs[2] = {-0.1f, 0.1f};
+  auto* v = Array<NiPoint3>(16);
+  auto* uv = Array<NiPoint2>(16);
+  for (uint16_t leg = 0; leg < 2; ++leg)
+    for (uint16_t r = 0; r < 2; ++r)
+      for (uint16_t c = 0; c < 4; ++c) {
+        const uint16_t i = uint16_t(8 * leg + 4 * r + c);
+        v[i] = NiPoint3(xs[leg] + (c == 1 || c == 2 ? kHalf : -kHalf), c >= 2 ? kHalf : -kHalf,
+                        r ? kHip : kFoot);
+        uv[i] = NiPoint2{float(c) / 3.0f, r ? 0.0f : 1.0f};
+      }
+  auto* list = Array<uint16_t>(size_t(3) * 16);
+  uint16_t* t = list;
+  for (uint16_t leg = 0; leg < 2; ++leg)
+    for (uint16_t c = 0; c < 4; ++c) {
+      const uint16_t a = uint16_t(8 * leg + c), b = uint16_t(8 * leg + (c + 1) % 4);
+      const uint16_t quad[6] = {a, b, uint16_t(b + 4), a, uint16_t(b + 4), uint16_t(a + 4)};
+      for (uint16_t i : quad) *t++ = i;
+    }
+  auto* data = new NiTriShapeData;
+  data->Replace(16, v, nullptr, nullptr, uv, 1, 0);
+  data->ReplaceTriangles(16, list);
+  data->CalculateNormals();
+  auto* legs = new NiTriShape(data);
+  Texture(legs, "demo_ped");
+  auto* skinData = new NiSkinData;
+  skinData->SetBoneCount(2);
+  for (uint16_t leg = 0; leg < 2; ++leg) {
+    std::vector<NiSkinData::BoneVertData> weights;
+    for (uint16_t c = 0; c < 8; ++c) weights.push_back({uint16_t(8 * leg + c), 1.0f});
+    skinData->SetBoneWeights(leg, weights);
+    NiTransform toLeg;
+    toLeg.m_Translate = NiPoint3(-xs[leg], 0, -kHip);
+    skinData->GetBone(leg).m_kSkinToBone = toLeg;
+  }
+  auto* skin = new NiSkinInstance(skinData, root);
+  skin->SetBone(0, right);
+  skin->SetBone(1, left);
+  legs->SetSkinInstance(skin);
+  return legs;
+}
 NiNode* Ped() {
   NiNode* root = Root("demo_ped", "ped = civilian");
   // The skeleton's root is the model's own root node, by its name.
   NiNode* skeleton = Bone(root, "Root", {0, 0, 0});
   NiNode* hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
-  Bone(hips, "RightLeg", {-0.1f, 0, 0});
-  Bone(hips, "LeftLeg", {0.1f, 0, 0});
+  NiNode* right = Bone(hips, "RightLeg", {-0.1f, 0, 0});
+  NiNode* left = Bone(hips, "LeftLeg", {0.1f, 0, 0});
   NiNode* spine = Bone(hips, kDemoPedSpine, {0, 0, 0.45f});
   Bone(spine, "Right", {-0.25f, 0, 0.3f});
   Bone(spine, "LeftArm", {0.25f, 0, 0.3f});
@@ -220,6 +266,7 @@ NiNode* Ped() {
   skin->SetBone(0, hips);
   skin->SetBone(1, spine);
   body->SetSkinInstance(skin);
+  root->AttachChild(Legs(root, right, left));
   return root;
 }
 // The bicycle: a frame with its forks, wheels, bars and the rider's seat,

@@ -1,0 +1,23 @@
+// A ped's own draw over the entity's: passengers and drivers far from the
+// camera are left out, so a car full of peds costs one model at a distance.
+#include "peds/ped.h"
+#include "services/camera_service.h"
+
+namespace {
+// Beyond this many times the draw-distance factor a ped in a car is not drawn.
+constexpr float kInCarDrawRange = 25.0f;
+}  // namespace
+
+void CPed::Render() {
+  if (!rwObject) return;
+  if (!IsPlayer() && vehicle && !vehicle->IsBike()) {
+    CVector camera;
+    if (svc::Camera().Position(camera)) {
+      const float range = kInCarDrawRange * svc::Camera().LodDistanceMultiplier();
+      const CVector at = GetPosition();
+      const float dx = at.x - camera.x, dy = at.y - camera.y, dz = at.z - camera.z;
+      if (dx * dx + dy * dy + dz * dz > range * range) return;
+    }
+  }
+  CEntity::Render();
+}
