@@ -12,6 +12,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu.h"
 #include "platform/gpu_control.h"
+#include "platform/gpu_gl/gpu_gl.h"
 #include "render/draw_2d.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
@@ -169,6 +170,51 @@ TEST_F(Im2DTest, TheProgramsAndLayoutsAreMadeOnceOnTheFirstDraw) {
   EXPECT_EQ(Calls("CreateProgram"), 5u);
   EXPECT_EQ(Calls("CreateVertexDeclaration"), 2u);
   EXPECT_EQ(gpu::record::RefusedCalls(*ScreenBackEndDevice()), 0u);
+}
+
+TEST_F(Im2DTest, TheBuffersGoBeforeADeviceResetAndEverythingWithTheDevice) {
+  NiDX9Renderer* r = ScreenRenderer();
+  const uint32_t notified = r->GetResetNotificationFuncCount();
+  BindTarget();
+  AddUnitQuad(0);
+  Im2DFlushQuads();
+  EXPECT_EQ(r->GetResetNotificationFuncCount(), notified + 1);
+  const uint32_t live = ScreenDevice()->LiveResources();
+  Im2DReleaseDeviceObjects();
+  EXPECT_EQ(ScreenDevice()->LiveResources(), live - 2);  // the quad and index buffers
+  Im2DForgetDevice();
+  EXPECT_EQ(r->GetResetNotificationFuncCount(), notified);
+  EXPECT_EQ(ScreenDevice()->LiveResources(), live - 9);
+}
+
+// On OpenGL: the virtual screen's top-left lands at the picture's top-left
+// and colours arrive as red, green, blue.
+TEST_F(Im2DTest, OnOpenGLARectLandsWhereTheVirtualScreenPutsItInItsColour) {
+  if (!gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here";
+  ResetScreenDevice();
+  InstallScreenDeviceSystem();
+  SelectScreenBackEnd(ScreenBackEnd::kOffscreen);
+  SetScreenRenderer(NiDX9Renderer::Create(64, 48, 0, 0, 0));
+  ASSERT_NE(ScreenDevice(), nullptr);
+  ScreenBeginFrame();
+  ScreenClear(0, 0, 0, 255);
+  BindTarget();
+  ScreenRenderer()->SetScreenSpaceCameraData(nullptr);
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsVertexAlpha, 0);
+  const float topLeft[4] = {0, 240, 320, 0};  // min x, max y, max x, min y
+  DrawColouredRect(topLeft, CColourRGBA{255, 0, 0, 255});
+  const float bottomRight[4] = {320, 480, 640, 240};
+  DrawColouredRect(bottomRight, CColourRGBA{0, 0, 255, 255});
+  ScreenPresent();
+  gpu::Image image;
+  ASSERT_EQ(ScreenDevice()->ReadBack(ScreenDevice()->BackBuffer(), &image), gpu::Result::kOk);
+  auto pixel = [&](uint32_t x, uint32_t y) { return &image.rgba[(y * image.width + x) * 4]; };
+  EXPECT_EQ(pixel(4, 4)[0], 255);
+  EXPECT_EQ(pixel(4, 4)[2], 0);
+  EXPECT_EQ(pixel(60, 44)[0], 0);
+  EXPECT_EQ(pixel(60, 44)[2], 255);
+  EXPECT_EQ(pixel(60, 4)[0] + pixel(60, 4)[2], 0);
 }
 
 // --- 2D drawing on the virtual screen ---
