@@ -11,6 +11,7 @@
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "render/render_services_state.h"
+#include "render/rw_camera.h"
 
 namespace {
 
@@ -336,6 +337,58 @@ void DrawRotatedScreenSpriteFaded(float x, float y, float z, float halfX, float 
 void DrawRotatedScreenSprite(float x, float y, float z, float halfX, float halfY, uint8_t r,
                              uint8_t g, uint8_t b, int16_t intensity, float angle, uint8_t alpha) {
   RotatedSprite(x, y, z, halfX, halfY, Scaled(r, g, b, intensity, alpha), angle, false);
+}
+
+float ScreenFieldOfView() {
+  const float w = g_pMainCamera ? RwCamera::GetViewWindow(g_pMainCamera)[0] : 0.0f;
+  if (!(w > 0.0f) || !std::isfinite(w)) return 70.0f;
+  return 2.0f * std::atan(w) * 57.29578f;
+}
+
+namespace {
+// The point in view space: x and y across the screen from 0 to z, z ahead.
+bool ToView(const CVector& point, CVector* out) {
+  if (!g_pMainCamera) return false;
+  const RwViewMatrix& m = *RwCamera::GetViewMatrix(g_pMainCamera);
+  *out = CVector(m.u.Dot(point) + m.t.x, m.v.Dot(point) + m.t.y, m.w.Dot(point) + m.t.z);
+  return true;
+}
+}  // namespace
+
+bool ProjectToScreen(const CVector& point, CVector* outScreen, float* outScaleX, float* outScaleY,
+                     bool checkFar, float marginX, float marginY, bool checkNear) {
+  CVector v;
+  if (!ToView(point, &v)) return false;
+  *outScreen = v;
+  const float z = v.z;
+  if (checkNear && !(z > RwCamera::GetNearClipPlane(g_pMainCamera) + 1.0f)) return false;
+  if (checkFar && !(z < RwCamera::GetFarClipPlane(g_pMainCamera))) return false;
+  if (z == 0.0f) return false;
+  const float zoom = 70.0f / ScreenFieldOfView();
+  *outScreen = CVector(640.0f * v.x / z, 480.0f * v.y / z, z);
+  *outScaleX = 640.0f / z * zoom;
+  *outScaleY = 480.0f / z * zoom;
+  const float mx = 1.5f * marginX * *outScaleX, my = 1.5f * marginY * *outScaleY;
+  if (!(outScreen->x >= -mx && outScreen->x < 640.0f + mx)) return false;
+  if (!(outScreen->y >= -my && outScreen->y < 480.0f + my)) return false;
+  return true;
+}
+
+bool ProjectToScreenWithScale(const CVector& point, CVector* outScreen, float* outScaleX,
+                              float* outScaleY) {
+  CVector v;
+  if (!ToView(point, &v)) return false;
+  *outScreen = v;
+  const float z = v.z;
+  if (!(z > RwCamera::GetNearClipPlane(g_pMainCamera) + 1.0f) ||
+      !(z < RwCamera::GetFarClipPlane(g_pMainCamera)))
+    return false;
+  const float zoom = 70.0f / ScreenFieldOfView();
+  *outScreen = CVector(640.0f * v.x / z, 480.0f * v.y / z, z);
+  const float s = std::min(1.0f / z, 1.0f);
+  *outScaleX = 640.0f * s * zoom;
+  *outScaleY = 480.0f * s * zoom;
+  return true;
 }
 
 // The immediate texture and colour the older screen calls draw with.

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/core/vector.h"
 #include "render/colour_rgba.h"
 
 class NiTexture;
@@ -70,6 +71,20 @@ void DrawFilledArc(const float* centre, float radius, const CColourRGBA& colour,
                    float from, float to);
 void DrawRingArc(const float* centre, float inner, float outer, const CColourRGBA& colour,
                  int32_t segments, float from, float to);
+
+// World to screen through the main camera's view (its view matrix as its
+// rendering began): outScreen = (640 x / z, 480 y / z, z) and the scales
+// 640 / z and 480 / z at a 70-degree field of view. False, with the view
+// coordinates left in outScreen, when the point is not beyond the near clip
+// + 1 (checkNear), not nearer than the far clip (checkFar), or off the
+// screen by more than 1.5 x the margins times the scales.
+bool ProjectToScreen(const CVector& point, CVector* outScreen, float* outScaleX, float* outScaleY,
+                     bool checkFar, float marginX, float marginY, bool checkNear);
+// The scales use min(1 / z, 1); true only between the near clip + 1 and the far clip.
+bool ProjectToScreenWithScale(const CVector& point, CVector* outScreen, float* outScaleX,
+                              float* outScaleY);
+// The camera's field of view in degrees, from its view window.
+float ScreenFieldOfView();
 
 // Sprites drawn with the raster of render state 1 (particles, coronas);
 // intensity 256 is full.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/core/preferences.h"
@@ -16,6 +17,7 @@
 #include "render/draw_2d.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
+#include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -300,6 +302,78 @@ TEST_F(Im2DTest, OutlinesAreDrawnAsListsOfTheirSize) {
   const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
   EXPECT_NE(frame.find("DrawPrimitive 6 0 8"), std::string::npos) << frame;
   EXPECT_NE(frame.find("DrawPrimitive 5 0 8"), std::string::npos) << frame;
+}
+
+// --- World to screen ---
+
+class ProjectTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    kept_ = g_pMainCamera;
+    camera_ = RwCamera::Create();
+    // 10 units up the y axis looking along +x, up +z.
+    RwTransformFrame* frame = RwTransformFrame::Create();
+    RwTransform& m = RwTransformFrame::GetMatrix(frame);
+    const float cols[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) m.rotation[r][c] = cols[c][r];
+    m.translation = CVector(0, 10, 0);
+    RwTransformFrame::MarkDirty(frame);
+    RwCamera::SetFrame(camera_, frame);
+    RwCamera::SetNearClipPlane(camera_, 1.0f);
+    RwCamera::SetFarClipPlane(camera_, 100.0f);
+    g_pMainCamera = camera_;
+  }
+  void TearDown() override {
+    g_pMainCamera = kept_;
+    RwTransformFrame* frame = RwCamera::GetFrame(camera_);
+    RwCamera::Destroy(camera_);
+    RwTransformFrame::Destroy(frame);
+    RwTransformFrame::SyncDirtyFrames();
+    EngineTest::TearDown();
+  }
+  void FieldOfView(float degrees) {
+    const float t = std::tan(degrees * 0.5f / 57.29578f);
+    const float window[2] = {t, t};
+    RwCamera::SetViewWindow(camera_, window);
+    RwTransformFrame::SyncDirtyFrames();
+    RwCamera::SyncToFrame(camera_);
+  }
+  RwCamera* camera_ = nullptr;
+  RwCamera* kept_ = nullptr;
+};
+
+TEST_F(ProjectTest, APointAheadLandsMidScreenWithScalesOfItsDepthAndFieldOfView) {
+  FieldOfView(70.0f);
+  CVector at;
+  float sx = 0, sy = 0;
+  ASSERT_TRUE(ProjectToScreen(CVector(20, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_NEAR(at.x, 320.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 240.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(at.z, 20.0f);
+  EXPECT_NEAR(sx, 32.0f, 1e-3f);
+  EXPECT_NEAR(sy, 24.0f, 1e-3f);
+  FieldOfView(35.0f);
+  ASSERT_TRUE(ProjectToScreen(CVector(20, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_NEAR(sx, 64.0f, 1e-2f);
+}
+
+TEST_F(ProjectTest, NearFarAndOffScreenPointsFail) {
+  FieldOfView(70.0f);
+  CVector at;
+  float sx = 0, sy = 0;
+  // Not beyond near + 1: refused only when asked.
+  EXPECT_FALSE(ProjectToScreen(CVector(1.5f, 10, 0), &at, &sx, &sy, false, 0, 0, true));
+  EXPECT_FLOAT_EQ(at.z, 1.5f);
+  EXPECT_TRUE(ProjectToScreen(CVector(1.5f, 10, 0), &at, &sx, &sy, false, 0, 0, false));
+  EXPECT_FALSE(ProjectToScreen(CVector(150, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  // Far to the side: off screen without a margin, on it with one.
+  EXPECT_FALSE(ProjectToScreen(CVector(20, -30, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_TRUE(ProjectToScreen(CVector(20, -30, 0), &at, &sx, &sy, true, 100, 0, true));
+  EXPECT_FALSE(ProjectToScreenWithScale(CVector(150, 10, 0), &at, &sx, &sy));
+  ASSERT_TRUE(ProjectToScreenWithScale(CVector(20, 10, 0), &at, &sx, &sy));
+  EXPECT_NEAR(sx, 32.0f, 1e-3f);
 }
 
 }  // namespace
