@@ -251,6 +251,25 @@ void ApplyDeviceState(NiDX9Renderer& r) {
   }
 }
 
+// 2D draws are never fogged: the device fogged by depth, where a screen
+// quad is never far, and the back ends fog by eye distance.
+class Unfogged {
+ public:
+  explicit Unfogged(NiDX9Renderer& r) : states_(*r.GetRenderState()) {
+    kept_ = states_.GetRenderState(gpu::rs::kFogEnable);
+    if (kept_) states_.SetRenderState(gpu::rs::kFogEnable, 0);
+  }
+  ~Unfogged() {
+    if (kept_) states_.SetRenderState(gpu::rs::kFogEnable, kept_);
+  }
+  Unfogged(const Unfogged&) = delete;
+  Unfogged& operator=(const Unfogged&) = delete;
+
+ private:
+  NiDX9RenderStateManager& states_;
+  uint32_t kept_ = 0;
+};
+
 // The draw's device and state, or null when it cannot draw now.
 NiDX9Renderer* PrepareDraw() {
   NiDX9Renderer* r = Renderer();
@@ -419,6 +438,7 @@ int32_t Im2DFlushQuads() {
   d.SetIndices(ib);
   d.SetStreamSource(0, vb, 0, sizeof(Im2DVertex));
   ++s.drawCalls;
+  const Unfogged unfogged(*r);
   const gpu::Result result = d.DrawIndexedPrimitive(gpu::Primitive::kTriangleList, 0, 0,
                                                     uint32_t(4 * count), 0, uint32_t(2 * count));
   return int32_t(result);
@@ -485,6 +505,7 @@ void Im2DEnd() {
     primitives = count >= 2 ? count - 2 : 0;
   }
   ++s.drawCalls;
+  const Unfogged unfogged(*r);
   d.DrawPrimitive(kind, 0, primitives);
 }
 
@@ -516,6 +537,7 @@ void Im2DDrawLineStrip(int32_t count, const float* points) {
   }
   d.SetStreamSource(0, vb, 0, sizeof(Im2DVertex));
   ++s.drawCalls;
+  const Unfogged unfogged(*r);
   d.DrawPrimitive(gpu::Primitive::kLineStrip, 0, n - 1);
 }
 
@@ -545,6 +567,7 @@ void Im2DDrawNormalisedRect(const float rect[4], gpu::Handle texture) {
   }
   ++s.drawCalls;
   ++s.quadsDrawn;
+  const Unfogged unfogged(*r);
   d.DrawPrimitiveFromMemory(gpu::Primitive::kTriangleStrip, 2, v, sizeof(Im2DVertex));
 }
 
