@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/core/memory_heap.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
@@ -135,7 +136,12 @@ NiDX9Renderer* Renderer() {
   return r;
 }
 
+// The memory tags of the 2D renderer's start-up and of each program.
+constexpr MemoryTag kTagIm2DSetUp = 57;
+constexpr MemoryTag kTagIm2DProgram = 60;
+
 gpu::Handle MakeProgram(gpu::Device& d, const char* text, const char* profile) {
+  const ScopedMemoryTag tag(kTagIm2DProgram);
   gpu::ProgramText program;
   program.text = text;
   program.entry = "main";
@@ -150,6 +156,7 @@ gpu::Handle MakeProgram(gpu::Device& d, const char* text, const char* profile) {
 void CreateShaders(gpu::Device& d) {
   DeviceObjects& o = S().gpu;
   if (o.made) return;
+  const ScopedMemoryTag tag(kTagIm2DSetUp);
   static constexpr gpu::VertexElement kTextured[] = {
       {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
       {0, 12, gpu::decl::kFloat2, 0, gpu::decl::kTexCoord, 0},
