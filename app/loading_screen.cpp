@@ -96,8 +96,9 @@ void DrawVirtualScreenQuad(const CColourRGBA& colour, const NiTexture* texture) 
   SetImmediateTexture(texture);
   SetImmediateColour(colour.r, colour.g, colour.b, colour.a);
   DrawScreenQuad(0.0f, kVirtualHeight, 0.0f, kVirtualWidth, 0.0f, 0.0f);
-  // Pictures are not drawn on the screen device yet: only the plain fades.
-  if (!texture)
+  // Outside a bound target the 2D renderer draws nothing: plain fades still
+  // reach the screen.
+  if (!texture && !IsRenderTargetInUse())
     ScreenQuad(0.0f, 0.0f, kVirtualWidth, kVirtualHeight, kVirtualWidth, kVirtualHeight, colour.r,
                colour.g, colour.b, colour.a);
 }

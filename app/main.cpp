@@ -36,6 +36,7 @@
 #include "platform/window.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "render/im2d.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
   WinMain(1, 0, commandLine.data(), 1);
   SaveScreenshot();
   const ScreenDeviceCalls deviceCalls = GetScreenDeviceCalls();
+  const uint64_t quads2d = Im2DQuadsDrawn();
   ResetScreenDevice();
   plat::window::UseSystem(nullptr);
   // The save block the game would write now; composing changes nothing.
@@ -330,6 +332,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" drawn=%" PRIu64, DemoSceneObjectsDrawn());
   SUMMARY_FIELD(" texbinds=%" PRIu64 "/%" PRIu64 "/%" PRIu64, deviceCalls.textureBinds,
                 deviceCalls.draws, deviceCalls.total);
+  SUMMARY_FIELD(" 2d=%" PRIu64, quads2d);
   SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);
   SUMMARY_FIELD(" iplout=%" PRIu32, CIplStoreI::GetStats().removed);
   SUMMARY_FIELD(" colbuilt=%" PRIu32, CColStore::GetStats().built);

@@ -436,7 +436,7 @@ void DrawTitleScreen() {
     DrawAnchoredTexture(at, logo, CColourRGBA{255, 255, 255, 255}, uv0, uv1);
   }
   char version[16];
-  std::snprintf(version, sizeof version, "%1.3f", std::atof(GetVersionText()));
+  std::snprintf(version, sizeof version, "%1.3f", double(GetVersionNumber()));
   char16_t wide[16] = {};
   for (int i = 0; i < 15 && version[i]; ++i) wide[i] = char16_t(version[i]);
   const bool japanese = CPreferences::s_record.textLanguage == kLanguageJapanese;

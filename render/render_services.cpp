@@ -1,5 +1,7 @@
 #include "render/colour_rgba.h"
 #include "render/display_settings.h"
+#include "render/draw_2d.h"
+#include "render/version_number.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 
@@ -39,11 +41,8 @@ std::vector<RecordedDraw> g_renderDrawList;
 
 namespace {
 bool g_markerPassRequested = false;
-CColourRGBA g_immediateColour{255, 255, 255, 255};
-std::string g_immediateTexture;
 ClipRect2D g_clipRect{0, 0, 640, 480};
 
-std::string g_version;
 int g_sceneDescriptions = 0;
 
 constexpr int32_t kMaxVisible = 2000;
@@ -134,21 +133,6 @@ void FrameStart() {
 void SetLockFPS30(bool on) { g_lockFPS30 = on; }
 bool IsFPS30Locked() { return g_lockFPS30; }
 
-void ReadVersionFile(const char* name) {
-  plat::RecordCall("ReadVersionFile");
-  g_version.clear();
-  FileHandle f = FileOpen(name ? name : "", "rb");
-  if (!f) {
-    plat::Log("version file '%s' not found", name ? name : "(null)");
-    return;
-  }
-  char line[128] = {};
-  if (FileReadLine(f, line, sizeof line)) g_version = line;
-  FileClose(f);
-}
-
-const char* GetVersionText() { return g_version.c_str(); }
-
 ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY) {
   auto base = [](int anchor, float size) {
     return anchor == 1 ? size * 0.5f : (anchor == 2 ? size : 0.0f);
@@ -174,10 +158,9 @@ void ResetRenderState() {
   g_markerPassRequested = false;
   ResetRenderStatesState();
   g_renderDrawList.clear();
-  g_immediateColour = CColourRGBA{255, 255, 255, 255};
-  g_immediateTexture.clear();
+  ResetScreen2D();
   g_clipRect = ClipRect2D{0, 0, 640, 480};
-  g_version.clear();
+  ResetVersionNumber();
   g_visible.clear();
   g_scanStamp = 0;
   g_scanFrame = 0;
@@ -194,7 +177,11 @@ void PumpMessagesUntilActive() {
   WaitWhileInactive();
 }
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
-void End2DPass() { plat::RecordCall("End2DPass"); }
+// The pass's immediate texture is let go with it.
+void End2DPass() {
+  plat::RecordCall("End2DPass");
+  ReleaseImmediateTexture();
+}
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
 // The close objects over the application's frame (none while no application).
 void ApplicationPostRender() {
@@ -251,45 +238,6 @@ void SetFogDistance(RwCamera* camera, float distance) {
     RwCamera::SetFogDistance(camera, int32_t(distance));
 }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
-void SetImmediateTexture(const NiTexture* texture) {
-  plat::RecordCall("SetImmediateTexture");
-  g_immediateTexture = TextureName(texture);
-}
-void SetImmediateColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  plat::RecordCall("SetImmediateColour");
-  g_immediateColour = CColourRGBA{r, g, b, a};
-}
-void DrawScreenQuad(float top, float bottom, float left, float right, float, float) {
-  plat::RecordCall("DrawScreenQuad");
-  RecordedDraw d;
-  d.kind = RecordedDraw::Kind::Quad;
-  d.left = left;
-  d.top = top;
-  d.right = right;
-  d.bottom = bottom;
-  d.colour = g_immediateColour;
-  d.texture = g_immediateTexture;
-  RecordDraw(std::move(d));
-}
-void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right, float bottom,
-                   float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
-                   uint16_t glyph) {
-  RecordedDraw d;
-  d.kind = RecordedDraw::Kind::Glyph;
-  d.left = left;
-  d.top = top;
-  d.right = right;
-  d.bottom = bottom;
-  d.colour = colour;
-  if (texture) d.texture = TextureName(texture);
-  d.u0 = u0;
-  d.v0 = v0;
-  d.u1 = u1;
-  d.v1 = v1;
-  d.slant = slant;
-  d.glyph = glyph;
-  RecordDraw(std::move(d));
-}
 bool SelectMirror() {
   plat::RecordCall("SelectMirror");
   return false;

@@ -15,6 +15,7 @@
 #include "render/objects/txd_store.h"
 #include "render/colour_rgba.h"
 #include "render/renderer_frame.h"
+#include "render/version_number.h"
 
 class CEntity;
 struct RwCamera;
@@ -33,9 +34,6 @@ bool IsFPS30Locked();
 // Whole milliseconds still to wait so that `elapsed` counter ticks (at
 // `frequency` a second) reach 1/30 s; 0 once they have.
 uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency);
-
-void ReadVersionFile(const char* name);
-const char* GetVersionText();
 
 struct ScreenPos {
   float x = 0.0f;

@@ -1,4 +1,5 @@
 #include "render/renderer_frame.h"
+#include "render/im2d.h"
 
 #include "engine/app/ni_application.h"
 #include "engine/core/ni_camera.h"
@@ -108,6 +109,7 @@ bool BeginRendererOffscreenFrame() {
 
 bool EndRendererFrame() {
   if (GetRendererFrameState() != kFrameBegun) return false;
+  if (IsRenderTargetInUse()) Im2DFlushQuads();
   NiRenderer* r = GetFrameRenderer();
   const bool ended = !r || r->Do_EndFrame();
   SetState(ended ? kFrameWaitingForDisplay : kFrameNone);
@@ -168,6 +170,8 @@ bool BeginScreenRenderTarget(uint32_t clearMask) {
 
 bool EndScreenRenderTarget() {
   if (!Drawing(GetRendererFrameState()) || !IsRenderTargetInUse()) return false;
+  // Batched 2D quads reach the target before it goes.
+  Im2DFlushQuads();
   NiRenderer* r = GetFrameRenderer();
   if (!r) {
     g.inUse = false;

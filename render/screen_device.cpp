@@ -1,4 +1,5 @@
 #include "render/screen_device.h"
+#include "render/im2d.h"
 
 #include <memory>
 
@@ -325,6 +326,8 @@ void SetScreenRenderer(NiDX9Renderer* renderer) {
   ScreenState& s = S();
   if (s.renderer == renderer) return;
   if (!s.hasKept) KeepScreenPicture();
+  // The 2D renderer's objects belong to the old device.
+  Im2DForgetDevice();
   ReleaseQuadDeclaration();
   s.renderer = renderer;
   s.presented = false;

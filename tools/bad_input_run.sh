@@ -108,6 +108,9 @@ fresh fifo-version
 rm -f "$ROOT/Config/version.cfg"
 mkfifo "$ROOT/Config/version.cfg"
 check fifo-Config-version.cfg 0 "version.cfg' is not a regular file"
+fresh version-one-line
+printf '\377\377 not a version file at all' > "$ROOT/Config/version.cfg"
+check version-one-line 0 "version.cfg' has no second line: the version is 0"
 fresh fifo-settings
 mkfifo "$CFG/zgame/settings.cfg"
 check fifo-settings.cfg 0 "settings.cfg' is not a regular file"

@@ -106,10 +106,9 @@ class RwTexRasterData : public NiBinaryExtraData {
   RwRasterImage raster;
 };
 
-const NiFixedString& RasterName() {
-  static const NiFixedString kName("RwTexRaster");
-  return kName;
-}
+// Made at each use: a name kept for the program's life would outlive the
+// engine's string table.
+NiFixedString RasterName() { return NiFixedString("RwTexRaster"); }
 
 void FillRaster(RwRasterImage* r, int32_t width, int32_t height, uint8_t type) {
   r->width = r->width2 = width;

@@ -84,7 +84,7 @@ const DataName kNames[] = {
     {"Config/version.cfg", false,
      [] {
        ReadVersionFile("Config/version.cfg");
-       return GetVersionText()[0] == 0;
+       return GetVersionNumber() == 0.0f;
      }},
     {"settings.cfg", true,
      [] { return !plat::settings::GetString("user/Display/Width").has_value(); }},

@@ -2,10 +2,9 @@
 // last frame of the title, of Options and of the held pause menu on OpenGL
 // offscreen (Mesa's software rasteriser here), its last picture compared
 // with one kept under tests/golden. Skips where the machine has no OpenGL.
-// The front end's 2D pass reaches no screen yet, and a menu keeps the world
-// from being drawn, so today these pictures are black: the test holds that
-// the menus cover the world until the 2D drawing lands and they are made
-// again.
+// The menus draw through the 2D renderer over their background pictures (the
+// demo's compressed textures show as stripes); a menu keeps the world from
+// being drawn.
 //
 // To make the pictures again (after a deliberate change to what the menus
 // show): GAME_GOLDEN_REMAKE=1 ./build/test_app --gtest_filter='PhaseGolden*'

@@ -56,7 +56,7 @@ struct DemoFile {
   std::string_view text;
 };
 const DemoFile kFiles[] = {
-    {"Config/version.cfg", "zgame demo data 1\n"},
+    {"Config/version.cfg", "1\n1\n"},
     // No prop hierarchies yet: the count line only.
     {"Config/Dat/PropHXDs.dat", "0\n"},
     // Two property entries and the first few surface classes.

@@ -1,0 +1,379 @@
+// The 2D primitive renderer and the 2D drawing on the virtual screen: the
+// store's vertex layout and batching, lists and their growth, the refusal
+// outside a bound target, and the placement, texture-coordinate and colour
+// rules of the drawing operations, over the recording device.
+#include "render/im2d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/core/preferences.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/gpu.h"
+#include "platform/gpu_control.h"
+#include "platform/gpu_gl/gpu_gl.h"
+#include "render/draw_2d.h"
+#include "render/objects/render_states.h"
+#include "render/renderer_frame.h"
+#include "render/rw_camera.h"
+#include "render/screen_device.h"
+#include "tests/support/case_names.h"
+#include "tests/support/engine_scope.h"
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+class Im2DTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetIm2D();
+    ResetRendererFrameState();
+    ResetRenderStatesState();
+    InstallScreenDeviceSystem();
+    SelectScreenBackEnd(ScreenBackEnd::kRecording);
+    SetScreenRenderer(NiDX9Renderer::Create(64, 48, 0, 0, 0));
+    ASSERT_NE(ScreenDevice(), nullptr);
+  }
+  void TearDown() override {
+    ResetIm2D();
+    ResetRendererFrameState();
+    ResetScreenDevice();
+    NiDX9Renderer::SetSystemLoader(nullptr);
+    for (float& f : CPreferences::s_scale2D) f = 1.0f;
+    EngineTest::TearDown();
+  }
+  // No application renderer: the frame's steps are taken as accepted; the
+  // screen renderer's own frame is begun so its device takes draws.
+  static void BindTarget() {
+    ScreenBeginFrame();
+    BeginRendererFrame();
+    BeginDefaultRenderTarget(0);
+    ASSERT_TRUE(IsRenderTargetInUse());
+  }
+  static uint64_t Calls(const char* name) {
+    return gpu::record::CallCount(*ScreenBackEndDevice(), name);
+  }
+  static void AddUnitQuad(float at) { Im2DAddQuad(at, 0, 0, at + 1, 0, 0, at, 1, 0, at + 1, 1, 0); }
+};
+
+TEST_F(Im2DTest, AStoredQuadIsTheUnitSquareInACDBOrderWithSwappedColours) {
+  const float uv[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  Im2DSetQuadTexCoords(uv);
+  Im2DSetQuadColours({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16});
+  // No target bound: the quad stays in the store to be read.
+  Im2DDrawQuad(0, 0, 0, 640, 0, 0, 0, 480, 0, 320, 240, 1);
+  ASSERT_EQ(Im2DStoredQuads(), 1);
+  const Im2DVertex* v = Im2DStoredVertices();
+  const struct {
+    float x, y, z, u, v;
+    uint8_t b, r;
+  } expected[4] = {{0, 0, 0.01f, 0, 1, 3, 1},
+                   {0, 1, 0.01f, 4, 5, 11, 9},
+                   {0.5f, 0.5f, 1.01f, 6, 7, 15, 13},
+                   {1, 0, 0.01f, 2, 3, 7, 5}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(v[i].x, expected[i].x);
+    EXPECT_FLOAT_EQ(v[i].y, expected[i].y);
+    EXPECT_FLOAT_EQ(v[i].z, expected[i].z);
+    EXPECT_FLOAT_EQ(v[i].u, expected[i].u);
+    EXPECT_FLOAT_EQ(v[i].v, expected[i].v);
+    EXPECT_EQ(v[i].colour[0], expected[i].b);
+    EXPECT_EQ(v[i].colour[2], expected[i].r);
+  }
+}
+
+TEST_F(Im2DTest, TexelsAreDividedByTheRastersSizeUnlessItIsZero) {
+  RwRasterImage raster;
+  raster.width = 0;
+  raster.height = 8;
+  Im2DSetCurrentRaster(&raster);
+  const float uv[8] = {4, 4, 4, 4, 4, 4, 4, 4};
+  Im2DSetQuadTexCoords(uv);
+  Im2DAddQuad(0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0);
+  EXPECT_FLOAT_EQ(Im2DStoredVertices()[0].u, 4.0f);
+  EXPECT_FLOAT_EQ(Im2DStoredVertices()[0].v, 0.5f);
+}
+
+TEST_F(Im2DTest, OutsideABoundTargetNothingIsDrawnAndTheQuadsAndListStay) {
+  AddUnitQuad(0);
+  EXPECT_EQ(Im2DFlushQuads(), 0);
+  EXPECT_EQ(Im2DStoredQuads(), 1);
+  Im2DBeginStrip(4);
+  Im2DEnd();
+  EXPECT_EQ(Im2DListType(), 5);
+  EXPECT_EQ(Calls("DrawIndexedPrimitive") + Calls("DrawPrimitive"), 0u);
+  BindTarget();
+  Im2DEnd();
+  EXPECT_EQ(Im2DStoredQuads(), 0);
+  EXPECT_EQ(Im2DListType(), 0);
+  EXPECT_EQ(Calls("DrawIndexedPrimitive"), 1u);
+  EXPECT_EQ(Calls("DrawPrimitive"), 1u);
+}
+
+TEST_F(Im2DTest, FiveHundredBatchedQuadsAreOneDrawAndTheNextStartsANewBatch) {
+  BindTarget();
+  for (int i = 0; i < kIm2DMaxQuads - 1; ++i) AddUnitQuad(float(i));
+  EXPECT_EQ(Calls("DrawIndexedPrimitive"), 0u);
+  AddUnitQuad(0);
+  EXPECT_EQ(Calls("DrawIndexedPrimitive"), 1u);
+  EXPECT_EQ(Im2DStoredQuads(), 0);
+  AddUnitQuad(0);
+  EXPECT_EQ(Im2DStoredQuads(), 1);
+  Im2DFlushQuads();
+  EXPECT_EQ(Calls("DrawIndexedPrimitive"), 2u);
+  EXPECT_EQ(Im2DQuadsDrawn(), uint64_t(kIm2DMaxQuads + 1));
+  // Every flush re-locks both buffers from the start, discarding.
+  const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+  EXPECT_NE(frame.find("DrawIndexedPrimitive"), std::string::npos) << frame;
+}
+
+TEST_F(Im2DTest, ARefusedStoreThatFillsStartsAgainRatherThanOverrun) {
+  for (int i = 0; i < kIm2DMaxQuads + 3; ++i) AddUnitQuad(float(i));
+  EXPECT_EQ(Im2DStoredQuads(), 3);
+}
+
+TEST_F(Im2DTest, ListPrimitivesCountAsTheirKindDrawsThem) {
+  BindTarget();
+  Im2DBeginStrip(2);
+  Im2DEnd();
+  Im2DBeginList(5);
+  Im2DEmitVertex();  // fewer than asked: the asked count is drawn
+  Im2DEnd();
+  const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+  EXPECT_NE(frame.find("DrawPrimitive 5 0 0"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("DrawPrimitive 4 0 1"), std::string::npos) << frame;
+}
+
+TEST_F(Im2DTest, TheVertexArrayGrowsInWholeBlocksOf512AboveTheRequest) {
+  Im2DBeginFan(10);
+  EXPECT_EQ(Im2DListCapacity(), 512);
+  Im2DBeginFan(511);
+  EXPECT_EQ(Im2DListCapacity(), 512);
+  Im2DBeginFan(512);
+  EXPECT_EQ(Im2DListCapacity(), 1024);
+  Im2DBeginFan(3);
+  EXPECT_EQ(Im2DListCapacity(), 1024);
+  Im2DFreeVertices();
+  Im2DBeginFan(3);
+  EXPECT_EQ(Im2DListCapacity(), 512);
+}
+
+TEST_F(Im2DTest, TheProgramsAndLayoutsAreMadeOnceOnTheFirstDraw) {
+  BindTarget();
+  AddUnitQuad(0);
+  Im2DFlushQuads();
+  AddUnitQuad(0);
+  Im2DFlushQuads();
+  EXPECT_EQ(Calls("CreateProgram"), 5u);
+  EXPECT_EQ(Calls("CreateVertexDeclaration"), 2u);
+  EXPECT_EQ(gpu::record::RefusedCalls(*ScreenBackEndDevice()), 0u);
+}
+
+TEST_F(Im2DTest, TheBuffersGoBeforeADeviceResetAndEverythingWithTheDevice) {
+  NiDX9Renderer* r = ScreenRenderer();
+  const uint32_t notified = r->GetResetNotificationFuncCount();
+  BindTarget();
+  AddUnitQuad(0);
+  Im2DFlushQuads();
+  EXPECT_EQ(r->GetResetNotificationFuncCount(), notified + 1);
+  const uint32_t live = ScreenDevice()->LiveResources();
+  Im2DReleaseDeviceObjects();
+  EXPECT_EQ(ScreenDevice()->LiveResources(), live - 2);  // the quad and index buffers
+  Im2DForgetDevice();
+  EXPECT_EQ(r->GetResetNotificationFuncCount(), notified);
+  EXPECT_EQ(ScreenDevice()->LiveResources(), live - 9);
+}
+
+// On OpenGL: the virtual screen's top-left lands at the picture's top-left
+// and colours arrive as red, green, blue.
+TEST_F(Im2DTest, OnOpenGLARectLandsWhereTheVirtualScreenPutsItInItsColour) {
+  if (!gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here";
+  ResetScreenDevice();
+  InstallScreenDeviceSystem();
+  SelectScreenBackEnd(ScreenBackEnd::kOffscreen);
+  SetScreenRenderer(NiDX9Renderer::Create(64, 48, 0, 0, 0));
+  ASSERT_NE(ScreenDevice(), nullptr);
+  ScreenBeginFrame();
+  ScreenClear(0, 0, 0, 255);
+  BindTarget();
+  ScreenRenderer()->SetScreenSpaceCameraData(nullptr);
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsVertexAlpha, 0);
+  const float topLeft[4] = {0, 240, 320, 0};  // min x, max y, max x, min y
+  DrawColouredRect(topLeft, CColourRGBA{255, 0, 0, 255});
+  const float bottomRight[4] = {320, 480, 640, 240};
+  DrawColouredRect(bottomRight, CColourRGBA{0, 0, 255, 255});
+  ScreenPresent();
+  gpu::Image image;
+  ASSERT_EQ(ScreenDevice()->ReadBack(ScreenDevice()->BackBuffer(), &image), gpu::Result::kOk);
+  auto pixel = [&](uint32_t x, uint32_t y) { return &image.rgba[(y * image.width + x) * 4]; };
+  EXPECT_EQ(pixel(4, 4)[0], 255);
+  EXPECT_EQ(pixel(4, 4)[2], 0);
+  EXPECT_EQ(pixel(60, 44)[0], 0);
+  EXPECT_EQ(pixel(60, 44)[2], 255);
+  EXPECT_EQ(pixel(60, 4)[0] + pixel(60, 4)[2], 0);
+}
+
+// --- 2D drawing on the virtual screen ---
+
+struct AnchorCase {
+  const char* name;
+  float x, y;
+  int h, v;
+  float sx;
+  float outX, outY;
+};
+
+class AnchorTest : public Im2DTest, public ::testing::WithParamInterface<AnchorCase> {};
+
+TEST_P(AnchorTest, PlacesFromTheAnchorByTheScreenFactors) {
+  const AnchorCase& c = GetParam();
+  CPreferences::s_scale2D[kScale2DX] = c.sx;
+  float out[2];
+  AnchoredScreenPos(out, c.x, c.y, c.h, c.v);
+  EXPECT_FLOAT_EQ(out[0], c.outX);
+  EXPECT_FLOAT_EQ(out[1], c.outY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnchorTest,
+                         ::testing::Values(AnchorCase{"BottomRight", 0, 0, 2, 2, 1, 639, 479},
+                                           AnchorCase{"KindThreeIsZero", 5, 6, 3, 3, 1, 5, 6},
+                                           AnchorCase{"Centre", 0, 0, 1, 1, 1, 320, 240},
+                                           AnchorCase{"Wide", 100, 100, 0, 0, 0.75f, 75, 100}),
+                         CaseName());
+
+TEST_F(Im2DTest, AnchoredRectsAlignAndLeaveUnknownAlignsUnset) {
+  CPreferences::s_scale2D[kScale2DX] = 0.75f;
+  float r[4];
+  AnchoredScreenRect(r, 0, 0, 100, 50, 1, 1);
+  EXPECT_FLOAT_EQ(r[0], 282.5f);
+  EXPECT_FLOAT_EQ(r[1], 215.0f);
+  EXPECT_FLOAT_EQ(r[2], 357.5f);
+  EXPECT_FLOAT_EQ(r[3], 265.0f);
+  AnchoredScreenRect(r, 0, 0, 100, 50, 3, 0);
+  EXPECT_FLOAT_EQ(r[0], 1000000.0f);
+  EXPECT_FLOAT_EQ(r[2], 1000075.0f);
+}
+
+TEST_F(Im2DTest, BoxTexelsAreInsetHalfATexelAndNeverBelowZero) {
+  Set2DQuadTexCoords(0, 0, 0, 0, 8, 8, 8, 8);
+  Im2DAddQuad(0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0);
+  const Im2DVertex* v = Im2DStoredVertices();
+  EXPECT_FLOAT_EQ(v[0].u, 0.5f);  // A
+  EXPECT_FLOAT_EQ(v[3].u, 0.0f);  // B: 0 - 0.5 clamped
+  EXPECT_FLOAT_EQ(v[1].v, 7.5f);  // C
+  EXPECT_FLOAT_EQ(v[2].u, 7.5f);  // D
+}
+
+TEST_F(Im2DTest, AGradientTurnsBlendOnOnlyWhenNoCornerIsOpaque) {
+  RwSetRenderState(kRsVertexAlpha, 0);
+  const CColourRGBA o{0, 0, 0, 255}, t{0, 0, 0, 0};
+  DrawGradientQuad(0, 0, 1, 0, 0, 1, 1, 1, o, o, t, t);
+  int blend = -1;
+  RwGetRenderState(kRsVertexAlpha, &blend);
+  EXPECT_EQ(blend, 0);
+  DrawGradientQuad(0, 0, 1, 0, 0, 1, 1, 1, t, t, t, t);
+  RwGetRenderState(kRsVertexAlpha, &blend);
+  EXPECT_EQ(blend, 1);
+}
+
+TEST_F(Im2DTest, AFadedSpriteIsNothingNearAndScaledInItsFadeBand) {
+  DrawRotatedScreenSpriteFaded(10, 10, 1.2f, 4, 4, 255, 255, 255, 256, 0, 255);
+  EXPECT_EQ(Im2DStoredQuads(), 0);
+  DrawRotatedScreenSpriteFaded(10, 10, 1.8f, 4, 4, 255, 255, 255, 256, 0, 255);
+  ASSERT_EQ(Im2DStoredQuads(), 1);
+  // k = 127 on the colour and on the intensity: 255 * 127 >> 8, then * 126 >> 8.
+  const int k = int((1.8f - 1.3f) * 255.0f);
+  const int scaledIntensity = (256 * k) >> 8;
+  const int red = (((255 * k) >> 8) * scaledIntensity) >> 8;
+  EXPECT_EQ(Im2DStoredVertices()[0].colour[2], red);
+}
+
+TEST_F(Im2DTest, OutlinesAreDrawnAsListsOfTheirSize) {
+  BindTarget();
+  const float centre[2] = {320, 240};
+  DrawFilledCircle(centre, 10, CColourRGBA{255, 0, 0, 255}, 8);
+  DrawRingArc(centre, 5, 10, CColourRGBA{255, 0, 0, 128}, 4, 0, 3.14159f);
+  const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+  EXPECT_NE(frame.find("DrawPrimitive 6 0 8"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("DrawPrimitive 5 0 8"), std::string::npos) << frame;
+}
+
+// --- World to screen ---
+
+class ProjectTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    kept_ = g_pMainCamera;
+    camera_ = RwCamera::Create();
+    // 10 units up the y axis looking along +x, up +z.
+    RwTransformFrame* frame = RwTransformFrame::Create();
+    RwTransform& m = RwTransformFrame::GetMatrix(frame);
+    const float cols[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) m.rotation[r][c] = cols[c][r];
+    m.translation = CVector(0, 10, 0);
+    RwTransformFrame::MarkDirty(frame);
+    RwCamera::SetFrame(camera_, frame);
+    RwCamera::SetNearClipPlane(camera_, 1.0f);
+    RwCamera::SetFarClipPlane(camera_, 100.0f);
+    g_pMainCamera = camera_;
+  }
+  void TearDown() override {
+    g_pMainCamera = kept_;
+    RwTransformFrame* frame = RwCamera::GetFrame(camera_);
+    RwCamera::Destroy(camera_);
+    RwTransformFrame::Destroy(frame);
+    RwTransformFrame::SyncDirtyFrames();
+    EngineTest::TearDown();
+  }
+  void FieldOfView(float degrees) {
+    const float t = std::tan(degrees * 0.5f / 57.29578f);
+    const float window[2] = {t, t};
+    RwCamera::SetViewWindow(camera_, window);
+    RwTransformFrame::SyncDirtyFrames();
+    RwCamera::SyncToFrame(camera_);
+  }
+  RwCamera* camera_ = nullptr;
+  RwCamera* kept_ = nullptr;
+};
+
+TEST_F(ProjectTest, APointAheadLandsMidScreenWithScalesOfItsDepthAndFieldOfView) {
+  FieldOfView(70.0f);
+  CVector at;
+  float sx = 0, sy = 0;
+  ASSERT_TRUE(ProjectToScreen(CVector(20, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_NEAR(at.x, 320.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 240.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(at.z, 20.0f);
+  EXPECT_NEAR(sx, 32.0f, 1e-3f);
+  EXPECT_NEAR(sy, 24.0f, 1e-3f);
+  FieldOfView(35.0f);
+  ASSERT_TRUE(ProjectToScreen(CVector(20, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_NEAR(sx, 64.0f, 1e-2f);
+}
+
+TEST_F(ProjectTest, NearFarAndOffScreenPointsFail) {
+  FieldOfView(70.0f);
+  CVector at;
+  float sx = 0, sy = 0;
+  // Not beyond near + 1: refused only when asked.
+  EXPECT_FALSE(ProjectToScreen(CVector(1.5f, 10, 0), &at, &sx, &sy, false, 0, 0, true));
+  EXPECT_FLOAT_EQ(at.z, 1.5f);
+  EXPECT_TRUE(ProjectToScreen(CVector(1.5f, 10, 0), &at, &sx, &sy, false, 0, 0, false));
+  EXPECT_FALSE(ProjectToScreen(CVector(150, 10, 0), &at, &sx, &sy, true, 0, 0, true));
+  // Far to the side: off screen without a margin, on it with one.
+  EXPECT_FALSE(ProjectToScreen(CVector(20, -30, 0), &at, &sx, &sy, true, 0, 0, true));
+  EXPECT_TRUE(ProjectToScreen(CVector(20, -30, 0), &at, &sx, &sy, true, 100, 0, true));
+  EXPECT_FALSE(ProjectToScreenWithScale(CVector(150, 10, 0), &at, &sx, &sy));
+  ASSERT_TRUE(ProjectToScreenWithScale(CVector(20, 10, 0), &at, &sx, &sy));
+  EXPECT_NEAR(sx, 32.0f, 1e-3f);
+}
+
+}  // namespace
