@@ -13,6 +13,7 @@
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/im3d.h"
+#include "render/light_manager.h"
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
@@ -272,7 +273,8 @@ bool ZelkoMain::CreateFrame() {
   m_spFrame->SetName(NiFixedString("Zelko Render Frame"));
   m_spFrame->AppendRenderStep(shadowStep);
   m_spFrame->AppendRenderStep(mainStep);
-  // The light manager joins the frame with its part.
+  // The light manager's shadow slots join the frame with their part.
+  LightManager::Get().Initialise();
   return true;
 }
 
@@ -325,6 +327,7 @@ void ZelkoMain::Terminate() {
   SetScreenTargets(nullptr, nullptr);
   // The pooled immediate-mode objects hold materials and device data.
   RwIm3DShutdown();
+  LightManager::Get().Shutdown();
   DestroyZelkoMaterialLibrary();
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
