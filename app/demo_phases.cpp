@@ -18,6 +18,7 @@
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/log.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 // The start menu on the title; the story is picked on its last frame.
@@ -38,8 +39,9 @@ constexpr uint32_t kMenusFrames = 60;
 constexpr uint32_t kBikeFrames = 300;
 // Ahead, to the right and back, a third each.
 constexpr uint32_t kPedCyclesFrames = 90;
-// The follow camera settles behind the standing player.
-constexpr uint32_t kWorldViewFrames = 30;
+// The teleport back out to the yard, then the follow camera settles behind
+// the standing player.
+constexpr uint32_t kWorldViewFrames = 60;
 // The pause menu, Options opened and the music lowered two steps.
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
@@ -59,14 +61,14 @@ constexpr uint32_t kOptionsFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
 
-// The player walks north past the parked bike and stops beyond it: the
-// follow camera, over its shoulder, looks back over the bike.
-constexpr float kWorldViewStopY = -3.0f;
+// The earlier rows end inside the dormitory, whose area streams the yard
+// out: the player is taken back outside, north-west of the tower, and
+// stands; the follow camera behind it looks over the yard to the tower.
+const CVector kWorldViewSpot(-13.5f, 26.7f, 1.0f);
 void StepWorldView() {
-  if (GetDemoWalkPosition().y < kWorldViewStopY)
-    HoldDemoWalkStick(CVector(0.0f, 1.0f, 0.0f), 0.3f);
-  else
-    ReleaseDemoWalkStick();
+  ReleaseDemoWalkStick();
+  if (HeadlessFramesRun() == kWorldViewFirst)
+    AreaTransitionManager::RequestTeleport(kWorldViewSpot, 0.0f, 0, false);
 }
 
 // The timeline. A later show adds its row before the yard, which stays last:
@@ -96,9 +98,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player, facing one way, walks ahead, steps to its right and backs
     // up beside the civilians: its forward, sideways and backward cycles.
     {"ped-cycles", kPedCyclesFirst, kPedCyclesFrames, StepDemoPedCycles},
-    // The streamed world through the game's camera: the player turns north
-    // and stands, the follow camera behind it, the buildings in view drawn
-    // with the world's effect.
+    // The streamed world through the game's camera: the player is taken out
+    // to the yard and stands, the follow camera behind it, the buildings in
+    // view drawn with the world's effect.
     {"world-view", kWorldViewFirst, kWorldViewFrames, StepWorldView},
     // The pause menu again, Options opened and the music lowered two steps;
     // Options stays open.

@@ -90,6 +90,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/gpu_gl.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/jpeg.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/tinyxml.cmake)
 
 # The layer table holds: every include runs down the layers.
 enable_testing()

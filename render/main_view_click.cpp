@@ -15,6 +15,7 @@ NiClassRecord QmZelkoMainViewRenderClick::ms_RTTI("QmZelkoMainViewRenderClick",
 
 namespace {
 bool g_mirrorPass = false;
+bool g_cullReverse = false;
 // The sort's eye point: the C sort takes no context.
 NiPoint3 g_sortEye;
 
@@ -57,6 +58,8 @@ void WithNearFrustum(NiCamera* camera, float nearPlane, const Draw& draw) {
 }  // namespace
 
 bool IsMirrorPass() { return g_mirrorPass; }
+bool CullReverseFlag() { return g_cullReverse; }
+void SetCullReverseFlag(bool on) { g_cullReverse = on; }
 
 // --- The accumulator ---------------------------------------------------------------------
 
@@ -245,9 +248,14 @@ void QmZelkoMainViewRenderClick::PerformRendering(uint32_t) {
     return;
   }
   SkyPass();
-  // The mirror's view joins here with the mirrors; until then no mirror is
-  // active and the pass byte stays clear.
-  g_mirrorPass = false;
+  if (m_spMirror && m_spMirror->IsActive() && m_spCamera) {
+    g_mirrorPass = true;
+    g_cullReverse = true;
+    WorldPass(m_spMirror->BuildReflectedCamera(m_spCamera), true);
+    ClearRenderTarget(4);
+    g_mirrorPass = false;
+  }
+  g_cullReverse = false;
   m_kClose.clear();
   if (m_spCamera) WorldPass(m_spCamera, false);
 }

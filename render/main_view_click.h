@@ -10,6 +10,7 @@
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
+#include "render/zelko_mirror.h"
 
 // Collects geometry between start and finish and draws it sorted by the
 // game's flag chain, then by distance from the eye.
@@ -73,6 +74,10 @@ using QmZelkoCullingProcessPtr = NiPointer<QmZelkoCullingProcess>;
 
 // True while the mirror's view of the world is being culled.
 bool IsMirrorPass();
+// Set while a reflected view (the mirror's, or a shadow generator that asks)
+// is drawn: the effect shaders turn their cull mode round.
+bool CullReverseFlag();
+void SetCullReverseFlag(bool on);
 
 class QmZelkoMainViewRenderClick : public NiRenderClick {
  public:
@@ -105,6 +110,8 @@ class QmZelkoMainViewRenderClick : public NiRenderClick {
   void SetRenderCloseRoot(NiNode* root) { m_spRenderClose = root; }
   NiNode* GetRenderCloseRoot() const { return m_spRenderClose; }
   const std::vector<NiGeometry*>& GetCloseObjects() const { return m_kClose; }
+  void SetMirror(QmZelkoMirror* mirror) { m_spMirror = mirror; }
+  QmZelkoMirror* GetMirror() const { return m_spMirror; }
 
  private:
   void SkyPass();
@@ -117,6 +124,7 @@ class QmZelkoMainViewRenderClick : public NiRenderClick {
   NiNodePtr m_spRenderLast;
   NiNodePtr m_spRenderClose;
   QmZelkoAccumulatorPtr m_spAccumulator;
+  QmZelkoMirrorPtr m_spMirror;
   std::vector<NiGeometry*> m_kClose;
   uint32_t m_uiDrawn = 0;
 };

@@ -412,6 +412,31 @@ RwClumpModel* BuildClumpFromModel(NiNode* modelRoot, int32_t modelIndex, int32_t
   return clump;
 }
 
+RwMeshInstance* BuildAtomicFromModel(NiAVObject* object, int32_t modelIndex, const char* name) {
+  if (!object) return nullptr;
+  NiPointer<NiAVObject> hold(object);
+  RwMeshInstance* atomic;
+  {
+    ScopedMemoryTag tag(kModelTag);
+    atomic = RwMeshInstance::Create();
+  }
+  if (!atomic) return nullptr;
+  atomic->ownerWord = static_cast<uint32_t>(modelIndex);
+  RwMeshInstance::SetObject(atomic, object);
+  atomic->lastSubmittedFrame = 0;
+  RwBaseObject::AttachToFrame(atomic, RwTransformFrame::Create());
+  atomic->ownsFrame = 1;
+  PrepareModelMaterials(object, nullptr, false, false);
+  object->Update(0.0f, true);
+  const char* text = name ? name : "";
+  atomic->name = text;
+  object->SetName(text);
+  if (modelIndex != kModelWithoutDictionary)
+    if (CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex))
+      atomic->txdSlot = info->txdSlot;
+  return atomic;
+}
+
 RwClumpModel* CreateEmptyClump(int32_t modelIndex) {
   NiPointer<NiNode> scene;
   {

@@ -11,6 +11,7 @@ class NiAVObject;
 class NiGeometry;
 class NiNode;
 class RwClumpModel;
+class RwMeshInstance;
 namespace rw {
 struct AM_Hierarchy;
 }
@@ -32,6 +33,10 @@ enum ModelKind : int32_t {
 RwClumpModel* BuildClumpFromModel(NiNode* modelRoot, int32_t modelIndex, int32_t kind,
                                   const char* name);
 RwClumpModel* CreateEmptyClump(int32_t modelIndex);
+// A simple model's template: one atomic on a frame of its own whose object is
+// the scene's first object, its materials prepared as a clump's are. Null
+// for a null object.
+RwMeshInstance* BuildAtomicFromModel(NiAVObject* object, int32_t modelIndex, const char* name);
 // The root node a model of that kind is built from (the model root when none
 // is found). Peds and clothing lose their "Root Footsteps" node here.
 NiNode* FindModelRootNode(NiNode* modelRoot, int32_t kind, const char* name);

@@ -16,6 +16,7 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 #include "render/model_builder.h"
 #include "render/objects/txd_store.h"
 #include "world/models/clump_model_info.h"
+#include "world/models/simple_model_info.h"
 #include "world/models/model_info.h"
 
 // A mission's dictionary: its slot is named by the file's base name and holds
@@ -60,7 +61,13 @@ bool RenderProvider::GiveModelTemplate(int32_t model, NiObject* root, int32_t ca
                                        const char* shortName, bool& taken) {
   CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   if (!info || !root || !root->IsKindOf(&NiNode::ms_RTTI)) return false;
-  if (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) return false;
+  if (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) {
+    RwMeshInstance* atomic = BuildAtomicFromModel(static_cast<NiNode*>(root), model, shortName);
+    if (!atomic) return false;
+    static_cast<CSimpleModelInfo*>(info)->SetAtomic(atomic);
+    taken = true;
+    return true;
+  }
   RwClumpModel* clump = BuildClumpFromModel(static_cast<NiNode*>(root), model, category, shortName);
   if (!clump) return false;
   static_cast<CClumpModelInfo*>(info)->SetClump(clump, false);

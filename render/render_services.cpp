@@ -10,6 +10,7 @@
 #include "platform/call_record.h"
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
+#include "render/im3d.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
 #include "world/entities/door.h"
@@ -193,6 +194,7 @@ void ApplicationPostRender() {
 void ApplicationPostRender2() {
   plat::RecordCall("ApplicationPostRender2");
   EmptySceneRoots();
+  RwIm3DResetFrame();
 }
 void RenderPreFrame() { plat::RecordCall("RenderPreFrame"); }
 void RenderPostFrame() { plat::RecordCall("RenderPostFrame"); }

@@ -12,12 +12,15 @@
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "render/im3d.h"
+#include "render/light_manager.h"
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/shader_loading.h"
 #include "render/zelko_material.h"
 #include "render/zelko_renderer.h"
+#include "render/zelko_shadow_click.h"
 #include "render/zelko_main_state.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
@@ -131,8 +134,9 @@ void EmptySceneRoots() {
     for (uint32_t i = root->GetArrayCount(); i-- > 0;)
       if (root->GetAt(i)) root->DetachChildAt(i);
   }
-  // The light manager's end of frame and the mirror's used-this-frame flag
-  // join here with their parts.
+  // The light manager's end of frame joins here with its part.
+  if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication()))
+    if (QmZelkoMirror* mirror = app->GetMirror()) mirror->ClearActive();
 }
 
 ZelkoMain* ZelkoMain::Create() {
@@ -246,8 +250,10 @@ bool ZelkoMain::CreateFrame() {
   }
   // The shadow step draws whatever shadow clicks the manager holds now.
   auto* shadowStep = new NiDefaultClickRenderStep;
+  shadowStep->SetName(NiFixedString("Zelko Shadow Render Step"));
   shadowStep->SetPreProcessingCallback(&RefillShadowClicks, nullptr);
   m_spMainClick = new QmZelkoMainViewRenderClick;
+  m_spMainClick->SetName(NiFixedString("Zelko Main Render Click"));
   if (m_spCamera) m_spMainClick->SetViewport(m_spCamera->GetViewPort());
   m_spMainClick->SetClearFlags(NiRenderer::CLEAR_ALL);
   m_spMainClick->SetCullingProcess(m_spCuller);
@@ -257,18 +263,24 @@ bool ZelkoMain::CreateFrame() {
   m_spMainClick->SetCloudsRoot(GetSceneRoot(SceneRoot::kClouds));
   m_spMainClick->SetRenderLastRoot(GetSceneRoot(SceneRoot::kRenderLast));
   m_spMainClick->SetRenderCloseRoot(GetSceneRoot(SceneRoot::kRenderClose));
+  m_spMirror = new QmZelkoMirror;
+  m_spMirror->Init();
+  m_spMainClick->SetMirror(m_spMirror);
   auto* mainStep = new NiDefaultClickRenderStep;
+  mainStep->SetName(NiFixedString("Zelko Main Render Step"));
   mainStep->AppendRenderClick(m_spMainClick);
   m_spFrame = new NiRenderFrame;
+  m_spFrame->SetName(NiFixedString("Zelko Render Frame"));
   m_spFrame->AppendRenderStep(shadowStep);
   m_spFrame->AppendRenderStep(mainStep);
-  // The light manager joins the frame with its part.
+  // The light manager's shadow slots join the frame with their part.
+  LightManager::Get().Initialise();
   return true;
 }
 
 bool ZelkoMain::CreateScene() {
-  // The shadow click factory joins here with its part.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    shadows->SetShadowRenderClickFactory(new QmShadowRenderClickFactory);
     shadows->SetMaxActiveShadowGenerators(3);
     shadows->SetActive(true);
     // Shadow casters of every light kind draw with their material's depth
@@ -307,11 +319,15 @@ void ZelkoMain::Terminate() {
   m_spViewOverride = nullptr;
   m_spFrame = nullptr;
   m_spMainClick = nullptr;
+  m_spMirror = nullptr;
   m_spAccumulator = nullptr;
   m_spCuller = nullptr;
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   SetScreenTargets(nullptr, nullptr);
+  // The pooled immediate-mode objects hold materials and device data.
+  RwIm3DShutdown();
+  LightManager::Get().Shutdown();
   DestroyZelkoMaterialLibrary();
   if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();

@@ -143,6 +143,7 @@ class ZelkoMain : public NiSample {
 
   NiRenderFrame* GetRenderFrame() const { return m_spFrame; }
   QmZelkoMainViewRenderClick* GetMainViewClick() const { return m_spMainClick; }
+  QmZelkoMirror* GetMirror() const { return m_spMirror; }
   QmZelkoAccumulator* GetAccumulator() const { return m_spAccumulator; }
   // Objects the render frame drew in the last frame, and in every frame.
   uint32_t GetFrameObjectCount() const { return m_uiFrameObjects; }
@@ -157,6 +158,7 @@ class ZelkoMain : public NiSample {
   NiRenderFramePtr m_spFrame;
   NiPointer<NiCamera> m_spViewOverride;
   QmZelkoMainViewRenderClickPtr m_spMainClick;
+  QmZelkoMirrorPtr m_spMirror;
   QmZelkoAccumulatorPtr m_spAccumulator;
   QmZelkoCullingProcessPtr m_spCuller;
   NiVisibleArray m_kVisible{64, 64};

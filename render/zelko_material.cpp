@@ -15,6 +15,7 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/dx9/ni_d3d_shader_factory.h"
+#include "engine/dx9/ni_d3d_shader_interface.h"
 #include "render/technique_bits.h"
 
 NiClassRecord QmZelkoMaterial::ms_RTTI("QmZelkoMaterial", &NiMaterial::ms_RTTI);
@@ -347,6 +348,16 @@ bool QmZelkoMaterial::IsShaderCurrent(NiShader* shader, const NiGeometry* geomet
   if (!shader || (!m_pkTechniques && !m_spPlainShader)) return false;
   if (m_eKind == kPlain) return true;
   return GetCurrentShader(geometry, skin, props, effects, extraData) == shader;
+}
+
+uint32_t QmZelkoMaterial::QueryCurrentShader(const NiGeometry*, const NiSkinInstance* skin,
+                                             const NiPropertyState*, const NiDynamicEffectState*,
+                                             uint32_t, uint32_t value) {
+  MakeCaches();
+  NiShader* shader =
+      m_eKind == kPlain ? m_spPlainShader.Get() : GetShaderForBits(skin ? technique::kSkin : 0u);
+  auto* device = dynamic_cast<NiD3DShaderInterface*>(shader);
+  return device ? device->Query(value) : 0u;
 }
 
 void QmZelkoMaterial::UnloadShaders() {

@@ -78,6 +78,11 @@ class QmZelkoMaterial : public NiMaterial {
   NiShader* GetCurrentShader(const NiGeometry* geometry, const NiSkinInstance* skin,
                              const NiPropertyState* props, const NiDynamicEffectState* effects,
                              uint32_t extraData) override;
+  // Hands value to the shader of the geometry's plain technique (the plain
+  // shader for a plain material) and returns its answer; 0 with no shader.
+  uint32_t QueryCurrentShader(const NiGeometry* geometry, const NiSkinInstance* skin,
+                              const NiPropertyState* props, const NiDynamicEffectState* effects,
+                              uint32_t extraData, uint32_t value);
   // Drops the technique map and the plain shader; both are rebuilt on use.
   void UnloadShaders() override;
 

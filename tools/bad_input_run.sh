@@ -237,6 +237,14 @@ check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
 fresh hud-table-truncated
 truncate -s 40 "$ROOT/Config/hdt/hud_data.htb"
 check hud-table-truncated 0 "HUD table: the generic text record runs past the end of the file"
+# The area light table: a table cut short or naming an area past the last
+# keeps what it read before the fault; the run goes on.
+fresh light-table-truncated
+truncate -s 300 "$ROOT/Graphics/gsa_info.dat"
+check light-table-truncated 0 "LightManager: the light table ends inside light 1 of area 0"
+fresh light-table-bad-area
+printf '\xff' | dd of="$ROOT/Graphics/gsa_info.dat" bs=1 seek=4 conv=notrunc 2> /dev/null
+check light-table-bad-area 0 "LightManager: the light table names area 255, beyond the last"
 
 # The demo ped's animated model: damaged files leave it unanimated; the run
 # goes on.

@@ -362,7 +362,8 @@ NiShadowMap* NiShadowManager::RequestShadowMap(uint32_t width, uint32_t height,
   NiRenderedTexturePtr texture =
       renderer ? NiRenderedTexture::Create(width, height, renderer, prefs, 256) : nullptr;
   if (!texture) return nullptr;
-  NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+  NiPointer<NiShadowRenderClick> click = CreateClick();
+  if (!click) return nullptr;
   click->SetClearFlags(7);
   click->SetValidator(m_spValidator);
   auto* view = new Ni3DRenderView(new NiCamera, m_spCuller);
@@ -421,7 +422,11 @@ bool NiShadowManager::SetUpCubeMap(NiShadowMap* map, uint32_t size, NiRenderer* 
     return false;
   }
   for (uint32_t face = 0; face < NiShadowMap::CUBE_FACES; ++face) {
-    NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+    NiPointer<NiShadowRenderClick> click = CreateClick();
+    if (!click) {
+      map->Clear();
+      return false;
+    }
     click->SetClearFlags(7);
     click->SetValidator(m_spValidator);
     auto* view = new Ni3DRenderView(new NiCamera, m_spCuller);

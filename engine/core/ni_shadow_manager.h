@@ -86,6 +86,12 @@ class NiShadowClickValidator : public NiRenderClickValidator {
   NiCullingProcessPtr m_spCuller;
 };
 
+// Makes the click that draws one shadow map; a game gives its own variant.
+class NiShadowRenderClickFactory : public NiRefObject {
+ public:
+  virtual NiShadowRenderClick* CreateClick() { return new NiShadowRenderClick; }
+};
+
 class NiShadowManager : public NiMemObject {
  public:
   static constexpr uint32_t MAX_ACTIVE_TECHNIQUES = 4;
@@ -143,6 +149,11 @@ class NiShadowManager : public NiMemObject {
   void SetMaterialSwapProcessor(uint32_t kind, NiMaterialSwapProcessor* processor) {
     if (kind < 3) m_aspSwapProcessors[kind] = processor;
   }
+  // Null puts back the engine's own clicks; maps made before keep theirs.
+  void SetShadowRenderClickFactory(NiShadowRenderClickFactory* factory) {
+    m_spClickFactory = factory;
+  }
+  NiShadowRenderClickFactory* GetShadowRenderClickFactory() const { return m_spClickFactory; }
   NiMaterial* GetShadowWriteMaterial(uint32_t kind) const {
     return kind < 3 ? m_aspWriteMaterials[kind].Get() : nullptr;
   }
@@ -184,6 +195,10 @@ class NiShadowManager : public NiMemObject {
   NiShadowManager();
   ~NiShadowManager();
   NiDepthStencilBuffer* FindCompatibleDepthBuffer(Ni2DBuffer* buffer) const;
+  // The factory's click, else the engine's own.
+  NiShadowRenderClick* CreateClick() const {
+    return m_spClickFactory ? m_spClickFactory->CreateClick() : new NiShadowRenderClick;
+  }
   // Makes the record a cube map of the size: its texture and six face
   // clicks. On failure the record is left cleared.
   bool SetUpCubeMap(NiShadowMap* map, uint32_t size, NiRenderer* renderer,
@@ -196,6 +211,7 @@ class NiShadowManager : public NiMemObject {
   NiPointer<NiMaterial> m_aspWriteMaterials[3];
   NiPointer<NiMaterialSwapProcessor> m_aspSwapProcessors[3];
   NiPointer<NiShadowClickValidator> m_spValidator;
+  NiPointer<NiShadowRenderClickFactory> m_spClickFactory;
   MapList m_kAllMaps;
   MapList m_kAvailableMaps;
   MapList m_kAllCubeMaps;

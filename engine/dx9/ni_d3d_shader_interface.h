@@ -47,6 +47,11 @@ class NiD3DShaderInterface : public NiShader {
   virtual bool GetVertexShaderPresentAny() const { return false; }
   virtual bool GetPixelShaderPresentAll() const { return false; }
   virtual bool GetPixelShaderPresentAny() const { return false; }
+  // A question whose meaning is the shader's own; the interface knows none.
+  virtual uint32_t Query(uint32_t value) {
+    (void)value;
+    return 0;
+  }
   // Registered with the factory under its name for any implementation.
   bool GetIsRegisteredAsAny() const { return m_bRegisteredAsAny; }
   void SetIsRegisteredAsAny(bool on) { m_bRegisteredAsAny = on; }

@@ -11,6 +11,8 @@
 #include "app/core/frame_timer.h"
 #include "engine/core/ni_shader_factory.h"
 #include "platform/window.h"
+#include "engine/core/ni_render_frame.h"
+#include "render/main_view_click.h"
 #include "render/rw_camera.h"
 #include "render/render_services.h"
 #include "tests/support/engine_scope.h"
@@ -81,6 +83,23 @@ TEST_F(ZelkoMainTest, CreateSceneMakesTheSevenRootsAndTheCamera) {
   }
   app.Terminate();
   for (int i = 0; i < kSceneRootCount; ++i) EXPECT_EQ(GetSceneRoot(SceneRoot(i)), nullptr);
+}
+
+// The frame's steps, in drawing order, and the main click carry the names
+// the shadow and light parts find them by.
+TEST_F(ZelkoMainTest, CreateFrameNamesTheFrameItsStepsAndTheMainClick) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_TRUE(app.CreateFrame());
+  NiRenderFrame* frame = app.GetRenderFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_STREQ(frame->GetName().c_str(), "Zelko Render Frame");
+  ASSERT_EQ(frame->GetRenderSteps().GetSize(), 2u);
+  EXPECT_STREQ(frame->GetRenderSteps().GetAt(0)->GetName().c_str(), "Zelko Shadow Render Step");
+  EXPECT_STREQ(frame->GetRenderSteps().GetAt(1)->GetName().c_str(), "Zelko Main Render Step");
+  ASSERT_NE(app.GetMainViewClick(), nullptr);
+  EXPECT_STREQ(app.GetMainViewClick()->GetName().c_str(), "Zelko Main Render Click");
+  app.Terminate();
 }
 
 struct UnlitCase {

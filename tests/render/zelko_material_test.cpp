@@ -17,7 +17,9 @@
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/dx9/ni_d3d_shader_factory.h"
+#include "engine/dx9/ni_d3d_shader_interface.h"
 #include "render/technique_bits.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -81,9 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"Other", "Stone", QmZelkoMaterial::kPlain}),
     CaseName());
 
-class NamedShader : public NiShader {
+class NamedShader : public NiD3DShaderInterface {
  public:
-  explicit NamedShader(const char* name) : NiShader(NiFixedString(name)) {}
+  explicit NamedShader(const char* name) { SetName(NiFixedString(name)); }
+  // Usable without a renderer.
+  bool IsInitialized() override { return true; }
+  // Answers the value with its name's length added, so the test sees which
+  // shader was asked.
+  uint32_t Query(uint32_t value) override {
+    asked = value;
+    return value + uint32_t(GetName().GetLength());
+  }
+  uint32_t asked = 0;
 };
 
 // Serves the shaders of the names it holds; counts the questions.
@@ -182,6 +193,29 @@ TEST_F(ZelkoMaterialTest, WithoutPropertiesTheBitsAreTheSkinningAlone) {
   NiMaterialPtr m = CreateZelkoMaterial(NiFixedString("ZelkoDef"));
   EXPECT_EQ(m->GetCurrentShader(nullptr, nullptr, nullptr, nullptr, 0), plain);
   EXPECT_FALSE(m->IsShaderCurrent(nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+// The query reaches the plain technique's shader, the skinned one for a
+// skinned geometry, whatever the geometry's properties would choose.
+TEST_F(ZelkoMaterialTest, TheQueryGoesToThePlainTechniqueOrThePlainShader) {
+  NamedShader* plain = static_cast<NamedShader*>(shelf_->Add("ZelkoDef_xxxxxx_xxxx_xxxx"));
+  NamedShader* skinned = static_cast<NamedShader*>(shelf_->Add("ZelkoDef_skin_xxxxxx_xxxx_xxxx"));
+  NamedShader* stone = static_cast<NamedShader*>(shelf_->Add("Stone"));
+  NiMaterialPtr zelkoHeld = CreateZelkoMaterial(NiFixedString("ZelkoDef"));
+  auto* zelko = static_cast<QmZelkoMaterial*>(zelkoHeld.Get());
+  EXPECT_EQ(zelko->QueryCurrentShader(nullptr, nullptr, nullptr, nullptr, 0, 7u), 7u + 25u);
+  EXPECT_EQ(plain->asked, 7u);
+  NiPointer<NiSkinInstance> skin = new NiSkinInstance;
+  EXPECT_EQ(zelko->QueryCurrentShader(nullptr, skin, nullptr, nullptr, 0, 9u), 9u + 30u);
+  EXPECT_EQ(skinned->asked, 9u);
+  NiMaterialPtr ownHeld = CreateZelkoMaterial(NiFixedString("Stone"));
+  auto* own = static_cast<QmZelkoMaterial*>(ownHeld.Get());
+  EXPECT_EQ(own->QueryCurrentShader(nullptr, skin, nullptr, nullptr, 0, 3u), 3u + 5u);
+  EXPECT_EQ(stone->asked, 3u);
+  // Nothing to ask: no answer.
+  NiMaterialPtr noneHeld = CreateZelkoMaterial(NiFixedString("QmNothing"));
+  auto* none = static_cast<QmZelkoMaterial*>(noneHeld.Get());
+  EXPECT_EQ(none->QueryCurrentShader(nullptr, nullptr, nullptr, nullptr, 0, 3u), 0u);
 }
 
 TEST_F(ZelkoMaterialTest, AnExistingMaterialOfTheNameIsReturned) {

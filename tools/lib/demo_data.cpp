@@ -19,6 +19,7 @@
 #include "tools/lib/walkable_mesh_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
+#include "tools/lib/gsa_info_writer.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
@@ -45,7 +46,7 @@ const char* const kFolders[] = {
     "models",         "models/peds",
     "models/objects", "models/vehicles",
     "models/wprops",  "models/accssory",
-    "data",
+    "data",           "Graphics",
 };
 
 // Dropouts think less of nerds than of anyone else.
@@ -96,6 +97,41 @@ const DemoFile kFiles[] = {
 
 bool WriteFile(const std::string& path, std::string_view text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
+}
+
+// The yard's lights (area 0): a saturated magenta point light by the shed and
+// a shadow-casting spot light over the yard, looking down.
+bool WriteDemoLightTable(const std::string& root) {
+  GsaInfoLight magenta;
+  magenta.name = "co_shed_magenta";
+  magenta.kind = 2;
+  magenta.radius = 12.0f;
+  magenta.ownColour = 1;
+  magenta.diffuse[0] = magenta.diffuse[2] = 1.0f;
+  magenta.translation[0] = 305.0f;
+  magenta.translation[1] = -70.0f;
+  magenta.translation[2] = 3.0f;
+  magenta.attenuation[0] = 1.0f;
+  GsaInfoLight spot;
+  spot.name = "yard_spot";
+  spot.kind = 1;
+  spot.radius = 30.0f;
+  spot.diffuse[0] = spot.diffuse[1] = spot.diffuse[2] = 1.0f;
+  // Its direction (the first column) straight down.
+  const float down[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
+  spot.translation[0] = -20.0f;
+  spot.translation[1] = 10.0f;
+  spot.translation[2] = 12.0f;
+  spot.attenuation[0] = 1.0f;
+  spot.outerAngle = 0.6f;
+  spot.innerAngle = 0.4f;
+  spot.castShadows = 1;
+  spot.sizeHint = 1024;
+  spot.useDefaultDepthBias = 1;
+  const std::vector<uint8_t> table = WriteGsaInfo({{0, "Lights/tschool.gsa", {magenta, spot}}});
+  return WriteFile(root + "/Graphics/gsa_info.dat",
+                   std::string_view(reinterpret_cast<const char*>(table.data()), table.size()));
 }
 
 // The English text archive: the texts the start-up, the loading screen and
@@ -233,6 +269,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoText(root)) {
     plat::Log("demo data: cannot write the text archive under '%s'", root.c_str());
+    return false;
+  }
+  if (!WriteDemoLightTable(root)) {
+    plat::Log("demo data: cannot write the area light table");
     return false;
   }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
