@@ -7,6 +7,7 @@
 #include "frontend/font.h"
 #include "hud/hud_generic_text.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "platform/log.h"

@@ -11,6 +11,7 @@
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"

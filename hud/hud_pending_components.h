@@ -29,14 +29,6 @@ class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
 class HUDGenericCounter final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
-// The HUD manager's two calls into the radar: the blip pass without drawing
-// while the radar is not drawn, and the release of its sprites and tiles.
-// Until blips, sprites and tiles exist both only note the call.
-class HUDRadar final : public HUDPendingComponent {
- public:
-  void DrawHiddenPass() { plat::RecordCall("HUDRadar::DrawHiddenPass"); }
-  static void Shutdown() { plat::RecordCall("HUDRadar::Shutdown"); }
-};
 // Whether the bar shows in first person too; until it is built it does not.
 class HUDSecondaryHealthBar final : public HUDPendingComponent {
  public:

@@ -4,6 +4,7 @@
 
 #include "frontend/message_lines.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
@@ -20,10 +21,16 @@ void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
 void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
 void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
 void LoadHUDInventoryTextures() { plat::RecordCall("LoadHUDInventoryTextures"); }
-void ResetRadarBlips() { plat::RecordCall("ResetRadarBlips"); }
-void SetRadarChapter(int) { plat::RecordCall("SetRadarChapter"); }
-void InitialiseRadar() { plat::RecordCall("InitialiseRadar"); }
-void ReleaseRadar() { plat::RecordCall("ReleaseRadar"); }
+void ResetRadarBlips() {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->ResetBlips();
+}
+void SetRadarChapter(int) {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->OnSeasonChange();
+}
+void InitialiseRadar() {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->Initialise();
+}
+void ReleaseRadar() { HUDRadar::Shutdown(); }
 const char* PickRandomHint() {
   plat::RecordCall("PickRandomHint");
   return "HINT_00";

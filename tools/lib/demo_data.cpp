@@ -27,11 +27,18 @@
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
+#include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
 
 namespace {
+// An area's 64 route values: every area by exit 0 but one.
+RadarRouteSpec DemoRoute(const char* area, int towards, int exit) {
+  RadarRouteSpec r{area, std::vector<int>(64, 0)};
+  r.exits[size_t(towards)] = exit;
+  return r;
+}
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
     "Config",         "Config/Dat",
@@ -237,6 +244,19 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
   if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
     plat::Log("demo data: cannot write the collision area table");
+    return false;
+  }
+  // The radar's areas: the dormitory stands apart from the yard, with one
+  // door whose exit the yard's blips lead to.
+  if (!WriteFile(root + "/Config/Dat/ExitLocs.dat",
+                 BuildExitLocations({{"MainMap", 1, -20.0f, 20.0f, 0.0f},
+                                     {"Boys_Dorm", 0, 620.0f, 620.0f, 0.0f}})) ||
+      !WriteFile(root + "/Config/Dat/BlipLocs.dat",
+                 BuildBlipRoutes({DemoRoute("MainMap", 14, 1), DemoRoute("Boys_Dorm", 0, 0)})) ||
+      !WriteFile(root + "/Config/Dat/areabbox.dat",
+                 BuildAreaBoxes({{"MainMap", -800, 800, -800, 800, -100, 300, "Outdoor"},
+                                 {"Boys_Dorm", 600, 640, 600, 640, 0, 12, "Indoor_FirstFloor"}}))) {
+    plat::Log("demo data: cannot write the radar's area files");
     return false;
   }
   ObjectDataEntry box;
