@@ -219,11 +219,15 @@ void HUDRadar::Initialise() {
 void HUDRadar::Reset() {
   HUDComponent::Reset();
   SetVisible(true);
+  currentRange = float(liveRanges[kRangeNormal]);
   highlightedSlot = -1;
   highlightEnd = 0;
+  floorLock = false;
+  pointLock = false;
+  suppressIcons = false;
+  hidePlayerBlip = false;
+  showNearestBusStop = true;
 }
-
-void HUDRadar::DrawHiddenPass() { plat::RecordCall("HUDRadar::DrawHiddenPass"); }
 
 void HUDRadar::Shutdown() {
   plat::RecordCall("HUDRadar::Shutdown");

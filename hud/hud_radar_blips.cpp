@@ -44,6 +44,10 @@ const CPlaceable* BlipEntity(int32_t kind, int32_t target) {
 }
 }  // namespace
 
+const CPlaceable* HUDRadar::BlipEntityOf(const RadarBlip& b) const {
+  return BlipEntity(b.kind, b.target);
+}
+
 TypeId HUDRadar::GetRadarTypeId() { return g_radarTypeId.Get(); }
 
 bool HUDRadar::IsA(TypeId type) const {

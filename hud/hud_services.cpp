@@ -70,5 +70,15 @@ uint64_t HashHudState(uint64_t hash) {
   uint32_t fade = 0;
   std::memcpy(&fade, &CurrentHudState().promptFade, sizeof fade);
   mix(fade);
+  // The radar's blips in use, its view and what it last drew.
+  if (const HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) {
+    for (const RadarBlip& b : radar->blips)
+      if (b.flags & kBlipInUse)
+        mix(uint64_t(uint32_t(b.generation)) | uint64_t(uint32_t(b.kind)) << 32 |
+            uint64_t(uint32_t(b.icon)) << 48);
+    mix(uint64_t(uint32_t(radar->viewMode)));
+  }
+  mix(uint64_t(uint32_t(CurrentHudState().radarBlipsShown)) |
+      uint64_t(uint32_t(CurrentHudState().radarTilesDrawn)) << 32);
   return hash;
 }

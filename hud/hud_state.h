@@ -30,5 +30,8 @@ struct HudState {
       kRadarLegendDefaults[6], kRadarLegendDefaults[7], kRadarLegendDefaults[8],
       kRadarLegendDefaults[9]};
   RadarAreaBox radarAreas[kRadarAreaCount];
+  // What the radar's last frame drew (kept past shutdown): blips and tiles.
+  int32_t radarBlipsShown = 0;
+  int32_t radarTilesDrawn = 0;
 };
 inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

@@ -33,11 +33,28 @@
 #include "tools/lib/zelko_def_fx.h"
 
 namespace {
+bool WriteFile(const std::string& path, std::string_view text);
+
 // An area's 64 route values: every area by exit 0 but one.
 RadarRouteSpec DemoRoute(const char* area, int towards, int exit) {
   RadarRouteSpec r{area, std::vector<int>(64, 0)};
   r.exits[size_t(towards)] = exit;
   return r;
+}
+
+bool WriteRadarAreaFiles(const std::string& root) {
+  std::vector<RadarExitSpec> exits(2);
+  exits[0] = {"MainMap", 1, -20.0f, 20.0f, 0.0f};
+  exits[1] = {"Boys_Dorm", 0, 620.0f, 620.0f, 0.0f};
+  std::vector<RadarRouteSpec> routes;
+  routes.push_back(DemoRoute("MainMap", 14, 1));
+  routes.push_back(DemoRoute("Boys_Dorm", 0, 0));
+  std::vector<RadarAreaBoxSpec> boxes(2);
+  boxes[0] = {"MainMap", -800, 800, -800, 800, -100, 300, "Outdoor"};
+  boxes[1] = {"Boys_Dorm", 600, 640, 600, 640, 0, 12, "Indoor_FirstFloor"};
+  return WriteFile(root + "/Config/Dat/ExitLocs.dat", BuildExitLocations(exits)) &&
+         WriteFile(root + "/Config/Dat/BlipLocs.dat", BuildBlipRoutes(routes)) &&
+         WriteFile(root + "/Config/Dat/areabbox.dat", BuildAreaBoxes(boxes));
 }
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
@@ -152,7 +169,10 @@ bool BuildDemoText(const std::string& root) {
   genericText[10] = 0x2C, genericText[11] = 0x01;                // wrap width 300
   std::memcpy(&genericText[12], "Center", 6);
   std::memcpy(&genericText[20], "Bottom", 6);
-  const std::vector<uint8_t> hud = BuildHtb({{"Generic_Text", genericText}});
+  // The radar low on the left, its disc 50 pixels across the 20 x 20 tiles.
+  RadarRecordSpec radar;
+  const std::vector<uint8_t> hud =
+      BuildHtb({{"Generic_Text", genericText}, {"Radar", BuildRadarRecord(radar)}});
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
@@ -248,14 +268,7 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   // The radar's areas: the dormitory stands apart from the yard, with one
   // door whose exit the yard's blips lead to.
-  if (!WriteFile(root + "/Config/Dat/ExitLocs.dat",
-                 BuildExitLocations({{"MainMap", 1, -20.0f, 20.0f, 0.0f},
-                                     {"Boys_Dorm", 0, 620.0f, 620.0f, 0.0f}})) ||
-      !WriteFile(root + "/Config/Dat/BlipLocs.dat",
-                 BuildBlipRoutes({DemoRoute("MainMap", 14, 1), DemoRoute("Boys_Dorm", 0, 0)})) ||
-      !WriteFile(root + "/Config/Dat/areabbox.dat",
-                 BuildAreaBoxes({{"MainMap", -800, 800, -800, 800, -100, 300, "Outdoor"},
-                                 {"Boys_Dorm", 600, 640, 600, 640, 0, 12, "Indoor_FirstFloor"}}))) {
+  if (!WriteRadarAreaFiles(root)) {
     plat::Log("demo data: cannot write the radar's area files");
     return false;
   }
