@@ -6,6 +6,7 @@
 #include "app/core/preferences.h"
 #include "frontend/font.h"
 #include "hud/hud_generic_text.h"
+#include "hud/hud_health_meter.h"
 #include "hud/hud_pending_components.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_script_text.h"

@@ -10,6 +10,7 @@
 #include "camera/camera_manager.h"
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
+#include "hud/hud_health_meter.h"
 #include "hud/hud_pending_components.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_script_text.h"

@@ -1,7 +1,7 @@
 // Stands in for the HUD components not built yet until they are: each kind
 // has its class, keeps the base flags and draws nothing; the five that show
-// themselves after a reset (detention, health meter, entity health, clock
-// warnings, inventory) do so.
+// themselves after a reset (detention, entity health, clock warnings,
+// inventory) do so.
 #pragma once
 #include "hud/hud_component.h"
 #include "platform/call_record.h"
@@ -23,7 +23,6 @@ class HUDPendingShownComponent : public HUDComponent {
 
 class HUDDetention final : public HUDPendingShownComponent {};
 class HUDMissionTimer final : public HUDPendingComponent {};
-class HUDHealthMeter final : public HUDPendingShownComponent {};
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};

@@ -230,9 +230,10 @@ check text-directory-missing 0 'text="  "'
 fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
-# The HUD table: a record cut short leaves its component at its defaults.
+# The HUD table: a record cut short (the generic text, last) leaves its
+# component at its defaults.
 fresh hud-table-truncated
-truncate -s 40 "$ROOT/Config/hdt/hud_data.htb"
+truncate -s 280 "$ROOT/Config/hdt/hud_data.htb"
 check hud-table-truncated 0 "HUD table: the generic text record runs past the end of the file"
 
 # The demo ped's animated model: damaged files leave it unanimated; the run

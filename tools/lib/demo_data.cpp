@@ -172,7 +172,7 @@ bool BuildDemoText(const std::string& root) {
   // The radar low on the left, its disc 50 pixels across the 20 x 20 tiles.
   RadarRecordSpec radar;
   const std::vector<uint8_t> hud =
-      BuildHtb({{"Generic_Text", genericText}, {"Radar", BuildRadarRecord(radar)}});
+      BuildHtb({{"Radar", BuildRadarRecord(radar)}, {"Generic_Text", genericText}});
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
