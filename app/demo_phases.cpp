@@ -17,6 +17,8 @@
 #include "app/demo_world.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "platform/log.h"
 #include "world/region/area_transitions.h"
 
@@ -42,6 +44,10 @@ constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
 // the standing player.
 constexpr uint32_t kWorldViewFrames = 60;
+// The player walks east past the tower with blips on it and the shed.
+constexpr uint32_t kRadarFrames = 60;
+// The full-screen map, then back to play.
+constexpr uint32_t kMapFrames = 60;
 // The pause menu, Options opened and the music lowered two steps.
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
@@ -57,7 +63,9 @@ constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
 constexpr uint32_t kPedCyclesFirst = kBikeFirst + kBikeFrames;
 constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
-constexpr uint32_t kOptionsFirst = kWorldViewFirst + kWorldViewFrames;
+constexpr uint32_t kRadarFirst = kWorldViewFirst + kWorldViewFrames;
+constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
+constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
 
@@ -69,6 +77,32 @@ void StepWorldView() {
   ReleaseDemoWalkStick();
   if (HeadlessFramesRun() == kWorldViewFirst)
     AreaTransitionManager::RequestTeleport(kWorldViewSpot, 0.0f, 0, false);
+}
+
+HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
+
+// Blips on the tower and the shed as the phase starts, then a few steps
+// east; the blips stay for the rest of the run.
+constexpr float kRadarStopX = -18.0f;
+void StepDemoRadar() {
+  HUDRadar* radar = DemoRadar();
+  if (radar && HeadlessFramesRun() == kRadarFirst) {
+    radar->AddBlipForCoord(4, CVector(0.0f, 0.0f, 0.5f), 0, 1, 0, false);
+    radar->AddBlipForCoord(4, CVector(310.0f, -75.0f, 2.0f), 0, 1, 8, false);
+  }
+  if (GetDemoWalkPosition().x < kRadarStopX)
+    HoldDemoWalkStick(CVector(1.0f, 0.0f, 0.0f), 0.3f);
+  else
+    ReleaseDemoWalkStick();
+}
+
+// The full-screen map view for the phase; play again on its last frame.
+void StepDemoMap() {
+  ReleaseDemoWalkStick();
+  HUDRadar* radar = DemoRadar();
+  if (!radar) return;
+  radar->viewMode = HeadlessFramesRun() + 1 < kMapFirst + kMapFrames ? 2 : 0;
+  if (radar->viewMode == 0) radar->ComputeMapScales();
 }
 
 // The timeline. A later show adds its row before the yard, which stays last:
@@ -102,6 +136,11 @@ const DemoPhaseRow kTimeline[] = {
     // to the yard and stands, the follow camera behind it, the buildings in
     // view drawn with the world's effect.
     {"world-view", kWorldViewFirst, kWorldViewFrames, StepWorldView},
+    // Blips on the tower and the shed; the player walks east under the
+    // radar's orange tiles.
+    {"radar", kRadarFirst, kRadarFrames, StepDemoRadar},
+    // The full-screen map view, then back to play.
+    {"map", kMapFirst, kMapFrames, StepDemoMap},
     // The pause menu again, Options opened and the music lowered two steps;
     // Options stays open.
     {"options", kOptionsFirst, kOptionsFrames, StepDemoOptions},

@@ -54,6 +54,7 @@
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_state.h"
 #include "story/save/save_block.h"
 #include "engine/material/ni_material_library.h"
 #include "platform/call_record.h"
@@ -356,6 +357,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" period=%s", DemoPeriodState().c_str());
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
+  SUMMARY_FIELD(" radar=%d/%d", CurrentHudState().radarBlipsShown,
+                CurrentHudState().radarTilesDrawn);
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),

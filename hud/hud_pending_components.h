@@ -1,7 +1,7 @@
 // Stands in for the HUD components not built yet until they are: each kind
 // has its class, keeps the base flags and draws nothing; the five that show
-// themselves after a reset (detention, health meter, entity health, clock
-// warnings, inventory) do so.
+// themselves after a reset (detention, entity health, clock warnings,
+// inventory) do so.
 #pragma once
 #include "hud/hud_component.h"
 #include "platform/call_record.h"
@@ -23,20 +23,11 @@ class HUDPendingShownComponent : public HUDComponent {
 
 class HUDDetention final : public HUDPendingShownComponent {};
 class HUDMissionTimer final : public HUDPendingComponent {};
-class HUDHealthMeter final : public HUDPendingShownComponent {};
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
 class HUDGenericCounter final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
-// The HUD manager's two calls into the radar: the blip pass without drawing
-// while the radar is not drawn, and the release of its sprites and tiles.
-// Until blips, sprites and tiles exist both only note the call.
-class HUDRadar final : public HUDPendingComponent {
- public:
-  void DrawHiddenPass() { plat::RecordCall("HUDRadar::DrawHiddenPass"); }
-  static void Shutdown() { plat::RecordCall("HUDRadar::Shutdown"); }
-};
 // Whether the bar shows in first person too; until it is built it does not.
 class HUDSecondaryHealthBar final : public HUDPendingComponent {
  public:

@@ -1,5 +1,6 @@
 #include "hud/hud_provider.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_text.h"
 
 // The renderer asks:
@@ -93,4 +95,60 @@ void HudProvider::LoadMissionText(const char* file, int32_t textSlot) {
 
 void HudProvider::PrintBigScriptText(const char* key, float seconds) {
   ::PrintBigScriptText(key, seconds);
+}
+
+// The radar's blips, areas, legend and tiles:
+namespace {
+HUDRadar* Radar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
+}  // namespace
+
+void HudProvider::MapLoadScene(const CVector& p) {
+  if (HUDRadar* radar = Radar()) radar->PreloadTilesAt(p.x, p.y, p.z);
+}
+
+void HudProvider::MapReset() {
+  if (HUDRadar* radar = Radar()) radar->ReleaseAllTiles();
+}
+
+void HudProvider::RemoveBlips(int32_t kind, int32_t index) {
+  if (HUDRadar* radar = Radar()) radar->RemoveBlipsForEntity(kind, index);
+}
+
+void HudProvider::ClearBlips() {
+  if (HUDRadar* radar = Radar()) radar->ResetBlips();
+}
+
+void HudProvider::RefreshRadarForChapter() {
+  if (HUDRadar* radar = Radar()) radar->OnSeasonChange();
+}
+
+void HudProvider::RefreshRadarMapMode(int32_t) {
+  if (HUDRadar* radar = Radar()) radar->OnSeasonChange();
+}
+
+// The collectibles hold 0 for "no blip"; a live handle is never 0.
+int32_t HudProvider::AddCollectibleBlip(int32_t objectHandle, uint32_t nameKey, int32_t sprite) {
+  HUDRadar* radar = Radar();
+  if (!radar) return 0;
+  const BlipHandle h = radar->AddBlipForCollectible(objectHandle, static_cast<int32_t>(nameKey), 0,
+                                                    1, sprite, false);
+  return h == kNoBlip ? 0 : h;
+}
+
+void HudProvider::SetBlipSize(int32_t blip, float size) {
+  if (HUDRadar* radar = Radar())
+    radar->SetBlipSize(blip, static_cast<uint8_t>(std::clamp(size, 0.0f, 255.0f)));
+}
+
+void HudProvider::RemoveBlip(int32_t blip) {
+  if (HUDRadar* radar = Radar()) radar->RemoveBlip(blip);
+}
+
+void HudProvider::SetLegendEntry(int32_t entry, bool on) { HUDRadar::SetLegendCategory(entry, on); }
+
+int32_t HudProvider::RadarAreaCodeAt(const CVector& p) { return FindRadarArea(p.x, p.y, p.z); }
+
+bool HudProvider::BlipPosition(int32_t blip, CVector& out) {
+  HUDRadar* radar = Radar();
+  return radar && radar->GetBlipPosition(blip, out);
 }

@@ -34,6 +34,20 @@ class HudProvider : public HudService {
   void LoadMissionText(const char* file, int32_t textSlot) override;
   void PrintBigScriptText(const char* key, float seconds) override;
 
+  // The radar's blips, areas, legend and tiles:
+  void MapLoadScene(const CVector& position) override;
+  void MapReset() override;
+  void RemoveBlips(int32_t kind, int32_t index) override;
+  void ClearBlips() override;
+  void RefreshRadarForChapter() override;
+  int32_t AddCollectibleBlip(int32_t objectHandle, uint32_t nameKey, int32_t sprite) override;
+  void SetBlipSize(int32_t blip, float size) override;
+  void RemoveBlip(int32_t blip) override;
+  void SetLegendEntry(int32_t entry, bool on) override;
+  int32_t RadarAreaCodeAt(const CVector& point) override;
+  void RefreshRadarMapMode(int32_t chapter) override;
+  bool BlipPosition(int32_t blip, CVector& out) override;
+
   // The registration makes this provider's state the HUD's and the front
   // end's own.
   void AdoptState() {

@@ -4,6 +4,7 @@
 
 #include "frontend/message_lines.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
@@ -20,10 +21,16 @@ void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
 void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
 void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
 void LoadHUDInventoryTextures() { plat::RecordCall("LoadHUDInventoryTextures"); }
-void ResetRadarBlips() { plat::RecordCall("ResetRadarBlips"); }
-void SetRadarChapter(int) { plat::RecordCall("SetRadarChapter"); }
-void InitialiseRadar() { plat::RecordCall("InitialiseRadar"); }
-void ReleaseRadar() { plat::RecordCall("ReleaseRadar"); }
+void ResetRadarBlips() {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->ResetBlips();
+}
+void SetRadarChapter(int) {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->OnSeasonChange();
+}
+void InitialiseRadar() {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->Initialise();
+}
+void ReleaseRadar() { HUDRadar::Shutdown(); }
 const char* PickRandomHint() {
   plat::RecordCall("PickRandomHint");
   return "HINT_00";
@@ -63,5 +70,15 @@ uint64_t HashHudState(uint64_t hash) {
   uint32_t fade = 0;
   std::memcpy(&fade, &CurrentHudState().promptFade, sizeof fade);
   mix(fade);
+  // The radar's blips in use, its view and what it last drew.
+  if (const HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) {
+    for (const RadarBlip& b : radar->blips)
+      if (b.flags & kBlipInUse)
+        mix(uint64_t(uint32_t(b.generation)) | uint64_t(uint32_t(b.kind)) << 32 |
+            uint64_t(uint32_t(b.icon)) << 48);
+    mix(uint64_t(uint32_t(radar->viewMode)));
+  }
+  mix(uint64_t(uint32_t(CurrentHudState().radarBlipsShown)) |
+      uint64_t(uint32_t(CurrentHudState().radarTilesDrawn)) << 32);
   return hash;
 }

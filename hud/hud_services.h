@@ -1,7 +1,8 @@
-// Stands in for the HUD's parts not built yet (radar, signs, inventory
-// textures, hints, the full-screen pages) until they are: records each of
-// their calls and keeps the full-page flag. The manager's own calls (release,
-// restart reset, the busy test and the icon textures) are the HUD manager's.
+// Stands in for the HUD's parts not built yet (signs, inventory textures,
+// hints, the full-screen pages) until they are: records each of their calls
+// and keeps the full-page flag. The manager's own calls (release, restart
+// reset, the busy test and the icon textures) are the HUD manager's, and the
+// radar's (start-up, blips, chapter, release) are the radar's.
 #pragma once
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "engine/core/ni_texture.h"
 #include "hud/hud_component.h"
 #include "hud/hud_manager.h"
+#include "hud/radar_tables.h"
 #include "services/provider_state.h"
 
 struct HudState {
@@ -22,5 +23,15 @@ struct HudState {
   int visibleAtLastDraw = 0;
   // A full-screen page is open (the stand-in's test control sets it).
   bool fullScreenPage = false;
+  // The radar's legend and area boxes, shared by every radar and not saved.
+  RadarLegendCategory radarLegend[kRadarLegendCount] = {
+      kRadarLegendDefaults[0], kRadarLegendDefaults[1], kRadarLegendDefaults[2],
+      kRadarLegendDefaults[3], kRadarLegendDefaults[4], kRadarLegendDefaults[5],
+      kRadarLegendDefaults[6], kRadarLegendDefaults[7], kRadarLegendDefaults[8],
+      kRadarLegendDefaults[9]};
+  RadarAreaBox radarAreas[kRadarAreaCount];
+  // What the radar's last frame drew (kept past shutdown): blips and tiles.
+  int32_t radarBlipsShown = 0;
+  int32_t radarTilesDrawn = 0;
 };
 inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

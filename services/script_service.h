@@ -17,6 +17,8 @@ class ScriptService {
   // The social conditions ask, of the script callbacks registered for a social animation:
   virtual bool HasSocialCallback(CPed*, int32_t /*anim*/) { return false; }
   virtual void RunSocialCallback(CPed*, int32_t /*anim*/) {}
+  // The radar asks: a blip handle has gone, so no script's list keeps it.
+  virtual void BlipRemoved(int32_t /*handle*/) {}
   // The user-input manager asks:
   // The script's button lock is on and this button is not one it allows.
   virtual bool IsPlayerButtonLocked(int /*button*/) { return false; }

@@ -233,9 +233,10 @@ check text-directory-missing 0 'text="  "'
 fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
-# The HUD table: a record cut short leaves its component at its defaults.
+# The HUD table: a record cut short (the generic text, last) leaves its
+# component at its defaults.
 fresh hud-table-truncated
-truncate -s 40 "$ROOT/Config/hdt/hud_data.htb"
+truncate -s 280 "$ROOT/Config/hdt/hud_data.htb"
 check hud-table-truncated 0 "HUD table: the generic text record runs past the end of the file"
 # The area light table: a table cut short or naming an area past the last
 # keeps what it read before the fault; the run goes on.
@@ -396,5 +397,22 @@ check acswpn-too-many 0 "acswpn: more than 100 WeaponPedPair blocks"
 fresh acswpn-no-chance
 grep -v Probablility "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-no-chance 0 "acswpn: a WeaponPedPair without Probablility"
+
+# The radar's three text files: an exit index past the 36, a route line with
+# more than 64 values, an area type not in the list and a 10 MB line are
+# skipped or read as far as they go, as the files always were, with no word.
+fresh radar-exit-36
+printf 'Boys_Dorm 36 1 2 3\nBoys_Dorm -1 1 2 3\n' >> "$ROOT/Config/Dat/ExitLocs.dat"
+check radar-exit-36 0 "$SUMMARY"
+fresh radar-routes-past-64
+{ printf 'MainMap'; for i in $(seq 80); do printf ' %d' $((i % 40)); done; echo; } \
+  >> "$ROOT/Config/Dat/BlipLocs.dat"
+check radar-routes-past-64 0 "$SUMMARY"
+fresh radar-box-unknown-type
+printf 'Boys_Dorm 0 10 0 10 0 5 Basement\n' >> "$ROOT/Config/Dat/areabbox.dat"
+check radar-box-unknown-type 0 "$SUMMARY"
+fresh radar-long-line
+head -c 10000000 /dev/zero | tr '\0' '7' >> "$ROOT/Config/Dat/areabbox.dat"
+check radar-long-line 0 "$SUMMARY"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

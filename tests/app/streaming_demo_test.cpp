@@ -25,14 +25,16 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // and marker and their dictionary
   // asked for by region streaming round the player during the frames (the
   // shed is out of reach); the bike of the ride, made ahead once its
-  // collision is in. The placement files were read once to measure them and
-  // are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 10u);
+  // collision is in; the radar's six tile dictionaries round the player. The
+  // placement files were read once to measure them and are placed from the
+  // bytes kept.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 16u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 4u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
-  // The box's dictionary is a real one, loaded by the texture store.
+  // The box's dictionary and the radar's tiles are real ones, loaded by the
+  // texture store.
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);
-  EXPECT_EQ(CTxdStore::CountStreamedLoads(), 1u);
+  EXPECT_EQ(CTxdStore::CountStreamedLoads(), 7u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 0u);
   // Collision is built around the player only, from the bytes kept since
   // start-up: the yard once, never the far shed.

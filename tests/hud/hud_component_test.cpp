@@ -9,6 +9,7 @@
 #include "app/game_state.h"
 #include "frontend/font.h"
 #include "hud/hud_component.h"
+#include "hud/hud_radar.h"
 #include "tests/support/case_names.h"
 
 namespace {
@@ -49,11 +50,16 @@ TEST_F(HudComponentTest, TheKindTableNamesEveryKindAndTheFactoryMakesIt) {
                         {48, "INVALID"},     {-1, "INVALID"}};
   for (const Row& r : golden) EXPECT_STREQ(GetHUDComponentKindName(r.kind), r.name) << r.kind;
   std::set<std::string> names;
+  // The radar has a type number of its own; a class none of them is has another.
+  const TypeId radar = HUDRadar::GetRadarTypeId();
+  static TypeIdSlot foreignSlot;
+  const TypeId foreign = foreignSlot.Get();
   for (int kind = 0; kind < kHudKindCount; ++kind) {
     HUDComponent* c = CreateHUDComponent(kind);
     ASSERT_NE(c, nullptr) << kind;
     EXPECT_TRUE(c->IsA(HUDComponent::GetTypeId()));
-    EXPECT_FALSE(c->IsA(static_cast<TypeId>(HUDComponent::GetTypeId() + 1)));
+    EXPECT_FALSE(c->IsA(foreign));
+    EXPECT_EQ(c->IsA(radar), kind == kHudRadar) << kind;
     EXPECT_EQ(c->drawMode, 1);
     EXPECT_FLOAT_EQ(c->scale, 1.0f);
     names.insert(GetHUDComponentKindName(kind));

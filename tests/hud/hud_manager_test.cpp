@@ -25,7 +25,7 @@ namespace {
 
 using hudfixture::HudTest;
 
-const int kShownAfterReset[] = {kHudDetention,     kHudHealthMeter, kHudEntityHealth,
+const int kShownAfterReset[] = {kHudDetention,     kHudHealthMeter, kHudEntityHealth, kHudRadar,
                                 kHudClockWarnings, kHudText,        kHudInventory};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
@@ -33,7 +33,7 @@ TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   for (int kind = 0; kind < kHudKindCount; ++kind)
     ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 6);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 7);
   for (int kind : kShownAfterReset)
     EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
@@ -49,7 +49,7 @@ TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
   EXPECT_EQ(HUDManager::CountVisibleComponents(), 0);
   HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
   HUDManager::RestoreVisibility(kHudTutorial);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
   EXPECT_TRUE(money->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
   HUDManager::RestoreVisibility(-1);
@@ -66,7 +66,7 @@ TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
   EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
   HUDManager::RestoreVisibilityAndLocks();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 7);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
 }

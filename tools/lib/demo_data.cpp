@@ -29,11 +29,35 @@
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
+#include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
 
 namespace {
+bool WriteFile(const std::string& path, std::string_view text);
+
+// An area's 64 route values: every area by exit 0 but one.
+RadarRouteSpec DemoRoute(const char* area, int towards, int exit) {
+  RadarRouteSpec r{area, std::vector<int>(64, 0)};
+  r.exits[size_t(towards)] = exit;
+  return r;
+}
+
+bool WriteRadarAreaFiles(const std::string& root) {
+  std::vector<RadarExitSpec> exits(2);
+  exits[0] = {"MainMap", 1, -20.0f, 20.0f, 0.0f};
+  exits[1] = {"Boys_Dorm", 0, 620.0f, 620.0f, 0.0f};
+  std::vector<RadarRouteSpec> routes;
+  routes.push_back(DemoRoute("MainMap", 14, 1));
+  routes.push_back(DemoRoute("Boys_Dorm", 0, 0));
+  std::vector<RadarAreaBoxSpec> boxes(2);
+  boxes[0] = {"MainMap", -800, 800, -800, 800, -100, 300, "Outdoor"};
+  boxes[1] = {"Boys_Dorm", 600, 640, 600, 640, 0, 12, "Indoor_FirstFloor"};
+  return WriteFile(root + "/Config/Dat/ExitLocs.dat", BuildExitLocations(exits)) &&
+         WriteFile(root + "/Config/Dat/BlipLocs.dat", BuildBlipRoutes(routes)) &&
+         WriteFile(root + "/Config/Dat/areabbox.dat", BuildAreaBoxes(boxes));
+}
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
     "Config",         "Config/Dat",
@@ -182,7 +206,10 @@ bool BuildDemoText(const std::string& root) {
   genericText[10] = 0x2C, genericText[11] = 0x01;                // wrap width 300
   std::memcpy(&genericText[12], "Center", 6);
   std::memcpy(&genericText[20], "Bottom", 6);
-  const std::vector<uint8_t> hud = BuildHtb({{"Generic_Text", genericText}});
+  // The radar low on the left, its disc 50 pixels across the 20 x 20 tiles.
+  RadarRecordSpec radar;
+  const std::vector<uint8_t> hud =
+      BuildHtb({{"Radar", BuildRadarRecord(radar)}, {"Generic_Text", genericText}});
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
@@ -278,6 +305,12 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
   if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
     plat::Log("demo data: cannot write the collision area table");
+    return false;
+  }
+  // The radar's areas: the dormitory stands apart from the yard, with one
+  // door whose exit the yard's blips lead to.
+  if (!WriteRadarAreaFiles(root)) {
+    plat::Log("demo data: cannot write the radar's area files");
     return false;
   }
   ObjectDataEntry box;

@@ -1,5 +1,7 @@
 #include "tools/lib/demo_stream_archive.h"
 
+#include <string>
+
 #include "engine/core/ni_init.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_collision.h"
@@ -34,6 +36,33 @@ DemoStreamItem Dictionary(const char* name) {
   return item;
 }
 
+// The radar's map tiles round the yard (tiles 8-10 of rows 8-10 on the 20
+// x 20 grid), saturated orange: one dictionary a pair of tiles, named by the
+// pair's odd index.
+std::vector<DemoStreamItem> RadarTileDictionaries() {
+  std::vector<DemoStreamItem> items;
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  for (int row = 8; row <= 10; ++row) {
+    for (int pair = 8; pair <= 10; pair += 2) {
+      const int first = pair + 20 * row;
+      std::vector<DictionaryTextureSpec> textures;
+      for (int tile : {first, first + 1}) {
+        DictionaryTextureSpec t;
+        t.name = "radar" + std::to_string(tile);
+        t.width = t.height = 16;
+        t.colour = 0xFF7800FF;
+        t.accent = 0xFFA040FF;
+        textures.push_back(t);
+      }
+      items.push_back(
+          {"EXTradar" + std::to_string(first + 1) + ".nft", BuildTextureDictionaryBytes(textures)});
+    }
+  }
+  if (start) NiShutdown();
+  return items;
+}
+
 }  // namespace
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
@@ -50,6 +79,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
            Placeholder("demo_main.lur", 4100),        // script
        })
     items.push_back(std::move(item));
+  for (DemoStreamItem& tiles : RadarTileDictionaries()) items.push_back(std::move(tiles));
   // The default prop trees, registered by the directory read.
   for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));

@@ -1,0 +1,101 @@
+#include "hud/hud_health_meter.h"
+
+#include <algorithm>
+
+#include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kSmallestFill = 0.05f;
+constexpr float kLowHealth = 0.3f;
+
+CColourRGBA Towards(const CColourRGBA& from, const CColourRGBA& to, float t) {
+  const auto mix = [t](uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>(float(a) + (float(b) - float(a)) * std::clamp(t, 0.0f, 1.0f));
+  };
+  return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
+}
+}  // namespace
+
+HUDHealthMeter::HUDHealthMeter() { HUDHealthMeter::Reset(); }
+
+void HUDHealthMeter::LoadBinary(HtbArchive& archive) {
+  const uint8_t* r = hudrec::Record(archive, kRecordSize, "health meter");
+  if (!r) return;
+  highColour = hudrec::Colour(r, 0);
+  lowColour = hudrec::Colour(r, 4);
+  char h[9], v[9];
+  hudrec::Name8(r, 22, h);
+  hudrec::Name8(r, 30, v);
+  SetAnchors(h, v);
+  centre = ConvertPoint(hudrec::I16(r, 8), hudrec::I16(r, 10));
+  centre.y *= CPreferences::s_scale2D[kScale2DY];
+  innerRadius = hudrec::I16(r, 12);
+  outerRadius = hudrec::I16(r, 14);
+  startAngle = float(hudrec::I16(r, 16)) * kPi / 180.0f;
+  endAngle = float(hudrec::I16(r, 18)) * kPi / 180.0f;
+  segments = hudrec::I16(r, 20);
+}
+
+void HUDHealthMeter::Reset() {
+  HUDComponent::Reset();
+  SetVisible(true);
+  warningTimer = 0.0f;
+  flashTimer = 0.0f;
+  lastFill = 0.0f;
+}
+
+float HUDHealthMeter::Envelope(float left, float length) {
+  if (length <= 0.0f) return 0.0f;
+  const float p = 1.0f - left / length;
+  if (p < 0.2f) return (p / 0.2f) * (p / 0.2f);
+  const float q = (p - 0.2f) / 0.8f;
+  return 1.0f - q * q;
+}
+
+CColourRGBA HUDHealthMeter::FillColour(float f, const CColourRGBA& high, const CColourRGBA& low) {
+  if (f > 2.0f / 3.0f) return high;
+  if (f > 1.0f / 3.0f) return {210, 210, 10, high.a};
+  return low;
+}
+
+void HUDHealthMeter::Step(float health, float maximum, float timeStep) {
+  float f = maximum > 0.0f ? health / maximum : 0.0f;
+  // A NaN health reads as empty.
+  if (!(f == f)) f = 0.0f;
+  extra = std::min(f - 1.0f, 1.0f);
+  f = std::clamp(f, 0.0f, 1.0f);
+  if (f > 0.0f && f < kSmallestFill) f = kSmallestFill;
+  fill = f;
+  if (f < lastFill) {
+    flashColour = {64, 64, 64, 255};
+    flashTimer = kFlashSeconds;
+  } else if (f > lastFill) {
+    flashColour = {32, 64, 32, 255};
+    flashTimer = kFlashSeconds;
+  }
+  lastFill = f;
+  if (f < kLowHealth && warningTimer <= 0.0f) warningTimer = kWarningSeconds;
+  const float flash = flashTimer > 0.0f ? Envelope(flashTimer, kFlashSeconds) : 0.0f;
+  const float warning = warningTimer > 0.0f ? Envelope(warningTimer, kWarningSeconds) : 0.0f;
+  trackColour = Towards({16, 16, 16, 128}, flashColour, flash);
+  if (warningTimer > 0.0f) {
+    iconColour = Towards({235, 235, 235, 128}, {235, 64, 64, 255}, warning);
+    iconScale = 1.0f + 0.2f * warning;
+  } else {
+    iconColour = Towards({235, 235, 235, 128}, {235, 235, 235, 255}, flash);
+    iconScale = 1.0f + 0.2f * flash;
+  }
+  const float seconds = 0.02f * timeStep;
+  flashTimer = std::max(flashTimer - seconds, 0.0f);
+  warningTimer = std::max(warningTimer - seconds, 0.0f);
+}
+
+void HUDHealthMeter::Render() {
+  const CPlayerPed* player = FindPlayerPed();
+  if (!player) return;
+  Step(player->GetHealth(), player->healthRegenCap, CFrameTimer::m_timeStep);
+}

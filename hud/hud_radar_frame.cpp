@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
+#include "camera/camera_manager.h"
+#include "hud/hud_radar.h"
+#include "hud/hud_state.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "peds/player_vehicle.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kOnFootRange = 40.0f;
+// The most tiles a side the tables are made for: past it a record is read
+// as a broken one.
+constexpr int32_t kMaxTilesPerSide = 100;
+
+float HFactor() { return CPreferences::s_scale2D[kScale2DX]; }
+float VFactor() { return CPreferences::s_scale2D[kScale2DY]; }
+
+void Name8Pair(const uint8_t* r, uint32_t offset, char h[9], char v[9]) {
+  hudrec::Name8(r, offset, h);
+  hudrec::Name8(r, offset + 8, v);
+}
+}  // namespace
+
+void HUDRadar::LoadBinary(HtbArchive& archive) {
+  const uint8_t* r = hudrec::Record(archive, kRecordSize, "radar");
+  if (!r) return;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, r + 4 * i, 4);
+    std::memcpy(&frameInsets[i], &bits, 4);
+  }
+  std::memcpy(&rangeStep, r + 16, 4);
+  for (int i = 0; i < 5; ++i) pedColours[i] = hudrec::Colour(r, 20 + 4 * uint32_t(i));
+  tilePixelSize = hudrec::I16(r, 40);
+  const int32_t count = hudrec::I16(r, 42);
+  if (count < 1 || count > kMaxTilesPerSide) {
+    plat::Log("HUD radar: %d tiles a side is not 1-%d; the radar keeps %d", count, kMaxTilesPerSide,
+              tileCount);
+  } else {
+    tileCount = count;
+  }
+  char h[9], v[9];
+  // Pair 1 places the radar; the component keeps it.
+  Name8Pair(r, 132 + 16 * 0, h, v);
+  SetAnchors(h, v);
+  radarRect =
+      ConvertRect(hudrec::I16(r, 44), hudrec::I16(r, 46), hudrec::I16(r, 48), hudrec::I16(r, 50));
+  radarCentre = {radarRect.left + radarRect.width / 2, radarRect.top + radarRect.height / 2};
+  radius = hudrec::I16(r, 52);
+  radiusSquared = radius * radius;
+  iconSize = hudrec::I16(r, 54);
+  startZoom = hudrec::I16(r, 58);
+  largestZoom = hudrec::I16(r, 60);
+  smallestZoom = hudrec::I16(r, 62);
+  mapTileWidth = hudrec::I16(r, 68);
+  mapTileHeight = hudrec::I16(r, 70);
+  frameScale = hudrec::I16(r, 74);
+  framedMapSize = {float(hudrec::I16(r, 80)), float(hudrec::I16(r, 82))};
+  for (int i = 0; i < 4; ++i) layoutRanges[i] = hudrec::I16(r, 84 + 2 * uint32_t(i));
+  legendLineSpacing = hudrec::I16(r, 110);
+  hintIconSize = hudrec::I16(r, 124);
+  // Pair 3 places the framed map, centred across the screen.
+  Name8Pair(r, 132 + 16 * 2, h, v);
+  SetAnchors(h, v);
+  framedMapPosition = ConvertPoint(hudrec::I16(r, 76), hudrec::I16(r, 78));
+  framedMapPosition.x = 320.0f - framedMapSize.x * 0.5f * HFactor();
+  Name8Pair(r, 132, h, v);
+  SetAnchors(h, v);
+  RadarRestoreMinMax();
+  ComputeMapScales();
+}
+
+void HUDRadar::RadarRestoreMinMax() {
+  for (int i = 0; i < 4; ++i) liveRanges[i] = layoutRanges[i];
+}
+
+void HUDRadar::ComputeMapScales() {
+  const float zoom = mapZoom > 0.0f ? mapZoom : 1.0f;
+  mapScaleX = float(mapTileWidth) / zoom * HFactor();
+  mapScaleY = float(mapTileHeight) / zoom * VFactor();
+}
+
+void HUDRadar::WorldToRadar(float x, float y, float& u, float& v) const {
+  if (viewMode == 0) {
+    const float a = (x - viewCentre.x) / currentRange, b = (y - viewCentre.y) / currentRange;
+    u = rotCos * a + rotSin * b;
+    v = rotCos * b - rotSin * a;
+  } else {
+    u = x * rotCos - y * rotSin;
+    v = y * rotCos + x * rotSin;
+  }
+}
+
+void HUDRadar::RadarToWorld(float u, float v, float& x, float& y) const {
+  x = (u * rotCos - v * rotSin) * currentRange + viewCentre.x;
+  y = (u * rotSin + v * rotCos) * currentRange + viewCentre.y;
+}
+
+HUDPoint HUDRadar::RadarToScreen(float u, float v) const {
+  return {u * radius * HFactor() + radarCentre.x, radarCentre.y - v * radius * VFactor()};
+}
+
+float HUDRadar::ClampToDisc(float& u, float& v) const {
+  const float length = std::sqrt(u * u + v * v);
+  if (viewMode == 0 && length > 1.0f) {
+    u /= length;
+    v /= length;
+  }
+  return length;
+}
+
+void HUDRadar::SetRotation() {
+  float angle = 0.0f;
+  if (viewMode != 0) {
+    rotSin = 1.0f;
+    rotCos = std::cos(kPi / 2);
+    return;
+  }
+  if (pointLock) {
+    rotSin = std::sin(lockHeading);
+    rotCos = std::cos(lockHeading);
+    return;
+  }
+  angle = TheCamera.heading;
+  rotSin = std::sin(angle - kPi);
+  rotCos = std::cos(angle);
+}
+
+bool HUDRadar::Update() {
+  if (pointLock && viewMode == 0) {
+    tracked = lockPoint;
+  } else if (const CPlayerPed* player = FindPlayerPed()) {
+    tracked = player->GetPosition();
+  }
+  if (viewMode == 0 && TheCamera.letterboxMode != 0) return false;
+  SetRotation();
+  currentLevel = GetLevel(tracked.x, tracked.y, tracked.z);
+  if (currentLevel != 0) {
+    currentRange = float(liveRanges[kRangeIndoor]);
+  } else {
+    const bool riding = FindPlayerVehicle() != nullptr;
+    const float target = riding ? float(liveRanges[kRangeNormal]) : kOnFootRange;
+    const float step = std::fabs(rangeStep);
+    currentRange += std::clamp(target - currentRange, -step, step);
+    currentRange = std::max(currentRange, kOnFootRange);
+    if (riding) currentRange = std::min(currentRange, float(liveRanges[kRangeNormal]));
+  }
+  // A zero range would map every point to infinity.
+  if (!(currentRange > 0.0f)) currentRange = kOnFootRange;
+  if (viewMode != 0) {
+    tilesPending = true;
+    viewCentre = mapViewCentre;
+    return false;
+  }
+  viewCentre = {tracked.x, tracked.y};
+  if (drawTiles) DrawTiles();
+  return true;
+}
+
+namespace {
+// Sutherland-Hodgman against one edge of the square -1..1: keeps the side
+// where sign * coordinate <= 1.
+int ClipEdge(const float* in, int n, float* out, int axis, float sign) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const float* a = in + 2 * i;
+    const float* b = in + 2 * ((i + 1) % n);
+    const float da = 1.0f - sign * a[axis], db = 1.0f - sign * b[axis];
+    if (da >= 0.0f) {
+      out[2 * m] = a[0];
+      out[2 * m + 1] = a[1];
+      ++m;
+    }
+    if ((da >= 0.0f) != (db >= 0.0f)) {
+      const float t = da / (da - db);
+      out[2 * m] = a[0] + (b[0] - a[0]) * t;
+      out[2 * m + 1] = a[1] + (b[1] - a[1]) * t;
+      ++m;
+    }
+  }
+  return m;
+}
+}  // namespace
+
+int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
+  float a[2 * kMaxClipVertices], b[2 * kMaxClipVertices];
+  std::memcpy(a, in, sizeof(float) * 8);
+  int n = 4;
+  n = ClipEdge(a, n, b, 0, 1.0f);
+  n = ClipEdge(b, n, a, 0, -1.0f);
+  n = ClipEdge(a, n, b, 1, 1.0f);
+  n = ClipEdge(b, n, out, 1, -1.0f);
+  return n;
+}
+
+bool HUDRadar::DrawTile(int32_t column, int32_t row) {
+  column = std::clamp(column, 0, tileCount - 1);
+  row = std::clamp(row, 0, tileCount - 1);
+  const int32_t index = column + tileCount * row;
+  const int32_t floor = floorLock ? lockedFloor : currentLevel;
+  if (floor < 0 || floor > 3) return false;
+  if (!GetTileDictionary(index, floor != 0)) return false;
+  const float t = TileSize(), half = kRadarWorldSize / 2;
+  const float left = float(column) * t - half, right = left + t;
+  const float top = float(tileCount - row) * t - half, bottom = top - t;
+  float quad[8];
+  WorldToRadar(left, bottom, quad[0], quad[1]);
+  WorldToRadar(right, bottom, quad[2], quad[3]);
+  WorldToRadar(right, top, quad[4], quad[5]);
+  WorldToRadar(left, top, quad[6], quad[7]);
+  float clipped[2 * kMaxClipVertices];
+  return ClipToSquare(quad, clipped) > 0;
+}
+
+void HUDRadar::DrawTiles() {
+  const int32_t column = TileColumn(viewCentre.x), row = TileRow(viewCentre.y);
+  StreamTilesAround(column, row);
+  for (int32_t r = row - 1; r <= row + 1; ++r)
+    for (int32_t c = column - 1; c <= column + 1; ++c)
+      if (DrawTile(c, r)) ++tilesDrawn;
+}
+
+bool HUDRadar::BlinkShows(const RadarBlip& b) const {
+  if (viewMode != 0 || b.kind == 6) return true;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (b.blinkUntil <= now) return true;
+  return ((b.blinkUntil - now) / 250u) % 2u == 1u;
+}
+
+bool HUDRadar::DrawIcon(int32_t icon, float x, float y, float scale) {
+  if (suppressIcons || icon < 0 || icon >= kRadarIconCount || hiddenIcons[icon]) return false;
+  const float half = float(iconSize) * scale * 0.5f;
+  const float l = x - half * HFactor(), r = x + half * HFactor();
+  const float t = y - half * VFactor(), b = y + half * VFactor();
+  if (r < 0.0f || l > 640.0f || b < 0.0f || t > 480.0f) return false;
+  ++blipsShown;
+  return true;
+}
+
+// Where a blip shows on screen, and whether it lies within the radar's edge.
+bool HUDRadar::PlaceBlip(const CVector& at, HUDPoint& screen) const {
+  const CVector shown = GetBlipDisplayPosition(at);
+  float u = 0.0f, v = 0.0f;
+  WorldToRadar(shown.x, shown.y, u, v);
+  const float length = ClampToDisc(u, v);
+  screen = RadarToScreen(u, v);
+  return length <= 1.0f;
+}
+
+void HUDRadar::DrawCoordBlip(int32_t slot) {
+  const RadarBlip& b = blips[slot];
+  if (!(b.flags & kBlipCanSee)) return;
+  if (b.display != 1 && b.display < 3) return;
+  if (b.display > 5) return;
+  const CVector at(b.x, b.y, b.z);
+  HUDPoint screen;
+  const bool within = PlaceBlip(at, screen);
+  const int32_t area = FindRadarArea(b.x, b.y, b.z);
+  const bool near = within && area == trackedArea && GetLevel(b.x, b.y, b.z) == currentLevel;
+  if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
+  if (!BlinkShows(b)) return;
+  DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f);
+}
+
+void HUDRadar::DrawEntityBlip(int32_t slot) {
+  const RadarBlip& b = blips[slot];
+  const CPlaceable* e = BlipEntityOf(b);
+  if (!e) {
+    // The drawing pass is where a blip outliving its entity goes.
+    RemoveBlipsForEntity(b.kind, b.target);
+    return;
+  }
+  if (b.display != 1 && b.display < 3) return;
+  if (b.display > 5) return;
+  const CVector at = e->GetPosition();
+  const int32_t area = FindRadarArea(at.x, at.y, at.z);
+  if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
+  HUDPoint screen;
+  const bool within = PlaceBlip(at, screen);
+  const bool near = within && area == trackedArea && GetLevel(at.x, at.y, at.z) == currentLevel;
+  if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
+  if (!BlinkShows(b)) return;
+  DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f);
+}
+
+void HUDRadar::DrawBlips() {
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (highlightedSlot >= 0 && highlightEnd < now) highlightedSlot = -1;
+  if (viewMode == 0 && TheCamera.letterboxMode != 0) return;
+  const bool inside = viewMode == 0 && trackedArea != 0;
+  // The nearest save point, the one in the player's area first.
+  int32_t nearestSave = -1;
+  float best = 0.0f;
+  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+    const RadarBlip& b = blips[s];
+    if (b.kind != 10) continue;
+    if (FindRadarArea(b.x, b.y, b.z) == trackedArea) {
+      nearestSave = s;
+      break;
+    }
+    const CVector d = GetBlipDisplayPosition(CVector(b.x, b.y, b.z));
+    const float dd = (d.x - tracked.x) * (d.x - tracked.x) + (d.y - tracked.y) * (d.y - tracked.y);
+    if (nearestSave < 0 || dd < best) nearestSave = s, best = dd;
+  }
+  int32_t nearestBus = -1;
+  if (showNearestBusStop && !inside) {
+    for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+      const RadarBlip& b = blips[s];
+      if (!(b.flags & kBlipInUse) || b.icon != 28) continue;
+      const CVector d = GetBlipDisplayPosition(CVector(b.x, b.y, b.z));
+      const float dd =
+          (d.x - tracked.x) * (d.x - tracked.x) + (d.y - tracked.y) * (d.y - tracked.y);
+      if (nearestBus < 0 || dd < best) nearestBus = s, best = dd;
+    }
+  }
+  for (int layer = 0; layer < 8; ++layer) {
+    for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+      const RadarBlip& b = blips[s];
+      if (highlightedSlot >= 0 && s != highlightedSlot) continue;
+      if (!(b.flags & kBlipInUse) || b.icon < 0 || b.icon >= kRadarIconCount || b.icon == 7)
+        continue;
+      if (kRadarIcons[b.icon].layer != layer) continue;
+      if (b.icon == 4 && inside) continue;
+      switch (b.kind) {
+        case 10:
+          if (viewMode == 0 && s != nearestSave) break;
+          [[fallthrough]];
+        case 5:
+        case 4:
+          if (b.icon == 28 && viewMode == 0 && s != nearestBus) break;
+          [[fallthrough]];
+        case 8:
+        case 9:
+          DrawCoordBlip(s);
+          break;
+        case 12:
+          if (viewMode != 0) DrawEntityBlip(s);
+          break;
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 11:
+        case 13:
+          if (b.icon >= 35) break;  // collectibles show on the full-screen map only
+          DrawEntityBlip(s);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  if (!suppressIcons && !hidePlayerBlip) {
+    // The player arrow at the tracked position.
+    float u = 0.0f, v = 0.0f;
+    const CVector shown = GetBlipDisplayPosition(tracked);
+    WorldToRadar(shown.x, shown.y, u, v);
+    ClampToDisc(u, v);
+    playerArrow = RadarToScreen(u, v);
+  }
+}
+
+void HUDRadar::Render() {
+  blipsShown = 0;
+  tilesDrawn = 0;
+  drawTiles = true;
+  if (viewMode == 0) {
+    const int32_t type = RadarAreaBoxes()[trackedArea].type;
+    if (type == kAreaRingOnly) drawTiles = false;
+    if (type == kAreaNone) {
+      trackedArea = FindRadarArea(tracked.x, tracked.y, tracked.z);
+      return;
+    }
+  }
+  Update();
+  trackedArea = FindRadarArea(tracked.x, tracked.y, tracked.z);
+  DrawBlips();
+  CurrentHudState().radarBlipsShown = blipsShown;
+  CurrentHudState().radarTilesDrawn = tilesDrawn;
+}
+
+void HUDRadar::DrawHiddenPass() {
+  plat::RecordCall("HUDRadar::DrawHiddenPass");
+  const bool kept = suppressIcons;
+  suppressIcons = true;
+  DrawBlips();
+  suppressIcons = kept;
+}

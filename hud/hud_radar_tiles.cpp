@@ -1,0 +1,83 @@
+#include <algorithm>
+
+#include "gameplay/chapter_info.h"
+#include "hud/hud_radar.h"
+#include "platform/call_record.h"
+#include "render/objects/txd_store.h"
+#include "world/streaming/streaming.h"
+
+namespace {
+constexpr uint8_t kTileStreamFlags = 13;
+constexpr int32_t kWinterSeason = 2;
+
+int32_t SlotAt(const std::vector<int32_t>& table, size_t i) {
+  return i < table.size() ? table[i] : -1;
+}
+}  // namespace
+
+int32_t HUDRadar::TileDictionarySlot(int32_t index, bool interior) const {
+  if (index < 0) return -1;
+  if (interior) return SlotAt(tileSlots, size_t(index));
+  return SlotAt(winter ? winterSlots : exteriorSlots, size_t(index) / 2);
+}
+
+TexDictionary* HUDRadar::GetTileDictionary(int32_t index, bool interior) const {
+  const int32_t slot = TileDictionarySlot(index, interior);
+  if (slot < 0 || !CTxdStore::IsLoaded(slot)) return nullptr;
+  return CTxdStore::GetDictionary(slot);
+}
+
+void HUDRadar::RequestTile(int32_t column, int32_t row) {
+  column = std::clamp(column, 0, tileCount - 1);
+  row = std::clamp(row, 0, tileCount - 1);
+  bool interior = false;
+  if (viewMode != 0) {
+    if (column < 7 || row < 2 || row > 18) return;
+  } else {
+    interior = currentLevel != 0;
+  }
+  const int32_t slot = TileDictionarySlot(column + tileCount * row, interior);
+  if (slot >= 0) CStreaming::RequestTxd(slot, kTileStreamFlags);
+}
+
+void HUDRadar::ReleaseTile(int32_t column, int32_t row) {
+  if (column < 0 || row < 0 || column >= tileCount || row >= tileCount) return;
+  const bool interior = viewMode == 0 && currentLevel != 0;
+  const int32_t slot = TileDictionarySlot(column + tileCount * row, interior);
+  if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
+}
+
+void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
+  int32_t radius = 1;
+  if (viewMode != 0) radius = int32_t(640.0f / std::max(mapScaleX, 1e-3f) * 0.5f + 3.0f);
+  const bool outdoorHud = viewMode == 0 && currentLevel == 0;
+  for (int32_t r = 0; r < tileCount; ++r) {
+    for (int32_t c = 0; c < tileCount; ++c) {
+      const int32_t dc = std::abs(c - column), dr = std::abs(r - row);
+      if (dc <= radius && dr <= radius) {
+        RequestTile(c, r);
+      } else if (outdoorHud && dc == 2 && dr <= 1) {
+        // Kept as they are: a step sideways brings them back at once.
+      } else {
+        ReleaseTile(c, r);
+      }
+    }
+  }
+}
+
+void HUDRadar::PreloadTilesAt(float x, float y, float z) {
+  currentLevel = GetLevel(x, y, z);
+  StreamTilesAround(TileColumn(x), TileRow(y));
+}
+
+void HUDRadar::ReleaseAllTiles() {
+  for (int32_t slot : tileSlots)
+    if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
+  for (int32_t slot : winter ? winterSlots : exteriorSlots)
+    if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
+}
+
+void HUDRadar::OnSeasonChange() {
+  ReleaseAllTiles();
+  winter = CChapterInfo::GetSeason() == kWinterSeason;
+}
