@@ -144,6 +144,14 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   // The seat list's last occupant left: a bike forgets its rider.
   virtual void OnLastOccupantGone() {}
 
+  // The suspension's spring at one wheel: pushes against the line direction, or along the given
+  // force direction, by how far the wheel is compressed.
+  void ApplySpringForce(float level, const CVector& direction, const CVector& offset, float ratio,
+                        float share, float dt, const CVector* forceDirection = nullptr);
+  // The damper at one wheel: takes away part of the point's speed along the direction.
+  void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                          const CVector& velocity);
+
   void ResetState();
   void SetCreatedBy(uint8_t kind);
   bool IsRemovable() const;
