@@ -6,6 +6,7 @@
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_car.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -35,6 +36,8 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// Into the car, away, a corner, the brake and out.
+constexpr uint32_t kCarFrames = 300;
 // Ahead, to the right and back, a third each.
 constexpr uint32_t kPedCyclesFrames = 90;
 // The follow camera settles behind the standing player.
@@ -52,7 +55,8 @@ constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
 constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
 constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
-constexpr uint32_t kPedCyclesFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kCarFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kPedCyclesFirst = kCarFirst + kCarFrames;
 constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
 constexpr uint32_t kOptionsFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
@@ -92,6 +96,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", kBikeFirst, kBikeFrames, StepDemoBike},
+    // The player gets into the demo car beside it, drives up a slab of ground, takes a corner to
+    // the right, brakes to a stop and gets out; the car stays there.
+    {"car", kCarFirst, kCarFrames, StepDemoCar},
     // The player, facing one way, walks ahead, steps to its right and backs
     // up beside the civilians: its forward, sideways and backward cycles.
     {"ped-cycles", kPedCyclesFirst, kPedCyclesFrames, StepDemoPedCycles},
@@ -174,6 +181,7 @@ void InstallDemoPhases() {
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
     PrepareDemoBike();
+    PrepareDemoCar();
     PressDemoWalkPad();
     PressDemoMenuPad();
     StepDemoScene();
@@ -197,6 +205,7 @@ void InstallDemoPhases() {
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoBikeState();
+    ResetDemoCarState();
   };
 }
 

@@ -38,6 +38,7 @@ void SetDoor(CarDoorState& d, uint8_t axis, uint8_t side, float open) {
 }  // namespace
 
 bool CAutomobile::sWheelTests = true;
+uint64_t CAutomobile::sLineTests = 0;
 
 int32_t CAutomobile::TypeId() {
   if (!g_automobileTypeId) g_automobileTypeId = NextEntityTypeId();
@@ -216,6 +217,13 @@ void CAutomobile::Teleport(float x, float y, float z) {
   if (inWorld) CWorld::Add(this);
 }
 
+void CAutomobile::SetIsStatic(bool on) {
+  CVehicle::SetIsStatic(on);
+  restCounter = on ? 10 : 0;
+  // The world drops a static car from its moving list; woken, it must step again.
+  if (!on && IsInSectors()) AddToMovingList();
+}
+
 bool CAutomobile::HasComponent(int32_t component) const {
   return component > 0 && component < kCarComponentCount && components[component] != nullptr;
 }
@@ -277,4 +285,14 @@ void CAutomobile::PlaceAt(float x, float y, float z, float heading) {
   }
   SetPositionXYZ(x, y, z);
   SetHeading(a);
+}
+
+uint64_t CAutomobile::MixOwnState(uint64_t h, HashMixer mix) const {
+  h = mix(h, previousCompression, sizeof(previousCompression));
+  h = mix(h, wheelRotation, sizeof(wheelRotation));
+  h = mix(h, damage.wheelStates, sizeof(damage.wheelStates));
+  h = mix(h, damage.doorStates, sizeof(damage.doorStates));
+  const uint32_t parts[2] = {damage.lightStates, damage.panelStates};
+  h = mix(h, parts, sizeof(parts));
+  return mix(h, &health, sizeof(health));
 }

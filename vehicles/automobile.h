@@ -126,11 +126,14 @@ class CAutomobile : public CVehicle {
   void SetModelIndex(int32_t index, bool create) override;
   void Teleport(float x, float y, float z) override;
   bool IsDriven() const override { return IsSeatOccupied(0); }
+  void SetIsStatic(bool on) override;
   float GetGravity() const override;
   bool HasComponent(int32_t component) const override;
   void RemoveReferencesTo(CEntity* entity) override;
   float GetHeightAboveRoad() const override { return heightAboveRoad; }
   void PlaceAt(float x, float y, float z, float heading) override;
+  // The wheels' compressions, their rotation and the damage.
+  uint64_t MixOwnState(uint64_t h, HashMixer mix) const override;
 
   void FindComponentFrames();
   void ClearWheelEffects();
@@ -151,6 +154,15 @@ class CAutomobile : public CVehicle {
   void ApplySoftGroundDrag(bool player);
   // Bounces a car off the edge of the world.
   void KeepInsideWorld();
+
+  // Damage from the strongest impact since the last step.
+  void ProcessDamage();
+  // One collision piece's component damage at a strength; false when no component gave way.
+  bool ApplyPieceDamage(int32_t piece, float strength, bool& bodyHit, bool& windowSmash,
+                        bool& lightSmash);
+  void UpdateDoorDamageVisual(int32_t component, int32_t door);
+  // Where a lamp (0 front-left, 1 front-right, 2 rear-left, 3 rear-right) is in the world.
+  CVector LightPoint(int32_t light) const;
 
   // Tyres, drive and brakes.
   void ProcessWheels(const CVector offsets[4], const CVector velocities[4]);
@@ -173,6 +185,8 @@ class CAutomobile : public CVehicle {
 
   // Off while the response pass runs: the wheel lines are tested in the settling pass only.
   static bool sWheelTests;
+  // Suspension-line tests made by every car so far (the benchmark reads it).
+  static uint64_t sLineTests;
 
  private:
   CVector AxlePoint(bool front, const CMatrix& m) const;

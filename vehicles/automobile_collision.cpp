@@ -179,6 +179,7 @@ void CAutomobile::CollideWheelLines(CEntity* other, const CColModel& model, cons
     const CColLine line(TransformPoint(m, lineStart[i]), TransformPoint(m, lineEnd[i]));
     CColContact c;
     float ratio = compression[i];
+    ++sLineTests;
     if (!ProcessLineOfSightModel(line, at, model, c, ratio, 0, false)) continue;
     compression[i] = ratio;
     wheelContact[i] = c;

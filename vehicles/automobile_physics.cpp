@@ -73,6 +73,7 @@ void CAutomobile::ProcessControl() {
     else
       SetStatus(kStatusAIRoads);
   }
+  ProcessDamage();
   if (GetStatus() == kStatusAbandoned) {
     ClearLastImpact();
     return;

@@ -367,6 +367,11 @@ uint64_t CVehicle::HashState(uint64_t h) {
       const int32_t who = s.occupant && peds ? peds->GetIndex(s.occupant) : -1;
       h = Mix(h, &who, sizeof(who));
     }
+    const CRoadDriver& a = v->autopilot;
+    const int32_t orders[2] = {a.order, a.manoeuvre};
+    h = Mix(h, orders, sizeof(orders));
+    h = Mix(h, &a.cruiseSpeed, sizeof(a.cruiseSpeed));
+    h = v->MixOwnState(h, Mix);
   }
   return h;
 }

@@ -24,11 +24,11 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // scripts start, with the two default prop trees; the yard's ground, tower
   // and marker and their dictionary
   // asked for by region streaming round the player during the frames (the
-  // shed is out of reach); the bike of the ride, made ahead once its
-  // collision is in. The placement files were read once to measure them and
-  // are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 10u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 4u);
+  // shed is out of reach); the bike of the ride and the car of the drive with
+  // its wheel, made ahead once their collision is in. The placement files were
+  // read once to measure them and are placed from the bytes kept.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 12u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 6u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   // The box's dictionary is a real one, loaded by the texture store.
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);

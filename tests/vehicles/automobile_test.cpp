@@ -383,3 +383,66 @@ TEST_F(AutomobileTest, SteeringReturnsAtHalfRate) {
 }
 
 }  // namespace
+
+namespace {
+
+class AutomobileDamageTest : public AutomobileTest {
+ protected:
+  CAutomobile* Hit(float strength, uint16_t piece) {
+    CAutomobile* c = MakeCar();
+    if (!c) return nullptr;
+    c->SetStatus(1);
+    Handling().collisionDamageFactor = 1.0f;
+    c->lastImpactImpulse = strength;
+    c->lastImpactPiece = piece;
+    c->lastImpactEntity = nullptr;
+    c->lastImpactDirection = CVector(0.0f, -1.0f, 0.0f);
+    c->ProcessDamage();
+    return c;
+  }
+};
+
+TEST_F(AutomobileDamageTest, HealthGoesByTheStrengthAboveFive) {
+  struct Case {
+    const char* what;
+    float strength;
+    float lost;
+  } cases[] = {{"at five", 5.0f, 0.0f},
+               {"a quarter of the excess, scaled", 105.0f, 100.0f * 0.6f * 0.25f}};
+  for (const Case& k : cases) {
+    CAutomobile* c = Hit(k.strength, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(kVehicleFullHealth - c->health, k.lost) << k.what;
+  }
+}
+
+TEST_F(AutomobileDamageTest, CollisionsAloneLeaveAWholeCarOneHealth) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  Handling().collisionDamageFactor = 1000.0f;
+  c->health = 10.0f;
+  c->lastImpactImpulse = 1000.0f;
+  c->ProcessDamage();
+  EXPECT_FLOAT_EQ(c->health, 1.0f);
+}
+
+TEST_F(AutomobileDamageTest, ACornerHitBreaksItsLampEvenWhenThePanelHolds) {
+  CAutomobile* c = Hit(6.0f, 10);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->damage.GetLightState(1), 1);
+  EXPECT_EQ(c->damage.GetLightState(0), 0);
+  EXPECT_EQ(c->GetDamageCount() > 0, true);
+}
+
+TEST_F(AutomobileDamageTest, AWreckTakesNoMoreDamage) {
+  CAutomobile* c = Hit(500.0f, 9);
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(kStatusWrecked);
+  const float before = c->health;
+  c->lastImpactImpulse = 500.0f;
+  c->ProcessDamage();
+  EXPECT_FLOAT_EQ(c->health, before);
+}
+
+}  // namespace
