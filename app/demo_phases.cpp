@@ -6,6 +6,7 @@
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_car.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -39,6 +40,8 @@ constexpr uint32_t kThrowFrames = 150;
 constexpr uint32_t kMenusFrames = 60;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
+// Into the car, away, a corner, the brake and out.
+constexpr uint32_t kCarFrames = 300;
 // Ahead, to the right and back, a third each.
 constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
@@ -61,7 +64,8 @@ constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
 constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
 constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
-constexpr uint32_t kPedCyclesFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kCarFirst = kBikeFirst + kBikeFrames;
+constexpr uint32_t kPedCyclesFirst = kCarFirst + kCarFrames;
 constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
 constexpr uint32_t kRadarFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
@@ -129,6 +133,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
     {"bike", kBikeFirst, kBikeFrames, StepDemoBike},
+    // The player gets into the demo car beside it, drives up a slab of ground, takes a corner to
+    // the right, brakes to a stop and gets out; the car stays there.
+    {"car", kCarFirst, kCarFrames, StepDemoCar},
     // The player, facing one way, walks ahead, steps to its right and backs
     // up beside the civilians: its forward, sideways and backward cycles.
     {"ped-cycles", kPedCyclesFirst, kPedCyclesFrames, StepDemoPedCycles},
@@ -216,6 +223,7 @@ void InstallDemoPhases() {
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
     PrepareDemoBike();
+    PrepareDemoCar();
     PressDemoWalkPad();
     PressDemoMenuPad();
     StepDemoScene();
@@ -245,6 +253,7 @@ void InstallDemoPhases() {
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoBikeState();
+    ResetDemoCarState();
   };
 }
 

@@ -16,6 +16,7 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_car.h"
 #include "camera/camera_manager.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
@@ -379,6 +380,12 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" ride=%.1f/%" PRIu32, static_cast<double>(ride.metres), ride.status);
   else
     SUMMARY_FIELD(" ride=none");
+  const DemoDriveSummary drive = DemoDriveCounts();
+  if (drive.made)
+    SUMMARY_FIELD(" drive=%.1f/%" PRIu32 "/%.0f", static_cast<double>(drive.metres), drive.status,
+                  static_cast<double>(drive.healthLost));
+  else
+    SUMMARY_FIELD(" drive=none");
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());

@@ -54,6 +54,10 @@ class AudioService {
   virtual bool UnloadPropSoundBank(CPropAnim* /*prop*/) { return false; }
   // A named sound at a spot (a door falling shut).
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
+  // The cars ask:
+  // A vehicle's collision sound against another entity (none for a suspension bump).
+  virtual void PlayVehicleCollisionSound(CEntity* /*vehicle*/, CEntity* /*other*/,
+                                         float /*impulse*/, bool /*bump*/) {}
   // The footstep track asks: a foot's sound, as a footstep of the entity
   // (with the variation as its curve) when it is a movement sound, else
   // positioned half a unit above it.

@@ -38,6 +38,15 @@ class GameplayService {
   // The peds ask:
   // The weather's kind now (2 and 3 are wet).
   virtual int32_t WeatherKind() { return 0; }
+  // The vehicles ask:
+  // How wet the roads are, 0 dry to 1.
+  virtual float WeatherWetness() { return 0.0f; }
+  // Whether it snows now.
+  virtual bool WeatherSnowing() { return false; }
+  // What the weather leaves of a surface's grip, 1 when dry.
+  virtual float WeatherGripFactor(uint8_t /*surface*/) { return 1.0f; }
+  // The grip of one surface against another, 1 for every pair until the surface table is built.
+  virtual float AdhesiveLimit(uint8_t /*surfaceA*/, uint8_t /*surfaceB*/) { return 1.0f; }
 
   // A hit on a ped asks:
   // The player's unarmed damage factor for curfew state 0, 1 or 2.

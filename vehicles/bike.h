@@ -213,11 +213,6 @@ class CBike : public CVehicle {
   void ProcessRearWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
   float GetWheelGrip(const CColContact& contact) const;
   bool WheelTouches(int32_t wheel) const { return compression[wheel] < 1.0f; }
-  // The suspension's spring and damper at one wheel.
-  void ApplySpringForce(float level, const CVector& direction, const CVector& offset, float ratio,
-                        float share, float dt);
-  void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
-                          const CVector& velocity);
   float BikeValue(int32_t token) const;
 
   // Collisions and crashes.

@@ -9,6 +9,7 @@
 #include "peds/ped.h"
 #include "peds/player_ped.h"
 #include "peds/player_vehicle.h"
+#include "services/gameplay_service.h"
 #include "vehicles/bike.h"
 #include "world/entities/safe_ref.h"
 #include "vehicles/vehicle_buoyancy.h"
@@ -18,8 +19,9 @@ constexpr float kDegree = 3.14159265f / 180.0f;
 constexpr int32_t kTypePoliceBike = 3;
 constexpr int32_t kTypeScooter = 8;
 constexpr int32_t kTypeMountainBike = 13;
-// The surface table's adhesion is not built: every pair of surfaces grips alike.
-float GetAdhesiveLimit(const CColContact&) { return 1.0f; }
+float GetAdhesiveLimit(const CColContact& c) {
+  return svc::Gameplay().AdhesiveLimit(c.surfaceA, c.surfaceB);
+}
 float Random01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
 }  // namespace
 
@@ -593,25 +595,6 @@ void CBike::ProcessGroundEntities() {
 }
 
 // --- Suspension and wheels ---------------------------------------------------------------------
-
-void CBike::ApplySpringForce(float level, const CVector& direction, const CVector& offset,
-                             float ratio, float share, float dt) {
-  if (ratio >= 1.0f) return;
-  // Both wheels together hold the bike's weight at a compression of 1 / (2 level).
-  const float f = (1.0f - ratio) * level * 2.0f * share * GetGravity() * mass * dt;
-  const CVector impulse = -f * direction;
-  ApplyImpulse(impulse);
-  ApplyTurnImpulse(impulse, offset);
-}
-
-void CBike::ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
-                               const CVector& velocity) {
-  const float along = DotProduct(velocity, direction);
-  const float k = std::clamp(level, 0.0f, 1.0f) * 0.5f;
-  const CVector impulse = (-along * k * mass) * direction;
-  ApplyImpulse(impulse);
-  ApplyTurnImpulse(impulse, offset);
-}
 
 float CBike::GetWheelGrip(const CColContact& contact) const {
   float a = GetAdhesiveLimit(contact);

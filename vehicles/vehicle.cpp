@@ -1,5 +1,6 @@
 #include "vehicles/vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -366,6 +367,32 @@ uint64_t CVehicle::HashState(uint64_t h) {
       const int32_t who = s.occupant && peds ? peds->GetIndex(s.occupant) : -1;
       h = Mix(h, &who, sizeof(who));
     }
+    const CRoadDriver& a = v->autopilot;
+    const int32_t orders[2] = {a.order, a.manoeuvre};
+    h = Mix(h, orders, sizeof(orders));
+    h = Mix(h, &a.cruiseSpeed, sizeof(a.cruiseSpeed));
+    h = v->MixOwnState(h, Mix);
   }
   return h;
+}
+
+// --- Suspension -------------------------------------------------------------------------------
+
+void CVehicle::ApplySpringForce(float level, const CVector& direction, const CVector& offset,
+                                float ratio, float share, float dt, const CVector* forceDirection) {
+  if (ratio >= 1.0f) return;
+  // A pair of wheels sharing the weight holds it at a compression of 1 / (2 level).
+  const float f = (1.0f - ratio) * level * 2.0f * share * GetGravity() * mass * dt;
+  const CVector impulse = forceDirection ? f * *forceDirection : -f * direction;
+  ApplyImpulse(impulse);
+  ApplyTurnImpulse(impulse, offset);
+}
+
+void CVehicle::ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                                  const CVector& velocity) {
+  const float along = DotProduct(velocity, direction);
+  const float k = std::clamp(level, 0.0f, 1.0f) * 0.5f;
+  const CVector impulse = (-along * k * mass) * direction;
+  ApplyImpulse(impulse);
+  ApplyTurnImpulse(impulse, offset);
 }

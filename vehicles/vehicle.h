@@ -1,6 +1,7 @@
 #pragma once
 // The common base of cars and bikes: identity (kind, created-by, status, class and type), the
 // fields every vehicle has, its virtual operations, its seats, and the shared routines.
+#include <cstddef>
 #include <cstdint>
 
 #include "vehicles/handling_manager.h"
@@ -143,6 +144,17 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   virtual float HopRequest() const { return 0.0f; }
   // The seat list's last occupant left: a bike forgets its rider.
   virtual void OnLastOccupantGone() {}
+  // Mixes what only this kind of vehicle holds into the game's state hash.
+  using HashMixer = uint64_t (*)(uint64_t h, const void* data, size_t size);
+  virtual uint64_t MixOwnState(uint64_t h, HashMixer /*mix*/) const { return h; }
+
+  // The suspension's spring at one wheel: pushes against the line direction, or along the given
+  // force direction, by how far the wheel is compressed.
+  void ApplySpringForce(float level, const CVector& direction, const CVector& offset, float ratio,
+                        float share, float dt, const CVector* forceDirection = nullptr);
+  // The damper at one wheel: takes away part of the point's speed along the direction.
+  void ApplySpringDamping(float level, const CVector& direction, const CVector& offset,
+                          const CVector& velocity);
 
   void ResetState();
   void SetCreatedBy(uint8_t kind);

@@ -31,10 +31,13 @@ struct VehicleDamageState {
 // The swing of one door: the closed angle is the swing angle of smaller magnitude.
 struct CarDoorState {
   float angles[2] = {};
+  uint8_t side = 0;  // the side the part swings toward
+  uint8_t axis = 0;  // its frame's rotation axis: 0 x, 1 y, 2 z
   float angle = 0.0f;
   float previousAngle = 0.0f;
   float angularSpeed = 0.0f;
   uint8_t fullyOpen = 0;
+  float reserved[3] = {};
 
   float GetClosedAngle() const;
   float GetOpenAngle() const;

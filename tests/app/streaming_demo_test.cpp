@@ -24,12 +24,12 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // scripts start, with the two default prop trees; the yard's ground, tower
   // and marker and their dictionary
   // asked for by region streaming round the player during the frames (the
-  // shed is out of reach); the bike of the ride, made ahead once its
-  // collision is in; the radar's six tile dictionaries round the player. The
-  // placement files were read once to measure them and are placed from the
-  // bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 16u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 4u);
+  // shed is out of reach); the bike of the ride and the car of the drive with
+  // its wheel, made ahead once their collision is in; the radar's six tile
+  // dictionaries round the player. The placement files were read once to
+  // measure them and are placed from the bytes kept.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 18u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 6u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   // The box's dictionary and the radar's tiles are real ones, loaded by the
   // texture store.

@@ -46,6 +46,16 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
       ++chunks;
       continue;
     }
+    if (std::strcmp(name, "car") == 0) {
+      // The car is spheres only; its corners carry the pieces of their wings and lamps.
+      ASSERT_EQ(model->data->numSpheres, 6);
+      const uint8_t pieces[6] = {9, 10, 0, 0, 11, 12};
+      for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(model->data->spheres[i].piece, pieces[i]) << i;
+      EXPECT_EQ(model->data->numTriangles, 0);
+      at += 8 + size;
+      ++chunks;
+      continue;
+    }
     ASSERT_NE(model->data->tree, nullptr) << name;
     // A line dropped through the middle lands on the roof or the ground;
     // the walkable yard answers only walkable-mesh queries.
@@ -64,7 +74,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 5);
+  EXPECT_EQ(chunks, 6);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ std::vector<ColFileModel> DemoCollisionModels() {
   models.push_back(yard);
   models.push_back(DemoWalkableYard());
   models.push_back(DemoBikeCollision());
+  models.push_back(DemoCarCollision());
   return models;
 }
 
@@ -77,6 +78,27 @@ ColFileModel DemoBikeCollision() {
   m.spheres.push_back(s);
   s.Set(0.22f, {0.0f, -0.6f, 0.3f}, 11, 0);
   m.spheres.push_back(s);
+  FitColBounds(m);
+  return m;
+}
+
+ColFileModel DemoCarCollision() {
+  // The body, front to back, over the wheels; the wheels themselves stand on their lines.
+  ColFileModel m;
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "car";
+  // Front and rear corners carry the pieces of their wings and lamps (9-12); the middle, none.
+  const struct {
+    float x, y, radius;
+    uint8_t piece;
+  } parts[] = {{0.45f, 1.7f, 0.5f, 9}, {-0.45f, 1.7f, 0.5f, 10}, {0.0f, 0.6f, 0.8f, 0},
+               {0.0f, -0.6f, 0.8f, 0}, {0.45f, -1.7f, 0.5f, 11}, {-0.45f, -1.7f, 0.5f, 12}};
+  for (const auto& p : parts) {
+    CColSphere s;
+    s.Set(p.radius, {p.x, p.y, 0.75f}, 11, p.piece);
+    m.spheres.push_back(s);
+  }
   FitColBounds(m);
   return m;
 }

@@ -12,5 +12,6 @@ std::vector<uint8_t> DemoCollisionFile();
 ColFileModel DemoWalkableYard();
 // The demo bike's spheres, in the yard's collision file.
 ColFileModel DemoBikeCollision();
+ColFileModel DemoCarCollision();
 // "demo_far.col": the shed alone, for the building far from the player.
 std::vector<uint8_t> DemoFarCollisionFile();

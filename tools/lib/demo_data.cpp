@@ -226,6 +226,13 @@ std::vector<HandlingPlainLine> DemoHandlingLines() {
   car.topSpeedKmh = 160.0f;
   car.acceleration = 18.0f;
   car.flags = 0x20000;
+  car.value9 = 1.0f;
+  car.traction = 0.8f;
+  car.traction11 = 0.5f;
+  car.value21 = 1.5f;
+  car.value22 = 0.2f;
+  car.travelUpper = 0.1f;
+  car.travelLower = -0.15f;
   HandlingPlainLine bike;
   bike.name = "BMXRACE";
   bike.mass = 80.0f;

@@ -23,6 +23,8 @@ constexpr int32_t kShedModel = 603;
 constexpr int32_t kWalkableModel = 604;
 constexpr int32_t kBikeModel = 605;
 constexpr int32_t kPedModel = 606;
+constexpr int32_t kCarModel = 607;
+constexpr int32_t kCarWheelModel = 608;
 
 struct Placed {
   int32_t model;
@@ -121,6 +123,17 @@ bool BuildDemoLevel(const std::string& root) {
   bike.handling = "BMXRACE", bike.gameName = "BIKE", bike.vclass = "BIKE";
   bike.wheelScale = 0.6f;
   defs.Vehicles({bike}, kBikeModel, kBikeModel);
+  // The road car the demo drives, on the handling table's car line.
+  IdeVehicleRecord car;
+  car.index = kCarModel, car.name = "car", car.txd = "demo_box", car.type = "car";
+  car.handling = "SEDAN", car.gameName = "CAR", car.vclass = "CAR";
+  car.wheelScale = 0.7f;
+  car.wheelModel = kCarWheelModel;
+  defs.Vehicles({car}, kCarModel, kCarModel);
+  IdeObjectRecord wheel;
+  wheel.index = kCarWheelModel, wheel.name = "car_wheel", wheel.txd = "demo_box";
+  wheel.distances = {100.0f};
+  defs.Objects({wheel}, false, kCarWheelModel, kCarWheelModel);
   // The body the player and the civilians are built on.
   IdePedRecord ped;
   ped.index = kPedModel, ped.name = "demo_ped";

@@ -1,6 +1,7 @@
 #include "tools/lib/demo_models.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "engine/core/ni_billboard_node.h"
 #include "engine/core/ni_init.h"
@@ -296,6 +297,39 @@ NiNode* Bike() {
   Named(chassis, "ped_frontseat", {0, -0.15f, 0.85f});
   return root;
 }
+// The road car: a body, four wheels on their dummies, the two front doors and the driver's seat.
+NiNode* Car() {
+  NiNode* root = Root("car", "vehicle = car");
+  NiNode* chassis = Named(root, "chassis_dummy", {0, 0, 0});
+  NiTriShape* body = Quad({0, 0, 0.6f}, 0.9f, 2.2f, true);
+  Texture(body, "demo_marker");
+  chassis->AttachChild(body);
+  const struct {
+    const char* name;
+    NiPoint3 at;
+  } wheels[] = {{"wheel_lf_dummy", {0.8f, 1.3f, 0}},
+                {"wheel_lb_dummy", {0.8f, -1.3f, 0}},
+                {"wheel_rf_dummy", {-0.8f, 1.3f, 0}},
+                {"wheel_rb_dummy", {-0.8f, -1.3f, 0}}};
+  // The wheels themselves come from the wheel model, one on each dummy.
+  for (const auto& w : wheels) Named(root, w.name, w.at);
+  for (const auto& door : {std::pair{"door_lf_dummy", NiPoint3(0.9f, 0.6f, 0.5f)},
+                           std::pair{"door_rf_dummy", NiPoint3(-0.9f, 0.6f, 0.5f)}}) {
+    NiTriShape* panel = Quad({0, -0.5f, 0}, 0.5f, 0.3f, false);
+    Texture(panel, "demo_window");
+    Named(root, door.first, door.second)->AttachChild(panel);
+  }
+  Named(root, "ped_frontseat", {0.4f, 0.2f, 0.3f});
+  return root;
+}
+// The car's wheel: one disc, set on each wheel dummy of the car.
+NiNode* CarWheel() {
+  NiNode* root = Root("car_wheel", "");
+  NiTriShape* disc = Quad({0, 0, 0}, 0.02f, 0.5f, false);
+  Texture(disc, "demo_brick");
+  root->AttachChild(disc);
+  return root;
+}
 }  // namespace
 
 std::vector<DictionaryTextureSpec> DemoModelTextures() {
@@ -315,7 +349,8 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
   std::vector<DemoModelFile> files = {
       {"demo_box.nif", Bytes(Ground())}, {"demo_tower.nif", Bytes(Tower())},
       {"demo_shed.nif", Bytes(Shed())},  {"nogo_demo_marker.nif", Bytes(Marker())},
-      {"demo_ped.nif", Bytes(Ped())},    {"bike.nif", Bytes(Bike())}};
+      {"demo_ped.nif", Bytes(Ped())},    {"bike.nif", Bytes(Bike())},
+      {"car.nif", Bytes(Car())},         {"car_wheel.nif", Bytes(CarWheel())}};
   if (start) NiShutdown();
   return files;
 }

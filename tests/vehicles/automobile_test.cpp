@@ -1,0 +1,448 @@
+#include "vehicles/automobile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/core/frame_timer.h"
+#include "platform/crand.h"
+#include "tests/vehicles/test_vehicle.h"
+
+namespace {
+
+constexpr int32_t kCarHandlingId = 0;
+
+class AutomobileTest : public VehicleTest {
+ protected:
+  void SetUp() override {
+    VehicleTest::SetUp();
+    ResetHandlingManager();
+    gHandlingManager.tyreForceConstant = 0.9f;
+    HandlingRecord& h = *gHandlingManager.GetRecord(kCarHandlingId);
+    h.mass = 1500.0f;
+    h.turnMass = 3000.0f;
+    h.width = 2.0f;
+    h.height = 1.5f;
+    h.traction = 0.8f;
+    h.traction11 = 0.5f;
+    h.value9 = 1.0f;
+    h.value18 = 0.5f;
+    h.value21 = 2.0f;
+    h.value22 = 0.1f;
+    h.value28 = 0.5f;
+    h.wheelTravelUpper = 0.2f;
+    h.wheelTravelLower = -0.1f;
+    h.brakingDeceleration = 0.02f;
+    h.steeringLock = 35.0f;
+    h.gearTable.driveType = 'R';
+    h.gearTable.topSpeed = 1.0f;
+    CFrameTimer::m_timeStep = 1.0f;
+    CFrameTimer::m_gameTimeMs = 10000;
+    CFrameTimer::m_frameCounter = 0;
+    plat::CSRand(1);
+  }
+  HandlingRecord& Handling() { return *gHandlingManager.GetRecord(kCarHandlingId); }
+  // A car of the test record with its wheels at (+-0.8, +-1.3, 0).
+  CAutomobile* MakeCar() {
+    auto* c = new CAutomobile(-1, kCreatedByAmbient);
+    if (!c) return nullptr;
+    vehicles_.push_back(c);
+    c->handling = &Handling();
+    c->SetUpFromHandling();
+    const CVector wheels[4] = {CVector(0.8f, 1.3f, 0.0f), CVector(0.7f, -1.3f, 0.0f),
+                               CVector(-0.9f, 1.3f, 0.0f), CVector(-0.8f, -1.3f, 0.0f)};
+    c->SetupSuspensionLinesFrom(wheels, 0.6f);
+    c->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    return c;
+  }
+  // Puts every wheel on flat ground at a compression.
+  static void StandOnFlatGround(CAutomobile* c, float compression) {
+    for (int32_t i = 0; i < 4; ++i) {
+      c->compression[i] = compression;
+      c->wheelContact[i].normal = CVector(0.0f, 0.0f, 1.0f);
+      c->wheelContact[i].point = TransformPoint(c->GetMatrix(), c->lineEnd[i]);
+      c->wheelContact[i].surfaceB = 0;
+    }
+  }
+};
+
+TEST_F(AutomobileTest, IsACarOfItsHandlingWithClosedDoors) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsAutomobile());
+  EXPECT_TRUE(c->IsA(CAutomobile::TypeId()));
+  EXPECT_TRUE(c->IsA(CVehicle::TypeId()));
+  EXPECT_EQ(c->vehicleKind, kVehicleKindCar);
+  EXPECT_FLOAT_EQ(c->mass, 1500.0f);
+  EXPECT_FLOAT_EQ(c->elasticity, 0.05f);
+  EXPECT_FLOAT_EQ(c->airResistance, 2.0f * 1.5f / 1500.0f);
+  EXPECT_FLOAT_EQ(c->rearGripFactor, 1.0f);
+  for (const CarDoorState& d : c->doors) EXPECT_FLOAT_EQ(d.angle, d.GetClosedAngle());
+  EXPECT_FALSE(c->IsDriven());
+  for (int32_t id = 0; id < kCarComponentCount; ++id) EXPECT_FALSE(c->HasComponent(id)) << id;
+}
+
+TEST_F(AutomobileTest, DoorSwingsFollowTheHandlingFlags) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    float bonnetOpen, bootOpen;
+    uint8_t bootSide;
+    uint8_t sideDoorState;
+  } cases[] = {
+      {"plain", 0, 0.9424779f, -0.9424779f, 1, 0},
+      {"bonnet swings back", kHandlingBonnetSwingsBack, -0.9424779f, -0.9424779f, 1, 0},
+      {"boot up", kHandlingBootUp, 0.9424779f, 1.5707964f, 1, 0},
+      {"boot sideways", kHandlingBootSideways, 0.9424779f, -1.2566371f, 0, 0},
+      {"no side doors", kHandlingNoSideDoors, 0.9424779f, -0.9424779f, 1, 3},
+  };
+  for (const Case& k : cases) {
+    Handling().flags = k.flags;
+    CAutomobile* c = MakeCar();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->doors[kCarDoorBonnet].GetOpenAngle(), k.bonnetOpen) << k.what;
+    EXPECT_FLOAT_EQ(c->doors[kCarDoorBoot].GetOpenAngle(), k.bootOpen) << k.what;
+    EXPECT_EQ(c->doors[kCarDoorBoot].side, k.bootSide) << k.what;
+    EXPECT_EQ(c->doors[kCarDoorFrontLeft].axis, 2) << k.what;
+    EXPECT_FLOAT_EQ(c->doors[kCarDoorFrontLeft].GetOpenAngle(), -1.2566371f) << k.what;
+    EXPECT_FLOAT_EQ(c->doors[kCarDoorRearRight].GetOpenAngle(), 1.2566371f) << k.what;
+    for (int32_t d = kCarDoorFrontLeft; d <= kCarDoorRearRight; ++d)
+      EXPECT_EQ(c->damage.GetDoorState(d), k.sideDoorState) << k.what << " door " << d;
+  }
+}
+
+TEST_F(AutomobileTest, SuspensionLinesMirrorTheLeftFrontWheel) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  const float x[4] = {0.8f, 0.8f, -0.8f, -0.8f};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(c->lineStart[i].x, x[i]) << i;
+    EXPECT_FLOAT_EQ(c->lineStart[i].z, 0.2f) << i;
+    EXPECT_FLOAT_EQ(c->lineEnd[i].z, -0.1f - 0.3f) << i;
+    EXPECT_FLOAT_EQ(c->suspensionTravel[i], 0.3f) << i;
+    EXPECT_FLOAT_EQ(c->suspensionLineLength[i], 0.6f) << i;
+    EXPECT_FLOAT_EQ(c->wheelHeight[i], -0.1f) << i;
+  }
+  // Half the wheel, less the lower travel, above the dummy's height.
+  EXPECT_FLOAT_EQ(c->GetHeightAboveRoad(), 0.3f + 0.1f - 0.0f);
+}
+
+TEST_F(AutomobileTest, TeleportLeavesItUprightStillAndHanging) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetHeading(1.0f);
+  c->moveSpeed = CVector(0.1f, 0.2f, 0.0f);
+  c->turnSpeed = CVector(0.0f, 0.0f, 0.05f);
+  c->slideAmount = 0.5f;
+  for (int32_t i = 0; i < 4; ++i) {
+    c->compression[i] = 0.4f;
+    c->groundTimer[i] = 4.0f;
+    c->tyreState[i] = kTyreSkidding;
+    c->wheelRotation[i] = 3.0f;
+  }
+  c->Teleport(10.0f, 20.0f, 5.0f);
+  EXPECT_FLOAT_EQ(c->GetPosition().x, 10.0f);
+  EXPECT_FLOAT_EQ(c->GetPosition().z, 5.0f);
+  EXPECT_NEAR(c->GetMatrix().forward.y, 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(c->moveSpeed.MagnitudeSqr(), 0.0f);
+  EXPECT_FLOAT_EQ(c->turnSpeed.MagnitudeSqr(), 0.0f);
+  EXPECT_FLOAT_EQ(c->slideAmount, 0.0f);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(c->compression[i], 1.0f);
+    EXPECT_FLOAT_EQ(c->groundTimer[i], 0.0f);
+    EXPECT_EQ(c->tyreState[i], kTyreGripping);
+    EXPECT_FLOAT_EQ(c->wheelRotation[i], 0.0f);
+  }
+}
+
+TEST_F(AutomobileTest, ForgettingAnEntityClearsOnlyTheWheelsOnIt) {
+  CAutomobile* c = MakeCar();
+  CAutomobile* under = MakeCar();
+  CAutomobile* other = MakeCar();
+  ASSERT_TRUE(c && under && other);
+  c->groundEntity[0] = under;
+  c->groundEntity[1] = other;
+  c->groundEntity[3] = under;
+  c->RemoveReferencesTo(under);
+  EXPECT_EQ(c->groundEntity[0], nullptr);
+  EXPECT_EQ(c->groundEntity[1], other);
+  EXPECT_EQ(c->groundEntity[3], nullptr);
+  c->groundEntity[1] = nullptr;
+}
+
+TEST_F(AutomobileTest, OnRoadsWithoutPhysicsTheWheelsOnlyRoll) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(kStatusAIRoads);
+  c->moveSpeed = CVector(0.0f, 0.35f, 0.0f);
+  c->ProcessControl();
+  EXPECT_EQ(c->wheelsOnGround, 4);
+  EXPECT_EQ(c->drivenWheelsOnGround, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(c->wheelRotation[i], -1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(c->compression[i], 1.0f);
+  }
+}
+
+TEST_F(AutomobileTest, TheSpringsHoldTheCarUpAndTheGroundIsCounted) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  StandOnFlatGround(c, 0.75f);
+  c->moveSpeed = CVector();
+  c->ProcessControl();
+  // Raw 0.75 of the line is half-way down the travel: the springs push up.
+  EXPECT_GT(c->moveSpeed.z, 0.0f);
+  EXPECT_EQ(c->wheelsOnGround, 4);
+  EXPECT_EQ(c->drivenWheelsOnGround, 2);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(c->groundTimer[i], 4.0f) << i;
+    EXPECT_FLOAT_EQ(c->compression[i], 1.0f) << i;  // ready for the next collision pass
+    EXPECT_NEAR(c->previousCompression[i], 0.5f, 1e-5f) << i;
+  }
+  EXPECT_FLOAT_EQ(c->groundNormal.z, 1.0f);
+}
+
+TEST_F(AutomobileTest, NoWheelOnTheGroundLeavesTheNormalUp) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  c->groundNormal = CVector(1.0f, 0.0f, 0.0f);
+  c->ProcessControl();
+  EXPECT_EQ(c->wheelsOnGround, 0);
+  EXPECT_FLOAT_EQ(c->groundNormal.z, 1.0f);
+}
+
+TEST_F(AutomobileTest, ABurstTyreAtStandstillRisesEveryStep) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  c->damage.wheelStates[kCarWheelLeftFront] = 1;
+  StandOnFlatGround(c, 0.75f);
+  c->ProcessControl();
+  // Half-way, plus 0.3 of the part of the line below the travel over the travel.
+  EXPECT_NEAR(c->previousCompression[kCarWheelLeftFront], 0.5f + 0.3f, 1e-5f);
+  EXPECT_NEAR(c->previousCompression[kCarWheelRightFront], 0.5f, 1e-5f);
+}
+
+TEST_F(AutomobileTest, AWheelWithoutItsTyreNeverTouches) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  c->damage.wheelStates[kCarWheelRightRear] = 2;
+  StandOnFlatGround(c, 0.75f);
+  c->ProcessControl();
+  EXPECT_FLOAT_EQ(c->previousCompression[kCarWheelRightRear], 1.0f);
+  EXPECT_EQ(c->wheelsOnGround, 3);
+}
+
+TEST_F(AutomobileTest, AtTheWorldsEdgeTheCarTurnsBack) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  c->SetPositionXYZ(851.0f, 0.0f, 0.0f);
+  c->SetHeading(0.5f);
+  c->moveSpeed = CVector(0.2f, 0.0f, 0.0f);
+  c->KeepInsideWorld();
+  EXPECT_FLOAT_EQ(c->moveSpeed.x, -0.2f);
+  const CVector& f = c->GetMatrix().forward;
+  EXPECT_NEAR(std::atan2(-f.x, f.y), -0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(c->GetPosition().x, 851.0f);
+}
+
+TEST_F(AutomobileTest, AStillCarOnItsWheelsIsHeldUnlessPedalled) {
+  struct Case {
+    const char* what;
+    float gas;
+    bool held;
+  } cases[] = {{"no pedals", 0.0f, true}, {"gas", 0.5f, false}};
+  for (const Case& k : cases) {
+    CAutomobile* c = MakeCar();
+    ASSERT_NE(c, nullptr);
+    c->SetStatus(1);
+    StandOnFlatGround(c, 0.99f);
+    c->gasPedal = k.gas;
+    c->ProcessControl();
+    c->moveSpeed = CVector(0.003f, 0.003f, 0.0f);
+    c->turnSpeed = CVector(0.0f, 0.0f, 0.01f);
+    StandOnFlatGround(c, 0.99f);
+    // The step that follows sees the previous compressions below 1.
+    c->gasPedal = k.gas;
+    c->ProcessControl();
+    EXPECT_EQ(c->moveSpeed.x == 0.0f && c->turnSpeed.z == 0.0f, k.held) << k.what;
+  }
+}
+
+TEST_F(AutomobileTest, BrakesShareByTheBias) {
+  // Brake bias 0.5: the front wheels take 1.0 of the brake force and the rear ones 1.5.
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  Handling().brakingDeceleration = 0.001f;
+  Handling().value9 = 100.0f;
+  c->brakePedal = 1.0f;
+  struct Case {
+    const char* what;
+    int32_t wheel;
+    float share;
+  } cases[] = {{"front", kCarWheelLeftFront, 1.0f}, {"rear", kCarWheelLeftRear, 1.5f}};
+  for (const Case& k : cases) {
+    for (int32_t i = 0; i < 4; ++i) {
+      c->compression[i] = i == k.wheel ? 0.5f : 1.0f;
+      c->groundTimer[i] = 0.0f;
+    }
+    c->wheelContact[k.wheel].normal = CVector(0.0f, 0.0f, 1.0f);
+    c->moveSpeed = CVector(0.0f, 0.5f, 0.0f);
+    c->turnSpeed = CVector();
+    const CVector offsets[4] = {};
+    const CVector velocities[4] = {c->moveSpeed, c->moveSpeed, c->moveSpeed, c->moveSpeed};
+    c->ProcessWheels(offsets, velocities);
+    EXPECT_NEAR(0.5f - c->moveSpeed.y, 0.001f * k.share, 1e-6f) << k.what;
+  }
+}
+
+TEST_F(AutomobileTest, TheHandbrakeLocksTheRearAndBuildsRearGrip) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  Handling().flags = kHandlingHandbrakeGrip;
+  c->handbrake = 1;
+  for (int32_t i = 0; i < 4; ++i) {
+    c->compression[i] = 0.5f;
+    c->wheelContact[i].normal = CVector(0.0f, 0.0f, 1.0f);
+  }
+  c->moveSpeed = CVector(0.0f, 0.5f, 0.0f);
+  const CVector offsets[4] = {};
+  const CVector v[4] = {c->moveSpeed, c->moveSpeed, c->moveSpeed, c->moveSpeed};
+  c->ProcessWheels(offsets, v);
+  // Raised by 0.005, then the step's decay above 1.
+  EXPECT_NEAR(c->rearGripFactor, 1.0f + 0.005f * 0.995f, 1e-6f);
+  EXPECT_EQ(c->tyreState[kCarWheelLeftRear], kTyreLocked);
+  EXPECT_EQ(c->tyreState[kCarWheelRightRear], kTyreLocked);
+  EXPECT_NE(c->tyreState[kCarWheelLeftFront], kTyreLocked);
+}
+
+TEST_F(AutomobileTest, DrivenWheelsInTheAirSpinUpToTheirLimit) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  Handling().gearTable.gearCount = 1;
+  Handling().gearTable.acceleration = 0.01f;
+  Handling().gearTable.topSpeed = 1.0f;
+  Handling().gearTable.SetUp();
+  c->gasPedal = 1.0f;
+  const CVector offsets[4] = {};
+  const CVector v[4] = {};
+  for (int32_t step = 0; step < 20; ++step) c->ProcessWheels(offsets, v);
+  EXPECT_LE(c->wheelSpin[kCarWheelLeftRear], -2.0f);
+  EXPECT_GT(c->wheelSpin[kCarWheelLeftRear], -2.2f);
+  EXPECT_FLOAT_EQ(c->wheelSpin[kCarWheelLeftFront], 0.0f);
+}
+
+TEST_F(AutomobileTest, PedalsFromTheControls) {
+  struct Case {
+    const char* what;
+    float accelerate, brake, forward;
+    float gas, brakeOut;
+    uint16_t burnout;
+  } cases[] = {
+      {"both full at standstill", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1},
+      {"accelerate half, brake full", 0.5f, 1.0f, 0.0f, -0.5f, 0.0f, 0},
+      {"forward, braking", 0.0f, 0.8f, 0.2f, 0.0f, 0.8f, 0},
+      {"forward, accelerating", 0.6f, 0.0f, 0.2f, 0.6f, 0.0f, 0},
+      {"backward, reversing", 0.0f, 0.7f, -0.2f, -0.7f, 0.0f, 0},
+      {"backward, accelerating brakes", 0.4f, 0.0f, -0.2f, 0.0f, 0.4f, 0},
+  };
+  for (const Case& k : cases) {
+    CAutomobile* c = MakeCar();
+    ASSERT_NE(c, nullptr);
+    c->SetPedals(k.accelerate, k.brake, k.forward);
+    EXPECT_FLOAT_EQ(c->gasPedal, k.gas) << k.what;
+    EXPECT_FLOAT_EQ(c->brakePedal, k.brakeOut) << k.what;
+    EXPECT_EQ(c->burnout, k.burnout) << k.what;
+  }
+}
+
+TEST_F(AutomobileTest, SteeringReturnsAtHalfRate) {
+  CFrameTimer::m_timeStep = 0.1f;
+  struct Case {
+    const char* what;
+    float from, target, to;
+  } cases[] = {
+      {"turning out", 0.0f, 0.5f, 0.1f},
+      {"returning", 0.5f, 0.0f, 0.45f},
+      {"across zero", 0.02f, -0.5f, -0.03f},
+      {"within a step", 0.3f, 0.35f, 0.35f},
+  };
+  for (const Case& k : cases) {
+    CAutomobile* c = MakeCar();
+    ASSERT_NE(c, nullptr);
+    c->steerAngle = k.from;
+    c->SetSteerAngle(k.target);
+    EXPECT_NEAR(c->steerAngle, k.to, 1e-6f) << k.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class AutomobileDamageTest : public AutomobileTest {
+ protected:
+  CAutomobile* Hit(float strength, uint16_t piece) {
+    CAutomobile* c = MakeCar();
+    if (!c) return nullptr;
+    c->SetStatus(1);
+    Handling().collisionDamageFactor = 1.0f;
+    c->lastImpactImpulse = strength;
+    c->lastImpactPiece = piece;
+    c->lastImpactEntity = nullptr;
+    c->lastImpactDirection = CVector(0.0f, -1.0f, 0.0f);
+    c->ProcessDamage();
+    return c;
+  }
+};
+
+TEST_F(AutomobileDamageTest, HealthGoesByTheStrengthAboveFive) {
+  struct Case {
+    const char* what;
+    float strength;
+    float lost;
+  } cases[] = {{"at five", 5.0f, 0.0f},
+               {"a quarter of the excess, scaled", 105.0f, 100.0f * 0.6f * 0.25f}};
+  for (const Case& k : cases) {
+    CAutomobile* c = Hit(k.strength, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(kVehicleFullHealth - c->health, k.lost) << k.what;
+  }
+}
+
+TEST_F(AutomobileDamageTest, CollisionsAloneLeaveAWholeCarOneHealth) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(1);
+  Handling().collisionDamageFactor = 1000.0f;
+  c->health = 10.0f;
+  c->lastImpactImpulse = 1000.0f;
+  c->ProcessDamage();
+  EXPECT_FLOAT_EQ(c->health, 1.0f);
+}
+
+TEST_F(AutomobileDamageTest, ACornerHitBreaksItsLampEvenWhenThePanelHolds) {
+  CAutomobile* c = Hit(6.0f, 10);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->damage.GetLightState(1), 1);
+  EXPECT_EQ(c->damage.GetLightState(0), 0);
+  EXPECT_EQ(c->GetDamageCount() > 0, true);
+}
+
+TEST_F(AutomobileDamageTest, AWreckTakesNoMoreDamage) {
+  CAutomobile* c = Hit(500.0f, 9);
+  ASSERT_NE(c, nullptr);
+  c->SetStatus(kStatusWrecked);
+  const float before = c->health;
+  c->lastImpactImpulse = 500.0f;
+  c->ProcessDamage();
+  EXPECT_FLOAT_EQ(c->health, before);
+}
+
+}  // namespace

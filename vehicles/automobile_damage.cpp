@@ -1,0 +1,138 @@
+// What the strongest impact since the last step does to a car: dents, doors, broken lamps and
+// glass by the collision piece it struck, and lost health.
+#include <cmath>
+
+#include "peds/ped.h"
+#include "peds/player_vehicle.h"
+#include "services/audio_service.h"
+#include "vehicles/automobile.h"
+#include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
+
+namespace {
+
+// What each collision piece of a car stands for.
+struct PieceRow {
+  int32_t piece;
+  int32_t component;  // the debris point's frame; 0 for a light point
+  int32_t kind;       // component damage kind
+  bool door;          // door visual, else panel visual
+  int32_t index;      // door or panel number
+  int32_t light;      // the corner's lamp, -1 none
+};
+constexpr PieceRow kPieces[] = {
+    {1, kCarBonnet, 5, true, 0, -1},        {2, kCarBoot, 6, true, 1, -1},
+    {3, kCarBumpFront, 16, false, 5, -1},   {4, kCarBumpRear, 17, false, 6, -1},
+    {5, kCarDoorLF, 7, true, 2, -1},        {6, kCarDoorRF, 8, true, 3, -1},
+    {7, kCarDoorLR, 9, true, 4, -1},        {8, kCarDoorRR, 10, true, 5, -1},
+    {9, kCarWingLF, 11, false, 0, 0},       {10, kCarWingRF, 12, false, 1, 1},
+    {11, kCarWingLR, 13, false, 2, 2},      {12, kCarWingRR, 14, false, 3, 3},
+    {17, kCarWindscreen, 15, false, 4, -1},
+};
+
+const PieceRow* FindPiece(int32_t piece) {
+  for (const PieceRow& r : kPieces)
+    if (r.piece == piece) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+CVector CAutomobile::LightPoint(int32_t light) const {
+  const auto* info = static_cast<const CVehicleModelInfo*>(CModelInfo::GetModelInfo(modelIndex));
+  const bool model = info && info->kind == kModelInfoVehicle;
+  const CVector local = model ? info->dummyPositions[light < 2 ? 0 : 1] : CVector();
+  const CMatrix& m = GetMatrix();
+  CVector p = TransformPoint(m, local);
+  // The model gives the left lamps; the right ones mirror them.
+  if (light == 1 || light == 3) p += m.right * std::fabs(2.0f * local.x);
+  return p;
+}
+
+void CAutomobile::UpdateDoorDamageVisual(int32_t component, int32_t door) {
+  if (!HasComponent(component)) return;
+  const uint8_t b = damage.GetDoorState(door);
+  const bool side = door >= kCarDoorFrontLeft;
+  // A locked door is dented but stays shut.
+  if (!IsDoorLockOpenState() && b > 1 && side) damage.SetDoorState(door, 1);
+  if (door == kCarDoorBoot && b == 2 && handling && (handling->flags & 0x400))
+    damage.SetDoorState(door, 3);
+  if (side && damage.GetDoorState(door) == 3) damage.SetDoorState(door, 2);
+}
+
+bool CAutomobile::ApplyPieceDamage(int32_t piece, float strength, bool& bodyHit, bool& windowSmash,
+                                   bool& lightSmash) {
+  const PieceRow* row = FindPiece(piece);
+  if (!row) return false;
+  const uint8_t doorBefore = row->door ? damage.GetDoorState(row->index) : 0;
+  const uint8_t panelBefore = row->door ? 0 : damage.GetPanelState(row->index);
+  const bool passed = damage.ApplyComponentDamage(row->kind, 4.0f * strength, 0.0f);
+  if (passed) {
+    if (row->door) UpdateDoorDamageVisual(row->component, row->index);
+    if (row->piece != 17) bodyHit = true;
+    if (row->door && row->index != kCarDoorBonnet && damage.GetDoorState(row->index) != doorBefore)
+      windowSmash = true;
+  }
+  if (row->light >= 0 && damage.GetLightState(row->light) == 0) {
+    damage.SetLightState(row->light, 1);
+    lightSmash = true;
+  }
+  if (row->piece == 17 && passed && damage.GetPanelState(4) != panelBefore) {
+    if (damage.GetPanelState(4) == 3)
+      windowSmash = true;
+    else
+      lightSmash = true;
+  }
+  // A bumper pushed in all the way takes the bonnet or boot behind it along.
+  if (row->piece == 3 && damage.GetPanelState(5) == 3 && HasComponent(kCarBonnet))
+    ApplyPieceDamage(1, strength, bodyHit, windowSmash, lightSmash);
+  if (row->piece == 4 && damage.GetPanelState(6) == 3 && HasComponent(kCarBoot))
+    ApplyPieceDamage(2, strength, bodyHit, windowSmash, lightSmash);
+  return passed;
+}
+
+void CAutomobile::ProcessDamage() {
+  const float s = lastImpactImpulse;
+  CEntity* E = lastImpactEntity;
+  const CVector n = lastImpactDirection;
+  if (!(flags1 & kVehFlags1CanBeDamaged) || s <= 5.0f || GetStatus() == kStatusWrecked) return;
+  if (GetStatus() != kStatusPlayer && onlyPlayerDamages) {
+    const bool byPlayer =
+        E && ((E->IsPed() && static_cast<const CPed*>(E)->IsPlayer()) || E == FindPlayerVehicle());
+    if (!byPlayer) return;
+  }
+  if (immuneToKind5) return;
+  const CMatrix& m = GetMatrix();
+  // Landing on its wheels does no harm.
+  if (E && E->IsBuilding() && DotProduct(n, m.up) > 0.6f) return;
+
+  uint8_t lightsBefore[4];
+  for (int32_t i = 0; i < 4; ++i) lightsBefore[i] = damage.GetLightState(i);
+  bool bodyHit = false, windowSmash = false, lightSmash = false;
+  if (m.up.z > 0.0f || moveSpeed.MagnitudeSqr() > 0.1f)
+    ApplyPieceDamage(lastImpactPiece, s, bodyHit, windowSmash, lightSmash);
+
+  const float d = (s - 5.0f) * (handling ? handling->collisionDamageFactor : 0.0f) * 0.6f;
+  if (d > 0.0f) {
+    const float h0 = health;
+    CEntity* mine = FindPlayerVehicle();
+    if (mine == this)
+      health -= 0.5f * d;
+    else if (E && E == mine)
+      health -= d / 1.5f;
+    else
+      health -= 0.25f * d;
+    svc::Audio().PlayVehicleCollisionSound(this, nullptr, d, false);
+    // Collisions alone never wreck a car that was whole enough.
+    if (health <= 0.0f && h0 >= 1.0f) health = 1.0f;
+  }
+
+  bool lampBroken = false;
+  for (int32_t i = 0; i < 4; ++i)
+    lampBroken = lampBroken || (lightsBefore[i] != 1 && damage.GetLightState(i) == 1);
+  const CVector& at = m.position;
+  if (lampBroken) svc::Audio().PlaySoundAt("HeadliteSmash", at);
+  if (bodyHit) svc::Audio().PlaySoundAt("CarBodyHit", at);
+  if (windowSmash) svc::Audio().PlaySoundAt("CarWindowSmash", at);
+  if (lightSmash) svc::Audio().PlaySoundAt("HeadliteSmash", at);
+}
