@@ -15,6 +15,7 @@
 #include "platform/paths_control.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nff_font_writer.h"
+#include "tools/lib/ui_border_writer.h"
 
 namespace {
 
@@ -242,6 +243,29 @@ TEST_F(FontTest, CreateLoadsAFileAndAnswersNullForAMissingOne) {
     EXPECT_STREQ(NiFont::ms_RTTI.GetName(), "NiFont");
   }
   plat::SetDataRoot(before);
+  std::filesystem::remove_all(root);
+}
+
+// The demo tree's fonts, one a screen size, and the skin naming them.
+TEST_F(FontTest, TheDemoTreesFontsAndSkinRead) {
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "demo_ui";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  ASSERT_TRUE(BuildDemoUI(root.string()));
+  const std::string before = plat::DataRoot();
+  plat::SetDataRoot(root.string());
+  for (const char* name : {"UIFontLow.nff", "UIFontMed.nff", "UIFontHigh.nff"}) {
+    NiFontPtr font = NiFont::Create(nullptr, name);
+    ASSERT_TRUE(font) << name;
+    EXPECT_EQ(font->GetGlyphCount(), 95u);
+    float w = 0, h = 0;
+    font->MeasureText("Hello", w, h);
+    EXPECT_GT(w, 0.0f);
+    EXPECT_EQ(h, float(font->GetCharHeight()));
+  }
+  plat::SetDataRoot(before);
+  EXPECT_TRUE(std::filesystem::exists(root / "UISkinFull.dds"));
+  EXPECT_TRUE(std::filesystem::exists(root / "UISkinFull.bdr"));
   std::filesystem::remove_all(root);
 }
 
