@@ -3,9 +3,16 @@
 // the lines that end a load.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/app/ui/ni_ui_skin.h"
+#include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_pixel_data.h"
+#include "platform/paths.h"
+#include "platform/paths_control.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/ui_border_writer.h"
 
@@ -160,6 +167,50 @@ TEST_F(UISkinLoad, WithoutATextureOrRendererTheLoadFails) {
   NiUISkin skin;
   EXPECT_FALSE(skin.Load(nullptr));
   EXPECT_FALSE(skin.Load("UI\\missing.dds"));
+}
+
+// Any image the skin asks for is 256 x 128 texels.
+class FixedImageConverter : public NiImageConverter {
+ public:
+  NiPixelDataPtr ReadImageFile(const char*, NiPixelData*) override {
+    return new NiPixelData(256, 128, NiPixelFormat::RGBA32, 1);
+  }
+};
+
+TEST_F(UISkinLoad, TheTextureSizesTheRectanglesAndTheBorderFileSitsBesideIt) {
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "skin_load";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "UI");
+  std::ofstream(root / "UI" / "Skin.bdr") << "[FILES]\nTEXT_FOR_LOW_RESOLUTION small.nff\n"
+                                             "[IMAGERECTS]\nUI_LABEL 64 32 64 32\n";
+  std::ofstream(root / "UI" / "Empty.bdr") << "";
+  const std::string before = plat::DataRoot();
+  plat::SetDataRoot(root.string());
+  NiImageConverter::SetImageConverter(new FixedImageConverter);
+  {
+    NiUISkin noRenderer;
+    EXPECT_FALSE(noRenderer.Load("UI\\Skin.dds"));
+    NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer(640, 480);
+    NiUISkin skin;
+    ASSERT_TRUE(skin.Load("UI\\Skin.dds"));
+    ASSERT_TRUE(skin.GetTexture());
+    EXPECT_EQ(skin.GetTexture()->GetWidth(), 256u);
+    const NiUISkin::Rect o = skin.GetOuterRect(NiUISkin::UI_LABEL, NiUISkin::kNormalized);
+    EXPECT_FLOAT_EQ(o.left, 0.25f);
+    EXPECT_FLOAT_EQ(o.bottom, 0.5f);
+    EXPECT_GT(skin.GetPixelWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(skin.GetOuterRect(NiUISkin::UI_LABEL, NiUISkin::kScreen).right,
+                    128.0f * skin.GetPixelWidth());
+    EXPECT_EQ(skin.GetFontFileName(0), "UI\\small.nff");
+    NiUISkin empty;
+    EXPECT_FALSE(empty.Load("UI\\Empty.dds"));
+    EXPECT_TRUE(empty.GetTexture()) << "the texture stays loaded";
+    NiUISkin missing;
+    EXPECT_FALSE(missing.Load("UI\\Missing.dds"));
+  }
+  NiImageConverter::SetImageConverter(new NiImageConverter);
+  plat::SetDataRoot(before);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
