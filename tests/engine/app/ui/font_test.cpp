@@ -246,6 +246,43 @@ TEST_F(FontTest, CreateLoadsAFileAndAnswersNullForAMissingOne) {
   std::filesystem::remove_all(root);
 }
 
+// Every cut and every single changed byte of each version's file reads or
+// is refused without reading past what it holds.
+TEST_F(FontTest, EveryCutAndChangedByteIsReadSafely) {
+  for (uint32_t version : {0u, 1u, 2u, 3u}) {
+    NffFontSpec spec = AbcSpec(version);
+    spec.textures[0] = {4, 2, 32, std::vector<uint8_t>(32, 7)};
+    const std::vector<uint8_t> whole = EncodeNffFont(spec);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      std::vector<uint8_t> part(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+      NiMemStream stream(part.data(), uint32_t(part.size()));
+      NiFontPtr font = new NiFont(nullptr);
+      // A short read leaves a field as it was (a texture count of 0, a
+      // bits-per-pixel of 0): such a font reads, and its look-ups stay
+      // inside what it holds.
+      if (font->ReadFont(stream)) {
+        float w = 0, h = 0, rect[4];
+        font->MeasureText("ABC", w, h);
+        font->GetGlyphTexCoords(uint16_t('A'), rect);
+        EXPECT_LE(font->GetNumTextures(), 1u) << version << " cut at " << cut;
+      }
+    }
+    for (size_t at = 0; at < whole.size(); ++at) {
+      for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x80)}) {
+        std::vector<uint8_t> changed = whole;
+        changed[at] = value;
+        NiMemStream stream(changed.data(), uint32_t(changed.size()));
+        NiFontPtr font = new NiFont(nullptr);
+        if (font->ReadFont(stream)) {
+          float w = 0, h = 0, rect[4];
+          font->MeasureText("ABC\n\xE9?", w, h);
+          for (uint32_t code = 0; code < 300; ++code) font->GetGlyphTexCoords(uint16_t(code), rect);
+        }
+      }
+    }
+  }
+}
+
 // The demo tree's fonts, one a screen size, and the skin naming them.
 TEST_F(FontTest, TheDemoTreesFontsAndSkinRead) {
   const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "demo_ui";

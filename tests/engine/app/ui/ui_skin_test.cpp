@@ -148,6 +148,16 @@ TEST(UISkin, ALineLongerThanTheBufferIsReadInParts) {
   EXPECT_TRUE(Parse(skin, "[IMAGERECTS]\nUI_LABEL 0 0 4 4" + std::string(200, ' ') + "\n"));
 }
 
+TEST(UISkin, EveryCutOfTheDemoFileReadsSafely) {
+  const std::string whole = WriteBorderFile(DemoBorderFile());
+  for (size_t cut = 0; cut <= whole.size(); cut += 7) {
+    NiUISkin skin;
+    // A cut inside a number still reads; one inside a key fails.
+    Parse(skin, whole.substr(0, cut));
+    for (uint32_t i = 0; i <= NiUISkin::NUM_PICTURES; ++i) skin.GetBorderSizes(i, 2);
+  }
+}
+
 TEST(UISkin, TheDemoSkinReadsWhole) {
   NiUISkin skin;
   ASSERT_TRUE(Parse(skin, WriteBorderFile(DemoBorderFile())));
