@@ -499,6 +499,7 @@ void ResetEngineApplicationState() {
   g_mediaPath = kDefaultMediaPath;
   g_pathBuffer[0] = 0;
   if (!NiApplication::GetApplication()) NiApplication::ClearCommand();
+  NiInputSystem::ResetProcessState();
 }
 
 void NiRegisterEngineLibraries() {
