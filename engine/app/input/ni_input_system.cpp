@@ -492,7 +492,15 @@ uint32_t NiDI8InputSystem::EnumerateDevices() {
     if (plat::input::GetControllerInfo(i, &info) && !info.isGamepad)
       pads.push_back({NiInputDeviceDesc::Source::kController, i});
   }
+  // A device listed by an earlier enumeration keeps its description and
+  // gamepad: a second one adds only what is new.
+  auto listed = [this](NiInputDeviceDesc::Source source, int32_t index) {
+    for (const auto& d : m_kAvailable)
+      if (d->m_eSource == source && d->m_iSourceIndex == index) return true;
+    return false;
+  };
   for (const Found& found : pads) {
+    if (listed(found.source, found.index)) continue;
     uint32_t slot = 0;
     while (slot < kMaxGamePads && m_aspGamePads[slot]) ++slot;
     if (slot == kMaxGamePads) {
@@ -524,6 +532,7 @@ uint32_t NiDI8InputSystem::EnumerateDevices() {
   // The system's mouse and keyboard.
   for (const auto source :
        {NiInputDeviceDesc::Source::kMouse, NiInputDeviceDesc::Source::kKeyboard}) {
+    if (listed(source, 0)) continue;
     NiPointer<NiInputDeviceDesc> desc = new NiInputDeviceDesc;
     const bool mouse = source == NiInputDeviceDesc::Source::kMouse;
     desc->m_uiType = mouse ? NiInputDeviceDesc::kMouse : NiInputDeviceDesc::kKeyboard;

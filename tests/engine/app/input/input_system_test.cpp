@@ -195,6 +195,7 @@ TEST_F(InputSystemTest, CreationNeedsPlatformParametersAndAWindow) {
   EXPECT_EQ(system->CheckEnumerationStatus(), NiInputErr::kNoEnumeration);
   EXPECT_EQ(di8->EnumerateDevices(), 0u);
   EXPECT_EQ(di8->EnumerateDevices(), NiInputErr::kEnumerated);
+  EXPECT_EQ(system->GetAvailableDeviceCount(), 2u) << "listed devices are not listed twice";
   EXPECT_STREQ(di8->GetActionName(13), "L1");
   EXPECT_EQ(system->OpenDevice(7, 0, 0), nullptr);
   EXPECT_EQ(system->GetLastError(), NiInputErr::kReadFailed);
@@ -230,6 +231,20 @@ TEST_F(InputSystemTest, ANinthGameControllerIsRefusedAndTheEightStayUsable) {
   Frame();
   EXPECT_TRUE(system->GetGamePad(5)->ButtonIsDown(NiPadButton::kRUp));
   EXPECT_TRUE(system->GetGamePad(5)->ButtonIsDown(NiPadButton::kDRight));
+}
+
+TEST_F(InputSystemTest, ASecondEnumerationAddsOnlyNewPads) {
+  in::ConnectGamepad(0, in::GamepadCaps{});
+  ASSERT_TRUE(Create());
+  auto* di8 = static_cast<NiDI8InputSystem*>(system.Get());
+  NiInputGamePad* first = system->GetGamePad(0);
+  EXPECT_EQ(system->CheckEnumerationStatus(), 0u);
+  in::ConnectGamepad(1, in::GamepadCaps{});
+  EXPECT_EQ(di8->EnumerateDevices(), 0u);
+  EXPECT_EQ(system->GetGamePad(0), first);
+  ASSERT_TRUE(system->GetGamePad(1));
+  EXPECT_EQ(system->GetGamePad(2), nullptr);
+  EXPECT_EQ(system->GetAvailableDeviceCount(), 4u);
 }
 
 TEST_F(InputSystemTest, AGamepadOpensByItsDescriptionsPortOnly) {
