@@ -201,6 +201,7 @@ NiApplication::~NiApplication() {
   m_spScreenElementsView = nullptr;
   m_spCuller = nullptr;
   for (int i = kNameCount; i-- > 0;) m_akNames[i] = NiFixedString();
+  m_spInputSystem = nullptr;
   m_spRenderer = nullptr;
   m_spCamera = nullptr;
   m_spScene = nullptr;
@@ -241,6 +242,7 @@ void NiApplication::Terminate() {
   m_spMainSceneView = nullptr;
   m_spAccumulatorProcessor = nullptr;
   m_kVisible.RemoveAll();
+  m_spInputSystem = nullptr;
   m_spScene = nullptr;
   m_spCamera = nullptr;
   // The shadow maps' textures belong to the renderer: the manager goes first.
@@ -381,6 +383,75 @@ bool NiApplication::OnWindowResize(uint32_t width, uint32_t height, uint32_t, ui
   return true;
 }
 
+NiInputSystem::CreateParams* NiApplication::GetInputSystemCreateParams() {
+  auto* params = new NiDI8InputSystem::DI8CreateParams;
+  params->m_spRenderer = m_spRenderer;
+  params->m_uiKeyboardFlags = 0x90000000u;
+  params->m_uiMouseFlags = GetExclusiveMouse() ? 0x50000000u : 0x90000000u;
+  params->m_uiThirdFlags = 2;
+  params->m_iAxisMin = -100;
+  params->m_iAxisMax = 100;
+  params->m_hWnd = m_kWindow.mainWindow;
+  return params;
+}
+
+bool NiApplication::CreateInputSystem() {
+  NiInputSystem::CreateParams* params = GetInputSystemCreateParams();
+  m_spInputSystem = CreateDI8InputSystem(params);
+  delete params;
+  if (!m_spInputSystem) {
+    ReportEngineMessage("CreateInputSystem: Creation failed.", "NiApplication Error");
+    return false;
+  }
+  const uint32_t status = m_spInputSystem->CheckEnumerationStatus();
+  if (status == NiInputErr::kNoEnumeration || status == NiInputErr::kEnumerationOther) return false;
+  if (!m_spInputSystem->OpenMouse() || !m_spInputSystem->OpenKeyboard()) {
+    ReportEngineMessage("CreateInputSystem: Mouse or keyboard failed to open.",
+                        "NiApplication Error");
+    return false;
+  }
+  return true;
+}
+
+void NiApplication::ConfigureInputDevices() {
+  if (m_spInputSystem) m_spInputSystem->ConfigureDevices();
+}
+
+void NiApplication::UpdateInput() {
+  if (!m_spInputSystem) return;
+  const uint32_t result = m_spInputSystem->GetMode() == NiInputSystem::kMapped
+                              ? m_spInputSystem->UpdateActionMap()
+                              : m_spInputSystem->UpdateAllDevices();
+  if (result == NiInputErr::kLost) m_spInputSystem->AcquireAllDevices();
+}
+
+void NiApplication::ProcessInput() {
+  ProcessVisualTrackerInput();
+  if (!m_spInputSystem) return;
+  if (NiInputKeyboard* keyboard = m_spInputSystem->GetKeyboard()) {
+    if (keyboard->KeyWentDown(NiInputKey::kEscape))
+      QuitApplication();
+    else if (keyboard->KeyWentDown(NiInputKey::kF2))
+      ConfigureInputDevices();
+  }
+  for (uint32_t slot = 0; slot < NiInputSystem::kMaxGamePads; ++slot) {
+    NiInputGamePad* pad = m_spInputSystem->GetGamePad(slot);
+    if (pad && pad->ButtonIsDown(NiPadButton::kStart) && pad->ButtonIsDown(NiPadButton::kSelect))
+      QuitApplication();
+  }
+}
+
+void NiApplication::ProcessVisualTrackerInput() {
+  if (!m_spInputSystem) return;
+  NiInputKeyboard* keyboard = m_spInputSystem->GetKeyboard();
+  if (keyboard && keyboard->KeyWentDown(NiInputKey::kF11))
+    SetVisualTrackersVisible(!m_bTrackersShown);
+  for (uint32_t slot = 0; slot < NiInputSystem::kMaxGamePads; ++slot) {
+    NiInputGamePad* pad = m_spInputSystem->GetGamePad(slot);
+    if (pad && pad->ButtonWentDown(NiPadButton::kB)) SetVisualTrackersVisible(!m_bTrackersShown);
+  }
+}
+
 void NiApplication::QuitApplication() {
   plat::window::Post(plat::Message{m_kWindow.mainWindow, plat::kMsgDestroy, 0, 0});
 }
@@ -428,6 +499,7 @@ void ResetEngineApplicationState() {
   g_mediaPath = kDefaultMediaPath;
   g_pathBuffer[0] = 0;
   if (!NiApplication::GetApplication()) NiApplication::ClearCommand();
+  NiInputSystem::ResetProcessState();
 }
 
 void NiRegisterEngineLibraries() {

@@ -8,13 +8,16 @@
 //
 // The frame step (OnIdle and the phases it runs, timing with its frame-rate
 // cap and fixed step, screenshots), the render frame with its three steps and
-// the two default performance trackers are here. Waiting for their own parts:
-// the input system (UpdateInput and the tracker toggle do nothing yet).
+// the two default performance trackers are here, with the input system the
+// application makes over the platform's devices and its built-in keys
+// (Escape or START+SELECT quits, F2 configures the devices, F11 or pad B
+// toggles the trackers).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/app/input/ni_input_system.h"
 #include "engine/app/ni_draw_scene_utility.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_fixed_string.h"
@@ -87,9 +90,9 @@ class NiApplication {
   virtual bool Initialize();
   virtual void Terminate();
   virtual void Reserved1() {}
-  virtual void UpdateInput() {}
-  virtual void ProcessInput() { ProcessVisualTrackerInput(); }
-  virtual void ProcessVisualTrackerInput() {}
+  virtual void UpdateInput();
+  virtual void ProcessInput();
+  virtual void ProcessVisualTrackerInput();
   virtual void OnIdle();
   virtual void ResetFrameTimings();
   virtual void BeginFrame();
@@ -117,8 +120,11 @@ class NiApplication {
   virtual bool CreateCamera();
   virtual bool CreateFrame();
   virtual bool CreateRenderer();
-  virtual bool CreateInputSystem() { return true; }
+  virtual bool CreateInputSystem();
   virtual bool CreateVisualTrackers();
+  // A new parameter record for the input system (the caller deletes it).
+  virtual NiInputSystem::CreateParams* GetInputSystemCreateParams();
+  virtual void ConfigureInputDevices();
   virtual bool MeasureTime();
   virtual void UpdateStatusFrameRate();
   virtual bool SaveScreenshot();
@@ -156,6 +162,7 @@ class NiApplication {
   NiNode* GetScene() const { return m_spScene.Get(); }
   NiCamera* GetCamera() const { return m_spCamera.Get(); }
   NiRenderer* GetRenderer() const { return m_spRenderer.Get(); }
+  NiInputSystem* GetInputSystem() const { return m_spInputSystem.Get(); }
   NiRenderFrame* GetRenderFrame() const { return m_spFrame; }
   Ni3DRenderView* GetMainSceneView() const { return m_spMainSceneView; }
   NiAccumulatorProcessor* GetAccumulatorProcessor() const { return m_spAccumulatorProcessor; }
@@ -235,6 +242,7 @@ class NiApplication {
   NiPointer<NiNode> m_spScene;
   NiPointer<NiCamera> m_spCamera;
   NiPointer<NiRenderer> m_spRenderer;
+  NiInputSystemPtr m_spInputSystem;
   WindowRecord m_kWindow;
   NiFixedString m_akNames[kNameCount];
   NiFrameRate* m_pkFrameRate = nullptr;

@@ -26,6 +26,7 @@
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
+#include "tools/lib/ui_border_writer.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
@@ -393,6 +394,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the script archive");
     return false;
   }
+  if (!BuildDemoUI(root)) return false;
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
     return false;

@@ -101,6 +101,23 @@ bool NiEngineSample::CreateScene() {
   return true;
 }
 
+NiInputSystem::CreateParams* NiEngineSample::GetInputSystemCreateParams() {
+  NiInputSystem::CreateParams* params = NiSample::GetInputSystemCreateParams();
+  NiPointer<NiInputActionMap> map = new NiInputActionMap;
+  // (action id, semantic, flags): space and W as booleans, the left
+  // button's presses and releases, the sideways move while it changes.
+  static constexpr uint32_t kActions[][3] = {
+      {1, NiInputSemantic::kKeyboard + 57, NiInputFlag::kBoolean},
+      {2, NiInputSemantic::kKeyboard + 17, NiInputFlag::kBoolean},
+      {3, NiInputSemantic::kMouseButtonFirst, 0},
+      {4, NiInputSemantic::kMouseAxisFirst, 0},
+      {5, NiInputSemantic::kPadButtonFirst + NiPadButton::kA, 0},
+  };
+  for (const auto& a : kActions) map->Add(new NiInputAction(a[0], a[1], a[2]));
+  params->m_spActionMap = map;
+  return params;
+}
+
 void NiEngineSample::UpdateFrame() {
   NiSample::UpdateFrame();
   if (m_spScene) m_spScene->Update(m_fAccumTime);
@@ -114,6 +131,7 @@ uint64_t NiEngineSample::StateHash() const {
   Mix(h, uint64_t(m_iScreenshotCount));
   Mix(h, Bits(m_fAccumTime));
   Mix(h, m_ulDrawnTotal);
+  if (m_spInputSystem) Mix(h, m_spInputSystem->GetActionCount());
   if (NiVisualTrackerRenderClick* click = GetVisualTrackerClick()) {
     NiRefList<NiVisualTracker>& trackers = click->GetTrackers();
     for (uint32_t t = 0; t < trackers.GetSize(); ++t) {
@@ -136,10 +154,12 @@ std::string NiEngineSample::SummaryLine() const {
   char line[256];
   std::snprintf(
       line, sizeof line,
-      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u state=%016" PRIx64,
+      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
-      m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs, StateHash());
+      m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
+      m_spInputSystem ? m_spInputSystem->GetOpenDeviceCount() : 0u,
+      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, StateHash());
   return line;
 }
 

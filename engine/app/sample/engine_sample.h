@@ -27,9 +27,14 @@ class NiEngineSample : public NiSample {
   // The demo tree has no cursor image: the sample runs without a cursor.
   bool CreateCursor() override { return true; }
   void UpdateFrame() override;
+  // The application's parameters with a small action map: the demo
+  // player's keys, the left mouse button and the mouse's sideways move.
+  NiInputSystem::CreateParams* GetInputSystemCreateParams() override;
 
-  // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P state=...":
-  // the default material's descriptors asked, shaders kept and programs made.
+  // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P
+  // input=O/Q state=...": the default material's descriptors asked, shaders
+  // kept and programs made; the input devices open and the action reports
+  // queued.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }

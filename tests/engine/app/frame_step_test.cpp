@@ -32,6 +32,9 @@ class HeadlessApp : public NiApplication {
     m_spRenderer = headless = new NiHeadlessRenderer(640, 480);
     return true;
   }
+  // Set up before its window exists: the input system (which needs the
+  // window) is left out.
+  bool CreateInputSystem() override { return true; }
   bool SaveScreenshot() override {
     char name[260];
     MakeScreenshotName(name, sizeof name, ".png");
@@ -184,6 +187,7 @@ TEST_F(FrameStepTest, TheSampleAddsTheUIStepThenTheCursorStepLast) {
       m_spRenderer = new NiHeadlessRenderer(64, 48);
       return true;
     }
+    bool CreateInputSystem() override { return true; }
     bool CreateCursor() override { return true; }
   } app;
   ASSERT_TRUE(app.Initialize());

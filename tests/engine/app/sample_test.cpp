@@ -308,6 +308,8 @@ void SeeCounter(const char*, const char*, void*) {
 TEST_F(SampleTest, AMessageWhileTheMouseIsExclusiveShowsThePointerForItsDuration) {
   SetEngineMessageCallback(&SeeCounter);
   NiSample sample("t", 64, 48);
+  ASSERT_TRUE(plat::window::RegisterWindowClass(plat::WindowClass{"Zuridoze Application"}));
+  ASSERT_NE(sample.CreateMainWindow(1), 0u);
   NiSample::ShowSystemCursor(false);  // the engine cursor hides the pointer
   EXPECT_TRUE(sample.CreateInputSystem());
   EXPECT_TRUE(sample.CreateInputSystem()) << "a second call does not wrap twice";
