@@ -5,6 +5,7 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
+#include "ai/paths/path_network.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/controller_settings.h"
@@ -198,6 +199,7 @@ const GameStateEntry kEntries[] = {
     {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, HashAiState},
+    {"path network", CPathNetwork::Construct, CPathNetwork::Hash},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
     {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},

@@ -253,6 +253,11 @@ fresh model-list-short
 printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
 check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 
+# A road and sidewalk network past its tables: refused whole with one line,
+# the network stays empty and the game runs on.
+fresh grids-past-capacity
+sed -i 's/^NCARGRIDNODES .*/NCARGRIDNODES 1800/' "$ROOT/Config/GRIDS.dat"
+check grids-past-capacity 0 "paths: CONFIG.GRIDS.dat refused: more nodes than 1750"
 # A texture dictionary cut short: refused with one line, the game runs on.
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"
