@@ -12,6 +12,7 @@
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/population/population_manager.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -263,3 +264,25 @@ bool AIProvider::FindNearestRoadNode(const CVector& from, CVector& node) {
   if (n) node = n->GetPosition();
   return n != nullptr;
 }
+
+// The population's live counts follow every counted ped.
+void AIProvider::PopulationPedCreated(int32_t model, bool counted) {
+  CPopulationManager::OnPedCreated(model, counted);
+}
+void AIProvider::PopulationPedDestroyed(int32_t model, bool counted) {
+  CPopulationManager::OnPedDestroyed(model, counted);
+}
+bool AIProvider::MakePedAmbient(CPed* ped, bool) {
+  if (!ped || !CPopulationManager::Exists()) return false;
+  CPopulationManager::OnPedCreated(ped->modelIndex, true);
+  return true;
+}
+void AIProvider::MakeMissionPed(CPed* ped) {
+  if (ped) CPopulationManager::OnPedDestroyed(ped->modelIndex, true);
+}
+bool AIProvider::PopulationExists() { return CPopulationManager::Exists(); }
+int32_t AIProvider::CountAmbientPeds() { return CPopulationManager::CountAmbientPeds(); }
+void AIProvider::DisablePedType(int32_t pedType, bool disable) {
+  CPopulationManager::DisableFaction(pedType, disable);
+}
+void AIProvider::ClearDisabledPedTypes() { CPopulationManager::ClearDisabledFactions(); }

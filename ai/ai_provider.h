@@ -26,6 +26,15 @@ class AIProvider : public AIService {
   bool LaneOffset(const void* from, const void* to, CVector& out) override;
   bool FindNearestPedNode(const CVector& from, CVector& node) override;
   bool FindNearestRoadNode(const CVector& from, CVector& node) override;
+  // Ped creation, the ped commands and the missions ask of the population:
+  void PopulationPedCreated(int32_t model, bool counted) override;
+  void PopulationPedDestroyed(int32_t model, bool counted) override;
+  bool MakePedAmbient(CPed* ped, bool releaseModel) override;
+  void MakeMissionPed(CPed* ped) override;
+  bool PopulationExists() override;
+  int32_t CountAmbientPeds() override;
+  void DisablePedType(int32_t pedType, bool disable) override;
+  void ClearDisabledPedTypes() override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

@@ -1,6 +1,7 @@
 #include "tools/lib/demo_paths.h"
 
 #include "platform/disk_file.h"
+#include "tools/lib/ped_pop_writer.h"
 
 GridsFile DemoGrids() {
   GridsFile f;
@@ -38,7 +39,23 @@ GridsFile DemoGrids() {
   return f;
 }
 
+PedPopText DemoPedPop() {
+  PedPopText t;
+  t.outdoor = {60.0f, 40.0f, 55.0f, 45.0f, 15.0f, 40.0f};
+  t.heightBand = 6.0f;
+  t.samplesPerLink = 4;
+  t.interior = {30.0f, 10.0f, 25.0f, 35.0f, 8.0f, 20.0f};
+  // The yard asks for nerds and students at every period.
+  PedPopArea yard;
+  yard.name = "MainMap";
+  for (auto& row : yard.rows) row = {6, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  t.areas.push_back(yard);
+  return t;
+}
+
 bool BuildDemoPaths(const std::string& root) {
-  const std::string text = WriteGrids(DemoGrids());
-  return plat::WriteFileAtomic(root + "/Config/GRIDS.dat", text.data(), text.size());
+  const std::string grids = WriteGrids(DemoGrids());
+  const std::string pop = WritePedPop(DemoPedPop());
+  return plat::WriteFileAtomic(root + "/Config/GRIDS.dat", grids.data(), grids.size()) &&
+         plat::WriteFileAtomic(root + "/Config/Dat/PedPop.dat", pop.data(), pop.size());
 }
