@@ -286,3 +286,8 @@ void AIProvider::DisablePedType(int32_t pedType, bool disable) {
   CPopulationManager::DisableFaction(pedType, disable);
 }
 void AIProvider::ClearDisabledPedTypes() { CPopulationManager::ClearDisabledFactions(); }
+bool AIProvider::HasRoomForMorePeds() { return CPopulationManager::HasRoomForMorePeds(); }
+int32_t AIProvider::RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) {
+  const CPedModelsInfo* list = CPopulationManager::FactionList(faction);
+  return list ? list->ChoosePedModel(gender, statsType, false) : -1;
+}

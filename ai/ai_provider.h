@@ -35,6 +35,8 @@ class AIProvider : public AIService {
   int32_t CountAmbientPeds() override;
   void DisablePedType(int32_t pedType, bool disable) override;
   void ClearDisabledPedTypes() override;
+  bool HasRoomForMorePeds() override;
+  int32_t RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

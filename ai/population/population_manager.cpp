@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/core/file_mgr.h"
+#include "app/core/frame_timer.h"
+#include "platform/crand.h"
+#include "world/entities/pools.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -20,6 +23,7 @@ int CPopulationManager::s_lastUpdateFlag = -1;
 
 namespace {
 
+constexpr int32_t kCopFaction = 7;
 // A file larger than this is no population file.
 constexpr uint32_t kPedPopMaxBytes = 1u << 20;
 
@@ -321,6 +325,48 @@ void CPopulationManager::OnPedCreated(int32_t model, bool counted) {
 void CPopulationManager::OnPedDestroyed(int32_t model, bool counted) {
   const int32_t f = counted ? PedModelFaction(model) : -1;
   if (CPedModelsInfo* list = FactionList(f)) list->RemoveUse(model);
+}
+
+bool CPopulationManager::HasRoomForMorePeds() {
+  const CPopulationInfo* active = GetActiveRecord();
+  if (!active || CountAmbientPeds() >= active->total) return false;
+  CPool* pool = CPools::GetPedPool();
+  if (!pool) return true;
+  int32_t used = 0;
+  for (int32_t slot = 0; slot < pool->GetSize(); ++slot) used += pool->IsFreeSlot(slot) ? 0 : 1;
+  return used < 19;
+}
+
+int32_t CPopulationManager::ChooseFaction(const CVector& point, int32_t excluded) {
+  const CPopulationInfo* active = GetActiveRecord();
+  if (!active) return -1;
+  const CPopulationInfo* here = RecordAt(point);
+  const int32_t remaining = active->total - CountAmbientPeds();
+  if (remaining <= 0 || !here) return -1;
+  const int32_t r = plat::CRand() % remaining;
+  int32_t sum = 0;
+  for (int32_t f = 0; f < kPopulationFactionCount; ++f) {
+    const int32_t want = here->CountOf(f) - GetFactionCount(f);
+    if (want <= 0 || IsFactionDisabled(f)) continue;
+    sum += want;
+    if (sum <= r || f == excluded) continue;
+    if (f == kCopFaction && static_cast<int64_t>(CFrameTimer::m_gameTimeMs) < g_manager->copDelay)
+      continue;
+    return f;
+  }
+  return -1;
+}
+
+int32_t CPopulationManager::ChooseModelForFaction(int32_t faction) {
+  const CPedModelsInfo* list = FactionList(faction);
+  if (!list) return -1;
+  const uint8_t flags = Flags();
+  return list->ChoosePedModelFiltered((flags & kPopFemalesAllowed) != 0,
+                                      (flags & kPopMalesAllowed) != 0, false);
+}
+
+void CPopulationManager::SetCopDelay(int32_t gameMs) {
+  if (g_manager) g_manager->copDelay = gameMs;
 }
 
 void CPopulationManager::UpdateDistances(int32_t area, bool inVehicle, float speed) {

@@ -91,6 +91,15 @@ class CPopulationManager {
   static int32_t CountAmbientPeds();
   static CPedModelsInfo* FactionList(int32_t faction);
 
+  // Room for one more ambient ped: fewer counted than the active record's
+  // total and fewer than 19 ped-pool slots in use.
+  static bool HasRoomForMorePeds();
+  // A faction 0-11 by how far each is below its target at the point, never a
+  // disabled one, the excluded one or a cop before the cop delay; -1 none.
+  static int32_t ChooseFaction(const CVector& point, int32_t excluded);
+  static int32_t ChooseModelForFaction(int32_t faction);
+  static void SetCopDelay(int32_t gameMs);
+
   // Every ped's construction and destruction: a counted ped (ambient or path
   // follower) of a ped model of faction 0-11 moves its model's live count.
   static void OnPedCreated(int32_t model, bool counted);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "platform/crand.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/ped_pop_writer.h"
 #include "world/region/triggers.h"
@@ -128,6 +129,39 @@ TEST_F(PopulationManagerTest, SwitchesKeepToTheirRanges) {
   CPopulationManager::ResetAfterRespawn();
   EXPECT_FALSE(CPopulationManager::GetTriggersIn3D());
   EXPECT_EQ(CPopulationManager::Flags() & kPopFemalesAllowed, 0);  // the sex bits stay
+}
+
+TEST_F(PopulationManagerTest, FactionChoiceFollowsTheWantsAndTheCopDelay) {
+  // Nobody is out yet; the record asks for 3 nerds (1) and 3 students (6).
+  CPopulationManager::SelectActiveRecord(CVector());
+  for (uint32_t seed = 0; seed < 20; ++seed) {
+    plat::CSRand(seed);
+    const int32_t f = CPopulationManager::ChooseFaction(CVector(), -1);
+    EXPECT_TRUE(f == 1 || f == 6) << f;
+  }
+  // Excluding the nerds: their want still counts, so the students come next.
+  for (uint32_t seed = 0; seed < 20; ++seed) {
+    plat::CSRand(seed);
+    EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), 1), 6) << seed;
+  }
+  CPopulationManager::DisableFaction(1, true);
+  CPopulationManager::DisableFaction(6, true);
+  EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), -1), -1);
+  CPopulationManager::ClearDisabledFactions();
+  // Only cops wanted, while the cop delay runs: none.
+  const int32_t cops[13] = {4, 0, 0, 0, 0, 0, 0, 0, 4};
+  CPopulationManager::SetOverride(cops);
+  CPopulationManager::SelectActiveRecord(CVector());
+  CPopulationManager::SetCopDelay(1 << 30);
+  EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), -1), -1);
+  CPopulationManager::SetCopDelay(0);
+  EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), -1), 7);
+  // A total already met: none.
+  const int32_t none[13] = {0, 0, 0, 0, 0, 0, 0, 0, 4};
+  CPopulationManager::SetOverride(none);
+  CPopulationManager::SelectActiveRecord(CVector());
+  EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), -1), -1);
+  EXPECT_FALSE(CPopulationManager::HasRoomForMorePeds());
 }
 
 TEST_F(PopulationManagerTest, ShutdownLeavesNoManager) {
