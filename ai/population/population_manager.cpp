@@ -324,7 +324,11 @@ void CPopulationManager::OnPedCreated(int32_t model, bool counted) {
 
 void CPopulationManager::OnPedDestroyed(int32_t model, bool counted) {
   const int32_t f = counted ? PedModelFaction(model) : -1;
-  if (CPedModelsInfo* list = FactionList(f)) list->RemoveUse(model);
+  CPedModelsInfo* list = FactionList(f);
+  const int32_t i = list ? list->Find(model) : -1;
+  // A ped made before the lists were last rebuilt was never counted in them:
+  // its going must not take a count below zero.
+  if (i >= 0 && list->items[i].useCount > 0) list->RemoveUse(model);
 }
 
 bool CPopulationManager::HasRoomForMorePeds() {

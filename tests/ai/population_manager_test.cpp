@@ -8,6 +8,8 @@
 #include "platform/crand.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/ped_pop_writer.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 #include "world/region/triggers.h"
 
 namespace {
@@ -162,6 +164,26 @@ TEST_F(PopulationManagerTest, FactionChoiceFollowsTheWantsAndTheCopDelay) {
   CPopulationManager::SelectActiveRecord(CVector());
   EXPECT_EQ(CPopulationManager::ChooseFaction(CVector(), -1), -1);
   EXPECT_FALSE(CPopulationManager::HasRoomForMorePeds());
+}
+
+TEST_F(PopulationManagerTest, CountedPedsMoveTheirFactionAndNeverBelowZero) {
+  CModelInfo::Initialise();
+  CPedModelInfo* nerd = CModelInfo::AddPedModel(120, "walker", true);
+  ASSERT_NE(nerd, nullptr);
+  nerd->faction = 1;
+  CModelInfo::ms_pedRange.Include(120);
+  CPopulationManager::Reset();  // the lists pick the model up
+  CPopulationManager::OnPedCreated(120, false);
+  EXPECT_EQ(CPopulationManager::GetFactionCount(1), 0);
+  CPopulationManager::OnPedCreated(120, true);
+  CPopulationManager::OnPedCreated(120, true);
+  EXPECT_EQ(CPopulationManager::GetFactionCount(1), 2);
+  EXPECT_EQ(CPopulationManager::CountAmbientPeds(), 2);
+  // A restart rebuilds the lists at 0 while the two still live.
+  CPopulationManager::Reset();
+  CPopulationManager::OnPedDestroyed(120, true);
+  CPopulationManager::OnPedDestroyed(120, true);
+  EXPECT_EQ(CPopulationManager::GetFactionCount(1), 0);
 }
 
 TEST_F(PopulationManagerTest, ShutdownLeavesNoManager) {
