@@ -11,6 +11,9 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_network.h"
+#include "ai/population/population_manager.h"
+#include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
@@ -201,4 +204,90 @@ bool AIProvider::CanWalkStraight(CPed* ped, const CVector& from, const CVector& 
   const ScopedWalkClearance keep(clearance);
   return ::CanWalkStraight(from, to, nullptr, nav ? nav->surfaceClass : 0,
                            nav ? nav->walkFlags : 0);
+}
+
+// The network's nodes are the tracks' node handles.
+namespace {
+const CPathNode* AsNode(const void* node) { return static_cast<const CPathNode*>(node); }
+}  // namespace
+
+bool AIProvider::PathNode(const void* node, PathNodeView& out) {
+  const CPathNode* n = AsNode(node);
+  if (!n) return false;
+  out.position = n->GetPosition();
+  out.width = static_cast<float>(n->width);
+  out.flags = n->flags1;
+  out.road = n->IsRoadNode();
+  return true;
+}
+
+const void* AIProvider::FindNearestPathNode(const CVector& at, bool sidewalk, float range,
+                                            const CVector* heading, float cone) {
+  const int32_t grid = sidewalk ? 1 : 0;
+  if (heading)
+    return CPathNetwork::FindNearestNodeAhead(nullptr, at, *heading, cone, grid, range, false,
+                                              false, false);
+  return CPathNetwork::FindNearestNode(nullptr, at.x, at.y, at.z, grid, range, false, false, false);
+}
+
+int32_t AIProvider::PathNodeLinkCount(const void* node) {
+  return node ? AsNode(node)->GetLinkCount() : 0;
+}
+
+const void* AIProvider::PathNodeLink(const void* node, int32_t i) {
+  return node ? AsNode(node)->GetNeighbour(i) : nullptr;
+}
+
+const void* AIProvider::ChooseNextPathNode(CPed* ped, const void* node, const void* previous) {
+  if (!node) return nullptr;
+  return const_cast<CPathNode*>(AsNode(node))
+      ->ChooseNextNode(AsNode(previous), ped ? ped->AsEntity() : nullptr);
+}
+
+bool AIProvider::LaneOffset(const void* from, const void* to, CVector& out) {
+  const CPathNode* a = AsNode(from);
+  if (!a || !to || a->FindLinkIdTo(AsNode(to)->GetIndex()) < 0) return false;
+  out = CRoadLinkInfo::GetLaneOffset(a, AsNode(to));
+  return true;
+}
+
+bool AIProvider::FindNearestPedNode(const CVector& from, CVector& node) {
+  const CPathNode* n = CPathNetwork::FindNearestNode(nullptr, from.x, from.y, from.z, 1,
+                                                     999999.875f, true, true, false);
+  if (n) node = n->GetPosition();
+  return n != nullptr;
+}
+
+bool AIProvider::FindNearestRoadNode(const CVector& from, CVector& node) {
+  const CPathNode* n = CPathNetwork::FindNearestNode(nullptr, from.x, from.y, from.z, 0,
+                                                     999999.875f, true, true, false);
+  if (n) node = n->GetPosition();
+  return n != nullptr;
+}
+
+// The population's live counts follow every counted ped.
+void AIProvider::PopulationPedCreated(int32_t model, bool counted) {
+  CPopulationManager::OnPedCreated(model, counted);
+}
+void AIProvider::PopulationPedDestroyed(int32_t model, bool counted) {
+  CPopulationManager::OnPedDestroyed(model, counted);
+}
+bool AIProvider::MakePedAmbient(CPed* ped, bool) {
+  if (!ped || !CPopulationManager::Exists()) return false;
+  CPopulationManager::OnPedCreated(ped->modelIndex, true);
+  return true;
+}
+void AIProvider::MakeMissionPed(CPed* ped) {
+  if (ped) CPopulationManager::OnPedDestroyed(ped->modelIndex, true);
+}
+bool AIProvider::PopulationExists() { return CPopulationManager::Exists(); }
+int32_t AIProvider::CountAmbientPeds() { return CPopulationManager::CountAmbientPeds(); }
+void AIProvider::DisablePedType(int32_t pedType, bool disable) {
+  CPopulationManager::DisableFaction(pedType, disable);
+}
+void AIProvider::ClearDisabledPedTypes() { CPopulationManager::ClearDisabledFactions(); }
+bool AIProvider::HasRoomForMorePeds() { return CPopulationManager::HasRoomForMorePeds(); }
+int32_t AIProvider::RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) {
+  const CPedModelsInfo* list = CPopulationManager::FactionList(faction);
+  return list ? list->ChoosePedModel(gender, statsType, false) : -1;
 }

@@ -16,6 +16,27 @@ class AIProvider : public AIService {
   bool CanWalkStraight(CPed* ped, const CVector& from, const CVector& to, float clearance) override;
   // Whether the walkable mesh has a whole route between the points.
   bool CanReach(const CVector& from, const CVector& to, int32_t flags, float tolerance) override;
+  // The circulating tracks and the world's rescues ask of the path network:
+  bool PathNode(const void* node, PathNodeView& out) override;
+  const void* FindNearestPathNode(const CVector& at, bool sidewalk, float range,
+                                  const CVector* heading, float cone) override;
+  int32_t PathNodeLinkCount(const void* node) override;
+  const void* PathNodeLink(const void* node, int32_t i) override;
+  const void* ChooseNextPathNode(CPed* ped, const void* node, const void* previous) override;
+  bool LaneOffset(const void* from, const void* to, CVector& out) override;
+  bool FindNearestPedNode(const CVector& from, CVector& node) override;
+  bool FindNearestRoadNode(const CVector& from, CVector& node) override;
+  // Ped creation, the ped commands and the missions ask of the population:
+  void PopulationPedCreated(int32_t model, bool counted) override;
+  void PopulationPedDestroyed(int32_t model, bool counted) override;
+  bool MakePedAmbient(CPed* ped, bool releaseModel) override;
+  void MakeMissionPed(CPed* ped) override;
+  bool PopulationExists() override;
+  int32_t CountAmbientPeds() override;
+  void DisablePedType(int32_t pedType, bool disable) override;
+  void ClearDisabledPedTypes() override;
+  bool HasRoomForMorePeds() override;
+  int32_t RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

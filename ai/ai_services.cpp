@@ -18,7 +18,7 @@ void UpdateTrackedEntities() { plat::RecordCall("UpdateTrackedEntities"); }
 void ReleaseTrackedEntities() { plat::RecordCall("ReleaseTrackedEntities"); }
 
 void ResetAiState() {
-  CPopulationManager::s_lastUpdateFlag = -1;
+  ResetPopulationState();
   ReleaseStimulusManager();
   ReleaseAttitudes();
   CExcluderManager::Clear();
@@ -31,6 +31,7 @@ void ResetAiState() {
 uint64_t HashAiState(uint64_t h) {
   h = HashStimulusState(h);
   h = HashAttitudeState(h);
+  h = CPopulationManager::Hash(h);
   h ^= static_cast<uint64_t>(CountPedAI());
   h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(LiveObjectiveCount());

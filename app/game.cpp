@@ -292,7 +292,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(CreateMirrorCamera());
   SHELL_STEP(AreaTransitionManager::Reset());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CPathNetwork::ResetState());
+  SHELL_STEP(CPathNetwork::Reset());
   SHELL_STEP(ResetWeather());
   SHELL_STEP(ResetWeatherZones());
   SHELL_STEP(COcclusion::Init());
@@ -712,7 +712,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(CGameClock::Initialise(20000));
   SHELL_STEP_AS("ResetCarGenerators", svc::Vehicles().ResetCarGenerators());
   SHELL_STEP(CPickups::Init());
-  SHELL_STEP(CPathNetwork::ResetNodeFlags());
+  SHELL_STEP(CPathNetwork::ClearTriggerSwitchOffs());
   SHELL_STEP_AS("ResetGarages", svc::Vehicles().ResetGarages());
 
   SHELL_STEP(RefreshFadeOverlay());

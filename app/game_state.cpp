@@ -6,6 +6,8 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
+#include "ai/paths/path_network.h"
+#include "peds/civilian_ped.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/controller_settings.h"
@@ -198,7 +200,9 @@ const GameStateEntry kEntries[] = {
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},
+    {"civilian creation numbers", CCivilianPed::ResetCreationCounter, nullptr},
     {"ped AI", ResetAiState, HashAiState},
+    {"path network", CPathNetwork::Construct, CPathNetwork::Hash},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
     {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},

@@ -52,8 +52,9 @@ set(GAME_LAYER_world
 # - the front end, its screens (which the front end's factory makes through
 #   the makers they install) and the HUD (which shows the peds and missions);
 # - vehicles, which seat peds and put blips on the HUD's radar;
-# - AI: population, navigation, objectives, perception, paths, then the AI
-#   proper;
+# - AI: navigation, objectives, perception (with the AI's vocabularies of
+#   names), paths and the road and sidewalk network, then the population
+#   (which spawns on the network), then the AI proper;
 # - script, which commands all of them.
 set(GAME_LAYER_subsystems
   acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
@@ -64,7 +65,7 @@ set(GAME_LAYER_subsystems
   weapons
   frontend frontend/screens hud
   vehicles
-  ai/population ai/navigation ai/objectives ai/perception ai/paths ai
+  ai/navigation ai/objectives ai/perception ai/paths ai/population ai
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)

@@ -6,6 +6,7 @@
 #include "peds/ped_tree.h"
 #include "peds/player_ped.h"
 #include "platform/crand.h"
+#include "services/ai_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
@@ -84,6 +85,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   SetModelIndex(modelIndex, true);
+  svc::AI().PopulationPedCreated(modelIndex, IsCountedByPopulation());
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
   svc::Weapons().AttachAccessoriesToPed(AsEntity());
@@ -176,6 +178,7 @@ void CPed::SetDefaults() {
 
 CPed::~CPed() {
   g_pedUnderConstruction = this;
+  svc::AI().PopulationPedDestroyed(modelIndex, IsCountedByPopulation());
   actionTree.StopControllers();
   // No ped keeps a target or grapple partner that is gone: these slots act as
   // registered references (the pool slot may soon hold another ped).

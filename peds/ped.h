@@ -449,6 +449,10 @@ class CPed : public CPhysical {
 
   // --- Who made the ped (peds/ped_created_by.cpp) ---
   bool IsAmbient() const { return createdBy == kPedCreatedAmbient; }
+  // The population counts ambient peds and path followers.
+  bool IsCountedByPopulation() const {
+    return createdBy == kPedCreatedAmbient || createdBy == kPedCreatedPathFollower;
+  }
   // Turns the ped into another kind (kPedCreated*). A ped handed back to the
   // population (ambient) leaves the scripts' lists when it was a mission
   // ped, its model released to streaming with `releaseModel`; the

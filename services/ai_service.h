@@ -307,6 +307,10 @@ class AIService {
   virtual bool MakePedAmbient(CPed* /*ped*/, bool /*releaseModel*/) { return false; }
   // A ped no longer ambient: the population stops counting its model.
   virtual void MakeMissionPed(CPed* /*ped*/) {}
+  // Every ped's construction and destruction: a counted ped (ambient or path follower) moves its
+  // model's live count in the population.
+  virtual void PopulationPedCreated(int32_t /*model*/, bool /*counted*/) {}
+  virtual void PopulationPedDestroyed(int32_t /*model*/, bool /*counted*/) {}
   // The ped's default objective: idle (kind 9) or wander (10) at the speed.
   virtual void SetDefaultObjective(CPed* /*ped*/, int32_t /*kind*/, float /*speed*/) {}
   // The ped's AI state starts afresh (made when it has none).

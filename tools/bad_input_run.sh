@@ -274,6 +274,19 @@ fresh actor-clips-missing
 rm "$ROOT/models/demo_actor.kf"
 check actor-clips-missing 0 "the demo actor's model or clips could not be loaded"
 
+# A road and sidewalk network past its tables: refused whole with one line,
+# the network stays empty and the game runs on.
+fresh grids-past-capacity
+sed -i 's/^NCARGRIDNODES .*/NCARGRIDNODES 1800/' "$ROOT/Config/GRIDS.dat"
+check grids-past-capacity 0 "paths: CONFIG.GRIDS.dat refused: more nodes than 1750"
+# The population file: garbage reads as whatever numbers it holds, a file
+# past 1 MiB reads as empty; the game runs on either way.
+fresh pedpop-garbage
+head -c 4096 /dev/urandom > "$ROOT/Config/Dat/PedPop.dat"
+check pedpop-garbage 0 "$SUMMARY"
+fresh pedpop-huge
+head -c 2000000 /dev/zero | tr '\0' '7' > "$ROOT/Config/Dat/PedPop.dat"
+check pedpop-huge 0 "population: PedPop.dat is larger than 1048576 bytes; read as empty"
 # A texture dictionary cut short: refused with one line, the game runs on.
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"

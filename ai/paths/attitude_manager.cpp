@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ai/population/ai_name_tables.h"
+#include "ai/perception/ai_name_tables.h"
 #include "app/core/file_buffer.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"

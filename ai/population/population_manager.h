@@ -1,15 +1,119 @@
-// Stands in for the population manager until it is built: records its
-// set-up, reset, update and shutdown and the area population pool, and keeps
-// the update's argument.
 #pragma once
+// The one population manager: the 64 area sets read from PedPop.dat and the
+// population triggers each area keeps, the twelve faction model lists with
+// their live counts, the distance settings and the switches missions and
+// scripts turn. Reached through one global pointer (null before Create and
+// after Shutdown). Main thread only; fixed arrays throughout.
+#include <cstdint>
+
+#include "ai/population/population_info.h"
+#include "app/core/vector.h"
+#include "world/models/model_number_lists.h"
+
+class Trigger;
+
+constexpr int32_t kPopulationAreaCount = 64;
+constexpr int32_t kPopulationTriggersPerArea = 40;
+constexpr int32_t kPopulationFactionSlots = 15;
+constexpr int32_t kNoDeteriorationFaction = 15;
+constexpr int32_t kSpawnNodeCacheSize = 40;
+
+// Flag bits.
+constexpr uint8_t kPopFastCulling = 0x01;
+constexpr uint8_t kPopMalesAllowed = 0x02;
+constexpr uint8_t kPopFemalesAllowed = 0x04;
+constexpr uint8_t kPopRingToggle = 0x08;
+constexpr uint8_t kPopPOIGroups = 0x10;
+constexpr uint8_t kPopTriggers3D = 0x20;
+
+// Indices of the distance sets.
+enum PopulationDistance : int32_t {
+  kCullInView = 0,
+  kSpawnMinInView,
+  kSpawnMaxInView,
+  kCullOutOfView,
+  kSpawnMinOutOfView,
+  kSpawnMaxOutOfView,
+};
+
+struct PopulationTriggerEntry {
+  int32_t deteriorationFaction = kNoDeteriorationFaction;
+  Trigger* trigger = nullptr;
+  CAreaPopulationInfo* set = nullptr;
+};
+
+struct PopulationArea {
+  CAreaPopulationInfo defaults;
+  PopulationTriggerEntry triggers[kPopulationTriggersPerArea];
+  int32_t triggerCount = 0;
+};
 
 class CPopulationManager {
  public:
+  static void Create();
   static void Initialise();
   static void Reset();
-  static void Update(bool quickStreaming);
-  // The argument of the latest Update, -1 before the first.
+  static void ResetAfterRespawn();
+  static void Shutdown();
+  // The frame step; creationAllowed is false after a slow streaming frame.
+  static void Update(bool creationAllowed);
+  static bool Exists();
+  static void LoadPedPop();
+
+  static CPopulationInfo* GetActiveRecord();
+  static CPopulationInfo* SelectActiveRecord(const CVector& point);
+  static CPopulationInfo* RecordAt(const CVector& point);
+  static void SetOverride(const int32_t (&values)[13]);
+  static void ClearOverride();
+  static bool HasOverride();
+
+  // A trigger with a population set joins the list of its area.
+  static void AddTrigger(Trigger* trigger, CAreaPopulationInfo* set);
+  static void RemoveTrigger(const Trigger* trigger);
+  static void SetTriggerDeteriorationFaction(const Trigger* trigger, int32_t faction);
+  static int32_t TriggerCount(int32_t area);
+
+  static void DisableFaction(int32_t faction, bool on);
+  static void ClearDisabledFactions();
+  static bool IsFactionDisabled(int32_t faction);
+  static void SetSexGeneration(bool femalesAllowed, bool malesAllowed);
+  static void SetFastCulling(bool on);
+  static void SetPOIGroupsEnabled(bool on);
+  static void SetTriggersIn3D(bool on);
+  static bool GetTriggersIn3D();
+  static uint8_t Flags();
+
+  static float GetCullDistance() { return Distance(kCullInView); }
+  static float Distance(int32_t which);
+  static float InteriorHeightBand();
+  static int32_t SamplesPerLink();
+  static int32_t GetFactionCount(int32_t faction);
+  static int32_t CountAmbientPeds();
+  static CPedModelsInfo* FactionList(int32_t faction);
+
+  // Room for one more ambient ped: fewer counted than the active record's
+  // total and fewer than 19 ped-pool slots in use.
+  static bool HasRoomForMorePeds();
+  // A faction 0-11 by how far each is below its target at the point, never a
+  // disabled one, the excluded one or a cop before the cop delay; -1 none.
+  static int32_t ChooseFaction(const CVector& point, int32_t excluded);
+  static int32_t ChooseModelForFaction(int32_t faction);
+  static void SetCopDelay(int32_t gameMs);
+
+  // Every ped's construction and destruction: a counted ped (ambient or path
+  // follower) of a ped model of faction 0-11 moves its model's live count.
+  static void OnPedCreated(int32_t model, bool counted);
+  static void OnPedDestroyed(int32_t model, bool counted);
+
+  // The current distances from the base set for the area; outdoors a
+  // vehicle's speed (units a 20 ms step) stretches them up to 70 %.
+  static void UpdateDistances(int32_t area, bool inVehicle, float speed);
+
+  // The argument of the latest Update (1 creation allowed, 0 not), -1 before.
   static int s_lastUpdateFlag;
+  static uint64_t Hash(uint64_t h);
 };
+
 void ShutdownPopulation();
 void CreateAreaPopulationPool();
+void ResetPopulationState();

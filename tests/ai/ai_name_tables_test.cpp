@@ -1,4 +1,4 @@
-#include "ai/population/ai_name_tables.h"
+#include "ai/perception/ai_name_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "tools/lib/acswpn_writer.h"
 #include "tools/lib/ped_data_writer.h"
 #include "tools/lib/carcols_writer.h"
+#include "tools/lib/demo_paths.h"
 #include "tools/lib/handling_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
@@ -378,6 +379,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/Attitude.dat", WriteAttitudeTable(attitudes)) ||
       !WriteFile(root + "/data/excluder.dat", WriteExcluderTable({{"Everyone", "DemoNoGo"}}))) {
     plat::Log("demo data: cannot write the attitude and excluder tables");
+    return false;
+  }
+  if (!BuildDemoPaths(root)) {
+    plat::Log("demo data: cannot write the road and sidewalk network");
     return false;
   }
   // Where a second walkable mesh would join the yard's east edge.
