@@ -7,6 +7,7 @@
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
+#include "platform/crand.h"
 #include "services/ai_service.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
@@ -235,7 +236,7 @@ void CBike::SoundHorn() {
   if (hornCounter) return;
   if (hornWait > 0) --hornWait;
   if (hornWait != 0) return;
-  const int32_t r = std::rand();
+  const int32_t r = plat::CRand();
   hornWait = static_cast<uint8_t>((r % 128) - 106);
   if (r % 8 < 4) hornCounter = 45;
 }

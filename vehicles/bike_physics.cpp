@@ -9,6 +9,7 @@
 #include "peds/ped.h"
 #include "peds/player_ped.h"
 #include "peds/player_vehicle.h"
+#include "platform/crand.h"
 #include "services/gameplay_service.h"
 #include "vehicles/bike.h"
 #include "world/entities/safe_ref.h"
@@ -22,7 +23,7 @@ constexpr int32_t kTypeMountainBike = 13;
 float GetAdhesiveLimit(const CColContact& c) {
   return svc::Gameplay().AdhesiveLimit(c.surfaceA, c.surfaceB);
 }
-float Random01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
+float Random01() { return static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax); }
 }  // namespace
 
 float CBike::BikeValue(int32_t token) const {
@@ -288,7 +289,7 @@ void CBike::ProcessControl() {
   if ((!r || !r->IsPlayer()) && brakePedal > 0.0f) gasPedal = 0.0f;
   ProcessHop();
   if (GetFlag(kEfStatic)) return;
-  UpdateSprint(dt, CFrameTimer::m_gameTimeMs, (std::rand() & 7) != 0);
+  UpdateSprint(dt, CFrameTimer::m_gameTimeMs, (plat::CRand() & 7) != 0);
   flags1 &= static_cast<uint8_t>(~kVehFlags1PhysicsDone);
   bikeFlags &= static_cast<uint8_t>(~kBikeControlled);
   UpdateAreaFreeze();
