@@ -302,6 +302,9 @@ void NiGeometry::AddDescriptionStrings(NiViewerStringsArray* strings) const {
 
 void NiGeometry::CopyMembers(NiGeometry* clone, NiCloningContext& context) {
   clone->SetModelData(m_spModelData);
+  // The shared data was packed in this layout; a clone building its own
+  // would repack data whose arrays may already have gone to the device.
+  clone->m_spShaderDecl = m_spShaderDecl;
   clone->m_bDefaultMaterialDirty = m_bDefaultMaterialDirty;
   NiAVObject::CopyMembers(clone, context);
 }

@@ -16,6 +16,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "platform/gpu_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/case_names.h"
@@ -115,6 +116,24 @@ TEST_F(Precaching, OneSharedBufferIsWrittenThroughOneLockFromItsFirstOffset) {
   ASSERT_NE(bufferA, nullptr);
   EXPECT_TRUE(bufferA->IsIndexed());
   EXPECT_EQ(bufferA->GetIndexCount(), 3u);
+}
+
+// A clone shares its original's data, and so the layout the data was packed
+// in: a layout of its own, built at its first draw, would repack data that
+// kept none of its arrays once packed, and the device's copy would be zeros.
+TEST_F(Precaching, ACloneKeepsTheLayoutItsSharedDataWasPackedIn) {
+  NiTriShape* shape = Triangle(5.0f, 0);
+  NiPointer<NiDX9ShaderDeclaration> layout = new NiDX9ShaderDeclaration(4, 1);
+  shape->SetShaderDecl(layout);
+  ASSERT_TRUE(Precache(shape));
+  packing->FlushPrecacheQueue();
+  ASSERT_EQ(shape->GetModelData()->GetVertices(), nullptr) << "nothing kept beside the pack";
+
+  NiPointer<NiObject> copy = shape->Clone();
+  auto* clone = NiDynamicCast<NiTriShape>(copy.Get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetModelData(), shape->GetModelData());
+  EXPECT_EQ(clone->GetShaderDecl(), layout.Get());
 }
 
 struct KeepCase {
