@@ -396,5 +396,13 @@ check acswpn-too-many 0 "acswpn: more than 100 WeaponPedPair blocks"
 fresh acswpn-no-chance
 grep -v Probablility "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-no-chance 0 "acswpn: a WeaponPedPair without Probablility"
+
+# The sky's dome layer: a damaged or missing scene file adds no layer, with one line.
+fresh sky-dome-damaged
+head -c 40 "$WORK/demo/models/skydome/demo_sky.nif" > "$ROOT/models/skydome/demo_sky.nif"
+check sky-dome-damaged 0 "sky: the dome layer '.*demo_sky.nif' does not load"
+fresh sky-dome-missing
+rm -f "$ROOT/models/skydome/demo_sky.nif"
+check sky-dome-missing 0 "sky: the dome layer '.*demo_sky.nif' does not load"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -24,6 +24,7 @@
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/htb_writer.h"
@@ -355,6 +356,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoSky(root)) {
+    plat::Log("demo data: cannot write the demo sky under '%s'", root.c_str());
     return false;
   }
   if (!BuildDemoActor(root)) {
