@@ -91,6 +91,7 @@
 #include "world/entities/pools.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
+#include "render/sky.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "services/effect_service.h"
@@ -435,6 +436,7 @@ void CGame::Initialise(const char* levelFileName) {
   }
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(InitialiseCoronas());
+  CSky::Init();  // the stars, the moon's settings and its mask; not a traced step
   SHELL_STEP(LoadShadowTextures());
   SHELL_STEP_AS("LoadCrosshairTextures", svc::Weapons().LoadCrosshairTextures());
   SHELL_STEP(LoadSkidTexture());
@@ -785,6 +787,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseColourRamps());
   SHELL_STEP(ReleaseAllTxdSlots());
   SHELL_STEP(ReleaseCoronaTextures());
+  CSky::ReleaseDomeLayers();
   SHELL_STEP(ReleaseSkidTexture());
   SHELL_STEP_AS("ReleaseCrosshairTextures", svc::Weapons().ReleaseCrosshairTextures());
   SHELL_STEP(ReleaseLegacyParticles());

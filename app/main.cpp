@@ -38,6 +38,7 @@
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "render/im2d.h"
+#include "render/sky.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -335,6 +336,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" texbinds=%" PRIu64 "/%" PRIu64 "/%" PRIu64, deviceCalls.textureBinds,
                 deviceCalls.draws, deviceCalls.total);
   SUMMARY_FIELD(" 2d=%" PRIu64, quads2d);
+  SUMMARY_FIELD(" sky=%" PRIu64, CSky::LayersDrawn());
   SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);
   SUMMARY_FIELD(" iplout=%" PRIu32, CIplStoreI::GetStats().removed);
   SUMMARY_FIELD(" colbuilt=%" PRIu32, CColStore::GetStats().built);

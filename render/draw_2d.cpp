@@ -12,6 +12,7 @@
 #include "render/render_services.h"
 #include "render/render_services_state.h"
 #include "render/rw_camera.h"
+#include "services/world_service.h"
 
 namespace {
 
@@ -372,6 +373,21 @@ bool ProjectToScreen(const CVector& point, CVector* outScreen, float* outScaleX,
   if (!(outScreen->x >= -mx && outScreen->x < 640.0f + mx)) return false;
   if (!(outScreen->y >= -my && outScreen->y < 480.0f + my)) return false;
   return true;
+}
+
+float GetGroundPointScreenY() {
+  if (!g_pMainCamera) return 240.0f;
+  const RwViewMatrix& m = *RwCamera::GetViewMatrix(g_pMainCamera);
+  // The view rows are the camera's axes, so its position undoes the translation.
+  CVector ground = (m.u * m.t.x + m.v * m.t.y + m.w * m.t.z) * -1.0f;
+  const float c = svc::World().HorizonDistance();
+  ground.x += c * m.w.x;
+  ground.y += c * m.w.y;
+  ground.z = 0.0f;
+  CVector v;
+  ToView(ground, &v);
+  const float inverse = std::fabs(v.z) > 1e-7f ? 1.0f / v.z : 1.0f / 480.0f;
+  return 480.0f * v.y * inverse;
 }
 
 bool ProjectToScreenWithScale(const CVector& point, CVector* outScreen, float* outScaleX,

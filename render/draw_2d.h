@@ -85,6 +85,9 @@ bool ProjectToScreenWithScale(const CVector& point, CVector* outScreen, float* o
                               float* outScaleY);
 // The camera's field of view in degrees, from its view window.
 float ScreenFieldOfView();
+// The virtual-screen y where the ground meets the horizon ahead of the main
+// camera (the current area says how far ahead).
+float GetGroundPointScreenY();
 
 // Sprites drawn with the raster of render state 1 (particles, coronas);
 // intensity 256 is full.

@@ -7,6 +7,8 @@
 #include "render/geometry_params.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
+#include "render/sky.h"
+#include "render/draw_2d.h"
 #include "services/minigame_service.h"
 
 NiImplementRTTI(QmZelkoAccumulator, NiAccumulator);
@@ -266,8 +268,8 @@ void QmZelkoMainViewRenderClick::SkyPass() {
   RwSetRenderState(kRsZTest, 0);
   RwSetRenderState(kRsZWrite, 0);
   RwSetRenderState(kRsCullMode, 1);
-  // The gradient, dome, moon and stars and horizon band are drawn here with
-  // the sky.
+  CSky::DrawAll(m_spCamera);
+  Flush2DBatch();
 }
 
 void QmZelkoMainViewRenderClick::WorldPass(NiCamera* camera, bool mirrorPass) {

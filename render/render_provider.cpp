@@ -4,6 +4,7 @@
 #include "render/display_settings.h"
 #include "render/geometry_params.h"
 #include "render/render_services.h"
+#include "render/sky.h"
 #include "render/zelko_main.h"
 
 // The mission commands ask:
@@ -88,3 +89,7 @@ void RenderProvider::AddLitObject(NiAVObject* object) { ::AddLitObject(object); 
 void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
   if (clump) ::ApplySkeletonToClump(clump);
 }
+
+void RenderProvider::LoadSkyDome(const char* modelPath) { CSky::AddDomeLayer(modelPath); }
+
+void RenderProvider::RecomputeNightFactor() { CSky::RecomputeNightFactor(); }

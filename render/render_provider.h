@@ -30,4 +30,8 @@ class RenderProvider : public RenderService {
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.
   void ApplySkeletonToClump(RwClumpModel* clump) override;
+  // A level file's sky-dome line: the scene file as the next dome layer.
+  void LoadSkyDome(const char* modelPath) override;
+  // The game clock asks: the sky's night factor follows the new time.
+  void RecomputeNightFactor() override;
 };

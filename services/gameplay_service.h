@@ -4,6 +4,18 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// What the time cycle gives the sky for this moment.
+struct SkyTimeCycle {
+  uint8_t top[3] = {};      // the gradient's upper colour
+  uint8_t horizon[3] = {};  // at the horizon
+  uint8_t dome[2][3] = {};  // the first two dome layers' colours
+  float domeTurnRate = 0.0f;
+  float cloudCover = 0.0f;
+  float fogAmount = 0.0f;
+  int32_t sunriseHour = 6;  // the season's hours the night factor ramps to
+  int32_t sunsetHour = 20;
+};
+
 class GameplayService {
  public:
   virtual ~GameplayService() = default;
@@ -35,6 +47,10 @@ class GameplayService {
   // The renderer's frame constants ask of the time cycle:
   // The fog and sky colours; black until the time cycle is built.
   virtual void TimeCycleColours(FrameColours& /*out*/) {}
+  // The sky asks: its colours and turn now; fixed noon colours until the time cycle is built.
+  virtual void TimeCycleSky(SkyTimeCycle& out) {
+    out = SkyTimeCycle{{48, 96, 200}, {176, 200, 224}, {{60, 60, 70}, {30, 30, 40}}, 0.01f};
+  }
   // The peds ask:
   // The weather's kind now (2 and 3 are wet).
   virtual int32_t WeatherKind() { return 0; }

@@ -24,6 +24,8 @@ class WorldService {
   // Region streaming asks of the areas' unbuilt parts:
   // Whether an area lies outdoors; only the main map does while the area list is unbuilt.
   virtual bool IsExteriorArea(int32_t area) { return area == 0; }
+  // The sky asks of the current area: how far ahead of the camera the ground meets the horizon.
+  virtual float HorizonDistance() { return 500.0f; }
   // The second area shown beside the current one; -1 none.
   virtual int32_t SecondArea() { return -1; }
 

@@ -427,5 +427,12 @@ check radar-box-unknown-type 0 "$SUMMARY"
 fresh radar-long-line
 head -c 10000000 /dev/zero | tr '\0' '7' >> "$ROOT/Config/Dat/areabbox.dat"
 check radar-long-line 0 "$SUMMARY"
+# The sky's dome layer: a damaged or missing scene file adds no layer, with one line.
+fresh sky-dome-damaged
+head -c 40 "$WORK/demo/models/skydome/demo_sky.nif" > "$ROOT/models/skydome/demo_sky.nif"
+check sky-dome-damaged 0 "sky: the dome layer '.*demo_sky.nif' does not load"
+fresh sky-dome-missing
+rm -f "$ROOT/models/skydome/demo_sky.nif"
+check sky-dome-missing 0 "sky: the dome layer '.*demo_sky.nif' does not load"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -25,6 +25,7 @@
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/ui_border_writer.h"
@@ -402,6 +403,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!BuildDemoUI(root)) return false;
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoSky(root)) {
+    plat::Log("demo data: cannot write the demo sky under '%s'", root.c_str());
     return false;
   }
   if (!BuildDemoActor(root)) {

@@ -103,6 +103,7 @@ bool BuildDemoLevel(const std::string& root) {
   world.Comment("the demo yard");
   world.Line("IMGIDE", "Config\\Dat\\demo");
   world.Line("COLFILE", "0 Stream\\demo_yard.col");
+  world.Line("SKY_DOME", "demo_sky");
   world.Exit();
 
   IdeObjectRecord yard, tower, prop, shed, walkable;

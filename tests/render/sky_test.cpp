@@ -1,0 +1,146 @@
+// The sky: its star field from the shared random stream, the moon's phase and
+// settings file, the horizon tilt, the night factor and the dome layers a
+// level file names.
+#include "render/sky.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_init.h"
+#include "platform/crand.h"
+#include "tests/support/case_names.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_data_root.h"
+#include "tools/lib/demo_sky.h"
+#include "tools/lib/text_archive_writer.h"
+
+namespace {
+
+TEST(SkyStars, TheFieldDrawsFourNumbersAStarFromTheSharedStream) {
+  plat::CSRand(7);
+  CSky::GenerateStars();
+  plat::CSRand(7);
+  for (int i = 0; i < CSky::kStarCount; ++i) {
+    const float x = float(plat::CRand()) / 32767.0f * 200.0f - 100.0f;
+    const float y = float(plat::CRand()) / 32767.0f * 200.0f - 100.0f;
+    const float z = float(plat::CRand()) / 32767.0f * 100.0f;
+    const float size = float(plat::CRand()) / 32767.0f * 0.3f + 0.2f;
+    const float shift = x * x + y * y + z * z < 400.0f ? 50.0f : 0.0f;
+    const CSkyStar& star = CSky::Stars()[i];
+    EXPECT_FLOAT_EQ(star.offset.x, x + shift) << i;
+    EXPECT_FLOAT_EQ(star.offset.y, y + shift) << i;
+    EXPECT_FLOAT_EQ(star.offset.z, z + shift) << i;
+    EXPECT_FLOAT_EQ(star.size, size) << i;
+    EXPECT_GE(star.size, 0.2f);
+    EXPECT_LE(star.size, 0.5f);
+  }
+}
+
+struct TiltCase {
+  const char* name;
+  float rollDegrees;
+  float tilt;
+};
+class SkyTiltTest : public ::testing::TestWithParam<TiltCase> {};
+
+TEST_P(SkyTiltTest, TheRightAxisGivesTheHorizonTilt) {
+  const float a = GetParam().rollDegrees * 3.14159265f / 180.0f;
+  EXPECT_NEAR(CSky::TiltFor(CVector(std::cos(a), 0.0f, std::sin(a))), GetParam().tilt, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SkyTiltTest,
+                         ::testing::Values(TiltCase{"Level", 0.0f, 0.0f},
+                                           TiltCase{"RolledLeft45", 45.0f, 320.0f},
+                                           TiltCase{"RolledRight45", -45.0f, -320.0f},
+                                           TiltCase{"Rolled30", 30.0f, 184.752f}),
+                         CaseName());
+
+struct NightCase {
+  const char* name;
+  int32_t hour, minute;
+  float factor;
+};
+class SkyNightTest : public ::testing::TestWithParam<NightCase> {};
+
+TEST_P(SkyNightTest, TheFactorRampsOverTheHourBeforeSunriseAndSunset) {
+  const NightCase& c = GetParam();
+  EXPECT_FLOAT_EQ(CSky::NightFactorFor(c.hour, c.minute, 6, 20), c.factor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkyNightTest,
+    ::testing::Values(NightCase{"Midnight", 0, 0, 1.0f}, NightCase{"HalfwayToDawn", 5, 30, 0.5f},
+                      NightCase{"Sunrise", 6, 0, 0.0f}, NightCase{"Noon", 12, 0, 0.0f},
+                      NightCase{"HourBeforeDusk", 19, 0, 0.0f},
+                      NightCase{"HalfwayToDusk", 19, 30, 0.5f}, NightCase{"Dusk", 20, 0, 1.0f},
+                      NightCase{"LateNight", 23, 59, 1.0f}),
+    CaseName());
+
+class SkyFilesTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    NiInit(nullptr);
+    CSky::Reset();
+  }
+  void TearDown() override {
+    CSky::Reset();
+    NiShutdown();
+    TempDataRootTest::TearDown();
+  }
+  void PutDome(const std::string& name) {
+    const std::vector<uint8_t> bytes = DemoSkyDomeBytes(2, 6);
+    Put("models/skydome/" + name + ".nif", std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+TEST_F(SkyFilesTest, MissingMoonSettingsLeaveEveryValueAtZero) {
+  CSky::LoadMoonSettings();
+  EXPECT_EQ(CSky::MoonSettings().moonSize, 0.0f);
+  EXPECT_EQ(CSky::MoonSettings().cycleDays, 0);
+  EXPECT_EQ(CSky::GetMoonPhaseOffset(5), 0.0f);
+}
+
+TEST_F(SkyFilesTest, TheMoonMaskMovesAcrossTheCycle) {
+  TextArchiveWriter moon;
+  moon.Float("Moon Size", 3.5f)
+      .Float("Shadow Left", -1.0f)
+      .Float("Shadow Right", 1.0f)
+      .Int("Moon Cycle Days", 8)
+      .Float("North Star Pos Y", 12.0f);
+  Put("Config/hdt/moon.hdt", moon.Text());
+  CSky::LoadMoonSettings();
+  EXPECT_FLOAT_EQ(CSky::MoonSettings().moonSize, 3.5f);
+  EXPECT_FLOAT_EQ(CSky::MoonSettings().northStarPos.y, 12.0f);
+  EXPECT_FLOAT_EQ(CSky::MoonSettings().shadowSize, 0.0f);  // absent keys stay 0
+  EXPECT_FLOAT_EQ(CSky::GetMoonPhaseOffset(0), -1.0f);
+  EXPECT_FLOAT_EQ(CSky::GetMoonPhaseOffset(4), 0.0f);
+  EXPECT_FLOAT_EQ(CSky::GetMoonPhaseOffset(14), 0.5f);
+}
+
+TEST_F(SkyFilesTest, ALevelsDomeFileBecomesTheNextLayer) {
+  PutDome("dome_a");
+  EXPECT_TRUE(CSky::AddDomeLayer("\\MODELS\\SKYDOME\\dome_a.nif"));
+  EXPECT_EQ(CSky::LayerCount(), 1);
+}
+
+TEST_F(SkyFilesTest, BadDomeFilesAddNoLayerAndSayWhy) {
+  Put("models/skydome/junk.nif", "not a scene file at all");
+  EXPECT_FALSE(CSky::AddDomeLayer("\\MODELS\\SKYDOME\\junk.nif"));
+  EXPECT_FALSE(CSky::AddDomeLayer("\\MODELS\\SKYDOME\\absent.nif"));
+  EXPECT_FALSE(CSky::AddDomeLayer(nullptr));
+  EXPECT_EQ(CSky::LayerCount(), 0);
+  EXPECT_TRUE(LogMentions("does not load"));
+}
+
+TEST_F(SkyFilesTest, NoMoreThanFiveLayersAreKept) {
+  PutDome("dome_a");
+  for (int i = 0; i < 7; ++i) CSky::AddDomeLayer("\\MODELS\\SKYDOME\\dome_a.nif");
+  EXPECT_EQ(CSky::LayerCount(), CSky::kMaxLayers);
+  EXPECT_TRUE(LogMentions("no room"));
+}
+
+}  // namespace
