@@ -53,6 +53,8 @@ class PedService {
   // The motion controller that holds the ped's joint drivers.
   virtual MotionController* PedMotionController(CPed* /*ped*/) { return nullptr; }
   virtual void SetJointDriversActive(CPed* /*ped*/) {}
+  // The ped's head-tracking value on one axis: 0..1, 0.5 facing ahead.
+  virtual float HeadTrackingValue(CPed* /*ped*/, bool /*horizontal*/) { return 0.5f; }
   // The ped's world anchor; false without one.
   virtual bool PedWorldAnchor(CPed* /*ped*/, CMatrix& /*out*/) { return false; }
   virtual void SetPedWorldAnchor(CPed* /*ped*/, const CMatrix& /*anchor*/) {}
