@@ -214,6 +214,17 @@ struct AxisParametricTrackImage {
 };
 static_assert(sizeof(AxisParametricTrackImage) == 32);
 
+// Buoyancy in place of gravity while the node plays.
+struct LocomotionLiquidTrackImage {
+  TrackBaseImage track;  // 0
+  float depthLimit;      // 24
+  float unused28;        // 28
+  float depthScale;      // 32
+  float damping;         // 36
+  uint32_t context;      // 40 (run time)
+};
+static_assert(sizeof(LocomotionLiquidTrackImage) == 44);
+
 // The step-cycle phase the next cycle starts at.
 struct LocomotionCycleTrackImage {
   TrackBaseImage track;  // 0

@@ -113,7 +113,7 @@
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
   X(LocomotionCycle, LocomotionCycleTrack, LocomotionCycleTrackImage, 32)                         \
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
-  X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \
+  X(LocomotionLiquid, LocomotionLiquidTrack, LocomotionLiquidTrackImage, 44)                      \
   X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \

@@ -67,7 +67,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(LocomotionLiquidTrack)                \
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
