@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "acttree/conditions/condition_hooks.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/pad.h"
@@ -21,6 +20,7 @@ struct TrackerRound {
   int32_t count = 0;
   int32_t counter = 0;
   bool flag = true;
+  bool published = false;
 };
 TrackerRound g_round;
 }  // namespace
@@ -128,12 +128,14 @@ ParametricTrackerTrack::~ParametricTrackerTrack() {
   if (--g_round.count <= 0) {
     g_round.count = 0;
     g_round.flag = true;
-    SetParametricStatic(true);
+    ParametricTrackerTrack::PublishStatic(true);
   }
   g_round.counter = 0;
 }
 
 int32_t ParametricTrackerTrack::LiveCount() { return g_round.count; }
+bool ParametricTrackerTrack::LastRoundStatic() { return g_round.published; }
+void ParametricTrackerTrack::PublishStatic(bool value) { g_round.published = value; }
 
 bool ParametricTrackerTrack::Start(ActionContext* context) {
   using Img = ParametricTrackerTrackImage;
@@ -148,7 +150,7 @@ bool ParametricTrackerTrack::Start(ActionContext* context) {
 bool ParametricTrackerTrack::Update(float) {
   using Img = ParametricTrackerTrackImage;
   if (g_round.counter == 0) {
-    SetParametricStatic(g_round.flag);
+    ParametricTrackerTrack::PublishStatic(g_round.flag);
     g_round.flag = true;
   }
   g_round.counter = g_round.count > 0 ? (g_round.counter + 1) % g_round.count : 0;

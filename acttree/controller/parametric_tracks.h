@@ -51,6 +51,9 @@ class ParametricTrackerTrack : public Track {
 
   // How many watchers are alive (the length of one round).
   static int32_t LiveCount();
+  // Whether the value held still over the last complete round; false before any.
+  static bool LastRoundStatic();
+  static void PublishStatic(bool value);
 
  private:
   ActionContext* m_context = nullptr;
