@@ -338,6 +338,12 @@ bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
 bool PedProvider::PedJointPosition(CPed* p, int32_t joint, CVector* out) {
   return p && out && p->BonePosition(joint, *out);
 }
+bool PedProvider::LocomotionBody(CPed* p, PedLocomotionBody& out) {
+  if (!p) return false;
+  out.gravity = &p->gravity;
+  out.velocity = &p->ownVelocity;
+  return true;
+}
 // A timer never set ends at 0, so it counts as run out.
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
   return p && (*seconds = p->actionTimerEnd, true);

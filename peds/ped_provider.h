@@ -99,6 +99,7 @@ class PedProvider : public PedService {
   bool GroundNormal(CPed* ped, CVector* normal) override;
   // A joint of the ped's posed skeleton in the world; false unposed or out of range.
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
+  bool LocomotionBody(CPed* ped, PedLocomotionBody& out) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   bool CanReceiveGift(CPed* ped) override;

@@ -23,6 +23,12 @@ class CameraService {
   // The allow-change flag := !locked; the pending request is dropped.
   virtual void LockCamera(bool /*locked*/) {}
 
+  // The action trees' parametric controller asks: the offset camera's stick input on one
+  // axis; false when the offset camera is not the one playing.
+  virtual bool OffsetCameraInput(bool /*horizontal*/, float& /*value*/) { return false; }
+  // The offset camera's parametric value on one axis; false when it is not the camera
+  // playing.
+  virtual bool OffsetCameraParametric(bool /*horizontal*/, float& /*value*/) { return false; }
   // The action trees' facing track asks:
   // The camera holds the player's aim (first-person, offset).
   virtual bool CameraHoldsAim(CPed* /*ped*/) { return false; }

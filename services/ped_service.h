@@ -4,6 +4,13 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// What the locomotion tracks move on a ped: its gravity per time step and its
+// locomotion velocity (jumps, slides and buoyancy add to it).
+struct PedLocomotionBody {
+  float* gravity = nullptr;
+  CVector* velocity = nullptr;
+};
+
 class PedService {
  public:
   virtual ~PedService() = default;
@@ -53,6 +60,10 @@ class PedService {
   // The motion controller that holds the ped's joint drivers.
   virtual MotionController* PedMotionController(CPed* /*ped*/) { return nullptr; }
   virtual void SetJointDriversActive(CPed* /*ped*/) {}
+  // The ped's locomotion body; false without one.
+  virtual bool LocomotionBody(CPed* /*ped*/, PedLocomotionBody& /*out*/) { return false; }
+  // The ped's head-tracking value on one axis: 0..1, 0.5 facing ahead.
+  virtual float HeadTrackingValue(CPed* /*ped*/, bool /*horizontal*/) { return 0.5f; }
   // The ped's world anchor; false without one.
   virtual bool PedWorldAnchor(CPed* /*ped*/, CMatrix& /*out*/) { return false; }
   virtual void SetPedWorldAnchor(CPed* /*ped*/, const CMatrix& /*anchor*/) {}

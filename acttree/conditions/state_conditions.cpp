@@ -13,7 +13,6 @@
 #include "services/script_service.h"
 
 namespace {
-bool g_parametricStatic = false;
 
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;
@@ -31,8 +30,8 @@ PedActionState* StateOf(ActionContext* c) { return c ? c->ActionState : nullptr;
 int32_t ItemModel(HashID key) { return svc::World().FindModelInRange(key, 0, kLastItemModel); }
 }  // namespace
 
-void SetParametricStatic(bool value) { g_parametricStatic = value; }
-bool IsParametricStatic() { return g_parametricStatic; }
+void SetParametricStatic(bool value) { ParametricTrackerTrack::PublishStatic(value); }
+bool IsParametricStatic() { return ParametricTrackerTrack::LastRoundStatic(); }
 
 #define ACT_DEFAULTS(cls) cls::cls()
 
@@ -62,7 +61,9 @@ bool ConditionAnimationParametric::Evaluate(ActionContext* c) {
 }
 
 ACT_DEFAULTS(ConditionIsParametricStatic) {}
-bool ConditionIsParametricStatic::Evaluate(ActionContext*) { return g_parametricStatic; }
+bool ConditionIsParametricStatic::Evaluate(ActionContext*) {
+  return ParametricTrackerTrack::LastRoundStatic();
+}
 
 ACT_DEFAULTS(ConditionDamagePending) { SetParam<int32_t>(kB, 4); }
 bool ConditionDamagePending::Evaluate(ActionContext* c) {

@@ -14,6 +14,7 @@
 #include "acttree/controller/locomotion_event_track.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"
+#include "acttree/controller/parametric_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

@@ -1,12 +1,15 @@
 #include "acttree/controller/locomotion_cycle_tracks.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/animation_tracks.h"
+#include "app/core/frame_timer.h"
 #include "services/ped_service.h"
+#include "world/entities/physical.h"
 #include "services/vehicle_service.h"
 
 LocomotionCycleTrack::LocomotionCycleTrack() : Track(sizeof(LocomotionCycleTrackImage)) {}
@@ -57,6 +60,45 @@ bool AnimationDriverTargetSyncTrack::Update(float) {
   CPed* partner = svc::Peds().GrapplePartner(m_context->Ped);
   ActionContext* other = partner ? svc::Peds().PedContext(partner) : nullptr;
   if (other && other->Parametric) *other->Parametric = *m_context->Parametric;
+  return true;
+}
+
+LocomotionLiquidTrack::LocomotionLiquidTrack() : Track(sizeof(LocomotionLiquidTrackImage)) {
+  using Img = LocomotionLiquidTrackImage;
+  Image().Set<float>(offsetof(Img, depthLimit), 1.4f);
+  Image().Set<float>(offsetof(Img, unused28), 1.0f);
+  Image().Set<float>(offsetof(Img, depthScale), 1.2f);
+}
+
+bool LocomotionLiquidTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool LocomotionLiquidTrack::Update(float) {
+  using Img = LocomotionLiquidTrackImage;
+  if (!m_context || !m_context->Ped) return true;
+  CEntity* e = svc::Peds().PedEntity(m_context->Ped);
+  PedLocomotionBody body;
+  if (!e || !e->GetFlag(kEfPhysical) || !svc::Peds().LocomotionBody(m_context->Ped, body) ||
+      !body.gravity)
+    return true;
+  auto* physical = static_cast<CPhysical*>(e);
+  physical->physFlagsA &= static_cast<uint8_t>(~kPhysAGravity);
+  const ObjectImage& i = Image();
+  const float z = e->GetPosition().z;
+  const float g = *body.gravity;
+  const float scale = i.Get<float>(offsetof(Img, depthScale));
+  float acceleration = g;
+  if (z < 0.0f) {
+    const float depth = std::max(z, -i.Get<float>(offsetof(Img, depthLimit)));
+    // A zero scale in the data would divide by zero: it floats as at the full depth.
+    const float buoyancy = scale != 0.0f ? g * depth / scale : -g;
+    acceleration = buoyancy - g - physical->moveSpeed.z * i.Get<float>(offsetof(Img, damping));
+  }
+  const float step = acceleration * CFrameTimer::m_timeStep;
+  physical->moveSpeed.z += step;
+  if (body.velocity) body.velocity->z += step;
   return true;
 }
 

@@ -34,6 +34,17 @@ class AnimationDriverTargetSyncTrack : public Track {
   ActionContext* m_context = nullptr;
 };
 
+// Buoyancy about a liquid surface at height 0 replaces the ped's gravity.
+class LocomotionLiquidTrack : public Track {
+ public:
+  LocomotionLiquidTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
+};
+
 class LocomotionRetardTrack : public Track {
  public:
   LocomotionRetardTrack();

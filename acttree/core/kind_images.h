@@ -173,6 +173,58 @@ struct AnimationDriverTargetSyncTrackImage {
 };
 static_assert(sizeof(AnimationDriverTargetSyncTrackImage) == 28);
 
+// A stick axis or the offset camera's input as the parametric value.
+struct ParametricAnimationControllerTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t readLeft;      // 24
+  uint8_t readRight;     // 25
+  uint8_t wrap;          // 26
+  uint8_t axisX;         // 27
+  uint8_t absolute;      // 28
+  uint8_t camera;        // 29
+  uint8_t pad30[2];      // 30
+  float rate;            // 32
+  float minimum;         // 36: absolute mode, the value at -1
+  float maximum;         // 40: absolute mode, the span
+  float start;           // 44
+  float value;           // 48 (run time)
+  uint32_t context;      // 52 (run time)
+};
+static_assert(sizeof(ParametricAnimationControllerTrackImage) == 56);
+
+// Watches the parametric value for jumps and settling.
+struct ParametricTrackerTrackImage {
+  TrackBaseImage track;  // 0
+  float jump;            // 24
+  float settle;          // 28
+  uint32_t context;      // 32 (run time)
+  uint8_t tracking;      // 36 (run time)
+  uint8_t pad37[3];      // 37
+  float last;            // 40 (run time)
+  float average;         // 44 (run time)
+};
+static_assert(sizeof(ParametricTrackerTrackImage) == 48);
+
+// The offset camera's or the head tracking's value on one axis as the
+// parametric value.
+struct AxisParametricTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t horizontal;    // 24: 1 horizontal, 0 vertical
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AxisParametricTrackImage) == 32);
+
+// Buoyancy in place of gravity while the node plays.
+struct LocomotionLiquidTrackImage {
+  TrackBaseImage track;  // 0
+  float depthLimit;      // 24
+  float unused28;        // 28
+  float depthScale;      // 32
+  float damping;         // 36
+  uint32_t context;      // 40 (run time)
+};
+static_assert(sizeof(LocomotionLiquidTrackImage) == 44);
+
 // The step-cycle phase the next cycle starts at.
 struct LocomotionCycleTrackImage {
   TrackBaseImage track;  // 0

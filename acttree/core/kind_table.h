@@ -35,9 +35,10 @@
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
   X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
     AnimationDriverTargetSyncTrackImage, 28)                                                      \
-  X(ParametricAnimationController, ParametricAnimationControllerTrack, PendingTrackImage<24>, 24) \
+  X(ParametricAnimationController, ParametricAnimationControllerTrack,                            \
+    ParametricAnimationControllerTrackImage, 56)                                                  \
   X(AIAimParametricTrack, AIAimParametricTrack, PendingTrackImage<24>, 24)                        \
-  X(ParametricTracker, ParametricTrackerTrack, PendingTrackImage<24>, 24)                         \
+  X(ParametricTracker, ParametricTrackerTrack, ParametricTrackerTrackImage, 48)                   \
   X(SpudCannonFireController, SpudCannonFireControllerTrack, PendingTrackImage<24>, 24)           \
   X(AnimationGroupRelease, AnimationGroupReleaseTrack, AnimationGroupReleaseTrackImage, 32)       \
   X(AnimationDoorControl, AnimationDoorControlTrack, PendingTrackImage<24>, 24)                   \
@@ -112,7 +113,7 @@
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, LocomotionAnimationNewTrackImage, 52)    \
   X(LocomotionCycle, LocomotionCycleTrack, LocomotionCycleTrackImage, 32)                         \
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
-  X(LocomotionLiquid, LocomotionLiquidTrack, PendingTrackImage<24>, 24)                           \
+  X(LocomotionLiquid, LocomotionLiquidTrack, LocomotionLiquidTrackImage, 44)                      \
   X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
@@ -324,7 +325,7 @@
   X(TutorialPause, CTutorialPauseTrack, PendingTrackImage<24>, 24)                                \
   X(TutorialStart, CTutorialStartTrack, PendingTrackImage<24>, 24)                                \
   X(PedSetConversationStance, PedSetConversationStanceTrack, PendingTrackImage<24>, 24)           \
-  X(CameraGetParametric, CameraGetParametricTrack, PendingTrackImage<24>, 24)                     \
+  X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
   X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, PendingTrackImage<24>, 24)                     \
@@ -421,7 +422,7 @@
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, PendingTrackImage<24>, 24)             \
-  X(HeadtrackGetParametric, HeadtrackGetParametricTrack, PendingTrackImage<24>, 24)               \
+  X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, PendingTrackImage<24>, 24)                   \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \

@@ -17,9 +17,7 @@
   X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
   X(AnimationDriverStruggleTrack)         \
-  X(ParametricAnimationControllerTrack)   \
   X(AIAimParametricTrack)                 \
-  X(ParametricTrackerTrack)               \
   X(SpudCannonFireControllerTrack)        \
   X(AnimationDoorControlTrack)            \
   X(AttackOnBikeTrack)                    \
@@ -69,7 +67,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(LocomotionLiquidTrack)                \
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
@@ -258,7 +255,6 @@
   X(CTutorialPauseTrack)                  \
   X(CTutorialStartTrack)                  \
   X(PedSetConversationStanceTrack)        \
-  X(CameraGetParametricTrack)             \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
   X(DisableMoveOutOfWayTrack)             \
@@ -351,7 +347,6 @@
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
   X(AnimationDriverRotationTrack)         \
-  X(HeadtrackGetParametricTrack)          \
   X(ClearLastVehicleUsedTrack)            \
   X(CameraSetSafeZoneTrack)               \
   X(CameraSetStartPointPullbackTrack)     \

@@ -9,10 +9,12 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/registered_kinds.h"
+#include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/physical.h"
 
 namespace {
 
@@ -148,6 +150,59 @@ TEST(AnimationDriverSteerTrackTest, TheSteeringAngleMapsToTheValue) {
   wheels.angle = 5.0f;  // clamped at the high end
   EXPECT_TRUE(t->Update(0.02f));
   EXPECT_FLOAT_EQ(value, 20.0f);
+}
+
+struct Floating : PedService {
+  CPhysical body;
+  float gravity = 0.02f;
+  CVector velocity;
+  CEntity* PedEntity(CPed*) override { return &body; }
+  bool LocomotionBody(CPed*, PedLocomotionBody& out) override {
+    out.gravity = &gravity;
+    out.velocity = &velocity;
+    return true;
+  }
+};
+
+TEST(LocomotionLiquidTrackTest, BuoyancyReplacesGravityBelowTheSurface) {
+  auto t = Made<LocomotionLiquidTrack>("LocomotionLiquid");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 44u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(24), 1.4f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(32), 1.2f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(36), 0.0f);
+  const float savedStep = CFrameTimer::m_timeStep;
+  CFrameTimer::m_timeStep = 1.0f;
+  Floating peds;
+  ScopedService<PedService> guard{&peds};
+  int standIn = 0;  // only its address is passed
+  ActionContext context;
+  context.Ped = reinterpret_cast<CPed*>(&standIn);
+  ASSERT_TRUE(t->Start(&context));
+  struct Case {
+    const char* what;
+    float z, vz, damping, expected;  // expected: the change of the vertical speed
+  };
+  const Case cases[] = {
+      {"above the surface: gravity", 0.5f, 0.0f, 0.0f, 0.02f},
+      {"half a scale under", -0.6f, 0.0f, 0.0f, 0.02f * -0.6f / 1.2f - 0.02f},
+      {"below the depth limit", -3.0f, 0.0f, 0.0f, 0.02f * -1.4f / 1.2f - 0.02f},
+      {"damped while rising", -0.6f, 0.5f, 0.1f, 0.02f * -0.6f / 1.2f - 0.02f - 0.05f},
+  };
+  for (const Case& c : cases) {
+    peds.body.physFlagsA |= kPhysAGravity;
+    peds.body.SetPositionXYZ(0.0f, 0.0f, c.z);
+    peds.body.moveSpeed = CVector(0.0f, 0.0f, c.vz);
+    peds.velocity = CVector(1.0f, 0.0f, 0.25f);
+    t->Image().Set<float>(36, c.damping);
+    EXPECT_TRUE(t->Update(0.02f)) << c.what;
+    EXPECT_EQ(peds.body.physFlagsA & kPhysAGravity, 0) << c.what;
+    EXPECT_NEAR(peds.body.moveSpeed.z - c.vz, c.expected, 1e-6f) << c.what;
+    EXPECT_NEAR(peds.velocity.z - 0.25f, c.expected, 1e-6f) << c.what;
+    EXPECT_FLOAT_EQ(peds.velocity.x, 1.0f) << c.what;
+  }
+  CFrameTimer::m_timeStep = savedStep;
 }
 
 }  // namespace

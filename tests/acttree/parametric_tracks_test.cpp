@@ -1,0 +1,236 @@
+// The stick-driven parametric controller and the parametric watcher: made by
+// name, their fields read at the offsets the tree data patches.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/controller/parametric_tracks.h"
+#include "acttree/core/registry.h"
+#include "acttree/nodes/action_context.h"
+#include "acttree/registered_kinds.h"
+#include "app/core/name_hash.h"
+#include "app/core/pad.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> Made(const char* name) {
+  gTrackRegistry.Clear();
+  RegisterTrackTypes();
+  TrackOrCondition* made = gTrackRegistry.CreateTrack(ComputeNameHash(name));
+  gTrackRegistry.Clear();
+  auto* t = dynamic_cast<T*>(made);
+  if (!t) delete made;
+  return std::unique_ptr<T>(t);
+}
+
+void Stick(int axis, float value) { g_pads[GetPrimaryPadIndex()].current.values[axis] = value; }
+
+struct PadReset {
+  PadReset() { ResetPadState(); }
+  ~PadReset() { ResetPadState(); }
+};
+
+TEST(ParametricAnimationControllerTrackTest, DefaultsAtTheirOffsets) {
+  auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 56u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
+  EXPECT_EQ(t->Image().Get<uint8_t>(24), 1);
+  EXPECT_EQ(t->Image().Get<uint8_t>(25), 0);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(32), 1.0f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(36), 0.0f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(40), 1.0f);
+}
+
+struct ControllerCase {
+  const char* what;
+  uint8_t left, right, wrap, axisX, absolute;
+  float rate, minimum, maximum, start;
+  float lx, ly, rx, ry;
+  float expected;  // after one update
+};
+
+TEST(ParametricAnimationControllerTrackTest, StickAxesFeedTheValue) {
+  const ControllerCase cases[] = {
+      {"rate on the left y", 1, 0, 0, 0, 0, 0.5f, 0.0f, 1.0f, 0.25f, 0, 0.4f, 0, 0, 0.45f},
+      {"rate clamps at the top", 1, 0, 0, 0, 0, 1.0f, 0.0f, 1.0f, 0.5f, 0, 1.0f, 0, 0, 1.0f},
+      {"rate wraps into the range", 1, 0, 1, 0, 0, 1.0f, 0.0f, 1.0f, 0.5f, 0, 0.75f, 0, 0, 0.25f},
+      {"wrap below the bottom", 1, 0, 1, 1, 0, 1.0f, 0.0f, 1.0f, 0.25f, -0.5f, 0, 0, 0, 0.75f},
+      {"absolute on the x axis", 1, 0, 0, 1, 1, 1.0f, 2.0f, 4.0f, 0.0f, 0.5f, -1, 0, 0, 5.0f},
+      {"right stick when the left rests", 1, 1, 0, 1, 1, 1.0f, 0.0f, 1.0f, 0.0f, 0, 0, 1, 0, 1.0f},
+      {"left stick first", 1, 1, 0, 1, 1, 1.0f, 0.0f, 1.0f, 0.0f, -1, 0, 1, 0, 0.0f},
+      {"right stick alone", 0, 1, 0, 0, 1, 1.0f, 0.0f, 2.0f, 0.0f, 0, 1, 0, 0, 1.0f},
+  };
+  PadReset pads;
+  for (const ControllerCase& c : cases) {
+    auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+    ASSERT_NE(t, nullptr);
+    t->Image().Set<uint8_t>(24, c.left);
+    t->Image().Set<uint8_t>(25, c.right);
+    t->Image().Set<uint8_t>(26, c.wrap);
+    t->Image().Set<uint8_t>(27, c.axisX);
+    t->Image().Set<uint8_t>(28, c.absolute);
+    t->Image().Set<float>(32, c.rate);
+    t->Image().Set<float>(36, c.minimum);
+    t->Image().Set<float>(40, c.maximum);
+    t->Image().Set<float>(44, c.start);
+    Stick(16, c.lx);
+    Stick(17, c.ly);
+    Stick(18, c.rx);
+    Stick(19, c.ry);
+    float value = -9.0f;
+    ActionContext context;
+    context.Parametric = &value;
+    ASSERT_TRUE(t->Start(&context));
+    EXPECT_TRUE(t->Update(0.5f)) << c.what;  // per frame: the step ignores dt
+    EXPECT_FLOAT_EQ(value, c.expected) << c.what;
+  }
+}
+
+struct OffsetCamera : CameraService {
+  bool OffsetCameraInput(bool horizontal, float& value) override {
+    value = horizontal ? 0.5f : -0.5f;
+    return true;
+  }
+};
+
+TEST(ParametricAnimationControllerTrackTest, TheOffsetCameraCanFeedTheValue) {
+  PadReset pads;
+  OffsetCamera camera;
+  ScopedService<CameraService> guard{&camera};
+  auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+  ASSERT_NE(t, nullptr);
+  t->Image().Set<uint8_t>(29, 1);
+  t->Image().Set<uint8_t>(28, 1);
+  float value = 0.0f;
+  ActionContext context;
+  context.Parametric = &value;
+  ASSERT_TRUE(t->Start(&context));
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.25f);  // vertical input -0.5
+  t->Image().Set<uint8_t>(27, 1);
+  EXPECT_TRUE(t->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.75f);
+}
+
+struct OffsetCameraValues : CameraService {
+  bool playing = false;
+  bool OffsetCameraParametric(bool horizontal, float& value) override {
+    value = horizontal ? 0.3f : 0.8f;
+    return playing;
+  }
+};
+struct HeadAndPlayer : PedService {
+  CPed* player = nullptr;
+  CPed* PlayerPed() override { return player; }
+  float HeadTrackingValue(CPed*, bool horizontal) override { return horizontal ? 0.1f : 0.9f; }
+};
+
+TEST(AxisParametricTracksTest, TheCameraFeedsThePlayerOnlyAndTheHeadAnyPed) {
+  OffsetCameraValues camera;
+  HeadAndPlayer peds;
+  ScopedService<CameraService> cameraGuard{&camera};
+  ScopedService<PedService> pedGuard{&peds};
+  int pedA = 0, pedB = 0;  // only their addresses are passed
+  CPed* a = reinterpret_cast<CPed*>(&pedA);
+  CPed* b = reinterpret_cast<CPed*>(&pedB);
+  peds.player = a;
+  for (const char* name : {"CameraGetParametric", "HeadtrackGetParametric"}) {
+    auto t = Made<Track>(name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(t->Image().Size(), 32u) << name;
+    EXPECT_EQ(t->Image().Get<int32_t>(24), 1) << name;
+    EXPECT_EQ(t->Image().Get<uint8_t>(8), 0) << name;
+  }
+  auto cam = Made<CameraGetParametricTrack>("CameraGetParametric");
+  float value = -1.0f;
+  ActionContext context;
+  context.Ped = b;
+  context.Parametric = &value;
+  ASSERT_TRUE(cam->Start(&context));
+  camera.playing = true;
+  EXPECT_TRUE(cam->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, -1.0f);  // not the player
+  context.Ped = a;
+  camera.playing = false;
+  EXPECT_TRUE(cam->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, -1.0f);  // another camera plays
+  camera.playing = true;
+  EXPECT_TRUE(cam->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.3f);
+  cam->Image().Set<int32_t>(24, 0);
+  EXPECT_TRUE(cam->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.8f);
+
+  auto head = Made<HeadtrackGetParametricTrack>("HeadtrackGetParametric");
+  context.Ped = b;
+  ASSERT_TRUE(head->Start(&context));
+  EXPECT_TRUE(head->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.1f);
+  head->Image().Set<int32_t>(24, 0);
+  EXPECT_TRUE(head->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.9f);
+  context.Ped = nullptr;
+  EXPECT_TRUE(head->Update(0.02f));
+  EXPECT_FLOAT_EQ(value, 0.5f);
+}
+
+TEST(ParametricTrackerTrackTest, DefaultsAndTheLiveCount) {
+  const int32_t before = ParametricTrackerTrack::LiveCount();
+  {
+    auto t = Made<ParametricTrackerTrack>("ParametricTracker");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Image().Size(), 48u);
+    EXPECT_EQ(t->Image().Get<uint8_t>(8), 1);
+    EXPECT_FLOAT_EQ(t->Image().Get<float>(24), 0.05f);
+    EXPECT_FLOAT_EQ(t->Image().Get<float>(28), 0.05f);
+    EXPECT_EQ(ParametricTrackerTrack::LiveCount(), before + 1);
+    SetParametricStatic(false);
+  }
+  EXPECT_EQ(ParametricTrackerTrack::LiveCount(), before);
+  EXPECT_TRUE(IsParametricStatic());  // the last watcher gone: static again
+}
+
+TEST(ParametricTrackerTrackTest, TheConditionSeesTheLastCompleteRound) {
+  ParametricTrackerTrack a, b;
+  float va = 0.2f, vb = 0.7f;
+  ActionContext ca, cb;
+  ca.Parametric = &va;
+  cb.Parametric = &vb;
+  ASSERT_TRUE(a.Start(&ca));
+  ASSERT_TRUE(b.Start(&cb));
+  auto round = [&] {
+    EXPECT_TRUE(a.Update(0.02f));
+    EXPECT_TRUE(b.Update(0.02f));
+  };
+  round();  // nothing moved
+  round();  // publishes the quiet round
+  EXPECT_TRUE(IsParametricStatic());
+  vb = 0.9f;  // a jump above 0.05
+  round();
+  EXPECT_TRUE(IsParametricStatic());  // not yet: the round that saw it is still open
+  round();                            // publishes the round that saw it
+  EXPECT_FALSE(IsParametricStatic());
+  for (int i = 0; i < 40; ++i) round();  // held still, b tracks again
+  EXPECT_TRUE(IsParametricStatic());
+  va = 0.99f;  // 0.2 to 0.99 is a jump
+  round();
+  round();
+  EXPECT_FALSE(IsParametricStatic());
+  for (int i = 0; i < 40; ++i) round();
+  va = 0.01f;  // 0.99 to 0.01 across the wrap at 1: a step of 0.02
+  round();
+  round();
+  EXPECT_TRUE(IsParametricStatic());
+  va = 0.5f;
+  round();
+  round();
+  EXPECT_FALSE(IsParametricStatic());
+}
+
+}  // namespace
