@@ -13,7 +13,6 @@
 
 namespace {
 int32_t g_automobileTypeId = 0;
-constexpr int32_t kTypeMower = 6;
 constexpr int32_t kTypeGoKart = 7;
 constexpr uint32_t kGroundQueryFlags = 0x1;
 
