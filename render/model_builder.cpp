@@ -223,25 +223,6 @@ void PrepareModelNode(NiAVObject* object, bool flagA, bool flagB, bool zbias, bo
   }
 }
 
-void CompactGeometryList(NiAVObject* root) {
-  NiVector<NiGeometry*>& list = root->m_kGeometryBelow;
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < list.size(); ++i)
-    if (list[i]) list[kept++] = list[i];
-  list.resize(kept);
-}
-
-void AppendGeometry(NiAVObject* object, NiAVObject* root) {
-  if (!object || object->GetAppCulled()) return;
-  object->UpdateProperties();
-  if (NiGeometry* g = AsGeometry(object)) {
-    root->m_kGeometryBelow.push_back(g);
-    return;
-  }
-  if (NiNode* node = AsNode(object))
-    for (uint32_t i = 0; i < node->GetArrayCount(); ++i) AppendGeometry(node->GetAt(i), root);
-}
-
 void UpdatePalettesBelow(NiAVObject* object, const rw::AM_Hierarchy* hierarchy) {
   if (NiGeometry* g = AsGeometry(object)) {
     UpdateSkinPalette(g, hierarchy);
@@ -539,11 +520,4 @@ void ApplySkeletonToClump(RwClumpModel* clump) {
       object->SetLocalTransform(t);
     }
   }
-}
-
-void RebuildGeometryList(NiAVObject* root) {
-  if (!root || root->GetAppCulled()) return;
-  root->m_kGeometryBelow.clear();
-  AppendGeometry(root, root);
-  CompactGeometryList(root);
 }

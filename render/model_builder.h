@@ -48,7 +48,6 @@ void PrepareModelMaterials(NiAVObject* root, rw::AM_Hierarchy* hierarchy, bool f
 void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void ApplySkeletonToClump(RwClumpModel* clump);
-void RebuildGeometryList(NiAVObject* root);
 
 // The skeletons of built models.
 constexpr int32_t kBuiltHierarchyFlags = 0x3000;

@@ -485,6 +485,34 @@ RwMeshInstance* RwMeshInstance::Create(const char* frameName) {
   return atomic;
 }
 
+void CompactGeometryList(NiAVObject* root) {
+  NiVector<NiGeometry*>& list = root->m_kGeometryBelow;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < list.size(); ++i)
+    if (list[i]) list[kept++] = list[i];
+  list.resize(kept);
+}
+
+namespace {
+void AppendGeometry(NiAVObject* object, NiAVObject* root) {
+  if (!object || object->GetAppCulled()) return;
+  object->UpdateProperties();
+  if (auto* g = NiDynamicCast<NiGeometry>(object)) {
+    root->m_kGeometryBelow.push_back(g);
+    return;
+  }
+  if (auto* node = NiDynamicCast<NiNode>(object))
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i) AppendGeometry(node->GetAt(i), root);
+}
+}  // namespace
+
+void RebuildGeometryList(NiAVObject* root) {
+  if (!root || root->GetAppCulled()) return;
+  root->m_kGeometryBelow.clear();
+  AppendGeometry(root, root);
+  CompactGeometryList(root);
+}
+
 RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
   if (!atomic) return nullptr;
   auto* copy = new RwMeshInstance;
@@ -517,6 +545,10 @@ RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
     NiObject* cloned = atomic->object->Clone(context);
     if (cloned && cloned->IsKindOf(&NiNode::ms_RTTI)) {
       copy->object = static_cast<NiAVObject*>(cloned);
+      // A clone has no property states of its own until they are pushed
+      // down again: without them its geometry draws with no textures.
+      RebuildGeometryList(copy->object);
+      copy->object->SetWorldBound(atomic->object->GetWorldBound());
     } else if (cloned && cloned != atomic->object) {
       // Not a node: the copy has no object.
       NiPointer<NiObject> drop(cloned);

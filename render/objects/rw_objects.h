@@ -316,3 +316,9 @@ struct RwTexture {
   // Textures made by Create and not yet destroyed.
   static int32_t LiveCount();
 };
+
+// Pushes the properties down again below the root and refills its list of
+// geometry leaves, hidden subtrees skipped; a cloned object needs it.
+void RebuildGeometryList(NiAVObject* root);
+// Drops the list's empty entries.
+void CompactGeometryList(NiAVObject* root);

@@ -87,13 +87,14 @@ NiTriStrips* StripWalls(float half, float height) {
   return new NiTriStrips(
       new NiTriStripsData(10, v, nullptr, nullptr, uv, 1, 0, 8, 1, lengths, strip));
 }
-// A flat square as one strip of two triangles, its texture repeated.
+// A flat square as one strip of two triangles, its texture repeated. The
+// corners run clockwise seen from above, as the game's models face.
 NiTriStrips* FlatStrip(float half) {
   auto* v = Array<NiPoint3>(4);
   auto* uv = Array<NiPoint2>(4);
   for (int i = 0; i < 4; ++i) {
-    v[i] = NiPoint3(i & 1 ? half : -half, i & 2 ? half : -half, 0);
-    uv[i] = NiPoint2{i & 1 ? 8.0f : 0.0f, i & 2 ? 8.0f : 0.0f};
+    v[i] = NiPoint3(i & 2 ? half : -half, i & 1 ? half : -half, 0);
+    uv[i] = NiPoint2{i & 2 ? 8.0f : 0.0f, i & 1 ? 8.0f : 0.0f};
   }
   auto* lengths = Array<uint16_t>(1);
   lengths[0] = 4;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_texturing_property.h"
+#include "engine/core/ni_tri_shape.h"
 #include "platform/log.h"
 
 namespace {
@@ -369,6 +371,35 @@ TEST_F(RwObjectsTest, AtomicCloneCopiesItsSettingsButNotItsFrame) {
   EXPECT_EQ(RwClumpModel::GetFirstAtomic(clump), copy);
   RwClumpModel::Destroy(clump);
   RwTransformFrame::SyncDirtyFrames();
+}
+
+// The clone's leaves carry their own property states, or they draw with no
+// textures; the object keeps the source's world bound.
+TEST_F(RwObjectsTest, AtomicCloneGivesItsObjectsLeavesTheirPropertiesAndBound) {
+  RwMeshInstance* atomic = RwMeshInstance::Create("yard");
+  auto* root = new NiNode;
+  auto* hidden = new NiNode;
+  hidden->SetAppCulled(true);
+  hidden->AttachChild(new NiTriShape(new NiTriShapeData));
+  auto* shape = new NiTriShape(new NiTriShapeData);
+  auto* texturing = new NiTexturingProperty;
+  shape->AddProperty(texturing);
+  root->AttachChild(shape);
+  root->AttachChild(hidden);
+  atomic->object = root;
+  root->SetWorldBound(NiBound(NiPoint3(1, 2, 3), 4.0f));
+  RwMeshInstance* copy = RwMeshInstance::Clone(atomic);
+  ASSERT_NE(copy->object.Get(), nullptr);
+  EXPECT_EQ(copy->object->GetWorldBound().m_kCenter.y, 2.0f);
+  EXPECT_EQ(copy->object->GetWorldBound().m_fRadius, 4.0f);
+  // The hidden subtree's leaf is left out.
+  ASSERT_EQ(copy->object->m_kGeometryBelow.size(), 1u);
+  NiGeometry* leaf = copy->object->m_kGeometryBelow[0];
+  EXPECT_NE(leaf, shape);
+  ASSERT_NE(leaf->GetPropertyState(), nullptr);
+  EXPECT_NE((*leaf->GetPropertyState())[NiProperty::TEXTURING], nullptr);
+  RwMeshInstance::Destroy(copy);
+  RwMeshInstance::Destroy(atomic);
 }
 
 TEST_F(RwObjectsTest, TextureLivesUntilItsLastReference) {

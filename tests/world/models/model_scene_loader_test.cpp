@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
@@ -149,6 +152,51 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
     for (uint32_t k = 0; k < stream.GetLoadedClassCount(); ++k)
       textures += std::strcmp(stream.GetLoadedClass(k)->GetName(), "NiSourceTexture") == 0;
     EXPECT_GT(textures, 0u);
+  }
+}
+
+// Every triangle of a node's geometry, its corners in the order drawn.
+void ForEachTriangle(NiAVObject* object, std::vector<std::array<NiPoint3, 3>>& out) {
+  if (auto* node = NiDynamicCast<NiNode>(object)) {
+    for (uint16_t i = 0; i < node->GetArrayCount(); ++i)
+      if (node->GetAt(i)) ForEachTriangle(node->GetAt(i), out);
+    return;
+  }
+  auto* geometry = NiDynamicCast<NiTriBasedGeom>(object);
+  if (!geometry) return;
+  auto* data = static_cast<NiTriBasedGeomData*>(geometry->GetModelData());
+  const NiPoint3* v = data->GetVertices();
+  for (uint16_t t = 0; t < data->GetTriangleCount(); ++t) {
+    uint16_t a = 0, b = 0, c = 0;
+    data->GetTriangleIndices(t, a, b, c);
+    out.push_back({v[a], v[b], v[c]});
+  }
+}
+
+// The game's models face the viewer that sees their corners run clockwise
+// (the world's effect culls the other way round): the ground seen from
+// above, the tower's walls seen from outside.
+TEST_F(ModelSceneTest, TheDemoGroundAndTowerRunClockwiseSeenFromTheirFront) {
+  const std::vector<DemoModelFile> files = BuildDemoModelFiles();
+  for (const char* name : {"demo_box.nif", "demo_tower.nif"}) {
+    SCOPED_TRACE(name);
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const DemoModelFile& f) { return f.name == name; });
+    ASSERT_NE(file, files.end());
+    NiStream stream;
+    ASSERT_TRUE(stream.LoadFromBuffer(file->bytes.data(), uint32_t(file->bytes.size())));
+    std::vector<std::array<NiPoint3, 3>> triangles;
+    ForEachTriangle(NiDynamicCast<NiAVObject>(stream.GetObjectAt(0)), triangles);
+    ASSERT_FALSE(triangles.empty());
+    for (const auto& [a, b, c] : triangles) {
+      // Clockwise seen from the front: the right-handed normal points away
+      // from the viewer (down for the ground, in towards the tower's axis).
+      const NiPoint3 normal = (b - a).Cross(c - a);
+      const NiPoint3 centre = (a + b + c) * (1.0f / 3.0f);
+      const NiPoint3 front =
+          std::string(name) == "demo_box.nif" ? NiPoint3(0, 0, 1) : NiPoint3(centre.x, centre.y, 0);
+      EXPECT_LT(normal.Dot(front), 0.0f) << centre.x << "," << centre.y << "," << centre.z;
+    }
   }
 }
 
