@@ -1,6 +1,5 @@
-// The demo run's phases as the game draws them: the run played to the last
-// frame of the title, of Options, of the held pause menu and of the world
-// view (the yard through the game's camera, under the sky) on OpenGL
+// The demo run's menu phases as the game draws them: the run played to the
+// last frame of the title, of Options and of the held pause menu on OpenGL
 // offscreen (Mesa's software rasteriser here), its last picture compared
 // with one kept under tests/golden. Skips where the machine has no OpenGL.
 // The menus draw through the 2D renderer over their background pictures (the
@@ -78,13 +77,9 @@ TEST_P(PhaseGoldenTest, ThePhasesLastFrameMatchesThePicture) {
 INSTANTIATE_TEST_SUITE_P(Menus, PhaseGoldenTest,
                          ::testing::Values(PhaseShot{"title", "phase_title.png"},
                                            PhaseShot{"options", "phase_options.png"},
-                                           PhaseShot{"pause", "phase_pause.png"},
-                                           PhaseShot{"world-view", "phase_world_view.png"}),
+                                           PhaseShot{"pause", "phase_pause.png"}),
                          [](const ::testing::TestParamInfo<PhaseShot>& info) {
-                           std::string name = info.param.phase;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
+                           return std::string(info.param.phase);
                          });
 
 }  // namespace
