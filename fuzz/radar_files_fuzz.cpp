@@ -17,7 +17,8 @@ struct Areas : ShellService {
   const char* AreaName(int32_t code) override {
     static const char* const kNames[] = {"MainMap", "Everywhere", "School_Hallways", "Pool",
                                          "Library"};
-    return code >= 0 && code < 5 ? kNames[code] : "INVALID";
+    // Codes without a name answer none, as the shell does for unnamed areas.
+    return code >= 0 && code < 5 ? kNames[code] : nullptr;
   }
 };
 
