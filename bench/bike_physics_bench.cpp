@@ -8,49 +8,16 @@
 // Each reports heap allocations per step (new-expressions once warm).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
-#include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
-#include "app/game_wiring.h"
-#include "bench/bumpy_terrain.h"
-#include "platform/call_record.h"
-#include "platform/crand.h"
-#include "platform/log.h"
-#include "services/action_tree_service.h"
-#include "services/audio_service.h"
-#include "services/effect_service.h"
-#include "services/gameplay_service.h"
-#include "services/minigame_service.h"
-#include "services/ped_service.h"
-#include "services/vehicle_service.h"
-#include "services/weapon_service.h"
-#include "tools/lib/col_file_writer.h"
+#include "bench/vehicle_bench_world.h"
 #include "peds/ped.h"
 #include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
 #include "world/collision/col_model.h"
-#include "world/entities/building.h"
-#include "world/entities/pools.h"
-#include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
-#include "world/queries/col_file.h"
-#include "world/region/world_provider.h"
-
-#if GAME_BENCH_BULLET
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
-#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
-#include <BulletCollision/CollisionShapes/btBoxShape.h>
-#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
-#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
-#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
-#include <BulletDynamics/Dynamics/btRigidBody.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#endif
 
 uint64_t BenchNewCount();
 
@@ -59,24 +26,7 @@ namespace {
 constexpr int32_t kTerrainModel = 11101;
 constexpr int32_t kBikeModel = 11102;
 
-struct BikeScene {
-  std::vector<CVector> vertices;
-  std::vector<ColFileFace> faces;
-  std::vector<CBike*> bikes;
-};
-BikeScene g_bikes;
-
-CColModel* ReadTerrain(const ColFileModel& m) {
-  const std::vector<uint8_t> chunk = WriteColChunk(m);
-  const size_t offset = kColChunkHeaderSize + 4 + kColChunkNameSize + 4;
-  auto* model = new CColModel;
-  if (!ReadCollisionBody(chunk.data() + offset, *model,
-                         static_cast<uint32_t>(chunk.size() - offset), m.versionA, m.versionB)) {
-    delete model;
-    return nullptr;
-  }
-  return model;
-}
+std::vector<CBike*> g_bikes;
 
 // Both wheels and the frame between them.
 CColModel* BikeModel() {
@@ -95,28 +45,8 @@ CColModel* BikeModel() {
   return m;
 }
 
-void SetUpBikeWorld(int32_t count) {
-  WireGame();
-  plat::SetLogMuted(true);
-  plat::SetCallRecording(false);
-  CPools::Initialise();
-  CMatrixLinkList::Init();
-  InitSafeReferences();
-  CModelInfo::Initialise();
-  CWorld::Initialise();
-  static WorldProvider world;
-  ServiceSlot<WorldService>::Set(&world);
-  ServiceSlot<PedService>::Set(nullptr);
-  ServiceSlot<VehicleService>::Set(nullptr);
-  ServiceSlot<WeaponService>::Set(nullptr);
-  ServiceSlot<ActionTreeService>::Set(nullptr);
-  ServiceSlot<EffectService>::Set(nullptr);
-  ServiceSlot<AudioService>::Set(nullptr);
-  ServiceSlot<MinigameService>::Set(nullptr);
-  ServiceSlot<GameplayService>::Set(nullptr);
-  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
-  plat::CSRand(7);
-  ResetHandlingManager();
+const VehicleBenchTerrain& SetUpBikeWorld(int32_t count) {
+  const VehicleBenchTerrain& terrain = SetUpVehicleBenchWorld(kTerrainModel);
   HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
   h.mass = 80.0f;
   h.turnMass = 40.0f;
@@ -128,18 +58,8 @@ void SetUpBikeWorld(int32_t count) {
   h.steeringLock = 40.0f;
   h.brakingDeceleration = 0.05f;
   h.buoyancyPercentage = 90;
-  ColFileModel m = MakeBumpyTerrain(0);
-  FitColBounds(m);
-  AttachColTree(m, kColTreeLeafDefault);
-  g_bikes.faces = m.faces;
-  g_bikes.vertices = StoredVertices(m);
-  CModelInfo::AddSimpleModel(kTerrainModel, "bterrain")->SetColModel(ReadTerrain(m), true);
   CModelInfo::AddSimpleModel(kBikeModel, "bbike")->SetColModel(BikeModel(), true);
-  auto* t = new CBuilding;
-  t->SetModelIndexNoCreate(kTerrainModel);
-  t->SetPositionXYZ(0, 0, 0);
-  CWorld::Add(t);
-  g_bikes.bikes.clear();
+  g_bikes.clear();
   for (int32_t i = 0; i < count; ++i) {
     auto* b = new CBike(-1, kCreatedByAmbient);
     if (!b) break;
@@ -154,19 +74,18 @@ void SetUpBikeWorld(int32_t count) {
     b->SetFlag(kEfCollidable, true);
     b->moveSpeed = CVector(0.0f, 0.2f, 0.0f);
     CWorld::Add(b);
-    g_bikes.bikes.push_back(b);
+    g_bikes.push_back(b);
   }
+  return terrain;
 }
 
 void TearDownBikeWorld() {
-  for (CBike* b : g_bikes.bikes) {
+  for (CBike* b : g_bikes) {
     CWorld::Remove(b);
     delete b;
   }
-  g_bikes.bikes.clear();
-  CWorld::ShutDown();
-  CModelInfo::ShutDown();
-  CPools::ShutDown();
+  g_bikes.clear();
+  TearDownVehicleBenchWorld();
 }
 
 void BM_BikeStep(benchmark::State& state) {
@@ -175,12 +94,12 @@ void BM_BikeStep(benchmark::State& state) {
   uint64_t news = 0;
   for (auto _ : state) {
     const uint64_t before = BenchNewCount();
-    for (CBike* b : g_bikes.bikes) b->ProcessControl();
-    for (CBike* b : g_bikes.bikes) b->ProcessCollision(0);
+    for (CBike* b : g_bikes) b->ProcessControl();
+    for (CBike* b : g_bikes) b->ProcessCollision(0);
     news += BenchNewCount() - before;
     ++steps;
   }
-  state.counters["bikes"] = static_cast<double>(g_bikes.bikes.size());
+  state.counters["bikes"] = static_cast<double>(g_bikes.size());
   state.counters["news_per_step"] = steps ? static_cast<double>(news) / steps : 0.0;
   TearDownBikeWorld();
 }
@@ -191,7 +110,7 @@ BENCHMARK(BM_BikeStep)->Arg(1)->Arg(4)->Arg(15);
 void BM_BikeStep_Ridden(benchmark::State& state) {
   SetUpBikeWorld(static_cast<int32_t>(state.range(0)));
   std::vector<CPed*> riders;
-  for (CBike* b : g_bikes.bikes) {
+  for (CBike* b : g_bikes) {
     auto* rider = new CPed(-1, kPedCreatedAmbient);
     if (!rider) break;
     PedActionRequests* r = rider->Requests();
@@ -204,110 +123,34 @@ void BM_BikeStep_Ridden(benchmark::State& state) {
   uint64_t news = 0;
   for (auto _ : state) {
     const uint64_t before = BenchNewCount();
-    for (CBike* b : g_bikes.bikes) b->ProcessControl();
-    for (CBike* b : g_bikes.bikes) b->ProcessCollision(0);
+    for (CBike* b : g_bikes) b->ProcessControl();
+    for (CBike* b : g_bikes) b->ProcessCollision(0);
     news += BenchNewCount() - before;
     ++steps;
   }
-  state.counters["bikes"] = static_cast<double>(g_bikes.bikes.size());
+  state.counters["bikes"] = static_cast<double>(g_bikes.size());
   state.counters["news_per_step"] = steps ? static_cast<double>(news) / steps : 0.0;
   // The riders leave their seats before the bikes go.
-  for (CBike* b : g_bikes.bikes) b->RemoveDriver();
+  for (CBike* b : g_bikes) b->RemoveDriver();
   for (CPed* p : riders) delete p;
   TearDownBikeWorld();
 }
 BENCHMARK(BM_BikeStep_Ridden)->Arg(1)->Arg(4)->Arg(15);
 
-// The floor: each body falls and is clamped to a flat floor, nothing else.
-void BM_BikeStep_Euler(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  std::vector<CVector> position(static_cast<size_t>(n)), velocity(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    position[static_cast<size_t>(i)] = CVector(static_cast<float>(i), 0.0f, 1.5f);
-    velocity[static_cast<size_t>(i)] = CVector(0.0f, 0.2f, 0.0f);
-  }
-  uint64_t steps = 0;
-  uint64_t news = 0;
-  for (auto _ : state) {
-    const uint64_t before = BenchNewCount();
-    for (size_t i = 0; i < position.size(); ++i) {
-      velocity[i].z -= 0.008f;
-      position[i] += velocity[i];
-      if (position[i].z < 0.0f) {
-        position[i].z = 0.0f;
-        velocity[i].z = 0.0f;
-      }
-    }
-    benchmark::DoNotOptimize(position.data());
-    news += BenchNewCount() - before;
-    ++steps;
-  }
-  state.counters["news_per_step"] = steps ? static_cast<double>(news) / steps : 0.0;
-}
+void BM_BikeStep_Euler(benchmark::State& state) { StepEulerFloor(state); }
 BENCHMARK(BM_BikeStep_Euler)->Arg(1)->Arg(4)->Arg(15);
 
 #if GAME_BENCH_BULLET
-btVector3 Bt(const CVector& v) { return btVector3(v.x, v.y, v.z); }
-
 // Bullet's ray-cast vehicle with two wheels over the same triangles.
 void BM_BikeStep_BulletRaycastVehicle(benchmark::State& state) {
-  SetUpBikeWorld(0);
-  const int64_t n = state.range(0);
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, 0, -9.81f));
-  btTriangleMesh mesh;
-  for (const ColFileFace& f : g_bikes.faces)
-    mesh.addTriangle(Bt(g_bikes.vertices[f.a]), Bt(g_bikes.vertices[f.b]),
-                     Bt(g_bikes.vertices[f.c]), false);
-  btBvhTriangleMeshShape ground(&mesh, true);
-  btRigidBody groundBody(0.0f, nullptr, &ground);
-  world.addRigidBody(&groundBody);
-  btBoxShape chassis(btVector3(0.3f, 0.9f, 0.3f));
-  btVector3 inertia(0, 0, 0);
-  chassis.calculateLocalInertia(80.0f, inertia);
-  btDefaultVehicleRaycaster raycaster(&world);
-  btRaycastVehicle::btVehicleTuning tuning;
-  std::vector<btRigidBody*> bodies;
-  std::vector<btRaycastVehicle*> vehicles;
-  for (int64_t i = 0; i < n; ++i) {
-    const float x = -60.0f + 8.0f * static_cast<float>(i);
-    btTransform at;
-    at.setIdentity();
-    at.setOrigin(btVector3(x, 0.0f, 1.5f + CWorld::GetGroundHeight(x, 0.0f, 0x1)));
-    auto* body = new btRigidBody(80.0f, nullptr, &chassis, inertia);
-    body->setWorldTransform(at);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    body->setLinearVelocity(btVector3(0.0f, 6.0f, 0.0f));
-    world.addRigidBody(body);
-    auto* v = new btRaycastVehicle(tuning, body, &raycaster);
-    v->setCoordinateSystem(0, 2, 1);
-    for (float y : {0.6f, -0.6f})
-      v->addWheel(btVector3(0.0f, y, 0.0f), btVector3(0, 0, -1), btVector3(1, 0, 0), 0.2f, 0.5f,
-                  tuning, y > 0.0f);
-    world.addVehicle(v);
-    bodies.push_back(body);
-    vehicles.push_back(v);
-  }
-  uint64_t steps = 0;
-  uint64_t news = 0;
-  for (auto _ : state) {
-    const uint64_t before = BenchNewCount();
-    world.stepSimulation(1.0f / 30.0f, 0);
-    news += BenchNewCount() - before;
-    ++steps;
-  }
-  state.counters["news_per_step"] = steps ? static_cast<double>(news) / steps : 0.0;
-  for (size_t i = 0; i < vehicles.size(); ++i) {
-    world.removeVehicle(vehicles[i]);
-    world.removeRigidBody(bodies[i]);
-    delete vehicles[i];
-    delete bodies[i];
-  }
-  world.removeRigidBody(&groundBody);
+  const VehicleBenchTerrain& terrain = SetUpBikeWorld(0);
+  BulletVehicleShape bike;
+  bike.chassisHalfExtents = CVector(0.3f, 0.9f, 0.3f);
+  bike.mass = 80.0f;
+  bike.wheels = {CVector(0.0f, 0.6f, 0.0f), CVector(0.0f, -0.6f, 0.0f)};
+  bike.suspensionRestLength = 0.2f;
+  bike.wheelRadius = 0.5f;
+  StepBulletRaycastVehicles(state, terrain, bike);
   TearDownBikeWorld();
 }
 BENCHMARK(BM_BikeStep_BulletRaycastVehicle)->Arg(1)->Arg(4)->Arg(15);
