@@ -3,6 +3,7 @@
 // images), the project's writer checked against them, and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_binary_stream.h"
 #include "platform/log.h"
+#include "tests/engine/app/image_refusal.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/image_file_writer.h"
@@ -155,12 +157,7 @@ struct RefusalCase {
 class BmpRefusalTest : public BmpReaderTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(BmpRefusalTest, IsRefusedSafely) {
-  plat::ClearLog();
-  EXPECT_FALSE(Read(GetParam().file));
-  bool heard = false;
-  for (const std::string& line : plat::RecentLogLines())
-    heard |= GetParam().logged && line.find(GetParam().logged) != std::string::npos;
-  EXPECT_EQ(heard, GetParam().logged != nullptr);
+  ExpectImageRefused([&] { return Read(GetParam().file); }, GetParam().logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "needs"},
         RefusalCase{"PalettePastTheEnd", Cat(Headers(1, 1, 8, 54, 4, 200), Bytes(8, 0)), "needs"},
         RefusalCase{"NegativeWidth", Cat(Headers(-3, 1, 24, 54, 12), Bytes(12, 0)), "wide"},
-        RefusalCase{"NoPixels", Headers(0, 5, 24, 54, 0), "nothing to read"}),
+        RefusalCase{"NoPixels", Headers(0, 5, 24, 54, 0), "nothing to read"},
+        RefusalCase{"ColoursPastTheFile", Cat(Headers(1, 1, 8, 54, 4, 0x40000000), Bytes(8, 0)),
+                    "needs"},
+        RefusalCase{"PixelOffsetPastTheFile", Cat(Headers(1, 1, 24, 0x7FFFFFFF, 4), Bytes(4, 0)),
+                    "needs"},
+        RefusalCase{"TallestTopDown", Cat(Headers(1, INT32_MIN, 24, 54, 4), Bytes(4, 0)), "needs"}),
     CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/app/support/ni_dds_image_reader.h"
 #include "engine/core/ni_binary_stream.h"
 #include "platform/log.h"
+#include "tests/engine/app/image_refusal.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/image_file_writer.h"
@@ -146,12 +147,7 @@ struct RefusalCase {
 class DdsRefusalTest : public DdsReaderTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DdsRefusalTest, IsRefusedSafely) {
-  plat::ClearLog();
-  EXPECT_FALSE(Read(GetParam().file));
-  bool heard = false;
-  for (const std::string& line : plat::RecentLogLines())
-    heard |= GetParam().logged && line.find(GetParam().logged) != std::string::npos;
-  EXPECT_EQ(heard, GetParam().logged != nullptr);
+  ExpectImageRefused([&] { return Read(GetParam().file); }, GetParam().logged);
 }
 
 const std::array<uint32_t, 4> k565 = {0xF800, 0x7E0, 0x1F, 0};
@@ -183,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
             "HugeFewBytes",
             Cat(Header(0x40000000, 0x40000000, 1, 0x40, 0, 32, k565, 0x1000, 0), Bytes(4, 0)),
             "need"},
-        RefusalCase{"NoPixels", Header(0, 4, 0, 0x40, 0, 16, k565, 0x1000, 0), "nothing to read"}),
+        RefusalCase{"NoPixels", Header(0, 4, 0, 0x40, 0, 16, k565, 0x1000, 0), "nothing to read"},
+        RefusalCase{"NoRows", Header(4, 0, 0, 0x40, 0, 16, k565, 0x1000, 0), "nothing to read"},
+        // A cube of six 4 x 4 faces with one face's bytes there.
+        RefusalCase{"FacesPastTheFile",
+                    Cat(Header(4, 4, 0, 0x4, kDXT5, 0, {}, 0x1000, 0xFE00), Bytes(16, 0)), "need"}),
     CaseName());
 
 }  // namespace

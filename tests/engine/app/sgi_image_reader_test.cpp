@@ -9,6 +9,7 @@
 #include "engine/app/support/ni_sgi_image_reader.h"
 #include "engine/core/ni_binary_stream.h"
 #include "platform/log.h"
+#include "tests/engine/app/image_refusal.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/image_file_writer.h"
@@ -142,12 +143,7 @@ struct RefusalCase {
 class SgiRefusalTest : public SgiReaderTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SgiRefusalTest, IsRefusedSafely) {
-  plat::ClearLog();
-  EXPECT_FALSE(Read(GetParam().file));
-  bool heard = false;
-  for (const std::string& line : plat::RecentLogLines())
-    heard |= GetParam().logged && line.find(GetParam().logged) != std::string::npos;
-  EXPECT_EQ(heard, GetParam().logged != nullptr);
+  ExpectImageRefused([&] { return Read(GetParam().file); }, GetParam().logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ThreeBytesAChannel", Cat(Header(0, 3, 1, 1, 1), Bytes(3, 0)), nullptr},
         RefusalCase{"BadMagic", Bytes(600, 0), nullptr},
         RefusalCase{"ShortHeader", Bytes{0x01, 0xDA, 0, 1, 0}, "inside its header"},
+        RefusalCase{"NoRows", Cat(Header(0, 1, 4, 0, 3), Bytes(12, 0)), "nothing to read"},
         RefusalCase{"VerbatimShort", Cat(Header(0, 1, 4, 4, 3), Bytes(10, 0)), "has only"},
         RefusalCase{"TablesPastTheEnd", Cat(Header(1, 1, 4, 4, 3), Bytes(10, 0)),
                     "row tables run past"},

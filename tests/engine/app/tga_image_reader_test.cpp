@@ -12,6 +12,7 @@
 #include "engine/core/ni_binary_stream.h"
 #include "engine/core/ni_init.h"
 #include "platform/log.h"
+#include "tests/engine/app/image_refusal.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/temp_data_root.h"
@@ -49,6 +50,12 @@ Bytes Header(uint8_t type, uint16_t w, uint16_t h, uint8_t depth, uint8_t descri
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// The header with an identification field of `length` bytes announced.
+Bytes WithId(Bytes header, uint8_t length) {
+  header[0] = length;
+  return header;
 }
 
 NiPixelDataPtr Read(const Bytes& file, NiPixelData* reuse = nullptr) {
@@ -171,6 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Cat(Header(1, 2, 1, 16, 0x20, 0, 1, 24), {1, 2, 3, 0, 0, 9, 0}),
                    &PF::RGB24,
                    {3, 2, 1, 0, 0, 0}},
+        // Index 4 below a map starting at 5 wraps to 255: black, never past
+        // the palette.
+        LayoutCase{"IndexBelowTheMap",
+                   Cat(Header(1, 2, 1, 8, 0x20, 5, 1, 24), {10, 20, 30, 4, 5}),
+                   &PF::PAL8,
+                   {255, 0}},
         // Type 11: run-length grey.
         LayoutCase{"PackedGrey", Cat(Header(11, 3, 1, 8, 0x20), {0x82, 0x40}), &PF::RGB24,
                    Bytes(9, 0x40)}),
@@ -185,15 +198,7 @@ struct RefusalCase {
 class TgaRefusalTest : public TgaReaderTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(TgaRefusalTest, IsRefusedSafely) {
-  plat::SetLogMuted(true);
-  plat::ClearLog();
-  EXPECT_FALSE(Read(GetParam().file));
-  bool heard = false;
-  for (const std::string& line : plat::RecentLogLines())
-    heard |= GetParam().logged && line.find(GetParam().logged) != std::string::npos;
-  EXPECT_EQ(heard, GetParam().logged != nullptr);
-  plat::ClearLog();
-  plat::SetLogMuted(false);
+  ExpectImageRefused([&] { return Read(GetParam().file); }, GetParam().logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         RefusalCase{"MappedWithoutAMap", Cat(Header(1, 1, 1, 8, 0), {0}), nullptr},
         RefusalCase{"ZeroWide", Header(2, 0, 5, 24, 0), "nothing to read"},
+        RefusalCase{"ZeroHigh", Header(2, 5, 0, 24, 0), "nothing to read"},
+        RefusalCase{"IdPastTheEnd", Cat(WithId(Header(2, 1, 1, 24, 0), 20), {1, 2, 3}),
+                    "identification field"},
         RefusalCase{"PackedFourBit", Cat(Header(9, 2, 1, 4, 0, 0, 16, 24), Bytes(49, 0)),
                     "4-bit pixels"}),
     CaseName());
