@@ -176,6 +176,17 @@ void NiPixelData::LoadFromStream(NiStream& stream) {
       stream.MarkCorrupt("pixel data level offsets run backwards");
       return;
     }
+  // Readers of the pixels step by the stride and a level's width and height:
+  // both must stay inside the level's bytes.
+  if (levels && m_uiPixelStride != PixelStride(m_kPixelFormat)) {
+    stream.MarkCorrupt("pixel data stride differs from its format's");
+    return;
+  }
+  for (uint32_t l = 0; l < levels; ++l)
+    if (offsets[l + 1] - offsets[l] < LevelSize(m_kPixelFormat, widths[l], heights[l])) {
+      stream.MarkCorrupt("pixel data level smaller than its width and height");
+      return;
+    }
   const uint64_t total = uint64_t(offsets[levels]) * faces;
   if (total > 0xFFFFFFF0u || !stream.CheckCount(uint32_t(total), 1)) {
     stream.MarkCorrupt("pixel data larger than the file");

@@ -273,6 +273,7 @@ TEST_F(PixelDataTest, CorruptLevelsAreRefused) {
   struct Case {
     const char* what;
     uint32_t levels, offset1, faceSize, faces;
+    uint32_t stride = 4;
   };
   const Case cases[] = {
       {"more levels than bytes", 0x10000000u, 0, 0, 1},
@@ -280,6 +281,10 @@ TEST_F(PixelDataTest, CorruptLevelsAreRefused) {
       {"pixels past the end", 1, 0, 4096, 1},
       {"faces past the end", 1, 0, 4, 0x40000001u},
       {"level sizes without faces", 1, 0, 4, 0},
+      // A 1 x 1 level of four-byte pixels given two bytes, and pixels
+      // claiming a stride their format does not have.
+      {"a level smaller than its pixels", 1, 0, 2, 1},
+      {"a stride not the format's", 1, 0, 4, 1, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +292,7 @@ TEST_F(PixelDataTest, CorruptLevelsAreRefused) {
     spec.classes = {"NiPixelData"};
     NifBytes body;
     FormatBytes(body, PF::RGBA32);
-    body.U32(kNifNullLink).U32(c.levels).U32(4);
+    body.U32(kNifNullLink).U32(c.levels).U32(c.stride);
     if (c.levels == 2) body.U32(1).U32(1).U32(0).U32(1).U32(1).U32(c.offset1);
     if (c.levels == 1) body.U32(1).U32(1).U32(0);
     if (c.levels <= 2) body.U32(c.faceSize).U32(c.faces);
