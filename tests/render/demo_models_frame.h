@@ -2,8 +2,8 @@
 // The frame the demo-model golden tests draw: the application's renderer over
 // OpenGL offscreen (Mesa's software rasteriser here), the engine's own
 // material, demo models loaded with their texture dictionary under one flat
-// white light (so the textures' colours show as they are), seen from a fixed
-// camera with a 160 x 120 frame.
+// white light (so the textures' colours show as they are) and the world's
+// winding, seen from a fixed camera with a 160 x 120 frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture_palette.h"
@@ -92,6 +93,11 @@ class DemoModelsFrameTest : public EngineTest {
     // pictures have no effect file for).
     app.GetRenderer()->SetDefaultMaterial(nullptr);
     NiNodePtr root = new NiNode;
+    // Clockwise corners face the viewer, as under the world's effect (the
+    // engine's own material would take the other way round).
+    auto* winding = new NiStencilProperty;
+    winding->SetDrawMode(2);
+    root->AddProperty(winding);
     if (!place(root)) return false;
     auto* light = new NiAmbientLight;
     light->SetAmbientColor({1.0f, 1.0f, 1.0f});

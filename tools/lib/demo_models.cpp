@@ -23,8 +23,9 @@ template <typename T>
 T* Array(size_t n) {
   return static_cast<T*>(NiMemAlloc(sizeof(T) * n));
 }
-// An upright quad across x and z (a flat one across x and y with `flat`),
-// its texture spread once over it.
+// An upright quad across x and z facing -y (a flat one across x and y
+// facing up with `flat`), its texture spread once over it. Its corners run
+// clockwise seen from the side it faces, as the game's models face.
 NiTriShape* Quad(const NiPoint3& centre, float halfX, float halfOther, bool flat) {
   auto* v = Array<NiPoint3>(4);
   auto* uv = Array<NiPoint2>(4);
@@ -34,7 +35,7 @@ NiTriShape* Quad(const NiPoint3& centre, float halfX, float halfOther, bool flat
     uv[i] = NiPoint2{i & 1 ? 1.0f : 0.0f, i & 2 ? 0.0f : 1.0f};
   }
   auto* list = Array<uint16_t>(6);
-  const uint16_t faces[6] = {0, 1, 3, 0, 3, 2};
+  const uint16_t faces[6] = {0, 3, 1, 0, 2, 3};
   for (int i = 0; i < 6; ++i) list[i] = faces[i];
   auto* data = new NiTriShapeData;
   data->Replace(4, v, nullptr, nullptr, uv, 1, 0);
@@ -43,7 +44,8 @@ NiTriShape* Quad(const NiPoint3& centre, float halfX, float halfOther, bool flat
   return new NiTriShape(data);
 }
 // A box of the given half sizes standing on `base`; `rings` levels of four
-// corners up its height, so a skin can bend it.
+// corners up its height, so a skin can bend it. Each side's corners run
+// clockwise seen from outside.
 NiTriShape* Column(const NiPoint3& base, float half, float height, uint16_t rings) {
   const uint16_t count = uint16_t(4 * rings);
   auto* v = Array<NiPoint3>(count);
@@ -60,7 +62,7 @@ NiTriShape* Column(const NiPoint3& base, float half, float height, uint16_t ring
   for (uint16_t r = 0; r + 1 < rings; ++r)
     for (uint16_t c = 0; c < 4; ++c) {
       const uint16_t a = uint16_t(4 * r + c), b = uint16_t(4 * r + (c + 1) % 4);
-      const uint16_t quad[6] = {a, b, uint16_t(b + 4), a, uint16_t(b + 4), uint16_t(a + 4)};
+      const uint16_t quad[6] = {a, uint16_t(b + 4), b, a, uint16_t(a + 4), uint16_t(b + 4)};
       for (uint16_t i : quad) *t++ = i;
     }
   auto* data = new NiTriShapeData;
@@ -208,7 +210,7 @@ NiTriShape* Legs(NiNode* root, NiNode* right, NiNode* left) {
   for (uint16_t leg = 0; leg < 2; ++leg)
     for (uint16_t c = 0; c < 4; ++c) {
       const uint16_t a = uint16_t(8 * leg + c), b = uint16_t(8 * leg + (c + 1) % 4);
-      const uint16_t quad[6] = {a, b, uint16_t(b + 4), a, uint16_t(b + 4), uint16_t(a + 4)};
+      const uint16_t quad[6] = {a, uint16_t(b + 4), b, a, uint16_t(a + 4), uint16_t(b + 4)};
       for (uint16_t i : quad) *t++ = i;
     }
   auto* data = new NiTriShapeData;

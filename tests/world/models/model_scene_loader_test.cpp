@@ -174,14 +174,20 @@ void ForEachTriangle(NiAVObject* object, std::vector<std::array<NiPoint3, 3>>& o
 }
 
 // The game's models face the viewer that sees their corners run clockwise
-// (the world's effect culls the other way round): the ground seen from
-// above, the tower's walls seen from outside.
-TEST_F(ModelSceneTest, TheDemoGroundAndTowerRunClockwiseSeenFromTheirFront) {
+// (the world's effect culls the other way round): the ground and the
+// marker's face (which its billboard turns to the camera) seen from above,
+// the tower's and the shed's walls, door and window seen from outside.
+TEST_F(ModelSceneTest, TheDemoBuildingsAndMarkerRunClockwiseSeenFromTheirFront) {
   const std::vector<DemoModelFile> files = BuildDemoModelFiles();
-  for (const char* name : {"demo_box.nif", "demo_tower.nif"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    bool facesUp;
+  };
+  for (const Case& m : {Case{"demo_box.nif", true}, Case{"nogo_demo_marker.nif", true},
+                        Case{"demo_tower.nif", false}, Case{"demo_shed.nif", false}}) {
+    SCOPED_TRACE(m.name);
     const auto file = std::find_if(files.begin(), files.end(),
-                                   [&](const DemoModelFile& f) { return f.name == name; });
+                                   [&](const DemoModelFile& f) { return f.name == m.name; });
     ASSERT_NE(file, files.end());
     NiStream stream;
     ASSERT_TRUE(stream.LoadFromBuffer(file->bytes.data(), uint32_t(file->bytes.size())));
@@ -190,11 +196,11 @@ TEST_F(ModelSceneTest, TheDemoGroundAndTowerRunClockwiseSeenFromTheirFront) {
     ASSERT_FALSE(triangles.empty());
     for (const auto& [a, b, c] : triangles) {
       // Clockwise seen from the front: the right-handed normal points away
-      // from the viewer (down for the ground, in towards the tower's axis).
+      // from the viewer (down for what faces up, in towards a building's
+      // axis for its walls).
       const NiPoint3 normal = (b - a).Cross(c - a);
       const NiPoint3 centre = (a + b + c) * (1.0f / 3.0f);
-      const NiPoint3 front =
-          std::string(name) == "demo_box.nif" ? NiPoint3(0, 0, 1) : NiPoint3(centre.x, centre.y, 0);
+      const NiPoint3 front = m.facesUp ? NiPoint3(0, 0, 1) : NiPoint3(centre.x, centre.y, 0);
       EXPECT_LT(normal.Dot(front), 0.0f) << centre.x << "," << centre.y << "," << centre.z;
     }
   }
