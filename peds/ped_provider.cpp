@@ -193,6 +193,11 @@ bool PedProvider::PlayerPosition(CVector& out) {
   return true;
 }
 
+float PedProvider::PlayerDepthBelowOrigin() {
+  const CPed* player = FindPlayerPed();
+  return player ? player->GetDepthBelowOrigin() : 0.0f;
+}
+
 void PedProvider::HoldPedsForLoading(bool hold) {
   CPool* pool = CPools::GetPedPool();
   for (int32_t i = pool ? pool->GetCapacity() - 1 : -1; i >= 0; --i) {

@@ -55,6 +55,7 @@ class PedProvider : public PedService {
   bool IsFemale(const CPed* ped) override;
   int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
   bool PlayerPosition(CVector& out) override;
+  float PlayerDepthBelowOrigin() override;
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;

@@ -10,7 +10,10 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "world/collision/col_model.h"
 #include "world/entities/pools.h"
+#include "world/models/model_info.h"
+#include "world/region/world_provider.h"
 #include "peds/ped_provider.h"
 #include "tests/support/scoped_service.h"
 
@@ -65,6 +68,24 @@ TEST_F(PedHooksTest, PersistentEntitiesAskThePlayersPosition) {
   FindPlayerPed()->SetPositionXYZ(1.0f, 2.0f, 3.0f);
   ASSERT_TRUE(svc::Peds().PlayerPosition(at));
   EXPECT_FLOAT_EQ(at.y, 2.0f);
+}
+
+// Placing the player raises it by this: how far its collision box reaches
+// below its origin.
+TEST_F(PedHooksTest, ThePlayersDepthBelowItsOriginIsItsCollisionBoxsReachDown) {
+  EXPECT_FLOAT_EQ(svc::Peds().PlayerDepthBelowOrigin(), 0.0f) << "no player";
+  ScopedProvider<WorldService, WorldProvider> world;
+  CModelInfo::Initialise();
+  constexpr int32_t kModel = 11301;
+  auto* box = new CColModel;
+  box->SetBoundingBox(CVector(-0.3f, -0.3f, -0.95f), CVector(0.3f, 0.3f, 0.9f));
+  CModelInfo::AddSimpleModel(kModel, "deep_ped")->SetColModel(box, true);
+  SetInterimPlayerExists(true);
+  EXPECT_FLOAT_EQ(svc::Peds().PlayerDepthBelowOrigin(), 0.0f) << "a player with no model";
+  FindPlayerPed()->SetModelIndexNoCreate(kModel);
+  EXPECT_FLOAT_EQ(svc::Peds().PlayerDepthBelowOrigin(), 0.95f);
+  SetInterimPlayerExists(false);
+  CModelInfo::ShutDown();
 }
 
 TEST_F(PedHooksTest, GiftsReadTheModelAndFootstepsTheWater) {

@@ -143,6 +143,8 @@ void PlacePlayer(const CVector& position, float heading) {
     at.z = contact.point.z;
   else
     at.z = position.z + 0.5f;
+  // The player's origin stands above its feet.
+  at.z += svc::Peds().PlayerDepthBelowOrigin();
   svc::Peds().TeleportPlayer(at, heading);
 }
 

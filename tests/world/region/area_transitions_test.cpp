@@ -31,6 +31,7 @@ struct World {
   std::vector<std::string> started;
   CVector placed;
   int placements = 0;
+  float depth = 0.0f;
 };
 World* g_world = nullptr;
 
@@ -41,6 +42,7 @@ struct TestPeds : DemoPedProvider {
     return true;
   }
   float PlayerHeading() override { return g_world->heading; }
+  float PlayerDepthBelowOrigin() override { return g_world->depth; }
   void TeleportPlayer(const CVector& at, float) override {
     g_world->placed = at;
     ++g_world->placements;
@@ -105,6 +107,7 @@ class AreaTransitionTest : public ::testing::Test {
 
 TEST_F(AreaTransitionTest, SameAreaWithALoadedScriptGoes7To10To13WithoutFades) {
   world_.scriptLoaded = true;
+  world_.depth = 0.9f;
   AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 0.0f, 0, nullptr);
   AreaTransitionManager::Update();
   EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "7", "10", "13", "0"}));
@@ -112,8 +115,9 @@ TEST_F(AreaTransitionTest, SameAreaWithALoadedScriptGoes7To10To13WithoutFades) {
   EXPECT_TRUE(world_.started.empty());
   EXPECT_EQ(AreaTransitionManager::GetSceneLoadCount(), 1);  // no collision in memory
   EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
-  // No ground under the point: half a unit above it.
-  EXPECT_FLOAT_EQ(world_.placed.z, 30.5f);
+  // No ground under the point: half a unit above it, the player's origin
+  // raised by its depth below it.
+  EXPECT_FLOAT_EQ(world_.placed.z, 31.4f);
 }
 
 TEST_F(AreaTransitionTest, AnotherAreaFadesSwapsScriptsAndIgnoresALaterRequest) {
