@@ -116,7 +116,9 @@ bool NiNIFAssetHandler::LoadPath(const NiFixedString& path, NiEntityErrorReporte
 bool NiNIFAssetHandler::LoadAsset(const NiExternalAssetParams* params,
                                   NiEntityErrorReporter* errors, NiAssetManager*) {
   if (!CanHandleParams(params) || !PathOf(params)) return false;
-  if (auto* e = m_kTable.Find(PathOf(params)); e && e->loaded) return true;
+  // A failed load leaves the path known, without an asset.
+  auto* e = m_kTable.Register(PathOf(params));
+  if (e && e->loaded) return true;
   return LoadPath(params->GetAssetPath(), errors);
 }
 
@@ -211,7 +213,9 @@ bool NiKFAssetHandler::LoadPath(const NiFixedString& path, NiEntityErrorReporter
 bool NiKFAssetHandler::LoadAsset(const NiExternalAssetParams* params, NiEntityErrorReporter* errors,
                                  NiAssetManager*) {
   if (!CanHandleParams(params) || !PathOf(params)) return false;
-  if (auto* e = m_kTable.Find(PathOf(params)); e && e->loaded) return true;
+  // A failed load leaves the path known, without an asset.
+  auto* e = m_kTable.Register(PathOf(params));
+  if (e && e->loaded) return true;
   return LoadPath(params->GetAssetPath(), errors);
 }
 
@@ -357,9 +361,9 @@ bool NiKFMAssetHandler::LoadPath(const NiFixedString& path, bool accumulate,
 bool NiKFMAssetHandler::LoadAsset(const NiExternalAssetParams* params,
                                   NiEntityErrorReporter* errors, NiAssetManager* assets) {
   if (!CanHandleParams(params) || !PathOf(params)) return false;
-  return LoadPath(params->GetAssetPath(),
-                  static_cast<const NiParamsKFM*>(params)->GetAccumulateTransforms(), errors,
-                  assets);
+  const bool accumulate = static_cast<const NiParamsKFM*>(params)->GetAccumulateTransforms();
+  TableFor(accumulate).Register(PathOf(params));
+  return LoadPath(params->GetAssetPath(), accumulate, errors, assets);
 }
 
 bool NiKFMAssetHandler::LoadAllAssets(const NiExternalAssetParams* params,

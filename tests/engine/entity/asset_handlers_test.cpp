@@ -206,6 +206,9 @@ TEST_F(AssetHandlerTest, AMissingOrBadFileAnswersNoneWithOneReportAndOneLogLine)
     EXPECT_EQ(errors.reports[0].description, c.path);
     EXPECT_TRUE(LogMentions(c.message));
     EXPECT_FALSE(handler->RetrieveAsset(&params));
+    // The path stays known without an asset; loading them all tries it again.
+    EXPECT_EQ(handler->GetRegisteredAssetCount(&params), 1u);
+    EXPECT_FALSE(handler->LoadAllAssets(nullptr, nullptr, nullptr));
     EXPECT_FALSE(handler->LoadAsset(&params, nullptr, nullptr));  // a null reporter is fine
   }
 }
