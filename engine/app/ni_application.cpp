@@ -17,6 +17,7 @@
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
+#include "engine/entity/ni_entity_library.h"
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
@@ -510,4 +511,5 @@ void NiRegisterEngineLibraries() {
   NiRegisterMaterialLibrary();
   const NiDX9LibraryRegistrar dx9;
   NiRegisterD3DXEffectShaderLibrary();
+  NiRegisterEntityLibrary();
 }

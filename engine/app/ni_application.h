@@ -261,9 +261,10 @@ class NiApplication {
   static NiCommand* ms_pkCommand;
 };
 
-// Puts the engine libraries the game links (the renderer's and animation's)
-// in the engine's start-up list, once; NiInit then starts them in order. Called
-// before NiInit by whoever starts the engine, never from a static object.
+// Puts the engine libraries the game links (the renderer's, animation's and
+// the entities') in the engine's start-up list, once; NiInit then starts
+// them in order. Called before NiInit by whoever starts the engine, never
+// from a static object.
 void NiRegisterEngineLibraries();
 
 void RestoreCursor();

@@ -34,6 +34,7 @@
 #include "app/core/memory_heap.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
+#include "engine/entity/ni_entity_library.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
@@ -99,6 +100,15 @@ TEST_F(ShellTest, TwoRunsGiveTheSameStateHash) {
   shelltest::ResetEverything();
   shelltest::RunWinMain(21);
   EXPECT_NE(HashAllGameState(), first);
+}
+
+TEST_F(ShellTest, TheRunStartsAndStopsTheEntityLibraryOnce) {
+  const uint32_t starts = NiEntityLibraryStartCount();
+  const uint32_t stops = NiEntityLibraryStopCount();
+  shelltest::RunWinMain(2);
+  EXPECT_EQ(NiEntityLibraryStartCount(), starts + 1);
+  EXPECT_EQ(NiEntityLibraryStopCount(), stops + 1);
+  EXPECT_FALSE(NiEntityLibraryIsInitialised());
 }
 
 TEST_F(ShellTest, HeadlessFramesAdvanceTheFakeClock) {

@@ -56,6 +56,8 @@ bool NiEngineSample::Initialize() {
   // Blended geometry is sorted farthest first; the rest draws at once.
   NiSetRendererSorter(new NiAlphaAccumulator);
   SetVisualTrackersVisible(true);
+  m_pkEntities = std::make_unique<NiSampleEntities>();
+  m_pkEntities->Build();
   return true;
 }
 
@@ -76,6 +78,7 @@ bool NiEngineSample::CreateRenderer() {
 
 void NiEngineSample::Terminate() {
   NiSetRendererSorter(nullptr);
+  m_pkEntities.reset();
   NiSample::Terminate();
 }
 
@@ -122,6 +125,7 @@ void NiEngineSample::UpdateFrame() {
   NiSample::UpdateFrame();
   if (m_spScene) m_spScene->Update(m_fAccumTime);
   if (m_spCamera) m_spCamera->Update(m_fAccumTime);
+  if (m_pkEntities) m_pkEntities->Update(m_fAccumTime);
   m_ulDrawnTotal += m_uiObjectsDrawn;
 }
 
@@ -132,6 +136,13 @@ uint64_t NiEngineSample::StateHash() const {
   Mix(h, Bits(m_fAccumTime));
   Mix(h, m_ulDrawnTotal);
   if (m_spInputSystem) Mix(h, m_spInputSystem->GetActionCount());
+  if (m_pkEntities) {
+    const NiPoint3 p = m_pkEntities->GetFollowerTranslation();
+    Mix(h, m_pkEntities->GetComponentCount());
+    Mix(h, Bits(p.x));
+    Mix(h, Bits(p.y));
+    Mix(h, Bits(p.z));
+  }
   if (NiVisualTrackerRenderClick* click = GetVisualTrackerClick()) {
     NiRefList<NiVisualTracker>& trackers = click->GetTrackers();
     for (uint32_t t = 0; t < trackers.GetSize(); ++t) {
@@ -151,15 +162,20 @@ std::string NiEngineSample::SummaryLine() const {
   NiRenderer* renderer = NiRenderer::GetRenderer();
   const NiFragmentMaterialCounts made =
       CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
-  char line[256];
+  uint32_t assets = 0, clones = 0;
+  if (m_pkEntities) m_pkEntities->CountAssets(assets, clones);
+  char line[320];
   std::snprintf(
       line, sizeof line,
-      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u state=%016" PRIx64,
+      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ent=%u/%u/%u/%u "
+      "state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
       m_spInputSystem ? m_spInputSystem->GetOpenDeviceCount() : 0u,
-      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, StateHash());
+      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u,
+      m_pkEntities ? m_pkEntities->GetEntityCount() : 0u,
+      m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones, StateHash());
   return line;
 }
 

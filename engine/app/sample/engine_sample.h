@@ -4,9 +4,11 @@
 // the two default trackers shown over it, run by the engine's own frame step
 // (the game drives its frames itself, so only this program shows that step).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/app/ni_sample.h"
+#include "engine/app/sample/sample_entities.h"
 
 class NiEngineSample : public NiSample {
  public:
@@ -32,15 +34,18 @@ class NiEngineSample : public NiSample {
   NiInputSystem::CreateParams* GetInputSystemCreateParams() override;
 
   // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P
-  // input=O/Q state=...": the default material's descriptors asked, shaders
-  // kept and programs made; the input devices open and the action reports
-  // queued.
+  // input=O/Q ent=E/C/A/K state=...": the default material's descriptors
+  // asked, shaders kept and programs made; the input devices open and the
+  // action reports queued; the entities, their components, the assets loaded
+  // and the clones handed out.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }
+  const NiSampleEntities* GetEntities() const { return m_pkEntities.get(); }
 
  private:
   uint64_t m_ulDrawnTotal = 0;
+  std::unique_ptr<NiSampleEntities> m_pkEntities;
 };
 
 // Runs the sample over the command line given (the engine options) and

@@ -1,0 +1,115 @@
+#include "engine/entity/ni_fixed_property_component.h"
+
+NiFixedProperties::NiFixedProperties(const NiFixedPropertyRow* rows, uint32_t count)
+    : m_pkRows(rows), m_uiCount(count < kMax ? count : kMax) {}
+
+void NiFixedProperties::Create() {
+  for (uint32_t i = 0; i < m_uiCount; ++i) {
+    m_pkNames[i] = m_pkRows[i].name;
+    m_pkDescriptions[i] = m_pkRows[i].description;
+  }
+}
+
+void NiFixedProperties::Release() {
+  for (uint32_t i = 0; i < m_uiCount; ++i) m_pkNames[i] = m_pkDescriptions[i] = NiFixedString();
+}
+
+int32_t NiFixedProperties::Find(const NiFixedString& name) const {
+  if (!name.Exists()) return -1;
+  for (uint32_t i = 0; i < m_uiCount; ++i)
+    if (m_pkNames[i] == name) return int32_t(i);
+  return -1;
+}
+
+void NiFixedProperties::AppendNames(NiFixedStringSet& names) const {
+  for (uint32_t i = 0; i < m_uiCount; ++i) names.Add(m_pkNames[i]);
+}
+
+bool NiFixedPropertyComponent::CanResetProperty(const NiFixedString& name, bool& canReset) {
+  if (!Known(name)) return false;
+  canReset = false;
+  return true;
+}
+
+bool NiFixedPropertyComponent::MakePropertyUnique(const NiFixedString& name, bool& made) {
+  bool canReset = false;
+  if (!CanResetProperty(name, canReset)) return false;
+  made = false;
+  return true;
+}
+
+bool NiFixedPropertyComponent::GetDisplayName(const NiFixedString& name,
+                                              NiFixedString& displayName) {
+  if (!Known(name)) return false;
+  displayName = name;
+  return true;
+}
+
+bool NiFixedPropertyComponent::GetPrimitiveType(const NiFixedString& name, NiFixedString& type) {
+  const int32_t i = Properties().Find(name);
+  if (i < 0) return false;
+  type = NiEntityProperty::GetTypeName(Properties().GetType(uint32_t(i)));
+  return true;
+}
+
+bool NiFixedPropertyComponent::GetSemanticType(const NiFixedString& name, NiFixedString& type) {
+  return GetPrimitiveType(name, type);
+}
+
+bool NiFixedPropertyComponent::GetDescription(const NiFixedString& name,
+                                              NiFixedString& description) {
+  const int32_t i = Properties().Find(name);
+  if (i < 0) return false;
+  description = Properties().GetDescription(uint32_t(i));
+  return true;
+}
+
+bool NiFixedPropertyComponent::GetCategory(const NiFixedString& name, NiFixedString& category) {
+  if (!Known(name)) return false;
+  category = GetName();
+  return true;
+}
+
+bool NiFixedPropertyComponent::IsPropertyReadOnly(const NiFixedString& name, bool& readOnly) {
+  const int32_t i = Properties().Find(name);
+  if (i < 0) return false;
+  readOnly = IsRowReadOnly(uint32_t(i));
+  return true;
+}
+
+bool NiFixedPropertyComponent::IsPropertyUnique(const NiFixedString& name, bool& unique) {
+  if (!Known(name)) return false;
+  unique = true;
+  return true;
+}
+
+bool NiFixedPropertyComponent::IsPropertyInheritable(const NiFixedString& name, bool& inheritable) {
+  if (!Known(name)) return false;
+  inheritable = false;
+  return true;
+}
+
+bool NiFixedPropertyComponent::IsAssetPath(const NiFixedString& name, uint32_t index,
+                                           bool& isAssetPath) {
+  if (!Known(name) || index != 0) return false;
+  isAssetPath = false;
+  return true;
+}
+
+bool NiFixedPropertyComponent::GetElementCount(const NiFixedString& name, uint32_t& count) {
+  if (!Known(name)) return false;
+  count = 1;
+  return true;
+}
+
+bool NiFixedPropertyComponent::SetElementCount(const NiFixedString& name, uint32_t, bool& changed) {
+  if (!Known(name)) return false;
+  changed = false;
+  return true;
+}
+
+bool NiFixedPropertyComponent::IsCollection(const NiFixedString& name, bool& collection) {
+  if (!Known(name)) return false;
+  collection = false;
+  return true;
+}
