@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +73,8 @@ TEST(JpegCodec, BadInputIsRefusedWithALogLine) {
 }
 
 TEST(JpegCodec, WritingReplacesTheFileWholeOrNotAtAll) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "jpeg_codec";
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("jpeg_codec_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "photo.jpg").string();

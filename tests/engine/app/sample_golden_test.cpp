@@ -7,6 +7,8 @@
 // draws), run with GAME_GOLDEN_REMAKE=1:
 //   GAME_GOLDEN_REMAKE=1 ./build/test_engine_app --gtest_filter='EngineSampleGolden*'
 // and look at tests/golden/engine_sample_last_frame.png before committing it.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,8 +40,8 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   GTEST_SKIP() << "this build reads no PNG files";
 #else
   if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
-  const std::filesystem::path root =
-      std::filesystem::path(::testing::TempDir()) / "engine_sample_golden";
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
+                                     ("engine_sample_golden_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "data" / "models");
   std::filesystem::create_directories(root / "data" / "Shaders");

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -222,8 +224,8 @@ TEST_F(Drawing, ScreenShotsAsPngAndJpegUnderTheWorkingFolder) {
   EXPECT_STREQ(NiDX9GetLastDiagnostic(),
                "NiDX9Renderer::SaveScreenShot> Unsupported image format 0\n");
   // The working folder, not the data root, takes them; their folders are made.
-  const std::filesystem::path root =
-      std::filesystem::path(::testing::TempDir()) / "dx9_screenshot_test";
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
+                                     ("dx9_screenshot_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   struct Restore {

@@ -1,6 +1,8 @@
 // The engine font and its NFF file: the writer against bytes written out by
 // hand, the reader over every version, glyph look-up, measuring and texture
 // coordinates, and refusals of bad files.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -223,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FontBad, testing::ValuesIn(BadFonts()),
                          });
 
 TEST_F(FontTest, CreateLoadsAFileAndAnswersNullForAMissingOne) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "font_files";
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("font_files_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "Fonts");
   const std::vector<uint8_t> bytes = EncodeNffFont(GridNffFont("Grid", 12));
   std::ofstream(root / "Fonts" / "grid.nff", std::ios::binary)
@@ -285,7 +288,8 @@ TEST_F(FontTest, EveryCutAndChangedByteIsReadSafely) {
 
 // The demo tree's fonts, one a screen size, and the skin naming them.
 TEST_F(FontTest, TheDemoTreesFontsAndSkinRead) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "demo_ui";
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("demo_ui_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   ASSERT_TRUE(BuildDemoUI(root.string()));

@@ -1,6 +1,8 @@
 // The UI skin's border file: the writer against text written out by hand,
 // sections and keys, rectangles in each space, colours and font files, and
 // the lines that end a load.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -188,7 +190,8 @@ class FixedImageConverter : public NiImageConverter {
 };
 
 TEST_F(UISkinLoad, TheTextureSizesTheRectanglesAndTheBorderFileSitsBesideIt) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "skin_load";
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("skin_load_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "UI");
   std::ofstream(root / "UI" / "Skin.bdr") << "[FILES]\nTEXT_FOR_LOW_RESOLUTION small.nff\n"
