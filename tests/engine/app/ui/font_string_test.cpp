@@ -36,6 +36,8 @@ struct ExtentCase {
   float width, height;
 };
 
+void PrintTo(const ExtentCase& c, std::ostream* os) { *os << c.name; }
+
 class FontStringExtent : public FontStringTest, public ::testing::WithParamInterface<ExtentCase> {};
 
 TEST_P(FontStringExtent, IsMeasuredLineByLine) {
