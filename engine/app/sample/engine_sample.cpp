@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/app/ni_visual_tracker.h"
+#include "engine/app/ui/ni_ui_manager.h"
 #include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_material.h"
@@ -44,10 +45,7 @@ void SaveLastFrame(const NiEngineSample& sample) {
 }
 }  // namespace
 
-NiEngineSample::NiEngineSample() : NiSample(kCaption, 640, 480, true) {
-  // No UI library yet: the sample runs without the UI and its navigation.
-  SetUIEnabled(false);
-}
+NiEngineSample::NiEngineSample() : NiSample(kCaption, 640, 480, true) {}
 
 NiEngineSample::~NiEngineSample() = default;
 
@@ -56,6 +54,15 @@ bool NiEngineSample::Initialize() {
   // Blended geometry is sorted farthest first; the rest draws at once.
   NiSetRendererSorter(new NiAlphaAccumulator);
   SetVisualTrackersVisible(true);
+  // Both controllers aim along the scene camera's view, its second axis up,
+  // a few units out (the demo scene's boxes stand 20 units ahead); the
+  // orbiting one is taken up so the scripted keys orbit the camera.
+  if (!SetNavigationTarget(m_spCamera, m_spCamera, NiPoint3(0.0f, 1.0f, 0.0f), kNavigationScale))
+    return false;
+  CycleNavigationController();
+  // The UI starts hidden and nothing in the library shows it again: this
+  // program shows its output log.
+  if (NiUIManager* manager = NiUIManager::Get()) manager->SetVisible(true);
   return true;
 }
 
@@ -101,28 +108,29 @@ bool NiEngineSample::CreateScene() {
   return true;
 }
 
-NiInputSystem::CreateParams* NiEngineSample::GetInputSystemCreateParams() {
-  NiInputSystem::CreateParams* params = NiSample::GetInputSystemCreateParams();
-  NiPointer<NiInputActionMap> map = new NiInputActionMap;
-  // (action id, semantic, flags): space and W as booleans, the left
-  // button's presses and releases, the sideways move while it changes.
-  static constexpr uint32_t kActions[][3] = {
-      {1, NiInputSemantic::kKeyboard + 57, NiInputFlag::kBoolean},
-      {2, NiInputSemantic::kKeyboard + 17, NiInputFlag::kBoolean},
-      {3, NiInputSemantic::kMouseButtonFirst, 0},
-      {4, NiInputSemantic::kMouseAxisFirst, 0},
-      {5, NiInputSemantic::kPadButtonFirst + NiPadButton::kA, 0},
-  };
-  for (const auto& a : kActions) map->Add(new NiInputAction(a[0], a[1], a[2]));
-  params->m_spActionMap = map;
-  return params;
-}
-
 void NiEngineSample::UpdateFrame() {
   NiSample::UpdateFrame();
   if (m_spScene) m_spScene->Update(m_fAccumTime);
   if (m_spCamera) m_spCamera->Update(m_fAccumTime);
   m_ulDrawnTotal += m_uiObjectsDrawn;
+}
+
+namespace {
+uint32_t CountElements(NiUIBaseElement* element) {
+  if (!element) return 0;
+  uint32_t count = 1;
+  for (uint32_t i = 0; i < element->GetChildCount(); ++i)
+    count += CountElements(element->GetChild(i));
+  return count;
+}
+}  // namespace
+
+uint32_t NiEngineSample::CountUIElements() const {
+  const NiUIManager* manager = NiUIManager::Get();
+  uint32_t count = 0;
+  for (uint32_t i = 0; manager && i < manager->GetRenderGroupCount(); ++i)
+    count += CountElements(manager->GetRenderGroup(i));
+  return count;
 }
 
 uint64_t NiEngineSample::StateHash() const {
@@ -132,6 +140,18 @@ uint64_t NiEngineSample::StateHash() const {
   Mix(h, Bits(m_fAccumTime));
   Mix(h, m_ulDrawnTotal);
   if (m_spInputSystem) Mix(h, m_spInputSystem->GetActionCount());
+  if (m_spCamera) {
+    const NiTransform& eye = m_spCamera->GetWorldTransform();
+    Mix(h, Bits(eye.m_Translate.x));
+    Mix(h, Bits(eye.m_Translate.y));
+    Mix(h, Bits(eye.m_Translate.z));
+    for (int c = 0; c < 3; ++c) {
+      const NiPoint3 column = eye.m_Rotate.GetColumn(c);
+      Mix(h, Bits(column.x));
+      Mix(h, Bits(column.y));
+      Mix(h, Bits(column.z));
+    }
+  }
   if (NiVisualTrackerRenderClick* click = GetVisualTrackerClick()) {
     NiRefList<NiVisualTracker>& trackers = click->GetTrackers();
     for (uint32_t t = 0; t < trackers.GetSize(); ++t) {
@@ -149,17 +169,20 @@ uint64_t NiEngineSample::StateHash() const {
 std::string NiEngineSample::SummaryLine() const {
   const NiVisualTrackerRenderClick* click = GetVisualTrackerClick();
   NiRenderer* renderer = NiRenderer::GetRenderer();
+  const NiUIManager* manager = NiUIManager::Get();
   const NiFragmentMaterialCounts made =
       CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
-  char line[256];
+  char line[320];
   std::snprintf(
       line, sizeof line,
-      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u state=%016" PRIx64,
+      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ui=%u/%" PRIu64
+      " state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
       m_spInputSystem ? m_spInputSystem->GetOpenDeviceCount() : 0u,
-      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, StateHash());
+      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, CountUIElements(),
+      manager ? manager->GetEmittedCount() : uint64_t(0), StateHash());
   return line;
 }
 

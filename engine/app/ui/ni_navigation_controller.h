@@ -188,6 +188,7 @@ class NiNavigationManager : public NiRefObject {
   int32_t AddController(NiNavigationController* controller);
   void NextController();
   NiNavigationController* GetCurrentController() const;
+  int32_t GetCurrentIndex() const { return m_iCurrent; }
   void Update();
   float GetFrameTime() const { return m_fFrameTime; }
   uint32_t GetControllerCount() const { return uint32_t(m_kControllers.size()); }

@@ -444,10 +444,18 @@ NiUIRect NiUIManager::UIToScreen(const NiUIRect& r) const {
                   u.bottom - (1.0f - r.bottom) * h};
 }
 
+namespace {
+// Truncated toward zero, after a thousandth of a pixel away from it: a place
+// that is a whole pixel in exact arithmetic (a line's height added to a
+// line's top) must not lose that pixel to float rounding.
+int32_t WholePixels(float v) { return int32_t(v + (v >= 0.0f ? 0.001f : -0.001f)); }
+}  // namespace
+
 NiUIPixelRect NiUIManager::UIToPixels(const NiUIRect& r) const {
   const NiUIRect s = UIToScreen(r);
-  return NiUIPixelRect{int32_t(s.left * m_fScreenWidth), int32_t(s.right * m_fScreenWidth),
-                       int32_t(s.top * m_fScreenHeight), int32_t(s.bottom * m_fScreenHeight)};
+  return NiUIPixelRect{WholePixels(s.left * m_fScreenWidth), WholePixels(s.right * m_fScreenWidth),
+                       WholePixels(s.top * m_fScreenHeight),
+                       WholePixels(s.bottom * m_fScreenHeight)};
 }
 
 void NiUIManager::PixelsToUI(float width, float height, float& x, float& y) const {

@@ -48,8 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rectangles, UIUnits,
     ::testing::Values(UnitCase{"Whole", {0, 1, 0, 1}, {0, 640, 0, 480}},
                       UnitCase{"Quarter", {0.25f, 0.5f, 0.25f, 0.5f}, {160, 320, 120, 240}},
-                      // The bottom is 1 - (1 - 0.2) = 0.19999999 of 480: 95.99, truncated.
-                      UnitCase{"Truncated", {0.3f, 0.5f, 0.1f, 0.2f}, {192, 320, 48, 95}},
+                      // The bottom is 1 - (1 - 0.2) = 0.19999999 of 480: 95.99999, a
+                      // whole pixel lost to float rounding only, so kept.
+                      UnitCase{"FloatNoise", {0.3f, 0.5f, 0.1f, 0.2f}, {192, 320, 48, 96}},
+                      UnitCase{"Truncated", {0.3f, 0.5f, 0.1f, 0.2011f}, {192, 320, 48, 96}},
                       UnitCase{"Empty", {0.5f, 0.5f, 0.5f, 0.5f}, {320, 320, 240, 240}}),
     [](const auto& info) { return std::string(info.param.name); });
 
