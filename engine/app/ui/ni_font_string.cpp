@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/app/ni_draw_scene_utility.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 
 NiClassRecord NiFontString::ms_RTTI("NiFontString", nullptr);
 
@@ -179,5 +179,7 @@ void NiScreenFontString::Draw(NiRenderer* renderer) {
     CreateScreenTexture();
   else if (m_bModified)
     FillScreenTexture();
-  if (m_spScreenTexture && renderer) NiRenderScreenTexture(renderer, m_spScreenTexture);
+  // Screen textures are drawn by the device renderer; others draw none.
+  if (auto* device = dynamic_cast<NiDX9Renderer*>(renderer); device && m_spScreenTexture)
+    device->Do_RenderScreenTexture(m_spScreenTexture);
 }

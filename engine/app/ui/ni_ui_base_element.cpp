@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/app/ni_draw_scene_utility.h"
 #include "engine/app/ui/ni_ui_manager.h"
 
 NiClassRecord NiUIBaseElement::ms_RTTI("NiUIBaseElement", nullptr);
@@ -10,7 +9,18 @@ NiClassRecord NiUIRenderGroup::ms_RTTI("NiUIRenderGroup", &NiUIBaseElement::ms_R
 
 namespace {
 uint64_t g_polygonWrites = 0;
+
+// Inside a frame with a render target bound (or in the renderer's own
+// internal frame): the screen-space camera may be set.
+bool ScreenSpaceReady(const NiRenderer& renderer) {
+  const uint32_t state = renderer.GetFrameState();
+  const bool inFrame = state == NiRenderer::FRAMESTATE_INSIDE_FRAME ||
+                       state == NiRenderer::FRAMESTATE_INSIDE_OFFSCREEN_FRAME ||
+                       state == NiRenderer::FRAMESTATE_INTERNAL_FRAME;
+  return inFrame &&
+         (renderer.IsRenderTargetGroupActive() || state == NiRenderer::FRAMESTATE_INTERNAL_FRAME);
 }
+}  // namespace
 
 uint64_t GetUIPolygonWriteCount() { return g_polygonWrites; }
 
@@ -103,7 +113,7 @@ NiUIRenderGroup::~NiUIRenderGroup() { m_kChildren.clear(); }
 
 void NiUIRenderGroup::Draw(NiRenderer* renderer) {
   if (!m_bVisible || !renderer) return;
-  if (NiScreenSpaceDrawingReady(*renderer)) renderer->SetScreenSpaceCameraData(nullptr);
+  if (ScreenSpaceReady(*renderer)) renderer->SetScreenSpaceCameraData(nullptr);
   if (m_spScreenElements) m_spScreenElements->RenderImmediate(renderer);
   for (const NiUIBaseElementPtr& child : m_kChildren) child->Draw(renderer);
 }
