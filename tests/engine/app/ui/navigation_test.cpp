@@ -18,8 +18,8 @@ namespace {
 
 class Navigation : public UIScene {
  protected:
-  void StartNavigation() {
-    Start(640, 480);
+  void StartNavigation(bool gamepad = false) {
+    Start(640, 480, 0, gamepad);
     ASSERT_TRUE(NiNavigationManager::Create());
     navigation_ = NiNavigationManager::Get();
     camera_ = new NiNode;
@@ -202,6 +202,25 @@ TEST_F(Navigation, SwitchingPassesTheDistanceAndTheBindings) {
   EXPECT_STREQ(fly->GetAxisName(3), "Fly Horizontally");
   EXPECT_STREQ(orbit->GetAxisName(3), "Pan Horizontally");
   EXPECT_STREQ(orbit->GetAxisName(9), "");
+}
+
+TEST_F(Navigation, AStickAtItsMinimumPansAFullStepAndAtItsMiddleNothing) {
+  StartNavigation(true);
+  NiFlyNavigationController* fly = AddFly(300.0f);
+  EXPECT_TRUE(fly->IsStickRegistered(0));
+  NavFrame();
+  const NiPoint3 start = camera_->GetWorldTranslate();
+  NavFrame();  // centred: nothing
+  EXPECT_NEAR((camera_->GetWorldTranslate() - start).Length(), 0.0f, 1e-5);
+  plat::input::GamepadState left;
+  left.thumbLX = -32768;
+  plat::input::SetGamepadState(0, left);
+  NavFrame();
+  // -1 before shaping and after: 1.5 x 300 x -1 x 0.02 = -9 along the right
+  // axis (-y), so 9 towards +y.
+  const NiPoint3 d = camera_->GetWorldTranslate() - start;
+  EXPECT_NEAR(d.x, 0.0f, 1e-3);
+  EXPECT_NEAR(d.y, 9.0f, 1e-3);
 }
 
 TEST_F(Navigation, WithoutAUIManagerThereIsNoNavigation) {

@@ -217,6 +217,34 @@ TEST_F(UIScene, WhenNoGroupTakesTheFocusNoneIsFocused) {
   EXPECT_EQ(manager_->GetFocusedGroupIndex(), -1);
 }
 
+class RecordingGroup : public NiUIGroup {
+ public:
+  RecordingGroup() : NiUIGroup("R", 0.05f, true) {}
+  void Activate(uint8_t flags) override { seen.push_back(flags); }
+  std::vector<uint8_t> seen;
+};
+
+TEST_F(UIScene, PadButtonNineActivatesTheFocusedGroupPressHeldReleased) {
+  Start(640, 480, 0, true);
+  EXPECT_TRUE(manager_->HasGamepad());
+  auto* group = new RecordingGroup;
+  manager_->AddGroup(group);
+  plat::input::GamepadState down;
+  down.buttons = 0x1000;  // the platform's bottom face button: pad button 9
+  in::SetGamepadState(0, down);
+  Frame();
+  Frame();
+  Frame();
+  in::SetGamepadState(0, plat::input::GamepadState{});
+  Frame();
+  EXPECT_EQ(group->seen, (std::vector<uint8_t>{3, 1, 1, 4}));
+  // Hidden, the UI activates nothing.
+  manager_->SetVisible(false);
+  in::SetGamepadState(0, down);
+  Frame();
+  EXPECT_EQ(group->seen.size(), 4u);
+}
+
 // ---------------------------------------------------------------- the mouse
 
 int32_t g_cursorX = 0, g_cursorY = 0;

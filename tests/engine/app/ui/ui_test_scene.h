@@ -27,7 +27,8 @@ class UIScene : public EngineTest {
  protected:
   // width x height pixels; evenGlyph > 0 replaces the low-resolution font by
   // one whose every glyph is that wide and 16 high.
-  void Start(uint32_t width, uint32_t height, uint16_t evenGlyph = 0) {
+  // With `gamepad`, a pad is attached as user 0 and opened.
+  void Start(uint32_t width, uint32_t height, uint16_t evenGlyph = 0, bool gamepad = false) {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
     plat::input::ResetInput();
@@ -56,12 +57,14 @@ class UIScene : public EngineTest {
     // The skin is a DDS file: the engine's own readers read it.
     NiImageConverter::SetImageConverter(new NiImageFileConverter);
     renderer_ = new NiHeadlessRenderer(width, height);
+    if (gamepad) plat::input::ConnectGamepad(0, plat::input::GamepadCaps{});
     NiDI8InputSystem::DI8CreateParams params;
     params.m_hWnd = 1;
     input_ = CreateDI8InputSystem(&params);
     ASSERT_TRUE(input_);
     input_->OpenKeyboard();
     input_->OpenMouse();
+    if (gamepad) ASSERT_TRUE(input_->OpenGamePad(8, 0));
     NiUIManager::Create();
     manager_ = NiUIManager::Get();
     ASSERT_TRUE(manager_);
