@@ -5,6 +5,8 @@
 // into glyph rectangles beside a loop over an array of glyph widths.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,7 +41,8 @@ void StartEngine() { static Engine engine; }
 struct UIWorld {
   explicit UIWorld(uint32_t count) {
     StartEngine();
-    root = std::filesystem::temp_directory_path() / "engine_ui_bench";
+    root =
+        std::filesystem::temp_directory_path() / ("engine_ui_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     BuildDemoUI(root.string());
     before = plat::DataRoot();

@@ -5,6 +5,8 @@
 // glyphs may stand in for the skin's low-resolution font.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,9 +35,12 @@ class UIScene : public EngineTest {
     plat::clock::Reset();
     plat::input::ResetInput();
     NiInputSystem::ResetProcessState();
+    // One folder per process and test: other builds run these tests beside us.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // parameterised tests' names hold slashes
     root_ = std::filesystem::path(::testing::TempDir()) /
-            ("ui_scene_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("ui_scene_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     ASSERT_TRUE(BuildDemoUI(root_.string()));
