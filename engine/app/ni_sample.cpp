@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "engine/app/ui/ni_ui_manager.h"
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "platform/log.h"
@@ -33,6 +35,10 @@ int32_t NiSample::GetSystemCursorCounter() { return g_systemCursorCounter; }
 NiSample::NiSample(const char* caption, uint32_t width, uint32_t height, bool useRenderFrame,
                    uint32_t menu, uint32_t paneCount, uint32_t bitDepth)
     : NiApplication(caption, width, height, useRenderFrame, menu, paneCount, bitDepth) {
+  m_kUISlot1.Initialize(this, &NiSample::DoNothing);
+  m_kUISlot2.Initialize(this, &NiSample::ToggleNavigationHelp);
+  m_kUISlot3.Initialize(this, &NiSample::CycleNavigationController);
+  m_kUISlot4.Initialize(this, &NiSample::QuitApplication);
   for (int i = 0; i < kSampleNameCount; ++i) m_akSampleNames[i] = kSampleNames[i];
   // The engine draws its own cursor, so the mouse is taken exclusively.
   m_bExclusiveMouse = true;
@@ -69,6 +75,8 @@ void NiSample::Terminate() {
   m_kHelpGroups.clear();
   m_spCursorClick = nullptr;
   m_spCursor = nullptr;
+  NiNavigationManager::Shutdown();
+  NiUIManager::Shutdown();
   NiApplication::Terminate();
 }
 
@@ -96,27 +104,97 @@ bool NiSample::CreateCursor() {
   return false;
 }
 
-bool NiSample::CreateUISystem() { return true; }
+bool NiSample::CreateUISystem() {
+  NiUIManager::Create();
+  NiUIManager* manager = NiUIManager::Get();
+  if (!manager) return false;
+  // The skin sits at the top of the data tree.
+  if (!manager->Initialize(m_spInputSystem, "UISkinFull.dds", m_spCursor)) {
+    plat::Log("sample: the UI could not be set up");
+    return false;
+  }
+  const float h = manager->GetCharacterHeight(), w = manager->GetCharacterWidth();
+  m_fUIElementHeight = 3.0f * h;
+  m_fUIElementWidth = std::min(25.0f * w, 0.4f);
+  m_fTitleHeight = 2.75f * h;
+  m_fLeftMargin = 1.5f * w;
+  m_fTopOffset = 0.5f * h + 2.75f * h;
+  if (m_bUIEnabled && !NiNavigationManager::Create()) return false;
+  manager->AddGamepadHotkey(12, &m_kUISlot1, NiUIInputFlag::kPressed, 0);
+  manager->AddKeyboardHotkey(44, &m_kUISlot1, NiUIInputFlag::kPressed, 0);
+  manager->SetVisible(false);
+  return true;
+}
 
 bool NiSample::CreateNavigationControllers() {
   if (!m_bUIEnabled) return true;
-  return false;  // no navigation manager
+  NiNavigationManager* navigation = NiNavigationManager::Get();
+  if (!navigation) return false;
+  const NiPoint3 up(m_afNavigationSettings[0], m_afNavigationSettings[1],
+                    m_afNavigationSettings[2]);
+  m_spFlyController = new NiFlyNavigationController(m_spCamera, m_spCamera, "\"Flying\" Mode",
+                                                    m_fNavigationScale, up, false, false);
+  m_spOrbitController =
+      new NiOrbitNavigationController(m_spCamera, "\"Orbiting\" Mode", m_fNavigationScale, up);
+  navigation->AddController(m_spFlyController);
+  navigation->AddController(m_spOrbitController);
+  return true;
 }
 
-bool NiSample::SetNavigationTarget(NiAVObject*, NiAVObject*, const NiPoint3&, float) {
-  // With the UI enabled the controllers would be aimed here; none exist yet.
+bool NiSample::SetNavigationTarget(NiAVObject* target, NiAVObject* reference, const NiPoint3& up,
+                                   float scale) {
+  if (!m_bUIEnabled) return true;
+  if (scale < 0.00001f) scale = 0.00001f;
+  if (m_spFlyController) {
+    m_spFlyController->SetUpAxis(up);
+    m_spFlyController->m_fDistance = scale;
+    m_spFlyController->SetControlledObject(target);
+    m_spFlyController->SetOrientationObject(reference);
+  }
+  if (m_spOrbitController) {
+    m_spOrbitController->m_fRadius = scale;
+    m_spOrbitController->SetControlledObject(target);
+    m_spOrbitController->SetUpAxis(up);
+  }
   return true;
 }
 
 bool NiSample::CreateLogWindow() {
-  // The "Output Log" group with its frame-rate and log labels is laid out
-  // here once the UI library is there; the lines come first without it.
+  NiUIManager* manager = NiUIManager::Get();
+  const float u = manager ? manager->GetCharacterWidth() : 0.0f;
+  const float v = manager ? manager->GetCharacterHeight() : 0.0f;
+  m_fTitleHeight = 2.75f * v;
+  m_fLeftMargin = 1.5f * u;
+  m_fTopOffset = 0.5f * v + m_fTitleHeight;
+  NiUIGroupPtr group = new NiUIGroup("Output Log", m_fTitleHeight, true);
+  const float w = std::min(35.0f * u, 0.45f);
+  const float h = float(m_uiLogLineCount) * v;
+  const float groupWidth = w + 2.0f * m_fLeftMargin;
+  float y = m_fTopOffset;
+  const NiColorA black{0.0f, 0.0f, 0.0f, 1.0f}, white{1.0f, 1.0f, 1.0f, 1.0f};
+  m_spFrameRateLabel = new NiUILabel("", black, white);
+  m_spFrameRateLabel->SetOffset(m_fLeftMargin, y);
+  m_spFrameRateLabel->SetSize(w, v);
+  group->AddChild(m_spFrameRateLabel);
+  y += 1.5f * v;
+  m_spLogLabel = new NiUILabel("", black, white);
+  m_spLogLabel->SetOffset(m_fLeftMargin, y);
+  m_spLogLabel->SetSize(w, h);
+  group->AddChild(m_spLogLabel);
+  y += h + v;
   AddLogLine(
       "To hide the log and all UI elements, press 'Z' on a keyboard or left analog stick press on "
       "a Gamepad.");
+  group->SetOffset(0.0f, 0.0f);
+  group->SetSize(groupWidth, y);
+  group->UpdateLayout();
+  if (manager) manager->AddGroup(group);
+  m_fLogWindowEndX = groupWidth;
+  m_fLogWindowEndY = y;
   if (m_bUIEnabled) {
     m_iNavigationLine = AddLogLine("");
-    ShowNavigationControllerType(nullptr);  // no navigation manager yet
+    NiNavigationManager* navigation = NiNavigationManager::Get();
+    ShowNavigationControllerType(navigation ? navigation->GetCurrentController() : nullptr);
   }
   return true;
 }
@@ -148,8 +226,20 @@ void NiSample::RebuildLog() {
     m_kLogText.append(m_kLogLines[i], 0, kRoom - std::min(kRoom, m_kLogText.size()));
   }
   if (m_kLogText.size() > kRoom) m_kLogText.resize(kRoom);
+  if (m_spLogLabel) {
+    m_spLogLabel->m_kText = m_kLogText;
+    m_spLogLabel->LayoutContents();
+  }
 }
-bool NiSample::FinishUISetup() { return true; }
+
+bool NiSample::FinishUISetup() {
+  NiUIManager* manager = NiUIManager::Get();
+  if (!manager) return true;
+  manager->PrepareRenderGroups();
+  if (manager->GetGroupCount() > 1)
+    if (NiUIGroup* group = manager->SetFocusedGroup(1)) group->UpdateLayout();
+  return true;
+}
 
 void NiSample::UpdateFrame() {
   NiApplication::UpdateFrame();
@@ -157,8 +247,18 @@ void NiSample::UpdateFrame() {
 }
 
 void NiSample::EndUpdate() {
-  // UI input, navigation and the frame-rate label join here with their parts.
+  if (NiUIManager* manager = NiUIManager::Get()) manager->UpdateInput();
+  if (m_bUIEnabled) {
+    if (NiNavigationManager* navigation = NiNavigationManager::Get()) navigation->Update();
+    if (m_spCamera) m_spCamera->Update(m_fAccumTime);
+  }
   NiApplication::EndUpdate();
+  if (m_spFrameRateLabel && m_iFrameCount % 30 == 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Frame Rate: %.1f", double(m_fFrameRate));
+    m_spFrameRateLabel->m_kText = text;
+    m_spFrameRateLabel->LayoutContents();
+  }
 }
 
 void NiSample::RenderFrame() {
@@ -187,9 +287,11 @@ void NiSample::RenderFrame() {
 
 bool NiSample::CreateFrame() {
   if (!NiApplication::CreateFrame()) return false;
-  // The UI manager's step waits for the UI library: it holds no click yet.
   NiPointer<NiDefaultClickRenderStep> uiStep = new NiDefaultClickRenderStep;
   uiStep->SetName(m_akSampleNames[kUIManagerStepName]);
+  NiUIManagerRenderClickPtr uiClick = new NiUIManagerRenderClick;
+  uiClick->SetName(m_akSampleNames[kUIManagerClickName]);
+  uiStep->AppendRenderClick(uiClick);
   m_spFrame->AppendRenderStep(uiStep);
   NiPointer<NiDefaultClickRenderStep> cursorStep = new NiDefaultClickRenderStep;
   cursorStep->SetName(m_akSampleNames[kCursorStepName]);
@@ -198,20 +300,42 @@ bool NiSample::CreateFrame() {
   return true;
 }
 
-void NiSample::RenderUIAndCursor() {}
+void NiSample::RenderUIAndCursor() {
+  if (NiUIManager* manager = NiUIManager::Get()) manager->Draw(m_spRenderer);
+  // The cursors draw themselves once their class is there.
+}
+
+namespace {
+// The help group of the current controller, by its index; none when absent.
+NiUIGroup* HelpGroup(const std::vector<NiUIGroup*>& groups, NiNavigationManager* navigation) {
+  const int32_t index = navigation ? navigation->GetCurrentIndex() : -1;
+  return index >= 0 && size_t(index) < groups.size() ? groups[size_t(index)] : nullptr;
+}
+}  // namespace
 
 void NiSample::CycleNavigationController() {
   if (!m_bUIEnabled) return;
-  ShowNavigationControllerType(nullptr);
+  NiNavigationManager* navigation = NiNavigationManager::Get();
+  if (NiUIGroup* help = HelpGroup(m_kHelpGroups, navigation)) help->SetVisible(false);
+  if (!navigation) return;
+  navigation->NextController();
+  if (NiUIGroup* help = HelpGroup(m_kHelpGroups, navigation))
+    help->SetVisible(m_bNavigationHelpShown);
+  ShowNavigationControllerType(navigation->GetCurrentController());
 }
 
-void NiSample::ShowNavigationControllerType(NiRefObject* controller) {
+void NiSample::ShowNavigationControllerType(NiNavigationController* controller) {
   if (!controller || m_iNavigationLine < 0) return;
+  char line[256];
+  std::snprintf(line, sizeof line, "Navigation Controller Type: %s", controller->GetName());
+  SetLogLine(uint32_t(m_iNavigationLine), line);
 }
 
 void NiSample::ToggleNavigationHelp() {
   if (!m_bUIEnabled) return;
   m_bNavigationHelpShown = !m_bNavigationHelpShown;
+  if (NiUIGroup* help = HelpGroup(m_kHelpGroups, NiNavigationManager::Get()))
+    help->SetVisible(m_bNavigationHelpShown);
 }
 
 bool NiSample::CreateShaderSystem() {

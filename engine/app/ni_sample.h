@@ -4,19 +4,17 @@
 // loading of shader parsers and libraries. The game's application derives
 // from it and keeps its data and the order of its virtual operations.
 //
-// Waiting for their own parts: the system cursor, the UI manager with its
-// groups and labels, the navigation manager and its controllers, and the
-// shadow manager. Until then no cursor is made (CreateCursor fails as a
-// missing cursor image does), the UI system makes nothing, and with the UI
-// enabled there is no navigation manager, so navigation creation fails.
-// The log window keeps its lines and their joined text; its group, labels
-// and layout, and the frame-rate label, wait for the UI library.
+// Waiting for their own parts: the system cursor and the shadow manager.
+// Until the cursor is there none is made (CreateCursor fails as a missing
+// cursor image does), so the UI runs without hover.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/app/ni_application.h"
+#include "engine/app/ui/ni_navigation_controller.h"
+#include "engine/app/ui/ni_ui_group.h"
 #include "engine/core/ni_render_frame.h"
 
 class NiShaderLibrary;
@@ -87,17 +85,16 @@ class NiSample : public NiApplication {
   virtual void SetUIEnabled(bool enabled) { m_bUIEnabled = enabled; }
   virtual bool GetUIEnabled() const { return m_bUIEnabled; }
   virtual void CycleNavigationController();
-  virtual void ShowNavigationControllerType(NiRefObject* controller);
+  virtual void ShowNavigationControllerType(NiNavigationController* controller);
 
   // The UI member slots' receivers: an empty one, then the help toggle (the
   // other two are CycleNavigationController and QuitApplication).
-  void DoNothing() {}
+  void DoNothing(uint8_t) {}
   void ToggleNavigationHelp();
 
   // The output log: lines in order, joined into the log label's text (each
   // followed by a line feed but the last; at most 1,023 characters, the
-  // rest cut off). Until the UI library is there the joined text is kept
-  // here in place of the label.
+  // rest cut off).
   int32_t AddLogLine(const char* text);
   bool SetLogLine(uint32_t index, const char* text);
   void RebuildLog();
@@ -118,26 +115,32 @@ class NiSample : public NiApplication {
   int32_t GetNavigationLine() const { return m_iNavigationLine; }
   float GetNavigationScale() const { return m_fNavigationScale; }
   bool GetNavigationHelpShown() const { return m_bNavigationHelpShown; }
+  NiUILabel* GetLogLabel() const { return m_spLogLabel; }
+  NiUILabel* GetFrameRateLabel() const { return m_spFrameRateLabel; }
+  NiFlyNavigationController* GetFlyController() const { return m_spFlyController; }
+  NiOrbitNavigationController* GetOrbitController() const { return m_spOrbitController; }
 
   // The system pointer's display counter: shown while it is 0 or more.
   static int32_t ShowSystemCursor(bool show);
   static int32_t GetSystemCursorCounter();
 
  protected:
-  NiPointer<NiRefObject> m_spOrbitController;
-  NiPointer<NiRefObject> m_spFlyController;
+  NiUIMemberSlot1<NiSample, uint8_t> m_kUISlot1;
+  NiUIMemberSlot0<NiSample> m_kUISlot2, m_kUISlot3, m_kUISlot4;
+  NiPointer<NiOrbitNavigationController> m_spOrbitController;
+  NiPointer<NiFlyNavigationController> m_spFlyController;
   uint32_t m_uiLogLineCount = 3;
   float m_fUIElementWidth = 0.0f, m_fUIElementHeight = 0.0f;
   float m_fTitleHeight = 0.0f, m_fLeftMargin = 0.0f, m_fTopOffset = 0.0f;
   float m_fLogWindowEndX = 0.0f, m_fLogWindowEndY = 0.0f;
-  NiPointer<NiRefObject> m_spLogLabel;
+  NiUILabelPtr m_spLogLabel;
   std::vector<std::string> m_kLogLines;
   std::string m_kLogText;
   int32_t m_iTotalLogLength = 0;
   int32_t m_iNavigationLine = -1;
-  NiPointer<NiRefObject> m_spFrameRateLabel;
+  NiUILabelPtr m_spFrameRateLabel;
   bool m_bNavigationHelpShown = false;
-  std::vector<void*> m_kHelpGroups;
+  std::vector<NiUIGroup*> m_kHelpGroups;
   NiPointer<NiRefObject> m_spCursor;
   NiCursorRenderClickPtr m_spCursorClick;
   float m_afNavigationSettings[3] = {0.0f, 0.0f, 1.0f};

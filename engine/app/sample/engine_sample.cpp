@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/app/ni_visual_tracker.h"
+#include "engine/app/ui/ni_ui_manager.h"
 #include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_material.h"
@@ -44,10 +45,7 @@ void SaveLastFrame(const NiEngineSample& sample) {
 }
 }  // namespace
 
-NiEngineSample::NiEngineSample() : NiSample(kCaption, 640, 480, true) {
-  // No UI library yet: the sample runs without the UI and its navigation.
-  SetUIEnabled(false);
-}
+NiEngineSample::NiEngineSample() : NiSample(kCaption, 640, 480, true) {}
 
 NiEngineSample::~NiEngineSample() = default;
 
@@ -58,6 +56,15 @@ bool NiEngineSample::Initialize() {
   SetVisualTrackersVisible(true);
   m_pkEntities = std::make_unique<NiSampleEntities>();
   m_pkEntities->Build();
+  // Both controllers aim along the scene camera's view, its second axis up,
+  // a few units out (the demo scene's boxes stand 20 units ahead); the
+  // orbiting one is taken up so the scripted keys orbit the camera.
+  if (!SetNavigationTarget(m_spCamera, m_spCamera, NiPoint3(0.0f, 1.0f, 0.0f), kNavigationScale))
+    return false;
+  CycleNavigationController();
+  // The UI starts hidden and nothing in the library shows it again: this
+  // program shows its output log.
+  if (NiUIManager* manager = NiUIManager::Get()) manager->SetVisible(true);
   return true;
 }
 
@@ -104,29 +111,30 @@ bool NiEngineSample::CreateScene() {
   return true;
 }
 
-NiInputSystem::CreateParams* NiEngineSample::GetInputSystemCreateParams() {
-  NiInputSystem::CreateParams* params = NiSample::GetInputSystemCreateParams();
-  NiPointer<NiInputActionMap> map = new NiInputActionMap;
-  // (action id, semantic, flags): space and W as booleans, the left
-  // button's presses and releases, the sideways move while it changes.
-  static constexpr uint32_t kActions[][3] = {
-      {1, NiInputSemantic::kKeyboard + 57, NiInputFlag::kBoolean},
-      {2, NiInputSemantic::kKeyboard + 17, NiInputFlag::kBoolean},
-      {3, NiInputSemantic::kMouseButtonFirst, 0},
-      {4, NiInputSemantic::kMouseAxisFirst, 0},
-      {5, NiInputSemantic::kPadButtonFirst + NiPadButton::kA, 0},
-  };
-  for (const auto& a : kActions) map->Add(new NiInputAction(a[0], a[1], a[2]));
-  params->m_spActionMap = map;
-  return params;
-}
-
 void NiEngineSample::UpdateFrame() {
   NiSample::UpdateFrame();
   if (m_spScene) m_spScene->Update(m_fAccumTime);
   if (m_spCamera) m_spCamera->Update(m_fAccumTime);
   if (m_pkEntities) m_pkEntities->Update(m_fAccumTime);
   m_ulDrawnTotal += m_uiObjectsDrawn;
+}
+
+namespace {
+uint32_t CountElements(NiUIBaseElement* element) {
+  if (!element) return 0;
+  uint32_t count = 1;
+  for (uint32_t i = 0; i < element->GetChildCount(); ++i)
+    count += CountElements(element->GetChild(i));
+  return count;
+}
+}  // namespace
+
+uint32_t NiEngineSample::CountUIElements() const {
+  const NiUIManager* manager = NiUIManager::Get();
+  uint32_t count = 0;
+  for (uint32_t i = 0; manager && i < manager->GetRenderGroupCount(); ++i)
+    count += CountElements(manager->GetRenderGroup(i));
+  return count;
 }
 
 uint64_t NiEngineSample::StateHash() const {
@@ -142,6 +150,18 @@ uint64_t NiEngineSample::StateHash() const {
     Mix(h, Bits(p.x));
     Mix(h, Bits(p.y));
     Mix(h, Bits(p.z));
+  }
+  if (m_spCamera) {
+    const NiTransform& eye = m_spCamera->GetWorldTransform();
+    Mix(h, Bits(eye.m_Translate.x));
+    Mix(h, Bits(eye.m_Translate.y));
+    Mix(h, Bits(eye.m_Translate.z));
+    for (int c = 0; c < 3; ++c) {
+      const NiPoint3 column = eye.m_Rotate.GetColumn(c);
+      Mix(h, Bits(column.x));
+      Mix(h, Bits(column.y));
+      Mix(h, Bits(column.z));
+    }
   }
   if (NiVisualTrackerRenderClick* click = GetVisualTrackerClick()) {
     NiRefList<NiVisualTracker>& trackers = click->GetTrackers();
@@ -160,6 +180,7 @@ uint64_t NiEngineSample::StateHash() const {
 std::string NiEngineSample::SummaryLine() const {
   const NiVisualTrackerRenderClick* click = GetVisualTrackerClick();
   NiRenderer* renderer = NiRenderer::GetRenderer();
+  const NiUIManager* manager = NiUIManager::Get();
   const NiFragmentMaterialCounts made =
       CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
   uint32_t assets = 0, clones = 0;
@@ -167,13 +188,14 @@ std::string NiEngineSample::SummaryLine() const {
   char line[320];
   std::snprintf(
       line, sizeof line,
-      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ent=%u/%u/%u/%u "
-      "state=%016" PRIx64,
+      "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ui=%u/%" PRIu64
+      " ent=%u/%u/%u/%u state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
       m_spInputSystem ? m_spInputSystem->GetOpenDeviceCount() : 0u,
-      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u,
+      m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, CountUIElements(),
+      manager ? manager->GetEmittedCount() : uint64_t(0),
       m_pkEntities ? m_pkEntities->GetEntityCount() : 0u,
       m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones, StateHash());
   return line;

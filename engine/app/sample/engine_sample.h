@@ -2,7 +2,10 @@
 // The engine's own sample program: an NiSample application on the demo
 // tree's engine scene, drawn through the application's render frame with
 // the two default trackers shown over it, run by the engine's own frame step
-// (the game drives its frames itself, so only this program shows that step).
+// (the game drives its frames itself, so only this program shows that step),
+// with the output log in the top-left corner and the camera orbited by the
+// scripted input. The UI takes the devices' own state, so no action map is
+// installed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,19 +32,18 @@ class NiEngineSample : public NiSample {
   // The demo tree has no cursor image: the sample runs without a cursor.
   bool CreateCursor() override { return true; }
   void UpdateFrame() override;
-  // The application's parameters with a small action map: the demo
-  // player's keys, the left mouse button and the mouse's sideways move.
-  NiInputSystem::CreateParams* GetInputSystemCreateParams() override;
-
   // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P
-  // input=O/Q ent=E/C/A/K state=...": the default material's descriptors
-  // asked, shaders kept and programs made; the input devices open and the
-  // action reports queued; the entities, their components, the assets loaded
-  // and the clones handed out.
+  // input=O/Q ui=E/S ent=E/C/A/K state=...": the default material's
+  // descriptors asked, shaders kept and programs made; the input devices open
+  // and the action reports queued; the UI's elements and the signals its
+  // input emitted; the entities, their components, the assets loaded and the
+  // clones handed out. The state hash takes the camera's place.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }
   const NiSampleEntities* GetEntities() const { return m_pkEntities.get(); }
+  uint32_t CountUIElements() const;
+  static constexpr float kNavigationScale = 4.0f;
 
  private:
   uint64_t m_ulDrawnTotal = 0;

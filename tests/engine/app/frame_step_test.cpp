@@ -189,11 +189,18 @@ TEST_F(FrameStepTest, TheSampleAddsTheUIStepThenTheCursorStepLast) {
     }
     bool CreateInputSystem() override { return true; }
     bool CreateCursor() override { return true; }
+    // The UI's own set-up has its tests; the frame's steps are the point here.
+    bool CreateUISystem() override { return true; }
   } app;
   ASSERT_TRUE(app.Initialize());
   NiRefList<NiRenderStep>& steps = app.GetRenderFrame()->GetRenderSteps();
   ASSERT_EQ(steps.GetSize(), 5u);
   EXPECT_STREQ(steps.GetAt(3)->GetName(), "NiSample UI Manager Render Step");
+  NiRenderClick* ui =
+      static_cast<NiDefaultClickRenderStep*>(steps.GetAt(3))->GetRenderClicks().GetAt(0);
+  ASSERT_TRUE(ui);
+  EXPECT_STREQ(ui->GetClassRecord()->GetName(), "NiUIManagerRenderClick");
+  EXPECT_STREQ(ui->GetName(), "NiSample UI Manager Render Click");
   EXPECT_STREQ(steps.GetAt(4)->GetName(), "NiSample Cursor Render Step");
   EXPECT_EQ(static_cast<NiDefaultClickRenderStep*>(steps.GetAt(4))->GetRenderClicks().GetAt(0),
             app.GetCursorClick());

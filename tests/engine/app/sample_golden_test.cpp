@@ -30,6 +30,7 @@
 #include "platform/window_control.h"
 #include "tests/render/golden_picture.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/ui_border_writer.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   std::filesystem::create_directories(root / "data" / "models");
   std::filesystem::create_directories(root / "data" / "Shaders");
   ASSERT_TRUE(BuildDemoScenes((root / "data").string()));
+  ASSERT_TRUE(BuildDemoUI((root / "data").string()));
   struct Restore {
     std::string dataRoot = plat::DataRoot();
     std::filesystem::path folder = std::filesystem::current_path();

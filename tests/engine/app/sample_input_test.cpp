@@ -25,6 +25,7 @@
 #include "platform/paths_control.h"
 #include "platform/window_control.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/ui_border_writer.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::string RunWithScript(const std::string& name, const std::string& script) {
   std::filesystem::create_directories(root / "data" / "models");
   std::filesystem::create_directories(root / "data" / "Shaders");
   EXPECT_TRUE(BuildDemoScenes((root / "data").string()));
+  EXPECT_TRUE(BuildDemoUI((root / "data").string()));
   const std::string scriptPath = (root / "input.txt").string();
   std::ofstream(scriptPath) << script;
   struct Restore {
@@ -85,7 +87,18 @@ int Field(const std::string& line, const char* key) {
 TEST(EngineSampleInput, WithoutEscapeTheSampleRunsToItsQuitTime) {
   const std::string line = RunWithScript("sample_no_escape", "# nothing\n");
   EXPECT_EQ(Field(line, "frames="), 600) << line;
-  EXPECT_NE(line.find(" input=2/0 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" input=2/0 ui=5/0 "), std::string::npos) << line;
+}
+
+// The output log's window holds five elements; W held for half a second
+// orbits the camera forward, one step a frame, each an emitted signal.
+TEST(EngineSampleInput, HeldKeysDriveTheOrbitingCamera) {
+  const std::string still = RunWithScript("sample_still", "# nothing\n");
+  const std::string moved = RunWithScript("sample_orbit", "1000 key 17 down\n1500 key 17 up\n");
+  const int signals = Field(moved, " ui=5/");
+  EXPECT_GE(signals, 29) << moved;
+  EXPECT_LE(signals, 32) << moved;
+  EXPECT_NE(still.substr(still.find("state=")), moved.substr(moved.find("state=")));
 }
 
 TEST(EngineSampleInput, AScriptedEscapeEndsTheSampleEarly) {
@@ -96,8 +109,8 @@ TEST(EngineSampleInput, AScriptedEscapeEndsTheSampleEarly) {
   const int frames = Field(line, "frames=");
   EXPECT_GT(frames, 100) << line;
   EXPECT_LT(frames, 140) << line;
-  // Space went down and up: two reports queued.
-  EXPECT_NE(line.find(" input=2/2 "), std::string::npos) << line;
+  // The UI reads the devices themselves: no action map, no reports.
+  EXPECT_NE(line.find(" input=2/0 "), std::string::npos) << line;
 }
 
 TEST(EngineSampleInput, StartAndSelectHeldOnAPadEndTheSample) {
