@@ -23,6 +23,7 @@
 #include "platform/window_control.h"
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/ui_border_writer.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class SampleEntitiesTest : public ::testing::Test {
     std::filesystem::create_directories(root_ / "data" / "Shaders");
     ASSERT_TRUE(BuildDemoScenes((root_ / "data").string()));
     ASSERT_TRUE(BuildDemoActor((root_ / "data").string()));
+    ASSERT_TRUE(BuildDemoUI((root_ / "data").string()));
     dataRoot_ = plat::DataRoot();
     folder_ = std::filesystem::current_path();
     plat::SetDataRoot((root_ / "data").string());
