@@ -334,6 +334,12 @@ int32_t AIProvider::TrimRoadRouteStart(float x, float y, int32_t* nodes, int32_t
   return left;
 }
 
+bool AIProvider::VehicleOnMarkedRoadLink(uint8_t status, int32_t current, int32_t next,
+                                         int32_t previous) {
+  const int32_t nodes[3] = {current, next, previous};
+  return CPathNetwork::IsVehicleOnHeldLink(static_cast<uint8_t>(status << 3), nodes);
+}
+
 // The population's live counts follow every counted ped.
 void AIProvider::PopulationPedCreated(int32_t model, bool counted) {
   CPopulationManager::OnPedCreated(model, counted);

@@ -34,6 +34,8 @@ class AIProvider : public AIService {
                         float maxDistance, CEntity* driver, int32_t* outNodes,
                         int32_t maxNodes) override;
   int32_t TrimRoadRouteStart(float x, float y, int32_t* nodes, int32_t count) override;
+  bool VehicleOnMarkedRoadLink(uint8_t status, int32_t current, int32_t next,
+                               int32_t previous) override;
   // Ped creation, the ped commands and the missions ask of the population:
   void PopulationPedCreated(int32_t model, bool counted) override;
   void PopulationPedDestroyed(int32_t model, bool counted) override;

@@ -245,6 +245,12 @@ class AIService {
                                 CEntity* /*driver*/, int32_t* /*outNodes*/, int32_t /*maxNodes*/) {
     return 0;
   }
+  // The vehicle in the status drives a road link marked as held (the autopilot's current node
+  // to its next or previous one).
+  virtual bool VehicleOnMarkedRoadLink(uint8_t /*status*/, int32_t /*current*/, int32_t /*next*/,
+                                       int32_t /*previous*/) {
+    return false;
+  }
   // Drops a route's first node when (x, y) lies between its first two; the count left.
   virtual int32_t TrimRoadRouteStart(float /*x*/, float /*y*/, int32_t* /*nodes*/, int32_t count) {
     return count;
