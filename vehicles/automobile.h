@@ -138,6 +138,13 @@ class CAutomobile : public CVehicle {
   // Swings a door, the bonnet or the boot to a share of its open angle.
   void OpenDoor(int32_t component, int32_t door, float ratio) override;
   void SoundHorn() override;
+  // A go-kart's or mower's collision: eight spheres from its wheel frames; `out` takes the
+  // model's bounds.
+  bool BuildPoseCollision(CColModel* out) override;
+  // Wheel spheres (raised 0.35) and four body spheres between them, from the wheel frames'
+  // local positions and the model's wheel size.
+  static void ComputePoseSpheres(const CVector& lf, const CVector& lb, const CVector& rf,
+                                 const CVector& rb, float wheelSize, CColSphere out[8]);
   // An AI car held up by a vehicle or a ped, standing almost still, hoots at most every 3 s.
   void UpdateAutoHorn();
   // The horn a model sounds; null for none.

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
 #include "vehicles/automobile.h"
 #include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
 
 namespace {
 
@@ -78,6 +81,49 @@ void CAutomobile::OpenDoor(int32_t component, int32_t door, float ratio) {
                            rwCOMBINEREPLACE);
   frame->transform.translation = kept;
   RwTransformFrame::MarkDirty(frame);
+}
+
+void CAutomobile::ComputePoseSpheres(const CVector& lf, const CVector& lb, const CVector& rf,
+                                     const CVector& rb, float w, CColSphere out[8]) {
+  const CVector wheels[4] = {lf, lb, rf, rb};
+  for (int32_t i = 0; i < 4; ++i)
+    out[i].Set(w / 2.0f, wheels[i] + CVector(0.0f, 0.0f, 0.35f), 38, 0);
+  const CVector body[4] = {0.5f * (lf + rf), 0.5f * (lf + lb), 0.5f * (rf + rb), 0.5f * (lb + rb)};
+  for (int32_t i = 0; i < 4; ++i) {
+    CVector c = body[i];
+    c.z += 0.7f * w + 0.35f;
+    c.x *= 0.6f;
+    out[4 + i].Set(0.75f * w, c, 38, 0);
+  }
+}
+
+bool CAutomobile::BuildPoseCollision(CColModel* out) {
+  CColModel* col = GetColModel();
+  const CBaseModelInfo* base = GetModelInfo();
+  const auto* info = base && base->kind == kModelInfoVehicle
+                         ? static_cast<const CVehicleModelInfo*>(base)
+                         : nullptr;
+  if (col && col->data) {
+    auto local = [&](int32_t id) {
+      return components[id] ? components[id]->transform.translation : CVector();
+    };
+    void* block = MemAllocate(8 * sizeof(CColSphere));
+    if (block) {
+      auto* spheres = static_cast<CColSphere*>(block);
+      for (int32_t i = 0; i < 8; ++i) new (&spheres[i]) CColSphere();
+      ComputePoseSpheres(local(kCarWheelLF), local(kCarWheelLB), local(kCarWheelRF),
+                         local(kCarWheelRB), info ? info->wheelScale : 0.0f, spheres);
+      MemFree(col->data->spheres);
+      col->data->spheres = spheres;
+      col->data->numSpheres = 8;
+    }
+  }
+  if (out && col) {
+    out->boundingSphere = col->boundingSphere;
+    out->boundingMin = col->boundingMin;
+    out->boundingMax = col->boundingMax;
+  }
+  return true;
 }
 
 // The models' horns; any other model has none.

@@ -539,4 +539,26 @@ TEST_F(AutomobileTest, HornsByModelAndTheirPace) {
   EXPECT_EQ(c->lastHornTime, 23001u);
 }
 
+TEST(CarPoseCollision, WheelSpheresAndBodySpheresBetweenThem) {
+  const CVector lf(0.5f, 0.6f, 0.1f), lb(0.5f, -0.6f, 0.1f), rf(-0.5f, 0.6f, 0.1f),
+      rb(-0.5f, -0.6f, 0.1f);
+  const float w = 0.4f;
+  CColSphere s[8];
+  CAutomobile::ComputePoseSpheres(lf, lb, rf, rb, w, s);
+  const CVector centres[8] = {
+      CVector(0.5f, 0.6f, 0.45f),         CVector(0.5f, -0.6f, 0.45f),
+      CVector(-0.5f, 0.6f, 0.45f),        CVector(-0.5f, -0.6f, 0.45f),
+      CVector(0.0f, 0.6f, 0.1f + 0.63f),  CVector(0.3f, 0.0f, 0.1f + 0.63f),
+      CVector(-0.3f, 0.0f, 0.1f + 0.63f), CVector(0.0f, -0.6f, 0.1f + 0.63f),
+  };
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(s[i].centre.x, centres[i].x, 1e-5f) << i;
+    EXPECT_NEAR(s[i].centre.y, centres[i].y, 1e-5f) << i;
+    EXPECT_NEAR(s[i].centre.z, centres[i].z, 1e-5f) << i;
+    EXPECT_FLOAT_EQ(s[i].radius, i < 4 ? 0.2f : 0.3f) << i;
+    EXPECT_EQ(s[i].surface, 38) << i;
+    EXPECT_EQ(s[i].piece, 0) << i;
+  }
+}
+
 }  // namespace
