@@ -1,5 +1,7 @@
 #include "ai/ai_provider.h"
 
+#include <algorithm>
+
 #include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/route_planner.h"
@@ -263,6 +265,79 @@ bool AIProvider::FindNearestRoadNode(const CVector& from, CVector& node) {
                                                      999999.875f, true, true, false);
   if (n) node = n->GetPosition();
   return n != nullptr;
+}
+
+// Only road nodes answer: the autopilot never drives on a sidewalk.
+bool AIProvider::RoadNodeRecord(int32_t node, RoadNodeFacts& out) {
+  const CPathNode* n = CPathNetwork::Node(node);
+  if (!n || !n->IsRoadNode()) return false;
+  const CVector p = n->GetPosition();
+  out.x = p.x;
+  out.y = p.y;
+  out.z = p.z;
+  out.flags = n->flags1;
+  out.speed = static_cast<uint8_t>(n->GetSpeed());
+  out.density = static_cast<uint8_t>(n->GetDensity());
+  out.linkCount = std::min(n->GetLinkCount(), 16);
+  for (int32_t i = 0; i < out.linkCount; ++i) {
+    out.neighbours[i] = n->GetNeighbourIndex(i);
+    out.links[i] = n->GetLinkId(i);
+  }
+  return true;
+}
+
+bool AIProvider::RoadLinkRecord(int32_t link, RoadLinkFacts& out) {
+  const CRoadLinkInfo* l = CPathNetwork::RoadLink(link);
+  if (!l) return false;
+  out.midX = l->midX;
+  out.midY = l->midY;
+  out.lowerNode = l->lowerNode;
+  out.dirX = l->dirX;
+  out.dirY = l->dirY;
+  out.lanes = l->lanes;
+  out.median = l->width;
+  return true;
+}
+
+int32_t AIProvider::FindRoadNodeForVehicle(const CVector& at, const CVector& forward) {
+  const CPathNode* n =
+      CPathNetwork::FindNearestNodeFacing(at.x, at.y, at.z, 0, forward.x, forward.y);
+  return n ? n->GetIndex() : -1;
+}
+
+namespace {
+constexpr int32_t kRoadRouteMaxNodes = 32;
+}  // namespace
+
+int32_t AIProvider::PlanRoadRoute(const CVector& from, int32_t fromNode, const CVector& to,
+                                  int32_t toNode, float maxDistance, CEntity* driver,
+                                  int32_t* outNodes, int32_t maxNodes) {
+  if (!outNodes || maxNodes <= 0) return 0;
+  CPathNode* list[kRoadRouteMaxNodes] = {};
+  int16_t count = 0;
+  float cost = 0.0f;
+  CPathNetwork::FindRoute(0, from, fromNode, to, toNode, maxDistance, driver, list, &count,
+                          static_cast<int16_t>(std::min(maxNodes, kRoadRouteMaxNodes)), &cost);
+  const int32_t n = std::clamp<int32_t>(count, 0, std::min(maxNodes, kRoadRouteMaxNodes));
+  for (int32_t i = 0; i < n; ++i) outNodes[i] = list[i] ? list[i]->GetIndex() : -1;
+  return n;
+}
+
+int32_t AIProvider::TrimRoadRouteStart(float x, float y, int32_t* nodes, int32_t count) {
+  if (!nodes || count < 2) return count;
+  CPathNode* list[kRoadRouteMaxNodes] = {};
+  const int32_t n = std::min(count, kRoadRouteMaxNodes);
+  for (int32_t i = 0; i < n; ++i) list[i] = CPathNetwork::Node(nodes[i]);
+  int16_t left = static_cast<int16_t>(n);
+  CPathNetwork::TrimRouteStart(x, y, list, &left);
+  for (int32_t i = 0; i < left; ++i) nodes[i] = list[i] ? list[i]->GetIndex() : -1;
+  return left;
+}
+
+bool AIProvider::VehicleOnMarkedRoadLink(uint8_t status, int32_t current, int32_t next,
+                                         int32_t previous) {
+  const int32_t nodes[3] = {current, next, previous};
+  return CPathNetwork::IsVehicleOnHeldLink(static_cast<uint8_t>(status << 3), nodes);
 }
 
 // The population's live counts follow every counted ped.

@@ -26,6 +26,16 @@ class AIProvider : public AIService {
   bool LaneOffset(const void* from, const void* to, CVector& out) override;
   bool FindNearestPedNode(const CVector& from, CVector& node) override;
   bool FindNearestRoadNode(const CVector& from, CVector& node) override;
+  // The vehicles' autopilot reads the road network by index:
+  bool RoadNodeRecord(int32_t node, RoadNodeFacts& out) override;
+  bool RoadLinkRecord(int32_t link, RoadLinkFacts& out) override;
+  int32_t FindRoadNodeForVehicle(const CVector& at, const CVector& forward) override;
+  int32_t PlanRoadRoute(const CVector& from, int32_t fromNode, const CVector& to, int32_t toNode,
+                        float maxDistance, CEntity* driver, int32_t* outNodes,
+                        int32_t maxNodes) override;
+  int32_t TrimRoadRouteStart(float x, float y, int32_t* nodes, int32_t count) override;
+  bool VehicleOnMarkedRoadLink(uint8_t status, int32_t current, int32_t next,
+                               int32_t previous) override;
   // Ped creation, the ped commands and the missions ask of the population:
   void PopulationPedCreated(int32_t model, bool counted) override;
   void PopulationPedDestroyed(int32_t model, bool counted) override;

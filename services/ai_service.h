@@ -4,6 +4,28 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// A road node as the vehicles' autopilot reads it.
+struct RoadNodeFacts {
+  float x = 0.0f, y = 0.0f, z = 0.0f;  // from the stored eighths
+  uint8_t flags = 0;    // links in the low 4 bits; 0x10 dead end, 0x20 and 0x40 switched off, 0x80
+                        // between levels
+  uint8_t speed = 0;    // 0-3
+  uint8_t density = 0;  // 0-15
+  int32_t linkCount = 0;
+  int32_t neighbours[16] = {};  // node index per slot
+  int32_t links[16] = {};       // road link index per slot; -1 none
+};
+
+// A road link: its midpoint, its lower-indexed end, its direction from that end towards the
+// other (hundredths), its lanes (bits 0-2 towards the lower end, 3-5 away from it) and median.
+struct RoadLinkFacts {
+  int16_t midX = 0, midY = 0;  // eighths
+  int32_t lowerNode = -1;
+  int8_t dirX = 0, dirY = 0;
+  uint8_t lanes = 0;
+  uint8_t median = 0;
+};
+
 class AIService {
  public:
   virtual ~AIService() = default;
@@ -208,6 +230,31 @@ class AIService {
   virtual bool FindNearestRoadNode(const CVector& /*from*/, CVector& /*node*/) { return false; }
   // The path network's step of the world's frame.
   virtual void ProcessPaths() {}
+  // The vehicles' autopilot asks of the road network (nodes and links by index; none without
+  // a network, so no vehicle is put on a road):
+  virtual bool RoadNodeRecord(int32_t /*node*/, RoadNodeFacts& /*out*/) { return false; }
+  virtual bool RoadLinkRecord(int32_t /*link*/, RoadLinkFacts& /*out*/) { return false; }
+  // The road node nearest a vehicle for its heading; -1 none.
+  virtual int32_t FindRoadNodeForVehicle(const CVector& /*at*/, const CVector& /*forward*/) {
+    return -1;
+  }
+  // A route over the road nodes from `from` (start node, -1 the nearest) to `to` (end node, -1
+  // the nearest within `maxDistance`), at most `maxNodes` written; the count written.
+  virtual int32_t PlanRoadRoute(const CVector& /*from*/, int32_t /*fromNode*/,
+                                const CVector& /*to*/, int32_t /*toNode*/, float /*maxDistance*/,
+                                CEntity* /*driver*/, int32_t* /*outNodes*/, int32_t /*maxNodes*/) {
+    return 0;
+  }
+  // The vehicle in the status drives a road link marked as held (the autopilot's current node
+  // to its next or previous one).
+  virtual bool VehicleOnMarkedRoadLink(uint8_t /*status*/, int32_t /*current*/, int32_t /*next*/,
+                                       int32_t /*previous*/) {
+    return false;
+  }
+  // Drops a route's first node when (x, y) lies between its first two; the count left.
+  virtual int32_t TrimRoadRouteStart(float /*x*/, float /*y*/, int32_t* /*nodes*/, int32_t count) {
+    return count;
+  }
   // A restart drops the stimuli and the population.
   virtual void ClearStimuli() {}
   virtual void ClearPopulation() {}

@@ -14,6 +14,7 @@
 namespace {
 int32_t g_automobileTypeId = 0;
 constexpr int32_t kTypeGoKart = 7;
+constexpr int32_t kTypeMower = 6;
 constexpr uint32_t kGroundQueryFlags = 0x1;
 
 CVehicleModelInfo* VehicleModel(int32_t index) {
@@ -155,6 +156,8 @@ void CAutomobile::SetupSuspensionLines() {
   for (int32_t i = 0; i < 4; ++i)
     if (!info->GetWheelPosition(i, &wheel[i])) wheel[i] = CVector();
   SetupSuspensionLinesFrom(wheel, info->wheelScale);
+  const int32_t type = GetVehicleType();
+  if (type == kTypeGoKart || type == kTypeMower) BuildPoseCollision(nullptr);
 }
 
 void CAutomobile::SetupSuspensionLinesFrom(const CVector dummies[4], float D) {

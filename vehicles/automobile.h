@@ -3,6 +3,7 @@
 // its six opening parts, the frames of its model's components, its physics step and its tyres.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "app/core/vector.h"
 #include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
@@ -132,6 +133,22 @@ class CAutomobile : public CVehicle {
   void RemoveReferencesTo(CEntity* entity) override;
   float GetHeightAboveRoad() const override { return heightAboveRoad; }
   void PlaceAt(float x, float y, float z, float heading) override;
+  void GetComponentPosition(int32_t component, CVector& out) const override;
+  void PoseComponents(int32_t component, float x, float y, float z) override;
+  // Swings a door, the bonnet or the boot to a share of its open angle.
+  void OpenDoor(int32_t component, int32_t door, float ratio) override;
+  void SoundHorn() override;
+  // A go-kart's or mower's collision: eight spheres from its wheel frames; `out` takes the
+  // model's bounds.
+  bool BuildPoseCollision(CColModel* out) override;
+  // Wheel spheres (raised 0.35) and four body spheres between them, from the wheel frames'
+  // local positions and the model's wheel size.
+  static void ComputePoseSpheres(const CVector& lf, const CVector& lb, const CVector& rf,
+                                 const CVector& rb, float wheelSize, CColSphere out[8]);
+  // An AI car held up by a vehicle or a ped, standing almost still, hoots at most every 3 s.
+  void UpdateAutoHorn();
+  // The horn a model sounds; null for none.
+  static const char* HornSound(HashID model);
   // The wheels' compressions, their rotation and the damage.
   uint64_t MixOwnState(uint64_t h, HashMixer mix) const override;
 

@@ -110,11 +110,13 @@ void CAutomobile::ProcessControl() {
       const CVector& f = GetMatrix().forward;
       const float roll = -DotProduct(f, moveSpeed) / 0.35f * dt;
       for (float& r : wheelRotation) r += roll;
+      UpdateAutoHorn();
       if (hornCounter > 0) --hornCounter;
       flags2 &= static_cast<uint8_t>(~kVehFlags2Touched);
       return;
     }
     case kStatusAISteered:
+      UpdateAutoHorn();
       ApplySoftGroundDrag(false);
       break;
     default: {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "acttree/nodes/butes_sets.h"
+#include "app/core/general_maths.h"
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
@@ -227,9 +228,42 @@ void CBike::RemoveReferencesTo(CEntity* entity) {
 }
 
 void CBike::PlaceAt(float x, float y, float z, float heading) {
-  // Without the world's ground query the bike keeps the given point and heading.
+  const float a = WrapAngle(heading);
+  CMatrix M;
+  M.SetIdentity();
+  M.RotateZ(a);
+  M.position = CVector(x, y, z);
+  const CColModel* col = GetColModel();
+  if (col && col->data && col->data->spheres && col->data->numSpheres > 2) {
+    // The wheel spheres, the front one first.
+    CVector front = col->data->spheres[0].centre, rear = col->data->spheres[2].centre;
+    if (rear.y > front.y) std::swap(front, rear);
+    const CVector f = TransformPoint(M, front), r = TransformPoint(M, rear);
+    bool foundFront = false, foundRear = false;
+    const float gf = CWorld::GetGroundHeightBelow(f.x, f.y, z + 1.0f, &foundFront, 0x1);
+    const float gr = CWorld::GetGroundHeightBelow(r.x, r.y, z + 1.0f, &foundRear, 0x1);
+    if (foundFront && foundRear) {
+      const CVector groundFront(f.x, f.y, gf);
+      CVector F = groundFront - CVector(r.x, r.y, gr);
+      F.Normalise();
+      CVector R = CrossProduct(F, CVector(0.0f, 0.0f, 1.0f));
+      R.Normalise();
+      CVector U = CrossProduct(R, F);
+      U.Normalise();
+      CMatrix placed;
+      placed.SetIdentity();
+      placed.right = R;
+      placed.forward = F;
+      placed.up = U;
+      // The tyre's bottom under the front wheel stands on the front ground point.
+      const float drop = 0.1f + 0.5f * wheelSize;
+      placed.position = groundFront - (front.x * R + front.y * F + (front.z - drop) * U);
+      SetMatrix(placed, true);
+      return;
+    }
+  }
   SetPositionXYZ(x, y, z);
-  SetHeading(heading);
+  SetHeading(a);
 }
 
 void CBike::SoundHorn() {

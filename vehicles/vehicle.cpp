@@ -131,7 +131,8 @@ void CVehicle::operator delete(void* p) {
 
 // --- Life --------------------------------------------------------------------------------------
 
-CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind) {
+CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
+    : autopilot(CFrameTimer::m_gameTimeMs) {
   SetType(kEntityTypeVehicle);
   controlValues[0] = 0.5f;
   createdBy = createdByKind;
@@ -151,7 +152,8 @@ CVehicle::~CVehicle() {
   }
   SetEntitySafeReference(&collisionPartner, nullptr);
   SetEntitySafeReference(&owner, nullptr);
-  SetEntitySafeReference(&autopilot.target, nullptr);
+  SetEntitySafeReference(&autopilot.targetEntity, nullptr);
+  SetEntitySafeReference(&autopilot.targetReference, nullptr);
   for (VehicleSeat& s : seats) s.ClearReferences();
 }
 
@@ -171,10 +173,11 @@ void CVehicle::ResetState() {
   flags3 = static_cast<uint8_t>((flags3 & ~0x2F) | kVehFlags3NoNISHiding);
   SetEntitySafeReference(&owner, nullptr);
   doorLockState = 1;
-  autopilot.stateBytes[0] = autopilot.stateBytes[1] = 0;
-  autopilot.options = static_cast<uint8_t>(autopilot.options & ~0x14);
-  autopilot.startTime = CFrameTimer::m_gameTimeMs;
-  autopilot.afterOptions = 20;
+  autopilot.order = 0;
+  autopilot.manoeuvre = 0;
+  autopilot.flags = static_cast<uint8_t>(autopilot.flags & ~0x14);
+  autopilot.curveStart = CFrameTimer::m_gameTimeMs;
+  autopilot.arriveDistance = 20;
   damagedByPlayer = 0;
   firstUseCounted = 0;
   SetEntitySafeReference(&collisionPartner, nullptr);
@@ -367,10 +370,7 @@ uint64_t CVehicle::HashState(uint64_t h) {
       const int32_t who = s.occupant && peds ? peds->GetIndex(s.occupant) : -1;
       h = Mix(h, &who, sizeof(who));
     }
-    const CRoadDriver& a = v->autopilot;
-    const int32_t orders[2] = {a.order, a.manoeuvre};
-    h = Mix(h, orders, sizeof(orders));
-    h = Mix(h, &a.cruiseSpeed, sizeof(a.cruiseSpeed));
+    h = v->autopilot.Hash(h, Mix);
     h = v->MixOwnState(h, Mix);
   }
   return h;

@@ -125,7 +125,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   virtual void ProcessControlInputs() {}
   virtual void GetComponentPosition(int32_t /*component*/, CVector& /*out*/) const {}
   virtual bool HasComponent(int32_t /*component*/) const { return false; }
-  virtual void PoseComponents() {}
+  // Turns a component frame about x, then y, then z (degrees).
+  virtual void PoseComponents(int32_t /*component*/, float /*x*/, float /*y*/, float /*z*/) {}
   virtual void OpenDoor(int32_t /*doorComponent*/, int32_t /*doorIndex*/, float /*value*/) {}
   virtual int32_t Slot47() const { return 0; }
   virtual void RemoveReferencesTo(CEntity* entity) = 0;

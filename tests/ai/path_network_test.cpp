@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_provider.h"
 #include "app/game_state.h"
 #include "platform/crand.h"
 #include "tests/support/temp_data_root.h"
@@ -424,6 +425,35 @@ TEST_F(PathNetworkTest, RandomPointStaysOnTheNodeDisc) {
     EXPECT_LE(p.Magnitude2D(), 2.0f + 1e-4f);
   }
   EXPECT_NEAR(CPathNetwork::RandomPointNearNode(N(0), 0xff00).x, 2.0f, 1e-4f);
+}
+
+TEST_F(PathNetworkTest, TheAutopilotReadsRoadNodesAndLinksByIndex) {
+  Load(kHandGrids);
+  AIProvider ai;
+  RoadNodeFacts n;
+  ASSERT_TRUE(ai.RoadNodeRecord(7, n));
+  EXPECT_FLOAT_EQ(n.y, 10.0f);
+  EXPECT_EQ(n.linkCount, 1);
+  EXPECT_EQ(n.flags & 0x0f, 1);
+  EXPECT_EQ(n.neighbours[0], 3);
+  EXPECT_EQ(n.links[0], 0);
+  EXPECT_FALSE(ai.RoadNodeRecord(8, n));  // a sidewalk node
+  EXPECT_FALSE(ai.RoadNodeRecord(-1, n));
+  RoadLinkFacts l;
+  ASSERT_TRUE(ai.RoadLinkRecord(0, l));
+  EXPECT_EQ(l.lowerNode, 3);
+  EXPECT_EQ(l.lanes, 2 | (1 << 3));
+  EXPECT_EQ(l.median, 40);
+  EXPECT_EQ(l.midY, 40);
+  EXPECT_EQ(l.dirY, 100);
+  EXPECT_FALSE(ai.RoadLinkRecord(1, l));
+
+  Load(WriteGrids(Line(6, true)));
+  int32_t route[8] = {};
+  ASSERT_EQ(ai.PlanRoadRoute(CVector(), 0, CVector(), 5, 0.0f, nullptr, route, 3), 3);
+  EXPECT_EQ(route[0], 0);
+  EXPECT_EQ(route[2], 2);
+  EXPECT_EQ(ai.PlanRoadRoute(CVector(), 0, CVector(), 5, 0.0f, nullptr, route, 0), 0);
 }
 
 }  // namespace

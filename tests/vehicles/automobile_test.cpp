@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/core/frame_timer.h"
 #include "platform/crand.h"
+#include "render/objects/rw_objects.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
 
 namespace {
@@ -443,6 +448,117 @@ TEST_F(AutomobileDamageTest, AWreckTakesNoMoreDamage) {
   c->lastImpactImpulse = 500.0f;
   c->ProcessDamage();
   EXPECT_FLOAT_EQ(c->health, before);
+}
+
+struct HeardSounds : AudioService {
+  std::vector<std::string> names;
+  void PlaySoundAt(const char* name, const CVector&) override { names.push_back(name); }
+};
+
+TEST_F(AutomobileTest, ADoorOpensFlaggedAndClosingRepairsItsSwing) {
+  HeardSounds heard;
+  ScopedService<AudioService> audio{&heard};
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  RwTransformFrame* frame = RwTransformFrame::Create("door_lf");
+  RwMeshInstance* mesh = RwMeshInstance::Create();
+  RwBaseObject::AttachToFrame(mesh, frame);
+  frame->transform.translation = CVector(0.9f, 0.5f, 0.2f);
+  c->components[kCarDoorLF] = frame;
+  CarDoorState& d = c->doors[kCarDoorFrontLeft];
+
+  c->OpenDoor(kCarDoorLF, kCarDoorFrontLeft, 0.5f);
+  EXPECT_FLOAT_EQ(d.angle, 0.5f * d.GetOpenAngle());
+  EXPECT_TRUE(mesh->flags & 0x800);
+  ASSERT_EQ(heard.names, std::vector<std::string>({"Car_DoorOpen"}));
+  // Turned about its z axis only, where it was hung.
+  EXPECT_NEAR(frame->transform.rotation[0][0], std::cos(d.angle), 1e-5f);
+  EXPECT_NEAR(frame->transform.rotation[2][2], 1.0f, 1e-5f);
+  EXPECT_NEAR(frame->transform.translation.x, 0.9f, 1e-6f);
+  EXPECT_NEAR(frame->transform.translation.z, 0.2f, 1e-6f);
+
+  c->damage.SetDoorState(kCarDoorFrontLeft, 2);
+  c->OpenDoor(kCarDoorLF, kCarDoorFrontLeft, 0.0f);
+  EXPECT_EQ(c->damage.GetDoorState(kCarDoorFrontLeft), 0);
+  EXPECT_EQ(heard.names.back(), "Car_DoorClose");
+  EXPECT_FLOAT_EQ(d.angle, d.GetClosedAngle());
+  EXPECT_TRUE(mesh->flags & 0x800);  // kept until it opens again
+
+  // A car without the part: nothing moves and nothing plays.
+  c->OpenDoor(kCarDoorRR, kCarDoorRearRight, 1.0f);
+  EXPECT_FLOAT_EQ(c->doors[kCarDoorRearRight].angle, c->doors[kCarDoorRearRight].GetClosedAngle());
+  EXPECT_EQ(heard.names.size(), 2u);
+  CVector where(7.0f, 7.0f, 7.0f);
+  c->GetComponentPosition(kCarDoorRR, where);
+  EXPECT_FLOAT_EQ(where.x, 7.0f);
+
+  c->components[kCarDoorLF] = nullptr;
+  RwMeshInstance::Destroy(mesh);
+  RwTransformFrame::Destroy(frame);
+}
+
+TEST_F(AutomobileTest, HornsByModelAndTheirPace) {
+  const std::pair<const char*, const char*> horns[] = {
+      {"policecar", "PoliceHorn"}, {"BIKECOP", "PoliceHorn"}, {"taxicab", "P_Horn"},
+      {"Truck", "F_Horn"},         {"domestic", "C_Horn"},    {"sedan", nullptr},
+  };
+  for (const auto& [model, sound] : horns) {
+    const char* got = CAutomobile::HornSound(ComputeNameHash(model));
+    EXPECT_STREQ(got ? got : "", sound ? sound : "") << model;
+  }
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SoundHorn();
+  EXPECT_EQ(c->hornWait, 1);
+  c->SoundHorn();  // waits a call
+  EXPECT_EQ(c->hornWait, 0);
+  c->sirenOn = 1;
+  c->SoundHorn();
+  EXPECT_EQ(c->hornWait, 0);
+  c->sirenOn = 0;
+
+  // Held up by a ped and standing: a hoot, then none for 3 s.
+  c->autopilot.flags = kAutopilotSlowedByPed;
+  c->moveSpeed = CVector();
+  CFrameTimer::m_gameTimeMs = 20000;
+  c->UpdateAutoHorn();
+  EXPECT_EQ(c->lastHornTime, 20000u);
+  CFrameTimer::m_gameTimeMs = 23000;
+  c->UpdateAutoHorn();
+  EXPECT_EQ(c->lastHornTime, 20000u);
+  CFrameTimer::m_gameTimeMs = 23001;
+  c->UpdateAutoHorn();
+  EXPECT_EQ(c->lastHornTime, 23001u);
+  // Moving, or not held up: no hoot.
+  CFrameTimer::m_gameTimeMs = 40000;
+  c->moveSpeed = CVector(0.2f, 0.0f, 0.0f);
+  c->UpdateAutoHorn();
+  c->moveSpeed = CVector();
+  c->autopilot.flags = 0;
+  c->UpdateAutoHorn();
+  EXPECT_EQ(c->lastHornTime, 23001u);
+}
+
+TEST(CarPoseCollision, WheelSpheresAndBodySpheresBetweenThem) {
+  const CVector lf(0.5f, 0.6f, 0.1f), lb(0.5f, -0.6f, 0.1f), rf(-0.5f, 0.6f, 0.1f),
+      rb(-0.5f, -0.6f, 0.1f);
+  const float w = 0.4f;
+  CColSphere s[8];
+  CAutomobile::ComputePoseSpheres(lf, lb, rf, rb, w, s);
+  const CVector centres[8] = {
+      CVector(0.5f, 0.6f, 0.45f),         CVector(0.5f, -0.6f, 0.45f),
+      CVector(-0.5f, 0.6f, 0.45f),        CVector(-0.5f, -0.6f, 0.45f),
+      CVector(0.0f, 0.6f, 0.1f + 0.63f),  CVector(0.3f, 0.0f, 0.1f + 0.63f),
+      CVector(-0.3f, 0.0f, 0.1f + 0.63f), CVector(0.0f, -0.6f, 0.1f + 0.63f),
+  };
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(s[i].centre.x, centres[i].x, 1e-5f) << i;
+    EXPECT_NEAR(s[i].centre.y, centres[i].y, 1e-5f) << i;
+    EXPECT_NEAR(s[i].centre.z, centres[i].z, 1e-5f) << i;
+    EXPECT_FLOAT_EQ(s[i].radius, i < 4 ? 0.2f : 0.3f) << i;
+    EXPECT_EQ(s[i].surface, 38) << i;
+    EXPECT_EQ(s[i].piece, 0) << i;
+  }
 }
 
 }  // namespace

@@ -744,4 +744,15 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   CModelInfo::ShutDown();
 }
 
+TEST_F(BikeTest, PlacedWhereNoGroundIsFoundItKeepsThePointAndHeading) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  b->PlaceAt(3.0f, 4.0f, 5.0f, 4.0f);
+  const CVector& p = b->GetPosition();
+  EXPECT_FLOAT_EQ(p.x, 3.0f);
+  EXPECT_FLOAT_EQ(p.y, 4.0f);
+  EXPECT_FLOAT_EQ(p.z, 5.0f);
+  EXPECT_NEAR(b->GetHeading(), 4.0f - 2.0f * 3.14159265f, 1e-4f);
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(VehicleTest, ConstructionResetsTheState) {
   EXPECT_EQ(v->flags3, kVehFlags3NoNISHiding);
   EXPECT_FLOAT_EQ(v->controlValues[0], 0.5f);
   EXPECT_EQ(v->doorLockState, 1);
-  EXPECT_EQ(v->autopilot.afterOptions, 20);
+  EXPECT_EQ(v->autopilot.arriveDistance, 20);
   v->flags1 = 0xFF;
   v->ResetState();
   EXPECT_EQ(v->flags1, 0x56);  // bits 2 and 4 survive
