@@ -6,6 +6,7 @@
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
+#include "render/light_manager.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
 #include "render/rw_camera.h"
@@ -181,6 +182,20 @@ void AddVisible(CEntity* e) {
     g_scan.visible[g_scan.visibleCount++] = e;
 }
 
+bool CastsShadowHere(const CEntity* e) {
+  if (!e->rwObject || e->rwObject->type != RwObjectType::Atomic) return false;
+  if (g_scan.visibleCount >= CWorldRenderLists::kVisibleCapacity - 1) return false;
+  const auto* atomic = static_cast<const RwMeshInstance*>(e->rwObject);
+  NiBound bound;
+  if (atomic->object) {
+    bound = atomic->object->GetWorldBound();
+  } else {
+    const CVector& at = e->GetPosition();
+    bound = NiBound(NiPoint3(at.x, at.y, at.z), atomic->boundingSphere.radius);
+  }
+  return LightManager::Get().IsBoundInShadowFrustum(bound);
+}
+
 void RequestModel(const CEntity* e, bool nearSweep) {
   if (CStreaming::s_frontEndFlag) return;
   // Models made in place have no streaming record: nothing to ask for.
@@ -216,8 +231,13 @@ void ScanSector(CSector* sector, bool nearSweep) {
           e->SetFlag(kEfOffScreen, true);
           const CVector& at = e->GetPosition();
           if (std::fabs(at.x - g_scan.camera.x) < 30.0f &&
-              std::fabs(at.y - g_scan.camera.y) < 30.0f)
-            AddNear(e);
+              std::fabs(at.y - g_scan.camera.y) < 30.0f) {
+            // Out of view but lit by a shadow spot: drawn, for its shadow.
+            if (CastsShadowHere(e))
+              AddVisible(e);
+            else
+              AddNear(e);
+          }
           break;
         }
         case kScanModelWanted:
