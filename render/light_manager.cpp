@@ -172,8 +172,15 @@ void LightManager::SelectLights() {
       ActivateLight(e, dimmer, fade);
     }
   }
-  std::stable_sort(m_kCandidates.begin(), m_kCandidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+  // Nearest first, equal distances in file order; sorted in place, as the
+  // library's stable sort takes a buffer from the heap each time.
+  for (size_t i = 1; i < m_kCandidates.size(); ++i) {
+    const Candidate c = m_kCandidates[i];
+    size_t j = i;
+    for (; j > 0 && m_kCandidates[j - 1].distance > c.distance; --j)
+      m_kCandidates[j] = m_kCandidates[j - 1];
+    m_kCandidates[j] = c;
+  }
   for (const Candidate& c : m_kCandidates) ActivateLight(*c.entry, c.dimmer, c.fade);
 
   for (uint32_t i = 0; i < m_uiShadowSlotsUsed; ++i) BuildShadowFrustum(m_akShadowSlots[i]);
@@ -251,7 +258,7 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   light->SetDiffuseColor(diffuse);
   light->SetSpecularColor(specular);
   light->SetDimmer(capped ? std::min(value, cap) : value);
-  light->Update(0.0f);
+  // Its world data follow with the "Lights" root's update this frame.
   if (NiNode* root = GetSceneRoot(SceneRoot::kLights)) root->AttachChild(light, true);
   ++m_uiLightsAttached;
 }
@@ -309,7 +316,7 @@ void LightManager::AttachAffectedObjects() {
       NiPointLight* light = m_aspPointLights[i].Get();
       const float linear = light->GetLinearAttenuation();
       const float radius = linear != 0.0f ? 20.0f / linear : 10000.0f;
-      const float d = (light->GetWorldTranslate() - node->GetWorldTranslate()).Length();
+      const float d = (light->GetTranslate() - node->GetWorldTranslate()).Length();
       if (d < bound.m_fRadius + radius) light->AttachAffectedNode(node);
     }
   }
