@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/vector.h"
+#include "gameplay/game_clock.h"
 #include "services/ped_service.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
@@ -153,6 +154,30 @@ TEST_F(LightManagerTest, CutsceneLightsAndNightVariantsAreNotLitByDay) {
   Load({cutscene, night});
   Select(CVector(0, 0, 0));
   EXPECT_EQ(manager().GetPointLightsUsed(), 0u);
+}
+
+// After 19:00 a day light takes its night variant's colours and dimmer.
+TEST_F(LightManagerTest, AtNightADayLightShowsItsNightVariant) {
+  GsaInfoLight day = Point(0, 0, 0, 10.0f, 2.0f);
+  day.name = "lamp";
+  day.diffuse[0] = 1.0f;
+  GsaInfoLight night = Point(0, 0, 0, 10.0f, 0.5f);
+  night.name = "_N_lamp";
+  night.dayLight = 0;
+  night.diffuse[2] = 1.0f;
+  Load({day, night});
+  CGameClock::SetTime(12, 0);
+  Select(CVector(1, 0, 0));
+  ASSERT_EQ(manager().GetPointLightsUsed(), 1u);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 2.0f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 1.0f);
+  CGameClock::SetTime(21, 0);
+  Select(CVector(1, 0, 0));
+  ASSERT_EQ(manager().GetPointLightsUsed(), 1u);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 0.5f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 0.0f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().b, 1.0f);
+  CGameClock::SetTime(12, 0);
 }
 
 }  // namespace
