@@ -38,7 +38,9 @@
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "render/im2d.h"
+#include "render/light_manager.h"
 #include "render/sky.h"
+#include "render/world_render_lists.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -390,6 +392,9 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" drive=none");
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
+  SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),
+                CWorldRenderLists::GetLastScanFading(), 0);
+  SUMMARY_FIELD(" lights=%" PRIu32, LightManager::Get().GetLightsAttached());
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());

@@ -11,6 +11,7 @@
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
 #include "render/im3d.h"
+#include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
 #include "world/entities/door.h"
@@ -46,35 +47,10 @@ ClipRect2D g_clipRect{0, 0, 640, 480};
 
 int g_sceneDescriptions = 0;
 
-constexpr int32_t kMaxVisible = 2000;
-constexpr float kScanRange = 300.0f;
-std::vector<CEntity*> g_visible;
-uint16_t g_scanStamp = 0;
-// Frame of the last scan: the list is drawn only in that frame, as the world
-// may have dropped entities since.
-uint32_t g_scanFrame = 0;
-
 bool g_lockFPS30 = false;
 // The counter at the last frame start on the real clock; -1 before one.
 int64_t g_lastFrameStart = -1;
 
-// An entity linked into several sectors is looked at once a scan. The first
-// scan after a reset clears the stamps too: entities may outlive the reset.
-void AdvanceScanStamp() {
-  if (g_scanStamp == 0xffff || g_scanStamp == 0) {
-    CWorld::ClearRenderStamps();
-    g_scanStamp = 0;
-  }
-  ++g_scanStamp;
-}
-
-void ScanEntity(CEntity* e) {
-  if (!e || e->renderStamp == g_scanStamp) return;
-  e->renderStamp = g_scanStamp;
-  if (!e->rwObject || e->GetFlag(kEfInvisible)) return;
-  if (!e->IsVisibleInCamera() || COcclusion::IsOccluded(e)) return;
-  if (static_cast<int32_t>(g_visible.size()) < kMaxVisible) g_visible.push_back(e);
-}
 }  // namespace
 
 // Long headless runs draw every frame: the record keeps only the latest.
@@ -162,9 +138,7 @@ void ResetRenderState() {
   ResetScreen2D();
   g_clipRect = ClipRect2D{0, 0, 640, 480};
   ResetVersionNumber();
-  g_visible.clear();
-  g_scanStamp = 0;
-  g_scanFrame = 0;
+  CWorldRenderLists::Reset();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
 }
@@ -245,44 +219,35 @@ bool SelectMirror() {
   return false;
 }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
-// The occluders near the camera become screen shapes before any entity is
-// tested against them.
+// The scan, then the pre-render step of what it found.
 void VisibilityScan() {
   plat::RecordCall("VisibilityScan");
-  COcclusion::ProcessOccluders();
-  g_visible.clear();
-  // The whole list's room at once: an entity coming into view never grows it mid-game.
-  g_visible.reserve(kMaxVisible);
-  g_scanFrame = CFrameTimer::m_frameCounter;
-  OcclusionCamera camera;
-  if (!svc::Camera().OcclusionView(camera)) return;
-  const CVector& at = camera.position;
-  SectorRange range;
-  if (!GetSectorRange(
-          CRect(at.x - kScanRange, at.y + kScanRange, at.x + kScanRange, at.y - kScanRange), range))
-    return;
-  AdvanceScanStamp();
-  for (int32_t x = range.x0; x <= range.x1; ++x)
-    for (int32_t y = range.y0; y <= range.y1; ++y)
-      for (PtrNode* head : GetSector(x, y)->lists)
-        for (PtrNode* n = head; n; n = GetNextPtrNode(n)) ScanEntity(GetPtrNodeEntity(n));
+  CWorldRenderLists::BuildForCamera();
+  CWorldRenderLists::PreRenderEntities();
 }
 
-int32_t GetVisibleEntityCount() { return static_cast<int32_t>(g_visible.size()); }
-CEntity* GetVisibleEntity(int32_t index) {
-  return index >= 0 && index < GetVisibleEntityCount() ? g_visible[index] : nullptr;
-}
+int32_t GetVisibleEntityCount() { return CWorldRenderLists::GetVisibleCount(); }
+CEntity* GetVisibleEntity(int32_t index) { return CWorldRenderLists::GetVisible(index); }
 void RenderVisibleSecondPass() { plat::RecordCall("RenderVisibleSecondPass"); }
 void RenderEntity(const void*) { plat::RecordCall("RenderEntity"); }
 void RenderEntityList() {
   plat::RecordCall("RenderEntityList");
-  if (g_scanFrame != CFrameTimer::m_frameCounter) g_visible.clear();
-  for (CEntity* e : g_visible) e->Render();
+  CWorldRenderLists::DrawEarlyList();
+  CWorldRenderLists::DrawVisibleEntities();
 }
 void RenderWorldList1() { plat::RecordCall("RenderWorldList1"); }
-void RenderWorldList2() { plat::RecordCall("RenderWorldList2"); }
-void RenderWorldList3() { plat::RecordCall("RenderWorldList3"); }
-void RenderWorldList4() { plat::RecordCall("RenderWorldList4"); }
+void RenderWorldList2() {
+  plat::RecordCall("RenderWorldList2");
+  CWorldRenderLists::DrawSortedVehicles();
+}
+void RenderWorldList3() {
+  plat::RecordCall("RenderWorldList3");
+  CWorldRenderLists::DrawUnderwaterFadingList();
+}
+void RenderWorldList4() {
+  plat::RecordCall("RenderWorldList4");
+  CWorldRenderLists::DrawFadingList();
+}
 void RenderSpecialEffects() {
   plat::RecordCall("RenderSpecialEffects");
   // The highlight quads queued this frame are drawn here and the queue emptied.
@@ -295,14 +260,23 @@ void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
 void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
 void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
-void CreateRenderObjectLists() { plat::RecordCall("CreateRenderObjectLists"); }
-void ReleaseRenderObjectLists() { plat::RecordCall("ReleaseRenderObjectLists"); }
+void CreateRenderObjectLists() {
+  plat::RecordCall("CreateRenderObjectLists");
+  CWorldRenderLists::InitSortedLists();
+}
+void ReleaseRenderObjectLists() {
+  plat::RecordCall("ReleaseRenderObjectLists");
+  CWorldRenderLists::Shutdown();
+}
 void CreateSharedScratchObjects() { plat::RecordCall("CreateSharedScratchObjects"); }
 void ReleaseSharedScratchObjects() { plat::RecordCall("ReleaseSharedScratchObjects"); }
 void CreateMirrorCamera() { plat::RecordCall("CreateMirrorCamera"); }
 void ReleaseMirrorCamera() { plat::RecordCall("ReleaseMirrorCamera"); }
 void LoadMirrors(const char*) { plat::RecordCall("LoadMirrors"); }
-void FindBigBuildings() { plat::RecordCall("FindBigBuildings"); }
+void FindBigBuildings() {
+  plat::RecordCall("FindBigBuildings");
+  CWorldRenderLists::FindBigBuildings();
+}
 void ReleaseBigBuildingList() { plat::RecordCall("ReleaseBigBuildingList"); }
 void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
 void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }

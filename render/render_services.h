@@ -72,17 +72,17 @@ void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);
 void DrawScreenQuad(float top, float bottom, float left, float right, float, float);
 bool SelectMirror();
 void SetupFrustum();
-// The occluders near the camera become screen shapes; then every entity of
-// the sectors within 300 units of the camera that has a render object, is
-// not invisible, is in view and not hidden behind an occluder goes into the
-// visible list (2,000 at most), each once. No camera pose: an empty list.
+// The world scan from the main camera (render/world_render_lists.h), then
+// the pre-render step of the entities it found. No camera pose: empty lists.
 void VisibilityScan();
 // The visible list of the last scan.
 int32_t GetVisibleEntityCount();
 CEntity* GetVisibleEntity(int32_t index);
 void RenderVisibleSecondPass();
 void RenderEntity(const void*);
-// Draws the visible list in order.
+// The early list, then the visible list in order (vehicles and fading peds
+// deferred to the fading list). Lists 2 to 4: the vehicles by distance, the
+// underwater fading list, the fading list.
 void RenderEntityList();
 void RenderWorldList1();
 void RenderWorldList2();

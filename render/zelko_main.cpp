@@ -134,7 +134,7 @@ void EmptySceneRoots() {
     for (uint32_t i = root->GetArrayCount(); i-- > 0;)
       if (root->GetAt(i)) root->DetachChildAt(i);
   }
-  // The light manager's end of frame joins here with its part.
+  LightManager::Get().RemoveLights();
   if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication()))
     if (QmZelkoMirror* mirror = app->GetMirror()) mirror->ClearActive();
 }
@@ -335,8 +335,9 @@ void ZelkoMain::Terminate() {
 void ZelkoMain::BeginUpdate() {}
 void ZelkoMain::UpdateFrame() {
   ResetFrameTimings();
-  // The light manager's frame update and the game's per-frame slot join here
-  // with their parts. "Lit Objects" gets each object's alpha with its part.
+  LightManager::Get().Update();
+  // The game's per-frame slot joins here with its part. "Lit Objects" gets
+  // each object's alpha with its part.
   for (SceneRoot which :
        {SceneRoot::kLights, SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
         SceneRoot::kRenderClose, SceneRoot::kRenderLast}) {

@@ -10,6 +10,7 @@
 #include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
 #include "render/render_services.h"
+#include "render/world_render_lists.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_service.h"
 #include "render/objects/entity_draw_test_control.h"
@@ -40,12 +41,15 @@ class VisibilityScanTest : public WorldTest {
     ResetCameraState();
   }
 
-  // A drawable building in the world: its model has a render object and a
-  // collision sphere of `radius`.
-  CBuilding* Place(float radius, const CVector& at) {
+  // A drawable building in the world: its model has a render object, a
+  // collision sphere of `radius`, a draw distance of `lod` and is fully
+  // faded in.
+  CBuilding* Place(float radius, const CVector& at, float lod = 200.0f) {
     const int32_t model = AddSphereModel(nextModel_, radius);
     auto* info = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(model));
     info->SetAtomic(RwMeshInstance::Create(("m" + std::to_string(nextModel_)).c_str()));
+    info->SetLodDistance(lod);
+    info->visibilityByte = 255;
     ++nextModel_;
     auto* b = new CBuilding;
     b->SetModelIndex(model, true);
@@ -59,10 +63,24 @@ class VisibilityScanTest : public WorldTest {
       if (GetVisibleEntity(i) == e) return true;
     return false;
   }
-  static bool DrawnAt(const CVector& at) {
+  static bool DrawnAt(const CVector& at) { return DrawnAlpha(at) >= 0; }
+  // The alpha the entity at `at` was drawn with, -1 when it was not drawn.
+  static int DrawnAlpha(const CVector& at) {
     for (const RecordedEntityDraw& d : InterimEntityDraws())
-      if ((d.position - at).Magnitude() < 1e-3f) return true;
-    return false;
+      if ((d.position - at).Magnitude() < 1e-3f) return d.alpha;
+    return -1;
+  }
+  static CSimpleModelInfo* Model(const CEntity* e) {
+    return static_cast<CSimpleModelInfo*>(e->GetModelInfo());
+  }
+  static std::vector<const CEntity*> Fading() {
+    std::vector<const CEntity*> out;
+    CSortedEntityList& list = CWorldRenderLists::FadingList();
+    for (auto* n = list.First(); n; n = list.Next(n)) out.push_back(static_cast<CEntity*>(n->item));
+    return out;
+  }
+  void LookAlongY() {
+    ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 1.0f, 0.0f)));
   }
 
   // The peds answer the camera's reads of the player.
@@ -123,6 +141,7 @@ TEST_F(VisibilityScanTest, EntityInSeveralSectorsIsListedOnceAndFarOnesNotAtAll)
   for (int32_t frame = 0; frame < 2; ++frame) {
     VisibilityScan();
     EXPECT_EQ(GetVisibleEntityCount(), 1);
+    EXPECT_EQ(CWorldRenderLists::GetClassifiedCount(), 1);
     EXPECT_TRUE(Visible(wide));
     EXPECT_FALSE(Visible(far));
   }
@@ -157,6 +176,118 @@ TEST_F(VisibilityScanTest, AListFromAnEarlierFrameIsNotDrawn) {
   ++CFrameTimer::m_frameCounter;
   RenderEntityList();
   EXPECT_TRUE(InterimEntityDraws().empty());
+}
+
+// A model that has just loaded starts at fade level 0 and comes in by 16
+// each scan through the fading list before it is drawn as visible.
+TEST_F(VisibilityScanTest, ANewModelFadesInThroughTheFadingList) {
+  LookAlongY();
+  CBuilding* b = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
+  Model(b)->visibilityByte = 0;
+  for (int scan = 1; scan < 16; ++scan) {
+    VisibilityScan();
+    ASSERT_FALSE(Visible(b)) << scan;
+    ASSERT_EQ(Fading(), std::vector<const CEntity*>{b}) << scan;
+    EXPECT_TRUE(b->GetFlag(kEfDistanceFade));
+    EXPECT_EQ(Model(b)->visibilityByte, 16 * scan);
+  }
+  ClearInterimEntityDraws();
+  RenderEntityList();
+  RenderWorldList4();
+  EXPECT_EQ(DrawnAlpha(b->GetPosition()), 240);
+  VisibilityScan();
+  EXPECT_EQ(Model(b)->visibilityByte, 255);
+  EXPECT_TRUE(Visible(b));
+  EXPECT_TRUE(Fading().empty());
+}
+
+// Draw distance 100: 10 units past it half the fade level is drawn; past the
+// 20-unit margin nothing is listed.
+TEST_F(VisibilityScanTest, PastItsDrawDistanceAModelFadesOutOverTwentyUnits) {
+  LookAlongY();
+  CBuilding* margin = Place(0.5f, CVector(0.0f, 110.0f, 0.0f), 100.0f);
+  CBuilding* beyond = Place(0.5f, CVector(5.0f, 125.0f, 0.0f), 100.0f);
+  CBuilding* inside = Place(0.5f, CVector(-5.0f, 90.0f, 0.0f), 100.0f);
+  VisibilityScan();
+  EXPECT_EQ(GetVisibleEntityCount(), 1);
+  EXPECT_TRUE(Visible(inside));
+  EXPECT_EQ(Fading(), std::vector<const CEntity*>{margin});
+  RenderEntityList();
+  RenderWorldList4();
+  EXPECT_EQ(DrawnAlpha(margin->GetPosition()), 127);
+  EXPECT_EQ(DrawnAlpha(inside->GetPosition()), 255);
+  EXPECT_FALSE(DrawnAt(beyond->GetPosition()));
+  EXPECT_EQ(InterimEntityDraws().size(), 2u);
+}
+
+TEST_F(VisibilityScanTest, AFadedAlphaOf32DrawsNothingAnd33Draws) {
+  CBuilding* b = Place(0.5f, CVector(1.0f, 20.0f, 0.0f), 100.0f);
+  struct Case {
+    uint8_t level;
+    int drawn;
+  };
+  for (const Case& c : {Case{32, -1}, Case{33, 33}, Case{255, 255}}) {
+    ClearInterimEntityDraws();
+    Model(b)->visibilityByte = c.level;
+    CWorldRenderLists::DrawEntityFaded(b, 50.0f);
+    EXPECT_EQ(DrawnAlpha(b->GetPosition()), c.drawn) << int(c.level);
+  }
+  b->SetFlag(kEfInvisible, true);
+  ClearInterimEntityDraws();
+  CWorldRenderLists::DrawEntityFaded(b, 50.0f);
+  EXPECT_TRUE(InterimEntityDraws().empty());
+}
+
+// The early list is drawn before the visible list, farthest first; the
+// fading list after it, farthest first too.
+TEST_F(VisibilityScanTest, SortedListsAreDrawnFarthestFirst) {
+  LookAlongY();
+  CBuilding* earlyNear = Place(0.5f, CVector(0.0f, 10.0f, 0.0f));
+  CBuilding* earlyFar = Place(0.5f, CVector(0.0f, 30.0f, 0.0f));
+  CBuilding* plain = Place(0.5f, CVector(0.0f, 50.0f, 0.0f));
+  CBuilding* lastNear = Place(0.5f, CVector(0.0f, 20.0f, 0.0f));
+  CBuilding* lastFar = Place(0.5f, CVector(0.0f, 40.0f, 0.0f));
+  Model(earlyNear)->flags |= 1u << 18;
+  Model(earlyFar)->flags |= 1u << 18;
+  lastNear->SetFlag(kEfDrawLast, true);
+  Model(lastFar)->flags |= 1u << 6;
+  VisibilityScan();
+  EXPECT_EQ(GetVisibleEntityCount(), 1);
+  EXPECT_EQ(CWorldRenderLists::EarlyList().Count(), 2);
+  RenderEntityList();
+  RenderWorldList4();
+  std::vector<float> order;
+  for (const RecordedEntityDraw& d : InterimEntityDraws()) order.push_back(d.position.y);
+  EXPECT_EQ(order, (std::vector<float>{30.0f, 10.0f, 50.0f, 40.0f, 20.0f}));
+  EXPECT_FALSE(lastNear->GetFlag(kEfDistanceFade));
+  EXPECT_EQ(DrawnAlpha(lastFar->GetPosition()), 255);
+  (void)plain;
+}
+
+// Looking straight down the ground rectangle under the view is scanned.
+TEST_F(VisibilityScanTest, LookingStraightDownScansTheGroundUnderTheView) {
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 50.0f), CVector(0.0f, 0.0f, 0.0f)));
+  CBuilding* below = Place(0.5f, CVector(2.0f, 3.0f, 0.0f));
+  CBuilding* aside = Place(0.5f, CVector(600.0f, 0.0f, 0.0f));
+  VisibilityScan();
+  EXPECT_TRUE(Visible(below));
+  EXPECT_FALSE(Visible(aside));
+}
+
+TEST_F(VisibilityScanTest, ModelsAreWantedWithinFiftyUnitsPastTheirDistance) {
+  CBuilding* b = Place(0.5f, CVector(0.0f, 0.0f, 0.0f), 100.0f);
+  struct Case {
+    float distance;
+    uint32_t flags;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {140.0f, 0, true}, {151.0f, 0, false}, {125.0f, 1u << 5, true}, {131.0f, 1u << 5, false}};
+  for (const Case& c : cases) {
+    Model(b)->flags = c.flags;
+    EXPECT_EQ(CWorldRenderLists::IsModelNeededAt(b, CVector(0.0f, c.distance, 0.0f)), c.wanted)
+        << c.distance;
+  }
 }
 
 // The occlusion reads the camera manager's pose and field of view.

@@ -71,8 +71,13 @@ enum EntityFlag : int32_t {
   kEfSharedEmptyCol = 54,
   kEfFlag55 = 55,
   kEfAlwaysCollidedWith = 57,
+  // Read and written by the world scan and the back-to-front lists.
+  kEfDistanceFade = 59,
+  kEfDrawLast = 60,
+  kEfUnderwater = 61,
+  kEfWasOffscreenNowOnscreen = 62,
 };
-constexpr int32_t kEntityFlagWords = 59;
+constexpr int32_t kEntityFlagWords = 63;
 
 enum EntityType : uint8_t {
   kEntityTypeNone = 0,

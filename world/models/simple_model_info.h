@@ -35,6 +35,15 @@ class CSimpleModelInfo : public CBaseModelInfo {
   RwMeshInstance* GetAtomicForDistance(float distance) const;
   float GetLodDistance() const;
   void SetLodDistance(float distance) { lodDistance = distance; }
+  // The fade level up or down by 16, held to 0..255; the new level.
+  uint8_t IncreaseAlpha() {
+    visibilityByte = static_cast<uint8_t>(visibilityByte > 239 ? 255 : visibilityByte + 16);
+    return visibilityByte;
+  }
+  uint8_t DecreaseAlpha() {
+    visibilityByte = static_cast<uint8_t>(visibilityByte < 16 ? 0 : visibilityByte - 16);
+    return visibilityByte;
+  }
 
  protected:
   explicit CSimpleModelInfo(uint8_t kindCode) : CBaseModelInfo(kindCode) {}

@@ -1,0 +1,634 @@
+#include "render/world_render_lists.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/frame_timer.h"
+#include "gameplay/game_clock.h"
+#include "platform/call_record.h"
+#include "render/light_manager.h"
+#include "render/objects/render_states.h"
+#include "render/objects/rw_objects.h"
+#include "render/rw_camera.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/world_service.h"
+#include "world/entities/entity.h"
+#include "world/entities/occlusion.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/simple_model_info.h"
+#include "world/streaming/streaming.h"
+
+namespace {
+// Model flags the scan and the sorted drawing read.
+constexpr uint32_t kMfNotDrawnFromVisible = 1u << 2;
+constexpr uint32_t kMfNoNearFadeOut = 1u << 5;
+constexpr uint32_t kMfAlwaysFaded = 1u << 6;
+constexpr uint32_t kMfNoFadeIn = 1u << 7;
+constexpr uint32_t kMfNoDepthWriteSorted = 1u << 10;
+constexpr uint32_t kMfDrawEarly = 1u << 18;
+constexpr uint32_t kMfNeverDrawn = 1u << 24;
+
+constexpr float kLodRange = 300.0f;
+// Beyond it a model is never taken as inside its range.
+constexpr float kFarestInRange = 330.0f;
+constexpr float kCellsPerUnit = 1.0f / kSectorSize;
+constexpr float kCellOffset = 18.0f;
+
+struct ScanState {
+  CEntity* visible[CWorldRenderLists::kVisibleCapacity] = {};
+  int32_t visibleCount = 0;
+  CEntity* nearList[CWorldRenderLists::kNearCapacity] = {};
+  int32_t nearCount = 0;
+  uint16_t stamp = 0;
+  CVector camera;
+  bool priorityRequest = false;
+  int32_t classified = 0;
+  uint64_t classifiedTotal = 0;
+  uint32_t scanFrame = 0;
+  bool scanned = false;
+  // The last scan's list sizes, kept past the lists' release.
+  int32_t lastVisible = 0;
+  int32_t lastFading = 0;
+};
+ScanState g_scan;
+
+CSortedEntityList g_fading;
+CSortedEntityList g_underwater;
+CSortedEntityList g_early;
+CSortedEntityList g_vehicleParts;
+CSortedEntityList g_vehicleDistance;
+
+CSimpleModelInfo* SimpleModel(CBaseModelInfo* mi) {
+  return mi && (mi->kind == kModelInfoSimple || mi->kind == kModelInfoTime)
+             ? static_cast<CSimpleModelInfo*>(mi)
+             : nullptr;
+}
+
+uint32_t ModelFlags(const CEntity* e) {
+  const CSimpleModelInfo* s = SimpleModel(e->GetModelInfo());
+  return s ? s->flags : 0;
+}
+
+// Advanced once a scan; at the top every entity's stamp goes back to 0 first.
+void AdvanceStamp() {
+  if (g_scan.stamp == 0xffff || g_scan.stamp == 0) {
+    CWorld::ClearRenderStamps();
+    g_scan.stamp = 0;
+  }
+  ++g_scan.stamp;
+}
+
+bool InView(const CEntity* e) { return e->IsVisibleInCamera() && !COcclusion::IsOccluded(e); }
+
+bool IsInCurrentArea(const CEntity* e) {
+  const int32_t area = svc::World().CurrentArea();
+  if (e->areaCode == area || e->areaCode == 1) return true;
+  const int32_t second = svc::World().SecondArea();
+  return second >= 0 && e->areaCode == second;
+}
+
+bool ChapterShows(const CBaseModelInfo* mi) {
+  const int32_t chapter = svc::Gameplay().CurrentChapter();
+  if (chapter < 0 || chapter > 7) return true;
+  return (mi->chapterMask >> chapter) & 1u;
+}
+
+// For a time model: whether its hours hold now; `keepModel` false when out
+// of hours but its other model is not there yet to take over.
+enum class Hours { InRange, Released, KeepDrawing };
+Hours CheckTimeModel(CEntity* e, CTimeModelInfo* tm) {
+  const int32_t other = tm->GetOtherModel();
+  const bool otherLoaded = other >= 0 && CStreaming::HasModelLoaded(other);
+  if (CGameClock::IsTimeInRange(tm->GetTimeOn(), 0, tm->GetTimeOff(), 0)) {
+    if (otherLoaded) tm->visibilityByte = 255;
+    return Hours::InRange;
+  }
+  if (other < 0 || otherLoaded) {
+    e->DeleteRwObject();
+    return Hours::Released;
+  }
+  return Hours::KeepDrawing;
+}
+
+bool EnsureRwObject(CEntity* e) {
+  if (!e->rwObject) e->CreateRwObject(1);
+  return e->rwObject != nullptr;
+}
+
+int32_t ClassifySimple(CEntity* e, CSimpleModelInfo* mi, float d, bool wanted) {
+  const uint32_t flags = mi->flags;
+  if (!IsInCurrentArea(e) || (flags & kMfNeverDrawn)) return kScanNotDrawn;
+  const float D = mi->GetLodDistance();
+  const float eff = (d > kFarestInRange && d < D) ? D : d;
+  const bool inRange = D > eff;
+  if (inRange) {
+    if (!EnsureRwObject(e)) return kScanNotDrawn;
+    if (flags & kMfNoFadeIn)
+      mi->visibilityByte = 255;
+    else
+      mi->IncreaseAlpha();
+    if (!InView(e)) {
+      mi->visibilityByte = 255;
+      return kScanNearNotDrawn;
+    }
+    if (mi->visibilityByte != 255) {
+      CWorldRenderLists::AddToFadingList(e, eff);
+      e->SetFlag(kEfDistanceFade, true);
+      return kScanNotDrawn;
+    }
+    if ((flags & kMfAlwaysFaded) || e->GetFlag(kEfDrawLast)) {
+      CWorldRenderLists::AddToFadingList(e, eff);
+      e->SetFlag(kEfDistanceFade, false);
+      return kScanNotDrawn;
+    }
+    if (flags & kMfDrawEarly) {
+      CWorldRenderLists::AddToEarlyList(e, eff);
+      return kScanNotDrawn;
+    }
+    return kScanVisible;
+  }
+  if (flags & kMfNoNearFadeOut) {
+    if (eff - 30.0f < D && wanted) return kScanModelWanted;
+    return kScanNotDrawn;
+  }
+  // The 20-unit margin past the range fades the model out.
+  if (D > eff - 20.0f) {
+    if (!EnsureRwObject(e)) return kScanNotDrawn;
+    mi->IncreaseAlpha();
+    if (InView(e)) {
+      CWorldRenderLists::AddToFadingList(e, eff);
+      e->SetFlag(kEfDistanceFade, true);
+      return kScanNearNotDrawn;
+    }
+    mi->visibilityByte = 255;
+    return kScanNotDrawn;
+  }
+  if (eff - 50.0f < D && wanted) return kScanModelWanted;
+  return kScanNotDrawn;
+}
+
+void AddNear(CEntity* e) {
+  if (g_scan.nearCount < CWorldRenderLists::kNearCapacity - 1)
+    g_scan.nearList[g_scan.nearCount++] = e;
+}
+
+void AddVisible(CEntity* e) {
+  if (g_scan.visibleCount < CWorldRenderLists::kVisibleCapacity)
+    g_scan.visible[g_scan.visibleCount++] = e;
+}
+
+bool CastsShadowHere(const CEntity* e) {
+  if (!e->rwObject || e->rwObject->type != RwObjectType::Atomic) return false;
+  if (g_scan.visibleCount >= CWorldRenderLists::kVisibleCapacity - 1) return false;
+  const auto* atomic = static_cast<const RwMeshInstance*>(e->rwObject);
+  NiBound bound;
+  if (atomic->object) {
+    bound = atomic->object->GetWorldBound();
+  } else {
+    const CVector& at = e->GetPosition();
+    bound = NiBound(NiPoint3(at.x, at.y, at.z), atomic->boundingSphere.radius);
+  }
+  return LightManager::Get().IsBoundInShadowFrustum(bound);
+}
+
+void RequestModel(const CEntity* e, bool nearSweep) {
+  if (CStreaming::s_frontEndFlag) return;
+  // Models made in place have no streaming record: nothing to ask for.
+  if (!CStreaming::GetInfo(e->modelIndex)) return;
+  if (nearSweep) {
+    CStreaming::RequestModel(e->modelIndex, 0);
+    if (!CStreaming::HasModelLoaded(e->modelIndex)) g_scan.priorityRequest = true;
+    return;
+  }
+  if (g_scan.priorityRequest && CStreaming::GetRequestedCount() >= 10) return;
+  CStreaming::RequestModel(e->modelIndex, 0);
+}
+
+void ScanSector(CSector* sector, bool nearSweep) {
+  if (!sector) return;
+  for (PtrNode* head : sector->lists) {
+    for (PtrNode* n = head; n; n = GetNextPtrNode(n)) {
+      CEntity* e = GetPtrNodeEntity(n);
+      if (!e || e->renderStamp == g_scan.stamp) continue;
+      e->renderStamp = g_scan.stamp;
+      ++g_scan.classified;
+      const bool wasOffscreen = e->GetFlag(kEfOffScreen);
+      e->SetFlag(kEfOffScreen, false);
+      e->SetFlag(kEfWasOffscreenNowOnscreen, false);
+      switch (CWorldRenderLists::ClassifyEntity(e)) {
+        case kScanVisible:
+          AddVisible(e);
+          [[fallthrough]];
+        case kScanPreRenderOnly:
+          if (wasOffscreen) e->SetFlag(kEfWasOffscreenNowOnscreen, true);
+          break;
+        case kScanNearNotDrawn: {
+          e->SetFlag(kEfOffScreen, true);
+          const CVector& at = e->GetPosition();
+          if (std::fabs(at.x - g_scan.camera.x) < 30.0f &&
+              std::fabs(at.y - g_scan.camera.y) < 30.0f) {
+            // Out of view but lit by a shadow spot: drawn, for its shadow.
+            if (CastsShadowHere(e))
+              AddVisible(e);
+            else
+              AddNear(e);
+          }
+          break;
+        }
+        case kScanModelWanted:
+          RequestModel(e, nearSweep);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+void VisitSector(CSector* s) { CWorldRenderLists::ScanSectorLists(s); }
+void VisitSectorNear(CSector* s) { CWorldRenderLists::ScanSectorListsNear(s); }
+
+CVector ToWorld(const WorldScanCamera& c, float x, float y, float z) {
+  return c.position + c.left * x + c.up * y + c.ahead * z;
+}
+
+float Cell(float c) { return c * kCellsPerUnit + kCellOffset; }
+
+int32_t CellIndex(float c) {
+  const float v = Cell(c);
+  if (!(v > -1000.0f)) return -1000;
+  if (v > 1000.0f) return 1000;
+  return static_cast<int32_t>(v);
+}
+
+void WalkTriangle(const CVector& a, const CVector& b, const CVector& c, void (*visit)(CSector*)) {
+  const float points[6] = {Cell(a.x), Cell(a.y), Cell(b.x), Cell(b.y), Cell(c.x), Cell(c.y)};
+  CWorldRenderLists::ForEachCellInPolygon(points, 3, visit);
+}
+
+uint8_t RenderObjectAlpha(const CEntity* e) {
+  if (!e->rwObject) return 255;
+  if (e->rwObject->type == RwObjectType::Atomic)
+    return static_cast<uint8_t>(static_cast<const RwMeshInstance*>(e->rwObject)->alpha);
+  if (e->rwObject->type == RwObjectType::Clump)
+    return static_cast<uint8_t>(static_cast<const RwClumpModel*>(e->rwObject)->alpha);
+  return 255;
+}
+
+float DistanceTo(const CEntity* e) { return (e->GetPosition() - g_scan.camera).Magnitude(); }
+}  // namespace
+
+void CWorldRenderLists::InitSortedLists() {
+  g_vehicleParts.Init(kVehiclePartCapacity);
+  g_fading.Init(kFadingCapacity);
+  g_underwater.Init(kUnderwaterCapacity);
+  g_early.Init(kEarlyCapacity);
+}
+
+void CWorldRenderLists::FindBigBuildings() {
+  if (g_fading.Capacity() == 0) InitSortedLists();
+  g_vehicleDistance.Init(kVehicleDistanceCapacity);
+}
+
+void CWorldRenderLists::Shutdown() {
+  g_vehicleDistance.Release();
+  g_vehicleParts.Release();
+  g_fading.Release();
+  g_underwater.Release();
+  g_early.Release();
+  g_scan.visibleCount = 0;
+  g_scan.nearCount = 0;
+  g_scan.scanned = false;
+}
+
+void CWorldRenderLists::Reset() {
+  Shutdown();
+  g_scan.stamp = 0;
+  g_scan.classified = 0;
+  g_scan.classifiedTotal = 0;
+  g_scan.scanFrame = 0;
+  g_scan.priorityRequest = false;
+  g_scan.camera = CVector();
+  g_scan.lastVisible = 0;
+  g_scan.lastFading = 0;
+}
+
+bool CWorldRenderLists::AddToFadingList(CEntity* entity, float key) {
+  if (entity->GetFlag(kEfUnderwater) && g_underwater.Insert(entity, key)) return true;
+  return g_fading.Insert(entity, key) != nullptr;
+}
+
+CSortedEntityList::Node* CWorldRenderLists::AddToEarlyList(CEntity* entity, float key) {
+  return g_early.Insert(entity, key);
+}
+
+void CWorldRenderLists::BuildForCamera() {
+  COcclusion::ProcessOccluders();
+  OcclusionCamera view;
+  if (!svc::Camera().OcclusionView(view)) {
+    g_scan.visibleCount = 0;
+    g_scan.nearCount = 0;
+    g_fading.Clear();
+    g_underwater.Clear();
+    g_early.Clear();
+    g_scan.scanFrame = CFrameTimer::m_frameCounter;
+    g_scan.scanned = true;
+    return;
+  }
+  WorldScanCamera camera;
+  camera.position = view.position;
+  camera.left = view.right * -1.0f;
+  camera.up = view.up;
+  camera.ahead = view.forward;
+  if (g_pMainCamera) {
+    const float far = RwCamera::GetFarClipPlane(g_pMainCamera);
+    if (far > 0.0f) camera.farClip = far;
+    const float* window = RwCamera::GetViewWindow(g_pMainCamera);
+    if (window[0] > 0.0f && window[1] > 0.0f) {
+      camera.windowX = window[0];
+      camera.windowY = window[1];
+    }
+  }
+  BuildForCamera(camera);
+}
+
+void CWorldRenderLists::BuildForCamera(const WorldScanCamera& camera) {
+  if (g_fading.Capacity() == 0) InitSortedLists();
+  g_scan.visibleCount = 0;
+  g_scan.nearCount = 0;
+  g_scan.camera = camera.position;
+  g_scan.scanFrame = CFrameTimer::m_frameCounter;
+  g_scan.scanned = true;
+  ScanCamera(camera);
+}
+
+void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
+  g_scan.classified = 0;
+  g_fading.Clear();
+  g_underwater.Clear();
+  g_early.Clear();
+  const float f = camera.farClip;
+  const float wx = camera.windowX * f, wy = camera.windowY * f;
+  const CVector far[4] = {{-wx, wy, f}, {wx, wy, f}, {wx, -wy, f}, {-wx, -wy, f}};
+  const float m = camera.ahead.z;
+  const float s = kLodRange / f;
+  const CVector lod0 = (m <= 0.0f ? far[0] : far[3]) * s;
+  const CVector lod1 = (m <= 0.0f ? far[1] : far[2]) * s;
+  const CVector pri0(0.2f * lod0.x, 0.2f * lod0.y, lod0.z);
+  const CVector pri1(0.2f * lod1.x, 0.2f * lod1.y, lod1.z);
+
+  const CVector p0 = camera.position;
+  CVector w[4];
+  for (int i = 0; i < 4; ++i) w[i] = ToWorld(camera, far[i].x, far[i].y, far[i].z);
+  const CVector p5 = ToWorld(camera, lod0.x, lod0.y, lod0.z);
+  const CVector p6 = ToWorld(camera, lod1.x, lod1.y, lod1.z);
+  const CVector p7 = ToWorld(camera, pri0.x, pri0.y, pri0.z);
+  const CVector p8 = ToWorld(camera, pri1.x, pri1.y, pri1.z);
+
+  AdvanceStamp();
+  g_scan.priorityRequest = false;
+
+  if (m > -0.95f) {
+    if (f > kLodRange) {
+      WalkTriangle(p0, p7, p8, &VisitSectorNear);
+      WalkTriangle(p0, p5, p6, &VisitSector);
+    } else {
+      WalkTriangle(p0, w[0], w[1], &VisitSector);
+    }
+    CVector player;
+    if (!svc::Story().CutsceneRunning() && svc::Peds().PlayerPosition(player)) {
+      const int32_t x = CellIndex(player.x), y = CellIndex(player.y);
+      if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY) ScanSectorLists(GetSector(x, y));
+    }
+  } else {
+    // Looking steeply down: the ground rectangle the far corners reach.
+    float minX = 1000000.0f, minY = 1000000.0f, maxX = -1000000.0f, maxY = -1000000.0f;
+    for (const CVector& corner : w) {
+      const float dz = corner.z - p0.z;
+      const float t = dz != 0.0f ? (-100.0f - p0.z) / dz : 0.0f;
+      const CVector g = p0 + (corner - p0) * t;
+      minX = std::min(minX, g.x);
+      maxX = std::max(maxX, g.x);
+      minY = std::min(minY, g.y);
+      maxY = std::max(maxY, g.y);
+    }
+    const int32_t x0 = std::clamp(CellIndex(minX), 0, kSectorsX - 1);
+    const int32_t x1 = std::clamp(CellIndex(maxX), 0, kSectorsX - 1);
+    const int32_t y0 = std::clamp(CellIndex(minY), 0, kSectorsY - 1);
+    const int32_t y1 = std::clamp(CellIndex(maxY), 0, kSectorsY - 1);
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t y = y0; y <= y1; ++y) ScanSectorLists(GetSector(x, y));
+  }
+  g_scan.classifiedTotal += static_cast<uint64_t>(g_scan.classified);
+  g_scan.lastVisible = g_scan.visibleCount;
+  g_scan.lastFading = g_fading.Count() + g_underwater.Count();
+}
+
+void CWorldRenderLists::ForEachCellInPolygon(const float* points, int32_t count,
+                                             void (*visit)(CSector*)) {
+  if (!points || count < 1 || !visit) return;
+  float minY = points[1], maxY = points[1];
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = points[2 * i], y = points[2 * i + 1];
+    // A point far off the grid (or not a number) could make the walk
+    // endless; such a polygon is not walked.
+    if (!(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f)) return;
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  const int32_t rowFirst = std::max(0, static_cast<int32_t>(minY));
+  const int32_t rowLast = std::min(kSectorsY - 1, static_cast<int32_t>(maxY));
+  for (int32_t row = rowFirst; row <= rowLast; ++row) {
+    // The polygon's extent in x over the row's band [row, row + 1].
+    const float bandLow = std::max(static_cast<float>(row), minY);
+    const float bandHigh = std::min(static_cast<float>(row + 1), maxY);
+    float left = 9999.0f, right = -9999.0f;
+    for (int32_t i = 0; i < count; ++i) {
+      const float ax = points[2 * i], ay = points[2 * i + 1];
+      const int32_t j = (i + 1) % count;
+      const float bx = points[2 * j], by = points[2 * j + 1];
+      const float lo = std::max(std::min(ay, by), bandLow);
+      const float hi = std::min(std::max(ay, by), bandHigh);
+      if (lo > hi) continue;
+      if (ay == by) {
+        left = std::min({left, ax, bx});
+        right = std::max({right, ax, bx});
+        continue;
+      }
+      const float slope = (bx - ax) / (by - ay);
+      const float x0 = ax + (lo - ay) * slope, x1 = ax + (hi - ay) * slope;
+      left = std::min({left, x0, x1});
+      right = std::max({right, x0, x1});
+    }
+    if (left > right) continue;
+    const int32_t first = std::max(0, static_cast<int32_t>(left));
+    const int32_t last = std::min(kSectorsX - 1, static_cast<int32_t>(right));
+    for (int32_t x = first; x <= last; ++x) visit(GetSector(x, row));
+  }
+}
+
+void CWorldRenderLists::ScanSectorLists(CSector* sector) { ScanSector(sector, false); }
+void CWorldRenderLists::ScanSectorListsNear(CSector* sector) { ScanSector(sector, true); }
+
+int32_t CWorldRenderLists::ClassifyEntity(CEntity* entity) {
+  CBaseModelInfo* mi = entity->GetModelInfo();
+  if (!mi) return kScanNotDrawn;
+  if (!ChapterShows(mi)) {
+    if (!entity->IsPed()) entity->DeleteRwObject();
+    return kScanNotDrawn;
+  }
+  if (entity->GetFlag(kEfInvisible)) return kScanNotDrawn;
+  const float d = DistanceTo(entity);
+  bool wanted = true;
+  switch (mi->kind) {
+    case kModelInfoTime:
+      switch (CheckTimeModel(entity, static_cast<CTimeModelInfo*>(mi))) {
+        case Hours::Released:
+          return kScanNotDrawn;
+        case Hours::KeepDrawing:
+          wanted = false;
+          break;
+        case Hours::InRange:
+          break;
+      }
+      return ClassifySimple(entity, static_cast<CSimpleModelInfo*>(mi), d, wanted);
+    case kModelInfoSimple:
+      return ClassifySimple(entity, static_cast<CSimpleModelInfo*>(mi), d, wanted);
+    default:
+      if (!entity->rwObject) return kScanNotDrawn;
+      if (!InView(entity)) return kScanNearNotDrawn;
+      if (entity->GetFlag(kEfDrawLast)) {
+        AddToFadingList(entity, d);
+        entity->SetFlag(kEfDistanceFade, false);
+        return kScanNotDrawn;
+      }
+      return kScanVisible;
+  }
+}
+
+void CWorldRenderLists::PreRenderEntities() {
+  if (!g_scan.scanned || g_scan.scanFrame != CFrameTimer::m_frameCounter) return;
+  for (int32_t i = 0; i < g_scan.visibleCount; ++i) g_scan.visible[i]->PreRender();
+  for (int32_t i = 0; i < g_scan.nearCount; ++i) g_scan.nearList[i]->PreRender();
+  for (CSortedEntityList::Node* n = g_fading.First(); n; n = g_fading.Next(n))
+    static_cast<CEntity*>(n->item)->PreRender();
+}
+
+void CWorldRenderLists::DrawSortedList(CSortedEntityList& list) {
+  for (CSortedEntityList::Node* n = list.Last(); n; n = list.Previous(n)) {
+    auto* e = static_cast<CEntity*>(n->item);
+    if (!e->rwObject) continue;
+    CBaseModelInfo* mi = e->GetModelInfo();
+    const bool noDepthWrite =
+        mi && mi->kind == kModelInfoSimple && (ModelFlags(e) & kMfNoDepthWriteSorted);
+    if (noDepthWrite) RwSetRenderState(kRsZWrite, 0);
+    if (e->GetFlag(kEfDistanceFade))
+      DrawEntityFaded(e, n->key);
+    else
+      DrawEntity(e);
+    if (noDepthWrite) RwSetRenderState(kRsZWrite, 1);
+  }
+}
+
+void CWorldRenderLists::DrawEarlyList() {
+  if (!g_scan.scanned || g_scan.scanFrame != CFrameTimer::m_frameCounter) return;
+  for (CSortedEntityList::Node* n = g_early.Last(); n; n = g_early.Previous(n)) {
+    auto* e = static_cast<CEntity*>(n->item);
+    if (e->rwObject) DrawEntity(e);
+  }
+}
+
+void CWorldRenderLists::DrawVisibleEntities() {
+  g_vehicleDistance.Clear();
+  // A list from an earlier frame may name entities the world has dropped since.
+  if (!g_scan.scanned || g_scan.scanFrame != CFrameTimer::m_frameCounter) {
+    g_scan.visibleCount = 0;
+    return;
+  }
+  for (int32_t i = 0; i < g_scan.visibleCount; ++i) {
+    CEntity* e = g_scan.visible[i];
+    if (e->IsBuilding() && (ModelFlags(e) & kMfNotDrawnFromVisible)) continue;
+    if (e->IsVehicle() || (e->IsPed() && RenderObjectAlpha(e) != 255)) {
+      const float d = DistanceTo(e);
+      if (!AddToFadingList(e, d)) DrawEntity(e);
+      continue;
+    }
+    DrawEntity(e);
+  }
+}
+
+void CWorldRenderLists::DrawSortedVehicles() {
+  for (CSortedEntityList::Node* n = g_vehicleDistance.Last(); n; n = g_vehicleDistance.Previous(n))
+    DrawEntity(static_cast<CEntity*>(n->item));
+}
+
+void CWorldRenderLists::DrawUnderwaterFadingList() {
+  if (g_scan.scanFrame != CFrameTimer::m_frameCounter) return;
+  RwSetRenderState(kRsFog, 1);
+  DrawSortedList(g_underwater);
+}
+
+void CWorldRenderLists::DrawFadingList() {
+  if (g_scan.scanFrame != CFrameTimer::m_frameCounter) return;
+  RwSetRenderState(kRsFog, 1);
+  DrawSortedList(g_fading);
+}
+
+void CWorldRenderLists::DrawEntity(CEntity* entity) {
+  if (!entity) return;
+  if (entity->IsVehicle()) g_vehicleParts.Clear();
+  entity->Render();
+}
+
+void CWorldRenderLists::DrawEntityFaded(CEntity* entity, float distance) {
+  if (!entity || entity->GetFlag(kEfInvisible)) return;
+  CSimpleModelInfo* mi = SimpleModel(entity->GetModelInfo());
+  const uint8_t level = mi ? mi->visibilityByte : 255;
+  const float D = mi ? mi->GetLodDistance() : 0.0f;
+  const float f = std::min(1.0f, (D - (distance - 20.0f)) / 20.0f);
+  if (!(f > 0.0f)) return;
+  const int32_t a = static_cast<int32_t>(f * static_cast<float>(level));
+  if (a <= 32) return;
+  entity->SetAlpha(static_cast<uint8_t>(a));
+  entity->Render();
+  entity->SetAlpha(255);
+}
+
+bool CWorldRenderLists::IsModelNeededAt(const CEntity* entity, const CVector& point) {
+  if (!entity || !IsInCurrentArea(entity)) return false;
+  CBaseModelInfo* mi = entity->GetModelInfo();
+  if (!mi || !ChapterShows(mi)) return false;
+  CSimpleModelInfo* simple = SimpleModel(mi);
+  if (!simple) return false;
+  if (mi->kind == kModelInfoTime) {
+    auto* tm = static_cast<CTimeModelInfo*>(mi);
+    if (!CGameClock::IsTimeInRange(tm->GetTimeOn(), 0, tm->GetTimeOff(), 0)) return false;
+  }
+  const float d = (entity->GetPosition() - point).Magnitude();
+  const float D = simple->GetLodDistance();
+  return D > d - ((simple->flags & kMfNoNearFadeOut) ? 30.0f : 50.0f);
+}
+
+int32_t CWorldRenderLists::GetVisibleCount() { return g_scan.visibleCount; }
+CEntity* CWorldRenderLists::GetVisible(int32_t index) {
+  return index >= 0 && index < g_scan.visibleCount ? g_scan.visible[index] : nullptr;
+}
+int32_t CWorldRenderLists::GetNearCount() { return g_scan.nearCount; }
+CEntity* CWorldRenderLists::GetNear(int32_t index) {
+  return index >= 0 && index < g_scan.nearCount ? g_scan.nearList[index] : nullptr;
+}
+CSortedEntityList& CWorldRenderLists::FadingList() { return g_fading; }
+CSortedEntityList& CWorldRenderLists::UnderwaterFadingList() { return g_underwater; }
+CSortedEntityList& CWorldRenderLists::EarlyList() { return g_early; }
+CSortedEntityList& CWorldRenderLists::VehicleDistanceList() { return g_vehicleDistance; }
+int32_t CWorldRenderLists::GetClassifiedCount() { return g_scan.classified; }
+uint64_t CWorldRenderLists::GetClassifiedTotal() { return g_scan.classifiedTotal; }
+int32_t CWorldRenderLists::GetLastScanVisible() { return g_scan.lastVisible; }
+int32_t CWorldRenderLists::GetLastScanFading() { return g_scan.lastFading; }
+uint32_t CWorldRenderLists::GetScanFrame() { return g_scan.scanFrame; }
+const CVector& CWorldRenderLists::GetCameraPosition() { return g_scan.camera; }

@@ -1,0 +1,183 @@
+#include "render/light_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/core/vector.h"
+#include "gameplay/game_clock.h"
+#include "services/ped_service.h"
+#include "tests/support/engine_scope.h"
+#include "tests/support/scoped_service.h"
+#include "tools/lib/gsa_info_writer.h"
+
+namespace {
+
+// The player stands where the test puts it; area 0 is the current area.
+struct PlayerAt : PedService {
+  CVector at;
+  bool PlayerPosition(CVector& out) override {
+    out = at;
+    return true;
+  }
+};
+
+GsaInfoLight Point(float x, float y, float z, float radius, float dimmer = 1.0f) {
+  GsaInfoLight l;
+  l.kind = 2;
+  l.translation[0] = x;
+  l.translation[1] = y;
+  l.translation[2] = z;
+  l.radius = radius;
+  l.dimmer = dimmer;
+  l.name = "lamp";
+  return l;
+}
+
+// A shadow spot at (x, y, h) looking straight down, 45 degrees wide.
+GsaInfoLight SpotDown(float x, float y, float h) {
+  GsaInfoLight l = Point(x, y, h, 30.0f);
+  l.kind = 1;
+  const float rows[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  for (int i = 0; i < 9; ++i) l.rotation[i] = rows[i];
+  l.outerAngle = 45.0f;
+  l.castShadows = 1;
+  l.name = "spot";
+  return l;
+}
+
+class LightManagerTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    manager().CreateActiveLights();
+  }
+  void TearDown() override {
+    manager().Shutdown();
+    EngineTest::TearDown();
+  }
+  static LightManager& manager() { return LightManager::Get(); }
+  void Load(const std::vector<GsaInfoLight>& lights) {
+    GsaInfoArea area;
+    area.code = 0;
+    area.path = "Lights/tschool.gsa";
+    area.lights = lights;
+    const std::vector<uint8_t> bytes = WriteGsaInfo({area});
+    manager().LoadTable(bytes.data(), bytes.size());
+  }
+  void Select(const CVector& at) {
+    player_.at = at;
+    manager().RemoveLights();
+    manager().SelectLights();
+  }
+  PlayerAt player_;
+  ScopedService<PedService> peds_{&player_};
+};
+
+// Radius 10 and the 5-unit band: full inside, half at 12.5, none past 15.
+TEST_F(LightManagerTest, APointLightFadesOverTheBandPastItsRadius) {
+  Load({Point(0, 0, 0, 10.0f, 2.0f)});
+  struct Case {
+    float distance;
+    uint32_t lit;
+    float dimmer;
+  };
+  for (const Case& c : {Case{5.0f, 1, 2.0f}, Case{12.5f, 1, 1.0f}, Case{15.5f, 0, 0.0f}}) {
+    Select(CVector(c.distance, 0, 0));
+    EXPECT_EQ(manager().GetPointLightsUsed(), c.lit) << c.distance;
+    EXPECT_EQ(manager().GetLightsAttached(), c.lit) << c.distance;
+    if (c.lit) {
+      EXPECT_TRUE(manager().GetPointLight(0)->GetSwitch());
+      EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), c.dimmer) << c.distance;
+    }
+  }
+}
+
+TEST_F(LightManagerTest, OnlyFourPointLightsAreLitAndTheyGoAfterTheFrame) {
+  std::vector<GsaInfoLight> lights;
+  for (int i = 0; i < 6; ++i) lights.push_back(Point(float(i), 0, 0, 20.0f));
+  Load(lights);
+  Select(CVector(0, 0, 0));
+  EXPECT_EQ(manager().GetPointLightsUsed(), 4u);
+  manager().RemoveLights();
+  EXPECT_EQ(manager().GetPointLightsUsed(), 0u);
+}
+
+// Four shadow spots in range: the three nearest take the slots, nearest first.
+TEST_F(LightManagerTest, TheNearestShadowSpotsTakeTheThreeSlots) {
+  Load({SpotDown(40, 0, 10), SpotDown(10, 0, 10), SpotDown(30, 0, 10), SpotDown(20, 0, 10)});
+  Select(CVector(0, 0, 10));
+  ASSERT_EQ(manager().GetShadowSlotsUsed(), 3u);
+  const float want[3] = {10.0f, 20.0f, 30.0f};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FLOAT_EQ(manager().GetShadowSlot(i)->light->GetTranslate().x, want[i]);
+}
+
+TEST_F(LightManagerTest, ABoundIsInTheShadowFrustumOnlyBelowTheSpot) {
+  Load({SpotDown(0, 0, 10)});
+  EXPECT_FALSE(manager().IsBoundInShadowFrustum(NiBound(NiPoint3(0, 0, 0), 0.5f)));
+  Select(CVector(0, 0, 0));
+  ASSERT_EQ(manager().GetShadowSlotsUsed(), 1u);
+  struct Case {
+    NiPoint3 centre;
+    bool inside;
+  };
+  const Case cases[] = {{{2, 0, 0}, true},   {{0, 3, 1}, true},    {{30, 0, 0}, false},
+                        {{0, 0, 20}, false}, {{0, -12, 0}, false}, {{0, 0, -400}, false},
+                        {{9.5f, 0, 0}, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(manager().IsBoundInShadowFrustum(NiBound(c.centre, 0.5f)), c.inside)
+        << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+}
+
+// Vertical limits 3 below: within them full, past them and the band nothing.
+TEST_F(LightManagerTest, VerticalLimitsKeepALightToItsFloor) {
+  GsaInfoLight l = Point(0, 0, 10, 8.0f);
+  l.lowerLimit = 3.0f;
+  l.upperLimit = 2.0f;
+  Load({l});
+  struct Case {
+    float z;
+    uint32_t lit;
+  };
+  for (const Case& c : {Case{8.0f, 1}, Case{11.5f, 1}, Case{3.0f, 0}, Case{14.5f, 0}}) {
+    Select(CVector(0, 0, c.z));
+    EXPECT_EQ(manager().GetPointLightsUsed(), c.lit) << c.z;
+  }
+}
+
+TEST_F(LightManagerTest, CutsceneLightsAndNightVariantsAreNotLitByDay) {
+  GsaInfoLight cutscene = Point(0, 0, 0, 10.0f);
+  cutscene.cutsceneOnly = 1;
+  GsaInfoLight night = Point(0, 0, 0, 10.0f);
+  night.dayLight = 0;
+  Load({cutscene, night});
+  Select(CVector(0, 0, 0));
+  EXPECT_EQ(manager().GetPointLightsUsed(), 0u);
+}
+
+// After 19:00 a day light takes its night variant's colours and dimmer.
+TEST_F(LightManagerTest, AtNightADayLightShowsItsNightVariant) {
+  GsaInfoLight day = Point(0, 0, 0, 10.0f, 2.0f);
+  day.name = "lamp";
+  day.diffuse[0] = 1.0f;
+  GsaInfoLight night = Point(0, 0, 0, 10.0f, 0.5f);
+  night.name = "_N_lamp";
+  night.dayLight = 0;
+  night.diffuse[2] = 1.0f;
+  Load({day, night});
+  CGameClock::SetTime(12, 0);
+  Select(CVector(1, 0, 0));
+  ASSERT_EQ(manager().GetPointLightsUsed(), 1u);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 2.0f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 1.0f);
+  CGameClock::SetTime(21, 0);
+  Select(CVector(1, 0, 0));
+  ASSERT_EQ(manager().GetPointLightsUsed(), 1u);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 0.5f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 0.0f);
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().b, 1.0f);
+  CGameClock::SetTime(12, 0);
+}
+
+}  // namespace
