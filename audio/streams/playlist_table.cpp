@@ -82,9 +82,11 @@ bool PlaylistTable::Add(const char* name, bool withoutIndex) {
     std::vector<uint8_t> bytes(head, head + sizeof head);
     if (ok && std::memcmp(head, kPlaylistMagic, 4) == 0) {
       // Read no more than the file holds: a count past it is refused below.
+      const uint64_t rest = fileSize > static_cast<int64_t>(sizeof head)
+                                ? static_cast<uint64_t>(fileSize) - sizeof head
+                                : 0;
       const uint64_t want =
-          std::min<uint64_t>(uint64_t{ReadU32(head + 4)} * sizeof(PlaylistEntry),
-                             static_cast<uint64_t>(std::max<int64_t>(fileSize, 0)));
+          std::min<uint64_t>(uint64_t{ReadU32(head + 4)} * sizeof(PlaylistEntry), rest);
       bytes.resize(sizeof head + static_cast<size_t>(want));
       ok = FileRead(file, bytes.data() + sizeof head, static_cast<uint32_t>(want)) == want;
     }

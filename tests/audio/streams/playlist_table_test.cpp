@@ -47,6 +47,8 @@ struct BadIndex {
   const char* why;
 };
 
+void PrintTo(const BadIndex& c, std::ostream* os) { *os << c.name; }
+
 std::vector<BadIndex> BadIndexes() {
   Bytes overrun = WritePlaylistIndex({{1, 0x100, 0}});
   overrun[4] = 3;  // three entries, one present

@@ -52,6 +52,8 @@ struct Arbitration {
   int32_t secondPriority;
   bool replaced;
 };
+void PrintTo(const Arbitration& c, std::ostream* os) { *os << c.name; }
+
 class PlayerArbitration : public PlayerTest, public ::testing::WithParamInterface<Arbitration> {};
 
 TEST_P(PlayerArbitration, ARequestOfAtLeastTheCurrentPriorityReplacesTheStream) {
