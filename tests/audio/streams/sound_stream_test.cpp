@@ -179,4 +179,29 @@ TEST_F(SlotTest, PauseAndResumeAllFollowTheSlots) {
   EXPECT_EQ(slot.State(), kStreamIdle);
 }
 
+TEST_F(SlotTest, AnAreaChangeAwayFromTheMainMapPausesTheMusicAndStopsTheRest) {
+  ASSERT_TRUE(Slot(0).Play("TrackA", 0, 1.0f, 1, 0));
+  ASSERT_TRUE(Slot(1).Play("Bed", 0, 1.0f, 3, 0));
+  ASSERT_TRUE(RunUntil(Slot(1), kStreamPlaying));
+  ASSERT_TRUE(Slot(0).IsPlaying());
+  // On the main map a change that is not forced does nothing at all.
+  Manager().SuspendForTransition(false);
+  EXPECT_FALSE(Manager().IsSuspended());
+  EXPECT_EQ(audio_.decisionDelays, 0);
+  EXPECT_TRUE(Slot(1).IsPlaying());
+  audio_.area = 5;
+  Manager().SuspendForTransition(false);
+  EXPECT_TRUE(Manager().IsSuspended());
+  EXPECT_TRUE(Slot(0).IsPaused());
+  EXPECT_EQ(Slot(1).State(), kStreamIdle);
+  // The resume waits for the bank manager's area change.
+  Manager().ResumeAfterTransition(false);
+  EXPECT_TRUE(Slot(0).IsPaused());
+  Manager().NoteAreaChange();
+  Manager().ResumeAfterTransition(false);
+  EXPECT_TRUE(Slot(0).IsPlaying());
+  EXPECT_FALSE(Manager().IsSuspended());
+  EXPECT_EQ(audio_.decisionDelays, 2);
+}
+
 }  // namespace

@@ -23,9 +23,13 @@
 #include "tools/lib/playlist_writer.h"
 
 struct StreamTestAudio : AudioService {
+  int32_t area = 0;
+  int32_t decisionDelays = 0;
   float StreamCategoryVolume(float volume, int32_t category) override {
     return category >= 0 && category < 6 ? volume : 0.0f;
   }
+  int32_t CurrentSoundArea() override { return area; }
+  void DelayMusicDecision(int32_t) override { ++decisionDelays; }
 };
 struct StreamTestStory : StoryService {
   bool mission = false;
