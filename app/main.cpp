@@ -30,6 +30,7 @@
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
 #include "audio/audio_manager.h"
+#include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
 #include "platform/gpu_control.h"
@@ -347,6 +348,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" door=%s", DemoDoorState());
   SUMMARY_FIELD(" cues=%" PRIu32, QMXact_GetCuesPlayed());
   SUMMARY_FIELD(" sfx=%" PRIu32, cSNDAudioManager::EffectsStarted());
+  SUMMARY_FIELD(" streams=%" PRIu32 ":%08" PRIx32, cSNDStreamManager::Get().StreamsStarted(),
+                cSNDAudioManager::MusicPlayer().Current().key);
   SUMMARY_FIELD(" anim=%" PRIu32, PlayerCycleTimeMs());
   SUMMARY_FIELD(" body=%" PRIu32 "/%" PRIu32, BodySummaryWithModel(), BodySummaryPartsFound());
   SUMMARY_FIELD(" mover=%" PRId32, DemoSceneMoverPosition());

@@ -9,6 +9,7 @@
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
@@ -83,6 +84,8 @@ struct ObjectLoopSlot {
   uint32_t generation = 0;
 };
 ObjectLoopSlot g_objectLoops[kSFXItemPool];
+cSNDStreamPlayer g_musicPlayer;
+cSNDStreamPlayer g_secondPlayer;
 
 int32_t RealNow() { return static_cast<int32_t>(CFrameTimer::GetRealTimeMs()); }
 
@@ -158,6 +161,9 @@ void cSNDAudioManager::Initialise() {
   banks.LoadAreaBankFile();
   banks.LoadMissionBankFile();
   banks.LoadWeatherBankFile();
+  cSNDStreamManager::Get().Init();
+  g_musicPlayer.Init(0);
+  g_secondPlayer.Init(1);
   if (GetOutputMode() != 1) SetOutputMode(1);
   g.speakerMode = 1;
   g.initialised = true;
@@ -179,6 +185,7 @@ void cSNDAudioManager::ShutDownForRestart() {
 
 void cSNDAudioManager::Shutdown() {
   if (g.queue) g.queue->StopAll();
+  cSNDStreamManager::Get().StopAll();
   ResetScriptState();
   g.cutsceneAudio = false;
   ClearLoops();
@@ -211,23 +218,32 @@ void cSNDAudioManager::Update() {
   BankManager().Update();
   if (g.queue) g.queue->Update();
   SoundScriptSystem::Get().Update();
+  g_musicPlayer.Update();
+  g_secondPlayer.Update();
+  cSNDStreamManager::Get().Update();
   QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
   SweepLoops();
 }
 
 void cSNDAudioManager::Pause() {
   QMXact_PauseAll();
+  cSNDStreamManager::Get().PauseAll();
   SoundScriptSystem::Get().PauseAll(1);
   g.paused = true;
 }
 
 void cSNDAudioManager::Resume() {
   QMXact_ResumeAll();
+  cSNDStreamManager::Get().ResumeAll();
   SoundScriptSystem::Get().PauseAll(0);
   g.paused = false;
 }
 
 bool cSNDAudioManager::IsPaused() { return g.paused; }
+cSNDStreamPlayer& cSNDAudioManager::MusicPlayer() { return g_musicPlayer; }
+cSNDStreamPlayer& cSNDAudioManager::SecondPlayer() { return g_secondPlayer; }
+bool cSNDAudioManager::MusicDuringCutscenes() { return g.musicDuringCutscenes; }
+void cSNDAudioManager::SetMusicDuringCutscenes(bool on) { g.musicDuringCutscenes = on; }
 void cSNDAudioManager::SetScriptPause(bool on) { g.scriptPause = on; }
 
 void cSNDAudioManager::ActivateApplication(bool active) {
@@ -762,6 +778,9 @@ void ResetAudioManagerState() {
   g_playerLoop.Clear();
   delete g.queue;
   ResetSFXItems();
+  cSNDStreamManager::Get().Reset();
+  g_musicPlayer = cSNDStreamPlayer{};
+  g_secondPlayer = cSNDStreamPlayer{};
   BankManager().Reset();
   g = Manager{};
   ResetVolumeRules();
@@ -775,5 +794,8 @@ uint64_t HashAudioManagerState(uint64_t h) {
   mix(g.effectsStarted);
   mix(static_cast<uint64_t>(SFXItemsInUse()));
   mix(static_cast<uint64_t>(static_cast<uint32_t>(BankManager().CurrentArea())));
+  h = cSNDStreamManager::Get().Hash(h);
+  h = g_musicPlayer.Hash(h);
+  h = g_secondPlayer.Hash(h);
   return h;
 }

@@ -9,6 +9,7 @@
 
 #include "app/core/vector.h"
 #include "audio/sfx_item.h"
+#include "audio/streams/stream_player.h"
 
 class CEntity;
 class CPropAnim;
@@ -96,6 +97,11 @@ class cSNDAudioManager {
   static void SweepLoops();
 
   static SFXQueue* Queue();
+  // The two stream players: music on slot 0, ambience and emitters on slot 1.
+  static cSNDStreamPlayer& MusicPlayer();
+  static cSNDStreamPlayer& SecondPlayer();
+  static bool MusicDuringCutscenes();
+  static void SetMusicDuringCutscenes(bool on);
   // Sound effects the game asked for that found a sound to play (the summary).
   static uint32_t EffectsStarted();
 };

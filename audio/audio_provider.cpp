@@ -1,8 +1,11 @@
 #include "audio/audio_provider.h"
 
+#include <algorithm>
+
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
+#include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
 #include "world/entities/entity.h"
 #include "world/entities/object_data.h"
@@ -92,8 +95,55 @@ bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
 void AudioProvider::AreaChanged() {
   cSNDAudioManager::StopSoundsForAreaChange();
   BankManager().ChangeArea();
+  cSNDStreamManager::Get().NoteAreaChange();
 }
 
 // The menus ask:
 void AudioProvider::PlayFrontEndSound(int32_t kind) { cSNDAudioManager::PlayFrontEndSound(kind); }
 void AudioProvider::UpdateOnce() { cSNDAudioManager::Update(); }
+
+// The menus' streams go to the music player; the number they give is the
+// request's priority (6, the scripts' and menus').
+void AudioProvider::PlayStream(int32_t player, const char* name, float volume, bool loop) {
+  cSNDAudioManager::MusicPlayer().PlayStream(name, volume, loop ? 1 : 0, player);
+}
+void AudioProvider::FadeOutStream(int32_t player, int32_t ms) {
+  cSNDAudioManager::MusicPlayer().FadeOutStream(player, ms);
+}
+
+// The streams ask:
+float AudioProvider::StreamCategoryVolume(float volume, int32_t category) {
+  return ApplyCategoryVolume(volume, category);
+}
+
+bool AudioProvider::StreamPositionLevel(const CVector& source, int32_t curve, float volume,
+                                        int32_t& level, int32_t& azimuth) {
+  const float distance = (source - cSNDAudioManager::GetListenerPosition()).Magnitude();
+  const float gain = std::clamp(
+      static_cast<float>(VolumeTable::GetVolume(distance, curve)) * volume / 1024.0f, 0.0f, 1.0f);
+  level = static_cast<int32_t>(gain * 1024.0f);
+  azimuth = GetPanAngle(source);
+  return true;
+}
+
+bool AudioProvider::AudioPaused() { return cSNDAudioManager::IsPaused(); }
+int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
+bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
+
+int32_t AudioProvider::CutsceneStreamState() {
+  const cSNDStream* slot = cSNDStreamManager::Get().GetSlot(2);
+  return slot ? slot->State() : kStreamIdle;
+}
+
+bool AudioProvider::MusicPreloadReady() {
+  cSNDStreamPlayer& music = cSNDAudioManager::MusicPlayer();
+  return music.GetPriority() == kStreamPriorityScript && music.IsPreloadReady();
+}
+
+bool AudioProvider::StreamHash(const char* name, uint32_t& out) {
+  if (!name) return false;
+  const uint32_t key = HashSoundName(name);
+  if (!cSNDStreamManager::Get().Playlists().FindByKey(key, nullptr)) return false;
+  out = key;
+  return true;
+}

@@ -43,7 +43,21 @@ class AudioProvider : public AudioService {
   // Area transitions tell:
   void AreaChanged() override;
 
+  // The streams ask:
+  float StreamCategoryVolume(float volume, int32_t category) override;
+  bool StreamPositionLevel(const CVector& source, int32_t curve, float volume, int32_t& level,
+                           int32_t& azimuth) override;
+  bool AudioPaused() override;
+  int32_t CurrentSoundArea() override;
+  bool MusicDuringCutscenes() override;
+  // The streaming conditions and the object data ask:
+  int32_t CutsceneStreamState() override;
+  bool MusicPreloadReady() override;
+  bool StreamHash(const char* name, uint32_t& out) override;
+
   // The menus ask:
   void PlayFrontEndSound(int32_t kind) override;
+  void PlayStream(int32_t player, const char* name, float volume, bool loop) override;
+  void FadeOutStream(int32_t player, int32_t ms) override;
   void UpdateOnce() override;
 };

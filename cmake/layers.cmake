@@ -44,7 +44,8 @@ set(GAME_LAYER_world
 #   (gameplay) and the school schedule, then the trees' nodes, controller,
 #   conditions and the services they start (acttree);
 # - render, then camera, which drives the action trees' camera tracks;
-# - sound: the command layer, the banks, the audio manager;
+# - sound: the command layer, the banks, the streams, the speech library, the
+#   audio manager;
 # - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
 #   conversations and the story state;
 # - weapons: the crosshair and reticle, the projectiles and their slots
@@ -60,7 +61,7 @@ set(GAME_LAYER_subsystems
   acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
   acttree
   render camera
-  audio/xact audio/banks audio
+  audio/xact audio/banks audio/streams audio/speech audio
   story/missions peds story/save story/cutscenes story/speech story/conversations story
   weapons
   frontend frontend/screens hud

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -88,6 +89,34 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
   }
   closedir(d);
   return found;
+}
+
+// The entries of `dir` other than `name` itself that match it ignoring
+// ASCII case, in name order.
+std::vector<std::string> OtherSpellings(const std::string& dir, const std::string& name) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (EqualNoCase(e->d_name, name) && name != e->d_name) out.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A path whose every part is on disk. The exact spelling is tried first; a
+// folder the tree holds in more than one letter case is tried in each
+// spelling until one leads to the whole name.
+std::optional<std::string> FindExisting(const std::string& dir,
+                                        const std::vector<std::string>& parts, size_t i) {
+  if (i == parts.size()) return dir;
+  struct stat st;
+  const std::string exact = dir + "/" + parts[i];
+  if (lstat(exact.c_str(), &st) == 0)
+    if (auto found = FindExisting(exact, parts, i + 1)) return found;
+  for (const std::string& entry : OtherSpellings(dir, parts[i]))
+    if (auto found = FindExisting(dir + "/" + entry, parts, i + 1)) return found;
+  return std::nullopt;
 }
 }  // namespace
 
@@ -256,6 +285,10 @@ std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite)
   std::string path = root;
   std::string existing = root;  // deepest part of the path that is on disk
   bool missing = false;
+  if (std::optional<std::string> found = FindExisting(root, parts, 0)) {
+    path = existing = *found;
+    parts.clear();
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     std::optional<std::string> entry;
     if (!missing) entry = FindEntry(path, parts[i]);

@@ -179,6 +179,19 @@ int ScriptCmd_SoundFadeWithCamera(lua_State* L);
 int ScriptCmd_MusicFadeWithCamera(lua_State* L);
 int ScriptCmd_CutsceneFadeWithCamera(lua_State* L);
 
+// The stream commands.
+int ScriptCmd_MusicAllowPlayDuringCutscenes(lua_State* L);
+int ScriptCmd_SoundPreloadStreamNoLoop(lua_State* L);
+int ScriptCmd_SoundPreloadStream(lua_State* L);
+int ScriptCmd_SoundPlayPreloadedStream(lua_State* L);
+int ScriptCmd_SoundIsPreloadReady(lua_State* L);
+int ScriptCmd_SoundPlayStreamNoLoop(lua_State* L);
+int ScriptCmd_SoundPlayStream(lua_State* L);
+int ScriptCmd_SoundPlayAmbience(lua_State* L);
+int ScriptCmd_SoundStopStream(lua_State* L);
+int ScriptCmd_SoundFadeoutStream(lua_State* L);
+int ScriptCmd_SoundFadeoutAmbience(lua_State* L);
+
 // The camera commands.
 int ScriptCmd_CameraSetShot(lua_State* L);
 int ScriptCmd_CameraHoldFadeout(lua_State* L);

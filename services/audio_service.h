@@ -89,6 +89,24 @@ class AudioService {
   // Releases the audio manager's players and managers before the engine goes.
   virtual void ReleaseAudioUsers() {}
 
+  // The streams ask (their level, the listener and the audio manager's switches):
+  // A stream's volume 0-1 through a volume category 0-5.
+  virtual float StreamCategoryVolume(float /*volume*/, int32_t /*category*/) { return 0.0f; }
+  // A positional stream's level (0-1,024) and azimuth from the listener; false: not heard.
+  virtual bool StreamPositionLevel(const CVector& /*source*/, int32_t /*curve*/, float /*volume*/,
+                                   int32_t& /*level*/, int32_t& /*azimuth*/) {
+    return false;
+  }
+  virtual bool AudioPaused() { return false; }
+  // The sound banks' current area code (0 the main map).
+  virtual int32_t CurrentSoundArea() { return 0; }
+  // The scripts' switch that lets music play on through cutscenes.
+  virtual bool MusicDuringCutscenes() { return false; }
+  // The interactive music's next decision waits at least that many ms from now.
+  virtual void DelayMusicDecision(int32_t /*ms*/) {}
+  // The interactive music holds the music player.
+  virtual bool InteractiveMusicHoldsPlayer() { return false; }
+
   // The sound banks and their scripts ask:
   // A bank's registry entry; false: no bank information, so no bank loads.
   virtual bool SoundBankInfo(int32_t /*bankIndex*/, SoundBankInfoRef& /*out*/) { return false; }

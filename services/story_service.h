@@ -147,6 +147,8 @@ class StoryService {
   // The player slot and targeting ask:
   // The cutscene global the curfew reads (apart from CutsceneRunning, which it was never told).
   virtual bool CutsceneGlobalSet() { return false; }
+  // The streams ask: the cutscene manager's second cutscene flag.
+  virtual bool CutsceneSecondFlag() { return false; }
   // Some mission runs; a pass-out outside one respawns the player as passed out.
   virtual bool AnyMissionRunning() { return false; }
   // The player's conversation byte; without the dialogue, set.

@@ -217,6 +217,19 @@ check sound-bank-missing 0 "$SUMMARY"
 fresh sound-bank-bad-grain
 printf '\x63' | dd of="$ROOT/audio/xact/Demo.sea" bs=1 seek=$((16 + 2 * 88)) conv=notrunc 2> /dev/null
 check sound-bank-bad-grain 0 "sound bank 'audio.xact.DEMO.sea': a grain script holds a grain"
+# The stream playlists: keys out of order, a header past the end of the file
+# and a count past the entries leave that playlist out with one line, and
+# the run goes on without its streams.
+fresh playlist-unsorted
+perl -e 'print pack("a4VVVVVVV", "Hash", 2, 9, 256, 0, 3, 512, 0)' > "$ROOT/audio/PLAYLIST/MUSIC.BIN"
+head -c 4096 /dev/zero >> "$ROOT/audio/PLAYLIST/MUSIC.BIN"
+check playlist-unsorted 0 "playlist audio.PLAYLIST.MUSIC.BIN left out: its keys are out of order"
+fresh playlist-offset-past-file
+perl -e 'print pack("a4VVVV", "Hash", 1, 9, 1048576, 0)' > "$ROOT/audio/PLAYLIST/AMBS.BIN"
+check playlist-offset-past-file 0 "playlist audio.PLAYLIST.AMBS.BIN left out: a header lies past the end"
+fresh playlist-count-overruns
+perl -e 'print pack("a4VVVV", "Hash", 100000, 9, 256, 0)' > "$ROOT/audio/PLAYLIST/MUSIC.BIN"
+check playlist-count-overruns 0 "playlist audio.PLAYLIST.MUSIC.BIN left out: its count overruns the file"
 fresh no-home
 # Text and fonts: a broken archive or font file leaves the blank text or the
 # default font, and the run goes on.

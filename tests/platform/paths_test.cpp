@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +124,28 @@ TEST_F(PathsTest, ResolvesBackslashedNamesInAnyCase) {
     ASSERT_TRUE(path.has_value()) << c.name;
     EXPECT_EQ(*path, root_ + c.expected) << c.name;
   }
+}
+
+TEST_F(PathsTest, AFolderInTwoSpellingsResolvesToTheOneThatHoldsTheName) {
+  ASSERT_EQ(mkdir((root_ + "/Audio").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root_ + "/audio").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root_ + "/audio/PLAYLIST").c_str(), 0755), 0);
+  WriteText(root_ + "/Audio/config.txt", "config");
+  WriteText(root_ + "/audio/PLAYLIST/MUSIC.BIN", "music");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Audio\\PLAYLIST\\Music.bin", "/audio/PLAYLIST/MUSIC.BIN"},
+      {"audio\\PLAYLIST\\MUSIC.BIN", "/audio/PLAYLIST/MUSIC.BIN"},
+      {"audio\\config.txt", "/Audio/config.txt"},
+      {"AUDIO", "/Audio"},  // the exact spelling first, then name order
+  };
+  for (const auto& [name, expected] : cases) {
+    auto path = plat::ResolveDataPath(name);
+    ASSERT_TRUE(path.has_value()) << name;
+    EXPECT_EQ(*path, root_ + expected) << name;
+  }
+  // A name in neither spelling is still missing, and a new one keeps the first.
+  EXPECT_FALSE(plat::ResolveDataPath("audio\\none.bin").has_value());
+  EXPECT_EQ(plat::ResolveDataPath("Audio\\New.bin", true).value_or(""), root_ + "/Audio/New.bin");
 }
 
 TEST_F(PathsTest, MissingFilesFailForReadingAndKeepTheirSpellingForWriting) {

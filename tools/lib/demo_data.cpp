@@ -34,6 +34,7 @@
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
 
@@ -417,7 +418,8 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the world's effect under '%s'", root.c_str());
     return false;
   }
-  if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root)) return false;
+  if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root))
+    return false;
   if (!BuildDemoAnimations(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());

@@ -1,0 +1,100 @@
+// The stream commands: music and ambience streams played, preloaded, stopped
+// and faded by name on the audio manager's two stream players. Script
+// streams take priority 6, so they outrank the interactive music and live
+// on through the start of a mission.
+#include <cmath>
+#include <cstdint>
+
+#include "audio/audio_manager.h"
+#include "audio/banks/sound_bank_slot.h"
+#include "audio/streams/sound_stream.h"
+#include "audio/streams/stream_player.h"
+#include "script/script_binding.h"
+#include "script/script_command_handlers.h"
+
+namespace {
+
+// A volume the player can use: NaN reads as silence, everything else is
+// clamped when the stream starts.
+float Volume(lua_State* L, int i) {
+  const float v = LuaGetFloatOrDefault(L, i, 1.0f);
+  return std::isnan(v) ? 0.0f : v;
+}
+
+// Fade times in ms, kept to what a request holds (0-65,535).
+uint16_t FadeMs(lua_State* L, int i, int32_t fallback) {
+  const float v = LuaGetFloatOrDefault(L, i, static_cast<float>(fallback));
+  if (std::isnan(v) || v <= 0.0f) return 0;
+  return v >= 65535.0f ? uint16_t{65535} : static_cast<uint16_t>(v);
+}
+
+void Play(lua_State* L, cSNDStreamPlayer& player, uint8_t loop) {
+  const char* name = LuaGetString(L, 0);
+  if (!name) return;
+  const uint32_t key = HashSoundName(name);
+  player.RequestPlay(key, cSNDStreamManager::Get().Playlists().GetLocator(key), Volume(L, 1), loop,
+                     kStreamPriorityScript, FadeMs(L, 2, 2500), FadeMs(L, 3, 2000));
+}
+
+void Preload(lua_State* L, uint8_t loop) {
+  const char* name = LuaGetString(L, 0);
+  if (!name) return;
+  cSNDAudioManager::MusicPlayer().PreloadStream(name, Volume(L, 1), loop, kStreamPriorityScript,
+                                                FadeMs(L, 2, 500), FadeMs(L, 3, 2000));
+}
+
+// A fade time from the script, or -1 (keep the request's own).
+int32_t FadeOrKeep(lua_State* L, int i) {
+  if (!LuaIsNumber(L, i)) return -1;
+  const float v = LuaGetFloat(L, i);
+  if (std::isnan(v) || v < 0.0f) return -1;
+  return v >= 65535.0f ? 65535 : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int ScriptCmd_SoundPlayStream(lua_State* L) {
+  Play(L, cSNDAudioManager::MusicPlayer(), 1);
+  return 0;
+}
+int ScriptCmd_SoundPlayStreamNoLoop(lua_State* L) {
+  Play(L, cSNDAudioManager::MusicPlayer(), 0);
+  return 0;
+}
+int ScriptCmd_SoundPlayAmbience(lua_State* L) {
+  Play(L, cSNDAudioManager::SecondPlayer(), 1);
+  return 0;
+}
+int ScriptCmd_SoundPreloadStream(lua_State* L) {
+  Preload(L, 1);
+  return 0;
+}
+int ScriptCmd_SoundPreloadStreamNoLoop(lua_State* L) {
+  Preload(L, 0);
+  return 0;
+}
+int ScriptCmd_SoundPlayPreloadedStream(lua_State*) {
+  cSNDAudioManager::MusicPlayer().PlayPreloadedStream(0);
+  return 0;
+}
+int ScriptCmd_SoundIsPreloadReady(lua_State* L) {
+  cSNDStreamPlayer& music = cSNDAudioManager::MusicPlayer();
+  LuaPushBool(L, music.GetPriority() == kStreamPriorityScript && music.IsPreloadReady());
+  return 1;
+}
+int ScriptCmd_SoundStopStream(lua_State*) {
+  cSNDAudioManager::MusicPlayer().Stop(0);
+  return 0;
+}
+int ScriptCmd_SoundFadeoutStream(lua_State* L) {
+  cSNDAudioManager::MusicPlayer().FadeOutStream(0, FadeOrKeep(L, 0));
+  return 0;
+}
+int ScriptCmd_SoundFadeoutAmbience(lua_State* L) {
+  cSNDAudioManager::SecondPlayer().FadeOutStream(0, FadeOrKeep(L, 0));
+  return 0;
+}
+int ScriptCmd_MusicAllowPlayDuringCutscenes(lua_State* L) {
+  cSNDAudioManager::SetMusicDuringCutscenes(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
