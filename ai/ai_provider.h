@@ -26,6 +26,14 @@ class AIProvider : public AIService {
   bool LaneOffset(const void* from, const void* to, CVector& out) override;
   bool FindNearestPedNode(const CVector& from, CVector& node) override;
   bool FindNearestRoadNode(const CVector& from, CVector& node) override;
+  // The placement files, the world data files and the scripts ask of the named paths:
+  void AddPath(int32_t ipl, HashID key, uint8_t a, uint8_t b) override;
+  void AddPathPoint(const uint32_t (&first)[3], const uint32_t (&second)[3],
+                    const uint32_t (&third)[3]) override;
+  void DeletePaths(int32_t ipl) override;
+  void LoadAreaPaths(Archive& archive, int32_t count) override;
+  void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
+  bool PathExists(int32_t path) override;
   // Ped creation, the ped commands and the missions ask of the population:
   void PopulationPedCreated(int32_t model, bool counted) override;
   void PopulationPedDestroyed(int32_t model, bool counted) override;

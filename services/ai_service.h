@@ -4,6 +4,8 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+class Archive;
+
 class AIService {
  public:
   virtual ~AIService() = default;
@@ -52,6 +54,11 @@ class AIService {
                             const uint32_t (&/*third*/)[3]) {}
   // The paths an IPL placed go with it.
   virtual void DeletePaths(int32_t /*ipl*/) {}
+  // The world data files ask of the named paths: `count` blocks "PATH" read
+  // from the archive into the file's tag, and the paths of a tag unloaded
+  // (those of the script that runs now, or all of them).
+  virtual void LoadAreaPaths(Archive& /*archive*/, int32_t /*count*/) {}
+  virtual void UnloadAreaPaths(uint8_t /*tag*/, bool /*allOwners*/) {}
 
   // The world's triggers tell the excluder zones, which keep lists of triggers by name:
   // A trigger whose name is known now.
