@@ -20,6 +20,8 @@ constexpr int32_t kReconnectDepth = 8;
 struct Held {
   std::unique_ptr<PedNavigator> navigator;
   uint8_t slotStatus = 0;
+  std::unique_ptr<PedSteering> steering;
+  uint8_t steeringStatus = 0;
 };
 
 Held& Slot(int32_t i) {
@@ -72,7 +74,7 @@ void SetMotion(CPed* ped, const CVector& direction, float speed) {
 
 }  // namespace
 
-PedNavigator::PedNavigator(CPed* owner) : ped(owner) {}
+PedNavigator::PedNavigator(CPed* owner) : ped(owner), steering(owner) {}
 
 void PedNavigator::SetTarget(const CVector& point, const MeshLocateHint* hint) {
   if (hint) targetHint = *hint;
@@ -153,9 +155,13 @@ bool PedNavigator::GetNextWaypointPoint(CVector& out) {
 }
 
 void PedNavigator::RefreshSteerPoint() {
-  // Pushing the target out of nearby obstacles belongs to steering; until it
-  // lands the route's own waypoint is headed for.
+  // A waypoint inside or against a nearby obstacle is headed for from outside it.
   steerPoint = CVector();
+  if (!useRoute || route.count == 0) return;
+  const WalkableLocation& last = route.waypoints[route.count - 1];
+  if (!last.mesh) return;
+  CVector pushed = last.point;
+  if (steering.PushPointOutOfObstacles(pushed, ped->GetRadius())) steerPoint = pushed;
 }
 
 void PedNavigator::SetLookAheadDistance(const CVector& point, const CVector& from) {
@@ -400,12 +406,19 @@ bool PedNavigator::UpdateMovement(CVector& direction) {
   if (!GetSteerTarget(s)) return false;
   direction = s - ped->GetPosition();
   direction.Normalise();
+  if (ped->IsFrameSliceDue(16) || steering.obstacleCount == 0) steering.ScanNearbyObstacles();
+  steering.Steer(s, direction, useRoute ? &currentLocation : nullptr, speed, steeringOption != 0);
+  // An avoidance that just ended may have left the route: check it next step.
+  if ((steering.flags & PedSteering::kFlagWasAvoiding) &&
+      !(steering.flags & PedSteering::kAvoidingMask))
+    lastCheckFrame = Frame() - kCheckEveryFrames - 1;
   return true;
 }
 
 float PedNavigator::ComputeSpeed(const CVector& direction) {
   CVector s;
   if (outsideTether || !GetSteerTarget(s)) return 0.0f;
+  const float speed = steering.speed;
   if (speed < 0.1f) return 0.0f;
   const float d = FlatDistance(s, ped->GetPosition());
   if (route.NextToLast() || d >= 3.0f) return speed;
@@ -448,7 +461,32 @@ PedNavigator* FindPedNavigator(const CPed* ped) {
 }
 
 void ReleaseAllPedNavigators() {
-  for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).navigator.reset();
+  for (int32_t i = 0; i < kPedPoolSize; ++i) {
+    Slot(i).navigator.reset();
+    Slot(i).steering.reset();
+  }
+}
+
+PedSteering* FindPedSteering(const CPed* ped) {
+  if (PedNavigator* nav = FindPedNavigator(ped)) return &nav->steering;
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  CPool* pool = CPools::GetPedPool();
+  return held.steering && held.steering->ped == ped && pool->GetStatus(slot) == held.steeringStatus
+             ? held.steering.get()
+             : nullptr;
+}
+
+PedSteering* GetPedSteering(CPed* ped) {
+  if (PedSteering* s = FindPedSteering(ped)) return s;
+  if (PedNavigator* nav = FindPedNavigator(ped)) return &nav->steering;
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  held.steering = std::make_unique<PedSteering>(ped);
+  held.steeringStatus = CPools::GetPedPool()->GetStatus(slot);
+  return held.steering.get();
 }
 
 namespace {
@@ -459,7 +497,19 @@ bool StraightAt(CPed* ped) {
   const CVector d = Unit2D(n.fleeing ? at - n.destination : n.destination - at);
   const float distance = FlatDistance(at, n.destination);
   const bool arrived = n.fleeing ? distance >= n.fleeFarDistance : distance < n.arrivalRadius;
-  SetMotion(ped, d, arrived ? 0.0f : n.desiredSpeed);
+  if (arrived) {
+    SetMotion(ped, d, 0.0f);
+    return true;
+  }
+  CVector direction = d;
+  float speed = n.desiredSpeed;
+  if (PedSteering* st = GetPedSteering(ped)) {
+    if (ped->IsFrameSliceDue(16) || st->obstacleCount == 0) st->ScanNearbyObstacles();
+    const CVector goal = n.fleeing ? at + d * n.fleeFarDistance : n.destination;
+    st->Steer(goal, direction, nullptr, speed, n.steerOption != 0);
+    speed = st->speed;
+  }
+  SetMotion(ped, direction, speed);
   return true;
 }
 

@@ -7,6 +7,7 @@
 // pool slot (made on first ask) until the ped record embeds it.
 #include <cstdint>
 
+#include "ai/navigation/ped_steering.h"
 #include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_mesh_service.h"
 
@@ -72,6 +73,7 @@ class PedNavigator {
   uint8_t walkFlags = 0;
   uint8_t surfaceClass = 0;
   uint8_t retryCount = 0;
+  PedSteering steering;
 
   // What the last successful plan measured: from the ped through every
   // waypoint to the goal, and how many plans were made.
@@ -80,6 +82,10 @@ class PedNavigator {
 };
 
 PedNavigator* GetPedNavigator(CPed* ped);
+// The ped's steering: its navigator's, or for a ped that heads straight at its
+// destination (no walkable mesh), one of its own kept beside its pool slot.
+PedSteering* GetPedSteering(CPed* ped);
+PedSteering* FindPedSteering(const CPed* ped);
 PedNavigator* FindPedNavigator(const CPed* ped);
 void ReleaseAllPedNavigators();
 
