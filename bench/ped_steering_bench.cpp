@@ -18,6 +18,7 @@
 #include "ai/navigation/ped_steering.h"
 #include "ai/paths/path_manager.h"
 #include "app/core/frame_timer.h"
+#include "app/core/general_maths.h"
 #include "app/core/text_archive.h"
 #include "app/game_wiring.h"
 #include "peds/ped.h"

@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -62,6 +63,17 @@ float WrapAngle(float a) {
   while (a > kPiF) a -= 2.0f * kPiF;
   while (a < -kPiF) a += 2.0f * kPiF;
   return a;
+}
+
+// The climb action's request slot.
+constexpr int32_t kClimbRequest = 4;
+constexpr float kDoorReach = 2.1f;
+
+// Where a ped uses a door: its first usage quad's centre, else the door itself.
+CVector DoorUsePoint(CEntity* door) {
+  const DoorUsagePoint* u =
+      CDoorManager::GetUsagePoint(door, 0, static_cast<int32_t>(CFrameTimer::m_frameCounter));
+  return u ? CVector(u->centreX, u->centreY, door->GetPosition().z) : door->GetPosition();
 }
 
 void SetMotion(CPed* ped, const CVector& direction, float speed) {
@@ -247,6 +259,17 @@ bool PedNavigator::CheckProgress() {
 void PedNavigator::AdvanceWaypoint() {
   lastCheckFrame = Frame();
   route.PopLast();
+  // The next waypoint on a climb triangle, entered across its low edge from
+  // walkable ground, is the climb ahead.
+  const WalkableLocation* w = route.Last();
+  if (!(walkFlags & kWalkClimbAllowed) || !w || !IsLocationValid(*w) ||
+      TriangleWalkClass(*w->mesh, w->triangle) != kWalkClassClimb ||
+      (IsLocationValid(currentLocation) &&
+       TriangleWalkClass(*currentLocation.mesh, currentLocation.triangle) == kWalkClassClimb)) {
+    climbLocation = WalkableLocation{};
+  } else if (IsLowEdge(*w, CWalkableMeshQueryService::NearestTriangleEdge(*w, nullptr, nullptr))) {
+    climbLocation = *w;
+  }
   if (route.count == 0) {
     if (route.state == kRoutePartial) {
       Replan();
@@ -406,7 +429,12 @@ bool PedNavigator::UpdateMovement(CVector& direction) {
   if (!GetSteerTarget(s)) return false;
   direction = s - ped->GetPosition();
   direction.Normalise();
-  if (ped->IsFrameSliceDue(16) || steering.obstacleCount == 0) steering.ScanNearbyObstacles();
+  if ((walkFlags & kWalkClimbAllowed) && IsLocationValid(climbLocation))
+    ApproachClimb(direction, s);
+  if (ped->IsFrameSliceDue(16) || steering.obstacleCount == 0)
+    steering.ScanNearbyObstacles();
+  else if (ped->IsFrameSliceDue(8))
+    steering.ScanNearbyDoors();
   steering.Steer(s, direction, useRoute ? &currentLocation : nullptr, speed, steeringOption != 0);
   // An avoidance that just ended may have left the route: check it next step.
   if ((steering.flags & PedSteering::kFlagWasAvoiding) &&
@@ -434,8 +462,128 @@ float PedNavigator::ComputeSpeed(const CVector& direction) {
 bool PedNavigator::Update() {
   CVector direction;
   if (!UpdateMovement(direction)) return false;
-  SetMotion(ped, direction, ComputeSpeed(direction));
+  float v = ComputeSpeed(direction);
+  if ((walkFlags & kWalkClimbAllowed) && IsLocationValid(climbLocation) && climbReady) {
+    ped->Requests()->SetActionRequest(kClimbRequest, 1, 0.0f);
+    climbReady = 0;
+    preciseApproach = 0;
+    v = std::max(v, 0.1f);
+  }
+  UpdateDoors(v);
+  SetMotion(ped, direction, v);
   return true;
+}
+
+void PedNavigator::ApproachClimb(CVector& direction, CVector& steerTarget) {
+  CVector a, b;
+  if (CWalkableMeshQueryService::NearestTriangleEdge(climbLocation, &a, &b) < 0) return;
+  const CVector p = ped->GetPosition();
+  const CVector along = Unit2D(b - a);
+  const float length = FlatDistance(a, b);
+  if (length <= 0.0f) return;
+  // The edge normal into the climb triangle: from the ped's side toward the edge.
+  CVector corners[3];
+  TriangleWorld(*climbLocation.mesh, climbLocation.triangle, corners);
+  const CVector centroid = (corners[0] + corners[1] + corners[2]) * (1.0f / 3.0f);
+  CVector n(-along.y, along.x, 0.0f);
+  if (n.x * (centroid.x - a.x) + n.y * (centroid.y - a.y) < 0.0f) n = CVector(along.y, -along.x, 0);
+  const float d = n.x * (a.x - p.x) + n.y * (a.y - p.y);
+  const float t = ((p.x - a.x) * along.x + (p.y - a.y) * along.y) / length;
+  if (d <= 0.0f) {
+    climbLocation = WalkableLocation{};
+    climbReady = 0;
+    preciseApproach = 0;
+    return;
+  }
+  constexpr float kInset = 0.35f, kBack = 0.4f;
+  const float wanted = std::atan2(-direction.x, direction.y);
+  if (t * length >= kInset && (1.0f - t) * length >= kInset) {
+    preciseApproach = 1;
+    direction = n;
+  } else {
+    const CVector back = n * -kBack;
+    bool chosen = false;
+    float heading = 0.0f, travel = 0.0f;
+    const bool nearEnd = t > 0.5f;
+    const CVector vertex = nearEnd ? b : a;
+    const CVector q = vertex + back;
+    const float m = FlatDistance(q, p);
+    const float slideSign = nearEnd ? -1.0f : 1.0f;  // toward the other end
+    const float slideTravel = kInset - (nearEnd ? (1.0f - t) : t) * length;
+    if (d <= kBack || m <= kInset) {
+      heading = std::atan2(-along.x * slideSign, along.y * slideSign);
+      travel = slideTravel;
+      chosen = true;
+    } else {
+      const float tangent = nearEnd ? HeadingOf(p, q) - std::asin(kInset / m)
+                                    : HeadingOf(p, q) + std::asin(kInset / m);
+      const float diff = WrapAngle(wanted - tangent);
+      if (nearEnd ? diff > 0.0f : diff < 0.0f) {
+        heading = tangent;
+        travel = m;
+        chosen = true;
+      }
+    }
+    if (chosen) {
+      direction = CVector(-std::sin(heading), std::cos(heading), 0.0f);
+      steerTarget = p + direction * travel;
+      steerPoint = steerTarget;
+      return;
+    }
+  }
+  if (d < kBack) speed = 0.0f;
+  CVector forward;
+  ped->GetForward(forward);
+  const float facing = std::atan2(-forward.x, forward.y);
+  if (d < 2.5f && std::fabs(WrapAngle(facing - std::atan2(-n.x, n.y))) < 0.3926991f) climbReady = 1;
+}
+
+void PedNavigator::UpdateDoors(float speedNow) {
+  if (speedNow == 0.0f || ped->IsPlayerType()) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (doorSlots[i].Get()) HandleDoor(i);
+  if ((doorSlots[0].Get() && doorSlots[1].Get()) || !ped->IsFrameSliceDue(2)) return;
+  CVector s;
+  if (!GetSteerTarget(s)) return;
+  const CVector p = ped->GetPosition();
+  CVector forward;
+  ped->GetForward(forward);
+  const CVector f2 = Unit2D(forward);
+  auto faces = [&p, &f2](const CVector& point) {
+    const CVector to = Unit2D(point - p);
+    return f2.x * to.x + f2.y * to.y >= 0.75f;
+  };
+  for (int32_t i = 0; i < steering.doorCount; ++i) {
+    CEntity* door = steering.nearbyDoors[i].Get();
+    if (!door || door == doorSlots[0].Get() || door == doorSlots[1].Get()) continue;
+    const CVector at = door->GetPosition();
+    CVector df;
+    door->GetForward(df);
+    const CVector f = Unit2D(df);
+    const float targetSide = f.x * (s.x - at.x) + f.y * (s.y - at.y);
+    const float pedSide = f.x * (p.x - at.x) + f.y * (p.y - at.y);
+    if ((targetSide > 0.0f && pedSide > 0.0f) || (targetSide < 0.0f && pedSide < 0.0f)) continue;
+    const CVector use = DoorUsePoint(door);
+    if (faces(use) && (p - at).Magnitude() < kDoorReach) {
+      SafeEntityRef& slot = doorSlots[0].Get() ? doorSlots[1] : doorSlots[0];
+      slot.Set(door);
+      if (doorSlots[0].Get() && doorSlots[1].Get()) break;
+    } else if (faces(at) && (p - at).Magnitude() < kDoorReach) {
+      if (!doorSlots[0].Get()) doorSlots[0].Set(door);
+      break;
+    }
+  }
+}
+
+void PedNavigator::HandleDoor(int32_t slot) {
+  CEntity* door = doorSlots[slot].Get();
+  if (!door) return;
+  const CVector p = ped->GetPosition();
+  if ((p - door->GetPosition()).Magnitude() < kDoorReach ||
+      (p - DoorUsePoint(door)).Magnitude() < kDoorReach)
+    CDoorManager::AddDoorUser(ped->AsEntity(), door);
+  else
+    doorSlots[slot].Set(nullptr);
 }
 
 // --- Per-ped records ---------------------------------------------------------------

@@ -12,8 +12,12 @@
 #include "app/core/general_maths.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/physical.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
 
 namespace {
 
@@ -118,6 +122,28 @@ void ObstaclePass(PedSteering& st) {
       m = m->nextInGroup;
     }
     handledGroups |= uint64_t{1} << o->groupId;
+  }
+}
+
+// Doors add their usage quads' cones; no side cost.
+void DoorPass(PedSteering& st) {
+  const SteeringPass& s = g_pass;
+  for (int32_t i = 0; i < st.doorCount; ++i) {
+    CEntity* door = st.nearbyDoors[i].Get();
+    if (!door || door == st.ignored) continue;
+    if ((door->GetPosition() - s.position).Magnitude() >= kNearby) continue;
+    for (int32_t box = 0; box < 8; ++box) {
+      const DoorUsagePoint* u =
+          CDoorManager::GetUsagePoint(door, box, static_cast<int32_t>(CFrameTimer::m_frameCounter));
+      if (!u) break;
+      if (DistanceToSegment(CVector(u->centreX, u->centreY, 0.0f)) >= u->halfLength + s.radius)
+        continue;
+      const float xs[4] = {u->corners[0], u->corners[2], u->corners[4], u->corners[6]};
+      const float ys[4] = {u->corners[1], u->corners[3], u->corners[5], u->corners[7]};
+      if (OutlineContact(xs, ys, 4) < 0.0f) continue;
+      steering::AddPolygon(xs, ys, 4);
+      st.flags |= PedSteering::kFlagDoor;
+    }
   }
 }
 
@@ -520,6 +546,36 @@ void PedSteering::ScanNearbyObstacles(DynamicObstacle* const* candidates, int32_
   }
 }
 
+void PedSteering::ScanNearbyDoors() {
+  doorCount = 0;
+  const CVector p = ped->GetPosition();
+  CEntity* found[64];
+  int32_t n = 0;
+  CWorld::FindEntitiesInRange(p, 20.0f, false, &n, 64, found,
+                              kWorldListBuildings | kWorldListObjects | kWorldListDummies);
+  float kept[kMaxDoors] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    CEntity* e = found[i];
+    if (!e || !e->IsPropAnim() || !static_cast<CPropAnim*>(e)->IsDoorModel()) continue;
+    const CVector d = e->GetPosition() - p;
+    const float d2 = d.x * d.x + d.y * d.y + 2.0f * d.z * d.z;
+    if (d2 >= 400.0f) continue;
+    if (doorCount < kMaxDoors) {
+      kept[doorCount] = d2;
+      nearbyDoors[doorCount++].Set(e);
+      continue;
+    }
+    int32_t farthest = 0;
+    for (int32_t k = 1; k < kMaxDoors; ++k)
+      if (kept[k] > kept[farthest]) farthest = k;
+    if (d2 < kept[farthest]) {
+      kept[farthest] = d2;
+      nearbyDoors[farthest].Set(e);
+    }
+  }
+  for (int32_t k = doorCount; k < kMaxDoors; ++k) nearbyDoors[k].Set(nullptr);
+}
+
 void PedSteering::Steer(const CVector& target, CVector& direction, const WalkableLocation* location,
                         float speedIn, bool option) {
   const bool wasAvoiding = (flags & kAvoidingMask) != 0;
@@ -550,6 +606,7 @@ void PedSteering::Steer(const CVector& target, CVector& direction, const Walkabl
   nearestClosePed.Set(nullptr);
 
   ObstaclePass(*this);
+  DoorPass(*this);
   if (!PedPass(*this)) return;  // a car close by: the wanted direction stands
   VehiclePass(*this);
   if (s.maxAngle != 0.0f && s.minAngle != 0.0f) WidenForClosePeds();

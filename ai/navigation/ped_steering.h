@@ -19,6 +19,7 @@ struct WalkableLocation;
 class PedSteering {
  public:
   static constexpr int32_t kMaxObstacles = 15;
+  static constexpr int32_t kMaxDoors = 4;
   static constexpr uint8_t kFlagWasAvoiding = 0x01;
   static constexpr uint8_t kFlagPed = 0x02;
   static constexpr uint8_t kFlagVehicle = 0x04;
@@ -41,6 +42,8 @@ class PedSteering {
   // not use them. Writes `speed` (0 when the ped must stand).
   void Steer(const CVector& target, CVector& direction, const WalkableLocation* location,
              float speed, bool option);
+  // The nearest door prop-anims within 20 (height counting twice).
+  void ScanNearbyDoors();
   // Moves the point out of the nearby obstacles it lies in or within `radius` of.
   bool PushPointOutOfObstacles(CVector& point, float radius) const;
 
@@ -53,6 +56,8 @@ class PedSteering {
   float speed = 0.0f;
   DynamicObstacle* nearbyObstacles[kMaxObstacles] = {};
   uint8_t obstacleCount = 0;
+  SafeEntityRef nearbyDoors[kMaxDoors];
+  uint8_t doorCount = 0;
   uint8_t flags = 0;
   uint32_t sideSwitchTime = 0;
   uint32_t leftLockedUntil = 0;
