@@ -11,6 +11,7 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
 #include "ai/population/population_manager.h"
@@ -334,3 +335,5 @@ bool AIProvider::PathExists(int32_t path) {
   PathManager* m = PathManager::Get();
   return m && path > 0 && m->GetPath(path) != nullptr;
 }
+
+void AIProvider::ProcessPaths() { PathFollowManager::Get().Update(); }

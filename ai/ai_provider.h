@@ -34,6 +34,8 @@ class AIProvider : public AIService {
   void LoadAreaPaths(Archive& archive, int32_t count) override;
   void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
   bool PathExists(int32_t path) override;
+  // The world's frame moves the entities that follow paths.
+  void ProcessPaths() override;
   // Ped creation, the ped commands and the missions ask of the population:
   void PopulationPedCreated(int32_t model, bool counted) override;
   void PopulationPedDestroyed(int32_t model, bool counted) override;

@@ -6,6 +6,7 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -27,6 +28,7 @@ void ResetAiState() {
   ReleaseAllPedNavigators();
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();
+  PathFollowManager::Get().Reset();
   PathManager::Delete();
 }
 
@@ -35,6 +37,8 @@ uint64_t HashAiState(uint64_t h) {
   h = HashAttitudeState(h);
   h = CPopulationManager::Hash(h);
   h = HashPathState(h);
+  h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount());
+  h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(CountPedAI());
   h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(LiveObjectiveCount());
