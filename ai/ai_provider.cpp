@@ -14,6 +14,8 @@
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/population/ped_group.h"
+#include "app/core/pool.h"
 #include "ai/population/population_manager.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
@@ -337,3 +339,33 @@ bool AIProvider::PathExists(int32_t path) {
 }
 
 void AIProvider::ProcessPaths() { PathFollowManager::Get().Update(); }
+
+bool AIProvider::HasPedGroup(CPed* ped) { return FindPedGroupOf(ped) != nullptr; }
+
+int32_t AIProvider::GroupMemberCount(CPed* ped) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? g->CountMembers() : 0;
+}
+
+int32_t AIProvider::GroupSlotsInUse(CPed* ped) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? static_cast<int32_t>(g->slotCount) : 0;
+}
+
+CPed* AIProvider::GroupMember(CPed* ped, int32_t slot) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? g->GetSlot(slot) : nullptr;
+}
+
+int32_t AIProvider::CountPOIGroupMembers(const CPOIGroup* group) {
+  CPool* pool = POIGroupPool();
+  return group && pool->Contains(group) ? group->CountMembers() : 0;
+}
+
+// The group goes back to its pool with the point of interest it gathered at.
+void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
+  CPool* pool = POIGroupPool();
+  if (!group || !pool->Contains(group)) return;
+  if (group->poi == poi) group->poi = nullptr;
+  delete group;
+}

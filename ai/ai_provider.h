@@ -34,6 +34,13 @@ class AIProvider : public AIService {
   void LoadAreaPaths(Archive& archive, int32_t count) override;
   void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
   bool PathExists(int32_t path) override;
+  // The conditions and the points of interest ask of the ped groups:
+  bool HasPedGroup(CPed* ped) override;
+  int32_t GroupMemberCount(CPed* ped) override;
+  int32_t GroupSlotsInUse(CPed* ped) override;
+  CPed* GroupMember(CPed* ped, int32_t slot) override;
+  int32_t CountPOIGroupMembers(const CPOIGroup* group) override;
+  void ReleasePOIGroup(CPOIGroup* group, CPOI* poi) override;
   // The world's frame moves the entities that follow paths.
   void ProcessPaths() override;
   // Ped creation, the ped commands and the missions ask of the population:

@@ -10,6 +10,7 @@
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
 #include "peds/ped.h"
 #include "platform/call_record.h"
@@ -29,6 +30,7 @@ void ResetAiState() {
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();
   PathFollowManager::Get().Reset();
+  ReleasePOIGroups();
   PathManager::Delete();
 }
 
@@ -37,7 +39,8 @@ uint64_t HashAiState(uint64_t h) {
   h = HashAttitudeState(h);
   h = CPopulationManager::Hash(h);
   h = HashPathState(h);
-  h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount());
+  h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
+       static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(CountPedAI());
   h *= 1099511628211ull;
