@@ -325,8 +325,11 @@ void AIProvider::DeletePaths(int32_t ipl) {
     m->UnloadPlacementPaths(static_cast<uint8_t>(ipl));
 }
 
-void AIProvider::LoadAreaPaths(Archive& archive, int32_t count) {
-  if (PathManager* m = PathManager::Get()) m->LoadPaths(archive, count);
+bool AIProvider::LoadAreaPaths(Archive& archive, int32_t count) {
+  PathManager* m = PathManager::Get();
+  if (!m) return false;
+  m->LoadPaths(archive, count);
+  return true;
 }
 
 void AIProvider::UnloadAreaPaths(uint8_t tag, bool allOwners) {

@@ -31,7 +31,7 @@ class AIProvider : public AIService {
   void AddPathPoint(const uint32_t (&first)[3], const uint32_t (&second)[3],
                     const uint32_t (&third)[3]) override;
   void DeletePaths(int32_t ipl) override;
-  void LoadAreaPaths(Archive& archive, int32_t count) override;
+  bool LoadAreaPaths(Archive& archive, int32_t count) override;
   void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
   bool PathExists(int32_t path) override;
   // The conditions and the points of interest ask of the ped groups:

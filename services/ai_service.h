@@ -57,7 +57,8 @@ class AIService {
   // The world data files ask of the named paths: `count` blocks "PATH" read
   // from the archive into the file's tag, and the paths of a tag unloaded
   // (those of the script that runs now, or all of them).
-  virtual void LoadAreaPaths(Archive& /*archive*/, int32_t /*count*/) {}
+  // False when nothing read them: the caller then skips the blocks itself.
+  virtual bool LoadAreaPaths(Archive& /*archive*/, int32_t /*count*/) { return false; }
   virtual void UnloadAreaPaths(uint8_t /*tag*/, bool /*allOwners*/) {}
 
   // The world's triggers tell the excluder zones, which keep lists of triggers by name:

@@ -155,7 +155,10 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
   archive.ReadInt(&perimeters, "NPERIMETERS");
   archive.ReadInt(&pois, "NPOIS");
   TriggerManager::LoadPerimetersAndTriggers(archive, perimeters);
-  if (paths > 0) svc::AI().LoadAreaPaths(archive, paths);
+  // Without a path reader the paths are stepped over so the point lists still read.
+  if (paths > 0 && !svc::AI().LoadAreaPaths(archive, paths))
+    for (int32_t i = 0; i < paths && archive.LoadObject(nullptr, "PATH"); ++i) {
+    }
   PointListManager::LoadPointLists(archive, points);
   if (pois > 0) plat::Log("DATManager: \"%s\": %d points of interest left unread", fileName, pois);
   return index;
