@@ -13,13 +13,19 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_follow_manager.h"
+#include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/population/ped_group.h"
+#include "app/core/pool.h"
 #include "ai/population/population_manager.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
 #include "app/core/frame_timer.h"
+
+#include <cstring>
 
 // Excluder zones collect their triggers as the world makes and drops them.
 void AIProvider::TriggerCreated(Trigger* trigger) { CExcluderManager::AddTrigger(trigger); }
@@ -365,4 +371,79 @@ bool AIProvider::HasRoomForMorePeds() { return CPopulationManager::HasRoomForMor
 int32_t AIProvider::RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) {
   const CPedModelsInfo* list = CPopulationManager::FactionList(faction);
   return list ? list->ChoosePedModel(gender, statsType, false) : -1;
+}
+
+// A placement path's name key and bytes, then its points: a position, the
+// yaw, pitch and roll, and a wait time with the point's id.
+void AIProvider::AddPath(int32_t ipl, HashID key, uint8_t a, uint8_t b) {
+  if (PathManager* m = PathManager::Get(); m && ipl >= 0 && ipl < 255)
+    m->AddPlacementPath(static_cast<uint8_t>(ipl), key, a, b);
+}
+
+void AIProvider::AddPathPoint(const uint32_t (&first)[3], const uint32_t (&second)[3],
+                              const uint32_t (&third)[3]) {
+  PathManager* m = PathManager::Get();
+  if (!m) return;
+  float f[3], s[3];
+  std::memcpy(f, first, sizeof f);
+  std::memcpy(s, second, sizeof s);
+  PathPoint point;
+  point.position = CVector(f[0], f[1], f[2]);
+  point.yawPitchRoll = CVector(s[0], s[1], s[2]);
+  std::memcpy(&point.waitTime, &third[0], sizeof point.waitTime);
+  point.unid = static_cast<int32_t>(third[1]);
+  m->AddPlacementPoint(point);
+}
+
+void AIProvider::DeletePaths(int32_t ipl) {
+  if (PathManager* m = PathManager::Get(); m && ipl >= 0 && ipl < 255)
+    m->UnloadPlacementPaths(static_cast<uint8_t>(ipl));
+}
+
+bool AIProvider::LoadAreaPaths(Archive& archive, int32_t count) {
+  PathManager* m = PathManager::Get();
+  if (!m) return false;
+  m->LoadPaths(archive, count);
+  return true;
+}
+
+void AIProvider::UnloadAreaPaths(uint8_t tag, bool allOwners) {
+  if (PathManager* m = PathManager::Get()) m->UnloadAreaPaths(tag, allOwners);
+}
+
+bool AIProvider::PathExists(int32_t path) {
+  PathManager* m = PathManager::Get();
+  return m && path > 0 && m->GetPath(path) != nullptr;
+}
+
+void AIProvider::ProcessPaths() { PathFollowManager::Get().Update(); }
+
+bool AIProvider::HasPedGroup(CPed* ped) { return FindPedGroupOf(ped) != nullptr; }
+
+int32_t AIProvider::GroupMemberCount(CPed* ped) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? g->CountMembers() : 0;
+}
+
+int32_t AIProvider::GroupSlotsInUse(CPed* ped) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? static_cast<int32_t>(g->slotCount) : 0;
+}
+
+CPed* AIProvider::GroupMember(CPed* ped, int32_t slot) {
+  const CPedGroup* g = FindPedGroupOf(ped);
+  return g ? g->GetSlot(slot) : nullptr;
+}
+
+int32_t AIProvider::CountPOIGroupMembers(const CPOIGroup* group) {
+  CPool* pool = POIGroupPool();
+  return group && pool->Contains(group) ? group->CountMembers() : 0;
+}
+
+// The group goes back to its pool with the point of interest it gathered at.
+void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
+  CPool* pool = POIGroupPool();
+  if (!group || !pool->Contains(group)) return;
+  if (group->poi == poi) group->poi = nullptr;
+  delete group;
 }

@@ -36,6 +36,23 @@ class AIProvider : public AIService {
   int32_t TrimRoadRouteStart(float x, float y, int32_t* nodes, int32_t count) override;
   bool VehicleOnMarkedRoadLink(uint8_t status, int32_t current, int32_t next,
                                int32_t previous) override;
+  // The placement files, the world data files and the scripts ask of the named paths:
+  void AddPath(int32_t ipl, HashID key, uint8_t a, uint8_t b) override;
+  void AddPathPoint(const uint32_t (&first)[3], const uint32_t (&second)[3],
+                    const uint32_t (&third)[3]) override;
+  void DeletePaths(int32_t ipl) override;
+  bool LoadAreaPaths(Archive& archive, int32_t count) override;
+  void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
+  bool PathExists(int32_t path) override;
+  // The conditions and the points of interest ask of the ped groups:
+  bool HasPedGroup(CPed* ped) override;
+  int32_t GroupMemberCount(CPed* ped) override;
+  int32_t GroupSlotsInUse(CPed* ped) override;
+  CPed* GroupMember(CPed* ped, int32_t slot) override;
+  int32_t CountPOIGroupMembers(const CPOIGroup* group) override;
+  void ReleasePOIGroup(CPOIGroup* group, CPOI* poi) override;
+  // The world's frame moves the entities that follow paths.
+  void ProcessPaths() override;
   // Ped creation, the ped commands and the missions ask of the population:
   void PopulationPedCreated(int32_t model, bool counted) override;
   void PopulationPedDestroyed(int32_t model, bool counted) override;

@@ -6,8 +6,11 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_follow_manager.h"
+#include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
 #include "peds/ped.h"
 #include "platform/call_record.h"
@@ -26,12 +29,19 @@ void ResetAiState() {
   ReleaseAllPedNavigators();
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();
+  PathFollowManager::Get().Reset();
+  ReleasePOIGroups();
+  PathManager::Delete();
 }
 
 uint64_t HashAiState(uint64_t h) {
   h = HashStimulusState(h);
   h = HashAttitudeState(h);
   h = CPopulationManager::Hash(h);
+  h = HashPathState(h);
+  h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
+       static_cast<uint64_t>(CountPOIGroups()) << 8;
+  h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(CountPedAI());
   h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(LiveObjectiveCount());

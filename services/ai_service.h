@@ -25,6 +25,7 @@ struct RoadLinkFacts {
   uint8_t lanes = 0;
   uint8_t median = 0;
 };
+class Archive;
 
 class AIService {
  public:
@@ -74,6 +75,12 @@ class AIService {
                             const uint32_t (&/*third*/)[3]) {}
   // The paths an IPL placed go with it.
   virtual void DeletePaths(int32_t /*ipl*/) {}
+  // The world data files ask of the named paths: `count` blocks "PATH" read
+  // from the archive into the file's tag, and the paths of a tag unloaded
+  // (those of the script that runs now, or all of them).
+  // False when nothing read them: the caller then skips the blocks itself.
+  virtual bool LoadAreaPaths(Archive& /*archive*/, int32_t /*count*/) { return false; }
+  virtual void UnloadAreaPaths(uint8_t /*tag*/, bool /*allOwners*/) {}
 
   // The world's triggers tell the excluder zones, which keep lists of triggers by name:
   // A trigger whose name is known now.

@@ -447,5 +447,15 @@ check sky-dome-damaged 0 "sky: the dome layer '.*demo_sky.nif' does not load"
 fresh sky-dome-missing
 rm -f "$ROOT/models/skydome/demo_sky.nif"
 check sky-dome-missing 0 "sky: the dome layer '.*demo_sky.nif' does not load"
+# The area data file's named paths: a path that claims two billion points
+# reads the one it holds and stops, with one line.
+fresh path-points-past-block
+printf 'NPATHS 1\nPATH\n\tBEGIN\n\t\tPATHNAME "Bad"\n\t\tNPATHPOINTS 2000000000\n\t\tPATHPOINT 1, 2, 3\n\tEND\n' \
+  > "$WORK/path-points.txt"
+head -c 2048 /dev/zero | dd of="$WORK/path-points.txt" bs=1 seek="$(stat -c %s "$WORK/path-points.txt")" \
+  count=$((2048 - $(stat -c %s "$WORK/path-points.txt"))) conv=notrunc 2> /dev/null
+cp "$WORK/path-points.txt" "$ROOT/Dat/Trigger.IMG"
+dir_entry 0 1 demo_doors.dat > "$ROOT/Dat/Trigger.DIR"
+check path-points-past-block 0 'paths: "Bad" claims 2000000000 points and holds 1; the rest is not read'
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -20,6 +21,8 @@ constexpr int32_t kReconnectDepth = 8;
 struct Held {
   std::unique_ptr<PedNavigator> navigator;
   uint8_t slotStatus = 0;
+  std::unique_ptr<PedSteering> steering;
+  uint8_t steeringStatus = 0;
 };
 
 Held& Slot(int32_t i) {
@@ -62,6 +65,17 @@ float WrapAngle(float a) {
   return a;
 }
 
+// The climb action's request slot.
+constexpr int32_t kClimbRequest = 4;
+constexpr float kDoorReach = 2.1f;
+
+// Where a ped uses a door: its first usage quad's centre, else the door itself.
+CVector DoorUsePoint(CEntity* door) {
+  const DoorUsagePoint* u =
+      CDoorManager::GetUsagePoint(door, 0, static_cast<int32_t>(CFrameTimer::m_frameCounter));
+  return u ? CVector(u->centreX, u->centreY, door->GetPosition().z) : door->GetPosition();
+}
+
 void SetMotion(CPed* ped, const CVector& direction, float speed) {
   PedActionRequests& r = *ped->Requests();
   r.IntentionDirection[0] = r.FaceDirection[0] = direction.x;
@@ -72,7 +86,7 @@ void SetMotion(CPed* ped, const CVector& direction, float speed) {
 
 }  // namespace
 
-PedNavigator::PedNavigator(CPed* owner) : ped(owner) {}
+PedNavigator::PedNavigator(CPed* owner) : ped(owner), steering(owner) {}
 
 void PedNavigator::SetTarget(const CVector& point, const MeshLocateHint* hint) {
   if (hint) targetHint = *hint;
@@ -153,9 +167,13 @@ bool PedNavigator::GetNextWaypointPoint(CVector& out) {
 }
 
 void PedNavigator::RefreshSteerPoint() {
-  // Pushing the target out of nearby obstacles belongs to steering; until it
-  // lands the route's own waypoint is headed for.
+  // A waypoint inside or against a nearby obstacle is headed for from outside it.
   steerPoint = CVector();
+  if (!useRoute || route.count == 0) return;
+  const WalkableLocation& last = route.waypoints[route.count - 1];
+  if (!last.mesh) return;
+  CVector pushed = last.point;
+  if (steering.PushPointOutOfObstacles(pushed, ped->GetRadius())) steerPoint = pushed;
 }
 
 void PedNavigator::SetLookAheadDistance(const CVector& point, const CVector& from) {
@@ -241,6 +259,17 @@ bool PedNavigator::CheckProgress() {
 void PedNavigator::AdvanceWaypoint() {
   lastCheckFrame = Frame();
   route.PopLast();
+  // The next waypoint on a climb triangle, entered across its low edge from
+  // walkable ground, is the climb ahead.
+  const WalkableLocation* w = route.Last();
+  if (!(walkFlags & kWalkClimbAllowed) || !w || !IsLocationValid(*w) ||
+      TriangleWalkClass(*w->mesh, w->triangle) != kWalkClassClimb ||
+      (IsLocationValid(currentLocation) &&
+       TriangleWalkClass(*currentLocation.mesh, currentLocation.triangle) == kWalkClassClimb)) {
+    climbLocation = WalkableLocation{};
+  } else if (IsLowEdge(*w, CWalkableMeshQueryService::NearestTriangleEdge(*w, nullptr, nullptr))) {
+    climbLocation = *w;
+  }
   if (route.count == 0) {
     if (route.state == kRoutePartial) {
       Replan();
@@ -400,12 +429,24 @@ bool PedNavigator::UpdateMovement(CVector& direction) {
   if (!GetSteerTarget(s)) return false;
   direction = s - ped->GetPosition();
   direction.Normalise();
+  if ((walkFlags & kWalkClimbAllowed) && IsLocationValid(climbLocation))
+    ApproachClimb(direction, s);
+  if (ped->IsFrameSliceDue(16) || steering.obstacleCount == 0)
+    steering.ScanNearbyObstacles();
+  else if (ped->IsFrameSliceDue(8))
+    steering.ScanNearbyDoors();
+  steering.Steer(s, direction, useRoute ? &currentLocation : nullptr, speed, steeringOption != 0);
+  // An avoidance that just ended may have left the route: check it next step.
+  if ((steering.flags & PedSteering::kFlagWasAvoiding) &&
+      !(steering.flags & PedSteering::kAvoidingMask))
+    lastCheckFrame = Frame() - kCheckEveryFrames - 1;
   return true;
 }
 
 float PedNavigator::ComputeSpeed(const CVector& direction) {
   CVector s;
   if (outsideTether || !GetSteerTarget(s)) return 0.0f;
+  const float speed = steering.speed;
   if (speed < 0.1f) return 0.0f;
   const float d = FlatDistance(s, ped->GetPosition());
   if (route.NextToLast() || d >= 3.0f) return speed;
@@ -421,8 +462,128 @@ float PedNavigator::ComputeSpeed(const CVector& direction) {
 bool PedNavigator::Update() {
   CVector direction;
   if (!UpdateMovement(direction)) return false;
-  SetMotion(ped, direction, ComputeSpeed(direction));
+  float v = ComputeSpeed(direction);
+  if ((walkFlags & kWalkClimbAllowed) && IsLocationValid(climbLocation) && climbReady) {
+    ped->Requests()->SetActionRequest(kClimbRequest, 1, 0.0f);
+    climbReady = 0;
+    preciseApproach = 0;
+    v = std::max(v, 0.1f);
+  }
+  UpdateDoors(v);
+  SetMotion(ped, direction, v);
   return true;
+}
+
+void PedNavigator::ApproachClimb(CVector& direction, CVector& steerTarget) {
+  CVector a, b;
+  if (CWalkableMeshQueryService::NearestTriangleEdge(climbLocation, &a, &b) < 0) return;
+  const CVector p = ped->GetPosition();
+  const CVector along = Unit2D(b - a);
+  const float length = FlatDistance(a, b);
+  if (length <= 0.0f) return;
+  // The edge normal into the climb triangle: from the ped's side toward the edge.
+  CVector corners[3];
+  TriangleWorld(*climbLocation.mesh, climbLocation.triangle, corners);
+  const CVector centroid = (corners[0] + corners[1] + corners[2]) * (1.0f / 3.0f);
+  CVector n(-along.y, along.x, 0.0f);
+  if (n.x * (centroid.x - a.x) + n.y * (centroid.y - a.y) < 0.0f) n = CVector(along.y, -along.x, 0);
+  const float d = n.x * (a.x - p.x) + n.y * (a.y - p.y);
+  const float t = ((p.x - a.x) * along.x + (p.y - a.y) * along.y) / length;
+  if (d <= 0.0f) {
+    climbLocation = WalkableLocation{};
+    climbReady = 0;
+    preciseApproach = 0;
+    return;
+  }
+  constexpr float kInset = 0.35f, kBack = 0.4f;
+  const float wanted = std::atan2(-direction.x, direction.y);
+  if (t * length >= kInset && (1.0f - t) * length >= kInset) {
+    preciseApproach = 1;
+    direction = n;
+  } else {
+    const CVector back = n * -kBack;
+    bool chosen = false;
+    float heading = 0.0f, travel = 0.0f;
+    const bool nearEnd = t > 0.5f;
+    const CVector vertex = nearEnd ? b : a;
+    const CVector q = vertex + back;
+    const float m = FlatDistance(q, p);
+    const float slideSign = nearEnd ? -1.0f : 1.0f;  // toward the other end
+    const float slideTravel = kInset - (nearEnd ? (1.0f - t) : t) * length;
+    if (d <= kBack || m <= kInset) {
+      heading = std::atan2(-along.x * slideSign, along.y * slideSign);
+      travel = slideTravel;
+      chosen = true;
+    } else {
+      const float tangent = nearEnd ? HeadingOf(p, q) - std::asin(kInset / m)
+                                    : HeadingOf(p, q) + std::asin(kInset / m);
+      const float diff = WrapAngle(wanted - tangent);
+      if (nearEnd ? diff > 0.0f : diff < 0.0f) {
+        heading = tangent;
+        travel = m;
+        chosen = true;
+      }
+    }
+    if (chosen) {
+      direction = CVector(-std::sin(heading), std::cos(heading), 0.0f);
+      steerTarget = p + direction * travel;
+      steerPoint = steerTarget;
+      return;
+    }
+  }
+  if (d < kBack) speed = 0.0f;
+  CVector forward;
+  ped->GetForward(forward);
+  const float facing = std::atan2(-forward.x, forward.y);
+  if (d < 2.5f && std::fabs(WrapAngle(facing - std::atan2(-n.x, n.y))) < 0.3926991f) climbReady = 1;
+}
+
+void PedNavigator::UpdateDoors(float speedNow) {
+  if (speedNow == 0.0f || ped->IsPlayerType()) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (doorSlots[i].Get()) HandleDoor(i);
+  if ((doorSlots[0].Get() && doorSlots[1].Get()) || !ped->IsFrameSliceDue(2)) return;
+  CVector s;
+  if (!GetSteerTarget(s)) return;
+  const CVector p = ped->GetPosition();
+  CVector forward;
+  ped->GetForward(forward);
+  const CVector f2 = Unit2D(forward);
+  auto faces = [&p, &f2](const CVector& point) {
+    const CVector to = Unit2D(point - p);
+    return f2.x * to.x + f2.y * to.y >= 0.75f;
+  };
+  for (int32_t i = 0; i < steering.doorCount; ++i) {
+    CEntity* door = steering.nearbyDoors[i].Get();
+    if (!door || door == doorSlots[0].Get() || door == doorSlots[1].Get()) continue;
+    const CVector at = door->GetPosition();
+    CVector df;
+    door->GetForward(df);
+    const CVector f = Unit2D(df);
+    const float targetSide = f.x * (s.x - at.x) + f.y * (s.y - at.y);
+    const float pedSide = f.x * (p.x - at.x) + f.y * (p.y - at.y);
+    if ((targetSide > 0.0f && pedSide > 0.0f) || (targetSide < 0.0f && pedSide < 0.0f)) continue;
+    const CVector use = DoorUsePoint(door);
+    if (faces(use) && (p - at).Magnitude() < kDoorReach) {
+      SafeEntityRef& slot = doorSlots[0].Get() ? doorSlots[1] : doorSlots[0];
+      slot.Set(door);
+      if (doorSlots[0].Get() && doorSlots[1].Get()) break;
+    } else if (faces(at) && (p - at).Magnitude() < kDoorReach) {
+      if (!doorSlots[0].Get()) doorSlots[0].Set(door);
+      break;
+    }
+  }
+}
+
+void PedNavigator::HandleDoor(int32_t slot) {
+  CEntity* door = doorSlots[slot].Get();
+  if (!door) return;
+  const CVector p = ped->GetPosition();
+  if ((p - door->GetPosition()).Magnitude() < kDoorReach ||
+      (p - DoorUsePoint(door)).Magnitude() < kDoorReach)
+    CDoorManager::AddDoorUser(ped->AsEntity(), door);
+  else
+    doorSlots[slot].Set(nullptr);
 }
 
 // --- Per-ped records ---------------------------------------------------------------
@@ -448,7 +609,32 @@ PedNavigator* FindPedNavigator(const CPed* ped) {
 }
 
 void ReleaseAllPedNavigators() {
-  for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).navigator.reset();
+  for (int32_t i = 0; i < kPedPoolSize; ++i) {
+    Slot(i).navigator.reset();
+    Slot(i).steering.reset();
+  }
+}
+
+PedSteering* FindPedSteering(const CPed* ped) {
+  if (PedNavigator* nav = FindPedNavigator(ped)) return &nav->steering;
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  CPool* pool = CPools::GetPedPool();
+  return held.steering && held.steering->ped == ped && pool->GetStatus(slot) == held.steeringStatus
+             ? held.steering.get()
+             : nullptr;
+}
+
+PedSteering* GetPedSteering(CPed* ped) {
+  if (PedSteering* s = FindPedSteering(ped)) return s;
+  if (PedNavigator* nav = FindPedNavigator(ped)) return &nav->steering;
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  held.steering = std::make_unique<PedSteering>(ped);
+  held.steeringStatus = CPools::GetPedPool()->GetStatus(slot);
+  return held.steering.get();
 }
 
 namespace {
@@ -459,7 +645,19 @@ bool StraightAt(CPed* ped) {
   const CVector d = Unit2D(n.fleeing ? at - n.destination : n.destination - at);
   const float distance = FlatDistance(at, n.destination);
   const bool arrived = n.fleeing ? distance >= n.fleeFarDistance : distance < n.arrivalRadius;
-  SetMotion(ped, d, arrived ? 0.0f : n.desiredSpeed);
+  if (arrived) {
+    SetMotion(ped, d, 0.0f);
+    return true;
+  }
+  CVector direction = d;
+  float speed = n.desiredSpeed;
+  if (PedSteering* st = GetPedSteering(ped)) {
+    if (ped->IsFrameSliceDue(16) || st->obstacleCount == 0) st->ScanNearbyObstacles();
+    const CVector goal = n.fleeing ? at + d * n.fleeFarDistance : n.destination;
+    st->Steer(goal, direction, nullptr, speed, n.steerOption != 0);
+    speed = st->speed;
+  }
+  SetMotion(ped, direction, speed);
   return true;
 }
 

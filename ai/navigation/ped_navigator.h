@@ -7,6 +7,7 @@
 // pool slot (made on first ask) until the ped record embeds it.
 #include <cstdint>
 
+#include "ai/navigation/ped_steering.h"
 #include "ai/navigation/route_planner.h"
 #include "ai/navigation/walkable_mesh_service.h"
 
@@ -42,6 +43,13 @@ class PedNavigator {
   void SetLookAheadDistance(const CVector& point, const CVector& from);
   bool UpdateMovement(CVector& direction);
   float ComputeSpeed(const CVector& direction);
+  // Lines the ped up square to the climb edge ahead, at least 0.35 inside its
+  // ends; may change the direction and the steer target.
+  void ApproachClimb(CVector& direction, CVector& steerTarget);
+  // Asks the door manager to let the ped through the doors between it and
+  // its steer target.
+  void UpdateDoors(float speedNow);
+  void HandleDoor(int32_t slot);
 
   uint8_t needsUpdate = 0;
   NavRoute route;
@@ -72,6 +80,10 @@ class PedNavigator {
   uint8_t walkFlags = 0;
   uint8_t surfaceClass = 0;
   uint8_t retryCount = 0;
+  PedSteering steering;
+  SafeEntityRef doorSlots[2];
+  // Set while the ped lines up square to a climb edge.
+  uint8_t preciseApproach = 0;
 
   // What the last successful plan measured: from the ped through every
   // waypoint to the goal, and how many plans were made.
@@ -80,6 +92,10 @@ class PedNavigator {
 };
 
 PedNavigator* GetPedNavigator(CPed* ped);
+// The ped's steering: its navigator's, or for a ped that heads straight at its
+// destination (no walkable mesh), one of its own kept beside its pool slot.
+PedSteering* GetPedSteering(CPed* ped);
+PedSteering* FindPedSteering(const CPed* ped);
 PedNavigator* FindPedNavigator(const CPed* ped);
 void ReleaseAllPedNavigators();
 

@@ -83,8 +83,24 @@ bool WriteDemoDoors(const std::string& root) {
   DatPointListSpec walk;
   walk.name = "DemoWalkGoal";
   walk.points = {goal};
+  // A prefects' patrol round the open side of the yard, north of its wall.
+  DatPathSpec patrol;
+  patrol.name = "YardPatrol";
+  patrol.areaCode = 0;
+  patrol.patrolType = 0;
+  const float corners[4][2] = {{-7.0f, 5.0f}, {7.0f, 5.0f}, {7.0f, 14.0f}, {-7.0f, 14.0f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    DatPathPointSpec p;
+    p.position[0] = corners[i][0];
+    p.position[1] = corners[i][1];
+    p.position[2] = 1.0f;
+    p.unid = i + 1;
+    p.waitTime = i == 0 ? 2.0f : 0.0f;
+    patrol.points.push_back(p);
+  }
   DatFileSpec spec;
   spec.perimeters = {outline};
+  spec.paths = {patrol};
   spec.pointLists = {leads, walk};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});

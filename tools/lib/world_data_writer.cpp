@@ -8,7 +8,7 @@ std::string WriteDatText(const DatFileSpec& spec) {
   int32_t triggers = 0;
   for (const DatPerimeterSpec& p : spec.perimeters)
     triggers += static_cast<int32_t>(p.triggers.size());
-  w.Int("NPATHS", 0);
+  w.Int("NPATHS", static_cast<int32_t>(spec.paths.size()));
   w.Int("NPOINTS", static_cast<int32_t>(spec.pointLists.size()));
   w.Int("NTRIGGERS", triggers);
   w.Int("NPERIMETERS", static_cast<int32_t>(spec.perimeters.size()));
@@ -44,6 +44,26 @@ std::string WriteDatText(const DatFileSpec& spec) {
       w.Bool("FORCEVEHREAD", false);
       w.EndBlock();
     }
+  }
+  for (const DatPathSpec& path : spec.paths) {
+    w.BeginBlock("PATH");
+    w.String("PATHNAME", path.name);
+    w.Int("AREACODE", path.areaCode);
+    w.Int("PATROLTYPE", path.patrolType);
+    w.Int("NPATHPOINTS", static_cast<int32_t>(path.points.size()));
+    for (const DatPathPointSpec& p : path.points) {
+      w.Floats3("PATHPOINT", p.position[0], p.position[1], p.position[2]);
+      w.Floats3("POINTYAWPITCHROLL", p.yawPitchRoll[0], p.yawPitchRoll[1], p.yawPitchRoll[2]);
+      w.Float("WAITTIME", p.waitTime);
+      w.Int("UNID", p.unid);
+      w.Int("NACTIONS", static_cast<int32_t>(p.actions.size()));
+      for (const DatPathActionSpec& a : p.actions) {
+        w.Int("ACTIONTYPE", a.type);
+        w.Floats3("ORIENTATION", a.orientation[0], a.orientation[1], a.orientation[2]);
+        w.Float("WAITTIME", a.waitTime);
+      }
+    }
+    w.EndBlock();
   }
   for (const DatPointListSpec& l : spec.pointLists) {
     w.BeginBlock("POINT");

@@ -1,5 +1,5 @@
 #pragma once
-// Writes world data files (perimeters with their triggers, point lists) as
+// Writes world data files (perimeters with their triggers, paths, point lists) as
 // text archives, and the "Dat/Trigger" archive that holds them.
 #include <cstdint>
 #include <string>
@@ -36,8 +36,30 @@ struct DatPointListSpec {
   std::vector<DatPointSpec> points;
 };
 
+struct DatPathActionSpec {
+  int32_t type = 0;
+  float orientation[3] = {0, 0, 0};
+  float waitTime = 0.0f;
+};
+
+struct DatPathPointSpec {
+  float position[3] = {0, 0, 0};
+  float yawPitchRoll[3] = {0, 0, 0};
+  float waitTime = 0.0f;
+  int32_t unid = 0;
+  std::vector<DatPathActionSpec> actions;
+};
+
+struct DatPathSpec {
+  std::string name;
+  int32_t areaCode = 255;
+  int32_t patrolType = 255;
+  std::vector<DatPathPointSpec> points;
+};
+
 struct DatFileSpec {
   std::vector<DatPerimeterSpec> perimeters;
+  std::vector<DatPathSpec> paths;
   std::vector<DatPointListSpec> pointLists;
 };
 

@@ -16,6 +16,7 @@
 #include "world/entities/points_of_interest.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
+#include "services/ai_service.h"
 #include "services/script_service.h"
 
 namespace {
@@ -154,10 +155,11 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
   archive.ReadInt(&perimeters, "NPERIMETERS");
   archive.ReadInt(&pois, "NPOIS");
   TriggerManager::LoadPerimetersAndTriggers(archive, perimeters);
-  if (paths > 0)
-    plat::Log("DATManager: \"%s\": %d paths left unread (no path reader)", fileName, paths);
-  else
-    PointListManager::LoadPointLists(archive, points);
+  // Without a path reader the paths are stepped over so the point lists still read.
+  if (paths > 0 && !svc::AI().LoadAreaPaths(archive, paths))
+    for (int32_t i = 0; i < paths && archive.LoadObject(nullptr, "PATH"); ++i) {
+    }
+  PointListManager::LoadPointLists(archive, points);
   if (pois > 0) plat::Log("DATManager: \"%s\": %d points of interest left unread", fileName, pois);
   return index;
 }
@@ -167,6 +169,7 @@ void DATManager::UnloadDat(uint8_t tag) {
   if (!s.initialised) return;
   PointListManager::UnloadTag(tag, false);
   TriggerManager::UnloadTag(tag, false);
+  svc::AI().UnloadAreaPaths(tag, false);
   int32_t kept = 0;
   for (int32_t i = 0; i < s.loadedCount; ++i) {
     if (s.loadedTags[i] == tag) continue;
@@ -194,6 +197,7 @@ void DATManager::RemoveAll() {
   for (uint8_t tag = 0; tag <= 6; ++tag) {
     PointListManager::UnloadTag(tag, true);
     TriggerManager::UnloadTag(tag, true);
+    svc::AI().UnloadAreaPaths(tag, true);
   }
   // The door list points at triggers that are gone now.
   RefreshAreas();

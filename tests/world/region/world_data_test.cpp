@@ -367,3 +367,22 @@ TEST_F(WorldDataWithWorldTest, RemoveAllDeletesEveryDummy) {
   EXPECT_NE(GetTriggerByIndex(0), nullptr);
 }
 }  // namespace
+
+namespace {
+// With no path reader behind the AI service the paths are stepped over and
+// the point lists after them still read.
+TEST_F(WorldDataTest, PathsWithoutAReaderAreSteppedOver) {
+  DatFileSpec spec;
+  DatPathSpec path;
+  path.name = "Unread";
+  path.points.resize(3);
+  spec.paths = {path, path};
+  DatPointListSpec list;
+  list.name = "AfterPaths";
+  list.points.resize(1);
+  spec.pointLists = {list};
+  Start({{"paths.dat", WriteDatText(spec)}});
+  DATManager::LoadDat("paths.dat", 2);
+  EXPECT_GE(FindPointListIndexByName("AfterPaths"), 1);
+}
+}  // namespace
