@@ -12,6 +12,7 @@
 #include "app/core/user_input.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
+#include "camera/fight_camera.h"
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
@@ -69,6 +70,7 @@ void CameraManager::Construct() {
   slots[2] = std::make_unique<FirstPersonCameraController>();
   for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
+  slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
   for (auto& slot : slots) slot->Enter();
   fadeState = fadeTarget = 0;
