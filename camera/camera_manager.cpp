@@ -16,6 +16,7 @@
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
+#include "camera/script_camera.h"
 #include "camera/vehicle_camera.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
@@ -69,6 +70,7 @@ void CameraManager::Construct() {
   slots[1] = std::make_unique<FollowCameraController3>();
   slots[2] = std::make_unique<FirstPersonCameraController>();
   for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
+  slots[kCameraSlotScript] = std::make_unique<ScriptCameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
