@@ -381,8 +381,18 @@ void CameraManager::UpdateCameraActions(bool readInput) {
 
 void CameraManager::ProcessActiveController() {
   if (!followed.Get()) return;
-  if (CameraController* c = GetController(active)) c->Process();
+  if (CameraController* c = GetController(active)) {
+    NoteSlotUsed(active);
+    c->Process();
+  }
   if (!blend.active) ApplyRotationLimit();
+}
+
+void CameraManager::NoteSlotUsed(int32_t slot) {
+  if (slot < 0 || slot >= kCameraSlotCount) return;
+  for (int32_t i = 0; i < slotsUsedCount; ++i)
+    if (slotsUsed[i] == slot) return;
+  if (slotsUsedCount < kCameraSlotCount) slotsUsed[slotsUsedCount++] = static_cast<uint8_t>(slot);
 }
 
 void CameraManager::PublishPose() {
@@ -808,6 +818,7 @@ uint64_t CameraManager::HashState(uint64_t h) const {
       active,   previous,     fadeState,     fadeTarget,
       zoomMode, blend.active, letterboxMode, static_cast<int32_t>(processCount)};
   h = Fold(h, words, sizeof words);
+  h = Fold(h, slotsUsed, static_cast<size_t>(slotsUsedCount));
   const float values[] = {frame.position.x, frame.position.y, frame.position.z,
                           frame.forward.x,  frame.forward.y,  frame.forward.z,
                           fieldOfView,      fadeAlpha,        heading};
