@@ -12,6 +12,7 @@
 #include "app/core/user_input.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
+#include "camera/cutscene_camera.h"
 #include "camera/fight_camera.h"
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
@@ -70,6 +71,7 @@ void CameraManager::Construct() {
   slots[1] = std::make_unique<FollowCameraController3>();
   slots[2] = std::make_unique<FirstPersonCameraController>();
   for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
+  slots[kCameraSlotCutscene] = std::make_unique<CutsceneCameraController>();
   slots[kCameraSlotScript] = std::make_unique<ScriptCameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
