@@ -18,6 +18,7 @@
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
 #include "camera/script_camera.h"
+#include "camera/store_camera.h"
 #include "camera/vehicle_camera.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
@@ -73,6 +74,7 @@ void CameraManager::Construct() {
   for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
   slots[kCameraSlotCutscene] = std::make_unique<CutsceneCameraController>();
   slots[kCameraSlotScript] = std::make_unique<ScriptCameraController>();
+  slots[kCameraSlotStore] = std::make_unique<StoreCameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
