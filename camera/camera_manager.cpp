@@ -12,6 +12,7 @@
 #include "app/core/user_input.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
+#include "camera/coaster_camera.h"
 #include "camera/cutscene_camera.h"
 #include "camera/fight_camera.h"
 #include "camera/first_person_camera.h"
@@ -77,6 +78,7 @@ void CameraManager::Construct() {
   slots[kCameraSlotStore] = std::make_unique<StoreCameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
+  slots[kCameraSlotCoaster] = std::make_unique<CoasterCameraController>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
   for (auto& slot : slots) slot->Enter();
   fadeState = fadeTarget = 0;
