@@ -10,6 +10,7 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "camera/arcade_camera.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
 #include "camera/coaster_camera.h"
@@ -79,6 +80,7 @@ void CameraManager::Construct() {
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
   slots[kCameraSlotCoaster] = std::make_unique<CoasterCameraController>();
+  slots[kCameraSlotArcade] = std::make_unique<ArcadeCameraController>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
   for (auto& slot : slots) slot->Enter();
   fadeState = fadeTarget = 0;
