@@ -6,6 +6,8 @@
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
 #include "app/headless_run.h"
+#include "camera/camera_manager.h"
+#include "camera/vehicle_camera.h"
 #include "frontend/front_end.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -108,6 +110,8 @@ void GetOn(CPed* player, CBike* bike) {
   SeatRider(player, bike);
   g_ride.riding = true;
   g_ride.last = bike->GetPosition();
+  // The vehicle camera chases the bike until the player gets off.
+  TheCamera.SetDesiredController(kCameraSlotVehicle, 0, true, nullptr, 0);
 }
 
 void GetOff(CPed* player, CBike* bike) {
@@ -121,6 +125,7 @@ void GetOff(CPed* player, CBike* bike) {
   player->moveSpeed = CVector();
   g_ride.riding = false;
   ReleaseDemoWalkStick();
+  TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
 }
 
 // What the riding tracks give a ridden bike this frame: the pedals' strokes,

@@ -5,6 +5,8 @@
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
+#include "camera/camera_manager.h"
+#include "camera/vehicle_camera.h"
 #include "app/headless_run.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -106,6 +108,8 @@ void GetIn(CPed* player, CAutomobile* car) {
   car->SetIsStatic(false);
   g_drive.driving = true;
   g_drive.last = car->GetPosition();
+  // The vehicle camera chases the car until the player gets out.
+  TheCamera.SetDesiredController(kCameraSlotVehicle, 0, true, nullptr, 0);
 }
 
 void GetOut(CPed* player, CAutomobile* car) {
@@ -120,6 +124,7 @@ void GetOut(CPed* player, CAutomobile* car) {
   g_drive.driving = false;
   g_drive.summary.wheelsOnGround = car->wheelsOnGround;
   ReleaseDemoWalkStick();
+  TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
 }
 
 // The barrier across the way, kWallAhead in front of the car, square to its heading.

@@ -28,8 +28,10 @@ namespace {
 constexpr uint32_t kTitleFrames = 30;
 // The walk is done by frame 45; the door's transition follows.
 constexpr uint32_t kWalkFrames = 60;
-// The mission passes 25 frames after its start.
+// The mission's student reaches the goal 25 frames after its start.
 constexpr uint32_t kMissionFrames = 40;
+// The mission's script holds its camera shot, then hands back.
+constexpr uint32_t kScriptShotFrames = 90;
 // The engine test scene's box, drawn with its two-pass effect.
 constexpr uint32_t kEffectBoxFrames = 30;
 // The clock reaches noon.
@@ -60,7 +62,8 @@ constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
 constexpr uint32_t kWalkFirst = 1 + kTitleFrames;
 constexpr uint32_t kMissionFirst = kWalkFirst + kWalkFrames;
-constexpr uint32_t kEffectBoxFirst = kMissionFirst + kMissionFrames;
+constexpr uint32_t kScriptShotFirst = kMissionFirst + kMissionFrames;
+constexpr uint32_t kEffectBoxFirst = kScriptShotFirst + kScriptShotFrames;
 constexpr uint32_t kThrowFirst = kEffectBoxFirst + kEffectBoxFrames;
 constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
@@ -119,8 +122,11 @@ const DemoPhaseRow kTimeline[] = {
     // dormitory's door.
     {"walk", kWalkFirst, kWalkFrames, StepDemoWalk},
     // The demo mission, started on the phase's first frame: its student walks
-    // to the goal and it passes. The player stands.
+    // to the goal. The player stands.
     {"mission", kMissionFirst, kMissionFrames, StartDemoMission},
+    // The mission's script camera holds one shot of the goal, then hands the
+    // view back to the player as the row ends and the mission passes.
+    {"script-shot", kScriptShotFirst, kScriptShotFrames, nullptr},
     // The camera on the engine test scene's checkered box, lit and rimmed by
     // its effect's two passes. The player stands.
     {"effect-box", kEffectBoxFirst, kEffectBoxFrames, nullptr},

@@ -7,6 +7,8 @@
 #include "app/demo_phases.h"
 #include "app/demo_world.h"
 #include "app/headless_run.h"
+#include "camera/camera_manager.h"
+#include "camera/fight_camera.h"
 #include "frontend/front_end.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -95,9 +97,17 @@ void StepDemoThrow() {
   // The lock button is held until the row's last frame lets it go.
   TargetingSystem::SetLockButtonOverride(f + 1 < row->frames ? 1 : 0);
   const bool locked = t->GetTarget() != nullptr;
-  if (locked && !g_throw.wasLocked) ++g_throw.locks;
+  // The fight camera frames the player and the locked ped while the lock
+  // holds; the follow camera takes over again as the row ends.
+  if (locked && !g_throw.wasLocked) {
+    ++g_throw.locks;
+    TheCamera.SetDesiredController(kCameraSlotFight, 0, true, nullptr, 0);
+  }
   g_throw.wasLocked = locked;
-  if (f + 1 == row->frames) TargetingSystem::SetLockButtonOverride(-1);
+  if (f + 1 == row->frames) {
+    TargetingSystem::SetLockButtonOverride(-1);
+    TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+  }
   if (f != kThrowFrame || !locked) return;
   // The release of the held weapon: a ball lobbed to land on the aim point.
   const CVector from = player->GetPosition() + CVector(0.0f, 0.0f, 1.5f);

@@ -372,6 +372,13 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),
                 static_cast<double>(TheCamera.position.y),
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());
+  {
+    const uint8_t* slots = nullptr;
+    const int32_t used = TheCamera.GetSlotsUsed(&slots);
+    line += " cams=";
+    for (int32_t i = 0; i < used; ++i) SUMMARY_FIELD(i ? ",%d" : "%d", static_cast<int>(slots[i]));
+    if (used == 0) line += "none";
+  }
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
   SUMMARY_FIELD(" mat=%" PRIu32, NiStandardMaterialFragmentsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());

@@ -15,6 +15,11 @@ constexpr uint32_t kPlayerButesFieldOfView = 108;  // int, degrees
 constexpr uint32_t kPlayerButesAspect43 = 116;     // two floats
 constexpr uint32_t kPlayerButesAspect169 = 124;    // two floats
 constexpr uint32_t kPlayerButesCrosshair = 252;    // name
+// The vehicle camera's flight height and its three blend rates (per second).
+constexpr uint32_t kPlayerButesFlightHeight = 56;
+constexpr uint32_t kPlayerButesSpecialBlendRate = 60;
+constexpr uint32_t kPlayerButesFlyBlendRate = 64;
+constexpr uint32_t kPlayerButesRegularBlendRate = 68;
 
 // The tree's default "PlayerButes" set, or null.
 const LaidOutButes* CameraPlayerButes();

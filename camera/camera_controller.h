@@ -6,6 +6,7 @@
 #include "app/core/vector.h"
 
 struct UserInput;
+struct CameraTransform;
 
 class CameraController {
  public:
@@ -39,6 +40,10 @@ class CameraController {
   }
   // Moves the render camera's translation to `point`, rotation untouched.
   static void MoveTo(const CVector& point);
+  // Puts the transform at `position` looking at `target`, level sideways;
+  // its scale is left alone.
+  static void BuildLookAtTransform(CameraTransform& t, const CVector& position,
+                                   const CVector& target);
 };
 
 // The render camera's frame: rotation columns side, up and view direction,

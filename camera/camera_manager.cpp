@@ -10,11 +10,18 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "camera/arcade_camera.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
+#include "camera/coaster_camera.h"
+#include "camera/cutscene_camera.h"
+#include "camera/fight_camera.h"
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
 #include "camera/offset_camera.h"
+#include "camera/script_camera.h"
+#include "camera/store_camera.h"
+#include "camera/vehicle_camera.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
 #include "render/rw_camera.h"
@@ -67,6 +74,13 @@ void CameraManager::Construct() {
   slots[1] = std::make_unique<FollowCameraController3>();
   slots[2] = std::make_unique<FirstPersonCameraController>();
   for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
+  slots[kCameraSlotCutscene] = std::make_unique<CutsceneCameraController>();
+  slots[kCameraSlotScript] = std::make_unique<ScriptCameraController>();
+  slots[kCameraSlotStore] = std::make_unique<StoreCameraController>();
+  slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
+  slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
+  slots[kCameraSlotCoaster] = std::make_unique<CoasterCameraController>();
+  slots[kCameraSlotArcade] = std::make_unique<ArcadeCameraController>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
   for (auto& slot : slots) slot->Enter();
   fadeState = fadeTarget = 0;
@@ -375,8 +389,18 @@ void CameraManager::UpdateCameraActions(bool readInput) {
 
 void CameraManager::ProcessActiveController() {
   if (!followed.Get()) return;
-  if (CameraController* c = GetController(active)) c->Process();
+  if (CameraController* c = GetController(active)) {
+    NoteSlotUsed(active);
+    c->Process();
+  }
   if (!blend.active) ApplyRotationLimit();
+}
+
+void CameraManager::NoteSlotUsed(int32_t slot) {
+  if (slot < 0 || slot >= kCameraSlotCount) return;
+  for (int32_t i = 0; i < slotsUsedCount; ++i)
+    if (slotsUsed[i] == slot) return;
+  if (slotsUsedCount < kCameraSlotCount) slotsUsed[slotsUsedCount++] = static_cast<uint8_t>(slot);
 }
 
 void CameraManager::PublishPose() {
@@ -802,6 +826,7 @@ uint64_t CameraManager::HashState(uint64_t h) const {
       active,   previous,     fadeState,     fadeTarget,
       zoomMode, blend.active, letterboxMode, static_cast<int32_t>(processCount)};
   h = Fold(h, words, sizeof words);
+  h = Fold(h, slotsUsed, static_cast<size_t>(slotsUsedCount));
   const float values[] = {frame.position.x, frame.position.y, frame.position.z,
                           frame.forward.x,  frame.forward.y,  frame.forward.z,
                           fieldOfView,      fadeAlpha,        heading};

@@ -195,6 +195,11 @@ class CameraManager {
   void GetCameraZAxis(CVector* out) const {
     if (out) *out = forward;
   }
+  // The slots whose controllers have run, in the order each first ran.
+  int32_t GetSlotsUsed(const uint8_t** slotList) const {
+    *slotList = slotsUsed;
+    return slotsUsedCount;
+  }
   // Folds the manager's state into a running FNV-1a hash.
   uint64_t HashState(uint64_t h) const;
 
@@ -269,9 +274,12 @@ class CameraManager {
   CVector forward{0.0f, 1.0f, 0.0f};
   bool placed = false;
   uint32_t processCount = 0;
+  uint8_t slotsUsed[kCameraSlotCount] = {};
+  int32_t slotsUsedCount = 0;
 
  private:
   void PublishPose();
+  void NoteSlotUsed(int32_t slot);
   void UpdateHeading();
   void LoadBlendSlot(const CameraBlendSlot& slot);
   void StoreBlendSlot(CameraBlendSlot& slot);

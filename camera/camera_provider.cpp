@@ -1,6 +1,7 @@
 #include "camera/camera_provider.h"
 
 #include "camera/camera_manager.h"
+#include "camera/script_camera.h"
 #include "world/entities/occlusion.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
@@ -142,4 +143,40 @@ void CameraProvider::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 void CameraProvider::Fade(float seconds, bool toBlack) {
   TheCamera.Fade(seconds, toBlack ? 1 : 0, 1);
+}
+
+namespace {
+ScriptCameraController* ScriptCamera() {
+  return dynamic_cast<ScriptCameraController*>(TheCamera.GetController(kCameraSlotScript));
+}
+}  // namespace
+
+void CameraProvider::ScriptCameraLookAt(const CVector& point, bool snap) {
+  if (ScriptCameraController* c = ScriptCamera()) c->LookAt(point, snap);
+}
+
+void CameraProvider::ScriptCameraLookAtEntity(int32_t handle, int32_t kind, bool snap,
+                                              float heightOffset) {
+  if (ScriptCameraController* c = ScriptCamera()) c->LookAtEntity(handle, kind, snap, heightOffset);
+}
+
+void CameraProvider::SetScriptCameraSpeeds(float speed, float acceleration, float deceleration) {
+  if (ScriptCameraController* c = ScriptCamera())
+    c->SetCameraPathSpeeds(speed, acceleration, deceleration);
+}
+
+void CameraProvider::SetScriptCameraLookAtPathSpeeds(float speed, float acceleration,
+                                                     float deceleration) {
+  if (ScriptCameraController* c = ScriptCamera())
+    c->SetLookAtPathSpeeds(speed, acceleration, deceleration);
+}
+
+void CameraProvider::SetScriptCameraRotationSpeed(float speed) {
+  if (ScriptCameraController* c = ScriptCamera()) c->rotationSpeed = speed;
+}
+
+void CameraProvider::SetScriptCameraXYZ(const CVector& position, const CVector& target,
+                                        bool useAsIs, bool testCollision) {
+  if (ScriptCameraController* c = ScriptCamera())
+    c->SetXYZ(position, target, useAsIs, testCollision);
 }

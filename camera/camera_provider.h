@@ -49,6 +49,17 @@ class CameraProvider : public CameraService {
   float FollowHeading() override;
   bool FollowCameraActive() override;
 
+  // The scripts' camera commands ask, of the script camera:
+  void ScriptCameraLookAt(const CVector& point, bool snap) override;
+  void ScriptCameraLookAtEntity(int32_t handle, int32_t kind, bool snap,
+                                float heightOffset) override;
+  void SetScriptCameraSpeeds(float speed, float acceleration, float deceleration) override;
+  void SetScriptCameraLookAtPathSpeeds(float speed, float acceleration,
+                                       float deceleration) override;
+  void SetScriptCameraRotationSpeed(float speed) override;
+  void SetScriptCameraXYZ(const CVector& position, const CVector& target, bool useAsIs,
+                          bool testCollision) override;
+
   // The missions ask:
   void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
   void Fade(float seconds, bool toBlack) override;

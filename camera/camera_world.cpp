@@ -12,6 +12,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/entities/sphere_probe.h"
+#include "world/entities/capsule_query.h"
 
 namespace {
 
@@ -19,26 +20,27 @@ CameraCollisionQueries g_queries;
 
 // The camera's sweeps and contacts look at buildings, vehicles and objects.
 constexpr uint32_t kCameraLists = kWorldListBuildings | kWorldListVehicles | kWorldListObjects;
+// Ignored entities a line may pass through before it gives up.
+constexpr int32_t kCameraLineSteps = 16;
 
-// The world's single ignored entity stands for the first of the list; the
-// rest are checked on the results.
-struct IgnoreScope {
-  CEntity* saved;
-  explicit IgnoreScope(const CameraIgnoreList& ignore) : saved(CWorld::ms_ignoredEntity) {
-    CWorld::ms_ignoredEntity =
-        ignore.count ? const_cast<CEntity*>(ignore.entities[0]) : CWorld::ms_ignoredEntity;
-  }
-  ~IgnoreScope() { CWorld::ms_ignoredEntity = saved; }
-};
+// The query being run's ignore list, for the sweep's reject test.
+const CameraIgnoreList* g_sweepIgnore = nullptr;
 
+bool RejectIgnored(CEntity* e) { return g_sweepIgnore && g_sweepIgnore->Has(e); }
+
+// Every ignored entity is looked past: the sweep rejects them as it scans,
+// so one behind another still leaves the nearest real hit.
 bool WorldSweep(const CVector& start, const CVector& end, float radius,
                 const CameraIgnoreList& ignore, float* fraction) {
-  IgnoreScope scope(ignore);
   CColContact contact;
-  CEntity* hit = nullptr;
-  if (!CWorld::TestSweptSphere(start, end, radius, contact, hit, kCameraLists, 0, 0)) return false;
-  if (ignore.Has(hit)) return false;
-  *fraction = contact.depth;
+  const CameraIgnoreList* saved = g_sweepIgnore;
+  g_sweepIgnore = &ignore;
+  SegmentSweepQuery query(start, end, radius, kCameraLists | 0x80u, &contact, RejectIgnored, false,
+                          false, nullptr);
+  const bool hit = query.Run() != 0;
+  g_sweepIgnore = saved;
+  if (!hit) return false;
+  *fraction = query.bestFraction;
   return true;
 }
 
@@ -61,15 +63,50 @@ int32_t WorldContacts(const CVector& centre, float radius, const CameraIgnoreLis
   return count;
 }
 
+int32_t WorldCapsule(const CVector& start, const CVector& end, float radius,
+                     const CameraIgnoreList& ignore, CameraCapsuleContact* out, int32_t max) {
+  CColCapsule capsule;
+  capsule.Set(start, end, radius);
+  CColContact found[kCameraContactMax];
+  CapsuleQuery query(capsule, kWorldListBuildings | kWorldListObjects | 0x80u, found,
+                     kCameraContactMax);
+  const int32_t n = query.Run();
+  int32_t count = 0;
+  for (int32_t i = 0; i < n && count < max; ++i) {
+    if (ignore.Has(found[i].entity)) continue;
+    CameraCapsuleContact& c = out[count++];
+    c.point = found[i].point;
+    // The world measures from the axis towards the surface.
+    c.normal = -found[i].normal;
+    c.depth = found[i].depth > 0.0f ? radius - found[i].depth : 0.0f;
+  }
+  return count;
+}
+
+// A line that meets an ignored entity goes on past it; each step starts a
+// little beyond the last hit, so the walk ends.
 bool WorldLine(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,
                CVector* hit) {
-  IgnoreScope scope(ignore);
-  CColContact contact;
-  CEntity* entity = nullptr;
-  if (!CWorld::FindFirstLineHit(start, end, contact, entity, kCameraLists, false, 0)) return false;
-  if (ignore.Has(entity)) return false;
-  if (hit) *hit = contact.point;
-  return true;
+  CEntity* const saved = CWorld::ms_ignoredEntity;
+  if (ignore.count) CWorld::ms_ignoredEntity = const_cast<CEntity*>(ignore.entities[0]);
+  CVector from = start;
+  CVector along = end - start;
+  const float length = along.NormaliseWithLength();
+  bool found = false;
+  for (int32_t step = 0; step < kCameraLineSteps && length > 0.0f; ++step) {
+    CColContact contact;
+    CEntity* entity = nullptr;
+    if (!CWorld::FindFirstLineHit(from, end, contact, entity, kCameraLists, false, 0)) break;
+    if (!ignore.Has(entity)) {
+      if (hit) *hit = contact.point;
+      found = true;
+      break;
+    }
+    from = contact.point + along * 0.001f;
+    if (DotProduct(end - from, along) <= 0.0f) break;
+  }
+  CWorld::ms_ignoredEntity = saved;
+  return found;
 }
 
 }  // namespace
@@ -100,6 +137,17 @@ int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIg
   if (second > n) second = n;
   if (entityContacts) *entityContacts = second;
   return n;
+}
+
+int32_t CameraCapsuleContacts(const CVector& start, const CVector& end, float radius,
+                              const CameraIgnoreList& ignore, CameraCapsuleContact* out,
+                              int32_t max) {
+  if (!out || max <= 0) return 0;
+  if (max > kCameraContactMax) max = kCameraContactMax;
+  const int32_t n = g_queries.capsuleContacts
+                        ? g_queries.capsuleContacts(start, end, radius, ignore, out, max)
+                        : WorldCapsule(start, end, radius, ignore, out, max);
+  return n < 0 ? 0 : (n > max ? max : n);
 }
 
 bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,

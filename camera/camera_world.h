@@ -18,6 +18,15 @@ struct CameraContact {
   int32_t model = -1;
 };
 
+// A capsule's contact: the normal points out of the surface towards the
+// capsule's axis and the depth is how far the capsule reaches into it; a
+// depth of 0 marks the axis itself crossing the surface at `point`.
+struct CameraCapsuleContact {
+  CVector point;
+  CVector normal;
+  float depth = 0.0f;
+};
+
 constexpr int32_t kCameraContactMax = 32;
 constexpr int32_t kCameraIgnoreMax = 4;
 
@@ -43,6 +52,10 @@ struct CameraCollisionQueries {
   // the entities' near it (the second count).
   int32_t (*sphereContacts)(const CVector& centre, float radius, const CameraIgnoreList& ignore,
                             CameraContact* out, int32_t max, int32_t* entityContacts) = nullptr;
+  // The contacts of a capsule from start to end, at most `max`.
+  int32_t (*capsuleContacts)(const CVector& start, const CVector& end, float radius,
+                             const CameraIgnoreList& ignore, CameraCapsuleContact* out,
+                             int32_t max) = nullptr;
   // A line test: true and the hit point when something lies on it.
   bool (*lineHit)(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,
                   CVector* hit) = nullptr;
@@ -55,6 +68,10 @@ bool CameraSweepSphere(const CVector& start, const CVector& end, float radius,
                        const CameraIgnoreList& ignore, float* fraction);
 int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIgnoreList& ignore,
                              CameraContact* out, int32_t max, int32_t* entityContacts);
+// Buildings and objects only, the query-skippable ones left out.
+int32_t CameraCapsuleContacts(const CVector& start, const CVector& end, float radius,
+                              const CameraIgnoreList& ignore, CameraCapsuleContact* out,
+                              int32_t max);
 bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,
                    CVector* hit);
 

@@ -20,6 +20,11 @@ struct FightCamButes {
     return v;
   }
   void SetF(uint32_t offset, float v) { std::memcpy(bytes + offset, &v, sizeof v); }
+  int32_t I32(uint32_t offset) const {
+    int32_t v;
+    std::memcpy(&v, bytes + offset, sizeof v);
+    return v;
+  }
   uint8_t B(uint32_t offset) const { return bytes[offset]; }
   // "FightCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FightCamButes* out);

@@ -105,6 +105,8 @@ class StoryService {
   virtual bool ClassMissionActive() { return false; }
   virtual bool IsMissionRunning(int32_t /*mission*/) { return false; }
   virtual bool CutsceneRunning() { return false; }
+  // The cutscene camera asks: the running cutscene's name; null when none.
+  virtual const char* RunningCutsceneName() { return nullptr; }
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }

@@ -40,8 +40,9 @@ class DemoMissionTest : public ShellTest {
     std::filesystem::remove_all(plat::SaveFolder());
     ShellTest::TearDown();
   }
-  // The demo's mission passes within this many frames.
-  static constexpr uint32_t kFrames = 120;
+  // The demo's mission passes within this many frames, its camera shot
+  // included.
+  static constexpr uint32_t kFrames = 260;
 };
 
 TEST_F(DemoMissionTest, TheMissionPassesAndIsSavedToSlotZero) {

@@ -133,8 +133,9 @@ class DemoTimelineRun : public ShellTest {
 };
 
 // Each phase, played to its last frame, has shown what it is named for: the
-// walk is done before the mission starts, the mission has passed, the box
-// has been drawn, and the yard ends free of missions at noon.
+// walk is done before the mission starts, the mission runs through its
+// camera shot and has passed once the box has been drawn, and the yard ends
+// free of missions at noon.
 TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   // The title's last frame: the start menu still shows, the story picked
   // from it has started the game and asked the menu to close.
@@ -154,7 +155,8 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   ResetEverything();
   AsMakeRunPlays();
   RunWinMain(LastFrameOf("mission"));
-  EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
+  EXPECT_EQ(DemoMissionResult().rfind("run:", 0), 0u)
+      << "the script's camera shot holds the pass back: " << DemoMissionResult();
 
   ResetEverything();
   AsMakeRunPlays();
@@ -162,6 +164,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   SelectScreenBackEnd(ScreenBackEnd::kRecording);
   RunWinMain(LastFrameOf("effect-box"));
   EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
+  EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
   SelectScreenBackEnd(ScreenBackEnd::kNone);
 
   // Halfway through the menus Options is open over the pause menu; at the

@@ -52,6 +52,11 @@ struct CameraTestPeds : PedService {
   }
   CEntity* PlayerPedEntity() override { return CameraTestPedRecord().entity; }
   void SetCameraPedAlpha(CEntity*, int32_t alpha) override { CameraTestPedRecord().alpha = alpha; }
+  // Kind 3 names the player; the ped stands for itself.
+  CPed* PedFromScriptHandle(int32_t, int32_t kind) override {
+    return kind == 3 ? reinterpret_cast<CPed*>(CameraTestPedRecord().entity) : nullptr;
+  }
+  CEntity* PedEntity(CPed* ped) override { return reinterpret_cast<CEntity*>(ped); }
 };
 
 inline bool PlaneSweep(const CVector& start, const CVector& end, float radius,
@@ -82,6 +87,30 @@ inline int32_t PlaneContacts(const CVector& centre, float radius, const CameraIg
   return n;
 }
 
+// A capsule against the planes: the axis crossing a plane is a contact of
+// depth 0 where it crosses; otherwise the end nearer the plane within the
+// radius reaches into it.
+inline int32_t PlaneCapsule(const CVector& start, const CVector& end, float radius,
+                            const CameraIgnoreList&, CameraCapsuleContact* out, int32_t max) {
+  int32_t n = 0;
+  for (const CameraTestPlane& p : CameraTestPlanes()) {
+    if (n >= max) break;
+    const float d0 = DotProduct(start - p.point, p.normal);
+    const float d1 = DotProduct(end - p.point, p.normal);
+    if ((d0 >= 0.0f) != (d1 >= 0.0f)) {
+      out[n].point = start + (d0 / (d0 - d1)) * (end - start);
+      out[n].normal = p.normal;
+      out[n++].depth = 0.0f;
+    } else if (std::fmin(d0, d1) < radius) {
+      const float d = std::fmin(d0, d1);
+      out[n].point = (d0 < d1 ? start : end) - d * p.normal;
+      out[n].normal = p.normal;
+      out[n++].depth = radius - d;
+    }
+  }
+  return n;
+}
+
 inline bool PlaneLine(const CVector& start, const CVector& end, const CameraIgnoreList&,
                       CVector* hit) {
   float best = 2.0f;
@@ -107,6 +136,7 @@ class CameraTest : public WorldTest {
     queries.sweepSphere = PlaneSweep;
     queries.sphereContacts = PlaneContacts;
     queries.lineHit = PlaneLine;
+    queries.capsuleContacts = PlaneCapsule;
     SetCameraCollisionQueries(queries);
     CameraTestPedRecord() = CameraTestPed{};
     StartTreeSystemWithoutArchive();

@@ -48,9 +48,12 @@ TEST_F(VehicleModeTest, TheSpeedBlendMovesTheTurnSettingsTowardsFast) {
 
 TEST_F(VehicleModeTest, TheFieldOfViewFollowsTheVehicleCameraAndComesBack) {
   Board(0.0f, CVector(0.0f, 0.4f, 0.0f));
-  for (int i = 0; i < 10; ++i) Frame();
-  // 85 towards the fast record's 64 by 0.2 x 0.02 x 30 = 0.12 an update.
-  EXPECT_NEAR(TheCamera.fieldOfView, 64.0f + 21.0f * std::pow(0.88f, 10.0f), 0.01f);
+  // The vehicle camera eases its own field of view in over its first second.
+  for (int i = 0; i < 60; ++i) Frame();
+  const float riding = TheCamera.fieldOfView;
+  EXPECT_LT(riding, 84.0f);
+  EXPECT_GT(riding, 64.0f);
+  EXPECT_NEAR(riding, Follow().vehicle.camera->outFieldOfView, 1.0f);
   CameraTestPedRecord().state.vehicle = nullptr;
   Frame();
   EXPECT_EQ(Follow().vehicle.vehicleMode, 0);
@@ -59,15 +62,24 @@ TEST_F(VehicleModeTest, TheFieldOfViewFollowsTheVehicleCameraAndComesBack) {
   EXPECT_GT(TheCamera.fieldOfView, before);
 }
 
-TEST_F(VehicleModeTest, TheViewSwingsBehindTheDirectionOfTravel) {
-  // The car drives along +x while the camera starts behind the ped (-y).
+TEST_F(VehicleModeTest, TheViewSwingsTowardsTheVehiclesHeading) {
+  // The rider faces +x while the camera starts behind the ped (-y).
   Board(-1.5707964f, CVector(0.3f, 0.0f, 0.0f));
-  for (int i = 0; i < 150; ++i) {
-    car_->SetPositionXYZ(0.3f * static_cast<float>(i), 0.0f, 1.0f);
-    Place(CVector(0.3f * static_cast<float>(i), 0.0f, 1.0f), -1.5707964f);
-    Frame();
+  float lastX = 1.0f;
+  for (int step = 0; step < 3; ++step) {
+    for (int i = 0; i < 150; ++i) {
+      const float x = 0.3f * static_cast<float>(step * 150 + i);
+      car_->SetPositionXYZ(x, 0.0f, 1.0f);
+      Place(CVector(x, 0.0f, 1.0f), -1.5707964f);
+      Frame();
+    }
+    // The vehicle camera's view eases round at its record's rate, and the
+    // orbit follows it behind the rider.
+    EXPECT_GT(Follow().vehicle.camera->viewDirection.x, 0.0f);
+    EXPECT_LT(Follow().orbitDirection.x, lastX);
+    lastX = Follow().orbitDirection.x;
   }
-  EXPECT_LT(Follow().orbitDirection.x, -0.95f);
+  EXPECT_LT(lastX, 0.0f);
   EXPECT_LT(CameraAt().x, ped_->GetPosition().x);
 }
 

@@ -1,10 +1,16 @@
 -- The demo's yard mission: a new student made for the mission walks to the
 -- yard's goal point while its objective shows on the HUD. When it arrives in
--- time a blip plays and the mission is passed; otherwise it fails. The
--- "count" thread counts the frames it runs in saved value 2.
+-- time a blip plays; the script camera then holds one shot of the goal for
+-- the demo's script-shot row, hands the view back to the player, and the
+-- mission is passed. Otherwise it fails. The "count" thread counts the frames
+-- it runs in saved value 2.
 local frames = 0
 local student = -1
 local goal = { x = -5, y = 10, z = 1 }
+-- The shot's frames as the count thread sees them: it runs one frame
+-- behind the mission row's start, so the shot spans the script-shot row.
+local shotFrom = 39
+local shotUntil = 131
 
 function MissionSetup()
 end
@@ -40,6 +46,14 @@ function main()
   end
   if Arrived() then
     SoundPlay2D("DemoBlip")
+    while frames < shotFrom do
+      Wait(0)
+    end
+    CameraSetXYZ(-7, 4, 3, goal.x, goal.y, goal.z)
+    while frames < shotUntil do
+      Wait(0)
+    end
+    CameraReturnToPlayer()
     MissionSucceed(false, false, false)
   else
     MissionFail(false, false)

@@ -1,0 +1,88 @@
+// The cameras' world queries look past every entity they are told to
+// ignore: a rider on a bike with a wall behind it still finds the wall.
+#include <gtest/gtest.h>
+
+#include "camera/camera_world.h"
+#include "services/vehicle_service.h"
+#include "tests/world/entities/world_col_support.h"
+
+namespace {
+
+class TestBike : public CPhysical {
+ public:
+  TestBike() { SetType(kEntityTypeVehicle); }
+  static void* operator new(size_t size) noexcept {
+    CPool* pool = CPools::GetVehiclePool();
+    return pool && size <= static_cast<size_t>(pool->GetObjectSize()) ? pool->New() : nullptr;
+  }
+  static void operator delete(void* p) {
+    if (p && CPools::GetVehiclePool()) CPools::GetVehiclePool()->Delete(p);
+  }
+};
+
+class CameraWorldTest : public WorldColTest {
+ protected:
+  struct Vehicles : VehicleService {
+    int32_t VehicleClass(const CEntity*) override { return 1; }
+  } vehicles_;
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
+
+  void SetUp() override {
+    WorldColTest::SetUp();
+    SetCameraCollisionQueries(CameraCollisionQueries{});
+    // The bike round the origin, a wall 4 behind it (−y), the rider seated.
+    BoxModel(40, CVector(-0.4f, -1.0f, 0.0f), CVector(0.4f, 1.0f, 1.2f));
+    BoxModel(41, CVector(-5.0f, -0.25f, 0.0f), CVector(5.0f, 0.25f, 5.0f));
+    SphereModel(42, 0.4f);
+    CModelInfo::AddPedModel(72, "rider", false);
+    CModelInfo::GetModelInfo(72)->SetColModel(CModelInfo::GetModelInfo(42)->colModel, false);
+    bike_ = new TestBike;
+    ASSERT_NE(bike_, nullptr);
+    bike_->SetModelIndexNoCreate(40);
+    bike_->AllocateMatrix();
+    bike_->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    bike_->SetFlag(kEfCollidable, true);
+    CWorld::Add(bike_);
+    wall_ = Building(41, CVector(0.0f, -4.0f, 0.0f));
+    rider_ = Ped(72, CVector(0.0f, 0.0f, 1.0f));
+    // The rider first, as the cameras list them; the bike second.
+    ignore_.Add(rider_);
+    ignore_.Add(bike_);
+  }
+  TestBike* bike_ = nullptr;
+  CBuilding* wall_ = nullptr;
+  TestPed* rider_ = nullptr;
+  CameraIgnoreList ignore_;
+};
+
+TEST_F(CameraWorldTest, TheSweepLooksPastTheBikeToTheWall) {
+  float fraction = 2.0f;
+  ASSERT_TRUE(CameraSweepSphere(CVector(0.0f, 3.0f, 1.0f), CVector(0.0f, -8.0f, 1.0f), 0.3f,
+                                ignore_, &fraction));
+  // The sphere touches the wall's face (y = −3.75) with its centre at −3.45.
+  EXPECT_NEAR(fraction, 6.45f / 11.0f, 1e-3f);
+  CameraIgnoreList riderOnly;
+  riderOnly.Add(rider_);
+  ASSERT_TRUE(CameraSweepSphere(CVector(0.0f, 3.0f, 1.0f), CVector(0.0f, -8.0f, 1.0f), 0.3f,
+                                riderOnly, &fraction));
+  EXPECT_NEAR(fraction, 1.7f / 11.0f, 1e-3f) << "the bike itself when it is not ignored";
+}
+
+TEST_F(CameraWorldTest, TheLineLooksPastTheBikeToTheWall) {
+  CVector hit;
+  ASSERT_TRUE(CameraLineHit(CVector(0.0f, 3.0f, 1.0f), CVector(0.0f, -8.0f, 1.0f), ignore_, &hit));
+  EXPECT_NEAR(hit.y, -3.75f, 1e-3f);
+  EXPECT_FALSE(CameraLineHit(CVector(0.0f, 3.0f, 1.0f), CVector(0.0f, -3.0f, 1.0f), ignore_, &hit));
+}
+
+TEST_F(CameraWorldTest, TheCapsuleReportsTheWallNotTheBike) {
+  CameraCapsuleContact contacts[kCameraContactMax];
+  const int32_t n = CameraCapsuleContacts(CVector(0.0f, 0.5f, 1.0f), CVector(0.0f, -3.6f, 1.0f),
+                                          0.3f, ignore_, contacts, kCameraContactMax);
+  ASSERT_EQ(n, 1);
+  // Out of the wall towards the capsule, 0.15 deep.
+  EXPECT_NEAR(contacts[0].normal.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(contacts[0].depth, 0.15f, 1e-3f);
+}
+
+}  // namespace
