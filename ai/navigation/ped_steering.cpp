@@ -284,7 +284,7 @@ void WidenForClosePeds() {
   SteeringPass& s = g_pass;
   const CVector left = s.position + HeadingToForward(s.heading + s.maxAngle) * s.maxDistance;
   const CVector right = s.position + HeadingToForward(s.heading + s.minAngle) * s.minDistance;
-  auto nearSegment = [&s](const CVector& end, const CVector& c) {
+  auto nearSegment = [&](const CVector& end, const CVector& c) {
     const CVector d = Flat(end - s.position);
     const float len2 = FlatDot(d, d);
     const CVector rel = Flat(c - s.position);

@@ -41,7 +41,6 @@ class NiUILabel : public NiUIBaseElement {
   const NiColorA& GetBackgroundColor() const { return m_kBackground; }
 
  private:
-  uint8_t m_aucUnused[16] = {};
   NiColorA m_kBackground;
   NiColorA m_kTextColor;
   std::string m_kLaidOut;
