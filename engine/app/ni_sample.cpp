@@ -26,6 +26,24 @@ NiSample* CurrentSample() { return dynamic_cast<NiSample*>(NiApplication::GetApp
 uint32_t IgnoreShaderErrors(const char*, uint32_t, bool) { return 0; }
 }  // namespace
 
+void NiCursorRenderClick::PerformRendering(uint32_t) {
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (renderer) {
+    const uint32_t state = renderer->GetFrameState();
+    const bool inFrame = state == NiRenderer::FRAMESTATE_INSIDE_FRAME ||
+                         state == NiRenderer::FRAMESTATE_INSIDE_OFFSCREEN_FRAME ||
+                         state == NiRenderer::FRAMESTATE_INTERNAL_FRAME;
+    if (inFrame &&
+        (renderer->IsRenderTargetGroupActive() || state == NiRenderer::FRAMESTATE_INTERNAL_FRAME))
+      renderer->SetScreenSpaceCameraData(&m_kViewport);
+  }
+  const float start = NiGetElapsedSeconds();
+  for (uint32_t i = 0; i < m_kCursors.GetSize(); ++i)
+    if (NiCursor* cursor = m_kCursors.GetAt(i)) cursor->Draw();
+  m_fRenderTime = NiGetElapsedSeconds() - start;
+  m_uiNumObjectsDrawn = m_kCursors.GetSize();
+}
+
 int32_t NiSample::ShowSystemCursor(bool show) {
   return show ? ++g_systemCursorCounter : --g_systemCursorCounter;
 }
@@ -75,6 +93,8 @@ void NiSample::Terminate() {
   m_kHelpGroups.clear();
   m_spCursorClick = nullptr;
   m_spCursor = nullptr;
+  NiSystemCursor::Destroy();
+  NiUIManager::SetCursorPositionFunction(nullptr);
   NiNavigationManager::Shutdown();
   NiUIManager::Shutdown();
   NiApplication::Terminate();
@@ -100,8 +120,24 @@ void NiSample::MessageWrapper(const char* text, const char* caption, void* extra
 }
 
 bool NiSample::CreateCursor() {
-  plat::Log("sample: no system cursor yet; the cursor is not made");
-  return false;
+  NiRenderer* renderer = m_spRenderer;
+  NiRenderTargetGroup* target = renderer ? renderer->GetDefaultRenderTargetGroup() : nullptr;
+  if (!target) return false;
+  const NiCursor::Rect rect{0, int32_t(target->GetWidth(0)), 0, int32_t(target->GetHeight(0))};
+  // The atlas sits at the top of the data tree.
+  m_spCursor = NiSystemCursor::Create(renderer, rect, 4, 13, NiSystemCursor::kDefaultImage);
+  if (!m_spCursor) {
+    plat::Log("sample: the cursor image '%s' could not be loaded", NiSystemCursor::kDefaultImage);
+    return false;
+  }
+  // The platform tells no pointer position, only its moves: the cursor
+  // starts where it does when the position cannot be asked.
+  m_spCursor->SetPosition(kCursorStartX, kCursorStartY);
+  m_spCursor->Show(true);
+  ShowSystemCursor(false);
+  if (m_spCursorClick) m_spCursorClick->AppendCursor(m_spCursor);
+  NiUIManager::SetCursorPositionFunction(&NiCursor::PositionOf);
+  return true;
 }
 
 bool NiSample::CreateUISystem() {
@@ -243,7 +279,10 @@ bool NiSample::FinishUISetup() {
 
 void NiSample::UpdateFrame() {
   NiApplication::UpdateFrame();
-  // The cursor follows the mouse once the input system and the cursor exist.
+  NiInputMouse* mouse = m_spInputSystem ? m_spInputSystem->GetMouse() : nullptr;
+  if (!mouse || !m_spCursor) return;
+  const int32_t dx = mouse->GetPositionDelta(0), dy = mouse->GetPositionDelta(1);
+  if (dx || dy) m_spCursor->Move(dx, dy);
 }
 
 void NiSample::EndUpdate() {
@@ -302,7 +341,7 @@ bool NiSample::CreateFrame() {
 
 void NiSample::RenderUIAndCursor() {
   if (NiUIManager* manager = NiUIManager::Get()) manager->Draw(m_spRenderer);
-  // The cursors draw themselves once their class is there.
+  if (m_spCursor) m_spCursor->Draw();
 }
 
 namespace {

@@ -3,16 +3,13 @@
 // camera navigation (flying and orbiting, switched by the user) and the
 // loading of shader parsers and libraries. The game's application derives
 // from it and keeps its data and the order of its virtual operations.
-//
-// Waiting for their own parts: the system cursor and the shadow manager.
-// Until the cursor is there none is made (CreateCursor fails as a missing
-// cursor image does), so the UI runs without hover.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/app/ni_application.h"
+#include "engine/app/ni_cursor.h"
 #include "engine/app/ui/ni_navigation_controller.h"
 #include "engine/app/ui/ni_ui_group.h"
 #include "engine/core/ni_render_frame.h"
@@ -22,17 +19,16 @@ class NiShaderLibrary;
 // Draws its cursors in list order.
 class NiCursorRenderClick : public NiRenderClick {
  public:
-  void AppendCursor(NiRefObject* cursor) { m_kCursors.AddTail(cursor); }
+  void AppendCursor(NiCursor* cursor) { m_kCursors.AddTail(cursor); }
   void RemoveAllCursors() { m_kCursors.RemoveAll(); }
   uint32_t GetCursorCount() const { return m_kCursors.GetSize(); }
   uint32_t GetNumObjectsDrawn() const override { return m_uiNumObjectsDrawn; }
   float GetCullTime() const override { return 0.0f; }
   float GetRenderTime() const override { return m_fRenderTime; }
-  // The cursors draw themselves once their class is there; counted here.
-  void PerformRendering(uint32_t) override { m_uiNumObjectsDrawn = m_kCursors.GetSize(); }
+  void PerformRendering(uint32_t frameID) override;
 
  private:
-  NiRefList<NiRefObject> m_kCursors;
+  NiRefList<NiCursor> m_kCursors;
   uint32_t m_uiNumObjectsDrawn = 0;
   float m_fRenderTime = 0.0f;
 };
@@ -110,6 +106,9 @@ class NiSample : public NiApplication {
 
   const NiFixedString& GetSampleName(int which) const { return m_akSampleNames[which]; }
   NiCursorRenderClick* GetCursorClick() const { return m_spCursorClick; }
+  NiCursor* GetCursor() const { return m_spCursor; }
+  // Where the cursor starts when the pointer's place cannot be asked.
+  static constexpr int32_t kCursorStartX = 320, kCursorStartY = 240;
   uint32_t GetLogLineCount() const { return m_uiLogLineCount; }
   uint32_t GetLogLineTotal() const { return uint32_t(m_kLogLines.size()); }
   int32_t GetNavigationLine() const { return m_iNavigationLine; }
@@ -141,7 +140,7 @@ class NiSample : public NiApplication {
   NiUILabelPtr m_spFrameRateLabel;
   bool m_bNavigationHelpShown = false;
   std::vector<NiUIGroup*> m_kHelpGroups;
-  NiPointer<NiRefObject> m_spCursor;
+  NiCursorPtr m_spCursor;
   NiCursorRenderClickPtr m_spCursorClick;
   float m_afNavigationSettings[3] = {0.0f, 0.0f, 1.0f};
   float m_fNavigationScale = 300.0f;

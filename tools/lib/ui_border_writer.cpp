@@ -86,6 +86,32 @@ std::vector<uint8_t> DemoSkinTexels(uint32_t* width, uint32_t* height) {
   return bgra;
 }
 
+std::vector<uint8_t> DemoCursorTexels(const uint32_t hotSpots[16][2]) {
+  constexpr int kWidth = 256, kHeight = 64, kCell = 32;
+  std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4, 0);
+  // Inside the pointer: below the tip, and no wider than half the depth.
+  auto inside = [](int dx, int dy) { return dy >= 0 && dy < 16 && dx >= 0 && 2 * dx <= dy; };
+  for (int cell = 0; cell < 16; ++cell) {
+    const int cx = (cell % 8) * kCell, cy = (cell / 8) * kCell;
+    const int hx = int(hotSpots[cell][0]), hy = int(hotSpots[cell][1]);
+    for (int y = 0; y < kCell; ++y)
+      for (int x = 0; x < kCell; ++x) {
+        const int dx = x - hx, dy = y - hy;
+        bool edge = false;
+        if (!inside(dx, dy)) {
+          for (int oy = -1; oy <= 1 && !edge; ++oy)
+            for (int ox = -1; ox <= 1 && !edge; ++ox) edge = inside(dx + ox, dy + oy);
+          if (!edge) continue;
+        }
+        uint8_t* p = &bgra[(size_t(cy + y) * kWidth + size_t(cx + x)) * 4];
+        const uint8_t shade = edge ? 0x00 : 0xFF;
+        p[0] = p[1] = p[2] = shade;
+        p[3] = 0xFF;
+      }
+  }
+  return bgra;
+}
+
 bool BuildDemoUI(const std::string& root) {
   uint32_t width = 0, height = 0;
   const std::vector<uint8_t> texels = DemoSkinTexels(&width, &height);
@@ -95,6 +121,15 @@ bool BuildDemoUI(const std::string& root) {
   if (!plat::WriteFileAtomic(root + "/UISkinFull.dds", dds.data(), dds.size()) ||
       !plat::WriteFileAtomic(root + "/UISkinFull.bdr", border.data(), border.size())) {
     plat::Log("demo data: cannot write the UI skin under '%s'", root.c_str());
+    return false;
+  }
+  static constexpr uint32_t kHotSpots[16][2] = {
+      {15, 16}, {15, 15}, {15, 15}, {16, 15}, {15, 15}, {11, 5}, {15, 15}, {15, 15},
+      {15, 15}, {13, 14}, {15, 15}, {5, 3},   {8, 6},   {10, 6}, {15, 15}, {4, 2}};
+  const std::vector<uint8_t> atlas =
+      image_file::WriteTGA(256, 64, 32, DemoCursorTexels(kHotSpots), false, true);
+  if (!plat::WriteFileAtomic(root + "/SystemCursors.tga", atlas.data(), atlas.size())) {
+    plat::Log("demo data: cannot write the cursor atlas under '%s'", root.c_str());
     return false;
   }
   const struct {

@@ -32,6 +32,12 @@ BorderFileSpec DemoBorderFile();
 // saturated orange, its centre a dark grey, the rest clear.
 std::vector<uint8_t> DemoSkinTexels(uint32_t* width, uint32_t* height);
 
+// The demo cursor atlas, 256 x 64, B, G, R, A bytes top row first: two rows
+// of eight 32 x 32 cells, each a white pointer outlined in black whose tip
+// sits on the hot spot given, the rest clear.
+std::vector<uint8_t> DemoCursorTexels(const uint32_t hotSpots[16][2]);
+
 // Writes the demo tree's skin (UISkinFull.dds, 32-bit uncompressed, and
-// UISkinFull.bdr) and its three fonts under the root.
+// UISkinFull.bdr), its three fonts and the cursor atlas (SystemCursors.tga,
+// 32-bit) under the root.
 bool BuildDemoUI(const std::string& root);

@@ -29,8 +29,6 @@ class NiEngineSample : public NiSample {
   void Terminate() override;
   // The demo scene under the root, seen through its own camera.
   bool CreateScene() override;
-  // The demo tree has no cursor image: the sample runs without a cursor.
-  bool CreateCursor() override { return true; }
   void UpdateFrame() override;
   // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P
   // input=O/Q ui=E/S ent=E/C/A/K state=...": the default material's

@@ -194,7 +194,7 @@ TEST_F(SampleTest, ALogLongerThanItsBufferIsCutOff) {
   EXPECT_EQ(sample.GetTotalLogLength(), 20 * 102);
 }
 
-TEST_F(SampleTest, WithoutACursorSystemTheCursorAndSoInitializeFail) {
+TEST_F(SampleTest, WithoutItsAtlasTheCursorAndSoInitializeFail) {
   NiSample sample("t", 64, 48);
   EXPECT_FALSE(sample.CreateCursor());
   EXPECT_FALSE(sample.Initialize());
