@@ -5,6 +5,7 @@
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
+#include "ai/paths/dock_manager.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
@@ -32,6 +33,7 @@ void ResetAiState() {
   PathFollowManager::Get().Reset();
   ReleasePOIGroups();
   PathManager::Delete();
+  CDockManager::Shutdown();
 }
 
 uint64_t HashAiState(uint64_t h) {
@@ -39,6 +41,7 @@ uint64_t HashAiState(uint64_t h) {
   h = HashAttitudeState(h);
   h = CPopulationManager::Hash(h);
   h = HashPathState(h);
+  h = CDockManager::Hash(h);
   h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
        static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;
