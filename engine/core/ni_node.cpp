@@ -360,6 +360,33 @@ void NiNode::UpdatePropertiesDown(NiPropertyState* state) {
 
 // --- Dynamic effects -------------------------------------------------------------
 
+namespace {
+// Every entry let go, the lists keeping their room, so refilling the same
+// count of lights allocates nothing. False when an entry would not leave
+// (an effect whose kind changed since it joined): the state is then not
+// reused.
+bool EmptyEffectState(NiDynamicEffectState& state) {
+  for (const NiDynamicEffectState::EffectList* list :
+       {&state.GetLights(), &state.GetProjLights(), &state.GetProjShadows()})
+    for (size_t left = list->size(); left > 0 && list->size() == left; --left)
+      state.RemoveEffect(list->back());
+  state.RemoveEffect(state.GetEnvironmentMap());
+  state.RemoveEffect(state.GetFogMap());
+  return state.GetLights().empty() && state.GetProjLights().empty() &&
+         state.GetProjShadows().empty() && !state.GetEnvironmentMap() && !state.GetFogMap();
+}
+
+// After a node's effect list changed: the kept state no longer matches it,
+// and the list it was made from is forgotten first (once the state lets its
+// effects go, their addresses may be reused). Held by the node alone, the
+// state lets its effects go at once; held below too, they draw with it until
+// the next effect update, which refills it in place.
+void MarkOwnEffectsStale(NiPointer<NiDynamicEffectState>& own, NiNode::EffectList& madeFrom) {
+  madeFrom.clear();
+  if (own && own->GetRefCount() == 1 && !EmptyEffectState(*own)) own = nullptr;
+}
+}  // namespace
+
 void NiNode::AttachEffect(NiDynamicEffect* effect) {
   if (!effect) return;
   if (std::find(m_kEffectList.begin(), m_kEffectList.end(), effect) != m_kEffectList.end()) return;
@@ -371,12 +398,12 @@ void NiNode::DetachEffect(NiDynamicEffect* effect) {
   auto at = std::find(m_kEffectList.begin(), m_kEffectList.end(), effect);
   if (at == m_kEffectList.end()) return;
   m_kEffectList.erase(at);
-  m_spOwnEffects = nullptr;  // lets the light go with the node's hold
+  MarkOwnEffectsStale(m_spOwnEffects, m_kOwnEffectsMadeFrom);
   effect->DetachAffectedNode(this);
 }
 
 void NiNode::DetachAllEffects() {
-  m_spOwnEffects = nullptr;
+  MarkOwnEffectsStale(m_spOwnEffects, m_kOwnEffectsMadeFrom);
   while (!m_kEffectList.empty()) {
     NiDynamicEffect* effect = m_kEffectList.front();
     m_kEffectList.erase(m_kEffectList.begin());
@@ -421,10 +448,15 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
   // The kept state holds its effects, so their addresses cannot be reused
   // while it is compared against them.
   if (ownAlone && m_spOwnEffects && m_kOwnEffectsMadeFrom == m_kEffectList) return m_spOwnEffects;
-  if (!result)
+  // Only this subtree holds the kept state, and every object in it is handed
+  // the refilled one in this same update.
+  if (!result && ownAlone && m_spOwnEffects && EmptyEffectState(*m_spOwnEffects)) {
+    result = m_spOwnEffects;
+  } else if (!result) {
     result = new NiDynamicEffectState;
-  else if (!copied)
+  } else if (!copied) {
     result = result->Copy();
+  }
   for (NiDynamicEffect* effect : m_kEffectList) result->AddEffect(effect);
   if (ownAlone) {
     // Lights only: a texture effect's kind decides its list and can change.

@@ -2,14 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "app/core/vector.h"
+#include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_node.h"
 #include "gameplay/game_clock.h"
+#include "render/zelko_main.h"
 #include "services/ped_service.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/gsa_info_writer.h"
+
+// Counts this test program's allocations while armed (the game's own
+// allocator is not linked here). AddressSanitizer keeps its own operator new,
+// so there the count is not taken.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+}  // namespace
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIGHT_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LIGHT_TEST_UNDER_ASAN)
+#define LIGHT_TEST_COUNTS_ALLOCATIONS 1
+// The replacement pairs malloc with free; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -178,6 +210,47 @@ TEST_F(LightManagerTest, AtNightADayLightShowsItsNightVariant) {
   EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 0.0f);
   EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().b, 1.0f);
   CGameClock::SetTime(12, 0);
+}
+
+// A lit box beside a lamp, frame after frame: selected, its effects updated,
+// taken down. Once the first frame has made the box's light state, the
+// attach, update and removal of later frames allocate nothing and hand the
+// box the same light.
+TEST_F(LightManagerTest, LaterFramesAttachTheLightWithoutAllocating) {
+  ResetZelkoMainState();
+  {
+    ZelkoMain app;
+    ASSERT_TRUE(app.CreateScene());
+    Load({Point(0, 0, 0, 10.0f)});
+    NiNodePtr lit = new NiNode;
+    NiTriShape* box = MakeBoxShape({0, 0, 0}, 1);
+    lit->AttachChild(box);
+    AddLitObject(lit);
+    lit->Update(0.0f);
+    player_.at = CVector(1, 0, 0);
+    auto frame = [&] {
+      manager().SelectLights();
+      lit->UpdateEffects();
+      const NiDynamicEffectState* state = box->GetEffectState();
+      const bool lightReached = state && state->GetLights().size() == 1 &&
+                                state->GetLights()[0] == manager().GetPointLight(0);
+      manager().RemoveLights();
+      return lightReached;
+    };
+    EXPECT_TRUE(frame());
+    g_allocations = 0;
+    g_counting = true;
+    bool reached = true;
+    for (int i = 0; i < 3; ++i) reached = frame() && reached;
+    g_counting = false;
+    EXPECT_TRUE(reached);
+#if defined(LIGHT_TEST_COUNTS_ALLOCATIONS)
+    EXPECT_EQ(g_allocations.load(), 0);
+#endif
+    EXPECT_TRUE(lit->GetEffectList().empty());
+    app.Terminate();
+  }
+  ResetZelkoMainState();
 }
 
 }  // namespace

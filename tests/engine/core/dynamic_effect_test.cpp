@@ -313,6 +313,36 @@ TEST_F(DynamicEffectTest, EffectsReachTheSubtreeLessTheNodesTheyLeaveOut) {
   EXPECT_EQ(inLit->GetEffectState()->GetLights().size(), 1u);
 }
 
+// A light taken down and another put up: the top node refills the state it
+// keeps for its subtree in place. The box keeps the old light until the next
+// effect update; with nothing below holding the state, taking a light down
+// lets it go at once.
+TEST_F(DynamicEffectTest, ATopNodeRefillsItsKeptStateWhenItsLightsChange) {
+  NiNodePtr root = new NiNode;
+  NiTriShape* box = MakeBoxShape({0, 0, 0}, 1);
+  root->AttachChild(box);
+  NiPointer<NiPointLight> first = new NiPointLight, second = new NiPointLight;
+  root->AttachEffect(first);
+  root->UpdateEffects();
+  const NiDynamicEffectState* kept = box->GetEffectState();
+  ASSERT_NE(kept, nullptr);
+  first->DetachAffectedNode(root);
+  ASSERT_EQ(box->GetEffectState()->GetLights().size(), 1u);
+  EXPECT_EQ(box->GetEffectState()->GetLights()[0].Get(), first.Get());
+  root->AttachEffect(second);
+  root->UpdateEffects();
+  EXPECT_EQ(box->GetEffectState(), kept);
+  ASSERT_EQ(kept->GetLights().size(), 1u);
+  EXPECT_EQ(kept->GetLights()[0].Get(), second.Get());
+  EXPECT_EQ(first->GetRefCount(), 1u) << "only this test holds it";
+  root->DetachChild(box);
+  second->DetachAffectedNode(root);
+  EXPECT_EQ(second->GetRefCount(), 1u) << "only this test holds it";
+  root->AttachEffect(first);
+  root->UpdateEffects();
+  EXPECT_EQ(first->GetRefCount(), 2u);
+}
+
 TEST_F(DynamicEffectTest, EffectStateSortsEffectsByKind) {
   NiPointer<NiDynamicEffectState> state = new NiDynamicEffectState;
   NiDynamicEffectPtr light = new NiDirectionalLight;
