@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/core/frame_timer.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "app/core/file_mgr.h"
+#include "platform/crand.h"
 #include "platform/log.h"
 #include "services/audio_service.h"
 #include "services/hud_service.h"
@@ -45,7 +45,11 @@ int32_t LoadFile(const char* path, uint8_t* buffer, uint32_t capacity, int32_t) 
     plat::Log("speech: %s does not fit its %u-byte buffer and is left out", path, capacity);
   return size;
 }
-int32_t Random(int32_t count) { return count > 0 ? std::rand() % count : 0; }
+// a + rand() x (b - a) / 32,767 over 0 .. count - 1.
+int32_t Random(int32_t count) {
+  if (count <= 1) return 0;
+  return static_cast<int32_t>(int64_t{plat::CRand() & 0x7FFF} * (count - 1) / 32767);
+}
 int32_t Clock() { return static_cast<int32_t>(CFrameTimer::m_gameTimeMs); }
 int32_t Play(const SpeechRequest& r, int32_t sample, const char* text, SpeechUserRecord* user) {
   return cSNDSpeechManager::Get().PlayLine(r, sample, text, user);
@@ -210,11 +214,15 @@ int32_t cSNDSpeechManager::Submit(const SpeechRequest& r, CEntity* ped, int32_t 
   if (ped && ped->IsPed() && svc::Peds().SpeechMuted(ped)) return kSpeechFiltered;
   // 2-3. Lower-priority speech already playing.
   const int32_t priority = r.Priority();
-  for (const SpeechChannel& c : m_channels) {
-    if (!c.BusyNotStopping() || c.request.Priority() >= priority) continue;
-    if ((r.controlA & 0x08) && ped && c.speaker.Get() == ped) return kSpeechSpeakerBusy;
-    if (r.controlA & 0x10) return kSpeechLowerPlaying;
-  }
+  const auto lower = [priority](const SpeechChannel& c) {
+    return c.BusyNotStopping() && c.request.Priority() < priority;
+  };
+  if ((r.controlA & 0x08) && ped)
+    for (const SpeechChannel& c : m_channels)
+      if (lower(c) && c.speaker.Get() == ped) return kSpeechSpeakerBusy;
+  if (r.controlA & 0x10)
+    for (const SpeechChannel& c : m_channels)
+      if (lower(c)) return kSpeechLowerPlaying;
   // 4. A user record travels with the request.
   SpeechUserRecord* user = TakeUserRecord();
   if (!user) return kSpeechNoUserRecord;
@@ -446,8 +454,7 @@ void cSNDSpeechManager::UpdateChannel(int32_t n) {
       // A line that asks for no lip-sync needs no data before it is prepared.
       if (c.lipSyncEvent < 0 || svc::Story().LipSyncHeld(c.lipSyncEvent)) {
         if (!slot || slot->IsIdle()) {
-          if (slot && slot->State() != kStreamPreparing)
-            SetChannelState(n, kSpeechChannelPreparing);
+          if (slot) SetChannelState(n, kSpeechChannelPreparing);
         } else {
           slot->StopWithFade(kLoadingFadeMs);
         }
@@ -629,7 +636,11 @@ void cSNDSpeechManager::PlayerGotWeapon(int32_t model) {
 int32_t cSNDSpeechManager::RegisterLipFile(const char* name) {
   ++m_lipFiles;
   if (!name || std::strlen(name) < 9) return 0;
-  return std::atoi(name + 8);
+  // Digits only, and no more than an event number can hold.
+  int32_t event = 0;
+  for (const char* p = name + 8; *p >= '0' && *p <= '9' && event < 100000; ++p)
+    event = event * 10 + (*p - '0');
+  return event;
 }
 
 void cSNDSpeechManager::ArmArrivalComment(const CVector& position) {

@@ -155,6 +155,17 @@ TEST_F(SpeechManagerTest, ASpeakerAlreadyTalkingLowerRefusesBit3) {
   EXPECT_EQ(m_.Channel(m_.CurrentChannel()).speaker.Get(), nullptr);
 }
 
+TEST_F(SpeechManagerTest, TheBusySpeakerIsReportedBeforeOtherLowerSpeech) {
+  CBuilding* ped = new CBuilding;
+  ped->modelIndex = kVoiceA;
+  Start(Request(kVoiceB, 5));       // someone else, lower, on the first channel
+  Start(Request(kVoiceA, 5), ped);  // the ped itself on the second
+  SpeechRequest r = Request(kVoiceA, 20);
+  r.controlA = 0x18;
+  EXPECT_EQ(m_.Submit(r, ped, 4), kSpeechSpeakerBusy);
+  delete ped;
+}
+
 TEST_F(SpeechManagerTest, AHigherLineOfTheSamePedReplacesItsFirstLine) {
   CBuilding* ped = new CBuilding;
   ped->modelIndex = kVoiceA;
