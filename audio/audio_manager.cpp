@@ -9,6 +9,7 @@
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
@@ -164,6 +165,7 @@ void cSNDAudioManager::Initialise() {
   cSNDStreamManager::Get().Init();
   g_musicPlayer.Init(0);
   g_secondPlayer.Init(1);
+  cSNDSpeechManager::Get().Initialise();
   if (GetOutputMode() != 1) SetOutputMode(1);
   g.speakerMode = 1;
   g.initialised = true;
@@ -192,6 +194,7 @@ void cSNDAudioManager::Shutdown() {
   g_playerLoop.Clear();
   delete g.queue;
   g.queue = nullptr;
+  cSNDSpeechManager::Get().Shutdown();
   BankManager().Shutdown();
 }
 
@@ -221,6 +224,8 @@ void cSNDAudioManager::Update() {
   g_musicPlayer.Update();
   g_secondPlayer.Update();
   cSNDStreamManager::Get().Update();
+  cSNDSpeechManager::Get().Library().Update();
+  cSNDSpeechManager::Get().Update();
   QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
   SweepLoops();
 }
@@ -240,6 +245,7 @@ void cSNDAudioManager::Resume() {
 }
 
 bool cSNDAudioManager::IsPaused() { return g.paused; }
+bool cSNDAudioManager::SpeechDisabled() { return g.speechDisabled; }
 cSNDStreamPlayer& cSNDAudioManager::MusicPlayer() { return g_musicPlayer; }
 cSNDStreamPlayer& cSNDAudioManager::SecondPlayer() { return g_secondPlayer; }
 bool cSNDAudioManager::MusicDuringCutscenes() { return g.musicDuringCutscenes; }
@@ -781,6 +787,7 @@ void ResetAudioManagerState() {
   cSNDStreamManager::Get().Reset();
   g_musicPlayer = cSNDStreamPlayer{};
   g_secondPlayer = cSNDStreamPlayer{};
+  cSNDSpeechManager::Get().Reset();
   BankManager().Reset();
   g = Manager{};
   ResetVolumeRules();
@@ -797,5 +804,6 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = cSNDStreamManager::Get().Hash(h);
   h = g_musicPlayer.Hash(h);
   h = g_secondPlayer.Hash(h);
+  h = cSNDSpeechManager::Get().Hash(h);
   return h;
 }

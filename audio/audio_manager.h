@@ -34,6 +34,8 @@ class cSNDAudioManager {
   static void Pause();
   static void Resume();
   static bool IsPaused();
+  // The action trees' speech switch: only the player's lines and mission lines pass.
+  static bool SpeechDisabled();
   // The scripts' pause: the frame's pause test sees it.
   static void SetScriptPause(bool on);
   // The window's activation: pauses while inactive, the clock skips the gap.

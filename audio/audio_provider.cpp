@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
+#include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
 #include "audio/streams/sound_stream.h"
@@ -129,6 +130,16 @@ bool AudioProvider::StreamPositionLevel(const CVector& source, int32_t curve, fl
 bool AudioProvider::AudioPaused() { return cSNDAudioManager::IsPaused(); }
 int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
 bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
+
+int32_t AudioProvider::CurrentSpeechChannel() { return cSNDSpeechManager::Get().CurrentChannel(); }
+bool AudioProvider::SpeechChannelIdle(int32_t channel) {
+  return cSNDSpeechManager::Get().ChannelIdle(channel);
+}
+bool AudioProvider::ListenerPosition(CVector& out) {
+  out = cSNDAudioManager::GetListenerPosition();
+  return true;
+}
+bool AudioProvider::SpeechDisabled() { return cSNDAudioManager::SpeechDisabled(); }
 
 int32_t AudioProvider::CutsceneStreamState() {
   const cSNDStream* slot = cSNDStreamManager::Get().GetSlot(2);

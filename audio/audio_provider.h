@@ -52,6 +52,11 @@ class AudioProvider : public AudioService {
   bool MusicDuringCutscenes() override;
   // The streaming conditions and the object data ask:
   int32_t CutsceneStreamState() override;
+  int32_t CurrentSpeechChannel() override;
+  bool SpeechChannelIdle(int32_t channel) override;
+  // The speech manager asks:
+  bool ListenerPosition(CVector& out) override;
+  bool SpeechDisabled() override;
   bool MusicPreloadReady() override;
   bool StreamHash(const char* name, uint32_t& out) override;
 

@@ -74,6 +74,9 @@ class AudioService {
   virtual bool IsBankLoaded(const char* /*fileName*/) { return false; }
   virtual int32_t CurrentSpeechChannel() { return 0; }
   virtual bool SpeechChannelIdle(int32_t /*channel*/) { return false; }
+  // The speech manager asks: where the listener is; the audio manager's speech-disabled flag.
+  virtual bool ListenerPosition(CVector& /*out*/) { return false; }
+  virtual bool SpeechDisabled() { return false; }
   // The world's entities ask:
   // The audio manager's clock in ms.
   virtual float ElapsedMs() { return 0.0f; }

@@ -310,6 +310,11 @@ class PedService {
   virtual bool FlashlightOn(const CEntity* /*ped*/) { return false; }
   // Whether an entity is the player's ped.
   virtual bool IsPlayerPed(const CEntity* /*entity*/) { return false; }
+  // The speech manager asks, of a ped speaker: its speech-mute word, its
+  // dampened word and its speech marker are set.
+  virtual bool SpeechMuted(const CEntity* /*ped*/) { return false; }
+  virtual bool SpeechDampened(const CEntity* /*ped*/) { return false; }
+  virtual bool SpeechMarked(const CEntity* /*ped*/) { return false; }
 
   // The world's weather effect asks:
   // Where the player is and whether in a vehicle; false: no player.

@@ -11,6 +11,8 @@ class ScriptService {
   // The world's data files ask:
   // The id of the script that runs now, which owns what it loads; -2 when none runs.
   virtual int32_t CurrentScriptId() { return -2; }
+  // The speech manager tells: a speaker's line of an event and line group ended.
+  virtual void SpeechFinished(CEntity* /*speaker*/, int32_t /*event*/, int32_t /*lineGroup*/) {}
   // A hit on a ped asks:
   // The scripts' event: the ped was damaged by the attacker (null for none).
   virtual void PedDamagedEvent(CPed* /*ped*/, CPed* /*attacker*/) {}

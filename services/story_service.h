@@ -53,6 +53,8 @@ class StoryService {
   virtual bool IsSpeaking(CPed*) { return false; }
   virtual bool IsSpeechPreloaded(int32_t /*event*/, int32_t /*line*/, CPed*) { return false; }
   virtual bool HasSpeechForEvent(int32_t /*event*/, CPed*) { return false; }
+  // The speech manager asks: the conversation tables hold the event's lip-sync data.
+  virtual bool LipSyncHeld(int32_t /*event*/) { return false; }
 
   // The ally, gift and conversation conditions ask, of missions and conversations:
   virtual bool MissionForbidsAllies() { return false; }

@@ -232,7 +232,7 @@ void SpeechLib::Remove(int32_t index) {
   if (e.user) e.user->inUse = 0;
   if (SpeechCompletion done = e.request.completion) {
     e.request.completion = nullptr;
-    done(e.user ? e.user->ped : nullptr, e.request.completionData);
+    done(e.user ? e.user->speaker : nullptr, e.request.completionData);
   }
   if (e.previous >= 0)
     m_entries[e.previous].next = e.next;
@@ -331,7 +331,7 @@ void SpeechLib::RemoveLine(int32_t voice, int32_t event, int32_t lineGroup) {
   }
 }
 
-bool SpeechLib::FindQueued(const CPed* ped, int32_t pedVoice, int32_t event,
+bool SpeechLib::FindQueued(const CEntity* ped, int32_t pedVoice, int32_t event,
                            int32_t lineGroup) const {
   for (const Entry& e : m_entries) {
     if (!e.inUse) continue;

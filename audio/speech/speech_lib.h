@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class CPed;
+class CEntity;
 
 constexpr int kSpeechEvents = 493;
 constexpr int kSpeechQueueSize = 16;
@@ -30,12 +30,17 @@ enum SpeechError : int32_t {
 };
 
 // What the speech manager keeps for a request while the library holds it.
+// The speaker is a safe reference the speech manager registers.
 struct SpeechUserRecord {
+  float volume = 0.0f;
+  uint8_t kind = 0;
   uint8_t inUse = 0;
-  CPed* ped = nullptr;
+  CEntity* speaker = nullptr;
 };
 
-using SpeechCompletion = void (*)(CPed* ped, void* data);
+// Called once for a request: when its line is about to start (false holds
+// it back a frame) or when it goes without having started.
+using SpeechCompletion = bool (*)(CEntity* speaker, void* data);
 
 struct SpeechRequest {
   uint32_t word0 = 0;  // event 0-8, voice 9-16, priority 17-24
@@ -122,7 +127,7 @@ class SpeechLib {
   virtual ~SpeechLib() = default;
   void RemoveSpeaker(int32_t voice, int32_t mode, int32_t priorityLimit);
   void RemoveLine(int32_t voice, int32_t event, int32_t lineGroup);
-  bool FindQueued(const CPed* ped, int32_t pedVoice, int32_t event, int32_t lineGroup) const;
+  bool FindQueued(const CEntity* ped, int32_t pedVoice, int32_t event, int32_t lineGroup) const;
   void ForgetSpeaker(int32_t voice);
   bool HasLinesFor(int32_t event, int32_t voice) const;
   void ClearQueue();

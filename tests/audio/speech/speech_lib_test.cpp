@@ -200,7 +200,10 @@ TEST_F(SpeechLibTest, AnExpiredRequestIsDroppedAndItsCompletionCalled) {
   Load({Package(5, {{1, 0, 11}})});
   SpeechRequest r = Request(5, 1);
   r.timeout = 500;
-  r.completion = [](CPed*, void*) { ++s_completions; };
+  r.completion = [](CEntity*, void*) {
+    ++s_completions;
+    return true;
+  };
   SpeechUserRecord user;
   user.inUse = 1;
   ASSERT_EQ(lib_.Submit(r, &user), 0);
