@@ -27,9 +27,11 @@ struct Spares {
   uint32_t blockCount = 0;
   std::unordered_map<const NiObject*, NiDX9GroupRendererData*> holders;
 };
+// Never destroyed, like the managers' list: a renderer alive at program exit
+// still returns its spares here.
 Spares& Spare() {
-  static Spares spares;
-  return spares;
+  static auto* spares = new Spares;
+  return *spares;
 }
 
 // A stream holds every vertex the data was made for, not only those in

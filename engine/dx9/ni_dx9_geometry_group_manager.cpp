@@ -11,9 +11,11 @@ NiDX9GeometryGroupManager* NiDX9GeometryGroupManager::ms_pkManager = nullptr;
 namespace {
 // Every live manager: the private and dynamic groups are the process's, so
 // a second renderer's manager holds them too, and the last to go ends them.
+// Never destroyed: a renderer still alive at program exit would otherwise
+// read the list after its destructor ran.
 std::vector<NiDX9GeometryGroupManager*>& LiveManagers() {
-  static std::vector<NiDX9GeometryGroupManager*> live;
-  return live;
+  static auto* live = new std::vector<NiDX9GeometryGroupManager*>;
+  return *live;
 }
 }  // namespace
 
