@@ -123,8 +123,9 @@ void TearDownCameraWorld() {
   g_walker = nullptr;
   CWorld::ShutDown();
   CModelInfo::ShutDown();
-  CPools::ShutDown();
+  // The probe's model sits in the collision-model pool: free it while the pool is there.
   ReleaseSphereProbeModel();
+  CPools::ShutDown();
 }
 
 void StepWalker(uint32_t frame) {

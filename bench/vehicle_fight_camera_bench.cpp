@@ -155,8 +155,9 @@ void TearDown() {
   g_player = g_opponent = g_ride = nullptr;
   CWorld::ShutDown();
   CModelInfo::ShutDown();
-  CPools::ShutDown();
+  // The probe's model sits in the collision-model pool: free it while the pool is there.
   ReleaseSphereProbeModel();
+  CPools::ShutDown();
 }
 
 // The player circles the middle of the ground; the opponent keeps 2 ahead.
