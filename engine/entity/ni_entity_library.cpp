@@ -4,7 +4,9 @@
 #include "engine/entity/ni_asset_handlers.h"
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
+#include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
+#include "engine/entity/ni_scene_graph_component.h"
 #include "engine/entity/ni_transformation_component.h"
 
 namespace {
@@ -36,9 +38,7 @@ void RegisterHandler(NiFactoryRegistry* registry, const char* type) {
                                    [](void* p) { static_cast<NiAssetHandler*>(p)->DecRefCount(); });
 }
 
-// The classes the library creates by name, in registration order. The
-// actor, camera, light, scene graph and shadow generator components join
-// this table when they are built.
+// The classes the library creates by name, in registration order.
 struct ClassRow {
   const char* name;
   NiFactoryRegistry::CreateFunction create;
@@ -46,6 +46,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
+    {"NiSceneGraphComponent", &CreateComponent<NiSceneGraphComponent>},
     {"NiTransformationComponent", &CreateComponent<NiTransformationComponent>},
     {"NiGeneralEntity", &CreateComponent<NiGeneralEntity>},
 };
@@ -67,7 +68,9 @@ void NiEntityLibraryInit() {
   g_classes = new NiFactoryRegistry;
   g_classes->IncRefCount();
   g_sceneRootPointer = "Scene Root Pointer";
+  NiEntityPlacement::CreateNames();
   NiInheritedTransformationComponent::StaticInit();
+  NiSceneGraphComponent::StaticInit();
   NiTransformationComponent::StaticInit();
   NiGeneralComponent::StaticInit();
   NiEntityProperty::CreateNames();
@@ -90,7 +93,9 @@ void NiEntityLibraryShutdown() {
     *r = nullptr;
   }
   g_sceneRootPointer = NiFixedString();
+  NiEntityPlacement::ReleaseNames();
   NiInheritedTransformationComponent::StaticShutdown();
+  NiSceneGraphComponent::StaticShutdown();
   NiTransformationComponent::StaticShutdown();
   NiGeneralComponent::StaticShutdown();
   NiEntityProperty::ReleaseNames();
