@@ -7,6 +7,7 @@
 #include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
 #include "engine/entity/ni_scene_graph_component.h"
+#include "engine/entity/ni_shadow_generator_component.h"
 #include "engine/entity/ni_transformation_component.h"
 
 namespace {
@@ -47,6 +48,7 @@ const ClassRow kClasses[] = {
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
     {"NiSceneGraphComponent", &CreateComponent<NiSceneGraphComponent>},
+    {"NiShadowGeneratorComponent", &CreateComponent<NiShadowGeneratorComponent>},
     {"NiTransformationComponent", &CreateComponent<NiTransformationComponent>},
     {"NiGeneralEntity", &CreateComponent<NiGeneralEntity>},
 };
@@ -71,6 +73,7 @@ void NiEntityLibraryInit() {
   NiEntityPlacement::CreateNames();
   NiInheritedTransformationComponent::StaticInit();
   NiSceneGraphComponent::StaticInit();
+  NiShadowGeneratorComponent::StaticInit();
   NiTransformationComponent::StaticInit();
   NiGeneralComponent::StaticInit();
   NiEntityProperty::CreateNames();
@@ -96,6 +99,7 @@ void NiEntityLibraryShutdown() {
   NiEntityPlacement::ReleaseNames();
   NiInheritedTransformationComponent::StaticShutdown();
   NiSceneGraphComponent::StaticShutdown();
+  NiShadowGeneratorComponent::StaticShutdown();
   NiTransformationComponent::StaticShutdown();
   NiGeneralComponent::StaticShutdown();
   NiEntityProperty::ReleaseNames();
