@@ -6,6 +6,7 @@
 #include "engine/entity/ni_general_entity.h"
 #include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
+#include "engine/entity/ni_light_component.h"
 #include "engine/entity/ni_scene_graph_component.h"
 #include "engine/entity/ni_shadow_generator_component.h"
 #include "engine/entity/ni_transformation_component.h"
@@ -47,6 +48,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
+    {"NiLightComponent", &CreateComponent<NiLightComponent>},
     {"NiSceneGraphComponent", &CreateComponent<NiSceneGraphComponent>},
     {"NiShadowGeneratorComponent", &CreateComponent<NiShadowGeneratorComponent>},
     {"NiTransformationComponent", &CreateComponent<NiTransformationComponent>},
@@ -72,6 +74,7 @@ void NiEntityLibraryInit() {
   g_sceneRootPointer = "Scene Root Pointer";
   NiEntityPlacement::CreateNames();
   NiInheritedTransformationComponent::StaticInit();
+  NiLightComponent::StaticInit();
   NiSceneGraphComponent::StaticInit();
   NiShadowGeneratorComponent::StaticInit();
   NiTransformationComponent::StaticInit();
@@ -98,6 +101,7 @@ void NiEntityLibraryShutdown() {
   g_sceneRootPointer = NiFixedString();
   NiEntityPlacement::ReleaseNames();
   NiInheritedTransformationComponent::StaticShutdown();
+  NiLightComponent::StaticShutdown();
   NiSceneGraphComponent::StaticShutdown();
   NiShadowGeneratorComponent::StaticShutdown();
   NiTransformationComponent::StaticShutdown();
