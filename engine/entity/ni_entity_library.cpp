@@ -4,6 +4,7 @@
 #include "engine/entity/ni_asset_handlers.h"
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
+#include "engine/entity/ni_camera_component.h"
 #include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
 #include "engine/entity/ni_light_component.h"
@@ -46,6 +47,7 @@ struct ClassRow {
   NiFactoryRegistry::CreateFunction create;
 };
 const ClassRow kClasses[] = {
+    {"NiCameraComponent", &CreateComponent<NiCameraComponent>},
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
     {"NiLightComponent", &CreateComponent<NiLightComponent>},
@@ -73,6 +75,7 @@ void NiEntityLibraryInit() {
   g_classes->IncRefCount();
   g_sceneRootPointer = "Scene Root Pointer";
   NiEntityPlacement::CreateNames();
+  NiCameraComponent::StaticInit();
   NiInheritedTransformationComponent::StaticInit();
   NiLightComponent::StaticInit();
   NiSceneGraphComponent::StaticInit();
@@ -100,6 +103,7 @@ void NiEntityLibraryShutdown() {
   }
   g_sceneRootPointer = NiFixedString();
   NiEntityPlacement::ReleaseNames();
+  NiCameraComponent::StaticShutdown();
   NiInheritedTransformationComponent::StaticShutdown();
   NiLightComponent::StaticShutdown();
   NiSceneGraphComponent::StaticShutdown();
