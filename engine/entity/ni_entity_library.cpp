@@ -4,6 +4,7 @@
 #include "engine/entity/ni_asset_handlers.h"
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
+#include "engine/entity/ni_actor_component.h"
 #include "engine/entity/ni_camera_component.h"
 #include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
@@ -47,6 +48,7 @@ struct ClassRow {
   NiFactoryRegistry::CreateFunction create;
 };
 const ClassRow kClasses[] = {
+    {"NiActorComponent", &CreateComponent<NiActorComponent>},
     {"NiCameraComponent", &CreateComponent<NiCameraComponent>},
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
@@ -75,6 +77,7 @@ void NiEntityLibraryInit() {
   g_classes->IncRefCount();
   g_sceneRootPointer = "Scene Root Pointer";
   NiEntityPlacement::CreateNames();
+  NiActorComponent::StaticInit();
   NiCameraComponent::StaticInit();
   NiInheritedTransformationComponent::StaticInit();
   NiLightComponent::StaticInit();
@@ -103,6 +106,7 @@ void NiEntityLibraryShutdown() {
   }
   g_sceneRootPointer = NiFixedString();
   NiEntityPlacement::ReleaseNames();
+  NiActorComponent::StaticShutdown();
   NiCameraComponent::StaticShutdown();
   NiInheritedTransformationComponent::StaticShutdown();
   NiLightComponent::StaticShutdown();
