@@ -4,6 +4,7 @@
 #include "engine/entity/ni_asset_handlers.h"
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
+#include "engine/entity/ni_gsa_streaming.h"
 #include "engine/entity/ni_actor_component.h"
 #include "engine/entity/ni_camera_component.h"
 #include "engine/entity/ni_entity_placement.h"
@@ -89,6 +90,15 @@ void NiEntityLibraryInit() {
   NiNIFAssetHandler::StaticInit();
   NiKFMAssetHandler::StaticInit();
   NiKFAssetHandler::StaticInit();
+  NiGSACreateNames();
+  g_streaming->RegisterCreateFunction(GSAFormatName().c_str(), []() -> void* {
+    return static_cast<NiSceneFileStreaming*>(new NiGSAStreaming);
+  });
+  NiSceneFileStreaming* gsa = new NiGSAStreaming;
+  gsa->IncRefCount();
+  g_streaming->RegisterSharedInstance(GSAFormatName().c_str(), gsa, [](void* p) {
+    static_cast<NiSceneFileStreaming*>(p)->DecRefCount();
+  });
   RegisterHandler<NiKFAssetHandler>(g_handlers, "KF");
   RegisterHandler<NiNIFAssetHandler>(g_handlers, "NIF");
   RegisterHandler<NiKFMAssetHandler>(g_handlers, "KFM");
@@ -118,6 +128,7 @@ void NiEntityLibraryShutdown() {
   NiNIFAssetHandler::StaticShutdown();
   NiKFMAssetHandler::StaticShutdown();
   NiKFAssetHandler::StaticShutdown();
+  NiGSAReleaseNames();
 }
 
 bool NiEntityLibraryIsInitialised() { return g_initialised; }

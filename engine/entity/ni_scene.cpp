@@ -20,6 +20,7 @@ NiScene::~NiScene() {
   m_kSets.clear();
   m_kLookup.clear();
   m_kEntities.RemoveAll();
+  m_kKept.clear();
   m_kName = NiFixedString();
 }
 

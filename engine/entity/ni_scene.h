@@ -54,10 +54,17 @@ class NiScene : public NiRefObject {
   bool AddSelectionSet(NiSceneSelectionSet* set);
   uint32_t GetSelectionSetCount() const { return uint32_t(m_kSets.size()); }
   NiSceneSelectionSet* GetSelectionSetAt(uint32_t index) const { return m_kSets[index]; }
+  // Holds an entity the scene's entities point at without holding it, so
+  // their "Entity Pointer" values stay good as long as the scene lives.
+  void KeepEntity(NiEntityInterface* entity) {
+    if (entity) m_kKept.emplace_back(entity);
+  }
+  uint32_t GetKeptEntityCount() const { return uint32_t(m_kKept.size()); }
 
  private:
   NiFixedString m_kName;
   NiEntitySlots m_kEntities;
+  std::vector<NiInterfacePtr<NiEntityInterface>> m_kKept;
   std::unordered_set<NiEntityInterface*> m_kLookup;
   std::vector<NiPointer<NiSceneSelectionSet>> m_kSets;
 };
