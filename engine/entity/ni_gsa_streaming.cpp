@@ -192,7 +192,19 @@ bool NiGSAStreaming::Load(const char* fileName) {
   RemoveAllScenes();
   const std::string name = MakeAbsolute(fileName ? fileName : "", std::string());
   m_kCursor.Create(name.c_str());
-  if (name.empty() || !m_kCursor.Load()) {
+  return Finish(!name.empty() && m_kCursor.Load());
+}
+
+bool NiGSAStreaming::LoadText(const char* text, size_t length, const char* fileName) {
+  Reset();
+  SetFileContext(fileName);
+  RemoveAllScenes();
+  m_kCursor.Create(MakeAbsolute(fileName ? fileName : "", std::string()).c_str());
+  return Finish(m_kCursor.Parse(text, length));
+}
+
+bool NiGSAStreaming::Finish(bool parsed) {
+  if (!parsed) {
     Reset();
     Report("The GSA file could not be parsed as valid XML.");
     return false;

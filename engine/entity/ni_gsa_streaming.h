@@ -23,6 +23,9 @@ class NiGSAStreaming : public NiSceneFileStreaming {
 
   // File names are data names under the data root.
   bool Load(const char* fileName) override;
+  // The same from text already in memory; the name gives the context and
+  // the folder asset paths are relative to.
+  bool LoadText(const char* text, size_t length, const char* fileName);
   bool Save(const char* fileName) override;
   NiFixedString GetFormat() override { return GSAFormatName(); }
   NiFixedString GetFileDescription() override { return GSAFileDescription(); }
@@ -37,6 +40,7 @@ class NiGSAStreaming : public NiSceneFileStreaming {
  private:
   using Object = NiEntityPropertyInterface;
   void Reset();
+  bool Finish(bool parsed);
   void SetFileContext(const char* fileName);
   void Report(const char* message, const NiFixedString& object = NiFixedString(),
               const NiFixedString& property = NiFixedString());

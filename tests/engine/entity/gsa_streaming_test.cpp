@@ -10,6 +10,9 @@
 #include "engine/entity/ni_scene_graph_component.h"
 #include "engine/entity/ni_transformation_component.h"
 #include "tests/engine/entity/gsa_fixture.h"
+#include "engine/entity/ni_asset_handlers.h"
+#include "tools/lib/demo_actor.h"
+#include "tools/lib/demo_gsa.h"
 #include "tools/lib/gsa_entity_file_writer.h"
 
 namespace {
@@ -420,6 +423,48 @@ TEST_F(GsaStreamingTest, AnEmptyListSavesButDoesNotLoadAndAMissingFileIsReported
   EXPECT_EQ(errors.reports.back().message, "An error occurred when saving the GSA file.");
   EXPECT_EQ(gsa->GetFormat(), N("GSA"));
   EXPECT_EQ(gsa->GetFileDescription(), N("Zuridoze ASCII Scene files (*.gsa)|*.gsa"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GsaStreamingTest, TheDemoFileLoadsUpdatesAndSurvivesALoadSaveLoad) {
+  ASSERT_TRUE(BuildDemoActor(root_));
+  ASSERT_TRUE(BuildDemoGsa(root_));
+  NiDefaultAssetManager assets;
+  KeptErrors errors;
+  NiPointer<NiGSAStreaming> gsa = new NiGSAStreaming;
+  gsa->SetErrorReporter(&errors);
+  ASSERT_TRUE(gsa->Load("scenes\\demo.gsa"));
+  ASSERT_EQ(gsa->GetSceneCount(), 1u);
+  NiScene* scene = gsa->GetSceneAt(0);
+  ASSERT_EQ(scene->GetEntityCount(), kDemoGsaEntities);
+  uint32_t components = 0;
+  for (uint32_t i = 0; i < scene->GetEntityCount(); ++i)
+    components += scene->GetEntityAt(i)->GetComponentCount();
+  EXPECT_EQ(components, kDemoGsaComponents);
+  EXPECT_EQ(scene->GetSelectionSetCount(), kDemoGsaSelectionSets);
+  for (float t : {0.0f, 0.5f})
+    for (uint32_t i = 0; i < scene->GetEntityCount(); ++i)
+      scene->GetEntityAt(i)->Update(nullptr, t, &errors, &assets);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].message;
+  // The second crate stands on the first one's top node.
+  NiPoint3 stacked;
+  ASSERT_TRUE(scene->GetEntityAt(3)->GetValue(N("Translation"), stacked));
+  EXPECT_EQ(stacked, NiPoint3(0, 2, 0));
+  NiObject* root = nullptr;
+  ASSERT_TRUE(scene->GetEntityAt(2)->GetValue(N("Scene Root Pointer"), root));
+  EXPECT_NE(root, nullptr);
+  ASSERT_TRUE(scene->GetEntityAt(5)->GetValue(N("Scene Root Pointer"), root));
+  EXPECT_NE(root, nullptr);  // the actor's model
+
+  ASSERT_TRUE(gsa->Save("scenes\\first.gsa"));
+  NiPointer<NiGSAStreaming> again = new NiGSAStreaming;
+  ASSERT_TRUE(again->Load("scenes\\first.gsa"));
+  ASSERT_TRUE(again->Save("scenes\\second.gsa"));
+  EXPECT_EQ(Get("scenes/first.gsa"), Get("scenes/second.gsa"));
+  EXPECT_EQ(again->GetSceneAt(0)->GetEntityCount(), kDemoGsaEntities);
 }
 
 }  // namespace
