@@ -68,7 +68,10 @@ uint32_t NestingDepth(const char* text, size_t length) {
         break;
       }
     }
-    const bool empty = j < length && j > i + 1 && text[j - 1] == '/';
+    // An unclosed tag ends the count: the parser refuses the text anyway,
+    // and scanning on from every later '<' would take quadratic time.
+    if (j >= length) return deepest > depth ? deepest : depth + 1;
+    const bool empty = j > i + 1 && text[j - 1] == '/';
     if (closing) {
       if (depth) --depth;
     } else if (!other && !empty) {
