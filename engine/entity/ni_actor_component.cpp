@@ -59,7 +59,6 @@ bool NiActorComponent::IsRowUnique(uint32_t row) const {
   return !Settable(int32_t(row)) || !m_pkMaster || (m_ucFlags & kBit[row]);
 }
 bool NiActorComponent::IsRowInheritable(uint32_t row) const { return Settable(int32_t(row)); }
-bool NiActorComponent::IsRowAssetPath(uint32_t row) const { return row == PATH; }
 bool NiActorComponent::IsRowCollection(uint32_t row) const { return row == IDS || row == NAMES; }
 uint32_t NiActorComponent::GetRowElementCount(uint32_t row) const {
   if (row != IDS && row != NAMES) return 1;
@@ -73,6 +72,13 @@ bool NiActorComponent::CanResetRow(uint32_t row) const {
 bool NiActorComponent::SetElementCount(const NiFixedString& name, uint32_t, bool& changed) {
   if (Row(name) < 0) return false;
   changed = false;
+  return true;
+}
+
+bool NiActorComponent::IsAssetPath(const NiFixedString& name, uint32_t, bool& isAssetPath) {
+  const int32_t row = Row(name);
+  if (row < 0) return false;
+  isAssetPath = row == PATH;
   return true;
 }
 

@@ -33,6 +33,8 @@ class NiActorComponent : public NiFixedPropertyComponent {
   bool ResetProperty(const NiFixedString& name) override;
   bool MakePropertyUnique(const NiFixedString& name, bool& made) override;
   bool SetElementCount(const NiFixedString& name, uint32_t count, bool& changed) override;
+  // The path answers for every index.
+  bool IsAssetPath(const NiFixedString& name, uint32_t index, bool& isAssetPath) override;
   NiEntityComponentInterface* Clone(bool inherit) override;
   NiEntityComponentInterface* GetMasterComponent() override { return m_pkMaster; }
   // A master of another class, or one that would close a ring, is refused.
@@ -57,7 +59,6 @@ class NiActorComponent : public NiFixedPropertyComponent {
   bool IsRowReadOnly(uint32_t row) const override;
   bool IsRowUnique(uint32_t row) const override;
   bool IsRowInheritable(uint32_t row) const override;
-  bool IsRowAssetPath(uint32_t row) const override;
   bool IsRowCollection(uint32_t row) const override;
   uint32_t GetRowElementCount(uint32_t row) const override;
   bool CanResetRow(uint32_t row) const override;

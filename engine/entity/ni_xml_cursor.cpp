@@ -187,6 +187,11 @@ bool NiXmlCursor::Load() {
     delete file;
     return false;
   }
+  if (file->GetFileSize() > MAX_FILE_SIZE) {
+    plat::Log("xml: '%s' is larger than %u bytes; refused", m_pkDocument->Value(), MAX_FILE_SIZE);
+    delete file;
+    return false;
+  }
   std::string text(file->GetFileSize(), '\0');
   const uint32_t got = text.empty() ? 0 : file->Read(text.data(), uint32_t(text.size()));
   delete file;

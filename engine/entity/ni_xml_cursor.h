@@ -22,6 +22,8 @@ class NiXmlCursor {
   // Elements deeper than this are refused before parsing: the library's
   // parser recurses once per level.
   static constexpr uint32_t MAX_DEPTH = 256;
+  // A file larger than this is refused before it is read.
+  static constexpr uint32_t MAX_FILE_SIZE = 64u << 20;
 
   NiXmlCursor() = default;
   ~NiXmlCursor() { Close(); }

@@ -256,6 +256,11 @@ TEST_F(XmlCursorTest, TooDeepANestingIsRefusedBeforeParsing) {
   EXPECT_TRUE(c.Parse(ok.data(), ok.size()));
   std::string broken = "<a><b></a>";
   EXPECT_FALSE(c.Parse(broken.data(), broken.size()));
+  // Tags that never close end the count at once; the parser makes what
+  // it makes of them, and no element comes of it.
+  const std::string open(100000, '<');
+  c.Parse(open.data(), open.size());
+  EXPECT_EQ(c.EnterRootElement("a"), nullptr);
 }
 
 }  // namespace
