@@ -457,5 +457,23 @@ head -c 2048 /dev/zero | dd of="$WORK/path-points.txt" bs=1 seek="$(stat -c %s "
 cp "$WORK/path-points.txt" "$ROOT/Dat/Trigger.IMG"
 dir_entry 0 1 demo_doors.dat > "$ROOT/Dat/Trigger.DIR"
 check path-points-past-block 0 'paths: "Bad" claims 2000000000 points and holds 1; the rest is not read'
+# --- The engine sample's scene file of entities -------------------------------------------------
+# A broken "scenes/demo.gsa" is reported with its context and refused whole;
+# the sample runs on without it. Run in a folder of its own (its screenshots
+# land there).
+if [[ -x "$BUILD/engine_sample" ]]; then
+  SAMPLE_RUN="$WORK/engine_sample.sh"
+  printf '#!/bin/sh\nmkdir -p "%s/sample" && cd "%s/sample" && exec "%s/engine_sample" -test\n' \
+    "$WORK" "$WORK" "$BUILD" > "$SAMPLE_RUN"
+  chmod +x "$SAMPLE_RUN"
+  fresh gsa-not-xml
+  printf '<GSA Major="1" Minor="0" Patch="0"><OBJECTS>' > "$ROOT/scenes/demo.gsa"
+  check gsa-scene-not-xml 0 "GSA File Error: scenes.demo.gsa: The GSA file could not be parsed as valid XML" \
+    -- "$SAMPLE_RUN"
+  fresh gsa-unknown-component
+  sed -i 's/<COMPONENT RefLinkID="1" \/>/<COMPONENT RefLinkID="99" \/>/' "$ROOT/scenes/demo.gsa"
+  check gsa-scene-unknown-component 0 "GSA File Error: scenes.demo.gsa: Invalid component RefLinkID" \
+    -- "$SAMPLE_RUN"
+fi
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

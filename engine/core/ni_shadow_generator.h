@@ -107,6 +107,8 @@ class NiShadowGenerator : public NiObject {
   const NodeList& GetUnaffectedReceiverNodeList() const { return m_kUnaffectedReceivers; }
   void AttachUnaffectedCasterNode(NiNode* node);
   void AttachUnaffectedReceiverNode(NiNode* node);
+  void DetachAllUnaffectedCasterNodes() { m_kUnaffectedCasters.clear(); }
+  void DetachAllUnaffectedReceiverNodes() { m_kUnaffectedReceivers.clear(); }
   void GetCasterGeometryList(GeometryList& out) const;
   void GetReceiverGeometryList(GeometryList& out) const;
   bool IsUnaffectedReceiver(const NiGeometry* geometry) const;

@@ -4,7 +4,14 @@
 #include "engine/entity/ni_asset_handlers.h"
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
+#include "engine/entity/ni_gsa_streaming.h"
+#include "engine/entity/ni_actor_component.h"
+#include "engine/entity/ni_camera_component.h"
+#include "engine/entity/ni_entity_placement.h"
 #include "engine/entity/ni_inherited_transformation_component.h"
+#include "engine/entity/ni_light_component.h"
+#include "engine/entity/ni_scene_graph_component.h"
+#include "engine/entity/ni_shadow_generator_component.h"
 #include "engine/entity/ni_transformation_component.h"
 
 namespace {
@@ -36,16 +43,19 @@ void RegisterHandler(NiFactoryRegistry* registry, const char* type) {
                                    [](void* p) { static_cast<NiAssetHandler*>(p)->DecRefCount(); });
 }
 
-// The classes the library creates by name, in registration order. The
-// actor, camera, light, scene graph and shadow generator components join
-// this table when they are built.
+// The classes the library creates by name, in registration order.
 struct ClassRow {
   const char* name;
   NiFactoryRegistry::CreateFunction create;
 };
 const ClassRow kClasses[] = {
+    {"NiActorComponent", &CreateComponent<NiActorComponent>},
+    {"NiCameraComponent", &CreateComponent<NiCameraComponent>},
     {"NiGeneralComponent", &CreateComponent<NiGeneralComponent>},
     {"NiInheritedTransformationComponent", &CreateComponent<NiInheritedTransformationComponent>},
+    {"NiLightComponent", &CreateComponent<NiLightComponent>},
+    {"NiSceneGraphComponent", &CreateComponent<NiSceneGraphComponent>},
+    {"NiShadowGeneratorComponent", &CreateComponent<NiShadowGeneratorComponent>},
     {"NiTransformationComponent", &CreateComponent<NiTransformationComponent>},
     {"NiGeneralEntity", &CreateComponent<NiGeneralEntity>},
 };
@@ -67,13 +77,28 @@ void NiEntityLibraryInit() {
   g_classes = new NiFactoryRegistry;
   g_classes->IncRefCount();
   g_sceneRootPointer = "Scene Root Pointer";
+  NiEntityPlacement::CreateNames();
+  NiActorComponent::StaticInit();
+  NiCameraComponent::StaticInit();
   NiInheritedTransformationComponent::StaticInit();
+  NiLightComponent::StaticInit();
+  NiSceneGraphComponent::StaticInit();
+  NiShadowGeneratorComponent::StaticInit();
   NiTransformationComponent::StaticInit();
   NiGeneralComponent::StaticInit();
   NiEntityProperty::CreateNames();
   NiNIFAssetHandler::StaticInit();
   NiKFMAssetHandler::StaticInit();
   NiKFAssetHandler::StaticInit();
+  NiGSACreateNames();
+  g_streaming->RegisterCreateFunction(GSAFormatName().c_str(), []() -> void* {
+    return static_cast<NiSceneFileStreaming*>(new NiGSAStreaming);
+  });
+  NiSceneFileStreaming* gsa = new NiGSAStreaming;
+  gsa->IncRefCount();
+  g_streaming->RegisterSharedInstance(GSAFormatName().c_str(), gsa, [](void* p) {
+    static_cast<NiSceneFileStreaming*>(p)->DecRefCount();
+  });
   RegisterHandler<NiKFAssetHandler>(g_handlers, "KF");
   RegisterHandler<NiNIFAssetHandler>(g_handlers, "NIF");
   RegisterHandler<NiKFMAssetHandler>(g_handlers, "KFM");
@@ -90,13 +115,20 @@ void NiEntityLibraryShutdown() {
     *r = nullptr;
   }
   g_sceneRootPointer = NiFixedString();
+  NiEntityPlacement::ReleaseNames();
+  NiActorComponent::StaticShutdown();
+  NiCameraComponent::StaticShutdown();
   NiInheritedTransformationComponent::StaticShutdown();
+  NiLightComponent::StaticShutdown();
+  NiSceneGraphComponent::StaticShutdown();
+  NiShadowGeneratorComponent::StaticShutdown();
   NiTransformationComponent::StaticShutdown();
   NiGeneralComponent::StaticShutdown();
   NiEntityProperty::ReleaseNames();
   NiNIFAssetHandler::StaticShutdown();
   NiKFMAssetHandler::StaticShutdown();
   NiKFAssetHandler::StaticShutdown();
+  NiGSAReleaseNames();
 }
 
 bool NiEntityLibraryIsInitialised() { return g_initialised; }

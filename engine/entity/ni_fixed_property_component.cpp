@@ -6,12 +6,15 @@ NiFixedProperties::NiFixedProperties(const NiFixedPropertyRow* rows, uint32_t co
 void NiFixedProperties::Create() {
   for (uint32_t i = 0; i < m_uiCount; ++i) {
     m_pkNames[i] = m_pkRows[i].name;
-    m_pkDescriptions[i] = m_pkRows[i].description;
+    m_pkDescriptions[i] =
+        m_pkRows[i].description ? NiFixedString(m_pkRows[i].description) : NiFixedString();
+    m_pkSemantics[i] = m_pkRows[i].semantic ? NiFixedString(m_pkRows[i].semantic) : NiFixedString();
   }
 }
 
 void NiFixedProperties::Release() {
-  for (uint32_t i = 0; i < m_uiCount; ++i) m_pkNames[i] = m_pkDescriptions[i] = NiFixedString();
+  for (uint32_t i = 0; i < m_uiCount; ++i)
+    m_pkNames[i] = m_pkDescriptions[i] = m_pkSemantics[i] = NiFixedString();
 }
 
 int32_t NiFixedProperties::Find(const NiFixedString& name) const {
@@ -26,8 +29,9 @@ void NiFixedProperties::AppendNames(NiFixedStringSet& names) const {
 }
 
 bool NiFixedPropertyComponent::CanResetProperty(const NiFixedString& name, bool& canReset) {
-  if (!Known(name)) return false;
-  canReset = false;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  canReset = CanResetRow(uint32_t(i));
   return true;
 }
 
@@ -40,8 +44,9 @@ bool NiFixedPropertyComponent::MakePropertyUnique(const NiFixedString& name, boo
 
 bool NiFixedPropertyComponent::GetDisplayName(const NiFixedString& name,
                                               NiFixedString& displayName) {
-  if (!Known(name)) return false;
-  displayName = name;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  displayName = Properties().HasNullDisplayName(uint32_t(i)) ? NiFixedString() : name;
   return true;
 }
 
@@ -53,7 +58,13 @@ bool NiFixedPropertyComponent::GetPrimitiveType(const NiFixedString& name, NiFix
 }
 
 bool NiFixedPropertyComponent::GetSemanticType(const NiFixedString& name, NiFixedString& type) {
-  return GetPrimitiveType(name, type);
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  // The type names are made after the classes' own, so a row without a
+  // semantic type of its own asks for the type's name now.
+  type = Properties().GetSemantic(uint32_t(i));
+  if (!type.Exists()) type = NiEntityProperty::GetTypeName(Properties().GetType(uint32_t(i)));
+  return true;
 }
 
 bool NiFixedPropertyComponent::GetDescription(const NiFixedString& name,
@@ -78,38 +89,46 @@ bool NiFixedPropertyComponent::IsPropertyReadOnly(const NiFixedString& name, boo
 }
 
 bool NiFixedPropertyComponent::IsPropertyUnique(const NiFixedString& name, bool& unique) {
-  if (!Known(name)) return false;
-  unique = true;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  unique = IsRowUnique(uint32_t(i));
   return true;
 }
 
 bool NiFixedPropertyComponent::IsPropertyInheritable(const NiFixedString& name, bool& inheritable) {
-  if (!Known(name)) return false;
-  inheritable = false;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  inheritable = IsRowInheritable(uint32_t(i));
   return true;
 }
 
 bool NiFixedPropertyComponent::IsAssetPath(const NiFixedString& name, uint32_t index,
                                            bool& isAssetPath) {
-  if (!Known(name) || index != 0) return false;
-  isAssetPath = false;
+  const int32_t i = Row(name);
+  if (i < 0 || (index != 0 && !IsRowCollection(uint32_t(i)))) return false;
+  isAssetPath = IsRowAssetPath(uint32_t(i));
   return true;
 }
 
 bool NiFixedPropertyComponent::GetElementCount(const NiFixedString& name, uint32_t& count) {
-  if (!Known(name)) return false;
-  count = 1;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  count = GetRowElementCount(uint32_t(i));
   return true;
 }
 
-bool NiFixedPropertyComponent::SetElementCount(const NiFixedString& name, uint32_t, bool& changed) {
-  if (!Known(name)) return false;
-  changed = false;
+bool NiFixedPropertyComponent::SetElementCount(const NiFixedString& name, uint32_t count,
+                                               bool& changed) {
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  changed = IsRowCollection(uint32_t(i));
+  if (changed) SetRowElementCount(uint32_t(i), count);
   return true;
 }
 
 bool NiFixedPropertyComponent::IsCollection(const NiFixedString& name, bool& collection) {
-  if (!Known(name)) return false;
-  collection = false;
+  const int32_t i = Row(name);
+  if (i < 0) return false;
+  collection = IsRowCollection(uint32_t(i));
   return true;
 }

@@ -9,8 +9,10 @@
 
 struct NiFixedPropertyRow {
   const char* name;
-  uint32_t type;  // NiEntityProperty::Type
-  const char* description;
+  uint32_t type;                   // NiEntityProperty::Type
+  const char* description;         // null: none
+  const char* semantic = nullptr;  // null: the type's own name
+  bool nullDisplayName = false;    // the display name is null, not the name
 };
 
 // A class's rows as pooled names, made and released with the library.
@@ -24,6 +26,8 @@ class NiFixedProperties {
   uint32_t GetCount() const { return m_uiCount; }
   const NiFixedString& GetName(uint32_t i) const { return m_pkNames[i]; }
   const NiFixedString& GetDescription(uint32_t i) const { return m_pkDescriptions[i]; }
+  const NiFixedString& GetSemantic(uint32_t i) const { return m_pkSemantics[i]; }
+  bool HasNullDisplayName(uint32_t i) const { return m_pkRows[i].nullDisplayName; }
   uint32_t GetType(uint32_t i) const { return m_pkRows[i].type; }
   void AppendNames(NiFixedStringSet& names) const;
 
@@ -33,6 +37,7 @@ class NiFixedProperties {
   uint32_t m_uiCount;
   NiFixedString m_pkNames[kMax];
   NiFixedString m_pkDescriptions[kMax];
+  NiFixedString m_pkSemantics[kMax];
 };
 
 class NiFixedPropertyComponent : public NiEntityObject<NiEntityComponentInterface> {
@@ -70,5 +75,15 @@ class NiFixedPropertyComponent : public NiEntityObject<NiEntityComponentInterfac
   virtual const NiFixedProperties& Properties() const = 0;
   // Whether a row is read-only now; none by default.
   virtual bool IsRowReadOnly(uint32_t) const { return false; }
+  // Classes with a master or collections answer these per row.
+  virtual bool IsRowUnique(uint32_t) const { return true; }
+  virtual bool IsRowInheritable(uint32_t) const { return false; }
+  virtual bool IsRowAssetPath(uint32_t) const { return false; }
+  virtual bool IsRowCollection(uint32_t) const { return false; }
+  virtual uint32_t GetRowElementCount(uint32_t) const { return 1; }
+  // Only collection rows are asked.
+  virtual void SetRowElementCount(uint32_t, uint32_t) {}
+  virtual bool CanResetRow(uint32_t) const { return false; }
+  int32_t Row(const NiFixedString& name) const { return Properties().Find(name); }
   bool Known(const NiFixedString& name) const { return Properties().Find(name) >= 0; }
 };

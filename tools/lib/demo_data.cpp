@@ -24,6 +24,7 @@
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
+#include "tools/lib/demo_gsa.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_level.h"
@@ -412,6 +413,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoActor(root)) {
     plat::Log("demo data: cannot write the demo actor under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoGsa(root)) {
+    plat::Log("demo data: cannot write the GSA scene under '%s'", root.c_str());
     return false;
   }
   if (!tools::WriteZelkoDefEffect(root)) {

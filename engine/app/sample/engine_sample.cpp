@@ -56,6 +56,17 @@ bool NiEngineSample::Initialize() {
   SetVisualTrackersVisible(true);
   m_pkEntities = std::make_unique<NiSampleEntities>();
   m_pkEntities->Build();
+  // The scene file's entities draw over the main scene, through their own
+  // camera, after it.
+  m_pkGsa = std::make_unique<NiSampleGsaScene>();
+  if (!m_pkGsa->Load())
+    plat::Log("sample: the scene file '%s' did not load", NiSampleGsaScene::kFile);
+  NiRenderFrame* frame = GetRenderFrame();
+  NiRenderStep* step = frame ? frame->GetRenderSteps().GetAt(1) : nullptr;
+  auto* main = step && step->GetClassRecord()->IsKindOf(&NiDefaultClickRenderStep::ms_RTTI)
+                   ? static_cast<NiDefaultClickRenderStep*>(step)
+                   : nullptr;
+  if (main && m_pkGsa->GetRenderClick()) main->AppendRenderClick(m_pkGsa->GetRenderClick());
   // Both controllers aim along the scene camera's view, its second axis up,
   // a few units out (the demo scene's boxes stand 20 units ahead); the
   // orbiting one is taken up so the scripted keys orbit the camera.
@@ -86,6 +97,7 @@ bool NiEngineSample::CreateRenderer() {
 void NiEngineSample::Terminate() {
   NiSetRendererSorter(nullptr);
   m_pkEntities.reset();
+  m_pkGsa.reset();
   NiSample::Terminate();
 }
 
@@ -116,6 +128,7 @@ void NiEngineSample::UpdateFrame() {
   if (m_spScene) m_spScene->Update(m_fAccumTime);
   if (m_spCamera) m_spCamera->Update(m_fAccumTime);
   if (m_pkEntities) m_pkEntities->Update(m_fAccumTime);
+  if (m_pkGsa) m_pkGsa->Update(m_fAccumTime);
   m_ulDrawnTotal += m_uiObjectsDrawn;
 }
 
@@ -151,6 +164,14 @@ uint64_t NiEngineSample::StateHash() const {
     Mix(h, Bits(p.y));
     Mix(h, Bits(p.z));
   }
+  if (m_pkGsa) {
+    NiPoint3 stacked(0.0f, 0.0f, 0.0f);
+    m_pkGsa->GetTranslation("Stacked Crate", stacked);
+    Mix(h, m_pkGsa->GetEntityCount());
+    Mix(h, Bits(stacked.x));
+    Mix(h, Bits(stacked.y));
+    Mix(h, Bits(stacked.z));
+  }
   if (m_spCamera) {
     const NiTransform& eye = m_spCamera->GetWorldTransform();
     Mix(h, Bits(eye.m_Translate.x));
@@ -185,11 +206,11 @@ std::string NiEngineSample::SummaryLine() const {
       CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
   uint32_t assets = 0, clones = 0;
   if (m_pkEntities) m_pkEntities->CountAssets(assets, clones);
-  char line[320];
+  char line[400];
   std::snprintf(
       line, sizeof line,
       "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ui=%u/%" PRIu64
-      " ent=%u/%u/%u/%u state=%016" PRIx64,
+      " ent=%u/%u/%u/%u gsa=%u/%u/%u state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
@@ -197,7 +218,9 @@ std::string NiEngineSample::SummaryLine() const {
       m_spInputSystem ? m_spInputSystem->GetActionCount() : 0u, CountUIElements(),
       manager ? manager->GetEmittedCount() : uint64_t(0),
       m_pkEntities ? m_pkEntities->GetEntityCount() : 0u,
-      m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones, StateHash());
+      m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones,
+      m_pkGsa ? m_pkGsa->GetEntityCount() : 0u, m_pkGsa ? m_pkGsa->GetComponentCount() : 0u,
+      m_pkGsa ? m_pkGsa->GetSelectionSetCount() : 0u, StateHash());
   return line;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/app/ni_sample.h"
 #include "engine/app/sample/sample_entities.h"
+#include "engine/app/sample/sample_gsa_scene.h"
 
 class NiEngineSample : public NiSample {
  public:
@@ -35,17 +36,20 @@ class NiEngineSample : public NiSample {
   // descriptors asked, shaders kept and programs made; the input devices open
   // and the action reports queued; the UI's elements and the signals its
   // input emitted; the entities, their components, the assets loaded and the
-  // clones handed out. The state hash takes the camera's place.
+  // clones handed out; gsa=E/C/S the scene file's entities, components and
+  // selection sets. The state hash takes the camera's place.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }
   const NiSampleEntities* GetEntities() const { return m_pkEntities.get(); }
+  const NiSampleGsaScene* GetGsaScene() const { return m_pkGsa.get(); }
   uint32_t CountUIElements() const;
   static constexpr float kNavigationScale = 4.0f;
 
  private:
   uint64_t m_ulDrawnTotal = 0;
   std::unique_ptr<NiSampleEntities> m_pkEntities;
+  std::unique_ptr<NiSampleGsaScene> m_pkGsa;
 };
 
 // Runs the sample over the command line given (the engine options) and

@@ -22,6 +22,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/material/ni_material_library.h"
 #include "engine/dx9/ni_dx9_library.h"
+#include "engine/entity/ni_entity_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/log.h"
@@ -29,6 +30,8 @@
 #include "platform/paths_control.h"
 #include "platform/window_control.h"
 #include "tests/render/golden_picture.h"
+#include "tools/lib/demo_actor.h"
+#include "tools/lib/demo_gsa.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/ui_border_writer.h"
 
@@ -48,6 +51,9 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   std::filesystem::create_directories(root / "data" / "Shaders");
   ASSERT_TRUE(BuildDemoScenes((root / "data").string()));
   ASSERT_TRUE(BuildDemoUI((root / "data").string()));
+  // The scene file of entities, drawn through its own camera over the rest.
+  ASSERT_TRUE(BuildDemoActor((root / "data").string()));
+  ASSERT_TRUE(BuildDemoGsa((root / "data").string()));
   struct Restore {
     std::string dataRoot = plat::DataRoot();
     std::filesystem::path folder = std::filesystem::current_path();
@@ -73,7 +79,9 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   NiAnimationLibraryInit();
   NiMaterialLibraryInit();
   NiDX9LibraryInit();
+  NiEntityLibraryInit();
   EXPECT_EQ(RunEngineSample("-test"), 0);
+  NiEntityLibraryShutdown();
   NiDX9LibraryShutdown();
   NiMaterialLibraryShutdown();
   NiAnimationLibraryShutdown();
@@ -81,6 +89,7 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore) << "engine objects outlived the run";
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(line.rfind("sample frames=600 shots=5 trackers=2 ", 0), 0u) << line;
+  EXPECT_NE(line.find(" gsa=6/13/1 "), std::string::npos) << line;
   // The scene drew on generated programs: the default material was asked for
   // descriptors, kept shaders and made programs.
   unsigned descriptors = 0, shaders = 0, programs = 0;
