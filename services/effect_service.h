@@ -1,6 +1,6 @@
 #pragma once
 // What the rest of the game asks of the effect system and its particles (`fx/`).
-// Not built yet: the neutral answers below are the whole of it.
+// The bodies below are the neutral answers; `fx/fx_provider.h` answers the rest.
 #include "services/service_slot.h"
 #include "services/service_types.h"
 

@@ -34,6 +34,7 @@
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/fx_files_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
@@ -311,6 +312,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!WriteDemoLightTable(root)) {
     plat::Log("demo data: cannot write the area light table");
+    return false;
+  }
+  if (!tools::WriteDemoEffectFiles(root)) {
+    plat::Log("demo data: cannot write the effect files");
     return false;
   }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
