@@ -1,5 +1,6 @@
 #include "fx/effect_definition.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -271,7 +272,8 @@ bool EffectDefinitionManager::LoadArchive(Archive& archive) {
       if (archive.LoadObject(nullptr, "Effect"))
         FxLoadFail("more \"Effect\" sections than the %s allows (%d)",
                    count_ < kMaxEffects ? "count file" : "effect table",
-                   count_ < kMaxEffects ? g_effectDefinitionStore.Capacity(0) - 1 : kMaxEffects);
+                   count_ < kMaxEffects ? std::max(0, g_effectDefinitionStore.Capacity(0) - 1)
+                                        : kMaxEffects);
       break;
     }
     table_[count_++] = record;
