@@ -31,3 +31,27 @@ void EffectSystem::Shutdown() {
   textureTable_ = nullptr;
   lights_ = nullptr;
 }
+
+void ResetEffectSystemState() {
+  g_effectManager.KillAll();
+  g_effectManager.Reset();
+  g_effectDefinitionManager.Clear();
+  g_effectDefinitionStore.Destroy();
+  g_interpolatorStore.SetCounts(0, 0);
+  g_effectElementStore.Reset();
+  g_particlePool.Reset();
+  g_effectRandom.SetSeed(0);
+  g_effectSystem.Shutdown();
+}
+
+uint64_t HashEffectState(uint64_t h) {
+  const uint32_t values[] = {static_cast<uint32_t>(g_effectManager.LiveCount()),
+                             static_cast<uint32_t>(g_effectManager.HandleCount()),
+                             static_cast<uint32_t>(LiveParticleCount()), g_effectRandom.GetSeed()};
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) {
+      h ^= static_cast<uint8_t>(v >> (8 * i));
+      h *= 0x100000001b3ull;
+    }
+  return h;
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The effect system: the single global objects of the effects, wired
 // together once by the game's one-time initialisation and let go at
 // shutdown. Start-up order: the count file, the curve store, the effects
@@ -35,3 +37,9 @@ class EffectSystem {
 };
 
 extern EffectSystem g_effectSystem;
+
+// Every effect object back to program start: effects killed, definitions,
+// curves and pools emptied (the process-wide state reset).
+void ResetEffectSystemState();
+// Live effects, sleeping effects and live particles, mixed into h.
+uint64_t HashEffectState(uint64_t h);

@@ -2,6 +2,7 @@
 
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
+#include "fx/effect_proxy.h"
 #include "fx/effect_system.h"
 #include "fx/interpolator.h"
 
@@ -26,4 +27,16 @@ uint16_t FxProvider::EffectDefinitionId(const char* name) {
 }
 uint16_t FxProvider::EffectIdByKey(HashID key) {
   return static_cast<uint16_t>(g_effectDefinitionManager.FindByKey(key));
+}
+
+uint16_t FxProvider::EffectId(const char* name) {
+  return static_cast<uint16_t>(g_effectDefinitionManager.FindDefinition(name));
+}
+
+void FxProvider::PlayObjectEffect(uint16_t effect, const CVector& at) {
+  // A temporary proxy: placed once, then let go, the effect runs to its end.
+  EffectProxySetLocation proxy;
+  const ::EffectId id = static_cast<::EffectId>(effect);
+  g_effectManager.CreateEffect(&id, &proxy, 0);
+  proxy.SetPosition(at);
 }

@@ -18,4 +18,6 @@ class FxProvider : public EffectService {
   int32_t EffectIdByName(const char* name) override;
   uint16_t EffectDefinitionId(const char* name) override;
   uint16_t EffectIdByKey(HashID key) override;
+  uint16_t EffectId(const char* name) override;
+  void PlayObjectEffect(uint16_t effect, const CVector& at) override;
 };

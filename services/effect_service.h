@@ -62,7 +62,7 @@ class EffectService {
                                   bool /*whiteMode*/) {}
 
   // The world's object data asks while it reads:
-  // An effect name's id (0: unknown).
+  // An effect name's id (0xFFFF: no effect of that name; the neutral answer is 0).
   virtual uint16_t EffectId(const char* /*name*/) { return 0; }
   // The shell asks, from start-up to shut-down and each frame:
   virtual void CreateEffectSystem() {}

@@ -338,6 +338,8 @@ bool BuildDemoDataTree(const std::string& root) {
   box.sizeClass1 = "medium";
   box.sizeClass2 = "large";
   box.hitSound = kDemoCrateHitSound;
+  box.breakEffect1 = "CrateSparks";
+  box.breakEffect1Height = 128.0f;
   box.breakSound = kDemoCrateBreakSound;
   const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
   if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {
