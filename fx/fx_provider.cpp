@@ -40,3 +40,82 @@ void FxProvider::PlayObjectEffect(uint16_t effect, const CVector& at) {
   g_effectManager.CreateEffect(&id, &proxy, 0);
   proxy.SetPosition(at);
 }
+
+FxProvider::HeldProxy* FxProvider::Take(int32_t effectId) {
+  for (HeldProxy& proxy : proxies_) {
+    if (proxy.held || proxy.GetHandle()) continue;
+    const ::EffectId id = static_cast<::EffectId>(effectId);
+    g_effectManager.CreateEffect(&id, &proxy, 0);
+    if (!proxy.GetHandle()) return nullptr;
+    proxy.held = true;
+    return &proxy;
+  }
+  return nullptr;
+}
+
+FxProvider::HeldProxy* FxProvider::Held(void* effect) {
+  for (HeldProxy& proxy : proxies_)
+    if (&proxy == effect) return &proxy;
+  return nullptr;
+}
+
+void* FxProvider::CreateSocketEffect(int32_t effectId) { return Take(effectId); }
+
+void* FxProvider::CreateEffectAt(int32_t id, const CMatrix& at) {
+  HeldProxy* proxy = Take(id);
+  if (!proxy) return nullptr;
+  EffectPlacement placement;
+  const CVector columns[3] = {at.right, at.forward, at.up};
+  for (int c = 0; c < 3; ++c) {
+    placement.rotation[0][c] = columns[c].x;
+    placement.rotation[1][c] = columns[c].y;
+    placement.rotation[2][c] = columns[c].z;
+  }
+  placement.translation = at.position;
+  proxy->SetTransform(placement);
+  return proxy;
+}
+
+bool FxProvider::EffectRunning(void* effect) {
+  HeldProxy* proxy = Held(effect);
+  const EffectHandle* handle = proxy ? proxy->GetHandle() : nullptr;
+  if (!handle) return false;
+  return handle->dormant || (handle->instance && !handle->instance->Has(kInstanceFinished));
+}
+
+void FxProvider::SetEffectParticleParam2(void* effect, float value) {
+  if (HeldProxy* proxy = Held(effect)) proxy->SetParticleParam2(value);
+}
+
+void FxProvider::KillEffect(void* effect) {
+  HeldProxy* proxy = Held(effect);
+  if (!proxy) return;
+  proxy->KillEffect();
+  proxy->held = false;
+}
+
+void FxProvider::SlowKillEffect(void* effect, float seconds) {
+  HeldProxy* proxy = Held(effect);
+  if (!proxy) return;
+  proxy->SlowKill(seconds);
+  proxy->held = false;
+}
+
+void FxProvider::DetachEffect(void* effect) {
+  if (HeldProxy* proxy = Held(effect)) proxy->Detach();
+}
+
+void FxProvider::PlaceEffect(void* effect, const CVector& at, const CVector& direction,
+                             float seconds) {
+  HeldProxy* proxy = Held(effect);
+  if (!proxy) return;
+  proxy->SetPosition(at);
+  proxy->SetDirection(direction);
+  proxy->SlowKill(seconds);
+}
+
+float FxProvider::EffectDuration(uint16_t effectId) {
+  const ::EffectDefinition* def =
+      g_effectDefinitionManager.GetDefinition(static_cast<::EffectId>(effectId));
+  return def ? def->LongestPrimitiveSpan() * 0.5f : 0.0f;
+}
