@@ -223,6 +223,12 @@ TEST_F(EffectDefinitionTest, HandWrittenFilesLoadEveryField) {
   // The writer and the hand-written text agree line for line.
   EXPECT_EQ(written.effects, Indented(kPuffLines));
   for (int i = 0; i < 21; ++i) EXPECT_EQ(written.countValues[i], kPuffCounts[i]) << i;
+  std::vector<std::pair<int, std::string>> countLines = {{0, "DEFINITIONS_COUNTS"}, {1, "BEGIN"}};
+  for (const char* v : {"2", "17", "1", "1", "1", "0", "1", "1", "0", "0", "0",
+                        "0", "0",  "0", "0", "0", "0", "0", "0", "0", "0"})
+    countLines.push_back({2, std::string("Int ") + v});
+  countLines.push_back({1, "END"});
+  EXPECT_EQ(written.counts, Indented(countLines));
 
   std::string store =
       "Store\n\tBEGIN\n\t\tLIST_COUNT 2\n\t\tFloatT 0.000000\n\t\tFloatT 1.000000\n";
