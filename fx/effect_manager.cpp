@@ -432,10 +432,11 @@ void EffectManager::Update() {
         link = &handle->next;
         continue;
       }
+      // Unlinked before the proxy hears: its callback may create effects.
+      *link = handle->next;
+      --handleCount_;
       if (handle->owner) handle->owner->Unbind();
       handle->Release();
-      --handleCount_;
-      *link = handle->next;
       Store().Return(handle);
     }
   }
@@ -543,22 +544,26 @@ void EffectManager::RemoveHandle(EffectHandle* handle) {
   bool listed = false;
   for (EffectHandle* h = handles_; h; h = h->next) listed = listed || h == handle;
   if (!listed) return;
+  Unlink(handle);
+  --handleCount_;
   if (handle->owner) handle->owner->Unbind();
   handle->Release();
-  --handleCount_;
-  Unlink(handle);
   Store().Return(handle);
 }
 
 void EffectManager::KillAll() {
   ResetTimers();
-  while (EffectHandle* handle = handles_) {
-    handles_ = handle->next;
+  // The list is taken whole first: an effect a proxy makes while it hears of
+  // its end is not killed again and again.
+  EffectHandle* list = handles_;
+  handles_ = nullptr;
+  handleCount_ = 0;
+  while (EffectHandle* handle = list) {
+    list = handle->next;
     if (handle->owner) handle->owner->Unbind();
     handle->Release();
     Store().Return(handle);
   }
-  handleCount_ = 0;
 }
 
 void EffectManager::DetachProxy(EffectProxy* proxy) {

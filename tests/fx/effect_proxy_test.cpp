@@ -115,6 +115,9 @@ TEST_F(EffectProxyTest, KillDuringTheUpdateWaitsAndLeavesALaterEffectBound) {
   Steps(2);  // the first is removed; the second keeps its proxy
   EXPECT_EQ(victim.GetHandle(), second);
   EXPECT_EQ(g_effectManager.HandleCount(), 1);
+  // The effect made inside the pass is in the manager's list and steps.
+  ASSERT_EQ(g_effectManager.Handles(), second);
+  EXPECT_EQ(second->next, nullptr);
 }
 
 TEST_F(EffectProxyTest, TransferAndDetachMoveOwnership) {
