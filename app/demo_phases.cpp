@@ -7,6 +7,7 @@
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
+#include "app/demo_effects.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -57,6 +58,8 @@ constexpr uint32_t kMapFrames = 60;
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
+// The chimney's smoke starts, the player lands in a puff of dust, both play.
+constexpr uint32_t kEffectsFrames = 120;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -74,7 +77,8 @@ constexpr uint32_t kRadarFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
-constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kYardFirst = kEffectsFirst + kEffectsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside, north-west of the tower, and
@@ -160,6 +164,9 @@ const DemoPhaseRow kTimeline[] = {
     // Options left (its settings written) for the pause menu, which holds;
     // play resumes as the yard starts.
     {"pause", kPauseFirst, kPauseFrames, StepDemoPause},
+    // Smoke rises from the chimney north of the yard and stays for the rest
+    // of the run; the player lands in a puff of dust.
+    {"effects", kEffectsFirst, kEffectsFrames, StepDemoEffects},
     // Free roaming in the yard until noon.
     {"yard", kYardFirst, kYardFrames, nullptr},
 };
@@ -228,6 +235,7 @@ void InstallDemoPhases() {
   p.audioStepped = StepDemoSound;
   p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
+    NoteDemoEffects();
     PrepareDemoBike();
     PrepareDemoCar();
     PressDemoWalkPad();
@@ -260,6 +268,7 @@ void InstallDemoPhases() {
     ResetDemoMenuState();
     ResetDemoBikeState();
     ResetDemoCarState();
+    ResetDemoEffectsState();
   };
 }
 

@@ -25,6 +25,7 @@
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
+#include "fx/effect_system.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
 #include "gameplay/collectibles.h"
@@ -207,6 +208,7 @@ const GameStateEntry kEntries[] = {
     {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
     {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},
     {"camera", ResetCameraState, HashCameraState},
+    {"effects", ResetEffectSystemState, HashEffectState},
     {"story", ResetStoryState, HashStory},
     {"gameplay", ResetGameplayState, HashGameplay},
     {"weapons", ResetWeaponState, HashWeaponState},

@@ -17,6 +17,7 @@
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
+#include "app/demo_effects.h"
 #include "camera/camera_manager.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
@@ -406,6 +407,8 @@ int main(int argc, char** argv) {
                 CWorldRenderLists::GetLastScanFading(), 0);
   SUMMARY_FIELD(" lights=%" PRIu32, LightManager::Get().GetLightsAttached());
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
+  SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,
+                DemoEffectsFigures().particles);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

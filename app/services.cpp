@@ -11,6 +11,7 @@
 #include "ai/ai_provider.h"
 #include "script/script_provider.h"
 #include "camera/camera_provider.h"
+#include "fx/fx_provider.h"
 #include "story/story_provider.h"
 #include "weapons/weapon_provider.h"
 #include "gameplay/gameplay_provider.h"
@@ -27,8 +28,8 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The effects and minigames are not built:
-  // their slots keep the neutral answers.
+  // the subsystems and the shell. The minigames are not built: their slot
+  // keeps the neutral answers.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -37,6 +38,7 @@ struct Providers {
   DemoAIProvider ai;
   DemoScriptProvider script;
   DemoCameraProvider camera;
+  FxProvider effects;
   StoryProvider story;
   WeaponProvider weapons;
   GameplayProvider gameplay;
@@ -54,6 +56,7 @@ struct Providers {
     ServiceSlot<AIService>::Set(&ai);
     ServiceSlot<ScriptService>::Set(&script);
     ServiceSlot<CameraService>::Set(&camera);
+    ServiceSlot<EffectService>::Set(&effects);
     ServiceSlot<StoryService>::Set(&story);
     ServiceSlot<WeaponService>::Set(&weapons);
     ServiceSlot<GameplayService>::Set(&gameplay);
@@ -73,6 +76,7 @@ struct Providers {
     Release<AIService>(ai);
     Release<ScriptService>(script);
     Release<CameraService>(camera);
+    Release<EffectService>(effects);
     Release<StoryService>(story);
     Release<WeaponService>(weapons);
     Release<GameplayService>(gameplay);

@@ -43,7 +43,8 @@ set(GAME_LAYER_world
 # - the action trees' core, the animated models, the game clock and rules
 #   (gameplay) and the school schedule, then the trees' nodes, controller,
 #   conditions and the services they start (acttree);
-# - render, then camera, which drives the action trees' camera tracks;
+# - render, then camera, which drives the action trees' camera tracks, then
+#   the effects (fx), which measure their distances from the camera;
 # - sound: the command layer, the banks, the streams, the speech library, the
 #   audio manager;
 # - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
@@ -60,7 +61,7 @@ set(GAME_LAYER_world
 set(GAME_LAYER_subsystems
   acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
   acttree
-  render camera
+  render camera fx
   audio/xact audio/banks audio/streams audio/speech audio
   story/missions peds story/save story/cutscenes story/speech story/conversations story
   weapons

@@ -1,6 +1,6 @@
 #pragma once
 // What the rest of the game asks of the effect system and its particles (`fx/`).
-// Not built yet: the neutral answers below are the whole of it.
+// The bodies below are the neutral answers; `fx/fx_provider.h` answers the rest.
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -62,7 +62,7 @@ class EffectService {
                                   bool /*whiteMode*/) {}
 
   // The world's object data asks while it reads:
-  // An effect name's id (0: unknown).
+  // An effect name's id (0xFFFF: no effect of that name; the neutral answer is 0).
   virtual uint16_t EffectId(const char* /*name*/) { return 0; }
   // The shell asks, from start-up to shut-down and each frame:
   virtual void CreateEffectSystem() {}

@@ -475,5 +475,21 @@ if [[ -x "$BUILD/engine_sample" ]]; then
   check gsa-scene-unknown-component 0 "GSA File Error: scenes.demo.gsa: Invalid component RefLinkID" \
     -- "$SAMPLE_RUN"
 fi
+# The effect files: a count past what the packed fields name, a curve key
+# past the float store, an unknown type name and a missing child definition
+# each leave the rest unread with one line, and the run goes on.
+fresh fx-count-billion
+awk 'NR==5{$0="\t\tInt 1000000000"}1' "$WORK/demo/Config/FxDefCnt.ct" > "$ROOT/Config/FxDefCnt.ct"
+check fx-count-billion 0 'effects: the count file asks for 1000000000 "Effect" definitions'
+fresh fx-key-past-store
+sed '0,/IndexTs 0/s//IndexTs 900/' "$WORK/demo/Config/Effects.bft" > "$ROOT/Config/Effects.bft"
+check fx-key-past-store 0 "effects: 'Config/Effects.bft': an interpolator's keys .* lie past the float store"
+fresh fx-unknown-type
+sed '0,/"ColorSize"/s//"ColourSize"/' "$WORK/demo/Config/Effects.bft" > "$ROOT/Config/Effects.bft"
+check fx-unknown-type 0 'effects: .*unknown definition type name "ColourSize"'
+fresh fx-missing-child
+sed '0,/UseParticleSourceEmitter FALSE/s//UseParticleSourceEmitter TRUE/' "$WORK/demo/Config/Effects.bft" \
+  > "$ROOT/Config/Effects.bft"
+check fx-missing-child 0 'effects: .*holds no "Definition" for it'
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

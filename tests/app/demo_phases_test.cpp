@@ -12,6 +12,7 @@
 
 #include "app/demo_areas.h"
 #include "app/demo_bike.h"
+#include "app/demo_effects.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"bike", "bike", std::nullopt, "bike", false},
                       ShotCase{"options", "options", std::nullopt, "options", false},
                       ShotCase{"pause", "pause", std::nullopt, "pause", false},
+                      ShotCase{"effects", "effects", std::nullopt, "effects", false},
                       ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
@@ -239,6 +241,15 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
   EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music));
   EXPECT_EQ(DemoMenuCounts().opened, 5u) << "start, pause, Options, pause, Options";
+
+  // The chimney's smoke and the landing dust were made through the demo's
+  // proxies; the smoke still plays with its particles as the phase ends.
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(LastFrameOf("effects"));
+  EXPECT_EQ(DemoEffectsStarted(), 2u);
+  EXPECT_GE(DemoEffectsFigures().live, 1);
+  EXPECT_GT(DemoEffectsFigures().particles, 0);
 
   ResetEverything();
   AsMakeRunPlays();

@@ -35,6 +35,7 @@
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/fx_files_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
@@ -314,6 +315,10 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the area light table");
     return false;
   }
+  if (!tools::WriteDemoEffectFiles(root)) {
+    plat::Log("demo data: cannot write the effect files");
+    return false;
+  }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
   if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
     plat::Log("demo data: cannot write the collision area table");
@@ -334,6 +339,8 @@ bool BuildDemoDataTree(const std::string& root) {
   box.sizeClass1 = "medium";
   box.sizeClass2 = "large";
   box.hitSound = kDemoCrateHitSound;
+  box.breakEffect1 = "CrateSparks";
+  box.breakEffect1Height = 128.0f;
   box.breakSound = kDemoCrateBreakSound;
   const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
   if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {

@@ -1,0 +1,64 @@
+#include "app/demo_effects.h"
+
+#include "app/headless_run.h"
+#include "fx/effect_definition.h"
+#include "fx/effect_manager.h"
+#include "fx/effect_proxy.h"
+#include "fx/particle_system.h"
+#include "peds/ped_services.h"
+
+namespace {
+// The phase's frame at which the player lands.
+constexpr uint32_t kLandingFrame = 40;
+const CVector kChimney(-12.0f, 15.0f, 3.0f);
+
+struct DemoEffects {
+  EffectProxySetLocation smoke;
+  EffectProxySetLocation dust;
+  uint32_t first = 0;
+  uint32_t started = 0;
+  int32_t live = 0;
+  int32_t particles = 0;
+};
+DemoEffects g_demo;
+
+void Start(EffectProxySetLocation& proxy, const char* name, const CVector& at) {
+  const EffectId id = g_effectDefinitionManager.FindDefinition(name);
+  if (proxy.GetHandle()) proxy.KillEffect();
+  g_effectManager.CreateEffect(&id, &proxy, 0);
+  if (!proxy.GetHandle()) return;
+  proxy.SetPosition(at);
+  ++g_demo.started;
+}
+}  // namespace
+
+void StepDemoEffects() {
+  const uint32_t frame = HeadlessFramesRun();
+  if (g_demo.first == 0) {
+    g_demo.first = frame;
+    Start(g_demo.smoke, "ChimneySmoke", kChimney);
+  }
+  if (frame == g_demo.first + kLandingFrame) {
+    float feet[3] = {};
+    FindPlayerCoors(feet);
+    Start(g_demo.dust, "LandingDust", CVector(feet[0], feet[1], feet[2] - 0.9f));
+  }
+}
+
+uint32_t DemoEffectsStarted() { return g_demo.started; }
+
+void NoteDemoEffects() {
+  g_demo.live = g_effectManager.LiveCount();
+  g_demo.particles = LiveParticleCount();
+}
+
+DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles}; }
+
+void ResetDemoEffectsState() {
+  g_demo.smoke.KillEffect();
+  g_demo.dust.KillEffect();
+  g_demo.first = 0;
+  g_demo.started = 0;
+  g_demo.live = 0;
+  g_demo.particles = 0;
+}

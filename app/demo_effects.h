@@ -1,0 +1,18 @@
+#pragma once
+// The demo's effects phase: smoke rises from the chimney north of the yard
+// (endless; it sleeps whenever the camera is far), and a dust puff rises
+// where the player stands as it lands. Both go through effect proxies the
+// demo holds.
+#include <cstdint>
+
+void StepDemoEffects();
+// Effects created by the phase.
+uint32_t DemoEffectsStarted();
+void ResetDemoEffectsState();
+// Each frame's end: the effects and particles live, for the run's summary
+// (the effect system lets every effect go at shutdown).
+void NoteDemoEffects();
+struct DemoEffectsSummary {
+  int32_t live = 0, particles = 0;
+};
+DemoEffectsSummary DemoEffectsFigures();

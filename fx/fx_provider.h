@@ -1,0 +1,47 @@
+#pragma once
+// The effects' answers to the effect service: start-up and shutdown of the
+// effect system, the per-frame update and draw passes, effect names, and
+// the effects that game code drives through proxies.
+#include "fx/effect_proxy.h"
+#include "services/effect_service.h"
+
+class FxProvider : public EffectService {
+ public:
+  void CreateEffectSystem() override;
+  void ShutdownEffectSystem() override;
+  void LoadDefinitionCount(const char* path) override;
+  void LoadEffectStore(const char* path) override;
+  void LoadEffectDefinitions(const char* path) override;
+  void ResetEffects() override;
+  void UpdateEffects() override;
+  void RenderEffects(EffectPass pass) override;
+
+  int32_t EffectIdByName(const char* name) override;
+  uint16_t EffectDefinitionId(const char* name) override;
+  uint16_t EffectIdByKey(HashID key) override;
+  uint16_t EffectId(const char* name) override;
+  void PlayObjectEffect(uint16_t effect, const CVector& at) override;
+
+  // Effects the game holds by pointer: proxies of this provider's own.
+  void* CreateSocketEffect(int32_t effectId) override;
+  void* CreateEffectAt(int32_t id, const CMatrix& at) override;
+  bool EffectRunning(void* effect) override;
+  void SetEffectParticleParam2(void* effect, float value) override;
+  void KillEffect(void* effect) override;
+  void SlowKillEffect(void* effect, float seconds) override;
+  void DetachEffect(void* effect) override;
+  void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
+                   float seconds) override;
+  float EffectDuration(uint16_t effectId) override;
+
+ private:
+  // A proxy the game holds until it kills it; one slow-killed is free again
+  // once its effect has ended.
+  struct HeldProxy : EffectProxyAttach {
+    bool held = false;
+  };
+  static constexpr int kHeldProxies = 64;
+  HeldProxy* Take(int32_t effectId);
+  HeldProxy* Held(void* effect);
+  HeldProxy proxies_[kHeldProxies];
+};

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "fx/fx_provider.h"
+#include "tests/fx/fx_fixture.h"
+
+namespace {
+
+using FxProviderTest = FxTest;
+
+TEST_F(FxProviderTest, NamesAndHeldEffectsGoThroughTheProvider) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f, 2.0f), Simple("Smoke", 5.0f, 100.0f)}));
+  FxProvider fx;
+  EXPECT_EQ(fx.EffectIdByName("SMOKE"), 1);
+  EXPECT_EQ(fx.EffectId("nothing"), 0xFFFF);
+  EXPECT_EQ(fx.EffectIdByKey(ComputeNameHash("sparks")), 0);
+  EXPECT_FLOAT_EQ(fx.EffectDuration(0), 2.0f);
+
+  void* held = fx.CreateSocketEffect(1);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(fx.EffectRunning(held));
+  fx.SetEffectParticleParam2(held, 0.5f);
+  EXPECT_EQ(System(*static_cast<EffectProxy*>(held))->RateLevel(), 7);
+  fx.KillEffect(held);
+  EXPECT_FALSE(fx.EffectRunning(held));
+  EXPECT_EQ(g_effectManager.HandleCount(), 0);
+
+  // Slow-killed, the proxy is free again once its effect has ended.
+  CMatrix at;
+  at.position = CVector(0.0f, 5.0f, 0.0f);
+  void* placed = fx.CreateEffectAt(0, at);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_FLOAT_EQ(Running(*static_cast<EffectProxy*>(placed))->placement.translation.y, 5.0f);
+  fx.SlowKillEffect(placed, 0.5f);
+  Steps(20);
+  EXPECT_FALSE(fx.EffectRunning(placed));
+  EXPECT_EQ(fx.CreateSocketEffect(1), placed);
+
+  // An object's effect runs unowned to its end.
+  fx.PlayObjectEffect(0, CVector(0.0f, 4.0f, 0.0f));
+  EXPECT_EQ(g_effectManager.HandleCount(), 2);
+  EXPECT_EQ(g_effectManager.Handles()->owner, nullptr);
+  fx.PlayObjectEffect(0xFFFF, CVector());
+  EXPECT_EQ(g_effectManager.HandleCount(), 2);
+}
+
+}  // namespace
