@@ -367,6 +367,11 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
   SUMMARY_FIELD(" radar=%d/%d", CurrentHudState().radarBlipsShown,
                 CurrentHudState().radarTilesDrawn);
+  SUMMARY_FIELD(" money=%d", CurrentHudState().moneyShown);
+  if (CurrentHudState().timerShown >= 0)
+    SUMMARY_FIELD(" timer=%d", CurrentHudState().timerShown);
+  else
+    SUMMARY_FIELD(" timer=off");
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),

@@ -1,7 +1,6 @@
 // Stands in for the HUD components not built yet until they are: each kind
-// has its class, keeps the base flags and draws nothing; the five that show
-// themselves after a reset (detention, entity health, clock warnings,
-// inventory) do so.
+// has its class, keeps the base flags and draws nothing; entity health
+// shows itself after a reset.
 #pragma once
 #include "hud/hud_component.h"
 #include "platform/call_record.h"
@@ -21,21 +20,18 @@ class HUDPendingShownComponent : public HUDComponent {
   void Render() override {}
 };
 
-class HUDDetention final : public HUDPendingShownComponent {};
-class HUDMissionTimer final : public HUDPendingComponent {};
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
-class HUDGenericCounter final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
 // Whether the bar shows in first person too; until it is built it does not.
+// Nor does its fight layout come on.
 class HUDSecondaryHealthBar final : public HUDPendingComponent {
  public:
   bool ShowsInFirstPerson() const { return false; }
+  bool FightLayoutOn() const { return false; }
 };
-class HUDMoney final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
-class HUDClockWarnings final : public HUDPendingShownComponent {};
 // Photo mode keeps whether its viewfinder is up; the HUD manager clears it
 // whenever the view is not restricted.
 class HUDPhoto final : public HUDPendingComponent {
@@ -77,7 +73,6 @@ class HUDTutorial final : public HUDPendingComponent {
 class HUD2DSigns final : public HUDPendingComponent {};
 class HUDScreenFade final : public HUDPendingComponent {};
 class HUDDiary final : public HUDPendingComponent {};
-class HUDInventory final : public HUDPendingShownComponent {};
 // Set by the social prompts in every frame an errand giver is targeted; the
 // HUD manager clears it after each draw.
 class HUDSocialErrands final : public HUDPendingComponent {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/core/controller_settings.h"
+#include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_state.h"
 #include "frontend/text_database.h"
@@ -52,6 +53,14 @@ bool HudProvider::HudComponentVisible(int32_t kind) {
   const HUDComponent* c = HUDManager::GetComponent(kind);
   return c && c->IsVisible();
 }
+
+// The counter rolls towards the money by itself: asking it again whether it
+// shows is all a change needs.
+void HudProvider::RefreshMoneyDisplay() {
+  if (const HUDComponent* money = HUDManager::GetComponent(kHudMoney)) money->IsVisible();
+}
+
+void HudProvider::StopMissionTimer() { g_MissionTimer.Stop(); }
 
 void HudProvider::SetRadarVisible(bool on) {
   if (HUDComponent* c = HUDManager::GetComponent(kHudRadar)) c->SetVisible(on);

@@ -160,6 +160,22 @@ int ScriptCmd_HUDRestoreVisibility(lua_State* L);
 int ScriptCmd_HUDClearAllElements(lua_State* L);
 int ScriptCmd_StartVibration(lua_State* L);
 int ScriptCmd_StopVibration(lua_State* L);
+int ScriptCmd_CounterMakeHUDVisible(lua_State* L);
+int ScriptCmd_CounterSetIcon(lua_State* L);
+int ScriptCmd_CounterSetText(lua_State* L);
+int ScriptCmd_CounterClearText(lua_State* L);
+int ScriptCmd_CounterClearIcon(lua_State* L);
+int ScriptCmd_CounterSetMax(lua_State* L);
+int ScriptCmd_CounterGetMax(lua_State* L);
+int ScriptCmd_CounterGetCurrent(lua_State* L);
+int ScriptCmd_CounterSetCurrent(lua_State* L);
+int ScriptCmd_CounterIncrementCurrent(lua_State* L);
+int ScriptCmd_CounterEnableRoll(lua_State* L);
+int ScriptCmd_CounterUseMeter(lua_State* L);
+int ScriptCmd_CounterSetTextColour(lua_State* L);
+int ScriptCmd_CounterSetTextXYOffset(lua_State* L);
+int ScriptCmd_HUDInventoryDisplayChange(lua_State* L);
+int ScriptCmd_ObjTimerSetText(lua_State* L);
 
 // The sound effects, banks, pause, focus and fade switches.
 int ScriptCmd_SoundPlay2D(lua_State* L);

@@ -1,0 +1,99 @@
+// The generic counter's commands, the mission clock's title and the
+// inventory notice a script asks for.
+// Every command reads its arguments through the binding's checked readers:
+// nil, NaN and huge numbers arrive as 0 or clamped, and absent keys as null.
+#include <algorithm>
+#include <cstdint>
+
+#include "hud/hud_generic_counter.h"
+#include "hud/hud_inventory.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_mission_timer.h"
+#include "script/script_binding.h"
+#include "script/script_command_handlers.h"
+
+namespace {
+HUDGenericCounter* Counter() { return HUDManager::Get<HUDGenericCounter>(kHudGenericCounter); }
+uint8_t Channel(lua_State* L, int i) {
+  return static_cast<uint8_t>(std::clamp<int32_t>(LuaGetInt(L, i), 0, 255));
+}
+}  // namespace
+
+int ScriptCmd_CounterMakeHUDVisible(lua_State* L) {
+  HUDGenericCounter* c = Counter();
+  if (!c) return 0;
+  c->SetVisible(LuaGetBool(L, 0));
+  if (LuaGetArgCount(L) > 1) c->showMaximum = LuaGetBool(L, 1);
+  return 0;
+}
+int ScriptCmd_CounterSetIcon(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->SetIcon(LuaGetString(L, 0));
+  return 0;
+}
+int ScriptCmd_CounterClearIcon(lua_State*) {
+  if (HUDGenericCounter* c = Counter()) c->ClearIcon();
+  return 0;
+}
+int ScriptCmd_CounterSetText(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->SetText(LuaGetString(L, 0));
+  return 0;
+}
+int ScriptCmd_CounterClearText(lua_State*) {
+  if (HUDGenericCounter* c = Counter()) c->ClearText();
+  return 0;
+}
+int ScriptCmd_CounterSetTextXYOffset(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->textOffset = {LuaGetFloat(L, 0), LuaGetFloat(L, 1)};
+  return 0;
+}
+int ScriptCmd_CounterSetTextColour(lua_State* L) {
+  if (HUDGenericCounter* c = Counter())
+    c->textColour = {Channel(L, 0), Channel(L, 1), Channel(L, 2), Channel(L, 3)};
+  return 0;
+}
+int ScriptCmd_CounterSetMax(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->SetMax(LuaGetInt(L, 0));
+  return 0;
+}
+int ScriptCmd_CounterGetMax(lua_State* L) {
+  const HUDGenericCounter* c = Counter();
+  LuaPushInt(L, c ? c->maximum : 0);
+  return 1;
+}
+int ScriptCmd_CounterGetCurrent(lua_State* L) {
+  const HUDGenericCounter* c = Counter();
+  LuaPushInt(L, c ? c->current : 0);
+  return 1;
+}
+int ScriptCmd_CounterSetCurrent(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->SetCurrent(LuaGetInt(L, 0));
+  return 0;
+}
+int ScriptCmd_CounterIncrementCurrent(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->IncrementCurrent(LuaGetInt(L, 0));
+  return 0;
+}
+int ScriptCmd_CounterEnableRoll(lua_State* L) {
+  HUDGenericCounter* c = Counter();
+  if (!c) return 0;
+  const char* maxKey = LuaGetArgCount(L) > 2 ? LuaGetString(L, 2) : nullptr;
+  c->EnableRoll(LuaGetBool(L, 0), LuaGetString(L, 1), maxKey, LuaGetFloatOrDefault(L, 3, 0.0f));
+  return 0;
+}
+int ScriptCmd_CounterUseMeter(lua_State* L) {
+  if (HUDGenericCounter* c = Counter()) c->meterMode = LuaGetBool(L, 0);
+  return 0;
+}
+
+int ScriptCmd_HUDInventoryDisplayChange(lua_State* L) {
+  if (auto* inv = HUDManager::Get<HUDInventory>(kHudInventory))
+    inv->ShowItemChange(LuaGetInt(L, 0), LuaGetInt(L, 1), LuaGetInt(L, 2), false);
+  return 0;
+}
+
+int ScriptCmd_ObjTimerSetText(lua_State* L) {
+  if (auto* timer = HUDManager::Get<HUDMissionTimer>(kHudMissionTimer))
+    timer->SetTitle(LuaGetString(L, 0));
+  return 0;
+}
