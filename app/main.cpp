@@ -60,6 +60,7 @@
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
+#include "hud/photo_album.h"
 #include "story/save/save_block.h"
 #include "engine/material/ni_material_library.h"
 #include "platform/call_record.h"
@@ -372,6 +373,7 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" timer=%d", CurrentHudState().timerShown);
   else
     SUMMARY_FIELD(" timer=off");
+  SUMMARY_FIELD(" photos=%d", TheAlbum().photoCount);
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),

@@ -15,6 +15,7 @@
 #include "hud/hud_money.h"
 #include "hud/hud_pending_components.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_secondary_bar.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "platform/log.h"

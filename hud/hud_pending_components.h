@@ -24,13 +24,6 @@ class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
-// Whether the bar shows in first person too; until it is built it does not.
-// Nor does its fight layout come on.
-class HUDSecondaryHealthBar final : public HUDPendingComponent {
- public:
-  bool ShowsInFirstPerson() const { return false; }
-  bool FightLayoutOn() const { return false; }
-};
 class HUDClothing final : public HUDPendingComponent {};
 // Photo mode keeps whether its viewfinder is up; the HUD manager clears it
 // whenever the view is not restricted.

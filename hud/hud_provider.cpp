@@ -14,6 +14,7 @@
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_text.h"
+#include "hud/photo_album.h"
 
 // The renderer asks:
 const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
@@ -61,6 +62,10 @@ void HudProvider::RefreshMoneyDisplay() {
 }
 
 void HudProvider::StopMissionTimer() { g_MissionTimer.Stop(); }
+
+void HudProvider::SetHudPhotoCount(int32_t count) {
+  TheAlbum().photoCount = std::clamp(count, 0, kAlbumMaxPhotos);
+}
 
 void HudProvider::SetRadarVisible(bool on) {
   if (HUDComponent* c = HUDManager::GetComponent(kHudRadar)) c->SetVisible(on);

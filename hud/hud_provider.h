@@ -20,6 +20,8 @@ class HudProvider : public HudService {
   void RefreshMoneyDisplay() override;
   // A mission's end stops its countdown.
   void StopMissionTimer() override;
+  // The save manager counted the gallery's photos.
+  void SetHudPhotoCount(int32_t count) override;
 
   // The audio manager asks:
   bool FrontEndPaused() override;
