@@ -14,6 +14,7 @@
 #include "hud/hud_mission_timer.h"
 #include "hud/hud_money.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_photo.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_secondary_bar.h"
 #include "hud/hud_script_text.h"

@@ -25,12 +25,6 @@ class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
-// Photo mode keeps whether its viewfinder is up; the HUD manager clears it
-// whenever the view is not restricted.
-class HUDPhoto final : public HUDPendingComponent {
- public:
-  bool viewfinderActive = false;
-};
 class HUDStruggleButton final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 // The scope overlay the HUD manager asks for in a restricted view; until the

@@ -6,6 +6,7 @@
 #include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_photo.h"
 #include "hud/photo_album.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
@@ -59,6 +60,7 @@ void ResetHudState() {
   for (NiTexturePtr& icon : s.icons) icon = nullptr;
   ResetItemIcons();
   ResetPhotoAlbumState();
+  ThePhotoSettings() = PhotoSettings{};
   ProviderState<HudState>::ResetUnadopted();
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;

@@ -1,15 +1,17 @@
-// The generic counter's commands, the mission clock's title and the
-// inventory notice a script asks for.
+// The generic counter's commands, the mission clock's title, the inventory
+// notice a script asks for, and photo mode's verdict and settings.
 // Every command reads its arguments through the binding's checked readers:
 // nil, NaN and huge numbers arrive as 0 or clamped, and absent keys as null.
 #include <algorithm>
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "hud/hud_generic_counter.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_mission_timer.h"
+#include "hud/hud_photo.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 
@@ -95,5 +97,48 @@ int ScriptCmd_HUDInventoryDisplayChange(lua_State* L) {
 int ScriptCmd_ObjTimerSetText(lua_State* L) {
   if (auto* timer = HUDManager::Get<HUDMissionTimer>(kHudMissionTimer))
     timer->SetTitle(LuaGetString(L, 0));
+  return 0;
+}
+
+namespace {
+HUDPhoto* Photo() { return HUDManager::Get<HUDPhoto>(kHudPhotography); }
+HashID KeyArg(lua_State* L, int i) {
+  const char* key = LuaGetArgCount(L) > i ? LuaGetString(L, i) : nullptr;
+  return key && key[0] ? ComputeNameHash(key) : 0;
+}
+}  // namespace
+
+int ScriptCmd_PhotoSetValid(lua_State* L) {
+  if (HUDPhoto* p = Photo()) p->SetValid(LuaGetBool(L, 0), KeyArg(L, 1), KeyArg(L, 2));
+  return 0;
+}
+int ScriptCmd_PhotoIsSetValid(lua_State* L) {
+  const HUDPhoto* p = Photo();
+  LuaPushBool(L, p && p->GetValid() ? 1 : 0);
+  return 1;
+}
+// Whether a shot was taken since the last ask (the ask clears it), and its verdict.
+int ScriptCmd_PhotoHasBeenTaken(lua_State* L) {
+  HUDPhoto* p = Photo();
+  const bool taken = p && p->photoTaken;
+  if (p) p->photoTaken = false;
+  LuaPushBool(L, taken ? 1 : 0);
+  LuaPushBool(L, taken && p->photoValid ? 1 : 0);
+  return 2;
+}
+int ScriptCmd_PhotoShowExitString(lua_State* L) {
+  if (HUDPhoto* p = Photo()) p->showExitPrompt = LuaGetBool(L, 0);
+  return 0;
+}
+int ScriptCmd_HUDPhotographySetColourUpgrade(lua_State* L) {
+  ThePhotoSettings().colourUpgrade = LuaGetBool(L, 0);
+  return 0;
+}
+int ScriptCmd_HUDPhotographySetSaveLevel1(lua_State* L) {
+  ThePhotoSettings().saveLevel1 = LuaGetBool(L, 0);
+  return 0;
+}
+int ScriptCmd_HUDPhotographySetSaveLevel2(lua_State* L) {
+  ThePhotoSettings().saveLevel2 = LuaGetBool(L, 0);
   return 0;
 }

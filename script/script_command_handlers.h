@@ -176,6 +176,13 @@ int ScriptCmd_CounterSetTextColour(lua_State* L);
 int ScriptCmd_CounterSetTextXYOffset(lua_State* L);
 int ScriptCmd_HUDInventoryDisplayChange(lua_State* L);
 int ScriptCmd_ObjTimerSetText(lua_State* L);
+int ScriptCmd_PhotoSetValid(lua_State* L);
+int ScriptCmd_PhotoIsSetValid(lua_State* L);
+int ScriptCmd_PhotoHasBeenTaken(lua_State* L);
+int ScriptCmd_PhotoShowExitString(lua_State* L);
+int ScriptCmd_HUDPhotographySetColourUpgrade(lua_State* L);
+int ScriptCmd_HUDPhotographySetSaveLevel1(lua_State* L);
+int ScriptCmd_HUDPhotographySetSaveLevel2(lua_State* L);
 
 // The sound effects, banks, pause, focus and fade switches.
 int ScriptCmd_SoundPlay2D(lua_State* L);

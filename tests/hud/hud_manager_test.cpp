@@ -5,6 +5,7 @@
 
 #include "hud/hud_generic_text.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_photo.h"
 #include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
