@@ -17,6 +17,7 @@
 #include "hud/hud_photo.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_secondary_bar.h"
+#include "hud/hud_small_components.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "platform/log.h"

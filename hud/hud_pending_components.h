@@ -22,10 +22,8 @@ class HUDPendingShownComponent : public HUDComponent {
 
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
-class HUDNewspaper final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
-class HUDStruggleButton final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 // The scope overlay the HUD manager asks for in a restricted view; until the
 // weapon HUD is built it only notes the call.
@@ -51,14 +49,12 @@ class HUDSocialGreet final : public HUDPendingComponent {};
 class HUDSocialBurn final : public HUDPendingComponent {};
 class HUDSocial final : public HUDPendingComponent {};
 class HUDTaggingMeter final : public HUDPendingComponent {};
-class HUDMonitor final : public HUDPendingComponent {};
 // Whether the tutorial shows in the letterbox; until it is built it does not.
 class HUDTutorial final : public HUDPendingComponent {
  public:
   bool ShowsInLetterbox() const { return false; }
 };
 class HUD2DSigns final : public HUDPendingComponent {};
-class HUDScreenFade final : public HUDPendingComponent {};
 class HUDDiary final : public HUDPendingComponent {};
 // Set by the social prompts in every frame an errand giver is targeted; the
 // HUD manager clears it after each draw.

@@ -1,5 +1,6 @@
 // The generic counter's commands, the mission clock's title, the inventory
-// notice a script asks for, and photo mode's verdict and settings.
+// notice a script asks for, photo mode's verdict and settings, and the paper
+// route, monitor and struggle button components' commands.
 // Every command reads its arguments through the binding's checked readers:
 // nil, NaN and huge numbers arrive as 0 or clamped, and absent keys as null.
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "hud/hud_manager.h"
 #include "hud/hud_mission_timer.h"
 #include "hud/hud_photo.h"
+#include "hud/hud_small_components.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 
@@ -140,5 +142,67 @@ int ScriptCmd_HUDPhotographySetSaveLevel1(lua_State* L) {
 }
 int ScriptCmd_HUDPhotographySetSaveLevel2(lua_State* L) {
   ThePhotoSettings().saveLevel2 = LuaGetBool(L, 0);
+  return 0;
+}
+
+namespace {
+HUDNewspaper* Paper() { return HUDManager::Get<HUDNewspaper>(kHudNewspaper); }
+HUDMonitor* Monitor() { return HUDManager::Get<HUDMonitor>(kHudMonitor); }
+HUDStruggleButton* Struggle() { return HUDManager::Get<HUDStruggleButton>(kHudStruggleButton); }
+}  // namespace
+
+int ScriptCmd_NewspaperMakeHUDVisible(lua_State* L) {
+  if (HUDNewspaper* p = Paper()) p->SetVisible(LuaGetBool(L, 0));
+  return 0;
+}
+int ScriptCmd_NewspaperSetPaperVisible(lua_State* L) {
+  if (HUDNewspaper* p = Paper()) p->paperVisible = LuaGetBool(L, 0);
+  return 0;
+}
+int ScriptCmd_NewspaperThrowPaper(lua_State*) {
+  if (HUDNewspaper* p = Paper()) p->throwing = true;
+  return 0;
+}
+int ScriptCmd_NewspaperSetMaxPapers(lua_State* L) {
+  if (HUDNewspaper* p = Paper()) p->maxPapers = LuaGetInt(L, 0);
+  return 0;
+}
+int ScriptCmd_NewspaperSetDeliveredPapers(lua_State* L) {
+  if (HUDNewspaper* p = Paper()) p->delivered = LuaGetInt(L, 0);
+  return 0;
+}
+int ScriptCmd_NewspaperAddDeliverdPaper(lua_State*) {
+  if (HUDNewspaper* p = Paper())
+    p->delivered = p->delivered < INT32_MAX ? p->delivered + 1 : p->delivered;
+  return 0;
+}
+int ScriptCmd_NewspaperGetMaxPapers(lua_State* L) {
+  const HUDNewspaper* p = Paper();
+  LuaPushInt(L, p ? p->maxPapers : 0);
+  return 1;
+}
+int ScriptCmd_NewspaperGetNumDeliveredPapers(lua_State* L) {
+  const HUDNewspaper* p = Paper();
+  LuaPushInt(L, p ? p->delivered : 0);
+  return 1;
+}
+int ScriptCmd_MonitorSetText(lua_State* L) {
+  if (HUDMonitor* m = Monitor()) m->SetText(LuaGetInt(L, 0), LuaGetString(L, 1));
+  return 0;
+}
+int ScriptCmd_MonitorSetGreyed(lua_State* L) {
+  if (HUDMonitor* m = Monitor()) m->SetGreyed(LuaGetInt(L, 0), LuaGetBool(L, 1));
+  return 0;
+}
+int ScriptCmd_StruggleButtonSetText(lua_State* L) {
+  if (HUDStruggleButton* b = Struggle()) b->SetText(LuaGetString(L, 0));
+  return 0;
+}
+int ScriptCmd_StruggleButtonSetButton(lua_State* L) {
+  if (HUDStruggleButton* b = Struggle()) b->action = LuaGetInt(L, 0);
+  return 0;
+}
+int ScriptCmd_StruggleButtonSetDisplay(lua_State* L) {
+  if (HUDStruggleButton* b = Struggle()) b->displayMode = LuaGetInt(L, 0);
   return 0;
 }

@@ -183,6 +183,19 @@ int ScriptCmd_PhotoShowExitString(lua_State* L);
 int ScriptCmd_HUDPhotographySetColourUpgrade(lua_State* L);
 int ScriptCmd_HUDPhotographySetSaveLevel1(lua_State* L);
 int ScriptCmd_HUDPhotographySetSaveLevel2(lua_State* L);
+int ScriptCmd_NewspaperMakeHUDVisible(lua_State* L);
+int ScriptCmd_NewspaperSetPaperVisible(lua_State* L);
+int ScriptCmd_NewspaperThrowPaper(lua_State* L);
+int ScriptCmd_NewspaperSetMaxPapers(lua_State* L);
+int ScriptCmd_NewspaperSetDeliveredPapers(lua_State* L);
+int ScriptCmd_NewspaperAddDeliverdPaper(lua_State* L);
+int ScriptCmd_NewspaperGetMaxPapers(lua_State* L);
+int ScriptCmd_NewspaperGetNumDeliveredPapers(lua_State* L);
+int ScriptCmd_MonitorSetText(lua_State* L);
+int ScriptCmd_MonitorSetGreyed(lua_State* L);
+int ScriptCmd_StruggleButtonSetText(lua_State* L);
+int ScriptCmd_StruggleButtonSetButton(lua_State* L);
+int ScriptCmd_StruggleButtonSetDisplay(lua_State* L);
 
 // The sound effects, banks, pause, focus and fade switches.
 int ScriptCmd_SoundPlay2D(lua_State* L);
