@@ -10,6 +10,7 @@
 #include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/ped_stats.h"
+#include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "platform/environment.h"
 #include "platform/log.h"
@@ -27,6 +28,8 @@ constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
 constexpr float kStrollInput = 0.01f;
 // Save-manager steps a direct save needs (confirm, write, table).
 constexpr int kSaveSteps = 8;
+// What a pass pays the player, in hundredths.
+constexpr uint32_t kDemoReward = 500;
 
 // The period and mission texts are written again only when their parts
 // change: rebuilt each frame they outgrow the short-string buffer and allocate.
@@ -47,6 +50,8 @@ struct State {
   // Passes when a save was last tried: a failed save is tried again only for
   // a later pass, not every frame.
   int32_t triedAtPasses = -1;
+  // Passes when the player was last paid.
+  int32_t paidAtPasses = -1;
   bool loaded = false;
   bool loadAsked = false;
   bool started = false;
@@ -83,6 +88,11 @@ void NoteOutcome() {
     g.outcome = "run";
   else if (status->attempts > 0)
     g.outcome = "fail";
+  // A pass pays the player once, before the pass is saved.
+  if (status->passes > g.passesAtStart && status->passes > g.paidAtPasses) {
+    g.paidAtPasses = status->passes;
+    if (CPed* player = CPlayerSlot::Get().ped) player->AddMoney(kDemoReward);
+  }
   if (!g.saved && !g.loaded && status->passes > g.passesAtStart &&
       status->passes > g.triedAtPasses) {
     g.triedAtPasses = status->passes;

@@ -61,6 +61,7 @@
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
+#include "hud/photo_album.h"
 #include "story/save/save_block.h"
 #include "engine/material/ni_material_library.h"
 #include "platform/call_record.h"
@@ -368,6 +369,12 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
   SUMMARY_FIELD(" radar=%d/%d", CurrentHudState().radarBlipsShown,
                 CurrentHudState().radarTilesDrawn);
+  SUMMARY_FIELD(" money=%d", CurrentHudState().moneyShown);
+  if (CurrentHudState().timerShown >= 0)
+    SUMMARY_FIELD(" timer=%d", CurrentHudState().timerShown);
+  else
+    SUMMARY_FIELD(" timer=off");
+  SUMMARY_FIELD(" photos=%d", TheAlbum().photoCount);
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),

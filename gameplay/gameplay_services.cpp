@@ -3,6 +3,7 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/player_items.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -62,4 +63,5 @@ void ResetGameplayState() {
   CChapterInfo::s_season = 0;
   ResetCollectiblesState();
   ResetGameClockState();
+  ResetPlayerItemsState();
 }

@@ -4,6 +4,8 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_secondary_bar.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 
@@ -97,5 +99,8 @@ void HUDHealthMeter::Step(float health, float maximum, float timeStep) {
 void HUDHealthMeter::Render() {
   const CPlayerPed* player = FindPlayerPed();
   if (!player) return;
+  // The secondary bar's fight layout shows the player's own bar instead.
+  const auto* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
+  if (bar && bar->FightLayoutOn()) return;
   Step(player->GetHealth(), player->healthRegenCap, CFrameTimer::m_timeStep);
 }

@@ -1,5 +1,5 @@
 #include "hud/hud_items.h"
 
-#include "platform/call_record.h"
+#include "gameplay/player_items.h"
 
-void cHUDItems::Init() { plat::RecordCall("cHUDItems::Init"); }
+void cHUDItems::Init() { CPlayerItems::ClearItemCounts(); }

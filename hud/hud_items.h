@@ -1,4 +1,5 @@
-// Stands in for the HUD items until they are built: records their set-up.
+// The HUD's item set-up: the player's item counts start empty at every
+// initialisation of the game.
 #pragma once
 
 class cHUDItems {

@@ -1,7 +1,6 @@
 // Stands in for the HUD components not built yet until they are: each kind
-// has its class, keeps the base flags and draws nothing; the five that show
-// themselves after a reset (detention, entity health, clock warnings,
-// inventory) do so.
+// has its class, keeps the base flags and draws nothing; entity health
+// shows itself after a reset.
 #pragma once
 #include "hud/hud_component.h"
 #include "platform/call_record.h"
@@ -21,28 +20,10 @@ class HUDPendingShownComponent : public HUDComponent {
   void Render() override {}
 };
 
-class HUDDetention final : public HUDPendingShownComponent {};
-class HUDMissionTimer final : public HUDPendingComponent {};
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
-class HUDNewspaper final : public HUDPendingComponent {};
-class HUDGenericCounter final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
-// Whether the bar shows in first person too; until it is built it does not.
-class HUDSecondaryHealthBar final : public HUDPendingComponent {
- public:
-  bool ShowsInFirstPerson() const { return false; }
-};
-class HUDMoney final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
-class HUDClockWarnings final : public HUDPendingShownComponent {};
-// Photo mode keeps whether its viewfinder is up; the HUD manager clears it
-// whenever the view is not restricted.
-class HUDPhoto final : public HUDPendingComponent {
- public:
-  bool viewfinderActive = false;
-};
-class HUDStruggleButton final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 // The scope overlay the HUD manager asks for in a restricted view; until the
 // weapon HUD is built it only notes the call.
@@ -68,16 +49,13 @@ class HUDSocialGreet final : public HUDPendingComponent {};
 class HUDSocialBurn final : public HUDPendingComponent {};
 class HUDSocial final : public HUDPendingComponent {};
 class HUDTaggingMeter final : public HUDPendingComponent {};
-class HUDMonitor final : public HUDPendingComponent {};
 // Whether the tutorial shows in the letterbox; until it is built it does not.
 class HUDTutorial final : public HUDPendingComponent {
  public:
   bool ShowsInLetterbox() const { return false; }
 };
 class HUD2DSigns final : public HUDPendingComponent {};
-class HUDScreenFade final : public HUDPendingComponent {};
 class HUDDiary final : public HUDPendingComponent {};
-class HUDInventory final : public HUDPendingShownComponent {};
 // Set by the social prompts in every frame an errand giver is targeted; the
 // HUD manager clears it after each draw.
 class HUDSocialErrands final : public HUDPendingComponent {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/core/controller_settings.h"
+#include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_state.h"
 #include "frontend/text_database.h"
@@ -13,6 +14,7 @@
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_text.h"
+#include "hud/photo_album.h"
 
 // The renderer asks:
 const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
@@ -51,6 +53,18 @@ const char* HudProvider::LookupPlainText(const char* key) {
 bool HudProvider::HudComponentVisible(int32_t kind) {
   const HUDComponent* c = HUDManager::GetComponent(kind);
   return c && c->IsVisible();
+}
+
+// The counter rolls towards the money by itself: asking it again whether it
+// shows is all a change needs.
+void HudProvider::RefreshMoneyDisplay() {
+  if (const HUDComponent* money = HUDManager::GetComponent(kHudMoney)) money->IsVisible();
+}
+
+void HudProvider::StopMissionTimer() { g_MissionTimer.Stop(); }
+
+void HudProvider::SetHudPhotoCount(int32_t count) {
+  TheAlbum().photoCount = std::clamp(count, 0, kAlbumMaxPhotos);
 }
 
 void HudProvider::SetRadarVisible(bool on) {

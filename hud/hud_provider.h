@@ -16,6 +16,12 @@ class HudProvider : public HudService {
   const char* LookupPlainText(const char* key) override;
   // The HUD conditions ask:
   bool HudComponentVisible(int32_t kind) override;
+  // The peds ask, as the player's money changes:
+  void RefreshMoneyDisplay() override;
+  // A mission's end stops its countdown.
+  void StopMissionTimer() override;
+  // The save manager counted the gallery's photos.
+  void SetHudPhotoCount(int32_t count) override;
 
   // The audio manager asks:
   bool FrontEndPaused() override;

@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "frontend/message_lines.h"
+#include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_photo.h"
+#include "hud/photo_album.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
+#include "render/objects/txd_store.h"
 
 void ReleaseHUD() { HUDManager::Shutdown(); }
 void HUDRestartReset() { HUDManager::Reset(); }
@@ -20,7 +24,13 @@ bool HUDInventoryExists() { return true; }
 void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
 void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
 void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
-void LoadHUDInventoryTextures() { plat::RecordCall("LoadHUDInventoryTextures"); }
+void LoadHUDInventoryTextures() {
+  const int32_t slot = CurrentHudState().dictionarySlot;
+  TexDictionary* kept = CTxdStore::GetCurrent();
+  if (slot >= 0) CTxdStore::MakeCurrent(slot);
+  LoadItemIcons();
+  CTxdStore::SetCurrentDictionary(kept);
+}
 void ResetRadarBlips() {
   if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->ResetBlips();
 }
@@ -48,6 +58,9 @@ void ResetHudState() {
     c = nullptr;
   }
   for (NiTexturePtr& icon : s.icons) icon = nullptr;
+  ResetItemIcons();
+  ResetPhotoAlbumState();
+  ThePhotoSettings() = PhotoSettings{};
   ProviderState<HudState>::ResetUnadopted();
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;

@@ -1,5 +1,5 @@
-// Stands in for the HUD's parts not built yet (signs, inventory textures,
-// hints, the full-screen pages) until they are: records each of their calls
+// Stands in for the HUD's parts not built yet (signs, hints, the
+// full-screen pages) until they are: records each of their calls
 // and keeps the full-page flag. The manager's own calls (release, restart
 // reset, the busy test and the icon textures) are the HUD manager's, and the
 // radar's (start-up, blips, chapter, release) are the radar's.
@@ -14,6 +14,7 @@ void HUDRestartReset();
 void Draw2DSigns();
 void HUDEndOfFrame();
 void DrawFullScreenHUD();
+// The item icons, from the HUD's dictionary.
 void LoadHUDInventoryTextures();
 void ResetRadarBlips();
 void SetRadarChapter(int);

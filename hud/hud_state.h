@@ -33,5 +33,9 @@ struct HudState {
   // What the radar's last frame drew (kept past shutdown): blips and tiles.
   int32_t radarBlipsShown = 0;
   int32_t radarTilesDrawn = 0;
+  // What the money counter and the mission clock last showed (kept past
+  // shutdown): the amount, and the whole seconds left or -1 for none.
+  int32_t moneyShown = 0;
+  int32_t timerShown = -1;
 };
 inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

@@ -7,6 +7,7 @@
 #include "hud/hud_component.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_money.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 
@@ -33,8 +34,15 @@ enum VibrationMode : int32_t {
 
 }  // namespace
 
+// The money counter decides its own visibility: showing it forces it on.
 int ScriptCmd_ToggleHUDComponentVisibility(lua_State* L) {
-  if (HUDComponent* c = Component(L)) c->SetVisible(LuaGetBool(L, 1));
+  HUDComponent* c = Component(L);
+  if (!c) return 0;
+  if (LuaGetInt(L, 0) == kHudMoney) {
+    if (LuaGetBool(L, 1)) static_cast<HUDMoney*>(c)->ShowForced();
+    return 0;
+  }
+  c->SetVisible(LuaGetBool(L, 1));
   return 0;
 }
 
@@ -48,6 +56,7 @@ int ScriptCmd_ToggleHUDComponentFlashing(lua_State* L) {
   if (!c) return 0;
   c->flashing = LuaGetBool(L, 1);
   c->flashStart = c->flashing ? HUDFlashClockMs() : 0;
+  if (LuaGetInt(L, 0) == kHudMoney) static_cast<HUDMoney*>(c)->ShowForced();
   return 0;
 }
 

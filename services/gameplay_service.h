@@ -187,6 +187,22 @@ class GameplayService {
   // The rule flags a mission raised, cleared as it finishes.
   virtual void ClearSchoolRuleFlags() {}
 
+  // The trouble meter asks, of the school-rule tracker:
+  // Its scale of trouble points and the two thresholds where the meter's colour changes.
+  virtual int32_t TroubleMaximum() { return 0; }
+  virtual int32_t TroubleLowThreshold() { return 0; }
+  virtual int32_t TroubleHighThreshold() { return 0; }
+  // An offence's message showed; a key not in its offence table is ignored.
+  virtual void NoteOffenceShown(const char* /*key*/) {}
+
+  // The money counter asks, of the shops:
+  // The player is at a ticket booth; its ticket count.
+  virtual bool InTicketBooth() { return false; }
+  virtual int32_t TicketCount() { return 0; }
+  // The open shop's flag byte and state.
+  virtual uint8_t ShopFlag() { return 0; }
+  virtual int32_t ShopState() { return 0; }
+
   // The script host asks, of the pickups its scripts make:
   // The script a pickup belongs to.
   virtual void SetPickupOwner(int32_t /*handle*/, int32_t /*scriptId*/) {}

@@ -10,6 +10,7 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/player_items.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
@@ -130,9 +131,8 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons,      kSaveItems, kSaveGarages,
-                                               kSaveClothing,     kSaveStats, kSaveMinigames,
-                                               kSaveBulletinBoard};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveGarages,   kSaveClothing,
+                                               kSaveStats,   kSaveMinigames, kSaveBulletinBoard};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -180,6 +180,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   WriteHeader(block, kSaveScriptData);
   for (int32_t i = 0; i < kSaveScriptValues; ++i)
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
+  WritePlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
   CMissionMgr::WriteSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::WriteSaveData(block + Layout(kSaveCollectibles).offset);
@@ -248,6 +249,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   }
   ReadGameStateSection(block);
   ReadScriptDataSection(block);
+  ReadPlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);
   CDoorManager::ReadSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);

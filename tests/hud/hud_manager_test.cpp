@@ -5,6 +5,7 @@
 
 #include "hud/hud_generic_text.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_photo.h"
 #include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
@@ -25,15 +26,16 @@ namespace {
 
 using hudfixture::HudTest;
 
-const int kShownAfterReset[] = {kHudDetention,     kHudHealthMeter, kHudEntityHealth, kHudRadar,
-                                kHudClockWarnings, kHudText,        kHudInventory};
+const int kShownAfterReset[] = {kHudDetention, kHudHealthMeter,   kHudEntityHealth,
+                                kHudRadar,     kHudClockWarnings, kHudText,
+                                kHudInventory, kHudMissionTimer};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   ASSERT_TRUE(HUDManager::IsInitialised());
   for (int kind = 0; kind < kHudKindCount; ++kind)
     ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 7);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
   for (int kind : kShownAfterReset)
     EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
@@ -43,14 +45,15 @@ TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
 }
 
 TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
-  HUDComponent* money = HUDManager::GetComponent(kHudMoney);
-  money->SetVisible(true);
+  HUDComponent* counter = HUDManager::GetComponent(kHudGenericCounter);
+  counter->SetVisible(true);
   HUDManager::SaveVisibility(-1);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 0);
+  // The mission clock cannot be hidden; the clock warnings answer for themselves.
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 2);
   HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
   HUDManager::RestoreVisibility(kHudTutorial);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
-  EXPECT_TRUE(money->IsVisible());
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 10);
+  EXPECT_TRUE(counter->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
   HUDManager::RestoreVisibility(-1);
   EXPECT_FALSE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
@@ -61,12 +64,12 @@ TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
   PrintBigScriptText("HELLO", 5.0f);
   HUDManager::StoreVisibilityAndLocks();
   HUDManager::HideAllForMonitor();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 1);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 2) << "the script text and the mission clock";
   EXPECT_TRUE(HUDManager::GetComponent(kHudBigScriptText)->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
   HUDManager::RestoreVisibilityAndLocks();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
 }

@@ -54,7 +54,10 @@ TEST_F(HudCommandsTest, SavedVisibilityComesBackAfterAScene) {
   EXPECT_FALSE(Ask(ScriptCmd_HUDComponentGetVisibility, kHudRadar)) << "its saved state";
   EXPECT_TRUE(Ask(ScriptCmd_HUDComponentGetVisibility, kHudHealthMeter));
   Run(ScriptCmd_HUDClearAllElements);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 0);
+  // All but the two that answer for themselves: the mission clock, which
+  // cannot be hidden, and the clock warnings.
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 2);
+  EXPECT_TRUE(Ask(ScriptCmd_HUDComponentGetVisibility, kHudMissionTimer));
 }
 
 TEST_F(HudCommandsTest, LocksAndFlashesAndNumbersOutsideTheTable) {

@@ -31,6 +31,7 @@
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/ui_border_writer.h"
 #include "tools/lib/htb_writer.h"
+#include "tools/lib/hud_records_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
@@ -214,8 +215,26 @@ bool BuildDemoText(const std::string& root) {
   std::memcpy(&genericText[20], "Bottom", 6);
   // The radar low on the left, its disc 50 pixels across the 20 x 20 tiles.
   RadarRecordSpec radar;
+  // The trouble meter high on the right, the mission clock below it, the
+  // money counter at the top in the middle and the counter low on the right.
+  DetentionRecordSpec trouble;
+  trouble.x = -70, trouble.y = 60, trouble.inner = 22, trouble.outer = 30;
+  trouble.startDegrees = 200, trouble.endDegrees = 340, trouble.segments = 16;
+  trouble.anchorH = "Right";
+  MissionTimerRecordSpec timer;
+  timer.x = -110, timer.y = 110, timer.width = 84, timer.height = 84, timer.segments = 24;
+  timer.anchorH = "Right";
+  MoneyRecordSpec money;
+  money.x = 0, money.y = 20, money.anchorH = "Center";
+  GenericCounterRecordSpec counter;
+  counter.textX = -45, counter.textY = -50, counter.anchorH = "Right", counter.anchorV = "Bottom";
   const std::vector<uint8_t> hud =
-      BuildHtb({{"Radar", BuildRadarRecord(radar)}, {"Generic_Text", genericText}});
+      BuildHtb({{"Radar", BuildRadarRecord(radar)},
+                {"Generic_Text", genericText},
+                {"Detention", BuildDetentionRecord(trouble)},
+                {"Mission_Timer", BuildMissionTimerRecord(timer)},
+                {"Money", BuildMoneyRecord(money)},
+                {"Generic_Counter", BuildGenericCounterRecord(counter)}});
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }

@@ -2,7 +2,8 @@
 -- yard's goal point while its objective shows on the HUD. When it arrives in
 -- time a blip plays; the script camera then holds one shot of the goal for
 -- the demo's script-shot row, hands the view back to the player, and the
--- mission is passed. Otherwise it fails. The "count" thread counts the frames
+-- mission is passed. Otherwise it fails. A 30-second countdown shows while
+-- the student walks. The "count" thread counts the frames
 -- it runs in saved value 2.
 local frames = 0
 local student = -1
@@ -38,6 +39,7 @@ function main()
   student = PedCreateXYZ(-1, -9, 10, 1)
   PedMoveToPoint(student, 1, POINTLIST["DemoWalkGoal"], 1)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
+  MissionTimerStart(30)
   TextPrintBig("DEMO_OBJ_WALK", 3, 1)
   local waited = 0
   while waited < 3000 and not Arrived() do

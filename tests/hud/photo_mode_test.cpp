@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "app/game_state.h"
+#include "hud/hud_photo.h"
+#include "hud/photo_album.h"
+#include "platform/clock_control.h"
+#include "platform/paths_control.h"
+#include "story/save/save_game_mgr.h"
+#include "tests/support/temp_data_root.h"
+
+namespace {
+
+class PhotoModeTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::clock::Reset();
+    CFrameTimer::Initialise();
+    CFrameTimer::m_gameTimeMs = 10000;
+    plat::SetSaveFolder(root_ + "/saves");
+    CSaveGameMgr::Initialise();
+    CSaveGameMgr::Process();
+    ThePhotoSettings() = PhotoSettings{};
+  }
+  void TearDown() override {
+    ThePhotoSettings() = PhotoSettings{};
+    plat::SetSaveFolder("");
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+  HUDPhoto photo;
+  PhotoInput Accept() {
+    PhotoInput in;
+    in.accept = true;
+    return in;
+  }
+  // A shot as TakePhoto leaves it, with a grey picture.
+  void Shot() {
+    photo.state = kPhotoReview;
+    photo.reviewTimeoutArmed = true;
+    photo.reviewDeadline = CFrameTimer::GetRealTimeMs() + HUDPhoto::kReviewMs;
+    photo.still.width = photo.still.height = 32;
+    photo.still.rgba.assign(32 * 32 * 4, 128);
+  }
+};
+
+TEST_F(PhotoModeTest, AVerdict299MsOldCountsAnd300DoesNot) {
+  photo.SetValid(true, 0, 0);
+  CFrameTimer::m_gameTimeMs += 299;
+  EXPECT_TRUE(photo.GetValid());
+  CFrameTimer::m_gameTimeMs += 1;
+  EXPECT_FALSE(photo.GetValid());
+}
+
+TEST_F(PhotoModeTest, AlbumCapacityFollowsTheSaveLevels) {
+  PhotoSettings s;
+  EXPECT_EQ(s.AlbumCapacity(), 0);
+  s.saveLevel2 = true;
+  EXPECT_EQ(s.AlbumCapacity(), 0);
+  s.saveLevel1 = true;
+  EXPECT_EQ(s.AlbumCapacity(), 15);
+  s.saveLevel2 = false;
+  EXPECT_EQ(s.AlbumCapacity(), 5);
+}
+
+TEST_F(PhotoModeTest, ZoomBoxes) {
+  EXPECT_EQ(HUDPhoto::ZoomBoxFor(1.0f), 0);
+  EXPECT_EQ(HUDPhoto::ZoomBoxFor(0.0f), 10);
+  EXPECT_EQ(HUDPhoto::ZoomBoxFor(0.5f), 4);
+  EXPECT_EQ(HUDPhoto::ZoomBoxFor(-3.0f), 11);
+}
+
+TEST_F(PhotoModeTest, WithoutSaveLevelOneAcceptDoesNothingInReview) {
+  Shot();
+  photo.UpdateState(Accept());
+  EXPECT_EQ(photo.state, kPhotoReview);
+  EXPECT_EQ(CFrameTimer::m_userPause, 1) << "the game stays paused";
+}
+
+TEST_F(PhotoModeTest, ReviewReturnsToIdleAfterFourSecondsOfRealTime) {
+  Shot();
+  const uint32_t game = CFrameTimer::m_gameTimeMs;
+  plat::clock::AdvanceMicroseconds(3990000);
+  photo.UpdateState(PhotoInput{});
+  EXPECT_EQ(photo.state, kPhotoReview);
+  plat::clock::AdvanceMicroseconds(20000);
+  photo.UpdateState(PhotoInput{});
+  EXPECT_EQ(photo.state, kPhotoIdle);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, game) << "game time stood still";
+  EXPECT_EQ(CFrameTimer::m_userPause, 0);
+}
+
+TEST_F(PhotoModeTest, ASavedShotGoesThroughTheWriteToTheAlbum) {
+  ASSERT_TRUE(CSaveGameMgr::CreateGallery(false));
+  ThePhotoSettings().saveLevel1 = true;
+  Shot();
+  photo.UpdateState(Accept());
+  ASSERT_EQ(photo.state, kPhotoSavePrompt);
+  EXPECT_EQ(photo.choice, 1);
+  PhotoInput up;
+  up.up = true;
+  photo.UpdateState(up);
+  EXPECT_EQ(photo.choice, 0);
+  photo.UpdateState(Accept());
+  EXPECT_EQ(photo.state, kPhotoWriteStart);
+  photo.UpdateState(PhotoInput{});
+  EXPECT_EQ(photo.state, kPhotoWrite);
+  photo.SaveStep();
+  EXPECT_EQ(photo.state, kPhotoWriteWait);
+  EXPECT_EQ(TheAlbum().photoCount, 1);
+  EXPECT_EQ(TheAlbum().storedCount, 1);
+  plat::clock::AdvanceMicroseconds(3100000);
+  photo.UpdateState(PhotoInput{});
+  EXPECT_EQ(photo.state, kPhotoSaved);
+  photo.UpdateState(Accept());
+  EXPECT_EQ(photo.state, kPhotoIdle);
+}
+
+TEST_F(PhotoModeTest, SaveLevelOneAloneIsFullAtFivePhotos) {
+  ThePhotoSettings().saveLevel1 = true;
+  TheAlbum().storedCount = 5;
+  Shot();
+  photo.UpdateState(Accept());
+  photo.UpdateState(PhotoInput{});
+  EXPECT_STREQ(photo.shownKey, "ALBUM_FULL");
+  ThePhotoSettings().saveLevel2 = true;
+  photo.UpdateState(PhotoInput{});
+  EXPECT_STREQ(photo.shownKey, "PHOTO_SAV");
+}
+
+TEST_F(PhotoModeTest, AFullGalleryEndsInAlbumFull) {
+  ASSERT_TRUE(CSaveGameMgr::CreateGallery(false));
+  const std::vector<uint8_t> bytes(100, 1);
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(CSaveGameMgr::AddPhoto(bytes.data(), bytes.size()));
+  photo.state = kPhotoWrite;
+  photo.SaveStep();
+  EXPECT_EQ(photo.state, kPhotoAlbumFull);
+  photo.UpdateState(Accept());
+  EXPECT_EQ(photo.state, kPhotoIdle);
+}
+
+TEST_F(PhotoModeTest, AShotOutsideFirstPersonIsDiscarded) {
+  photo.shutterRequested = true;
+  photo.TakePhoto();
+  EXPECT_EQ(photo.state, kPhotoIdle);
+  EXPECT_FALSE(photo.shutterRequested);
+  EXPECT_FALSE(photo.photoTaken);
+  photo.TakePhoto();
+  EXPECT_EQ(photo.state, kPhotoIdle) << "nothing without a request";
+}
+
+TEST_F(PhotoModeTest, ExitLeavesTheViewfinderAndTheFilter) {
+  photo.DrawViewfinder(1.0f);
+  EXPECT_TRUE(photo.viewfinderActive);
+  EXPECT_TRUE(ThePhotoSettings().colourFilterApplied);
+  photo.Exit();
+  EXPECT_FALSE(photo.viewfinderActive);
+  EXPECT_FALSE(ThePhotoSettings().colourFilterApplied);
+}
+
+}  // namespace

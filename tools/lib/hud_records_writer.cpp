@@ -1,0 +1,76 @@
+#include "tools/lib/hud_records_writer.h"
+
+#include <cstring>
+
+namespace {
+void I16(std::vector<uint8_t>& b, size_t at, int16_t v) {
+  b[at] = static_cast<uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+}
+void Colour(std::vector<uint8_t>& b, size_t at, const HudRecordColour& c) {
+  b[at] = c.r;
+  b[at + 1] = c.g;
+  b[at + 2] = c.b;
+  b[at + 3] = c.a;
+}
+// An 8-byte name field, cut to fit and zero-padded.
+void Name8(std::vector<uint8_t>& b, size_t at, const std::string& name) {
+  std::memcpy(&b[at], name.data(), name.size() < 8 ? name.size() : 8);
+}
+}  // namespace
+
+std::vector<uint8_t> BuildDetentionRecord(const DetentionRecordSpec& s) {
+  std::vector<uint8_t> b(40, 0);
+  Colour(b, 0, s.low);
+  Colour(b, 4, s.high);
+  I16(b, 8, s.x);
+  I16(b, 10, s.y);
+  I16(b, 12, s.inner);
+  I16(b, 14, s.outer);
+  I16(b, 16, s.startDegrees);
+  I16(b, 18, s.endDegrees);
+  I16(b, 20, s.segments);
+  Name8(b, 24, s.anchorH);
+  Name8(b, 32, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildMissionTimerRecord(const MissionTimerRecordSpec& s) {
+  std::vector<uint8_t> b(32, 0);
+  Colour(b, 0, s.colour);
+  I16(b, 4, s.x);
+  I16(b, 6, s.y);
+  I16(b, 8, s.width);
+  I16(b, 10, s.height);
+  I16(b, 12, s.kept);
+  I16(b, 14, s.segments);
+  Name8(b, 16, s.anchorH);
+  Name8(b, 24, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildMoneyRecord(const MoneyRecordSpec& s) {
+  std::vector<uint8_t> b(30, 0);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &s.rollSeconds, sizeof bits);
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  I16(b, 8, s.x);
+  I16(b, 10, s.y);
+  I16(b, 12, s.kept);
+  Name8(b, 14, s.anchorH);
+  Name8(b, 22, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildGenericCounterRecord(const GenericCounterRecordSpec& s) {
+  std::vector<uint8_t> b(36, 0);
+  I16(b, 0, s.textX);
+  I16(b, 2, s.textY);
+  for (int i = 0; i < 4; ++i) {
+    I16(b, 4 + 2 * i, s.rect1[i]);
+    I16(b, 12 + 2 * i, s.rect2[i]);
+  }
+  Name8(b, 20, s.anchorH);
+  Name8(b, 28, s.anchorV);
+  return b;
+}

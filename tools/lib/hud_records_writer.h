@@ -1,0 +1,42 @@
+#pragma once
+// Layout records of the HUD's meters and counters, for tests and the demo
+// tree: each spec holds the record's fields as the game reads them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HudRecordColour {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// "Detention", 40 bytes.
+struct DetentionRecordSpec {
+  HudRecordColour low{34, 93, 66, 255}, high{115, 32, 32, 255};
+  int16_t x = 0, y = 0, inner = 0, outer = 0, startDegrees = 0, endDegrees = 0, segments = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildDetentionRecord(const DetentionRecordSpec& spec);
+
+// "Mission_Timer", 32 bytes.
+struct MissionTimerRecordSpec {
+  HudRecordColour colour{235, 235, 235, 255};
+  int16_t x = 0, y = 0, width = 0, height = 0, kept = 0, segments = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildMissionTimerRecord(const MissionTimerRecordSpec& spec);
+
+// "Money", 30 bytes.
+struct MoneyRecordSpec {
+  float rollSeconds = 1.0f;
+  int16_t x = 0, y = 0, kept = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildMoneyRecord(const MoneyRecordSpec& spec);
+
+// "Generic_Counter", 36 bytes.
+struct GenericCounterRecordSpec {
+  int16_t textX = 0, textY = 0;
+  int16_t rect1[4] = {}, rect2[4] = {};
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildGenericCounterRecord(const GenericCounterRecordSpec& spec);
