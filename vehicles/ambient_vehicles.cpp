@@ -74,9 +74,13 @@ CVector PlayerPosition() {
 
 int32_t CurrentArea() { return GetCurrentArea(); }
 
+// An ambient driver goes with its car (a bike takes its rider along itself).
 void DeleteVehicle(CVehicle* v) {
+  CPed* driver = v->vehicleKind == kVehicleKindCar ? v->GetDriver() : nullptr;
+  if (driver && (driver->IsPlayer() || driver->createdBy != kPedCreatedAmbient)) driver = nullptr;
   CWorld::Remove(v);
   delete v;
+  if (driver) CWorld::RemoveAndDelete(driver);
 }
 
 }  // namespace

@@ -6,7 +6,17 @@
 
 #include <cstring>
 
+#include <vector>
+
 #include "app/core/frame_timer.h"
+#include "app/game_state.h"
+#include "platform/paths.h"
+#include "platform/paths_control.h"
+#include "story/save/save_block.h"
+#include "story/save/save_block_file.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/temp_data_root.h"
+#include "vehicles/vehicle_provider.h"
 
 namespace {
 
@@ -109,6 +119,43 @@ TEST_F(GarageTest, AGarageWithoutItsDoorStaysClosedAndASwitchedOffOneClosesWitho
   EXPECT_EQ(g.state, kGarageClosed);
   EXPECT_EQ(g.doorTimer, 0.0f);
   EXPECT_EQ(CGarageManager::GetStoredModel(0), 12);
+}
+
+}  // namespace
+
+namespace {
+
+class GarageSaveFileTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::SetSaveFolder(root_ + "/saves");
+  }
+  void TearDown() override {
+    plat::SetSaveFolder("");
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+  ScopedProvider<VehicleService, VehicleProvider> vehicles_;
+};
+
+TEST_F(GarageSaveFileTest, TheStoredModelsComeBackFromASlotFile) {
+  CGarageManager::SetStoredVehicle(0, 605);
+  std::vector<uint8_t> block(kSaveBlockSize);
+  ComposeSaveBlock(block.data());
+  const uint8_t* section = block.data() + 1284;
+  const uint8_t expected[24] = {1,    0, 0, 0, 40,   0,    0,    0,    2, 0, 0, 0,
+                                0x5d, 2, 0, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(section, expected, sizeof expected), 0);
+  ASSERT_TRUE(WriteSaveBlockFile("ZelkoFile1", block.data()));
+  CGarageManager::Reset();
+  EXPECT_EQ(CGarageManager::GetStoredModel(0), -1);
+  std::vector<uint8_t> loaded(kSaveBlockSize);
+  ASSERT_TRUE(ReadSaveBlockFile("ZelkoFile1", loaded.data()));
+  ASSERT_TRUE(DistributeSaveBlock(loaded.data()));
+  EXPECT_EQ(CGarageManager::GetStoredModel(0), 605);
+  EXPECT_EQ(CGarageManager::GetStoredModel(1), -1);
 }
 
 }  // namespace
