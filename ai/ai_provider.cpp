@@ -292,6 +292,20 @@ bool AIProvider::RoadNodeRecord(int32_t node, RoadNodeFacts& out) {
   return true;
 }
 
+bool AIProvider::FindTrafficSpawnPoint(const CVector& centre, const CVector& view, float radius,
+                                       float cone, int32_t& a, int32_t& b, CVector& point,
+                                       float& fraction) {
+  CPathNode* na = nullptr;
+  CPathNode* nb = nullptr;
+  if (!CPathNetwork::FindRoadSpawnPoint(centre, view, radius, cone, true, &point, &na, &nb,
+                                        &fraction, false, false) ||
+      !na || !nb)
+    return false;
+  a = static_cast<int32_t>(na - CPathNetwork::Node(0));
+  b = static_cast<int32_t>(nb - CPathNetwork::Node(0));
+  return true;
+}
+
 bool AIProvider::RoadLinkRecord(int32_t link, RoadLinkFacts& out) {
   const CRoadLinkInfo* l = CPathNetwork::RoadLink(link);
   if (!l) return false;
@@ -414,6 +428,25 @@ void AIProvider::UnloadAreaPaths(uint8_t tag, bool allOwners) {
 bool AIProvider::PathExists(int32_t path) {
   PathManager* m = PathManager::Get();
   return m && path > 0 && m->GetPath(path) != nullptr;
+}
+
+float AIProvider::PopulationCreationRadius() {
+  return CPopulationManager::Exists() ? CPopulationManager::Distance(kSpawnMaxInView) : 0.0f;
+}
+
+int32_t AIProvider::ManagedPathPointCount(int32_t path) {
+  PathManager* m = PathManager::Get();
+  const Path* p = m && path > 0 ? m->GetPath(path) : nullptr;
+  return p ? p->GetNumPoints() : -1;
+}
+
+bool AIProvider::ManagedPathPoint(int32_t path, int32_t index, CVector& out) {
+  PathManager* m = PathManager::Get();
+  const Path* p = m && path > 0 ? m->GetPath(path) : nullptr;
+  const PathPoint* point = p ? p->GetPoint(index) : nullptr;
+  if (!point) return false;
+  out = point->position;
+  return true;
 }
 
 void AIProvider::ProcessPaths() { PathFollowManager::Get().Update(); }

@@ -44,6 +44,11 @@ class AIProvider : public AIService {
   bool LoadAreaPaths(Archive& archive, int32_t count) override;
   void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
   bool PathExists(int32_t path) override;
+  int32_t ManagedPathPointCount(int32_t path) override;
+  float PopulationCreationRadius() override;
+  bool FindTrafficSpawnPoint(const CVector& centre, const CVector& view, float radius, float cone,
+                             int32_t& a, int32_t& b, CVector& point, float& fraction) override;
+  bool ManagedPathPoint(int32_t path, int32_t index, CVector& out) override;
   // The conditions and the points of interest ask of the ped groups:
   bool HasPedGroup(CPed* ped) override;
   int32_t GroupMemberCount(CPed* ped) override;

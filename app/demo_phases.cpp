@@ -15,6 +15,7 @@
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
+#include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
 #include "app/headless_run.h"
@@ -50,6 +51,8 @@ constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
 // the standing player.
 constexpr uint32_t kWorldViewFrames = 60;
+// Cars and a bike appear on the road loop ahead and drive it; one is sent to the yard.
+constexpr uint32_t kTrafficFrames = 300;
 // The player walks east past the tower with blips on it and the shed.
 constexpr uint32_t kRadarFrames = 60;
 // The full-screen map, then back to play.
@@ -73,7 +76,8 @@ constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
 constexpr uint32_t kCarFirst = kBikeFirst + kBikeFrames;
 constexpr uint32_t kPedCyclesFirst = kCarFirst + kCarFrames;
 constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
-constexpr uint32_t kRadarFirst = kWorldViewFirst + kWorldViewFrames;
+constexpr uint32_t kTrafficFirst = kWorldViewFirst + kWorldViewFrames;
+constexpr uint32_t kRadarFirst = kTrafficFirst + kTrafficFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
@@ -153,6 +157,9 @@ const DemoPhaseRow kTimeline[] = {
     // to the yard and stands, the follow camera behind it, the buildings in
     // view drawn with the world's effect.
     {"world-view", kWorldViewFirst, kWorldViewFrames, StepWorldView},
+    // Ambient traffic on the road loop ahead of the standing player; one car is sent to the
+    // yard halfway through.
+    {"traffic", kTrafficFirst, kTrafficFrames, StepDemoTraffic},
     // Blips on the tower and the shed; the player walks east under the
     // radar's orange tiles.
     {"radar", kRadarFirst, kRadarFrames, StepDemoRadar},
@@ -269,6 +276,7 @@ void InstallDemoPhases() {
     ResetDemoBikeState();
     ResetDemoCarState();
     ResetDemoEffectsState();
+    ResetDemoTrafficState();
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
+#include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
@@ -30,6 +31,17 @@ void DemoAIProvider::StepObjectives(CPed* ped) {
   }
   ServeDemoYardWalk(ped);
 }
+
+bool DemoAIProvider::TrafficDriversAllowed() { return DemoTrafficDriversAllowed(); }
+int32_t DemoAIProvider::RequestTrafficVehicleModel(int32_t candidate) {
+  return DemoTrafficVehicleModel(candidate);
+}
+// The drivers have no body of their own: any model will do.
+int32_t DemoAIProvider::ChooseDriverModel(int32_t, int32_t) { return 0; }
+CPed* DemoAIProvider::CreateTrafficDriver(int32_t faction, int32_t) {
+  return MakeDemoTrafficDriver(faction);
+}
+CPed* DemoAIProvider::CreateBikeRider(const CVector&, int32_t) { return MakeDemoTrafficDriver(9); }
 
 // Area transitions ask: the move goes through the frame's move request, and
 // the demo's walker follows it.

@@ -25,6 +25,12 @@ class DemoPedProvider : public PedProvider {
 class DemoAIProvider : public AIProvider {
  public:
   void StepObjectives(CPed* ped) override;
+  // The traffic row stands in for the population's drivers (app/demo_traffic).
+  bool TrafficDriversAllowed() override;
+  int32_t RequestTrafficVehicleModel(int32_t candidate) override;
+  int32_t ChooseDriverModel(int32_t faction, int32_t modelClass) override;
+  CPed* CreateTrafficDriver(int32_t faction, int32_t model) override;
+  CPed* CreateBikeRider(const CVector& at, int32_t bikeModel) override;
 };
 
 // Area transitions' fades on the camera manager, until the camera takes them

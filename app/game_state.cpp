@@ -75,6 +75,7 @@
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
+#include "vehicles/ambient_vehicles.h"
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle.h"
 
@@ -193,6 +194,7 @@ const GameStateEntry kEntries[] = {
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"handling table", ResetHandlingManager, nullptr},
     {"vehicles", nullptr, CVehicle::HashState},
+    {"traffic, generators and garages", ResetTrafficState, HashTrafficState},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},

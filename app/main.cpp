@@ -18,6 +18,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
+#include "app/demo_traffic.h"
 #include "camera/camera_manager.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
@@ -408,6 +409,9 @@ int main(int argc, char** argv) {
                   static_cast<double>(drive.healthLost));
   else
     SUMMARY_FIELD(" drive=none");
+  const DemoTrafficSummary traffic = DemoTrafficCounts();
+  SUMMARY_FIELD(" traffic=%" PRId32 "/%" PRId32 "/%" PRIu32, traffic.created, traffic.alive,
+                traffic.links);
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
   SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),

@@ -346,6 +346,41 @@ class AIService {
   // Whether the path manager has a path of this index.
   virtual bool PathExists(int32_t /*path*/) { return false; }
 
+  // The vehicles' autopilot asks, of the path manager and the drivers:
+  // A managed path's number of points (-1 when the path does not exist) and one point.
+  virtual int32_t ManagedPathPointCount(int32_t /*path*/) { return -1; }
+  virtual bool ManagedPathPoint(int32_t /*path*/, int32_t /*index*/, CVector& /*out*/) {
+    return false;
+  }
+  // The driver is told to leave the vehicle it drives.
+  virtual void TellDriverToLeaveVehicle(CPed* /*driver*/, CEntity* /*vehicle*/) {}
+
+  // Ambient traffic asks, of the road network and the population:
+  // Two adjacent road nodes a and b whose link crosses the circle round `centre` within the cone
+  // about the flat viewing direction, the point where it does and its fraction from a; false
+  // for none (switched-off nodes are never used).
+  virtual bool FindTrafficSpawnPoint(const CVector& /*centre*/, const CVector& /*view*/,
+                                     float /*radius*/, float /*cone*/, int32_t& /*a*/,
+                                     int32_t& /*b*/, CVector& /*point*/, float& /*fraction*/) {
+    return false;
+  }
+  // Ped production is not stopped and the population may create a ped.
+  virtual bool TrafficDriversAllowed() { return false; }
+  // The population's one pending vehicle model: the model once it is loaded, else -1.
+  virtual int32_t RequestTrafficVehicleModel(int32_t /*candidate*/) { return -1; }
+  // A driver model of the faction and model class (1 any car, 2 a town car); -1 none.
+  virtual int32_t ChooseDriverModel(int32_t /*faction*/, int32_t /*modelClass*/) { return -1; }
+  // An ambient ped of the faction and model made for driving; null when none can be made.
+  virtual CPed* CreateTrafficDriver(int32_t /*faction*/, int32_t /*model*/) { return nullptr; }
+  // A rider made for a bike of the model at the point; null when none can be made.
+  virtual CPed* CreateBikeRider(const CVector& /*at*/, int32_t /*bikeModel*/) { return nullptr; }
+  // The driver is busy out of its vehicle (its vehicle must stay).
+  virtual bool IsDriverEngaged(CPed* /*driver*/) { return false; }
+  // The car generators ask: how far from the player the population creates (0 without it).
+  virtual float PopulationCreationRadius() { return 0.0f; }
+  // The AI attribute set's multiplier of the BIKE count while the player rides a bike.
+  virtual float BikeTrafficMultiplier() { return 1.0f; }
+
   // The ped commands ask, of the population:
   // A model of the faction's list with the manager's choice (gender 0 any, 1 male, 2 female;
   // stats type 5 any); -1 for none.

@@ -207,6 +207,14 @@ class GameplayService {
   // The script a pickup belongs to.
   virtual void SetPickupOwner(int32_t /*handle*/, int32_t /*scriptId*/) {}
   virtual void DeletePickup(int32_t /*handle*/) {}
+
+  // The vehicles' autopilot asks, of the stop signs:
+  // The vehicle has just entered a stop-sign zone it had not stopped at (the zone starts its
+  // wait); false without stop signs.
+  virtual bool StopSignCheckVehicle(CEntity* /*vehicle*/) { return false; }
+  // Ambient traffic asks, of the school rules and the crime tracker: the ped being pursued now;
+  // null for none.
+  virtual CPed* PursuedPed() { return nullptr; }
 };
 
 namespace svc {

@@ -9,6 +9,8 @@
 using HashID = uint32_t;
 
 class CVector;
+class Archive;
+class IArchivable;
 struct RwCamera;
 class CMatrix;
 class CRect;

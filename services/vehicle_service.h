@@ -39,6 +39,10 @@ class VehicleService {
   // The shell asks, from start-up to shut-down and each frame:
   virtual void InitialiseHandling() {}
   virtual void CreateAreaAmbientVehiclePool() {}
+  // The triggers' load asks: a trigger's "AMBIENTVEHICLEDATA" block read into a group of the
+  // ambient-vehicle pool (null: none, the block left unread), and the group handed back.
+  virtual IArchivable* ReadTriggerAmbientVehicles(Archive& /*archive*/) { return nullptr; }
+  virtual void FreeTriggerAmbientVehicles(IArchivable* /*group*/) {}
   virtual void InitialiseAmbientVehicles() {}
   virtual void ReInitialiseAmbientVehicles() {}
   virtual void ShutdownAmbientVehicles() {}
@@ -47,6 +51,10 @@ class VehicleService {
   virtual void UpdateCarGenerators() {}
   virtual void ResetGarages() {}
   virtual void UpdateGarages() {}
+  // The save block asks: the "GarageSaveData" section (40 bytes) written whole, and read back
+  // (a section that fails its checks restores nothing).
+  virtual void WriteGarageSaveData(uint8_t* /*section*/) {}
+  virtual void ReadGarageSaveData(const uint8_t* /*section*/) {}
 
   // The world's process and its sweeps ask:
   // What becomes of a vehicle fallen through the world: 1 rescued to a road node, 2 removed

@@ -300,6 +300,14 @@ check pedpop-garbage 0 "$SUMMARY"
 fresh pedpop-huge
 head -c 2000000 /dev/zero | tr '\0' '7' > "$ROOT/Config/Dat/PedPop.dat"
 check pedpop-huge 0 "population: PedPop.dat is larger than 1048576 bytes; read as empty"
+# The vehicle population file: an area name past 23 characters is refused with one line and the
+# game runs on; a file past 1 MiB reads as empty.
+fresh vehpop-long-name
+printf 'Main_Map_And_A_Name_Far_Too_Long\r\n1 1 0 0\r\n' > "$ROOT/Config/Dat/VehPop.dat"
+check vehpop-long-name 0 "VehPop.dat: an area name of 32 characters is refused"
+fresh vehpop-huge
+head -c 2000000 /dev/zero | tr '\0' '7' > "$ROOT/Config/Dat/VehPop.dat"
+check vehpop-huge 0 "ambient vehicles: VehPop.dat is larger than 1048576 bytes; read as empty"
 # A texture dictionary cut short: refused with one line, the game runs on.
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"

@@ -192,6 +192,7 @@ class CAutomobile : public CVehicle {
   // The pedals from the accelerate and brake controls at a forward speed.
   void SetPedals(float accelerate, float brake, float forwardSpeed);
   void SetSteerAngle(float target) override;
+  void SetHandbrake(bool on) override { handbrake = on ? 1 : 0; }
   void ApplyAIControls(float steer, float speed, float unused) override;
   void ProcessSlide();
 

@@ -47,6 +47,10 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
   if (status == kStatusAIRoads) {
     SetFlag(kEfNoRest, false);
     SetFlag(kEfCollisionDone, true);
+    if (autopilot.order == kOrderPathOnce || autopilot.order == kOrderPathLoop)
+      autopilot.FollowPathSimple(this);
+    else
+      autopilot.FollowRoadSimple(this);
     UpdateSectorLists();
   } else if (status == kStatusAbandoned) {
     moveSpeed = CVector();

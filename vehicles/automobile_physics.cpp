@@ -81,6 +81,7 @@ void CAutomobile::ProcessControl() {
   flags2 &= static_cast<uint8_t>(~kVehFlags2OnEntity);
   burnout = 0;
   skipPedScan = 0;
+  scannedThisFrame = 0;
   softDragApplied = 0;
   UpdateAreaFreeze();
   if (flags3 & kVehFlags3Frozen) return;
@@ -105,6 +106,7 @@ void CAutomobile::ProcessControl() {
       break;
     case kStatusAIRoads: {
       // Along the road network without physics: the wheels only turn.
+      autopilot.UpdateOrder(this);
       CPhysical::ProcessControl();
       wheelsOnGround = drivenWheelsOnGround = 4;
       const CVector& f = GetMatrix().forward;
@@ -116,6 +118,8 @@ void CAutomobile::ProcessControl() {
       return;
     }
     case kStatusAISteered:
+      autopilot.UpdateOrder(this);
+      autopilot.ProcessControlInputs(this);
       UpdateAutoHorn();
       ApplySoftGroundDrag(false);
       break;
@@ -264,6 +268,7 @@ void CAutomobile::ProcessControl() {
   }
 
   flags2 &= static_cast<uint8_t>(~kVehFlags2Touched);
+  if (!skipPedScan && !scannedThisFrame) ScanPedsForPhysicsVehicle(this);
   KeepInsideWorld();
 
   if (physFlagsB & kPhysBFixed) {

@@ -183,6 +183,7 @@ class CBike : public CVehicle {
   void ProcessControl() override;
   void ProcessControlInputs() override;
   void SetSteerAngle(float target) override;
+  void SetHandbrake(bool on) override { handbrake = on ? 1 : 0; }
   void Pedal(float amount);
   void UpdateSprint(float dt, uint32_t now, bool aiGain);
   float GetSteerLock();

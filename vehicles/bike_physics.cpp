@@ -152,7 +152,9 @@ bool CBike::ProcessStatus() {
       break;
     case kStatusAIRoads:
       // Along the road network without physics: the wheels only turn.
+      autopilot.UpdateOrder(this);
       SteerTowardsTarget();
+      autopilot.FollowRoadSimple(this);
       groundedWheels = 2;
       rearGrounded = 1;
       for (float& a : wheelAngle)
@@ -163,6 +165,7 @@ bool CBike::ProcessStatus() {
     case kStatusAISteered:
       bikeFlags = static_cast<uint8_t>((bikeFlags & ~(kBikeMounting | kBikeControlled)) |
                                        kBikePhysics | (IsSeatOccupied(0) ? kBikeControlled : 0));
+      autopilot.UpdateOrder(this);
       SteerTowardsTarget();
       break;
     case kStatusAbandoned:
@@ -311,6 +314,8 @@ void CBike::ProcessControl() {
     turnSpeed = CVector();
   }
   flags2 &= static_cast<uint8_t>(~kVehFlags2Touched);
+  if (!(flags1 & kVehFlags1PhysicsDone) && !scannedThisFrame) ScanPedsForPhysicsVehicle(this);
+  scannedThisFrame = 0;
   gasPedal = brakePedal = 0.0f;
 }
 

@@ -216,7 +216,15 @@ void CRoadDriver::Reseed(const CVehicle* vehicle) const {
   if (vehicle && vehicle->randomSeed != 0) plat::CSRand(vehicle->randomSeed);
 }
 
+namespace {
+uint32_t g_linksPassed = 0;
+}  // namespace
+
+uint32_t RoadLinksPassed() { return g_linksPassed; }
+void ResetRoadLinksPassed() { g_linksPassed = 0; }
+
 void CRoadDriver::Shift() {
+  ++g_linksPassed;
   prevNode = currentNode;
   currentNode = nextNode;
   // The overrun of the curve just ended carries into the next.

@@ -29,6 +29,22 @@ constexpr int32_t kTurnStraight = 1;
 constexpr int32_t kTurnRight = 2;
 constexpr int32_t kTurnLeft = 4;
 
+// What one control step of the autopilot asks of the pedals, the steering and the handbrake.
+struct AutopilotControls {
+  float steer = 0.0f;
+  float gas = 0.0f;
+  float brake = 0.0f;
+  bool handbrake = false;
+};
+
+// Orders the script commands, the crime tracker and the traffic give.
+constexpr int32_t kOrderStopped = 0;
+constexpr int32_t kOrderCruise = 1;
+constexpr int32_t kOrderGoToCoords = 8;
+constexpr int32_t kOrderGoStraightToCoords = 9;
+constexpr int32_t kOrderPathOnce = 22;
+constexpr int32_t kOrderPathLoop = 23;
+
 struct CRoadDriver {
   int32_t currentNode = 0;
   int32_t nextNode = 0;
@@ -48,7 +64,7 @@ struct CRoadDriver {
   int8_t currentLane = 0;  // 0 next to the median
   int8_t nextLane = 0;
   int8_t drivingManner = 0;
-  int8_t order = 0;
+  int32_t order = 0;
   int8_t manoeuvre = 0;
   uint32_t manoeuvreEnd = 0;
   float speed = 10.0f;  // units a second
@@ -65,6 +81,7 @@ struct CRoadDriver {
   CEntity* targetReference = nullptr;  // safe reference
   int32_t pathId = -1;
   int32_t pathPoint = -1;
+  float followDistance = 0.0f;
 
   explicit CRoadDriver(uint32_t now = 0) : lastMoved(now), lastStuckCheck(now) {}
 
@@ -105,6 +122,38 @@ struct CRoadDriver {
   void PlaceOnLink(CVehicle* vehicle, float fraction, float height, bool useHeight);
   void PopRouteNode();
 
+  // --- Speed and movement without physics (status 2) ---
+  void FollowRoadSimple(CVehicle* vehicle);
+  void UpdateSpeed(CVehicle* vehicle);
+  float GetDesiredSpeed(CVehicle* vehicle);
+
+  // --- Controls under physics (status 3) ---
+  void ProcessControlInputs(CVehicle* vehicle);
+  void ComputeControls(CVehicle* vehicle, AutopilotControls& c);
+  void FollowRoadPhysics(CVehicle* vehicle, AutopilotControls& c);
+  void WaitForTarget(CVehicle* vehicle, float x, float y, AutopilotControls& c);
+  void EscortPlayer(CVehicle* vehicle, AutopilotControls& c);
+  float AvoidObstacleHeading(CVehicle* vehicle, CEntity* avoid, float desired, float current);
+
+  // --- Orders ---
+  uint32_t GetArriveDistance() const { return static_cast<uint32_t>(arriveDistance) + 5u; }
+  void UpdateOrder(CVehicle* vehicle);
+  // The horizontal distance from the vehicle to the point.
+  float GoToCoords(CVehicle* vehicle, const CVector& point);
+  float GoToCoordsAndPark(CVehicle* vehicle, const CVector& point);
+  void FollowEntity(CVehicle* vehicle, CEntity* entity, float distance, float cruise);
+  void PursueEntity(CVehicle* vehicle, CEntity* entity, float distance, float cruise);
+
+  // --- Managed paths ---
+  void StartPath(int32_t id, bool begin, bool loop);
+  void FollowPathSimple(CVehicle* vehicle);
+  void FollowPathPhysics(CVehicle* vehicle, AutopilotControls& c);
+  bool AdvancePathPoint();
+  void GetPathPoint(CVector& out) const;
+  void GetPrevPathPoint(CVector& out) const;
+  void GetPrevPathSegmentDirection(float& x, float& y) const;
+  void GetNextPathSegmentDirection(float& x, float& y) const;
+
   // The record's state for the game's state hash.
   uint64_t Hash(uint64_t h, uint64_t (*mix)(uint64_t, const void*, size_t)) const;
 
@@ -125,3 +174,36 @@ void CurvePointAndVelocity(const CVector& a, const CVector& b, const CVector& di
 float ClampSpawnFraction(float fraction, float linkLength, float modelLength);
 // Straight (1), right (2) or left (4) from p through j to c; 0 when a leg has no length.
 int32_t ClassifyTurn(const CVector& p, const CVector& j, const CVector& c);
+
+// --- The autopilot's free helpers ---
+// Stands the vehicle on the ground with a 3-unit wheelbase, its front at `target`; the entity
+// under a line probe, if any, in `hit`.
+void PlaceAlongCurve(CVehicle* vehicle, const CVector& target, CEntity** hit);
+// Earliest parameter in [0, 1] at which a corner of a's rectangle enters b's when a moves by
+// `rel`; 2 when a's centre is already inside b's, 1 when nothing enters.
+float SweptBoxHitTime(const CVehicle* a, const CVehicle* b, float relX, float relY,
+                      const CVector& aForward, const CVector& bForward);
+void LimitSpeedForVehicleAhead(CVehicle* other, CVehicle* vehicle, float& limit, float cruise);
+// The speed limit for the vehicles and the peds inside the box; both scans visit an entity once.
+void ScanVehiclesAhead(CVehicle* vehicle, float minX, float minY, float maxX, float maxY,
+                       float& limit, float cruise);
+void ScanPedsAhead(CVehicle* vehicle, float minX, float minY, float maxX, float maxY, float& limit,
+                   float cruise);
+void ScanPedsForPhysicsVehicle(CVehicle* vehicle);
+void SteerTowardsPoint(CVehicle* vehicle, CEntity* avoid, float x, float y, AutopilotControls& c);
+void SteerAlongVelocity(CVehicle* vehicle, float x, float y, float vx, float vy,
+                        AutopilotControls& c);
+float SteerSpeedFactor(float angle, float inner, float outer, float floor);
+// Whether the model is one of the four underwater set pieces that vehicles must not drive onto.
+bool IsUnderwaterSetModel(int32_t model);
+// The attribute set's stall limit and time, look-ahead factor and dodge speed.
+struct TrafficTuning {
+  int32_t stalledLimit = 2;
+  int32_t stallTimeMs = 5000;
+  float lookAhead = 8.0f;
+  float dodgeSpeed = 0.17f;
+};
+const TrafficTuning& GetTrafficTuning();
+// Road links every autopilot has passed since the start (for the run's summary), and its reset.
+uint32_t RoadLinksPassed();
+void ResetRoadLinksPassed();

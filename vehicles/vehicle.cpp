@@ -1,4 +1,5 @@
 #include "vehicles/vehicle.h"
+#include "vehicles/ambient_vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,7 @@ CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
 }
 
 CVehicle::~CVehicle() {
+  if (modelIndex >= 0) CAmbientVehicles::OnVehicleDestroyed(modelIndex, createdBy);
   if (IsInSectors()) CWorld::Remove(this);
   // The occupants lose their vehicle with it.
   for (VehicleSeat& s : seats) {
@@ -201,11 +203,33 @@ void CVehicle::SetStatus(uint8_t status) {
 }
 
 void CVehicle::SetModelIndex(int32_t index, bool create) {
+  if (modelIndex >= 0) CAmbientVehicles::OnVehicleDestroyed(modelIndex, createdBy);
   CEntity::SetModelIndex(index, create);
+  CAmbientVehicles::OnVehicleModelSet(modelIndex, createdBy);
   variations[0] = variations[1] = 255;
 }
 
-void CVehicle::SetCreatedBy(uint8_t kind) { createdBy = kind; }
+void CVehicle::SetCreatedBy(uint8_t kind) {
+  const bool was = createdBy == kCreatedByAmbient || createdBy == kCreatedByParked;
+  const bool is = kind == kCreatedByAmbient || kind == kCreatedByParked;
+  createdBy = kind;
+  if (was == is || modelIndex < 0) return;
+  if (is)
+    CAmbientVehicles::OnBecameAmbient(modelIndex);
+  else
+    CAmbientVehicles::OnLeftAmbient(modelIndex);
+}
+
+void CVehicle::FollowPath(int32_t path, bool begin, bool loop) {
+  if (begin) {
+    SetStatus(kStatusAIRoads);
+    autopilot.SetSpeed(static_cast<float>(autopilot.cruiseSpeed));
+    autopilot.manoeuvre = 0;
+  } else {
+    SetStatus(kStatusAISteered);
+  }
+  autopilot.StartPath(path, begin, loop);
+}
 
 bool CVehicle::IsRemovable() const {
   for (const VehicleSeat& s : seats)
@@ -216,12 +240,16 @@ bool CVehicle::IsRemovable() const {
 
 // --- Per-frame helpers -------------------------------------------------------------------------
 
-void CVehicle::UpdateFade() {
-  int32_t alpha = 255;
+int32_t CVehicle::GetModelAlpha() const {
   if (rwObject && rwObject->type == RwObjectType::Clump)
-    alpha = static_cast<RwClumpModel*>(rwObject)->alpha;
-  else if (rwObject && rwObject->type == RwObjectType::Atomic)
-    alpha = static_cast<RwMeshInstance*>(rwObject)->alpha;
+    return static_cast<RwClumpModel*>(rwObject)->alpha;
+  if (rwObject && rwObject->type == RwObjectType::Atomic)
+    return static_cast<RwMeshInstance*>(rwObject)->alpha;
+  return 255;
+}
+
+void CVehicle::UpdateFade() {
+  int32_t alpha = GetModelAlpha();
   const int32_t before = alpha;
   if (flags1 & kVehFlags1FadingOut) {
     alpha = alpha > 16 ? alpha - 16 : 0;

@@ -101,6 +101,13 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   uint8_t inDeepWater = 0;
   uint8_t halfSubmerged = 0;
   uint8_t inWater = 0;
+  // The autopilot's ground heights under the front and the rear (kept between frames), its
+  // scan of this frame, and the driver leaving once a drive-to order arrives.
+  float groundHeights[2] = {};
+  uint8_t scannedThisFrame = 0;
+  uint8_t parkOnArrival = 0;
+  // Ambient traffic deletes the vehicle as soon as the camera no longer sees it.
+  uint8_t removeWhenUnseen = 0;
 
   CVehicle(int32_t modelIndex, uint8_t createdByKind);
   ~CVehicle() override;
@@ -138,6 +145,7 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   virtual float GetHeightAboveRoad() const;
   virtual void SoundHorn() {}
   virtual void SetSteerAngle(float angle) { steerAngle = angle; }
+  virtual void SetHandbrake(bool /*on*/) {}
   virtual float GetSmashStrength() const { return 250.0f; }
   virtual void AttachRider(int32_t pedSocket, int32_t vehicleSocket);
   virtual void ApplyAIControls(float steer, float speed, float unused) = 0;
@@ -158,9 +166,13 @@ class CVehicle : public CPhysical, public VehicleSeatList {
                           const CVector& velocity);
 
   void ResetState();
+  // Onto a managed path: without physics from its second point when `begin`, else steered.
+  void FollowPath(int32_t path, bool begin, bool loop);
   void SetCreatedBy(uint8_t kind);
   bool IsRemovable() const;
   void UpdateFade();
+  // The alpha of the vehicle's render object (255 without one).
+  int32_t GetModelAlpha() const;
   void UpdateAreaFreeze();
   void SetNISMode(bool on);
   CVector GetDriverIntentDirection() const;

@@ -1,13 +1,18 @@
 #include "vehicles/vehicle_provider.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/controller/controller_tracks.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
 #include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
+#include "vehicles/ambient_vehicles.h"
 #include "vehicles/bike.h"
+#include "vehicles/garage_manager.h"
 #include "vehicles/handling_manager.h"
+#include "vehicles/vehicle_generators.h"
 #include "vehicles/vehicle.h"
+#include "weapons/view_cone_search.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -221,4 +226,48 @@ bool VehicleProvider::PlayerVehicle(PlayerVehicleState* out) {
 bool VehicleProvider::IsPlayerVehicle(int32_t handle) {
   const CEntity* v = CPools::GetVehicleByHandle(handle);
   return v && v == FindPlayerVehicle();
+}
+
+bool VehicleProvider::StalledAutopilot(CPed* ped, IdleAutopilot& out) {
+  if (!ped || !ped->IsInVehicle() || !ped->vehicle || !ped->vehicle->IsVehicle()) return false;
+  auto* v = static_cast<CVehicle*>(ped->vehicle);
+  out.mode = &v->autopilot.order;
+  out.gasPedal = &v->gasPedal;
+  // The cruise speed and the manoeuvre are single bytes of the record.
+  out.cruiseSpeedByte = reinterpret_cast<uint8_t*>(&v->autopilot.cruiseSpeed);
+  out.autopilotState = reinterpret_cast<uint8_t*>(&v->autopilot.manoeuvre);
+  return true;
+}
+
+CEntity* VehicleProvider::FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass,
+                                             bool emptyOnly, bool wideSearch) {
+  return ::FindNearestVehicle(ped, radius, vehicleClass, emptyOnly, wideSearch);
+}
+
+void VehicleProvider::CreateAreaAmbientVehiclePool() { ResetAreaAmbientVehiclePool(); }
+void VehicleProvider::InitialiseAmbientVehicles() { CAmbientVehicles::Initialise(); }
+void VehicleProvider::ReInitialiseAmbientVehicles() { CAmbientVehicles::ReInitialise(); }
+void VehicleProvider::ShutdownAmbientVehicles() { CAmbientVehicles::Shutdown(); }
+
+void VehicleProvider::UpdateAmbientVehicles() {
+  if (CAmbientVehicles* m = CAmbientVehicles::Get()) m->Update();
+}
+
+IArchivable* VehicleProvider::ReadTriggerAmbientVehicles(Archive& archive) {
+  return ReadTriggerAmbientVehicleData(archive);
+}
+
+void VehicleProvider::FreeTriggerAmbientVehicles(IArchivable* group) {
+  FreeAreaAmbientVehicleInfo(static_cast<CAreaAmbientVehicleInfo*>(group));
+}
+
+void VehicleProvider::ResetCarGenerators() { CVehicleGeneratorList::Init(); }
+void VehicleProvider::UpdateCarGenerators() { CVehicleGeneratorList::Update(); }
+void VehicleProvider::ResetGarages() { CGarageManager::Reset(); }
+void VehicleProvider::UpdateGarages() { CGarageManager::Update(); }
+void VehicleProvider::WriteGarageSaveData(uint8_t* section) {
+  CGarageManager::WriteSaveData(section);
+}
+void VehicleProvider::ReadGarageSaveData(const uint8_t* section) {
+  CGarageManager::ReadSaveData(section);
 }

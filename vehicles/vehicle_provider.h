@@ -4,8 +4,23 @@
 
 class VehicleProvider : public VehicleService {
  public:
-  // The shell's start-up asks:
+  // The shell's start-up, frame and shutdown ask:
   void InitialiseHandling() override;
+  void CreateAreaAmbientVehiclePool() override;
+  void InitialiseAmbientVehicles() override;
+  void ReInitialiseAmbientVehicles() override;
+  void ShutdownAmbientVehicles() override;
+  void UpdateAmbientVehicles() override;
+  void ResetCarGenerators() override;
+  void UpdateCarGenerators() override;
+  void ResetGarages() override;
+  void UpdateGarages() override;
+  // The save block asks:
+  void WriteGarageSaveData(uint8_t* section) override;
+  void ReadGarageSaveData(const uint8_t* section) override;
+  // The triggers' load asks:
+  IArchivable* ReadTriggerAmbientVehicles(Archive& archive) override;
+  void FreeTriggerAmbientVehicles(IArchivable* group) override;
   // The model definitions ask:
   int32_t FindHandlingId(const char* name) override;
   // The world's entities, queries and doors ask:
@@ -42,6 +57,11 @@ class VehicleProvider : public VehicleService {
   void PutOnBike(CPed* ped, CEntity* bike) override;
   // The player slot asks:
   bool PlayerVehicle(PlayerVehicleState* out) override;
+  // The idle track asks:
+  bool StalledAutopilot(CPed* ped, IdleAutopilot& out) override;
+  // The vehicle search conditions and the ped movement commands ask:
+  CEntity* FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
+                              bool wideSearch) override;
   // The script host asks:
   bool IsPlayerVehicle(int32_t handle) override;
 };

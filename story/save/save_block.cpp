@@ -16,6 +16,7 @@
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
+#include "services/vehicle_service.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/upgrades_save.h"
 #include "story/schedule/school_period_schedule.h"
@@ -131,7 +132,7 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveGarages,   kSaveClothing,
+constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveClothing,
                                                kSaveStats,   kSaveMinigames, kSaveBulletinBoard};
 
 // The check order: the first five sections, the missions, then the rest.
@@ -182,6 +183,9 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
   WritePlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
+  // The garages' section is theirs whole; without them it keeps its header.
+  WriteHeader(block, kSaveGarages);
+  svc::Vehicles().WriteGarageSaveData(block + Layout(kSaveGarages).offset);
   CMissionMgr::WriteSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::WriteSaveData(block + Layout(kSaveCollectibles).offset);
   CDoorManager::WriteSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
@@ -250,6 +254,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadGameStateSection(block);
   ReadScriptDataSection(block);
   ReadPlayerItemsSaveSection(block + Layout(kSaveItems).offset);
+  svc::Vehicles().ReadGarageSaveData(block + Layout(kSaveGarages).offset);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);
   CDoorManager::ReadSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);

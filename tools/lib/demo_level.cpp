@@ -139,12 +139,14 @@ bool BuildDemoLevel(const std::string& root) {
   bike.index = kBikeModel, bike.name = "bike", bike.txd = "demo_box", bike.type = "bike";
   bike.handling = "BMXRACE", bike.gameName = "BIKE", bike.vclass = "BIKE";
   bike.wheelScale = 0.6f;
+  bike.ambientLimit = 1;
   defs.Vehicles({bike}, kBikeModel, kBikeModel);
   // The road car the demo drives, on the handling table's car line.
   IdeVehicleRecord car;
   car.index = kCarModel, car.name = "car", car.txd = "demo_box", car.type = "car";
   car.handling = "SEDAN", car.gameName = "CAR", car.vclass = "CAR";
   car.wheelScale = 0.7f;
+  car.ambientLimit = 2;
   car.wheelModel = kCarWheelModel;
   defs.Vehicles({car}, kCarModel, kCarModel);
   IdeObjectRecord wheel;

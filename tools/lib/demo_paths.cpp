@@ -2,6 +2,7 @@
 
 #include "platform/disk_file.h"
 #include "tools/lib/ped_pop_writer.h"
+#include "tools/lib/vehpop_writer.h"
 
 GridsFile DemoGrids() {
   GridsFile f;
@@ -24,17 +25,23 @@ GridsFile DemoGrids() {
   const int32_t loop = static_cast<int32_t>(f.sidewalkNodes.size());
   for (int32_t i = 0; i < loop; ++i)
     AddGridsLink(f.sidewalkNodes, f.sidewalkLinks, i, (i + 1) % loop);
-  // The road: three nodes along y = -10, one lane each way.
-  for (int32_t i = 0; i < 3; ++i) {
+  // The road: a loop round the yard, about 20 units between nodes, one lane each way; its east
+  // side runs along x = 8, past the tower.
+  const float road[][2] = {{8, 38},    {8, 18},    {8, -2},    {8, -22},   {8, -42},
+                           {-12, -42}, {-32, -42}, {-50, -42}, {-50, -22}, {-50, -2},
+                           {-50, 18},  {-50, 38},  {-32, 38},  {-12, 38}};
+  const int32_t roadCount = static_cast<int32_t>(sizeof road / sizeof road[0]);
+  for (int32_t i = 0; i < roadCount; ++i) {
     GridsNode n;
-    n.x = -50.0f + 20.0f * static_cast<float>(i);
-    n.y = -10.0f;
+    n.x = road[i][0];
+    n.y = road[i][1];
     n.width = 40;
     n.speed = 1;
+    n.density = 2;
     f.roadNodes.push_back(n);
   }
-  AddGridsLink(f.roadNodes, f.roadLinks, 0, 1);
-  AddGridsLink(f.roadNodes, f.roadLinks, 1, 2);
+  for (int32_t i = 0; i < roadCount; ++i)
+    AddGridsLink(f.roadNodes, f.roadLinks, i, (i + 1) % roadCount);
   for (GridsLink& l : f.roadLinks) l.width = 40;
   return f;
 }
@@ -53,9 +60,22 @@ PedPopText DemoPedPop() {
   return t;
 }
 
+VehPopText DemoVehPop() {
+  // The yard asks for two cars and a bike in every period (the demo's lunch period is of the
+  // third type).
+  VehPopText t;
+  VehPopArea yard;
+  yard.name = "MainMap";
+  for (auto& row : yard.rows) row = {3, 2, 1, 0};
+  t.areas.push_back(yard);
+  return t;
+}
+
 bool BuildDemoPaths(const std::string& root) {
   const std::string grids = WriteGrids(DemoGrids());
   const std::string pop = WritePedPop(DemoPedPop());
+  const std::string veh = WriteVehPop(DemoVehPop());
   return plat::WriteFileAtomic(root + "/Config/GRIDS.dat", grids.data(), grids.size()) &&
-         plat::WriteFileAtomic(root + "/Config/Dat/PedPop.dat", pop.data(), pop.size());
+         plat::WriteFileAtomic(root + "/Config/Dat/PedPop.dat", pop.data(), pop.size()) &&
+         plat::WriteFileAtomic(root + "/Config/Dat/VehPop.dat", veh.data(), veh.size());
 }

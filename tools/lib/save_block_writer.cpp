@@ -57,6 +57,9 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   for (int i = 0; i < 29; ++i) Put32(b, 700 + 12 + 4 * i, static_cast<uint32_t>(im.scriptData[i]));
   Header(b, 888, {1, 396, 80});
   Header(b, 1284, {1, 40, 2});
+  Put32(b, 1284 + 12, static_cast<uint32_t>(im.garageModels[0]));
+  Put32(b, 1284 + 16, static_cast<uint32_t>(im.garageModels[1]));
+  Put32(b, 1284 + 20, im.garageRestore);
   // Missions at 1,324: records of six bytes from 16, the name hash at 12.
   Header(b, 1324, {1, 3204, 510});
   std::vector<uint8_t> keys(2040, 0);

@@ -39,6 +39,9 @@ struct SaveBlockImage {
   // missions as 0), which the writer computes.
   std::vector<uint32_t> missionKeys;
   std::vector<SaveMissionRecordImage> missions;
+  // The garages' two stored models (-1 empty) and how many of them a load restores.
+  int32_t garageModels[2] = {-1, -1};
+  uint32_t garageRestore = 2;
   DoorSaveImage doors;
   LockerSaveImage lockers;
   UpgradesSaveImage upgrades;

@@ -12,6 +12,7 @@
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
 #include "services/ai_service.h"
+#include "services/vehicle_service.h"
 
 namespace {
 constexpr int32_t kMaxOutline = DATManager::kPerimeterPointPoolSize;
@@ -202,6 +203,7 @@ void NoteTriggerCreated(Trigger* trigger) {
 
 Trigger::~Trigger() {
   svc::AI().TriggerDestroyed(this);
+  if (ambientVehicleData) svc::Vehicles().FreeTriggerAmbientVehicles(ambientVehicleData);
   CPool* props = CPools::GetPropAnimPool();
   if (!props) return;
   for (int32_t i = 0; i < props->GetCapacity(); ++i)
@@ -250,7 +252,12 @@ void Trigger::Load(Archive& a) {
   has = force = false;
   a.ReadBool(&has, "HASAMBIENTVEHICLEDATA");
   a.ReadBool(&force, "FORCEVEHREAD");
-  if (has || force) a.LoadObject(nullptr, "AMBIENTVEHICLEDATA");
+  if (has || force) {
+    if (ambientVehicleData) svc::Vehicles().FreeTriggerAmbientVehicles(ambientVehicleData);
+    ambientVehicleData = svc::Vehicles().ReadTriggerAmbientVehicles(a);
+    // Without the vehicles the block is passed over.
+    if (!ambientVehicleData) a.LoadObject(nullptr, "AMBIENTVEHICLEDATA");
+  }
 }
 
 void Trigger::ToLocal(float x, float y, float* lx, float* ly) const {

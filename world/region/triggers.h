@@ -68,6 +68,9 @@ class Trigger : public IArchivable, public TriggerRecord {
   // Into and out of the trigger's frame (x, y only).
   void ToLocal(float x, float y, float* lx, float* ly) const;
   void ToWorld(float lx, float ly, float* x, float* y) const;
+
+  // The trigger's own ambient-vehicle numbers (the vehicles' record), or null.
+  IArchivable* ambientVehicleData = nullptr;
 };
 
 // Tells who keeps lists of triggers by name (the excluder zones) of a trigger
