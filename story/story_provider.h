@@ -39,4 +39,9 @@ class StoryProvider : public StoryService {
 
   // The missions ask of the conversations:
   void EndConversation() override;
+  // The cutscene camera asks the running cutscene's name; a restart drops its data:
+  const char* RunningCutsceneName() override;
+  void DeleteCutsceneData() override;
+  // The speech manager asks whether an event's lip file is in:
+  bool LipSyncHeld(int32_t event) override;
 };
