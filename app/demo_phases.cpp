@@ -7,6 +7,7 @@
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
+#include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -57,6 +58,8 @@ constexpr uint32_t kMapFrames = 60;
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
+// The demo cutscene's three seconds and a little more.
+constexpr uint32_t kCutsceneFrames = 100;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -74,7 +77,8 @@ constexpr uint32_t kRadarFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
-constexpr uint32_t kYardFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kCutsceneFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside, north-west of the tower, and
@@ -160,8 +164,11 @@ const DemoPhaseRow kTimeline[] = {
     // Options left (its settings written) for the pause menu, which holds;
     // play resumes as the yard starts.
     {"pause", kPauseFirst, kPauseFrames, StepDemoPause},
-    // Free roaming in the yard until noon.
-    {"yard", kYardFirst, kYardFrames, nullptr},
+    // The demo cutscene: its camera path past the tower, its two subtitles
+    // on the audio clock; the game clock stands still.
+    {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},
+    // Free roaming in the yard until noon; the cutscene is deleted as it starts.
+    {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
@@ -250,6 +257,7 @@ void InstallDemoPhases() {
   };
   p.resetState = [] {
     ResetDemoWalkState();
+    ResetDemoCutsceneState();
     ResetDemoSceneState();
     ResetDemoActorState();
     ResetDemoSoundState();

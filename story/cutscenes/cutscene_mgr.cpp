@@ -268,7 +268,7 @@ void CCutsceneMgr::StartCutscene() {
   g.bankKnown = true;
   g.timingStarted = false;
   if (g.cameraPath) {
-    TheCamera.SwitchToController(kCameraSlotCutscene);
+    TheCamera.SetDesiredController(kCameraSlotCutscene, 0, true, nullptr, 0);
     TheCamera.SetWidescreen(true, false);
   }
   g.time = 0.0f;

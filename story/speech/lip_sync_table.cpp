@@ -26,6 +26,7 @@ struct Table {
   // loaded after its converter returns, so the release cannot happen inside it.
   bool releasePending[kLipSyncEvents] = {};
   float peak = 0.0f;
+  int32_t filesRegistered = 0;
 };
 Table g_table;
 
@@ -167,6 +168,7 @@ bool CLipSyncTable::RegisterLipFile(int32_t event, const uint8_t* data, size_t s
   g_table.entries[event] = e;
   g_table.registered[event] = true;
   g_table.releasePending[event] = true;
+  ++g_table.filesRegistered;
   return true;
 }
 
@@ -314,6 +316,7 @@ void CLipSyncTable::RegisterStreamedKind() {
 }
 
 float CLipSyncTable::PeakValue() { return g_table.peak; }
+int32_t CLipSyncTable::FilesRegistered() { return g_table.filesRegistered; }
 uint32_t CLipSyncTable::NextStamp() { return g_table.nextStamp; }
 const CLipSyncTable::Playback* CLipSyncTable::GetPlayback(int32_t index) {
   return index == 0 || index == 1 ? &g_table.playbacks[index] : nullptr;

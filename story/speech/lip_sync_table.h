@@ -95,6 +95,8 @@ class CLipSyncTable {
   // The highest mouth opening any playback reached since the last reset
   // (the demo's summary).
   static float PeakValue();
+  // Lip files taken since the last reset (shutdown keeps the count).
+  static int32_t FilesRegistered();
   static uint32_t NextStamp();
   static const Playback* GetPlayback(int32_t index);
   // Registered events, their sample blocks and the playbacks (the state hash).

@@ -34,7 +34,7 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 6u);
   // The lip file went to the lip-sync table, which released the item.
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
-  EXPECT_TRUE(CLipSyncTable::IsRegistered(0));
+  EXPECT_EQ(CLipSyncTable::FilesRegistered(), 1);
   // The box's dictionary and the radar's tiles are real ones, loaded by the
   // texture store.
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);

@@ -14,6 +14,7 @@
 #include "app/game_state.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/cutscene_file_writer.h"
+#include "tools/lib/demo_cutscene.h"
 #include "tools/lib/img_archive_writer.h"
 
 namespace {
@@ -118,6 +119,18 @@ TEST_F(CutsceneMgrTest, SubtitlesFollowTheSoundTimeAtThirtyFramesASecond) {
   EXPECT_STREQ(CCutsceneMgr::ShowSubtitleAt(2500), "CUT_B");
   EXPECT_EQ(CCutsceneMgr::ShowSubtitleAt(4000), nullptr);
   EXPECT_EQ(CCutsceneMgr::SubtitlesShown(), 2);
+}
+
+TEST_F(CutsceneMgrTest, TheDemoCutsceneLoadsItsTwoObjectsAndTwoSubtitles) {
+  ASSERT_TRUE(BuildDemoCutscenes(root_));
+  CCutsceneMgr::Initialise();
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData(kDemoCutsceneName, false));
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  EXPECT_TRUE(CCutsceneMgr::GetObjects()[0].hasFacialWeights);
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[1].name, "demo_ped");
+  ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 2u);
+  EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, kDemoCutsceneSubtitle2);
+  EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 
 TEST_F(CutsceneMgrTest, TheExtraEntitiesHoldTen) {
