@@ -103,6 +103,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_game_mgr.h"
+#include "story/conversations/conversation_mgr.h"
 #include "story/speech/lip_sync_table.h"
 
 uint8_t CGame::s_drasticTidyUpGuard = 0;
@@ -579,6 +580,7 @@ void CGame::Process() {
     if (!CCutsceneMgr::s_dataLoaded || !CCutsceneMgr::s_forbidsCarGenerators)
       SHELL_STEP_AS("CCarGenerators::Update", svc::Vehicles().UpdateCarGenerators());
     SHELL_STEP(CLipSyncTable::Update());
+    SHELL_STEP(CConversationMgr::Update());
     SHELL_STEP_AS("ProcessDodgeball", svc::Minigames().ProcessDodgeball());
     SHELL_STEP(AM_Manager::Update());
     {

@@ -44,6 +44,7 @@
 #include "script/script_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/story_state.h"
+#include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/speech/lip_sync_table.h"
 #include "world/queries/col_store.h"
@@ -124,7 +125,7 @@ uint64_t HashStory(uint64_t h) {
     h = Mix<uint16_t>(h, st.passes);
     h = Mix<uint8_t>(h, st.flags);
   }
-  return CCutsceneMgr::Hash(CLipSyncTable::Hash(h));
+  return CConversationMgr::Hash(CCutsceneMgr::Hash(CLipSyncTable::Hash(h)));
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }

@@ -64,6 +64,18 @@ const char* StoryProvider::RunningCutsceneName() {
 }
 void StoryProvider::DeleteCutsceneData() { CCutsceneMgr::DeleteCutsceneData(); }
 
+bool StoryProvider::InConversation(CPed* ped) { return CConversationMgr::IsParticipant(ped); }
+bool StoryProvider::IsConversationParticipant(const CEntity* ped) {
+  return CConversationMgr::IsParticipantEntity(ped);
+}
+void StoryProvider::LeaveConversation(CPed* ped) { CConversationMgr::ForgetParticipantNode(ped); }
+bool StoryProvider::StartConversation(const char* file, const char* path, CPed* const* peds,
+                                      int32_t count) {
+  CConversationMgr::ClearParticipants();
+  for (int32_t i = 0; i < count; ++i) CConversationMgr::AddParticipant(peds[i]);
+  return CConversationMgr::Start(file, path);
+}
+
 bool StoryProvider::LipSyncHeld(int32_t event) { return CLipSyncTable::IsRegistered(event); }
 
 namespace {

@@ -16,8 +16,7 @@ float ClampTextScaleY(float scale, float screenFactorY) {
   return scale;
 }
 
-void AdjustFontStyleForLanguage(FontStyleMetrics* style, int32_t language,
-                                int32_t secondLanguage) {
+void AdjustFontStyleForLanguage(FontStyleMetrics* style, int32_t language, int32_t secondLanguage) {
   if (!style) return;
   if (secondLanguage == kFrench && style->index == kFontStyleTutorial) {
     style->lineWidthNormal += 15.0f;

@@ -32,5 +32,4 @@ struct FontStyleMetrics {
 
 // Widens and raises some styles for French, German and Spanish. Not
 // idempotent: a freshly read style takes it once.
-void AdjustFontStyleForLanguage(FontStyleMetrics* style, int32_t language,
-                                int32_t secondLanguage);
+void AdjustFontStyleForLanguage(FontStyleMetrics* style, int32_t language, int32_t secondLanguage);

@@ -351,6 +351,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "UpdateStimulusTimers",
     "CCarGenerators::Update",
     "CLipSyncTable::Update",
+    "CConversationMgr::Update",
     "ProcessDodgeball",
     "AM_Manager::Update",
     "CWorld::Process",
