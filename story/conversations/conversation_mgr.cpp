@@ -9,6 +9,7 @@
 #include "camera/camera_manager.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "world/entities/pools.h"
 #include "world/entities/world.h"
 
 bool CConversationMgr::s_active = false;
@@ -34,6 +35,15 @@ struct State {
   int32_t starts = 0;
 };
 State g;
+
+// Nothing keeps a participant alive: a ped deleted while it is listed is
+// passed over rather than touched.
+bool Live(const CPed* ped) {
+  const CPool* pool = CPools::GetPedPool();
+  if (!ped || !pool) return false;
+  const int32_t index = pool->GetIndex(ped);
+  return index >= 0 && !pool->IsFreeSlot(index);
+}
 
 void SetDefaultTree() {
   std::snprintf(g.treeFile, sizeof g.treeFile, "%s", kConversationDefaultTree);
@@ -116,7 +126,7 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
     return false;
   }
   for (int32_t i = 0; i < g.count; ++i)
-    if (!g.participants[i]) return false;
+    if (!Live(g.participants[i])) return false;
   std::snprintf(g.treeFile, sizeof g.treeFile, "%s", treeFile);
 
   g.savedCameraController = TheCamera.GetActiveSlot();
@@ -181,13 +191,13 @@ bool CConversationMgr::StartWithTwo(CPed* first, CPed* second, const char* treeF
 void CConversationMgr::End() {
   s_movePeds = true;
   if (!s_active) return;
-  if (CPed* leader = g.participants[0]) leader->actionTree.controllers[0].Stop();
+  if (CPed* leader = g.participants[0]; Live(leader)) leader->actionTree.controllers[0].Stop();
   TheCamera.SetDesiredController(g.savedCameraController, 0, true, nullptr, 0);
   TheCamera.SetWidescreen(false, false);
   for (int32_t i = 0; i < g.count; ++i) {
     g.inVehicle[i] = false;
     CPed* p = g.participants[i];
-    if (!p) continue;
+    if (!Live(p)) continue;
     p->createdBy = g.savedCreatedBy[i];
     p->SetGrappleTarget(nullptr);
     p->SetTarget(nullptr);
@@ -196,8 +206,11 @@ void CConversationMgr::End() {
 }
 
 void CConversationMgr::Update() {
-  if (!s_active || g.count < 1 || !g.participants[0]) return;
-  if (!g.participants[0]->actionTree.controllers[0].CurrentNode) End();
+  if (!s_active) return;
+  // A leader gone from the world ends the conversation as running out of nodes does.
+  if (g.count < 1 || !Live(g.participants[0]) ||
+      !g.participants[0]->actionTree.controllers[0].CurrentNode)
+    End();
 }
 
 int32_t CConversationMgr::GetParticipantCount() { return g.count; }

@@ -162,4 +162,17 @@ TEST_F(ConversationMgrTest, TheConversationEndsWhenTheLeaderRunsOutOfNodes) {
   EXPECT_FALSE(CConversationMgr::IsActive()) << "no node was found to play";
 }
 
+TEST_F(ConversationMgrTest, ALeaderDeletedMidConversationEndsItWithoutBeingTouched) {
+  CPed* leader = Make(0.0f, 0.0f);
+  CPed* other = Make(2.0f, 0.0f);
+  other->createdBy = kPedCreatedScript;
+  CConversationMgr::StartWithTwo(leader, other, "Act/dialog.act", "/Global/None");
+  ASSERT_TRUE(CConversationMgr::IsActive());
+  made_.erase(made_.begin());
+  delete leader;
+  CConversationMgr::Update();
+  EXPECT_FALSE(CConversationMgr::IsActive());
+  EXPECT_EQ(other->createdBy, kPedCreatedScript) << "the ped still here is put back";
+}
+
 }  // namespace
