@@ -8,6 +8,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
+#include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
@@ -63,6 +64,8 @@ constexpr uint32_t kOptionsFrames = 90;
 constexpr uint32_t kPauseFrames = 30;
 // The chimney's smoke starts, the player lands in a puff of dust, both play.
 constexpr uint32_t kEffectsFrames = 120;
+// The demo cutscene's three seconds and a little more.
+constexpr uint32_t kCutsceneFrames = 100;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -82,7 +85,8 @@ constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
-constexpr uint32_t kYardFirst = kEffectsFirst + kEffectsFrames;
+constexpr uint32_t kCutsceneFirst = kEffectsFirst + kEffectsFrames;
+constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside, north-west of the tower, and
@@ -174,8 +178,11 @@ const DemoPhaseRow kTimeline[] = {
     // Smoke rises from the chimney north of the yard and stays for the rest
     // of the run; the player lands in a puff of dust.
     {"effects", kEffectsFirst, kEffectsFrames, StepDemoEffects},
-    // Free roaming in the yard until noon.
-    {"yard", kYardFirst, kYardFrames, nullptr},
+    // The demo cutscene: its camera path past the tower, its two subtitles
+    // on the audio clock; the game clock stands still.
+    {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},
+    // Free roaming in the yard until noon; the cutscene is deleted as it starts.
+    {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
@@ -265,6 +272,7 @@ void InstallDemoPhases() {
   };
   p.resetState = [] {
     ResetDemoWalkState();
+    ResetDemoCutsceneState();
     ResetDemoSceneState();
     ResetDemoActorState();
     ResetDemoSoundState();

@@ -103,6 +103,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_game_mgr.h"
+#include "story/conversations/conversation_mgr.h"
 #include "story/speech/lip_sync_table.h"
 
 uint8_t CGame::s_drasticTidyUpGuard = 0;
@@ -310,7 +311,7 @@ void CGame::Initialise(const char* levelFileName) {
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimation);
-    SHELL_STEP(CCutsceneMgr::Reset());
+    SHELL_STEP(CCutsceneMgr::Initialise());
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kLevelLoad);
@@ -350,6 +351,7 @@ void CGame::Initialise(const char* levelFileName) {
       ScopedMemoryTag world(MemoryTagName::kWorldSetUp);
       // Streamed scripts take their slots while the directory loads.
       SHELL_STEP(RegisterStreamedScriptHandler());
+      SHELL_STEP(CLipSyncTable::RegisterStreamedKind());
       SHELL_STEP(CStreaming::Init());
       const int player = CModelInfo::LookUpModelIndex("player");
       if (player >= 0) {
@@ -577,7 +579,8 @@ void CGame::Process() {
     SHELL_STEP(UpdateStimulusTimers());
     if (!CCutsceneMgr::s_dataLoaded || !CCutsceneMgr::s_forbidsCarGenerators)
       SHELL_STEP_AS("CCarGenerators::Update", svc::Vehicles().UpdateCarGenerators());
-    SHELL_STEP(UpdateLipSync());
+    SHELL_STEP(CLipSyncTable::Update());
+    SHELL_STEP(CConversationMgr::Update());
     SHELL_STEP_AS("ProcessDodgeball", svc::Minigames().ProcessDodgeball());
     SHELL_STEP(AM_Manager::Update());
     {
@@ -741,7 +744,7 @@ void CGame::ReInitialise() {
     SHELL_STEP(RefreshFadeOverlay());
   }
 
-  SHELL_STEP(ClearCutsceneBank());
+  SHELL_STEP(CCutsceneMgr::ForgetCutsceneBank());
   SHELL_STEP(BindGlobalActionBanks());
   SHELL_STEP(CPed::ResetActionState(FindPlayerPed()));
   SHELL_STEP(ResetTables());
@@ -802,7 +805,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(SurfaceDataMgr::Shutdown());
   SHELL_STEP(DATManager::Shutdown());
   SHELL_STEP(ShutdownTextDatabase());
-  SHELL_STEP(ReleaseLipSyncSlots());
+  SHELL_STEP(CLipSyncTable::Shutdown());
   SHELL_STEP(ShutdownActionTrees());
   SHELL_STEP(CScriptMgr::Shutdown());
   SHELL_STEP(ReleaseCoverData());

@@ -46,6 +46,9 @@
 #include "script/script_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/story_state.h"
+#include "story/conversations/conversation_mgr.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/speech/lip_sync_table.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door.h"
@@ -125,7 +128,7 @@ uint64_t HashStory(uint64_t h) {
     h = Mix<uint16_t>(h, st.passes);
     h = Mix<uint8_t>(h, st.flags);
   }
-  return h;
+  return CConversationMgr::Hash(CCutsceneMgr::Hash(CLipSyncTable::Hash(h)));
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }

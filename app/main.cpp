@@ -14,6 +14,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_cutscene.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
@@ -420,6 +421,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,
                 DemoEffectsFigures().particles);
+  const DemoCutsceneSummary cut = DemoCutsceneCounts();
+  SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

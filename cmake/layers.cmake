@@ -48,7 +48,7 @@ set(GAME_LAYER_world
 # - sound: the command layer, the banks, the streams, the speech library, the
 #   audio manager;
 # - missions, then peds (a ped's mission flags), saves, cutscenes, speech,
-#   conversations and the story state;
+#   conversations, the story's action-tree tracks and the story state;
 # - weapons: the crosshair and reticle, the projectiles and their slots
 #   (they read the peds, the camera's projection and the attribute sets);
 # - the front end, its screens (which the front end's factory makes through
@@ -63,7 +63,7 @@ set(GAME_LAYER_subsystems
   acttree
   render camera fx
   audio/xact audio/banks audio/streams audio/speech audio
-  story/missions peds story/save story/cutscenes story/speech story/conversations story
+  story/missions peds story/save story/cutscenes story/speech story/conversations story/tracks story
   weapons
   frontend frontend/screens hud
   vehicles

@@ -6,6 +6,7 @@
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
 #include "story/schedule/school_period_schedule.h"
+#include "story/speech/lip_sync_table.h"
 #include "peds/player_slot.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
@@ -57,6 +58,25 @@ bool StoryProvider::MissionStopsClock() {
 }
 
 void StoryProvider::EndConversation() { CConversationMgr::End(); }
+
+const char* StoryProvider::RunningCutsceneName() {
+  return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetName() : nullptr;
+}
+void StoryProvider::DeleteCutsceneData() { CCutsceneMgr::DeleteCutsceneData(); }
+
+bool StoryProvider::InConversation(CPed* ped) { return CConversationMgr::IsParticipant(ped); }
+bool StoryProvider::IsConversationParticipant(const CEntity* ped) {
+  return CConversationMgr::IsParticipantEntity(ped);
+}
+void StoryProvider::LeaveConversation(CPed* ped) { CConversationMgr::ForgetParticipantNode(ped); }
+bool StoryProvider::StartConversation(const char* file, const char* path, CPed* const* peds,
+                                      int32_t count) {
+  CConversationMgr::ClearParticipants();
+  for (int32_t i = 0; i < count; ++i) CConversationMgr::AddParticipant(peds[i]);
+  return CConversationMgr::Start(file, path);
+}
+
+bool StoryProvider::LipSyncHeld(int32_t event) { return CLipSyncTable::IsRegistered(event); }
 
 namespace {
 // Slot 0 is the primary running slot, 1 the secondary; null for others.

@@ -39,4 +39,15 @@ class StoryProvider : public StoryService {
 
   // The missions ask of the conversations:
   void EndConversation() override;
+  // The cutscene camera asks the running cutscene's name; a restart drops its data:
+  const char* RunningCutsceneName() override;
+  void DeleteCutsceneData() override;
+  // The conversation conditions, the ped commands and the world ask of the conversations:
+  bool InConversation(CPed* ped) override;
+  bool IsConversationParticipant(const CEntity* ped) override;
+  void LeaveConversation(CPed* ped) override;
+  bool StartConversation(const char* file, const char* path, CPed* const* peds,
+                         int32_t count) override;
+  // The speech manager asks whether an event's lip file is in:
+  bool LipSyncHeld(int32_t event) override;
 };

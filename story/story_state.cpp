@@ -16,6 +16,7 @@
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
+#include "story/speech/lip_sync_table.h"
 #include "world/region/ipl_loaders.h"
 
 void ResetStoryState() {
@@ -25,6 +26,7 @@ void ResetStoryState() {
   ResetPersistentEntitiesState();
   ResetCutsceneMgrState();
   ResetConversationMgrState();
+  CLipSyncTable::Reset();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
   ResetSchoolScheduleState();

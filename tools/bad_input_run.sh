@@ -499,5 +499,18 @@ fresh fx-missing-child
 sed '0,/UseParticleSourceEmitter FALSE/s//UseParticleSourceEmitter TRUE/' "$WORK/demo/Config/Effects.bft" \
   > "$ROOT/Config/Effects.bft"
 check fx-missing-child 0 'effects: .*holds no "Definition" for it'
+# The lip file streamed at start-up: a line whose samples run past the sample
+# block is refused with one line; streaming gives the item up and says so.
+item_sector() {
+  perl -e 'open(F, "<", $ARGV[0]) or exit 1; binmode F; local $/; my $d = <F>;
+    for (my $i = 0; $i + 32 <= length $d; $i += 32) {
+      my ($o, $c, $n) = unpack("VVZ24", substr($d, $i, 32));
+      if (lc $n eq lc $ARGV[1]) { print $o; exit 0 } } exit 1' "$1" "$2"
+}
+fresh lip-samples-past-block
+lip_at=$(item_sector "$ROOT/Stream/world.dir" lipfile_000.lip)
+printf '\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff' |
+  dd of="$ROOT/Stream/world.img" bs=2048 seek="$lip_at" conv=notrunc 2> /dev/null
+check lip-samples-past-block 1 "Lip file lipfile_000: line 0 has samples past the 1-byte sample block"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,27 +1,417 @@
 #include "story/cutscenes/cutscene_mgr.h"
 
-#include "platform/call_record.h"
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/core/archive_dir.h"
+#include "app/core/file_mgr.h"
+#include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
+#include "app/core/preferences.h"
+#include "app/core/user_input.h"
+#include "app/core/widescreen.h"
+#include "audio/audio_manager.h"
+#include "audio/streams/sound_stream.h"
+#include "camera/camera_manager.h"
+#include "camera/cutscene_camera.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "services/hud_service.h"
 
 uint8_t CCutsceneMgr::s_dataLoaded = 0;
 uint8_t CCutsceneMgr::s_allowsFrontEnd = 0;
 uint8_t CCutsceneMgr::s_forbidsCarGenerators = 0;
 uint8_t CCutsceneMgr::s_running = 0;
 
-void CCutsceneMgr::Reset() { plat::RecordCall("CCutsceneMgr::Reset"); }
-void CCutsceneMgr::Update() { plat::RecordCall("CCutsceneMgr::Update"); }
+namespace {
+
+constexpr const char* kCutsDir = "CUTS\\CUTS.DIR";
+constexpr const char* kCutsImg = "CUTS\\CUTS.IMG";
+
+struct State {
+  std::unique_ptr<CDirectory> directory;
+  char name[kCutsceneNameMax + 1] = {};
+  std::vector<CutsceneObjectInfo> objects;
+  std::vector<CutsceneSubtitle> subtitles;
+  int32_t currentSubtitle = -1;
+  std::vector<std::string> hierarchies;
+  std::vector<std::string> models;
+  CEntity* extra[kCutsceneMaxExtraEntities] = {};
+  int32_t extraCount = 0;
+  float time = 0.0f;
+  uint32_t soundStartMs = 0;
+  uint32_t lastSoundMs = 0;
+  bool loading = false;
+  bool modelsLoaded = false;
+  bool soundRequested = false;
+  bool soundStarted = false;
+  bool cameraPath = false;
+  bool everythingRemoved = false;
+  bool timingStarted = false;
+  bool paused = false;
+  float savedTimeScale = 1.0f;
+  bool bankKnown = false;
+  std::string soundName;
+  int32_t framesRun = 0;
+  int32_t subtitlesShown = 0;
+  int32_t lastShown = -1;
+};
+State g;
+
+// Reads a whole archive entry; empty when it is not listed or cannot be read.
+bool ReadEntry(const char* entry, std::vector<uint8_t>* out, size_t limit) {
+  out->clear();
+  uint32_t offset = 0;
+  uint32_t sectors = 0;
+  if (!g.directory || !g.directory->FindItem(entry, &offset, &sectors)) return false;
+  const uint64_t bytes = uint64_t{sectors} * kArchiveSectorSize;
+  if (bytes > limit) {
+    plat::Log("Cutscene %s: entry %s of %llu bytes, at most %zu", g.name,
+              plat::PrintableName(entry).c_str(), static_cast<unsigned long long>(bytes), limit);
+    return false;
+  }
+  FileHandle f = FileOpen(kCutsImg, "rb");
+  if (!f) {
+    plat::Log("Cutscene %s: %s cannot be opened", g.name, kCutsImg);
+    return false;
+  }
+  out->resize(static_cast<size_t>(bytes));
+  const bool ok = FileSeek(f, int64_t{offset} * kArchiveSectorSize, SEEK_SET) &&
+                  FileRead(f, out->data(), static_cast<uint32_t>(bytes)) == bytes;
+  FileCloseIgnoringResult(f);
+  if (!ok) {
+    plat::Log("Cutscene %s: entry %s cannot be read from %s", g.name,
+              plat::PrintableName(entry).c_str(), kCutsImg);
+    out->clear();
+  }
+  return ok;
+}
+
+bool HasEntry(const char* entry) {
+  return g.directory && g.directory->FindItem(entry, nullptr, nullptr);
+}
+
+// Entries are padded to whole sectors: text ends at its first zero byte.
+size_t TextBytes(const std::vector<uint8_t>& bytes) {
+  const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+  return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes.data())
+              : bytes.size();
+}
+
+void LoadCameraPath(const uint8_t* data, size_t size) {
+  g.cameraPath = false;
+  if (!theCutsceneCamera || !data || size == 0) return;
+  g.cameraPath = theCutsceneCamera->LoadFromBuffer(reinterpret_cast<const char*>(data), size);
+}
+
+bool LoadOneFile(const std::vector<uint8_t>& bytes) {
+  CutsceneOneFile file;
+  if (!ParseCutsceneFile(bytes.data(), bytes.size(), &file, g.name)) return false;
+  if (!BuildCutsceneObjects(file.names, &g.objects, g.name)) return false;
+  for (const CutsceneChunk& c : file.chunks) {
+    switch (c.kind) {
+      case CutsceneChunkKind::Sub:
+        if (ParseCutsceneSubtitles(c.data, c.size, &g.subtitles, g.name)) g.currentSubtitle = 0;
+        break;
+      case CutsceneChunkKind::Hxd:
+        g.hierarchies.push_back(c.name);
+        break;
+      case CutsceneChunkKind::Mxd:
+        g.models.push_back(c.name);
+        break;
+      case CutsceneChunkKind::Dat:
+        LoadCameraPath(c.data, c.size);
+        break;
+    }
+  }
+  return true;
+}
+
+void LoadSeparateFiles() {
+  char entry[kCutsceneNameMax + 8];
+  std::vector<uint8_t> bytes;
+  std::snprintf(entry, sizeof entry, "%s.INF", g.name);
+  std::vector<std::string> names;
+  if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes) &&
+      ParseCutsceneNames(bytes.data(), TextBytes(bytes), &names, g.name))
+    BuildCutsceneObjects(names, &g.objects, g.name);
+  for (CutsceneObjectInfo& o : g.objects) {
+    char model[kCutsceneNameBytes + 8];
+    std::snprintf(model, sizeof model, "%s_W.mxd", o.name.c_str());
+    const bool wide = IsWidescreen() && HasEntry(model);
+    if (!wide) std::snprintf(model, sizeof model, "%s.mxd", o.name.c_str());
+    if (HasEntry(model)) {
+      o.wide = wide;
+      g.models.push_back(model);
+    }
+  }
+  std::snprintf(entry, sizeof entry, "%s.DAT", g.name);
+  if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes))
+    LoadCameraPath(bytes.data(), TextBytes(bytes));
+  std::snprintf(entry, sizeof entry, "%s.SUB", g.name);
+  if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes) &&
+      ParseCutsceneSubtitles(bytes.data(), TextBytes(bytes), &g.subtitles, g.name))
+    g.currentSubtitle = 0;
+}
+
+const char* BaseName(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/') base = p + 1;
+  return base;
+}
+
+uint32_t SoundNow() { return static_cast<uint32_t>(cSNDAudioManager::GetElapsedTime()); }
+
+bool FrontEndUp() { return svc::Hud().IsFrontEndActive(); }
+
+cSNDStream* CutsceneSlot() { return cSNDStreamManager::Get().GetSlot(kCutsceneStreamSlot); }
+
+}  // namespace
+
+void CCutsceneMgr::Initialise() {
+  ResetCutsceneMgrState();
+  ScopedMemoryTag tag(MemoryTagName::kAnimation);
+  g.directory = std::make_unique<CDirectory>(kCutsceneDirectoryEntries);
+  g.directory->ReadDirFile(kCutsDir);
+}
+
 void CCutsceneMgr::Shutdown() {
-  plat::RecordCall("CCutsceneMgr::Shutdown");
+  DeleteCutsceneData();
+  g.directory.reset();
   s_dataLoaded = 0;
   s_running = 0;
 }
-void CCutsceneMgr::RenderOverlay() { plat::RecordCall("CCutsceneMgr::RenderOverlay"); }
-bool CCutsceneMgr::IsLoading() { return s_dataLoaded != 0; }
-void CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory() {
-  plat::RecordCall("CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory");
+
+void CCutsceneMgr::ForgetCutsceneBank() { g.bankKnown = false; }
+
+bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
+  if (!name || !*name) return false;
+  if (std::strlen(name) > kCutsceneNameMax) {
+    plat::Log("Cutscene \"%s\": the name is longer than %zu characters",
+              plat::PrintableName(name).c_str(), kCutsceneNameMax);
+    return false;
+  }
+  if (g.loading || s_dataLoaded) DeleteCutsceneData();
+  // The cutscene's own files and objects are kept with the animation data.
+  ScopedMemoryTag tag(MemoryTagName::kAnimation);
+  g.loading = true;
+  g.timingStarted = false;
+  g.objects.clear();
+  g.subtitles.clear();
+  g.hierarchies.clear();
+  g.models.clear();
+  g.currentSubtitle = -1;
+  std::snprintf(g.name, sizeof g.name, "%s", name);
+
+  char entry[kCutsceneNameMax + 8];
+  std::vector<uint8_t> bytes;
+  bool oneFile = false;
+  if (IsWidescreen()) {
+    std::snprintf(entry, sizeof entry, "%s_W.CUT", g.name);
+    oneFile = HasEntry(entry);
+  }
+  if (!oneFile) {
+    std::snprintf(entry, sizeof entry, "%s.CUT", g.name);
+    oneFile = HasEntry(entry);
+  }
+  if (oneFile) {
+    // The entry is read whole into the load buffer: one larger is refused.
+    if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes) && !LoadOneFile(bytes)) {
+      g.objects.clear();
+      g.subtitles.clear();
+      g.currentSubtitle = -1;
+    }
+  } else {
+    LoadSeparateFiles();
+  }
+  g.modelsLoaded = g.models.size() >= g.objects.size();
+  s_dataLoaded = 1;
+  g.time = 0.0f;
+  if (withSound) RequestSound(g.name);
+  UserInputManager::SetCutsceneControl(false);
+  return true;
 }
-void ClearCutsceneBank() { plat::RecordCall("ClearCutsceneBank"); }
+
+void CCutsceneMgr::DeleteCutsceneData() {
+  if (!s_dataLoaded && !g.loading) return;
+  StopSound();
+  g.loading = false;
+  g.extraCount = 0;
+  g.objects.clear();
+  g.hierarchies.clear();
+  g.models.clear();
+  if (g.cameraPath && theCutsceneCamera) theCutsceneCamera->Clear();
+  g.cameraPath = false;
+  s_dataLoaded = 0;
+  UserInputManager::SetCutsceneControl(true);
+  g.subtitles.clear();
+  g.currentSubtitle = -1;
+  if (g.paused) {
+    CFrameTimer::Unpause();
+    CFrameTimer::m_timeScale = g.savedTimeScale;
+    g.paused = false;
+  }
+  g.everythingRemoved = false;
+}
+
+void CCutsceneMgr::RequestSound(const char* name) {
+  if (!name) return;
+  g.soundName = std::string(BaseName(name)) + ".rsm";
+  g.soundRequested = true;
+}
+
+void CCutsceneMgr::StartCutscene() {
+  if (!s_dataLoaded) return;
+  g.bankKnown = true;
+  g.timingStarted = false;
+  if (g.cameraPath) {
+    TheCamera.SetDesiredController(kCameraSlotCutscene, 0, true, nullptr, 0);
+    TheCamera.SetWidescreen(true, false);
+  }
+  g.time = 0.0f;
+  s_running = 1;
+  StartSound();
+}
+
+void CCutsceneMgr::Update() {
+  const bool screens = FrontEndUp();
+  if (s_running && !screens) {
+    const uint32_t now = SoundNow() - g.soundStartMs;
+    g.lastSoundMs = now;
+    g.timingStarted = true;
+    g.time += kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
+    ++g.framesRun;
+  }
+  if ((s_running || g.paused) && screens && !g.paused) {
+    CFrameTimer::Pause();
+    g.savedTimeScale = CFrameTimer::m_timeScale;
+    CFrameTimer::m_timeScale = 0.0f;
+    g.paused = true;
+  } else if (g.paused && !screens) {
+    CFrameTimer::Unpause();
+    CFrameTimer::Update(false);
+    CFrameTimer::m_timeScale = g.savedTimeScale;
+    g.paused = false;
+  }
+}
+
+int32_t CCutsceneMgr::GetTimeMs() { return static_cast<int32_t>(g.time * 1000.0f); }
+
+void CCutsceneMgr::GetCurrentSubtitle() {
+  if (!s_running || g.subtitles.empty() || g.currentSubtitle < 0) return;
+  if (!CPreferences::s_record.subtitles && cSNDAudioManager::SpeechDisabled()) return;
+  ShowSubtitleAt(SoundNow() - g.soundStartMs);
+}
+
+const char* CCutsceneMgr::ShowSubtitleAt(uint32_t soundMs) {
+  if (g.subtitles.empty() || g.currentSubtitle < 0) return nullptr;
+  const int32_t frame = static_cast<int32_t>(static_cast<float>(soundMs) / 1000.0f *
+                                             kCutsceneSubtitleFramesPerSecond);
+  const int32_t count = static_cast<int32_t>(g.subtitles.size());
+  if (g.currentSubtitle < count && frame > g.subtitles[g.currentSubtitle].endFrame)
+    ++g.currentSubtitle;
+  if (g.currentSubtitle >= count) return nullptr;
+  const CutsceneSubtitle& s = g.subtitles[g.currentSubtitle];
+  if (frame < s.startFrame || frame > s.endFrame || !s.key[0]) return nullptr;
+  svc::Hud().PostTextLine(0, s.key);
+  if (g.lastShown != g.currentSubtitle) {
+    g.lastShown = g.currentSubtitle;
+    ++g.subtitlesShown;
+  }
+  return s.key;
+}
+
+void CCutsceneMgr::StartSound() {
+  if (g.soundStarted) return;
+  // The cutscene plays against the audio clock from here.
+  g.soundStartMs = SoundNow();
+  g.soundStarted = true;
+  s_running = 1;
+}
+
+void CCutsceneMgr::StopSound() {
+  if (cSNDStream* slot = CutsceneSlot(); slot && g.soundStarted && !slot->IsIdle())
+    cSNDStreamManager::Get().StopSlot(kCutsceneStreamSlot);
+  s_running = 0;
+  g.soundRequested = g.soundStarted = false;
+}
+
+bool CCutsceneMgr::PlayStream(const char* name, float volume, int32_t /*option*/) {
+  cSNDStream* slot = CutsceneSlot();
+  const uint32_t start = plat::TickMs();
+  while (slot && !slot->IsIdle()) {
+    if (plat::TickMs() - start >= kCutsceneStreamWaitMs) {
+      plat::Log("Cutscene %s: the stream slot stayed busy for %u ms; \"%s\" not started", g.name,
+                kCutsceneStreamWaitMs, name ? plat::PrintableName(name).c_str() : "");
+      return false;
+    }
+    cSNDAudioManager::Update();
+    plat::SleepMs(kCutsceneStreamPollMs);
+  }
+  if (name && *name)
+    cSNDStreamManager::Get().PreloadOnSlot(name, volume, kCutsceneStreamSlot, false);
+  g.soundStartMs = SoundNow();
+  g.soundStarted = true;
+  s_running = 1;
+  return true;
+}
+
+void CCutsceneMgr::AddExtraEntity(CEntity* entity) {
+  if (g.extraCount < kCutsceneMaxExtraEntities) g.extra[g.extraCount++] = entity;
+}
+int32_t CCutsceneMgr::GetExtraEntityCount() { return g.extraCount; }
+CEntity* CCutsceneMgr::GetExtraEntity(int32_t index) {
+  return index >= 0 && index < g.extraCount ? g.extra[index] : nullptr;
+}
+
+// Cutscene objects are not made into entities yet, so no object has one.
+CEntity* CCutsceneMgr::FindPlayerObject() { return nullptr; }
+
+void CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory() {
+  g.everythingRemoved = true;
+}
+
+void CCutsceneMgr::RenderOverlay() { GetCurrentSubtitle(); }
+
+bool CCutsceneMgr::IsLoading() { return g.loading; }
+
+const char* CCutsceneMgr::GetName() { return g.name; }
+const std::vector<CutsceneObjectInfo>& CCutsceneMgr::GetObjects() { return g.objects; }
+const std::vector<CutsceneSubtitle>& CCutsceneMgr::GetSubtitles() { return g.subtitles; }
+int32_t CCutsceneMgr::GetCurrentSubtitleIndex() { return g.currentSubtitle; }
+int32_t CCutsceneMgr::GetHierarchyCount() { return static_cast<int32_t>(g.hierarchies.size()); }
+int32_t CCutsceneMgr::GetModelCount() { return static_cast<int32_t>(g.models.size()); }
+bool CCutsceneMgr::HasCameraPath() { return g.cameraPath; }
+bool CCutsceneMgr::IsPaused() { return g.paused; }
+float CCutsceneMgr::GetCutsceneTime() { return g.time; }
+uint32_t CCutsceneMgr::GetSoundTimeMs() { return g.lastSoundMs; }
+int32_t CCutsceneMgr::FramesRun() { return g.framesRun; }
+int32_t CCutsceneMgr::SubtitlesShown() { return g.subtitlesShown; }
+
+uint64_t CCutsceneMgr::Hash(uint64_t h) {
+  const auto mix = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= static_cast<uint8_t>(v >> (8 * i));
+      h *= 0x100000001b3ull;
+    }
+  };
+  mix(s_dataLoaded);
+  mix(s_running);
+  mix(static_cast<uint32_t>(g.objects.size()));
+  mix(static_cast<uint32_t>(g.subtitles.size()));
+  mix(static_cast<uint32_t>(g.currentSubtitle));
+  mix(static_cast<uint32_t>(g.framesRun));
+  uint32_t bits;
+  std::memcpy(&bits, &g.time, sizeof bits);
+  mix(bits);
+  return h;
+}
 
 void ResetCutsceneMgrState() {
+  g = State{};
   CCutsceneMgr::s_dataLoaded = CCutsceneMgr::s_allowsFrontEnd = 0;
   CCutsceneMgr::s_forbidsCarGenerators = 0;
   CCutsceneMgr::s_running = 0;

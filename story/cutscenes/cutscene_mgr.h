@@ -1,28 +1,81 @@
-// Stands in for the cutscene manager until it is built: keeps whether cutscene
-// data is loaded and what it allows; records the reset, the update, the
-// overlay, the memory clear-out, the bank clear and shutdown. Nothing plays a
-// cutscene yet, so it runs only when a test says so.
 #pragma once
+// The cutscene manager: loads one cutscene at a time from the cutscene
+// archive ("CUTS\\CUTS.DIR" over "CUTS\\CUTS.IMG"), in its one-file form or
+// its separate entries, keeps its objects, subtitles and camera path, plays
+// it against the audio clock, shows its subtitles and deletes it again.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "story/cutscenes/cutscene_file.h"
+
+class CEntity;
+
+constexpr int32_t kCutsceneDirectoryEntries = 864;
+constexpr int32_t kCutsceneMaxExtraEntities = 10;
+constexpr size_t kCutsceneNameMax = 71;
+constexpr int32_t kCutsceneStreamSlot = 2;
+// How long PlayStream waits for the cutscene stream slot to fall idle.
+constexpr uint32_t kCutsceneStreamWaitMs = 2000;
+constexpr uint32_t kCutsceneStreamPollMs = 5;
 
 class CCutsceneMgr {
  public:
-  static void Reset();
-  static void Update();
+  // Clears the state and reads the archive's directory.
+  static void Initialise();
   static void Shutdown();
+  static void ForgetCutsceneBank();
+
+  // Loads the named cutscene; false when it is already loading or the name is
+  // refused. What of it exists is loaded (no entries: no objects).
+  static bool LoadCutsceneData(const char* name, bool withSound);
+  static void DeleteCutsceneData();
+  static void RequestSound(const char* name);
+  static void StartCutscene();
+  static void Update();
+  static int32_t GetTimeMs();
+  // Shows the subtitle the sound time has reached in line 0 of the HUD's text.
+  static void GetCurrentSubtitle();
+  // The same at a given sound time: the key shown, or null.
+  static const char* ShowSubtitleAt(uint32_t soundMs);
+  static void StartSound();
+  static void StopSound();
+  // Waits, bounded, for the cutscene stream slot to fall idle, then starts
+  // the stream. False when the slot stays busy.
+  static bool PlayStream(const char* name, float volume, int32_t option);
+  static void AddExtraEntity(CEntity* entity);
+  static int32_t GetExtraEntityCount();
+  static CEntity* GetExtraEntity(int32_t index);
+  static CEntity* FindPlayerObject();
+  static void RemoveEverythingBecauseCutsceneDoesntFitInMemory();
+  // The frame's drawing: the subtitle.
   static void RenderOverlay();
   static bool IsLoading();
-  // A cutscene plays (the clock stands still meanwhile).
   static bool IsRunning() { return s_running != 0; }
-  static void RemoveEverythingBecauseCutsceneDoesntFitInMemory();
-  // Cutscene data is loaded; while it is, the front end runs only when the
+
+  // What is loaded.
+  static const char* GetName();
+  static const std::vector<CutsceneObjectInfo>& GetObjects();
+  static const std::vector<CutsceneSubtitle>& GetSubtitles();
+  static int32_t GetCurrentSubtitleIndex();
+  static int32_t GetHierarchyCount();
+  static int32_t GetModelCount();
+  static bool HasCameraPath();
+  static bool IsPaused();
+  static float GetCutsceneTime();
+  static uint32_t GetSoundTimeMs();
+  // Frames run and subtitles shown since the last reset (the demo's summary).
+  static int32_t FramesRun();
+  static int32_t SubtitlesShown();
+  static uint64_t Hash(uint64_t h);
+
+  // Cutscene data is present; while it is, the front end runs only when the
   // cutscene allows it and the car generators may be held.
   static uint8_t s_dataLoaded;
   static uint8_t s_allowsFrontEnd;
   static uint8_t s_forbidsCarGenerators;
   static uint8_t s_running;
 };
-void ClearCutsceneBank();
 
-// No cutscene data.
+// No cutscene data, no directory.
 void ResetCutsceneMgrState();

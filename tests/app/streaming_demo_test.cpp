@@ -2,6 +2,8 @@
 // its frames and reports them in its summary.
 #include <gtest/gtest.h>
 
+#include "story/speech/lip_sync_table.h"
+
 #include "app/demo_areas.h"
 #include "app/demo_walk.h"
 #include "app/game_state.h"
@@ -30,7 +32,9 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // measure them and are placed from the bytes kept.
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 18u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 6u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
+  // The lip file went to the lip-sync table, which released the item.
+  EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
+  EXPECT_EQ(CLipSyncTable::FilesRegistered(), 1);
   // The box's dictionary and the radar's tiles are real ones, loaded by the
   // texture store.
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);

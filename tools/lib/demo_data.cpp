@@ -33,6 +33,7 @@
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
 #include "tools/lib/text_table_writer.h"
+#include "tools/lib/demo_cutscene.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
@@ -176,7 +177,9 @@ bool BuildDemoText(const std::string& root) {
       .Add("SYS_SHADER_MODEL_ERROR", u"This graphics card cannot draw the game.")
       .Add("HINT_00", u"Press ~heart~ to say hello.")
       .Add("TIME_LEFT", u"Time left: ~z~:~z~")
-      .Add("MONEY", u"You have ~$~.");
+      .Add("MONEY", u"You have ~$~.")
+      .Add("CUT_DEMO_1", u"The bell went an hour ago.")
+      .Add("CUT_DEMO_2", u"Then we had better run.");
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");
@@ -454,6 +457,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!BuildDemoAnimations(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoCutscenes(root)) {
+    plat::Log("demo data: cannot write the cutscene archive under '%s'", root.c_str());
     return false;
   }
   return BuildDemoStreamArchive(root);

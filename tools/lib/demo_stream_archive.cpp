@@ -8,6 +8,7 @@
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/lip_file_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
 
 namespace {
@@ -65,18 +66,36 @@ std::vector<DemoStreamItem> RadarTileDictionaries() {
 
 }  // namespace
 
+std::vector<LipLineSpec> DemoLipLines() {
+  // The two lines of the demo's dialog: the mouth opens and closes through
+  // each line, wider on the second.
+  LipLineSpec first;
+  first.line = 0;
+  first.duration = 1.2f;
+  first.samples = {0, 1, 2, 3, 2, 1, 2, 3, 2, 1, 0, 0};
+  first.audioFirst = 0x100;
+  first.audioSecond = 0x4800;
+  LipLineSpec second;
+  second.line = 1;
+  second.duration = 1.5f;
+  second.samples = {0, 2, 3, 3, 1, 0, 1, 3, 3, 2, 1, 2, 3, 1, 0};
+  second.audioFirst = 0x200;
+  second.audioSecond = 0x5A00;
+  return {first, second};
+}
+
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   std::vector<DemoStreamItem> items;
   for (DemoModelFile& model : BuildDemoModelFiles())
     items.push_back({model.name, std::move(model.bytes)});
   for (DemoStreamItem& item : std::vector<DemoStreamItem>{
-           Dictionary("demo_box.nft"),                // texture dictionaries
-           Dictionary("demo_ped.nft"),                // the ped model's, by its name
-           {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
-           {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
-           Placeholder("demo_walk.agr", 1200),        // animation group
-           Placeholder("lipfile_000.lip", 100),       // lip-sync
-           Placeholder("demo_main.lur", 4100),        // script
+           Dictionary("demo_box.nft"),                         // texture dictionaries
+           Dictionary("demo_ped.nft"),                         // the ped model's, by its name
+           {"demo_yard.col", DemoCollisionFile()},             // collision of the buildings
+           {"demo_far.col", DemoFarCollisionFile()},           // collision of the far building
+           Placeholder("demo_walk.agr", 1200),                 // animation group
+           {"lipfile_000.lip", BuildLipFile(DemoLipLines())},  // lip-sync
+           Placeholder("demo_main.lur", 4100),                 // script
        })
     items.push_back(std::move(item));
   for (DemoStreamItem& tiles : RadarTileDictionaries()) items.push_back(std::move(tiles));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/lip_file_writer.h"
+
 struct DemoStreamItem {
   std::string name;  // at most 24 characters, with the kind's extension
   std::vector<uint8_t> bytes;
@@ -14,6 +16,9 @@ struct DemoStreamItem {
 // The placeholder items, in archive order. Each holds a short text line
 // naming itself, so a read of the wrong sectors shows.
 std::vector<DemoStreamItem> DemoStreamArchiveItems();
+
+// The lines of the demo dialog's lip file ("lipfile_000.lip", speech event 0).
+std::vector<LipLineSpec> DemoLipLines();
 
 // Writes the archive pair under `dataRoot` (creating "Stream"). False when a
 // file cannot be written.

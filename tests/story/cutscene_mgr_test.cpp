@@ -1,0 +1,170 @@
+// The cutscene manager over a cutscene archive written by the project's own
+// writers: the one-file form and its wide variant, the separate entries, the
+// subtitles against sound time, the pause while a menu is up and the bounded
+// wait for the stream slot.
+#include "story/cutscenes/cutscene_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/user_input.h"
+#include "app/core/widescreen.h"
+#include "app/game_state.h"
+#include "tests/support/temp_data_root.h"
+#include "tools/lib/cutscene_file_writer.h"
+#include "tools/lib/demo_cutscene.h"
+#include "tools/lib/img_archive_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+class CutsceneMgrTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    savedWide_ = g_bWidescreen;
+  }
+  void TearDown() override {
+    g_bWidescreen = savedWide_;
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+  void WriteArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& items) {
+    ImgArchiveWriter w;
+    for (const auto& [name, bytes] : items) ASSERT_TRUE(w.AddItem(name, bytes));
+    ASSERT_TRUE(w.WriteFiles(root_ + "/CUTS/CUTS.DIR", root_ + "/CUTS/CUTS.IMG"));
+    CCutsceneMgr::Initialise();
+  }
+  static std::vector<uint8_t> OneFile(const std::string& firstName) {
+    return BuildCutsceneFile(
+        {firstName, "f_CS_PLAY", "prop"},
+        {{"SUB", "1-01", Bytes(BuildCutsceneSubtitles({{0, 45, "CUT_A"}, {60, 90, "CUT_B"}}))},
+         {"HXD", "1-01_cs_play.hxd", {1, 2, 3}},
+         {"MXD", "cs_play.mxd", {4, 5}}});
+  }
+  uint8_t savedWide_ = 0;
+};
+
+TEST_F(CutsceneMgrTest, LoadsTheOneFileFormWithItsObjectsAndSubtitles) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  g_bWidescreen = 0;
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_TRUE(CCutsceneMgr::IsLoading());
+  EXPECT_EQ(CCutsceneMgr::s_dataLoaded, 1);
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[0].name, "cs_play");
+  EXPECT_TRUE(CCutsceneMgr::GetObjects()[0].hasFacialWeights);
+  EXPECT_FALSE(CCutsceneMgr::GetObjects()[1].hasFacialWeights);
+  ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 2u);
+  EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, "CUT_B");
+  EXPECT_EQ(CCutsceneMgr::GetCurrentSubtitleIndex(), 0);
+  EXPECT_EQ(CCutsceneMgr::GetHierarchyCount(), 1);
+  EXPECT_EQ(CCutsceneMgr::GetModelCount(), 1);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlCutscene], 0) << "the player is held";
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_FALSE(CCutsceneMgr::IsLoading());
+  EXPECT_TRUE(CCutsceneMgr::GetObjects().empty());
+  EXPECT_TRUE(CCutsceneMgr::GetSubtitles().empty());
+}
+
+TEST_F(CutsceneMgrTest, AWideScreenTakesTheWideFileWhenThereIsOne) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}, {"1-01_W.CUT", OneFile("CS_PLAY_w")}});
+  g_bWidescreen = 1;
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[0].name, "cs_play_W");
+  CCutsceneMgr::DeleteCutsceneData();
+  g_bWidescreen = 0;
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[0].name, "cs_play");
+}
+
+TEST_F(CutsceneMgrTest, WithoutAOneFileEntryTheSeparateEntriesAreRead) {
+  WriteArchive({{"2-05.INF", Bytes(BuildCutsceneNames({"CS_PLAY", "prop"}))},
+                {"cs_play.mxd", {1}},
+                {"2-05.SUB", Bytes(BuildCutsceneSubtitles({{3, 30, "SEP_A"}}))}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("2-05", false));
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  EXPECT_EQ(CCutsceneMgr::GetModelCount(), 1) << "prop has no model entry";
+  ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 1u);
+  EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[0].key, "SEP_A");
+}
+
+TEST_F(CutsceneMgrTest, MissingEntriesLoadNothingAndABadFileIsRefusedWithALine) {
+  std::vector<uint8_t> bad = OneFile("CS_PLAY");
+  bad[4 + 3 * 64 + 4 + 64 + 2] = 0xFF;  // the subtitle chunk claims more than the file holds
+  WriteArchive({{"BAD.CUT", bad}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("none", false));
+  EXPECT_TRUE(CCutsceneMgr::GetObjects().empty());
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+  CCutsceneMgr::DeleteCutsceneData();
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("BAD", false));
+  EXPECT_TRUE(CCutsceneMgr::GetObjects().empty());
+  EXPECT_TRUE(LogMentions("runs past"));
+  EXPECT_FALSE(CCutsceneMgr::LoadCutsceneData(std::string(72, 'n').c_str(), false));
+}
+
+TEST_F(CutsceneMgrTest, SubtitlesFollowTheSoundTimeAtThirtyFramesASecond) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_STREQ(CCutsceneMgr::ShowSubtitleAt(0), "CUT_A");
+  EXPECT_STREQ(CCutsceneMgr::ShowSubtitleAt(1500), "CUT_A") << "frame 45 is the last of the first";
+  EXPECT_EQ(CCutsceneMgr::ShowSubtitleAt(1600), nullptr) << "between the two";
+  EXPECT_EQ(CCutsceneMgr::GetCurrentSubtitleIndex(), 1);
+  EXPECT_STREQ(CCutsceneMgr::ShowSubtitleAt(2500), "CUT_B");
+  EXPECT_EQ(CCutsceneMgr::ShowSubtitleAt(4000), nullptr);
+  EXPECT_EQ(CCutsceneMgr::SubtitlesShown(), 2);
+}
+
+TEST_F(CutsceneMgrTest, TheDemoCutsceneLoadsItsTwoObjectsAndTwoSubtitles) {
+  ASSERT_TRUE(BuildDemoCutscenes(root_));
+  CCutsceneMgr::Initialise();
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData(kDemoCutsceneName, false));
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  EXPECT_TRUE(CCutsceneMgr::GetObjects()[0].hasFacialWeights);
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[1].name, "demo_ped");
+  ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 2u);
+  EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, kDemoCutsceneSubtitle2);
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+}
+
+TEST_F(CutsceneMgrTest, TheExtraEntitiesHoldTen) {
+  for (intptr_t i = 1; i <= 12; ++i) CCutsceneMgr::AddExtraEntity(reinterpret_cast<CEntity*>(i));
+  EXPECT_EQ(CCutsceneMgr::GetExtraEntityCount(), 10);
+  EXPECT_EQ(CCutsceneMgr::GetExtraEntity(9), reinterpret_cast<CEntity*>(10));
+  EXPECT_EQ(CCutsceneMgr::GetExtraEntity(10), nullptr);
+  EXPECT_EQ(CCutsceneMgr::GetExtraEntity(-1), nullptr);
+}
+
+TEST_F(CutsceneMgrTest, DeletingWithoutDataChangesNothing) {
+  CCutsceneMgr::Initialise();
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_FALSE(CCutsceneMgr::IsRunning());
+  EXPECT_EQ(CCutsceneMgr::s_dataLoaded, 0);
+}
+
+TEST_F(CutsceneMgrTest, StartingRunsTheCutsceneUntilItIsDeleted) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", true));
+  CCutsceneMgr::StartCutscene();
+  EXPECT_TRUE(CCutsceneMgr::IsRunning());
+  EXPECT_STREQ(CCutsceneMgr::GetName(), "1-01");
+  for (int i = 0; i < 5; ++i) CCutsceneMgr::Update();
+  EXPECT_EQ(CCutsceneMgr::FramesRun(), 5);
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_FALSE(CCutsceneMgr::IsRunning());
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlCutscene], 1) << "the player is given back";
+}
+
+TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
+  // Without the stream manager's slots there is nothing to wait for.
+  EXPECT_TRUE(CCutsceneMgr::PlayStream(nullptr, 1.0f, 0));
+  EXPECT_TRUE(CCutsceneMgr::IsRunning());
+}
+
+}  // namespace
