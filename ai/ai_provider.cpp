@@ -71,7 +71,10 @@ void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
 }
 void AIProvider::StepAIState(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->state.Update();
+  if (PedAI* ai = GetPedAI(ped)) {
+    ai->state.Update();
+    ai->combat.Update();
+  }
 }
 void AIProvider::StepObjectives(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveCompleted();
@@ -446,4 +449,71 @@ void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
   if (!group || !pool->Contains(group)) return;
   if (group->poi == poi) group->poi = nullptr;
   delete group;
+}
+
+// --- The combat record -------------------------------------------------------------------
+
+int32_t AIProvider::CombatZone(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c ? c->joinedZone : CPedCombat::kNoZone;
+}
+
+bool AIProvider::IsInCombat(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsInFight();
+}
+
+bool AIProvider::IsFighting(CPed* ped) { return IsInCombat(ped); }
+
+bool AIProvider::IsTargetOutOfReach(CPed* ped, CPed* target, float reach, float height) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && target && c->IsTargetOutOfReach(target, reach, height);
+}
+
+bool AIProvider::IsInAttackCone(CPed* ped, CPed* attacker) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->InAttackCone(attacker);
+}
+
+bool AIProvider::IsLineOfFireClear(CPed* ped, CEntity* target, int32_t flags) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsLineOfFireClearFromPed(target, flags);
+}
+
+bool AIProvider::HasFightToken(CPed* target, CPed* ped) {
+  CPedCombat* c = GetPedCombat(target);
+  return c && ped && c->HoldsToken(ped);
+}
+
+bool AIProvider::SemaphoreFreeFor(CPed* target, CPed* ped) {
+  CPedCombat* c = GetPedCombat(target);
+  return c && c->CheckSemaphore(ped);
+}
+
+bool AIProvider::JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->JoinCombatZone(opponent, zone, false);
+}
+
+bool AIProvider::ZoneLimits(float* shortLimit, float* mediumLimit) {
+  if (shortLimit) *shortLimit = CombatZoneRadius(0);
+  if (mediumLimit) *mediumLimit = CombatZoneRadius(1);
+  return true;
+}
+
+bool AIProvider::AttackRightsTaken(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->HasAttackClaim();
+}
+
+// The old target forgets the ped: its places, tokens and claim; the ped's own
+// semaphore on the old target goes too.
+void AIProvider::LeaveAttackers(CPed* ped, CEntity* oldTarget) {
+  CPedCombat* c = GetPedCombat(ped);
+  if (!c || !oldTarget) return;
+  c->ClearSemaphore(oldTarget);
+  if (!oldTarget->IsPed()) return;
+  CPed* old = static_cast<CPed*>(oldTarget);
+  c->LeaveZones(old, CPedCombat::kNoZone);
+  if (CPedCombat* oc = GetPedCombat(old)) oc->ReleaseAttackClaim(ped);
 }
