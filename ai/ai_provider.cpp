@@ -517,3 +517,27 @@ void AIProvider::LeaveAttackers(CPed* ped, CEntity* oldTarget) {
   c->LeaveZones(old, CPedCombat::kNoZone);
   if (CPedCombat* oc = GetPedCombat(old)) oc->ReleaseAttackClaim(ped);
 }
+
+void AIProvider::ReleaseFightTokensHeldBy(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->ReleaseFightToken(ped);
+}
+
+void AIProvider::EnableFightTokens(CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(ped)) c->EnableFightTokens();
+}
+
+void AIProvider::DisableFightTokens(CPed* ped, int32_t ms) {
+  if (CPedCombat* c = GetPedCombat(ped)) c->DisableFightTokens(ms);
+}
+
+void AIProvider::GrantAttackRights(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->AcquireAttackClaim(ped);
+}
+
+void AIProvider::ReleaseAttackRights(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->ReleaseAttackClaim(ped);
+}
+
+void AIProvider::SetTargetSemaphore(CPed* target, CPed* ped, float seconds) {
+  if (CPedCombat* c = GetPedCombat(target)) c->SetSemaphore(ped, seconds);
+}

@@ -114,5 +114,11 @@ class AIProvider : public AIService {
   bool ZoneLimits(float* shortLimit, float* mediumLimit) override;
   bool AttackRightsTaken(CPed* ped) override;
   void LeaveAttackers(CPed* ped, CEntity* oldTarget) override;
+  void ReleaseFightTokensHeldBy(CPed* target, CPed* ped) override;
+  void EnableFightTokens(CPed* ped) override;
+  void DisableFightTokens(CPed* ped, int32_t ms) override;
+  void GrantAttackRights(CPed* target, CPed* ped) override;
+  void ReleaseAttackRights(CPed* target, CPed* ped) override;
+  void SetTargetSemaphore(CPed* target, CPed* ped, float seconds) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 };
