@@ -9,6 +9,8 @@
 #include "app/core/general_maths.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "world/entities/pools.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -134,6 +136,30 @@ bool TargetPlayerTrack::Update(float) {
   CPed* player = svc::Peds().PlayerPed();
   if (!ped || !player || svc::Peds().IsDead(player)) return false;
   svc::Peds().SetPedTarget(ped, cond::EntityOf(player), 0);
+  return true;
+}
+
+TargetNearestCarTrack::TargetNearestCarTrack() : PedDecisionTrack(sizeof(ContextTrackImage), 0) {}
+
+bool TargetNearestCarTrack::Update(float) {
+  CPed* ped = Ped();
+  CPool* pool = CPools::GetVehiclePool();
+  if (!ped || !pool) return false;
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  CEntity* best = nullptr;
+  float bestD = 3.4028235e38f;
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
+    auto* v = static_cast<CEntity*>(pool->GetAt(i));
+    if (!v || svc::Vehicles().VehicleClass(v) != 0) continue;
+    const CVector o = v->GetPosition();
+    const float d = (o.x - me.x) * (o.x - me.x) + (o.y - me.y) * (o.y - me.y);
+    if (d < bestD) {
+      bestD = d;
+      best = v;
+    }
+  }
+  if (!best) return false;
+  svc::Peds().SetPedTarget(ped, best, 0);
   return true;
 }
 

@@ -64,6 +64,13 @@ class TargetPlayerTrack : public PedDecisionTrack {
   bool Update(float dt) override;
 };
 
+// The nearest automobile of the vehicle pool, every update.
+class TargetNearestCarTrack : public PedDecisionTrack {
+ public:
+  TargetNearestCarTrack();
+  bool Update(float dt) override;
+};
+
 class GiveTargetToFocusTrack : public PedDecisionTrack {
  public:
   GiveTargetToFocusTrack();

@@ -300,7 +300,7 @@
   X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, PendingTrackImage<24>, 24)             \
   X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack, PendingTrackImage<24>, 24) \
   X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, PendingTrackImage<24>, 24)               \
-  X(TargetNearestCar, TargetNearestCarTrack, PendingTrackImage<24>, 24)                           \
+  X(TargetNearestCar, TargetNearestCarTrack, ContextTrackImage, 28)                               \
   X(TargetPlayer, TargetPlayerTrack, ContextTrackImage, 28)                                       \
   X(SetOverheadIcon, SetOverheadIconTrack, PendingTrackImage<24>, 24)                             \
   X(AcceptGift, AcceptGiftTrack, PendingTrackImage<24>, 24)                                       \

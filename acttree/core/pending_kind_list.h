@@ -219,7 +219,6 @@
   X(SetEmotionTowardsPlayerTrack)         \
   X(SetWantsToSocializeWithTargetTrack)   \
   X(CreateGiftRewardPickupTrack)          \
-  X(TargetNearestCarTrack)                \
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
