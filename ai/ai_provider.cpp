@@ -16,6 +16,7 @@
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/population/cover_manager.h"
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
 #include "ai/population/population_manager.h"
@@ -541,3 +542,5 @@ void AIProvider::ReleaseAttackRights(CPed* target, CPed* ped) {
 void AIProvider::SetTargetSemaphore(CPed* target, CPed* ped, float seconds) {
   if (CPedCombat* c = GetPedCombat(target)) c->SetSemaphore(ped, seconds);
 }
+
+void AIProvider::RemoveCoverPoints(int32_t scriptId) { CCoverManager::RemoveScriptCover(scriptId); }

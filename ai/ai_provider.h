@@ -120,5 +120,7 @@ class AIProvider : public AIService {
   void GrantAttackRights(CPed* target, CPed* ped) override;
   void ReleaseAttackRights(CPed* target, CPed* ped) override;
   void SetTargetSemaphore(CPed* target, CPed* ped, float seconds) override;
+  // The cover manager (ai/population/cover_manager.h) answers:
+  void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 };
