@@ -9,6 +9,7 @@
 #include "ai/ai_provider.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
+#include "tests/support/temp_data_root.h"
 #include "tools/lib/ped_cover_writer.h"
 
 namespace {
@@ -71,6 +72,33 @@ TEST(CoverProfileFile, ALongNameIsCutAndItsValuesStillRead) {
 TEST(CoverProfileFile, EmptyTextHasNoProfiles) {
   EXPECT_TRUE(Parse("").empty());
   EXPECT_TRUE(Parse("# only a comment\n\n").empty());
+}
+
+class CoverFileTest : public TempDataRootTest {
+ protected:
+  void TearDown() override {
+    ReleaseCoverData();
+    TempDataRootTest::TearDown();
+  }
+};
+
+TEST_F(CoverFileTest, InitReadsTheProfilesAndFindsThemByExactName) {
+  Put("Config/Dat/PedCover.dat", WritePedCover(DemoPedCover()));
+  CCoverManager::Init();
+  EXPECT_EQ(CCoverManager::ProfileCount(), 2);
+  const CoverProfile* p = CCoverManager::FindProfile("Skirmish");
+  ASSERT_NE(p, nullptr);
+  EXPECT_FLOAT_EQ(p->values[1], 8.0f);
+  EXPECT_EQ(CCoverManager::FindProfile("skirmish"), nullptr);
+  EXPECT_EQ(CCoverManager::FindProfile("Skirm"), nullptr);
+  ReleaseCoverData();
+  EXPECT_EQ(CCoverManager::FindProfile("Skirmish"), nullptr);
+}
+
+TEST_F(CoverFileTest, AMissingFileLeavesNoProfiles) {
+  CCoverManager::Init();
+  EXPECT_EQ(CCoverManager::ProfileCount(), 0);
+  EXPECT_EQ(CCoverManager::FindProfile("Guard"), nullptr);
 }
 
 class CoverManagerTest : public AiWorldTest {
