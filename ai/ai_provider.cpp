@@ -16,6 +16,7 @@
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/population/cover_manager.h"
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
 #include "ai/population/population_manager.h"
@@ -71,7 +72,10 @@ void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
 }
 void AIProvider::StepAIState(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->state.Update();
+  if (PedAI* ai = GetPedAI(ped)) {
+    ai->state.Update();
+    ai->combat.Update();
+  }
 }
 void AIProvider::StepObjectives(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveCompleted();
@@ -480,3 +484,96 @@ void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
   if (group->poi == poi) group->poi = nullptr;
   delete group;
 }
+
+// --- The combat record -------------------------------------------------------------------
+
+int32_t AIProvider::CombatZone(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c ? c->joinedZone : CPedCombat::kNoZone;
+}
+
+bool AIProvider::IsInCombat(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsInFight();
+}
+
+bool AIProvider::IsFighting(CPed* ped) { return IsInCombat(ped); }
+
+bool AIProvider::IsTargetOutOfReach(CPed* ped, CPed* target, float reach, float height) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && target && c->IsTargetOutOfReach(target, reach, height);
+}
+
+bool AIProvider::IsInAttackCone(CPed* ped, CPed* attacker) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->InAttackCone(attacker);
+}
+
+bool AIProvider::IsLineOfFireClear(CPed* ped, CEntity* target, int32_t flags) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsLineOfFireClearFromPed(target, flags);
+}
+
+bool AIProvider::HasFightToken(CPed* target, CPed* ped) {
+  CPedCombat* c = GetPedCombat(target);
+  return c && ped && c->HoldsToken(ped);
+}
+
+bool AIProvider::SemaphoreFreeFor(CPed* target, CPed* ped) {
+  CPedCombat* c = GetPedCombat(target);
+  return c && c->CheckSemaphore(ped);
+}
+
+bool AIProvider::JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->JoinCombatZone(opponent, zone, false);
+}
+
+bool AIProvider::ZoneLimits(float* shortLimit, float* mediumLimit) {
+  if (shortLimit) *shortLimit = CombatZoneRadius(0);
+  if (mediumLimit) *mediumLimit = CombatZoneRadius(1);
+  return true;
+}
+
+bool AIProvider::AttackRightsTaken(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->HasAttackClaim();
+}
+
+// The old target forgets the ped: its places, tokens and claim; the ped's own
+// semaphore on the old target goes too.
+void AIProvider::LeaveAttackers(CPed* ped, CEntity* oldTarget) {
+  CPedCombat* c = GetPedCombat(ped);
+  if (!c || !oldTarget) return;
+  c->ClearSemaphore(oldTarget);
+  if (!oldTarget->IsPed()) return;
+  CPed* old = static_cast<CPed*>(oldTarget);
+  c->LeaveZones(old, CPedCombat::kNoZone);
+  if (CPedCombat* oc = GetPedCombat(old)) oc->ReleaseAttackClaim(ped);
+}
+
+void AIProvider::ReleaseFightTokensHeldBy(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->ReleaseFightToken(ped);
+}
+
+void AIProvider::EnableFightTokens(CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(ped)) c->EnableFightTokens();
+}
+
+void AIProvider::DisableFightTokens(CPed* ped, int32_t ms) {
+  if (CPedCombat* c = GetPedCombat(ped)) c->DisableFightTokens(ms);
+}
+
+void AIProvider::GrantAttackRights(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->AcquireAttackClaim(ped);
+}
+
+void AIProvider::ReleaseAttackRights(CPed* target, CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(target)) c->ReleaseAttackClaim(ped);
+}
+
+void AIProvider::SetTargetSemaphore(CPed* target, CPed* ped, float seconds) {
+  if (CPedCombat* c = GetPedCombat(target)) c->SetSemaphore(ped, seconds);
+}
+
+void AIProvider::RemoveCoverPoints(int32_t scriptId) { CCoverManager::RemoveScriptCover(scriptId); }

@@ -106,5 +106,26 @@ class AIProvider : public AIService {
   int32_t OwnAttitude(const CPed* ped, int32_t type) override;
   void SetOwnAttitude(CPed* ped, int32_t type, int32_t attitude) override;
   void ResetOwnAttitudes(CPed* ped) override;
+  // The combat record (ai/perception/ped_combat.h) answers:
+  int32_t CombatZone(CPed* ped) override;
+  bool IsInCombat(CPed* ped) override;
+  bool IsFighting(CPed* ped) override;
+  bool IsTargetOutOfReach(CPed* ped, CPed* target, float reach, float height) override;
+  bool IsInAttackCone(CPed* ped, CPed* attacker) override;
+  bool IsLineOfFireClear(CPed* ped, CEntity* target, int32_t flags) override;
+  bool HasFightToken(CPed* target, CPed* ped) override;
+  bool SemaphoreFreeFor(CPed* target, CPed* ped) override;
+  bool JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) override;
+  bool ZoneLimits(float* shortLimit, float* mediumLimit) override;
+  bool AttackRightsTaken(CPed* ped) override;
+  void LeaveAttackers(CPed* ped, CEntity* oldTarget) override;
+  void ReleaseFightTokensHeldBy(CPed* target, CPed* ped) override;
+  void EnableFightTokens(CPed* ped) override;
+  void DisableFightTokens(CPed* ped, int32_t ms) override;
+  void GrantAttackRights(CPed* target, CPed* ped) override;
+  void ReleaseAttackRights(CPed* target, CPed* ped) override;
+  void SetTargetSemaphore(CPed* target, CPed* ped, float seconds) override;
+  // The cover manager (ai/population/cover_manager.h) answers:
+  void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 };

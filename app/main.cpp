@@ -59,6 +59,8 @@
 #include "platform/disk_file.h"
 #include "platform/environment.h"
 #include "peds/ped_services.h"
+#include "acttree/controller/melee_combat_tracks.h"
+#include "ai/perception/ped_combat.h"
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
@@ -423,6 +425,8 @@ int main(int argc, char** argv) {
                 DemoEffectsFigures().particles);
   const DemoCutsceneSummary cut = DemoCutsceneCounts();
   SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
+  SUMMARY_FIELD(" fight=%" PRIu32 "/%" PRIu32 "/%" PRIu32, FightRequestsMade().attacks,
+                FightRequestsMade().blocks, CPedCombat::TokensGranted());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

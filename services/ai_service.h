@@ -183,6 +183,17 @@ class AIService {
   virtual bool SemaphoreFreeFor(CPed* /*target*/, CPed*) { return false; }
   // The last attacker and the seconds since it was recorded.
   virtual CEntity* RecentAttacker(CPed*, float* /*seconds*/) { return nullptr; }
+  // The fighting tracks ask of a target's (or the ped's own) combat record:
+  // The target forgets every fight token the ped holds.
+  virtual void ReleaseFightTokensHeldBy(CPed* /*target*/, CPed* /*ped*/) {}
+  virtual void EnableFightTokens(CPed*) {}
+  // For `ms` milliseconds; 0 takes the attribute set's time.
+  virtual void DisableFightTokens(CPed*, int32_t /*ms*/) {}
+  // The target's attack rights go to the ped for 15 seconds.
+  virtual void GrantAttackRights(CPed* /*target*/, CPed* /*ped*/) {}
+  // Only when the ped holds them.
+  virtual void ReleaseAttackRights(CPed* /*target*/, CPed* /*ped*/) {}
+  virtual void SetTargetSemaphore(CPed* /*target*/, CPed* /*ped*/, float /*seconds*/) {}
 
   // The ped-state conditions ask, of allies, fights, attackers, objectives and tandems:
   virtual bool RecruitedAlly(CPed*) { return false; }

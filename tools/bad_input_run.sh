@@ -308,6 +308,15 @@ check vehpop-long-name 0 "VehPop.dat: an area name of 32 characters is refused"
 fresh vehpop-huge
 head -c 2000000 /dev/zero | tr '\0' '7' > "$ROOT/Config/Dat/VehPop.dat"
 check vehpop-huge 0 "ambient vehicles: VehPop.dat is larger than 1048576 bytes; read as empty"
+# The cover profiles: garbage and names past 24 characters read as profiles,
+# a file past 1 MiB reads as empty; the game runs on either way.
+fresh pedcover-garbage
+head -c 4096 /dev/urandom > "$ROOT/Config/Dat/PedCover.dat"
+printf '%0400d 1 2 3\r\n' 0 >> "$ROOT/Config/Dat/PedCover.dat"
+check pedcover-garbage 0 "$SUMMARY"
+fresh pedcover-huge
+head -c 2000000 /dev/zero | tr '\0' '7' > "$ROOT/Config/Dat/PedCover.dat"
+check pedcover-huge 0 "cover: PedCover.dat is larger than 1048576 bytes; read as empty"
 # A texture dictionary cut short: refused with one line, the game runs on.
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "acttree/core/condition_images.h"
+#include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
 
 // Tracks, in registration order.
@@ -48,13 +49,13 @@
     AnimationReverseParametricTrackImage, 104)                                                    \
   X(AttackOnBike, AttackOnBikeTrack, PendingTrackImage<24>, 24)                                   \
   X(StealBike, StealBikeTrack, PendingTrackImage<24>, 24)                                         \
-  X(Attack, AttackTrack, PendingTrackImage<24>, 24)                                               \
+  X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
   X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(AttackPropObjective, AttackPropObjectiveTrack, PendingTrackImage<24>, 24)                     \
   X(AttackVehicleObjective, AttackVehicleObjectiveTrack, PendingTrackImage<24>, 24)               \
   X(AttackObjective, AttackObjectiveTrack, PendingTrackImage<24>, 24)                             \
-  X(Block, BlockTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Block, BlockTrack, BlockTrackImage, 40)                                                       \
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
@@ -65,17 +66,17 @@
   X(DamageFalling, FallingDamageTrack, FallingDamageTrackImage, 76)                               \
   X(DamageFallingHandle, FallingDamageHandleTrack, FallingDamageHandleTrackImage, 32)             \
   X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, PendingTrackImage<24>, 24) \
-  X(DisableFightTokens, DisableFightTokensTrack, PendingTrackImage<24>, 24)                       \
+  X(DisableFightTokens, DisableFightTokensTrack, DisableFightTokensTrackImage, 32)                \
   X(Dock, DockTrack, PendingTrackImage<24>, 24)                                                   \
-  X(EnableFightTokens, EnableFightTokensTrack, PendingTrackImage<24>, 24)                         \
-  X(Evade, EvadeTrack, PendingTrackImage<24>, 24)                                                 \
+  X(EnableFightTokens, EnableFightTokensTrack, EnableFightTokensTrackImage, 28)                   \
+  X(Evade, EvadeTrack, EvadeTrackImage, 32)                                                       \
   X(Death, DeathTrack, DeathTrackImage, 32)                                                       \
   X(Execute, ExecuteTrack, ExecuteTrackImage, 52)                                                 \
   X(ExecuteDoor, ExecuteDoorTrack, ExecuteDoorTrackImage, 36)                                     \
-  X(FaceHitDirection, FaceHitDirectionTrack, PendingTrackImage<24>, 24)                           \
+  X(FaceHitDirection, FaceHitDirectionTrack, ContextTrackImage, 28)                               \
   X(FaceObjective, FaceObjectiveTrack, PendingTrackImage<24>, 24)                                 \
   X(FaceStimulus, FaceStimulusTrack, PendingTrackImage<24>, 24)                                   \
-  X(FaceTarget, FaceTargetTrack, PendingTrackImage<24>, 24)                                       \
+  X(FaceTarget, FaceTargetTrack, FaceTargetTrackImage, 52)                                        \
   X(FaceVehicleForEntry, FaceVehicleForEntryTrack, PendingTrackImage<24>, 24)                     \
   X(FaceDiveEntity, FaceDiveEntityTrack, PendingTrackImage<24>, 24)                               \
   X(LookAround, LookAroundTrack, PendingTrackImage<24>, 24)                                       \
@@ -93,7 +94,7 @@
   X(FPPassengerGetOff, FPPassengerGetOffTrack, PendingTrackImage<24>, 24)                         \
   X(FreezeBike, FreezeBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(BlendBikeToPos, BlendBikeToPosTrack, PendingTrackImage<24>, 24)                               \
-  X(GiveTargetToFocus, GiveTargetToFocusTrack, PendingTrackImage<24>, 24)                         \
+  X(GiveTargetToFocus, GiveTargetToFocusTrack, ContextTrackImage, 28)                             \
   X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PendingTrackImage<24>, 24)   \
   X(Gravity, GravityTrack, PendingTrackImage<24>, 24)                                             \
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
@@ -167,12 +168,12 @@
   X(RandomDiceRoll, RandomDiceRollTrack, PendingTrackImage<24>, 24)                               \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
-  X(ReleaseFightToken, ReleaseFightTokenTrack, PendingTrackImage<24>, 24)                         \
+  X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
   X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
-  X(SetTarget, SetTargetTrack, PendingTrackImage<24>, 24)                                         \
+  X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
   X(SetHealth, SetHealthTrack, PendingTrackImage<24>, 24)                                         \
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
   X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
@@ -299,8 +300,8 @@
   X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, PendingTrackImage<24>, 24)             \
   X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack, PendingTrackImage<24>, 24) \
   X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, PendingTrackImage<24>, 24)               \
-  X(TargetNearestCar, TargetNearestCarTrack, PendingTrackImage<24>, 24)                           \
-  X(TargetPlayer, TargetPlayerTrack, PendingTrackImage<24>, 24)                                   \
+  X(TargetNearestCar, TargetNearestCarTrack, ContextTrackImage, 28)                               \
+  X(TargetPlayer, TargetPlayerTrack, ContextTrackImage, 28)                                       \
   X(SetOverheadIcon, SetOverheadIconTrack, PendingTrackImage<24>, 24)                             \
   X(AcceptGift, AcceptGiftTrack, PendingTrackImage<24>, 24)                                       \
   X(RemoveItem, RemoveItemTrack, PendingTrackImage<24>, 24)                                       \
@@ -309,13 +310,13 @@
   X(StatAddToInt, StatAddToIntTrack, PendingTrackImage<24>, 24)                                   \
   X(StatAddToFloat, StatAddToFloatTrack, PendingTrackImage<24>, 24)                               \
   X(ClearCurrentStimulus, ClearCurrentStimulusTrack, PendingTrackImage<24>, 24)                   \
-  X(SetTargetSemaphore, SetTargetSemaphoreTrack, PendingTrackImage<24>, 24)                       \
+  X(SetTargetSemaphore, SetTargetSemaphoreTrack, SetTargetSemaphoreTrackImage, 32)                \
   X(EvadeGrenade, EvadeGrenadeTrack, PendingTrackImage<24>, 24)                                   \
   X(EvadeProjectile, EvadeProjectileTrack, PendingTrackImage<24>, 24)                             \
   X(RecruitAllySelf, RecruitAllySelfTrack, PendingTrackImage<24>, 24)                             \
   X(DismissAllySelf, DismissAllySelfTrack, PendingTrackImage<24>, 24)                             \
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
-  X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, PendingTrackImage<24>, 24)   \
+  X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
   X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
   X(BalanceMeter, BalanceMeterTrack, PendingTrackImage<24>, 24)                                   \
@@ -416,8 +417,8 @@
   X(CameraLookatPlayer, CameraLookatPlayerTrack, PendingTrackImage<24>, 24)                       \
   X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
   X(TargetOverrideReset, TargetOverrideResetTrack, PendingTrackImage<24>, 24)                     \
-  X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, PendingTrackImage<24>, 24)         \
-  X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, PendingTrackImage<24>, 24)         \
+  X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
+  X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
   X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \

@@ -22,26 +22,19 @@
   X(AnimationDoorControlTrack)            \
   X(AttackOnBikeTrack)                    \
   X(StealBikeTrack)                       \
-  X(AttackTrack)                          \
   X(AttackPropTrack)                      \
   X(AttackVehicleTrack)                   \
   X(AttackPropObjectiveTrack)             \
   X(AttackVehicleObjectiveTrack)          \
   X(AttackObjectiveTrack)                 \
-  X(BlockTrack)                           \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
   X(CreateStimulusTrack)                  \
   X(ClearStimulusTrack)                   \
   X(DeteriorateAttitudeToAttackerTrack)   \
-  X(DisableFightTokensTrack)              \
   X(DockTrack)                            \
-  X(EnableFightTokensTrack)               \
-  X(EvadeTrack)                           \
-  X(FaceHitDirectionTrack)                \
   X(FaceObjectiveTrack)                   \
   X(FaceStimulusTrack)                    \
-  X(FaceTargetTrack)                      \
   X(FaceVehicleForEntryTrack)             \
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
@@ -59,7 +52,6 @@
   X(FPPassengerGetOffTrack)               \
   X(FreezeBikeTrack)                      \
   X(BlendBikeToPosTrack)                  \
-  X(GiveTargetToFocusTrack)               \
   X(GivePunishmentPointsToTargetTrack)    \
   X(GravityTrack)                         \
   X(GreetTrack)                           \
@@ -110,10 +102,8 @@
   X(RandomDiceRollTrack)                  \
   X(RangedWeaponFireTrack)                \
   X(PassBallTrack)                        \
-  X(ReleaseFightTokenTrack)               \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
-  X(SetTargetTrack)                       \
   X(SetHealthTrack)                       \
   X(ChaseLocoTrack)                       \
   X(SetStationaryTrack)                   \
@@ -229,8 +219,6 @@
   X(SetEmotionTowardsPlayerTrack)         \
   X(SetWantsToSocializeWithTargetTrack)   \
   X(CreateGiftRewardPickupTrack)          \
-  X(TargetNearestCarTrack)                \
-  X(TargetPlayerTrack)                    \
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
@@ -239,13 +227,11 @@
   X(StatAddToIntTrack)                    \
   X(StatAddToFloatTrack)                  \
   X(ClearCurrentStimulusTrack)            \
-  X(SetTargetSemaphoreTrack)              \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
   X(RecruitAllySelfTrack)                 \
   X(DismissAllySelfTrack)                 \
   X(ActionRegisterButtonHistoryTrack)     \
-  X(SetMyTargetToMyLeadersTargetTrack)    \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
   X(BalanceMeterTrack)                    \
@@ -341,8 +327,6 @@
   X(CameraLookatPlayerTrack)              \
   X(PropSetTargetSocketTrack)             \
   X(TargetOverrideResetTrack)             \
-  X(TargetAttackRightsAcquireTrack)       \
-  X(TargetAttackRightsReleaseTrack)       \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \

@@ -27,7 +27,8 @@ bool StillHolds(const PedAI& ai, int32_t slot) {
 }
 }  // namespace
 
-PedAI::PedAI(CPed* owner) : ped(owner), queue(owner), vision(owner), state(owner, &vision) {
+PedAI::PedAI(CPed* owner)
+    : ped(owner), queue(owner), vision(owner), state(owner, &vision), combat(owner) {
   if (owner->createdBy == kPedCreatedAmbient && !owner->IsPlayerType())
     queue.SetDefaultObjective(new WanderObjective(owner, kDefaultWanderSpeed));
   else

@@ -1,11 +1,13 @@
 #pragma once
-// The AI's records of one ped: its objective queue, sight and AI state. They
-// are kept beside the ped, one per ped-pool slot, made the first time the AI
-// asks about a ped and dropped when the slot holds another ped (or none).
+// The AI's records of one ped: its objective queue, sight, AI state and
+// combat record. They are kept beside the ped, one per ped-pool slot, made
+// the first time the AI asks about a ped and dropped when the slot holds
+// another ped (or none).
 #include <cstdint>
 
 #include "ai/objectives/objective_queue.h"
 #include "ai/perception/ped_ai_state.h"
+#include "ai/perception/ped_combat.h"
 #include "ai/perception/ped_vision.h"
 
 class CPed;
@@ -20,6 +22,7 @@ struct PedAI {
   ObjectiveQueue queue;
   CPedVision vision;
   CPedAIState state;
+  CPedCombat combat;
 };
 
 // The ped's records, made on first use; null for null or a ped outside the

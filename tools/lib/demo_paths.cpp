@@ -1,6 +1,7 @@
 #include "tools/lib/demo_paths.h"
 
 #include "platform/disk_file.h"
+#include "tools/lib/ped_cover_writer.h"
 #include "tools/lib/ped_pop_writer.h"
 #include "tools/lib/vehpop_writer.h"
 
@@ -75,7 +76,9 @@ bool BuildDemoPaths(const std::string& root) {
   const std::string grids = WriteGrids(DemoGrids());
   const std::string pop = WritePedPop(DemoPedPop());
   const std::string veh = WriteVehPop(DemoVehPop());
+  const std::string cover = WritePedCover(DemoPedCover());
   return plat::WriteFileAtomic(root + "/Config/GRIDS.dat", grids.data(), grids.size()) &&
          plat::WriteFileAtomic(root + "/Config/Dat/PedPop.dat", pop.data(), pop.size()) &&
-         plat::WriteFileAtomic(root + "/Config/Dat/VehPop.dat", veh.data(), veh.size());
+         plat::WriteFileAtomic(root + "/Config/Dat/VehPop.dat", veh.data(), veh.size()) &&
+         plat::WriteFileAtomic(root + "/Config/Dat/PedCover.dat", cover.data(), cover.size());
 }

@@ -1,0 +1,135 @@
+#pragma once
+// Object images of the fighting tracks: melee, targets and facing. Track
+// templates patch them by offset, so every size and offset is file format.
+// Pointer slots marked run time are kept in the C++ object; the image keeps
+// their four bytes so later offsets stay where they are.
+#include <cstddef>
+#include <cstdint>
+
+#include "acttree/core/track.h"
+
+struct AttackTrackImage {
+  TrackBaseImage track;    // 0
+  float attackDelayScale;  // 24
+  float reach;             // 28: horizontal distance within which the ped fights
+  uint8_t unused;          // 32
+  uint8_t pad0[3];         // 33
+  int32_t maxDelayMs;      // 36
+  uint32_t context;        // 40 (run time)
+  uint32_t target;         // 44 (run time)
+  uint8_t outOfReach;      // 48 (run time)
+  uint8_t pad1[3];         // 49
+  uint32_t lastDodgeMs;    // 52 (run time)
+  int32_t nextAttackMs;    // 56 (run time): 0 none, -1 at once
+  int32_t lightCounter;    // 60 (run time)
+};
+static_assert(sizeof(AttackTrackImage) == 64);
+static_assert(offsetof(AttackTrackImage, maxDelayMs) == 36);
+static_assert(offsetof(AttackTrackImage, lightCounter) == 60);
+
+struct BlockTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t stop;          // 24
+  uint8_t pad[3];        // 25
+  float maxHold;         // 28: seconds
+  uint32_t context;      // 32 (run time)
+  int32_t countdownMs;   // 36 (run time)
+};
+static_assert(sizeof(BlockTrackImage) == 40);
+
+struct EvadeTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t mode;          // 24: 0 one side, 1 the other, 2 back away
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(EvadeTrackImage) == 32);
+
+struct ReleaseFightTokenTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t unused;       // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(ReleaseFightTokenTrackImage) == 32);
+
+struct EnableFightTokensTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(EnableFightTokensTrackImage) == 28);
+
+struct DisableFightTokensTrackImage {
+  TrackBaseImage track;  // 0
+  float seconds;         // 24: <= 0 takes the attribute set's time
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(DisableFightTokensTrackImage) == 32);
+
+struct ManageTargetsTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t targetPlayer;  // 24
+  uint8_t pad[3];        // 25
+  uint32_t context;      // 28 (run time)
+  uint32_t threat;       // 32 (run time)
+  int32_t cleared;       // 36 (run time)
+};
+static_assert(sizeof(ManageTargetsTrackImage) == 40);
+
+struct AttackPropTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t name;         // 24: key, not read
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AttackPropTrackImage) == 32);
+
+struct AttackVehicleTrackImage {
+  TrackBaseImage track;  // 0
+  float minSeconds;      // 24
+  float maxSeconds;      // 28
+  uint32_t name;         // 32: key, not read
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(AttackVehicleTrackImage) == 40);
+
+// The facing tracks: every one keeps its context at 24.
+struct FaceTargetTrackImage {
+  TrackBaseImage track;    // 0
+  uint32_t context;        // 24 (run time)
+  uint8_t stopWhenFacing;  // 28
+  uint8_t pad0[3];         // 29
+  int32_t targetKind;      // 32: 0 the ped's target
+  uint8_t keepRunning;     // 36: with no entity
+  uint8_t pad1[3];         // 37
+  float headingOffset;     // 40: degrees
+  float tolerance;         // 44: degrees
+  uint8_t playerNoTurn;    // 48: the player does not turn while moving
+  uint8_t pad2[3];         // 49
+};
+static_assert(sizeof(FaceTargetTrackImage) == 52);
+static_assert(offsetof(FaceTargetTrackImage, playerNoTurn) == 48);
+
+// The tracks whose record is the base and a context.
+struct ContextTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(ContextTrackImage) == 28);
+
+struct LookAroundTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  float elapsed;         // 28 (run time): seconds
+};
+static_assert(sizeof(LookAroundTrackImage) == 32);
+
+// The attack-rights tracks keep nothing beyond the base.
+struct BareTrackImage {
+  TrackBaseImage track;  // 0
+};
+static_assert(sizeof(BareTrackImage) == 24);
+
+struct SetTargetSemaphoreTrackImage {
+  TrackBaseImage track;  // 0
+  float holdSeconds;     // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(SetTargetSemaphoreTrackImage) == 32);

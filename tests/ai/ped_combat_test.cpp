@@ -1,0 +1,259 @@
+#include "ai/perception/ped_combat.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ai/ai_provider.h"
+#include "services/weapon_service.h"
+#include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
+
+namespace {
+
+// Peds in `gunmen` hold a gun that aims.
+std::set<const CPed*> g_gunmen;
+struct FakeGuns : WeaponService {
+  bool IsArmed(CPed* p) override { return g_gunmen.count(p) > 0; }
+  bool HasRangedWeapon(CPed* p) override { return g_gunmen.count(p) > 0; }
+};
+
+class PedCombatTest : public AiWorldTest {
+ protected:
+  void SetUp() override {
+    AiWorldTest::SetUp();
+    g_gunmen.clear();
+  }
+  void TearDown() override {
+    ReleaseAllPedAI();
+    g_gunmen.clear();
+    AiWorldTest::TearDown();
+  }
+  CPedCombat& Combat(CPed* p) { return *GetPedCombat(p); }
+  // Runs every ped's combat step once.
+  void Step() {
+    for (CPed* p : peds_) Combat(p).Update();
+  }
+  ScopedProvider<AIService, AIProvider> ai_;
+  FakeGuns guns_;
+  ScopedService<WeaponService> weapons_{&guns_};
+};
+
+struct ZoneCase {
+  const char* name;
+  bool gun;
+  int32_t zone;
+  bool joins;
+};
+class GunZoneTest : public PedCombatTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(GunZoneTest, AGunInHandJoinsOnlyTheFarZone) {
+  const ZoneCase& c = GetParam();
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* attacker = MakePed(CVector(0, 3, 1), kPi);
+  if (c.gun) g_gunmen.insert(attacker);
+  EXPECT_EQ(Combat(attacker).JoinCombatZone(target, c.zone, false), c.joins);
+  EXPECT_EQ(Combat(target).IsListedIn(attacker, c.zone), c.joins);
+  EXPECT_EQ(Combat(attacker).joinedZone, c.joins ? c.zone : CPedCombat::kNoZone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, GunZoneTest,
+                         ::testing::Values(ZoneCase{"GunZone0", true, 0, false},
+                                           ZoneCase{"GunZone1", true, 1, false},
+                                           ZoneCase{"GunZone2", true, 2, true},
+                                           ZoneCase{"FistsZone0", false, 0, true},
+                                           ZoneCase{"FistsZone2", false, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PedCombatTest, AMaskedZoneAndARejoinChangeNothing) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(0, 0.5f, 1), kPi);
+  Combat(a).SetZoneMask(0, 1, 1);
+  EXPECT_FALSE(Combat(a).JoinCombatZone(target, 0, false));
+  ASSERT_TRUE(Combat(a).JoinCombatZone(target, 1, false));
+  EXPECT_EQ(a->GetTarget(), target);
+  EXPECT_TRUE(Combat(a).JoinCombatZone(target, 1, false));
+  EXPECT_EQ(Combat(target).ZoneCount(1), 1);
+  // Moving to another zone leaves the first.
+  ASSERT_TRUE(Combat(a).JoinCombatZone(target, 2, false));
+  EXPECT_EQ(Combat(target).ZoneCount(1), 0);
+  EXPECT_TRUE(Combat(target).IsListedIn(a, 2));
+}
+
+struct DisplaceCase {
+  const char* name;
+  int32_t newcomerFaction;
+  float holderDistance;    // of the listed students from the target
+  float newcomerDistance;  // of the newcomer
+  bool displaces;
+};
+class DisplaceTest : public PedCombatTest, public ::testing::WithParamInterface<DisplaceCase> {};
+
+TEST_P(DisplaceTest, AFullZoneTakesANewcomerOnlyByTheRules) {
+  const DisplaceCase& c = GetParam();
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* s1 = MakePed(CVector(c.holderDistance, 0, 1), 0.0f, kPedTypeStudent);
+  CPed* s2 = MakePed(CVector(-c.holderDistance, 0, 1), 0.0f, kPedTypeStudent);
+  ASSERT_TRUE(Combat(s1).JoinCombatZone(target, 0, false));
+  ASSERT_TRUE(Combat(s2).JoinCombatZone(target, 0, false));  // zone 0 holds 2
+  CPed* n = MakePed(CVector(0, c.newcomerDistance, 1), 0.0f, c.newcomerFaction);
+  EXPECT_EQ(Combat(n).JoinCombatZone(target, 0, true), c.displaces);
+  EXPECT_EQ(Combat(target).ZoneCount(0), 2);  // a test changes nothing
+  EXPECT_EQ(Combat(n).JoinCombatZone(target, 0, false), c.displaces);
+  EXPECT_EQ(Combat(target).IsListedIn(n, 0), c.displaces);
+  EXPECT_EQ(Combat(target).ZoneCount(0), 2);
+  EXPECT_EQ(Combat(s1).joinedZone, c.displaces ? CPedCombat::kNoZone : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zone0, DisplaceTest,
+    ::testing::Values(
+        DisplaceCase{"PrefectDisplacesStudent", kPedTypePrefect, 0.5f, 4.0f, true},
+        DisplaceCase{"StudentCannotDisplaceStudentInside", kPedTypeStudent, 0.5f, 0.2f, false},
+        DisplaceCase{"InsideNewcomerDisplacesOutsideStudent", kPedTypeStudent, 1.5f, 0.5f, true},
+        DisplaceCase{"MuchNearerNewcomerDisplaces", kPedTypeStudent, 4.0f, 2.5f, true},
+        DisplaceCase{"SlightlyNearerNewcomerWaits", kPedTypeStudent, 3.0f, 2.5f, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PedCombatTest, AClaimProtectsItsHolderFromDisplacement) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* s1 = MakePed(CVector(0.5f, 0, 1), 0.0f, kPedTypeStudent);
+  CPed* s2 = MakePed(CVector(-0.5f, 0, 1), 0.0f, kPedTypeStudent);
+  ASSERT_TRUE(Combat(s1).JoinCombatZone(target, 0, false));
+  ASSERT_TRUE(Combat(s2).JoinCombatZone(target, 0, false));
+  Combat(target).AcquireAttackClaim(s1);
+  Combat(target).AcquireAttackClaim(s2);  // the later claim wins
+  CPed* prefect = MakePed(CVector(0, 4, 1), 0.0f, kPedTypePrefect);
+  ASSERT_TRUE(Combat(prefect).JoinCombatZone(target, 0, false));
+  EXPECT_FALSE(Combat(target).IsListedIn(s1, 0));
+  EXPECT_TRUE(Combat(target).IsListedIn(s2, 0));
+  // The claim lapses after 15 seconds.
+  CFrameTimer::m_gameTimeMs += 14999;
+  Combat(target).Update();
+  EXPECT_TRUE(Combat(target).HasAttackClaim());
+  CFrameTimer::m_gameTimeMs += 1;
+  Combat(target).Update();
+  EXPECT_FALSE(Combat(target).HasAttackClaim());
+}
+
+// Two students face the target, which faces them: both are in its attack cone.
+TEST_F(PedCombatTest, AttackersInFrontTakeThePrimaryAndMeleeTokens) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);  // faces +y
+  CPed* a = MakePed(CVector(0.3f, 1.2f, 1), kPi);
+  CPed* b = MakePed(CVector(-0.3f, 1.5f, 1), kPi);
+  ASSERT_TRUE(Combat(a).JoinCombatZone(target, 1, false));
+  ASSERT_TRUE(Combat(b).JoinCombatZone(target, 1, false));
+  ASSERT_TRUE(Combat(a).InAttackCone(target));
+  const uint32_t before = CPedCombat::TokensGranted();
+  Combat(target).Update();
+  EXPECT_EQ(Combat(target).primary.attacker.Get(), a);
+  EXPECT_TRUE(Combat(target).HoldsToken(a));
+  // The melee group's one slot goes to the other attacker.
+  EXPECT_EQ(Combat(target).groups[CPedCombat::kGroupMelee].slots[0].holder.Get(), b);
+  EXPECT_TRUE(Combat(target).HoldsToken(b));
+  EXPECT_EQ(CPedCombat::TokensGranted(), before + 2);
+  // Releasing gives the slot back.
+  Combat(target).ReleaseFightToken(b);
+  EXPECT_FALSE(Combat(target).HoldsToken(b));
+}
+
+TEST_F(PedCombatTest, DisabledTokensGrantNothingUntilTheirTimePasses) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(0.3f, 1.2f, 1), kPi);
+  ASSERT_TRUE(Combat(a).JoinCombatZone(target, 0, false));
+  Combat(target).Update();
+  ASSERT_TRUE(Combat(target).HoldsToken(a));
+  Combat(target).DisableFightTokens(1000);
+  EXPECT_FALSE(Combat(target).HoldsToken(a));
+  Combat(target).ReleaseFightToken(a);
+  for (int32_t i = 0; i < 10; ++i) {
+    CFrameTimer::m_gameTimeMs += 99;
+    Combat(target).Update();
+    EXPECT_FALSE(Combat(target).HoldsToken(a)) << "frame " << i;
+  }
+  CFrameTimer::m_gameTimeMs += 10;
+  Combat(target).Update();  // enables them again
+  Combat(target).Update();  // and hands them out
+  EXPECT_TRUE(Combat(target).HoldsToken(a));
+}
+
+TEST_F(PedCombatTest, AZeroDisableTimeUsesTheTokenTimeout) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  Combat(target).DisableFightTokens(0);
+  EXPECT_TRUE(Combat(target).TokensDisabled());
+  EXPECT_EQ(Combat(target).tokensDisabledUntil, CFrameTimer::m_gameTimeMs + 2000);
+  Combat(target).EnableFightTokens();
+  EXPECT_FALSE(Combat(target).TokensDisabled());
+}
+
+TEST_F(PedCombatTest, TheSemaphoreBelongsToOneAttackerForItsTime) {
+  CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(0, 2, 1), kPi);
+  CPed* b = MakePed(CVector(0, 3, 1), kPi);
+  AIService& h = svc::AI();
+  EXPECT_TRUE(h.SemaphoreFreeFor(target, b));
+  Combat(target).SetSemaphore(a, 1.0f);
+  EXPECT_TRUE(h.SemaphoreFreeFor(target, a));
+  EXPECT_FALSE(h.SemaphoreFreeFor(target, b));
+  CFrameTimer::m_gameTimeMs += 1000;
+  Combat(target).Update();
+  EXPECT_TRUE(h.SemaphoreFreeFor(target, b));
+}
+
+TEST_F(PedCombatTest, TheReachAnswerIsKeptForEightToFifteenFrames) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* target = MakePed(CVector(0, 2, 1), 0.0f);
+  CPedCombat& c = Combat(ped);
+  EXPECT_FALSE(c.IsTargetOutOfReach(target, 1.0f, 1.5f));
+  const int32_t life = c.reachCache[0].life;
+  EXPECT_GE(life, 8);
+  EXPECT_LE(life, 15);
+  // A tether that leaves the target out is not seen while the entry lives.
+  ped->tether.SetToPoint(CVector(0, -50, 1), 1.0f);
+  for (int32_t i = 0; i < life - 1; ++i) {
+    c.Update();
+    EXPECT_FALSE(c.IsTargetOutOfReach(target, 1.0f, 1.5f));
+  }
+  EXPECT_TRUE(c.IsTargetOutOfReach(target, 1.0f, 2.5f));  // other values: asked anew
+  c.Update();
+  EXPECT_TRUE(c.IsTargetOutOfReach(target, 1.0f, 1.5f));
+}
+
+TEST_F(PedCombatTest, APedInTheLineOfFireBlocksIt) {
+  CPed* shooter = MakePed(CVector(-10, 10, 1), 0.0f);
+  CPed* target = MakePed(CVector(-10, 18, 1), 0.0f);
+  CPed* friendly = MakePed(CVector(-9.5f, 14, 1), 0.0f);
+  CPedCombat& c = Combat(shooter);
+  EXPECT_TRUE(c.IsLineOfFireClearFromPed(target, 0));
+  shooter->nearbyPeds[0].Set(friendly);
+  shooter->nearbyCount = 1;
+  EXPECT_FALSE(c.IsLineOfFireClearFromPed(target, 0));
+  // Moving peds may be ignored.
+  friendly->moveSpeed = CVector(0.5f, 0, 0);
+  EXPECT_TRUE(c.IsLineOfFireClearFromPed(target, 1));
+  EXPECT_FALSE(c.IsLineOfFireClearFromPed(target, 0));
+  EXPECT_FALSE(c.IsLineOfFireClearFromPed(nullptr, 0));
+}
+
+TEST_F(PedCombatTest, AWallBlocksTheLineOfFire) {
+  CPed* shooter = MakePed(CVector(-3, 0, 0), -kPi / 2);
+  CPed* target = MakePed(CVector(3, 0, 0), kPi / 2);
+  Building(kWallModel, CVector(0, 0, 0));
+  EXPECT_FALSE(Combat(shooter).IsLineOfFireClearFromPed(target, 0));
+}
+
+TEST_F(PedCombatTest, ChangingTargetLeavesTheOldTargetsZones) {
+  CPed* t1 = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* t2 = MakePed(CVector(5, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(0, 1, 1), kPi);
+  ASSERT_TRUE(Combat(a).JoinCombatZone(t1, 0, false));
+  Combat(t1).AcquireAttackClaim(a);
+  EXPECT_TRUE(svc::AI().IsInCombat(t1));
+  a->SetTarget(t2);
+  EXPECT_EQ(Combat(t1).ZoneCount(0), 0);
+  EXPECT_FALSE(Combat(t1).HasAttackClaim());
+  EXPECT_EQ(svc::AI().CombatZone(a), CPedCombat::kNoZone);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "acttree/controller/melee_combat_tracks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+#include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
+#include "peds/ped.h"
+#include "peds/ped_provider.h"
+#include "platform/crand.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
+
+namespace {
+
+// What each ped's main controller plays, and whom it targets.
+std::map<const CPed*, CEntity*> g_targets;
+std::map<const CPed*, ActionController*> g_controllers;
+
+struct FakeFighters : PedProvider {
+  CEntity* TargetEntity(CPed* p) override {
+    auto it = g_targets.find(p);
+    return it == g_targets.end() ? nullptr : it->second;
+  }
+  ActionController* PedController(CPed* p, int32_t which) override {
+    auto it = g_controllers.find(p);
+    return which == 0 && it != g_controllers.end() ? it->second : nullptr;
+  }
+};
+
+struct TokenCall {
+  std::string what;
+  CPed* a;
+  CPed* b;
+  int32_t ms;
+};
+std::vector<TokenCall> g_calls;
+struct FakeCombat : AIService {
+  void ReleaseFightTokensHeldBy(CPed* t, CPed* p) override {
+    g_calls.push_back({"release", t, p, 0});
+  }
+  void EnableFightTokens(CPed* p) override { g_calls.push_back({"enable", p, nullptr, 0}); }
+  void DisableFightTokens(CPed* p, int32_t ms) override {
+    g_calls.push_back({"disable", p, nullptr, ms});
+  }
+};
+
+// A controller that plays one named node.
+struct Playing {
+  ActionNodeBank node;
+  ActionController controller;
+  void Set(const char* name) {
+    node.SetName(name ? ComputeNameHash(name) : 0);
+    controller.CurrentNode = name ? &node : nullptr;
+  }
+};
+
+class MeleeTrackTest : public ::testing::Test {
+ protected:
+  FakeFighters peds_;
+  FakeCombat combat_;
+  ScopedService<PedService> pedService_{&peds_};
+  ScopedService<AIService> ai_{&combat_};
+  CPed ped;
+  CPed target;
+  Playing mine, theirs;
+
+  void SetUp() override {
+    g_targets.clear();
+    g_controllers.clear();
+    g_calls.clear();
+    ped.SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    target.SetPositionXYZ(0.0f, 1.0f, 0.0f);
+    g_targets[&ped] = &target;
+    g_controllers[&ped] = &mine.controller;
+    g_controllers[&target] = &theirs.controller;
+    CFrameTimer::m_gameTimeMs = 10000;
+    plat::CSRand(1);
+  }
+  void TearDown() override {
+    g_targets.clear();
+    g_controllers.clear();
+  }
+  ActionContext* Context() { return &ped.actionTree.contexts[0]; }
+  ActionRequestSlot& Slot(int32_t i) { return *ped.Requests()->GetActionRequest(i); }
+  bool Pressed(int32_t i) { return (Slot(i).flags & ActionRequestSlot::kPressed) != 0; }
+  void ClearRequests() { ped.Requests()->ClearActionRequests(); }
+};
+
+TEST_F(MeleeTrackTest, AttackDefaultsAndStart) {
+  AttackTrack t;
+  EXPECT_TRUE(t.KeepAlive());
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(24), 0.5f);
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(28), 1.25f);
+  EXPECT_EQ(t.Image().Get<int32_t>(36), 4000);
+  ASSERT_TRUE(t.Start(Context()));
+  EXPECT_EQ(t.LightCounter(), 99);
+  EXPECT_TRUE(t.OutOfReach());
+  EXPECT_EQ(t.NextAttackMs(), 0);
+}
+
+// The reach test is "greater than": a target exactly at reach fights.
+struct ReachCase {
+  const char* name;
+  float distance;
+  bool schedules;
+};
+class AttackReachTest : public MeleeTrackTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(AttackReachTest, OnlyATargetBeyondReachIsTaunted) {
+  target.SetPositionXYZ(GetParam().distance, 0.0f, 3.0f);  // height does not count
+  AttackTrack t;
+  t.Start(Context());
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(t.NextAttackMs() != 0, GetParam().schedules);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, AttackReachTest,
+                         ::testing::Values(ReachCase{"Inside", 1.0f, true},
+                                           ReachCase{"ExactlyAtReach", 1.25f, true},
+                                           ReachCase{"Beyond", 1.3f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeleeTrackTest, OutOfReachTauntsAboutOnceInTwoHundred) {
+  target.SetPositionXYZ(5.0f, 0.0f, 0.0f);
+  AttackTrack t;
+  t.Start(Context());
+  int32_t taunts = 0;
+  for (int32_t i = 0; i < 20000; ++i) {
+    ClearRequests();
+    t.Update(0.02f);
+    taunts += Pressed(kFightRequestTaunt);
+  }
+  EXPECT_GT(taunts, 60);
+  EXPECT_LT(taunts, 140);
+}
+
+TEST_F(MeleeTrackTest, AnAttackComesOnceTheScheduledTimePasses) {
+  AttackTrack t;
+  t.Start(Context());
+  t.Update(0.02f);
+  const int32_t next = t.NextAttackMs();
+  ASSERT_GE(next, 10000);
+  ASSERT_LE(next, 10000 + 2000);  // at most 4000 x 0.5
+  EXPECT_FALSE(Pressed(kFightRequestAttack1) || Pressed(kFightRequestAttack2));
+  CFrameTimer::m_gameTimeMs = static_cast<uint32_t>(next);
+  t.Update(0.02f);
+  EXPECT_FALSE(Pressed(kFightRequestAttack1) || Pressed(kFightRequestAttack2));
+  CFrameTimer::m_gameTimeMs = static_cast<uint32_t>(next) + 1;
+  t.Update(0.02f);
+  EXPECT_TRUE(Pressed(kFightRequestAttack1) || Pressed(kFightRequestAttack2));
+  // While the attack plays nothing is scheduled.
+  mine.Set("Attacks");
+  t.Update(0.02f);
+  EXPECT_EQ(t.NextAttackMs(), 0);
+}
+
+TEST_F(MeleeTrackTest, LightBlowsAreBlockedFromTheFirst) {
+  theirs.Set("LightAttacks");
+  AttackTrack t;
+  t.Start(Context());
+  t.Update(0.02f);
+  EXPECT_EQ(t.LightCounter(), 100);
+  EXPECT_TRUE(Pressed(kFightRequestBlock));
+  // A block-hit reaction lets the next attack come at once.
+  mine.Set("BlockHitsLight");
+  t.Update(0.02f);
+  EXPECT_EQ(t.NextAttackMs(), -1);
+  theirs.Set(nullptr);
+  mine.Set(nullptr);
+  ClearRequests();
+  t.Update(0.02f);
+  EXPECT_TRUE(Pressed(kFightRequestAttack1) || Pressed(kFightRequestAttack2));
+}
+
+TEST_F(MeleeTrackTest, AHeavyBlowIsDodgedAtMostEveryTwoSeconds) {
+  theirs.Set("HeavyAttacks");
+  AttackTrack t;
+  t.Start(Context());
+  t.Update(0.02f);
+  EXPECT_TRUE(Pressed(kFightRequestDodge));
+  EXPECT_EQ(t.LastDodgeMs(), 10000u);
+  EXPECT_EQ(t.NextAttackMs(), -1);
+  // Sideways or back: never towards the target.
+  const float* d = ped.Requests()->IntentionDirection;
+  EXPECT_LE(d[1], 0.0f);
+  std::vector<uint32_t> dodges{10000};
+  for (uint32_t now = 10020; now < 16000; now += 20) {
+    CFrameTimer::m_gameTimeMs = now;
+    ClearRequests();
+    t.Update(0.02f);
+    if (Pressed(kFightRequestDodge)) dodges.push_back(now);
+  }
+  ASSERT_EQ(dodges.size(), 3u);
+  for (size_t i = 1; i < dodges.size(); ++i) EXPECT_GT(dodges[i] - dodges[i - 1], 2000u);
+}
+
+TEST_F(MeleeTrackTest, TheFirstDodgeNeedsAGameTimeAboveTwoSeconds) {
+  theirs.Set("HeavyAttacks");
+  CFrameTimer::m_gameTimeMs = 2000;
+  AttackTrack t;
+  t.Start(Context());
+  t.Update(0.02f);
+  EXPECT_FALSE(Pressed(kFightRequestDodge));
+  CFrameTimer::m_gameTimeMs = 2001;
+  t.Update(0.02f);
+  EXPECT_TRUE(Pressed(kFightRequestDodge));
+}
+
+TEST_F(MeleeTrackTest, BothBlowKindsTakeTheDodgeBranch) {
+  theirs.Set("HeavyAttacks");
+  AttackTrack t;
+  t.Start(Context());
+  t.Update(0.02f);
+  EXPECT_EQ(t.LightCounter(), 99);  // the counter branch was not taken
+}
+
+TEST_F(MeleeTrackTest, NoTargetEndsTheFight) {
+  g_targets.clear();
+  AttackTrack a;
+  a.Start(Context());
+  EXPECT_FALSE(a.Update(0.02f));
+  BlockTrack b;
+  b.Start(Context());
+  EXPECT_FALSE(b.Update(0.02f));
+  EvadeTrack e;
+  e.Start(Context());
+  EXPECT_FALSE(e.Update(0.02f));
+  ReleaseFightTokenTrack r;
+  r.Start(Context());
+  EXPECT_FALSE(r.Update(0.02f));
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(MeleeTrackTest, BlockHoldsTheButtonAndLetsGoAtTheEnd) {
+  BlockTrack b;
+  b.Start(Context());
+  EXPECT_TRUE(b.Update(0.02f));
+  EXPECT_TRUE(Slot(kFightRequestBlock).flags & ActionRequestSlot::kHeld);
+  b.End();
+  EXPECT_TRUE(Slot(kFightRequestBlock).flags & ActionRequestSlot::kReleased);
+  BlockTrack stop;
+  stop.Image().Set<uint8_t>(24, 1);
+  stop.Start(Context());
+  EXPECT_FALSE(stop.Update(0.02f));
+}
+
+struct EvadeCase {
+  const char* name;
+  int32_t mode;
+  float x, y;  // the desired direction with the target straight ahead at (0, 1)
+};
+class EvadeModeTest : public MeleeTrackTest, public ::testing::WithParamInterface<EvadeCase> {};
+
+TEST_P(EvadeModeTest, OneDodgeToTheSideOrBack) {
+  EvadeTrack e;
+  e.Image().Set<int32_t>(24, GetParam().mode);
+  e.Start(Context());
+  EXPECT_FALSE(e.Update(0.02f));
+  EXPECT_TRUE(Pressed(kFightRequestDodge));
+  const float* d = ped.Requests()->IntentionDirection;
+  EXPECT_FLOAT_EQ(d[0], GetParam().x);
+  EXPECT_FLOAT_EQ(d[1], GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EvadeModeTest,
+                         ::testing::Values(EvadeCase{"Side", 0, 1.0f, 0.0f},
+                                           EvadeCase{"OtherSide", 1, -1.0f, 0.0f},
+                                           EvadeCase{"Back", 2, 0.0f, -1.0f},
+                                           EvadeCase{"OtherModeSteps", 3, 1.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeleeTrackTest, TokenTracksActOnceOnTheRightRecord) {
+  ReleaseFightTokenTrack r;
+  r.Start(Context());
+  EXPECT_FALSE(r.Update(0.02f));
+  EnableFightTokensTrack e;
+  e.Start(Context());
+  EXPECT_FALSE(e.Update(0.02f));
+  DisableFightTokensTrack d;
+  EXPECT_FLOAT_EQ(d.Image().Get<float>(24), -1.0f);
+  d.Start(Context());
+  EXPECT_FALSE(d.Update(0.02f));
+  d.Image().Set<float>(24, 2.5f);
+  d.Update(0.02f);
+  ASSERT_EQ(g_calls.size(), 4u);
+  EXPECT_EQ(g_calls[0].what, "release");
+  EXPECT_EQ(g_calls[0].a, &target);
+  EXPECT_EQ(g_calls[0].b, &ped);
+  EXPECT_EQ(g_calls[1].what, "enable");
+  EXPECT_EQ(g_calls[1].a, &ped);
+  EXPECT_EQ(g_calls[2].ms, 0);  // the default time
+  EXPECT_EQ(g_calls[3].ms, 2500);
+}
+
+}  // namespace
