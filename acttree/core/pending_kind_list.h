@@ -13,8 +13,6 @@
   X(GroundImpactTrack)                    \
   X(WallImpactTrack)                      \
   X(FXWeaponImpactTrack)                  \
-  X(AddForceTrack)                        \
-  X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \
@@ -57,11 +55,8 @@
   X(GetOnVehicleTrack)                    \
   X(FPPassengerGetOnTrack)                \
   X(FPPassengerGetOffTrack)               \
-  X(FreezeBikeTrack)                      \
-  X(BlendBikeToPosTrack)                  \
   X(GiveTargetToFocusTrack)               \
   X(GivePunishmentPointsToTargetTrack)    \
-  X(GravityTrack)                         \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
   X(HaltVehicleTrack)                     \
@@ -91,17 +86,6 @@
   X(ResetPlayerPhysicalStateTrack)        \
   X(RefreshPlayerPhysicalStateTrack)      \
   X(BikeSoundStateTrack)                  \
-  X(AllowSwitchGoofyFootTrack)            \
-  X(OrientOffSetTrack)                    \
-  X(TargetGrappleReleaseTrack)            \
-  X(PedalTrack)                           \
-  X(SteerTrack)                           \
-  X(CoastTrack)                           \
-  X(SpeedUpTrack)                         \
-  X(SprintTrack)                          \
-  X(BrakeTrack)                           \
-  X(SetDesiredSpeedTrack)                 \
-  X(HopTrack)                             \
   X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
   X(PurchaseItemTrack)                    \
@@ -141,8 +125,6 @@
   X(SoundSetSpeechPriorityFilterTrack)    \
   X(SoundAddSpeechPriorityFilterTrack)    \
   X(SoundRemoveSpeechPriorityFilterTrack) \
-  X(StruggleButtonOnTrack)                \
-  X(StruggleButtonOffTrack)               \
   X(SetPunishmentPointsTrack)             \
   X(HudScreenFadeTrack)                   \
   X(CrowdCheerTrack)                      \
@@ -159,7 +141,6 @@
   X(AddRadarBlipTrack)                    \
   X(AttributesForCashTrack)               \
   X(AddMoneyTrack)                        \
-  X(HoldStateTrack)                       \
   X(SpecialIncrementChargeTrack)          \
   X(SpecialIncreaseTrack)                 \
   X(SprintIncrementChargeTrack)           \
@@ -168,10 +149,7 @@
   X(ComboCounterAddTrack)                 \
   X(ComboCounterSetTrack)                 \
   X(TransferComboToSpecialTrack)          \
-  X(SetWorldAnchorTrack)                  \
-  X(AttemptAnchorToVehicleTrack)          \
   X(TeacherTrack)                         \
-  X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
@@ -202,11 +180,9 @@
   X(ClearObjectivesTrack)                 \
   X(CircleAroundTargetLocoTrack)          \
   X(OnBikeDashTrack)                      \
-  X(RailDriverTrack)                      \
   X(FleeObjectiveTrack)                   \
   X(SeekToPickupTrack)                    \
   X(SetActionTimerTrack)                  \
-  X(SetPosRotTrack)                       \
   X(PropSetUsageStateTrack)               \
   X(PropReleaseUsageStateTrack)           \
   X(NotifyOnSightPlayerTrack)             \
@@ -248,7 +224,6 @@
   X(SetMyTargetToMyLeadersTargetTrack)    \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
-  X(BalanceMeterTrack)                    \
   X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
   X(CTutorialCompleteActiveTrack)         \
@@ -332,15 +307,12 @@
   X(IncKissCountTrack)                    \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(BeamMoveToSafePosTrack)               \
-  X(BeamOrientToSafeHeadingTrack)         \
   X(ClearCurrentObjectiveTrack)           \
   X(WeaponFireAmmoTrack)                  \
   X(WeaponScaleTrack)                     \
   X(PropUseTextTrack)                     \
   X(CameraLookatPlayerTrack)              \
   X(PropSetTargetSocketTrack)             \
-  X(TargetOverrideResetTrack)             \
   X(TargetAttackRightsAcquireTrack)       \
   X(TargetAttackRightsReleaseTrack)       \
   X(TandemHelperClearTrack)               \
@@ -358,15 +330,11 @@
   X(DialogFXDecalTrack)                   \
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
-  X(SetMotionIntentionTrack)              \
   X(CleanupDeadSoundLoopsTrack)           \
   X(TargetClearTrack)                     \
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(SpineControlTrack)                    \
-  X(SpineControlDisableTrack)             \
-  X(SpineControlSetTargetTrack)           \
   X(SelectBestDirTossTargetTrack)         \
   X(PropAttachPropAnimationTrack)         \
   X(PropAnimAttachToPropAnimTrack)        \
