@@ -16,6 +16,7 @@
 #include "acttree/controller/node_reference_tracks.h"
 #include "acttree/controller/parametric_tracks.h"
 #include "acttree/controller/balance_rail_tracks.h"
+#include "acttree/controller/bike_chase_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/physical_state_tracks.h"
 #include "gameplay/mission_data.h"

@@ -47,8 +47,8 @@
   X(AnimationParametric, AnimationParametricTrack, AnimationParametricTrackImage, 96)             \
   X(AnimationReverseParametric, AnimationReverseParametricTrack,                                  \
     AnimationReverseParametricTrackImage, 104)                                                    \
-  X(AttackOnBike, AttackOnBikeTrack, PendingTrackImage<24>, 24)                                   \
-  X(StealBike, StealBikeTrack, PendingTrackImage<24>, 24)                                         \
+  X(AttackOnBike, AttackOnBikeTrack, ContextTrackImage, 28)                                       \
+  X(StealBike, StealBikeTrack, ContextTrackImage, 28)                                             \
   X(Attack, AttackTrack, PendingTrackImage<24>, 24)                                               \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
   X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
@@ -81,12 +81,12 @@
   X(FaceDiveEntity, FaceDiveEntityTrack, PendingTrackImage<24>, 24)                               \
   X(LookAround, LookAroundTrack, PendingTrackImage<24>, 24)                                       \
   X(Flee, FleeTrack, PendingTrackImage<24>, 24)                                                   \
-  X(FollowFocus, FollowFocusTrack, PendingTrackImage<24>, 24)                                     \
-  X(FollowFocusOnBike, FollowFocusOnBikeTrack, PendingTrackImage<24>, 24)                         \
-  X(FollowTargetOnBike, FollowTargetOnBikeTrack, PendingTrackImage<24>, 24)                       \
+  X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
+  X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
+  X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
   X(FollowPath, FollowPathTrack, PendingTrackImage<24>, 24)                                       \
   X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PendingTrackImage<24>, 24)                           \
-  X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, PendingTrackImage<24>, 24)                           \
+  X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
   X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \
   X(GetOffVehicle, GetOffVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(GetOnVehicle, GetOnVehicleTrack, PendingTrackImage<24>, 24)                                   \
@@ -272,7 +272,7 @@
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
   X(ClearObjectives, ClearObjectivesTrack, PendingTrackImage<24>, 24)                             \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, PendingTrackImage<24>, 24)               \
-  X(OnBikeDash, OnBikeDashTrack, PendingTrackImage<24>, 24)                                       \
+  X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, PendingTrackImage<24>, 24)                                 \
   X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \

@@ -18,8 +18,6 @@
   X(AIAimParametricTrack)                 \
   X(SpudCannonFireControllerTrack)        \
   X(AnimationDoorControlTrack)            \
-  X(AttackOnBikeTrack)                    \
-  X(StealBikeTrack)                       \
   X(AttackTrack)                          \
   X(AttackPropTrack)                      \
   X(AttackVehicleTrack)                   \
@@ -44,12 +42,8 @@
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
   X(FleeTrack)                            \
-  X(FollowFocusTrack)                     \
-  X(FollowFocusOnBikeTrack)               \
-  X(FollowTargetOnBikeTrack)              \
   X(FollowPathTrack)                      \
   X(FleeOnPathOnBikeTrack)                \
-  X(FleeOnRoadOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
   X(GetOffVehicleTrack)                   \
   X(GetOnVehicleTrack)                    \
@@ -179,7 +173,6 @@
   X(WaitForTargetLocoTrack)               \
   X(ClearObjectivesTrack)                 \
   X(CircleAroundTargetLocoTrack)          \
-  X(OnBikeDashTrack)                      \
   X(FleeObjectiveTrack)                   \
   X(SeekToPickupTrack)                    \
   X(SetActionTimerTrack)                  \

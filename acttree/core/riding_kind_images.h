@@ -254,3 +254,43 @@ struct VehicleAnimationTrackImage {
   uint8_t pad93[3];          // 93
 };
 static_assert(sizeof(VehicleAnimationTrackImage) == 96);
+
+// --- Bike chase, escape and follow ------------------------------------------------
+
+struct FleeOnRoadOnBikeTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint8_t cleared;       // 28 (run time): cleared at Start
+  uint8_t pad29[3];      // 29
+  int32_t currentNode;   // 32 (run time): road node index, -1 none
+  int32_t previousNode;  // 36 (run time)
+};
+static_assert(sizeof(FleeOnRoadOnBikeTrackImage) == 40);
+
+struct FollowOnBikeTrackImage {
+  TrackBaseImage track;   // 0
+  float carried;          // 24: not used
+  float closeDistance;    // 28
+  float lowestFullSpeed;  // 32: the target follower's floor of the full speed
+  uint32_t context;       // 36 (run time)
+};
+static_assert(sizeof(FollowOnBikeTrackImage) == 40);
+
+struct FollowFocusTrackImage {
+  TrackBaseImage track;  // 0
+  float stopDistance;    // 24
+  float setOffExtra;     // 28: added while the ped stands
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(FollowFocusTrackImage) == 36);
+
+struct OnBikeDashTrackImage {
+  TrackBaseImage track;  // 0
+  float speed;           // 24
+  float carried;         // 28: not used
+  float windowStart;     // 32: game ms since Start
+  float windowEnd;       // 36
+  uint32_t context;      // 40 (run time)
+  uint32_t startMs;      // 44 (run time)
+};
+static_assert(sizeof(OnBikeDashTrackImage) == 48);
