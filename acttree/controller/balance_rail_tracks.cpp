@@ -70,6 +70,13 @@ void SetHeading(const ActionContext* c, CEntity* e, float h) {
   svc::Peds().SetPedHeading(c->Ped, h);
 }
 
+// The point after `p` on its rail through the pool's next-index chain: one
+// step, where the rail's own look-up walks the chain from its first point.
+RailPoint* NextOnRail(const RailPoint* p) {
+  const uint16_t next = RailPools::GetNext(RailPools::IndexOf(p));
+  return next == kRailChainEnd || next == kRailNoIndex ? nullptr : RailPools::PointAt(next);
+}
+
 void Stop(CEntity* e) {
   if (!e->GetFlag(kEfPhysical)) return;
   auto* body = static_cast<CPhysical*>(e);
@@ -310,7 +317,7 @@ bool RailDriverTrack::FollowRail(RailPointList* rail, RailPoint* p, float distan
   m_point = p;
   Image().Set<uint32_t>(offsetof(RailDriverTrackImage, point),
                         static_cast<uint32_t>(RailPools::IndexOf(p) + 1));
-  RailPoint* n = rail->GetPointAfter(p);
+  RailPoint* n = NextOnRail(p);
   if (!n || depth >= kMaxRailSteps) return false;
   const CVector from = p->AsVector(), to = n->AsVector();
   CVector dir = to - from;
@@ -321,7 +328,7 @@ bool RailDriverTrack::FollowRail(RailPointList* rail, RailPoint* p, float distan
   const CVector at = e->GetPosition();
   const float dNext = (to - at).Magnitude();
   const float dFrom = (from - at).Magnitude();
-  if (dFrom > seg && !rail->GetPointAfter(n)) return false;
+  if (dFrom > seg && !NextOnRail(n)) return false;
   bool result = true;
   if (dNext < distance) {
     e->SetPositionFromVector(to);
