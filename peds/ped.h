@@ -74,7 +74,9 @@ enum PedFlag : int32_t {
   kPedFlagOwnsSoundLoops = 74,
   kPedFlagTakeDamageWhenAttached = 80,
   kPedFlagIsMovingOutOfWay = 86,
+  kPedFlagFloorMotion = 36,
   kPedFlagOnSkateboard = 87,
+  kPedFlagKick = 90,
   kPedFlagBoardPhysics = 88,
   kPedFlagGoofyFoot = 93,
   kPedFlagSkitching = 94,
@@ -600,6 +602,11 @@ class CPed : public CPhysical {
   CColContact entityContact;
   CVector lastGroundNormal{0.0f, 0.0f, 1.0f};
   uint8_t surfaceType = 0;
+  // The board's kick turn: its timer (1 at the kick, down to 0) and the game ms of the last.
+  float kickTimer = 0.0f;
+  uint32_t lastKickTime = 0;
+  // The vehicle a skitching ped holds on to.
+  CEntity* skitchVehicle = nullptr;
   // Zero-filled by the pass before its entity passes; int32 as the flags are.
   int32_t entityCollisionOn = 1;
   // The vertical speed before this step's gravity.

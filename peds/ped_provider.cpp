@@ -1,8 +1,10 @@
 #include "peds/ped_provider.h"
 
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/damage_tracks.h"
+#include "anim/am_floor_reach.h"
 #include "anim/am_ped_motion.h"
 #include "camera/camera_world.h"
 #include "peds/ped.h"
@@ -11,6 +13,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "peds/saved_player_state.h"
+#include "app/core/frame_timer.h"
 #include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
@@ -21,6 +24,7 @@
 #include "world/models/ped_model_info.h"
 #include "peds/ped_stats.h"
 #include "world/collision/col_model.h"
+#include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
 
 #include <algorithm>
@@ -78,6 +82,12 @@ void PedProvider::SetHealthBarFade(CPed* ped, float value, float rate) {
 CPed* PedProvider::PedOf(CEntity* e) { return LivePed(e); }
 
 CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartner() : nullptr; }
+CEntity* PedProvider::TargetOfKind(CPed* ped, int32_t kind) {
+  return ped ? ped->GetTargetOfKind(kind, nullptr) : nullptr;
+}
+void PedProvider::DetachAll(CPed* ped) {
+  if (ped) ped->DetachAll();
+}
 
 bool PedProvider::PedStat(CPed* p, int32_t i, int32_t& out) {
   out = p->GetStat(i);
@@ -348,6 +358,57 @@ bool PedProvider::LocomotionBody(CPed* p, PedLocomotionBody& out) {
   out.gravity = &p->gravity;
   out.velocity = &p->ownVelocity;
   return true;
+}
+bool PedProvider::BoardRiderState(CPed* p, BoardRider& out) {
+  if (!p) return false;
+  out.body = p;
+  out.isPlayer = p->IsPlayerType();
+  out.flags = p->facts.PedFlags;
+  out.kickTimer = &p->kickTimer;
+  out.lastKickMs = &p->lastKickTime;
+  out.heading = &p->facts.Heading;
+  CEntity* v = p->skitchVehicle;
+  out.skitchVehicle = v && v->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(v) : nullptr;
+  out.onGround = p->groundContact.entity != nullptr;
+  out.groundNormal = p->lastGroundNormal;
+  out.surfaceKind = p->surfaceType;
+  out.surfaceFriction =
+      svc::Gameplay().AdhesiveLimit(p->groundContact.surfaceA, p->groundContact.surfaceB);
+  out.floorDriverActive = p->floorDriver && p->floorDriver->IsActive();
+  out.floorOffset = p->floorDriver ? p->floorDriver->GetPosition() : CVector();
+  return true;
+}
+namespace {
+CBalanceMeter* BalanceOf(CPed* p) {
+  CPlayerPed* player = FindPlayerPed();
+  return p && player == p ? &player->balanceMeter : nullptr;
+}
+}  // namespace
+bool PedProvider::StartBalance(CPed* p, const PedBalanceSettings& s) {
+  CBalanceMeter* m = BalanceOf(p);
+  if (!m) return false;
+  m->limit = s.maxAngle;
+  m->gain = s.tipGain;
+  m->pushRange = s.pushRange;
+  m->initialGain = s.recovery;
+  m->maximumGain = s.gainLimit;
+  m->gainGrowth = s.gainGrowth;
+  m->Start();
+  m->active = 1;
+  return true;
+}
+bool PedProvider::StepBalance(CPed* p, float input, bool pumping, float* ratio) {
+  CBalanceMeter* m = BalanceOf(p);
+  if (!m) return false;
+  if (pumping) input = m->position >= 0.0f ? -1.0f : 1.0f;
+  // The player's attribute sets do not name the input's scale yet: full strength.
+  m->Update(input, 1.0f, CFrameTimer::m_timeStep);
+  const float half = 0.5f * m->limit;
+  if (ratio) *ratio = half != 0.0f ? m->position / half : 0.0f;
+  return true;
+}
+void PedProvider::StopBalance(CPed* p) {
+  if (CBalanceMeter* m = BalanceOf(p)) m->active = 0;
 }
 // A timer never set ends at 0, so it counts as run out.
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {

@@ -17,6 +17,8 @@ class PedProvider : public PedService {
   void SetHealthBarFade(CPed* ped, float value, float rate) override;
   CPed* PedOf(CEntity* entity) override;
   CPed* GrapplePartner(CPed* ped) override;
+  void DetachAll(CPed* ped) override;
+  CEntity* TargetOfKind(CPed* ped, int32_t kind) override;
 
   // The action trees' animation tracks and joint drivers ask:
   bool PedStat(CPed* ped, int32_t index, int32_t& out) override;
@@ -101,6 +103,10 @@ class PedProvider : public PedService {
   // A joint of the ped's posed skeleton in the world; false unposed or out of range.
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
   bool LocomotionBody(CPed* ped, PedLocomotionBody& out) override;
+  bool BoardRiderState(CPed* ped, BoardRider& out) override;
+  bool StartBalance(CPed* ped, const PedBalanceSettings& settings) override;
+  bool StepBalance(CPed* ped, float input, bool pumping, float* ratio) override;
+  void StopBalance(CPed* ped) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   bool CanReceiveGift(CPed* ped) override;

@@ -40,6 +40,12 @@ class HudService {
   // The HUD conditions ask:
   // False for a kind outside 0-47 or a component that does not exist.
   virtual bool HudComponentVisible(int32_t /*kind*/) { return false; }
+  // The physical-state tracks ask, of the struggle-button prompt:
+  // Shows it with its button, text (at most 255 letters), display mode and three flags, its
+  // progress at 0.
+  virtual void ShowStruggleButton(int32_t /*button*/, const char* /*text*/, int32_t /*mode*/,
+                                  const uint8_t* /*flags*/) {}
+  virtual void HideStruggleButton() {}
   // The start screens show the radar.
   virtual void SetRadarVisible(bool /*on*/) {}
   virtual bool WeaponHudLocked() { return false; }

@@ -39,6 +39,8 @@ class PedService {
   virtual CPed* PedOf(CEntity* /*entity*/) { return nullptr; }
   // The ped this ped grapples or is grappled by; null when none.
   virtual CPed* GrapplePartner(CPed* /*ped*/) { return nullptr; }
+  // Drops the ped's attachment, grapple partner, bike link, targeting and motion driver.
+  virtual void DetachAll(CPed* /*ped*/) {}
 
   // The action trees' animation tracks and joint drivers ask:
   // A statistic of the ped; false when unknown (each asker keeps its own
@@ -602,6 +604,32 @@ class PedService {
   // A finish-when-ambient order completing stops the ped's main action controller and marks its
   // physical record.
   virtual void FinishAmbientOrder(CPed* /*ped*/) {}
+
+  // The balance track asks, of the player's balance record (other peds keep none):
+  // Configures it and starts it with a random push; false without one.
+  virtual bool StartBalance(CPed* /*ped*/, const PedBalanceSettings& /*settings*/) { return false; }
+  // One step with the stick's input, or, while the rider pumps the pedals, with the input
+  // that pushes upright; the angle after it as a share of half the maximum angle.
+  virtual bool StepBalance(CPed* /*ped*/, float /*input*/, bool /*pumping*/, float* /*ratio*/) {
+    return false;
+  }
+  virtual void StopBalance(CPed* /*ped*/) {}
+
+  // The spine tracks ask, of the ped's look-at control:
+  // Its enable count, weight, bone, flag word and weight set; false while the ped has none.
+  virtual bool SpineControlOf(CPed* /*ped*/, PedSpineControl& /*out*/) { return false; }
+  // The entity the ped's target query gives for a target kind; null when none.
+  virtual CEntity* TargetOfKind(CPed* /*ped*/, int32_t /*kind*/) { return nullptr; }
+
+  // The beam tracks ask, of the player on a balance beam:
+  // Where it is put back on the beam and facing which way; false while it is not on one.
+  virtual bool BeamSafePlace(CPed* /*player*/, CVector* /*position*/, float* /*heading*/) {
+    return false;
+  }
+
+  // The board model asks:
+  // The ped as a board rider (body, flags, kick timer, footing); false without one.
+  virtual bool BoardRiderState(CPed* /*ped*/, BoardRider& /*out*/) { return false; }
 
   // The stick track asks, of the ped and the player:
   // What the stick needs to know of the ped; false: nothing known.

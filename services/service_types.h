@@ -98,6 +98,29 @@ struct ScriptCharacterTrigger;
 struct ObjectiveCallbackSlot;
 // The player's and the peds' records the stick track, targeting and the player slot read.
 struct ControllerPedState;
+// A board rider as the board model reads and moves it.
+struct BoardRider;
+// The ped's look-at control as the spine tracks set it: the enable count, the weight (1 full),
+// the bone of a ped target, the flag word (bits 0-3 the track's, 4 the explicit target) and the
+// weight set (a "SpineControlWeightButes" attribute set).
+struct PedSpineControl {
+  uint8_t* enableCount = nullptr;
+  float* weight = nullptr;
+  int32_t* bone = nullptr;
+  uint32_t* flags = nullptr;
+  const void** weightButes = nullptr;
+};
+// A ridden vehicle's controls as the riding tracks read and write them.
+struct RiddenVehicleControls;
+// What the balance track configures the balance record with: angles in radians.
+struct PedBalanceSettings {
+  float maxAngle = 0.0f;
+  float tipGain = 0.0f;
+  float pushRange = 0.0f;
+  float recovery = 0.0f;
+  float gainGrowth = 0.0f;
+  float gainLimit = 0.0f;
+};
 struct IdleAutopilot;
 struct PlayerVehicleState;
 struct PedTargetButes;

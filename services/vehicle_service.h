@@ -124,6 +124,20 @@ class VehicleService {
   // The driver leaves the vehicle's driver seat.
   virtual void RemoveDriver(CEntity* /*vehicle*/, CPed* /*driver*/) {}
   virtual void PutOnBike(CPed* /*ped*/, CEntity* /*bike*/) {}
+  // The riding tracks ask:
+  // The vehicle's controls (pedals, steering, speeds, the bike's rider values); false when
+  // nobody knows the vehicle.
+  virtual bool RiddenControls(CEntity* /*vehicle*/, RiddenVehicleControls& /*out*/) {
+    return false;
+  }
+  // The vehicle's own steering operation, radians.
+  virtual void SetSteerAngle(CEntity* /*vehicle*/, float /*radians*/) {}
+  // A bike's sprint boost grows by the amount; its last two boost times move on.
+  virtual void AddSprintBoost(CEntity* /*bike*/, float /*amount*/) {}
+  // A bike's last two sprint boosts, game ms; false for other vehicles.
+  virtual bool SprintTimes(const CEntity* /*bike*/, uint32_t* /*last*/, uint32_t* /*previous*/) {
+    return false;
+  }
 
   // The player slot and the idle track ask:
   // The vehicle the player (ped type PLAYER1) rides; false: none.

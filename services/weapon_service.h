@@ -126,6 +126,8 @@ class WeaponService {
   virtual bool SystemTarget(const CPed* /*ped*/, CEntity** /*target*/) { return false; }
   virtual void LockOn(CPed* /*ped*/, CEntity* /*target*/) {}
   virtual void Unlock(CPed* /*ped*/) {}
+  // The target override of the ped's targeting system goes.
+  virtual void ClearTargetOverride(CPed* /*ped*/) {}
   virtual CEntity* BestTarget(const CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetCandidate(const CPed* /*ped*/) { return nullptr; }
   // The player in a vehicle may target with the held weapon.

@@ -1,5 +1,8 @@
 #include "acttree/controller/locomotion_track.h"
 
+#include "acttree/controller/board_model.h"
+#include "app/core/frame_timer.h"
+
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -153,8 +157,23 @@ bool LocomotionTrack::Start(ActionContext* context) {
     facts->PedFlags[kLocomotionFreeFlag] = 0;
     facts->PedFlags[kBoardPhysicsFlag] = 1;
     facts->PedFlags[kBoardRootMotionFlag] = P<uint8_t>(offsetof(Img, steer)) ? 0 : 1;
+    UpdateBoard();
   }
   return true;
+}
+
+void LocomotionTrack::UpdateBoard() {
+  BoardRider rider;
+  if (!m_context || !m_context->Ped || !svc::Peds().BoardRiderState(m_context->Ped, rider)) return;
+  if (PedActionRequests* r = svc::Peds().ActionRequests(m_context->Ped)) {
+    rider.moveDirection = r->IntentionDirection;
+    rider.moveSpeedInput = r->IntentionSpeed;
+  }
+  Img record;
+  std::memcpy(&record, Image().Data(), sizeof(record));
+  BoardModelUpdate(record, rider, ReadBoardInput(rider.surfaceKind), CFrameTimer::m_timeStep,
+                   m_context->LocomotionEvents);
+  std::memcpy(Image().Data(), &record, sizeof(record));
 }
 
 void LocomotionTrack::UpdateWalking(float dt) {
@@ -196,7 +215,10 @@ void LocomotionTrack::UpdateWalking(float dt) {
 }
 
 bool LocomotionTrack::Update(float dt) {
-  if (P<uint8_t>(offsetof(Img, mode)) == 1) return true;  // the board model's own update
+  if (P<uint8_t>(offsetof(Img, mode)) == 1) {
+    UpdateBoard();
+    return true;
+  }
   if (P<uint8_t>(offsetof(Img, backwards)) && P<uint8_t>(offsetof(Img, mode)) == 0) {
     Image().Set<uint8_t>(offsetof(Img, mirrored), 0);
     return true;

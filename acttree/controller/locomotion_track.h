@@ -1,11 +1,11 @@
 #pragma once
 // The locomotion track: turns its ped towards the motion intention,
 // publishes a desired speed and direction in the owner's locomotion block
-// and takes the motion track that plays the node's locomotion cycles. The
-// board model's update belongs to its own track; without it the walking
-// turn and the requests still run. The cycle track registers one cycle with
-// that motion track and installs it in its channel; the loco-sync track
-// plays one cycle on a motion track of its own.
+// and takes the motion track that plays the node's locomotion cycles. In
+// board mode the board model (board_model.h) moves the ped instead. The
+// cycle track registers one cycle with that motion track and installs it in
+// its channel; the loco-sync track plays one cycle on a motion track of its
+// own.
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 #include "app/core/vector.h"
@@ -39,6 +39,8 @@ class LocomotionTrack : public Track {
     return Image().Get<T>(offset);
   }
   void UpdateWalking(float dt);
+  // The board model's frame for a track in board mode.
+  void UpdateBoard();
   ActionContext* m_context = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "acttree/core/condition_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
+#include "acttree/core/riding_kind_images.h"
 
 // Tracks, in registration order.
 #define ACT_TRACK_KINDS(X)                                                                        \
@@ -28,8 +29,8 @@
   X(GroundImpact, GroundImpactTrack, PendingTrackImage<24>, 24)                                   \
   X(WallImpact, WallImpactTrack, PendingTrackImage<24>, 24)                                       \
   X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
-  X(AddForce, AddForceTrack, PendingTrackImage<24>, 24)                                           \
-  X(AddTurnForce, AddTurnForceTrack, PendingTrackImage<24>, 24)                                   \
+  X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
+  X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \
   X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
@@ -47,8 +48,8 @@
   X(AnimationParametric, AnimationParametricTrack, AnimationParametricTrackImage, 96)             \
   X(AnimationReverseParametric, AnimationReverseParametricTrack,                                  \
     AnimationReverseParametricTrackImage, 104)                                                    \
-  X(AttackOnBike, AttackOnBikeTrack, PendingTrackImage<24>, 24)                                   \
-  X(StealBike, StealBikeTrack, PendingTrackImage<24>, 24)                                         \
+  X(AttackOnBike, AttackOnBikeTrack, ContextTrackImage, 28)                                       \
+  X(StealBike, StealBikeTrack, ContextTrackImage, 28)                                             \
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
   X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
@@ -81,22 +82,22 @@
   X(FaceDiveEntity, FaceDiveEntityTrack, PendingTrackImage<24>, 24)                               \
   X(LookAround, LookAroundTrack, PendingTrackImage<24>, 24)                                       \
   X(Flee, FleeTrack, PendingTrackImage<24>, 24)                                                   \
-  X(FollowFocus, FollowFocusTrack, PendingTrackImage<24>, 24)                                     \
-  X(FollowFocusOnBike, FollowFocusOnBikeTrack, PendingTrackImage<24>, 24)                         \
-  X(FollowTargetOnBike, FollowTargetOnBikeTrack, PendingTrackImage<24>, 24)                       \
+  X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
+  X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
+  X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
   X(FollowPath, FollowPathTrack, PendingTrackImage<24>, 24)                                       \
   X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PendingTrackImage<24>, 24)                           \
-  X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, PendingTrackImage<24>, 24)                           \
+  X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
   X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \
   X(GetOffVehicle, GetOffVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(GetOnVehicle, GetOnVehicleTrack, PendingTrackImage<24>, 24)                                   \
   X(FPPassengerGetOn, FPPassengerGetOnTrack, PendingTrackImage<24>, 24)                           \
   X(FPPassengerGetOff, FPPassengerGetOffTrack, PendingTrackImage<24>, 24)                         \
-  X(FreezeBike, FreezeBikeTrack, PendingTrackImage<24>, 24)                                       \
-  X(BlendBikeToPos, BlendBikeToPosTrack, PendingTrackImage<24>, 24)                               \
+  X(FreezeBike, FreezeBikeTrack, FreezeBikeTrackImage, 32)                                        \
+  X(BlendBikeToPos, BlendBikeToPosTrack, BlendBikeToPosTrackImage, 68)                            \
   X(GiveTargetToFocus, GiveTargetToFocusTrack, ContextTrackImage, 28)                             \
   X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PendingTrackImage<24>, 24)   \
-  X(Gravity, GravityTrack, PendingTrackImage<24>, 24)                                             \
+  X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
   X(HaltVehicle, HaltVehicleTrack, PendingTrackImage<24>, 24)                                     \
@@ -147,19 +148,19 @@
   X(OpportunityStruggle, OpportunityStruggleTrack, OpportunityStruggleTrackImage, 92)             \
   X(OpportunityElseAction, OpportunityElseActionTrack, OpportunityElseActionTrackImage, 84)       \
   X(OpportunityRandomLatch, OpportunityRandomLatchTrack, OpportunityRandomLatchTrackImage, 88)    \
-  X(AllowSwitchGoofyFoot, AllowSwitchGoofyFootTrack, PendingTrackImage<24>, 24)                   \
-  X(OrientOffSet, OrientOffSetTrack, PendingTrackImage<24>, 24)                                   \
+  X(AllowSwitchGoofyFoot, AllowSwitchGoofyFootTrack, ContextTrackImage, 28)                       \
+  X(OrientOffSet, OrientOffSetTrack, OrientOffSetTrackImage, 68)                                  \
   X(Play, PlayTrack, PlayTrackImage, 48)                                                          \
   X(PlayOnTarget, TargetPlayTrack, PlayOnTargetTrackImage, 48)                                    \
-  X(TargetGrappleRelease, TargetGrappleReleaseTrack, PendingTrackImage<24>, 24)                   \
-  X(Pedal, PedalTrack, PendingTrackImage<24>, 24)                                                 \
-  X(Steer, SteerTrack, PendingTrackImage<24>, 24)                                                 \
-  X(Coast, CoastTrack, PendingTrackImage<24>, 24)                                                 \
-  X(SpeedUp, SpeedUpTrack, PendingTrackImage<24>, 24)                                             \
-  X(Sprint, SprintTrack, PendingTrackImage<24>, 24)                                               \
-  X(Brake, BrakeTrack, PendingTrackImage<24>, 24)                                                 \
-  X(SetDesiredSpeed, SetDesiredSpeedTrack, PendingTrackImage<24>, 24)                             \
-  X(Hop, HopTrack, PendingTrackImage<24>, 24)                                                     \
+  X(TargetGrappleRelease, TargetGrappleReleaseTrack, TargetGrappleReleaseTrackImage, 32)          \
+  X(Pedal, PedalTrack, PedalTrackImage, 56)                                                       \
+  X(Steer, SteerTrack, SteerTrackImage, 40)                                                       \
+  X(Coast, CoastTrack, TwoFloatTrackImage, 36)                                                    \
+  X(SpeedUp, SpeedUpTrack, TwoFloatTrackImage, 36)                                                \
+  X(Sprint, SprintTrack, OneFloatTrackImage, 32)                                                  \
+  X(Brake, BrakeTrack, OneFloatTrackImage, 32)                                                    \
+  X(SetDesiredSpeed, SetDesiredSpeedTrack, OneFloatTrackImage, 32)                                \
+  X(Hop, HopTrack, OneFloatTrackImage, 32)                                                        \
   X(Print, PrintTrack, PendingTrackImage<24>, 24)                                                 \
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
   X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
@@ -204,8 +205,8 @@
     24)                                                                                           \
   X(SoundRemoveSpeechPriorityFilterTrack, SoundRemoveSpeechPriorityFilterTrack,                   \
     PendingTrackImage<24>, 24)                                                                    \
-  X(StruggleButtonOn, StruggleButtonOnTrack, PendingTrackImage<24>, 24)                           \
-  X(StruggleButtonOff, StruggleButtonOffTrack, PendingTrackImage<24>, 24)                         \
+  X(StruggleButtonOn, StruggleButtonOnTrack, StruggleButtonOnTrackImage, 44)                      \
+  X(StruggleButtonOff, StruggleButtonOffTrack, StruggleButtonOffTrackImage, 32)                   \
   X(SetPunishmentPoints, SetPunishmentPointsTrack, PendingTrackImage<24>, 24)                     \
   X(HUDScreenFade, HudScreenFadeTrack, PendingTrackImage<24>, 24)                                 \
   X(SoundCrowdCheer, CrowdCheerTrack, PendingTrackImage<24>, 24)                                  \
@@ -222,7 +223,7 @@
   X(RadarBlip, AddRadarBlipTrack, PendingTrackImage<24>, 24)                                      \
   X(AttributesForCash, AttributesForCashTrack, PendingTrackImage<24>, 24)                         \
   X(AddMoney, AddMoneyTrack, PendingTrackImage<24>, 24)                                           \
-  X(HoldState, HoldStateTrack, PendingTrackImage<24>, 24)                                         \
+  X(HoldState, HoldStateTrack, ContextTrackImage, 28)                                             \
   X(Spawn, SpawnTrack, SpawnTrackImage, 188)                                                      \
   X(SpecialIncrementCharge, SpecialIncrementChargeTrack, PendingTrackImage<24>, 24)               \
   X(SpecialIncreaseTrack, SpecialIncreaseTrack, PendingTrackImage<24>, 24)                        \
@@ -233,13 +234,13 @@
   X(ComboCounterSetTrack, ComboCounterSetTrack, PendingTrackImage<24>, 24)                        \
   X(TransferComboToSpecialTrack, TransferComboToSpecialTrack, PendingTrackImage<24>, 24)          \
   X(Sync, SyncTrack, SyncTrackImage, 68)                                                          \
-  X(WorldAnchorSet, SetWorldAnchorTrack, PendingTrackImage<24>, 24)                               \
-  X(AttemptAnchorToVehicle, AttemptAnchorToVehicleTrack, PendingTrackImage<24>, 24)               \
+  X(WorldAnchorSet, SetWorldAnchorTrack, ContextTrackImage, 28)                                   \
+  X(AttemptAnchorToVehicle, AttemptAnchorToVehicleTrack, ContextTrackImage, 28)                   \
   X(DamageTarget, TargetDamageTrack, TargetDamageTrackImage, 52)                                  \
   X(Target, TargetFaceTrack, TargetFaceTrackImage, 76)                                            \
   X(TargetSync, TargetSyncTrack, TargetSyncTrackImage, 56)                                        \
   X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
-  X(VehicleAnimation, VehicleAnimationTrack, PendingTrackImage<24>, 24)                           \
+  X(VehicleAnimation, VehicleAnimationTrack, VehicleAnimationTrackImage, 96)                      \
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
     96)                                                                                           \
@@ -272,12 +273,12 @@
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
   X(ClearObjectives, ClearObjectivesTrack, PendingTrackImage<24>, 24)                             \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, PendingTrackImage<24>, 24)               \
-  X(OnBikeDash, OnBikeDashTrack, PendingTrackImage<24>, 24)                                       \
-  X(RailDriver, RailDriverTrack, PendingTrackImage<24>, 24)                                       \
+  X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \
+  X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, PendingTrackImage<24>, 24)                                 \
   X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \
   X(SetActionTimer, SetActionTimerTrack, PendingTrackImage<24>, 24)                               \
-  X(SetPosRot, SetPosRotTrack, PendingTrackImage<24>, 24)                                         \
+  X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
   X(PropSetUsageState, PropSetUsageStateTrack, PendingTrackImage<24>, 24)                         \
   X(PropReleaseUsageState, PropReleaseUsageStateTrack, PendingTrackImage<24>, 24)                 \
   X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, PendingTrackImage<24>, 24)                     \
@@ -319,7 +320,7 @@
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
   X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
-  X(BalanceMeter, BalanceMeterTrack, PendingTrackImage<24>, 24)                                   \
+  X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PendingTrackImage<24>, 24)                         \
   X(TutorialShowMessage, CTutorialShowMessageTrack, PendingTrackImage<24>, 24)                    \
   X(TutorialCompleteActive, CTutorialCompleteActiveTrack, PendingTrackImage<24>, 24)              \
@@ -408,15 +409,15 @@
   X(IncKissCount, IncKissCountTrack, PendingTrackImage<24>, 24)                                   \
   X(GiveArmorBonus, GiveArmorBonusTrack, PendingTrackImage<24>, 24)                               \
   X(GiveItemToPlayer, GiveItemToPlayerTrack, PendingTrackImage<24>, 24)                           \
-  X(BeamMoveToSafePos, BeamMoveToSafePosTrack, PendingTrackImage<24>, 24)                         \
-  X(BeamOrientToSafeHeading, BeamOrientToSafeHeadingTrack, PendingTrackImage<24>, 24)             \
+  X(BeamMoveToSafePos, BeamMoveToSafePosTrack, BeamMoveToSafePosTrackImage, 80)                   \
+  X(BeamOrientToSafeHeading, BeamOrientToSafeHeadingTrack, BeamOrientToSafeHeadingTrackImage, 56) \
   X(ClearCurrentObjective, ClearCurrentObjectiveTrack, PendingTrackImage<24>, 24)                 \
   X(WeaponFireAmmo, WeaponFireAmmoTrack, PendingTrackImage<24>, 24)                               \
   X(WeaponScale, WeaponScaleTrack, PendingTrackImage<24>, 24)                                     \
   X(PropUseText, PropUseTextTrack, PendingTrackImage<24>, 24)                                     \
   X(CameraLookatPlayer, CameraLookatPlayerTrack, PendingTrackImage<24>, 24)                       \
   X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
-  X(TargetOverrideReset, TargetOverrideResetTrack, PendingTrackImage<24>, 24)                     \
+  X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
   X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
   X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
@@ -436,15 +437,15 @@
   X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
   X(SetAllyState, SetAllyStateTrack, PendingTrackImage<24>, 24)                                   \
   X(SetAllyMorale, SetAllyMoraleTrack, PendingTrackImage<24>, 24)                                 \
-  X(SetMotionIntention, SetMotionIntentionTrack, PendingTrackImage<24>, 24)                       \
+  X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
   X(TargetClear, TargetClearTrack, PendingTrackImage<24>, 24)                                     \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PendingTrackImage<24>, 24)         \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
   X(SpeechStartTrack, SpeechStartTrack, PendingTrackImage<24>, 24)                                \
-  X(SpineControl, SpineControlTrack, PendingTrackImage<24>, 24)                                   \
-  X(SpineControlDisable, SpineControlDisableTrack, PendingTrackImage<24>, 24)                     \
-  X(SpineControlSetTarget, SpineControlSetTargetTrack, PendingTrackImage<24>, 24)                 \
+  X(SpineControl, SpineControlTrack, SpineControlTrackImage, 40)                                  \
+  X(SpineControlDisable, SpineControlDisableTrack, SpineControlDisableTrackImage, 36)             \
+  X(SpineControlSetTarget, SpineControlSetTargetTrack, SpineControlSetTargetTrackImage, 36)       \
   X(SelectBestDirTossTarget, SelectBestDirTossTargetTrack, PendingTrackImage<24>, 24)             \
   X(PropAttachPropAnimation, PropAttachPropAnimationTrack, PendingTrackImage<24>, 24)             \
   X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PendingTrackImage<24>, 24)           \

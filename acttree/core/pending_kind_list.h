@@ -13,15 +13,11 @@
   X(GroundImpactTrack)                    \
   X(WallImpactTrack)                      \
   X(FXWeaponImpactTrack)                  \
-  X(AddForceTrack)                        \
-  X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \
   X(SpudCannonFireControllerTrack)        \
   X(AnimationDoorControlTrack)            \
-  X(AttackOnBikeTrack)                    \
-  X(StealBikeTrack)                       \
   X(AttackPropTrack)                      \
   X(AttackVehicleTrack)                   \
   X(AttackPropObjectiveTrack)             \
@@ -39,21 +35,14 @@
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
   X(FleeTrack)                            \
-  X(FollowFocusTrack)                     \
-  X(FollowFocusOnBikeTrack)               \
-  X(FollowTargetOnBikeTrack)              \
   X(FollowPathTrack)                      \
   X(FleeOnPathOnBikeTrack)                \
-  X(FleeOnRoadOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
   X(GetOffVehicleTrack)                   \
   X(GetOnVehicleTrack)                    \
   X(FPPassengerGetOnTrack)                \
   X(FPPassengerGetOffTrack)               \
-  X(FreezeBikeTrack)                      \
-  X(BlendBikeToPosTrack)                  \
   X(GivePunishmentPointsToTargetTrack)    \
-  X(GravityTrack)                         \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
   X(HaltVehicleTrack)                     \
@@ -83,17 +72,6 @@
   X(ResetPlayerPhysicalStateTrack)        \
   X(RefreshPlayerPhysicalStateTrack)      \
   X(BikeSoundStateTrack)                  \
-  X(AllowSwitchGoofyFootTrack)            \
-  X(OrientOffSetTrack)                    \
-  X(TargetGrappleReleaseTrack)            \
-  X(PedalTrack)                           \
-  X(SteerTrack)                           \
-  X(CoastTrack)                           \
-  X(SpeedUpTrack)                         \
-  X(SprintTrack)                          \
-  X(BrakeTrack)                           \
-  X(SetDesiredSpeedTrack)                 \
-  X(HopTrack)                             \
   X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
   X(PurchaseItemTrack)                    \
@@ -131,8 +109,6 @@
   X(SoundSetSpeechPriorityFilterTrack)    \
   X(SoundAddSpeechPriorityFilterTrack)    \
   X(SoundRemoveSpeechPriorityFilterTrack) \
-  X(StruggleButtonOnTrack)                \
-  X(StruggleButtonOffTrack)               \
   X(SetPunishmentPointsTrack)             \
   X(HudScreenFadeTrack)                   \
   X(CrowdCheerTrack)                      \
@@ -149,7 +125,6 @@
   X(AddRadarBlipTrack)                    \
   X(AttributesForCashTrack)               \
   X(AddMoneyTrack)                        \
-  X(HoldStateTrack)                       \
   X(SpecialIncrementChargeTrack)          \
   X(SpecialIncreaseTrack)                 \
   X(SprintIncrementChargeTrack)           \
@@ -158,10 +133,7 @@
   X(ComboCounterAddTrack)                 \
   X(ComboCounterSetTrack)                 \
   X(TransferComboToSpecialTrack)          \
-  X(SetWorldAnchorTrack)                  \
-  X(AttemptAnchorToVehicleTrack)          \
   X(TeacherTrack)                         \
-  X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
@@ -191,12 +163,9 @@
   X(WaitForTargetLocoTrack)               \
   X(ClearObjectivesTrack)                 \
   X(CircleAroundTargetLocoTrack)          \
-  X(OnBikeDashTrack)                      \
-  X(RailDriverTrack)                      \
   X(FleeObjectiveTrack)                   \
   X(SeekToPickupTrack)                    \
   X(SetActionTimerTrack)                  \
-  X(SetPosRotTrack)                       \
   X(PropSetUsageStateTrack)               \
   X(PropReleaseUsageStateTrack)           \
   X(NotifyOnSightPlayerTrack)             \
@@ -234,7 +203,6 @@
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
-  X(BalanceMeterTrack)                    \
   X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
   X(CTutorialCompleteActiveTrack)         \
@@ -318,15 +286,12 @@
   X(IncKissCountTrack)                    \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(BeamMoveToSafePosTrack)               \
-  X(BeamOrientToSafeHeadingTrack)         \
   X(ClearCurrentObjectiveTrack)           \
   X(WeaponFireAmmoTrack)                  \
   X(WeaponScaleTrack)                     \
   X(PropUseTextTrack)                     \
   X(CameraLookatPlayerTrack)              \
   X(PropSetTargetSocketTrack)             \
-  X(TargetOverrideResetTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
@@ -342,15 +307,11 @@
   X(DialogFXDecalTrack)                   \
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
-  X(SetMotionIntentionTrack)              \
   X(CleanupDeadSoundLoopsTrack)           \
   X(TargetClearTrack)                     \
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(SpineControlTrack)                    \
-  X(SpineControlDisableTrack)             \
-  X(SpineControlSetTargetTrack)           \
   X(SelectBestDirTossTargetTrack)         \
   X(PropAttachPropAnimationTrack)         \
   X(PropAnimAttachToPropAnimTrack)        \

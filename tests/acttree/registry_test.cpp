@@ -177,7 +177,7 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
   // The same name in both registries makes different classes.
   TrackOrCondition* sprintTrack = gTrackRegistry.CreateTrack(ComputeNameHash("Sprint"));
   TrackOrCondition* sprintCond = gConditionRegistry.CreateTrack(ComputeNameHash("Sprint"));
-  EXPECT_NE(dynamic_cast<pending_kinds::SprintTrack*>(sprintTrack), nullptr);
+  EXPECT_NE(dynamic_cast<SprintTrack*>(sprintTrack), nullptr);
   EXPECT_NE(dynamic_cast<ConditionSprint*>(sprintCond), nullptr);
   delete sprintTrack;
   delete sprintCond;
