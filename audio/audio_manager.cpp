@@ -8,7 +8,9 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
+#include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/emitter_queue.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
@@ -21,6 +23,7 @@
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
+#include "services/story_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
@@ -139,6 +142,8 @@ void cSNDAudioManager::InitialiseBankManager() {
   VolumeTable::Init();
   BankManager().InitBankArray();
   BankManager().LoadTriggerBankFile();
+  Emitters().Construct();
+  cSNDAmbienceManager::Get().Initialise();
 }
 
 void cSNDAudioManager::Initialise() {
@@ -165,6 +170,7 @@ void cSNDAudioManager::Initialise() {
   cSNDStreamManager::Get().Init();
   g_musicPlayer.Init(0);
   g_secondPlayer.Init(1);
+  Emitters().LoadTriggerEmitters();
   cSNDSpeechManager::Get().Initialise();
   if (GetOutputMode() != 1) SetOutputMode(1);
   g.speakerMode = 1;
@@ -181,11 +187,13 @@ void cSNDAudioManager::ResetScriptState() {
 }
 
 void cSNDAudioManager::ShutDownForRestart() {
+  Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
 }
 
 void cSNDAudioManager::Shutdown() {
+  Emitters().Destroy();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
   ResetScriptState();
@@ -219,6 +227,11 @@ void cSNDAudioManager::Update() {
   SetSFXFrameSeconds(g.frameSeconds);
   UpdateListenerOrientation();
   BankManager().Update();
+  // A cutscene silences the world's emitters and starts none.
+  Emitters().SetStopped(svc::Story().CutsceneRunning());
+  if (!g.paused) Emitters().Update();
+  Emitters().Streams().Update();
+  if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   if (g.queue) g.queue->Update();
   SoundScriptSystem::Get().Update();
   g_musicPlayer.Update();
@@ -401,6 +414,7 @@ int32_t cSNDAudioManager::GetSpeakerMode() { return GetOutputMode(); }
 
 void cSNDAudioManager::StopSoundsForAreaChange() {
   if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
+  Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }
 
@@ -779,6 +793,8 @@ void ShutdownAudio() {
 void ReleaseAudioBankRecords() { BankManager().Reset(); }
 
 void ResetAudioManagerState() {
+  Emitters().Destroy();
+  cSNDAmbienceManager::Get().Reset();
   if (g.queue) g.queue->StopAll();
   ClearLoops();
   g_playerLoop.Clear();
@@ -805,5 +821,7 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = g_musicPlayer.Hash(h);
   h = g_secondPlayer.Hash(h);
   h = cSNDSpeechManager::Get().Hash(h);
+  h = Emitters().Hash(h);
+  h = cSNDAmbienceManager::Get().Hash(h);
   return h;
 }

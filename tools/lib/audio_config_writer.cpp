@@ -1,5 +1,7 @@
 #include "tools/lib/audio_config_writer.h"
 
+#include <cstdio>
+
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -20,6 +22,47 @@ std::string WriteTabTable(const std::string& comment,
   for (const auto& r : records) {
     for (size_t i = 0; i < r.size(); ++i) out += (i ? "\t" : "") + r[i];
     out += "\r\n";
+  }
+  return out;
+}
+
+namespace {
+std::string Time(int hour, int minute) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d", hour, minute);
+  return text;
+}
+std::string Float(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+}  // namespace
+
+std::string WriteTriggerEmitters(const std::vector<TriggerEmitterLine>& lines) {
+  std::string out = "# trigger\tarea\tsound\tweather\n";
+  for (const TriggerEmitterLine& l : lines)
+    out += l.trigger + "\t" + l.area + "\t" + l.sound + "\t" + l.weather + "\n";
+  return out;
+}
+
+std::string WriteAmbience(const std::vector<AmbienceLine>& lines) {
+  std::string out = "# place\tstream\tvolume\tstart\tend\tfade in\tfade out\tletters\n";
+  for (const AmbienceLine& l : lines)
+    out += l.place + "\t" + l.stream + "\t" + Float(l.volume) + "\t" +
+           Time(l.startHour, l.startMinute) + "\t" + Time(l.endHour, l.endMinute) +
+           "\tin:" + std::to_string(l.fadeIn) + "\tout:" + std::to_string(l.fadeOut) + "\t" +
+           l.letters + "\n";
+  return out;
+}
+
+std::string WriteReverb(const std::vector<ReverbLine>& lines) {
+  std::string out = "# area\t[trigger\t]preset\tstart\tend\n";
+  for (const ReverbLine& l : lines) {
+    out += l.area + "\t";
+    if (!l.trigger.empty()) out += l.trigger + "\t";
+    out += l.preset + "\t" + Time(l.startHour, l.startMinute) + "\t" +
+           Time(l.endHour, l.endMinute) + "\n";
   }
   return out;
 }

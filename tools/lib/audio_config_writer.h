@@ -17,5 +17,29 @@ std::string WriteBankInfo(const std::vector<BankInfoLine>& banks);
 std::string WriteTabTable(const std::string& comment,
                           const std::vector<std::vector<std::string>>& records);
 
+// The world's sound files. trigemit.txt: trigger, area, sound, weather.
+struct TriggerEmitterLine {
+  std::string trigger, area, sound, weather;
+};
+std::string WriteTriggerEmitters(const std::vector<TriggerEmitterLine>& lines);
+
+// AreaAmbi.txt (place = an area name) and Triggers.txt (place = a trigger
+// name): place, stream, volume, start, end, "in:" fade, "out:" fade, letters.
+struct AmbienceLine {
+  std::string place, stream;
+  float volume = 1.0f;
+  int startHour = 0, startMinute = 0, endHour = 23, endMinute = 59;
+  int fadeIn = 0, fadeOut = 0;
+  std::string letters = "all";
+};
+std::string WriteAmbience(const std::vector<AmbienceLine>& lines);
+
+// revxbox.txt: area, optional trigger, preset, start, end.
+struct ReverbLine {
+  std::string area, trigger, preset;
+  int startHour = 0, startMinute = 0, endHour = 23, endMinute = 59;
+};
+std::string WriteReverb(const std::vector<ReverbLine>& lines);
+
 // The demo tree's audio configuration: the demo bank resident for the run.
 bool WriteDemoAudioConfig(const std::string& root);
