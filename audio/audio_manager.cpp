@@ -11,6 +11,7 @@
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/emitter_queue.h"
+#include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
@@ -144,6 +145,7 @@ void cSNDAudioManager::InitialiseBankManager() {
   BankManager().LoadTriggerBankFile();
   Emitters().Construct();
   cSNDAmbienceManager::Get().Initialise();
+  ReverbManager::Get().LoadConfiguration();
 }
 
 void cSNDAudioManager::Initialise() {
@@ -172,6 +174,7 @@ void cSNDAudioManager::Initialise() {
   g_secondPlayer.Init(1);
   Emitters().LoadTriggerEmitters();
   cSNDSpeechManager::Get().Initialise();
+  ReverbManager::Get().Reset();
   if (GetOutputMode() != 1) SetOutputMode(1);
   g.speakerMode = 1;
   g.initialised = true;
@@ -203,6 +206,7 @@ void cSNDAudioManager::Shutdown() {
   delete g.queue;
   g.queue = nullptr;
   cSNDSpeechManager::Get().Shutdown();
+  ReverbManager::Get().ClearLists();
   BankManager().Shutdown();
 }
 
@@ -232,6 +236,7 @@ void cSNDAudioManager::Update() {
   if (!g.paused) Emitters().Update();
   Emitters().Streams().Update();
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
+  ReverbManager::Get().Update();
   if (g.queue) g.queue->Update();
   SoundScriptSystem::Get().Update();
   g_musicPlayer.Update();
@@ -795,6 +800,8 @@ void ReleaseAudioBankRecords() { BankManager().Reset(); }
 void ResetAudioManagerState() {
   Emitters().Destroy();
   cSNDAmbienceManager::Get().Reset();
+  ReverbManager::Get().ClearLists();
+  ReverbManager::Get() = ReverbManager{};
   if (g.queue) g.queue->StopAll();
   ClearLoops();
   g_playerLoop.Clear();
@@ -823,5 +830,6 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = cSNDSpeechManager::Get().Hash(h);
   h = Emitters().Hash(h);
   h = cSNDAmbienceManager::Get().Hash(h);
+  h = ReverbManager::Get().Hash(h);
   return h;
 }
