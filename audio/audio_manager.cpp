@@ -17,6 +17,7 @@
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
+#include "audio/xact/qmxact_internal.h"
 #include "platform/log.h"
 #include "services/ped_service.h"
 #include "services/camera_service.h"
@@ -156,6 +157,8 @@ void cSNDAudioManager::Initialise() {
     if (!svc::Shell().ShowSystemError("SOUND_INIT_FAILED_MSG"))
       plat::Log("audio: the sound engine could not be made (SOUND_INIT_FAILED_MSG)");
   }
+  // The platform's engine always has a room to send to.
+  if (QMXact_HasEngine()) QMXact_SetReverbAvailable(true);
   g.listenerOnPlayer = true;
   g.listenerOnCamera = false;
   g_playerLoop.Clear();

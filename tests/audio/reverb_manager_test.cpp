@@ -7,7 +7,10 @@
 
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
+#include "audio/xact/qmxact_internal.h"
 #include "gameplay/game_clock.h"
+#include "platform/sound_engine_control.h"
+#include "tests/audio/banks/sound_bank_fixture.h"
 #include "services/shell_service.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
@@ -134,6 +137,27 @@ TEST_F(ReverbTest, TheDizzyAndStrongPresetsOverrideTheArea) {
   EXPECT_EQ(m_->State(), kReverbStateArea);
   m_->Update();
   EXPECT_EQ(Preset(), 3);
+}
+
+// The preset reaches the sound engine, which keeps it (and plays it as a
+// room where its output has one).
+class ReverbEngineTest : public SoundBankTest {
+ protected:
+  AreaShell shell_;
+  ScopedService<ShellService> shellGuard_{&shell_};
+};
+TEST_F(ReverbEngineTest, TheAppliedPresetReachesTheSoundEngine) {
+  QMXact_SetReverbAvailable(true);
+  auto m = std::make_unique<ReverbManager>();
+  const std::string text = WriteReverb({{"Boys_Dorm", "", "StoneRoom"}});
+  m->ReadConfiguration(text.data(), static_cast<uint32_t>(text.size()));
+  SwitchCurrentArea(14);
+  CGameClock::SetTime(12, 0);
+  m->Update();
+  EXPECT_EQ(plat::sound::ReverbPreset(QMXact_Engine()), 6);
+  SwitchCurrentArea(0);
+  m->Update();
+  EXPECT_EQ(plat::sound::ReverbPreset(QMXact_Engine()), 0) << "leaving resets the room";
 }
 
 }  // namespace
