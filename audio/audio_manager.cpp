@@ -802,6 +802,7 @@ void ReleaseAudioBankRecords() { BankManager().Reset(); }
 
 void ResetAudioManagerState() {
   Emitters().Destroy();
+  Emitters().Construct();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();
   ReverbManager::Get() = ReverbManager{};

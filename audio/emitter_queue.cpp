@@ -292,6 +292,7 @@ void EmitterQueue::Construct() {
   m_freeEmitter = m_freeTriggerSound = -1;
   m_stopped = false;
   m_streams.Reset();
+  m_soundingLastUpdate = 0;
 }
 
 void EmitterQueue::LoadTriggerEmitters() {
@@ -382,10 +383,12 @@ void EmitterQueue::Update() {
     else
       t.Update(*this);
   }
-  if (m_stopped) return;
-  UpdateTriggerEmitters();
-  UpdateScriptEmitters();
-  UpdateSoundPoints();
+  if (!m_stopped) {
+    UpdateTriggerEmitters();
+    UpdateScriptEmitters();
+    UpdateSoundPoints();
+  }
+  m_soundingLastUpdate = Sounding();
 }
 
 void EmitterQueue::UpdateTriggerEmitters() {

@@ -146,6 +146,8 @@ class EmitterQueue {
   bool Stopped() const { return m_stopped; }
   // Emitters sounding now (state playing with a sound).
   int32_t Sounding() const;
+  // As the last update left them (kept through shutdown, for the summary).
+  int32_t SoundingLastUpdate() const { return m_soundingLastUpdate; }
   int32_t TriggerEmitterCount() const { return m_triggerEmitterCount; }
   const TriggerEmitterEntry& TriggerEmitter(int32_t i) const { return m_triggerEmitters[i]; }
   const Emitter& EmitterAt(int32_t i) const { return m_emitters[i]; }
@@ -174,6 +176,7 @@ class EmitterQueue {
   TriggerEmitterEntry m_triggerEmitters[kTriggerEmitterEntries];
   int32_t m_triggerEmitterCount = 0;
   StreamEmitter m_streams;
+  int32_t m_soundingLastUpdate = 0;
 };
 
 // The mission rule of emitters and points: whether it passes now, and

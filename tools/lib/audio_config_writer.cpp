@@ -4,6 +4,7 @@
 
 #include "platform/disk_file.h"
 #include "platform/log.h"
+#include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 
 std::string WriteBankInfo(const std::vector<BankInfoLine>& banks) {
@@ -76,12 +77,22 @@ bool WriteDemoAudioConfig(const std::string& root) {
   const std::string bankInfo =
       WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""}});
   const std::string empty = "# none\n";
+  const std::string triggerAmbience =
+      WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});
+  const std::string areaAmbience =
+      WriteAmbience({{"Boys_Dorm", kDemoAmbienceBed, 0.3f, 0, 0, 23, 59, 500, 500}});
+  const std::string reverb = WriteReverb({{"Boys_Dorm", "", "Room"}});
+  const std::string triggerEmitters = WriteTriggerEmitters({});
   for (const auto& [name, text] :
        {std::pair<const char*, const std::string&>{"bankinfo.txt", bankInfo},
         {"trigbank.txt", empty},
         {"areabank.txt", empty},
         {"missbank.txt", empty},
-        {"weather.txt", empty}}) {
+        {"weather.txt", empty},
+        {"Triggers.txt", triggerAmbience},
+        {"AreaAmbi.txt", areaAmbience},
+        {"revxbox.txt", reverb},
+        {"trigemit.txt", triggerEmitters}}) {
     const std::string path = folder + "/" + name;
     if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
       plat::Log("demo data: cannot write '%s'", path.c_str());

@@ -41,5 +41,9 @@ struct ReverbLine {
 };
 std::string WriteReverb(const std::vector<ReverbLine>& lines);
 
-// The demo tree's audio configuration: the demo bank resident for the run.
+// The demo yard's ambience trigger.
+constexpr const char* kDemoYardAmbienceTrigger = "AMB_Yard";
+
+// The demo tree's audio configuration: the demo bank resident for the run,
+// the yard's ambience bed, the dormitory's bed and its room.
 bool WriteDemoAudioConfig(const std::string& root);
