@@ -189,10 +189,10 @@ void cSNDAmbienceManager::RequestOfficeCall(bool on) {
 
 void cSNDAmbienceManager::SetFireAlarm(bool on, uint32_t startMs) {
   m_fireAlarmOn = on;
-  if (on) {
+  if (on)
     m_fireAlarmStart = startMs;
+  else
     m_fireAnnouncementMade = false;
-  }
 }
 
 bool cSNDAmbienceManager::PlayerStarting() const {

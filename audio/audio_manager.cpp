@@ -11,6 +11,8 @@
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/emitter_queue.h"
+#include "audio/fire_alarm.h"
+#include "audio/landmark_sounds.h"
 #include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
@@ -194,12 +196,14 @@ void cSNDAudioManager::ResetScriptState() {
 
 void cSNDAudioManager::ShutDownForRestart() {
   Emitters().StopAll();
+  FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
 }
 
 void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
+  FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
   ResetScriptState();
@@ -240,6 +244,10 @@ void cSNDAudioManager::Update() {
   Emitters().Streams().Update();
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
+  if (!g.paused) {
+    FireAlarm::Get().Update();
+    LandmarkSounds::Get().Update();
+  }
   if (g.queue) g.queue->Update();
   SoundScriptSystem::Get().Update();
   g_musicPlayer.Update();
@@ -803,6 +811,9 @@ void ReleaseAudioBankRecords() { BankManager().Reset(); }
 void ResetAudioManagerState() {
   Emitters().Destroy();
   Emitters().Construct();
+  FireAlarm::Get().Stop();
+  FireAlarm::Get().Reset();
+  LandmarkSounds::Get().Reset();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();
   ReverbManager::Get() = ReverbManager{};
@@ -835,5 +846,8 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = Emitters().Hash(h);
   h = cSNDAmbienceManager::Get().Hash(h);
   h = ReverbManager::Get().Hash(h);
+  mix(FireAlarm::Get().Active());
+  mix(LandmarkSounds::Get().State());
+  mix(LandmarkSounds::Get().Struck());
   return h;
 }

@@ -172,6 +172,8 @@ int ScriptCmd_SoundLoadBank(lua_State* L);
 int ScriptCmd_SoundEmitterStart(lua_State* L);
 int ScriptCmd_SoundEmitterStop(lua_State* L);
 int ScriptCmd_SoundEmitterEnable(lua_State* L);
+int ScriptCmd_SoundStartFireAlarm(lua_State* L);
+int ScriptCmd_SoundStopFireAlarm(lua_State* L);
 int ScriptCmd_SoundSetScriptedAmbience(lua_State* L);
 int ScriptCmd_SoundClearScriptedAmbience(lua_State* L);
 int ScriptCmd_SoundStopAmbiences(lua_State* L);

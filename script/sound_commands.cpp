@@ -1,6 +1,6 @@
 // The sound commands whose owners exist: one-shot effects in 2D and at a
 // position, the scripts' 2D loop, the scripts' emitters, ambience and
-// announcements, manual banks, pausing, the listener's focus, closer sounds
+// announcements, the fire alarm, manual banks, pausing, the listener's focus, closer sounds
 // and the fade-with-camera switches.
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
 #include "audio/emitter_queue.h"
+#include "audio/fire_alarm.h"
 #include "audio/volume_rules.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
@@ -145,6 +146,15 @@ int ScriptCmd_SoundRestartPA(lua_State*) {
 }
 int ScriptCmd_SoundMusicTobinComeToTheOfficePA(lua_State* L) {
   cSNDAmbienceManager::Get().RequestOfficeCall(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+
+int ScriptCmd_SoundStartFireAlarm(lua_State*) {
+  FireAlarm::Get().Start();
+  return 0;
+}
+int ScriptCmd_SoundStopFireAlarm(lua_State*) {
+  FireAlarm::Get().Stop();
   return 0;
 }
 
