@@ -13,6 +13,7 @@
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
+#include "audio/positional_loops.h"
 #include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
@@ -196,6 +197,7 @@ void cSNDAudioManager::ResetScriptState() {
 
 void cSNDAudioManager::ShutDownForRestart() {
   Emitters().StopAll();
+  PositionalLoops::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
@@ -203,6 +205,7 @@ void cSNDAudioManager::ShutDownForRestart() {
 
 void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
+  PositionalLoops::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
@@ -244,6 +247,7 @@ void cSNDAudioManager::Update() {
   Emitters().Streams().Update();
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
+  PositionalLoops::Get().Update();
   if (!g.paused) {
     FireAlarm::Get().Update();
     LandmarkSounds::Get().Update();
@@ -813,6 +817,7 @@ void ResetAudioManagerState() {
   Emitters().Construct();
   FireAlarm::Get().Stop();
   FireAlarm::Get().Reset();
+  PositionalLoops::Get().StopAll();
   LandmarkSounds::Get().Reset();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();

@@ -12,9 +12,12 @@
 #include "audio/bank_manager.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
+#include "audio/positional_loops.h"
 #include "audio/volume_rules.h"
+#include "peds/ped.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "script/script_entity.h"
 
 namespace {
 
@@ -146,6 +149,61 @@ int ScriptCmd_SoundRestartPA(lua_State*) {
 }
 int ScriptCmd_SoundMusicTobinComeToTheOfficePA(lua_State* L) {
   cSNDAmbienceManager::Get().RequestOfficeCall(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+
+// The positional loops: a cue that is no string, or a handle that names
+// nothing alive, starts and stops nothing.
+int ScriptCmd_SoundLoopPlay3D(lua_State* L) {
+  for (int i = 0; i < 3; ++i)
+    if (!LuaIsNumber(L, i)) return 0;
+  const char* cue = LuaIsString(L, 3) ? LuaGetString(L, 3) : nullptr;
+  if (!cue || !*cue) return 0;
+  const int32_t curve = LuaGetArgCount(L) >= 5 && LuaIsString(L, 4)
+                            ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                            : kDefaultVolumeType;
+  PositionalLoops::Get().PlayAtPoint(
+      CVector(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2)),
+      cSNDAudioManager::GetSoundId(cue), curve, nullptr);
+  return 0;
+}
+int ScriptCmd_SoundLoopStop3D(lua_State* L) {
+  const char* cue = LuaIsString(L, 0) ? LuaGetString(L, 0) : nullptr;
+  if (cue && *cue) PositionalLoops::Get().Stop(nullptr, nullptr, cSNDAudioManager::GetSoundId(cue));
+  return 0;
+}
+int ScriptCmd_SoundLoopPlayOnProp(lua_State* L) {
+  if (!LuaIsNumber(L, 0) || !LuaIsNumber(L, 1)) return 0;
+  const int32_t kind = LuaGetInt(L, 1);
+  // Objects only: buildings and props have no handle lookup here.
+  CEntity* entity =
+      kind == kScriptEntityObject ? GetScriptEntity(LuaGetInt(L, 0), kind, true, false) : nullptr;
+  const char* cue = LuaIsString(L, 2) ? LuaGetString(L, 2) : nullptr;
+  if (!entity || !cue || !*cue) return 0;
+  const int32_t sound = cSNDAudioManager::GetSoundId(cue);
+  if (LuaGetBoolOrDefault(L, 3, true)) {
+    const int32_t curve = LuaGetArgCount(L) == 5 && LuaIsString(L, 4)
+                              ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                              : kDefaultVolumeType;
+    PositionalLoops::Get().PlayOnEntity(entity, sound, curve, nullptr);
+  } else {
+    PositionalLoops::Get().Stop(entity, nullptr, sound);
+  }
+  return 0;
+}
+int ScriptCmd_SoundLoopPlayOnPed(lua_State* L) {
+  CEntity* ped = ScriptPedArg(L, 0);
+  const char* cue = LuaIsString(L, 1) ? LuaGetString(L, 1) : nullptr;
+  if (!ped || !cue || !*cue) return 0;
+  const int32_t sound = cSNDAudioManager::GetSoundId(cue);
+  if (LuaGetBoolOrDefault(L, 2, true)) {
+    const int32_t curve = LuaGetArgCount(L) == 4 && LuaIsString(L, 3)
+                              ? GetVolumeTypeFromName(LuaGetString(L, 3))
+                              : kDefaultVolumeType;
+    PositionalLoops::Get().PlayOnPed(ped, sound, curve, nullptr);
+  } else {
+    PositionalLoops::Get().Stop(nullptr, ped, sound);
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/core/frame_timer.h"
@@ -7,6 +8,7 @@
 #include "audio/audio_manager.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
+#include "audio/positional_loops.h"
 #include "gameplay/game_clock.h"
 #include "platform/clock_control.h"
 #include "services/camera_service.h"
@@ -119,6 +121,63 @@ TEST_F(FireAlarmTest, AStartedAlarmStartsOnceAndFarBellsWaitForTheListener) {
   player_.SetPositionXYZ(271.0f, -25.0f, 1.0f);
   Frame();
   EXPECT_EQ(FireAlarm::Get().Ringing(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Prop : public CEntity {
+ public:
+  void SetupLighting() override {}
+};
+
+// A loop on a prop follows it, stops when the listener is 30.4 away and does
+// not start again by itself; one sound per prop.
+TEST_F(FireAlarmTest, APropsLoopStopsOutOfReachAndStaysStopped) {
+  PositionalLoops& loops = PositionalLoops::Get();
+  Prop prop;
+  prop.SetPositionXYZ(40.0f, -73.0f, 1.0f);
+  const int32_t bell = cSNDAudioManager::GetSoundId("F_Alrm_On_Int");
+  EXPECT_TRUE(loops.PlayOnEntity(&prop, bell, 4, nullptr));
+  EXPECT_FALSE(loops.PlayOnEntity(&prop, bell, 4, nullptr)) << "already looping there";
+  Frame();
+  EXPECT_EQ(loops.Playing(), 1);
+  EXPECT_TRUE(loops.IsPlaying(&prop, nullptr, bell));
+  player_.SetPositionXYZ(40.0f + 30.4f, -73.0f, 1.0f);
+  Frame();
+  EXPECT_EQ(loops.Playing(), 0);
+  player_.SetPositionXYZ(40.0f, -73.0f, 1.0f);
+  Frame();
+  EXPECT_EQ(loops.Playing(), 0);
+  loops.StopAll();
+}
+
+TEST_F(FireAlarmTest, TenLoopsAtMostAndAStoppedSlotIsTakenAgain) {
+  PositionalLoops& loops = PositionalLoops::Get();
+  const int32_t bell = cSNDAudioManager::GetSoundId("F_Alrm_On_Int");
+  for (int i = 0; i < kPositionalLoopSlots; ++i)
+    EXPECT_TRUE(loops.PlayAtPoint(CVector(40.0f + i, -73.0f, 1.0f), bell, 1, nullptr));
+  EXPECT_FALSE(loops.PlayAtPoint(CVector(0.0f, 0.0f, 0.0f), bell, 1, nullptr));
+  loops.Stop(nullptr, nullptr, bell);
+  EXPECT_TRUE(loops.PlayAtPoint(CVector(0.0f, 0.0f, 0.0f), bell, 1, nullptr));
+  loops.StopAll();
+  EXPECT_EQ(loops.Playing(), 0);
+}
+
+// A prop that goes while its loop plays takes the loop with it.
+TEST_F(FireAlarmTest, ALoopEndsWithItsProp) {
+  PositionalLoops& loops = PositionalLoops::Get();
+  auto prop = std::make_unique<Prop>();
+  prop->SetPositionXYZ(40.0f, -73.0f, 1.0f);
+  ASSERT_TRUE(
+      loops.PlayOnEntity(prop.get(), cSNDAudioManager::GetSoundId("F_Alrm_On_Int"), 4, nullptr));
+  Frame();
+  prop.reset();
+  Frame();
+  Frame();
+  EXPECT_EQ(loops.Playing(), 0);
+  EXPECT_EQ(loops.Slot(0).entity, nullptr);
 }
 
 }  // namespace

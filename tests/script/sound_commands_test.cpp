@@ -14,6 +14,7 @@ extern "C" {
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
 #include "audio/emitter_queue.h"
+#include "audio/positional_loops.h"
 #include "audio/sfx_item.h"
 #include "audio/volume_rules.h"
 #include "platform/clock_control.h"
@@ -151,5 +152,47 @@ INSTANTIATE_TEST_SUITE_P(
                       EmitterArgsCase{"NaNPlace", {"n:nan", "n:2", "n:3", "MachineHum"}, true},
                       EmitterArgsCase{"FarPlace", {"n:1e30", "n:2", "n:3", "MachineHum"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The loop commands: a cue that is no string, a place that is no number or
+// a handle that names nothing takes no slot.
+TEST_F(SoundCommandsTest, LoopCommandsRefuseWhatNamesNothing) {
+  PositionalLoops::Get().StopAll();
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushnil(L);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  lua_settop(L, 0);
+  lua_pushstring(L, "x");
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 9999);
+  lua_pushstring(L, "Hum");
+  lua_pushboolean(L, 1);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlayOnPed(L), 0);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 9999);
+  lua_pushnumber(L, 4);
+  lua_pushstring(L, "Hum");
+  lua_pushboolean(L, 1);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlayOnProp(L), 0);
+  for (int i = 0; i < kPositionalLoopSlots; ++i)
+    EXPECT_EQ(PositionalLoops::Get().Slot(i).index, -1) << i;
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).index, 0) << "a good call takes the first slot";
+  lua_settop(L, 0);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopStop3D(L), 0);
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).index, -1);
+}
 
 }  // namespace
