@@ -10,6 +10,7 @@
 #include "audio/bank_manager.h"
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/crowd_sound.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
@@ -205,6 +206,7 @@ void cSNDAudioManager::ShutDownForRestart() {
 
 void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
+  CrowdSound::Get().Reset();
   PositionalLoops::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
@@ -248,6 +250,7 @@ void cSNDAudioManager::Update() {
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
   PositionalLoops::Get().Update();
+  CrowdSound::Get().Update();
   if (!g.paused) {
     FireAlarm::Get().Update();
     LandmarkSounds::Get().Update();
@@ -818,6 +821,7 @@ void ResetAudioManagerState() {
   FireAlarm::Get().Stop();
   FireAlarm::Get().Reset();
   PositionalLoops::Get().StopAll();
+  CrowdSound::Get().Reset();
   LandmarkSounds::Get().Reset();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();
@@ -852,6 +856,7 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = cSNDAmbienceManager::Get().Hash(h);
   h = ReverbManager::Get().Hash(h);
   mix(FireAlarm::Get().Active());
+  mix(static_cast<uint64_t>(CrowdSound::Get().Mix()));
   mix(LandmarkSounds::Get().State());
   mix(LandmarkSounds::Get().Struck());
   return h;

@@ -1,7 +1,7 @@
 // The sound commands whose owners exist: one-shot effects in 2D and at a
 // position, the scripts' 2D loop, the scripts' emitters, ambience and
-// announcements, the fire alarm, manual banks, pausing, the listener's focus, closer sounds
-// and the fade-with-camera switches.
+// announcements, the fire alarm, the boxing crowd, manual banks, pausing, the listener's focus,
+// closer sounds and the fade-with-camera switches.
 #include <algorithm>
 #include <cstdint>
 
@@ -10,6 +10,7 @@
 #include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
+#include "audio/crowd_sound.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/positional_loops.h"
@@ -87,7 +88,23 @@ int ScriptCmd_SoundMakeEverythingCloser(lua_State* L) {
 }
 
 int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State*) {
-  PlayEffect("Boo", nullptr, 0, false);
+  CrowdSound::Get().PlayBoo();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundPlayCheer(lua_State*) {
+  CrowdSound::Get().PlayCheer();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundStart(lua_State*) {
+  CrowdSound::Get().Start();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundKill(lua_State*) {
+  CrowdSound::Get().Kill();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundSetExcitementLevel(lua_State* L) {
+  if (LuaIsNumber(L, 0)) CrowdSound::Get().SetExcitementLevel(LuaGetInt(L, 0));
   return 0;
 }
 

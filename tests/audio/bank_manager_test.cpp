@@ -9,6 +9,7 @@
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
+#include "audio/crowd_sound.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/gameplay_provider.h"
 #include "services/ped_service.h"
@@ -488,6 +489,49 @@ TEST_F(BankManagerTest, AWeaponBankReleaseWaitsThreeSeconds) {
   EXPECT_FALSE(Loaded(0)) << "the kept reference goes at the release time";
   CModelInfo::ms_weaponRange = saved;
   InitModelIndices();
+}
+
+// The boxing crowd waits for its bank, then its level rises at random,
+// decays and never falls below the floor; the mix climbs toward it and
+// only the excitement command lowers it, always within 0-1,024.
+TEST_F(BankManagerTest, TheCrowdWaitsForItsBankAndKeepsItsLevelInBounds) {
+  CrowdSound& crowd = CrowdSound::Get();
+  crowd.Reset();
+  crowd.Start();
+  EXPECT_FALSE(crowd.StartRequested()) << "no crowd bank in the table: nothing";
+  Registry({{"MISSION\\Crowd.bnk", "MANUAL", ""}});
+  crowd.Start();
+  EXPECT_TRUE(crowd.StartRequested());
+  for (int i = 0; i < 5 && !Loaded(CrowdBank()); ++i) Frame();
+  crowd.Update();
+  ASSERT_TRUE(crowd.Active());
+  EXPECT_GE(crowd.Level(), 200.0f);
+  for (int i = 0; i < 200; ++i) crowd.Update();
+  EXPECT_GE(crowd.Level(), 200.0f);
+  EXPECT_LE(crowd.Level(), 1024.0f);
+  const int32_t settled = crowd.Mix();
+  crowd.SetExcitementLevel(2000);
+  EXPECT_EQ(crowd.Mix(), 1024);
+  crowd.SetExcitementLevel(-5);
+  EXPECT_EQ(crowd.Mix(), 0) << "the low bed never plays above full";
+  crowd.SetExcitementLevel(settled);
+  for (int i = 0; i < 20; ++i) crowd.Excite();
+  EXPECT_EQ(crowd.Level(), 1024.0f) << "a cheer at the top stays at 1,024";
+  for (int i = 0; i < 40; ++i) crowd.Update();
+  EXPECT_LE(crowd.Mix(), 1024) << "the climb stops at full";
+  crowd.Relax();
+  crowd.Relax();
+  crowd.Relax();
+  for (int i = 0; i < 12; ++i) crowd.Relax();
+  EXPECT_LT(crowd.Level(), 200.0f);
+  crowd.Update();
+  EXPECT_GE(crowd.Level(), 200.0f) << "the floor applies at the next update";
+  crowd.Kill();
+  EXPECT_TRUE(crowd.Killed());
+  for (int i = 0; i < 5; ++i) Frame();
+  crowd.Update();
+  EXPECT_FALSE(crowd.Active());
+  crowd.Reset();
 }
 
 }  // namespace
