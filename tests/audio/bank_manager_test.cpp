@@ -10,6 +10,7 @@
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
 #include "audio/crowd_sound.h"
+#include "audio/landmark_sounds.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/gameplay_provider.h"
 #include "services/ped_service.h"
@@ -21,6 +22,10 @@
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
 #include "world/region/area_transitions.h"
+#include "world/entities/entity.h"
+#include "world/region/triggers.h"
+#include "world/region/dat_manager.h"
+#include "gameplay/game_clock.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 
@@ -532,6 +537,63 @@ TEST_F(BankManagerTest, TheCrowdWaitsForItsBankAndKeepsItsLevelInBounds) {
   crowd.Update();
   EXPECT_FALSE(crowd.Active());
   crowd.Reset();
+}
+
+class SchoolListener : public CEntity {
+ public:
+  void SetupLighting() override {}
+};
+SchoolListener* g_schoolListener = nullptr;
+struct SchoolPeds : PedService {
+  CEntity* PlayerPedEntity() override { return g_schoolListener; }
+};
+
+// The school bell strikes once at 09:00 inside the school's area, not again
+// in the same window, and again at 15:00.
+TEST_F(BankManagerTest, TheSchoolBellStrikesOnceAWindow) {
+  SchoolPeds peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  SchoolListener listener;
+  listener.SetPositionXYZ(5.0f, 5.0f, 1.0f);
+  g_schoolListener = &listener;
+  DATManager::Initialise();
+  auto* perimeter = new Perimeter(0);
+  for (const PerimeterPoint& p : std::vector<PerimeterPoint>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+    perimeter->AddPoint(p.x, p.y);
+  perimeter->height = 10.0f;
+  perimeter->depth = 1.0f;
+  auto* area = new Trigger(0);
+  area->perimeter = perimeter;
+  area->nameKey = ComputeNameHash("AMB_SCHOOL_AREA");
+  Registry({{"EMITTERS\\MainMap\\sclcktwr.bnk", "MANUAL", ""}});
+  LandmarkSounds& l = LandmarkSounds::Get();
+  l.Reset();
+  const auto at = [&](int hour, int minute) {
+    CGameClock::SetTime(hour, minute);
+    CFrameTimer::m_frameCounter = 0;
+    l.Update();
+  };
+  at(8, 58);
+  EXPECT_NE(l.State() & kLandmarkInSchool, 0);
+  EXPECT_NE(l.State() & kLandmarkSchoolBank, 0) << "the bank is asked for";
+  for (int i = 0; i < 5; ++i) Frame();
+  at(8, 59);
+  EXPECT_EQ(l.Struck(), 0u) << "no bell before the hour";
+  at(9, 0);
+  EXPECT_EQ(l.Struck(), 1u);
+  at(9, 10);
+  EXPECT_EQ(l.Struck(), 1u);
+  at(9, 20);
+  EXPECT_EQ(l.State() & (kLandmarkSchoolBank | kLandmarkBellPlayed), 0) << "the bank goes";
+  at(14, 59);
+  for (int i = 0; i < 5; ++i) Frame();
+  at(15, 0);
+  EXPECT_EQ(l.Struck(), 2u);
+  l.Reset();
+  g_schoolListener = nullptr;
+  delete area;
+  delete perimeter;
+  DATManager::Shutdown();
 }
 
 }  // namespace
