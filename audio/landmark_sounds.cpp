@@ -17,6 +17,7 @@ const CVector kSchoolTower(193.0f, -74.0f, 25.0f);
 const CVector kTownTower(645.0f, -90.0f, 25.0f);
 constexpr int32_t kTowerCurve = 10;
 constexpr int32_t kTowerCategory = 4;
+constexpr const char* kHeartBank = "Objects_2\\heart.bnk";
 
 bool PlayerInside(const char* trigger) {
   CEntity* player = svc::Peds().PlayerPedEntity();
@@ -48,6 +49,7 @@ LandmarkSounds& LandmarkSounds::Get() {
 }
 
 void LandmarkSounds::Update() {
+  UpdateHeartbeat();
   if (cSNDBankManager::GameAreaCode() != 0) return;
   if (CFrameTimer::m_frameCounter % 16 == 0) {
     m_state &= static_cast<uint8_t>(~(kLandmarkInSchool | kLandmarkInBusiness));
@@ -112,4 +114,23 @@ void LandmarkSounds::UpdateTownClock() {
   Strike(TownChimeCue(CGameClock::GetHours()).c_str(), kTownTower);
   ++m_struck;
   m_state |= kLandmarkChimePlayed;
+}
+
+void LandmarkSounds::UpdateHeartbeat() {
+  const int32_t bank = BankManager().FindBankByFileName(kHeartBank);
+  if (!svc::Peds().PlayerHeartbeatSounds() || bank < 0) {
+    if ((m_state & kLandmarkHeartBank) && bank >= 0)
+      BankManager().UnloadManualBank(bank, true, true);
+    m_state &= static_cast<uint8_t>(~(kLandmarkHeartBank | kLandmarkHeartbeat));
+    return;
+  }
+  if (!(m_state & kLandmarkHeartBank)) {
+    BankManager().LoadManualBank(bank, true, true);
+    m_state |= kLandmarkHeartBank;
+    return;
+  }
+  if (!BankManager().IsBankLoaded(bank) || (m_state & kLandmarkHeartbeat)) return;
+  cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("Heartbeat"), nullptr, 1, nullptr, 0, 0, 0,
+                            0, nullptr, nullptr, 6, true, 1.0f);
+  m_state |= kLandmarkHeartbeat;
 }

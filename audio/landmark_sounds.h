@@ -2,7 +2,7 @@
 // The town's landmarks heard from afar: the school clock tower's bell at the
 // start and end of the school day and at lights-out, and the town clock's
 // chime on the hour, each while the listener is in its part of town and its
-// bank is resident. Main thread only.
+// bank is resident; and the player's heartbeat. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +13,8 @@ constexpr uint8_t kLandmarkChimePlayed = 0x04;
 constexpr uint8_t kLandmarkTownBank = 0x08;
 constexpr uint8_t kLandmarkInSchool = 0x10;
 constexpr uint8_t kLandmarkInBusiness = 0x20;
+constexpr uint8_t kLandmarkHeartBank = 0x40;
+constexpr uint8_t kLandmarkHeartbeat = 0x80;
 
 // 09:00-11:00 and 13:00-15:00.
 bool IsClassPeriod();
@@ -31,6 +33,7 @@ class LandmarkSounds {
  private:
   void UpdateSchoolClock();
   void UpdateTownClock();
+  void UpdateHeartbeat();
   uint8_t m_state = 0;
   uint32_t m_struck = 0;
 };

@@ -596,4 +596,31 @@ TEST_F(BankManagerTest, TheSchoolBellStrikesOnceAWindow) {
   DATManager::Shutdown();
 }
 
+struct BeatingPeds : PedService {
+  bool beating = true;
+  bool PlayerHeartbeatSounds() override { return beating; }
+};
+
+// The heartbeat asks for its bank, plays once it is resident, and lets the
+// bank go when the state ends.
+TEST_F(BankManagerTest, TheHeartbeatWaitsForItsBankAndLetsItGo) {
+  BeatingPeds peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  Registry({{"Objects_2\\heart.bnk", "MANUAL", ""}});
+  LandmarkSounds& l = LandmarkSounds::Get();
+  l.Reset();
+  l.Update();
+  EXPECT_NE(l.State() & kLandmarkHeartBank, 0);
+  EXPECT_EQ(l.State() & kLandmarkHeartbeat, 0);
+  for (int i = 0; i < 5 && !Loaded(0); ++i) Frame();
+  l.Update();
+  EXPECT_NE(l.State() & kLandmarkHeartbeat, 0);
+  peds.beating = false;
+  l.Update();
+  EXPECT_EQ(l.State() & (kLandmarkHeartBank | kLandmarkHeartbeat), 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(Loaded(0));
+  l.Reset();
+}
+
 }  // namespace
