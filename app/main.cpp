@@ -32,7 +32,10 @@
 #include "app/demo_areas.h"
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
+#include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
+#include "audio/emitter_queue.h"
+#include "audio/reverb_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
@@ -427,6 +430,12 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
   SUMMARY_FIELD(" fight=%" PRIu32 "/%" PRIu32 "/%" PRIu32, FightRequestsMade().attacks,
                 FightRequestsMade().blocks, CPedCombat::TokensGranted());
+  SUMMARY_FIELD(" emit=%" PRId32, Emitters().SoundingLastUpdate());
+  if (const uint32_t bed = cSNDAmbienceManager::Get().CurrentStream())
+    SUMMARY_FIELD(" amb=%08" PRIx32, bed);
+  else
+    SUMMARY_FIELD(" amb=none");
+  SUMMARY_FIELD(" rev=%" PRIu32, ReverbManager::Get().Applied());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

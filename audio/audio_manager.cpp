@@ -8,12 +8,20 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
+#include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/crowd_sound.h"
+#include "audio/emitter_queue.h"
+#include "audio/fire_alarm.h"
+#include "audio/landmark_sounds.h"
+#include "audio/positional_loops.h"
+#include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
+#include "audio/xact/qmxact_internal.h"
 #include "platform/log.h"
 #include "services/ped_service.h"
 #include "services/camera_service.h"
@@ -21,6 +29,7 @@
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
+#include "services/story_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
@@ -139,6 +148,9 @@ void cSNDAudioManager::InitialiseBankManager() {
   VolumeTable::Init();
   BankManager().InitBankArray();
   BankManager().LoadTriggerBankFile();
+  Emitters().Construct();
+  cSNDAmbienceManager::Get().Initialise();
+  ReverbManager::Get().LoadConfiguration();
 }
 
 void cSNDAudioManager::Initialise() {
@@ -149,6 +161,8 @@ void cSNDAudioManager::Initialise() {
     if (!svc::Shell().ShowSystemError("SOUND_INIT_FAILED_MSG"))
       plat::Log("audio: the sound engine could not be made (SOUND_INIT_FAILED_MSG)");
   }
+  // The platform's engine always has a room to send to.
+  if (QMXact_HasEngine()) QMXact_SetReverbAvailable(true);
   g.listenerOnPlayer = true;
   g.listenerOnCamera = false;
   g_playerLoop.Clear();
@@ -165,7 +179,9 @@ void cSNDAudioManager::Initialise() {
   cSNDStreamManager::Get().Init();
   g_musicPlayer.Init(0);
   g_secondPlayer.Init(1);
+  Emitters().LoadTriggerEmitters();
   cSNDSpeechManager::Get().Initialise();
+  ReverbManager::Get().Reset();
   if (GetOutputMode() != 1) SetOutputMode(1);
   g.speakerMode = 1;
   g.initialised = true;
@@ -181,11 +197,18 @@ void cSNDAudioManager::ResetScriptState() {
 }
 
 void cSNDAudioManager::ShutDownForRestart() {
+  Emitters().StopAll();
+  PositionalLoops::Get().StopAll();
+  FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
 }
 
 void cSNDAudioManager::Shutdown() {
+  Emitters().Destroy();
+  CrowdSound::Get().Reset();
+  PositionalLoops::Get().StopAll();
+  FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
   ResetScriptState();
@@ -195,6 +218,7 @@ void cSNDAudioManager::Shutdown() {
   delete g.queue;
   g.queue = nullptr;
   cSNDSpeechManager::Get().Shutdown();
+  ReverbManager::Get().ClearLists();
   BankManager().Shutdown();
 }
 
@@ -219,6 +243,18 @@ void cSNDAudioManager::Update() {
   SetSFXFrameSeconds(g.frameSeconds);
   UpdateListenerOrientation();
   BankManager().Update();
+  // A cutscene silences the world's emitters and starts none.
+  Emitters().SetStopped(svc::Story().CutsceneRunning());
+  if (!g.paused) Emitters().Update();
+  Emitters().Streams().Update();
+  if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
+  ReverbManager::Get().Update();
+  PositionalLoops::Get().Update();
+  CrowdSound::Get().Update();
+  if (!g.paused) {
+    FireAlarm::Get().Update();
+    LandmarkSounds::Get().Update();
+  }
   if (g.queue) g.queue->Update();
   SoundScriptSystem::Get().Update();
   g_musicPlayer.Update();
@@ -401,6 +437,7 @@ int32_t cSNDAudioManager::GetSpeakerMode() { return GetOutputMode(); }
 
 void cSNDAudioManager::StopSoundsForAreaChange() {
   if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
+  Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }
 
@@ -779,6 +816,16 @@ void ShutdownAudio() {
 void ReleaseAudioBankRecords() { BankManager().Reset(); }
 
 void ResetAudioManagerState() {
+  Emitters().Destroy();
+  Emitters().Construct();
+  FireAlarm::Get().Stop();
+  FireAlarm::Get().Reset();
+  PositionalLoops::Get().StopAll();
+  CrowdSound::Get().Reset();
+  LandmarkSounds::Get().Reset();
+  cSNDAmbienceManager::Get().Reset();
+  ReverbManager::Get().ClearLists();
+  ReverbManager::Get() = ReverbManager{};
   if (g.queue) g.queue->StopAll();
   ClearLoops();
   g_playerLoop.Clear();
@@ -805,5 +852,12 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = g_musicPlayer.Hash(h);
   h = g_secondPlayer.Hash(h);
   h = cSNDSpeechManager::Get().Hash(h);
+  h = Emitters().Hash(h);
+  h = cSNDAmbienceManager::Get().Hash(h);
+  h = ReverbManager::Get().Hash(h);
+  mix(FireAlarm::Get().Active());
+  mix(static_cast<uint64_t>(CrowdSound::Get().Mix()));
+  mix(LandmarkSounds::Get().State());
+  mix(LandmarkSounds::Get().Struck());
   return h;
 }

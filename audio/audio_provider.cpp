@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
+#include "audio/emitter_queue.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
@@ -38,6 +39,12 @@ int32_t AudioProvider::PlayObjectLoop(uint32_t sound, const CVector& at, uint8_t
   return StartObjectLoop(sound, at, sizeClass, cutOff);
 }
 void AudioProvider::StopObjectSound(int32_t handle) { StopObjectLoop(handle); }
+void AudioProvider::AttachObjectEmitter(CEntity* object) {
+  Emitters().SetNearestPointEnabled(object, true);
+}
+void AudioProvider::DetachObjectEmitter(CEntity* object) {
+  Emitters().SetNearestPointEnabled(object, false);
+}
 bool AudioProvider::IsObjectSoundPlaying(int32_t handle) { return IsObjectLoopPlaying(handle); }
 float AudioProvider::SizeClassMaxDistance(uint8_t sizeClass) {
   return static_cast<float>(VolumeTable::GetCutOff(sizeClass));

@@ -18,6 +18,9 @@ class AudioProvider : public AudioService {
   void StopObjectSound(int32_t handle) override;
   bool IsObjectSoundPlaying(int32_t handle) override;
   float SizeClassMaxDistance(uint8_t sizeClass) override;
+  // An object that sounds turns on the sound point it stands on; gone, it turns it off.
+  void AttachObjectEmitter(CEntity* object) override;
+  void DetachObjectEmitter(CEntity* object) override;
 
   // Prop-anims ask:
   void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;

@@ -193,6 +193,13 @@ int32_t SFXItem::TargetVolume(float distance) {
   return static_cast<int32_t>(base * vertical);
 }
 
+float SFXItem::GetOcclusionFactor() const {
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (m_occlusionFade.startMs != 0 && now < m_occlusionFade.startMs + m_occlusionFade.durationMs)
+    return m_occlusionFade.Value(now);
+  return m_occluded ? kOccludedFactor : 1.0f;
+}
+
 int32_t SFXItem::StepVolume(int32_t distance) {
   const int32_t target = TargetVolume(static_cast<float>(distance));
   const int32_t step = m_volumeStep;

@@ -125,6 +125,8 @@ class SFXItem : public SoundThing {
   bool IsStopRequested() const { return m_stopRequested != 0; }
   bool IsReleased() const { return m_released != 0; }
   bool IsOccluded() const { return m_occluded != 0; }
+  // 1 in the open, less behind a wall, fading between the two.
+  float GetOcclusionFactor() const;
   // The player this item started, while it still plays for this item: a
   // bank's unload frees it, and the next sound may take it.
   SoundScriptPlayer* Instance() const;

@@ -1,11 +1,17 @@
 // The audio configuration readers over arbitrary text: the input is split at
 // its first two form feeds into a bank registry, an area or trigger table
-// and a mission or weather table; every lookup then stays in range.
+// and a mission or weather table; every lookup then stays in range. The
+// world's sound files (trigger emitters, area and trigger ambience, reverb)
+// read the whole input, and what they keep stays within its tables.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "audio/ambience_manager.h"
 #include "audio/bank_manager.h"
+#include "audio/emitter_queue.h"
+#include "audio/reverb_manager.h"
 #include "platform/log.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
@@ -65,5 +71,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)m.IsAreaBank(i % (kAreaCodes + 1), i);
   }
   m.Reset();
+
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  const int32_t emitters = Emitters().ReadTriggerEmitters(text.data(), n);
+  if (emitters < 0 || emitters > kTriggerEmitterEntries) __builtin_trap();
+  for (int32_t i = 0; i < emitters; ++i)
+    if (Emitters().TriggerEmitter(i).area < 0 || Emitters().TriggerEmitter(i).area >= kAreaCodes)
+      __builtin_trap();
+  static const auto ambience = std::make_unique<cSNDAmbienceManager>();
+  ambience->ReadAreaAmbience(text.data(), n);
+  const int32_t triggers = ambience->ReadTriggerAmbience(text.data(), n);
+  if (triggers < 0 || triggers > kTriggerAmbiences) __builtin_trap();
+  for (int32_t a = 0; a < kAmbienceAreas; ++a)
+    for (int32_t i = 0; i < kAmbiencesPerArea; ++i) {
+      const AmbienceEntry& e = ambience->AreaEntry(a, i);
+      if (!e.Empty() && (e.startHour > 23 || e.endHour > 23 || e.endMinute > 59)) __builtin_trap();
+    }
+  static const auto reverb = std::make_unique<ReverbManager>();
+  reverb->ReadConfiguration(text.data(), n);
+  for (int32_t a = 0; a < kAreaCodes; ++a)
+    for (const ReverbEntry& e : reverb->AreaEntries(a))
+      if (e.preset < -1 || e.preset >= kReverbPresets || e.startHour > 23 || e.endHour > 23)
+        __builtin_trap();
   return 0;
 }

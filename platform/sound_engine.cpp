@@ -150,6 +150,7 @@ class CueImpl final : public Cue {
 
  private:
   void Gains(float* out) const;
+  float Send() const;
   float PitchRatio() const { return std::exp2(semitones_ / 12.0f); }
   void PushToOutput();
   void StopVoice();
@@ -251,6 +252,15 @@ class EngineImpl final : public Engine {
   Result CreateStreamingWaveBank(const StreamingWaveBankParams& params, WaveBank** out) override;
   Result CreateSoundBank(const void* data, uint32_t size, uint32_t, uint32_t,
                          SoundBank** out) override;
+  Result SetReverb(int32_t preset) override {
+    reverb_ = preset;
+    if (output_ && !output_->SetReverb(preset) && !dryLogged_) {
+      dryLogged_ = true;
+      Log("sound: %s has no EFX reverb (ALC_EXT_EFX); rooms sound dry", output_->Name());
+    }
+    return kOk;
+  }
+  int32_t Reverb() const { return reverb_; }
   void Release() override {
     if (initialised_) ShutDown();
     delete this;
@@ -271,6 +281,7 @@ class EngineImpl final : public Engine {
     for (SoundBankImpl* bank : soundBanks_)
       for (CueImpl* cue : bank->Live()) cue->DropVoice();
     output_ = std::move(next);
+    if (reverb_ >= 0) output_->SetReverb(reverb_);
     for (SoundBankImpl* bank : soundBanks_)
       for (CueImpl* cue : bank->Live()) cue->ResumeVoice();
     return true;
@@ -313,6 +324,8 @@ class EngineImpl final : public Engine {
   std::unique_ptr<SoundOutput> output_;
   bool loopback_ = false;
   int rate_ = 0;
+  int32_t reverb_ = -1;
+  bool dryLogged_ = false;
   EngineSettings settings_;
   bool initialised_ = false;
   bool noticesOn_ = false;
@@ -344,11 +357,21 @@ void CueImpl::Gains(float* out) const {
   }
 }
 
+float CueImpl::Send() const {
+  if (sources_ < 2) return 0.0f;
+  for (uint32_t c = 0; c < destinations_; ++c) {
+    const float dry = matrix_[c * sources_];
+    if (dry > 0.0f) return std::max(0.0f, matrix_[c * sources_ + 1] / dry);
+  }
+  return 0.0f;
+}
+
 void CueImpl::PushToOutput() {
   if (voice_ < 0) return;
   float gains[kMaxMatrixDestinations] = {};
   Gains(gains);
   engine_->Output()->Update(voice_, gains, PitchRatio());
+  engine_->Output()->SetSend(voice_, Send());
 }
 
 void CueImpl::StopVoice() {
@@ -371,6 +394,7 @@ Result CueImpl::Play() {
     float gains[kMaxMatrixDestinations] = {};
     Gains(gains);
     voice_ = out->Start(wave, wave->data, def_.loopCount > 0, gains, PitchRatio());
+    if (voice_ >= 0) out->SetSend(voice_, Send());
   }
   return kOk;
 }
@@ -382,6 +406,7 @@ void CueImpl::ResumeVoice() {
   float gains[kMaxMatrixDestinations] = {};
   Gains(gains);
   voice_ = out->Start(wave, wave->data, true, gains, PitchRatio());
+  if (voice_ >= 0) out->SetSend(voice_, Send());
   if (voice_ >= 0 && (state_ & kStatePaused)) out->Pause(voice_, true);
 }
 
@@ -482,6 +507,7 @@ CueRecord CueImpl::Record() const {
   for (uint32_t d = 0; d < destinations_; ++d) r.levels[d] = matrix_[d * sources_];
   r.position = position_;
   r.pass = pass_;
+  r.send = Send();
   return r;
 }
 
@@ -647,6 +673,11 @@ void SelectOutput(Output output, int channels) {
 bool SetOutputChannels(Engine* engine, int channels) {
   if (!engine || (channels != 2 && channels != 6)) return false;
   return Impl(engine)->SwitchOutputChannels(channels);
+}
+
+int32_t ReverbPreset(Engine* engine) { return engine ? Impl(engine)->Reverb() : -1; }
+bool OutputHasReverb(Engine* engine) {
+  return engine && Impl(engine)->Output() && Impl(engine)->Output()->HasReverb();
 }
 
 int OutputChannels(Engine* engine) {

@@ -172,6 +172,10 @@ class Engine {
   virtual Result CreateStreamingWaveBank(const StreamingWaveBankParams& params, WaveBank** out) = 0;
   virtual Result CreateSoundBank(const void* data, uint32_t size, uint32_t flags,
                                  uint32_t allocationAttributes, SoundBank** out) = 0;
+  // The room the cues' second matrix source (their send) is heard in: a
+  // reverb preset 0-30, 30 and -1 none. Kept whatever the output; an output
+  // that has no reverb plays the cues dry (logged once).
+  virtual Result SetReverb(int32_t preset) = 0;
   // Shuts down when still running, then frees the engine.
   virtual void Release() = 0;
 

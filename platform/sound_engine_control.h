@@ -28,12 +28,17 @@ struct CueRecord {
   float levels[kMaxMatrixDestinations] = {};  // source 0 of each destination
   double position = 0.0;                      // frames into the current pass
   uint32_t pass = 0;
+  float send = 0.0f;  // the send as a fraction of the dry levels
 };
 std::vector<CueRecord> LiveCues(Engine* engine);
 // Cues that started playing, over the engine's life.
 uint64_t CuesStarted(Engine* engine);
 // The output's channel count; 0 without one.
 int OutputChannels(Engine* engine);
+// The reverb preset the engine was last given (-1 before any).
+int32_t ReverbPreset(Engine* engine);
+// The output makes the cues' sends heard as a room.
+bool OutputHasReverb(Engine* engine);
 // The name of the output the engine plays through.
 std::string OutputName(Engine* engine);
 // Destroys a cue as the engine would of its own accord (its notice is sent).

@@ -11,6 +11,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx-presets.h>
+#include <AL/efx.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -40,6 +42,7 @@ constexpr float kMaxSourceGain = 4.0f;
   X(alGenSources)                   \
   X(alGetEnumValue)                 \
   X(alGetError)                     \
+  X(alGetProcAddress)               \
   X(alSourcePausev)                 \
   X(alSourcePlayv)                  \
   X(alSourceStopv)                  \
@@ -88,6 +91,60 @@ const AlFunctions* LoadAl() {
   return &al;
 }
 
+// The reverb calls, asked of the library once a device offers ALC_EXT_EFX.
+#define GAME_EFX_FUNCTIONS(X)     \
+  X(alGenEffects)                 \
+  X(alDeleteEffects)              \
+  X(alEffecti)                    \
+  X(alEffectf)                    \
+  X(alGenFilters)                 \
+  X(alDeleteFilters)              \
+  X(alFilteri)                    \
+  X(alFilterf)                    \
+  X(alGenAuxiliaryEffectSlots)    \
+  X(alDeleteAuxiliaryEffectSlots) \
+  X(alAuxiliaryEffectSloti)       \
+  X(alSource3i)
+
+struct EfxFunctions {
+#define GAME_EFX_MEMBER(name) decltype(&::name) name = nullptr;
+  GAME_EFX_FUNCTIONS(GAME_EFX_MEMBER)
+#undef GAME_EFX_MEMBER
+};
+
+// The rooms by preset number: OpenAL's own presets of the same names; the
+// six it has no preset of by that name take the nearest room it has.
+const EFXEAXREVERBPROPERTIES kRooms[30] = {EFX_REVERB_PRESET_GENERIC,
+                                           EFX_REVERB_PRESET_GENERIC,
+                                           EFX_REVERB_PRESET_PADDEDCELL,
+                                           EFX_REVERB_PRESET_ROOM,
+                                           EFX_REVERB_PRESET_BATHROOM,
+                                           EFX_REVERB_PRESET_LIVINGROOM,
+                                           EFX_REVERB_PRESET_STONEROOM,
+                                           EFX_REVERB_PRESET_AUDITORIUM,
+                                           EFX_REVERB_PRESET_CONCERTHALL,
+                                           EFX_REVERB_PRESET_CAVE,
+                                           EFX_REVERB_PRESET_ARENA,
+                                           EFX_REVERB_PRESET_HANGAR,
+                                           EFX_REVERB_PRESET_CARPETEDHALLWAY,
+                                           EFX_REVERB_PRESET_HALLWAY,
+                                           EFX_REVERB_PRESET_STONECORRIDOR,
+                                           EFX_REVERB_PRESET_ALLEY,
+                                           EFX_REVERB_PRESET_FOREST,
+                                           EFX_REVERB_PRESET_CITY,
+                                           EFX_REVERB_PRESET_MOUNTAINS,
+                                           EFX_REVERB_PRESET_QUARRY,
+                                           EFX_REVERB_PRESET_PLAIN,
+                                           EFX_REVERB_PRESET_PARKINGLOT,
+                                           EFX_REVERB_PRESET_SEWERPIPE,
+                                           EFX_REVERB_PRESET_UNDERWATER,
+                                           EFX_REVERB_PRESET_CASTLE_SMALLROOM,
+                                           EFX_REVERB_PRESET_CASTLE_MEDIUMROOM,
+                                           EFX_REVERB_PRESET_CASTLE_LARGEROOM,
+                                           EFX_REVERB_PRESET_CASTLE_HALL,
+                                           EFX_REVERB_PRESET_CONCERTHALL,
+                                           EFX_REVERB_PRESET_PIPE_SMALL};
+
 // Null (logged once) when the library is missing or lacks a call we make.
 const AlFunctions* Al() {
   static const AlFunctions* const al = LoadAl();
@@ -124,10 +181,17 @@ class AlOutput final : public SoundOutput {
     al_.alDistanceModel(AL_NONE);
     al_.alDopplerFactor(0.0f);
     format_ = channels_ == 6 ? al_.alGetEnumValue("AL_FORMAT_51CHN16") : AL_FORMAT_STEREO16;
+    OpenRoom();
   }
   ~AlOutput() override {
     Current();
     for (size_t v = 0; v < voices_.size(); ++v) Stop(static_cast<int>(v));
+    if (efxReady_) {
+      for (Voice& v : voices_)
+        if (v.filter) efx_.alDeleteFilters(1, &v.filter);
+      efx_.alDeleteAuxiliaryEffectSlots(1, &slot_);
+      efx_.alDeleteEffects(1, &effect_);
+    }
     for (auto& [key, buffers] : buffers_) al_.alDeleteBuffers(channels_, buffers.data());
     al_.alcMakeContextCurrent(nullptr);
     al_.alcDestroyContext(context_);
@@ -149,6 +213,7 @@ class AlOutput final : public SoundOutput {
     al_.alGenSources(channels_, voice.sources);
     if (al_.alGetError() != AL_NO_ERROR) return -1;
     voice.used = true;
+    voice.sendSet = false;
     for (int c = 0; c < channels_; ++c) {
       const ALuint s = voice.sources[c];
       al_.alSourcei(s, AL_BUFFER, static_cast<ALint>((*buffers)[static_cast<size_t>(c)]));
@@ -192,6 +257,52 @@ class AlOutput final : public SoundOutput {
     al_.alDeleteBuffers(channels_, it->second.data());
     buffers_.erase(it);
   }
+  bool SetReverb(int preset) override {
+    if (!efxReady_) return false;
+    Current();
+    if (preset < 0 || preset >= 30) {
+      efx_.alAuxiliaryEffectSloti(slot_, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+      return true;
+    }
+    const EFXEAXREVERBPROPERTIES& r = kRooms[preset];
+    efx_.alEffecti(effect_, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    efx_.alEffectf(effect_, AL_REVERB_DENSITY, r.flDensity);
+    efx_.alEffectf(effect_, AL_REVERB_DIFFUSION, r.flDiffusion);
+    efx_.alEffectf(effect_, AL_REVERB_GAIN, r.flGain);
+    efx_.alEffectf(effect_, AL_REVERB_GAINHF, r.flGainHF);
+    efx_.alEffectf(effect_, AL_REVERB_DECAY_TIME, r.flDecayTime);
+    efx_.alEffectf(effect_, AL_REVERB_DECAY_HFRATIO, r.flDecayHFRatio);
+    efx_.alEffectf(effect_, AL_REVERB_REFLECTIONS_GAIN, r.flReflectionsGain);
+    efx_.alEffectf(effect_, AL_REVERB_REFLECTIONS_DELAY, r.flReflectionsDelay);
+    efx_.alEffectf(effect_, AL_REVERB_LATE_REVERB_GAIN, r.flLateReverbGain);
+    efx_.alEffectf(effect_, AL_REVERB_LATE_REVERB_DELAY, r.flLateReverbDelay);
+    efx_.alEffectf(effect_, AL_REVERB_AIR_ABSORPTION_GAINHF, r.flAirAbsorptionGainHF);
+    efx_.alEffectf(effect_, AL_REVERB_ROOM_ROLLOFF_FACTOR, r.flRoomRolloffFactor);
+    efx_.alEffecti(effect_, AL_REVERB_DECAY_HFLIMIT, r.iDecayHFLimit);
+    // The slot copies the effect when it is attached.
+    efx_.alAuxiliaryEffectSloti(slot_, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect_));
+    return true;
+  }
+  bool HasReverb() const override { return efxReady_; }
+  void SetSend(int v, float send) override {
+    Voice* voice = VoiceAt(v);
+    if (!voice || !efxReady_) return;
+    Current();
+    if (!voice->filter) {
+      efx_.alGenFilters(1, &voice->filter);
+      efx_.alFilteri(voice->filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+      efx_.alFilterf(voice->filter, AL_LOWPASS_GAINHF, 1.0f);
+    }
+    const float gain = std::min(std::max(send, 0.0f), 1.0f);
+    if (gain == voice->send && voice->sendSet) return;
+    voice->send = gain;
+    voice->sendSet = true;
+    efx_.alFilterf(voice->filter, AL_LOWPASS_GAIN, gain);
+    // A source copies the filter when the send is set.
+    for (int c = 0; c < channels_; ++c)
+      efx_.alSource3i(voice->sources[c], AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot_), 0,
+                      static_cast<ALint>(voice->filter));
+  }
   bool Render(float* out, uint32_t frames) override {
     if (!loopback_) return false;
     Current();
@@ -203,8 +314,26 @@ class AlOutput final : public SoundOutput {
   struct Voice {
     bool used = false;
     ALuint sources[kMaxChannels] = {};
+    ALuint filter = 0;
+    float send = 0.0f;
+    bool sendSet = false;
   };
   void Current() const { al_.alcMakeContextCurrent(context_); }
+  // The reverb's slot and effect, when the device offers EFX.
+  void OpenRoom() {
+    if (al_.alcIsExtensionPresent(device_, "ALC_EXT_EFX") != ALC_TRUE) return;
+    bool complete = true;
+#define GAME_EFX_FIND(name)                                                       \
+  efx_.name = reinterpret_cast<decltype(efx_.name)>(al_.alGetProcAddress(#name)); \
+  if (!efx_.name) complete = false;
+    GAME_EFX_FUNCTIONS(GAME_EFX_FIND)
+#undef GAME_EFX_FIND
+    if (!complete) return;
+    al_.alGetError();
+    efx_.alGenEffects(1, &effect_);
+    efx_.alGenAuxiliaryEffectSlots(1, &slot_);
+    efxReady_ = al_.alGetError() == AL_NO_ERROR;
+  }
   Voice* VoiceAt(int v) {
     if (v < 0 || static_cast<size_t>(v) >= voices_.size() || !voices_[static_cast<size_t>(v)].used)
       return nullptr;
@@ -254,6 +383,10 @@ class AlOutput final : public SoundOutput {
   ALenum format_ = AL_FORMAT_STEREO16;
   std::vector<Voice> voices_;
   std::map<const void*, std::vector<ALuint>> buffers_;
+  EfxFunctions efx_;
+  bool efxReady_ = false;
+  ALuint effect_ = 0;
+  ALuint slot_ = 0;
 };
 
 // Enough sources for every cue of a busy frame, each a multi-channel source.

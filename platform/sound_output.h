@@ -28,6 +28,12 @@ class SoundOutput {
   // Drops the buffers made for a wave (no voice plays it any more).
   virtual void ForgetWave(const void* key) = 0;
   virtual bool Render(float*, uint32_t) { return false; }
+  // The room every voice's send feeds: a reverb preset 0-30 (30 and -1:
+  // none). False when this output has no reverb to give.
+  virtual bool SetReverb(int) { return false; }
+  virtual bool HasReverb() const { return false; }
+  // A voice's send to the room, as a fraction of its dry gains.
+  virtual void SetSend(int, float) {}
 };
 
 // The desktop's default device; null when there is none. It is asked for

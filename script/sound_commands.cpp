@@ -1,14 +1,24 @@
 // The sound commands whose owners exist: one-shot effects in 2D and at a
-// position, the scripts' 2D loop, manual banks, pausing, the listener's
-// focus, closer sounds and the fade-with-camera switches.
+// position, the scripts' 2D loop, the scripts' emitters, ambience and
+// announcements, the fire alarm, the boxing crowd, manual banks, pausing, the listener's focus,
+// closer sounds and the fade-with-camera switches.
+#include <algorithm>
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "app/core/vector.h"
+#include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
+#include "audio/crowd_sound.h"
+#include "audio/emitter_queue.h"
+#include "audio/fire_alarm.h"
+#include "audio/positional_loops.h"
 #include "audio/volume_rules.h"
+#include "peds/ped.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "script/script_entity.h"
 
 namespace {
 
@@ -34,6 +44,18 @@ int Play3D(lua_State* L, bool ignoreFade) {
                            : kDefaultVolumeType;
   PlayEffect(LuaGetString(L, 3), &at, type, ignoreFade);
   return 0;
+}
+
+// An emitter's place and sound; false for a missing name or a place that is
+// not a number, so nothing is started or stopped at a made-up spot.
+bool EmitterArgs(lua_State* L, CVector* at, int32_t* sound) {
+  for (int i = 0; i < 3; ++i)
+    if (!LuaIsNumber(L, i)) return false;
+  const char* name = LuaIsString(L, 3) ? LuaGetString(L, 3) : nullptr;
+  if (!name || !*name) return false;
+  *at = CVector(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2));
+  *sound = cSNDAudioManager::GetSoundId(name);
+  return true;
 }
 
 int32_t BankNamed(lua_State* L) {
@@ -66,7 +88,148 @@ int ScriptCmd_SoundMakeEverythingCloser(lua_State* L) {
 }
 
 int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State*) {
-  PlayEffect("Boo", nullptr, 0, false);
+  CrowdSound::Get().PlayBoo();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundPlayCheer(lua_State*) {
+  CrowdSound::Get().PlayCheer();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundStart(lua_State*) {
+  CrowdSound::Get().Start();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundKill(lua_State*) {
+  CrowdSound::Get().Kill();
+  return 0;
+}
+int ScriptCmd_SoundBoxingCrowdSoundSetExcitementLevel(lua_State* L) {
+  if (LuaIsNumber(L, 0)) CrowdSound::Get().SetExcitementLevel(LuaGetInt(L, 0));
+  return 0;
+}
+
+int ScriptCmd_SoundEmitterStart(lua_State* L) {
+  CVector at;
+  int32_t sound = 0;
+  if (!EmitterArgs(L, &at, &sound)) return 0;
+  const int32_t curve = LuaGetArgCount(L) > 4 && LuaIsString(L, 4)
+                            ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                            : kDefaultVolumeType;
+  Emitters().StartScriptEmitter(at, sound, curve, false);
+  return 0;
+}
+int ScriptCmd_SoundEmitterStop(lua_State* L) {
+  CVector at;
+  int32_t sound = 0;
+  if (EmitterArgs(L, &at, &sound)) Emitters().StopScriptEmitter(at, sound);
+  return 0;
+}
+// Names the point by its label.
+int ScriptCmd_SoundEmitterEnable(lua_State* L) {
+  const char* name = LuaIsString(L, 0) ? LuaGetString(L, 0) : nullptr;
+  if (!name || !*name) return 0;
+  Emitters().EnableNamedEmitters(static_cast<int32_t>(ComputeNameHash(name)),
+                                 LuaGetBoolOrDefault(L, 1, true));
+  return 0;
+}
+
+// Stream name, volume 0-1, fade-in and fade-out ms; a missing name or a
+// volume that is no number sets nothing.
+int ScriptCmd_SoundSetScriptedAmbience(lua_State* L) {
+  const char* stream = LuaIsString(L, 0) ? LuaGetString(L, 0) : nullptr;
+  if (!stream || !*stream || !LuaIsNumber(L, 1)) return 0;
+  const float volume = std::clamp(LuaGetFloat(L, 1), 0.0f, 1.0f);
+  const int32_t fadeIn = std::clamp(LuaGetIntOrDefault(L, 2, 0), 0, 0xFFFF);
+  const int32_t fadeOut = std::clamp(LuaGetIntOrDefault(L, 3, 0), -1, 0xFFFF);
+  cSNDAmbienceManager::Get().SetScriptedAmbience(stream, volume, fadeIn, fadeOut);
+  return 0;
+}
+int ScriptCmd_SoundClearScriptedAmbience(lua_State*) {
+  cSNDAmbienceManager::Get().ClearScriptedAmbience();
+  return 0;
+}
+int ScriptCmd_SoundStopAmbiences(lua_State*) {
+  cSNDAmbienceManager::Get().StopAmbiences(true);
+  return 0;
+}
+int ScriptCmd_SoundRestartAmbiences(lua_State*) {
+  cSNDAmbienceManager::Get().StopAmbiences(false);
+  return 0;
+}
+int ScriptCmd_SoundStopPA(lua_State*) {
+  cSNDAmbienceManager::Get().StopAnnouncements(true);
+  return 0;
+}
+int ScriptCmd_SoundRestartPA(lua_State*) {
+  cSNDAmbienceManager::Get().StopAnnouncements(false);
+  return 0;
+}
+int ScriptCmd_SoundMusicTobinComeToTheOfficePA(lua_State* L) {
+  cSNDAmbienceManager::Get().RequestOfficeCall(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+
+// The positional loops: a cue that is no string, or a handle that names
+// nothing alive, starts and stops nothing.
+int ScriptCmd_SoundLoopPlay3D(lua_State* L) {
+  for (int i = 0; i < 3; ++i)
+    if (!LuaIsNumber(L, i)) return 0;
+  const char* cue = LuaIsString(L, 3) ? LuaGetString(L, 3) : nullptr;
+  if (!cue || !*cue) return 0;
+  const int32_t curve = LuaGetArgCount(L) >= 5 && LuaIsString(L, 4)
+                            ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                            : kDefaultVolumeType;
+  PositionalLoops::Get().PlayAtPoint(
+      CVector(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2)),
+      cSNDAudioManager::GetSoundId(cue), curve, nullptr);
+  return 0;
+}
+int ScriptCmd_SoundLoopStop3D(lua_State* L) {
+  const char* cue = LuaIsString(L, 0) ? LuaGetString(L, 0) : nullptr;
+  if (cue && *cue) PositionalLoops::Get().Stop(nullptr, nullptr, cSNDAudioManager::GetSoundId(cue));
+  return 0;
+}
+int ScriptCmd_SoundLoopPlayOnProp(lua_State* L) {
+  if (!LuaIsNumber(L, 0) || !LuaIsNumber(L, 1)) return 0;
+  const int32_t kind = LuaGetInt(L, 1);
+  // Objects only: buildings and props have no handle lookup here.
+  CEntity* entity =
+      kind == kScriptEntityObject ? GetScriptEntity(LuaGetInt(L, 0), kind, true, false) : nullptr;
+  const char* cue = LuaIsString(L, 2) ? LuaGetString(L, 2) : nullptr;
+  if (!entity || !cue || !*cue) return 0;
+  const int32_t sound = cSNDAudioManager::GetSoundId(cue);
+  if (LuaGetBoolOrDefault(L, 3, true)) {
+    const int32_t curve = LuaGetArgCount(L) == 5 && LuaIsString(L, 4)
+                              ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                              : kDefaultVolumeType;
+    PositionalLoops::Get().PlayOnEntity(entity, sound, curve, nullptr);
+  } else {
+    PositionalLoops::Get().Stop(entity, nullptr, sound);
+  }
+  return 0;
+}
+int ScriptCmd_SoundLoopPlayOnPed(lua_State* L) {
+  CEntity* ped = ScriptPedArg(L, 0);
+  const char* cue = LuaIsString(L, 1) ? LuaGetString(L, 1) : nullptr;
+  if (!ped || !cue || !*cue) return 0;
+  const int32_t sound = cSNDAudioManager::GetSoundId(cue);
+  if (LuaGetBoolOrDefault(L, 2, true)) {
+    const int32_t curve = LuaGetArgCount(L) == 4 && LuaIsString(L, 3)
+                              ? GetVolumeTypeFromName(LuaGetString(L, 3))
+                              : kDefaultVolumeType;
+    PositionalLoops::Get().PlayOnPed(ped, sound, curve, nullptr);
+  } else {
+    PositionalLoops::Get().Stop(nullptr, ped, sound);
+  }
+  return 0;
+}
+
+int ScriptCmd_SoundStartFireAlarm(lua_State*) {
+  FireAlarm::Get().Start();
+  return 0;
+}
+int ScriptCmd_SoundStopFireAlarm(lua_State*) {
+  FireAlarm::Get().Stop();
   return 0;
 }
 

@@ -169,6 +169,9 @@ class PedService {
   virtual bool PlayerSpeed(CVector& /*out*/) { return false; }
   // While the player rides above the level, the models hidden up there are not asked for.
   virtual bool PlayerInVehicleAboveLevel() { return false; }
+  // The audio manager's heartbeat asks: the player's heartbeat state is on and its second
+  // heartbeat value is 0 (the heartbeat sound plays then).
+  virtual bool PlayerHeartbeatSounds() { return false; }
 
   // The IPL store asks:
   // The model of the prop-anim the player holds; while it holds, a prop-anim of that model keeps

@@ -230,6 +230,20 @@ check playlist-offset-past-file 0 "playlist audio.PLAYLIST.AMBS.BIN left out: a 
 fresh playlist-count-overruns
 perl -e 'print pack("a4VVVV", "Hash", 100000, 9, 256, 0)' > "$ROOT/audio/PLAYLIST/MUSIC.BIN"
 check playlist-count-overruns 0 "playlist audio.PLAYLIST.MUSIC.BIN left out: its count overruns the file"
+# The world's sound files: a bad line is left out with one line naming the
+# first, and the rest of the file is kept.
+fresh area-ambience-unknown-area
+printf 'Nowhere\tAM_YardBed.rsm\t0.5\t0:00\t23:59\tin:0\tout:0\tall\n' >> "$ROOT/Audio/CONFIG/AreaAmbi.txt"
+check area-ambience-unknown-area 0 "audio config 'AreaAmbi.txt': 1 line left out \(first, line 3: unknown area \"Nowhere\"\)"
+fresh trigger-ambience-hour-25
+printf 'AMB_Yard\tAM_YardBed.rsm\t0.5\t25:00\t23:59\tin:0\tout:0\tall\n' >> "$ROOT/Audio/CONFIG/Triggers.txt"
+check trigger-ambience-hour-25 0 "audio config 'Triggers.txt': 1 line left out \(first, line 3: a time is not hh:mm"
+fresh reverb-missing-field
+printf 'Boys_Dorm\tRoom\t8:00\n' >> "$ROOT/Audio/CONFIG/revxbox.txt"
+check reverb-missing-field 0 "audio config 'revxbox.txt': 1 line left out \(first, line 3: a field is missing\)"
+fresh trigger-emitter-long-name
+perl -e 'print "T_" . ("x" x 100) . "\tMainMap\tDemoMachineHum\tall\n"' >> "$ROOT/Audio/CONFIG/trigemit.txt"
+check trigger-emitter-long-name 0 "audio config 'trigemit.txt': 1 line left out \(first, line 2: a name is empty or longer than 63"
 fresh no-home
 # Text and fonts: a broken archive or font file leaves the blank text or the
 # default font, and the run goes on.

@@ -450,7 +450,10 @@ int32_t QMXactSimpleCommand::Execute() {
       ForEach(m.soundBanks, [](uint32_t, QMXact_SoundBank* b) { b->ResumeAll(); });
       return 0;
     case kOpResetReverb:
-      if (m.engine && m.reverbAvailable) m.reverbType = 0;
+      if (m.engine && m.reverbAvailable) {
+        m.reverbType = 0;
+        m.engine->SetReverb(0);
+      }
       return 0;
     default:
       break;
@@ -542,8 +545,10 @@ int32_t QMXactCreateStreamingWavebankCommand::Execute() {
 int32_t QMXactSetReverbTypeCommand::Execute() {
   Manager& m = M();
   if (!m.reverbEnabled) m.reverbEnabled = m.engine && m.reverbAvailable;
-  if (m.engine && m.reverbAvailable && static_cast<uint32_t>(m_type) < kQMXactReverbTypes)
+  if (m.engine && m.reverbAvailable && static_cast<uint32_t>(m_type) < kQMXactReverbTypes) {
     m.reverbType = m_type;
+    m.engine->SetReverb(m_type);
+  }
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
+#include "audio/crowd_sound.h"
+#include "audio/landmark_sounds.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/gameplay_provider.h"
 #include "services/ped_service.h"
@@ -20,6 +22,10 @@
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
 #include "world/region/area_transitions.h"
+#include "world/entities/entity.h"
+#include "world/region/triggers.h"
+#include "world/region/dat_manager.h"
+#include "gameplay/game_clock.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 
@@ -488,6 +494,133 @@ TEST_F(BankManagerTest, AWeaponBankReleaseWaitsThreeSeconds) {
   EXPECT_FALSE(Loaded(0)) << "the kept reference goes at the release time";
   CModelInfo::ms_weaponRange = saved;
   InitModelIndices();
+}
+
+// The boxing crowd waits for its bank, then its level rises at random,
+// decays and never falls below the floor; the mix climbs toward it and
+// only the excitement command lowers it, always within 0-1,024.
+TEST_F(BankManagerTest, TheCrowdWaitsForItsBankAndKeepsItsLevelInBounds) {
+  CrowdSound& crowd = CrowdSound::Get();
+  crowd.Reset();
+  crowd.Start();
+  EXPECT_FALSE(crowd.StartRequested()) << "no crowd bank in the table: nothing";
+  Registry({{"MISSION\\Crowd.bnk", "MANUAL", ""}});
+  crowd.Start();
+  EXPECT_TRUE(crowd.StartRequested());
+  for (int i = 0; i < 5 && !Loaded(CrowdBank()); ++i) Frame();
+  crowd.Update();
+  ASSERT_TRUE(crowd.Active());
+  EXPECT_GE(crowd.Level(), 200.0f);
+  for (int i = 0; i < 200; ++i) crowd.Update();
+  EXPECT_GE(crowd.Level(), 200.0f);
+  EXPECT_LE(crowd.Level(), 1024.0f);
+  const int32_t settled = crowd.Mix();
+  crowd.SetExcitementLevel(2000);
+  EXPECT_EQ(crowd.Mix(), 1024);
+  crowd.SetExcitementLevel(-5);
+  EXPECT_EQ(crowd.Mix(), 0) << "the low bed never plays above full";
+  crowd.SetExcitementLevel(settled);
+  for (int i = 0; i < 20; ++i) crowd.Excite();
+  EXPECT_EQ(crowd.Level(), 1024.0f) << "a cheer at the top stays at 1,024";
+  for (int i = 0; i < 40; ++i) crowd.Update();
+  EXPECT_LE(crowd.Mix(), 1024) << "the climb stops at full";
+  crowd.Relax();
+  crowd.Relax();
+  crowd.Relax();
+  for (int i = 0; i < 12; ++i) crowd.Relax();
+  EXPECT_LT(crowd.Level(), 200.0f);
+  crowd.Update();
+  EXPECT_GE(crowd.Level(), 200.0f) << "the floor applies at the next update";
+  crowd.Kill();
+  EXPECT_TRUE(crowd.Killed());
+  for (int i = 0; i < 5; ++i) Frame();
+  crowd.Update();
+  EXPECT_FALSE(crowd.Active());
+  crowd.Reset();
+}
+
+class SchoolListener : public CEntity {
+ public:
+  void SetupLighting() override {}
+};
+SchoolListener* g_schoolListener = nullptr;
+struct SchoolPeds : PedService {
+  CEntity* PlayerPedEntity() override { return g_schoolListener; }
+};
+
+// The school bell strikes once at 09:00 inside the school's area, not again
+// in the same window, and again at 15:00.
+TEST_F(BankManagerTest, TheSchoolBellStrikesOnceAWindow) {
+  SchoolPeds peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  SchoolListener listener;
+  listener.SetPositionXYZ(5.0f, 5.0f, 1.0f);
+  g_schoolListener = &listener;
+  DATManager::Initialise();
+  auto* perimeter = new Perimeter(0);
+  for (const PerimeterPoint& p : std::vector<PerimeterPoint>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+    perimeter->AddPoint(p.x, p.y);
+  perimeter->height = 10.0f;
+  perimeter->depth = 1.0f;
+  auto* area = new Trigger(0);
+  area->perimeter = perimeter;
+  area->nameKey = ComputeNameHash("AMB_SCHOOL_AREA");
+  Registry({{"EMITTERS\\MainMap\\sclcktwr.bnk", "MANUAL", ""}});
+  LandmarkSounds& l = LandmarkSounds::Get();
+  l.Reset();
+  const auto at = [&](int hour, int minute) {
+    CGameClock::SetTime(hour, minute);
+    CFrameTimer::m_frameCounter = 0;
+    l.Update();
+  };
+  at(8, 58);
+  EXPECT_NE(l.State() & kLandmarkInSchool, 0);
+  EXPECT_NE(l.State() & kLandmarkSchoolBank, 0) << "the bank is asked for";
+  for (int i = 0; i < 5; ++i) Frame();
+  at(8, 59);
+  EXPECT_EQ(l.Struck(), 0u) << "no bell before the hour";
+  at(9, 0);
+  EXPECT_EQ(l.Struck(), 1u);
+  at(9, 10);
+  EXPECT_EQ(l.Struck(), 1u);
+  at(9, 20);
+  EXPECT_EQ(l.State() & (kLandmarkSchoolBank | kLandmarkBellPlayed), 0) << "the bank goes";
+  at(14, 59);
+  for (int i = 0; i < 5; ++i) Frame();
+  at(15, 0);
+  EXPECT_EQ(l.Struck(), 2u);
+  l.Reset();
+  g_schoolListener = nullptr;
+  delete area;
+  delete perimeter;
+  DATManager::Shutdown();
+}
+
+struct BeatingPeds : PedService {
+  bool beating = true;
+  bool PlayerHeartbeatSounds() override { return beating; }
+};
+
+// The heartbeat asks for its bank, plays once it is resident, and lets the
+// bank go when the state ends.
+TEST_F(BankManagerTest, TheHeartbeatWaitsForItsBankAndLetsItGo) {
+  BeatingPeds peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  Registry({{"Objects_2\\heart.bnk", "MANUAL", ""}});
+  LandmarkSounds& l = LandmarkSounds::Get();
+  l.Reset();
+  l.Update();
+  EXPECT_NE(l.State() & kLandmarkHeartBank, 0);
+  EXPECT_EQ(l.State() & kLandmarkHeartbeat, 0);
+  for (int i = 0; i < 5 && !Loaded(0); ++i) Frame();
+  l.Update();
+  EXPECT_NE(l.State() & kLandmarkHeartbeat, 0);
+  peds.beating = false;
+  l.Update();
+  EXPECT_EQ(l.State() & (kLandmarkHeartBank | kLandmarkHeartbeat), 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(Loaded(0));
+  l.Reset();
 }
 
 }  // namespace

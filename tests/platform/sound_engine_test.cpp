@@ -396,4 +396,42 @@ TEST_F(LoopbackTest, AStoppedCueFallsSilent) {
   EXPECT_EQ(Peak(Render(960), 0, 0), 0.0f);
 }
 
+// The recording back end keeps the room it was given, and a cue's send is
+// its second matrix source as a fraction of its first.
+TEST_F(SoundEngineTest, TheRecordingOutputKeepsTheRoomAndEachCuesSend) {
+  Start();
+  EXPECT_EQ(snd::ReverbPreset(engine_), -1);
+  EXPECT_EQ(engine_->SetReverb(11), snd::kOk);
+  EXPECT_EQ(snd::ReverbPreset(engine_), 11);
+  EXPECT_FALSE(snd::OutputHasReverb(engine_));
+  snd::Cue* cue = Prepare("Forever");
+  const float m[4] = {0.8f, 0.2f, 0.8f, 0.2f};
+  cue->SetMatrixCoefficients(2, 2, m);
+  cue->Play();
+  ASSERT_EQ(snd::LiveCues(engine_).size(), 1u);
+  EXPECT_FLOAT_EQ(snd::LiveCues(engine_)[0].send, 0.25f);
+}
+
+// A short click with its send on: once the click has stopped, the room's
+// tail is still heard; with no room the output falls silent at once.
+TEST_F(LoopbackTest, TheRoomsTailIsHeardAfterADryClickStops) {
+  StartLoopback(2);
+  if (!snd::OutputHasReverb(engine_)) GTEST_SKIP() << "this OpenAL has no EFX reverb";
+  float tail[2] = {};
+  for (int room : {30, 11}) {
+    engine_->SetReverb(room);
+    snd::Cue* click = Prepare("Once");
+    const float m[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    click->SetMatrixCoefficients(2, 2, m);
+    click->Play();
+    Render(kRate / 10);
+    Advance(101);
+    ASSERT_EQ(State(click), snd::kStateStopped);
+    tail[room == 11] = Peak(Render(kRate / 4), 0, 0);
+    Render(kRate * 4);  // the room falls quiet before the next
+  }
+  EXPECT_EQ(tail[0], 0.0f) << "no room: nothing after the click";
+  EXPECT_GT(tail[1], 0.001f) << "the hangar rings on";
+}
+
 }  // namespace

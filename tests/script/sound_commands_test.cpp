@@ -2,6 +2,10 @@
 // focus, the scripts' pause and 2D loop, and closer sounds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -9,6 +13,8 @@ extern "C" {
 
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
+#include "audio/emitter_queue.h"
+#include "audio/positional_loops.h"
 #include "audio/sfx_item.h"
 #include "audio/volume_rules.h"
 #include "platform/clock_control.h"
@@ -105,6 +111,88 @@ TEST_F(SoundLoop2DTest, OneLoopAtATimeAndStopWhateverItsCue) {
   EXPECT_EQ(Playing(), before);
   Loop(nullptr, true);
   EXPECT_EQ(Playing(), before) << "no cue: nothing starts";
+}
+
+// The scripts' emitters: a call without a sound name or a place that is not
+// a number starts nothing; NaN narrows to 0 as every float argument does, and
+// a place 1e30 away is kept but never heard.
+struct EmitterArgsCase {
+  const char* name;
+  std::vector<const char*> args;  // "n:<number>" or a string; "nil"
+  bool started;
+};
+class EmitterCommandTest : public SoundCommandsTest,
+                           public ::testing::WithParamInterface<EmitterArgsCase> {};
+TEST_P(EmitterCommandTest, StartChecksItsArguments) {
+  Emitters().Destroy();
+  lua_settop(L, 0);
+  for (const char* a : GetParam().args) {
+    const std::string s = a;
+    if (s == "nil")
+      lua_pushnil(L);
+    else if (s.rfind("n:", 0) == 0)
+      lua_pushnumber(L, std::strtod(s.c_str() + 2, nullptr));
+    else
+      lua_pushstring(L, a);
+  }
+  EXPECT_EQ(ScriptCmd_SoundEmitterStart(L), 0);
+  EXPECT_EQ(Emitters().ScriptSlot(0).soundId != 0, GetParam().started);
+  EXPECT_EQ(ScriptCmd_SoundEmitterStop(L), 0);
+  EXPECT_EQ(Emitters().ScriptSlot(0).soundId, 0) << "the same arguments stop it";
+  Emitters().Destroy();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmitterCommandTest,
+    ::testing::Values(EmitterArgsCase{"Plain", {"n:1", "n:2", "n:3", "MachineHum", "SMALL"}, true},
+                      EmitterArgsCase{"NoCurve", {"n:1", "n:2", "n:3", "MachineHum"}, true},
+                      EmitterArgsCase{"NilName", {"n:1", "n:2", "n:3", "nil"}, false},
+                      EmitterArgsCase{"NoName", {"n:1", "n:2", "n:3"}, false},
+                      EmitterArgsCase{"EmptyName", {"n:1", "n:2", "n:3", ""}, false},
+                      EmitterArgsCase{"PlaceNotANumber", {"x", "n:2", "n:3", "MachineHum"}, false},
+                      EmitterArgsCase{"NaNPlace", {"n:nan", "n:2", "n:3", "MachineHum"}, true},
+                      EmitterArgsCase{"FarPlace", {"n:1e30", "n:2", "n:3", "MachineHum"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The loop commands: a cue that is no string, a place that is no number or
+// a handle that names nothing takes no slot.
+TEST_F(SoundCommandsTest, LoopCommandsRefuseWhatNamesNothing) {
+  PositionalLoops::Get().StopAll();
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushnil(L);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  lua_settop(L, 0);
+  lua_pushstring(L, "x");
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 9999);
+  lua_pushstring(L, "Hum");
+  lua_pushboolean(L, 1);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlayOnPed(L), 0);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 9999);
+  lua_pushnumber(L, 4);
+  lua_pushstring(L, "Hum");
+  lua_pushboolean(L, 1);
+  EXPECT_EQ(ScriptCmd_SoundLoopPlayOnProp(L), 0);
+  for (int i = 0; i < kPositionalLoopSlots; ++i)
+    EXPECT_EQ(PositionalLoops::Get().Slot(i).index, -1) << i;
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopPlay3D(L), 0);
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).index, 0) << "a good call takes the first slot";
+  lua_settop(L, 0);
+  lua_pushstring(L, "Hum");
+  EXPECT_EQ(ScriptCmd_SoundLoopStop3D(L), 0);
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).index, -1);
 }
 
 }  // namespace

@@ -17,5 +17,33 @@ std::string WriteBankInfo(const std::vector<BankInfoLine>& banks);
 std::string WriteTabTable(const std::string& comment,
                           const std::vector<std::vector<std::string>>& records);
 
-// The demo tree's audio configuration: the demo bank resident for the run.
+// The world's sound files. trigemit.txt: trigger, area, sound, weather.
+struct TriggerEmitterLine {
+  std::string trigger, area, sound, weather;
+};
+std::string WriteTriggerEmitters(const std::vector<TriggerEmitterLine>& lines);
+
+// AreaAmbi.txt (place = an area name) and Triggers.txt (place = a trigger
+// name): place, stream, volume, start, end, "in:" fade, "out:" fade, letters.
+struct AmbienceLine {
+  std::string place, stream;
+  float volume = 1.0f;
+  int startHour = 0, startMinute = 0, endHour = 23, endMinute = 59;
+  int fadeIn = 0, fadeOut = 0;
+  std::string letters = "all";
+};
+std::string WriteAmbience(const std::vector<AmbienceLine>& lines);
+
+// revxbox.txt: area, optional trigger, preset, start, end.
+struct ReverbLine {
+  std::string area, trigger, preset;
+  int startHour = 0, startMinute = 0, endHour = 23, endMinute = 59;
+};
+std::string WriteReverb(const std::vector<ReverbLine>& lines);
+
+// The demo yard's ambience trigger.
+constexpr const char* kDemoYardAmbienceTrigger = "AMB_Yard";
+
+// The demo tree's audio configuration: the demo bank resident for the run,
+// the yard's ambience bed, the dormitory's bed and its room.
 bool WriteDemoAudioConfig(const std::string& root);

@@ -9,6 +9,8 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "tools/lib/level_file_writer.h"
+#include "tools/lib/audio_config_writer.h"
+#include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/world_data_writer.h"
 
 namespace {
@@ -98,10 +100,29 @@ bool WriteDemoDoors(const std::string& root) {
     p.waitTime = i == 0 ? 2.0f : 0.0f;
     patrol.points.push_back(p);
   }
+  // The yard's sounds: a trigger over the whole yard that its ambience bed
+  // plays in, and a humming machine by the tower's north-west corner.
+  DatTriggerSpec yard;
+  yard.name = kDemoYardAmbienceTrigger;
+  yard.position[0] = -40.0f;
+  yard.position[1] = -30.0f;
+  DatPerimeterSpec yardOutline;
+  yardOutline.points = {{0, 0}, {80, 0}, {80, 80}, {0, 80}};
+  yardOutline.triggers = {yard};
+  DatPointSpec machine;
+  machine.position[0] = -10.0f;
+  machine.position[1] = 24.0f;
+  machine.position[2] = 1.0f;
+  machine.sfx = kDemoMachineHumSound;
+  machine.volume = 1.0f;
+  machine.sml = 1;
+  DatPointListSpec sounds;
+  sounds.name = "SP_MainMap";
+  sounds.points = {machine};
   DatFileSpec spec;
-  spec.perimeters = {outline};
+  spec.perimeters = {outline, yardOutline};
   spec.paths = {patrol};
-  spec.pointLists = {leads, walk};
+  spec.pointLists = {leads, walk, sounds};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});
 }

@@ -137,17 +137,17 @@ Bytes WriteSeaFile(std::vector<SeaSound> sounds, const Bytes& soundBank, const B
 
 Bytes DemoSeaFile() {
   constexpr uint32_t kRate = 22050;
-  const std::vector<WaveSpec> waves = {{SineTone(523.25, 0.25, kRate, 0.5), kRate},
-                                       {SineTone(659.25, 0.25, kRate, 0.5), kRate},
-                                       {SineTone(783.99, 0.4, kRate, 0.5), kRate},
-                                       {SineTone(110.0, 0.15, kRate, 0.6), kRate},
-                                       {SineTone(196.0, 0.3, kRate, 0.6), kRate}};
+  const std::vector<WaveSpec> waves = {
+      {SineTone(523.25, 0.25, kRate, 0.5), kRate}, {SineTone(659.25, 0.25, kRate, 0.5), kRate},
+      {SineTone(783.99, 0.4, kRate, 0.5), kRate},  {SineTone(110.0, 0.15, kRate, 0.6), kRate},
+      {SineTone(196.0, 0.3, kRate, 0.6), kRate},   {SineTone(98.0, 0.5, kRate, 0.3), kRate}};
   const Bytes waveBank = WriteWaveBank("DemoWaves", waves);
   const Bytes soundBank = WriteEngineSoundBank("DemoWaves", {{"DemoChime1", 0, 0},
                                                              {"DemoChime2", 1, 0},
                                                              {"DemoChime3", 2, 0},
                                                              {"DemoThud1", 3, 0},
-                                                             {"DemoCrash1", 4, 0}});
+                                                             {"DemoCrash1", 4, 0},
+                                                             {"DemoHum1", 5, 255}});
   SeaSound chime;
   chime.name = kDemoStartUpSound;
   chime.stem = "DemoChime";
@@ -164,7 +164,8 @@ Bytes DemoSeaFile() {
   const SeaSound crash{kDemoCrateBreakSound, "DemoCrash", 1.0f, {grain::Wave(1)}};
   // The peds' footsteps: the thud, softly.
   const SeaSound walk{kDemoFootstepSound, "DemoThud", 0.3f, {grain::Wave(1)}};
-  return WriteSeaFile({chime, blip, bounce, hit, crash, walk}, soundBank, waveBank);
+  const SeaSound hum{kDemoMachineHumSound, "DemoHum", 0.8f, {grain::Wave(1)}};
+  return WriteSeaFile({chime, blip, bounce, hit, crash, walk, hum}, soundBank, waveBank);
 }
 
 bool WriteDemoSounds(const std::string& root) {

@@ -56,6 +56,8 @@ constexpr const char* kDemoStartUpSound = "DemoStartUp";
 constexpr const char* kDemoBounceSound = "DemoBounce";
 constexpr const char* kDemoCrateHitSound = "DemoCrateHit";
 constexpr const char* kDemoCrateBreakSound = "DemoCrateBreak";
+// The yard machine's looping hum, a sound point's sound.
+constexpr const char* kDemoMachineHumSound = "DemoMachineHum";
 constexpr const char* kDemoFootstepSound = "Walk";
 Bytes DemoSeaFile();
 

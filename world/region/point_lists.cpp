@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
+#include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "services/story_service.h"
 
@@ -48,9 +49,17 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
     } else if (dot) {
       plat::Log("Warning! A sound emitter \"%s\" has an invalid SFXID: %s\n", listName, sfx);
     }
-    // A bank sound's id comes from the audio manager, which is not here yet.
   }
-  a.ReadString(nullptr, 0, "POINTSOUNDBANKID");
+  char bank[64] = {};
+  a.ReadString(bank, sizeof bank, "POINTSOUNDBANKID");
+  // A bank sound: its place in the audio manager's sound table and its bank.
+  if (sfx[0] && !(p->flags & Point::kFlagStream) && !std::strchr(sfx, '.')) {
+    uint32_t index = 0;
+    if (svc::Audio().LoadedBankSound(sfx, index)) {
+      const uint16_t bankIndex = bank[0] ? svc::Audio().ObjectSoundBank(bank) : 0xFFFF;
+      p->sound = (index & 0xFFFF) | (uint32_t{bankIndex} << 16);
+    }
+  }
   float volume = 0.0f;
   a.ReadFloat(&volume, "POINTSFXVOLUME");
   p->volume = PointVolumeFromFloat(volume);
