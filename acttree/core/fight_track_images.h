@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 
 struct AttackTrackImage {
@@ -106,13 +107,6 @@ struct FaceTargetTrackImage {
 };
 static_assert(sizeof(FaceTargetTrackImage) == 52);
 static_assert(offsetof(FaceTargetTrackImage, playerNoTurn) == 48);
-
-// The tracks whose record is the base and a context.
-struct ContextTrackImage {
-  TrackBaseImage track;  // 0
-  uint32_t context;      // 24 (run time)
-};
-static_assert(sizeof(ContextTrackImage) == 28);
 
 struct LookAroundTrackImage {
   TrackBaseImage track;  // 0

@@ -7,6 +7,13 @@
 
 #include "acttree/core/track.h"
 
+// A track whose only field is its context (fight, riding and physical-state kinds share it).
+struct ContextTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(ContextTrackImage) == 28);
+
 // An embedded node reference: dispatch slot, parent node (run time), path
 // text slot, target node (run time).
 struct NodeReferenceImage {

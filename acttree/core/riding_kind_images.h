@@ -8,13 +8,6 @@
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 
-// A track whose only field is its context.
-struct ContextTrackImage {
-  TrackBaseImage track;  // 0
-  uint32_t context;      // 24 (run time)
-};
-static_assert(sizeof(ContextTrackImage) == 28);
-
 // --- Physical state ---------------------------------------------------------
 
 struct AddForceTrackImage {
