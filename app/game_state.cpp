@@ -32,6 +32,7 @@
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "gameplay/player_items.h"
+#include "gameplay/stats.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
@@ -113,7 +114,7 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<uint16_t>(h, CGameClock::s_seconds);
   h = Mix<int32_t>(h, CGameClock::s_days);
   h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
-  return CPlayerItems::HashState(CCollectiblesMgr::HashState(h));
+  return CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
 }
 
 // The slots' missions and states and every mission's status.

@@ -3,6 +3,7 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/stats.h"
 
 // The world's placement files ask:
 int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
@@ -30,3 +31,23 @@ bool GameplayProvider::ClockMinutes(int32_t* minutes) {
 }
 
 bool GameplayProvider::IsDaytime() { return CGameClock::IsDaytime(); }
+
+// The distance statistics hold floats; every other one counts whole units.
+void GameplayProvider::IncrementStat(int32_t stat, float amount) {
+  if (CStats::GetDisplayKind(stat) == kStatDistance)
+    CStats::AddStatFloat(stat, amount);
+  else
+    CStats::IncrementStat(stat, static_cast<int32_t>(amount));
+}
+
+bool GameplayProvider::StatInt(int32_t index, int32_t* value) {
+  if (index < 0 || index >= kStatCount) return false;
+  *value = CStats::GetStatInt(index);
+  return true;
+}
+
+bool GameplayProvider::StatFloat(int32_t index, float* value) {
+  if (index < 0 || index >= kStatCount) return false;
+  *value = CStats::GetStatFloat(index);
+  return true;
+}

@@ -17,4 +17,8 @@ class GameplayProvider : public GameplayService {
   bool ClockMinutes(int32_t* minutes) override;
   // The day-time condition asks:
   bool IsDaytime() override;
+  // Whoever counts what the player does, and the statistic conditions, ask:
+  void IncrementStat(int32_t stat, float amount) override;
+  bool StatInt(int32_t index, int32_t* value) override;
+  bool StatFloat(int32_t index, float* value) override;
 };

@@ -4,6 +4,7 @@
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
+#include "gameplay/stats.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -64,4 +65,5 @@ void ResetGameplayState() {
   ResetCollectiblesState();
   ResetGameClockState();
   ResetPlayerItemsState();
+  ResetStatsState();
 }

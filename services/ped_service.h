@@ -341,6 +341,9 @@ class PedService {
   virtual void PedPostCollision(CEntity* /*ped*/) {}
   // The player slot's step at the end of the world's frame.
   virtual void ProcessPlayerSlot() {}
+  // The player slot's mini-objective flags, which statistics complete.
+  virtual bool IsMiniObjectiveComplete(int32_t /*objective*/) { return false; }
+  virtual void CompleteMiniObjective(int32_t /*objective*/) {}
   // The player's rail state cleared before the prop-anims near the camera run.
   virtual void ResetPlayerRailState() {}
   // An ambient ped that is not the player (ped type 13): a fallen one is deleted.

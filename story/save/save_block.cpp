@@ -11,6 +11,7 @@
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
+#include "gameplay/stats.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
@@ -132,8 +133,8 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveClothing,
-                                               kSaveStats,   kSaveMinigames, kSaveBulletinBoard};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveClothing, kSaveMinigames,
+                                               kSaveBulletinBoard};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -182,6 +183,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   for (int32_t i = 0; i < kSaveScriptValues; ++i)
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
   WritePlayerItemsSaveSection(block + Layout(kSaveItems).offset);
+  CStats::WriteSaveData(block + Layout(kSaveStats).offset);
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
   // The garages' section is theirs whole; without them it keeps its header.
   WriteHeader(block, kSaveGarages);
@@ -254,6 +256,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadGameStateSection(block);
   ReadScriptDataSection(block);
   ReadPlayerItemsSaveSection(block + Layout(kSaveItems).offset);
+  CStats::ReadSaveData(block + Layout(kSaveStats).offset);
   svc::Vehicles().ReadGarageSaveData(block + Layout(kSaveGarages).offset);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);

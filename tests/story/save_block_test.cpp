@@ -15,6 +15,7 @@
 #include "audio/audio_manager.h"
 #include "app/game_state.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/stats.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
@@ -208,6 +209,9 @@ TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
   CMissionMgr::GetMissionStatus(3)->passes = 2;
   CPreferences::s_record.subtitles = 1;
   CPreferences::s_record.textLanguage = 3;
+  CStats::SetStatInt(154, 75);
+  CStats::UpdatePrincipalStats();
+  CStats::SetStatInt(154, 90);
   std::vector<uint8_t> b = Compose();
 
   CGameClock::s_hours = 1;
@@ -221,8 +225,11 @@ TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
   CMissionMgr::GetMissionStatus(3)->flags = 0x80 | kMissionAvailable;
   CPreferences::s_record.subtitles = 0;
   CPreferences::s_record.textLanguage = 5;
+  CStats::Initialise();
 
   ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(CStats::GetStatInt(154), 90);
+  EXPECT_EQ(CStats::GetPrincipalDiff(18), 15);
   EXPECT_EQ(CGameClock::GetHours(), 23);
   EXPECT_EQ(CGameClock::GetMinutes(), 59);
   EXPECT_EQ(CGameClock::GetDays(), 4);
