@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "frontend/font.h"
 #include "frontend/front_end_layout.h"
 #include "peds/player_slot.h"
 #include "story/missions/mission_mgr.h"
@@ -73,6 +74,26 @@ TEST_F(StatusScreenTest, CompletedTasksFollowMissionOrder) {
   EXPECT_FALSE(IsTaskCompleted(1));
   EXPECT_FALSE(IsTaskCompleted(-1));
   EXPECT_FALSE(IsTaskCompleted(99));
+}
+
+// Strings the card hands the printer when its top is at t.
+uint32_t PrintedAt(FEStatus::CStatusItem& card, float t) {
+  CTextFont::ResetForFrame();
+  card.Draw(100.0f, t, 440.0f, 284.0f, false);
+  return CTextFont::StringsPrintedThisFrame();
+}
+
+TEST_F(StatusScreenTest, TheCardDrawsOnlyThePartsInsideTheBand) {
+  FEStatus::CStatusItem card;
+  // Top at 346: the title band, the two period headings and the first class
+  // row, which stands exactly on the band's foot (two names).
+  EXPECT_EQ(PrintedAt(card, 346.0f), 5u);
+  // One unit lower the class row has left the band.
+  EXPECT_EQ(PrintedAt(card, 347.0f), 3u);
+  // Scrolled up until only the lower rows are inside: the title is gone.
+  EXPECT_LT(PrintedAt(card, -300.0f), PrintedAt(card, 0.0f));
+  // Far below the band nothing at all.
+  EXPECT_EQ(PrintedAt(card, 395.0f), 0u);
 }
 
 }  // namespace
