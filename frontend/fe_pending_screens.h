@@ -17,9 +17,9 @@
   X(8, "Save", FESave, 0)                      \
   X(9, "Background", FEBackground, 0)          \
   X(10, "Restart", FERestart, 0)               \
-  X(11, "Tasks", FETasks, 1)                   \
-  X(12, "Map", FEMap, 1)                       \
-  X(13, "Status", FEStatus, 1)                 \
+  X(11, "Tasks", FETasks, 0)                   \
+  X(12, "Map", FEMap, 0)                       \
+  X(13, "Status", FEStatus, 0)                 \
   X(14, "YearBook", FEYearBook, 0)             \
   X(15, "Story", FEStoryMode, 0)               \
   X(16, "FEBiology", FEBiology, 0)             \

@@ -82,6 +82,8 @@ const NiTexture* HudProvider::ButtonIcon(int32_t button) {
   return GetButtonIconForCurrentDevice(button);
 }
 
+const NiTexture* HudProvider::HudIcon(int32_t slot) { return HUDManager::GetIcon(slot); }
+
 const NiTexture* HudProvider::ControlIcon(int32_t button, int32_t device, bool* generic) {
   bool isGeneric = false;
   const NiTexture* icon = HUDManager::GetButtonIcon(button, &isGeneric, device == 1, 0);
@@ -115,6 +117,16 @@ void HudProvider::PrintBigScriptText(const char* key, float seconds) {
 namespace {
 HUDRadar* Radar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
 }  // namespace
+
+int32_t HudProvider::RadarViewMode() {
+  const HUDRadar* radar = Radar();
+  return radar ? radar->viewMode : 0;
+}
+
+// Only the radar's three views are modes.
+void HudProvider::SetRadarViewMode(int32_t mode) {
+  if (HUDRadar* radar = Radar(); radar && mode >= 0 && mode <= 2) radar->viewMode = mode;
+}
 
 void HudProvider::MapLoadScene(const CVector& p) {
   if (HUDRadar* radar = Radar()) radar->PreloadTilesAt(p.x, p.y, p.z);

@@ -30,6 +30,10 @@ class HudProvider : public HudService {
   bool LockMovementDirOption() override;
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
+  const NiTexture* HudIcon(int32_t slot) override;
+  // The map screen asks:
+  int32_t RadarViewMode() override;
+  void SetRadarViewMode(int32_t mode) override;
   void SetRadarVisible(bool on) override;
   const NiTexture* ControlIcon(int32_t button, int32_t device, bool* generic) override;
 

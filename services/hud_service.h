@@ -62,6 +62,16 @@ class HudService {
   // The icon of a controller button (0 left, 1 right, 2 up, 3 down) for the device in use; null
   // for none.
   virtual const NiTexture* ButtonIcon(int32_t /*button*/) { return nullptr; }
+  // The report card asks: a HUD icon by its slot; null for none.
+  virtual const NiTexture* HudIcon(int32_t /*slot*/) { return nullptr; }
+  // The map screen asks of the radar's map views: 0 the radar, 1 the framed map, 2 the full map.
+  virtual int32_t RadarViewMode() { return 0; }
+  virtual void SetRadarViewMode(int32_t /*mode*/) {}
+  virtual bool RadarHidesMapTitle() { return false; }
+  virtual void DrawRadarMap() {}
+  // The task list asks: the radar icon of a mission's blip (-1 for none), and an icon's sprite.
+  virtual int32_t MissionRadarIcon(int32_t /*mission*/) { return -1; }
+  virtual const NiTexture* RadarIconSprite(int32_t /*icon*/) { return nullptr; }
   // The controls screen asks: the icon of a game button on the keyboard/mouse map (device 0) or the
   // XInput pad (1); *generic when it needs its caption beside it. Null for none.
   virtual const NiTexture* ControlIcon(int32_t /*button*/, int32_t /*device*/, bool* /*generic*/) {

@@ -12,8 +12,11 @@
 #include "frontend/message_lines.h"
 #include "frontend/screens/controls_screen.h"
 #include "frontend/screens/display_settings_screen.h"
+#include "frontend/screens/map_screen.h"
 #include "frontend/screens/options_screen.h"
 #include "frontend/screens/start_screens.h"
+#include "frontend/screens/status_screen.h"
+#include "frontend/screens/tasks_screen.h"
 #include "frontend/screens/upgrades_screen.h"
 #include "frontend/screens/yearbook_screen.h"
 #include "frontend/text_database.h"
@@ -532,6 +535,9 @@ void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
   SetFrontEndScreenCreator(9, [] { return static_cast<FrontEndScreen*>(new FEBackground()); });
   SetFrontEndScreenCreator(10, [] { return static_cast<FrontEndScreen*>(new FERestart()); });
+  SetFrontEndScreenCreator(11, [] { return static_cast<FrontEndScreen*>(new FETasks()); });
+  SetFrontEndScreenCreator(12, [] { return static_cast<FrontEndScreen*>(new FEMap()); });
+  SetFrontEndScreenCreator(13, [] { return static_cast<FrontEndScreen*>(new FEStatus()); });
   SetFrontEndScreenCreator(14, [] { return static_cast<FrontEndScreen*>(new FEYearBook()); });
   SetFrontEndScreenCreator(15, [] { return static_cast<FrontEndScreen*>(new FEStoryMode()); });
   SetFrontEndScreenCreator(16, [] { return static_cast<FrontEndScreen*>(new FEBiology()); });
