@@ -31,7 +31,7 @@ int Digit(uint8_t c) {
 // The deepest element nesting of a text, counted generously (a tag in a
 // comment or a processing instruction is skipped; anything odd counts as a
 // level), so a text it passes cannot be deeper.
-uint32_t NestingDepth(const char* text, size_t length) {
+[[maybe_unused]] uint32_t NestingDepth(const char* text, size_t length) {
   uint32_t depth = 0, deepest = 0;
   size_t i = 0;
   auto starts = [&](const char* s) {

@@ -18,8 +18,6 @@
 #include "world/entities/rail_prop.h"
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-
 float g_ratio = 0.0f;
 int g_balanceStarts = 0;
 bool g_onBeam = true;
