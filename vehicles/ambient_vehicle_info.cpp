@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/core/data_text_lines.h"
 #include "platform/log.h"
 #include "services/shell_service.h"
 #include "vehicles/vehicle.h"
@@ -38,23 +39,6 @@ AmbientPool g_pool;
 
 CAreaAmbientVehicleInfo* Slot(int32_t i) {
   return std::launder(reinterpret_cast<CAreaAmbientVehicleInfo*>(g_pool.bytes[i]));
-}
-
-constexpr uint32_t kLineSize = 350;
-
-// The next line with control characters and commas as blanks, cut to 350 bytes; false at the
-// end of the text.
-bool NextLine(const char* text, uint32_t size, uint32_t& pos, char (&line)[kLineSize + 1]) {
-  if (pos >= size) return false;
-  uint32_t n = 0;
-  while (pos < size && text[pos] != '\r' && text[pos] != '\n') {
-    const char c = text[pos++];
-    if (n < kLineSize) line[n++] = (static_cast<uint8_t>(c) < ' ' || c == ',') ? ' ' : c;
-  }
-  if (pos < size && text[pos] == '\r') ++pos;
-  if (pos < size && text[pos] == '\n') ++pos;
-  line[n] = 0;
-  return true;
 }
 
 }  // namespace
@@ -161,12 +145,12 @@ CAreaAmbientVehicleInfo* ReadTriggerAmbientVehicleData(Archive& archive) {
 
 void ParseVehPop(const char* text, uint32_t size, CAreaAmbientVehicleInfo (&areas)[64]) {
   if (!text) return;
-  char line[kLineSize + 1];
+  DataTextLine line;
   uint32_t pos = 0;
   int32_t area = -1;  // -1: a name line is expected next
   int32_t period = 0;
   bool skipping = false;  // a refused block's numbers lines are passed over
-  while (NextLine(text, size, pos, line)) {
+  while (NextDataTextLine(text, size, pos, line)) {
     const char* p = line;
     while (IsBlank(*p)) ++p;
     if (!*p || *p == '#') continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/core/data_text_lines.h"
 #include "app/core/file_mgr.h"
 #include "app/core/general_maths.h"
 #include "app/core/random_generator.h"
@@ -13,7 +14,6 @@
 #include "platform/log.h"
 
 namespace {
-constexpr uint32_t kLineSize = 350;
 constexpr uint32_t kCoverFileMaxBytes = 1u << 20;
 constexpr float kBlockDistance = 1.0f;
 constexpr float kEnemyBlockDistance = 7.5f;
@@ -25,29 +25,6 @@ struct CoverState {
 };
 CoverState g_cover;
 int32_t g_profilesRead = 0;
-
-bool NextLine(const char* text, uint32_t size, uint32_t& pos, char (&line)[kLineSize + 1]) {
-  if (pos >= size) return false;
-  uint32_t n = 0;
-  while (pos < size && text[pos] != '\r' && text[pos] != '\n') {
-    const char c = text[pos++];
-    if (n < kLineSize) line[n++] = (static_cast<uint8_t>(c) < ' ' || c == ',') ? ' ' : c;
-  }
-  if (pos < size && text[pos] == '\r') ++pos;
-  if (pos < size && text[pos] == '\n') ++pos;
-  line[n] = 0;
-  return true;
-}
-
-const char* NextDataLine(const char* text, uint32_t size, uint32_t& pos,
-                         char (&line)[kLineSize + 1]) {
-  while (NextLine(text, size, pos, line)) {
-    const char* p = line;
-    while (*p == ' ') ++p;
-    if (*p && *p != '#') return p;
-  }
-  return nullptr;
-}
 
 // Past the current word and the blanks after it.
 const char* NextWord(const char* p) {
@@ -96,7 +73,7 @@ CoverProfile CoverProfile::Defaults() {
 void ParseCoverProfiles(const char* text, uint32_t size, std::vector<CoverProfile>& out) {
   out.clear();
   if (!text) return;
-  char line[kLineSize + 1];
+  DataTextLine line;
   uint32_t pos = 0;
   size_t count = 0;
   while (NextDataLine(text, size, pos, line)) ++count;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/data_text_lines.h"
 #include "services/service_slot.h"
 #include "services/shell_service.h"
 
@@ -92,38 +93,10 @@ void ResetAreaPopulationPool() {
 
 namespace {
 
-constexpr uint32_t kLineSize = 350;
-
-// The next line into `line` with control characters and commas as blanks and
-// leading blanks skipped; false at the end of the text.
-bool NextLine(const char* text, uint32_t size, uint32_t& pos, char (&line)[kLineSize + 1]) {
-  if (pos >= size) return false;
-  uint32_t n = 0;
-  while (pos < size && text[pos] != '\r' && text[pos] != '\n') {
-    const char c = text[pos++];
-    if (n < kLineSize) line[n++] = (static_cast<uint8_t>(c) < ' ' || c == ',') ? ' ' : c;
-  }
-  if (pos < size && text[pos] == '\r') ++pos;
-  if (pos < size && text[pos] == '\n') ++pos;
-  line[n] = 0;
-  return true;
-}
-
-// The next data line (not blank, not a comment), leading blanks skipped.
-const char* NextDataLine(const char* text, uint32_t size, uint32_t& pos,
-                         char (&line)[kLineSize + 1]) {
-  while (NextLine(text, size, pos, line)) {
-    const char* p = line;
-    while (*p == ' ') ++p;
-    if (*p && *p != '#') return p;
-  }
-  return nullptr;
-}
-
 int32_t AreaCodeOf(const char* name) {
-  char word[kLineSize + 1];
+  DataTextLine word;
   size_t n = 0;
-  while (name[n] && name[n] != ' ' && n < kLineSize) {
+  while (name[n] && name[n] != ' ' && n < kDataLineSize) {
     word[n] = name[n];
     ++n;
   }
@@ -140,7 +113,7 @@ int32_t AreaCodeOf(const char* name) {
 void ParsePedPop(const char* text, uint32_t size, PedPopSettings& s,
                  CAreaPopulationInfo (&areas)[64]) {
   if (!text) return;
-  char line[kLineSize + 1];
+  DataTextLine line;
   uint32_t pos = 0;
   const char* p = NextDataLine(text, size, pos, line);
   if (!p) return;
