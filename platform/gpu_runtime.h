@@ -1,0 +1,288 @@
+#pragma once
+// The graphics run-time of the second renderer: a module loaded on first use
+// that offers a factory (adapters, their outputs with display modes, swap
+// chains on a window) and devices of resources and views (buffers and 2D
+// textures with usages, bind and CPU-access flags, maps, copies; render-
+// target, depth-stencil and shader-resource views and their clears). The
+// objects are shared: a holder keeps one reference for as long as it keeps
+// the pointer. Formats are the display-format numbers 0 to 88 that stored
+// texture data of that kind carries. Main thread only.
+//
+// The recording back end (the default) checks each call as a strict run-time
+// would, keeps every object and counts calls; the OpenGL back end gives each
+// resource its GL object (platform/gpu_gl). platform/gpu_runtime_control.h
+// steers the recording one in tests.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plat::gpu::rt {
+
+// Call results. Success and failure as the run-time numbers them (a code
+// with the top bit set is a failure); StatusCode gives that number.
+enum class Status : uint32_t {
+  kOk,
+  kOccluded,        // presented nothing: the window cannot be seen
+  kInvalidArg,      // bad arguments or a call in the wrong state
+  kOutOfMemory,     // no room for the object
+  kFail,            // failed for another reason
+  kNotImplemented,  // the object cannot do this
+  kNotFound,        // no adapter, output or mode of that number
+  kUnsupported,     // the device cannot do this with that format
+  kMoreData,        // the array given is too small
+  kDeviceRemoved,   // the device is gone
+  kDeviceHung,      // removal reasons (DeviceRemovedReason)
+  kDeviceReset,
+};
+uint32_t StatusCode(Status s);
+inline bool Failed(Status s) { return (StatusCode(s) & 0x80000000u) != 0; }
+
+using Format = uint32_t;
+constexpr Format kFormatCount = 89;  // 0 (none) to 88
+
+// What a format can do on a device (bits of CheckFormatSupport).
+namespace support {
+constexpr uint32_t kBuffer = 0x1, kVertexBuffer = 0x2, kIndexBuffer = 0x4, kTexture2D = 0x20,
+                   kTextureCube = 0x80, kShaderSample = 0x200, kMip = 0x1000,
+                   kRenderTarget = 0x4000, kBlendable = 0x8000, kDepthStencil = 0x10000,
+                   kDisplay = 0x80000, kMultisampleRenderTarget = 0x200000;
+}
+enum class Usage : uint32_t { kDefault = 0, kImmutable = 1, kDynamic = 2, kStaging = 3 };
+namespace bind {
+constexpr uint32_t kVertexBuffer = 0x1, kIndexBuffer = 0x2, kConstantBuffer = 0x4,
+                   kShaderResource = 0x8, kStreamOutput = 0x10, kRenderTarget = 0x20,
+                   kDepthStencil = 0x40;
+}
+namespace cpu {
+constexpr uint32_t kWrite = 0x10000, kRead = 0x20000;
+}
+namespace misc {
+constexpr uint32_t kTextureCube = 0x4;
+}
+enum class MapKind : uint32_t {
+  kRead = 1,
+  kWrite = 2,
+  kReadWrite = 3,
+  kWriteDiscard = 4,
+  kWriteNoOverwrite = 5
+};
+namespace clear {
+constexpr uint32_t kDepth = 1, kStencil = 2;
+}
+namespace present {
+constexpr uint32_t kTest = 1;  // asks whether a present would show, shows nothing
+}
+enum class DriverType : uint32_t { kHardware = 0, kReference = 1, kNull = 2 };
+
+struct AdapterDesc {
+  std::string description;
+  uint32_t vendorId = 0, deviceId = 0, subSysId = 0, revision = 0;
+  uint64_t videoMemory = 0, systemMemory = 0, sharedMemory = 0;
+};
+struct OutputDesc {
+  std::string deviceName;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // on the desktop
+  bool attachedToDesktop = true;
+};
+struct ModeDesc {
+  uint32_t width = 0, height = 0;
+  uint32_t refreshNumerator = 0, refreshDenominator = 0;
+  Format format = 0;
+  uint32_t scanlineOrdering = 0, scaling = 0;
+  bool operator==(const ModeDesc&) const = default;
+};
+struct SampleDesc {
+  uint32_t count = 1, quality = 0;
+};
+struct BufferDesc {
+  uint32_t byteWidth = 0;
+  Usage usage = Usage::kDefault;
+  uint32_t bindFlags = 0, cpuAccessFlags = 0, miscFlags = 0;
+};
+struct Texture2DDesc {
+  uint32_t width = 0, height = 0, mipLevels = 1, arraySize = 1;
+  Format format = 0;
+  SampleDesc sample;
+  Usage usage = Usage::kDefault;
+  uint32_t bindFlags = 0, cpuAccessFlags = 0, miscFlags = 0;
+};
+// One subresource's first bytes: rows `rowPitch` apart, array slices
+// `slicePitch` apart. Subresource number = level + slice * levels.
+struct SubresourceData {
+  const void* bytes = nullptr;
+  uint32_t rowPitch = 0, slicePitch = 0;
+};
+struct Mapped {
+  void* bytes = nullptr;
+  uint32_t rowPitch = 0;
+};
+struct SwapChainDesc {
+  ModeDesc mode{640, 480, 60, 1, 28, 1, 0};
+  SampleDesc sample;
+  uint32_t bufferUsage = 0x60;
+  uint32_t bufferCount = 1;
+  uintptr_t window = 0;  // 0: offscreen
+  bool windowed = true;
+  uint32_t swapEffect = 0;
+  uint32_t flags = 0;
+};
+struct Viewport {
+  int32_t topLeftX = 0, topLeftY = 0;
+  uint32_t width = 0, height = 0;
+  float minDepth = 0, maxDepth = 1;
+};
+
+// Views: how a resource is seen. Dimension numbers as the run-time numbers
+// them per view kind; a null description gives the resource's whole view.
+enum class ViewKind : uint32_t { kRenderTarget, kDepthStencil, kShaderResource };
+namespace dim {
+// Render-target views.
+constexpr uint32_t kRtBuffer = 1, kRtTexture2D = 4, kRtTexture2DArray = 5, kRtTexture2DMS = 6,
+                   kRtTexture2DMSArray = 7;
+// Depth-stencil views.
+constexpr uint32_t kDsTexture2D = 3, kDsTexture2DArray = 4, kDsTexture2DMS = 5,
+                   kDsTexture2DMSArray = 6;
+// Shader-resource views.
+constexpr uint32_t kSrBuffer = 1, kSrTexture2D = 4, kSrTexture2DArray = 5, kSrTexture2DMS = 6,
+                   kSrTexture2DMSArray = 7, kSrTextureCube = 9;
+}  // namespace dim
+struct ViewDesc {
+  Format format = 0;
+  uint32_t dimension = 0;
+  uint32_t mostDetailedMip = 0;  // shader-resource views; render-target and
+  uint32_t mipLevels = 0;        // depth views use mostDetailedMip as their mip slice
+  uint32_t firstArraySlice = 0, arraySize = 1;
+  uint32_t firstElement = 0, elementCount = 0;  // buffer views
+};
+
+class Resource {
+ public:
+  enum class Kind : uint32_t { kBuffer, kTexture2D };
+  virtual ~Resource() = default;
+  virtual Kind GetKind() const = 0;
+};
+class Buffer : public Resource {
+ public:
+  Kind GetKind() const override { return Kind::kBuffer; }
+  virtual BufferDesc GetDesc() const = 0;
+};
+class Texture2D : public Resource {
+ public:
+  Kind GetKind() const override { return Kind::kTexture2D; }
+  virtual Texture2DDesc GetDesc() const = 0;
+};
+class View {
+ public:
+  virtual ~View() = default;
+  virtual ViewKind GetKind() const = 0;
+  virtual ViewDesc GetDesc() const = 0;
+  virtual std::shared_ptr<Resource> GetResource() const = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual DriverType GetDriverType() const = 0;
+  // Support bits of a format (0 to 88).
+  virtual Status CheckFormatSupport(Format format, uint32_t* bits) const = 0;
+  // Quality levels of `samples` per pixel on a format; kUnsupported and 0
+  // levels when the device cannot.
+  virtual Status CheckMultisampleQualityLevels(Format format, uint32_t samples,
+                                               uint32_t* levels) const = 0;
+  // `initial` holds one entry per subresource, or is empty.
+  virtual Status CreateBuffer(const BufferDesc& desc, const SubresourceData* initial,
+                              std::shared_ptr<Buffer>* out) = 0;
+  virtual Status CreateTexture2D(const Texture2DDesc& desc,
+                                 std::span<const SubresourceData> initial,
+                                 std::shared_ptr<Texture2D>* out) = 0;
+  virtual Status CreateView(ViewKind kind, const std::shared_ptr<Resource>& resource,
+                            const ViewDesc* desc, std::shared_ptr<View>* out) = 0;
+  virtual Status ClearRenderTargetView(const View& view, const float rgba[4]) = 0;
+  virtual Status ClearDepthStencilView(const View& view, uint32_t flags, float depth,
+                                       uint8_t stencil) = 0;
+  virtual Status Map(Resource& resource, uint32_t subresource, MapKind kind, Mapped* out) = 0;
+  virtual Status Unmap(Resource& resource, uint32_t subresource) = 0;
+  virtual Status CopyResource(Resource& destination, const Resource& source) = 0;
+  virtual Status UpdateSubresource(Resource& destination, uint32_t subresource, const void* bytes,
+                                   uint32_t rowPitch, uint32_t slicePitch) = 0;
+  // Up to eight colour views (null entries leave slots empty) and a depth view.
+  virtual Status SetRenderTargets(std::span<const View* const> colour, const View* depth) = 0;
+  virtual Status SetViewports(std::span<const Viewport> viewports) = 0;
+  // kOk while the device works; otherwise why it was removed.
+  virtual Status GetDeviceRemovedReason() const = 0;
+};
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual Status GetDesc(OutputDesc* out) const = 0;
+  // The modes of one format: with `modes` null, the count only; otherwise up
+  // to *count modes (kMoreData when there are more). kNotFound: none at all.
+  virtual Status GetDisplayModeList(Format format, uint32_t flags, uint32_t* count,
+                                    ModeDesc* modes) const = 0;
+  // The mode nearest `wanted` (zero fields match anything).
+  virtual Status FindClosestMatchingMode(const ModeDesc& wanted, ModeDesc* out) const = 0;
+};
+
+class Adapter {
+ public:
+  virtual ~Adapter() = default;
+  virtual Status GetDesc(AdapterDesc* out) const = 0;
+  virtual Status EnumOutputs(uint32_t index, std::shared_ptr<Output>* out) const = 0;
+};
+
+class SwapChain {
+ public:
+  virtual ~SwapChain() = default;
+  virtual Status GetDesc(SwapChainDesc* out) const = 0;
+  virtual Status GetBuffer(uint32_t index, std::shared_ptr<Texture2D>* out) = 0;
+  // `syncInterval` 0 to 4; flags present::kTest asks only.
+  virtual Status Present(uint32_t syncInterval, uint32_t flags) = 0;
+  // Refused while anyone else holds one of the buffers.
+  virtual Status ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format,
+                               uint32_t flags) = 0;
+  virtual Status SetFullscreenState(bool fullscreen, const Output* target) = 0;
+  virtual Status GetFullscreenState(bool* fullscreen) const = 0;
+};
+
+class Factory {
+ public:
+  virtual ~Factory() = default;
+  virtual Status EnumAdapters(uint32_t index, std::shared_ptr<Adapter>* out) const = 0;
+  virtual Status CreateSwapChain(Device& device, const SwapChainDesc& desc,
+                                 std::shared_ptr<SwapChain>* out) = 0;
+  virtual Status MakeWindowAssociation(uintptr_t window, uint32_t flags) = 0;
+};
+
+// One loaded run-time library. Its entry points are found by name; a
+// missing one stays missing for the library's life.
+class Library {
+ public:
+  virtual ~Library() = default;
+  virtual bool HasEntry(const std::string& name) const = 0;
+  // The factory ("CreateDXGIFactory") and a device ("D3D10CreateDevice"),
+  // each kNotImplemented when the library lacks that entry. A null adapter
+  // or the reference type takes the reference rasteriser.
+  virtual Status CreateFactory(std::shared_ptr<Factory>* out) = 0;
+  virtual Status CreateDevice(const Adapter* adapter, DriverType type, uint32_t flags,
+                              std::shared_ptr<Device>* out) = 0;
+};
+
+// Loads a run-time library by its file name; null (with why) when there is
+// none of that name. Both of the second renderer's libraries are the one
+// graphics module of the back end in use.
+std::shared_ptr<Library> LoadLibrary(const std::string& name, std::string* why = nullptr);
+
+// The back end the loader serves from: the recording one by default.
+using LibraryLoader = std::shared_ptr<Library> (*)(const std::string& name, std::string* why);
+void SetLibraryLoader(LibraryLoader loader);
+std::shared_ptr<Library> LoadRecordingLibrary(const std::string& name, std::string* why);
+
+// Bytes per pixel of a format (0 for block-compressed and unknown), and the
+// bytes of one 4 x 4 block (0 for formats that are not block-compressed).
+uint32_t FormatBytesPerPixel(Format format);
+uint32_t FormatBlockBytes(Format format);
+
+}  // namespace plat::gpu::rt

@@ -1,0 +1,858 @@
+// The recording run-time: checks every call the way a strict run-time does,
+// keeps resources' bytes and views, counts calls and writes each as one line
+// with no address in it, so two runs give the same record.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/faults.h"
+#include "platform/gpu_runtime.h"
+#include "platform/gpu_runtime_control.h"
+
+namespace plat::gpu::rt {
+namespace {
+
+struct Machine {
+  std::vector<record::AdapterSetup> adapters = {record::AdapterSetup{}};
+  bool reference = true;
+  Status listEnd = Status::kNotFound;
+  std::set<std::string> missingLibraries, missingEntries;
+};
+Machine& TheMachine() {
+  static Machine machine;
+  return machine;
+}
+
+bool IsTypeless(Format f) {
+  static const std::set<Format> kTypeless = {1,  5,  9,  15, 19, 23, 27, 33, 39,
+                                             44, 48, 53, 60, 70, 73, 76, 79, 82};
+  return kTypeless.count(f) != 0;
+}
+bool IsDepth(Format f) { return f == 20 || f == 40 || f == 45 || f == 55; }
+bool IsIntegerOnly(Format f) {
+  static const std::set<Format> kInt = {3,  4,  7,  8,  12, 14, 17, 18, 22, 25, 30, 32,
+                                        36, 38, 42, 43, 47, 50, 52, 57, 59, 62, 64};
+  return kInt.count(f) != 0;
+}
+
+// What this run-time's device can do with each format: every colour format
+// is a texture, the usual ones render, four are shown, four are depth.
+uint32_t SupportOf(Format f) {
+  using namespace support;
+  if (f == 0 || f >= 85 || f == 66) return 0;
+  if (IsDepth(f)) return kTexture2D | kDepthStencil | kMip;
+  uint32_t bits = kBuffer | kTexture2D | kTextureCube | kMip;
+  if (IsTypeless(f)) return bits;
+  if (FormatBlockBytes(f)) return bits | kShaderSample;
+  bits |= kVertexBuffer;
+  if (f == 42 || f == 57) bits |= kIndexBuffer;
+  if (!IsIntegerOnly(f)) bits |= kShaderSample;
+  if ((f >= 5 && f <= 8) || f == 21 || f == 22 || f == 46 || f == 47 || f >= 67) return bits;
+  bits |= kRenderTarget;
+  if (!IsIntegerOnly(f)) bits |= kBlendable | kMultisampleRenderTarget;
+  if (f == 10 || f == 24 || f == 28 || f == 29) bits |= kDisplay;
+  return bits;
+}
+
+// The same four sizes for every format an output offers.
+constexpr ModeDesc kModes[] = {{640, 480, 60, 1, 0, 1, 0},
+                               {800, 600, 60, 1, 0, 1, 0},
+                               {1024, 768, 60, 1, 0, 1, 0},
+                               {1280, 720, 60, 1, 0, 1, 0}};
+constexpr uint32_t kModeCount = 4;
+
+struct Tally {
+  std::map<std::string, uint64_t> counts;
+  std::string text;
+  uint64_t refused = 0;
+  uint32_t live = 0;
+  Status removed = Status::kOk;
+};
+
+Status Note(Tally& tally, const char* call, Status s, const std::string& detail = {}) {
+  if (Failed(s)) {
+    ++tally.refused;
+    tally.text += std::string(call) + " invalid" + (detail.empty() ? "" : " " + detail) + "\n";
+  } else {
+    ++tally.counts[call];
+    tally.text += std::string(call) + (detail.empty() ? "" : " " + detail) + "\n";
+  }
+  return s;
+}
+
+// Bytes of one level's rows and their count.
+void LevelShape(Format f, uint32_t width, uint32_t height, uint32_t* pitch, uint32_t* rows) {
+  if (const uint32_t block = FormatBlockBytes(f)) {
+    *pitch = (width + 3) / 4 * block;
+    *rows = (height + 3) / 4;
+  } else {
+    *pitch = width * FormatBytesPerPixel(f);
+    *rows = height;
+  }
+}
+uint32_t FullChain(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while (width > 1 || height > 1)
+    width = std::max(1u, width / 2), height = std::max(1u, height / 2), ++levels;
+  return levels;
+}
+
+class Counted {
+ public:
+  explicit Counted(std::shared_ptr<Tally> tally) : tally_(std::move(tally)) { ++tally_->live; }
+  ~Counted() { --tally_->live; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+ protected:
+  std::shared_ptr<Tally> tally_;
+};
+
+// The bytes and map state every recorded resource keeps.
+struct Store {
+  std::vector<std::vector<uint8_t>> subresources;
+  std::vector<uint32_t> pitches;
+  std::set<uint32_t> mapped;
+};
+
+class RecBuffer final : public Buffer, public Counted {
+ public:
+  RecBuffer(std::shared_ptr<Tally> t, const BufferDesc& d) : Counted(std::move(t)), desc_(d) {
+    store.subresources.assign(1, std::vector<uint8_t>(d.byteWidth));
+    store.pitches.assign(1, d.byteWidth);
+  }
+  BufferDesc GetDesc() const override { return desc_; }
+  Store store;
+
+ private:
+  BufferDesc desc_;
+};
+
+class RecTexture final : public Texture2D, public Counted {
+ public:
+  RecTexture(std::shared_ptr<Tally> t, const Texture2DDesc& d) : Counted(std::move(t)), desc_(d) {
+    for (uint32_t slice = 0; slice < d.arraySize; ++slice)
+      for (uint32_t level = 0; level < d.mipLevels; ++level) {
+        uint32_t pitch = 0, rows = 0;
+        LevelShape(d.format, std::max(1u, d.width >> level), std::max(1u, d.height >> level),
+                   &pitch, &rows);
+        store.subresources.emplace_back(size_t(pitch) * rows * d.sample.count);
+        store.pitches.push_back(pitch);
+      }
+  }
+  Texture2DDesc GetDesc() const override { return desc_; }
+  Store store;
+
+ private:
+  Texture2DDesc desc_;
+};
+
+Store* StoreOf(Resource& r) {
+  if (auto* b = dynamic_cast<RecBuffer*>(&r)) return &b->store;
+  if (auto* t = dynamic_cast<RecTexture*>(&r)) return &t->store;
+  return nullptr;
+}
+const Store* StoreOf(const Resource& r) { return StoreOf(const_cast<Resource&>(r)); }
+
+class RecView final : public View, public Counted {
+ public:
+  RecView(std::shared_ptr<Tally> t, ViewKind kind, const ViewDesc& d, std::shared_ptr<Resource> r)
+      : Counted(std::move(t)), kind_(kind), desc_(d), resource_(std::move(r)) {}
+  ViewKind GetKind() const override { return kind_; }
+  ViewDesc GetDesc() const override { return desc_; }
+  std::shared_ptr<Resource> GetResource() const override { return resource_; }
+
+ private:
+  ViewKind kind_;
+  ViewDesc desc_;
+  std::shared_ptr<Resource> resource_;
+};
+
+Usage UsageOf(const Resource& r, uint32_t* cpuAccess, uint32_t* bindFlags) {
+  if (auto* b = dynamic_cast<const Buffer*>(&r)) {
+    const BufferDesc d = b->GetDesc();
+    *cpuAccess = d.cpuAccessFlags, *bindFlags = d.bindFlags;
+    return d.usage;
+  }
+  const Texture2DDesc d = static_cast<const Texture2D&>(r).GetDesc();
+  *cpuAccess = d.cpuAccessFlags, *bindFlags = d.bindFlags;
+  return d.usage;
+}
+
+// The usage rules a strict run-time holds creation to.
+bool UsageFits(Usage usage, uint32_t bindFlags, uint32_t cpuAccess, bool hasData) {
+  switch (usage) {
+    case Usage::kDefault:
+      return cpuAccess == 0;
+    case Usage::kImmutable:
+      return cpuAccess == 0 && hasData;
+    case Usage::kDynamic:
+      return cpuAccess == cpu::kWrite && bindFlags != 0;
+    case Usage::kStaging:
+      return bindFlags == 0 && cpuAccess != 0 && (cpuAccess & ~(cpu::kWrite | cpu::kRead)) == 0;
+  }
+  return false;
+}
+
+class RecDevice final : public Device {
+ public:
+  explicit RecDevice(DriverType type) : type_(type), tally_(std::make_shared<Tally>()) {}
+  DriverType GetDriverType() const override { return type_; }
+  Tally& tally() const { return *tally_; }
+  std::shared_ptr<Tally> shared_tally() const { return tally_; }
+
+  Status CheckFormatSupport(Format format, uint32_t* bits) const override {
+    if (!bits) return Note(*tally_, "CheckFormatSupport", Status::kInvalidArg);
+    *bits = format < kFormatCount ? SupportOf(format) : 0;
+    ++tally_->counts["CheckFormatSupport"];
+    return *bits ? Status::kOk : Status::kUnsupported;
+  }
+  Status CheckMultisampleQualityLevels(Format format, uint32_t samples,
+                                       uint32_t* levels) const override {
+    if (!levels) return Note(*tally_, "CheckMultisampleQualityLevels", Status::kInvalidArg);
+    ++tally_->counts["CheckMultisampleQualityLevels"];
+    *levels = 0;
+    const bool fits = format < kFormatCount &&
+                      (samples == 1 ? SupportOf(format) & support::kRenderTarget
+                                    : SupportOf(format) & support::kMultisampleRenderTarget);
+    if (!fits) return Status::kUnsupported;
+    switch (samples) {
+      case 1:
+      case 2:
+      case 8:
+        *levels = 1;
+        return Status::kOk;
+      case 4:
+        *levels = 2;
+        return Status::kOk;
+      default:
+        return Status::kUnsupported;
+    }
+  }
+
+  Status CreateBuffer(const BufferDesc& d, const SubresourceData* initial,
+                      std::shared_ptr<Buffer>* out) override {
+    if (out) out->reset();
+    const bool constant = (d.bindFlags & bind::kConstantBuffer) != 0;
+    const bool ok =
+        out && d.byteWidth > 0 &&
+        UsageFits(d.usage, d.bindFlags, d.cpuAccessFlags, initial && initial->bytes) &&
+        (d.bindFlags & (bind::kRenderTarget | bind::kDepthStencil)) == 0 &&
+        (!constant || (d.bindFlags == bind::kConstantBuffer && d.byteWidth % 16 == 0)) &&
+        (!initial || initial->bytes);
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%u usage=%u bind=%#x cpu=%#x", d.byteWidth,
+                  uint32_t(d.usage), d.bindFlags, d.cpuAccessFlags);
+    if (!ok) return Note(*tally_, "CreateBuffer", Status::kInvalidArg, detail);
+    if (removed()) return Note(*tally_, "CreateBuffer", Status::kDeviceRemoved, detail);
+    if (TakeFault(Fault::kGpuOutOfMemory))
+      return Note(*tally_, "CreateBuffer", Status::kOutOfMemory, detail);
+    auto buffer = std::make_shared<RecBuffer>(tally_, d);
+    if (initial) std::memcpy(buffer->store.subresources[0].data(), initial->bytes, d.byteWidth);
+    *out = buffer;
+    return Note(*tally_, "CreateBuffer", Status::kOk, detail);
+  }
+
+  Status CreateTexture2D(const Texture2DDesc& given, std::span<const SubresourceData> initial,
+                         std::shared_ptr<Texture2D>* out) override {
+    if (out) out->reset();
+    Texture2DDesc d = given;
+    char detail[128];
+    std::snprintf(detail, sizeof detail,
+                  "%ux%u levels=%u slices=%u format=%u samples=%u usage=%u bind=%#x", d.width,
+                  d.height, d.mipLevels, d.arraySize, d.format, d.sample.count, uint32_t(d.usage),
+                  d.bindFlags);
+    const auto refuse = [&] {
+      return Note(*tally_, "CreateTexture2D", Status::kInvalidArg, detail);
+    };
+    if (!out || d.width == 0 || d.height == 0 || d.width > 8192 || d.height > 8192 ||
+        d.arraySize == 0 || d.arraySize > 512 || d.format == 0 || d.format >= kFormatCount)
+      return refuse();
+    const uint32_t full = FullChain(d.width, d.height);
+    if (d.mipLevels == 0) d.mipLevels = full;
+    if (d.mipLevels > full) return refuse();
+    const uint32_t support = SupportOf(d.format);
+    if (!(support & support::kTexture2D)) return refuse();
+    if (d.sample.count == 0) return refuse();
+    if (d.sample.count > 1) {
+      uint32_t levels = 0;
+      if (CheckMultisampleQualityLevels(d.format, d.sample.count, &levels) != Status::kOk ||
+          d.sample.quality >= levels || d.mipLevels != 1 ||
+          !(d.bindFlags & (bind::kRenderTarget | bind::kDepthStencil)))
+        return refuse();
+    } else if (d.sample.quality != 0) {
+      return refuse();
+    }
+    if ((d.miscFlags & misc::kTextureCube) &&
+        (d.arraySize % 6 != 0 || d.width != d.height || !(support & support::kTextureCube)))
+      return refuse();
+    if (FormatBlockBytes(d.format) && (d.width % 4 != 0 || d.height % 4 != 0)) return refuse();
+    if (!FormatBlockBytes(d.format) && FormatBytesPerPixel(d.format) == 0) return refuse();
+    if ((d.bindFlags & bind::kRenderTarget) && !(support & support::kRenderTarget)) return refuse();
+    if ((d.bindFlags & bind::kDepthStencil) &&
+        (!(support & support::kDepthStencil) || (d.bindFlags & bind::kRenderTarget)))
+      return refuse();
+    if (d.bindFlags &
+        (bind::kVertexBuffer | bind::kIndexBuffer | bind::kConstantBuffer | bind::kStreamOutput))
+      return refuse();
+    const size_t subresources = size_t(d.mipLevels) * d.arraySize;
+    if (!initial.empty() && initial.size() != subresources) return refuse();
+    for (const SubresourceData& s : initial)
+      if (!s.bytes) return refuse();
+    if (!UsageFits(d.usage, d.bindFlags, d.cpuAccessFlags, !initial.empty())) return refuse();
+    if (!initial.empty() && d.sample.count > 1) return refuse();
+    if (removed()) return Note(*tally_, "CreateTexture2D", Status::kDeviceRemoved, detail);
+    if (TakeFault(Fault::kGpuOutOfMemory))
+      return Note(*tally_, "CreateTexture2D", Status::kOutOfMemory, detail);
+    auto texture = std::make_shared<RecTexture>(tally_, d);
+    for (size_t i = 0; i < initial.size(); ++i) {
+      std::vector<uint8_t>& bytes = texture->store.subresources[i];
+      const uint32_t pitch = texture->store.pitches[i];
+      const uint32_t rows = pitch ? uint32_t(bytes.size() / pitch) : 0;
+      // Rows are read at the caller's pitch, each one as long as the level's.
+      if (initial[i].rowPitch < pitch && rows > 1) return refuse();
+      for (uint32_t row = 0; row < rows; ++row)
+        std::memcpy(
+            bytes.data() + size_t(row) * pitch,
+            static_cast<const uint8_t*>(initial[i].bytes) + size_t(row) * initial[i].rowPitch,
+            pitch);
+    }
+    *out = texture;
+    return Note(*tally_, "CreateTexture2D", Status::kOk, detail);
+  }
+
+  Status CreateView(ViewKind kind, const std::shared_ptr<Resource>& resource, const ViewDesc* given,
+                    std::shared_ptr<View>* out) override {
+    static const char* const kNames[] = {"CreateRenderTargetView", "CreateDepthStencilView",
+                                         "CreateShaderResourceView"};
+    const char* call = kNames[uint32_t(kind) % 3];
+    if (out) out->reset();
+    if (!out || !resource || !StoreOf(*resource)) return Note(*tally_, call, Status::kInvalidArg);
+    ViewDesc d;
+    const uint32_t needed = kind == ViewKind::kRenderTarget   ? bind::kRenderTarget
+                            : kind == ViewKind::kDepthStencil ? bind::kDepthStencil
+                                                              : bind::kShaderResource;
+    if (auto* b = dynamic_cast<const Buffer*>(resource.get())) {
+      const BufferDesc bd = b->GetDesc();
+      if (!(bd.bindFlags & needed) || kind == ViewKind::kDepthStencil || !given ||
+          given->format == 0)
+        return Note(*tally_, call, Status::kInvalidArg);
+      d = *given;
+      d.dimension = 1;
+      const uint32_t bpp = FormatBytesPerPixel(d.format);
+      if (!bpp || d.elementCount == 0 ||
+          uint64_t(d.firstElement + d.elementCount) * bpp > bd.byteWidth)
+        return Note(*tally_, call, Status::kInvalidArg);
+    } else {
+      const Texture2DDesc td = static_cast<const Texture2D&>(*resource).GetDesc();
+      if (!(td.bindFlags & needed)) return Note(*tally_, call, Status::kInvalidArg, "unbound");
+      const bool ms = td.sample.count > 1;
+      const bool cube = (td.miscFlags & misc::kTextureCube) != 0;
+      if (given) {
+        d = *given;
+      } else {
+        if (IsTypeless(td.format)) return Note(*tally_, call, Status::kInvalidArg, "typeless");
+        d.format = td.format;
+        d.mipLevels = td.mipLevels;
+        d.arraySize = td.arraySize;
+        const bool array = td.arraySize > 1;
+        switch (kind) {
+          case ViewKind::kRenderTarget:
+            d.dimension = ms ? (array ? dim::kRtTexture2DMSArray : dim::kRtTexture2DMS)
+                             : (array ? dim::kRtTexture2DArray : dim::kRtTexture2D);
+            break;
+          case ViewKind::kDepthStencil:
+            d.dimension = ms ? (array ? dim::kDsTexture2DMSArray : dim::kDsTexture2DMS)
+                             : (array ? dim::kDsTexture2DArray : dim::kDsTexture2D);
+            break;
+          case ViewKind::kShaderResource:
+            d.dimension = cube && td.arraySize == 6 ? dim::kSrTextureCube
+                          : ms ? (array ? dim::kSrTexture2DMSArray : dim::kSrTexture2DMS)
+                               : (array ? dim::kSrTexture2DArray : dim::kSrTexture2D);
+            break;
+        }
+      }
+      if (!ViewFits(kind, d, td)) return Note(*tally_, call, Status::kInvalidArg, "desc");
+    }
+    if (removed()) return Note(*tally_, call, Status::kDeviceRemoved);
+    *out = std::make_shared<RecView>(tally_, kind, d, resource);
+    return Note(*tally_, call, Status::kOk);
+  }
+
+  Status ClearRenderTargetView(const View& view, const float rgba[4]) override {
+    if (view.GetKind() != ViewKind::kRenderTarget || !rgba)
+      return Note(*tally_, "ClearRenderTargetView", Status::kInvalidArg);
+    char detail[80];
+    std::snprintf(detail, sizeof detail, "%.3f %.3f %.3f %.3f", rgba[0], rgba[1], rgba[2], rgba[3]);
+    return Note(*tally_, "ClearRenderTargetView", Status::kOk, detail);
+  }
+  Status ClearDepthStencilView(const View& view, uint32_t flags, float depth,
+                               uint8_t stencil) override {
+    if (view.GetKind() != ViewKind::kDepthStencil || flags == 0 ||
+        (flags & ~(clear::kDepth | clear::kStencil)) || !(depth >= 0.0f && depth <= 1.0f))
+      return Note(*tally_, "ClearDepthStencilView", Status::kInvalidArg);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%u %.3f %u", flags, depth, unsigned(stencil));
+    return Note(*tally_, "ClearDepthStencilView", Status::kOk, detail);
+  }
+
+  Status Map(Resource& resource, uint32_t sub, MapKind kind, Mapped* out) override {
+    Store* store = StoreOf(resource);
+    if (!out || !store || sub >= store->subresources.size() || store->mapped.count(sub))
+      return Note(*tally_, "Map", Status::kInvalidArg);
+    uint32_t cpuAccess = 0, bindFlags = 0;
+    const Usage usage = UsageOf(resource, &cpuAccess, &bindFlags);
+    bool ok = false;
+    switch (kind) {
+      case MapKind::kWriteDiscard:
+        ok = usage == Usage::kDynamic;
+        break;
+      case MapKind::kWriteNoOverwrite:
+        // Only buffers of vertices or indices may be written beside a draw.
+        ok = usage == Usage::kDynamic && resource.GetKind() == Resource::Kind::kBuffer &&
+             (bindFlags & (bind::kVertexBuffer | bind::kIndexBuffer));
+        break;
+      case MapKind::kRead:
+        ok = usage == Usage::kStaging && (cpuAccess & cpu::kRead);
+        break;
+      case MapKind::kWrite:
+        ok = usage == Usage::kStaging && (cpuAccess & cpu::kWrite);
+        break;
+      case MapKind::kReadWrite:
+        ok = usage == Usage::kStaging && (cpuAccess & cpu::kRead) && (cpuAccess & cpu::kWrite);
+        break;
+    }
+    if (!ok) return Note(*tally_, "Map", Status::kInvalidArg);
+    if (removed()) return Note(*tally_, "Map", Status::kDeviceRemoved);
+    store->mapped.insert(sub);
+    out->bytes = store->subresources[sub].data();
+    out->rowPitch = store->pitches[sub];
+    return Note(*tally_, "Map", Status::kOk);
+  }
+  Status Unmap(Resource& resource, uint32_t sub) override {
+    Store* store = StoreOf(resource);
+    if (!store || !store->mapped.erase(sub)) return Note(*tally_, "Unmap", Status::kInvalidArg);
+    return Note(*tally_, "Unmap", Status::kOk);
+  }
+
+  Status CopyResource(Resource& destination, const Resource& source) override {
+    Store* to = StoreOf(destination);
+    const Store* from = StoreOf(source);
+    if (!to || !from || to == from || destination.GetKind() != source.GetKind() ||
+        !to->mapped.empty() || !from->mapped.empty())
+      return Note(*tally_, "CopyResource", Status::kInvalidArg);
+    uint32_t cpuAccess = 0, bindFlags = 0;
+    if (UsageOf(destination, &cpuAccess, &bindFlags) == Usage::kImmutable)
+      return Note(*tally_, "CopyResource", Status::kInvalidArg);
+    bool same = false;
+    if (auto* b = dynamic_cast<const Buffer*>(&source)) {
+      same = b->GetDesc().byteWidth == static_cast<const Buffer&>(destination).GetDesc().byteWidth;
+    } else {
+      const Texture2DDesc a = static_cast<const Texture2D&>(source).GetDesc();
+      const Texture2DDesc b2 = static_cast<const Texture2D&>(destination).GetDesc();
+      same = a.width == b2.width && a.height == b2.height && a.mipLevels == b2.mipLevels &&
+             a.arraySize == b2.arraySize && a.sample.count == b2.sample.count &&
+             FormatBytesPerPixel(a.format) == FormatBytesPerPixel(b2.format) &&
+             FormatBlockBytes(a.format) == FormatBlockBytes(b2.format);
+    }
+    if (!same) return Note(*tally_, "CopyResource", Status::kInvalidArg);
+    to->subresources = from->subresources;
+    return Note(*tally_, "CopyResource", Status::kOk);
+  }
+
+  Status UpdateSubresource(Resource& destination, uint32_t sub, const void* bytes,
+                           uint32_t rowPitch, uint32_t) override {
+    Store* store = StoreOf(destination);
+    uint32_t cpuAccess = 0, bindFlags = 0;
+    if (!store || !bytes || sub >= store->subresources.size() || store->mapped.count(sub) ||
+        UsageOf(destination, &cpuAccess, &bindFlags) != Usage::kDefault ||
+        (bindFlags & bind::kDepthStencil))
+      return Note(*tally_, "UpdateSubresource", Status::kInvalidArg);
+    if (auto* t = dynamic_cast<const Texture2D*>(&destination); t && t->GetDesc().sample.count > 1)
+      return Note(*tally_, "UpdateSubresource", Status::kInvalidArg);
+    std::vector<uint8_t>& to = store->subresources[sub];
+    const uint32_t pitch = store->pitches[sub];
+    const uint32_t rows = pitch ? uint32_t(to.size() / pitch) : 0;
+    if (rowPitch < pitch && rows > 1)
+      return Note(*tally_, "UpdateSubresource", Status::kInvalidArg);
+    for (uint32_t row = 0; row < rows; ++row)
+      std::memcpy(to.data() + size_t(row) * pitch,
+                  static_cast<const uint8_t*>(bytes) + size_t(row) * rowPitch, pitch);
+    return Note(*tally_, "UpdateSubresource", Status::kOk, std::to_string(sub));
+  }
+
+  Status SetRenderTargets(std::span<const View* const> colour, const View* depth) override {
+    if (colour.size() > 8 || (depth && depth->GetKind() != ViewKind::kDepthStencil))
+      return Note(*tally_, "SetRenderTargets", Status::kInvalidArg);
+    uint32_t bound = 0;
+    for (const View* v : colour) {
+      if (v && v->GetKind() != ViewKind::kRenderTarget)
+        return Note(*tally_, "SetRenderTargets", Status::kInvalidArg);
+      bound += v != nullptr;
+    }
+    return Note(*tally_, "SetRenderTargets", Status::kOk,
+                std::to_string(bound) + (depth ? " depth" : ""));
+  }
+  Status SetViewports(std::span<const Viewport> viewports) override {
+    if (viewports.size() > 16) return Note(*tally_, "SetViewports", Status::kInvalidArg);
+    std::string detail;
+    for (const Viewport& v : viewports) {
+      char one[64];
+      std::snprintf(one, sizeof one, "%s%d,%d %ux%u", detail.empty() ? "" : " ", v.topLeftX,
+                    v.topLeftY, v.width, v.height);
+      detail += one;
+    }
+    return Note(*tally_, "SetViewports", Status::kOk, detail);
+  }
+  Status GetDeviceRemovedReason() const override { return tally_->removed; }
+
+ private:
+  bool removed() const { return tally_->removed != Status::kOk; }
+  static bool ViewFits(ViewKind kind, const ViewDesc& d, const Texture2DDesc& td) {
+    if (d.format == 0 || d.format >= kFormatCount || IsTypeless(d.format)) return false;
+    // A view may see a typeless resource as one of its typed formats: same size.
+    if (d.format != td.format && (!IsTypeless(td.format) ||
+                                  FormatBytesPerPixel(d.format) != FormatBytesPerPixel(td.format) ||
+                                  FormatBlockBytes(d.format) != FormatBlockBytes(td.format)))
+      return false;
+    const bool ms = td.sample.count > 1;
+    const bool cube = (td.miscFlags & misc::kTextureCube) != 0;
+    const bool slicesFit = d.arraySize >= 1 && d.firstArraySlice + d.arraySize <= td.arraySize;
+    const bool mipFits = d.mostDetailedMip < td.mipLevels;
+    switch (kind) {
+      case ViewKind::kRenderTarget:
+        switch (d.dimension) {
+          case dim::kRtTexture2D:
+            return !ms && mipFits;
+          case dim::kRtTexture2DArray:
+            return !ms && mipFits && slicesFit;
+          case dim::kRtTexture2DMS:
+            return ms;
+          case dim::kRtTexture2DMSArray:
+            return ms && slicesFit;
+        }
+        return false;
+      case ViewKind::kDepthStencil:
+        if (!IsDepth(d.format)) return false;
+        switch (d.dimension) {
+          case dim::kDsTexture2D:
+            return !ms && mipFits;
+          case dim::kDsTexture2DArray:
+            return !ms && mipFits && slicesFit;
+          case dim::kDsTexture2DMS:
+            return ms;
+          case dim::kDsTexture2DMSArray:
+            return ms && slicesFit;
+        }
+        return false;
+      case ViewKind::kShaderResource: {
+        const bool levelsFit = d.mipLevels >= 1 && d.mostDetailedMip + d.mipLevels <= td.mipLevels;
+        switch (d.dimension) {
+          case dim::kSrTexture2D:
+            return !ms && levelsFit;
+          case dim::kSrTexture2DArray:
+            return !ms && levelsFit && slicesFit;
+          case dim::kSrTexture2DMS:
+            return ms;
+          case dim::kSrTexture2DMSArray:
+            return ms && slicesFit;
+          case dim::kSrTextureCube:
+            return cube && !ms && levelsFit && td.arraySize == 6;
+        }
+        return false;
+      }
+    }
+    return false;
+  }
+
+  DriverType type_;
+  std::shared_ptr<Tally> tally_;
+};
+
+class RecOutput final : public Output {
+ public:
+  explicit RecOutput(record::OutputSetup setup) : setup_(std::move(setup)) {}
+  Status GetDesc(OutputDesc* out) const override {
+    if (!out || setup_.descFails) return Status::kFail;
+    *out = {};
+    out->deviceName = setup_.name;
+    out->right = 1280, out->bottom = 720;
+    return Status::kOk;
+  }
+  Status GetDisplayModeList(Format format, uint32_t, uint32_t* count,
+                            ModeDesc* modes) const override {
+    if (!count) return Status::kInvalidArg;
+    if (setup_.listResult != Status::kOk) return setup_.listResult;
+    const bool offered = std::find(setup_.modeFormats.begin(), setup_.modeFormats.end(), format) !=
+                         setup_.modeFormats.end();
+    const uint32_t have = offered ? kModeCount : 0;
+    if (!modes) {
+      *count = have;
+      return Status::kOk;
+    }
+    const uint32_t n = std::min(*count, have);
+    for (uint32_t i = 0; i < n; ++i) {
+      modes[i] = kModes[i];
+      modes[i].format = format;
+    }
+    *count = n;
+    return n < have ? Status::kMoreData : Status::kOk;
+  }
+  Status FindClosestMatchingMode(const ModeDesc& wanted, ModeDesc* out) const override {
+    if (!out || setup_.modeFormats.empty()) return Status::kNotFound;
+    const Format format = wanted.format ? wanted.format : setup_.modeFormats.front();
+    if (std::find(setup_.modeFormats.begin(), setup_.modeFormats.end(), format) ==
+        setup_.modeFormats.end())
+      return Status::kNotFound;
+    // Nearest by area when a size is asked, else the first.
+    const ModeDesc* best = &kModes[0];
+    if (wanted.width && wanted.height) {
+      uint64_t bestGap = UINT64_MAX;
+      for (const ModeDesc& m : kModes) {
+        const int64_t dw = int64_t(m.width) - wanted.width, dh = int64_t(m.height) - wanted.height;
+        const uint64_t gap = uint64_t(dw * dw + dh * dh);
+        if (gap < bestGap) bestGap = gap, best = &m;
+      }
+    }
+    *out = *best;
+    out->format = format;
+    return Status::kOk;
+  }
+
+ private:
+  record::OutputSetup setup_;
+};
+
+class RecAdapter final : public Adapter {
+ public:
+  explicit RecAdapter(record::AdapterSetup setup) : setup_(std::move(setup)) {}
+  Status GetDesc(AdapterDesc* out) const override {
+    if (!out || setup_.descFails) return Status::kFail;
+    *out = {};
+    out->description = setup_.description;
+    out->videoMemory = 256u << 20;
+    return Status::kOk;
+  }
+  Status EnumOutputs(uint32_t index, std::shared_ptr<Output>* out) const override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    if (index >= setup_.outputs.size()) return Status::kNotFound;
+    *out = std::make_shared<RecOutput>(setup_.outputs[index]);
+    return Status::kOk;
+  }
+  bool hardware() const { return setup_.hardware; }
+
+ private:
+  record::AdapterSetup setup_;
+};
+
+class RecSwapChain final : public SwapChain {
+ public:
+  RecSwapChain(const SwapChainDesc& desc, std::shared_ptr<Tally> tally)
+      : desc_(desc), tally_(std::move(tally)) {
+    MakeBuffers();
+  }
+  Status GetDesc(SwapChainDesc* out) const override {
+    if (!out) return Status::kInvalidArg;
+    *out = desc_;
+    return Status::kOk;
+  }
+  Status GetBuffer(uint32_t index, std::shared_ptr<Texture2D>* out) override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    // Only buffer 0 can be drawn to under the discard effect.
+    if (index != 0) return Status::kInvalidArg;
+    *out = buffer_;
+    return Status::kOk;
+  }
+  Status Present(uint32_t syncInterval, uint32_t flags) override {
+    if (syncInterval > 4 || (flags & ~present::kTest))
+      return Note(*tally_, "Present", Status::kInvalidArg);
+    if (tally_->removed != Status::kOk) return Note(*tally_, "Present", Status::kDeviceRemoved);
+    if (occluded) return Note(*tally_, "Present", Status::kOccluded, "occluded");
+    if (!(flags & present::kTest)) ++presents;
+    return Note(*tally_, "Present", Status::kOk, flags & present::kTest ? "test" : "");
+  }
+  Status ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format,
+                       uint32_t flags) override {
+    if (buffer_.use_count() > 1 || count > 8 ||
+        (format != 0 && !(SupportOf(format) & support::kDisplay)))
+      return Note(*tally_, "ResizeBuffers", Status::kInvalidArg);
+    if (count) desc_.bufferCount = count;
+    if (width) desc_.mode.width = width;
+    if (height) desc_.mode.height = height;
+    if (format) desc_.mode.format = format;
+    desc_.flags = flags;
+    MakeBuffers();
+    return Note(*tally_, "ResizeBuffers", Status::kOk);
+  }
+  Status SetFullscreenState(bool fullscreen, const Output*) override {
+    fullscreen_ = fullscreen;
+    return Note(*tally_, "SetFullscreenState", Status::kOk, fullscreen ? "1" : "0");
+  }
+  Status GetFullscreenState(bool* fullscreen) const override {
+    if (!fullscreen) return Status::kInvalidArg;
+    *fullscreen = fullscreen_;
+    return Status::kOk;
+  }
+  bool occluded = false;
+  uint32_t presents = 0;
+
+ private:
+  void MakeBuffers() {
+    Texture2DDesc t;
+    t.width = desc_.mode.width;
+    t.height = desc_.mode.height;
+    t.format = desc_.mode.format;
+    t.sample = desc_.sample;
+    t.bindFlags = bind::kRenderTarget | ((desc_.bufferUsage & 0x10) ? bind::kShaderResource : 0);
+    buffer_ = std::make_shared<RecTexture>(tally_, t);
+  }
+  SwapChainDesc desc_;
+  std::shared_ptr<Tally> tally_;
+  std::shared_ptr<RecTexture> buffer_;
+  bool fullscreen_ = false;
+};
+
+class RecFactory final : public Factory {
+ public:
+  Status EnumAdapters(uint32_t index, std::shared_ptr<Adapter>* out) const override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    const Machine& m = TheMachine();
+    if (index >= m.adapters.size()) return m.listEnd;
+    *out = std::make_shared<RecAdapter>(m.adapters[index]);
+    return Status::kOk;
+  }
+  Status CreateSwapChain(Device& device, const SwapChainDesc& given,
+                         std::shared_ptr<SwapChain>* out) override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    auto* rec = dynamic_cast<RecDevice*>(&device);
+    if (!rec) return Status::kInvalidArg;
+    SwapChainDesc d = given;
+    // Offscreen chains have no window to take a size from.
+    if (d.mode.width == 0) d.mode.width = 640;
+    if (d.mode.height == 0) d.mode.height = 480;
+    uint32_t levels = 0;
+    const bool ok =
+        d.bufferCount >= 1 && d.bufferCount <= 8 && d.mode.width <= 8192 && d.mode.height <= 8192 &&
+        (SupportOf(d.mode.format) & support::kDisplay) &&
+        rec->CheckMultisampleQualityLevels(d.mode.format, d.sample.count, &levels) == Status::kOk &&
+        d.sample.quality < levels && (d.bufferUsage & 0x20);
+    if (!ok) return Note(rec->tally(), "CreateSwapChain", Status::kInvalidArg);
+    if (rec->GetDeviceRemovedReason() != Status::kOk)
+      return Note(rec->tally(), "CreateSwapChain", Status::kDeviceRemoved);
+    char detail[48];
+    std::snprintf(detail, sizeof detail, "%ux%u format=%u", d.mode.width, d.mode.height,
+                  d.mode.format);
+    *out = std::make_shared<RecSwapChain>(d, rec->shared_tally());
+    return Note(rec->tally(), "CreateSwapChain", Status::kOk, detail);
+  }
+  Status MakeWindowAssociation(uintptr_t, uint32_t) override { return Status::kOk; }
+};
+
+class RecLibrary final : public Library {
+ public:
+  bool HasEntry(const std::string& name) const override {
+    return TheMachine().missingEntries.count(name) == 0;
+  }
+  Status CreateFactory(std::shared_ptr<Factory>* out) override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    if (!HasEntry("CreateDXGIFactory")) return Status::kNotImplemented;
+    *out = std::make_shared<RecFactory>();
+    return Status::kOk;
+  }
+  Status CreateDevice(const Adapter* adapter, DriverType type, uint32_t,
+                      std::shared_ptr<Device>* out) override {
+    if (!out) return Status::kInvalidArg;
+    out->reset();
+    if (!HasEntry("D3D10CreateDevice")) return Status::kNotImplemented;
+    if (type == DriverType::kReference || !adapter) {
+      if (type != DriverType::kReference || !TheMachine().reference) return Status::kUnsupported;
+    } else {
+      auto* rec = dynamic_cast<const RecAdapter*>(adapter);
+      if (!rec || type != DriverType::kHardware) return Status::kInvalidArg;
+      if (!rec->hardware()) return Status::kUnsupported;
+    }
+    if (TakeFault(Fault::kGpuOutOfMemory)) return Status::kOutOfMemory;
+    *out = std::make_shared<RecDevice>(type);
+    return Status::kOk;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Library> LoadRecordingLibrary(const std::string& name, std::string* why) {
+  if (TheMachine().missingLibraries.count(name)) {
+    if (why) *why = "no library '" + name + "'";
+    return nullptr;
+  }
+  return std::make_shared<RecLibrary>();
+}
+
+namespace record {
+
+void SetAdapters(const std::vector<AdapterSetup>& adapters) { TheMachine().adapters = adapters; }
+void SetReferenceAvailable(bool available) { TheMachine().reference = available; }
+void SetAdapterListEnd(Status end) { TheMachine().listEnd = end; }
+void SetLibraryMissing(const std::string& name, bool missing) {
+  if (missing)
+    TheMachine().missingLibraries.insert(name);
+  else
+    TheMachine().missingLibraries.erase(name);
+}
+void SetEntryMissing(const std::string& entry, bool missing) {
+  if (missing)
+    TheMachine().missingEntries.insert(entry);
+  else
+    TheMachine().missingEntries.erase(entry);
+}
+void Reset() { TheMachine() = Machine{}; }
+
+namespace {
+const Tally* TallyOf(const Device& device) {
+  auto* rec = dynamic_cast<const RecDevice*>(&device);
+  return rec ? &rec->tally() : nullptr;
+}
+}  // namespace
+
+std::string CallText(const Device& device) {
+  const Tally* t = TallyOf(device);
+  return t ? t->text : std::string();
+}
+uint64_t CallCount(const Device& device, const std::string& call) {
+  const Tally* t = TallyOf(device);
+  if (!t) return 0;
+  const auto it = t->counts.find(call);
+  return it == t->counts.end() ? 0 : it->second;
+}
+uint64_t RefusedCalls(const Device& device) {
+  const Tally* t = TallyOf(device);
+  return t ? t->refused : 0;
+}
+uint32_t LiveObjects(const Device& device) {
+  const Tally* t = TallyOf(device);
+  return t ? t->live : 0;
+}
+void RemoveDevice(Device& device, Status reason) {
+  if (auto* rec = dynamic_cast<RecDevice*>(&device)) rec->tally().removed = reason;
+}
+void SetOccluded(SwapChain& chain, bool occluded) {
+  if (auto* rec = dynamic_cast<RecSwapChain*>(&chain)) rec->occluded = occluded;
+}
+uint32_t PresentCount(const SwapChain& chain) {
+  auto* rec = dynamic_cast<const RecSwapChain*>(&chain);
+  return rec ? rec->presents : 0;
+}
+std::vector<uint8_t> SubresourceBytes(const Resource& resource, uint32_t subresource) {
+  const Store* store = StoreOf(resource);
+  if (!store || subresource >= store->subresources.size()) return {};
+  return store->subresources[subresource];
+}
+
+}  // namespace record
+}  // namespace plat::gpu::rt
