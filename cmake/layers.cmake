@@ -12,11 +12,12 @@ set(GAME_LAYER_platform platform platform/gpu_gl)
 # The engine stands on the platform alone: its core, then (bottom first)
 # animation, the image and program support the renderers read, the generated
 # materials (which hand their programs to the program caches), the Direct3D 9
-# renderer and its effect-file shaders, entities, the input system, the UI
-# resources (signals and slots, the skin, fonts), the application, the
-# engine's sample program, the Direct3D 10 one.
+# renderer and its effect-file shaders, the Direct3D 10 renderer (which the
+# application makes on request, so it sits below it), entities, the input
+# system, the UI resources (signals and slots, the skin, fonts), the
+# application, the engine's sample program.
 set(GAME_LAYER_engine_core engine/core)
-set(GAME_LAYER_engine engine/animation engine/app/support engine/material engine/dx9 engine/dx9/effect engine/entity engine/app/input engine/app/ui engine/app engine/app/sample engine/d3d10)
+set(GAME_LAYER_engine engine/animation engine/app/support engine/material engine/dx9 engine/dx9/effect engine/d3d10 engine/entity engine/app/input engine/app/ui engine/app engine/app/sample)
 # The service contracts: what code asks of the subsystems above it, one
 # abstract class a providing subsystem, with the neutral answers as bodies.
 # They declare the game's classes rather than include them, so the core can
