@@ -42,7 +42,7 @@ bool IsIntegerOnly(Format f) {
 uint32_t SupportOf(Format f) {
   using namespace support;
   if (f == 0 || f >= 85 || f == 66) return 0;
-  if (IsDepth(f)) return kTexture2D | kDepthStencil | kMip;
+  if (IsDepth(f)) return kTexture2D | kDepthStencil | kMip | kMultisampleRenderTarget;
   uint32_t bits = kBuffer | kTexture2D | kTextureCube | kMip;
   if (IsTypeless(f)) return bits;
   if (FormatBlockBytes(f)) return bits | kShaderSample;

@@ -1,0 +1,236 @@
+#include "engine/d3d10/ni_d3d10_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
+#include "engine/d3d10/ni_d3d10_error.h"
+#include "engine/d3d10/ni_d3d10_library.h"
+#include "engine/d3d10/ni_d3d10_resource_creator.h"
+#include "platform/log.h"
+
+namespace rt = plat::gpu::rt;
+
+NiImplementRTTI(NiD3D10Renderer, NiRenderer);
+
+namespace {
+
+void Identity(float m[16]) {
+  std::memset(m, 0, 16 * sizeof(float));
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+}  // namespace
+
+// --- Settings ---------------------------------------------------------------------------------
+
+NiD3D10RendererSettings::NiD3D10RendererSettings() {
+  m_kSwapChain.windowed = false;
+  m_kSwapChain.flags = 2;  // the mode may switch
+}
+
+NiD3D10RendererSettings::NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth,
+                                                 uint32_t clientHeight)
+    : NiD3D10RendererSettings() {
+  m_kSwapChain.window = window;
+  m_kSwapChain.windowed = true;
+  m_kSwapChain.mode.width = clientWidth;
+  m_kSwapChain.mode.height = clientHeight;
+  m_bCreateSwapChain = true;
+  m_bAssociateWindow = true;
+}
+
+// --- Creation and shutdown --------------------------------------------------------------------
+
+NiD3D10Renderer::NiD3D10Renderer() : m_kFrustum(-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f, false) {
+  Identity(m_afView);
+  Identity(m_afInvView);
+  Identity(m_afProj);
+  Identity(m_afModel);
+}
+
+NiD3D10Renderer::~NiD3D10Renderer() {
+  // The views go before the device: buffers of the window groups first.
+  for (auto& [window, group] : m_kWindowMap) {
+    if (!group) continue;
+    for (uint32_t i = 0; i < group->GetBufferCount(); ++i)
+      if (Ni2DBuffer* buffer = group->GetBuffer(i)) buffer->SetRendererData(nullptr);
+    if (NiDepthStencilBuffer* depth = group->GetDepthStencilBuffer())
+      depth->SetRendererData(nullptr);
+  }
+  m_kWindowMap.clear();
+  m_kPresentList.clear();
+  m_pkResourceCreator.reset();
+  m_spDefaultGroup = nullptr;
+  m_spDevice.reset();
+  m_spSystemDesc = nullptr;
+}
+
+bool NiD3D10Renderer::Create(const NiD3D10RendererSettings& settings,
+                             NiPointer<NiD3D10Renderer>& slot) {
+  slot = nullptr;
+  slot = new NiD3D10Renderer;
+  return slot->Initialize(settings);
+}
+
+NiD3D10Renderer* NiD3D10Renderer::GetRenderer() {
+  return static_cast<NiD3D10Renderer*>(
+      NiRenderer::GetRenderer() &&
+              NiRenderer::GetRenderer()->GetClassRecord()->IsKindOf(&NiD3D10Renderer::ms_RTTI)
+          ? NiRenderer::GetRenderer()
+          : nullptr);
+}
+
+bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
+  if (m_bInitialized) {
+    NiD3D10Warning("Attempting to initialize renderer that is already initialized.");
+    return false;
+  }
+  if (CreateDevice(settings)) {
+    m_pkResourceCreator = std::make_unique<NiD3D10ResourceCreator>(m_spDevice);
+    if (!m_kSettings.m_bCreateSwapChain) {
+      m_bInitialized = true;
+    } else if (std::shared_ptr<rt::SwapChain> chain =
+                   CreateSwapChain(m_kSettings.m_kSwapChain, m_kSettings.m_uiOutputIndex);
+               !chain) {
+      NiD3D10Warning(
+          "Initialization failed because default swap chain could not be created; destroying "
+          "D3D10 Device.");
+    } else if (NiRenderTargetGroup* group = CreateRenderTargetGroupFromSwapChain(
+                   chain, m_kSettings.m_bCreateDepthStencilBuffer,
+                   m_kSettings.m_eDepthStencilFormat);
+               !group) {
+      NiD3D10Warning(
+          "Initialization failed because NiRenderTargetGroup for default swap chain could not be "
+          "created; destroying D3D10 Device.");
+    } else {
+      m_spDefaultGroup = group;
+      m_kWindowMap[m_kSettings.m_kSwapChain.window] = group;
+      m_bInitialized = true;
+    }
+  }
+  if (!m_bInitialized) {
+    m_spDevice.reset();
+    return false;
+  }
+  if (m_kSettings.m_bAssociateWindow && m_spSystemDesc && m_spSystemDesc->GetFactory())
+    m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
+                                                        m_kSettings.m_uiWindowAssociationFlags);
+  m_bOccluded = false;
+  m_bDeviceLost = false;
+  return true;
+}
+
+bool NiD3D10Renderer::CreateDevice(const NiD3D10RendererSettings& settings) {
+  m_kSettings = settings;
+  NiD3D10SystemDesc::GetSystemDesc(m_spSystemDesc);
+  if (!m_spSystemDesc->IsEnumerated() && !m_spSystemDesc->Enumerate()) {
+    NiD3D10Warning("System enumeration failed; device cannot be created.");
+    return false;
+  }
+  if (m_kSettings.m_iAdapterIndex == -1) m_kSettings.m_eDriverType = rt::DriverType::kReference;
+  if (m_kSettings.m_iAdapterIndex != -1 &&
+      uint32_t(m_kSettings.m_iAdapterIndex) >= m_spSystemDesc->GetAdapterCount())
+    m_kSettings.m_iAdapterIndex = 0;
+  const rt::Adapter* adapter = nullptr;
+  if (m_kSettings.m_eDriverType == rt::DriverType::kReference) {
+    m_kSettings.m_iAdapterIndex = -1;
+  } else {
+    const NiD3D10AdapterDesc* desc =
+        m_spSystemDesc->GetAdapter(uint32_t(m_kSettings.m_iAdapterIndex));
+    adapter = desc ? desc->GetAdapter() : nullptr;
+  }
+  std::shared_ptr<rt::Device> device;
+  rt::Status s;
+  {
+    const std::lock_guard<std::recursive_mutex> hold(NiD3D10GetD3D10Lock());
+    if (!NiD3D10EnsureLibrary()) {
+      NiD3D10Warning("D3D10 library failed loading; device cannot be created.");
+      return false;
+    }
+    s = NiD3D10CallCreateDevice(adapter, m_kSettings.m_eDriverType, m_kSettings.m_uiCreateFlags,
+                                &device);
+  }
+  if (rt::Failed(s)) {
+    NiD3D10ReportError(NID3D10ERROR_DEVICE_CREATION_FAILED, kNiD3D10HResultFormat,
+                       rt::StatusCode(s));
+    return false;
+  }
+  if (!device) {
+    NiD3D10ReportError(NID3D10ERROR_DEVICE_CREATION_FAILED,
+                       "No error message from D3D10, but device is NULL.");
+    return false;
+  }
+  m_spDevice = std::move(device);
+  m_iAdapterIndex = m_kSettings.m_iAdapterIndex;
+  CheckFormatSupport();
+  return true;
+}
+
+// --- Formats ----------------------------------------------------------------------------------
+
+void NiD3D10Renderer::CheckFormatSupport() {
+  if (m_spDevice) NiD3D10CheckFormatSupport(*m_spDevice, m_auiFormatSupport);
+}
+
+bool NiD3D10Renderer::IsFormatSupported(rt::Format format, uint32_t bits) const {
+  return (GetFormatSupport(format) & bits) != 0;
+}
+
+const NiPixelFormat* NiD3D10Renderer::FindDepthStencilFormat(const NiPixelFormat*,
+                                                             uint32_t depthBits,
+                                                             uint32_t stencilBits) {
+  return NiD3D10FindDepthStencilFormat(m_auiFormatSupport, depthBits, stencilBits);
+}
+
+const NiPixelFormat* NiD3D10Renderer::FindClosestDepthStencilFormat(const NiPixelFormat* color,
+                                                                    uint32_t depthBits,
+                                                                    uint32_t stencilBits) {
+  return FindDepthStencilFormat(color, depthBits, stencilBits);
+}
+
+// --- Simple values ----------------------------------------------------------------------------
+
+void NiD3D10Renderer::SetBackgroundColor(const NiColorA& color) {
+  m_afBackground[0] = color.r;
+  m_afBackground[1] = color.g;
+  m_afBackground[2] = color.b;
+  m_afBackground[3] = color.a;
+}
+
+void NiD3D10Renderer::SetBackgroundColor(const NiColor& color) {
+  SetBackgroundColor(NiColorA{color.r, color.g, color.b, 1.0f});
+}
+
+void NiD3D10Renderer::GetBackgroundColor(NiColorA& color) const {
+  color = NiColorA{m_afBackground[0], m_afBackground[1], m_afBackground[2], m_afBackground[3]};
+}
+
+void NiD3D10Renderer::SetFogMaximum(float value) {
+  if (value <= 0.0f) value = 0.00001f;
+  m_fFogMax = value;
+  m_fFogScale = 1.0f / value - 1.0f;
+}
+
+NiRenderTargetGroup* NiD3D10Renderer::GetDefaultRenderTargetGroup() const {
+  return m_spDefaultGroup;
+}
+NiDepthStencilBuffer* NiD3D10Renderer::GetDefaultDepthStencilBuffer() const {
+  return m_spDefaultGroup ? m_spDefaultGroup->GetDepthStencilBuffer() : nullptr;
+}
+Ni2DBuffer* NiD3D10Renderer::GetDefaultBackBuffer() const {
+  return m_spDefaultGroup ? m_spDefaultGroup->GetBuffer(0) : nullptr;
+}
+
+// --- Drawing, refused for now ---------------------------------------------------------------
+
+void NiD3D10Renderer::RefuseDraw(uint32_t kind) {
+  static const char* const kKinds[] = {"triangle shapes", "triangle strips", "points", "lines"};
+  if (m_auiRefused[kind]++ == 0)
+    plat::Log("d3d10: %s are not drawn by this renderer yet", kKinds[kind]);
+}
+void NiD3D10Renderer::Do_RenderShape(NiTriShape*) { RefuseDraw(0); }
+void NiD3D10Renderer::Do_RenderTristrips(NiTriStrips*) { RefuseDraw(1); }
+void NiD3D10Renderer::Do_RenderPoints(NiParticles*) { RefuseDraw(2); }
+void NiD3D10Renderer::Do_RenderLines(NiLines*) { RefuseDraw(3); }

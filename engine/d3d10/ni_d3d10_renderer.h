@@ -1,0 +1,193 @@
+#pragma once
+// The engine's second renderer: a device of the graphics run-time
+// (platform/gpu_runtime.h), swap chains on windows, render-target groups
+// over their back buffers with depth/stencil buffers, clears, presentation
+// with occlusion and device-removal handling, and camera data turned into
+// matrices and viewports. Drawing shapes is refused for now (one log line
+// per kind). Only one renderer exists at a time.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/ni_renderer.h"
+#include "engine/d3d10/ni_d3d10_pixel_format.h"
+#include "engine/d3d10/ni_d3d10_system_desc.h"
+#include "platform/gpu_runtime.h"
+
+class NiD3D10ResourceCreator;
+class NiD3D10SwapChainBufferData;
+struct NiColor;
+
+struct NiD3D10RendererSettings {
+  int32_t m_iAdapterIndex = 0;  // -1: the reference rasteriser
+  uint32_t m_uiOutputIndex = 0;
+  plat::gpu::rt::DriverType m_eDriverType = plat::gpu::rt::DriverType::kHardware;
+  uint32_t m_uiCreateFlags = 0;
+  bool m_bCreateSwapChain = false;
+  bool m_bCreateDepthStencilBuffer = true;
+  bool m_bAssociateWindow = false;
+  uint32_t m_uiWindowAssociationFlags = 0;
+  plat::gpu::rt::Format m_eDepthStencilFormat = 0;
+  plat::gpu::rt::SwapChainDesc m_kSwapChain;
+
+  // No swap chain: the defaults (a full-screen-style 640 x 480 description
+  // that lets the mode switch).
+  NiD3D10RendererSettings();
+  // A windowed swap chain on `window` of its client size, associated with
+  // the window.
+  NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth, uint32_t clientHeight);
+};
+
+class NiD3D10Renderer : public NiRenderer {
+  NiDeclareRTTI;
+
+ public:
+  ~NiD3D10Renderer() override;
+
+  // A new renderer in `slot` (whatever it held is let go), initialised from
+  // the settings; on failure the slot keeps the renderer without a device.
+  static bool Create(const NiD3D10RendererSettings& settings, NiPointer<NiD3D10Renderer>& slot);
+  bool Initialize(const NiD3D10RendererSettings& settings);
+  static NiD3D10Renderer* GetRenderer();
+
+  plat::gpu::rt::Device* GetD3D10Device() const { return m_spDevice.get(); }
+  NiD3D10ResourceCreator* GetResourceCreator() const { return m_pkResourceCreator.get(); }
+  NiD3D10SystemDesc* GetSystemDesc() const { return m_spSystemDesc; }
+  int32_t GetAdapterIndex() const { return m_iAdapterIndex; }
+  const NiD3D10RendererSettings& GetSettings() const { return m_kSettings; }
+  bool IsFormatSupported(plat::gpu::rt::Format format, uint32_t bits) const;
+  uint32_t GetFormatSupport(plat::gpu::rt::Format format) const {
+    return format < NID3D10_FORMAT_COUNT ? m_auiFormatSupport[format] : 0;
+  }
+
+  // Device creation from the settings (adapter choice, the library under
+  // its lock, the format-support table).
+  bool CreateDevice(const NiD3D10RendererSettings& settings);
+  void CheckFormatSupport();
+  const NiPixelFormat* FindDepthStencilFormat(const NiPixelFormat* colorFormat, uint32_t depthBits,
+                                              uint32_t stencilBits);
+
+  // Swap chains and the groups around them.
+  std::shared_ptr<plat::gpu::rt::SwapChain> CreateSwapChain(
+      const plat::gpu::rt::SwapChainDesc& desc, uint32_t outputIndex);
+  NiRenderTargetGroup* CreateRenderTargetGroupFromSwapChain(
+      std::shared_ptr<plat::gpu::rt::SwapChain> swapChain, bool createDepthStencil,
+      plat::gpu::rt::Format depthStencilFormat);
+  bool ValidateRenderTargetGroup(NiRenderTargetGroup* group);
+  bool HandlePresentResult(plat::gpu::rt::Status result);
+  bool IsOccluded() const { return m_bOccluded; }
+  bool IsDeviceLost() const { return m_bDeviceLost; }
+  uint32_t GetPresentListLength() const { return uint32_t(m_kPresentList.size()); }
+  // Called with true when the window becomes hidden and false when it shows
+  // again; a false answer keeps the state unchanged.
+  using OcclusionFunction = bool (*)(bool occluded, void* data);
+  using DeviceLostFunction = bool (*)(void* data);
+  void AddOcclusionNotificationFunction(OcclusionFunction function, void* data);
+  void AddDeviceLostNotificationFunction(DeviceLostFunction function, void* data);
+
+  // Background, depth and stencil clear values.
+  void SetBackgroundColor(const NiColorA& color) override;
+  void SetBackgroundColor(const NiColor& color);
+  void GetBackgroundColor(NiColorA& color) const override;
+  void SetDepthClear(float depth) { m_fDepthClear = depth; }
+  float GetDepthClear() const { return m_fDepthClear; }
+  void SetStencilClear(uint8_t stencil) { m_ucStencilClear = stencil; }
+  uint8_t GetStencilClear() const { return m_ucStencilClear; }
+  bool GetHorizontalMirror() const { return m_bMirror; }
+  bool SetHorizontalMirror(bool mirror) {
+    m_bMirror = mirror;
+    return true;
+  }
+  float GetFogMaximum() const { return m_fFogMax; }
+  void SetFogMaximum(float value);
+  float GetFogScale() const { return m_fFogScale; }
+  uint32_t GetSwapInterval() const { return m_uiSyncInterval; }
+  void SetSwapInterval(uint32_t interval) { m_uiSyncInterval = interval; }
+
+  // Camera data as the shaders read it: row-vector matrices.
+  const float* GetViewMatrix() const { return m_afView; }
+  const float* GetInverseViewMatrix() const { return m_afInvView; }
+  const float* GetProjectionMatrix() const { return m_afProj; }
+  const float* GetModelMatrix() const { return m_afModel; }
+  void GetNearFar(float& nearPlane, float& farPlane) const {
+    nearPlane = m_kFrustum.m_fNear;
+    farPlane = m_kFrustum.m_fFar;
+  }
+
+  // The renderer base's operations.
+  uint32_t GetFlags() const override { return 26; }
+  bool IsDepthBufferCompatible(Ni2DBuffer* buffer, NiDepthStencilBuffer* depthBuffer) override;
+  NiRenderTargetGroup* GetDefaultRenderTargetGroup() const override;
+  NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const override;
+  Ni2DBuffer* GetDefaultBackBuffer() const override;
+  uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 8; }
+  const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
+                                                     uint32_t depthBits,
+                                                     uint32_t stencilBits) override;
+  void PurgeGeometryDataImpl(NiGeometryData*) override {}
+  void PurgeMaterialImpl(NiProperty*) override {}
+  void PurgeEffectImpl(NiDynamicEffect*) override {}
+  void PurgeScreenTextureImpl(NiScreenTexture*) override {}
+  void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
+  void PurgePaletteImpl(NiPalette*) override {}
+  bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
+                                      uint16_t multiSample) override;
+  bool CreateRenderedTextureRendererData(NiRenderedTexture*, uint32_t) override { return false; }
+  bool Do_BeginFrame() override;
+  bool Do_EndFrame() override { return true; }
+  bool Do_DisplayFrame() override;
+  void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
+                        const NiPoint3& right, const NiFrustum& frustum,
+                        const NiRect& port) override;
+  void Do_SetScreenSpaceCameraData(const NiRect* port) override;
+  void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
+                        NiFrustum& frustum, NiRect& port) override;
+  void Do_RenderShape(NiTriShape* shape) override;
+  void Do_RenderTristrips(NiTriStrips* strips) override;
+  void Do_RenderLines(NiLines* lines) override;
+  void Do_RenderPoints(NiParticles* particles) override;
+  bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
+  bool Do_EndUsingRenderTargetGroup() override;
+  void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
+
+  // Shape draws refused so far, by kind (0 shapes, 1 strips, 2 points, 3 lines).
+  uint32_t GetRefusedDraws(uint32_t kind) const { return kind < 4 ? m_auiRefused[kind] : 0; }
+
+ private:
+  NiD3D10Renderer();
+  void RefuseDraw(uint32_t kind);
+  // The size of buffer 0 of the current group (0 x 0 without one).
+  void CurrentTargetSize(uint32_t& width, uint32_t& height) const;
+  void SetViewport(const NiRect& port, uint32_t width, uint32_t height);
+
+  NiD3D10RendererSettings m_kSettings;
+  NiD3D10SystemDescPtr m_spSystemDesc;
+  std::shared_ptr<plat::gpu::rt::Device> m_spDevice;
+  int32_t m_iAdapterIndex = -1;
+  bool m_bInitialized = false;
+  uint32_t m_auiFormatSupport[NID3D10_FORMAT_COUNT] = {};
+  NiPointer<NiRenderTargetGroup> m_spDefaultGroup;
+  std::vector<NiD3D10SwapChainBufferData*> m_kPresentList;
+  float m_afBackground[4] = {0, 0, 0, 0};
+  float m_fDepthClear = 1.0f;
+  uint8_t m_ucStencilClear = 0;
+  bool m_bMirror = false;
+  NiFrustum m_kFrustum;
+  NiRect m_kPort;
+  std::unordered_map<uintptr_t, NiPointer<NiRenderTargetGroup>> m_kWindowMap;
+  float m_fFogScale = 0.0f;
+  float m_fFogMax = 1.0f;
+  float m_afView[16] = {};
+  float m_afInvView[16] = {};
+  float m_afProj[16] = {};
+  float m_afModel[16] = {};
+  uint32_t m_uiSyncInterval = 1;
+  std::unique_ptr<NiD3D10ResourceCreator> m_pkResourceCreator;
+  bool m_bOccluded = false;
+  bool m_bDeviceLost = false;
+  std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;
+  std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
+  uint32_t m_auiRefused[4] = {};
+};
+using NiD3D10RendererPtr = NiPointer<NiD3D10Renderer>;
