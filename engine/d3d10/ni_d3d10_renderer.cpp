@@ -8,6 +8,9 @@
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
+#include "engine/d3d10/ni_d3d10_texture_data.h"
+#include "engine/core/ni_source_cube_map.h"
+#include "engine/core/ni_source_texture.h"
 #include "platform/log.h"
 
 namespace rt = plat::gpu::rt;
@@ -234,3 +237,24 @@ void NiD3D10Renderer::Do_RenderShape(NiTriShape*) { RefuseDraw(0); }
 void NiD3D10Renderer::Do_RenderTristrips(NiTriStrips*) { RefuseDraw(1); }
 void NiD3D10Renderer::Do_RenderPoints(NiParticles*) { RefuseDraw(2); }
 void NiD3D10Renderer::Do_RenderLines(NiLines*) { RefuseDraw(3); }
+
+// --- Textures ---------------------------------------------------------------------------------
+
+bool NiD3D10Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
+  if (!texture) return false;
+  LockSourceDataCriticalSection();
+  if (!texture->GetRendererData()) NiD3D10SourceTextureData::Create(texture);
+  const bool made = texture->GetRendererData() != nullptr;
+  UnlockSourceDataCriticalSection();
+  return made;
+}
+
+bool NiD3D10Renderer::CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) {
+  return CreateSourceTextureRendererData(cubeMap);
+}
+
+bool NiD3D10Renderer::PrecacheTexture(NiTexture* texture) {
+  auto* source = NiDynamicCast<NiSourceTexture>(texture);
+  if (!source) return texture && texture->GetRendererData();
+  return CreateSourceTextureRendererData(source);
+}

@@ -134,6 +134,11 @@ class NiD3D10Renderer : public NiRenderer {
   bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
                                       uint16_t multiSample) override;
   bool CreateRenderedTextureRendererData(NiRenderedTexture*, uint32_t) override { return false; }
+  // Under the renderer's lock: the texture's data when it has none.
+  bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
+  bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
+  // True when a source texture has renderer data afterwards.
+  bool PrecacheTexture(NiTexture* texture);
   bool Do_BeginFrame() override;
   bool Do_EndFrame() override { return true; }
   bool Do_DisplayFrame() override;
