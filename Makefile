@@ -7,8 +7,10 @@ SANITIZE ?= 0
 # Empty: the game plays the demo's whole timeline (app/demo_phases.cpp).
 FRAMES ?=
 # SAMPLE=1: `run` plays the engine's sample program (engine/app/sample) on
-# the demo tree instead of the game.
+# the demo tree instead of the game; SAMPLE_ARGS adds engine options
+# ("-d3d10": the second renderer).
 SAMPLE ?=
+SAMPLE_ARGS ?=
 JOBS ?=
 # Parallel jobs: JOBS, else one per core, asked only when a step runs.
 J = -j $(if $(JOBS),$(JOBS),$$(nproc))
@@ -126,7 +128,7 @@ ifneq ($(strip $(SAMPLE)),)
 # option "test": fixed 1/60 s steps, a screenshot every 2 s, quit at 10 s.
 run: $(DEMO_STAMP) $(BUILD)/engine_sample
 	@cd $(BUILD) && GAME_DATA_ROOT=$(abspath $(BUILD))/demo_data \
-	  $(if $(GAME_SCREENSHOT),GAME_SCREENSHOT=$(abspath $(GAME_SCREENSHOT))) ./engine_sample -test
+	  $(if $(GAME_SCREENSHOT),GAME_SCREENSHOT=$(abspath $(GAME_SCREENSHOT))) ./engine_sample -test $(SAMPLE_ARGS)
 else
 run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)

@@ -12,6 +12,8 @@
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/d3d10/ni_d3d10_error.h"
+#include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/effect/ni_d3dx_effect_library.h"
 #include "engine/material/ni_material_library.h"
 #include "engine/dx9/ni_dx9_library.h"
@@ -318,14 +320,51 @@ NiRenderer* CreateDX9Renderer(const NiApplication& app) {
   return renderer;
 }
 
+// The second renderer, asked for with "-d3d10". There is no dialog toolkit
+// here: where the device dialog would open, its first choice is taken.
+NiPointer<NiRenderer> CreateD3D10Renderer(const NiApplication& app) {
+  // The renderer's numbered errors need their record to be kept.
+  if (!NiD3D10HasErrorRecord()) NiD3D10CreateErrorRecord();
+  NiD3D10SystemDescPtr system;
+  NiD3D10SystemDesc::GetSystemDesc(system);
+  if (!system || (!system->IsEnumerated() && !system->Enumerate())) {
+    plat::Log("D3D10 renderer: no adapter can be listed");
+    return nullptr;
+  }
+  bool hardware = false;
+  for (uint32_t i = 0; i < system->GetAdapterCount(); ++i)
+    hardware = hardware || system->GetAdapter(i)->GetHardwareDeviceDesc();
+  if (!hardware) {
+    plat::Log("D3D10 renderer: no adapter offers a hardware device");
+    return nullptr;
+  }
+  if (app.m_bShowDeviceDialog)
+    plat::Log("D3D10 renderer: no device dialog here; the first adapter and output are taken");
+  const NiApplication::WindowRecord& window = app.GetWindowRecord();
+  NiD3D10RendererSettings settings =
+      app.m_bFullscreen
+          ? NiD3D10RendererSettings()
+          : NiD3D10RendererSettings(window.mainWindow, window.renderWidth, window.renderHeight);
+  settings.m_eDriverType =
+      app.m_bRefRast ? plat::gpu::rt::DriverType::kReference : plat::gpu::rt::DriverType::kHardware;
+  settings.m_uiCreateFlags = app.m_bMultithreaded ? 0 : 1;
+  NiD3D10RendererPtr renderer;
+  if (!NiD3D10Renderer::Create(settings, renderer)) {
+    plat::Log("D3D10 renderer: %s", NiD3D10GetLastErrorString());
+    return nullptr;
+  }
+  return NiPointer<NiRenderer>(renderer.Get());
+}
+
 }  // namespace
 
 bool NiApplication::CreateRenderer() {
   // A data name: the file layer takes no absolute paths.
   NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
-  // No Direct3D 10 renderer exists in this program: asking for one fails.
-  NiRenderer* renderer = m_bD3D10 ? nullptr : CreateDX9Renderer(*this);
-  m_spRenderer = renderer;
+  m_spRenderer = nullptr;
+  m_spRenderer =
+      m_bD3D10 ? CreateD3D10Renderer(*this) : NiPointer<NiRenderer>(CreateDX9Renderer(*this));
+  NiRenderer* renderer = m_spRenderer;
   if (!renderer) {
     Report(m_bD3D10 ? "Unable to create a D3D10 Renderer.\nThis symptom may indicate you are not "
                       "running on a D3D10-capable graphics card.\n"

@@ -88,6 +88,7 @@ const char* NiD3D10GetErrorText(uint32_t code) {
 
 void NiD3D10CreateErrorRecord() { g_record = std::make_unique<ErrorRecord>(); }
 void NiD3D10DestroyErrorRecord() { g_record.reset(); }
+bool NiD3D10HasErrorRecord() { return g_record != nullptr; }
 
 uint32_t NiD3D10GetLastErrorCode() { return g_record ? g_record->code : 0; }
 const char* NiD3D10GetLastErrorString() { return g_lastError; }

@@ -37,6 +37,7 @@ const char* NiD3D10GetErrorText(uint32_t code);
 
 void NiD3D10CreateErrorRecord();
 void NiD3D10DestroyErrorRecord();
+bool NiD3D10HasErrorRecord();
 
 // The code of the last error recorded (0 without a record).
 uint32_t NiD3D10GetLastErrorCode();

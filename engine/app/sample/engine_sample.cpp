@@ -80,6 +80,12 @@ bool NiEngineSample::Initialize() {
 }
 
 bool NiEngineSample::CreateRenderer() {
+  // "-d3d10": the application's own creation of the second renderer.
+  if (m_bD3D10) {
+    const bool made = NiApplication::CreateRenderer();
+    NiMaterial::SetGeneratedShaderDirectory(nullptr);
+    return made;
+  }
   // The application's own creation, windowed, without the program folder.
   NiMaterial::SetGeneratedShaderDirectory(nullptr);
   const WindowRecord& window = GetWindowRecord();
@@ -210,7 +216,7 @@ std::string NiEngineSample::SummaryLine() const {
   std::snprintf(
       line, sizeof line,
       "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ui=%u/%" PRIu64
-      " ent=%u/%u/%u/%u gsa=%u/%u/%u state=%016" PRIx64,
+      " ent=%u/%u/%u/%u gsa=%u/%u/%u gpu=%s state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
@@ -220,7 +226,7 @@ std::string NiEngineSample::SummaryLine() const {
       m_pkEntities ? m_pkEntities->GetEntityCount() : 0u,
       m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones,
       m_pkGsa ? m_pkGsa->GetEntityCount() : 0u, m_pkGsa ? m_pkGsa->GetComponentCount() : 0u,
-      m_pkGsa ? m_pkGsa->GetSelectionSetCount() : 0u, StateHash());
+      m_pkGsa ? m_pkGsa->GetSelectionSetCount() : 0u, m_bD3D10 ? "d3d10" : "dx9", StateHash());
   return line;
 }
 

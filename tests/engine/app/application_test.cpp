@@ -10,8 +10,10 @@
 
 #include "engine/app/ni_application.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/faults.h"
+#include "platform/gpu_runtime_control.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
@@ -245,12 +247,33 @@ TEST_F(ApplicationTest, CameraAspectFollowsTheRendererThenTheWindow) {
   app.Terminate();
 }
 
-TEST_F(ApplicationTest, D3d10WithoutItsRendererReportsAndFails) {
+TEST_F(ApplicationTest, D3d10MakesTheSecondRenderer) {
+  NiApplication app("t", 64, 48);
+  app.m_bD3D10 = true;
+  ASSERT_TRUE(app.CreateRenderer());
+  auto* renderer = dynamic_cast<NiD3D10Renderer*>(app.GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(renderer->GetDefaultBackBuffer(), nullptr);
+  // The window's size snaps to the output's nearest display mode.
+  EXPECT_EQ(renderer->GetDefaultBackBuffer()->GetWidth(), 640u);
+  EXPECT_EQ(renderer->GetDefaultBackBuffer()->GetHeight(), 480u);
+  NiColorA background;
+  renderer->GetBackgroundColor(background);
+  EXPECT_EQ(background.r, 0.5f);
+  app.Terminate();
+}
+
+TEST_F(ApplicationTest, D3d10WithoutItsLibraryReportsAndFails) {
   static std::string reported;
   SetEngineMessageCallback([](const char*, const char* caption, void*) { reported = caption; });
-  NiApplication app("t", 64, 64);
-  app.m_bD3D10 = true;
-  EXPECT_FALSE(app.CreateRenderer());
+  plat::gpu::rt::record::SetLibraryMissing("DXGI.dll", true);
+  {
+    NiApplication app("t", 64, 64);
+    app.m_bD3D10 = true;
+    EXPECT_FALSE(app.CreateRenderer());
+    EXPECT_EQ(app.GetRenderer(), nullptr);
+  }
+  plat::gpu::rt::record::Reset();
   EXPECT_EQ(reported, "D3D10 Renderer Creation Failed");
   SetEngineMessageCallback(nullptr);
 }
