@@ -43,6 +43,9 @@ std::string CallText(const Device& device);
 uint64_t CallCount(const Device& device, const std::string& call);
 uint64_t RefusedCalls(const Device& device);
 uint32_t LiveObjects(const Device& device);
+// Whether devices made from now on keep their call text (on by default);
+// off, they only count (a long run keeps no text nobody reads).
+void SetCallTextKept(bool kept);
 // Removes the device: later presents and the removal reason say `reason`.
 void RemoveDevice(Device& device, Status reason);
 

@@ -63,7 +63,10 @@ constexpr ModeDesc kModes[] = {{640, 480, 60, 1, 0, 1, 0},
                                {1280, 720, 60, 1, 0, 1, 0}};
 constexpr uint32_t kModeCount = 4;
 
+bool g_textKept = true;
+
 struct Tally {
+  bool keepText = g_textKept;
   std::map<std::string, uint64_t> counts;
   std::string text;
   uint64_t refused = 0;
@@ -72,13 +75,13 @@ struct Tally {
 };
 
 Status Note(Tally& tally, const char* call, Status s, const std::string& detail = {}) {
-  if (Failed(s)) {
+  if (Failed(s))
     ++tally.refused;
-    tally.text += std::string(call) + " invalid" + (detail.empty() ? "" : " " + detail) + "\n";
-  } else {
+  else
     ++tally.counts[call];
-    tally.text += std::string(call) + (detail.empty() ? "" : " " + detail) + "\n";
-  }
+  if (tally.keepText)
+    tally.text += std::string(call) + (Failed(s) ? " invalid" : "") +
+                  (detail.empty() ? "" : " " + detail) + "\n";
   return s;
 }
 
@@ -811,7 +814,11 @@ void SetEntryMissing(const std::string& entry, bool missing) {
   else
     TheMachine().missingEntries.erase(entry);
 }
-void Reset() { TheMachine() = Machine{}; }
+void Reset() {
+  TheMachine() = Machine{};
+  g_textKept = true;
+}
+void SetCallTextKept(bool kept) { g_textKept = kept; }
 
 namespace {
 const Tally* TallyOf(const Device& device) {

@@ -288,6 +288,21 @@ TEST_F(RuntimeTest, MachineIsWhatTheTestSays) {
   EXPECT_EQ(library->CreateFactory(&factory), rt::Status::kNotImplemented);
 }
 
+TEST_F(RuntimeTest, TextCanBeLeftOutButCallsStillCount) {
+  rec::SetCallTextKept(false);
+  std::shared_ptr<rt::Device> quiet;
+  ASSERT_EQ(library->CreateDevice(nullptr, rt::DriverType::kReference, 0, &quiet), rt::Status::kOk);
+  std::shared_ptr<rt::Buffer> buffer;
+  ASSERT_EQ(quiet->CreateBuffer({16, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &buffer),
+            rt::Status::kOk);
+  EXPECT_EQ(rec::CallText(*quiet), "");
+  EXPECT_EQ(rec::CallCount(*quiet, "CreateBuffer"), 1u);
+  // Devices made before keep theirs.
+  ASSERT_EQ(device->CreateBuffer({16, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &buffer),
+            rt::Status::kOk);
+  EXPECT_NE(rec::CallText(*device).find("CreateBuffer 16"), std::string::npos);
+}
+
 TEST(RuntimeFormats, SizesByFamily) {
   EXPECT_EQ(rt::FormatBytesPerPixel(2), 16u);
   EXPECT_EQ(rt::FormatBytesPerPixel(28), 4u);
