@@ -9,6 +9,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
 #include "engine/d3d10/ni_d3d10_texture_data.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "platform/log.h"
@@ -257,4 +258,33 @@ bool NiD3D10Renderer::PrecacheTexture(NiTexture* texture) {
   auto* source = NiDynamicCast<NiSourceTexture>(texture);
   if (!source) return texture && texture->GetRendererData();
   return CreateSourceTextureRendererData(source);
+}
+
+bool NiD3D10Renderer::CreateRenderedTextureRendererData(NiRenderedTexture* texture,
+                                                        uint32_t multiSample) {
+  if (!texture) return false;
+  if (auto* cube = NiDynamicCast<NiRenderedCubeMap>(texture))
+    return CreateRenderedCubeMapRendererData(cube);
+  return texture->GetRendererData() ||
+         NiD3D10RenderedTextureData::Create(texture, uint16_t(multiSample));
+}
+
+bool NiD3D10Renderer::CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) {
+  if (!cubeMap) return false;
+  return cubeMap->GetRendererData() || NiD3D10RenderedTextureData::Create(cubeMap, 256);
+}
+
+bool NiD3D10Renderer::PurgeTexture(NiTexture* texture) {
+  auto* data = texture ? dynamic_cast<NiD3D10TextureData*>(texture->GetRendererData()) : nullptr;
+  if (!data) return true;
+  if (data->IsRenderedTexture()) {
+    if (auto* cube = NiDynamicCast<NiRenderedCubeMap>(texture)) {
+      for (uint32_t face = 0; face < 6; ++face)
+        if (Ni2DBuffer* buffer = cube->GetFaceBuffer(face)) buffer->SetRendererData(nullptr);
+    } else if (auto* rendered = NiDynamicCast<NiRenderedTexture>(texture)) {
+      if (Ni2DBuffer* buffer = rendered->GetBuffer()) buffer->SetRendererData(nullptr);
+    }
+  }
+  texture->SetRendererData(nullptr);
+  return true;
 }

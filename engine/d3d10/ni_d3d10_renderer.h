@@ -133,7 +133,10 @@ class NiD3D10Renderer : public NiRenderer {
   void PurgePaletteImpl(NiPalette*) override {}
   bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
                                       uint16_t multiSample) override;
-  bool CreateRenderedTextureRendererData(NiRenderedTexture*, uint32_t) override { return false; }
+  bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t multiSample) override;
+  bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) override;
+  // Drops a texture's data (and its buffers' data for a rendered one).
+  bool PurgeTexture(NiTexture* texture);
   // Under the renderer's lock: the texture's data when it has none.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;

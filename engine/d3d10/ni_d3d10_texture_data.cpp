@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
@@ -294,4 +296,84 @@ void NiD3D10SourceTextureData::UploadLevels(const NiPixelData& pixels) {
     renderer->GetD3D10Device()->UpdateSubresource(*m_spResource, level, pixels.GetPixels(level),
                                                   pitch, 0);
   }
+}
+
+// --- Rendered textures ------------------------------------------------------------------------
+
+NiD3D10RenderedTextureData* NiD3D10RenderedTextureData::Create(NiRenderedTexture* texture,
+                                                               uint16_t multiSample) {
+  if (!texture || !texture->GetBuffer()) return nullptr;
+  auto* data = new NiD3D10RenderedTextureData(texture);
+  Ni2DBuffer* buffers[1] = {texture->GetBuffer()};
+  if (!data->Make(texture->GetWidth(), texture->GetHeight(), multiSample, buffers)) {
+    delete data;
+    return nullptr;
+  }
+  return data;
+}
+
+NiD3D10RenderedTextureData* NiD3D10RenderedTextureData::Create(NiRenderedCubeMap* cubeMap,
+                                                               uint16_t multiSample) {
+  if (!cubeMap) return nullptr;
+  auto* data = new NiD3D10RenderedTextureData(cubeMap);
+  data->m_usFlags |= TEXTURETYPE_CUBE;
+  data->m_usFaces = 6;
+  Ni2DBuffer* buffers[6];
+  for (uint32_t face = 0; face < 6; ++face) buffers[face] = cubeMap->GetFaceBuffer(face);
+  if (!data->Make(cubeMap->GetWidth(), cubeMap->GetHeight(), multiSample, buffers)) {
+    delete data;
+    return nullptr;
+  }
+  return data;
+}
+
+bool NiD3D10RenderedTextureData::Make(uint32_t width, uint32_t height, uint16_t multiSample,
+                                      Ni2DBuffer* const* buffers) {
+  NiD3D10Renderer* renderer = NiD3D10Renderer::GetRenderer();
+  NiD3D10ResourceCreator* creator = renderer ? renderer->GetResourceCreator() : nullptr;
+  if (!creator) return false;
+  const bool cube = IsCubeMap();
+  const NiPixelFormat* format =
+      FindRenderedFormat(m_pkTexture->GetFormatPreferences(),
+                         cube ? rt::support::kTextureCube : rt::support::kTexture2D);
+  if (!format) return false;
+  SetPixelFormat(*format);
+  SetSize(width, height);
+  SetNumMipmapLevels(1);
+  const uint32_t dxgi = NiD3D10GetDXGIFormat(*format);
+  const uint32_t samples = std::max(uint32_t(multiSample >> 8), 1u);
+  const uint32_t quality = multiSample & 0xFF;
+  std::shared_ptr<rt::Texture2D> texture = creator->CreateTexture2D(
+      width, height, 1, m_usFaces, dxgi, samples, quality, rt::Usage::kDefault,
+      rt::bind::kRenderTarget | rt::bind::kShaderResource, 0, cube ? rt::misc::kTextureCube : 0,
+      {});
+  if (!texture) return false;
+  rt::ViewDesc view;
+  view.format = dxgi;
+  view.mipLevels = 1;
+  view.arraySize = m_usFaces;
+  view.dimension = cube ? rt::dim::kSrTextureCube
+                   : m_usFaces > 1
+                       ? (samples > 1 ? rt::dim::kSrTexture2DMSArray : rt::dim::kSrTexture2DArray)
+                       : (samples > 1 ? rt::dim::kSrTexture2DMS : rt::dim::kSrTexture2D);
+  std::shared_ptr<rt::View> srv;
+  // A failed view leaves the texture drawable into, only not readable.
+  renderer->GetD3D10Device()->CreateView(rt::ViewKind::kShaderResource, texture, &view, &srv);
+  for (uint32_t face = 0; face < m_usFaces; ++face) {
+    Ni2DBuffer* buffer = buffers[face];
+    if (!buffer) return false;
+    if (!cube) {
+      if (!NiD3D10RenderTargetBufferData::Create(texture, buffer, nullptr)) return false;
+      continue;
+    }
+    rt::ViewDesc faceView;
+    faceView.format = dxgi;
+    faceView.dimension = samples > 1 ? rt::dim::kRtTexture2DMSArray : rt::dim::kRtTexture2DArray;
+    faceView.firstArraySlice = face;
+    faceView.arraySize = 1;
+    if (!NiD3D10RenderTargetBufferData::Create(texture, buffer, &faceView)) return false;
+  }
+  if (!SetTexture(std::move(texture), std::move(srv))) return false;
+  m_pkTexture->SetRendererData(this);
+  return true;
 }

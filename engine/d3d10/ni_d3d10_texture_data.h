@@ -14,6 +14,8 @@
 #include "platform/gpu_runtime.h"
 
 class NiSourceTexture;
+class NiRenderedTexture;
+class NiRenderedCubeMap;
 
 class NiD3D10TextureData : public NiTexture::RendererData {
  public:
@@ -81,4 +83,23 @@ class NiD3D10SourceTextureData : public NiD3D10TextureData {
   uint16_t m_usFaces = 1;
   NiPointer<NiPalette> m_spPalette;
   uint32_t m_uiPaletteRevision = 0;
+};
+
+// A texture the renderer draws into: a render-target texture with its
+// shader-resource view, and the render-target data of its 2D buffer (or of
+// each of a cube map's six face buffers).
+class NiD3D10RenderedTextureData : public NiD3D10TextureData {
+ public:
+  // `multiSample`: the sample count in the high byte (below 1 counts as 1),
+  // the quality in the low byte. Null (nothing kept) when it fails.
+  static NiD3D10RenderedTextureData* Create(NiRenderedTexture* texture, uint16_t multiSample);
+  static NiD3D10RenderedTextureData* Create(NiRenderedCubeMap* cubeMap, uint16_t multiSample);
+  uint16_t GetFaces() const { return m_usFaces; }
+
+ private:
+  explicit NiD3D10RenderedTextureData(NiTexture* texture) : NiD3D10TextureData(texture) {
+    m_usFlags |= TEXTURETYPE_RENDERED;
+  }
+  bool Make(uint32_t width, uint32_t height, uint16_t multiSample, Ni2DBuffer* const* buffers);
+  uint16_t m_usFaces = 1;
 };

@@ -6,7 +6,9 @@
 
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
@@ -109,6 +111,48 @@ TEST_F(D3D10TextureData, AMissingImageShowsTheErrorImage) {
   EXPECT_FALSE(data->IsMipmapped());
   ASSERT_NE(data->GetResource(), nullptr);
   EXPECT_EQ(data->GetResource()->GetDesc().format, 28u);
+}
+
+TEST_F(D3D10TextureData, RenderedTexturesGetATargetOnTheirBuffer) {
+  NiTexture::FormatPrefs prefs;
+  prefs.m_ePixelLayout = 1;
+  NiRenderedTexturePtr texture = NiRenderedTexture::Create(128, 64, renderer, prefs);
+  ASSERT_TRUE(texture);
+  auto* data = dynamic_cast<NiD3D10RenderedTextureData*>(texture->GetRendererData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->IsRenderedTexture());
+  EXPECT_EQ(data->GetResource()->GetDesc().format, 24u);
+  EXPECT_EQ(data->GetResourceView()->GetDesc().dimension, rt::dim::kSrTexture2D);
+  auto* target =
+      dynamic_cast<NiD3D10RenderTargetBufferData*>(texture->GetBuffer()->GetRendererData());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetMultiSample(), 0x0100);
+  // A group over it can be bound and cleared.
+  NiPointer<NiRenderTargetGroup> group =
+      NiRenderTargetGroup::Create(texture->GetBuffer(), renderer, nullptr);
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(renderer->ValidateRenderTargetGroup(group));
+  ASSERT_TRUE(renderer->BeginUsingRenderTargetGroup(group, NiRenderer::CLEAR_BACKBUFFER));
+  renderer->EndUsingRenderTargetGroup();
+  EXPECT_EQ(renderer->GetPresentListLength(), 0u) << "no swap chain to present";
+  EXPECT_TRUE(renderer->PurgeTexture(texture));
+  EXPECT_EQ(texture->GetRendererData(), nullptr);
+  EXPECT_EQ(texture->GetBuffer()->GetRendererData(), nullptr);
+}
+
+TEST_F(D3D10TextureData, RenderedCubeMapsTargetEachFace) {
+  NiRenderedCubeMapPtr cube = NiRenderedCubeMap::Create(32, renderer);
+  ASSERT_TRUE(cube);
+  auto* data = dynamic_cast<NiD3D10RenderedTextureData*>(cube->GetRendererData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->IsCubeMap());
+  EXPECT_EQ(data->GetResource()->GetDesc().arraySize, 6u);
+  EXPECT_EQ(data->GetResourceView()->GetDesc().dimension, rt::dim::kSrTextureCube);
+  for (uint32_t face = 0; face < 6; ++face) {
+    auto* target = dynamic_cast<NiD3D102DBufferData*>(cube->GetFaceBuffer(face)->GetRendererData());
+    ASSERT_NE(target, nullptr) << face;
+    EXPECT_EQ(target->GetView()->GetDesc().firstArraySlice, face);
+  }
 }
 
 }  // namespace
