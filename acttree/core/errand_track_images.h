@@ -92,3 +92,14 @@ struct MoveToCurrentPlayerPositionTrackImage {
   uint32_t context;      // 44 (run time)
 };
 static_assert(sizeof(MoveToCurrentPlayerPositionTrackImage) == 48);
+
+// --- Flags ------------------------------------------------------------------
+
+struct PedFlagsTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t value;         // 24: 1 sets the flag, 0 clears it
+  uint8_t pad25[3];      // 25
+  int32_t flag;          // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(PedFlagsTrackImage) == 36);

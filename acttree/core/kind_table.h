@@ -181,7 +181,7 @@
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
   X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
   X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
-  X(SetPedFlags, PedFlagsTrack, PendingTrackImage<24>, 24)                                        \
+  X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, PendingTrackImage<24>, 24)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, PendingTrackImage<24>, 24)                 \
   X(PedReset, PedResetTrack, PendingTrackImage<24>, 24)                                           \
@@ -441,7 +441,7 @@
   X(SetAllyMorale, SetAllyMoraleTrack, PendingTrackImage<24>, 24)                                 \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
-  X(TargetClear, TargetClearTrack, PendingTrackImage<24>, 24)                                     \
+  X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PendingTrackImage<24>, 24)         \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
   X(SpeechStartTrack, SpeechStartTrack, PendingTrackImage<24>, 24)                                \

@@ -78,7 +78,6 @@
   X(ChaseLocoTrack)                       \
   X(SetStationaryTrack)                   \
   X(SitDownTrack)                         \
-  X(PedFlagsTrack)                        \
   X(EntityFlagsTrack)                     \
   X(SetVehicleEntityFlagsTrack)           \
   X(PedResetTrack)                        \
@@ -297,7 +296,6 @@
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
-  X(TargetClearTrack)                     \
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \

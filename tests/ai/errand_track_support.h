@@ -37,6 +37,11 @@ struct FakeMover : PedService {
   CPed* PedOf(CEntity* e) override { return e && e->IsPed() ? static_cast<CPed*>(e) : nullptr; }
   CPed* PlayerPed() override { return player; }
   CEntity* TargetEntity(CPed*) override { return target; }
+  PedConditionFacts* ConditionFacts(CPed* p) override { return p ? &p->facts : nullptr; }
+  void SetPedTarget(CPed*, CEntity* e, int32_t kind) override {
+    target = e;
+    targetKind = kind;
+  }
   struct Away {
     CVector point;
     bool first;
@@ -50,6 +55,7 @@ struct FakeMover : PedService {
   bool fleeing = false;
   CPed* player = nullptr;
   CEntity* target = nullptr;
+  int32_t targetKind = -1;
 };
 
 class ErrandTracksTest : public AiWorldTest {
