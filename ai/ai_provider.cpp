@@ -187,6 +187,81 @@ bool AIProvider::HasAttackObjective(CPed* ped) {
   return o && o->kind == kObjectiveAttackPed;
 }
 
+// The objective tracks ask, of the objective queue:
+void AIProvider::RemoveCurrentObjective(CPed* ped) {
+  if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveCurrent();
+}
+bool AIProvider::CurrentMoveObjective(CPed* ped, MoveObjectiveFacts* out) {
+  PedAI* ai = GetPedAI(ped);
+  Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || !out) return false;
+  if (o->kind != kObjectiveMoveToPos && o->kind != kObjectiveMoveToEntity &&
+      o->kind != kObjectiveMoveToStimulus)
+    return false;
+  const auto* move = static_cast<const ArrivalObjective*>(o);
+  const CVector at = move->GetTargetPosition();
+  out->kind = o->kind;
+  out->target[0] = at.x;
+  out->target[1] = at.y;
+  out->target[2] = at.z;
+  out->speed = ped->ResolveMoveSpeed(move->speed);
+  out->arrivalRadius = move->arrivalRadius;
+  out->extraMove = move->extraMoveFlag != 0;
+  return true;
+}
+bool AIProvider::QueueWanderObjective(CPed* ped, float speed, bool atFront) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai) return false;
+  auto* o = new WanderObjective(ped, speed);
+  return atFront ? ai->queue.AddObjectiveAtFront(o) : ai->queue.AddObjective(o);
+}
+bool AIProvider::QueueFleeObjective(CPed* ped, CEntity* from, bool atFront) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai || !from) return false;
+  auto* o = new FleeObjective(ped, from);
+  return atFront ? ai->queue.AddObjectiveAtFront(o) : ai->queue.AddObjective(o);
+}
+void AIProvider::ClearObjectives(CPed* ped) {
+  if (PedAI* ai = GetPedAI(ped)) ai->queue.Clear();
+}
+void AIProvider::RemoveObjectivesOfKind(CPed* ped, int32_t kind) {
+  if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveAllOfKind(kind);
+}
+bool AIProvider::QueueMoveObjective(CPed* ped, const CVector& at, float speed, float radius) {
+  PedAI* ai = GetPedAI(ped);
+  return ai && ai->queue.AddObjectiveAtFront(
+                   new MoveToPosObjective(ped, at, speed, radius, false, false));
+}
+bool AIProvider::QueueMoveToStimulusObjective(CPed* ped, float speed, bool respect) {
+  PedAI* ai = GetPedAI(ped);
+  const CStimulus* s = GetPedCurrentStimulus(ped);
+  if (!ai || !s) return false;
+  Objective* current = ai->queue.GetCurrentObjective();
+  auto* old = current && current->kind == kObjectiveMoveToStimulus
+                  ? static_cast<MoveToStimulusObjective*>(current)
+                  : nullptr;
+  const StimulusTypeEntry* was =
+      old ? CBroadcastStimulusManager::GetTypeEntry(old->stimulusId) : nullptr;
+  if (old && respect && (was ? was->priority : 0) > s->GetPriority()) return false;
+  if (old) ai->queue.RemoveCurrent();
+  auto* o = new MoveToStimulusObjective(ped, *s);
+  o->speed = speed;
+  return ai->queue.AddObjectiveAtFront(o);
+}
+CEntity* AIProvider::FleeObjectiveEntity(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  return o && o->kind == kObjectiveFlee ? static_cast<const FleeObjective*>(o)->entity.Get()
+                                        : nullptr;
+}
+bool AIProvider::CurrentStimulusPlace(CPed* ped, CEntity** entity, CVector* at) {
+  const CStimulus* s = GetPedCurrentStimulus(ped);
+  if (!s) return false;
+  if (entity) *entity = s->source.Get();
+  if (at) *at = s->position;
+  return true;
+}
+
 // Targeting asks, of the ped's attitudes:
 int32_t AIProvider::OwnAttitude(const CPed* ped, int32_t type) {
   return GetPedAttitudeToType(const_cast<CPed*>(ped), type);

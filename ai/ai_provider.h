@@ -101,6 +101,17 @@ class AIProvider : public AIService {
   bool HasObjectiveOfKind(CPed* ped, int32_t kind) override;
   bool CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) override;
   bool HasAttackObjective(CPed* ped) override;
+  // The objective tracks and the catch condition ask, of the objective queue:
+  void RemoveCurrentObjective(CPed* ped) override;
+  bool CurrentMoveObjective(CPed* ped, MoveObjectiveFacts* out) override;
+  bool QueueWanderObjective(CPed* ped, float speed, bool atFront) override;
+  bool QueueFleeObjective(CPed* ped, CEntity* from, bool atFront) override;
+  void ClearObjectives(CPed* ped) override;
+  void RemoveObjectivesOfKind(CPed* ped, int32_t kind) override;
+  bool QueueMoveObjective(CPed* ped, const CVector& at, float speed, float radius) override;
+  bool QueueMoveToStimulusObjective(CPed* ped, float speed, bool respect) override;
+  CEntity* FleeObjectiveEntity(CPed* ped) override;
+  bool CurrentStimulusPlace(CPed* ped, CEntity** entity, CVector* at) override;
 
   // Targeting asks, of the ped's attitudes:
   int32_t OwnAttitude(const CPed* ped, int32_t type) override;

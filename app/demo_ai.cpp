@@ -1,6 +1,5 @@
 #include "app/demo_ai.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "ai/navigation/ped_navigator.h"
@@ -9,7 +8,6 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
-#include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 
@@ -24,6 +22,8 @@ const CVector kYardGoal(-3.0f, 8.5f, 1.0f);
 // The walking tree maps a full motion input to the player's brisk 9.6 units
 // a step; a hundredth of it is a stroll of about 5 units a second.
 constexpr float kYardWalkSpeed = 0.01f;
+constexpr const char* kAITree = "/Global/AI";
+constexpr const char* kAITreeFile = "Act/AI.act";
 
 struct DemoAI {
   uint32_t frames = 0;
@@ -43,41 +43,24 @@ void OrderYardWalk() {
   if (!ai || CWalkableMeshQueryService::RegisteredCount() == 0) return;
   ai->queue.AddObjective(
       new MoveToPosObjective(walker, kYardGoal, kYardWalkSpeed, 0.3f, false, false));
+  // The AI tree beside its walk carries the order out.
+  walker->actionTree.SetOverrideTree(kAITree, kAITreeFile);
   g.walkOrdered = true;
 }
 
-// What the moving behaviour does for a move-to-position order until the
-// behaviours land, in the walker's own control step (after its motion input
-// was cleared, before its tree reads it): order the mover toward the
-// objective's target and take the objective out on arrival. The walker's
-// locomotion then carries it.
-void ServeYardWalk(CPed* walker) {
+// The walk is done once the walker's move order has left its queue (the AI
+// tree's move track takes it out on arrival).
+void WatchYardWalk() {
+  CPed* walker = DemoCivilian(1);
   PedAI* ai = FindPedAI(walker);
   if (!ai || !g.walkOrdered || g.walkDone) return;
-  Objective* current = ai->queue.GetCurrentObjective();
-  auto* move = current && current->kind == kObjectiveMoveToPos
-                   ? static_cast<MoveToPosObjective*>(current)
-                   : nullptr;
-  PedMover mover(walker);
-  const CVector at = walker->GetPosition();
-  if (!move || std::hypot(at.x - kYardGoal.x, at.y - kYardGoal.y) < move->arrivalRadius) {
-    if (move) ai->queue.RemoveObjective(move);
-    g.walkDone = true;
-    mover.Stop();
-    return;
-  }
-  mover.MoveTo(move->GetTargetPosition(), move->MoveFlags(), move->speed, move->moveRadius, nullptr,
-               0);
   if (const PedNavigator* nav = FindPedNavigator(walker); nav && nav->plans > 0 && !g.planned) {
     g.routeLength = nav->lastRouteLength;
     g.planned = true;
   }
+  if (!ai->queue.FindObjectiveOfKind(kObjectiveMoveToPos)) g.walkDone = true;
 }
 }  // namespace
-
-void ServeDemoYardWalk(CPed* ped) {
-  if (ped && ped == DemoCivilian(1)) ServeYardWalk(ped);
-}
 
 void StartDemoPedAI() {
   CPed* civilian = DemoCivilian(0);
@@ -88,6 +71,7 @@ void StartDemoPedAI() {
 
 void StepDemoPedAI() {
   OrderYardWalk();
+  WatchYardWalk();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;

@@ -6,9 +6,6 @@
 
 class CPed;
 
-// The second civilian's walk, served in its own control step after the AI's
-// objective step.
-void ServeDemoYardWalk(CPed* ped);
 void StartDemoPedAI();
 void StepDemoPedAI();
 // "<objective>/<stimulus type>", -1 for no stimulus; "none" without a civilian.

@@ -29,7 +29,6 @@ void DemoAIProvider::StepObjectives(CPed* ped) {
     ServeDemoScriptMove(ped);
     inside = false;
   }
-  ServeDemoYardWalk(ped);
 }
 
 bool DemoAIProvider::TrafficDriversAllowed() { return DemoTrafficDriversAllowed(); }

@@ -8,6 +8,7 @@
 #include "anim/am_ped_motion.h"
 #include "camera/camera_world.h"
 #include "peds/ped.h"
+#include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
@@ -636,4 +637,27 @@ void PedProvider::DeleteScriptPed(int32_t handle, int32_t kind) {
   ped->vehicle = nullptr;
   CWorld::RemoveFromCollisionLists(ped);
   CWorld::RemoveAndDelete(ped);
+}
+
+bool PedProvider::MoveTo(CPed* ped, const CVector& point, uint32_t flags, float speed,
+                         float radius) {
+  return ped && PedMover(ped).MoveTo(point, flags, speed, radius, nullptr, 0);
+}
+
+void PedProvider::FinishAmbientOrder(CPed* ped) {
+  if (ped) ped->actionTree.controllers[0].Stop();
+}
+
+bool PedProvider::MoveAwayFrom(CPed* ped, const CVector& point, bool, uint32_t flags, float speed,
+                               float radius, float nearDistance, float farDistance) {
+  // The mover plans afresh from its own state: the first-frame mark is not needed.
+  return ped && PedMover(ped).MoveAwayFrom(point, CVector(), flags, speed, radius, nearDistance,
+                                           farDistance);
+}
+
+void PedProvider::SetMotionDirections(CPed* ped, const CVector& direction) {
+  if (!ped) return;
+  PedActionRequests& r = *ped->Requests();
+  const float d[3] = {direction.x, direction.y, direction.z};
+  for (int i = 0; i < 3; ++i) r.IntentionDirection[i] = r.FaceDirection[i] = d[i];
 }

@@ -159,6 +159,14 @@ class PedProvider : public PedService {
   int32_t ScriptPedModel(int32_t handle, int32_t kind) override;
   void DeleteScriptPed(int32_t handle, int32_t kind) override;
 
+  // The action trees' move tracks ask: the ped's movement order.
+  bool MoveTo(CPed* ped, const CVector& point, uint32_t flags, float speed, float radius) override;
+  bool MoveAwayFrom(CPed* ped, const CVector& point, bool firstFrame, uint32_t flags, float speed,
+                    float radius, float nearDistance, float farDistance) override;
+  void SetMotionDirections(CPed* ped, const CVector& direction) override;
+  // The objectives ask: a finish-when-ambient order done.
+  void FinishAmbientOrder(CPed* ped) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 

@@ -27,6 +27,15 @@ struct RoadLinkFacts {
 };
 class Archive;
 
+// A move objective as the move track reads it.
+struct MoveObjectiveFacts {
+  int32_t kind = -1;
+  float target[3] = {0.0f, 0.0f, 0.0f};
+  float speed = 0.0f;  // resolved: a negative code is the ped's own pace
+  float arrivalRadius = 0.0f;
+  bool extraMove = false;
+};
+
 class AIService {
  public:
   virtual ~AIService() = default;
@@ -457,6 +466,35 @@ class AIService {
     return false;
   }
   virtual void RemoveCurrentObjective(CPed* /*ped*/) {}
+
+  // The objective tracks ask, of the objective queue (false: no queue, or nothing queued):
+  // The current objective when it is a move to a position, an entity or a stimulus (kinds 0, 1
+  // and 24), with its speed already resolved for the ped.
+  virtual bool CurrentMoveObjective(CPed* /*ped*/, MoveObjectiveFacts* /*out*/) { return false; }
+  virtual bool QueueWanderObjective(CPed* /*ped*/, float /*speed*/, bool /*atFront*/) {
+    return false;
+  }
+  virtual bool QueueFleeObjective(CPed* /*ped*/, CEntity* /*from*/, bool /*atFront*/) {
+    return false;
+  }
+  virtual void ClearObjectives(CPed* /*ped*/) {}
+  virtual void RemoveObjectivesOfKind(CPed* /*ped*/, int32_t /*kind*/) {}
+  // A move to a position (both radii the one given) at the front of the queue.
+  virtual bool QueueMoveObjective(CPed* /*ped*/, const CVector& /*at*/, float /*speed*/,
+                                  float /*radius*/) {
+    return false;
+  }
+  // A move to the ped's current stimulus at the front of the queue, replacing a current one;
+  // with `respect`, a current one for a more important stimulus stays and nothing is queued.
+  virtual bool QueueMoveToStimulusObjective(CPed* /*ped*/, float /*speed*/, bool /*respect*/) {
+    return false;
+  }
+  // The entity of the current objective when it is a flee.
+  virtual CEntity* FleeObjectiveEntity(CPed* /*ped*/) { return nullptr; }
+  // The ped's current stimulus: its entity (null: none) and position.
+  virtual bool CurrentStimulusPlace(CPed* /*ped*/, CEntity** /*entity*/, CVector* /*at*/) {
+    return false;
+  }
 
   // The mission commands ask, of the population:
   // A ped type left out of (or back in) the ambient population.

@@ -144,6 +144,16 @@ class PedService {
                       float /*radius*/) {
     return false;
   }
+  // The ped's movement order away from a point; false when it is not taken.
+  virtual bool MoveAwayFrom(CPed* /*ped*/, const CVector& /*point*/, bool /*firstFrame*/,
+                            uint32_t /*flags*/, float /*speed*/, float /*radius*/,
+                            float /*nearDistance*/, float /*farDistance*/) {
+    return false;
+  }
+  // The ped's fleeing flag.
+  virtual void SetFleeing(CPed* /*ped*/, bool /*fleeing*/) {}
+  // Points the move and face directions of the ped's motion intention.
+  virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
   // Whether the ped's frame slice for an interval of frames is due; unknown
   // counts as due.
   virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "acttree/core/condition_images.h"
+#include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/riding_kind_images.h"
@@ -81,7 +82,7 @@
   X(FaceVehicleForEntry, FaceVehicleForEntryTrack, PendingTrackImage<24>, 24)                     \
   X(FaceDiveEntity, FaceDiveEntityTrack, PendingTrackImage<24>, 24)                               \
   X(LookAround, LookAroundTrack, PendingTrackImage<24>, 24)                                       \
-  X(Flee, FleeTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Flee, FleeTrack, FleeTrackImage, 60)                                                          \
   X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
   X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
   X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
@@ -129,13 +130,14 @@
   X(MissionData, CMissionData, MissionDataImage, 76)                                              \
   X(MotionBlur, MotionBlurTrack, MotionBlurTrackImage, 92)                                        \
   X(BodyMotionBlur, BodyMotionBlurTrack, BodyMotionBlurTrackImage, 80)                            \
-  X(MoveAwayFromStimulus, MoveAwayFromStimulusTrack, PendingTrackImage<24>, 24)                   \
-  X(MoveObjective, MoveObjectiveTrack, PendingTrackImage<24>, 24)                                 \
-  X(MoveToStimulus, MoveToStimulusTrack, PendingTrackImage<24>, 24)                               \
-  X(AddWanderObjective, AddWanderObjectiveTrack, PendingTrackImage<24>, 24)                       \
-  X(RemoveObjective, RemoveObjectiveTrack, PendingTrackImage<24>, 24)                             \
-  X(InvestigateArea, InvestigateAreaTrack, PendingTrackImage<24>, 24)                             \
-  X(MoveToCurrentPlayerPosition, MoveToCurrentPlayerPositionTrack, PendingTrackImage<24>, 24)     \
+  X(MoveAwayFromStimulus, MoveAwayFromStimulusTrack, MoveAwayFromStimulusTrackImage, 36)          \
+  X(MoveObjective, MoveObjectiveTrack, MoveObjectiveTrackImage, 44)                               \
+  X(MoveToStimulus, MoveToStimulusTrack, MoveToStimulusTrackImage, 52)                            \
+  X(AddWanderObjective, AddWanderObjectiveTrack, ContextTrackImage, 28)                           \
+  X(RemoveObjective, RemoveObjectiveTrack, ObjectiveKindTrackImage, 32)                           \
+  X(InvestigateArea, InvestigateAreaTrack, InvestigateAreaTrackImage, 68)                         \
+  X(MoveToCurrentPlayerPosition, MoveToCurrentPlayerPositionTrack,                                \
+    MoveToCurrentPlayerPositionTrackImage, 48)                                                    \
   X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(MoveToPOI, MoveToPOITrack, PendingTrackImage<24>, 24)                                         \
   X(ClearPOI, ClearPOITrack, PendingTrackImage<24>, 24)                                           \
@@ -179,7 +181,7 @@
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
   X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
   X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
-  X(SetPedFlags, PedFlagsTrack, PendingTrackImage<24>, 24)                                        \
+  X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, PendingTrackImage<24>, 24)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, PendingTrackImage<24>, 24)                 \
   X(PedReset, PedResetTrack, PendingTrackImage<24>, 24)                                           \
@@ -271,11 +273,11 @@
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, PendingTrackImage<24>, 24)                       \
   X(JoinDynamicPOI, JoinDynamicPOITrack, PendingTrackImage<24>, 24)                               \
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
-  X(ClearObjectives, ClearObjectivesTrack, PendingTrackImage<24>, 24)                             \
+  X(ClearObjectives, ClearObjectivesTrack, ContextTrackImage, 28)                                 \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, PendingTrackImage<24>, 24)               \
   X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
-  X(FleeObjective, FleeObjectiveTrack, PendingTrackImage<24>, 24)                                 \
+  X(FleeObjective, FleeObjectiveTrack, FleeObjectiveTrackImage, 32)                               \
   X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \
   X(SetActionTimer, SetActionTimerTrack, PendingTrackImage<24>, 24)                               \
   X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
@@ -411,7 +413,7 @@
   X(GiveItemToPlayer, GiveItemToPlayerTrack, PendingTrackImage<24>, 24)                           \
   X(BeamMoveToSafePos, BeamMoveToSafePosTrack, BeamMoveToSafePosTrackImage, 80)                   \
   X(BeamOrientToSafeHeading, BeamOrientToSafeHeadingTrack, BeamOrientToSafeHeadingTrackImage, 56) \
-  X(ClearCurrentObjective, ClearCurrentObjectiveTrack, PendingTrackImage<24>, 24)                 \
+  X(ClearCurrentObjective, ClearCurrentObjectiveTrack, ObjectiveKindTrackImage, 32)               \
   X(WeaponFireAmmo, WeaponFireAmmoTrack, PendingTrackImage<24>, 24)                               \
   X(WeaponScale, WeaponScaleTrack, PendingTrackImage<24>, 24)                                     \
   X(PropUseText, PropUseTextTrack, PendingTrackImage<24>, 24)                                     \
@@ -439,7 +441,7 @@
   X(SetAllyMorale, SetAllyMoraleTrack, PendingTrackImage<24>, 24)                                 \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
-  X(TargetClear, TargetClearTrack, PendingTrackImage<24>, 24)                                     \
+  X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PendingTrackImage<24>, 24)         \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
   X(SpeechStartTrack, SpeechStartTrack, PendingTrackImage<24>, 24)                                \

@@ -34,7 +34,6 @@
   X(FaceVehicleForEntryTrack)             \
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
-  X(FleeTrack)                            \
   X(FollowPathTrack)                      \
   X(FleeOnPathOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
@@ -57,13 +56,6 @@
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
-  X(MoveAwayFromStimulusTrack)            \
-  X(MoveObjectiveTrack)                   \
-  X(MoveToStimulusTrack)                  \
-  X(AddWanderObjectiveTrack)              \
-  X(RemoveObjectiveTrack)                 \
-  X(InvestigateAreaTrack)                 \
-  X(MoveToCurrentPlayerPositionTrack)     \
   X(MoveToVehicleTrack)                   \
   X(MoveToPOITrack)                       \
   X(ClearPOITrack)                        \
@@ -86,7 +78,6 @@
   X(ChaseLocoTrack)                       \
   X(SetStationaryTrack)                   \
   X(SitDownTrack)                         \
-  X(PedFlagsTrack)                        \
   X(EntityFlagsTrack)                     \
   X(SetVehicleEntityFlagsTrack)           \
   X(PedResetTrack)                        \
@@ -161,9 +152,7 @@
   X(GenerateDynamicPOITrack)              \
   X(JoinDynamicPOITrack)                  \
   X(WaitForTargetLocoTrack)               \
-  X(ClearObjectivesTrack)                 \
   X(CircleAroundTargetLocoTrack)          \
-  X(FleeObjectiveTrack)                   \
   X(SeekToPickupTrack)                    \
   X(SetActionTimerTrack)                  \
   X(PropSetUsageStateTrack)               \
@@ -286,7 +275,6 @@
   X(IncKissCountTrack)                    \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(ClearCurrentObjectiveTrack)           \
   X(WeaponFireAmmoTrack)                  \
   X(WeaponScaleTrack)                     \
   X(PropUseTextTrack)                     \
@@ -308,7 +296,6 @@
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
-  X(TargetClearTrack)                     \
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \

@@ -142,6 +142,13 @@ class WanderObjective : public Objective {
   float speed = 0.0f;
 };
 
+// Holds the entity to flee from; the fleeing behaviour reads it.
+class FleeObjective : public Objective {
+ public:
+  FleeObjective(CPed* owner, CEntity* from) : Objective(owner, kObjectiveFlee) { entity.Set(from); }
+  SafeEntityRef entity;
+};
+
 // Filled by the creator after construction.
 class FollowPathObjective : public Objective {
  public:

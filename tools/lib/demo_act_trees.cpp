@@ -218,8 +218,13 @@ std::vector<uint8_t> AiTree() {
   const int never = w.AddCondition("False");
   const int group = w.AddRawCondition(ComputeNameHash("ConditionGroup"), {0, 0, 0, 0, 0, 0, 0, 0});
   w.AddConditionListGroup({never}, {{group, 4}});
+  // A ped with a move-to-position order walks it out; the track ends, and the
+  // node with it, once the order is done.
+  const int moveOrder = w.AddCondition("Objective", {0, 0, 0, 0});
+  const int move = w.AddTemplate("MoveObjective", {ActPatch::U8(8, 1)});
   w.SetRoot(ActNodeSpec::Bank("AI")
                 .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
+                .Add(ActNodeSpec::Leaf("Move").When(moveOrder).Plays(move))
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
 }

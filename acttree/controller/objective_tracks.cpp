@@ -1,0 +1,103 @@
+#include "acttree/controller/objective_tracks.h"
+
+#include <cstddef>
+
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/nodes/action_context.h"
+#include "app/core/vector.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+
+namespace {
+constexpr float kAddedWanderSpeed = 0.3f;
+constexpr uint32_t kMoveFlags = 0x1C;
+constexpr uint32_t kExtraMoveFlag = 0x20000;
+
+CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
+
+// Tracks whose only parameter is keep-node-alive start with it set.
+void KeepNodeAlive(Track& t) { t.Image().Set<uint8_t>(kTrackKeepAliveOffset, 1); }
+
+int32_t KindParam(const Track& t) {
+  return t.Image().Get<int32_t>(offsetof(ObjectiveKindTrackImage, kind));
+}
+}  // namespace
+
+AddWanderObjectiveTrack::AddWanderObjectiveTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool AddWanderObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (CPed* ped = PedOf(context)) svc::AI().QueueWanderObjective(ped, kAddedWanderSpeed, true);
+  return true;
+}
+
+FleeObjectiveTrack::FleeObjectiveTrack() : ContextTrack(sizeof(FleeObjectiveTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool FleeObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  if (!ped) return true;
+  CEntity* from = nullptr;
+  if (Image().Get<uint8_t>(offsetof(FleeObjectiveTrackImage, fleeProjectile))) {
+    // The AI state keeps no projectile of its own yet: nothing to flee.
+    from = nullptr;
+  } else {
+    from = context->ActionState ? context->ActionState->Attacker : nullptr;
+    if (!from) from = svc::AI().Attacker(ped);
+  }
+  if (!from) return true;
+  const bool append = Image().Get<uint8_t>(offsetof(FleeObjectiveTrackImage, append)) != 0;
+  svc::AI().QueueFleeObjective(ped, from, !append);
+  return true;
+}
+
+ClearObjectivesTrack::ClearObjectivesTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool ClearObjectivesTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (CPed* ped = PedOf(context)) svc::AI().ClearObjectives(ped);
+  return true;
+}
+
+bool ClearCurrentObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool ClearCurrentObjectiveTrack::Update(float) {
+  if (CPed* ped = PedOf(m_context)) svc::AI().RemoveObjectivesOfKind(ped, KindParam(*this));
+  return false;
+}
+
+RemoveObjectiveTrack::RemoveObjectiveTrack() : ContextTrack(sizeof(ObjectiveKindTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool RemoveObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  int32_t kind = -1;
+  if (ped && svc::AI().CurrentObjective(ped, &kind, nullptr) && kind == KindParam(*this))
+    svc::AI().RemoveCurrentObjective(ped);
+  return true;
+}
+
+bool MoveObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool MoveObjectiveTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  if (!ped) return false;
+  // A bike follows the road to its objective; that steering is still to come,
+  // so a rider's move objective waits for it.
+  if (svc::Peds().RidesBike(ped)) return false;
+  MoveObjectiveFacts move;
+  if (!svc::AI().CurrentMoveObjective(ped, &move)) return false;
+  const uint32_t flags = move.extraMove ? kMoveFlags | kExtraMoveFlag : kMoveFlags;
+  const CVector target(move.target[0], move.target[1], move.target[2]);
+  if (svc::Peds().MoveTo(ped, target, flags, move.speed, move.arrivalRadius)) return true;
+  svc::AI().RemoveCurrentObjective(ped);
+  return false;
+}

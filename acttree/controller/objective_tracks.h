@@ -1,0 +1,45 @@
+#pragma once
+// Tracks that tie action nodes to the ped's objective queue: they queue,
+// clear or remove objectives, and walk the ped to its current move
+// objective. All act once except the move track, which runs while its move
+// objective is current and the ped has a way to move.
+#include "acttree/controller/physical_state_tracks.h"
+#include "acttree/core/errand_track_images.h"
+
+class AddWanderObjectiveTrack : public ContextTrack {
+ public:
+  AddWanderObjectiveTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class FleeObjectiveTrack : public ContextTrack {
+ public:
+  FleeObjectiveTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class ClearObjectivesTrack : public ContextTrack {
+ public:
+  ClearObjectivesTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class ClearCurrentObjectiveTrack : public ContextTrack {
+ public:
+  ClearCurrentObjectiveTrack() : ContextTrack(sizeof(ObjectiveKindTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class RemoveObjectiveTrack : public ContextTrack {
+ public:
+  RemoveObjectiveTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class MoveObjectiveTrack : public ContextTrack {
+ public:
+  MoveObjectiveTrack() : ContextTrack(sizeof(MoveObjectiveTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
