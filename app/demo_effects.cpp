@@ -4,6 +4,7 @@
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_proxy.h"
+#include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
 #include "peds/ped_services.h"
 
@@ -19,6 +20,7 @@ struct DemoEffects {
   uint32_t started = 0;
   int32_t live = 0;
   int32_t particles = 0;
+  uint64_t quads = 0;
 };
 DemoEffects g_demo;
 
@@ -50,9 +52,10 @@ uint32_t DemoEffectsStarted() { return g_demo.started; }
 void NoteDemoEffects() {
   g_demo.live = g_effectManager.LiveCount();
   g_demo.particles = LiveParticleCount();
+  g_demo.quads = g_particleRenderer.QuadsDrawn();
 }
 
-DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles}; }
+DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles, g_demo.quads}; }
 
 void ResetDemoEffectsState() {
   g_demo.smoke.KillEffect();
@@ -61,4 +64,5 @@ void ResetDemoEffectsState() {
   g_demo.started = 0;
   g_demo.live = 0;
   g_demo.particles = 0;
+  g_demo.quads = 0;
 }

@@ -14,5 +14,6 @@ void ResetDemoEffectsState();
 void NoteDemoEffects();
 struct DemoEffectsSummary {
   int32_t live = 0, particles = 0;
+  uint64_t quads = 0;  // particle quads drawn over the run
 };
 DemoEffectsSummary DemoEffectsFigures();

@@ -4,7 +4,9 @@
 #include <cstddef>
 
 #include "fx/effect_manager.h"
+#include "fx/effect_lights.h"
 #include "fx/interpolator.h"
+#include "fx/motion_blur_trails.h"
 #include "fx/movement_info.h"
 #include "fx/particle_system.h"
 #include "fx/render_info.h"
@@ -40,12 +42,12 @@ constexpr size_t kRecordSize[kFxElementKindCount] = {
     RoundUp(sizeof(EffectHandle)),
     RoundUp(sizeof(UVRenderInfo)),
     RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(LightPrimitive)),
     RoundUp(sizeof(SourceEmitterInstance)),
+    RoundUp(sizeof(ParticleVolume)),
     RoundUp(kPlainRecord),
     RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(MotionBlurPrimitive)),
     RoundUp(kPlainRecord),
     RoundUp(sizeof(EffectInstance)),
     RoundUp(sizeof(DormantEffect)),

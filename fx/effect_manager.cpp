@@ -4,7 +4,10 @@
 
 #include "camera/camera_manager.h"
 #include "fx/effect_element_store.h"
+#include "fx/effect_lights.h"
 #include "fx/effect_proxy.h"
+#include "fx/motion_blur_trails.h"
+#include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
 #include "render/im3d.h"
 
@@ -130,6 +133,10 @@ uint8_t EffectPrimitive::Kind() const { return GetDefinitionRuntimeKind(definiti
 void EffectPrimitive::Step(const EffectPlacement& placement) {
   if (Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
     static_cast<ParticleSystemInstance*>(this)->Update(placement);
+  else if (Kind() == static_cast<uint8_t>(FxElementKind::Light))
+    static_cast<LightPrimitive*>(this)->Update();
+  else if (Kind() == static_cast<uint8_t>(FxElementKind::MotionBlur))
+    static_cast<MotionBlurPrimitive*>(this)->Update(placement);
 }
 
 int EffectPrimitive::ListPosition() const {
@@ -144,26 +151,49 @@ bool EffectPrimitive::StartList(EffectInstance* instance, const FxDefinition* li
   bool ok = true;
   for (const FxDefinition* d = list; d; d = d->link) {
     const uint8_t kind = GetDefinitionRuntimeKind(d);
-    if (kind != static_cast<uint8_t>(FxElementKind::ParticleSystem)) {
-      // Lights, spawned effects, haze, blur and sounds start with their own kinds.
+    EffectPrimitive* made = nullptr;
+    if (kind == static_cast<uint8_t>(FxElementKind::ParticleSystem)) {
+      auto* ps = Store().TakeAs<ParticleSystemInstance>(FxElementKind::ParticleSystem);
+      if (ps) {
+        ps->definition = static_cast<const PrimitiveDefinition*>(d);
+        ps->owner = instance;
+        if (!ps->Start(static_cast<const ParticleSystemDefinition*>(d))) {
+          ps->End();
+          Store().Return(ps);
+          ps = nullptr;
+        }
+      }
+      made = ps;
+    } else if (kind == static_cast<uint8_t>(FxElementKind::Light)) {
+      auto* light = Store().TakeAs<LightPrimitive>(FxElementKind::Light);
+      if (light) {
+        light->owner = instance;
+        if (!light->Start(static_cast<const LightDefinition*>(d))) {
+          light->End();
+          Store().Return(light);
+          light = nullptr;
+        }
+      }
+      made = light;
+    } else if (kind == static_cast<uint8_t>(FxElementKind::MotionBlur)) {
+      auto* blur = Store().TakeAs<MotionBlurPrimitive>(FxElementKind::MotionBlur);
+      if (blur) {
+        blur->owner = instance;
+        if (!blur->Start(static_cast<const MotionBlurDefinition*>(d))) {
+          blur->End();
+          Store().Return(blur);
+          blur = nullptr;
+        }
+      }
+      made = blur;
+    }
+    // Spawned effects, haze and sounds start with their own kinds.
+    if (!made) {
       ok = false;
       continue;
     }
-    auto* ps = Store().TakeAs<ParticleSystemInstance>(FxElementKind::ParticleSystem);
-    if (!ps) {
-      ok = false;
-      continue;
-    }
-    ps->definition = static_cast<const PrimitiveDefinition*>(d);
-    ps->owner = instance;
-    if (!ps->Start(static_cast<const ParticleSystemDefinition*>(d))) {
-      ps->End();
-      Store().Return(ps);
-      ok = false;
-      continue;
-    }
-    ps->next = instance->primitives;
-    instance->primitives = ps;
+    made->next = instance->primitives;
+    instance->primitives = made;
   }
   if (!ok) EndAndFreeList(&instance->primitives);
   return ok;
@@ -172,6 +202,10 @@ bool EffectPrimitive::StartList(EffectInstance* instance, const FxDefinition* li
 void EffectPrimitive::End(EffectPrimitive* primitive) {
   if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
     static_cast<ParticleSystemInstance*>(primitive)->End();
+  else if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::Light))
+    static_cast<LightPrimitive*>(primitive)->End();
+  else if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::MotionBlur))
+    static_cast<MotionBlurPrimitive*>(primitive)->End();
   primitive->Finish();
 }
 
@@ -402,6 +436,7 @@ void EffectManager::Unlink(EffectHandle* handle) {
 }
 
 void EffectManager::Update() {
+  g_effectLightManager.UpdateAll();
   processing_ = true;
   const float elapsed = stepTimer_.Elapsed();
   if (elapsed < kStepSeconds) {
@@ -439,6 +474,7 @@ void EffectManager::Update() {
       handle->Release();
       Store().Return(handle);
     }
+    g_motionBlurTrails.Update();
   }
   processing_ = false;
 }
@@ -502,8 +538,10 @@ void EffectManager::UpdateDormancy(EffectHandle* handle) {
 
 void EffectManager::DrawInstance(EffectInstance* instance) {
   for (EffectPrimitive* p = instance->primitives; p; p = p->next)
-    if (p->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem) && p->HideMode() == 0)
+    if (p->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem) && p->HideMode() == 0) {
       ++systemsDrawn_;
+      g_particleRenderer.DrawParticleSystem(static_cast<ParticleSystemInstance*>(p));
+    }
 }
 
 void EffectManager::Render(uint8_t group) {
@@ -513,6 +551,7 @@ void EffectManager::Render(uint8_t group) {
   if (due) distanceTimer_.SetNow();
   const bool wasImmediate = RwIm3DIsImmediate();
   RwIm3DSetImmediate(group != 0);
+  g_particleRenderer.SetRenderStates();
   for (EffectHandle* handle = handles_; handle; handle = handle->next) {
     if ((group == 0) != (handle->group == 0)) continue;
     if (EffectInstance* instance = handle->instance) {
@@ -523,6 +562,7 @@ void EffectManager::Render(uint8_t group) {
     }
     if (due) UpdateDormancy(handle);
   }
+  if (group == 0) g_motionBlurTrails.Render();
   RwIm3DSetImmediate(wasImmediate);
   firstRenderPending_ = false;
 }

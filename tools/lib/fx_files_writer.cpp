@@ -182,6 +182,20 @@ class Writer {
     text.End();
   }
 
+  void Light(const FxLight& l) {
+    Count(FxDefType::Light);
+    text.String("DefinitionTypeName", "Light");
+    text.Begin("Definition");
+    text.Float("StartTime", l.startTime);
+    text.Float("Duration", l.duration);
+    text.String("PrimitiveDescription", l.description);
+    Value("Definition", l.colour);
+    text.Float("FloatValue", l.radius);
+    text.Float("FloatValue", l.minimumDetail);
+    text.Bool("Bool", l.intensityOnly);
+    text.End();
+  }
+
   void Effect(const FxEffect& e) {
     Count(FxDefType::Effect);
     text.Begin("Effect");
@@ -195,8 +209,9 @@ class Writer {
     text.Float("LowDetailDistance", e.lowDetailDistance);
     text.Float("MaxRadius", e.maxRadius);
     text.Float("FadeDistance", e.fadeDistance);
-    text.Int("LIST_COUNT", static_cast<int>(e.systems.size()));
+    text.Int("LIST_COUNT", static_cast<int>(e.systems.size() + e.lights.size()));
     for (const FxParticleSystem& ps : e.systems) System(ps);
+    for (const FxLight& l : e.lights) Light(l);
     text.End();
   }
 };
