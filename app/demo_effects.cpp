@@ -7,11 +7,18 @@
 #include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
 #include "peds/ped_services.h"
+#include "services/effect_service.h"
 
 namespace {
 // The phase's frame at which the player lands.
 constexpr uint32_t kLandingFrame = 40;
 const CVector kChimney(-12.0f, 15.0f, 3.0f);
+// The broken lamp, between the yard's camera and the chimney.
+const CVector kLamp(-12.5f, 21.0f, 2.4f);
+// Footfalls while the player stands: one every this many frames.
+constexpr uint32_t kFootfallFrames = 15;
+// The ground under the yard: the step table's first surface.
+constexpr int32_t kYardSurface = 0;
 
 struct DemoEffects {
   EffectProxySetLocation smoke;
@@ -21,6 +28,9 @@ struct DemoEffects {
   int32_t live = 0;
   int32_t particles = 0;
   uint64_t quads = 0;
+  uint32_t sparksFirst = 0;
+  uint32_t impacts = 0;
+  uint32_t footfalls = 0;
 };
 DemoEffects g_demo;
 
@@ -47,6 +57,30 @@ void StepDemoEffects() {
   }
 }
 
+void StepDemoSparks() {
+  const uint32_t frame = HeadlessFramesRun();
+  if (g_demo.sparksFirst == 0) {
+    g_demo.sparksFirst = frame;
+    const int32_t lamp = svc::Effects().EffectIdByName("LampSparks");
+    if (lamp >= 0) {
+      // Spat away from the lamp's post, towards the yard.
+      svc::Effects().AddImpact(static_cast<int16_t>(lamp), kLamp, CVector(0.0f, -1.0f, 0.0f));
+      ++g_demo.impacts;
+    }
+  }
+  if ((frame - g_demo.sparksFirst) % kFootfallFrames != 0) return;
+  const SurfaceStepEffects ground = svc::Effects().StepEffectsOf(kYardSurface);
+  if (!ground.hasStep) return;
+  float feet[3] = {};
+  FindPlayerCoors(feet);
+  svc::Effects().PlayStepEffect(ground.step, CVector(feet[0], feet[1], feet[2] - 0.9f),
+                                ground.slowSpeedMultiply, 0.5f);
+  ++g_demo.footfalls;
+}
+
+uint32_t DemoSparksImpacts() { return g_demo.impacts; }
+uint32_t DemoFootfalls() { return g_demo.footfalls; }
+
 uint32_t DemoEffectsStarted() { return g_demo.started; }
 
 void NoteDemoEffects() {
@@ -65,4 +99,7 @@ void ResetDemoEffectsState() {
   g_demo.live = 0;
   g_demo.particles = 0;
   g_demo.quads = 0;
+  g_demo.sparksFirst = 0;
+  g_demo.impacts = 0;
+  g_demo.footfalls = 0;
 }
