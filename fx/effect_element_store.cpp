@@ -5,6 +5,7 @@
 
 #include "fx/effect_manager.h"
 #include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/interpolator.h"
 #include "fx/motion_blur_trails.h"
 #include "fx/movement_info.h"
@@ -45,10 +46,10 @@ constexpr size_t kRecordSize[kFxElementKindCount] = {
     RoundUp(sizeof(LightPrimitive)),
     RoundUp(sizeof(SourceEmitterInstance)),
     RoundUp(sizeof(ParticleVolume)),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(SpawnEffectPrimitive)),
+    RoundUp(sizeof(HeatHazePrimitive)),
     RoundUp(sizeof(MotionBlurPrimitive)),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(SoundPrimitive)),
     RoundUp(sizeof(EffectInstance)),
     RoundUp(sizeof(DormantEffect)),
 };

@@ -1,10 +1,12 @@
 #include "fx/effect_manager.h"
 
 #include <cmath>
+#include <new>
 
 #include "camera/camera_manager.h"
 #include "fx/effect_element_store.h"
 #include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_proxy.h"
 #include "fx/motion_blur_trails.h"
 #include "fx/particle_renderer.h"
@@ -131,12 +133,28 @@ void EffectPrimitive::Start() {
 uint8_t EffectPrimitive::Kind() const { return GetDefinitionRuntimeKind(definition); }
 
 void EffectPrimitive::Step(const EffectPlacement& placement) {
-  if (Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
-    static_cast<ParticleSystemInstance*>(this)->Update(placement);
-  else if (Kind() == static_cast<uint8_t>(FxElementKind::Light))
-    static_cast<LightPrimitive*>(this)->Update();
-  else if (Kind() == static_cast<uint8_t>(FxElementKind::MotionBlur))
-    static_cast<MotionBlurPrimitive*>(this)->Update(placement);
+  switch (static_cast<FxElementKind>(Kind())) {
+    case FxElementKind::ParticleSystem:
+      static_cast<ParticleSystemInstance*>(this)->Update(placement);
+      break;
+    case FxElementKind::Light:
+      static_cast<LightPrimitive*>(this)->Update();
+      break;
+    case FxElementKind::SpawnEffect:
+      static_cast<SpawnEffectPrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::HeatHaze:
+      static_cast<HeatHazePrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::MotionBlur:
+      static_cast<MotionBlurPrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::Sound:
+      static_cast<SoundPrimitive*>(this)->Update(placement);
+      break;
+    default:
+      break;
+  }
 }
 
 int EffectPrimitive::ListPosition() const {
@@ -147,47 +165,57 @@ int EffectPrimitive::ListPosition() const {
   return -1;
 }
 
+namespace {
+// Takes a record of the primitive's kind and starts it; null (the record
+// ended and returned) when either fails.
+template <class T, class Def>
+EffectPrimitive* StartPrimitive(EffectInstance* instance, const FxDefinition* d,
+                                FxElementKind kind) {
+  void* record = Store().Take(static_cast<int>(kind));
+  if (!record) return nullptr;
+  T* p = new (record) T{};
+  p->definition = static_cast<const PrimitiveDefinition*>(d);
+  p->owner = instance;
+  if (!p->Start(static_cast<const Def*>(d))) {
+    EffectPrimitive::End(p);
+    Store().Return(p);
+    return nullptr;
+  }
+  return p;
+}
+}  // namespace
+
 bool EffectPrimitive::StartList(EffectInstance* instance, const FxDefinition* list) {
   bool ok = true;
   for (const FxDefinition* d = list; d; d = d->link) {
-    const uint8_t kind = GetDefinitionRuntimeKind(d);
     EffectPrimitive* made = nullptr;
-    if (kind == static_cast<uint8_t>(FxElementKind::ParticleSystem)) {
-      auto* ps = Store().TakeAs<ParticleSystemInstance>(FxElementKind::ParticleSystem);
-      if (ps) {
-        ps->definition = static_cast<const PrimitiveDefinition*>(d);
-        ps->owner = instance;
-        if (!ps->Start(static_cast<const ParticleSystemDefinition*>(d))) {
-          ps->End();
-          Store().Return(ps);
-          ps = nullptr;
-        }
-      }
-      made = ps;
-    } else if (kind == static_cast<uint8_t>(FxElementKind::Light)) {
-      auto* light = Store().TakeAs<LightPrimitive>(FxElementKind::Light);
-      if (light) {
-        light->owner = instance;
-        if (!light->Start(static_cast<const LightDefinition*>(d))) {
-          light->End();
-          Store().Return(light);
-          light = nullptr;
-        }
-      }
-      made = light;
-    } else if (kind == static_cast<uint8_t>(FxElementKind::MotionBlur)) {
-      auto* blur = Store().TakeAs<MotionBlurPrimitive>(FxElementKind::MotionBlur);
-      if (blur) {
-        blur->owner = instance;
-        if (!blur->Start(static_cast<const MotionBlurDefinition*>(d))) {
-          blur->End();
-          Store().Return(blur);
-          blur = nullptr;
-        }
-      }
-      made = blur;
+    switch (static_cast<FxElementKind>(GetDefinitionRuntimeKind(d))) {
+      case FxElementKind::ParticleSystem:
+        made = StartPrimitive<ParticleSystemInstance, ParticleSystemDefinition>(
+            instance, d, FxElementKind::ParticleSystem);
+        break;
+      case FxElementKind::Light:
+        made = StartPrimitive<LightPrimitive, LightDefinition>(instance, d, FxElementKind::Light);
+        break;
+      case FxElementKind::SpawnEffect:
+        made = StartPrimitive<SpawnEffectPrimitive, SpawnEffectDefinition>(
+            instance, d, FxElementKind::SpawnEffect);
+        break;
+      case FxElementKind::HeatHaze:
+        made = StartPrimitive<HeatHazePrimitive, HeatHazeDefinition>(instance, d,
+                                                                     FxElementKind::HeatHaze);
+        break;
+      case FxElementKind::MotionBlur:
+        made = StartPrimitive<MotionBlurPrimitive, MotionBlurDefinition>(instance, d,
+                                                                         FxElementKind::MotionBlur);
+        break;
+      case FxElementKind::Sound:
+        made =
+            StartPrimitive<SoundPrimitive, PlaySoundDefinition>(instance, d, FxElementKind::Sound);
+        break;
+      default:
+        break;
     }
-    // Spawned effects, haze and sounds start with their own kinds.
     if (!made) {
       ok = false;
       continue;
@@ -200,12 +228,28 @@ bool EffectPrimitive::StartList(EffectInstance* instance, const FxDefinition* li
 }
 
 void EffectPrimitive::End(EffectPrimitive* primitive) {
-  if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
-    static_cast<ParticleSystemInstance*>(primitive)->End();
-  else if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::Light))
-    static_cast<LightPrimitive*>(primitive)->End();
-  else if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::MotionBlur))
-    static_cast<MotionBlurPrimitive*>(primitive)->End();
+  switch (static_cast<FxElementKind>(primitive->Kind())) {
+    case FxElementKind::ParticleSystem:
+      static_cast<ParticleSystemInstance*>(primitive)->End();
+      break;
+    case FxElementKind::Light:
+      static_cast<LightPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::SpawnEffect:
+      static_cast<SpawnEffectPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::HeatHaze:
+      static_cast<HeatHazePrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::MotionBlur:
+      static_cast<MotionBlurPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::Sound:
+      static_cast<SoundPrimitive*>(primitive)->End();
+      break;
+    default:
+      break;
+  }
   primitive->Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include "fx/effect_element_store.h"
 #include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_texture_table.h"
 #include "fx/impact_ring.h"
@@ -64,6 +65,7 @@ void ResetEffectSystemState() {
   ResetNamedEffects();
   g_impactRing.Reset();
   g_motionBlurTrails.Reset();
+  g_heatHazeSources.Clear();
   g_effectRandom.SetSeed(0);
   g_effectSystem.Shutdown();
 }

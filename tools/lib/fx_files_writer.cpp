@@ -196,6 +196,20 @@ class Writer {
     text.End();
   }
 
+  void Spawn(const FxSpawn& sp) {
+    Count(FxDefType::SpawnEffect);
+    text.String("DefinitionTypeName", "SpawnEffectPrimitive");
+    text.Begin("Definition");
+    text.Float("StartTime", sp.startTime);
+    text.Float("Duration", sp.duration);
+    text.String("PrimitiveDescription", sp.description);
+    Value("Definition", sp.offset);
+    Value("Definition", sp.direction);
+    text.Float("FloatValue", sp.respawnDelay);
+    text.String("EffectName", sp.effectName);
+    text.End();
+  }
+
   void Effect(const FxEffect& e) {
     Count(FxDefType::Effect);
     text.Begin("Effect");
@@ -209,9 +223,10 @@ class Writer {
     text.Float("LowDetailDistance", e.lowDetailDistance);
     text.Float("MaxRadius", e.maxRadius);
     text.Float("FadeDistance", e.fadeDistance);
-    text.Int("LIST_COUNT", static_cast<int>(e.systems.size() + e.lights.size()));
+    text.Int("LIST_COUNT", static_cast<int>(e.systems.size() + e.lights.size() + e.spawns.size()));
     for (const FxParticleSystem& ps : e.systems) System(ps);
     for (const FxLight& l : e.lights) Light(l);
+    for (const FxSpawn& sp : e.spawns) Spawn(sp);
     text.End();
   }
 };

@@ -84,6 +84,18 @@ struct FxLight {
   bool intensityOnly = false;
 };
 
+// A spawned-effect primitive: the effect it starts, where and along what,
+// and the most it waits to start it again once it ended.
+struct FxSpawn {
+  float startTime = 0.0f;
+  float duration = 1.0f;
+  std::string description;
+  FxValue offset = FxValue::Const(0.0f, 0.0f, 0.0f);
+  FxValue direction = FxValue::Const(0.0f, 0.0f, 1.0f);
+  float respawnDelay = 0.0f;
+  std::string effectName;
+};
+
 struct FxEffect {
   std::string name;
   bool lit = false;
@@ -97,6 +109,7 @@ struct FxEffect {
   float fadeDistance = 100.0f;
   std::vector<FxParticleSystem> systems;
   std::vector<FxLight> lights;  // after the systems
+  std::vector<FxSpawn> spawns;  // after the lights
 };
 
 struct FxFiles {
