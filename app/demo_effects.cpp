@@ -4,13 +4,21 @@
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_proxy.h"
+#include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
 #include "peds/ped_services.h"
+#include "services/effect_service.h"
 
 namespace {
 // The phase's frame at which the player lands.
 constexpr uint32_t kLandingFrame = 40;
 const CVector kChimney(-12.0f, 15.0f, 3.0f);
+// The broken lamp, between the yard's camera and the chimney.
+const CVector kLamp(-12.5f, 21.0f, 2.4f);
+// Footfalls while the player stands: one every this many frames.
+constexpr uint32_t kFootfallFrames = 15;
+// The ground under the yard: the step table's first surface.
+constexpr int32_t kYardSurface = 0;
 
 struct DemoEffects {
   EffectProxySetLocation smoke;
@@ -19,6 +27,10 @@ struct DemoEffects {
   uint32_t started = 0;
   int32_t live = 0;
   int32_t particles = 0;
+  uint64_t quads = 0;
+  uint32_t sparksFirst = 0;
+  uint32_t impacts = 0;
+  uint32_t footfalls = 0;
 };
 DemoEffects g_demo;
 
@@ -45,14 +57,39 @@ void StepDemoEffects() {
   }
 }
 
+void StepDemoSparks() {
+  const uint32_t frame = HeadlessFramesRun();
+  if (g_demo.sparksFirst == 0) {
+    g_demo.sparksFirst = frame;
+    const int32_t lamp = svc::Effects().EffectIdByName("LampSparks");
+    if (lamp >= 0) {
+      // Spat away from the lamp's post, towards the yard.
+      svc::Effects().AddImpact(static_cast<int16_t>(lamp), kLamp, CVector(0.0f, -1.0f, 0.0f));
+      ++g_demo.impacts;
+    }
+  }
+  if ((frame - g_demo.sparksFirst) % kFootfallFrames != 0) return;
+  const SurfaceStepEffects ground = svc::Effects().StepEffectsOf(kYardSurface);
+  if (!ground.hasStep) return;
+  float feet[3] = {};
+  FindPlayerCoors(feet);
+  svc::Effects().PlayStepEffect(ground.step, CVector(feet[0], feet[1], feet[2] - 0.9f),
+                                ground.slowSpeedMultiply, 0.5f);
+  ++g_demo.footfalls;
+}
+
+uint32_t DemoSparksImpacts() { return g_demo.impacts; }
+uint32_t DemoFootfalls() { return g_demo.footfalls; }
+
 uint32_t DemoEffectsStarted() { return g_demo.started; }
 
 void NoteDemoEffects() {
   g_demo.live = g_effectManager.LiveCount();
   g_demo.particles = LiveParticleCount();
+  g_demo.quads = g_particleRenderer.QuadsDrawn();
 }
 
-DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles}; }
+DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles, g_demo.quads}; }
 
 void ResetDemoEffectsState() {
   g_demo.smoke.KillEffect();
@@ -61,4 +98,8 @@ void ResetDemoEffectsState() {
   g_demo.started = 0;
   g_demo.live = 0;
   g_demo.particles = 0;
+  g_demo.quads = 0;
+  g_demo.sparksFirst = 0;
+  g_demo.impacts = 0;
+  g_demo.footfalls = 0;
 }

@@ -6,6 +6,13 @@
 #include <cstdint>
 
 void StepDemoEffects();
+// The sparks phase: the broken lamp in front of the chimney spits cyan
+// sparks (an impact of the lamp's effect, which ends with the phase), and
+// the player's footfalls raise dust from the ground's step effect.
+void StepDemoSparks();
+// Impacts and footfalls the sparks phase made.
+uint32_t DemoSparksImpacts();
+uint32_t DemoFootfalls();
 // Effects created by the phase.
 uint32_t DemoEffectsStarted();
 void ResetDemoEffectsState();
@@ -14,5 +21,6 @@ void ResetDemoEffectsState();
 void NoteDemoEffects();
 struct DemoEffectsSummary {
   int32_t live = 0, particles = 0;
+  uint64_t quads = 0;  // particle quads drawn over the run
 };
 DemoEffectsSummary DemoEffectsFigures();

@@ -64,6 +64,8 @@ constexpr uint32_t kOptionsFrames = 90;
 constexpr uint32_t kPauseFrames = 30;
 // The chimney's smoke starts, the player lands in a puff of dust, both play.
 constexpr uint32_t kEffectsFrames = 120;
+// The lamp's sparks fly and fall, with the smoke behind them.
+constexpr uint32_t kSparksFrames = 90;
 // The demo cutscene's three seconds and a little more.
 constexpr uint32_t kCutsceneFrames = 100;
 // As GAME_FRAMES is bounded.
@@ -85,7 +87,8 @@ constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
-constexpr uint32_t kCutsceneFirst = kEffectsFirst + kEffectsFrames;
+constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
+constexpr uint32_t kCutsceneFirst = kSparksFirst + kSparksFrames;
 constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
@@ -178,6 +181,9 @@ const DemoPhaseRow kTimeline[] = {
     // Smoke rises from the chimney north of the yard and stays for the rest
     // of the run; the player lands in a puff of dust.
     {"effects", kEffectsFirst, kEffectsFrames, StepDemoEffects},
+    // The broken lamp in front of the chimney spits cyan sparks, which fall
+    // and are gone by the row's end; dust rises at the player's feet.
+    {"sparks", kSparksFirst, kSparksFrames, StepDemoSparks},
     // The demo cutscene: its camera path past the tower, its two subtitles
     // on the audio clock; the game clock stands still.
     {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},

@@ -426,6 +426,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,
                 DemoEffectsFigures().particles);
+  SUMMARY_FIELD(" pquads=%" PRIu64, DemoEffectsFigures().quads);
   const DemoCutsceneSummary cut = DemoCutsceneCounts();
   SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
   SUMMARY_FIELD(" fight=%" PRIu32 "/%" PRIu32 "/%" PRIu32, FightRequestsMade().attacks,

@@ -113,8 +113,10 @@ struct ParticleSystemDefinition : PrimitiveDefinition {
   FxDefinition* batchRenderInfos = nullptr;
   FxDefinition* systemMovementInfos = nullptr;
   FxDefinition* batchMovementInfos = nullptr;
-  // The texture's name key (lower-cased name) until the texture table lands.
+  // The texture's name key (lower-cased name) and its place in the effect
+  // texture table: 1 + 2 × index.
   HashID texture = 0;
+  uint16_t textureReference = 0;
   EmitterDefinition emitter;
 
   bool Has(uint16_t flag) const { return (flags & flag) != 0; }
@@ -194,6 +196,7 @@ struct MotionBlurDefinition : PrimitiveDefinition {
   uint8_t capacity = 5;
   uint8_t flags = 0;  // bit 0 from keys
   HashID texture = 0;
+  uint16_t textureReference = 0;  // 1 + 2 × its effect texture table index
 };
 
 struct PlaySoundDefinition : PrimitiveDefinition {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fx/effect_definition.h"
+#include "fx/effect_texture_table.h"
 #include "fx/interpolator.h"
 
 namespace {
@@ -248,10 +249,11 @@ void ReadEmitter(Archive& a, EmitterDefinition* emitter) {
     FxLoadFail("an emitter uses a source emitter but holds no \"Definition\" for it");
 }
 
-HashID ReadTextureName(Archive& a) {
+HashID ReadTextureName(Archive& a, uint16_t* reference = nullptr) {
   char texture[33];
   a.ReadString(texture, sizeof texture, "TextureName");
   NameBufferToLower(texture);
+  if (reference) *reference = g_effectTextureTable.Register(texture);
   return texture[0] ? ComputeNameHash(texture) : 0;
 }
 
@@ -283,7 +285,7 @@ void LoadParticleSystem(Archive& a, ParticleSystemDefinition* ps) {
       !ReadList(a, &ps->systemMovementInfos, kMovementInfoTypes, "a movement-info") ||
       !ReadList(a, &ps->batchMovementInfos, kMovementInfoTypes, "a movement-info"))
     return;
-  ps->texture = ReadTextureName(a);
+  ps->texture = ReadTextureName(a, &ps->textureReference);
   const int32_t blend = ReadIntOr(a, "BlendMode", 0);
   ps->UpdatesAtStart = static_cast<uint16_t>(ReadIntOr(a, "UpdatesAtStart", 0));
   ReadFloatOr(a, "DistanceSizeMultiply", &ps->DistanceSizeMultiply);
@@ -403,7 +405,7 @@ bool LoadDefinitionByType(FxDefinition* record, Archive& a, const char* section)
         d->subdivisions = static_cast<uint8_t>(ReadIntOr(s, "Int", 0));
         d->capacity = static_cast<uint8_t>(ReadIntOr(s, "Int", 5));
         d->flags = ReadBoolOr(s, "Bool", false) ? 1 : 0;
-        d->texture = ReadTextureName(s);
+        d->texture = ReadTextureName(s, &d->textureReference);
       });
     }
     case FxDefType::PlaySound: {

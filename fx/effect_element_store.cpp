@@ -4,7 +4,10 @@
 #include <cstddef>
 
 #include "fx/effect_manager.h"
+#include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/interpolator.h"
+#include "fx/motion_blur_trails.h"
 #include "fx/movement_info.h"
 #include "fx/particle_system.h"
 #include "fx/render_info.h"
@@ -40,13 +43,13 @@ constexpr size_t kRecordSize[kFxElementKindCount] = {
     RoundUp(sizeof(EffectHandle)),
     RoundUp(sizeof(UVRenderInfo)),
     RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(LightPrimitive)),
     RoundUp(sizeof(SourceEmitterInstance)),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
-    RoundUp(kPlainRecord),
+    RoundUp(sizeof(ParticleVolume)),
+    RoundUp(sizeof(SpawnEffectPrimitive)),
+    RoundUp(sizeof(HeatHazePrimitive)),
+    RoundUp(sizeof(MotionBlurPrimitive)),
+    RoundUp(sizeof(SoundPrimitive)),
     RoundUp(sizeof(EffectInstance)),
     RoundUp(sizeof(DormantEffect)),
 };

@@ -1,10 +1,15 @@
 #include "fx/effect_manager.h"
 
 #include <cmath>
+#include <new>
 
 #include "camera/camera_manager.h"
 #include "fx/effect_element_store.h"
+#include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_proxy.h"
+#include "fx/motion_blur_trails.h"
+#include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
 #include "render/im3d.h"
 
@@ -128,8 +133,28 @@ void EffectPrimitive::Start() {
 uint8_t EffectPrimitive::Kind() const { return GetDefinitionRuntimeKind(definition); }
 
 void EffectPrimitive::Step(const EffectPlacement& placement) {
-  if (Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
-    static_cast<ParticleSystemInstance*>(this)->Update(placement);
+  switch (static_cast<FxElementKind>(Kind())) {
+    case FxElementKind::ParticleSystem:
+      static_cast<ParticleSystemInstance*>(this)->Update(placement);
+      break;
+    case FxElementKind::Light:
+      static_cast<LightPrimitive*>(this)->Update();
+      break;
+    case FxElementKind::SpawnEffect:
+      static_cast<SpawnEffectPrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::HeatHaze:
+      static_cast<HeatHazePrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::MotionBlur:
+      static_cast<MotionBlurPrimitive*>(this)->Update(placement);
+      break;
+    case FxElementKind::Sound:
+      static_cast<SoundPrimitive*>(this)->Update(placement);
+      break;
+    default:
+      break;
+  }
 }
 
 int EffectPrimitive::ListPosition() const {
@@ -140,38 +165,91 @@ int EffectPrimitive::ListPosition() const {
   return -1;
 }
 
+namespace {
+// Takes a record of the primitive's kind and starts it; null (the record
+// ended and returned) when either fails.
+template <class T, class Def>
+EffectPrimitive* StartPrimitive(EffectInstance* instance, const FxDefinition* d,
+                                FxElementKind kind) {
+  void* record = Store().Take(static_cast<int>(kind));
+  if (!record) return nullptr;
+  T* p = new (record) T{};
+  p->definition = static_cast<const PrimitiveDefinition*>(d);
+  p->owner = instance;
+  if (!p->Start(static_cast<const Def*>(d))) {
+    EffectPrimitive::End(p);
+    Store().Return(p);
+    return nullptr;
+  }
+  return p;
+}
+}  // namespace
+
 bool EffectPrimitive::StartList(EffectInstance* instance, const FxDefinition* list) {
   bool ok = true;
   for (const FxDefinition* d = list; d; d = d->link) {
-    const uint8_t kind = GetDefinitionRuntimeKind(d);
-    if (kind != static_cast<uint8_t>(FxElementKind::ParticleSystem)) {
-      // Lights, spawned effects, haze, blur and sounds start with their own kinds.
+    EffectPrimitive* made = nullptr;
+    switch (static_cast<FxElementKind>(GetDefinitionRuntimeKind(d))) {
+      case FxElementKind::ParticleSystem:
+        made = StartPrimitive<ParticleSystemInstance, ParticleSystemDefinition>(
+            instance, d, FxElementKind::ParticleSystem);
+        break;
+      case FxElementKind::Light:
+        made = StartPrimitive<LightPrimitive, LightDefinition>(instance, d, FxElementKind::Light);
+        break;
+      case FxElementKind::SpawnEffect:
+        made = StartPrimitive<SpawnEffectPrimitive, SpawnEffectDefinition>(
+            instance, d, FxElementKind::SpawnEffect);
+        break;
+      case FxElementKind::HeatHaze:
+        made = StartPrimitive<HeatHazePrimitive, HeatHazeDefinition>(instance, d,
+                                                                     FxElementKind::HeatHaze);
+        break;
+      case FxElementKind::MotionBlur:
+        made = StartPrimitive<MotionBlurPrimitive, MotionBlurDefinition>(instance, d,
+                                                                         FxElementKind::MotionBlur);
+        break;
+      case FxElementKind::Sound:
+        made =
+            StartPrimitive<SoundPrimitive, PlaySoundDefinition>(instance, d, FxElementKind::Sound);
+        break;
+      default:
+        break;
+    }
+    if (!made) {
       ok = false;
       continue;
     }
-    auto* ps = Store().TakeAs<ParticleSystemInstance>(FxElementKind::ParticleSystem);
-    if (!ps) {
-      ok = false;
-      continue;
-    }
-    ps->definition = static_cast<const PrimitiveDefinition*>(d);
-    ps->owner = instance;
-    if (!ps->Start(static_cast<const ParticleSystemDefinition*>(d))) {
-      ps->End();
-      Store().Return(ps);
-      ok = false;
-      continue;
-    }
-    ps->next = instance->primitives;
-    instance->primitives = ps;
+    made->next = instance->primitives;
+    instance->primitives = made;
   }
   if (!ok) EndAndFreeList(&instance->primitives);
   return ok;
 }
 
 void EffectPrimitive::End(EffectPrimitive* primitive) {
-  if (primitive->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem))
-    static_cast<ParticleSystemInstance*>(primitive)->End();
+  switch (static_cast<FxElementKind>(primitive->Kind())) {
+    case FxElementKind::ParticleSystem:
+      static_cast<ParticleSystemInstance*>(primitive)->End();
+      break;
+    case FxElementKind::Light:
+      static_cast<LightPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::SpawnEffect:
+      static_cast<SpawnEffectPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::HeatHaze:
+      static_cast<HeatHazePrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::MotionBlur:
+      static_cast<MotionBlurPrimitive*>(primitive)->End();
+      break;
+    case FxElementKind::Sound:
+      static_cast<SoundPrimitive*>(primitive)->End();
+      break;
+    default:
+      break;
+  }
   primitive->Finish();
 }
 
@@ -402,6 +480,7 @@ void EffectManager::Unlink(EffectHandle* handle) {
 }
 
 void EffectManager::Update() {
+  g_effectLightManager.UpdateAll();
   processing_ = true;
   const float elapsed = stepTimer_.Elapsed();
   if (elapsed < kStepSeconds) {
@@ -439,6 +518,7 @@ void EffectManager::Update() {
       handle->Release();
       Store().Return(handle);
     }
+    g_motionBlurTrails.Update();
   }
   processing_ = false;
 }
@@ -502,8 +582,10 @@ void EffectManager::UpdateDormancy(EffectHandle* handle) {
 
 void EffectManager::DrawInstance(EffectInstance* instance) {
   for (EffectPrimitive* p = instance->primitives; p; p = p->next)
-    if (p->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem) && p->HideMode() == 0)
+    if (p->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem) && p->HideMode() == 0) {
       ++systemsDrawn_;
+      g_particleRenderer.DrawParticleSystem(static_cast<ParticleSystemInstance*>(p));
+    }
 }
 
 void EffectManager::Render(uint8_t group) {
@@ -513,6 +595,7 @@ void EffectManager::Render(uint8_t group) {
   if (due) distanceTimer_.SetNow();
   const bool wasImmediate = RwIm3DIsImmediate();
   RwIm3DSetImmediate(group != 0);
+  g_particleRenderer.SetRenderStates();
   for (EffectHandle* handle = handles_; handle; handle = handle->next) {
     if ((group == 0) != (handle->group == 0)) continue;
     if (EffectInstance* instance = handle->instance) {
@@ -523,6 +606,7 @@ void EffectManager::Render(uint8_t group) {
     }
     if (due) UpdateDormancy(handle);
   }
+  if (group == 0) g_motionBlurTrails.Render();
   RwIm3DSetImmediate(wasImmediate);
   firstRenderPending_ = false;
 }

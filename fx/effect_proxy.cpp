@@ -85,6 +85,15 @@ void EffectProxy::SetParticleColour(const uint8_t colour[4]) {
                         [colour](ParticleSystemInstance* ps) { ps->SetColourOverride(colour); });
 }
 
+void EffectProxy::SetParticleVolume(float halfWidth, float depth, int partnerCount) {
+  // Finished or not: the weather sets its volume once, whatever the state.
+  EffectInstance* instance = TuningInstance();
+  if (!instance) return;
+  ForEachParticleSystem(instance, [halfWidth, depth, partnerCount](ParticleSystemInstance* ps) {
+    ps->SetVolume(halfWidth, depth, partnerCount);
+  });
+}
+
 void EffectProxy::SetHidden(int mode) {
   if (EffectInstance* instance = TuningInstance()) instance->SetHideMode(mode);
 }

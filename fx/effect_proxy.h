@@ -28,6 +28,8 @@ class EffectProxy {
   void SetParticleParam2(float level);
   void SetParticleParam3(float level);
   void SetParticleColour(const uint8_t colour[4]);
+  // Every particle system of the effect kept in a box about the camera.
+  void SetParticleVolume(float halfWidth, float depth, int partnerCount);
   void SetHidden(int mode);
 
  protected:

@@ -1,8 +1,15 @@
 #include "fx/effect_system.h"
 
 #include "fx/effect_element_store.h"
+#include "fx/effect_lights.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_manager.h"
+#include "fx/effect_texture_table.h"
+#include "fx/impact_ring.h"
+#include "fx/motion_blur_trails.h"
+#include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
+#include "fx/surface_step_effects.h"
 
 EffectSystem g_effectSystem;
 
@@ -13,6 +20,9 @@ void EffectSystem::Initialise() {
   elements_ = &g_effectElementStore;
   particles_ = &g_particlePool;
   definitionManager_ = &g_effectDefinitionManager;
+  particleRenderer_ = &g_particleRenderer;
+  textureTable_ = &g_effectTextureTable;
+  lights_ = &g_effectLightManager;
   g_effectManager.ResetTimers();
   g_effectRandom.SetSeed(0);
 }
@@ -20,6 +30,13 @@ void EffectSystem::Initialise() {
 void EffectSystem::Shutdown() {
   if (manager_) manager_->KillAll();
   if (definitionManager_) definitionManager_->Clear();
+  if (textureTable_) {
+    // The table's own hold on each texture goes with the dictionary, so no
+    // texture outlives the engine.
+    textureTable_->UnloadDictionary();
+    textureTable_->Reset();
+  }
+  g_motionBlurTrails.Reset();
   if (interpolators_) interpolators_->Free();
   manager_ = nullptr;
   interpolators_ = nullptr;
@@ -38,8 +55,17 @@ void ResetEffectSystemState() {
   g_effectDefinitionManager.Clear();
   g_effectDefinitionStore.Destroy();
   g_interpolatorStore.SetCounts(0, 0);
+  g_effectLightManager.Reset();
+  g_effectPointLights.Clear();
   g_effectElementStore.Reset();
   g_particlePool.Reset();
+  g_effectTextureTable.Reset();
+  g_particleRenderer.Reset();
+  g_surfaceStepEffects.Reset();
+  ResetNamedEffects();
+  g_impactRing.Reset();
+  g_motionBlurTrails.Reset();
+  g_heatHazeSources.Clear();
   g_effectRandom.SetSeed(0);
   g_effectSystem.Shutdown();
 }

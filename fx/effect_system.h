@@ -12,6 +12,8 @@ class EffectElementStore;
 class ParticlePool;
 class EffectDefinitionManager;
 class EffectLightManager;
+class ParticleRenderer;
+class EffectTextureTable;
 
 class EffectSystem {
  public:
@@ -20,7 +22,8 @@ class EffectSystem {
   // Wires the globals, restarts the manager's timers and reseeds the
   // effects' random numbers with 0.
   void Initialise();
-  // Kills every effect, clears the definitions and frees the curve store.
+  // Kills every effect, clears the definitions, lets the effect textures go
+  // and frees the curve store.
   void Shutdown();
   bool Initialised() const { return manager_ != nullptr; }
 
@@ -31,8 +34,8 @@ class EffectSystem {
   EffectElementStore* elements_ = nullptr;
   ParticlePool* particles_ = nullptr;
   EffectDefinitionManager* definitionManager_ = nullptr;
-  void* particleRenderer_ = nullptr;  // with the particle renderer
-  void* textureTable_ = nullptr;      // with the effect texture table
+  ParticleRenderer* particleRenderer_ = nullptr;
+  EffectTextureTable* textureTable_ = nullptr;
   EffectLightManager* lights_ = nullptr;
 };
 

@@ -4,10 +4,18 @@
 #include "fx/effect_manager.h"
 #include "fx/effect_proxy.h"
 #include "fx/effect_system.h"
+#include "fx/effect_texture_table.h"
+#include "fx/particle_renderer.h"
+#include "fx/impact_ring.h"
 #include "fx/interpolator.h"
+#include "fx/motion_blur_trails.h"
+#include "fx/surface_step_effects.h"
 
 void FxProvider::CreateEffectSystem() { g_effectSystem.Initialise(); }
 void FxProvider::ShutdownEffectSystem() { g_effectSystem.Shutdown(); }
+void FxProvider::LoadEffectTextures(const char* path) { g_effectTextureTable.LoadDictionary(path); }
+bool FxProvider::EffectTexturesReady() { return g_effectTextureTable.Loaded(); }
+void FxProvider::RenderEffectPrimitives(RwCamera* camera) { g_particleRenderer.SetCamera(camera); }
 void FxProvider::LoadDefinitionCount(const char* path) { g_effectDefinitionStore.LoadCounts(path); }
 void FxProvider::LoadEffectStore(const char* path) { g_interpolatorStore.Load(path); }
 void FxProvider::LoadEffectDefinitions(const char* path) {
@@ -119,3 +127,51 @@ float FxProvider::EffectDuration(uint16_t effectId) {
       g_effectDefinitionManager.GetDefinition(static_cast<::EffectId>(effectId));
   return def ? def->LongestPrimitiveSpan() * 0.5f : 0.0f;
 }
+
+void FxProvider::FinishEffectSetup() { LoadNamedEffects(); }
+void FxProvider::LoadCollisionStepEffects(const char* path) { g_surfaceStepEffects.Load(path); }
+
+SurfaceStepEffects FxProvider::StepEffectsOf(int32_t surface) {
+  const SurfaceStepEffectTable& t = g_surfaceStepEffects;
+  SurfaceStepEffects out;
+  out.hasStep = t.HasStepEffect(surface);
+  out.hasSnowFootprint = t.HasSnowFootprint(surface);
+  out.hasLeavingFootprint = t.HasLeavingFootprint(surface);
+  out.step = t.GetStepEffect(surface);
+  out.snowFootprint = t.GetSnowFootprint(surface);
+  out.leavingFootprint = t.GetLeavingFootprint(surface);
+  out.slowSpeedMultiply = t.GetSlowSpeedMultiply(surface);
+  return out;
+}
+
+void FxProvider::PlayStepEffect(uint16_t effect, const CVector& foot, float slowSpeedMultiply,
+                                float speed) {
+  ::PlayStepEffect(effect, foot, slowSpeedMultiply, speed);
+}
+
+void FxProvider::ResetImpactRings() { g_impactRing.Reset(); }
+void FxProvider::AddImpact(int16_t effectId, const CVector& at, const CVector& normal) {
+  g_impactRing.AddImpact(effectId, at, normal);
+}
+int32_t FxProvider::CountImpactsInside(int16_t effectId, const Trigger* trigger) {
+  return trigger ? g_impactRing.CountImpactsInside(effectId, *trigger) : 0;
+}
+
+// The motion-blur track's trails: its segment count is the capacity, its
+// width the thinning control, its kind the importance and its parameter the
+// subdivisions.
+int32_t FxProvider::CreateTrail(int32_t segments, float width, uint32_t colour, int32_t kind) {
+  const uint8_t rgba[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                           static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
+  return g_motionBlurTrails.Add(segments, width, rgba, kind);
+}
+void FxProvider::SetTrailParameter(int32_t trail, int32_t parameter) {
+  g_motionBlurTrails.SetSubdivisions(trail, parameter);
+}
+void FxProvider::SetTrailOrigin(int32_t trail, const CVector& at) {
+  g_motionBlurTrails.SetReference(trail, at);
+}
+void FxProvider::AddTrailSegment(int32_t trail, const CVector& a, const CVector& b) {
+  g_motionBlurTrails.AppendPair(trail, a, b);
+}
+void FxProvider::ReleaseTrail(int32_t trail) { g_motionBlurTrails.ReleaseTrail(trail); }

@@ -9,6 +9,9 @@ class FxProvider : public EffectService {
  public:
   void CreateEffectSystem() override;
   void ShutdownEffectSystem() override;
+  void LoadEffectTextures(const char* path) override;
+  bool EffectTexturesReady() override;
+  void RenderEffectPrimitives(RwCamera* camera) override;
   void LoadDefinitionCount(const char* path) override;
   void LoadEffectStore(const char* path) override;
   void LoadEffectDefinitions(const char* path) override;
@@ -33,6 +36,21 @@ class FxProvider : public EffectService {
   void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
                    float seconds) override;
   float EffectDuration(uint16_t effectId) override;
+
+  int32_t CreateTrail(int32_t segments, float width, uint32_t colour, int32_t kind) override;
+  void SetTrailParameter(int32_t trail, int32_t parameter) override;
+  void SetTrailOrigin(int32_t trail, const CVector& at) override;
+  void AddTrailSegment(int32_t trail, const CVector& a, const CVector& b) override;
+  void ReleaseTrail(int32_t trail) override;
+
+  void FinishEffectSetup() override;
+  void LoadCollisionStepEffects(const char* path) override;
+  SurfaceStepEffects StepEffectsOf(int32_t surface) override;
+  void PlayStepEffect(uint16_t effect, const CVector& foot, float slowSpeedMultiply,
+                      float speed) override;
+  void ResetImpactRings() override;
+  void AddImpact(int16_t effectId, const CVector& at, const CVector& normal) override;
+  int32_t CountImpactsInside(int16_t effectId, const Trigger* trigger) override;
 
  private:
   // A proxy the game holds until it kills it; one slow-killed is free again

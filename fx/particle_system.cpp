@@ -181,7 +181,11 @@ void ParticleSystemInstance::End() {
     g_effectElementStore.Return(sourceEmitter);
     sourceEmitter = nullptr;
   }
-  volume = nullptr;
+  if (volume) {
+    volume->Release();
+    g_effectElementStore.Return(volume);
+    volume = nullptr;
+  }
   RenderInfo::FreeList(&renderInfos);
   MovementInfo::FreeList(&movementInfos);
   while (ParticleBatch* batch = batchHead) {
@@ -210,6 +214,33 @@ void ParticleSystemInstance::SetColourOverride(const uint8_t rgba[4]) {
   for (int c = 0; c < 4; ++c) colour[c] = rgba[c];
 }
 
+void ParticleSystemInstance::SetVolume(float halfWidth, float depth, int partnerCount) {
+  if (!volume) {
+    volume = g_effectElementStore.TakeAs<ParticleVolume>(FxElementKind::ParticleVolume);
+    if (!volume) return;
+  }
+  volume->halfWidth = halfWidth;
+  volume->depth = depth;
+  if (partnerCount <= 0 || !owner || !owner->definition) return;
+  const int c = owner->definition->CountPrimitives();
+  const int e = c - partnerCount;
+  const int i = ListPosition();
+  auto system = [this](int position) -> ParticleSystemInstance* {
+    EffectPrimitive* p = owner->PrimitiveForListPosition(position);
+    return p && p->Kind() == static_cast<uint8_t>(FxElementKind::ParticleSystem)
+               ? static_cast<ParticleSystemInstance*>(p)
+               : nullptr;
+  };
+  if (i < e) {
+    volume->mode = 1;
+    volume->partnerA = system(3 * e - 2 * i - 3);
+    volume->partnerB = system(3 * e - 2 * i - 2);
+  } else {
+    volume->mode = (i - e) % 2 == 0 ? 2 : 3;
+    volume->primary = system((i - e) / 2);
+  }
+}
+
 Particle* ParticleSystemInstance::RandomParticle() {
   if (!head) return nullptr;
   int steps = static_cast<int>(static_cast<float>(particleCount) * Random());
@@ -227,6 +258,7 @@ void ParticleSystemInstance::Update(const EffectPlacement& placement) {
     }
   }
   counters |= 0x80;
+  if (volume) volume->Step(this);
 }
 
 void ParticleSystemInstance::Step(const EffectPlacement& placement) {
@@ -262,6 +294,7 @@ void ParticleSystemInstance::InfoUpdate(float t, const EffectPlacement& placemen
   if (!batchHead) batchTail = nullptr;
   for (int i = 0; i < expired && head; ++i) {
     Particle* p = head;
+    if (volume) volume->Expire(p);
     head = p->next;
     g_particlePool.Return(p);
     --particleCount;
@@ -436,4 +469,9 @@ void ParticleSystemInstance::InitParticle(Particle* p, float t, const EffectPlac
   velocity *= SpeedLevel();
   p->position = position;
   p->velocity = velocity;
+  // A secondary shows only what its primary hands over.
+  if (volume && volume->mode >= 2) {
+    p->position = CVector(kParkedHeight, kParkedHeight, kParkedHeight);
+    p->velocity = CVector();
+  }
 }

@@ -8,6 +8,7 @@
 #include "app/core/vector.h"
 #include "fx/effect_manager.h"
 #include "fx/movement_info.h"
+#include "fx/particle_volume.h"
 #include "fx/render_info.h"
 
 struct Particle {
@@ -78,7 +79,7 @@ struct ParticleSystemInstance : EffectPrimitive {
   AngleEmitterInstance* angleEmitter = nullptr;
   SourceEmitterInstance* sourceEmitter = nullptr;
   ValueOverTime rate = 0;
-  void* volume = nullptr;
+  ParticleVolume* volume = nullptr;
   uint8_t colour[4] = {255, 255, 255, 255};
 
   const ParticleSystemDefinition* Definition() const {
@@ -96,6 +97,9 @@ struct ParticleSystemInstance : EffectPrimitive {
   void SetSpeedLevel(float x);
   void SetSizeLevel(float x);
   void SetColourOverride(const uint8_t rgba[4]);
+  // Keeps the particles in a box about the camera; with partners, links the
+  // effect's systems as a primary and its secondaries by list position.
+  void SetVolume(float halfWidth, float depth, int partnerCount);
   float SizeLevel() const { return static_cast<float>(sizeLevel) / 63.0f; }
   float SpeedLevel() const { return static_cast<float>(SpeedLevelBits()) / 15.0f; }
   HashID Texture() const { return Definition()->texture; }

@@ -16,14 +16,8 @@ NiImplementRTTI(TriShape, NiTriShape);
 NiImplementRTTI(Lines, NiLines);
 
 namespace {
-const NiFixedString& TexturedMaterial() {
-  static const NiFixedString name("ZelkoRwIm3D");
-  return name;
-}
-const NiFixedString& PlainMaterial() {
-  static const NiFixedString name("ZelkoRwIm3DNoTex");
-  return name;
-}
+const NiFixedString& TexturedMaterial();
+const NiFixedString& PlainMaterial();
 
 // What both pooled kinds do when made: volatile data, the plain material,
 // the render-state properties and emissive vertex colours, updated once.
@@ -65,10 +59,23 @@ struct Im3D {
   uint32_t vertexTotal = 0, indexTotal = 0, lineTotal = 0, triShapesUsed = 0, linesUsed = 0;
   std::array<NiPointer<TriShape>, kIm3DTriShapePool> triShapes;
   std::array<NiPointer<Lines>, kIm3DLinesPool> lines;
+  // The two material names, held from start-up to shutdown only: a name
+  // kept past the engine's shutdown would outlive its string table.
+  NiFixedString texturedMaterial, plainMaterial;
 };
 Im3D& S() {
   static Im3D s;
   return s;
+}
+const NiFixedString& TexturedMaterial() {
+  Im3D& s = S();
+  if (!s.texturedMaterial.Exists()) s.texturedMaterial = NiFixedString("ZelkoRwIm3D");
+  return s.texturedMaterial;
+}
+const NiFixedString& PlainMaterial() {
+  Im3D& s = S();
+  if (!s.plainMaterial.Exists()) s.plainMaterial = NiFixedString("ZelkoRwIm3DNoTex");
+  return s.plainMaterial;
 }
 
 // Copies count vertices (through the index list when one is given) to the
@@ -279,6 +286,8 @@ void RwIm3DShutdown() {
   s.initialised = false;
   for (auto& t : s.triShapes) t = nullptr;
   for (auto& l : s.lines) l = nullptr;
+  s.texturedMaterial = NiFixedString();
+  s.plainMaterial = NiFixedString();
 }
 
 RwIm3DCounts RwIm3DGetFrameCounts() {

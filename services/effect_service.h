@@ -7,6 +7,15 @@
 // The effect manager draws twice a frame: in the world, then over the screen.
 enum class EffectPass { k2D, k3D };
 
+// What walking on one collision surface spawns: effect ids (0xFFFF when the
+// surface names an effect that does not exist), each with whether the
+// surface has one at all.
+struct SurfaceStepEffects {
+  bool hasStep = false, hasSnowFootprint = false, hasLeavingFootprint = false;
+  uint16_t step = 0xFFFF, snowFootprint = 0xFFFF, leavingFootprint = 0xFFFF;
+  float slowSpeedMultiply = 1.0f;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -136,6 +145,19 @@ class EffectService {
                            float /*seconds*/) {}
   // The effect's own duration in seconds.
   virtual float EffectDuration(uint16_t /*effectId*/) { return 0.0f; }
+
+  // The locomotion footfall asks, of the surface step effects:
+  virtual SurfaceStepEffects StepEffectsOf(int32_t /*surface*/) { return {}; }
+  // Plays a footfall's effect at the foot and lets it run on its own; `speed` (0 to 1) raises
+  // its emission from the surface's slow-speed multiply to the full rate.
+  virtual void PlayStepEffect(uint16_t /*effect*/, const CVector& /*foot*/,
+                              float /*slowSpeedMultiply*/, float /*speed*/) {}
+
+  // The world's impacts (collisions, projectiles, the effect tracks) ask, of the impact ring:
+  // Remembers the impact and plays its effect at the point, turned along the normal.
+  virtual void AddImpact(int16_t /*effectId*/, const CVector& /*at*/, const CVector& /*normal*/) {}
+  // The remembered impacts of the effect inside the trigger.
+  virtual int32_t CountImpactsInside(int16_t /*effectId*/, const Trigger* /*trigger*/) { return 0; }
 };
 
 namespace svc {

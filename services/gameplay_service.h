@@ -51,6 +51,9 @@ class GameplayService {
   virtual void TimeCycleSky(SkyTimeCycle& out) {
     out = SkyTimeCycle{{48, 96, 200}, {176, 200, 224}, {{60, 60, 70}, {30, 30, 40}}, 0.01f};
   }
+  // The particles ask: the time cycle's light level, by which lit effects are dimmed; 1 until
+  // the time cycle is built.
+  virtual float TimeCycleLightLevel() { return 1.0f; }
   // The peds ask:
   // The weather's kind now (2 and 3 are wet).
   virtual int32_t WeatherKind() { return 0; }

@@ -522,6 +522,21 @@ fresh fx-missing-child
 sed '0,/UseParticleSourceEmitter FALSE/s//UseParticleSourceEmitter TRUE/' "$WORK/demo/Config/Effects.bft" \
   > "$ROOT/Config/Effects.bft"
 check fx-missing-child 0 'effects: .*holds no "Definition" for it'
+# The step effects: a surface the table does not know is skipped, bytes with
+# no section and a missing file leave every surface without step effects,
+# each with one line.
+fresh fx-step-unknown-surface
+sed 's/"DIRT"/"DIRTY"/' "$WORK/demo/Config/Dat/ColStpEf.dat" > "$ROOT/Config/Dat/ColStpEf.dat"
+check fx-step-unknown-surface 0 "effects: a step effect names the surface 'DIRTY', which is not known"
+fresh fx-step-garbage
+perl -e 'print map { chr(($_ * 53) % 256) } 0..3999' > "$ROOT/Config/Dat/ColStpEf.dat"
+check fx-step-garbage 0 "effects: 'Config/Dat/ColStpEf.dat' holds no SurfaceStepEffect section"
+fresh fx-step-missing
+rm -f "$ROOT/Config/Dat/ColStpEf.dat"
+check fx-step-missing 0 "effects: the step effect file 'Config/Dat/ColStpEf.dat' cannot be read"
+fresh fx-textures-missing
+rm -f "$ROOT/TXD/Effects.NFT"
+check fx-textures-missing 0 "effects: the effect textures 'TXD/Effects.NFT' could not be read"
 # The lip file streamed at start-up: a line whose samples run past the sample
 # block is refused with one line; streaming gives the item up and says so.
 item_sector() {

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"options", "options", std::nullopt, "options", false},
                       ShotCase{"pause", "pause", std::nullopt, "pause", false},
                       ShotCase{"effects", "effects", std::nullopt, "effects", false},
+                      ShotCase{"sparks", "sparks", std::nullopt, "sparks", false},
                       ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
@@ -250,6 +251,15 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(DemoEffectsStarted(), 2u);
   EXPECT_GE(DemoEffectsFigures().live, 1);
   EXPECT_GT(DemoEffectsFigures().particles, 0);
+  EXPECT_GT(DemoEffectsFigures().quads, 0u) << "the particles were drawn";
+
+  // The lamp's sparks are one impact, drawn through the phase and gone by
+  // its end; the player's footfalls raised dust from the ground's entry.
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(LastFrameOf("sparks"));
+  EXPECT_EQ(DemoSparksImpacts(), 1u);
+  EXPECT_EQ(DemoFootfalls(), 6u);
 
   ResetEverything();
   AsMakeRunPlays();

@@ -38,6 +38,7 @@
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/fx_files_writer.h"
+#include "tools/lib/step_effects_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/zelko_def_fx.h"
@@ -339,6 +340,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!tools::WriteDemoEffectFiles(root)) {
     plat::Log("demo data: cannot write the effect files");
+    return false;
+  }
+  if (!tools::WriteDemoStepEffects(root)) {
+    plat::Log("demo data: cannot write the step effect file");
     return false;
   }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});

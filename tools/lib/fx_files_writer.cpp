@@ -182,6 +182,34 @@ class Writer {
     text.End();
   }
 
+  void Light(const FxLight& l) {
+    Count(FxDefType::Light);
+    text.String("DefinitionTypeName", "Light");
+    text.Begin("Definition");
+    text.Float("StartTime", l.startTime);
+    text.Float("Duration", l.duration);
+    text.String("PrimitiveDescription", l.description);
+    Value("Definition", l.colour);
+    text.Float("FloatValue", l.radius);
+    text.Float("FloatValue", l.minimumDetail);
+    text.Bool("Bool", l.intensityOnly);
+    text.End();
+  }
+
+  void Spawn(const FxSpawn& sp) {
+    Count(FxDefType::SpawnEffect);
+    text.String("DefinitionTypeName", "SpawnEffectPrimitive");
+    text.Begin("Definition");
+    text.Float("StartTime", sp.startTime);
+    text.Float("Duration", sp.duration);
+    text.String("PrimitiveDescription", sp.description);
+    Value("Definition", sp.offset);
+    Value("Definition", sp.direction);
+    text.Float("FloatValue", sp.respawnDelay);
+    text.String("EffectName", sp.effectName);
+    text.End();
+  }
+
   void Effect(const FxEffect& e) {
     Count(FxDefType::Effect);
     text.Begin("Effect");
@@ -195,8 +223,10 @@ class Writer {
     text.Float("LowDetailDistance", e.lowDetailDistance);
     text.Float("MaxRadius", e.maxRadius);
     text.Float("FadeDistance", e.fadeDistance);
-    text.Int("LIST_COUNT", static_cast<int>(e.systems.size()));
+    text.Int("LIST_COUNT", static_cast<int>(e.systems.size() + e.lights.size() + e.spawns.size()));
     for (const FxParticleSystem& ps : e.systems) System(ps);
+    for (const FxLight& l : e.lights) Light(l);
+    for (const FxSpawn& sp : e.spawns) Spawn(sp);
     text.End();
   }
 };
@@ -340,6 +370,42 @@ std::vector<FxEffect> DemoEffects() {
   sparks.systems.push_back(burst);
   sparks.systems.push_back(embers);
   effects.push_back(sparks);
+
+  // The broken lamp's sparks: cyan spits falling under gravity, and a cyan
+  // light while they fly. Under three seconds, so they end with their show.
+  FxEffect lamp;
+  lamp.name = "LampSparks";
+  lamp.importance = 4;
+  lamp.maxRadius = 3.0f;
+  lamp.fadeDistance = 60.0f;
+  FxParticleSystem spits;
+  spits.duration = 2.6f;
+  spits.description = "lamp sparks";
+  spits.rate = FxValue::Curve({Key{0.0f, {40.0f}}, Key{0.4f, {0.0f}}, Key{0.9f, {35.0f}},
+                               Key{1.3f, {0.0f}}, Key{1.8f, {45.0f}}, Key{2.2f, {0.0f}}});
+  spits.expiration = 0.6f;
+  spits.target = FxValue::Const(0.0f, -1.0f, 0.3f);
+  spits.maxAngle = FxValue::Const(50.0f);
+  spits.velocity = FxValue::Const(3.0f);
+  spits.velocityInaccuracy = FxValue::Const(1.5f);
+  spits.positionInaccuracy = FxValue::Const(0.05f);
+  spits.pseudoBillboard = true;
+  spits.batchRender = {
+      FxInfo{"ColorSize",
+             {FxValue::Const(0.4f, 1.0f, 1.0f),
+              FxValue::Curve({Key{0.0f, {1.0f}}, Key{0.6f, {0.0f}}}), FxValue::Const(0.35f)},
+             1.0f}};
+  spits.batchMovement = {FxInfo{"Gravity", {FxValue::Const(6.0f)}}};
+  spits.texture = "Spark";
+  spits.blendMode = 2;
+  lamp.systems.push_back(spits);
+  FxLight glow;
+  glow.duration = 2.6f;
+  glow.description = "lamp glow";
+  glow.colour = FxValue::Const(0.3f, 0.9f, 1.0f);
+  glow.radius = 4.0f;
+  lamp.lights.push_back(glow);
+  effects.push_back(lamp);
   return effects;
 }
 

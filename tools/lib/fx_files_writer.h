@@ -72,6 +72,30 @@ struct FxParticleSystem {
   float distanceSizeMultiply = 1.0f;
 };
 
+// A light primitive: its colour over time, radius, the detail below which
+// it goes out, and whether it only keeps an intensity.
+struct FxLight {
+  float startTime = 0.0f;
+  float duration = 1.0f;
+  std::string description;
+  FxValue colour = FxValue::Const(1.0f, 1.0f, 1.0f);
+  float radius = 1.0f;
+  float minimumDetail = 0.0f;
+  bool intensityOnly = false;
+};
+
+// A spawned-effect primitive: the effect it starts, where and along what,
+// and the most it waits to start it again once it ended.
+struct FxSpawn {
+  float startTime = 0.0f;
+  float duration = 1.0f;
+  std::string description;
+  FxValue offset = FxValue::Const(0.0f, 0.0f, 0.0f);
+  FxValue direction = FxValue::Const(0.0f, 0.0f, 1.0f);
+  float respawnDelay = 0.0f;
+  std::string effectName;
+};
+
 struct FxEffect {
   std::string name;
   bool lit = false;
@@ -84,6 +108,8 @@ struct FxEffect {
   float maxRadius = 10.0f;
   float fadeDistance = 100.0f;
   std::vector<FxParticleSystem> systems;
+  std::vector<FxLight> lights;  // after the systems
+  std::vector<FxSpawn> spawns;  // after the lights
 };
 
 struct FxFiles {

@@ -84,6 +84,14 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"Background04", 32, 32, true}}},
       {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
+      // The effects' own textures: the particles, the trails and the hint glow.
+      {"TXD/Effects.NFT",
+       {{"smoke", 16, 16, false, 0xB4B4BCFF},
+        {"dust", 16, 16, false, 0x9C8460FF},
+        {"spark", 8, 8, false, 0x60F0FFFF},
+        {"ember", 8, 8, false, 0xFF9030FF},
+        {"blur", 16, 4, false, 0xFFFFFFFF},
+        {"C_Info", 16, 16, false, 0x40C0FFFF}}},
       {"TXD/lsw/wloadscn.nft", {{"wloadscn", 640, 360, true}}},
       // The 4:3 set, for the default display of 800 x 600.
       {"TXD/ls/loadscam.nft", {{"loadscam", 640, 480, true}}},
