@@ -685,11 +685,12 @@ TEST_F(SaveBlockTest, ThePlayersWeaponsAndTheBoardsMarksRoundTrip) {
     im.weapons = {{7, 3}, {9, 50}};
     im.bulletinNew = {1, 0, 1};
     const std::vector<uint8_t> expected = WriteSaveBlock(im);
-    for (size_t i = 0; i < kSaveBlockSize; ++i)
+    for (size_t i = 4; i < kSaveBlockSize; ++i)
       if (b[i] != expected[i]) {
         ADD_FAILURE() << "first difference at block offset " << i;
         break;
       }
+    EXPECT_EQ(Word(b, 0), Word(expected, 0));
 
     inventory.RemoveAll();
     inventory.AddAmmo(11, 1, false, false);
