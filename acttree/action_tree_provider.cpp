@@ -199,3 +199,14 @@ int32_t ActionTreeProvider::WeaponClassFlags(int32_t model) {
   if (!set) return 0;
   return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
 }
+
+bool ActionTreeProvider::InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) {
+  constexpr uint32_t kObjectKind = 24;
+  constexpr uint32_t kInventoryValue = 100;
+  ObjectButes* set = CModelInfo::GetObjectButes(model);
+  if (!set) return false;
+  set->Resolve();
+  *mayHaveSlot = set->I32(kInventoryValue) != 0 || set->I32(kObjectKind) == 1;
+  *ammoModel = set->WeaponModelIndex();
+  return true;
+}

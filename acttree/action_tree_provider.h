@@ -41,4 +41,5 @@ class ActionTreeProvider : public ActionTreeService {
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;
   int32_t WeaponClassFlags(int32_t model) override;
+  bool InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) override;
 };

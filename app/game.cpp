@@ -73,6 +73,7 @@
 #include "frontend/front_end.h"
 #include "frontend/screens/save_screens.h"
 #include "frontend/front_end_textures.h"
+#include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
@@ -444,6 +445,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(LoadSkidTexture());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CStats::Initialise());
+  CBulletinBoard::Clear();  // scripts post the messages again; not a traced step
   SHELL_STEP(ResetFiveSlotPedManager());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(RefreshLoadingScreen());
@@ -734,6 +736,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(g_MissionTimer.Stop());
   SHELL_STEP(CGameCompletionMgr::Initialise());
   SHELL_STEP(CStats::Initialise());
+  CBulletinBoard::Clear();  // scripts post the messages again; not a traced step
 
   {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
@@ -775,6 +778,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseSpawnerManager());
   SHELL_STEP(ReleaseStimulusManager());
   SHELL_STEP(ReleaseUnlockStore());
+  CBulletinBoard::Clear();
   SHELL_STEP(ReleaseBigBuildingList());
   SHELL_STEP(CWorld::ShutDown());
   if (CEntity* player = CWorld::FindPlayerPed()) SHELL_STEP(CWorld::RemoveAndDelete(player));

@@ -28,11 +28,15 @@
 #include "fx/effect_system.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
+#include "gameplay/bulletin_board.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "gameplay/player_items.h"
+#include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
+#include "gameplay/unlocks.h"
+#include "gameplay/weapon_inventory.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
@@ -114,7 +118,9 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<uint16_t>(h, CGameClock::s_seconds);
   h = Mix<int32_t>(h, CGameClock::s_days);
   h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
-  return CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
+  h = CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
+  h = CUnlocks::HashState(CBulletinBoard::HashState(CWeaponInventory::HashState(h)));
+  return CPunishmentSystem::HashState(h);
 }
 
 // The slots' missions and states and every mission's status.

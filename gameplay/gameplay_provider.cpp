@@ -3,6 +3,8 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/player_items.h"
+#include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 
 // The world's placement files ask:
@@ -50,4 +52,21 @@ bool GameplayProvider::StatFloat(int32_t index, float* value) {
   if (index < 0 || index >= kStatCount) return false;
   *value = CStats::GetStatFloat(index);
   return true;
+}
+
+bool GameplayProvider::IsItemModel(int32_t model) { return CPlayerItems::IsItemModel(model); }
+int32_t GameplayProvider::ItemCount(int32_t model) {
+  return static_cast<int32_t>(CPlayerItems::GetCount(model));
+}
+
+// The last punishment type is always known: 46 while there is none.
+bool GameplayProvider::CurrentPunishmentType(int32_t* type) {
+  *type = CPunishmentSystem::LastPunishmentType();
+  return true;
+}
+int32_t GameplayProvider::TroubleMaximum() { return CPunishmentSystem::AlertLevel(3); }
+int32_t GameplayProvider::TroubleLowThreshold() { return CPunishmentSystem::AlertLevel(1); }
+int32_t GameplayProvider::TroubleHighThreshold() { return CPunishmentSystem::AlertLevel(2); }
+void GameplayProvider::NoteOffenceShown(const char* key) {
+  CPunishmentSystem::SetLastPunishmentType(CPunishmentSystem::FindCrimeType(key));
 }

@@ -21,4 +21,14 @@ class GameplayProvider : public GameplayService {
   void IncrementStat(int32_t stat, float amount) override;
   bool StatInt(int32_t index, int32_t* value) override;
   bool StatFloat(int32_t index, float* value) override;
+  // The player and ped commands ask of the item counts:
+  bool IsItemModel(int32_t model) override;
+  int32_t ItemCount(int32_t model) override;
+  // The punishment conditions, the trouble meter and the HUD's offence messages ask of the school
+  // rules:
+  bool CurrentPunishmentType(int32_t* type) override;
+  int32_t TroubleMaximum() override;
+  int32_t TroubleLowThreshold() override;
+  int32_t TroubleHighThreshold() override;
+  void NoteOffenceShown(const char* key) override;
 };

@@ -1,10 +1,14 @@
 #include "gameplay/gameplay_services.h"
 
+#include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
+#include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
+#include "gameplay/unlocks.h"
+#include "gameplay/weapon_inventory.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -22,7 +26,7 @@ void CreatePOIStore() { plat::RecordCall("CreatePOIStore"); }
 void ResetPOIStore() { plat::RecordCall("ResetPOIStore"); }
 void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
 void UpdatePOIs() { plat::RecordCall("UpdatePOIs"); }
-void ResetSchoolRules() { plat::RecordCall("ResetSchoolRules"); }
+void ResetSchoolRules() { CPunishmentSystem::Reset(); }
 void UpdateSchoolRules() { plat::RecordCall("UpdateSchoolRules"); }
 void ResetScriptEffects() { plat::RecordCall("ResetScriptEffects"); }
 void UpdateScriptEffects() { plat::RecordCall("UpdateScriptEffects"); }
@@ -34,9 +38,10 @@ void ReleaseSplashTexture() { plat::RecordCall("ReleaseSplashTexture"); }
 void ResetSchoolRuleCounter() { plat::RecordCall("ResetSchoolRuleCounter"); }
 void LoadStopSigns(const char*) { plat::RecordCall("LoadStopSigns"); }
 void ReleaseStopSigns() { plat::RecordCall("ReleaseStopSigns"); }
-void CreateUnlockStore() { plat::RecordCall("CreateUnlockStore"); }
-void ResetUnlockStore() { plat::RecordCall("ResetUnlockStore"); }
-void ReleaseUnlockStore() { plat::RecordCall("ReleaseUnlockStore"); }
+void CreateUnlockStore() { CUnlocks::Create(); }
+// A re-initialise keeps the table it has.
+void ResetUnlockStore() { CUnlocks::Create(); }
+void ReleaseUnlockStore() { CUnlocks::Destroy(); }
 void UpdateUnlocks() { plat::RecordCall("UpdateUnlocks"); }
 void ReleaseUnlockHolders() { plat::RecordCall("ReleaseUnlockHolders"); }
 void ResetMissionTriggerMarkers() { plat::RecordCall("ResetMissionTriggerMarkers"); }
@@ -66,4 +71,8 @@ void ResetGameplayState() {
   ResetGameClockState();
   ResetPlayerItemsState();
   ResetStatsState();
+  ResetWeaponInventoryState();
+  ResetBulletinBoardState();
+  ResetUnlocksState();
+  ResetPunishmentSystemState();
 }

@@ -4,9 +4,15 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
+#include "gameplay/collectibles.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/world_service.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -478,6 +484,8 @@ struct State {
   uint32_t snapshot[kStatSnapshotRows] = {};
   uint32_t lastTime = 0;
   bool tracking = false;
+  StatLayoutEntry layout[kStatLayoutCapacity] = {};
+  int32_t layoutCount = 0;
   void Reset() { *this = State{}; }
 };
 State g_state;
@@ -712,6 +720,12 @@ uint64_t CStats::HashState(uint64_t hash) {
   for (uint32_t v : g_state.snapshot) mix(v);
   mix(g_state.lastTime);
   mix(g_state.tracking ? 1u : 0u);
+  mix(static_cast<uint32_t>(g_state.layoutCount));
+  for (int32_t i = 0; i < g_state.layoutCount; ++i) {
+    mix(static_cast<uint32_t>(g_state.layout[i].stat));
+    mix(g_state.layout[i].kind);
+    mix(g_state.layout[i].textKey);
+  }
   return hash;
 }
 
@@ -720,6 +734,158 @@ void CStats::UpdateTimers() {
   const uint32_t elapsed = now - g_state.lastTime;
   g_state.lastTime = now;
   if (g_state.tracking) g_state.values[2] += elapsed;
+}
+
+namespace {
+
+void AddLayoutEntry(int16_t stat, uint16_t kind, const char* label) {
+  if (g_state.layoutCount >= kStatLayoutCapacity) {
+    plat::Log("statistics: the layout holds %d entries; '%s' refused", kStatLayoutCapacity,
+              label ? label : "");
+    return;
+  }
+  g_state.layout[g_state.layoutCount++] = {stat, kind, label ? ComputeNameHash(label) : 0u};
+}
+
+bool LayoutKindIs(int32_t entry, uint16_t kind) {
+  const StatLayoutEntry* e = CStats::GetLayoutEntry(entry);
+  return e && e->kind == kind;
+}
+
+// The most a ratio statistic can reach; -1 where there is none.
+int32_t RatioMaximum(int32_t number) {
+  switch (number) {
+    case 1:
+      return 40;
+    case 267:
+      return CCollectiblesMgr::GetTotalOfType(1);
+    case 268:
+      return CCollectiblesMgr::GetTotalOfType(2);
+    case 269:
+      return CCollectiblesMgr::GetTotalOfType(3);
+    case 279:
+      return 5;
+    case 280:
+      return 11;
+    default:
+      return -1;
+  }
+}
+
+constexpr int32_t kTravelMiniObjectiveDistance = 100000;
+
+void AddDistance(int32_t number, float moved, int32_t objective) {
+  CStats::AddStatFloat(number, moved);
+  if (objective >= 0 && CStats::GetStatFloat(number) >= kTravelMiniObjectiveDistance &&
+      !svc::Peds().IsMiniObjectiveComplete(objective))
+    svc::Peds().CompleteMiniObjective(objective);
+}
+
+}  // namespace
+
+void CStats::AddLayoutGroup(const char* label) { AddLayoutEntry(-1, kStatLayoutGroup, label); }
+void CStats::AddLayoutHeading(const char* label) { AddLayoutEntry(-1, kStatLayoutHeading, label); }
+void CStats::AddLayoutStat(const char* label, int32_t number) {
+  if (number < 0 || number >= kStatCount) {
+    plat::Log("statistics: layout statistic %d is outside 0..%d; refused", number, kStatCount - 1);
+    return;
+  }
+  AddLayoutEntry(static_cast<int16_t>(number), kStatLayoutStat, label);
+}
+int32_t CStats::GetNumLayoutItems() { return g_state.layoutCount; }
+void CStats::ClearLayout() { g_state.layoutCount = 0; }
+const StatLayoutEntry* CStats::GetLayoutEntry(int32_t entry) {
+  return entry >= 0 && entry < g_state.layoutCount ? &g_state.layout[entry] : nullptr;
+}
+bool CStats::IsLayoutGroup(int32_t entry) { return LayoutKindIs(entry, kStatLayoutGroup); }
+bool CStats::IsLayoutHeading(int32_t entry) { return LayoutKindIs(entry, kStatLayoutHeading); }
+bool CStats::IsLayoutStat(int32_t entry) { return LayoutKindIs(entry, kStatLayoutStat); }
+
+bool CStats::FormatLayoutEntry(int32_t entry, char* text, int32_t size) {
+  if (!IsLayoutStat(entry) || !text || size <= 0) return false;
+  const int32_t number = g_state.layout[entry].stat;
+  HudService& hud = svc::Hud();
+  const char* key = "STAT_INT";
+  switch (GetDisplayKind(number)) {
+    case kStatInt:
+      hud.PushTextParamInt(GetStatInt(number));
+      break;
+    case kStatRatio:
+      hud.PushTextParamInt(GetStatInt(number));
+      hud.PushTextParamInt(RatioMaximum(number));
+      key = "STAT_RATIO";
+      break;
+    case kStatFloat:
+      hud.PushTextParamFloat(GetStatFloat(number));
+      key = "STAT_FLOAT";
+      break;
+    case kStatPct:
+      hud.PushTextParamFloat(GetStatFloat(number));
+      key = "STAT_PCT";
+      break;
+    case kStatDistance:
+      hud.PushTextParamFloat(GetStatFloat(number) / 1000.0f);
+      key = "STAT_DISTANCE";
+      break;
+    case kStatMoney:
+      hud.PushTextParamInt(GetStatInt(number));
+      key = "STAT_MONEY";
+      break;
+    case kStatTime: {
+      const uint32_t seconds = static_cast<uint32_t>(GetStatInt(number)) / 1000u;
+      const uint8_t days = static_cast<uint8_t>(seconds / 86400u);
+      if (days > 0) hud.PushTextParamInt(days);
+      hud.PushTextParamInt(static_cast<int32_t>(seconds % 86400u / 3600u));
+      hud.PushTextParamInt(static_cast<int32_t>(seconds % 3600u / 60u));
+      hud.PushTextParamInt(static_cast<int32_t>(seconds % 60u));
+      key = days > 0 ? "STAT_TIME_D" : "STAT_TIME";
+      break;
+    }
+    case kStatString: {
+      const char* name = GetStatString(number);
+      hud.PushTextParamKey(name ? name : "NONE");
+      key = "STAT_STRING";
+      break;
+    }
+  }
+  return hud.FormatText(key, text, size);
+}
+
+void CStats::UpdateTravel(const StatTravelStep& step) {
+  if (!g_state.tracking || svc::Camera().FadeState() == 1 || svc::World().IsAreaTransitionRunning())
+    return;
+  if (step.inVehicle) {
+    if (!step.hasVehicle) return;
+    if (step.bikeClass) {
+      if (step.vehicleType == 8) {
+        AddStatFloat(9, step.moved);
+      } else {
+        AddBikeTime(step.vehicleModel);
+        AddDistance(7, step.moved, 9);
+      }
+    } else if (step.vehicleType == 6) {
+      AddStatFloat(10, step.moved);
+    } else if (step.vehicleType == 7) {
+      AddStatFloat(8, step.moved);
+    }
+    return;
+  }
+  if (step.swimming)
+    AddStatFloat(11, step.moved);
+  else if (step.skateboard)
+    AddStatFloat(6, step.moved);
+  else
+    AddDistance(5, step.moved, 10);
+}
+
+void CStats::AddBikeTime(int32_t vehicleModel) {
+  if (!g_state.tracking) return;
+  const int32_t first = CModelInfo::ms_vehicleRange.first;
+  // The list has twelve bikes; a model outside them has no statistic.
+  const int32_t slot = first < 0 ? -1 : vehicleModel - first;
+  if (slot < 0 || slot >= 12) return;
+  IncrementStat(kFavouriteBikeStats[slot],
+                static_cast<int32_t>(CFrameTimer::m_gameTimeMs - g_state.lastTime));
 }
 
 void UpdatePlayTimeStat() {

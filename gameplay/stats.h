@@ -27,6 +27,34 @@ enum StatDisplayKind : uint8_t {
   kStatString = 7,
 };
 
+constexpr int32_t kStatLayoutCapacity = 442;
+
+enum StatLayoutKind : uint16_t {
+  kStatLayoutGroup = 0,
+  kStatLayoutHeading = 1,
+  kStatLayoutStat = 2,
+};
+
+// One line of the statistics screen.
+struct StatLayoutEntry {
+  int16_t stat;  // -1 for a group or heading
+  uint16_t kind;
+  uint32_t textKey;  // name key of the label
+};
+
+// What the player did this frame, as the player's update sees it, for the
+// distance statistics. `moved` is the frame's moved distance.
+struct StatTravelStep {
+  bool inVehicle = false;
+  bool hasVehicle = false;
+  bool bikeClass = false;    // else car class
+  int32_t vehicleType = -1;  // 6 mower, 7 go-kart, 8 moped
+  int32_t vehicleModel = -1;
+  bool swimming = false;
+  bool skateboard = false;
+  float moved = 0.0f;
+};
+
 class CStats {
  public:
   // Zeroes the values and the snapshot; tracking off. The display kinds are
@@ -58,6 +86,27 @@ class CStats {
   static void UpdateTimers();
   static void SetTracking(bool on);
   static bool IsTracking();
+  // The statistics screen that scripts build; entries past 442, and
+  // statistics outside 0..381, are refused with one log line.
+  static void AddLayoutGroup(const char* label);
+  static void AddLayoutHeading(const char* label);
+  static void AddLayoutStat(const char* label, int32_t number);
+  static int32_t GetNumLayoutItems();
+  static void ClearLayout();
+  // Null outside the layout.
+  static const StatLayoutEntry* GetLayoutEntry(int32_t entry);
+  static bool IsLayoutGroup(int32_t entry);
+  static bool IsLayoutHeading(int32_t entry);
+  static bool IsLayoutStat(int32_t entry);
+  // Formats a statistic entry's value by its display kind through the text
+  // system into `text`; false for any other entry or when nothing formats.
+  static bool FormatLayoutEntry(int32_t entry, char* text, int32_t size);
+  // The frame's distance step (only while tracking, not under a black fade
+  // nor during an area transition).
+  static void UpdateTravel(const StatTravelStep& step);
+  // Game time since the last step on the favourite-bike statistic of the
+  // bike model; models outside the twelve are refused.
+  static void AddBikeTime(int32_t vehicleModel);
   static void WriteSaveData(uint8_t* section);
   // Nothing is restored from a section whose header or reserved words are
   // wrong (false, one log line).

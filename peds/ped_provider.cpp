@@ -587,6 +587,14 @@ void PedProvider::GatherSavedPlayer(SavedPlayerState& out) {
   }
 }
 
+int32_t PedProvider::UnlockSet(int32_t set) { return CPlayerSlot::GetUnlockSet(set); }
+void PedProvider::SetUnlockSet(int32_t set, int32_t value) {
+  CPlayerSlot::SetUnlockSet(set, value);
+}
+void PedProvider::AddPlayerMaxHealth(float amount) {
+  if (CPlayerPed* p = FindPlayerPed()) p->facts.MaxHealth += amount;
+}
+
 // The saved position is the scripts' to act on; the ped keeps its place.
 void PedProvider::RestoreSavedPlayer(const SavedPlayerState& s) {
   RestoreSavedPlayerSlot(s);

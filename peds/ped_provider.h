@@ -148,6 +148,9 @@ class PedProvider : public PedService {
 
   // The save block asks of the player:
   void GatherSavedPlayer(SavedPlayerState& out) override;
+  int32_t UnlockSet(int32_t set) override;
+  void SetUnlockSet(int32_t set, int32_t value) override;
+  void AddPlayerMaxHealth(float amount) override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;
 
   // The missions ask of the player:

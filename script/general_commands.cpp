@@ -292,8 +292,6 @@ int ScriptCmd_UnlockYearbookPicture(lua_State* L) {
   return 0;
 }
 int ScriptCmd_RegisterAsGirlfriend(lua_State*) { return 0; }
-int ScriptCmd_DisablePunishmentSystem(lua_State*) { return 0; }
-int ScriptCmd_PunishersRespondToPlayerOnly(lua_State*) { return 0; }
 int ScriptCmd_StopPedProduction(lua_State*) { return 0; }
 int ScriptCmd_SetPopulationFastCulling(lua_State*) { return 0; }
 

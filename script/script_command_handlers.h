@@ -352,3 +352,18 @@ int ScriptCmd_HUDSetEnableInputIgnoredDisplay(lua_State* L);
 
 // The weapon commands.
 int ScriptCmd_WeaponSetRangeMultiplier(lua_State* L);
+// The player's record and the school rules (gameplay_record_commands.cpp).
+int ScriptCmd_PlayerSetHighRisk(lua_State* L);
+int ScriptCmd_PlayerSetClassSkipCount(lua_State* L);
+int ScriptCmd_PlayerUnlockUpgrade(lua_State* L);
+int ScriptCmd_PlayerHasUnlockedUpgrade(lua_State* L);
+int ScriptCmd_AreaSetPunishmentAlertLevels(lua_State* L);
+int ScriptCmd_AreaResetPunishmentAlertLevels(lua_State* L);
+int ScriptCmd_AreaSetPunishmentPedType(lua_State* L);
+int ScriptCmd_AreaResetPunishmentPedTypes(lua_State* L);
+int ScriptCmd_StatLayoutAddGroup(lua_State* L);
+int ScriptCmd_StatLayoutAddHeading(lua_State* L);
+int ScriptCmd_StatLayoutAddStat(lua_State* L);
+int ScriptCmd_StatGetNumLayoutItems(lua_State* L);
+int ScriptCmd_BulletinSetupTexture(lua_State* L);
+int ScriptCmd_BulletinSetupMessage(lua_State* L);

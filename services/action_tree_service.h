@@ -124,6 +124,11 @@ class ActionTreeService {
   virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
   // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
   virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
+  // The weapon inventory asks: whether the model may have a slot (an inventory weapon, or an
+  // object of kind 1) and the model of its ammunition (-1: none); false while nobody says.
+  virtual bool InventoryFacts(int32_t /*model*/, bool* /*mayHaveSlot*/, int32_t* /*ammoModel*/) {
+    return false;
+  }
 
   // The player slot asks, of the player's attribute set and the curfew's nodes:
   // The forced-tired, tired and exhausted periods (0, 1, 2), in units of 2 s.

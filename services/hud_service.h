@@ -101,6 +101,11 @@ class HudService {
   virtual void SetIgnoreTargeting(bool /*on*/) {}
   // The weapon HUD's selection.
   virtual void SelectHudWeapon(int32_t /*weapon*/) {}
+  // The player's weapon inventory tells: a count changed from `oldCount` to `newCount` (`force`
+  // shows it even without an increase), and the weapon list is to be built again.
+  virtual void InventoryMessage(int32_t /*model*/, int32_t /*oldCount*/, int32_t /*newCount*/,
+                                bool /*force*/) {}
+  virtual void RefreshWeaponList() {}
 
   // The stick track asks, of the options:
   virtual bool CameraSteeringOption() { return false; }

@@ -703,6 +703,13 @@ class PedService {
   // The collectibles and a loaded game ask:
   // Every rubber band is collected: the player's rubber-band ball.
   virtual void SetRubberBandBallFlag() {}
+  // The player's weapon inventory: the rubber-band ball ran out; its regain timer starts.
+  virtual void StartRubberBandBallRegain() {}
+  // The unlocks ask of the player slot: its script-saved values 0-28 (-1 outside; a write
+  // outside is ignored), and the health upgrade grows the player's maximum health.
+  virtual int32_t UnlockSet(int32_t /*set*/) { return -1; }
+  virtual void SetUnlockSet(int32_t /*set*/, int32_t /*value*/) {}
+  virtual void AddPlayerMaxHealth(float /*amount*/) {}
 
   // The save block asks of the player:
   // Copies the player's own fields into the saved state (the slot's stay as they are).

@@ -366,6 +366,15 @@ fresh excluder-too-large
 head -c 200000 /dev/zero | tr '\0' 'x' > "$ROOT/data/excluder.dat"
 check excluder-too-large 0 "excluder.dat is larger than its load buffer"
 
+# The upgrade table: garbage reads as names of its own, a name over 23
+# characters is cut with one line; the game runs on.
+fresh unlock-garbage
+perl -e 'print map { chr(($_ * 41) % 256) } 0..3999' > "$ROOT/Config/Dat2/Unlock.dat"
+check unlock-garbage 0 "$SUMMARY"
+fresh unlock-long-name
+printf 'UpgradeHealthAndThenSomeMoreLetters 25\n' > "$ROOT/Config/Dat2/Unlock.dat"
+check unlock-long-name 0 "Unlock.dat: name 'UpgradeHealthAndThenSom...' is longer than 23 characters; cut"
+
 # Mesh link points: garbage and too many points are read as far as they go.
 fresh meshlink-garbage
 perl -e 'print map { chr(($_ * 53) % 256) } 0..3999; print "1 2 3\n" x 40' > "$ROOT/Config/MeshLink.dat"

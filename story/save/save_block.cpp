@@ -7,11 +7,13 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/audio_manager.h"
+#include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
 #include "gameplay/stats.h"
+#include "gameplay/weapon_inventory.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
@@ -133,8 +135,7 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons, kSaveClothing, kSaveMinigames,
-                                               kSaveBulletinBoard};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveClothing, kSaveMinigames};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -178,12 +179,13 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   PutU32(block + 4, kSaveBlockVersion);
   PutU32(block + 8, kSaveBlockSize);
   WriteGameStateSection(block);
-  WriteHeader(block, kSaveWeapons);
+  CWeaponInventory::WriteSaveData(block + Layout(kSaveWeapons).offset);
   WriteHeader(block, kSaveScriptData);
   for (int32_t i = 0; i < kSaveScriptValues; ++i)
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
   WritePlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   CStats::WriteSaveData(block + Layout(kSaveStats).offset);
+  CBulletinBoard::WriteSaveData(block + Layout(kSaveBulletinBoard).offset);
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
   // The garages' section is theirs whole; without them it keeps its header.
   WriteHeader(block, kSaveGarages);
@@ -255,8 +257,10 @@ bool DistributeSaveBlock(uint8_t* block) {
   }
   ReadGameStateSection(block);
   ReadScriptDataSection(block);
+  CWeaponInventory::ReadSaveData(block + Layout(kSaveWeapons).offset);
   ReadPlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   CStats::ReadSaveData(block + Layout(kSaveStats).offset);
+  CBulletinBoard::ReadSaveData(block + Layout(kSaveBulletinBoard).offset);
   svc::Vehicles().ReadGarageSaveData(block + Layout(kSaveGarages).offset);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);

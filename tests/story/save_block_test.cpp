@@ -14,8 +14,10 @@
 #include "app/core/preferences.h"
 #include "audio/audio_manager.h"
 #include "app/game_state.h"
+#include "gameplay/bulletin_board.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/stats.h"
+#include "gameplay/weapon_inventory.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
@@ -26,6 +28,7 @@
 #include "story/save/upgrades_save.h"
 #include "story/schedule/school_period_schedule.h"
 #include "peds/ped_provider.h"
+#include "services/action_tree_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -34,6 +37,7 @@
 #include "tools/lib/save_block_writer.h"
 #include "tools/lib/upgrades_save_writer.h"
 #include "world/entities/door_manager.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -44,12 +48,14 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
 
 SavedPlayerState g_player;
 uintptr_t g_savePoint = 0;
+CPed* g_playerPed = nullptr;
 
 // The player the block saves and restores is the test's own.
 struct FakeSavePeds : PedService {
   void GatherSavedPlayer(SavedPlayerState& out) override { out = g_player; }
   void RestoreSavedPlayer(const SavedPlayerState& s) override { g_player = s; }
   uintptr_t PlayerSavePoint() override { return g_savePoint; }
+  CPed* PlayerPed() override { return g_playerPed; }
 };
 
 class SaveBlockTest : public TempDataRootTest {
@@ -650,3 +656,58 @@ TEST_F(SaveBlockTest, UpgradesSectionReadsOnlyASoundSection) {
     EXPECT_EQ(CUpgradeFlags::Get(10), !c.read);
   }
 }
+
+namespace {
+
+// Every model may have a slot and holds at most 50.
+struct SlotTrees : ActionTreeService {
+  bool InventoryFacts(int32_t, bool* may, int32_t* ammo) override {
+    *may = true;
+    *ammo = -1;
+    return true;
+  }
+  int32_t MaxCarried(int32_t) override { return 50; }
+};
+
+TEST_F(SaveBlockTest, ThePlayersWeaponsAndTheBoardsMarksRoundTrip) {
+  CPools::Initialise();
+  SlotTrees trees;
+  ScopedService<ActionTreeService> treesGuard{&trees};
+  g_playerPed = reinterpret_cast<CPed*>(uintptr_t{0x4000});
+  {
+    CWeaponInventory inventory(g_playerPed);
+    inventory.AddAmmo(7, 3, false, false);
+    inventory.AddAmmo(9, 60, false, false);
+    for (int i = 0; i < 3; ++i) CBulletinBoard::AddMessage("None", "BB");
+    CBulletinBoard::SetRead(1, true);
+    std::vector<uint8_t> b = Compose();
+    SaveBlockImage im = ImageOfTheGame();
+    im.weapons = {{7, 3}, {9, 50}};
+    im.bulletinNew = {1, 0, 1};
+    // The machine's own preferences are not what this test looks at.
+    for (size_t i = 0; i < im.preferences.size(); ++i) im.preferences[i] = b[17592 + 8 + i];
+    const std::vector<uint8_t> expected = WriteSaveBlock(im);
+    for (size_t i = 4; i < kSaveBlockSize; ++i)
+      if (b[i] != expected[i]) {
+        ADD_FAILURE() << "first difference at block offset " << i;
+        break;
+      }
+    EXPECT_EQ(Word(b, 0), Word(expected, 0));
+
+    inventory.RemoveAll();
+    inventory.AddAmmo(11, 1, false, false);
+    for (int i = 0; i < 3; ++i) CBulletinBoard::SetRead(i, true);
+    ASSERT_TRUE(DistributeSaveBlock(b.data()));
+    EXPECT_EQ(inventory.CountSlots(), 2);
+    EXPECT_EQ(inventory.GetAmmoCount(7), 3);
+    EXPECT_EQ(inventory.GetAmmoCount(9), 50);
+    EXPECT_EQ(inventory.FindWeaponSlot(11), -1);
+    EXPECT_TRUE(CBulletinBoard::IsNew(0));
+    EXPECT_FALSE(CBulletinBoard::IsNew(1));
+    EXPECT_TRUE(CBulletinBoard::IsNew(2));
+  }
+  g_playerPed = nullptr;
+  CPools::ShutDown();
+}
+
+}  // namespace

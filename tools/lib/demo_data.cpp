@@ -41,6 +41,7 @@
 #include "tools/lib/step_effects_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
+#include "tools/lib/unlock_table_writer.h"
 #include "tools/lib/zelko_def_fx.h"
 
 namespace {
@@ -69,17 +70,29 @@ bool WriteRadarAreaFiles(const std::string& root) {
 }
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
-    "Config",         "Config/Dat",
-    "Config/Text",    "Config/hdt",
-    "Stream",         "TXD",
-    "TXD/ls",         "TXD/lsw",
-    "Anim",           "Act",
-    "Movies",         "Cuts",
-    "Coll",           "Dat",
-    "models",         "models/peds",
-    "models/objects", "models/vehicles",
-    "models/wprops",  "models/accssory",
-    "data",           "Graphics",
+    "Config",
+    "Config/Dat",
+    "Config/Dat2",
+    "Config/Text",
+    "Config/hdt",
+    "Stream",
+    "TXD",
+    "TXD/ls",
+    "TXD/lsw",
+    "Anim",
+    "Act",
+    "Movies",
+    "Cuts",
+    "Coll",
+    "Dat",
+    "models",
+    "models/peds",
+    "models/objects",
+    "models/vehicles",
+    "models/wprops",
+    "models/accssory",
+    "data",
+    "Graphics",
 };
 
 // Dropouts think less of nerds than of anyone else.
@@ -416,6 +429,12 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/Attitude.dat", WriteAttitudeTable(attitudes)) ||
       !WriteFile(root + "/data/excluder.dat", WriteExcluderTable({{"Everyone", "DemoNoGo"}}))) {
     plat::Log("demo data: cannot write the attitude and excluder tables");
+    return false;
+  }
+  // The upgrades: the health upgrade adds 25 to the player's maximum health.
+  if (!WriteFile(root + "/Config/Dat2/Unlock.dat",
+                 WriteUnlockTable({{"UpgradeHealth", 25}, {"UpgradeCamera", 1}}))) {
+    plat::Log("demo data: cannot write the upgrade table");
     return false;
   }
   if (!BuildDemoPaths(root)) {

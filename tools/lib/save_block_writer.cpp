@@ -53,6 +53,12 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   b[12 + 105] = im.chapter;
   Put32(b, 12 + 240, static_cast<uint32_t>(im.currentDay));
   Header(b, 376, {1, 324, 30});
+  size_t pairs = 0;
+  for (; pairs < im.weapons.size() && pairs < 30; ++pairs) {
+    Put32(b, 376 + 12 + 8 * pairs, static_cast<uint32_t>(im.weapons[pairs].first));
+    Put32(b, 376 + 16 + 8 * pairs, static_cast<uint32_t>(im.weapons[pairs].second));
+  }
+  Put32(b, 376 + 12 + 8 * pairs, 0xFFFFFFFFu);
   Header(b, 700, {1, 188, 29});
   for (int i = 0; i < 29; ++i) Put32(b, 700 + 12 + 4 * i, static_cast<uint32_t>(im.scriptData[i]));
   Header(b, 888, {1, 396, 80});
@@ -84,6 +90,9 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   for (size_t i = 0; i < im.preferences.size() && i < 56; ++i) b[17592 + 8 + i] = im.preferences[i];
   Header(b, 17784, {1, 1004, 10, 5, 3});
   Header(b, 18788, {1, 120, 40});
+  const size_t posted = im.bulletinNew.size() < 40 ? im.bulletinNew.size() : 40;
+  for (size_t i = 0; i < posted; ++i) b[18788 + 12 + i] = im.bulletinNew[i];
+  Put32(b, 18788 + 52, static_cast<uint32_t>(posted));
   LockerSaveImage lockers = im.lockers;
   lockers.chapter = im.chapter;
   Splice(b, 18908, WriteLockerSaveSection(lockers));

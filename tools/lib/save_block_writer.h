@@ -34,6 +34,8 @@ struct SaveBlockImage {
   int32_t clockDays = 0;
   uint8_t chapter = 0;
   int32_t currentDay = 0;
+  // The player's weapon slots (model, count), at most 30; the end mark follows them.
+  std::vector<std::pair<int32_t, int32_t>> weapons;
   int32_t scriptData[29] = {};
   // Mission statuses and the hash of the table's name keys ("Debug"
   // missions as 0), which the writer computes.
@@ -48,6 +50,8 @@ struct SaveBlockImage {
   // The preferences record, 56 bytes, copied from section offset 8.
   std::vector<uint8_t> preferences = std::vector<uint8_t>(56, 0);
   std::vector<std::pair<uint16_t, uint16_t>> errands;  // attempts, completions
+  // The bulletin board's new marks, one a posted message (at most 40).
+  std::vector<uint8_t> bulletinNew;
   uint32_t miniObjectiveVersion = 2;
   uint8_t miniObjectives[21] = {};
 };
