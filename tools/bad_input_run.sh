@@ -522,6 +522,17 @@ fresh fx-missing-child
 sed '0,/UseParticleSourceEmitter FALSE/s//UseParticleSourceEmitter TRUE/' "$WORK/demo/Config/Effects.bft" \
   > "$ROOT/Config/Effects.bft"
 check fx-missing-child 0 'effects: .*holds no "Definition" for it'
+# The surface grip and hardness files: a grip row cut short, a hardness file past 128 lines
+# or with more than 32 words on a line, are refused whole with one line; the run goes on.
+fresh surface-short-row
+printf 'ice 1\r\nroad 1\r\ndefault 1 1\r\n' > "$ROOT/Config/Dat/SURFACE.DAT"
+check surface-short-row 0 "SURFACE.DAT: row 2 ends before its value 2; the grip table is not changed"
+fresh hardness-too-long
+{ echo HEADER; for i in $(seq 1 128); do echo "s$i HARD"; done; } > "$ROOT/Config/Dat/Hardness.dat"
+check hardness-too-long 0 "Hardness.dat: more than 128 lines; no surface has a hardness"
+fresh hardness-too-wide
+{ echo HEADER; printf 's HARD'; printf ' w%.0s' $(seq 1 31); echo; } > "$ROOT/Config/Dat/Hardness.dat"
+check hardness-too-wide 0 "Hardness.dat: line 2 holds more than 32 words; no surface has a hardness"
 # The lip file streamed at start-up: a line whose samples run past the sample
 # block is refused with one line; streaming gives the item up and says so.
 item_sector() {

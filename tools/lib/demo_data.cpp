@@ -36,6 +36,7 @@
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
+#include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/playlist_writer.h"
@@ -375,6 +376,18 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string surfaces = WriteSurfaceTable({spawn, spawn, spawn, spawn});
   if (!WriteFile(root + "/Config/Dat/surftbl.DAT", surfaces)) {
     plat::Log("demo data: cannot write the surface effect table");
+    return false;
+  }
+  // Every pair of surfaces grips fully; the yard's ground is hard, the grass soft.
+  std::array<std::vector<float>, 6> grip;
+  for (size_t i = 0; i < grip.size(); ++i) grip[i].assign(i + 1, 1.0f);
+  std::vector<std::pair<std::string, std::string>> hardness;
+  for (int s = 0; s < 67; ++s)
+    hardness.emplace_back("surface" + std::to_string(s), s == 1 ? "SOFT" : "HARD");
+  if (!WriteFile(root + "/Config/Dat/SURFACE.DAT",
+                 WriteSurfaceDat({"ice", "road", "default", "grass", "mud", "water"}, grip)) ||
+      !WriteFile(root + "/Config/Dat/Hardness.dat", WriteHardnessFile(hardness))) {
+    plat::Log("demo data: cannot write the surface grip and hardness files");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.
