@@ -51,7 +51,7 @@ void UpdateMissionTriggers() { plat::RecordCall("UpdateMissionTriggers"); }
 void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
 void UpdateFires() { plat::RecordCall("UpdateFires"); }
 void ResetWeather() { CWeather::Initialise(); }
-void ResetWeatherZones() { CWeatherZones::Initialise(); }
+void ResetWeatherZones() { CWeatherZones::Load("Config\\Dat\\WeatherZones.dat"); }
 // No time cycle runs yet: the sun stands high.
 void UpdateWeather() {
   CWeather::Update(svc::World().CurrentAreaIsExterior(), CChapterInfo::GetSeason() == 2, 1.0f);

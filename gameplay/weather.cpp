@@ -1,10 +1,15 @@
 #include "gameplay/weather.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "app/core/file_buffer.h"
 #include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "platform/crand.h"
+#include "platform/log.h"
 
 int32_t CWeather::s_blendCounter = kWeatherBlendUpdates;
 float CWeather::s_blendFraction = 0.0f;
@@ -234,4 +239,54 @@ void CWeatherZones::Update(uint32_t frameCounter, const CVector& camera, const C
     default:
       break;
   }
+}
+
+bool CWeatherZones::ParseText(std::string_view text) {
+  Initialise();
+  WeatherZone zones[kWeatherZoneCapacity];
+  int32_t count = 0;
+  int32_t lineNumber = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line(text.substr(at, end - at));
+    at = end + 1;
+    ++lineNumber;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (count == kWeatherZoneCapacity) {
+      plat::Log("weather zones: more than %d zones; no zones are kept", kWeatherZoneCapacity);
+      return false;
+    }
+    int16_t v[7];
+    const char* p = line.c_str();
+    for (int k = 0; k < 7; ++k) {
+      char* stop = nullptr;
+      const long n = std::strtol(p, &stop, 10);
+      if (stop == p || n < INT16_MIN || n > INT16_MAX) {
+        plat::Log("weather zones: line %d is not seven whole numbers of 16 bits; no zones are kept",
+                  lineNumber);
+        return false;
+      }
+      v[k] = static_cast<int16_t>(n);
+      p = stop;
+    }
+    if (std::strspn(p, " \t\r") != std::strlen(p)) {
+      plat::Log("weather zones: line %d has more than seven numbers; no zones are kept",
+                lineNumber);
+      return false;
+    }
+    zones[count++] = WeatherZone{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, v[6]};
+  }
+  for (int32_t i = 0; i < count; ++i) s_zones[i] = zones[i];
+  s_count = count;
+  return true;
+}
+
+bool CWeatherZones::Load(const char* fileName) {
+  Initialise();
+  CFileBuffer file;
+  if (!file.LoadFile(fileName)) return false;
+  return ParseText(std::string_view(reinterpret_cast<const char*>(file.data), file.size));
 }

@@ -5,6 +5,7 @@
 // storms; and the zone boxes that hold weather effects off. Nothing of it is
 // saved. Main thread only.
 #include <cstdint>
+#include <string_view>
 
 #include "app/core/vector.h"
 
@@ -70,6 +71,12 @@ class CWeatherZones {
   static void Initialise();
   // False when the table is full.
   static bool Add(const WeatherZone& zone);
+  // The zone file: '#' comments, then one zone a line, "minX minY minZ maxX
+  // maxY maxZ flags", whole numbers of 16 bits. A bad line or one zone too
+  // many refuses the whole file with one log line and leaves no zones; a
+  // missing file leaves none quietly (zones are optional).
+  static bool Load(const char* fileName);
+  static bool ParseText(std::string_view text);
   static int16_t GetFlagsAt(const CVector& point);
   // Per frame: the camera's flags on frames whose counter ends in 2, the
   // player's on those ending in 6.

@@ -525,7 +525,7 @@ check fx-missing-child 0 'effects: .*holds no "Definition" for it'
 # The surface grip and hardness files: a grip row cut short, a hardness file past 128 lines
 # or with more than 32 words on a line, are refused whole with one line; the run goes on.
 fresh surface-short-row
-printf 'ice 1\r\nroad 1\r\ndefault 1 1\r\n' > "$ROOT/Config/Dat/SURFACE.DAT"
+printf 'ice 1\r\nroad 1 1\r\ndefault 1 1\r\n' > "$ROOT/Config/Dat/SURFACE.DAT"
 check surface-short-row 0 "SURFACE.DAT: row 2 ends before its value 2; the grip table is not changed"
 fresh hardness-too-long
 { echo HEADER; for i in $(seq 1 128); do echo "s$i HARD"; done; } > "$ROOT/Config/Dat/Hardness.dat"

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tools/lib/weather_zones_writer.h"
+
 namespace {
 
 class WeatherTest : public ::testing::Test {
@@ -119,6 +123,35 @@ TEST_F(WeatherTest, ZonesFlagPointsStrictlyInsideAndRefreshByFrame) {
   EXPECT_TRUE(CWeatherZones::IsPlayerInNoWeatherZone());
   for (int i = 2; i < kWeatherZoneCapacity; ++i) CWeatherZones::Add({{0, 0, 0}, {1, 1, 1}, 0});
   EXPECT_FALSE(CWeatherZones::Add({{0, 0, 0}, {1, 1, 1}, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeatherZoneFile, TheWriterMatchesHandWrittenBytesAndReadsBack) {
+  const std::string text = WriteWeatherZones({{{-5, -6, -7}, {5, 6, 7}, 8}});
+  EXPECT_EQ(text, "# minX minY minZ maxX maxY maxZ flags\r\n-5 -6 -7 5 6 7 8\r\n");
+  ASSERT_TRUE(CWeatherZones::ParseText(text));
+  EXPECT_EQ(CWeatherZones::Count(), 1);
+  EXPECT_EQ(CWeatherZones::GetFlagsAt(CVector(0, 0, 0)), 8);
+  CWeatherZones::Initialise();
+}
+
+TEST(WeatherZoneFile, ABadLineOrTooManyZonesKeepsNone) {
+  std::string tooMany;
+  for (int i = 0; i <= kWeatherZoneCapacity; ++i) tooMany += "0 0 0 1 1 1 8\n";
+  for (const std::string& text :
+       {std::string("0 0 0 1 1 1 8\n0 0 0 1 1\n"), std::string("0 0 0 1 1 1 40000\n"),
+        std::string("0 0 0 1 1 1 8 9\n"), std::string("zone 0 0 1 1 1 8\n"), tooMany}) {
+    ASSERT_TRUE(CWeatherZones::ParseText("0 0 0 1 1 1 8\n"));
+    EXPECT_FALSE(CWeatherZones::ParseText(text)) << text;
+    EXPECT_EQ(CWeatherZones::Count(), 0) << text;
+  }
+  tooMany.resize(tooMany.size() - 14);
+  EXPECT_TRUE(CWeatherZones::ParseText("# only a comment\r\n\r\n" + tooMany));
+  EXPECT_EQ(CWeatherZones::Count(), kWeatherZoneCapacity);
+  CWeatherZones::Initialise();
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -388,6 +389,12 @@ bool BuildDemoDataTree(const std::string& root) {
                  WriteSurfaceDat({"ice", "road", "default", "grass", "mud", "water"}, grip)) ||
       !WriteFile(root + "/Config/Dat/Hardness.dat", WriteHardnessFile(hardness))) {
     plat::Log("demo data: cannot write the surface grip and hardness files");
+    return false;
+  }
+  // One box west of the yard where no weather falls.
+  if (!WriteFile(root + "/Config/Dat/WeatherZones.dat",
+                 WriteWeatherZones({{{-40, 20, -5}, {-30, 30, 10}, 8}}))) {
+    plat::Log("demo data: cannot write the weather zones");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.
