@@ -342,7 +342,8 @@ bool CPickups::EnsureObject(CPickup& r) {
     auto* o = new CObject(display, false);
     if (!o) return false;  // the object pool is full: try again next frame
     o->objectFlags |= kObjectPickup;
-    o->creatorKind = kObjectCreatorTemporary;
+    // The pickup owns it: no sweep of the world's temporary or removable objects may delete it.
+    o->creatorKind = kObjectCreatorOther;
     o->areaCode = r.area;
     o->SetPositionXYZ(r.position.x, r.position.y, r.position.z);
     CWorld::Add(o);
