@@ -16,6 +16,9 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_tree_loader.h"
+#include "acttree/nodes/action_node_names.h"
+#include "acttree/nodes/butes_sets.h"
+#include "services/pickup_facts.h"
 
 // The fields of a model's own object set the conditions read.
 bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
@@ -34,6 +37,73 @@ bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
   out->sockets[0] = set->Hash(144);
   out->sockets[1] = set->Hash(148);
   out->damageThreshold = set->I32(152);
+  return true;
+}
+
+namespace {
+// Where a pickup's settings and its model's display sit in the attribute sets.
+namespace pickup_butes {
+constexpr uint32_t kRespawns = 24, kRespawnDelay = 28, kExpires = 32, kLifetime = 36, kAmount = 40,
+                   kNotRemembered = 44, kRemovedByRemoveAll = 45;
+}
+namespace pickup_object {
+constexpr uint32_t kItemType = 24, kDisplayStyle = 32, kSpins = 37, kCollectOnTouch = 38,
+                   kNoVisibilityTest = 39, kDroppable = 40, kDisplayScale = 44, kGlowOffset = 48,
+                   kMaxCount = 52, kTiltX = 56, kTiltY = 60, kHeading = 64, kRestingHeight = 68,
+                   kDisplayModel = 88, kInventory = 100, kLandingSound = 116, kLandingVolume = 124;
+}
+
+void ReadPickupButes(const LaidOutButes& set, PickupSettings* out) {
+  using namespace pickup_butes;
+  out->respawns = set.Flag(kRespawns);
+  out->respawnDelay = set.F32(kRespawnDelay);
+  out->expires = set.Flag(kExpires);
+  out->lifetime = set.F32(kLifetime);
+  out->amount = set.I32(kAmount);
+  out->notRemembered = set.Flag(kNotRemembered);
+  out->removedByRemoveAll = set.Flag(kRemovedByRemoveAll);
+}
+}  // namespace
+
+bool ActionTreeProvider::PickupModel(int32_t model, PickupModelFacts* out) {
+  using namespace pickup_object;
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  ObjectButes* set = info ? info->objectButes : nullptr;
+  if (!set || !out) return false;
+  set->Resolve();
+  *out = PickupModelFacts{};
+  out->itemType = set->I32(kItemType);
+  out->intoInventory = set->I32(kInventory) == 1;
+  out->maxCount = set->I32(kMaxCount);
+  out->ammoModel = set->WeaponModelIndex();
+  const char* display = set->Name(kDisplayModel);
+  out->displayModel = display && *display ? CModelInfo::GetModelIndexByName(display) : -1;
+  out->displayStyle = set->I32(kDisplayStyle);
+  out->glowOffset = set->F32(kGlowOffset);
+  out->tilt[0] = static_cast<float>(set->I32(kTiltX));
+  out->tilt[1] = static_cast<float>(set->I32(kTiltY));
+  out->spins = set->Flag(kSpins);
+  out->displayScale = set->F32(kDisplayScale);
+  out->restingHeight = set->F32(kRestingHeight);
+  out->defaultHeading = static_cast<float>(set->I32(kHeading));
+  out->collectOnTouch = set->Flag(kCollectOnTouch);
+  out->noVisibilityTest = set->Flag(kNoVisibilityTest);
+  out->droppable = set->Flag(kDroppable);
+  out->landingSound = set->Name(kLandingSound);
+  out->landingVolume = set->I32(kLandingVolume);
+  if (const Butes* pickup = set->GetPickupButes()) {
+    out->hasSettings = true;
+    ReadPickupButes(static_cast<const LaidOutButes&>(*pickup), &out->settings);
+  }
+  return true;
+}
+
+bool ActionTreeProvider::PickupSettingsNamed(const char* name, PickupSettings* out) {
+  if (!name || !out) return false;
+  const Butes* set =
+      ::FindButes(HashIDPath{gNodeName_PickupData, ComputeNameHash(name)}, gTypeKey_PickupButes);
+  if (!set) return false;
+  ReadPickupButes(static_cast<const LaidOutButes&>(*set), out);
   return true;
 }
 

@@ -6,6 +6,9 @@ class ActionTreeProvider : public ActionTreeService {
  public:
   // The conditions' object attribute sets.
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
+  // The pickups ask:
+  bool PickupModel(int32_t model, PickupModelFacts* out) override;
+  bool PickupSettingsNamed(const char* name, PickupSettings* out) override;
   // Objects ask:
   void NotifyUsableProp(CEntity* prop, const char* path) override;
 

@@ -32,11 +32,13 @@
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
+#include "gameplay/pickups.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 #include "gameplay/unlocks.h"
 #include "gameplay/weapon_inventory.h"
+#include "gameplay/weather.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
@@ -118,6 +120,7 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<uint16_t>(h, CGameClock::s_seconds);
   h = Mix<int32_t>(h, CGameClock::s_days);
   h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
+  h = CWeather::HashState(CPickups::HashState(h));
   h = CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
   h = CUnlocks::HashState(CBulletinBoard::HashState(CWeaponInventory::HashState(h)));
   return CPunishmentSystem::HashState(h);

@@ -65,6 +65,8 @@
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
 #include "peds/player_slot.h"
+#include "gameplay/pickups.h"
+#include "gameplay/weather.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
@@ -437,6 +439,9 @@ int main(int argc, char** argv) {
   else
     SUMMARY_FIELD(" amb=none");
   SUMMARY_FIELD(" rev=%" PRIu32, ReverbManager::Get().Applied());
+  SUMMARY_FIELD(" weather=%d>%d:%d", CWeather::s_previousType, CWeather::s_currentType,
+                CWeather::BlendPercent());
+  SUMMARY_FIELD(" pick=%d/0", CPickups::CollectedCount());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

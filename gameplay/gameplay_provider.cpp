@@ -5,7 +5,12 @@
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
+#include "gameplay/pickups.h"
 #include "gameplay/stats.h"
+#include "gameplay/surface_table.h"
+#include "gameplay/weather.h"
+#include "services/world_service.h"
+#include "world/entities/object.h"
 
 // The world's placement files ask:
 int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
@@ -70,3 +75,39 @@ int32_t GameplayProvider::TroubleHighThreshold() { return CPunishmentSystem::Ale
 void GameplayProvider::NoteOffenceShown(const char* key) {
   CPunishmentSystem::SetLastPunishmentType(CPunishmentSystem::FindCrimeType(key));
 }
+void GameplayProvider::RemoveAllPickups() { CPickups::RemoveAll(); }
+
+void GameplayProvider::CreatePickup(int32_t model, const CVector& at, int32_t flag) {
+  CPickups::CreatePickupAt(at.x, at.y, at.z, model, flag != 0, nullptr, nullptr, 0.0f);
+}
+
+void GameplayProvider::SetPickupOwner(int32_t handle, int32_t scriptId) {
+  if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle))) r->owner = scriptId;
+}
+
+void GameplayProvider::DeletePickup(int32_t handle) { CPickups::RemovePickup(handle, true); }
+
+void GameplayProvider::AnimatePickup(CEntity* object) {
+  if (object && object->IsObject()) CPickups::UpdateObject(static_cast<CObject*>(object));
+}
+
+float GameplayProvider::AdhesiveLimit(uint8_t surfaceA, uint8_t surfaceB) {
+  return CSurfaceTable::GetAdhesiveLimit(surfaceA, surfaceB);
+}
+
+float GameplayProvider::WeatherGripFactor(uint8_t surface) {
+  return CSurfaceTable::GetWetMultiplier(surface, svc::World().CurrentAreaIsExterior(),
+                                         CChapterInfo::GetSeason() == 2, CWeather::s_rainPresence);
+}
+
+int32_t GameplayProvider::WeatherKind() { return CWeather::GetDisplayedType(); }
+int32_t GameplayProvider::WeatherType() { return CWeather::GetDisplayedType(); }
+bool GameplayProvider::CurrentWeatherType(int32_t* type) {
+  *type = CWeather::GetDisplayedType();
+  return true;
+}
+float GameplayProvider::WeatherWetness() { return CWeather::s_rainPresence; }
+bool GameplayProvider::WeatherSnowing() {
+  return CWeather::EffectMode() == 1 || CWeather::EffectMode() == 4;
+}
+bool GameplayProvider::SnowForced() { return CWeather::GetForceSnow(); }

@@ -31,4 +31,23 @@ class GameplayProvider : public GameplayService {
   int32_t TroubleLowThreshold() override;
   int32_t TroubleHighThreshold() override;
   void NoteOffenceShown(const char* key) override;
+  // Region streaming asks, as the area changes:
+  void RemoveAllPickups() override;
+  // The prop model records ask:
+  void CreatePickup(int32_t model, const CVector& at, int32_t flag) override;
+  // The script host asks, of the pickups its scripts make:
+  void SetPickupOwner(int32_t handle, int32_t scriptId) override;
+  void DeletePickup(int32_t handle) override;
+  // The world's entities ask:
+  void AnimatePickup(CEntity* object) override;
+  // The vehicles ask, of the surfaces:
+  float AdhesiveLimit(uint8_t surfaceA, uint8_t surfaceB) override;
+  float WeatherGripFactor(uint8_t surface) override;
+  // The peds, the vehicles, the sound banks and the conditions ask, of the weather:
+  int32_t WeatherKind() override;
+  int32_t WeatherType() override;
+  bool CurrentWeatherType(int32_t* type) override;
+  float WeatherWetness() override;
+  bool WeatherSnowing() override;
+  bool SnowForced() override;
 };

@@ -4,11 +4,18 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/pickups.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 #include "gameplay/unlocks.h"
 #include "gameplay/weapon_inventory.h"
+#include "gameplay/surface_table.h"
+#include "gameplay/weather.h"
+#include "app/core/frame_timer.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
@@ -20,8 +27,8 @@ void ClearCheatCounter() { plat::RecordCall("ClearCheatCounter"); }
 void DrawCheatMessage() { plat::RecordCall("DrawCheatMessage"); }
 void UpdateCheatPad() { plat::RecordCall("UpdateCheatPad"); }
 void DrawCheatDebugInfo() { plat::RecordCall("DrawCheatDebugInfo"); }
-void LoadHardness(const char*) { plat::RecordCall("LoadHardness"); }
-void LoadSurfaceTable(const char*) { plat::RecordCall("LoadSurfaceTable"); }
+void LoadHardness(const char* name) { CSurfaceHardness::Load(name); }
+void LoadSurfaceTable(const char* name) { CSurfaceTable::Initialise(name); }
 void CreatePOIStore() { plat::RecordCall("CreatePOIStore"); }
 void ResetPOIStore() { plat::RecordCall("ResetPOIStore"); }
 void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
@@ -48,12 +55,20 @@ void ResetMissionTriggerMarkers() { plat::RecordCall("ResetMissionTriggerMarkers
 void UpdateMissionTriggers() { plat::RecordCall("UpdateMissionTriggers"); }
 void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
 void UpdateFires() { plat::RecordCall("UpdateFires"); }
-void ResetWeather() { plat::RecordCall("ResetWeather"); }
-void ResetWeatherZones() { plat::RecordCall("ResetWeatherZones"); }
-void UpdateWeather() { plat::RecordCall("UpdateWeather"); }
+void ResetWeather() { CWeather::Initialise(); }
+void ResetWeatherZones() { CWeatherZones::Load("Config\\Dat\\WeatherZones.dat"); }
+// No time cycle runs yet: the sun stands high.
+void UpdateWeather() {
+  CWeather::Update(svc::World().CurrentAreaIsExterior(), CChapterInfo::GetSeason() == 2, 1.0f);
+}
 void UpdateWeatherEffects() { plat::RecordCall("UpdateWeatherEffects"); }
 void DrawWindowGlow() { plat::RecordCall("DrawWindowGlow"); }
-void UpdateWeatherZones() { plat::RecordCall("UpdateWeatherZones"); }
+void UpdateWeatherZones() {
+  CVector camera, player;
+  if (!svc::Camera().CameraPosition(camera)) camera = CVector();
+  if (!svc::Peds().PlayerCoors(&player)) player = CVector();
+  CWeatherZones::Update(CFrameTimer::m_frameCounter, camera, player);
+}
 void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
 void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
 float GetTimeCycleFarClip() { return 2000.0f; }
@@ -75,4 +90,8 @@ void ResetGameplayState() {
   ResetBulletinBoardState();
   ResetUnlocksState();
   ResetPunishmentSystemState();
+  ResetPickupsState();
+  ResetSurfaceState();
+  CWeather::Initialise();
+  CWeatherZones::Initialise();
 }

@@ -1,7 +1,8 @@
 // Stands in for the gameplay managers whose classes are not split out yet
 // (cheats, points of interest, school rules, shops, unlocks,
-// mission triggers, weather and the time cycle) until they are built: records
-// each call from start-up, the game update, the frame and shutdown.
+// mission triggers and the time cycle) until they are built: records each
+// call from start-up, the game update, the frame and shutdown. The weather's
+// and the surfaces' steps call their real classes.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +14,9 @@ void ClearCheatCounter();
 void DrawCheatMessage();
 void UpdateCheatPad();
 void DrawCheatDebugInfo();
-void LoadHardness(const char*);
-void LoadSurfaceTable(const char*);
+// The surface hardness and grip files (surface_table.h).
+void LoadHardness(const char* name);
+void LoadSurfaceTable(const char* name);
 void CreatePOIStore();
 void ResetPOIStore();
 void ReleasePOIStore();
@@ -40,11 +42,13 @@ void ResetMissionTriggerMarkers();
 void UpdateMissionTriggers();
 void UpdateBulletinBoard();
 void UpdateFires();
+// The weather (weather.h): set up, and its frame step.
 void ResetWeather();
 void ResetWeatherZones();
 void UpdateWeather();
 void UpdateWeatherEffects();
 void DrawWindowGlow();
+// The zone flags at the camera and the player.
 void UpdateWeatherZones();
 void ClearTimeCycleOverride();
 void UpdateTimeCycle();

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "services/pickup_facts.h"
 
 int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
   const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
@@ -452,6 +453,21 @@ void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {
   p->facts.GrappleTarget = other;
 }
 CPed* PedProvider::PlayerPed() { return FindPlayerPed(); }
+// The meter's cap is one level's worth of points, the ped statistics' figure.
+bool PedProvider::PickupCollector(CPed* p, PickupCollectorFacts* out) {
+  if (!p || !out) return false;
+  *out = PickupCollectorFacts{};
+  out->isPlayer = p == FindPlayerPed();
+  out->health = p->facts.CurrentHealth;
+  out->maxHealth = p->facts.MaxHealth;
+  out->specialPoints = p->facts.SpecialMeter;
+  out->maxSpecialPoints = p->facts.SpecialPerLevel;
+  out->createdBy = p->createdBy;
+  return true;
+}
+void PedProvider::HealPed(CPed* p, float amount) {
+  if (p) p->AddHealth(amount);
+}
 bool PedProvider::CreatedBy(CPed* p, uint8_t* v) { return p && (*v = p->createdBy, true); }
 bool PedProvider::IsDead(CPed* p) { return p && p->isDead != 0; }
 bool PedProvider::IsAmbient(CPed* p) { return p && p->createdBy == kPedCreatedAmbient; }

@@ -109,6 +109,9 @@ class PedProvider : public PedService {
   void StopBalance(CPed* ped) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
+  // The pickups ask:
+  bool PickupCollector(CPed* ped, PickupCollectorFacts* out) override;
+  void HealPed(CPed* ped, float amount) override;
   bool CanReceiveGift(CPed* ped) override;
   bool DesiredGift(CPed* ped, int32_t* kind) override;
   bool PedFaction(CPed* ped, int32_t* faction) override;

@@ -108,3 +108,8 @@ bool ScriptProvider::IsMissionScriptCurrent(const CMissionSlot* slot) {
 }
 
 void ScriptProvider::ForgetScriptPed(CPed* ped) { CScriptMgr::RemovePedFromScripts(ped); }
+
+// The pickup is gone already: the script only lets go of its handle.
+void ScriptProvider::PickupCollected(int32_t scriptId, int32_t handle) {
+  if (CLuaScript* script = CScriptMgr::FindScriptById(scriptId)) script->RemovePickup(handle, true);
+}

@@ -42,4 +42,6 @@ class ScriptProvider : public ScriptService {
   void CollectGarbage() override;
   void PumpScripts() override;
   bool IsMissionScriptCurrent(const CMissionSlot* slot) override;
+  // The pickups ask:
+  void PickupCollected(int32_t scriptId, int32_t handle) override;
 };

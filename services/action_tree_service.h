@@ -157,6 +157,12 @@ class ActionTreeService {
   virtual void ResetUsersOfBank(void* /*bank*/) {}
   // The action-tree file name of an entity's model; null when it has none.
   virtual const char* ModelTreeFileName(const CEntity* /*entity*/) { return nullptr; }
+
+  // The pickups ask of a model's object attribute set: what a pickup of it is and how it shows;
+  // false when the model has none.
+  virtual bool PickupModel(int32_t /*model*/, PickupModelFacts* /*out*/) { return false; }
+  // A "PickupData" attribute set by name; false when there is none.
+  virtual bool PickupSettingsNamed(const char* /*name*/, PickupSettings* /*out*/) { return false; }
 };
 
 namespace svc {

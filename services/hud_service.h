@@ -203,6 +203,12 @@ class HudService {
   // A marker of a kind drawn in the world this frame.
   virtual void RequestWorldMarker(uint8_t /*kind*/, const CVector& /*at*/, float /*size*/,
                                   float /*angle*/) {}
+
+  // The pickups ask of the inventory display:
+  // The collector cannot carry more of the model.
+  virtual void PickupCannotCarry(int32_t /*model*/) {}
+  // The player took a pickup of the model that the inventory shows.
+  virtual void ShowPickupItem(int32_t /*model*/) {}
 };
 
 namespace svc {

@@ -775,6 +775,11 @@ class PedService {
   virtual int32_t ScriptPedModel(int32_t /*handle*/, int32_t /*kind*/) { return -1; }
   // Takes the ped out of the world and deletes it; never the player.
   virtual void DeleteScriptPed(int32_t /*handle*/, int32_t /*kind*/) {}
+
+  // The pickups ask of the ped that takes one (AddSpecialPoints, above, too):
+  // Its health, special points, creator and the player's touch-collect switch; false for none.
+  virtual bool PickupCollector(CPed* /*ped*/, PickupCollectorFacts* /*out*/) { return false; }
+  virtual void HealPed(CPed* /*ped*/, float /*amount*/) {}
 };
 
 namespace svc {

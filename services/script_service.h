@@ -131,6 +131,9 @@ class ScriptService {
   // A weapon's models ask: the running script keeps the model in its list, to
   // release when it ends; false when no script runs.
   virtual bool KeepModelForScript(int32_t /*model*/) { return false; }
+
+  // The pickups ask: a pickup the script made was picked up.
+  virtual void PickupCollected(int32_t /*scriptId*/, int32_t /*handle*/) {}
 };
 
 namespace svc {

@@ -127,6 +127,10 @@ struct PedTargetButes;
 struct PedPunishmentButes;
 // One of the projectile slots as the hit conditions read it.
 struct ConditionProjectileSlot;
+// What the pickups read of a model's object settings and of a collector (pickup_facts.h).
+struct PickupSettings;
+struct PickupModelFacts;
+struct PickupCollectorFacts;
 // A pickup as the prop conditions read it.
 struct ConditionPickupFacts;
 // What the cameras read of a ped, and the crosshair they show.

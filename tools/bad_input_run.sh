@@ -546,6 +546,17 @@ check fx-step-missing 0 "effects: the step effect file 'Config/Dat/ColStpEf.dat'
 fresh fx-textures-missing
 rm -f "$ROOT/TXD/Effects.NFT"
 check fx-textures-missing 0 "effects: the effect textures 'TXD/Effects.NFT' could not be read"
+# The surface grip and hardness files: a grip row cut short, a hardness file past 128 lines
+# or with more than 32 words on a line, are refused whole with one line; the run goes on.
+fresh surface-short-row
+printf 'ice 1\r\nroad 1 1\r\ndefault 1 1\r\n' > "$ROOT/Config/Dat/SURFACE.DAT"
+check surface-short-row 0 "SURFACE.DAT: row 2 ends before its value 2; the grip table is not changed"
+fresh hardness-too-long
+{ echo HEADER; for i in $(seq 1 128); do echo "s$i HARD"; done; } > "$ROOT/Config/Dat/Hardness.dat"
+check hardness-too-long 0 "Hardness.dat: more than 128 lines; no surface has a hardness"
+fresh hardness-too-wide
+{ echo HEADER; printf 's HARD'; printf ' w%.0s' $(seq 1 31); echo; } > "$ROOT/Config/Dat/Hardness.dat"
+check hardness-too-wide 0 "Hardness.dat: line 2 holds more than 32 words; no surface has a hardness"
 # The lip file streamed at start-up: a line whose samples run past the sample
 # block is refused with one line; streaming gives the item up and says so.
 item_sector() {

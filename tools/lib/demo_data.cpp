@@ -36,7 +36,9 @@
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
+#include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/step_effects_writer.h"
 #include "tools/lib/playlist_writer.h"
@@ -393,6 +395,24 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string surfaces = WriteSurfaceTable({spawn, spawn, spawn, spawn});
   if (!WriteFile(root + "/Config/Dat/surftbl.DAT", surfaces)) {
     plat::Log("demo data: cannot write the surface effect table");
+    return false;
+  }
+  // Every pair of surfaces grips fully; the yard's ground is hard, the grass soft.
+  std::array<std::vector<float>, 6> grip;
+  for (size_t i = 0; i < grip.size(); ++i) grip[i].assign(i + 1, 1.0f);
+  std::vector<std::pair<std::string, std::string>> hardness;
+  for (int s = 0; s < 67; ++s)
+    hardness.emplace_back("surface" + std::to_string(s), s == 1 ? "SOFT" : "HARD");
+  if (!WriteFile(root + "/Config/Dat/SURFACE.DAT",
+                 WriteSurfaceDat({"ice", "road", "default", "grass", "mud", "water"}, grip)) ||
+      !WriteFile(root + "/Config/Dat/Hardness.dat", WriteHardnessFile(hardness))) {
+    plat::Log("demo data: cannot write the surface grip and hardness files");
+    return false;
+  }
+  // One box west of the yard where no weather falls.
+  if (!WriteFile(root + "/Config/Dat/WeatherZones.dat",
+                 WriteWeatherZones({{{-40, 20, -5}, {-30, 30, 10}, 8}}))) {
+    plat::Log("demo data: cannot write the weather zones");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.
