@@ -9,6 +9,7 @@
 
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_tables.h"
 #include "app/core/frame_timer.h"
 #include "app/game_wiring.h"
 #include "peds/ped.h"
