@@ -23,6 +23,7 @@
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/social/ped_emotions.h"
 #include "peds/ped.h"
 #include "app/core/frame_timer.h"
 
@@ -70,6 +71,42 @@ void AIProvider::StepRecords(CPed* ped) {
 }
 void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
+}
+void AIProvider::EmotionsPreStep(CPed* ped) {
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->Update();
+}
+bool AIProvider::ShouldAllowApology(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->ShouldAllowApology();
+}
+CEntity* AIProvider::SocialPartner(const CPed* ped) {
+  const social::CPedEmotions* e = social::FindPedEmotions(ped);
+  return e && e->IsSocializing() ? e->socialTarget.Get() : nullptr;
+}
+void AIProvider::SetEmotionTowards(CPed* ped, CPed* target, int32_t emotion, bool lock,
+                                   bool keepLock) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped))
+    e->SetEmotionTowards(target, emotion, lock, keepLock);
+}
+void AIProvider::SetWantsToSocializeWith(CPed* ped, CPed* target, bool endCurrent,
+                                         int32_t pendingAction, bool hostileAnswer) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped))
+    e->SetWantsToSocializeWith(target, endCurrent, pendingAction, hostileAnswer);
+}
+void AIProvider::SetSocialWaitTime(CPed* ped, int32_t ms) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped)) e->responseTime = ms;
+}
+void AIProvider::StopSocializing(CPed* ped) {
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->StopSocializing();
+}
+void AIProvider::IncKissCount(CPed* ped) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped)) ++e->kissCount;
+}
+bool AIProvider::EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  if (!e) return false;
+  if (emotion) *emotion = e->GetEmotionTowards(other);
+  return true;
 }
 void AIProvider::StepAIState(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) {

@@ -74,6 +74,19 @@ class AIProvider : public AIService {
   void ResetAIState(CPed* ped) override;
   void StepRecords(CPed* ped) override;
   void ProcessStimuli(CPed* ped) override;
+  // The peds' social life: each frame's checks of a running exchange, the
+  // apology after a hit, and who a ped socialises with.
+  void EmotionsPreStep(CPed* ped) override;
+  bool ShouldAllowApology(CPed* ped) override;
+  CEntity* SocialPartner(const CPed* ped) override;
+  void SetEmotionTowards(CPed* ped, CPed* target, int32_t emotion, bool lock,
+                         bool keepLock) override;
+  void SetWantsToSocializeWith(CPed* ped, CPed* target, bool endCurrent, int32_t pendingAction,
+                               bool hostileAnswer) override;
+  void SetSocialWaitTime(CPed* ped, int32_t ms) override;
+  void StopSocializing(CPed* ped) override;
+  void IncKissCount(CPed* ped) override;
+  bool EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) override;
   void StepAIState(CPed* ped) override;
   void StepObjectives(CPed* ped) override;
   bool SteerAlongRoute(CPed* ped, bool& ok) override;

@@ -13,6 +13,7 @@
 #include "ai/perception/ped_ai.h"
 #include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
+#include "ai/social/ped_emotions.h"
 #include "peds/ped.h"
 #include "platform/call_record.h"
 #include "world/region/triggers.h"
@@ -27,6 +28,7 @@ void ResetAiState() {
   ReleaseAttitudes();
   CExcluderManager::Clear();
   ReleaseAllPedAI();
+  social::ReleaseAllPedEmotions();
   ReleaseAllPedNavigators();
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();

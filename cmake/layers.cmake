@@ -57,7 +57,8 @@ set(GAME_LAYER_world
 # - vehicles, which seat peds and put blips on the HUD's radar;
 # - AI: navigation, objectives, perception (with the AI's vocabularies of
 #   names), paths and the road and sidewalk network, then the population
-#   (which spawns on the network), then the AI proper;
+#   (which spawns on the network), then the peds' social life (emotions and
+#   exchanges), then the AI proper;
 # - script, which commands all of them.
 set(GAME_LAYER_subsystems
   acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
@@ -68,7 +69,7 @@ set(GAME_LAYER_subsystems
   weapons
   frontend frontend/screens hud
   vehicles
-  ai/navigation ai/objectives ai/perception ai/paths ai/population ai
+  ai/navigation ai/objectives ai/perception ai/paths ai/population ai/social ai
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)

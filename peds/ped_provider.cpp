@@ -25,6 +25,7 @@
 #include "world/models/ped_model_info.h"
 #include "peds/ped_stats.h"
 #include "world/collision/col_model.h"
+#include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
 
@@ -194,6 +195,10 @@ bool PedProvider::IsFemale(const CPed* ped) {
   const CBaseModelInfo* info = ped ? CModelInfo::GetModelInfo(ped->modelIndex) : nullptr;
   return info && info->kind == kModelInfoPed &&
          static_cast<const CPedModelInfo*>(info)->sexFlag == 1;
+}
+
+bool PedProvider::EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) {
+  return svc::AI().EmotionTowards(ped, other, emotion);
 }
 
 // Neutral until the peds keep attitude sets.

@@ -55,6 +55,8 @@ class PedProvider : public PedService {
 
   int32_t PedModelIndex(const CPed* ped) override;
   bool IsFemale(const CPed* ped) override;
+  // The AI keeps the emotion records.
+  bool EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) override;
   int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
   bool PlayerPosition(CVector& out) override;
   float PlayerDepthBelowOrigin() override;

@@ -162,6 +162,21 @@ class AIService {
   virtual bool ShouldAllowApology(CPed*) { return false; }
   virtual bool IsReadyToBeKissed(CPed*) { return false; }
   virtual bool CheckSocialActionInterrupted(CPed*) { return false; }
+  // The social tracks press on a ped's social record:
+  // Pushes the ped's mood towards `target` to the emotion (0..8), locked or not.
+  virtual void SetEmotionTowards(CPed* /*ped*/, CPed* /*target*/, int32_t /*emotion*/,
+                                 bool /*lock*/, bool /*keepLock*/) {}
+  virtual void SetWantsToSocializeWith(CPed* /*ped*/, CPed* /*target*/, bool /*endCurrent*/,
+                                       int32_t /*pendingAction*/, bool /*hostileAnswer*/) {}
+  // How long (ms) the ped waits for its partner's answer.
+  virtual void SetSocialWaitTime(CPed* /*ped*/, int32_t /*ms*/) {}
+  virtual void StopSocializing(CPed* /*ped*/) {}
+  virtual void IncKissCount(CPed* /*ped*/) {}
+  // The ped's emotion (0 aggressive .. 8 very friendly) towards `other`;
+  // false while no emotion record answers.
+  virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {
+    return false;
+  }
 
   // The ally and perception conditions ask, of guarding, tethers, stimuli and movement:
   virtual CEntity* GuardTarget(CPed*) { return nullptr; }

@@ -24,6 +24,7 @@
 #include "acttree/controller/bike_chase_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/physical_state_tracks.h"
+#include "acttree/controller/social_emotion_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

@@ -14,6 +14,7 @@
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/riding_kind_images.h"
+#include "acttree/core/social_kind_images.h"
 
 // Tracks, in registration order.
 #define ACT_TRACK_KINDS(X)                                                                        \
@@ -299,9 +300,10 @@
   X(Socialize, SocializeTrack, PendingTrackImage<24>, 24)                                         \
   X(SocializeActionComplete, SocializeActionCompleteTrack, PendingTrackImage<24>, 24)             \
   X(PlayerSocializing, PlayerSocializingTrack, PendingTrackImage<24>, 24)                         \
-  X(SetEmotionTowardsTarget, SetEmotionTowardsTargetTrack, PendingTrackImage<24>, 24)             \
-  X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, PendingTrackImage<24>, 24)             \
-  X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack, PendingTrackImage<24>, 24) \
+  X(SetEmotionTowardsTarget, SetEmotionTowardsTargetTrack, SocialIntTrackImage, 32)               \
+  X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, SocialIntTrackImage, 32)               \
+  X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack,                            \
+    SetWantsToSocializeWithTargetTrackImage, 40)                                                  \
   X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, PendingTrackImage<24>, 24)               \
   X(TargetNearestCar, TargetNearestCarTrack, ContextTrackImage, 28)                               \
   X(TargetPlayer, TargetPlayerTrack, ContextTrackImage, 28)                                       \
@@ -402,13 +404,13 @@
   X(SetWeaponFlags, SetWeaponFlagsTrack, PendingTrackImage<24>, 24)                               \
   X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, PendingTrackImage<24>, 24)             \
   X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, PendingTrackImage<24>, 24)           \
-  X(SetSocialWaitTime, SetSocialWaitTimeTrack, PendingTrackImage<24>, 24)                         \
+  X(SetSocialWaitTime, SetSocialWaitTimeTrack, SocialIntTrackImage, 32)                           \
   X(AISocialSpeechEvent, AISocialSpeechEventTrack, PendingTrackImage<24>, 24)                     \
   X(PlayerSocialSpeechEvent, PlayerSocialSpeechEventTrack, PendingTrackImage<24>, 24)             \
   X(SoundFadeWithCamera, SoundFadeWithCameraTrack, PendingTrackImage<24>, 24)                     \
   X(MusicAllowPlayDuringCutscenes, MusicAllowPlayDuringCutscenesTrack, PendingTrackImage<24>, 24) \
-  X(StopSocializing, StopSocializingTrack, PendingTrackImage<24>, 24)                             \
-  X(IncKissCount, IncKissCountTrack, PendingTrackImage<24>, 24)                                   \
+  X(StopSocializing, StopSocializingTrack, ContextTrackImage, 28)                                 \
+  X(IncKissCount, IncKissCountTrack, ContextTrackImage, 28)                                       \
   X(GiveArmorBonus, GiveArmorBonusTrack, PendingTrackImage<24>, 24)                               \
   X(GiveItemToPlayer, GiveItemToPlayerTrack, PendingTrackImage<24>, 24)                           \
   X(BeamMoveToSafePos, BeamMoveToSafePosTrack, BeamMoveToSafePosTrackImage, 80)                   \

@@ -173,9 +173,6 @@
   X(SocializeTrack)                       \
   X(SocializeActionCompleteTrack)         \
   X(PlayerSocializingTrack)               \
-  X(SetEmotionTowardsTargetTrack)         \
-  X(SetEmotionTowardsPlayerTrack)         \
-  X(SetWantsToSocializeWithTargetTrack)   \
   X(CreateGiftRewardPickupTrack)          \
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
@@ -266,13 +263,10 @@
   X(SetWeaponFlagsTrack)                  \
   X(WeaponSpawnDamageEffectTrack)         \
   X(WeaponSetNextDamageLevelTrack)        \
-  X(SetSocialWaitTimeTrack)               \
   X(AISocialSpeechEventTrack)             \
   X(PlayerSocialSpeechEventTrack)         \
   X(SoundFadeWithCameraTrack)             \
   X(MusicAllowPlayDuringCutscenesTrack)   \
-  X(StopSocializingTrack)                 \
-  X(IncKissCountTrack)                    \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
   X(WeaponFireAmmoTrack)                  \

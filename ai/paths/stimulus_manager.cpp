@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/player_noise.h"
 #include "acttree/nodes/butes_tree.h"
 #include "ai/paths/stimulus_butes.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "world/entities/pools.h"
@@ -108,6 +111,11 @@ bool Beats(const CBroadcastStimulusManager& m, const CPed* p, const CStimulus& s
   return Distance(s.position, p->GetPosition()) < Distance(best.position, p->GetPosition());
 }
 
+bool IsPlayerSource(const CEntity* source) {
+  CPlayerPed* player = FindPlayerPed();
+  return source && player && source == player->AsEntity();
+}
+
 bool IgnoresStimuli(const CPed* ped) { return ped->GetPedFlag(kPedFlagIgnoresStimuli) != 0; }
 void ReloadTypes(void*) {
   CBroadcastStimulusManager* m = CBroadcastStimulusManager::Get();
@@ -167,6 +175,7 @@ void CBroadcastStimulusManager::AddStimulus(int32_t type, CEntity* source, CEnti
       ++s->repeatCount;
       s->timeStamp = now;
     }
+    if (IsPlayerSource(source)) RaiseAlertness(s->authorityRange);
     return;
   }
   if (m->count >= kStimulusPoolSize) {
@@ -189,6 +198,8 @@ void CBroadcastStimulusManager::AddStimulus(int32_t type, CEntity* source, CEnti
   s->range = range == -1.0f ? entry->defaultRange : range;
   s->authorityRange = authorityRange == -1.0f ? entry->defaultAuthorityRange : authorityRange;
   s->timeStamp = now;
+  // Whatever the player sets off raises the alertness by how far it carries.
+  if (IsPlayerSource(source)) RaiseAlertness(s->authorityRange);
   svc::Gameplay().AnnounceStimulus(s);
 }
 
@@ -366,9 +377,13 @@ void SetPedCurrentStimulus(const CPed* ped, CStimulus* stimulus) {
 }
 
 void CreateStimulusManager() { CBroadcastStimulusManager::Create(); }
-void ResetStimuli() { CBroadcastStimulusManager::RemoveAll(); }
+void ResetStimuli() {
+  CBroadcastStimulusManager::RemoveAll();
+  ResetPlayerAlertness();
+}
 void ReleaseStimulusManager() {
   CBroadcastStimulusManager::Destroy();
+  ResetPlayerAlertness();
   g_broadcast = BroadcastList{};
   for (PedStimulus& ps : g_pedStimuli) ps = PedStimulus{};
   // The peds' AI records go before the world empties its pools.
@@ -378,7 +393,10 @@ void UpdateStimuli() {
   ReapPedAI();
   CBroadcastStimulusManager::Update();
 }
-void UpdateStimulusTimers() { UpdateBroadcastStimuli(); }
+void UpdateStimulusTimers() {
+  UpdateBroadcastStimuli();
+  UpdatePlayerAlertness();
+}
 
 uint64_t HashStimulusState(uint64_t h) {
   auto mix = [&h](uint64_t v) {

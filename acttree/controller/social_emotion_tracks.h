@@ -1,0 +1,43 @@
+#pragma once
+// The buttons the action trees press on a ped's social record: set its
+// emotion towards its target or the player, ask it to socialise with its
+// target, set how long it waits for an answer, end its exchange and count a
+// kiss. The record itself is the AI's, reached through its service.
+#include "acttree/controller/physical_state_tracks.h"
+#include "acttree/core/social_kind_images.h"
+
+class SetEmotionTowardsTargetTrack : public ContextTrack {
+ public:
+  SetEmotionTowardsTargetTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class SetEmotionTowardsPlayerTrack : public ContextTrack {
+ public:
+  SetEmotionTowardsPlayerTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class SetWantsToSocializeWithTargetTrack : public ContextTrack {
+ public:
+  SetWantsToSocializeWithTargetTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class SetSocialWaitTimeTrack : public ContextTrack {
+ public:
+  SetSocialWaitTimeTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class StopSocializingTrack : public ContextTrack {
+ public:
+  StopSocializingTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class IncKissCountTrack : public ContextTrack {
+ public:
+  IncKissCountTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};

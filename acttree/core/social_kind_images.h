@@ -1,0 +1,27 @@
+#pragma once
+// The images of the social and emotion tracks: the track part, the
+// parameters, the context last.
+#include <cstddef>
+#include <cstdint>
+
+#include "acttree/core/track.h"
+
+// An emotion (0 Aggressive .. 8 VFriendly) or a wait in milliseconds.
+struct SocialIntTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t value;         // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(SocialIntTrackImage) == 32);
+
+struct SetWantsToSocializeWithTargetTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t stopCurrent;   // 24
+  uint8_t pad0[3];
+  int32_t response;  // 28: the social action it answers with; 25 none
+  uint8_t hostile;   // 32
+  uint8_t pad1[3];
+  uint32_t context;  // 36 (run time)
+};
+static_assert(sizeof(SetWantsToSocializeWithTargetTrackImage) == 40);
+static_assert(offsetof(SetWantsToSocializeWithTargetTrackImage, response) == 28);

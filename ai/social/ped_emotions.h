@@ -1,0 +1,159 @@
+#pragma once
+// How a ped feels about another ped. Each ped keeps a `CPedEmotions` record:
+// the emotion towards another ped is read from a mood (aggression and
+// liking) that the faction tables give and that personality, sex, size,
+// weapons, the attitude to the other's faction, the story's progress and the
+// model's limits adjust; tracks and scripts can push it towards an emotion
+// and lock it there.
+#include <cstdint>
+
+#include "world/entities/safe_ref.h"
+
+class CPed;
+
+namespace social {
+
+// The model's sex and size class (0 Small .. 4 Huge; Medium without a model).
+bool SocialIsFemale(const CPed* ped);
+int32_t SocialSizeOf(const CPed* ped);
+
+// The model's mood limits: aggression and liking, each low..high.
+struct MoodLimits {
+  int8_t minAggression = -5, maxAggression = 5, minLiking = -5, maxLiking = 5;
+};
+// The limits of a ped model (the full range where the model has none of its own).
+MoodLimits ModelMoodLimits(int32_t model);
+
+// Everything the mood of one ped towards another is worked out from.
+struct MoodInputs {
+  int32_t faction = 0;        // the feeling ped's
+  int32_t targetFaction = 0;  // the other's
+  int32_t attitude = 2;       // the feeling ped's attitude (0..4) to the other's faction
+  int32_t chapter = 0;
+  int32_t aggressionOffset = 0, likingOffset = 0;  // the feeling ped's personality
+  int32_t targetAggressionOffset = 0;
+  bool female = false, targetFemale = false;
+  bool ambient = false;  // the feeling ped was made by the population
+  bool holdsWeapon = false, targetHoldsWeapon = false;
+  int32_t size = 1, targetSize = 1;  // 0 Small .. 4 Huge
+  // The respect bases: a sign is that of 10 x value + base.
+  int32_t respectBase = 0, targetRespectBase = 0;
+  bool playerRespectNegative = false;
+  bool minLikingZero = false;
+  int32_t playerAggressionShift = 0, playerLikingShift = 0;
+  bool fourthEnglishPassed = false;
+  bool extorting = false;
+  // Can receive a gift, waits for one, or has had one.
+  bool giftMinded = false;
+  // An ambient ped whose gift entry is of type 0, 1 or 2.
+  bool ambientCheapGift = false;
+  MoodLimits limits;
+  // The other ped is the emotion target with an adjustment set.
+  bool adjusted = false;
+  int32_t adjustAggression = 0, adjustLiking = 0;
+  // Added before the clamps (the exchange memory at a turn's start).
+  int32_t extraAggression = 0, extraLiking = 0;
+  bool specialTarget = false;
+};
+
+// The sign (+1 from 0 up, -1 below) of 10 x value + base.
+int32_t RespectSignOf(int32_t value, int32_t base);
+
+// The emotion for the inputs, with the clamped mood it was read from.
+int32_t ComputeEmotion(const MoodInputs& in, int32_t* outAggression = nullptr,
+                       int32_t* outLiking = nullptr);
+
+// A ped's record.
+class CPedEmotions {
+ public:
+  CPedEmotions();
+  ~CPedEmotions();
+  CPedEmotions(const CPedEmotions&) = delete;
+  CPedEmotions& operator=(const CPedEmotions&) = delete;
+
+  // Draws the personality with `rand` (0..32767 each call) and takes the
+  // player shifts from the attitude to the player's faction.
+  void Init(CPed* owner, int32_t (*rand)());
+  int32_t GetEmotionTowards(CPed* target, bool recompute = false, int32_t* outAggression = nullptr,
+                            int32_t* outLiking = nullptr);
+  void SetEmotionTowards(CPed* target, int32_t emotion, bool lock, bool keepLock);
+  // The same from a mood worked out elsewhere (the setter's own steps).
+  void ApplyEmotionRequest(CPed* target, int32_t emotion, bool lock, bool keepLock,
+                           int32_t currentEmotion, int32_t aggression, int32_t liking);
+  int32_t RespectSign(int32_t value) const;
+  // The inputs towards a target, read from the two peds.
+  MoodInputs InputsTowards(CPed* target) const;
+
+  bool IsSocialTypeFat() const;
+  bool IsSocialTypeGirl() const;
+  bool IsSocialTypeZelko() const;
+  bool IsSocialTypeNerd() const;
+  bool IsSocialTypeNerdGirl() const;
+  bool IsSocialTypeAuth() const;
+  bool IsSocialTypeGen() const;
+
+  // --- The exchange (ai/social/social_exchange.cpp) ---
+  bool IsSocializing() const;
+  CPed* Partner() const;
+  void SetWantsToSocializeWith(CPed* target, bool endCurrent, int32_t pendingAction,
+                               bool hostileAnswer);
+  // Nudges the mood towards the emotion the exchange ended on.
+  void WriteBackEmotion();
+  void StopSocializing();
+  // The frame's validity rules, before the tree runs.
+  void Update();
+  // After a hit: a hostile exchange with the player, or who to blame.
+  bool ShouldAllowApology();
+  // A partner's stimulus that this ped reacts to is let go.
+  void ReleaseSocialStimulus();
+
+  // Flags A, B and C.
+  static constexpr uint8_t kFinishAfter = 0x01, kBegunByPlayer = 0x02, kActed = 0x04,
+                           kGoodTerms = 0x08, kLockedTarget = 0x10, kTemperLost = 0x80;
+  static constexpr uint8_t kLeaving = 0x01, kGreetedByPlayer = 0x80;
+  static constexpr uint8_t kOpeningTurn = 0x01, kHostileExchange = 0x02, kLockKept = 0x04,
+                           kHostileAnswer = 0x10;
+  // How far apart (squared) an exchange may stray, and how long it may last.
+  static constexpr float kExchangeRange2 = 200.0f;
+  static constexpr float kCriticalExchangeRange2 = 500.0f;
+  static constexpr uint32_t kExchangeTimeLimitMs = 45000;
+
+  CPed* owner = nullptr;
+  int32_t socialActive = 0;
+  int32_t chosenAction = 25, previousAction = 25, receivedAction = 25;
+  uint32_t exchangeStartTime = 0, turnTime = 0, greetedTime = 0, requestTime = 0;
+  int32_t memory[26] = {};
+  int32_t sizeAdvantage = 0;
+  SafeEntityRef rudePed, attacker, apologiser, fledFrom;
+  int32_t hostileTurns = 0;
+  int32_t pendingAction = 25;
+  int32_t emotionToKeep = 3;
+  int32_t responseTime = 1900;
+  int32_t kissCount = 0;
+  uint8_t flagsA = 0, flagsB = 0, flagsC = 0;
+  SafeEntityRef socialTarget;
+  SafeEntityRef emotionTarget;
+  SafeEntityRef specialTarget;
+  int32_t aggressionOffset = 0, likingOffset = 0;
+  int32_t playerAggressionShift = 0, playerLikingShift = 0;
+  int32_t adjustAggression = 0, adjustLiking = 0;
+  int32_t currentEmotion = 3;
+  int32_t lockedEmotion = -1;
+  int32_t requestedPlayerEmotion = -1;
+  bool adjusted = false;
+  bool extorting = false;
+  bool giftSeeking = false;
+  bool playerRespectNegative = false;
+  bool minLikingZero = false;
+};
+
+// The ped's record, made (and set up) on the first ask; null for no ped or
+// a ped outside the pool.
+CPedEmotions* GetPedEmotions(CPed* ped);
+// The record when the ped has one already.
+CPedEmotions* FindPedEmotions(const CPed* ped);
+// Drops the records of peds that are gone; every record at shutdown.
+void ReapPedEmotions();
+void ReleaseAllPedEmotions();
+
+}  // namespace social

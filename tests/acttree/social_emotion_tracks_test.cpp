@@ -1,0 +1,129 @@
+// The social and emotion tracks against a stand-in AI that writes down what
+// it is asked, with a target, a best target and a player to pick from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acttree/controller/social_emotion_tracks.h"
+#include "acttree/nodes/action_context.h"
+#include "peds/ped.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
+
+namespace {
+CPed* g_target = nullptr;
+CPed* g_best = nullptr;
+CPed* g_player = nullptr;
+std::vector<std::string> g_calls;
+
+std::string Who(const CPed* p) {
+  if (!p) return "none";
+  if (p == g_target) return "target";
+  if (p == g_best) return "best";
+  if (p == g_player) return "player";
+  return "other";
+}
+
+struct FakePeds : PedService {
+  CPed* CurrentTargetPed(CPed*) override { return g_target; }
+  CPed* BestTargetPed(CPed*) override { return g_best; }
+  CPed* PlayerPed() override { return g_player; }
+};
+
+struct FakeSocialAI : AIService {
+  void SetEmotionTowards(CPed*, CPed* t, int32_t e, bool lock, bool keep) override {
+    g_calls.push_back("emotion " + Who(t) + " " + std::to_string(e) + (lock ? " lock" : "") +
+                      (keep ? " keep" : ""));
+  }
+  void SetWantsToSocializeWith(CPed*, CPed* t, bool end, int32_t action, bool hostile) override {
+    g_calls.push_back("wants " + Who(t) + " " + std::to_string(action) + (end ? " end" : "") +
+                      (hostile ? " hostile" : ""));
+  }
+  void SetSocialWaitTime(CPed*, int32_t ms) override {
+    g_calls.push_back("wait " + std::to_string(ms));
+  }
+  void StopSocializing(CPed*) override { g_calls.push_back("stop"); }
+  void IncKissCount(CPed*) override { g_calls.push_back("kiss"); }
+};
+
+class SocialEmotionTracksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_target = g_best = g_player = nullptr;
+    context.Ped = &ped;
+  }
+  FakePeds peds_;
+  FakeSocialAI ai_;
+  ScopedService<PedService> pedService_{&peds_};
+  ScopedService<AIService> aiService_{&ai_};
+  CPed ped, target, best, player;
+  ActionContext context;
+};
+
+TEST_F(SocialEmotionTracksTest, EmotionsGoToTheTargetOrTheBestOrThePlayer) {
+  struct Case {
+    const char* name;
+    bool hasTarget, hasBest, toPlayer;
+    int32_t emotion;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"the target first", true, true, false, 0, "emotion target 0"},
+      {"else the best target", false, true, false, 7, "emotion best 7"},
+      {"neither: nothing", false, false, false, 3, ""},
+      {"the player", true, true, true, 8, "emotion player 8"},
+      {"no player: nothing", true, true, false, -1, ""},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_target = c.hasTarget ? &target : nullptr;
+    g_best = c.hasBest ? &best : nullptr;
+    g_player = c.toPlayer ? &player : nullptr;
+    bool started = false;
+    if (c.toPlayer || c.emotion < 0) {
+      SetEmotionTowardsPlayerTrack t;
+      if (c.emotion >= 0) t.Image().Set<int32_t>(offsetof(SocialIntTrackImage, value), c.emotion);
+      started = t.Start(&context);
+      EXPECT_FALSE(t.Update(0.02f)) << c.name;
+    } else {
+      SetEmotionTowardsTargetTrack t;
+      t.Image().Set<int32_t>(offsetof(SocialIntTrackImage, value), c.emotion);
+      started = t.Start(&context);
+    }
+    EXPECT_TRUE(started) << c.name;
+    EXPECT_EQ(g_calls.empty() ? std::string() : g_calls[0], c.want) << c.name;
+  }
+}
+
+TEST_F(SocialEmotionTracksTest, DefaultsAndTheOtherButtons) {
+  g_target = &target;
+  SetEmotionTowardsTargetTrack emotion;
+  SetWantsToSocializeWithTargetTrack wants;
+  SetSocialWaitTimeTrack wait;
+  StopSocializingTrack stop;
+  IncKissCountTrack kiss;
+  EXPECT_EQ(emotion.Image().Size(), 32u);
+  EXPECT_EQ(wants.Image().Size(), 40u);
+  EXPECT_EQ(stop.Image().Size(), 28u);
+  EXPECT_TRUE(emotion.Start(&context));
+  EXPECT_TRUE(wants.Start(&context));
+  wants.Image().Set<uint8_t>(offsetof(SetWantsToSocializeWithTargetTrackImage, stopCurrent), 1);
+  wants.Image().Set<int32_t>(offsetof(SetWantsToSocializeWithTargetTrackImage, response), 7);
+  wants.Image().Set<uint8_t>(offsetof(SetWantsToSocializeWithTargetTrackImage, hostile), 1);
+  EXPECT_TRUE(wants.Start(&context));
+  EXPECT_TRUE(wait.Start(&context));
+  EXPECT_TRUE(stop.Start(&context));
+  EXPECT_TRUE(kiss.Start(&context));
+  const std::vector<std::string> want = {"emotion target 3",
+                                         "wants target 25",
+                                         "wants target 7 end hostile",
+                                         "wait 2000",
+                                         "stop",
+                                         "kiss"};
+  EXPECT_EQ(g_calls, want);
+}
+
+}  // namespace

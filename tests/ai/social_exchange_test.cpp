@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/social/ped_emotions.h"
+#include "ai/social/social_tables.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "tests/ai/ai_world_support.h"
+
+namespace {
+using namespace social;
+
+class SocialExchangeTest : public AiWorldTest {
+ protected:
+  void TearDown() override {
+    ReleaseAllPedEmotions();
+    PedServices().spawnedPlayer = nullptr;
+    delete player_;
+    player_ = nullptr;
+    AiWorldTest::TearDown();
+  }
+  // Two peds in an exchange begun now, `apart` units from each other.
+  void Pair(float apart, CPed** a, CPed** b) {
+    *a = MakePed(CVector(0, 0, 0), 0.0f, 6);
+    *b = MakePed(CVector(apart, 0, 0), 0.0f, 6);
+    for (auto [self, other] : {std::pair{*a, *b}, std::pair{*b, *a}}) {
+      CPedEmotions* e = GetPedEmotions(self);
+      e->socialActive = self == *a ? 1 : 4;
+      e->socialTarget.Set(other->AsEntity());
+      e->turnTime = e->exchangeStartTime = CFrameTimer::m_gameTimeMs;
+    }
+  }
+  CPlayerPed* Player() {
+    if (!player_) {
+      player_ = new CPlayerPed;
+      player_->facts.Faction = kFactionPlayer1;
+      PedServices().spawnedPlayer = player_;
+    }
+    return player_;
+  }
+  CPlayerPed* player_ = nullptr;
+};
+
+TEST_F(SocialExchangeTest, AnExchangeEndsTheFrameThePartnersStrayTooFar) {
+  struct Case {
+    const char* name;
+    float distance2;
+    bool critical, locked;
+    uint32_t laterMs;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"within 200", 199.0f, false, false, 0, false},
+      {"past 200", 201.0f, false, false, 0, true},
+      {"critical within 500", 499.0f, true, false, 0, false},
+      {"critical past 500", 501.0f, true, false, 0, true},
+      {"locked target far off", 900.0f, false, true, 0, false},
+      {"near, but 45 s since the turn", 4.0f, false, false, 45001, true},
+      {"near, at 45 s", 4.0f, false, false, 45000, false},
+  };
+  for (const Case& c : cases) {
+    CFrameTimer::m_gameTimeMs = 10000;
+    CPed *a = nullptr, *b = nullptr;
+    Pair(std::sqrt(c.distance2), &a, &b);
+    if (c.critical) a->SetPedFlag(kPedFlagMissionCritical, 1);
+    CPedEmotions* e = GetPedEmotions(a);
+    if (c.locked) e->flagsA |= CPedEmotions::kLockedTarget;
+    CFrameTimer::m_gameTimeMs += c.laterMs;
+    e->Update();
+    EXPECT_EQ(e->socialActive == 0, c.ends) << c.name;
+    EXPECT_EQ(e->IsSocializing(), !c.ends) << c.name;
+    if (c.ends) {
+      EXPECT_EQ(e->currentEmotion, kDismissive) << c.name;
+      EXPECT_EQ(e->chosenAction, kNoAction) << c.name;
+    }
+  }
+}
+
+TEST_F(SocialExchangeTest, ADeadOrDeafPartnerEndsIt) {
+  CPed *a = nullptr, *b = nullptr;
+  Pair(2.0f, &a, &b);
+  b->isDead = 1;
+  GetPedEmotions(a)->Update();
+  EXPECT_FALSE(GetPedEmotions(a)->IsSocializing());
+  CPed *c = nullptr, *d = nullptr;
+  Pair(2.0f, &c, &d);
+  d->SetPedFlag(kPedFlagIgnoresStimuli, 1);
+  GetPedEmotions(c)->Update();
+  EXPECT_FALSE(GetPedEmotions(c)->IsSocializing());
+}
+
+TEST_F(SocialExchangeTest, HitByThePlayerATownpersonTurnsDismissiveAndHostile) {
+  struct Case {
+    const char* name;
+    int32_t faction;
+    bool hitByPlayer;
+    bool opens;
+  };
+  const Case cases[] = {{"townperson", kFactionTownperson, true, true},
+                        {"shopkeeper", kFactionShopkeep, true, true},
+                        {"hit by a ped", kFactionTownperson, false, false}};
+  for (const Case& c : cases) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, c.faction);
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CEntity* by = c.hitByPlayer ? Player()->AsEntity() : other->AsEntity();
+    ped->lastAttacker.Set(by);
+    CPedEmotions* e = GetPedEmotions(ped);
+    EXPECT_EQ(e->ShouldAllowApology(), c.opens) << c.name;
+    EXPECT_EQ(e->specialTarget.Get(), by) << c.name;
+    EXPECT_EQ(e->attacker.Get(), by) << c.name;
+    if (!c.opens) continue;
+    EXPECT_EQ(e->lockedEmotion, kDismissive) << c.name;
+    EXPECT_EQ(e->emotionTarget.Get(), by) << c.name;
+    EXPECT_TRUE(e->flagsC & CPedEmotions::kHostileExchange) << c.name;
+    EXPECT_TRUE(e->flagsA & CPedEmotions::kLockedTarget) << c.name;
+    EXPECT_EQ(e->receivedAction, kNoAction) << c.name;
+    EXPECT_EQ(e->pendingAction, kNoAction) << c.name;
+    // A second hit finds the player already to blame: nothing new opens.
+    EXPECT_FALSE(e->ShouldAllowApology()) << c.name;
+    ped->lastAttacker.Set(nullptr);
+  }
+}
+
+TEST_F(SocialExchangeTest, ARequestLocksTheTargetAndStartsItsMoodAfresh) {
+  CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 2);
+  CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 1);
+  CPedEmotions* e = GetPedEmotions(ped);
+  e->adjusted = true;
+  e->adjustAggression = 3;
+  CFrameTimer::m_gameTimeMs = 12345;
+  e->SetWantsToSocializeWith(other, true, kInsultLevel1, true);
+  EXPECT_EQ(e->emotionTarget.Get(), other->AsEntity());
+  EXPECT_FALSE(e->adjusted);
+  EXPECT_EQ(e->adjustAggression, 0);
+  EXPECT_EQ(e->requestTime, 12345u);
+  EXPECT_EQ(e->pendingAction, kInsultLevel1);
+  EXPECT_TRUE(e->flagsA & CPedEmotions::kFinishAfter);
+  EXPECT_TRUE(e->flagsC & CPedEmotions::kHostileAnswer);
+  e->StopSocializing();
+  EXPECT_EQ(e->pendingAction, kNoAction);
+  EXPECT_FALSE(e->flagsA & CPedEmotions::kLockedTarget);
+  EXPECT_EQ(e->requestTime, 0u);
+}
+
+}  // namespace
