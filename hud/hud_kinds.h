@@ -77,8 +77,11 @@ enum HUDKind : int {
   kHudTaggingMeter = 38,
   kHudMonitor = 39,
   kHudTutorial = 40,
+  kHud2DSigns = 41,
   kHudText = 42,
+  kHudDiary = 44,
   kHudInventory = 45,
   kHudSocialErrands = 46,
+  kHudTasks = 47,
   kHudKindCount = 48,
 };

@@ -194,6 +194,7 @@ int ScriptCmd_NewspaperGetNumDeliveredPapers(lua_State* L);
 int ScriptCmd_MonitorSetText(lua_State* L);
 int ScriptCmd_MonitorSetGreyed(lua_State* L);
 int ScriptCmd_StruggleButtonSetText(lua_State* L);
+int ScriptCmd_HUDDiaryVisible(lua_State* L);
 int ScriptCmd_StruggleButtonSetButton(lua_State* L);
 int ScriptCmd_StruggleButtonSetDisplay(lua_State* L);
 
