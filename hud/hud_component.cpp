@@ -5,6 +5,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
+#include "hud/hud_button_history.h"
 #include "hud/hud_clock_warnings.h"
 #include "hud/hud_detention.h"
 #include "hud/hud_diary.h"

@@ -73,6 +73,7 @@ enum HUDKind : int {
   kHudBarber = 18,
   kHudTattoo = 19,
   kHudWeapons = 20,
+  kHudButtonHistory = 21,
   kHudSocial = 37,
   kHudTaggingMeter = 38,
   kHudMonitor = 39,

@@ -30,7 +30,6 @@ class HUDWeapons final : public HUDPendingComponent {
  public:
   void DrawScopeOverlay() { plat::RecordCall("HUDWeapons::DrawScopeOverlay"); }
 };
-class HUDButtonHistory final : public HUDPendingComponent {};
 class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};
 class HUDSocialSmoothTalk final : public HUDPendingComponent {};

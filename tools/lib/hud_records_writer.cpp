@@ -114,3 +114,18 @@ std::vector<uint8_t> BuildDiaryRecord(const DiaryRecordSpec& s) {
   Name8(b, 24, s.anchorV);
   return b;
 }
+
+std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& s) {
+  std::vector<uint8_t> b(32, 0);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &s.displaySeconds, sizeof bits);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+  I16(b, 4, s.x);
+  I16(b, 6, s.y);
+  I16(b, 8, s.iconWidth);
+  I16(b, 10, s.iconHeight);
+  I16(b, 12, s.spacing);
+  Name8(b, 16, s.anchorH);
+  Name8(b, 24, s.anchorV);
+  return b;
+}

@@ -65,3 +65,11 @@ struct DiaryRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildDiaryRecord(const DiaryRecordSpec& spec);
+
+// "Button_History", 32 bytes.
+struct ButtonHistoryRecordSpec {
+  float displaySeconds = 0.0f;
+  int16_t x = 0, y = 0, iconWidth = 0, iconHeight = 0, spacing = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& spec);
