@@ -6,6 +6,8 @@
 #include "ai/perception/ped_ai.h"
 #include "app/core/name_hash.h"
 #include "app/game_loop.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_tasks.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_services.h"
@@ -152,6 +154,8 @@ void StartDemoMission() {
               kDemoMission);
     return;
   }
+  // The task list names the mission on offer before it starts.
+  if (HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks)) tasks->NextMission();
   CMissionMgr::StartMission(index, false);
 }
 

@@ -18,6 +18,7 @@
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
+#include "hud/hud_tutorial.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -113,7 +114,7 @@ int32_t ClipCoordinate(float v) {
 void NextFadePicture() {
   g.pictureIndex = (g.pictureIndex + 1) % kFadePictures;
   g.pictureCountdownMs = kFadePictureMs;
-  const char* hint = PickRandomHint();
+  const char* hint = GetRandomTutorialKey();
   g.hintKey = hint ? hint : "";
   g.hintPicked = true;
   char name[16];

@@ -384,6 +384,7 @@ int main(int argc, char** argv) {
   else
     SUMMARY_FIELD(" timer=off");
   SUMMARY_FIELD(" photos=%d", TheAlbum().photoCount);
+  SUMMARY_FIELD(" tasks=%d", CurrentHudState().tasksListed);
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),

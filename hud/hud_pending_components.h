@@ -22,7 +22,6 @@ class HUDPendingShownComponent : public HUDComponent {
 
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDTimeCycle final : public HUDPendingComponent {};
-class HUDRacing final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 // The scope overlay the HUD manager asks for in a restricted view; until the
@@ -31,7 +30,6 @@ class HUDWeapons final : public HUDPendingComponent {
  public:
   void DrawScopeOverlay() { plat::RecordCall("HUDWeapons::DrawScopeOverlay"); }
 };
-class HUDButtonHistory final : public HUDPendingComponent {};
 class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};
 class HUDSocialSmoothTalk final : public HUDPendingComponent {};
@@ -49,17 +47,10 @@ class HUDSocialGreet final : public HUDPendingComponent {};
 class HUDSocialBurn final : public HUDPendingComponent {};
 class HUDSocial final : public HUDPendingComponent {};
 class HUDTaggingMeter final : public HUDPendingComponent {};
-// Whether the tutorial shows in the letterbox; until it is built it does not.
-class HUDTutorial final : public HUDPendingComponent {
- public:
-  bool ShowsInLetterbox() const { return false; }
-};
 class HUD2DSigns final : public HUDPendingComponent {};
-class HUDDiary final : public HUDPendingComponent {};
 // Set by the social prompts in every frame an errand giver is targeted; the
 // HUD manager clears it after each draw.
 class HUDSocialErrands final : public HUDPendingComponent {
  public:
   bool fadeIn = false;
 };
-class HUDTasks final : public HUDPendingComponent {};

@@ -41,10 +41,6 @@ void InitialiseRadar() {
   if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->Initialise();
 }
 void ReleaseRadar() { HUDRadar::Shutdown(); }
-const char* PickRandomHint() {
-  plat::RecordCall("PickRandomHint");
-  return "HINT_00";
-}
 void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 
@@ -91,6 +87,7 @@ uint64_t HashHudState(uint64_t hash) {
             uint64_t(uint32_t(b.icon)) << 48);
     mix(uint64_t(uint32_t(radar->viewMode)));
   }
+  mix(uint64_t(uint32_t(CurrentHudState().tasksListed)));
   mix(uint64_t(uint32_t(CurrentHudState().radarBlipsShown)) |
       uint64_t(uint32_t(CurrentHudState().radarTilesDrawn)) << 32);
   return hash;

@@ -20,7 +20,6 @@ void ResetRadarBlips();
 void SetRadarChapter(int);
 void InitialiseRadar();
 void ReleaseRadar();
-const char* PickRandomHint();
 void ResetHUDComponent();
 void SetHUDItemVisible(bool);
 

@@ -37,5 +37,7 @@ struct HudState {
   // shutdown): the amount, and the whole seconds left or -1 for none.
   int32_t moneyShown = 0;
   int32_t timerShown = -1;
+  // Entries the task list has shown (the run's summary).
+  int32_t tasksListed = 0;
 };
 inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/core/name_hash.h"
+#include "hud/hud_diary.h"
 #include "hud/hud_generic_counter.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
@@ -149,7 +150,13 @@ namespace {
 HUDNewspaper* Paper() { return HUDManager::Get<HUDNewspaper>(kHudNewspaper); }
 HUDMonitor* Monitor() { return HUDManager::Get<HUDMonitor>(kHudMonitor); }
 HUDStruggleButton* Struggle() { return HUDManager::Get<HUDStruggleButton>(kHudStruggleButton); }
+HUDDiary* Diary() { return HUDManager::Get<HUDDiary>(kHudDiary); }
 }  // namespace
+
+int ScriptCmd_HUDDiaryVisible(lua_State* L) {
+  if (HUDDiary* d = Diary()) d->SetVisible(LuaGetBool(L, 0));
+  return 0;
+}
 
 int ScriptCmd_NewspaperMakeHUDVisible(lua_State* L) {
   if (HUDNewspaper* p = Paper()) p->SetVisible(LuaGetBool(L, 0));

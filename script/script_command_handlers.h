@@ -194,6 +194,26 @@ int ScriptCmd_NewspaperGetNumDeliveredPapers(lua_State* L);
 int ScriptCmd_MonitorSetText(lua_State* L);
 int ScriptCmd_MonitorSetGreyed(lua_State* L);
 int ScriptCmd_StruggleButtonSetText(lua_State* L);
+int ScriptCmd_HUDDiaryVisible(lua_State* L);
+int ScriptCmd_ButtonHistorySetTimeDisplayed(lua_State* L);
+int ScriptCmd_ButtonHistorySetNumButtonsDisplayed(lua_State* L);
+int ScriptCmd_ButtonHistoryClearLine(lua_State* L);
+int ScriptCmd_ButtonHistoryAddButton(lua_State* L);
+int ScriptCmd_ButtonHistoryIgnoreController(lua_State* L);
+int ScriptCmd_ButtonHistoryGetFromHistory(lua_State* L);
+int ScriptCmd_ButtonHistorySetCallbackCorrectButton(lua_State* L);
+int ScriptCmd_ButtonHistorySetCallbackPassed(lua_State* L);
+int ScriptCmd_ButtonHistorySetCallbackFailed(lua_State* L);
+int ScriptCmd_ButtonHistoryClearSequence(lua_State* L);
+int ScriptCmd_ButtonHistorySetSequenceTime(lua_State* L);
+int ScriptCmd_ButtonHistoryAddSequence(lua_State* L);
+int ScriptCmd_ButtonHistoryAddSequenceTimeInterval(lua_State* L);
+int ScriptCmd_ButtonHistoryAddSequenceTimeIntervalCharge(lua_State* L);
+int ScriptCmd_ButtonHistoryIgnoreSequence(lua_State* L);
+int ScriptCmd_ButtonHistoryAddChargeText(lua_State* L);
+int ScriptCmd_ButtonHistoryEnableActionTreeInput(lua_State* L);
+int ScriptCmd_ButtonHistoryAddSequenceLocalText(lua_State* L);
+
 int ScriptCmd_StruggleButtonSetButton(lua_State* L);
 int ScriptCmd_StruggleButtonSetDisplay(lua_State* L);
 

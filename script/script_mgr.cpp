@@ -838,6 +838,7 @@ void ResetScriptState() {
   CActionTreeFileList::Reset();
   ResetGeneralCommandState();
   ResetMissionCommandState();
+  ResetButtonHistoryCommandState();
   ResetCameraCommandState();
   ResetPlayerCommandState();
 }

@@ -73,6 +73,9 @@ void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
 
 // The player slot asks:
 void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }
+void ScriptProvider::CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) {
+  ::CallButtonHistoryCallback(kind, button, timedOut);
+}
 
 void ScriptProvider::HandleLoadGame() {
   if (CScriptMgr::GetScript(0)) CScriptMgr::HandleLoadGame();

@@ -28,6 +28,7 @@ class ScriptProvider : public ScriptService {
 
   // The player slot asks:
   void RunMiniObjectiveCallback(int32_t index) override;
+  void CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) override;
 
   // A loaded game asks:
   void HandleLoadGame() override;

@@ -4,6 +4,17 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// Where the race stands for the player (the racing HUD reads it).
+struct RaceStanding {
+  int32_t laps = 0;       // the race's lap count
+  int32_t racers = 0;     // racers in the race
+  int32_t playerLap = 0;  // the player's racer's current lap, from 0
+  int32_t playerPosition = 0;
+  bool playerFinished = false;
+  bool stopOnFirstFinish = false;  // the set-up flag: the clock stops once anyone finishes
+  bool anyFinished = false;
+};
+
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
@@ -49,6 +60,9 @@ class MinigameService {
   // The HUD and the doors ask: a minigame's completion message shows (it keeps
   // the HUD's text lines back, and doors take no users then).
   virtual bool ShowingCompletionMessage() { return false; }
+
+  // The racing HUD asks: the race's standing; false while no race is set up.
+  virtual bool GetRaceStanding(RaceStanding& /*out*/) { return false; }
 
   // The world's physical collision asks:
   // The darts game in its throwing state takes the dart's landing.

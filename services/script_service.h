@@ -88,6 +88,9 @@ class ScriptService {
   virtual bool StickAxisLocked(int32_t /*axis*/) { return false; }
   // The player slot asks: the mini-objective callback, when its script is loaded.
   virtual void RunMiniObjectiveCallback(int32_t /*index*/) {}
+  // The button history asks: its correct-button (0), passed (1) or failed (2)
+  // callback, with the button and, for a failure, whether time ran out.
+  virtual void CallButtonHistoryCallback(int32_t /*kind*/, int32_t /*button*/, bool /*timedOut*/) {}
 
   // Area transitions ask:
   // Stops the running area scripts.

@@ -2,6 +2,7 @@
 #include "render/render_services_test_control.h"
 #include "app/loading_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
+#include "hud/hud_tutorial.h"
 #include "platform/system_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
@@ -599,7 +601,11 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   EXPECT_EQ(clip.top, 0);
   EXPECT_EQ(clip.right, 511);
   EXPECT_EQ(clip.bottom, 255);
-  EXPECT_STREQ(GetFadeHintKey(), "HINT_00");
+  // The hint comes from the hint box's table.
+  const std::string hint = GetFadeHintKey();
+  EXPECT_TRUE(std::find(kTutorialKeys, kTutorialKeys + kTutorialKeyCount, hint) !=
+              kTutorialKeys + kTutorialKeyCount)
+      << hint;
   // The caption shows once a hint is picked, centred above the bottom.
   ASSERT_GT(CTextFont::StringsPrintedThisFrame(), 0u);
   const TextLayout& caption = CTextFont::LastLayout();

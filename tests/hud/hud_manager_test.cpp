@@ -28,14 +28,14 @@ using hudfixture::HudTest;
 
 const int kShownAfterReset[] = {kHudDetention, kHudHealthMeter,   kHudEntityHealth,
                                 kHudRadar,     kHudClockWarnings, kHudText,
-                                kHudInventory, kHudMissionTimer};
+                                kHudInventory, kHudMissionTimer,  kHudTasks};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   ASSERT_TRUE(HUDManager::IsInitialised());
   for (int kind = 0; kind < kHudKindCount; ++kind)
     ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
   for (int kind : kShownAfterReset)
     EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
@@ -52,7 +52,7 @@ TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
   EXPECT_EQ(HUDManager::CountVisibleComponents(), 2);
   HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
   HUDManager::RestoreVisibility(kHudTutorial);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 10);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 11);
   EXPECT_TRUE(counter->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
   HUDManager::RestoreVisibility(-1);
@@ -69,7 +69,7 @@ TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
   EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
   HUDManager::RestoreVisibilityAndLocks();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 10);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
 }

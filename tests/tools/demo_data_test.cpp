@@ -114,8 +114,8 @@ TEST(DemoDataTree, HasAnEnglishTextArchiveAndAFontSet) {
   CTextDatabase::CreateArchiveDirectory();
   EXPECT_EQ(Text("RARC_LOADING"), u"Loading...");
   EXPECT_EQ(Text("SYS_ERROR"), u"Error");
-  for (const char* key :
-       {"SYS_INIT_FAILED", "SYS_APP_CREATE_ERROR", "SYS_SHADER_MODEL_ERROR", "HINT_00"})
+  for (const char* key : {"SYS_INIT_FAILED", "SYS_APP_CREATE_ERROR", "SYS_SHADER_MODEL_ERROR",
+                          "TUT_START1A", "TUT_NEWX1"})
     EXPECT_NE(Text(key), u"  ") << key;
   ASSERT_TRUE(CTextDatabase::LoadFrontEndTableByName("Frontend"));
   EXPECT_EQ(Text("FE_QUIT"), u"Quit \u2014 goodbye");

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "hud/hud_tutorial.h"
 #include "platform/paths.h"
 #include "tools/lib/ai_tables_writer.h"
 #include "tools/lib/walkable_mesh_writer.h"
@@ -191,11 +192,16 @@ bool BuildDemoText(const std::string& root) {
       .Add("SYS_INIT_FAILED", u"The game could not start.")
       .Add("SYS_APP_CREATE_ERROR", u"The game window could not be created.")
       .Add("SYS_SHADER_MODEL_ERROR", u"This graphics card cannot draw the game.")
-      .Add("HINT_00", u"Press ~heart~ to say hello.")
+      .Add("DEMO_YARD", u"The New Student")
       .Add("TIME_LEFT", u"Time left: ~z~:~z~")
       .Add("MONEY", u"You have ~$~.")
       .Add("CUT_DEMO_1", u"The bell went an hour ago.")
       .Add("CUT_DEMO_2", u"Then we had better run.");
+  // The loading screen's hints: every key the hint box may pick has a text.
+  const char16_t* const hints[] = {
+      u"Press ~heart~ to say hello.", u"Be in class when the bell goes.",
+      u"Sleep in your bed to save the game.", u"The map shows where your tasks wait."};
+  for (int i = 0; i < kTutorialKeyCount; ++i) general.Add(kTutorialKeys[i], hints[i % 4]);
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");
@@ -247,8 +253,12 @@ bool BuildDemoText(const std::string& root) {
   money.x = 0, money.y = 20, money.anchorH = "Center";
   GenericCounterRecordSpec counter;
   counter.textX = -45, counter.textY = -50, counter.anchorH = "Right", counter.anchorV = "Bottom";
+  // The hint box near the top on the left.
+  TutorialRecordSpec tutorial;
+  tutorial.x = 40, tutorial.y = 40, tutorial.width = 300, tutorial.height = 60;
   const std::vector<uint8_t> hud =
       BuildHtb({{"Radar", BuildRadarRecord(radar)},
+                {"Tutorial", BuildTutorialRecord(tutorial)},
                 {"Generic_Text", genericText},
                 {"Detention", BuildDetentionRecord(trouble)},
                 {"Mission_Timer", BuildMissionTimerRecord(timer)},

@@ -74,3 +74,58 @@ std::vector<uint8_t> BuildGenericCounterRecord(const GenericCounterRecordSpec& s
   Name8(b, 28, s.anchorV);
   return b;
 }
+
+std::vector<uint8_t> BuildTutorialRecord(const TutorialRecordSpec& s) {
+  std::vector<uint8_t> b(24, 0);
+  I16(b, 0, s.x);
+  I16(b, 2, s.y);
+  I16(b, 4, s.width);
+  I16(b, 6, s.height);
+  Name8(b, 8, s.anchorH);
+  Name8(b, 16, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildRacingRecord(const RacingRecordSpec& s) {
+  std::vector<uint8_t> b(44, 0);
+  Colour(b, 0, s.colour1);
+  Colour(b, 4, s.colour2);
+  for (int i = 0; i < 3; ++i) {
+    I16(b, 8 + 4 * i, s.points[i][0]);
+    I16(b, 10 + 4 * i, s.points[i][1]);
+  }
+  for (int i = 0; i < 4; ++i) I16(b, 20 + 2 * i, s.rect[i]);
+  Name8(b, 28, s.anchorH);
+  Name8(b, 36, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildDiaryRecord(const DiaryRecordSpec& s) {
+  std::vector<uint8_t> b(32, 0);
+  I16(b, 0, s.pictureX);
+  I16(b, 2, s.pictureY);
+  for (int i = 0; i < 2; ++i) {
+    I16(b, 4 + 4 * i, s.points[i][0]);
+    I16(b, 6 + 4 * i, s.points[i][1]);
+  }
+  I16(b, 12, s.width);
+  I16(b, 14, s.height);
+  Name8(b, 16, s.anchorH);
+  Name8(b, 24, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& s) {
+  std::vector<uint8_t> b(32, 0);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &s.displaySeconds, sizeof bits);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+  I16(b, 4, s.x);
+  I16(b, 6, s.y);
+  I16(b, 8, s.iconWidth);
+  I16(b, 10, s.iconHeight);
+  I16(b, 12, s.spacing);
+  Name8(b, 16, s.anchorH);
+  Name8(b, 24, s.anchorV);
+  return b;
+}

@@ -40,3 +40,36 @@ struct GenericCounterRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildGenericCounterRecord(const GenericCounterRecordSpec& spec);
+
+// "Tutorial", 24 bytes.
+struct TutorialRecordSpec {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildTutorialRecord(const TutorialRecordSpec& spec);
+
+// "Racing_Hud", 44 bytes.
+struct RacingRecordSpec {
+  HudRecordColour colour1{235, 235, 128, 255}, colour2{96, 96, 96, 255};
+  int16_t points[3][2] = {};
+  int16_t rect[4] = {};
+  std::string anchorH = "Center", anchorV = "Top";
+};
+std::vector<uint8_t> BuildRacingRecord(const RacingRecordSpec& spec);
+
+// "Diary", 32 bytes.
+struct DiaryRecordSpec {
+  int16_t pictureX = 0, pictureY = 0;
+  int16_t points[2][2] = {};
+  int16_t width = 0, height = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildDiaryRecord(const DiaryRecordSpec& spec);
+
+// "Button_History", 32 bytes.
+struct ButtonHistoryRecordSpec {
+  float displaySeconds = 0.0f;
+  int16_t x = 0, y = 0, iconWidth = 0, iconHeight = 0, spacing = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& spec);
