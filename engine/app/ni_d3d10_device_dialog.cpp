@@ -25,6 +25,8 @@ constexpr uint32_t kFormatR8G8B8A8 = 28;
 
 // The dialog procedure takes no context, so its state is process-wide.
 struct DialogState {
+  // Held while the dialog is open: the lists point into it.
+  NiD3D10SystemDescPtr system;
   bool ready = false;
   bool fullscreen = false;
   bool reference = false;
@@ -88,8 +90,7 @@ void FillAdapters(dlg::Open& d) {
   d.ResetList(kAdapterList);
   g_state.adapter = nullptr;
   g_state.device = nullptr;
-  NiD3D10SystemDescPtr system;
-  NiD3D10SystemDesc::GetSystemDesc(system);
+  const NiD3D10SystemDesc* system = g_state.system;
   if (!system) return;
   for (uint32_t i = 0; i < system->GetAdapterCount(); ++i) {
     const NiD3D10AdapterDesc* adapter = system->GetAdapter(i);
@@ -353,9 +354,14 @@ int RunD3D10DeviceDialog(uintptr_t owner, uint32_t width, uint32_t height, bool 
   g_state.width = width;
   g_state.height = height;
   g_state.reference = reference;
+  NiD3D10SystemDesc::GetSystemDesc(g_state.system);
   const intptr_t result = plat::dialog::Run(owner, NiD3D10DeviceDialogTemplate(), Procedure);
-  if (result <= 0) return 2;
+  if (result <= 0) {
+    g_state = DialogState();
+    return 2;
+  }
   choice = NiD3D10DeviceChoice();
+  choice.system = g_state.system;
   choice.fullscreen = g_state.fullscreen;
   choice.adapter = g_state.adapter;
   choice.device = g_state.device;
@@ -364,6 +370,7 @@ int RunD3D10DeviceDialog(uintptr_t owner, uint32_t width, uint32_t height, bool 
   choice.format = g_state.fullscreen ? g_state.format : 0;
   choice.sampleCount = g_state.sampleCount;
   choice.quality = g_state.quality;
+  g_state = DialogState();
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/dialog.h"
 
 struct NiD3D10DeviceChoice {
+  // Keeps the descriptions below alive.
+  NiD3D10SystemDescPtr system;
   bool fullscreen = false;
   const NiD3D10AdapterDesc* adapter = nullptr;
   const NiD3D10DeviceDesc* device = nullptr;

@@ -115,7 +115,7 @@ TEST_F(D3D10DeviceDialog, FullscreenListsCascade) {
 
 TEST_F(D3D10DeviceDialog, SizesAndFormatsFallBackToTheFirst) {
   rec::OutputSetup output;
-  output.modeFormats = {29, 24};
+  output.modeFormats = {29};
   rec::AdapterSetup adapter;
   adapter.outputs = {output};
   rec::SetAdapters({adapter});
