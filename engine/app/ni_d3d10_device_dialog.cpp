@@ -180,7 +180,8 @@ void FillCounts(dlg::Open& d) {
   g_state.sampleCount = 1;
   if (!g_state.device) return;
   d.AddListItem(kCountList, "1", 1);
-  for (uint32_t count = 2; count < g_state.device->GetMaxSampleCount(); ++count) {
+  // The largest count the device supports is offered too.
+  for (uint32_t count = 2; count <= g_state.device->GetMaxSampleCount(); ++count) {
     uint32_t levels = 0;
     if (!g_state.device->GetQualityLevels(count, levels)) continue;
     d.AddListItem(kCountList, std::to_string(count), count);

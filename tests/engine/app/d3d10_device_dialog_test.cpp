@@ -22,6 +22,16 @@ using Step = dlg::Step;
 Step Select(int id, int index) { return {Step::kSelect, id, index}; }
 Step Press(int id) { return {Step::kPress, id, -1}; }
 
+// Every supported count, the largest included.
+std::string Counts(const NiD3D10DeviceDesc* device) {
+  std::string text = "1";
+  for (uint32_t count = 2; count <= device->GetMaxSampleCount(); ++count) {
+    uint32_t levels = 0;
+    if (device->GetQualityLevels(count, levels)) text += "|" + std::to_string(count);
+  }
+  return text;
+}
+
 class D3D10DeviceDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NiInit(nullptr); }
@@ -88,7 +98,7 @@ TEST_F(D3D10DeviceDialog, UnscriptedTakesTheFirstWindowedChoice) {
   EXPECT_EQ(LastList(1001), "Recording adapter   [0]=0");
   EXPECT_EQ(LastList(1002), "Recording output=0");
   EXPECT_EQ(LastList(1003), "=-1");  // windowed: no resolutions
-  EXPECT_EQ(LastList(1005), "1|2|4=0");
+  EXPECT_EQ(LastList(1005), Counts(choice.device) + "=0");
   EXPECT_EQ(dlg::Calls().back(), "end:1");
 }
 
@@ -100,7 +110,8 @@ TEST_F(D3D10DeviceDialog, FullscreenListsCascade) {
   const std::string f28 = NiD3D10GetFormatName(28, false), f29 = NiD3D10GetFormatName(29, false);
   EXPECT_EQ(LastList(1003), "640 x 480|800 x 600|1024 x 768|1280 x 720=2");
   EXPECT_EQ(LastList(1004), f28 + "|" + f29 + "=1");
-  EXPECT_EQ(LastList(1005), "1|2|4=2");
+  EXPECT_EQ(LastList(1005), Counts(choice.device) + "=2");
+  EXPECT_EQ(Counts(choice.device).substr(0, 5), "1|2|4");
   EXPECT_EQ(LastList(1006), "0|1=1");
   EXPECT_TRUE(choice.fullscreen);
   ASSERT_NE(choice.mode, nullptr);
