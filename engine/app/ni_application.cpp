@@ -12,6 +12,7 @@
 #include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/app/ni_d3d10_device_dialog.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/effect/ni_d3dx_effect_library.h"
@@ -320,8 +321,8 @@ NiRenderer* CreateDX9Renderer(const NiApplication& app) {
   return renderer;
 }
 
-// The second renderer, asked for with "-d3d10". There is no dialog toolkit
-// here: where the device dialog would open, its first choice is taken.
+// The second renderer, asked for with "-d3d10", through the device dialog
+// unless the application skips it.
 NiPointer<NiRenderer> CreateD3D10Renderer(const NiApplication& app) {
   // The renderer's numbered errors need their record to be kept.
   if (!NiD3D10HasErrorRecord()) NiD3D10CreateErrorRecord();
@@ -338,9 +339,18 @@ NiPointer<NiRenderer> CreateD3D10Renderer(const NiApplication& app) {
     plat::Log("D3D10 renderer: no adapter offers a hardware device");
     return nullptr;
   }
-  if (app.m_bShowDeviceDialog)
-    plat::Log("D3D10 renderer: no device dialog here; the first adapter and output are taken");
   const NiApplication::WindowRecord& window = app.GetWindowRecord();
+  if (app.m_bShowDeviceDialog) {
+    bool fullscreen = false;
+    NiD3D10RendererPtr renderer =
+        CreateD3D10RendererThroughDialog(window.mainWindow, window.renderWidth, window.renderHeight,
+                                         app.m_bRefRast, !app.m_bMultithreaded, fullscreen);
+    if (!renderer) {
+      plat::Log("D3D10 renderer: %s", NiD3D10GetLastErrorString());
+      return nullptr;
+    }
+    return NiPointer<NiRenderer>(renderer.Get());
+  }
   NiD3D10RendererSettings settings =
       app.m_bFullscreen
           ? NiD3D10RendererSettings()

@@ -3,8 +3,8 @@
 // through a fixed order of virtual creation steps; the command line with its
 // engine options, the data root and the media-path builder; the window
 // record, the window procedure and the one-step message pump. The default
-// renderer is the device renderer, made straight from the settings (there is
-// no device-selection dialog).
+// renderer is the device renderer, made straight from the settings; the
+// second renderer goes through its device dialog unless that is skipped.
 //
 // The frame step (OnIdle and the phases it runs, timing with its frame-rate
 // cap and fixed step, screenshots), the render frame with its three steps and

@@ -7,7 +7,7 @@ class NiObject;
 
 class NiClassRecord {
  public:
-  static constexpr uint32_t kMaxClasses = 288;
+  static constexpr uint32_t kMaxClasses = 320;
 
   NiClassRecord(const char* name, const NiClassRecord* parent);
   NiClassRecord(const NiClassRecord&) = delete;
