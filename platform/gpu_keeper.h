@@ -491,25 +491,14 @@ class Keeper final : public Device {
   Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, Pool pool, Handle* out) override {
     Line("CreateVertexBuffer %u %u %u", bytes, usage, unsigned(pool));
     if (!out || bytes == 0) return Refused();
-    Resource r;
-    r.kind = Kind::kVertexBuffer;
-    r.usage = usage;
-    r.pool = pool;
-    r.levels.assign(1, std::vector<uint8_t>(bytes));
-    return Add(std::move(r), out);
+    return AddBuffer(Kind::kVertexBuffer, bytes, usage, fmt::kUnknown, pool, out);
   }
   Result CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, Pool pool,
                            Handle* out) override {
     Line("CreateIndexBuffer %u %u %u %u", bytes, usage, format, unsigned(pool));
     if (!out || bytes == 0 || (format != fmt::kIndex16 && format != fmt::kIndex32))
       return Refused();
-    Resource r;
-    r.kind = Kind::kIndexBuffer;
-    r.usage = usage;
-    r.pool = pool;
-    r.format = format;
-    r.levels.assign(1, std::vector<uint8_t>(bytes));
-    return Add(std::move(r), out);
+    return AddBuffer(Kind::kIndexBuffer, bytes, usage, format, pool, out);
   }
   Result LockBuffer(Handle buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
                     void** out) override {
@@ -1050,7 +1039,12 @@ class Keeper final : public Device {
     if (it->second.kind == Kind::kTexture &&
         !(it->second.usage & (usage::kRenderTarget | usage::kDepthStencil)))
       for (auto& level : it->second.levels) KeepSpare(std::move(level));
-    resources_.erase(resource);
+    const bool buffer =
+        it->second.kind == Kind::kVertexBuffer || it->second.kind == Kind::kIndexBuffer;
+    if (buffer && spareBufferCount_ < kSpareBuffers)
+      spareBuffers_[spareBufferCount_++] = resources_.extract(it);
+    else
+      resources_.erase(it);
     return Result::kOk;
   }
   uint32_t LiveResources() const override {
@@ -1333,13 +1327,59 @@ class Keeper final : public Device {
   std::vector<std::vector<uint8_t>> spareLevels_;
   size_t spareBytes_ = 0;
 
+  bool OutOfMemory() {
+    if (!TakeFault(Fault::kGpuOutOfMemory)) return false;
+    if (keepText_) frame_ += "  -> out of memory\n";
+    return true;
+  }
   Result Add(Resource r, Handle* out) {
-    if (TakeFault(Fault::kGpuOutOfMemory)) {
-      if (keepText_) frame_ += "  -> out of memory\n";
-      return Result::kOutOfMemory;
-    }
+    if (OutOfMemory()) return Result::kOutOfMemory;
     const Handle h = next_++;
     resources_[h] = std::move(r);
+    *out = h;
+    return Result::kOk;
+  }
+  // A new buffer, zeroed. It takes the entry and bytes of a buffer let go
+  // when one holds enough (the smallest such), so geometry refilled every
+  // frame into a fresh buffer costs no allocation once warm.
+  Result AddBuffer(Kind kind, uint32_t bytes, uint32_t usage, Format format, Pool pool,
+                   Handle* out) {
+    size_t pick = spareBufferCount_;
+    size_t pickBytes = 0;
+    for (size_t i = 0; i < spareBufferCount_; ++i) {
+      const auto& levels = spareBuffers_[i].mapped().levels;
+      const size_t room = levels.empty() ? 0 : levels[0].capacity();
+      if (room >= bytes && (pick == spareBufferCount_ || room < pickBytes)) {
+        pick = i;
+        pickBytes = room;
+      }
+    }
+    if (pick == spareBufferCount_) {
+      Resource r;
+      r.kind = kind;
+      r.usage = usage;
+      r.pool = pool;
+      r.format = format;
+      r.levels.resize(1);
+      r.levels[0].resize(bytes);
+      return Add(std::move(r), out);
+    }
+    if (OutOfMemory()) return Result::kOutOfMemory;
+    auto node = std::move(spareBuffers_[pick]);
+    spareBuffers_[pick] = std::move(spareBuffers_[--spareBufferCount_]);
+    std::vector<std::vector<uint8_t>> levels = std::move(node.mapped().levels);
+    node.mapped() = Resource{};
+    levels.resize(1);
+    levels[0].assign(bytes, 0);
+    Resource& r = node.mapped();
+    r.kind = kind;
+    r.usage = usage;
+    r.pool = pool;
+    r.format = format;
+    r.levels = std::move(levels);
+    const Handle h = next_++;
+    node.key() = h;
+    resources_.insert(std::move(node));
     *out = h;
     return Result::kOk;
   }
@@ -1499,6 +1539,9 @@ class Keeper final : public Device {
   Handle next_ = 1;
   Handle backBuffer_ = 0, depth_ = 0;
   std::map<Handle, Resource> resources_;
+  static constexpr size_t kSpareBuffers = 16;
+  std::array<std::map<Handle, Resource>::node_type, kSpareBuffers> spareBuffers_;
+  size_t spareBufferCount_ = 0;
   std::array<uint32_t, rs::kCount> renderStates_{};
   std::array<std::array<uint32_t, kTextureStageStateCount>, 8> stageStates_{};
   std::array<std::array<uint32_t, ss::kCount>, kSamplerCount> samplerStates_{};

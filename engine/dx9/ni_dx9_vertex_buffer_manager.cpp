@@ -19,7 +19,9 @@ NiDX9VertexBufferManager::~NiDX9VertexBufferManager() {
     if (m_pkDevice) m_pkDevice->Release(buffer);
 }
 
-void NiDX9VertexBufferManager::Forget(Handle buffer) { m_kDescs.erase(buffer); }
+void NiDX9VertexBufferManager::Forget(Handle buffer) {
+  if (auto node = m_kDescs.extract(buffer)) m_kSpareDesc = std::move(node);
+}
 
 void NiDX9VertexBufferManager::ReleaseRecord(const BufferRecord& record) {
   for (Handle buffer : record)
@@ -81,7 +83,13 @@ bool NiDX9VertexBufferManager::CreateVertexBuffer(NiDX9GeometryRendererData* dat
   if (m_pkDevice->CreateVertexBuffer(bytes, 0, plat::gpu::Pool::kManaged, &buffer) != Result::kOk ||
       !buffer)
     return false;
-  m_kDescs[buffer] = {bytes, data->GetFVF()};
+  if (m_kSpareDesc) {
+    m_kSpareDesc.key() = buffer;
+    m_kSpareDesc.mapped() = {bytes, data->GetFVF()};
+    m_kDescs.insert(std::move(m_kSpareDesc));
+  } else {
+    m_kDescs[buffer] = {bytes, data->GetFVF()};
+  }
   data->SetStream(stream, buffer, stride);
   data->SetStreamRecord(stream, {buffer, 0, 0, bytes});
   return true;

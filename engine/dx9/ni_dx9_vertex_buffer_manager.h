@@ -141,5 +141,8 @@ class NiDX9VertexBufferManager : public NiRefObject, public NiDX9GeometryRendere
   std::recursive_mutex m_kLock;
   // Size and layout of the buffers made here, by handle.
   std::map<plat::gpu::Handle, std::pair<uint32_t, uint32_t>> m_kDescs;
+  // The entry of the last buffer let go: volatile geometry lets go of one
+  // buffer and makes another on every pack.
+  decltype(m_kDescs)::node_type m_kSpareDesc;
   std::map<uintptr_t, BufferRecord> m_akRecordMaps[RECORD_MAPS];
 };

@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/ni_fixed_string.h"
+#include "fx/particle_renderer.h"
+#include "platform/call_record.h"
 #include "render/im3d.h"
 #include "tests/fx/fx_fixture.h"
 
@@ -193,6 +196,8 @@ TEST_F(EffectManagerTest, KillAllTellsEveryProxy) {
 }
 
 TEST_F(EffectManagerTest, RunningEffectsAllocateNothing) {
+  const bool ownTable = NiFixedStringTable::Get() == nullptr;
+  if (ownTable) NiFixedStringTable::Create();
   ASSERT_TRUE(Load({Simple("A", 30.0f, 100.0f), Simple("B", 60.0f, 0.5f)}));
   TestProxy a, b;
   Create(a, 0);
@@ -200,16 +205,28 @@ TEST_F(EffectManagerTest, RunningEffectsAllocateNothing) {
   g_countAllocations = true;
   Create(b, 1);
   Steps(60);
-  // Drawing hands the quads to the immediate-mode layer, whose own objects
-  // and material names are its business: not counted here.
+  // The first draw warms the immediate-mode layer's pooled objects and
+  // material names (held in the engine's string table, as in the game); a
+  // later frame's draw reuses them. The test's call recorder keeps names and
+  // is not the game's.
+  plat::SetCallRecording(false);
   g_countAllocations = false;
   g_effectManager.Render(0);
   RwIm3DResetFrame();
+  g_countAllocations = true;
+  Steps(2);
+  g_effectManager.Render(0);
+  RwIm3DResetFrame();
+  g_countAllocations = false;
+  plat::SetCallRecording(true);
+  EXPECT_GT(g_particleRenderer.BatchesSent(), 1u);
   g_countAllocations = true;
   b.KillEffect();
   g_effectManager.KillAll();
   g_countAllocations = false;
   EXPECT_EQ(g_testAllocations - before, 0u);
+  RwIm3DShutdown();
+  if (ownTable) NiFixedStringTable::Destroy();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -397,6 +399,39 @@ TEST(RecordingDevice, StatesReadBackAsSetAndResetToDefaults) {
   ASSERT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
   EXPECT_EQ(d->GetRenderState(gpu::rs::kCullMode), gpu::cull::kCounterClockwise);
   EXPECT_EQ(d->GetSamplerState(3, gpu::ss::kAddressU), gpu::address::kWrap);
+}
+
+// A buffer made after others were let go (their bytes are reused) is a new
+// handle of the asked size, all zero, whatever the old ones held.
+TEST(RecordingDevice, BuffersMadeAfterOthersGoAreFreshAndZeroed) {
+  auto d = MakeDevice();
+  const uint32_t live = d->LiveResources();
+  struct Case {
+    uint32_t bytes;
+    bool index;
+  };
+  const Case cases[] = {{64, false}, {32, false}, {64, true}, {128, false}, {16, false}};
+  gpu::Handle last = 0;
+  for (const Case& c : cases) {
+    gpu::Handle h = 0;
+    const Result made =
+        c.index ? d->CreateIndexBuffer(c.bytes, 0, gpu::fmt::kIndex16, gpu::Pool::kManaged, &h)
+                : d->CreateVertexBuffer(c.bytes, 0, gpu::Pool::kManaged, &h);
+    ASSERT_EQ(made, Result::kOk) << c.bytes;
+    EXPECT_NE(h, last);
+    last = h;
+    void* p = nullptr;
+    EXPECT_EQ(d->LockBuffer(h, 0, c.bytes + 1, 0, &p), Result::kInvalidCall) << c.bytes;
+    ASSERT_EQ(d->LockBuffer(h, 0, 0, 0, &p), Result::kOk);
+    const auto* bytes = static_cast<const uint8_t*>(p);
+    EXPECT_EQ(std::count(bytes, bytes + c.bytes, uint8_t{0}), std::ptrdiff_t(c.bytes)) << c.bytes;
+    std::memset(p, 0xAB, c.bytes);
+    ASSERT_EQ(d->UnlockBuffer(h), Result::kOk);
+    EXPECT_EQ(d->LiveResources(), live + 1);
+    ASSERT_EQ(d->Release(h), Result::kOk);
+    EXPECT_EQ(d->LiveResources(), live);
+    EXPECT_NE(d->LockBuffer(h, 0, 0, 0, &p), Result::kOk) << "a handle let go stays gone";
+  }
 }
 
 // Calls a strict driver refuses.
