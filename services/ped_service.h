@@ -758,6 +758,16 @@ class PedService {
   virtual int32_t ScriptPedModel(int32_t /*handle*/, int32_t /*kind*/) { return -1; }
   // Takes the ped out of the world and deletes it; never the player.
   virtual void DeleteScriptPed(int32_t /*handle*/, int32_t /*kind*/) {}
+
+  // The story's tracks ask:
+  // The ped's script handle; -1 for none.
+  virtual int32_t PedScriptHandle(const CPed* /*ped*/) { return -1; }
+  virtual bool InSocialExchange(const CPed* /*ped*/) { return false; }
+  // The player slot's control hold put on or released.
+  virtual void SetPlayerControlHold(bool /*on*/) {}
+  // The player's do-not-render flag, and its render-state word.
+  virtual void SetPlayerDoNotRender(bool /*on*/) {}
+  virtual void SetPlayerRenderState(int32_t /*state*/) {}
 };
 
 namespace svc {
