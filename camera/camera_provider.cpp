@@ -1,6 +1,8 @@
 #include "camera/camera_provider.h"
 
+#include "app/core/file_buffer.h"
 #include "camera/camera_manager.h"
+#include "camera/cutscene_camera.h"
 #include "camera/script_camera.h"
 #include "world/entities/occlusion.h"
 
@@ -179,4 +181,41 @@ void CameraProvider::SetScriptCameraXYZ(const CVector& position, const CVector& 
                                         bool useAsIs, bool testCollision) {
   if (ScriptCameraController* c = ScriptCamera())
     c->SetXYZ(position, target, useAsIs, testCollision);
+}
+
+int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }
+int32_t CameraProvider::PendingCameraSlot() { return TheCamera.desired.controller; }
+// The option byte is the camera tree's to read; the manager keeps none.
+void CameraProvider::SwitchCamera(int32_t slot, uint8_t) { TheCamera.SwitchToController(slot); }
+void CameraProvider::SetWidescreenBars(bool on) { TheCamera.SetWidescreen(on, true); }
+void CameraProvider::AllowCameraChange(bool allow) {
+  TheCamera.allowChange = allow ? 1 : 0;
+  TheCamera.desired.controller = 0;
+}
+void CameraProvider::PlaceCameraAtCurrent() {
+  if (!TheCamera.HasCameraPose()) return;
+  const CVector at = *TheCamera.GetCameraPosition();
+  CVector forward;
+  TheCamera.GetCameraZAxis(&forward);
+  TheCamera.PlaceCamera(at, at + forward);
+}
+float CameraProvider::CurrentFieldOfView() { return TheCamera.GetCurrentFOV(); }
+CEntity* CameraProvider::CameraTargetEntity() { return TheCamera.GetTarget(); }
+void CameraProvider::SetScriptCameraFieldOfView(float fov) {
+  if (ScriptCameraController* c = ScriptCamera())
+    c->SetFieldOfView(fov == 0.0f ? TheCamera.GetDefaultFOV() : fov);
+}
+bool CameraProvider::LoadCutsceneCameraFile(const char* path) {
+  if (!theCutsceneCamera || !path) return false;
+  CFileBuffer file;
+  if (!file.LoadFile(path)) return false;
+  return theCutsceneCamera->LoadFromBuffer(reinterpret_cast<const char*>(file.data), file.size);
+}
+// No camera, a refused load or an empty path counts as finished.
+bool CameraProvider::CutsceneCameraFinished() {
+  return !theCutsceneCamera || theCutsceneCamera->IsFinished() != 0 ||
+         theCutsceneCamera->positionTrack.empty();
+}
+void CameraProvider::ReleaseCutsceneCameraPath() {
+  if (theCutsceneCamera) theCutsceneCamera->Clear();
 }

@@ -63,4 +63,18 @@ class CameraProvider : public CameraService {
   // The missions ask:
   void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
   void Fade(float seconds, bool toBlack) override;
+
+  // The story's dialogue and camera tracks ask:
+  int32_t ActiveCameraSlot() override;
+  int32_t PendingCameraSlot() override;
+  void SwitchCamera(int32_t slot, uint8_t option) override;
+  void SetWidescreenBars(bool on) override;
+  void AllowCameraChange(bool allow) override;
+  void PlaceCameraAtCurrent() override;
+  float CurrentFieldOfView() override;
+  CEntity* CameraTargetEntity() override;
+  void SetScriptCameraFieldOfView(float fov) override;
+  bool LoadCutsceneCameraFile(const char* path) override;
+  bool CutsceneCameraFinished() override;
+  void ReleaseCutsceneCameraPath() override;
 };

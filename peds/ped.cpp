@@ -1,12 +1,14 @@
 #include "peds/ped.h"
 
 #include "peds/ped_collision.h"
+#include "peds/ped_facial.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_tree.h"
 #include "peds/player_ped.h"
 #include "platform/crand.h"
 #include "services/ai_service.h"
+#include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
@@ -129,6 +131,13 @@ void CPed::ReleaseMotionDrivers() {
 
 void CPed::ProcessMotion() {
   if (!blendGroup || !animInstance.model || !animInstance.poseHierarchy) return;
+  if (facialAnimation) {
+    // The face first: the mouth follows its lip playback or its target.
+    CFacialMouth& mouth = facialAnimation->mouth;
+    const float lip = mouth.mode == 1 ? svc::Story().LipValue(mouth.lipHandle) : 0.0f;
+    mouth.Update(kTimeStepUnitSeconds * CFrameTimer::m_timeStep, lip);
+    facialAnimation->eyeBrow.Timeout();
+  }
   motion.goofyFoot = GetPedFlag(kPedFlagGoofyFoot) != 0;
   ProcessPedMotionDrivers(&motion);
   const MotionController& g = *blendGroup;
@@ -178,6 +187,7 @@ void CPed::SetDefaults() {
 
 CPed::~CPed() {
   g_pedUnderConstruction = this;
+  EnableFacialAnimation(false);
   svc::AI().PopulationPedDestroyed(modelIndex, IsCountedByPopulation());
   actionTree.StopControllers();
   // No ped keeps a target or grapple partner that is gone: these slots act as

@@ -23,6 +23,7 @@
 #include "world/entities/safe_ref.h"
 
 class CEntity;
+class CFacialAnimation;
 class FloorMotionDriver;
 class MotionController;
 class ReachDriver;
@@ -233,6 +234,11 @@ class CPed : public CPhysical {
   // Game ms at which a non-player ped died.
   uint32_t deathTime = 0;
   int32_t fadingOut = 0;
+  // The face of a ped that talks (peds/ped_facial.cpp): true makes the
+  // state when there is none, false destroys it; null until enabled.
+  void EnableFacialAnimation(bool on);
+  CFacialAnimation* GetFacialAnimation() const { return facialAnimation; }
+  CFacialAnimation* facialAnimation = nullptr;
   // The ped's drawn alpha, and whether its fading is switched off.
   uint8_t alpha = 255;
   uint8_t alphaFadeOff = 0;

@@ -219,6 +219,7 @@ int ScriptCmd_StruggleButtonSetDisplay(lua_State* L);
 
 // The sound effects, banks, pause, focus and fade switches.
 int ScriptCmd_SoundPlay2D(lua_State* L);
+int ScriptCmd_SoundCancelConversation(lua_State* L);
 int ScriptCmd_SoundPlay3D(lua_State* L);
 int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L);
 int ScriptCmd_SoundLoopPlay2D(lua_State* L);

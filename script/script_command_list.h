@@ -1110,7 +1110,7 @@ SCRIPT_COMMAND(27, SoundBoxingCrowdSoundKill, "", Own)
 SCRIPT_COMMAND(27, SoundBoxingCrowdSoundSetExcitementLevel, "", Own)
 SCRIPT_COMMAND(27, SoundBoxingCrowdSoundPlayBoo, "", Own)
 SCRIPT_COMMAND(27, SoundBoxingCrowdSoundPlayCheer, "", Own)
-SCRIPT_COMMAND(27, SoundCancelConversation, "", Neutral)
+SCRIPT_COMMAND(27, SoundCancelConversation, "", Own)
 // table 28
 SCRIPT_COMMAND(28, DodgeballInit, "", Neutral)
 SCRIPT_COMMAND(28, DodgeballTerm, "", Neutral)

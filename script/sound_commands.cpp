@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "acttree/controller/dialog_tracks.h"
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
 #include "audio/ambience_manager.h"
@@ -64,6 +65,12 @@ int32_t BankNamed(lua_State* L) {
 }
 
 }  // namespace
+
+// As the cancel track does: only while a dialog line lives.
+int ScriptCmd_SoundCancelConversation(lua_State*) {
+  DialogLineTrack::CancelConversation();
+  return 0;
+}
 
 int ScriptCmd_SoundPlay2D(lua_State* L) {
   PlayEffect(LuaGetString(L, 0), nullptr, kDefaultVolumeType, false);

@@ -146,6 +146,21 @@ class AudioService {
   virtual void StopAmbientGroup() {}
   // The sound fades with the camera as a mission leaves its start.
   virtual void FadeWithCamera() {}
+
+  // The story's dialogue tracks ask, of speech:
+  // An event's number in the speech event table (names compared without case); -1 when absent.
+  virtual int32_t SpeechEventNumber(const char* /*name*/) { return -1; }
+  // Requests a ped's line; the gate is asked, with `user`, before the line may sound. False: the
+  // request is refused.
+  virtual bool RequestSpeechLine(CPed* /*ped*/, int32_t /*event*/, int32_t /*line*/,
+                                 bool (* /*gate*/)(void*), void* /*user*/, bool /*queued*/,
+                                 uint8_t /*option*/) {
+    return false;
+  }
+  virtual bool IsPedSayingLine(CPed* /*ped*/, int32_t /*event*/, int32_t /*line*/) { return false; }
+  // Stops whatever the ped says (mode, priority), or only that line.
+  virtual void StopPedSpeech(CPed* /*ped*/, int32_t /*mode*/, int32_t /*priority*/) {}
+  virtual void StopPedSpeechLine(CPed* /*ped*/, int32_t /*event*/, int32_t /*line*/) {}
 };
 
 namespace svc {

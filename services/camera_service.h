@@ -179,6 +179,39 @@ class CameraService {
   virtual void RestorePlayerCamera() {}
   // The camera is in its ordinary mode; unanswered, it is.
   virtual bool OrdinaryMode() { return true; }
+
+  // The story's dialogue and camera tracks ask:
+  // The active and the pending (0 none) controller.
+  virtual int32_t ActiveCameraSlot() { return 1; }
+  virtual int32_t PendingCameraSlot() { return 0; }
+  // Makes a controller the desired one with a switch option byte.
+  virtual void SwitchCamera(int32_t /*slot*/, uint8_t /*option*/) {}
+  // The widescreen bars on or off, their timer restarted.
+  virtual void SetWidescreenBars(bool /*on*/) {}
+  // The allow-change word, its companion cleared (as the scripts set it).
+  virtual void AllowCameraChange(bool /*allow*/) {}
+  // The camera put where it stands now.
+  virtual void PlaceCameraAtCurrent() {}
+  // The conversation camera (controller 10): its settings record, a shot (false: a forced shot
+  // refused), and its current shot record and subjects (false: no shot).
+  virtual void SetConversationSettings(const void* /*settings*/) {}
+  virtual bool GiveConversationShot(const ConvShot& /*shot*/, bool /*forced*/, bool /*flag*/) {
+    return true;
+  }
+  virtual bool CurrentConversationShot(ConvShot& /*out*/) { return false; }
+  // The script camera (controller 4): its field of view (0 the default), the system's current
+  // one, tracking the player with an offset and a flag byte.
+  virtual void SetScriptCameraFieldOfView(float /*fov*/) {}
+  virtual float CurrentFieldOfView() { return 0.0f; }
+  virtual void ScriptCameraTrackPlayer(float /*offset*/, uint8_t /*flag*/) {}
+  // The entity the camera manager targets; null for none.
+  virtual CEntity* CameraTargetEntity() { return nullptr; }
+  // The cutscene camera (controller 3): a recorded path read from a file (false: not read),
+  // whether its path is finished (true with none), the path dropped, the near clip distance.
+  virtual bool LoadCutsceneCameraFile(const char* /*path*/) { return false; }
+  virtual bool CutsceneCameraFinished() { return true; }
+  virtual void ReleaseCutsceneCameraPath() {}
+  virtual void SetNearClip(float /*distance*/) {}
 };
 
 namespace svc {

@@ -209,6 +209,18 @@ class HudService {
   virtual void PickupCannotCarry(int32_t /*model*/) {}
   // The player took a pickup of the model that the inventory shows.
   virtual void ShowPickupItem(int32_t /*model*/) {}
+  // The story's text tracks ask:
+  // The subtitle box laid out (left, top, width, height, text x and y, colour) showing the key in
+  // subtitle line 0 for that many milliseconds; and the box marked inactive.
+  virtual void ShowSubtitle(const char* /*key*/, int32_t /*ms*/, const int32_t* /*box4*/,
+                            const float* /*text2*/, const uint8_t* /*rgba*/) {}
+  virtual void HideSubtitleBox() {}
+  // The HUD's small script text of a key, shown for that many seconds.
+  virtual void ShowScriptTextLine(const char* /*key*/, float /*seconds*/) {}
+  // The key's text printed at (x, y) in red with the default style, that font (when it exists),
+  // size 4, style 2 or 0, justified right or left.
+  virtual void DrawTrackText(const char* /*key*/, int32_t /*font*/, int32_t /*x*/, int32_t /*y*/,
+                             bool /*style2*/, bool /*right*/) {}
 };
 
 namespace svc {

@@ -780,6 +780,15 @@ class PedService {
   // Its health, special points, creator and the player's touch-collect switch; false for none.
   virtual bool PickupCollector(CPed* /*ped*/, PickupCollectorFacts* /*out*/) { return false; }
   virtual void HealPed(CPed* /*ped*/, float /*amount*/) {}
+  // The story's tracks ask:
+  // The ped's script handle; -1 for none.
+  virtual int32_t PedScriptHandle(const CPed* /*ped*/) { return -1; }
+  virtual bool InSocialExchange(const CPed* /*ped*/) { return false; }
+  // The player slot's control hold put on or released.
+  virtual void SetPlayerControlHold(bool /*on*/) {}
+  // The player's do-not-render flag, and its render-state word.
+  virtual void SetPlayerDoNotRender(bool /*on*/) {}
+  virtual void SetPlayerRenderState(int32_t /*state*/) {}
 };
 
 namespace svc {

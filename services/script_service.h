@@ -137,6 +137,18 @@ class ScriptService {
 
   // The pickups ask: a pickup the script made was picked up.
   virtual void PickupCollected(int32_t /*scriptId*/, int32_t /*handle*/) {}
+  // The story's script tracks ask:
+  // Calls a script's function ("mission": the running mission's script, none when none runs; a
+  // name not loaded is loaded without its main thread; none found: the script at index 0) with
+  // `argCount` arguments: 0 none, 1 the number, 2 the first and the number. False when nothing
+  // was called.
+  virtual bool CallTrackFunction(const char* /*script*/, const char* /*function*/,
+                                 int32_t /*argCount*/, int32_t /*first*/, float /*number*/,
+                                 int32_t* /*result*/) {
+    return false;
+  }
+  // The scripts let the player's social exchanges show subtitles.
+  virtual bool SocialSubtitlesEnabled() { return false; }
 };
 
 namespace svc {

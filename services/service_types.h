@@ -139,3 +139,12 @@ struct CameraCrosshair;
 struct SavedPlayerState;
 class CMissionSlot;
 class NiTexture;
+// A shot for the conversation camera: two subjects, an option word, three flag bytes, the
+// cinematic shot record and the cinematic settings record (attribute sets; null for none).
+struct ConvShot {
+  CEntity* subjects[2] = {nullptr, nullptr};
+  int32_t option = 0;
+  uint8_t flags[3] = {0, 0, 0};
+  const void* shot = nullptr;
+  const void* settings = nullptr;
+};

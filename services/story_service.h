@@ -175,6 +175,27 @@ class StoryService {
   virtual void RequestPassSpeech(int32_t /*mission*/) {}
   // The flag the saved-position question returns last, cleared as a mission passes.
   virtual void ClearSavedPositionFlag() {}
+
+  // The story's dialogue tracks ask, of the running conversation:
+  // Participant 0..7; null when the slot is empty or no conversation runs.
+  virtual CPed* ConversationParticipant(int32_t /*index*/) { return nullptr; }
+  virtual int32_t ConversationSpeaker() { return 0; }
+  virtual void SetConversationSpeaker(int32_t /*speaker*/) {}
+  // Participants 0 and 1 turn to face each other.
+  virtual void FaceConversationPair() {}
+  // The current speaker's mouth closes.
+  virtual void CloseSpeakerMouth() {}
+  // The facial tracks ask: one row of a facial track's table on the ped's face (kind 0 eye,
+  // 1 eyelid, 2 eyebrow, 3 mouth; values: look x, look y and speed for the eye, else the value),
+  // at its start or, `ending`, at its end. False: the ped has no facial state.
+  virtual bool ApplyFacialTrack(CPed* /*ped*/, int32_t /*kind*/, int32_t /*mode*/,
+                                const float* /*values*/, bool /*ending*/) {
+    return false;
+  }
+  // The peds' faces ask: a lip playback's mouth opening, 0..1 (0 for a stopped handle).
+  virtual float LipValue(uint32_t /*handle*/) { return 0.0f; }
+  // The mission track asks: starts the mission with the track's option.
+  virtual void StartMissionFromTrack(int32_t /*mission*/, uint8_t /*option*/) {}
 };
 
 namespace svc {

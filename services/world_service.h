@@ -315,6 +315,14 @@ class WorldService {
   virtual int32_t FindPoi(const char* /*name*/) { return -1; }
   // The prop made from the trigger at an index, a script's event key; null for none.
   virtual CPropAnim* PropForTrigger(int32_t /*index*/) { return nullptr; }
+
+  // The story's tracks ask:
+  // The position of a named point list; false when none has the name.
+  virtual bool PointListPosition(const char* /*name*/, CVector& /*out*/) { return false; }
+  // The trigger index of a prop; -1 for none.
+  virtual int32_t PropTriggerIndex(const CEntity* /*prop*/) { return -1; }
+  // The next area transition's fade settings.
+  virtual void SetNextTransitionFade(bool /*use*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
 };
 
 namespace svc {

@@ -1,5 +1,8 @@
 #include "story/story_provider.h"
 
+#include "acttree/controller/dialog_tracks.h"
+#include "peds/ped.h"
+#include "peds/ped_facial.h"
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/mission_mgr.h"
@@ -75,6 +78,38 @@ bool StoryProvider::StartConversation(const char* file, const char* path, CPed* 
   for (int32_t i = 0; i < count; ++i) CConversationMgr::AddParticipant(peds[i]);
   return CConversationMgr::Start(file, path);
 }
+
+int32_t StoryProvider::DialogLineState() {
+  const DialogLineTrack* line = DialogLineTrack::CurrentLine();
+  return line ? (line->Released() ? 1 : 0) : -1;
+}
+CPed* StoryProvider::ConversationParticipant(int32_t index) {
+  return CConversationMgr::IsActive() ? CConversationMgr::GetParticipant(index) : nullptr;
+}
+int32_t StoryProvider::ConversationSpeaker() { return CConversationMgr::GetCurrentSpeaker(); }
+void StoryProvider::SetConversationSpeaker(int32_t speaker) {
+  CConversationMgr::SetCurrentSpeaker(speaker);
+}
+void StoryProvider::FaceConversationPair() { CConversationMgr::FaceEachOther(); }
+void StoryProvider::StartMissionFromTrack(int32_t mission, uint8_t option) {
+  CMissionMgr::StartMission(mission, option != 0);
+}
+
+void StoryProvider::CloseSpeakerMouth() {
+  CPed* ped = ConversationParticipant(CConversationMgr::GetCurrentSpeaker());
+  if (CFacialAnimation* face = ped ? ped->GetFacialAnimation() : nullptr) {
+    face->mouth.SetMode(0);
+    face->mouth.opening.SetTarget(0.0f, face->mouth.speed);
+  }
+}
+bool StoryProvider::ApplyFacialTrack(CPed* ped, int32_t kind, int32_t mode, const float* values,
+                                     bool ending) {
+  CFacialAnimation* face = ped ? ped->GetFacialAnimation() : nullptr;
+  if (!face) return false;
+  ApplyFacialTrackRow(*face, kind, mode, values, ending);
+  return true;
+}
+float StoryProvider::LipValue(uint32_t handle) { return CLipSyncTable::GetLipValue(handle); }
 
 bool StoryProvider::LipSyncHeld(int32_t event) { return CLipSyncTable::IsRegistered(event); }
 

@@ -48,6 +48,18 @@ class StoryProvider : public StoryService {
   void LeaveConversation(CPed* ped) override;
   bool StartConversation(const char* file, const char* path, CPed* const* peds,
                          int32_t count) override;
+  // The dialogue tracks ask of the running conversation, the mission track of the missions:
+  int32_t DialogLineState() override;
+  CPed* ConversationParticipant(int32_t index) override;
+  int32_t ConversationSpeaker() override;
+  void SetConversationSpeaker(int32_t speaker) override;
+  void FaceConversationPair() override;
+  void StartMissionFromTrack(int32_t mission, uint8_t option) override;
+  void CloseSpeakerMouth() override;
+  bool ApplyFacialTrack(CPed* ped, int32_t kind, int32_t mode, const float* values,
+                        bool ending) override;
+  // The peds' faces ask a lip playback's opening:
+  float LipValue(uint32_t handle) override;
   // The speech manager asks whether an event's lip file is in:
   bool LipSyncHeld(int32_t event) override;
 };

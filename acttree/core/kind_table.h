@@ -15,6 +15,7 @@
 #include "acttree/core/kind_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
+#include "acttree/core/story_track_images.h"
 
 // Tracks, in registration order.
 #define ACT_TRACK_KINDS(X)                                                                        \
@@ -122,7 +123,7 @@
   X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
-  X(Mission, MissionTrack, PendingTrackImage<24>, 24)                                             \
+  X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, PendingTrackImage<24>, 24)                \
   X(MissionDoorLockTrack, CMissionDoorLockTrack, PendingTrackImage<24>, 24)                       \
@@ -338,24 +339,24 @@
   X(EquipRangedWeapon, EquipRangedWeaponTrack, PendingTrackImage<24>, 24)                         \
   X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
   X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
-  X(Cinematic, CinematicTrack, PendingTrackImage<24>, 24)                                         \
-  X(DialogLine, DialogLineTrack, PendingTrackImage<24>, 24)                                       \
+  X(Cinematic, CinematicTrack, CinematicTrackImage, 52)                                           \
+  X(DialogLine, DialogLineTrack, DialogLineTrackImage, 104)                                       \
   X(DialogAnimation, DialogAnimationTrack, DialogAnimationTrackImage, 96)                         \
-  X(DialogShot, DialogShotTrack, PendingTrackImage<24>, 24)                                       \
-  X(FacialEye, FacialEyeTrack, PendingTrackImage<24>, 24)                                         \
-  X(FacialEyeLid, FacialEyeLidTrack, PendingTrackImage<24>, 24)                                   \
-  X(FacialEyeBrow, FacialEyeBrowTrack, PendingTrackImage<24>, 24)                                 \
-  X(FacialMouth, FacialMouthTrack, PendingTrackImage<24>, 24)                                     \
-  X(Menu, MenuTrack, PendingTrackImage<24>, 24)                                                   \
-  X(Script, ScriptTrack, PendingTrackImage<24>, 24)                                               \
+  X(DialogShot, DialogShotTrack, DialogShotTrackImage, 48)                                        \
+  X(FacialEye, FacialEyeTrack, FacialEyeTrackImage, 44)                                           \
+  X(FacialEyeLid, FacialEyeLidTrack, FacialValueTrackImage, 40)                                   \
+  X(FacialEyeBrow, FacialEyeBrowTrack, FacialValueTrackImage, 40)                                 \
+  X(FacialMouth, FacialMouthTrack, FacialValueTrackImage, 40)                                     \
+  X(Menu, MenuTrack, MenuTrackImage, 24)                                                          \
+  X(Script, ScriptTrack, ScriptTrackImage, 64)                                                    \
   X(ScreenFxDizzyTrack, ScreenFxDizzyTrack, PendingTrackImage<24>, 24)                            \
-  X(CameraPath, CameraPathTrack, PendingTrackImage<24>, 24)                                       \
-  X(CameraCutscenePath, CameraCutscenePathTrack, PendingTrackImage<24>, 24)                       \
-  X(TextLine, TextLineTrack, PendingTrackImage<24>, 24)                                           \
-  X(Text, TextTrack, PendingTrackImage<24>, 24)                                                   \
-  X(TextGood, DrawTextTrack, PendingTrackImage<24>, 24)                                           \
-  X(CameraXYZ, CameraXYZTrack, PendingTrackImage<24>, 24)                                         \
-  X(CameraFadeSetup, CameraFadeSetupTrack, PendingTrackImage<24>, 24)                             \
+  X(CameraPath, CameraPathTrack, CameraPathTrackImage, 40)                                        \
+  X(CameraCutscenePath, CameraCutscenePathTrack, CameraCutscenePathTrackImage, 44)                \
+  X(TextLine, TextLineTrack, TextLineTrackImage, 32)                                              \
+  X(Text, TextTrack, TextTrackImage, 68)                                                          \
+  X(TextGood, DrawTextTrack, DrawTextTrackImage, 36)                                              \
+  X(CameraXYZ, CameraXYZTrack, CameraXYZTrackImage, 104)                                          \
+  X(CameraFadeSetup, CameraFadeSetupTrack, CameraFadeSetupTrackImage, 40)                         \
   X(WeaponAnimation, WeaponAnimationTrack, PendingTrackImage<24>, 24)                             \
   X(WeaponCollision, WeaponCollisionTrack, PendingTrackImage<24>, 24)                             \
   X(WeaponFire, WeaponFireTrack, PendingTrackImage<24>, 24)                                       \
@@ -419,7 +420,7 @@
   X(WeaponFireAmmo, WeaponFireAmmoTrack, PendingTrackImage<24>, 24)                               \
   X(WeaponScale, WeaponScaleTrack, PendingTrackImage<24>, 24)                                     \
   X(PropUseText, PropUseTextTrack, PendingTrackImage<24>, 24)                                     \
-  X(CameraLookatPlayer, CameraLookatPlayerTrack, PendingTrackImage<24>, 24)                       \
+  X(CameraLookatPlayer, CameraLookatPlayerTrack, CameraLookatPlayerTrackImage, 32)                \
   X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
@@ -468,7 +469,7 @@
   X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, UsePelvisForHealthMeterTrackImage, 40) \
   X(AttackTimerReset, AttackTimerResetTrack, PendingTrackImage<24>, 24)                           \
   X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, PendingTrackImage<24>, 24)       \
-  X(CancelConversation, CancelConversationTrack, PendingTrackImage<24>, 24)                       \
+  X(CancelConversation, CancelConversationTrack, CancelConversationTrackImage, 24)                \
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \

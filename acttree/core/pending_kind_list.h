@@ -50,7 +50,6 @@
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
-  X(MissionTrack)                         \
   X(CMissionCharTriggerTrack)             \
   X(CMissionVehicleTriggerTrack)          \
   X(CMissionDoorLockTrack)                \
@@ -201,23 +200,7 @@
   X(EquipRangedWeaponTrack)               \
   X(CameraShotTrack)                      \
   X(CameraShakeTrack)                     \
-  X(CinematicTrack)                       \
-  X(DialogLineTrack)                      \
-  X(DialogShotTrack)                      \
-  X(FacialEyeTrack)                       \
-  X(FacialEyeLidTrack)                    \
-  X(FacialEyeBrowTrack)                   \
-  X(FacialMouthTrack)                     \
-  X(MenuTrack)                            \
-  X(ScriptTrack)                          \
   X(ScreenFxDizzyTrack)                   \
-  X(CameraPathTrack)                      \
-  X(CameraCutscenePathTrack)              \
-  X(TextLineTrack)                        \
-  X(TextTrack)                            \
-  X(DrawTextTrack)                        \
-  X(CameraXYZTrack)                       \
-  X(CameraFadeSetupTrack)                 \
   X(WeaponAnimationTrack)                 \
   X(WeaponCollisionTrack)                 \
   X(WeaponFireTrack)                      \
@@ -272,7 +255,6 @@
   X(WeaponFireAmmoTrack)                  \
   X(WeaponScaleTrack)                     \
   X(PropUseTextTrack)                     \
-  X(CameraLookatPlayerTrack)              \
   X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
@@ -309,7 +291,6 @@
   X(WeaponPlayerFireAutoTargetTrack)      \
   X(AttackTimerResetTrack)                \
   X(PunishableTargetThreatenedTrack)      \
-  X(CancelConversationTrack)              \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
   X(SetTargetAsGrappleTargetTrack)        \

@@ -177,6 +177,8 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
       g.participants[i]->SetGrappleTarget(leader);
     }
   }
+  for (int32_t i = 0; i < g.count; ++i)
+    if (!g.participants[i]->IsPlayerType()) g.participants[i]->EnableFacialAnimation(true);
   return nodePath && leader->actionTree.PlayMainNode(nodePath, g.treeFile);
 }
 
@@ -191,6 +193,9 @@ bool CConversationMgr::StartWithTwo(CPed* first, CPed* second, const char* treeF
 void CConversationMgr::End() {
   s_movePeds = true;
   if (!s_active) return;
+  for (int32_t i = 0; i < g.count; ++i)
+    if (Live(g.participants[i]) && !g.participants[i]->IsPlayerType())
+      g.participants[i]->EnableFacialAnimation(false);
   if (CPed* leader = g.participants[0]; Live(leader)) leader->actionTree.controllers[0].Stop();
   TheCamera.SetDesiredController(g.savedCameraController, 0, true, nullptr, 0);
   TheCamera.SetWidescreen(false, false);
@@ -217,6 +222,15 @@ int32_t CConversationMgr::GetParticipantCount() { return g.count; }
 CPed* CConversationMgr::GetParticipant(int32_t index) {
   return index >= 0 && index < g.count ? g.participants[index] : nullptr;
 }
+void CConversationMgr::FaceEachOther() {
+  CPed* a = GetParticipant(0);
+  CPed* b = GetParticipant(1);
+  if (!Live(a) || !Live(b)) return;
+  const float heading = GetHeadingFromTo(a->GetPosition(), b->GetPosition());
+  Face(a, WrapAngle(heading));
+  Face(b, WrapAngle(heading + kPi));
+}
+
 int32_t CConversationMgr::GetCurrentSpeaker() { return g.currentSpeaker; }
 void CConversationMgr::SetCurrentSpeaker(int32_t speaker) { g.currentSpeaker = speaker; }
 const CVector& CConversationMgr::GetCentre() { return g.centre; }

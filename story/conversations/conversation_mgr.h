@@ -49,6 +49,8 @@ class CConversationMgr {
 
   static int32_t GetParticipantCount();
   static CPed* GetParticipant(int32_t index);
+  // Participants 0 and 1 turn to face each other (the dialog lines' hold).
+  static void FaceEachOther();
   static int32_t GetCurrentSpeaker();
   static void SetCurrentSpeaker(int32_t speaker);
   static const CVector& GetCentre();

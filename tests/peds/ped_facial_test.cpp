@@ -1,0 +1,161 @@
+// The face of a talking ped: ramps, the eye, eyelid, mouth and eyebrow
+// states, and the facial tracks' rows applied to them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "peds/ped_facial.h"
+#include "platform/crand.h"
+
+namespace {
+
+TEST(FacialRampTest, StepsTowardsItsTargetAndStopsThere) {
+  CFacialRamp r;
+  r.SetTarget(1.0f, 5.0f);
+  EXPECT_FLOAT_EQ(r.rate, 5.0f);
+  r.Step(0.1f);
+  EXPECT_FLOAT_EQ(r.current, 0.5f);
+  r.Step(0.2f);
+  EXPECT_FLOAT_EQ(r.current, 1.0f);
+  EXPECT_FLOAT_EQ(r.rate, 0.0f);
+  r.SetTarget(0.25f, 5.0f);
+  EXPECT_FLOAT_EQ(r.rate, -5.0f);
+  r.Step(1.0f);
+  EXPECT_FLOAT_EQ(r.current, 0.25f);
+  r.Step(1.0f);  // a zero rate does nothing
+  EXPECT_FLOAT_EQ(r.current, 0.25f);
+}
+
+TEST(FacialStateTest, EnablingTwiceKeepsTheFirstStateAndDisablingNoneDoesNothing) {
+  CPed ped;
+  ped.EnableFacialAnimation(false);
+  EXPECT_EQ(ped.GetFacialAnimation(), nullptr);
+  ped.EnableFacialAnimation(true);
+  CFacialAnimation* first = ped.GetFacialAnimation();
+  ASSERT_NE(first, nullptr);
+  ped.EnableFacialAnimation(true);
+  EXPECT_EQ(ped.GetFacialAnimation(), first);
+  EXPECT_EQ(first->ped, &ped);
+  EXPECT_FLOAT_EQ(first->eyeLid.speed, 10.0f);
+  EXPECT_FLOAT_EQ(first->eye.speed, 6.0f);
+  EXPECT_FLOAT_EQ(first->mouth.speed, 5.0f);
+  EXPECT_FLOAT_EQ(first->eyeBrow.speed, 1.0f);
+  EXPECT_EQ(first->eyeBrow.animations[0], -1);
+  ped.EnableFacialAnimation(false);
+  EXPECT_EQ(ped.GetFacialAnimation(), nullptr);
+}
+
+TEST(FacialStateTest, LipSyncModeReadsThePlaybackAndAStoppedOneCloses) {
+  CFacialMouth mouth;
+  mouth.SetLipHandle(7);
+  EXPECT_EQ(mouth.mode, 1);
+  mouth.Update(0.02f, 0.8f);
+  EXPECT_FLOAT_EQ(mouth.opening.current, 0.8f);
+  mouth.Update(0.02f, 0.0f);  // the handle stopped: the table reads 0
+  EXPECT_FLOAT_EQ(mouth.opening.current, 0.0f);
+  mouth.SetLipHandle(0);
+  EXPECT_EQ(mouth.mode, 0);
+}
+
+TEST(FacialStateTest, AnExpressionTimesOutUnlessItsDurationIsZero) {
+  CFrameTimer::m_gameTimeMs = 1000;
+  CFacialEyeBrow brow;
+  brow.SetExpression(3, 0);
+  CFrameTimer::m_gameTimeMs = 1000000;
+  brow.Timeout();
+  EXPECT_EQ(brow.expression, 3);
+  brow.SetExpression(2, 500);
+  CFrameTimer::m_gameTimeMs += 499;
+  brow.Timeout();
+  EXPECT_EQ(brow.expression, 2);
+  CFrameTimer::m_gameTimeMs += 1;
+  brow.Timeout();
+  EXPECT_EQ(brow.expression, 0);
+  EXPECT_EQ(brow.expressionDuration, 0);
+}
+
+TEST(FacialStateTest, EyeModesDrawTheirIntervals) {
+  plat::CSRand(5);
+  CFacialEye eye;
+  eye.SetMode(1, 0.5f, -1);
+  EXPECT_GE(eye.interval, kFacialEyeIntervalMin);
+  EXPECT_LT(eye.interval, kFacialEyeIntervalMax);
+  EXPECT_FLOAT_EQ(std::fabs(eye.x.target), 0.5f);
+  eye.SetMode(0, 0.5f, 1000);
+  EXPECT_EQ(eye.interval, 3000);  // mode 0 triples it
+
+  CFacialEyeLid lid;
+  lid.rateDivisor = 2.0f;
+  lid.SetMode(0, kFacialTrackInterval);
+  EXPECT_GE(lid.blinkInterval, kFacialBlinkIntervalMin / 2);
+  EXPECT_LT(lid.blinkInterval, kFacialBlinkIntervalMax / 2);
+  lid.SetMode(2, 1234);
+  EXPECT_EQ(lid.blinkInterval, 1234);
+}
+
+struct RowCase {
+  const char* name;
+  int32_t kind, mode;
+  float value;
+  bool ending;
+  void (*check)(const CFacialAnimation&);
+};
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class FacialRowTest : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(FacialRowTest, AppliesItsRow) {
+  const RowCase& c = GetParam();
+  CFacialAnimation face(nullptr);
+  face.eyeBrow.SetExpression(2, 0);
+  const float values[3] = {c.value, -c.value, 9.0f};
+  ApplyFacialTrackRow(face, c.kind, c.mode, values, c.ending);
+  c.check(face);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FacialRowTest,
+    ::testing::Values(
+        RowCase{"EyeLooks", 0, 2, 0.3f, false,
+                [](const CFacialAnimation& f) {
+                  EXPECT_EQ(f.eye.mode, 4);
+                  EXPECT_FLOAT_EQ(f.eye.x.target, 0.3f);
+                  EXPECT_FLOAT_EQ(f.eye.y.target, -0.3f);
+                }},
+        RowCase{"EyeSpeed", 0, 3, 0.3f, false,
+                [](const CFacialAnimation& f) { EXPECT_FLOAT_EQ(f.eye.speed, 9.0f); }},
+        RowCase{"EyeLookEnds", 0, 2, 0.3f, true,
+                [](const CFacialAnimation& f) {
+                  EXPECT_EQ(f.eye.mode, 3);
+                  EXPECT_FLOAT_EQ(f.eye.y.target, 0.0f);
+                }},
+        RowCase{"LidHeld", 1, 2, 0.7f, false,
+                [](const CFacialAnimation& f) {
+                  EXPECT_EQ(f.eyeLid.mode, 2);
+                  EXPECT_FLOAT_EQ(f.eyeLid.lid.target, 0.7f);
+                  EXPECT_FLOAT_EQ(f.eyeLid.lid.rate, 10.0f);
+                }},
+        RowCase{"LidDivisor", 1, 3, 4.0f, false,
+                [](const CFacialAnimation& f) { EXPECT_FLOAT_EQ(f.eyeLid.rateDivisor, 4.0f); }},
+        RowCase{"BrowExpression", 2, 3, 4.9f, false,
+                [](const CFacialAnimation& f) { EXPECT_EQ(f.eyeBrow.expression, 4); }},
+        RowCase{"BrowFiveSetsNothing", 2, 3, 5.0f, false,
+                [](const CFacialAnimation& f) { EXPECT_EQ(f.eyeBrow.expression, 2); }},
+        RowCase{"BrowEnds", 2, 3, 1.0f, true,
+                [](const CFacialAnimation& f) { EXPECT_EQ(f.eyeBrow.expression, 0); }},
+        RowCase{"MouthHeld", 3, 2, 0.6f, false,
+                [](const CFacialAnimation& f) {
+                  EXPECT_EQ(f.mouth.mode, 2);
+                  EXPECT_FLOAT_EQ(f.mouth.opening.target, 0.6f);
+                }},
+        RowCase{"MouthEnds", 3, 2, 0.6f, true,
+                [](const CFacialAnimation& f) {
+                  EXPECT_EQ(f.mouth.mode, 0);
+                  EXPECT_FLOAT_EQ(f.mouth.opening.target, 0.0f);
+                }}),
+    [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
