@@ -1,6 +1,7 @@
 #pragma once
-// Tracks that set a ped's numbered flags and clear its target, once, at
-// Start.
+// Tracks that set a ped's, an entity's or a vehicle's numbered flags, clear
+// a ped's target, move its last attack back and open the door it uses, once,
+// at Start.
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/errand_track_images.h"
 
@@ -13,5 +14,30 @@ class PedFlagsTrack : public ContextTrack {
 class TargetClearTrack : public ContextTrack {
  public:
   TargetClearTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class EntityFlagsTrack : public ContextTrack {
+ public:
+  EntityFlagsTrack();
+  bool Start(ActionContext* context) override;
+  bool End() override { return true; }
+};
+
+class SetVehicleEntityFlagsTrack : public ContextTrack {
+ public:
+  SetVehicleEntityFlagsTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class AttackTimerResetTrack : public ContextTrack {
+ public:
+  AttackTimerResetTrack() : ContextTrack(sizeof(AttackTimerResetTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class ActivateDoorTrack : public ContextTrack {
+ public:
+  ActivateDoorTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
   bool Start(ActionContext* context) override;
 };

@@ -103,3 +103,13 @@ struct PedFlagsTrackImage {
   uint32_t context;      // 32 (run time)
 };
 static_assert(sizeof(PedFlagsTrackImage) == 36);
+
+// Entity and vehicle flags share the ped flag record's layout.
+using EntityFlagsTrackImage = PedFlagsTrackImage;
+
+struct AttackTimerResetTrackImage {
+  TrackBaseImage track;  // 0
+  float seconds;         // 24: how far back the last attack moves
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AttackTimerResetTrackImage) == 32);

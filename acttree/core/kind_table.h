@@ -21,7 +21,7 @@
 #define ACT_TRACK_KINDS(X)                                                                        \
   X(ActionRequest, ActionRequestTrack, PendingTrackImage<24>, 24)                                 \
   X(ActionNodeRequest, ActionNodeRequestTrack, PendingTrackImage<24>, 24)                         \
-  X(ActivateDoor, ActivateDoorTrack, PendingTrackImage<24>, 24)                                   \
+  X(ActivateDoor, ActivateDoorTrack, ContextTrackImage, 28)                                       \
   X(NISobject, NISobjectTrack, NISobjectTrackImage, 188)                                          \
   X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \
   X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24)                                   \
@@ -184,8 +184,8 @@
   X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
   X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
-  X(SetEntityFlags, EntityFlagsTrack, PendingTrackImage<24>, 24)                                  \
-  X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, PendingTrackImage<24>, 24)                 \
+  X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
+  X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, EntityFlagsTrackImage, 36)                 \
   X(PedReset, PedResetTrack, PendingTrackImage<24>, 24)                                           \
   X(SoundFX, SoundTrack, PendingTrackImage<24>, 24)                                               \
   X(SoundFXRecycle, SoundRecycleTrack, PendingTrackImage<24>, 24)                                 \
@@ -467,7 +467,7 @@
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \
   X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, PendingTrackImage<24>, 24)       \
   X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, UsePelvisForHealthMeterTrackImage, 40) \
-  X(AttackTimerReset, AttackTimerResetTrack, PendingTrackImage<24>, 24)                           \
+  X(AttackTimerReset, AttackTimerResetTrack, AttackTimerResetTrackImage, 32)                      \
   X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, PendingTrackImage<24>, 24)       \
   X(CancelConversation, CancelConversationTrack, CancelConversationTrackImage, 24)                \
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \

@@ -3,7 +3,6 @@
 #define ACT_PENDING_TRACK_CLASSES(X)      \
   X(ActionRequestTrack)                   \
   X(ActionNodeRequestTrack)               \
-  X(ActivateDoorTrack)                    \
   X(AddAttachedEffectTrack)               \
   X(DetachEffectTrack)                    \
   X(BreathTrack)                          \
@@ -77,8 +76,6 @@
   X(ChaseLocoTrack)                       \
   X(SetStationaryTrack)                   \
   X(SitDownTrack)                         \
-  X(EntityFlagsTrack)                     \
-  X(SetVehicleEntityFlagsTrack)           \
   X(PedResetTrack)                        \
   X(SoundTrack)                           \
   X(SoundRecycleTrack)                    \
@@ -289,7 +286,6 @@
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
   X(WeaponPlayerFireAutoTargetTrack)      \
-  X(AttackTimerResetTrack)                \
   X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \

@@ -42,6 +42,13 @@ struct FakeMover : PedService {
     target = e;
     targetKind = kind;
   }
+  CEntity* CurrentVehicle(CPed*) override { return vehicle; }
+  CEntity* PedUsedProp(const CPed*) override { return usedProp; }
+  CPed* GrapplePartner(CPed*) override { return partner; }
+  void MarkActionTime(CPed*, int32_t which, uint32_t ms) override {
+    markedWhich = which;
+    markedMs = ms;
+  }
   struct Away {
     CVector point;
     bool first;
@@ -56,6 +63,11 @@ struct FakeMover : PedService {
   CPed* player = nullptr;
   CEntity* target = nullptr;
   int32_t targetKind = -1;
+  CEntity* vehicle = nullptr;
+  CEntity* usedProp = nullptr;
+  CPed* partner = nullptr;
+  int32_t markedWhich = -1;
+  uint32_t markedMs = 0xffffffffu;
 };
 
 class ErrandTracksTest : public AiWorldTest {
