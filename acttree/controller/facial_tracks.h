@@ -23,7 +23,7 @@ class FacialTrackOf : public Track {
 
  private:
   void Values(float* out) const;
-  int32_t Mode() const { return Image().Get<int32_t>(offsetof(ImageT, mode)); }
+  int32_t Mode() const { return Image().template Get<int32_t>(offsetof(ImageT, mode)); }
 
   ActionContext* m_context = nullptr;
 };

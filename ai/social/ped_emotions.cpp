@@ -17,7 +17,7 @@
 namespace social {
 
 namespace {
-constexpr int32_t kFactionNerd = 1, kFactionJock = 2, kFactionStudent = 6;
+constexpr int32_t kFactionNerd = 1, kFactionJock = 2;
 constexpr int32_t kSizeFat = 3, kSizeHuge = 4;
 // The statistics the respect sign weighs.
 constexpr int32_t kStatRespectGiven = 6, kStatRespectTaken = 14;

@@ -25,7 +25,11 @@ TEST_F(D3D10Error, UnknownCodesAndEmptyDetails) {
   NiD3D10ReportError(99, "detail");
   EXPECT_STREQ(NiD3D10GetLastErrorString(), "NiD3D10Renderer ERROR: Missing error text.detail\n");
   const char* none = nullptr;
+  // A missing detail must read as none; the format check cannot see that the pointer is null.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   NiD3D10ReportError(NID3D10ERROR_DXGI_LIB_MISSING, none);
+#pragma GCC diagnostic pop
   EXPECT_STREQ(NiD3D10GetLastErrorString(), "NiD3D10Renderer ERROR: Error loading DXGI library.\n");
   NiD3D10ReportError(NID3D10ERROR_DXGI_LIB_MISSING, "ends\n");
   EXPECT_STREQ(NiD3D10GetLastErrorString(),
