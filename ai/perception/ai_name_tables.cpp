@@ -1,5 +1,8 @@
 #include "ai/perception/ai_name_tables.h"
 
+#include "gameplay/punishment_system.h"
+#include "gameplay/unlocks.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -18,58 +21,6 @@ constexpr const char* kPOITypes[] = {
 constexpr const char* kPOISexes[] = {"Both", "Male", "Female"};
 constexpr const char* kFeetSync[] = {"FeetSync", "FeetSyncTop", "FeetSyncBottom", "FeetSyncLeft",
                                      "FeetSyncRight"};
-constexpr const char* kGlobalStats[] = {"NUM_TIME_SLEPT_ON_STREET",
-                                        "CARNIVAL_TICKET_BOUGHT",
-                                        "SprayItHistory",
-                                        "NumTimesBusted",
-                                        "WeaponTaken",
-                                        "AmmoAmountTaken",
-                                        "ClassSkipped1",
-                                        "ClassSkipped2",
-                                        "ClassSkipped3",
-                                        "ClassSkipped4",
-                                        "ClassSkipped5",
-                                        "CarnPosterCar",
-                                        "CarnPosterBand",
-                                        "CarnVespa",
-                                        "PunishmentMission",
-                                        "HalloweenObjsCreated",
-                                        "DormVentDestroyed",
-                                        "ChristmasObjsCreated",
-                                        "UpgradeHealth",
-                                        "UpgradeCamera",
-                                        "YrBookPicFlags1",
-                                        "YrBookPicFlags2",
-                                        "YrBookPicFlags3",
-                                        "RichAreaRaceEntered",
-                                        "PreviousNumTimesBusted",
-                                        "ChemistrySet",
-                                        "PlayerWentToBed",
-                                        "GirlfriendFlags",
-                                        "LAST_STORY_MISSION_COMPLETED"};
-constexpr const char* kCrimes[] = {"CRIME_PEDATTACKSTUDENT", "CRIME_PEDATTACKGIRL",
-                                   "CRIME_PEDATTACKADULT",   "CRIME_PEDATTACKAUTHORITY",
-                                   "CRIME_PEDATTACKSMALL",   "CRIME_PROPBROKEN",
-                                   "CRIME_TAUNTAUTHORITY",   "CRIME_INTAUTHORITY",
-                                   "CRIME_INTSTUDENT",       "CRIME_INTGIRLS",
-                                   "CRIME_INTADULTS",        "CRIME_INTSMALL",
-                                   "CRIME_FIREALARM",        "CRIME_DAMAGEVEHICLE",
-                                   "CRIME_TAGGING",          "CRIME_TATTLER",
-                                   "CRIME_LOCKPICKING",      "CRIME_GLASSBROKEN",
-                                   "CRIME_GIRLSDORM",        "CRIME_SKIPPINGCLASS",
-                                   "CRIME_CURFEW",           "CRIME_OUTTOOLATE",
-                                   "CRIME_STEALTH",          "CRIME_FIGHT",
-                                   "CRIME_YELLFORHELP",      "CRIME_PRANK",
-                                   "CRIME_ZELKOING",         "CRIME_ZELKOINGGIRLS",
-                                   "CRIME_ZELKOINGADULTS",   "CRIME_ZELKOINGAUTHORITY",
-                                   "CRIME_ZELKOINGSMALL",    "CRIME_BIKESTOLEN",
-                                   "CRIME_WEAPONCARRIED",    "CRIME_WEAPONFIRED",
-                                   "CRIME_DEMERITADDED",     "CRIME_AUTHORITYKO",
-                                   "CRIME_ESCAPE",           "CRIME_TRESPASSING",
-                                   "CRIME_OBSTRUCTING",      "CRIME_BREAK_AND_ENTER",
-                                   "CRIME_MISCONDUCT",       "CRIME_PEDATTACKELDERLY",
-                                   "CRIME_NOHELMET",         "CRIME_DRESSCODE",
-                                   "CRIME_LATEFORCLASS",     "CRIME_WEAPONVIOLENCE"};
 constexpr const char* kPOIUsers[] = {
     "MaleOnly", "FemaleOnly",          "MissionOnly",           "AmbientOnly",
     "Everyone", "MaleOnly_Restricted", "FemaleOnly_Restricted", "Player_Restricted"};
@@ -79,8 +30,6 @@ constexpr const char* kClothingStyles[] = {"CASUAL",  "STREET",  "UNIFORM", "NER
                                            "GIMMICK", "MASCOT",  "TATTOO"};
 constexpr const char* kLikes[] = {"LIKE", "NEUTRAL", "DISLIKE"};
 
-static_assert(sizeof(kGlobalStats) / sizeof(*kGlobalStats) == 29);
-static_assert(sizeof(kCrimes) / sizeof(*kCrimes) == 46);
 static_assert(sizeof(kPOITypes) / sizeof(*kPOITypes) == 16);
 
 template <size_t N>
@@ -108,8 +57,9 @@ int32_t GetPedSizeFromName(const char* name) { return NumberOf(kPedSizes, name);
 int32_t GetPOITypeFromName(const char* name) { return NumberOf(kPOITypes, name); }
 int32_t GetPOISexFromName(const char* name) { return NumberOf(kPOISexes, name); }
 const char* GetFeetSyncName(int32_t index) { return NameOf(kFeetSync, index); }
-int32_t GetGlobalStatFromName(const char* name) { return NumberOf(kGlobalStats, name); }
-int32_t GetCrimeFromName(const char* name) { return NumberOf(kCrimes, name); }
+// The global statistics are the unlock sets; the crimes are the school rules' crime types.
+int32_t GetGlobalStatFromName(const char* name) { return CUnlocks::NameIndex(name); }
+int32_t GetCrimeFromName(const char* name) { return CPunishmentSystem::FindCrimeType(name); }
 int32_t GetPOIUserFromName(const char* name) { return NumberOf(kPOIUsers, name); }
 int32_t GetAttitudeFromName(const char* name) { return NumberOf(kAttitudes, name); }
 int32_t GetClothingStyleFromName(const char* name) { return NumberOf(kClothingStyles, name); }
