@@ -282,9 +282,14 @@ void NiGeomMorpherController::LinkFromStream(NiStream& stream) {
 
 bool NiGeomMorpherController::RegisterForSave(NiStream& stream) {
   if (!NiInterpController::RegisterForSave(stream)) return false;
-  if (m_spMorphData) m_spMorphData->RegisterForSave(stream);
-  for (InterpItem& item : m_akItems)
-    if (item.m_spInterpolator) item.m_spInterpolator->RegisterForSave(stream);
+  if (!m_spMorphData) return true;
+  m_spMorphData->RegisterForSave(stream);
+  // Only the slots the record writes (one per target) may bring their
+  // interpolators along; others would be saved with nothing linking them.
+  const uint32_t count = m_spMorphData->GetNumTargets();
+  for (uint32_t i = 0; i < count; ++i)
+    if (NiInterpolator* interpolator = GetInterpolator(uint16_t(i)))
+      interpolator->RegisterForSave(stream);
   return true;
 }
 

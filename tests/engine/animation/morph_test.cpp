@@ -303,6 +303,27 @@ TEST_F(MorphTest, ControllerRecordsOfEachEra) {
   }
 }
 
+// A morpher whose data link is missing saves no slots, so it must not take
+// their interpolators into the file either: a second round trip would drop
+// them and the two saves would differ.
+TEST_F(MorphTest, WithoutDataNoSlotInterpolatorIsSaved) {
+  const uint32_t version = NifVersion(20, 3, 0, 9);
+  NifFileSpec spec = FileOf(version);
+  spec.classes = {"NiGeomMorpherController", "NiFloatInterpolator"};
+  GeomMorpherSpec g;
+  g.items = {{1, 0.5f}};
+  NifBytes interp;
+  interp.F32(0.3f).U32(0xFFFFFFFFu);
+  spec.objects = {{0, WriteGeomMorpherRecord(g, version)}, {1, interp.Bytes()}};
+  spec.top = {0};
+  NiObjectPtr loaded = LoadScene(BuildNifFile(spec));
+  ASSERT_NE(loaded, nullptr);
+  const std::vector<uint8_t> first = SaveScene(loaded);
+  NiObjectPtr again = LoadScene(first);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(SaveScene(again), first);
+}
+
 // Files before interpolators give each target's weight keys to the
 // controller's slots.
 TEST_F(MorphTest, OldestFilesHandTheTargetKeysToTheSlots) {
