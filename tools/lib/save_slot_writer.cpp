@@ -43,8 +43,9 @@ std::vector<uint8_t> WriteGalleryFile(const GalleryImage& image) {
     if (p.slot < 0 || static_cast<size_t>(p.slot) >= kPhotos) continue;
     b[4 + p.slot] = 1;
     b[19 + p.slot] = static_cast<uint8_t>(p.order);
-    std::memcpy(b.data() + kHeaderSize + p.slot * kPhotoBytes, p.bytes.data(),
-                std::min(p.bytes.size(), kPhotoBytes));
+    if (!p.bytes.empty())  // an empty photo has no bytes to copy from
+      std::memcpy(b.data() + kHeaderSize + p.slot * kPhotoBytes, p.bytes.data(),
+                  std::min(p.bytes.size(), kPhotoBytes));
   }
   return b;
 }
