@@ -73,7 +73,9 @@ BENCHMARK(BM_FirstDeviceCreateRelease)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_D3D10ClearPresent(benchmark::State& state) {
   rt::record::SetCallTextKept(false);
-  NiInit(nullptr);
+  // The engine stays up for the whole run: other benchmarks keep scenes made
+  // under the allocator that is installed now.
+  if (!NiIsInitialised()) NiInit(nullptr);
   NiD3D10CreateErrorRecord();
   {
     NiD3D10RendererPtr renderer;
@@ -88,7 +90,6 @@ void BM_D3D10ClearPresent(benchmark::State& state) {
   }
   NiD3D10ReleaseLibrary();
   NiD3D10DestroyErrorRecord();
-  NiShutdown();
 }
 BENCHMARK(BM_D3D10ClearPresent);
 

@@ -72,6 +72,10 @@ void SetUpWorld() {
   plat::SetCallRecording(false);
   ResetRenderState();
   CStreaming::ResetState();
+  // Fresh pools before the models' collision, which they hold: another
+  // benchmark may have left its own.
+  CPools::ShutDown();
+  CPools::Initialise();
   CModelInfo::Initialise();
   for (int32_t i = 0; i < kModels; ++i) {
     CSimpleModelInfo* m =
@@ -85,7 +89,6 @@ void SetUpWorld() {
   }
   CStreaming::AddIdRange(kFirstModel, kModels);
   CStreaming::Init();
-  CPools::Initialise();
   CMatrixLinkList::Init();
   InitSafeReferences();
   CWorld::Initialise();
@@ -100,10 +103,11 @@ void TearDownWorld() {
   g_cameraGuard.reset();
   CIplStoreI::ResetState();
   CWorld::ShutDown();
-  CPools::ShutDown();
   CStreaming::Shutdown();
   CStreaming::ResetState();
+  // The models' collision lives in the pools.
   CModelInfo::ShutDown();
+  CPools::ShutDown();
 }
 
 std::vector<CVector> PlaceEverything() {
