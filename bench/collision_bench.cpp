@@ -38,7 +38,10 @@ constexpr int kQueries = 1024;
 // A rolling height field of 50 x 100 quads (10,000 triangles) over 200 x 200
 // units, facing up; vertices as the game decodes them.
 struct Scene {
-  std::unique_ptr<CColModel> model;
+  // Held here, not made with new: a model made with new comes from the pools
+  // when they exist, and other benchmarks shut the pools down.
+  CColModel held;
+  CColModel* model = &held;
   std::vector<CVector> vertices;   // decoded
   std::vector<ColFileFace> faces;  // in the model's (tree) order
   std::vector<CColLine> rays;
@@ -53,7 +56,6 @@ struct Scene {
     faces = m.faces;
     vertices = StoredVertices(m);
     const std::vector<uint8_t> chunk = WriteColChunk(m);
-    model.reset(new CColModel);
     ReadCollisionBody(chunk.data() + 36, *model, static_cast<uint32_t>(chunk.size() - 36),
                       m.versionA, m.versionB);
 

@@ -20,10 +20,11 @@
 
 namespace {
 // Every packer alive: buffer data a group deletes may wait in any of their
-// queues.
+// queues. Never destroyed, so a renderer that outlives static destruction
+// can still let its packer go.
 std::vector<NiDX9GeometryPacker*>& LivePackers() {
-  static std::vector<NiDX9GeometryPacker*> live;
-  return live;
+  static auto* live = new std::vector<NiDX9GeometryPacker*>;
+  return *live;
 }
 }  // namespace
 
