@@ -9,7 +9,9 @@
 
 #include "engine/app/ni_application.h"
 #include "engine/app/support/ni_image_file_converter.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_stream.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/gpu_gl/gpu_gl.h"
@@ -17,6 +19,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/temp_data_root.h"
+#include "tools/lib/demo_images.h"
 #include "tools/lib/image_file_writer.h"
 
 namespace {
@@ -345,6 +348,40 @@ TEST_F(ConverterFileTest, CountsTheFilesReadAndTheReadersUsed) {
   EXPECT_FALSE(converter->ReadImageFile("c.tga", nullptr));
   EXPECT_EQ(converter->GetFilesRead(), 2u);
   EXPECT_EQ(converter->GetReadersUsed(), 1u);
+}
+
+// The demo tree's image files: one for each reader, each read back in the
+// layout its reader gives, and the scene that names them.
+TEST_F(ConverterFileTest, TheDemoImagesReadThroughEachReader) {
+  ASSERT_TRUE(BuildDemoImages(root_));
+  struct Want {
+    const char* name;
+    const PF* format;
+    uint32_t levels, faces;
+  } wants[] = {{kDemoImageTga, &PF::RGBA32, 1, 1},
+               {kDemoImageBmp, &PF::PAL8, 1, 1},
+               {kDemoImageSgi, &PF::RGB24, 1, 1},
+               {kDemoImageDxt5, &PF::DXT5, 5, 1},
+               {kDemoImageCube, &PF::RGBA32, 1, 6}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.name);
+    NiPixelDataPtr image = converter->ReadImageFile(w.name, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(PF::Equals(image->GetPixelFormat(), *w.format));
+    EXPECT_EQ(image->GetNumMipmapLevels(), w.levels);
+    EXPECT_EQ(image->GetNumFaces(), w.faces);
+  }
+  EXPECT_EQ(converter->GetFilesRead(), 5u);
+  EXPECT_EQ(converter->GetReadersUsed(), 4u);
+  // The run-length Targa's first band, blue, green, red in the file.
+  NiPixelDataPtr tga = converter->ReadImageFile(kDemoImageTga, nullptr);
+  EXPECT_EQ(Level(*tga, 0)[0], 220);
+  NiStream stream;
+  ASSERT_TRUE(stream.Load(kDemoImagesScene)) << stream.GetErrorMessage();
+  auto* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(root->GetName()), kDemoImagesNode);
+  EXPECT_EQ(root->GetChildCount(), 5u) << "four boxes and the environment map";
 }
 
 // The format chosen for a target from the preferences (layout, alpha) and
