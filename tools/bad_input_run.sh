@@ -514,6 +514,35 @@ if [[ -x "$BUILD/engine_sample" ]]; then
   sed -i 's/<COMPONENT RefLinkID="1" \/>/<COMPONENT RefLinkID="99" \/>/' "$ROOT/scenes/demo.gsa"
   check gsa-scene-unknown-component 0 "GSA File Error: scenes.demo.gsa: Invalid component RefLinkID" \
     -- "$SAMPLE_RUN"
+  # The UI skin's border file and the font it names are read at start-up:
+  # either broken, the UI cannot be set up and the sample ends with 1. A
+  # skin texture that cannot be read is the error image, and the sample runs.
+  fresh ui-border-bad-line
+  printf 'NOT_A_PICTURE 0 0 8 8\n' >> "$ROOT/UISkinFull.bdr"
+  check ui-border-bad-line 1 "ui skin: the border file 'UISkinFull.bdr' has a line this skin cannot read" \
+    -- "$SAMPLE_RUN"
+  fresh ui-skin-cut
+  truncate -s 100 "$ROOT/UISkinFull.dds"
+  check ui-skin-cut 0 "image files: a DirectDraw surface ends inside its header" -- "$SAMPLE_RUN"
+  fresh ui-font-cut
+  truncate -s 10 "$ROOT/UIFontLow.nff"
+  check ui-font-cut 1 "font: 'UIFontLow.nff' is not a font file this engine reads" -- "$SAMPLE_RUN"
+  # The image files the sample's boxes are drawn with: a broken one is
+  # refused with one line, the error image stands in and the sample runs on.
+  fresh image-tga-cut
+  truncate -s 28 "$ROOT/textures/demo_rle.tga"
+  check image-tga-cut 0 "image files: a Targa file's pixels end at row" -- "$SAMPLE_RUN"
+  fresh image-bmp-cut
+  truncate -s 200 "$ROOT/textures/demo_palette.bmp"
+  check image-bmp-cut 0 "image files: a 16x16 bitmap of 8 bits needs [0-9]+ bytes after its headers" \
+    -- "$SAMPLE_RUN"
+  fresh image-sgi-cut
+  truncate -s 600 "$ROOT/textures/demo_rle.sgi"
+  check image-sgi-cut 0 "image files: an SGI image's row tables run past the file's end" -- "$SAMPLE_RUN"
+  fresh image-dds-level-cut
+  truncate -s 300 "$ROOT/textures/demo_dxt5.dds"
+  check image-dds-level-cut 0 "image files: a DirectDraw surface's 5 levels of 1 faces need 368 bytes" \
+    -- "$SAMPLE_RUN"
 fi
 # The effect files: a count past what the packed fields name, a curve key
 # past the float store, an unknown type name and a missing child definition

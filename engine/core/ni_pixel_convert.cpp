@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/ni_pixel_words.h"
+
 namespace {
 constexpr uint32_t kComponents[4] = {NiPixelFormat::COMP_RED, NiPixelFormat::COMP_GREEN,
                                      NiPixelFormat::COMP_BLUE, NiPixelFormat::COMP_ALPHA};
@@ -101,6 +103,18 @@ void ShuffleLayouts(const ByteLayout& from, const ByteLayout& to, const uint8_t*
     fill[b] = k == 3 ? 255 : 0;  // a missing alpha is opaque
   }
   if constexpr (S == 4 && D == 4) {
+    if (take[0] == 2 && take[1] == 1 && take[2] == 0 && take[3] == 3) {
+      // Red and blue exchanged (RGBA and BGRA either way): the bytes named.
+      for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4)
+        dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = src[3];
+      return;
+    }
+    if (take[0] >= 0 && take[1] >= 0 && take[2] >= 0 && take[3] >= 0) {
+      const int t0 = take[0], t1 = take[1], t2 = take[2], t3 = take[3];
+      for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4)
+        dst[0] = src[t0], dst[1] = src[t1], dst[2] = src[t2], dst[3] = src[t3];
+      return;
+    }
     // Whole words: the same shifts for every pixel, which vectorizes.
     uint32_t shift[4], mask[4], constant = 0;
     for (uint32_t b = 0; b < 4; ++b) {
@@ -169,38 +183,16 @@ void PackWords(const ByteLayout& from, const NiPixelFormat& to, const uint8_t* s
   }
 }
 
-// The common pairs written out with their shifts known, so the loop
-// vectorizes like one written for the pair: red, green, blue and alpha
-// source bytes (alpha -1 for none, read as opaque), then each channel's
-// width and place in the 16-bit word (width 0 for none).
-template <uint32_t S, int R, int G, int B, int A, uint32_t RW, uint32_t RP, uint32_t GW,
-          uint32_t GP, uint32_t BW, uint32_t BP, uint32_t AW, uint32_t AP>
-void PackFixed(const uint8_t* src, uint8_t* dst, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = src + size_t(i) * S;
-    uint32_t out = uint32_t(p[R]) >> (8 - RW) << RP | uint32_t(p[G]) >> (8 - GW) << GP |
-                   uint32_t(p[B]) >> (8 - BW) << BP;
-    if constexpr (AW > 0) {
-      if constexpr (A >= 0)
-        out |= uint32_t(p[A]) >> (8 - AW) << AP;
-      else
-        out |= 255u >> (8 - AW) << AP;
-    }
-    dst[2 * size_t(i)] = uint8_t(out);
-    dst[2 * size_t(i) + 1] = uint8_t(out >> 8);
-  }
-}
-
 // The 16-bit words textures are made in: 5-6-5, 5-5-5-1 and 4-4-4-4, blue
 // lowest.
 template <uint32_t S, int R, int G, int B, int A>
 bool PackCommon(const NiPixelFormat& to, const uint8_t* src, uint8_t* dst, uint32_t count) {
   if (to == NiPixelFormat::BGR565) {
-    PackFixed<S, R, G, B, A, 5, 11, 6, 5, 5, 0, 0, 0>(src, dst, count);
+    NiPackWords<S, R, G, B, A, 5, 11, 6, 5, 5, 0, 0, 0>(src, dst, count);
   } else if (to == NiPixelFormat::BGRA16) {
-    PackFixed<S, R, G, B, A, 5, 10, 5, 5, 5, 0, 1, 15>(src, dst, count);
+    NiPackWords<S, R, G, B, A, 5, 10, 5, 5, 5, 0, 1, 15>(src, dst, count);
   } else if (to == NiPixelFormat::BGRA4444) {
-    PackFixed<S, R, G, B, A, 4, 8, 4, 4, 4, 0, 4, 12>(src, dst, count);
+    NiPackWords<S, R, G, B, A, 4, 8, 4, 4, 4, 0, 4, 12>(src, dst, count);
   } else {
     return false;
   }

@@ -55,6 +55,42 @@ const NiPixelFormat NiPixelFormat::BUMPLUMA32 =
 const NiPixelFormat NiPixelFormat::DXT1 = Standard(FORMAT_DXT1, 0, kBlock);
 const NiPixelFormat NiPixelFormat::DXT3 = Standard(FORMAT_DXT3, 0, kBlock);
 const NiPixelFormat NiPixelFormat::DXT5 = Standard(FORMAT_DXT5, 0, kBlock);
+const NiPixelFormat NiPixelFormat::ARGB32 =
+    Standard(FORMAT_RGBA, 32, Norm(COMP_ALPHA, 8), Norm(COMP_RED, 8), Norm(COMP_GREEN, 8),
+             Norm(COMP_BLUE, 8));
+const NiPixelFormat NiPixelFormat::BGRX32 =
+    Standard(FORMAT_RGB, 32, Norm(COMP_BLUE, 8), Norm(COMP_GREEN, 8), Norm(COMP_RED, 8),
+             Ch{COMP_FILLER, REP_UNKNOWN, 8, false});
+const NiPixelFormat NiPixelFormat::L8 = Standard(FORMAT_ONE_CHANNEL, 8, Norm(COMP_LUMA, 8));
+const NiPixelFormat NiPixelFormat::A8 = Standard(FORMAT_ONE_CHANNEL, 8, Norm(COMP_ALPHA, 8));
+
+namespace {
+constexpr Ch Half(uint32_t component) { return Ch{component, PF::REP_HALF, 16, true}; }
+constexpr Ch Float(uint32_t component) { return Ch{component, PF::REP_FLOAT, 32, true}; }
+constexpr NiPixelFormat BigEndian(NiPixelFormat format) {
+  format.SetLittleEndian(false);
+  return format;
+}
+}  // namespace
+
+const NiPixelFormat NiPixelFormat::R16H = Standard(FORMAT_ONE_CHANNEL, 16, Half(COMP_RED));
+const NiPixelFormat NiPixelFormat::R32F = Standard(FORMAT_ONE_CHANNEL, 32, Float(COMP_RED));
+const NiPixelFormat NiPixelFormat::RG32H =
+    Standard(FORMAT_TWO_CHANNEL, 32, Half(COMP_RED), Half(COMP_GREEN));
+const NiPixelFormat NiPixelFormat::RG64F =
+    Standard(FORMAT_TWO_CHANNEL, 64, Float(COMP_RED), Float(COMP_GREEN));
+namespace {
+constexpr NiPixelFormat kRgba64H =
+    Standard(PF::FORMAT_RGBA, 64, Half(PF::COMP_RED), Half(PF::COMP_GREEN), Half(PF::COMP_BLUE),
+             Half(PF::COMP_ALPHA));
+constexpr NiPixelFormat kRgba128F =
+    Standard(PF::FORMAT_RGBA, 128, Float(PF::COMP_RED), Float(PF::COMP_GREEN), Float(PF::COMP_BLUE),
+             Float(PF::COMP_ALPHA));
+}  // namespace
+const NiPixelFormat NiPixelFormat::RGBA64H = kRgba64H;
+const NiPixelFormat NiPixelFormat::RGBA128F = kRgba128F;
+const NiPixelFormat NiPixelFormat::RGBA64H_BE = BigEndian(kRgba64H);
+const NiPixelFormat NiPixelFormat::RGBA128F_BE = BigEndian(kRgba128F);
 
 NiPixelFormat NiPixelFormat::CreateFromMasks(uint8_t bitsPerPixel, uint32_t red, uint32_t green,
                                              uint32_t blue, uint32_t alpha) {

@@ -28,6 +28,8 @@ class NiPixelFormat {
     FORMAT_BUMP = 8,
     FORMAT_BUMPLUMA = 9,
     FORMAT_RENDERERSPECIFIC = 10,
+    FORMAT_ONE_CHANNEL = 11,
+    FORMAT_TWO_CHANNEL = 12,
     FORMAT_DEPTH_STENCIL = 15,
     FORMAT_UNKNOWN = 16,
   };
@@ -81,7 +83,7 @@ class NiPixelFormat {
   uint8_t GetBitsPerPixel() const { return m_ucBitsPerPixel; }
   uint8_t GetFlags() const { return m_ucFlags; }
   bool GetLittleEndian() const { return (m_ucFlags & FLAG_LITTLE_ENDIAN) != 0; }
-  void SetLittleEndian(bool on) {
+  constexpr void SetLittleEndian(bool on) {
     m_ucFlags = uint8_t(on ? (m_ucFlags | FLAG_LITTLE_ENDIAN) : (m_ucFlags & ~FLAG_LITTLE_ENDIAN));
   }
   bool GetSRGB() const { return m_ucSRGB != 0; }
@@ -142,6 +144,21 @@ class NiPixelFormat {
   static const NiPixelFormat DXT1;
   static const NiPixelFormat DXT3;
   static const NiPixelFormat DXT5;
+  // Four 8-bit channels alpha first; blue, green and red with a padding byte.
+  static const NiPixelFormat ARGB32;
+  static const NiPixelFormat BGRX32;
+  static const NiPixelFormat L8;
+  static const NiPixelFormat A8;
+  // Floating-point layouts: half (H) or full (F) floats, and the two
+  // four-channel ones in big-endian order.
+  static const NiPixelFormat R16H;
+  static const NiPixelFormat R32F;
+  static const NiPixelFormat RG32H;
+  static const NiPixelFormat RG64F;
+  static const NiPixelFormat RGBA64H;
+  static const NiPixelFormat RGBA128F;
+  static const NiPixelFormat RGBA64H_BE;
+  static const NiPixelFormat RGBA128F_BE;
   // The default record (8-bit palette index) as one shared object.
   static const NiPixelFormat DEFAULT;
 

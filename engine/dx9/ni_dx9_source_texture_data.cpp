@@ -12,7 +12,6 @@
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
-#include "engine/dx9/ni_dx9_image_file.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/log.h"
 
@@ -89,12 +88,14 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
   NiPixelData* persistent = AsPixels(texture->GetPersistentSourceRendererData());
   NiPixelDataPtr pixels = texture->GetSourcePixelData();
   if (!persistent && !pixels) {
+    FileRead read;
     if (texture->GetDirectRender() && texture->GetPlatformFilename().Exists() &&
-        data->LoadTextureFile(texture->GetPlatformFilename(), renderer, prefs)) {
+        data->LoadTextureFile(texture->GetPlatformFilename(), renderer, prefs, &read)) {
       texture->SetRendererData(data);
       return data;
     }
-    pixels = ReadFile(*texture);
+    // A file the direct load read already is not read again.
+    pixels = read.tried ? read.pixels : ReadFile(*texture);
   }
 
   const plat::gpu::Caps& caps = renderer->GetDeviceCaps();
@@ -198,8 +199,24 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
   return data;
 }
 
+namespace {
+// Colour the device's file loader would widen: palettes and packed colour
+// of up to 32 bits become 32-bit texels; compressed, float and bump images
+// go in as they are.
+bool IsWidenedColour(const NiPixelFormat& f) {
+  return f.IsPalettized() || ((f.GetFormat() == NiPixelFormat::FORMAT_RGB ||
+                               f.GetFormat() == NiPixelFormat::FORMAT_RGBA) &&
+                              f.GetBitsPerPixel() <= 32 &&
+                              f.GetChannel(0).representation == NiPixelFormat::REP_NORM_INT);
+}
+bool IsBumpLayout(const NiPixelFormat& f) {
+  return f.GetFormat() == NiPixelFormat::FORMAT_BUMP ||
+         f.GetFormat() == NiPixelFormat::FORMAT_BUMPLUMA;
+}
+}  // namespace
+
 bool NiDX9SourceTextureData::LoadTextureFile(const char* fileName, NiDX9Renderer* renderer,
-                                             const NiTexture::FormatPrefs& prefs) {
+                                             const NiTexture::FormatPrefs& prefs, FileRead* read) {
   if (!fileName || !renderer || !renderer->GetD3DDevice()) return false;
   char name[260];
   std::snprintf(name, sizeof name, "%s", fileName);
@@ -209,90 +226,71 @@ bool NiDX9SourceTextureData::LoadTextureFile(const char* fileName, NiDX9Renderer
       (strcasecmp(dot, ".bmp") != 0 && strcasecmp(dot, ".tga") != 0 &&
        strcasecmp(dot, ".dds") != 0))
     return false;
-
-  std::vector<uint8_t> bytes;
-  {
-    std::unique_ptr<NiFile> file(NiFile::Open(name, NiFile::READ_ONLY, 32768));
-    if (!file || !file->IsGood()) return false;
-    const uint32_t size = file->GetFileSize();
-    if (size == 0) return false;
-    // Far past any texture the device takes (a 4096 x 4096 cube with levels).
-    if (size > (512u << 20)) {
-      plat::Log("texture %s: not loaded directly (file too large)", name);
-      return false;
-    }
-    bytes.resize(size);
-    if (file->Read(bytes.data(), size) != size) return false;
+  // One reader a format: the image converter's.
+  NiImageConverter* converter = NiImageConverter::GetImageConverter();
+  if (!converter) return false;
+  NiPixelDataPtr image = converter->ReadImageFile(name, nullptr);
+  if (read) *read = FileRead{true, image};
+  if (!image) return false;
+  // A bump-map layout (4) wants a bump image.
+  if (prefs.m_ePixelLayout == 4 && !IsBumpLayout(image->GetPixelFormat())) return false;
+  const bool cube = image->GetNumFaces() == 6;
+  if (image->GetNumFaces() != 1 && !cube) return false;
+  if (cube && image->GetWidth(0) != image->GetHeight(0)) return false;
+  if (IsWidenedColour(image->GetPixelFormat())) {
+    // 32-bit texels, with a box-filtered level chain for a single-level 2D
+    // image whose sides are powers of two.
+    const NiPixelFormat& from = image->GetPixelFormat();
+    const bool alpha = from.FindChannel(NiPixelFormat::COMP_ALPHA) != 0 ||
+                       from.GetFormat() == NiPixelFormat::FORMAT_PALALPHA;
+    const NiPixelFormat& wide = alpha ? NiPixelFormat::BGRA32 : NiPixelFormat::BGRX32;
+    const bool chain = !cube && image->GetNumMipmapLevels() == 1 &&
+                       IsPowerOfTwo(image->GetWidth(0)) && IsPowerOfTwo(image->GetHeight(0));
+    image = converter->ConvertPixelData(*image, wide, nullptr, chain);
+    if (!image) return false;
   }
-  NiDX9ImageFile image;
-  const char* reason = nullptr;
-  if (!NiDX9ReadImageFile(bytes.data(), bytes.size(), dot, &image, &reason)) {
-    plat::Log("texture %s: not loaded directly (%s)", name, reason ? reason : "unreadable");
-    return false;
-  }
-  bytes.clear();
-  bytes.shrink_to_fit();
-  // A bump-map layout (4) wants a bump format, which no file read here has.
-  if (prefs.m_ePixelLayout == 4) return false;
-
+  const uint32_t format = NiDX9PixelFormatToD3DFormat(image->GetPixelFormat());
   plat::gpu::Device* device = renderer->GetD3DDevice();
   const plat::gpu::System* system = NiDX9Renderer::GetSystem();
   const auto kind =
-      image.cube ? plat::gpu::ResourceKind::kCubeTexture : plat::gpu::ResourceKind::kTexture;
-  if (!system ||
+      cube ? plat::gpu::ResourceKind::kCubeTexture : plat::gpu::ResourceKind::kTexture;
+  if (!format || !system ||
       system->CheckFormat(renderer->GetAdapter(), renderer->GetDeviceKind(),
-                          renderer->GetAdapterFormat(), kind, image.format) != Result::kOk)
+                          renderer->GetAdapterFormat(), kind, format) != Result::kOk)
     return false;
+  const uint32_t levels = image->GetNumMipmapLevels();
   Handle texture = 0;
-  const Result made =
-      image.cube ? device->CreateCubeTexture(image.width, image.levels, 0, image.format,
-                                             plat::gpu::Pool::kManaged, &texture)
-                 : device->CreateTexture(image.width, image.height, image.levels, 0, image.format,
-                                         plat::gpu::Pool::kManaged, &texture);
+  const Result made = cube ? device->CreateCubeTexture(image->GetWidth(0), levels, 0, format,
+                                                       plat::gpu::Pool::kManaged, &texture)
+                           : device->CreateTexture(image->GetWidth(0), image->GetHeight(0), levels,
+                                                   0, format, plat::gpu::Pool::kManaged, &texture);
   if (made != Result::kOk) return false;
-  for (uint32_t face = 0; face < image.faces; ++face)
-    for (uint32_t level = 0; level < image.levels; ++level)
-      if (!FillLevelFromImage(device, texture, image, face, level)) {
+  for (uint32_t face = 0; face < image->GetNumFaces(); ++face)
+    for (uint32_t level = 0; level < levels; ++level)
+      if (!FillLevelFromImage(texture, cube, *image, face, level)) {
         device->Release(texture);
         return false;
       }
-  if (!InitializeFromD3DTexture(texture, image.cube ? RTYPE_CUBETEXTURE : RTYPE_TEXTURE,
-                                image.levels)) {
+  if (!InitializeFromD3DTexture(texture, cube ? RTYPE_CUBETEXTURE : RTYPE_TEXTURE, levels)) {
     device->Release(texture);
     return false;
   }
   return true;
 }
 
-bool NiDX9SourceTextureData::FillLevelFromImage(plat::gpu::Device* device, Handle texture,
-                                                const NiDX9ImageFile& image, uint32_t face,
-                                                uint32_t level) {
-  const uint32_t rowBytes = NiDX9ImageFile::RowBytes(image.format, image.LevelWidth(level));
-  const uint32_t rows = NiDX9ImageFile::RowCount(image.format, image.LevelHeight(level));
-  const uint8_t* source = image.bits.data() + image.LevelOffset(face, level);
-  auto copyInto = [&](Handle target) {
-    plat::gpu::LockedRect locked;
-    if (device->LockTexture(target, image.cube ? 0 : level, nullptr, 0, &locked) != Result::kOk)
-      return false;
-    auto* bits = static_cast<uint8_t*>(locked.bits);
-    if (locked.pitch == rowBytes) {
-      std::memcpy(bits, source, size_t(rowBytes) * rows);
-    } else {
-      const uint32_t bytes = std::min(locked.pitch, rowBytes);
-      for (uint32_t row = 0; row < rows; ++row)
-        std::memcpy(bits + size_t(row) * locked.pitch, source + size_t(row) * rowBytes, bytes);
-    }
-    device->UnlockTexture(target, image.cube ? 0 : level);
-    return true;
-  };
-  if (!image.cube) return copyInto(texture);
+bool NiDX9SourceTextureData::FillLevelFromImage(Handle texture, bool cube, const NiPixelData& image,
+                                                uint32_t face, uint32_t level) {
+  if (!cube) return CopyDataToSurfaceLevel(image, level, texture, level, 0);
   // Cube faces cannot be locked: through a system-memory texture and a copy.
+  plat::gpu::Device* device = GetDevice();
   Handle surface = 0, staging = 0, stagingSurface = 0;
-  if (device->GetCubeMapSurface(texture, face, level, &surface) != Result::kOk) return false;
-  if (device->CreateTexture(image.LevelWidth(level), image.LevelHeight(level), 1, 0, image.format,
+  if (!device || device->GetCubeMapSurface(texture, face, level, &surface) != Result::kOk)
+    return false;
+  const uint32_t format = NiDX9PixelFormatToD3DFormat(image.GetPixelFormat());
+  if (device->CreateTexture(image.GetWidth(level), image.GetHeight(level), 1, 0, format,
                             plat::gpu::Pool::kSystemMemory, &staging) != Result::kOk)
     return false;
-  const bool ok = copyInto(staging) &&
+  const bool ok = CopyDataToSurfaceLevel(image, level, staging, 0, face) &&
                   device->GetSurfaceLevel(staging, 0, &stagingSurface) == Result::kOk &&
                   device->StretchRect(stagingSurface, nullptr, surface, nullptr, 0) == Result::kOk;
   device->Release(staging);
@@ -525,12 +523,13 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
   NiPixelData* persistent = AsPixels(cubeMap->GetPersistentSourceRendererData());
   NiPixelDataPtr pixels = cubeMap->GetSourcePixelData();
   if (!persistent && !pixels) {
+    FileRead read;
     if (cubeMap->GetDirectRender() && cubeMap->GetPlatformFilename().Exists() &&
-        data->LoadTextureFile(cubeMap->GetPlatformFilename(), renderer, prefs)) {
+        data->LoadTextureFile(cubeMap->GetPlatformFilename(), renderer, prefs, &read)) {
       cubeMap->SetRendererData(data);
       return data;
     }
-    pixels = ReadFile(*cubeMap);
+    pixels = read.tried ? read.pixels : ReadFile(*cubeMap);
   }
   const plat::gpu::Caps& caps = renderer->GetDeviceCaps();
   const bool mipmapCubes = renderer->GetMipmapCubeMaps();

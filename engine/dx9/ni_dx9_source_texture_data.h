@@ -13,7 +13,6 @@
 
 class NiSourceTexture;
 class NiSourceCubeMap;
-struct NiDX9ImageFile;
 
 class NiDX9SourceTextureData : public NiDX9TextureData {
  public:
@@ -26,10 +25,17 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
   // map can answer null.
   static NiDX9SourceTextureData* Create(NiSourceTexture* texture, NiDX9Renderer* renderer);
   // Straight from a ".dds", ".tga" or ".bmp" file into a device texture,
-  // read by the renderer's own image reader; false when the file is none
-  // of these, cannot be read or its format is refused by the device.
+  // read through the image converter's readers (colour of up to 32 bits
+  // widened to 32-bit texels); false when the file is none of these,
+  // cannot be read or its format is refused by the device.
+  // `read`, when given, learns whether the file was read and gets the image
+  // read when the device did not take it, so a caller reads the file once.
+  struct FileRead {
+    bool tried = false;
+    NiPixelDataPtr pixels;
+  };
   bool LoadTextureFile(const char* fileName, NiDX9Renderer* renderer,
-                       const NiTexture::FormatPrefs& prefs);
+                       const NiTexture::FormatPrefs& prefs, FileRead* read = nullptr);
   bool CreateSurf(const NiPixelData& pixels);
   bool CreateSurfFromRendererData(const NiPixelData& persistent, uint32_t d3dFormat);
   void CopyDataToSurface(const NiPixelData& pixels);
@@ -68,8 +74,8 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
   static void CopyLevelRows(const NiPixelData& pixels, uint32_t level, uint32_t face, uint8_t* bits,
                             uint32_t pitch, uint32_t surfaceHeight);
   // One level of one face of a file read straight from disk.
-  static bool FillLevelFromImage(plat::gpu::Device* device, plat::gpu::Handle texture,
-                                 const NiDX9ImageFile& image, uint32_t face, uint32_t level);
+  bool FillLevelFromImage(plat::gpu::Handle texture, bool cube, const NiPixelData& image,
+                          uint32_t face, uint32_t level);
   bool CopyLevel(const NiPixelData& pixels, uint32_t level, plat::gpu::Handle texture,
                  uint32_t textureLevel, uint32_t face, const char* descText, const char* lockText);
 

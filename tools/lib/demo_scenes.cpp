@@ -37,6 +37,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tools/lib/demo_images.h"
 #include "tools/lib/effect_box_fx.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
@@ -167,6 +168,10 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     root->AttachChild(sun);
   }
   return SceneFileBytes({root});
+}
+
+NiTriShape* BuildDemoBox(const NiPoint3& centre, float half, bool mapped) {
+  return Box(centre, half, mapped);
 }
 
 static std::vector<uint8_t> EveryClassSceneBytes();
@@ -440,6 +445,7 @@ bool BuildDemoScenes(const std::string& root) {
   if (start) NiInit(nullptr);
   const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true, true);
   const bool dictionaries = WriteDemoTextureDictionaries(root);
+  const bool images = BuildDemoImages(root);
   if (start) NiShutdown();
   if (bytes.empty()) {
     plat::Log("demo data: the demo scene could not be written to memory");
@@ -449,7 +455,7 @@ bool BuildDemoScenes(const std::string& root) {
   std::error_code ec;
   std::filesystem::create_directories(root + "/Shaders", ec);
   const std::string effect = tools::kEffectBoxFx;
-  return dictionaries &&
+  return dictionaries && images &&
          plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size()) &&
          plat::WriteFileAtomic(root + "/" + kDemoEffectFile, effect.data(), effect.size());
 }

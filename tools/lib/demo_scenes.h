@@ -30,7 +30,14 @@ std::vector<uint8_t> BuildEveryClassSceneBytes();
 // names the writer never writes; empty when the name is not in the file.
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,
                                       const std::string& to);
-// Writes the demo scene files and the texture dictionaries start-up loads
+// Writes the demo scene files (the engine scene and the image files' scene,
+// tools/lib/demo_images.h) and the texture dictionaries start-up loads
 // under the data root; starts the engine for the writing when it is not
 // running.
 bool BuildDemoScenes(const std::string& root);
+
+class NiTriShape;
+class NiPoint3;
+// A box of triangles about `centre`; with `mapped`, one texture-coordinate
+// set spreads a texture over its faces across y and z.
+NiTriShape* BuildDemoBox(const NiPoint3& centre, float half, bool mapped);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/app/ni_visual_tracker.h"
+#include "engine/app/support/ni_image_file_converter.h"
 #include "engine/app/ui/ni_ui_manager.h"
 #include "engine/core/ni_alpha_accumulator.h"
 #include "engine/core/ni_init.h"
@@ -120,6 +121,13 @@ bool NiEngineSample::CreateScene() {
     return false;
   }
   m_spScene->AttachChild(root);
+  // The boxes of the image files: a tree without them draws the scene alone.
+  NiStream images;
+  if (!images.Load(kImagesFile))
+    plat::Log("sample: the scene '%s' could not be read: %s", kImagesFile,
+              images.GetErrorMessage());
+  else if (NiNode* boxes = NiDynamicCast<NiNode>(images.GetObjectAt(0)))
+    m_spScene->AttachChild(boxes);
   m_spScene->Update(0.0f);
   if (auto* eye = NiDynamicCast<NiCamera>(root->GetObjectByName(kSceneCamera)); eye && m_spCamera) {
     m_spCamera->SetLocalTransform(eye->GetWorldTransform());
@@ -163,6 +171,9 @@ uint64_t NiEngineSample::StateHash() const {
   Mix(h, Bits(m_fAccumTime));
   Mix(h, m_ulDrawnTotal);
   if (m_spInputSystem) Mix(h, m_spInputSystem->GetActionCount());
+  if (const auto* images =
+          dynamic_cast<const NiImageFileConverter*>(NiImageConverter::GetImageConverter()))
+    Mix(h, images->GetFilesRead());
   if (m_pkEntities) {
     const NiPoint3 p = m_pkEntities->GetFollowerTranslation();
     Mix(h, m_pkEntities->GetComponentCount());
@@ -212,11 +223,13 @@ std::string NiEngineSample::SummaryLine() const {
       CountGeneratedWork(renderer ? renderer->GetDefaultMaterial() : nullptr);
   uint32_t assets = 0, clones = 0;
   if (m_pkEntities) m_pkEntities->CountAssets(assets, clones);
+  const auto* images =
+      dynamic_cast<const NiImageFileConverter*>(NiImageConverter::GetImageConverter());
   char line[400];
   std::snprintf(
       line, sizeof line,
       "sample frames=%d shots=%d trackers=%u drawn=%u mat=%u/%u/%u input=%u/%u ui=%u/%" PRIu64
-      " ent=%u/%u/%u/%u gsa=%u/%u/%u gpu=%s state=%016" PRIx64,
+      " ent=%u/%u/%u/%u gsa=%u/%u/%u img=%u/%u gpu=%s state=%016" PRIx64,
       int(m_iFrameCount), int(m_iScreenshotCount),
       click ? const_cast<NiVisualTrackerRenderClick*>(click)->GetTrackers().GetSize() : 0u,
       m_uiObjectsDrawn, made.descriptors, made.shaders, made.programs,
@@ -226,7 +239,8 @@ std::string NiEngineSample::SummaryLine() const {
       m_pkEntities ? m_pkEntities->GetEntityCount() : 0u,
       m_pkEntities ? m_pkEntities->GetComponentCount() : 0u, assets, clones,
       m_pkGsa ? m_pkGsa->GetEntityCount() : 0u, m_pkGsa ? m_pkGsa->GetComponentCount() : 0u,
-      m_pkGsa ? m_pkGsa->GetSelectionSetCount() : 0u, m_bD3D10 ? "d3d10" : "dx9", StateHash());
+      m_pkGsa ? m_pkGsa->GetSelectionSetCount() : 0u, images ? images->GetFilesRead() : 0u,
+      images ? images->GetReadersUsed() : 0u, m_bD3D10 ? "d3d10" : "dx9", StateHash());
   return line;
 }
 

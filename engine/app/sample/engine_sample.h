@@ -19,6 +19,8 @@ class NiEngineSample : public NiSample {
   static constexpr const char* kCaption = "EngineSample";
   static constexpr const char* kSceneFile = "models/demo_scene.nif";
   static constexpr const char* kSceneCamera = "demo_camera";
+  // Boxes drawn with the demo tree's external image files, beside the scene.
+  static constexpr const char* kImagesFile = "models/demo_images.nif";
 
   NiEngineSample();
   ~NiEngineSample() override;
@@ -28,7 +30,8 @@ class NiEngineSample : public NiSample {
   // has none to read or write.
   bool CreateRenderer() override;
   void Terminate() override;
-  // The demo scene under the root, seen through its own camera.
+  // The demo scene under the root, seen through its own camera, and the
+  // image files' boxes beside it.
   bool CreateScene() override;
   void UpdateFrame() override;
   // "sample frames=... shots=... trackers=... drawn=... mat=D/S/P
@@ -37,7 +40,8 @@ class NiEngineSample : public NiSample {
   // and the action reports queued; the UI's elements and the signals its
   // input emitted; the entities, their components, the assets loaded and the
   // clones handed out; gsa=E/C/S the scene file's entities, components and
-  // selection sets. The state hash takes the camera's place.
+  // selection sets; img=F/R the image files read and the readers that read
+  // them. The state hash takes the camera's place.
   std::string SummaryLine() const;
   uint64_t StateHash() const;
   uint64_t GetObjectsDrawnTotal() const { return m_ulDrawnTotal; }

@@ -114,14 +114,20 @@ bool NiDdsImageReader::ReadHeader(NiBinaryStream& stream, uint32_t& width, uint3
   std::fill(std::begin(m_auiMask), std::end(m_auiMask), 0u);
   if (pfFlags & kFourCCFlag) {
     const NiPixelFormat* known = FormatOfCode(code);
-    if (!known || !Skip(stream, 20)) return false;
+    if (!known) return false;
+    if (!Skip(stream, 20)) {
+      plat::Log("image files: a DirectDraw surface ends inside its header");
+      return false;
+    }
     m_kFileFormat = m_kFormat = *known;
   } else if (pfFlags & kRGBFlag) {
     uint32_t bits = 0;
     if (!stream.ReadValue(bits) || !stream.ReadValue(m_auiMask[0]) ||
         !stream.ReadValue(m_auiMask[1]) || !stream.ReadValue(m_auiMask[2]) ||
-        !stream.ReadValue(m_auiMask[3]))
+        !stream.ReadValue(m_auiMask[3])) {
+      plat::Log("image files: a DirectDraw surface ends inside its header");
       return false;
+    }
     if (!(pfFlags & kAlphaPixelsFlag)) m_auiMask[3] = 0;
     if (bits != 16 && bits != 24 && bits != 32) return false;
     m_kFileFormat = NiPixelFormat::CreateFromMasks(uint8_t(bits), m_auiMask[0], m_auiMask[1],

@@ -157,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"BadMagic", Bytes(200, 0), nullptr},
         RefusalCase{"ShortHeader", Bytes{'D', 'D', 'S', ' ', 124, 0, 0, 0}, "inside its header"},
+        // Cut inside the colour masks, or inside the four-character code's rest.
+        RefusalCase{"CutInsideTheMasks",
+                    [] {
+                      Bytes b = Header(1, 1, 0, 0x40, 0, 16, k565, 0x1000, 0);
+                      b.resize(100);
+                      return b;
+                    }(),
+                    "inside its header"},
+        RefusalCase{"CutAfterTheCode",
+                    [] {
+                      Bytes b = Header(4, 4, 0, 0x4, kDXT5, 0, {}, 0x1000, 0);
+                      b.resize(96);
+                      return b;
+                    }(),
+                    "inside its header"},
         RefusalCase{"NoWidthFlag",
                     Cat(Header(1, 1, 0, 0x40, 0, 16, k565, 0x1000, 0, false, 0x1003), Bytes(2, 0)),
                     nullptr},

@@ -1,6 +1,8 @@
 // The sample's entities: built in code over the demo tree, the follower
 // standing at the mover of the engine scene's model, and the sample's line
 // counting them.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,8 +36,10 @@ std::unique_ptr<plat::gpu::System> LoadRecording() { return plat::gpu::CreateRec
 class SampleEntitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id too: other test runs on the machine share the folder.
     root_ = std::filesystem::path(::testing::TempDir()) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "data" / "models");
     std::filesystem::create_directories(root_ / "data" / "Shaders");

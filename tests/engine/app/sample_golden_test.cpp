@@ -90,6 +90,9 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(line.rfind("sample frames=600 shots=5 trackers=2 ", 0), 0u) << line;
   EXPECT_NE(line.find(" gsa=6/13/1 "), std::string::npos) << line;
+  // Each reader read the demo's files: the skin and the cursor atlas twice
+  // (made, then read for their sizes), the five image files once.
+  EXPECT_NE(line.find(" img=9/4 "), std::string::npos) << line;
   // The scene drew on generated programs: the default material was asked for
   // descriptors, kept shaders and made programs.
   unsigned descriptors = 0, shaders = 0, programs = 0;
