@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
+#include <type_traits>
 
 #include "platform/faults.h"
 #include "platform/gpu_runtime.h"
+#include "platform/gpu_runtime_checked.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace plat::gpu::rt {
@@ -67,21 +68,51 @@ bool g_textKept = true;
 
 struct Tally {
   bool keepText = g_textKept;
-  std::map<std::string, uint64_t> counts;
+  // By call name, in the order first made: the names are this file's
+  // literals, so a frame's calls find theirs by address.
+  std::vector<std::pair<const char*, uint64_t>> counts;
   std::string text;
   uint64_t refused = 0;
   uint32_t live = 0;
   Status removed = Status::kOk;
 };
 
-Status Note(Tally& tally, const char* call, Status s, const std::string& detail = {}) {
+void Count(Tally& tally, const char* call) {
+  for (auto& [name, count] : tally.counts)
+    if (name == call) {
+      ++count;
+      return;
+    }
+  for (auto& [name, count] : tally.counts)
+    if (std::strcmp(name, call) == 0) {
+      ++count;
+      return;
+    }
+  tally.counts.emplace_back(call, 1);
+}
+
+// Counts the call and, when the device keeps text, writes its line.
+void Write(Tally& tally, const char* call, Status s, const std::string& detail) {
+  tally.text += std::string(call) + (Failed(s) ? " invalid" : "") +
+                (detail.empty() ? "" : " " + detail) + "\n";
+}
+Status Note(Tally& tally, const char* call, Status s, const char* detail = nullptr) {
   if (Failed(s))
     ++tally.refused;
   else
-    ++tally.counts[call];
-  if (tally.keepText)
-    tally.text += std::string(call) + (Failed(s) ? " invalid" : "") +
-                  (detail.empty() ? "" : " " + detail) + "\n";
+    Count(tally, call);
+  if (tally.keepText) Write(tally, call, s, detail ? detail : "");
+  return s;
+}
+// The same with a detail that is made only for the line.
+template <typename Detail>
+requires std::is_invocable_r_v<std::string, Detail> Status Note(Tally& tally, const char* call,
+                                                                Status s, const Detail& detail) {
+  if (Failed(s))
+    ++tally.refused;
+  else
+    Count(tally, call);
+  if (tally.keepText) Write(tally, call, s, detail());
   return s;
 }
 
@@ -209,13 +240,13 @@ class RecDevice final : public Device {
   Status CheckFormatSupport(Format format, uint32_t* bits) const override {
     if (!bits) return Note(*tally_, "CheckFormatSupport", Status::kInvalidArg);
     *bits = format < kFormatCount ? SupportOf(format) : 0;
-    ++tally_->counts["CheckFormatSupport"];
+    Count(*tally_, "CheckFormatSupport");
     return *bits ? Status::kOk : Status::kUnsupported;
   }
   Status CheckMultisampleQualityLevels(Format format, uint32_t samples,
                                        uint32_t* levels) const override {
     if (!levels) return Note(*tally_, "CheckMultisampleQualityLevels", Status::kInvalidArg);
-    ++tally_->counts["CheckMultisampleQualityLevels"];
+    Count(*tally_, "CheckMultisampleQualityLevels");
     *levels = 0;
     const bool fits = format < kFormatCount &&
                       (samples == 1 ? SupportOf(format) & support::kRenderTarget
@@ -245,9 +276,12 @@ class RecDevice final : public Device {
         (d.bindFlags & (bind::kRenderTarget | bind::kDepthStencil)) == 0 &&
         (!constant || (d.bindFlags == bind::kConstantBuffer && d.byteWidth % 16 == 0)) &&
         (!initial || initial->bytes);
-    char detail[96];
-    std::snprintf(detail, sizeof detail, "%u usage=%u bind=%#x cpu=%#x", d.byteWidth,
-                  uint32_t(d.usage), d.bindFlags, d.cpuAccessFlags);
+    const auto detail = [&] {
+      char text[96];
+      std::snprintf(text, sizeof text, "%u usage=%u bind=%#x cpu=%#x", d.byteWidth,
+                    uint32_t(d.usage), d.bindFlags, d.cpuAccessFlags);
+      return std::string(text);
+    };
     if (!ok) return Note(*tally_, "CreateBuffer", Status::kInvalidArg, detail);
     if (removed()) return Note(*tally_, "CreateBuffer", Status::kDeviceRemoved, detail);
     if (TakeFault(Fault::kGpuOutOfMemory))
@@ -262,11 +296,14 @@ class RecDevice final : public Device {
                          std::shared_ptr<Texture2D>* out) override {
     if (out) out->reset();
     Texture2DDesc d = given;
-    char detail[128];
-    std::snprintf(detail, sizeof detail,
-                  "%ux%u levels=%u slices=%u format=%u samples=%u usage=%u bind=%#x", d.width,
-                  d.height, d.mipLevels, d.arraySize, d.format, d.sample.count, uint32_t(d.usage),
-                  d.bindFlags);
+    const auto detail = [&] {
+      char text[128];
+      std::snprintf(text, sizeof text,
+                    "%ux%u levels=%u slices=%u format=%u samples=%u usage=%u bind=%#x", given.width,
+                    given.height, given.mipLevels, given.arraySize, given.format,
+                    given.sample.count, uint32_t(given.usage), given.bindFlags);
+      return std::string(text);
+    };
     const auto refuse = [&] {
       return Note(*tally_, "CreateTexture2D", Status::kInvalidArg, detail);
     };
@@ -387,18 +424,22 @@ class RecDevice final : public Device {
   Status ClearRenderTargetView(const View& view, const float rgba[4]) override {
     if (view.GetKind() != ViewKind::kRenderTarget || !rgba)
       return Note(*tally_, "ClearRenderTargetView", Status::kInvalidArg);
-    char detail[80];
-    std::snprintf(detail, sizeof detail, "%.3f %.3f %.3f %.3f", rgba[0], rgba[1], rgba[2], rgba[3]);
-    return Note(*tally_, "ClearRenderTargetView", Status::kOk, detail);
+    return Note(*tally_, "ClearRenderTargetView", Status::kOk, [&] {
+      char text[80];
+      std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f", rgba[0], rgba[1], rgba[2], rgba[3]);
+      return std::string(text);
+    });
   }
   Status ClearDepthStencilView(const View& view, uint32_t flags, float depth,
                                uint8_t stencil) override {
     if (view.GetKind() != ViewKind::kDepthStencil || flags == 0 ||
         (flags & ~(clear::kDepth | clear::kStencil)) || !(depth >= 0.0f && depth <= 1.0f))
       return Note(*tally_, "ClearDepthStencilView", Status::kInvalidArg);
-    char detail[64];
-    std::snprintf(detail, sizeof detail, "%u %.3f %u", flags, depth, unsigned(stencil));
-    return Note(*tally_, "ClearDepthStencilView", Status::kOk, detail);
+    return Note(*tally_, "ClearDepthStencilView", Status::kOk, [&] {
+      char text[64];
+      std::snprintf(text, sizeof text, "%u %.3f %u", flags, depth, unsigned(stencil));
+      return std::string(text);
+    });
   }
 
   Status Map(Resource& resource, uint32_t sub, MapKind kind, Mapped* out) override {
@@ -483,7 +524,7 @@ class RecDevice final : public Device {
     for (uint32_t row = 0; row < rows; ++row)
       std::memcpy(to.data() + size_t(row) * pitch,
                   static_cast<const uint8_t*>(bytes) + size_t(row) * rowPitch, pitch);
-    return Note(*tally_, "UpdateSubresource", Status::kOk, std::to_string(sub));
+    return Note(*tally_, "UpdateSubresource", Status::kOk, [&] { return std::to_string(sub); });
   }
 
   Status SetRenderTargets(std::span<const View* const> colour, const View* depth) override {
@@ -496,18 +537,20 @@ class RecDevice final : public Device {
       bound += v != nullptr;
     }
     return Note(*tally_, "SetRenderTargets", Status::kOk,
-                std::to_string(bound) + (depth ? " depth" : ""));
+                [&] { return std::to_string(bound) + (depth ? " depth" : ""); });
   }
   Status SetViewports(std::span<const Viewport> viewports) override {
     if (viewports.size() > 16) return Note(*tally_, "SetViewports", Status::kInvalidArg);
-    std::string detail;
-    for (const Viewport& v : viewports) {
-      char one[64];
-      std::snprintf(one, sizeof one, "%s%d,%d %ux%u", detail.empty() ? "" : " ", v.topLeftX,
-                    v.topLeftY, v.width, v.height);
-      detail += one;
-    }
-    return Note(*tally_, "SetViewports", Status::kOk, detail);
+    return Note(*tally_, "SetViewports", Status::kOk, [&] {
+      std::string detail;
+      for (const Viewport& v : viewports) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%d,%d %ux%u", detail.empty() ? "" : " ", v.topLeftX,
+                      v.topLeftY, v.width, v.height);
+        detail += one;
+      }
+      return detail;
+    });
   }
   Status GetDeviceRemovedReason() const override { return tally_->removed; }
 
@@ -748,9 +791,12 @@ class RecFactory final : public Factory {
     if (!ok) return Note(rec->tally(), "CreateSwapChain", Status::kInvalidArg);
     if (rec->GetDeviceRemovedReason() != Status::kOk)
       return Note(rec->tally(), "CreateSwapChain", Status::kDeviceRemoved);
-    char detail[48];
-    std::snprintf(detail, sizeof detail, "%ux%u format=%u", d.mode.width, d.mode.height,
-                  d.mode.format);
+    const auto detail = [&] {
+      char text[48];
+      std::snprintf(text, sizeof text, "%ux%u format=%u", d.mode.width, d.mode.height,
+                    d.mode.format);
+      return std::string(text);
+    };
     *out = std::make_shared<RecSwapChain>(d, rec->shared_tally());
     return Note(rec->tally(), "CreateSwapChain", Status::kOk, detail);
   }
@@ -797,6 +843,27 @@ std::shared_ptr<Library> LoadRecordingLibrary(const std::string& name, std::stri
   return std::make_shared<RecLibrary>();
 }
 
+namespace checked {
+
+std::shared_ptr<Device> CreateDevice(DriverType type) { return std::make_shared<RecDevice>(type); }
+Status CreateSwapChain(Device& device, const SwapChainDesc& desc, std::shared_ptr<SwapChain>* out) {
+  return RecFactory().CreateSwapChain(device, desc, out);
+}
+uint8_t* Bytes(Resource& resource, uint32_t subresource, uint32_t* rowPitch, size_t* size) {
+  Store* store = StoreOf(resource);
+  if (!store || subresource >= store->subresources.size()) return nullptr;
+  if (rowPitch) *rowPitch = store->pitches[subresource];
+  if (size) *size = store->subresources[subresource].size();
+  return store->subresources[subresource].data();
+}
+uint32_t SubresourceCount(const Resource& resource) {
+  const Store* store = StoreOf(resource);
+  return store ? uint32_t(store->subresources.size()) : 0;
+}
+void SetOccluded(SwapChain& chain, bool occluded) { record::SetOccluded(chain, occluded); }
+
+}  // namespace checked
+
 namespace record {
 
 void SetAdapters(const std::vector<AdapterSetup>& adapters) { TheMachine().adapters = adapters; }
@@ -834,8 +901,10 @@ std::string CallText(const Device& device) {
 uint64_t CallCount(const Device& device, const std::string& call) {
   const Tally* t = TallyOf(device);
   if (!t) return 0;
-  const auto it = t->counts.find(call);
-  return it == t->counts.end() ? 0 : it->second;
+  uint64_t total = 0;
+  for (const auto& [name, count] : t->counts)
+    if (call == name) total += count;
+  return total;
 }
 uint64_t RefusedCalls(const Device& device) {
   const Tally* t = TallyOf(device);
