@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -378,6 +379,9 @@ int RunD3D10DeviceDialog(uintptr_t owner, uint32_t width, uint32_t height, bool 
 NiD3D10RendererPtr CreateD3D10RendererThroughDialog(uintptr_t mainWindow, uint32_t width,
                                                     uint32_t height, bool reference,
                                                     bool singleThreaded, bool& fullscreen) {
+  // Where the main window stood before a creation moved or resized it.
+  int x = 0, y = 0, w = 0, h = 0;
+  const bool placed = plat::window::GetPlace(mainWindow, &x, &y, &w, &h);
   for (;;) {
     NiD3D10DeviceChoice choice;
     if (RunD3D10DeviceDialog(mainWindow, width, height, reference, choice) != 0) return nullptr;
@@ -397,6 +401,7 @@ NiD3D10RendererPtr CreateD3D10RendererThroughDialog(uintptr_t mainWindow, uint32
     fullscreen = choice.fullscreen;
     NiD3D10RendererPtr renderer;
     if (NiD3D10Renderer::Create(settings, renderer)) return renderer;
+    if (placed) plat::window::Place(mainWindow, x, y, w, h);
     // Showing a dialog that answers itself again would loop for ever.
     if (plat::dialog::TakesFirstChoices()) return nullptr;
   }
