@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
@@ -121,9 +122,41 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
   if (m_kSettings.m_bAssociateWindow && m_spSystemDesc && m_spSystemDesc->GetFactory())
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
+  SetShaderVersions();
   m_bOccluded = false;
   m_bDeviceLost = false;
   return true;
+}
+
+namespace {
+uint32_t VertexVersion(uint32_t major, uint32_t minor) { return 0xFFFE0000u | major << 8 | minor; }
+uint32_t GeometryVersion(uint32_t major, uint32_t minor) {
+  return 0xFFFD0000u | major << 8 | minor;
+}
+uint32_t PixelVersion(uint32_t major, uint32_t minor) { return 0xFFFF0000u | major << 8 | minor; }
+constexpr uint32_t kPlatformWord = 32;
+}  // namespace
+
+void NiD3D10Renderer::SetShaderVersions() {
+  m_uiVertexShaderVersion = VertexVersion(4, 0);
+  m_uiGeometryShaderVersion = GeometryVersion(4, 0);
+  m_uiPixelShaderVersion = PixelVersion(4, 0);
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+    shadows->SetShaderVersions(4, 0, 4, 0, 4, 0);
+  const uint32_t record[SHADER_VERSION_WORDS] = {VertexVersion(4, 0),
+                                                 VertexVersion(1, 1),
+                                                 VertexVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 PixelVersion(4, 0),
+                                                 PixelVersion(1, 1),
+                                                 PixelVersion(4, 0),
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 kPlatformWord};
+  std::copy(std::begin(record), std::end(record), m_auiShaderVersions);
 }
 
 bool NiD3D10Renderer::CreateDevice(const NiD3D10RendererSettings& settings) {

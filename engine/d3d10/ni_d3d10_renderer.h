@@ -162,9 +162,20 @@ class NiD3D10Renderer : public NiRenderer {
   // Shape draws refused so far, by kind (0 shapes, 1 strips, 2 points, 3 lines).
   uint32_t GetRefusedDraws(uint32_t kind) const { return kind < 4 ? m_auiRefused[kind] : 0; }
 
+  // The shader versions the device offers, in the shader factory's words
+  // (0xFFFE0000 vertex, 0xFFFD0000 geometry, 0xFFFF0000 pixel, major << 8 |
+  // minor), and the record of every version kind: vertex, geometry and pixel
+  // three each, three empty, then the platform word.
+  static constexpr uint32_t SHADER_VERSION_WORDS = 13;
+  uint32_t GetVertexShaderVersion() const { return m_uiVertexShaderVersion; }
+  uint32_t GetGeometryShaderVersion() const { return m_uiGeometryShaderVersion; }
+  uint32_t GetPixelShaderVersion() const { return m_uiPixelShaderVersion; }
+  const uint32_t* GetShaderVersionRecord() const { return m_auiShaderVersions; }
+
  private:
   NiD3D10Renderer();
   void RefuseDraw(uint32_t kind);
+  void SetShaderVersions();
   // The size of buffer 0 of the current group (0 x 0 without one).
   void CurrentTargetSize(uint32_t& width, uint32_t& height) const;
   void SetViewport(const NiRect& port, uint32_t width, uint32_t height);
@@ -197,5 +208,7 @@ class NiD3D10Renderer : public NiRenderer {
   std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;
   std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
   uint32_t m_auiRefused[4] = {};
+  uint32_t m_uiVertexShaderVersion = 0, m_uiGeometryShaderVersion = 0, m_uiPixelShaderVersion = 0;
+  uint32_t m_auiShaderVersions[SHADER_VERSION_WORDS] = {};
 };
 using NiD3D10RendererPtr = NiPointer<NiD3D10Renderer>;

@@ -7,6 +7,7 @@
 
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_texture.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
@@ -62,6 +63,22 @@ TEST_F(D3D10Renderer, EmptySettingsGiveADeviceWithoutAGroup) {
   EXPECT_STREQ(NiD3D10GetLastWarning(),
                "NiD3D10Renderer WARNING: Attempting to initialize renderer that is already "
                "initialized.\n");
+}
+
+TEST_F(D3D10Renderer, InitializationRecordsShaderVersionsAndTheDefaultFormat) {
+  NiTexture::ResetPlaceholderPixelFormat();
+  ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
+  EXPECT_EQ(renderer->GetVertexShaderVersion(), 0xFFFE0400u);
+  EXPECT_EQ(renderer->GetGeometryShaderVersion(), 0xFFFD0400u);
+  EXPECT_EQ(renderer->GetPixelShaderVersion(), 0xFFFF0400u);
+  const uint32_t expected[NiD3D10Renderer::SHADER_VERSION_WORDS] = {
+      0xFFFE0400u, 0xFFFE0101u, 0xFFFE0400u, 0xFFFD0400u, 0xFFFD0400u, 0xFFFD0400u, 0xFFFF0400u,
+      0xFFFF0101u, 0xFFFF0400u, 0,           0,           0,           32};
+  for (uint32_t i = 0; i < NiD3D10Renderer::SHADER_VERSION_WORDS; ++i)
+    EXPECT_EQ(renderer->GetShaderVersionRecord()[i], expected[i]) << i;
+  // The engine's default 32-bit format is 8-bit RGBA from now on.
+  EXPECT_TRUE(NiTexture::GetPlaceholderPixelFormat() == *NiPixelFormat::GetStaticDXGIFormat(28));
+  NiTexture::ResetPlaceholderPixelFormat();
 }
 
 TEST_F(D3D10Renderer, AdapterChoice) {
