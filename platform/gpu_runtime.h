@@ -157,6 +157,46 @@ struct ViewDesc {
   uint32_t firstElement = 0, elementCount = 0;  // buffer views
 };
 
+// Vertex input: how a layout reads one element of a vertex from its buffer
+// slot, and what a vertex program reads (its input signature).
+constexpr uint32_t kAppendAligned = 0xFFFFFFFFu;  // right after the slot's last element
+constexpr uint32_t kInputSlots = 16;
+struct InputElementDesc {
+  std::string semanticName;
+  uint32_t semanticIndex = 0;
+  Format format = 0;
+  uint32_t inputSlot = 0;
+  uint32_t alignedByteOffset = 0;
+  uint32_t inputSlotClass = 0;  // 0 per vertex, 1 per instance
+  uint32_t instanceDataStepRate = 0;
+};
+enum class ComponentType : uint32_t { kUnknown = 0, kUint = 1, kSint = 2, kFloat = 3 };
+struct SignatureParameter {
+  std::string semanticName;
+  uint32_t semanticIndex = 0;
+  uint32_t reg = 0;
+  uint32_t systemValue = 0;  // 0: an input the layout must feed
+  ComponentType componentType = ComponentType::kFloat;
+  uint8_t mask = 0xF;  // the components the program reads
+};
+// A signature travels as the bytes a program's compiler hands out: "NSG1",
+// a 32-bit count (at most 32), then per parameter four 32-bit words (index,
+// register, system value, component type), the mask byte, a name length
+// byte (1 to 63) and the name. Little-endian. The reader refuses anything
+// else, bytes left over included.
+std::vector<uint8_t> WriteInputSignature(std::span<const SignatureParameter> parameters);
+bool ReadInputSignature(const void* bytes, size_t length, std::vector<SignatureParameter>* out);
+// What a format's components read as in a program (kUnknown: not a vertex
+// format at all).
+ComponentType FormatComponentType(Format format);
+
+class InputLayout {
+ public:
+  virtual ~InputLayout() = default;
+  // With every appended offset made explicit.
+  virtual std::span<const InputElementDesc> GetElements() const = 0;
+};
+
 class Resource {
  public:
   enum class Kind : uint32_t { kBuffer, kTexture2D };
@@ -210,6 +250,12 @@ class Device {
   // Up to eight colour views (null entries leave slots empty) and a depth view.
   virtual Status SetRenderTargets(std::span<const View* const> colour, const View* depth) = 0;
   virtual Status SetViewports(std::span<const Viewport> viewports) = 0;
+  // A layout of these elements for a program of that input signature:
+  // refused when an input the program reads has no element of its semantic
+  // or of a matching component type, or the elements themselves are bad.
+  virtual Status CreateInputLayout(std::span<const InputElementDesc> elements,
+                                   const void* signature, size_t length,
+                                   std::shared_ptr<InputLayout>* out) = 0;
   // kOk while the device works; otherwise why it was removed.
   virtual Status GetDeviceRemovedReason() const = 0;
 };

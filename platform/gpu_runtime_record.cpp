@@ -230,6 +230,50 @@ bool UsageFits(Usage usage, uint32_t bindFlags, uint32_t cpuAccess, bool hasData
   return false;
 }
 
+class RecLayout final : public InputLayout, public Counted {
+ public:
+  RecLayout(std::shared_ptr<Tally> t, std::vector<InputElementDesc> elements)
+      : Counted(std::move(t)), elements_(std::move(elements)) {}
+  std::span<const InputElementDesc> GetElements() const override { return elements_; }
+
+ private:
+  std::vector<InputElementDesc> elements_;
+};
+
+bool SameSemantic(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The elements with their appended offsets made explicit; false when an
+// element is one a strict run-time refuses.
+bool LayOut(std::span<const InputElementDesc> given, std::vector<InputElementDesc>* out) {
+  if (given.empty() || given.size() > 32) return false;
+  uint32_t next[kInputSlots] = {};
+  for (size_t i = 0; i < given.size(); ++i) {
+    InputElementDesc e = given[i];
+    const uint32_t size = FormatBytesPerPixel(e.format);
+    if (e.semanticName.empty() || e.format >= kFormatCount || !size ||
+        !(SupportOf(e.format) & support::kVertexBuffer) || e.inputSlot >= kInputSlots ||
+        e.inputSlotClass > 1 || (e.inputSlotClass == 0 && e.instanceDataStepRate != 0))
+      return false;
+    if (e.alignedByteOffset == kAppendAligned) e.alignedByteOffset = next[e.inputSlot];
+    if (e.alignedByteOffset % std::min(size, 4u) != 0 || e.alignedByteOffset > 2048 - size)
+      return false;
+    next[e.inputSlot] = e.alignedByteOffset + size;
+    for (const InputElementDesc& before : *out)
+      if (before.semanticIndex == e.semanticIndex &&
+          SameSemantic(before.semanticName, e.semanticName))
+        return false;
+    out->push_back(std::move(e));
+  }
+  return true;
+}
+
 class RecDevice final : public Device {
  public:
   explicit RecDevice(DriverType type) : type_(type), tally_(std::make_shared<Tally>()) {}
@@ -551,6 +595,28 @@ class RecDevice final : public Device {
       }
       return detail;
     });
+  }
+  Status CreateInputLayout(std::span<const InputElementDesc> elements, const void* signature,
+                           size_t length, std::shared_ptr<InputLayout>* out) override {
+    if (out) out->reset();
+    const auto detail = [&] { return std::to_string(elements.size()); };
+    std::vector<InputElementDesc> laid;
+    std::vector<SignatureParameter> inputs;
+    if (!out || !LayOut(elements, &laid) || !ReadInputSignature(signature, length, &inputs))
+      return Note(*tally_, "CreateInputLayout", Status::kInvalidArg, detail);
+    for (const SignatureParameter& p : inputs) {
+      if (p.systemValue != 0) continue;  // made by the run-time, not read from a buffer
+      const auto fed = std::find_if(laid.begin(), laid.end(), [&](const InputElementDesc& e) {
+        return e.semanticIndex == p.semanticIndex && SameSemantic(e.semanticName, p.semanticName);
+      });
+      if (fed == laid.end() || FormatComponentType(fed->format) != p.componentType)
+        return Note(*tally_, "CreateInputLayout", Status::kInvalidArg, [&] {
+          return detail() + " " + p.semanticName + std::to_string(p.semanticIndex) + " unfed";
+        });
+    }
+    if (removed()) return Note(*tally_, "CreateInputLayout", Status::kDeviceRemoved, detail);
+    *out = std::make_shared<RecLayout>(tally_, std::move(laid));
+    return Note(*tally_, "CreateInputLayout", Status::kOk, detail);
   }
   Status GetDeviceRemovedReason() const override { return tally_->removed; }
 

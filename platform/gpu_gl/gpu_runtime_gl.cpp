@@ -776,6 +776,11 @@ class GlDevice final : public Device {
     viewports_.assign(viewports.begin(), viewports.end());
     return s;
   }
+  // GL has no layout object: the elements are bound at each draw.
+  Status CreateInputLayout(std::span<const InputElementDesc> elements, const void* signature,
+                           size_t length, std::shared_ptr<InputLayout>* out) override {
+    return inner_->CreateInputLayout(elements, signature, length, out);
+  }
   Status GetDeviceRemovedReason() const override { return inner_->GetDeviceRemovedReason(); }
 
  private:

@@ -6,6 +6,7 @@
 
 #include "platform/gpu_runtime.h"
 #include "platform/gpu_runtime_control.h"
+#include "tests/support/case_names.h"
 
 namespace rt = plat::gpu::rt;
 namespace rec = plat::gpu::rt::record;
@@ -301,6 +302,127 @@ TEST_F(RuntimeTest, TextCanBeLeftOutButCallsStillCount) {
   ASSERT_EQ(device->CreateBuffer({16, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &buffer),
             rt::Status::kOk);
   EXPECT_NE(rec::CallText(*device).find("CreateBuffer 16"), std::string::npos);
+}
+
+TEST(RuntimeSignatures, TheWriterMakesTheBytesTheReaderTakes) {
+  const std::vector<rt::SignatureParameter> parameters = {
+      {"POSITION", 0, 0, 0, rt::ComponentType::kFloat, 0x7},
+      {"SV_VertexID", 0, 1, 6, rt::ComponentType::kUint, 0x1}};
+  const std::vector<uint8_t> bytes = rt::WriteInputSignature(parameters);
+  // By hand: magic, count, then each parameter's words, mask, length, name.
+  const uint8_t expected[] = {'N', 'S', 'G', '1', 2,   0,   0,   0,   0,   0,   0,  0,   0,
+                              0,   0,   0,   0,   0,   0,   0,   3,   0,   0,   0,  0x7, 8,
+                              'P', 'O', 'S', 'I', 'T', 'I', 'O', 'N', 0,   0,   0,  0,   1,
+                              0,   0,   0,   6,   0,   0,   0,   1,   0,   0,   0,  0x1, 11,
+                              'S', 'V', '_', 'V', 'e', 'r', 't', 'e', 'x', 'I', 'D'};
+  EXPECT_EQ(bytes, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
+  std::vector<rt::SignatureParameter> read;
+  ASSERT_TRUE(rt::ReadInputSignature(expected, sizeof expected, &read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].semanticName, "SV_VertexID");
+  EXPECT_EQ(read[1].systemValue, 6u);
+  EXPECT_EQ(read[0].componentType, rt::ComponentType::kFloat);
+  EXPECT_EQ(read[0].mask, 0x7);
+  // Cut short, with a byte left over, a bad type or name length: refused.
+  std::vector<uint8_t> bad(expected, expected + sizeof expected);
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size() - 1, &read));
+  bad.push_back(0);
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[20] = 4;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[25] = 0;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[4] = 33;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  EXPECT_FALSE(rt::ReadInputSignature(nullptr, 0, &read));
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<rt::InputElementDesc> elements;
+  bool ok;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class InputLayouts : public RuntimeTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// The program reads a float position, a float colour and a uint index.
+TEST_P(InputLayouts, AreCheckedAgainstTheProgramsInputs) {
+  const std::vector<rt::SignatureParameter> inputs = {
+      {"POSITION", 0, 0, 0, rt::ComponentType::kFloat, 0x7},
+      {"COLOR", 0, 1, 0, rt::ComponentType::kFloat, 0xF},
+      {"BLENDINDICES", 0, 2, 0, rt::ComponentType::kUint, 0xF},
+      {"SV_InstanceID", 0, 3, 8, rt::ComponentType::kUint, 0x1}};
+  const std::vector<uint8_t> signature = rt::WriteInputSignature(inputs);
+  std::shared_ptr<rt::InputLayout> layout;
+  const rt::Status s =
+      device->CreateInputLayout(GetParam().elements, signature.data(), signature.size(), &layout);
+  EXPECT_EQ(s == rt::Status::kOk, GetParam().ok) << rt::StatusCode(s);
+  EXPECT_EQ(layout != nullptr, GetParam().ok);
+  if (layout) {
+    // Appended offsets come back explicit.
+    EXPECT_EQ(layout->GetElements()[1].alignedByteOffset, 12u);
+    EXPECT_EQ(rec::CallCount(*device, "CreateInputLayout"), 1u);
+  }
+}
+
+const uint32_t kAppend = rt::kAppendAligned;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputLayouts,
+    ::testing::Values(LayoutCase{"every_input_fed",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"color", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 true},
+                      LayoutCase{"extra_elements_are_fine",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend},
+                                  {"TEXCOORD", 3, 16, 1, 0}},
+                                 true},
+                      LayoutCase{"colour_missing",
+                                 {{"POSITION", 0, 6, 0, 0}, {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"index_fed_as_float",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 28, 0, kAppend}},
+                                 false},
+                      LayoutCase{"semantic_twice",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend},
+                                  {"Position", 0, 6, 1, 0}},
+                                 false},
+                      LayoutCase{"misaligned_offset",
+                                 {{"POSITION", 0, 6, 0, 2},
+                                  {"COLOR", 0, 28, 0, 14},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"not_a_vertex_format",
+                                 {{"POSITION", 0, 71, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"per_vertex_with_a_step_rate",
+                                 {{"POSITION", 0, 6, 0, 0, 0, 1},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"slot_past_the_last", {{"POSITION", 0, 6, 16, 0}}, false}),
+    CaseName());
+
+TEST_F(RuntimeTest, ALayoutNeedsASignatureItCanRead) {
+  const std::vector<rt::InputElementDesc> elements = {{"POSITION", 0, 6, 0, 0}};
+  std::shared_ptr<rt::InputLayout> layout;
+  const uint8_t junk[] = {1, 2, 3};
+  EXPECT_EQ(device->CreateInputLayout(elements, junk, sizeof junk, &layout),
+            rt::Status::kInvalidArg);
+  EXPECT_EQ(device->CreateInputLayout(elements, nullptr, 0, &layout), rt::Status::kInvalidArg);
+  EXPECT_EQ(rec::RefusedCalls(*device), 2u);
 }
 
 TEST(RuntimeFormats, SizesByFamily) {
