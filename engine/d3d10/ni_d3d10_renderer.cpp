@@ -10,6 +10,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
 #include "engine/d3d10/ni_d3d10_texture_data.h"
+#include "engine/d3d10/ni_d3d10_vertex_packing.h"
 #include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
@@ -225,6 +226,11 @@ const NiPixelFormat* NiD3D10Renderer::FindClosestDepthStencilFormat(const NiPixe
                                                                     uint32_t depthBits,
                                                                     uint32_t stencilBits) {
   return FindDepthStencilFormat(color, depthBits, stencilBits);
+}
+
+NiShaderDeclaration* NiD3D10Renderer::CreateShaderDeclaration(uint32_t maxEntriesPerStream,
+                                                              uint32_t streams) {
+  return ::CreateShaderDeclaration(maxEntriesPerStream, streams);
 }
 
 // --- Simple values ----------------------------------------------------------------------------

@@ -39,6 +39,15 @@ struct NiD3D10RendererSettings {
   NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth, uint32_t clientHeight);
 };
 
+class NiTransform;
+
+// An engine transform as a row-vector matrix (the rotation's columns scaled
+// in the first three rows, the translation in the fourth), and transposed
+// (the rotation's rows scaled with the translation in the fourth column)
+// as shader constants and bone matrices read it.
+void NiD3D10MatrixFromTransform(float out[16], const NiTransform& transform);
+void NiD3D10TransposedMatrixFromTransform(float out[16], const NiTransform& transform);
+
 class NiD3D10Renderer : public NiRenderer {
   NiDeclareRTTI;
 
@@ -110,6 +119,7 @@ class NiD3D10Renderer : public NiRenderer {
   const float* GetInverseViewMatrix() const { return m_afInvView; }
   const float* GetProjectionMatrix() const { return m_afProj; }
   const float* GetModelMatrix() const { return m_afModel; }
+  void SetModelTransform(const NiTransform& transform);
   void GetNearFar(float& nearPlane, float& farPlane) const {
     nearPlane = m_kFrustum.m_fNear;
     farPlane = m_kFrustum.m_fFar;
@@ -122,6 +132,8 @@ class NiD3D10Renderer : public NiRenderer {
   NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const override;
   Ni2DBuffer* GetDefaultBackBuffer() const override;
   uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 8; }
+  NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxEntriesPerStream,
+                                               uint32_t streams) override;
   const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
