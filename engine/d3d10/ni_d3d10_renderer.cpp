@@ -124,6 +124,9 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
   SetShaderVersions();
+  // The library's start will make it (it comes with the shaders); until
+  // then the first renderer made does.
+  NiD3D10CreateConverterTable();
   m_bOccluded = false;
   m_bDeviceLost = false;
   return true;
