@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <type_traits>
+#include <unordered_map>
 
 #include "platform/faults.h"
 #include "platform/gpu_runtime.h"
@@ -272,6 +273,99 @@ bool LayOut(std::span<const InputElementDesc> given, std::vector<InputElementDes
     out->push_back(std::move(e));
   }
   return true;
+}
+
+template <typename Desc>
+class RecState final : public StateObject<Desc>, public Counted {
+ public:
+  RecState(std::shared_ptr<Tally> t, const Desc& d) : Counted(std::move(t)), desc_(d) {}
+  Desc GetDesc() const override { return desc_; }
+
+ private:
+  Desc desc_;
+};
+
+// A description's fields as bytes, the key of its one object.
+struct KeyWriter {
+  std::string key;
+  template <typename T>
+  void Add(const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+};
+std::string KeyOf(const BlendDesc& d) {
+  KeyWriter w;
+  w.Add(d.alphaToCoverage);
+  for (bool b : d.blendEnable) w.Add(b);
+  for (uint32_t v :
+       {d.srcBlend, d.destBlend, d.blendOp, d.srcBlendAlpha, d.destBlendAlpha, d.blendOpAlpha})
+    w.Add(v);
+  for (uint8_t m : d.writeMask) w.Add(m);
+  return w.key;
+}
+std::string KeyOf(const DepthStencilDesc& d) {
+  KeyWriter w;
+  w.Add(d.depthEnable);
+  w.Add(d.depthWriteMask);
+  w.Add(d.depthFunc);
+  w.Add(d.stencilEnable);
+  w.Add(d.stencilReadMask);
+  w.Add(d.stencilWriteMask);
+  for (const StencilOpDesc& f : {d.front, d.back})
+    for (uint32_t v : {f.failOp, f.depthFailOp, f.passOp, f.func}) w.Add(v);
+  return w.key;
+}
+std::string KeyOf(const RasterizerDesc& d) {
+  KeyWriter w;
+  w.Add(d.fillMode);
+  w.Add(d.cullMode);
+  w.Add(d.frontCounterClockwise);
+  w.Add(d.depthBias);
+  w.Add(d.depthBiasClamp);
+  w.Add(d.slopeScaledDepthBias);
+  for (bool b : {d.depthClipEnable, d.scissorEnable, d.multisampleEnable, d.antialiasedLineEnable})
+    w.Add(b);
+  return w.key;
+}
+std::string KeyOf(const SamplerDesc& d) {
+  KeyWriter w;
+  for (uint32_t v : {d.filter, d.addressU, d.addressV, d.addressW}) w.Add(v);
+  w.Add(d.mipLodBias);
+  w.Add(d.maxAnisotropy);
+  w.Add(d.comparisonFunc);
+  for (float c : d.borderColor) w.Add(c);
+  w.Add(d.minLod);
+  w.Add(d.maxLod);
+  return w.key;
+}
+
+bool Between(uint32_t v, uint32_t low, uint32_t high) { return v >= low && v <= high; }
+bool ColourBlend(uint32_t b) { return Between(b, 1, 11) || Between(b, 14, 19); }
+bool AlphaBlend(uint32_t b) {
+  return ColourBlend(b) && b != 3 && b != 4 && b != 9 && b != 10 && b != 16 && b != 17;
+}
+bool Fits(const BlendDesc& d) {
+  for (uint8_t m : d.writeMask)
+    if (m > 15) return false;
+  return ColourBlend(d.srcBlend) && ColourBlend(d.destBlend) && Between(d.blendOp, 1, 5) &&
+         AlphaBlend(d.srcBlendAlpha) && AlphaBlend(d.destBlendAlpha) &&
+         Between(d.blendOpAlpha, 1, 5);
+}
+bool Fits(const StencilOpDesc& f) {
+  return Between(f.failOp, 1, 8) && Between(f.depthFailOp, 1, 8) && Between(f.passOp, 1, 8) &&
+         Between(f.func, 1, 8);
+}
+bool Fits(const DepthStencilDesc& d) {
+  return d.depthWriteMask <= 1 && Between(d.depthFunc, 1, 8) && Fits(d.front) && Fits(d.back);
+}
+bool Fits(const RasterizerDesc& d) {
+  return Between(d.fillMode, 2, 3) && Between(d.cullMode, 1, 3);
+}
+bool Fits(const SamplerDesc& d) {
+  static const std::set<uint32_t> kFilters = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55,
+                                              0x80, 0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5};
+  return kFilters.count(d.filter) && Between(d.addressU, 1, 5) && Between(d.addressV, 1, 5) &&
+         Between(d.addressW, 1, 5) && d.maxAnisotropy <= 16 && Between(d.comparisonFunc, 1, 8);
 }
 
 class RecDevice final : public Device {
@@ -618,6 +712,67 @@ class RecDevice final : public Device {
     *out = std::make_shared<RecLayout>(tally_, std::move(laid));
     return Note(*tally_, "CreateInputLayout", Status::kOk, detail);
   }
+  Status CreateBlendState(const BlendDesc& d, std::shared_ptr<BlendState>* out) override {
+    return MakeState(d, blends_, "CreateBlendState", out);
+  }
+  Status CreateDepthStencilState(const DepthStencilDesc& d,
+                                 std::shared_ptr<DepthStencilState>* out) override {
+    return MakeState(d, depthStencils_, "CreateDepthStencilState", out);
+  }
+  Status CreateRasterizerState(const RasterizerDesc& d,
+                               std::shared_ptr<RasterizerState>* out) override {
+    return MakeState(d, rasterizers_, "CreateRasterizerState", out);
+  }
+  Status CreateSamplerState(const SamplerDesc& d, std::shared_ptr<SamplerState>* out) override {
+    return MakeState(d, samplers_, "CreateSamplerState", out);
+  }
+  Status SetBlendState(const std::shared_ptr<BlendState>& state, const float factor[4],
+                       uint32_t sampleMask) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetBlendState", Status::kInvalidArg);
+    boundBlend_ = state;
+    return Note(*tally_, "SetBlendState", Status::kOk, [&] {
+      char text[80];
+      std::snprintf(text, sizeof text, "%s %.3f %.3f %.3f %.3f %#x", state ? "state" : "default",
+                    factor ? factor[0] : 1.0f, factor ? factor[1] : 1.0f, factor ? factor[2] : 1.0f,
+                    factor ? factor[3] : 1.0f, sampleMask);
+      return std::string(text);
+    });
+  }
+  Status SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state,
+                              uint32_t stencilRef) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetDepthStencilState", Status::kInvalidArg);
+    boundDepthStencil_ = state;
+    return Note(*tally_, "SetDepthStencilState", Status::kOk, [&] {
+      return std::string(state ? "state " : "default ") + std::to_string(stencilRef);
+    });
+  }
+  Status SetRasterizerState(const std::shared_ptr<RasterizerState>& state) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetRasterizerState", Status::kInvalidArg);
+    boundRasterizer_ = state;
+    return Note(*tally_, "SetRasterizerState", Status::kOk, state ? "state" : "default");
+  }
+  Status SetSamplers(ShaderStage stage, uint32_t first,
+                     std::span<const std::shared_ptr<SamplerState>> samplers) override {
+    for (const auto& sampler : samplers)
+      if (sampler && !Mine(*sampler)) return Note(*tally_, "SetSamplers", Status::kInvalidArg);
+    return Bind(stage, first, samplers, boundSamplers_, kSamplerSlots, "SetSamplers");
+  }
+  Status SetShaderResources(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<View>> views) override {
+    for (const auto& view : views)
+      if (view &&
+          (view->GetKind() != ViewKind::kShaderResource || !dynamic_cast<RecView*>(view.get())))
+        return Note(*tally_, "SetShaderResources", Status::kInvalidArg);
+    return Bind(stage, first, views, boundViews_, kResourceSlots, "SetShaderResources");
+  }
+  Status SetConstantBuffers(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<Buffer>> buffers) override {
+    for (const auto& buffer : buffers)
+      if (buffer && (!dynamic_cast<RecBuffer*>(buffer.get()) ||
+                     !(buffer->GetDesc().bindFlags & bind::kConstantBuffer)))
+        return Note(*tally_, "SetConstantBuffers", Status::kInvalidArg);
+    return Bind(stage, first, buffers, boundBuffers_, kConstantBufferSlots, "SetConstantBuffers");
+  }
   Status GetDeviceRemovedReason() const override { return tally_->removed; }
 
  private:
@@ -679,8 +834,63 @@ class RecDevice final : public Device {
     return false;
   }
 
+  template <typename Desc>
+  using Cache = std::unordered_map<std::string, std::shared_ptr<StateObject<Desc>>>;
+  template <typename Desc>
+  Status MakeState(const Desc& d, Cache<Desc>& cache, const char* call,
+                   std::shared_ptr<StateObject<Desc>>* out) {
+    if (!out) return Note(*tally_, call, Status::kInvalidArg);
+    out->reset();
+    if (!Fits(d)) return Note(*tally_, call, Status::kInvalidArg);
+    if (removed()) return Note(*tally_, call, Status::kDeviceRemoved);
+    std::string key = KeyOf(d);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+      if (TakeFault(Fault::kGpuOutOfMemory)) return Note(*tally_, call, Status::kOutOfMemory);
+      it = cache.emplace(std::move(key), std::make_shared<RecState<Desc>>(tally_, d)).first;
+      ++madeStates_;
+    }
+    *out = it->second;
+    return Note(*tally_, call, Status::kOk);
+  }
+  template <typename Desc>
+  bool Mine(const StateObject<Desc>& state) const {
+    return dynamic_cast<const RecState<Desc>*>(&state) != nullptr;
+  }
+  template <typename T>
+  Status Bind(ShaderStage stage, uint32_t first, std::span<const std::shared_ptr<T>> objects,
+              std::vector<std::shared_ptr<T>> (&bound)[3], uint32_t slots, const char* call) {
+    const uint32_t s = uint32_t(stage);
+    if (s > 2 || first >= slots || objects.size() > slots - first)
+      return Note(*tally_, call, Status::kInvalidArg);
+    if (bound[s].size() < slots) bound[s].resize(slots);
+    uint32_t set = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      bound[s][first + i] = objects[i];
+      set += objects[i] != nullptr;
+    }
+    return Note(*tally_, call, Status::kOk, [&] {
+      return std::to_string(s) + " " + std::to_string(first) + " " +
+             std::to_string(objects.size()) + " set=" + std::to_string(set);
+    });
+  }
+
+ public:
+  uint32_t madeStates_ = 0;
+
+ private:
   DriverType type_;
   std::shared_ptr<Tally> tally_;
+  Cache<BlendDesc> blends_;
+  Cache<DepthStencilDesc> depthStencils_;
+  Cache<RasterizerDesc> rasterizers_;
+  Cache<SamplerDesc> samplers_;
+  std::shared_ptr<BlendState> boundBlend_;
+  std::shared_ptr<DepthStencilState> boundDepthStencil_;
+  std::shared_ptr<RasterizerState> boundRasterizer_;
+  std::vector<std::shared_ptr<SamplerState>> boundSamplers_[3];
+  std::vector<std::shared_ptr<View>> boundViews_[3];
+  std::vector<std::shared_ptr<Buffer>> boundBuffers_[3];
 };
 
 class RecOutput final : public Output {
@@ -979,6 +1189,10 @@ uint64_t RefusedCalls(const Device& device) {
 uint32_t LiveObjects(const Device& device) {
   const Tally* t = TallyOf(device);
   return t ? t->live : 0;
+}
+uint32_t StateObjectsMade(const Device& device) {
+  auto* rec = dynamic_cast<const RecDevice*>(&device);
+  return rec ? rec->madeStates_ : 0;
 }
 void RemoveDevice(Device& device, Status reason) {
   if (auto* rec = dynamic_cast<RecDevice*>(&device)) rec->tally().removed = reason;

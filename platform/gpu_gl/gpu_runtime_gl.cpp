@@ -781,6 +781,54 @@ class GlDevice final : public Device {
                            size_t length, std::shared_ptr<InputLayout>* out) override {
     return inner_->CreateInputLayout(elements, signature, length, out);
   }
+  // State objects are values here: GL takes them at the draw.
+  Status CreateBlendState(const BlendDesc& d, std::shared_ptr<BlendState>* out) override {
+    return inner_->CreateBlendState(d, out);
+  }
+  Status CreateDepthStencilState(const DepthStencilDesc& d,
+                                 std::shared_ptr<DepthStencilState>* out) override {
+    return inner_->CreateDepthStencilState(d, out);
+  }
+  Status CreateRasterizerState(const RasterizerDesc& d,
+                               std::shared_ptr<RasterizerState>* out) override {
+    return inner_->CreateRasterizerState(d, out);
+  }
+  Status CreateSamplerState(const SamplerDesc& d, std::shared_ptr<SamplerState>* out) override {
+    return inner_->CreateSamplerState(d, out);
+  }
+  Status SetBlendState(const std::shared_ptr<BlendState>& state, const float factor[4],
+                       uint32_t sampleMask) override {
+    return inner_->SetBlendState(state, factor, sampleMask);
+  }
+  Status SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state,
+                              uint32_t stencilRef) override {
+    return inner_->SetDepthStencilState(state, stencilRef);
+  }
+  Status SetRasterizerState(const std::shared_ptr<RasterizerState>& state) override {
+    return inner_->SetRasterizerState(state);
+  }
+  Status SetSamplers(ShaderStage stage, uint32_t first,
+                     std::span<const std::shared_ptr<SamplerState>> samplers) override {
+    return inner_->SetSamplers(stage, first, samplers);
+  }
+  Status SetShaderResources(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<View>> views) override {
+    std::vector<std::shared_ptr<View>> inner;
+    for (const auto& v : views) {
+      auto* g = dynamic_cast<const GlView*>(v.get());
+      inner.push_back(g ? g->inner : v);
+    }
+    return inner_->SetShaderResources(stage, first, inner);
+  }
+  Status SetConstantBuffers(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<Buffer>> buffers) override {
+    std::vector<std::shared_ptr<Buffer>> inner;
+    for (const auto& b : buffers) {
+      auto* g = dynamic_cast<const GlBuffer*>(b.get());
+      inner.push_back(g ? g->inner : b);
+    }
+    return inner_->SetConstantBuffers(stage, first, inner);
+  }
   Status GetDeviceRemovedReason() const override { return inner_->GetDeviceRemovedReason(); }
 
  private:

@@ -425,6 +425,129 @@ TEST_F(RuntimeTest, ALayoutNeedsASignatureItCanRead) {
   EXPECT_EQ(rec::RefusedCalls(*device), 2u);
 }
 
+TEST_F(RuntimeTest, OneStateObjectPerDistinctDescription) {
+  rt::BlendDesc blend;
+  blend.blendEnable[0] = true;
+  blend.srcBlend = 5;
+  blend.destBlend = 6;
+  std::shared_ptr<rt::BlendState> a, b, c;
+  ASSERT_EQ(device->CreateBlendState(blend, &a), rt::Status::kOk);
+  ASSERT_EQ(device->CreateBlendState(blend, &b), rt::Status::kOk);
+  EXPECT_EQ(a, b);
+  blend.writeMask[3] = 7;
+  ASSERT_EQ(device->CreateBlendState(blend, &c), rt::Status::kOk);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(c->GetDesc().writeMask[3], 7);
+  std::shared_ptr<rt::SamplerState> s1, s2;
+  rt::SamplerDesc sampler;
+  ASSERT_EQ(device->CreateSamplerState(sampler, &s1), rt::Status::kOk);
+  ASSERT_EQ(device->CreateSamplerState(sampler, &s2), rt::Status::kOk);
+  EXPECT_EQ(s1, s2);
+  std::shared_ptr<rt::DepthStencilState> depth;
+  ASSERT_EQ(device->CreateDepthStencilState({}, &depth), rt::Status::kOk);
+  std::shared_ptr<rt::RasterizerState> raster;
+  ASSERT_EQ(device->CreateRasterizerState({}, &raster), rt::Status::kOk);
+  // Two blends, a sampler, a depth-stencil and a rasterizer state.
+  EXPECT_EQ(rec::StateObjectsMade(*device), 5u);
+  EXPECT_EQ(rec::CallCount(*device, "CreateBlendState"), 3u);
+}
+
+struct StateCase {
+  const char* name;
+  rt::Status (*make)(rt::Device&);
+};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+class BadStates : public RuntimeTest, public ::testing::WithParamInterface<StateCase> {};
+TEST_P(BadStates, AreRefused) {
+  EXPECT_EQ(GetParam().make(*device), rt::Status::kInvalidArg);
+  EXPECT_EQ(rec::StateObjectsMade(*device), 0u);
+}
+template <typename Desc, typename Object>
+rt::Status Make(rt::Device& d, const Desc& desc,
+                rt::Status (rt::Device::*create)(const Desc&, std::shared_ptr<Object>*)) {
+  std::shared_ptr<Object> out;
+  return (d.*create)(desc, &out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStates,
+    ::testing::Values(StateCase{"colour_blend_in_alpha",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.srcBlendAlpha = 3;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"blend_twelve",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.destBlend = 12;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"write_mask_past_four_bits",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.writeMask[0] = 16;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"depth_function_zero",
+                                [](rt::Device& d) {
+                                  rt::DepthStencilDesc z;
+                                  z.depthFunc = 0;
+                                  return Make(d, z, &rt::Device::CreateDepthStencilState);
+                                }},
+                      StateCase{"stencil_op_nine",
+                                [](rt::Device& d) {
+                                  rt::DepthStencilDesc z;
+                                  z.back.passOp = 9;
+                                  return Make(d, z, &rt::Device::CreateDepthStencilState);
+                                }},
+                      StateCase{"fill_point",
+                                [](rt::Device& d) {
+                                  rt::RasterizerDesc r;
+                                  r.fillMode = 1;
+                                  return Make(d, r, &rt::Device::CreateRasterizerState);
+                                }},
+                      StateCase{"filter_unknown",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.filter = 2;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }},
+                      StateCase{"address_six",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.addressV = 6;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }},
+                      StateCase{"anisotropy_seventeen",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.maxAnisotropy = 17;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }}),
+    CaseName());
+
+TEST_F(RuntimeTest, BindingsStayInTheirSlots) {
+  std::shared_ptr<rt::SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState({}, &sampler), rt::Status::kOk);
+  const std::shared_ptr<rt::SamplerState> two[2] = {sampler, nullptr};
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage::kPixel, 14, two), rt::Status::kOk);
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage::kPixel, 15, two), rt::Status::kInvalidArg);
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage(3), 0, two), rt::Status::kInvalidArg);
+  std::shared_ptr<rt::Buffer> constants, vertices;
+  ASSERT_EQ(device->CreateBuffer({64, U::kDynamic, b::kConstantBuffer, rt::cpu::kWrite, 0}, nullptr,
+                                 &constants),
+            rt::Status::kOk);
+  ASSERT_EQ(device->CreateBuffer({64, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &vertices),
+            rt::Status::kOk);
+  const std::shared_ptr<rt::Buffer> good[1] = {constants}, bad[1] = {vertices};
+  EXPECT_EQ(device->SetConstantBuffers(rt::ShaderStage::kVertex, 14, good), rt::Status::kOk);
+  EXPECT_EQ(device->SetConstantBuffers(rt::ShaderStage::kVertex, 0, bad), rt::Status::kInvalidArg)
+      << "not a constant buffer";
+  const float factor[4] = {1, 1, 1, 1};
+  EXPECT_EQ(device->SetBlendState(nullptr, factor, 0xFFFFFFFFu), rt::Status::kOk);
+  EXPECT_NE(rec::CallText(*device).find("SetSamplers 1 14 2 set=1"), std::string::npos);
+}
+
 TEST(RuntimeFormats, SizesByFamily) {
   EXPECT_EQ(rt::FormatBytesPerPixel(2), 16u);
   EXPECT_EQ(rt::FormatBytesPerPixel(28), 4u);
