@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/app/ni_device_dialog_lists.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -36,28 +36,9 @@ struct DialogState {
 };
 DialogState g_state;
 
-template <typename T>
-uintptr_t Data(const T* p) {
-  return reinterpret_cast<uintptr_t>(p);
-}
-template <typename T>
-const T* FromData(uintptr_t data) {
-  return reinterpret_cast<const T*>(data);
-}
-
-// The selected item's data in `value`; true when it differs from before.
-// No selection is a change to nothing.
-bool ReadSelection(dlg::Open& d, int id, uintptr_t& value) {
-  const int sel = d.GetListSelection(id);
-  if (sel < 0) {
-    value = 0;
-    return true;
-  }
-  const uintptr_t data = d.GetListItemData(id, sel);
-  const bool changed = data != value;
-  value = data;
-  return changed;
-}
+using ni_device_dialog::Data;
+using ni_device_dialog::FromData;
+using ni_device_dialog::ReadSelection;
 
 // The adapter's hardware device, when it reports itself usable.
 const NiDX9DeviceTypeInfo* UsableDevice(const NiDX9AdapterInfo* adapter) {
@@ -228,20 +209,6 @@ void AddItem(dlg::Template& t, int id, const char* cls, const char* text, int x,
   t.items.push_back({id, cls, text, x, y, w, h, style | kChildVisible});
 }
 
-// Where the main window stood before a creation moved or resized it.
-struct Place {
-  bool known = false;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-Place Remember(uintptr_t window) {
-  Place p;
-  p.known = plat::window::GetPlace(window, &p.x, &p.y, &p.width, &p.height);
-  return p;
-}
-void MoveBack(uintptr_t window, const Place& p) {
-  if (p.known) plat::window::Place(window, p.x, p.y, p.width, p.height);
-}
-
 }  // namespace
 
 uint32_t FormatToD3D9(uint32_t code) {
@@ -299,7 +266,7 @@ NiDX9Renderer* CreateDX9RendererThroughDialog(uintptr_t mainWindow, uintptr_t re
                                               uint32_t width, uint32_t height, bool stencil,
                                               bool multithreaded, bool refRast, bool swVertex,
                                               bool& perfHud, bool& fullscreen) {
-  const Place place = Remember(mainWindow);
+  const ni_device_dialog::WindowPlace place = ni_device_dialog::RememberPlace(mainWindow);
   for (;;) {
     uint32_t flags = (stencil ? uint32_t(NiDX9Renderer::USE_STENCIL) : 0u) |
                      (multithreaded ? uint32_t(NiDX9Renderer::USE_MULTITHREADED) : 0u);
@@ -335,7 +302,7 @@ NiDX9Renderer* CreateDX9RendererThroughDialog(uintptr_t mainWindow, uintptr_t re
                                        0, 0, choice.multisample, 1, 0);
     }
     if (renderer) return renderer;
-    MoveBack(mainWindow, place);
+    ni_device_dialog::MoveBack(mainWindow, place);
     // Showing a dialog that answers itself again would loop for ever.
     if (dlg::TakesFirstChoices()) return nullptr;
   }

@@ -9,6 +9,7 @@
 
 #include "engine/app/ni_dx9_device_dialog.h"
 #include "platform/dialog_control.h"
+#include "tests/engine/app/dialog_script.h"
 #include "platform/faults.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
@@ -20,8 +21,9 @@ namespace dlg = plat::dialog;
 namespace {
 
 using Step = dlg::Step;
-Step Select(int id, int index) { return {Step::kSelect, id, index}; }
-Step Press(int id) { return {Step::kPress, id, -1}; }
+using dialog_test::LastList;
+using dialog_test::Press;
+using dialog_test::Select;
 Step Check(int id, bool on) { return {Step::kCheck, id, on ? 1 : 0}; }
 Step Notify(int id, int code) { return {Step::kNotify, id, code}; }
 
@@ -49,14 +51,6 @@ class DX9DeviceDialog : public dx9_test::Dx9Test {
     dlg::Reset();
     plat::window::Reset();
     Dx9Test::TearDown();
-  }
-  // The list as it stood when the last step was taken.
-  static std::string LastList(int id) {
-    const std::string prefix = "list:" + std::to_string(id) + ":";
-    std::string last;
-    for (const std::string& call : dlg::Calls())
-      if (call.rfind(prefix, 0) == 0) last = call.substr(prefix.size());
-    return last;
   }
   int Run(std::vector<Step> steps, NiDX9DeviceChoice& choice, uint32_t width = 800,
           uint32_t height = 600) {

@@ -12,6 +12,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "platform/gpu_runtime_control.h"
+#include "tests/engine/d3d10/d3d10_fixture.h"
 
 namespace rt = plat::gpu::rt;
 namespace rec = plat::gpu::rt::record;
@@ -19,25 +20,11 @@ using S = NiD3D10DataStream;
 
 namespace {
 
-class D3D10DataStream : public ::testing::Test {
+class D3D10DataStream : public d3d10_test::RendererTest {
  protected:
-  static void SetUpTestSuite() { NiInit(nullptr); }
-  static void TearDownTestSuite() { NiShutdown(); }
-  void SetUp() override {
-    rec::Reset();
-    NiD3D10CreateErrorRecord();
-    ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
-  }
-  void TearDown() override {
-    renderer = nullptr;
-    NiD3D10ReleaseLibrary();
-    NiD3D10DestroyErrorRecord();
-    rec::Reset();
-  }
   static std::vector<uint8_t> Bytes(const S& stream) {
     return rec::SubresourceBytes(*stream.GetBuffer(), 0);
   }
-  NiD3D10RendererPtr renderer;
 };
 
 TEST(D3D10DataStreamTables, AccessFlagsAndTheirReverse) {

@@ -12,34 +12,21 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "platform/gpu_runtime_control.h"
+#include "tests/engine/d3d10/d3d10_fixture.h"
 
 namespace rt = plat::gpu::rt;
 namespace rec = plat::gpu::rt::record;
 
 namespace {
 
-class D3D10GeometryData : public ::testing::Test {
+class D3D10GeometryData : public d3d10_test::RendererTest {
  protected:
-  static void SetUpTestSuite() { NiInit(nullptr); }
-  static void TearDownTestSuite() { NiShutdown(); }
-  void SetUp() override {
-    rec::Reset();
-    NiD3D10CreateErrorRecord();
-    ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
-  }
-  void TearDown() override {
-    renderer = nullptr;
-    NiD3D10ReleaseLibrary();
-    NiD3D10DestroyErrorRecord();
-    rec::Reset();
-  }
   static NiD3D10DataStreamPtr Stream(uint32_t usageMask) {
     NiD3D10DataStreamPtr stream;
     NiD3D10DataStream::CreateForAccess(64, 0x16, usageMask, stream);
     return stream;
   }
   static std::string Warning() { return NiD3D10GetLastWarning(); }
-  NiD3D10RendererPtr renderer;
 };
 
 TEST_F(D3D10GeometryData, PartitionsAreRunningSums) {

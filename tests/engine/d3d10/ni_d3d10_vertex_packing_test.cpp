@@ -20,6 +20,7 @@
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/d3d10/ni_d3d10_vertex_packing.h"
 #include "platform/gpu_runtime_control.h"
+#include "tests/engine/d3d10/d3d10_fixture.h"
 
 namespace rt = plat::gpu::rt;
 namespace rec = plat::gpu::rt::record;
@@ -163,15 +164,11 @@ TEST(D3D10ShaderDeclaration, PlacesEntriesAndMakesTheirElements) {
   NiShutdown();
 }
 
-class D3D10Packers : public ::testing::Test {
+class D3D10Packers : public d3d10_test::RendererTest {
  protected:
-  static void SetUpTestSuite() { NiInit(nullptr); }
-  static void TearDownTestSuite() { NiShutdown(); }
   void SetUp() override {
-    rec::Reset();
-    NiD3D10CreateErrorRecord();
+    RendererTest::SetUp();
     NiD3D10CreateConverterTable();
-    ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
     ASSERT_TRUE(NiD3D10ShaderDeclaration::Create(4, 1, declaration));
     declaration->SetEntry(0, 0, NiShaderElement::TYPE_FLOAT3, 0);
     declaration->SetEntry(1, 4, NiShaderElement::TYPE_D3DCOLOR, 0);
@@ -179,11 +176,7 @@ class D3D10Packers : public ::testing::Test {
   }
   void TearDown() override {
     declaration = nullptr;
-    renderer = nullptr;
-    NiD3D10DestroyConverterTable();
-    NiD3D10ReleaseLibrary();
-    NiD3D10DestroyErrorRecord();
-    rec::Reset();
+    RendererTest::TearDown();
   }
   static std::vector<uint8_t> Bytes(const NiD3D10DataStream* stream) {
     return stream && stream->GetBuffer() ? rec::SubresourceBytes(*stream->GetBuffer(), 0)
@@ -203,7 +196,6 @@ class D3D10Packers : public ::testing::Test {
   uint64_t Calls(const char* call) const {
     return rec::CallCount(*renderer->GetD3D10Device(), call);
   }
-  NiD3D10RendererPtr renderer;
   NiD3D10ShaderDeclarationPtr declaration;
 };
 
