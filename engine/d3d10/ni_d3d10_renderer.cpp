@@ -6,8 +6,10 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
+#include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
+#include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
 #include "engine/d3d10/ni_d3d10_texture_data.h"
 #include "engine/d3d10/ni_d3d10_vertex_packing.h"
@@ -67,6 +69,9 @@ NiD3D10Renderer::~NiD3D10Renderer() {
   }
   m_kWindowMap.clear();
   m_kPresentList.clear();
+  m_pkConstantBuffers.reset();
+  m_pkRenderState.reset();
+  m_pkDeviceState.reset();
   m_pkResourceCreator.reset();
   m_spDefaultGroup = nullptr;
   m_spDevice.reset();
@@ -94,7 +99,11 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     return false;
   }
   if (CreateDevice(settings)) {
+    m_pkDeviceState = std::make_unique<NiD3D10DeviceState>(m_spDevice);
+    m_pkRenderState =
+        std::make_unique<NiD3D10RenderStateManager>(m_spDevice, m_pkDeviceState.get());
     m_pkResourceCreator = std::make_unique<NiD3D10ResourceCreator>(m_spDevice);
+    m_pkConstantBuffers = std::make_unique<NiD3D10ConstantBufferBindings>(m_pkDeviceState.get());
     if (!m_kSettings.m_bCreateSwapChain) {
       m_bInitialized = true;
     } else if (std::shared_ptr<rt::SwapChain> chain =
@@ -251,6 +260,12 @@ void NiD3D10Renderer::SetBackgroundColor(const NiColor& color) {
 
 void NiD3D10Renderer::GetBackgroundColor(NiColorA& color) const {
   color = NiColorA{m_afBackground[0], m_afBackground[1], m_afBackground[2], m_afBackground[3]};
+}
+
+bool NiD3D10Renderer::SetHorizontalMirror(bool mirror) {
+  m_bMirror = mirror;
+  if (m_pkRenderState) m_pkRenderState->SetMirror(mirror);
+  return true;
 }
 
 void NiD3D10Renderer::SetFogMaximum(float value) {

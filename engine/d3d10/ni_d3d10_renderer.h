@@ -39,6 +39,9 @@ struct NiD3D10RendererSettings {
   NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth, uint32_t clientHeight);
 };
 
+class NiD3D10ConstantBufferBindings;
+class NiD3D10DeviceState;
+class NiD3D10RenderStateManager;
 class NiTransform;
 
 // An engine transform as a row-vector matrix (the rotation's columns scaled
@@ -62,6 +65,11 @@ class NiD3D10Renderer : public NiRenderer {
 
   plat::gpu::rt::Device* GetD3D10Device() const { return m_spDevice.get(); }
   NiD3D10ResourceCreator* GetResourceCreator() const { return m_pkResourceCreator.get(); }
+  NiD3D10DeviceState* GetDeviceState() const { return m_pkDeviceState.get(); }
+  NiD3D10RenderStateManager* GetRenderStateManager() const { return m_pkRenderState.get(); }
+  NiD3D10ConstantBufferBindings* GetConstantBufferBindings() const {
+    return m_pkConstantBuffers.get();
+  }
   NiD3D10SystemDesc* GetSystemDesc() const { return m_spSystemDesc; }
   int32_t GetAdapterIndex() const { return m_iAdapterIndex; }
   const NiD3D10RendererSettings& GetSettings() const { return m_kSettings; }
@@ -104,10 +112,7 @@ class NiD3D10Renderer : public NiRenderer {
   void SetStencilClear(uint8_t stencil) { m_ucStencilClear = stencil; }
   uint8_t GetStencilClear() const { return m_ucStencilClear; }
   bool GetHorizontalMirror() const { return m_bMirror; }
-  bool SetHorizontalMirror(bool mirror) {
-    m_bMirror = mirror;
-    return true;
-  }
+  bool SetHorizontalMirror(bool mirror);
   float GetFogMaximum() const { return m_fFogMax; }
   void SetFogMaximum(float value);
   float GetFogScale() const { return m_fFogScale; }
@@ -215,6 +220,9 @@ class NiD3D10Renderer : public NiRenderer {
   float m_afModel[16] = {};
   uint32_t m_uiSyncInterval = 1;
   std::unique_ptr<NiD3D10ResourceCreator> m_pkResourceCreator;
+  std::unique_ptr<NiD3D10DeviceState> m_pkDeviceState;
+  std::unique_ptr<NiD3D10RenderStateManager> m_pkRenderState;
+  std::unique_ptr<NiD3D10ConstantBufferBindings> m_pkConstantBuffers;
   bool m_bOccluded = false;
   bool m_bDeviceLost = false;
   std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;

@@ -9,8 +9,10 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_texture.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
+#include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
+#include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "platform/gpu_runtime_control.h"
 
@@ -76,6 +78,14 @@ TEST_F(D3D10Renderer, InitializationRecordsShaderVersionsAndTheDefaultFormat) {
       0xFFFF0101u, 0xFFFF0400u, 0,           0,           0,           32};
   for (uint32_t i = 0; i < NiD3D10Renderer::SHADER_VERSION_WORDS; ++i)
     EXPECT_EQ(renderer->GetShaderVersionRecord()[i], expected[i]) << i;
+  // The service objects come with the device.
+  ASSERT_NE(renderer->GetDeviceState(), nullptr);
+  ASSERT_NE(renderer->GetRenderStateManager(), nullptr);
+  EXPECT_NE(renderer->GetConstantBufferBindings(), nullptr);
+  EXPECT_TRUE(renderer->SetHorizontalMirror(true));
+  renderer->GetRenderStateManager()->CommitStates();
+  EXPECT_FALSE(renderer->GetDeviceState()->GetRasterizerState()->GetDesc().frontCounterClockwise)
+      << "the mirror turns the winding over";
   // The engine's default 32-bit format is 8-bit RGBA from now on.
   EXPECT_TRUE(NiTexture::GetPlaceholderPixelFormat() == *NiPixelFormat::GetStaticDXGIFormat(28));
   NiTexture::ResetPlaceholderPixelFormat();
