@@ -834,22 +834,37 @@ class RecDevice final : public Device {
     return false;
   }
 
+  // Every object made, by its description's bytes, and the last one asked
+  // for (a draw loop asks for the same one again and again).
   template <typename Desc>
-  using Cache = std::unordered_map<std::string, std::shared_ptr<StateObject<Desc>>>;
+  struct Cache {
+    std::unordered_map<std::string, std::shared_ptr<StateObject<Desc>>> made;
+    Desc lastDesc;
+    std::shared_ptr<StateObject<Desc>> last;
+  };
   template <typename Desc>
   Status MakeState(const Desc& d, Cache<Desc>& cache, const char* call,
                    std::shared_ptr<StateObject<Desc>>* out) {
     if (!out) return Note(*tally_, call, Status::kInvalidArg);
+    if (removed()) {
+      out->reset();
+      return Note(*tally_, call, Status::kDeviceRemoved);
+    }
+    if (cache.last && cache.lastDesc == d) {
+      *out = cache.last;
+      return Note(*tally_, call, Status::kOk);
+    }
     out->reset();
     if (!Fits(d)) return Note(*tally_, call, Status::kInvalidArg);
-    if (removed()) return Note(*tally_, call, Status::kDeviceRemoved);
     std::string key = KeyOf(d);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    auto it = cache.made.find(key);
+    if (it == cache.made.end()) {
       if (TakeFault(Fault::kGpuOutOfMemory)) return Note(*tally_, call, Status::kOutOfMemory);
-      it = cache.emplace(std::move(key), std::make_shared<RecState<Desc>>(tally_, d)).first;
+      it = cache.made.emplace(std::move(key), std::make_shared<RecState<Desc>>(tally_, d)).first;
       ++madeStates_;
     }
+    cache.lastDesc = d;
+    cache.last = it->second;
     *out = it->second;
     return Note(*tally_, call, Status::kOk);
   }
