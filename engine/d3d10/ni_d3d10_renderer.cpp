@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/ni_av_object.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
@@ -68,6 +70,8 @@ NiD3D10Renderer::~NiD3D10Renderer() {
       depth->SetRendererData(nullptr);
   }
   m_kWindowMap.clear();
+  PurgeAllTextures();
+  PurgeRendererDataOwners();
   m_kPresentList.clear();
   m_pkConstantBuffers.reset();
   m_pkRenderState.reset();
@@ -260,6 +264,42 @@ void NiD3D10Renderer::SetBackgroundColor(const NiColor& color) {
 
 void NiD3D10Renderer::GetBackgroundColor(NiColorA& color) const {
   color = NiColorA{m_afBackground[0], m_afBackground[1], m_afBackground[2], m_afBackground[3]};
+}
+
+bool NiD3D10Renderer::PurgeAllTextures() {
+  NiTexture::GetListLock().Lock();
+  for (NiTexture* texture = NiTexture::GetListHead(); texture; texture = texture->GetListNext())
+    if (texture->GetRendererData()) PurgeTexture(texture);
+  NiTexture::GetListLock().Unlock();
+  return true;
+}
+
+void NiD3D10Renderer::PurgeSkinInstanceData(NiSkinInstance* skin) {
+  if (!skin) return;
+  NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
+  palette.m_kPalette.clear();
+  palette.m_kPalette.shrink_to_fit();
+  palette.m_kSkinWorld.clear();
+  palette.m_kSkinWorld.shrink_to_fit();
+  palette.m_uiCapacity = 0;
+  palette.m_uiBones = 0;
+}
+
+void NiD3D10Renderer::AddRendererDataOwner(NiAVObject* object) {
+  if (object) m_kRendererDataOwners.push_back(object);
+}
+
+bool NiD3D10Renderer::FindRendererDataOwner(const NiAVObject* object) const {
+  return std::find(m_kRendererDataOwners.begin(), m_kRendererDataOwners.end(), object) !=
+         m_kRendererDataOwners.end();
+}
+
+void NiD3D10Renderer::PurgeRendererDataOwners() {
+  while (!m_kRendererDataOwners.empty()) {
+    NiAVObject* object = m_kRendererDataOwners.back();
+    m_kRendererDataOwners.pop_back();
+    object->PurgeRendererData(this);
+  }
 }
 
 bool NiD3D10Renderer::SetHorizontalMirror(bool mirror) {

@@ -39,9 +39,11 @@ struct NiD3D10RendererSettings {
   NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth, uint32_t clientHeight);
 };
 
+class NiAVObject;
 class NiD3D10ConstantBufferBindings;
 class NiD3D10DeviceState;
 class NiD3D10RenderStateManager;
+class NiSkinInstance;
 class NiTransform;
 
 // An engine transform as a row-vector matrix (the rotation's columns scaled
@@ -154,6 +156,21 @@ class NiD3D10Renderer : public NiRenderer {
   bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) override;
   // Drops a texture's data (and its buffers' data for a rendered one).
   bool PurgeTexture(NiTexture* texture);
+  // Every live texture's data; true.
+  bool PurgeAllTextures();
+  // A skin's bone palette goes with it.
+  void PurgeSkinInstanceData(NiSkinInstance* skin);
+  // Objects whose renderer data must go before the device does: the last
+  // added goes first.
+  void AddRendererDataOwner(NiAVObject* object);
+  bool FindRendererDataOwner(const NiAVObject* object) const;
+  void PurgeRendererDataOwners();
+  // No screenshots from this renderer.
+  bool SaveScreenShot(const char*, uint32_t) { return false; }
+  // Whether shadow-write shaders swap front and back culling (one setting
+  // for the process).
+  void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }
+  static bool GetShadowCullReversal() { return ms_bShadowCullReversal; }
   // Under the renderer's lock: the texture's data when it has none.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
@@ -228,6 +245,8 @@ class NiD3D10Renderer : public NiRenderer {
   std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;
   std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
   uint32_t m_auiRefused[4] = {};
+  std::vector<NiAVObject*> m_kRendererDataOwners;
+  static inline bool ms_bShadowCullReversal = false;
   uint32_t m_uiVertexShaderVersion = 0, m_uiGeometryShaderVersion = 0, m_uiPixelShaderVersion = 0;
   uint32_t m_auiShaderVersions[SHADER_VERSION_WORDS] = {};
 };

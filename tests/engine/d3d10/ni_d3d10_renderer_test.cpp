@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_texture.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
@@ -89,6 +90,32 @@ TEST_F(D3D10Renderer, InitializationRecordsShaderVersionsAndTheDefaultFormat) {
   // The engine's default 32-bit format is 8-bit RGBA from now on.
   EXPECT_TRUE(NiTexture::GetPlaceholderPixelFormat() == *NiPixelFormat::GetStaticDXGIFormat(28));
   NiTexture::ResetPlaceholderPixelFormat();
+}
+
+// Counts the renderer-data releases it is asked for, in order.
+class Owner : public NiNode {
+ public:
+  explicit Owner(std::string* order, char name) : order_(order), name_(name) {}
+  void PurgeRendererData(NiRenderer*) override { *order_ += name_; }
+
+ private:
+  std::string* order_;
+  char name_;
+};
+
+TEST_F(D3D10Renderer, RendererDataOwnersGoLastFirst) {
+  ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
+  std::string order;
+  NiPointer<Owner> a = new Owner(&order, 'a'), b = new Owner(&order, 'b');
+  renderer->AddRendererDataOwner(a);
+  renderer->AddRendererDataOwner(b);
+  EXPECT_TRUE(renderer->FindRendererDataOwner(a));
+  renderer->PurgeRendererDataOwners();
+  EXPECT_EQ(order, "ba");
+  EXPECT_FALSE(renderer->FindRendererDataOwner(a));
+  renderer->SetShadowCullReversal(true);
+  EXPECT_TRUE(NiD3D10Renderer::GetShadowCullReversal());
+  renderer->SetShadowCullReversal(false);
 }
 
 TEST_F(D3D10Renderer, AdapterChoice) {

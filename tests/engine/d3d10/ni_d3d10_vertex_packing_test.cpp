@@ -366,6 +366,9 @@ TEST_F(D3D10Packers, BoneMatricesOnceAFrameForARowCount) {
   EXPECT_EQ(palette.m_uiRows, 3u);
   EXPECT_FLOAT_EQ(palette.m_kPalette[12 + 11], 9.0f) << "transposed: the fourth column";
   EXPECT_EQ(palette.m_kSkinWorld.size(), 16u) << "world space keeps the root's matrix";
+  renderer->PurgeSkinInstanceData(skin);
+  EXPECT_TRUE(palette.m_kPalette.empty());
+  EXPECT_EQ(palette.m_uiBones, 0u);
 }
 
 }  // namespace
