@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/ni_additional_geometry_data.h"
 #include "engine/core/ni_geometry_data.h"
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
 
@@ -264,7 +265,7 @@ enum Source : int32_t {
 
 // Where one entry's data comes from, for one partition (or none).
 bool Describe(const NiGeometryData& data, const NiSkinPartition::Partition* partition,
-              int32_t source, NiD3DPackRequest& r) {
+              int32_t source, NiD3DPackRequest& r, uint32_t& extraVertices, uint32_t& extraBytes) {
   if (source == kPosition || source == kNormal || source == kTangent || source == kBinormal) {
     r.sourceKind = 3;
     r.sourceElementSize = r.sourceStride = 12;
@@ -319,7 +320,31 @@ bool Describe(const NiGeometryData& data, const NiSkinPartition::Partition* part
     r.source = data.GetTextureSet(uint16_t(source - kFirstTextureSet));
     return true;
   }
-  // Additional data streams: this engine's geometry keeps none.
+  if (source == -1) return false;
+  if (source < 0) {
+    // An additional-data stream of the model data, by its number.
+    r.sourceKind = 1;
+    r.sourceElementSize = r.sourceStride = 4;
+    auto* extra = NiDynamicCast<NiAdditionalGeometryData>(data.GetAdditionalGeometryData());
+    void* bytes = nullptr;
+    uint32_t type = 0, total = 0, unit = 0, stride = 0;
+    uint16_t vertices = 0;
+    if (!extra || !extra->GetDataStream(uint32_t(source) & 0x7FFFFFFFu, bytes, type, vertices,
+                                        total, unit, stride))
+      return true;  // no source: the converter writes its defaults
+    if (type == 0 || type >= NID3D10_SOURCE_TYPES || unit == 0) return false;
+    r.sourceKind = uint16_t(type);
+    r.sourceElementSize = unit;
+    r.sourceStride = stride;
+    r.source = bytes;
+    extraVertices = vertices;
+    // Never past the block, whatever the stream says its size is.
+    const NiAdditionalGeometryData::NiAGDDataStream* stream =
+        extra->GetStream(uint32_t(source) & 0x7FFFFFFFu);
+    const NiAdditionalGeometryData::NiAGDDataBlock* block = extra->GetBlock(stream->m_uiBlockIndex);
+    extraBytes = std::min(total, block->m_uiDataBlockSize - stream->m_uiBlockOffset);
+    return true;
+  }
   return false;
 }
 
@@ -340,7 +365,8 @@ bool NiD3D10PackEntry(uint32_t vertexCount, const NiGeometryData* data,
     NiD3DPackRequest r;
     r.destType = uint16_t(type);
     r.vertexCount = uint16_t(partition ? partition->m_usVertices : vertexCount);
-    if (!Describe(*data, partition, source, r)) return false;
+    uint32_t extraVertices = 0, extraBytes = 0;
+    if (!Describe(*data, partition, source, r, extraVertices, extraBytes)) return false;
     const NiD3DPacker converter = NiD3D10GetConverter(type, r.sourceKind);
     if (!converter) return false;
     const bool ownArrays = source == kBlendWeights || source == kBlendIndices;
@@ -356,7 +382,11 @@ bool NiD3D10PackEntry(uint32_t vertexCount, const NiGeometryData* data,
       if (r.vertexMap)
         for (uint32_t i = 0; i < r.vertexCount; ++i)
           needed = std::max<uint32_t>(needed, r.vertexMap[i] + 1u);
-      if (needed > data->GetVertexCount()) return false;
+      if (needed > (source < 0 ? extraVertices : data->GetVertexCount())) return false;
+      // An additional stream's bytes must hold the last vertex read.
+      if (source < 0 && needed > 0 &&
+          uint64_t(needed - 1) * r.sourceStride + r.sourceElementSize > extraBytes)
+        return false;
     }
     r.destElementSize = NiD3D10GetVertexTypeSize(type);
     r.destStride = stride;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/ni_additional_geometry_data.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_particles.h"
@@ -250,6 +251,34 @@ TEST_F(D3D10Packers, AMutableShapeRepacksIntoItsOwnStreams) {
   // No colours: the colour bytes are zero.
   EXPECT_EQ(Bytes(first)[12], 0);
   EXPECT_EQ(model->GetDirtyFlags() & 0x0FFF, 0) << "revision bits cleared";
+}
+
+TEST_F(D3D10Packers, AdditionalDataStreamsPackByTheirOwnType) {
+  NiPointer<NiTriShapeData> model = new NiTriShapeData;
+  model->Replace(3, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr, nullptr,
+                 nullptr, 0, 0);
+  NiPointer<NiAdditionalGeometryData> extra = new NiAdditionalGeometryData;
+  extra->SetVertexCount(3);
+  extra->SetDataStreamCount(1);
+  NiAdditionalGeometryData::NiAGDDataStream* stream = extra->GetStream(0);
+  stream->m_uiType = NiAdditionalGeometryData::AGD_NITYPE_FLOAT1;
+  stream->m_uiUnitSize = stream->m_uiStride = 4;
+  stream->m_uiTotalSize = 12;
+  const float values[3] = {0.25f, 0.5f, 0.75f};
+  std::memcpy(extra->SetDataBlock(0, 12), values, 12);
+  model->SetAdditionalGeometryData(extra);
+  NiShaderElement entry;
+  entry.m_uiKind = 0x80000000u;  // additional stream 0
+  entry.m_uiType = 0;            // FLOAT1
+  std::vector<uint8_t> out(12, 0xEE);
+  ASSERT_TRUE(NiD3D10PackEntry(3, model, nullptr, entry, out.data(), 4));
+  EXPECT_EQ(FloatAt(out, 8), 0.75f);
+  entry.m_uiKind = 0x80000001u;  // no such stream: the defaults
+  ASSERT_TRUE(NiD3D10PackEntry(3, model, nullptr, entry, out.data(), 4));
+  EXPECT_EQ(FloatAt(out, 8), 0.0f);
+  stream->m_uiTotalSize = 8;  // one vertex short
+  entry.m_uiKind = 0x80000000u;
+  EXPECT_FALSE(NiD3D10PackEntry(3, model, nullptr, entry, out.data(), 4));
 }
 
 TEST_F(D3D10Packers, LinesJoinTheirFlaggedVertices) {
