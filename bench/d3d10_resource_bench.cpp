@@ -2,10 +2,12 @@
 // creating and releasing N textures and N buffers through its resource
 // creator, beside the first renderer's device making and releasing the same
 // (the peer); and one clear-and-present frame of the second renderer's
-// default group beside the first device's clear and present.
+// default group beside the first device's clear and present, on the
+// recording back ends and on OpenGL offscreen.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/ni_init.h"
 #include "engine/d3d10/ni_d3d10_error.h"
@@ -13,6 +15,8 @@
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
 #include "platform/gpu.h"
+#include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/gpu_runtime_gl.h"
 #include "platform/gpu_runtime.h"
 #include "platform/gpu_runtime_control.h"
 
@@ -21,8 +25,10 @@ namespace {
 namespace gpu = plat::gpu;
 namespace rt = plat::gpu::rt;
 
-std::unique_ptr<gpu::Device> FirstDevice(std::unique_ptr<gpu::System>* system) {
-  *system = gpu::CreateRecordingSystem();
+std::unique_ptr<gpu::Device> FirstDevice(std::unique_ptr<gpu::System>* system,
+                                         bool openGl = false) {
+  *system = openGl ? gpu::CreateGlSystem() : gpu::CreateRecordingSystem();
+  if (!*system) return nullptr;
   gpu::PresentParams params;
   params.width = 640;
   params.height = 480;
@@ -72,6 +78,15 @@ void BM_FirstDeviceCreateRelease(benchmark::State& state) {
 BENCHMARK(BM_FirstDeviceCreateRelease)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_D3D10ClearPresent(benchmark::State& state) {
+  const bool openGl = state.range(0) != 0;
+  if (openGl) {
+    std::string why;
+    if (!rt::LoadGlLibrary("D3D10.dll", &why)) {
+      state.SkipWithError(("no OpenGL here: " + why).c_str());
+      return;
+    }
+    rt::SetLibraryLoader(&rt::LoadGlLibrary);
+  }
   rt::record::SetCallTextKept(false);
   // The engine stays up for the whole run: other benchmarks keep scenes made
   // under the allocator that is installed now.
@@ -79,7 +94,8 @@ void BM_D3D10ClearPresent(benchmark::State& state) {
   NiD3D10CreateErrorRecord();
   {
     NiD3D10RendererPtr renderer;
-    NiD3D10Renderer::Create(NiD3D10RendererSettings(1, 640, 480), renderer);
+    if (!NiD3D10Renderer::Create(NiD3D10RendererSettings(1, 640, 480), renderer))
+      state.SkipWithError("no second renderer");
     for (auto _ : state) {
       renderer->Do_BeginFrame();
       renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
@@ -90,12 +106,18 @@ void BM_D3D10ClearPresent(benchmark::State& state) {
   }
   NiD3D10ReleaseLibrary();
   NiD3D10DestroyErrorRecord();
+  rt::SetLibraryLoader(nullptr);
 }
-BENCHMARK(BM_D3D10ClearPresent);
+// 0: the recording run-time; 1: OpenGL offscreen.
+BENCHMARK(BM_D3D10ClearPresent)->Arg(0)->Arg(1);
 
 void BM_FirstDeviceClearPresent(benchmark::State& state) {
   std::unique_ptr<gpu::System> system;
-  const auto device = FirstDevice(&system);
+  const auto device = FirstDevice(&system, state.range(0) != 0);
+  if (!device) {
+    state.SkipWithError("no OpenGL here");
+    return;
+  }
   for (auto _ : state) {
     device->BeginScene();
     device->Clear(gpu::clear::kTarget | gpu::clear::kZBuffer | gpu::clear::kStencil, 0xFF808080u,
@@ -104,6 +126,6 @@ void BM_FirstDeviceClearPresent(benchmark::State& state) {
     device->Present();
   }
 }
-BENCHMARK(BM_FirstDeviceClearPresent);
+BENCHMARK(BM_FirstDeviceClearPresent)->Arg(0)->Arg(1);
 
 }  // namespace

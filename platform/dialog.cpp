@@ -62,6 +62,11 @@ class Headless final : public Open {
     if (it == m_lists.end() || index < 0 || index >= int(it->second.items.size())) return {};
     return it->second.items[size_t(index)].first;
   }
+  void CheckButton(int id, bool checked) override { m_checks[id] = checked; }
+  bool IsButtonChecked(int id) const override {
+    auto it = m_checks.find(id);
+    return it != m_checks.end() && it->second;
+  }
   void End(intptr_t result) override {
     if (!m_ended) m_result = result;
     m_ended = true;
@@ -76,10 +81,13 @@ class Headless final : public Open {
       for (size_t i = 0; i < list.items.size(); ++i) call += (i ? "|" : "") + list.items[i].first;
       Record(call + "=" + std::to_string(list.selection));
     }
+    for (const auto& [id, checked] : m_checks)
+      Record("check:" + std::to_string(id) + "=" + (checked ? "1" : "0"));
   }
 
  private:
   std::map<int, List> m_lists;
+  std::map<int, bool> m_checks;
   bool m_ended = false;
   intptr_t m_result = 0;
 };
@@ -117,6 +125,9 @@ intptr_t Run(uintptr_t, const Template& dialogTemplate, const Procedure& procedu
     if (step.kind == Step::kSelect) {
       open.SelectListItem(step.id, step.index);
       procedure(open, Message::kCommand, step.id, kSelectionChanged);
+    } else if (step.kind == Step::kCheck) {
+      open.CheckButton(step.id, step.index != 0);
+      procedure(open, Message::kCommand, step.id, kClicked);
     } else if (step.kind == Step::kNotify) {
       procedure(open, Message::kCommand, step.id, step.index);
     } else {

@@ -30,8 +30,9 @@ constexpr int kOk = 1;
 constexpr int kCancel = 2;
 
 enum class Message { kInit, kCommand };
-// Notification codes of a list's command.
+// Notification codes of a list's command, and of a button's.
 constexpr int kSelectionChanged = 1;
+constexpr int kClicked = 0;
 constexpr int kFocus = 3;
 constexpr int kDropDown = 7;
 
@@ -49,6 +50,9 @@ class Open {
   virtual uintptr_t GetListItemData(int id, int index) const = 0;
   virtual void SetListItemData(int id, int index, uintptr_t data) = 0;
   virtual std::string GetListItemText(int id, int index) const = 0;
+  // Check boxes, addressed by item id.
+  virtual void CheckButton(int id, bool checked) = 0;
+  virtual bool IsButtonChecked(int id) const = 0;
   virtual void End(intptr_t result) = 0;
 };
 

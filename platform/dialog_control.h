@@ -10,9 +10,10 @@
 namespace plat::dialog {
 
 struct Step {
-  enum Kind { kSelect, kNotify, kPress } kind = kPress;
+  enum Kind { kSelect, kNotify, kPress, kCheck } kind = kPress;
   int id = kOk;
-  int index = -1;  // kSelect: the list item; kNotify: the notification code
+  int index = -1;  // kSelect: the list item; kNotify: the notification code;
+                   // kCheck: 1 ticks the box, 0 clears it
 };
 
 // The steps of the next dialogs run, in order; a dialog left open when its
@@ -21,8 +22,8 @@ void SetScript(std::vector<Step> steps);
 // Makes the next Run fail to open.
 void FailNextOpen();
 // "open:<title>", "title:<title>", "list:<id>:<item>|<item>...=<selection>"
-// for each list when a step is taken and when the dialog ends, and
-// "end:<result>".
+// for each list and "check:<id>=<0|1>" for each check box when a step is
+// taken, and "end:<result>".
 std::vector<std::string> Calls();
 void Reset();
 

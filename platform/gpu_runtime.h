@@ -157,6 +157,105 @@ struct ViewDesc {
   uint32_t firstElement = 0, elementCount = 0;  // buffer views
 };
 
+// Vertex input: how a layout reads one element of a vertex from its buffer
+// slot, and what a vertex program reads (its input signature).
+constexpr uint32_t kAppendAligned = 0xFFFFFFFFu;  // right after the slot's last element
+constexpr uint32_t kInputSlots = 16;
+struct InputElementDesc {
+  std::string semanticName;
+  uint32_t semanticIndex = 0;
+  Format format = 0;
+  uint32_t inputSlot = 0;
+  uint32_t alignedByteOffset = 0;
+  uint32_t inputSlotClass = 0;  // 0 per vertex, 1 per instance
+  uint32_t instanceDataStepRate = 0;
+};
+enum class ComponentType : uint32_t { kUnknown = 0, kUint = 1, kSint = 2, kFloat = 3 };
+struct SignatureParameter {
+  std::string semanticName;
+  uint32_t semanticIndex = 0;
+  uint32_t reg = 0;
+  uint32_t systemValue = 0;  // 0: an input the layout must feed
+  ComponentType componentType = ComponentType::kFloat;
+  uint8_t mask = 0xF;  // the components the program reads
+};
+// A signature travels as the bytes a program's compiler hands out: "NSG1",
+// a 32-bit count (at most 32), then per parameter four 32-bit words (index,
+// register, system value, component type), the mask byte, a name length
+// byte (1 to 63) and the name. Little-endian. The reader refuses anything
+// else, bytes left over included.
+std::vector<uint8_t> WriteInputSignature(std::span<const SignatureParameter> parameters);
+bool ReadInputSignature(const void* bytes, size_t length, std::vector<SignatureParameter>* out);
+// What a format's components read as in a program (kUnknown: not a vertex
+// format at all).
+ComponentType FormatComponentType(Format format);
+
+// State objects: immutable, made from a description; the run-time hands out
+// one object per distinct description. Numbers as the run-time numbers them
+// (blends 1 ZERO to 17, operations 1 ADD to 5, comparisons 1 NEVER to 8,
+// stencil operations 1 KEEP to 8, fill 2 wireframe / 3 solid, cull 1 none /
+// 2 front / 3 back, addresses 1 WRAP to 5, filters as the run-time's codes).
+struct BlendDesc {
+  bool alphaToCoverage = false;
+  bool blendEnable[8] = {};
+  uint32_t srcBlend = 2, destBlend = 1, blendOp = 1;
+  uint32_t srcBlendAlpha = 2, destBlendAlpha = 1, blendOpAlpha = 1;
+  uint8_t writeMask[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+  bool operator==(const BlendDesc&) const = default;
+};
+struct StencilOpDesc {
+  uint32_t failOp = 1, depthFailOp = 1, passOp = 1, func = 8;
+  bool operator==(const StencilOpDesc&) const = default;
+};
+struct DepthStencilDesc {
+  bool depthEnable = true;
+  uint32_t depthWriteMask = 1;  // 0 none, 1 all
+  uint32_t depthFunc = 2;
+  bool stencilEnable = false;
+  uint8_t stencilReadMask = 0xFF, stencilWriteMask = 0xFF;
+  StencilOpDesc front, back;
+  bool operator==(const DepthStencilDesc&) const = default;
+};
+struct RasterizerDesc {
+  uint32_t fillMode = 3, cullMode = 3;
+  bool frontCounterClockwise = false;
+  int32_t depthBias = 0;
+  float depthBiasClamp = 0, slopeScaledDepthBias = 0;
+  bool depthClipEnable = true, scissorEnable = false, multisampleEnable = false,
+       antialiasedLineEnable = false;
+  bool operator==(const RasterizerDesc&) const = default;
+};
+struct SamplerDesc {
+  uint32_t filter = 21;  // min, mag and mip linear
+  uint32_t addressU = 3, addressV = 3, addressW = 3;
+  float mipLodBias = 0;
+  uint32_t maxAnisotropy = 16;
+  uint32_t comparisonFunc = 1;
+  float borderColor[4] = {0, 0, 0, 0};
+  float minLod = -3.402823466e+38f, maxLod = 3.402823466e+38f;
+  bool operator==(const SamplerDesc&) const = default;
+};
+template <typename Desc>
+class StateObject {
+ public:
+  virtual ~StateObject() = default;
+  virtual Desc GetDesc() const = 0;
+};
+using BlendState = StateObject<BlendDesc>;
+using DepthStencilState = StateObject<DepthStencilDesc>;
+using RasterizerState = StateObject<RasterizerDesc>;
+using SamplerState = StateObject<SamplerDesc>;
+// Program stages, in the order the renderer numbers them.
+enum class ShaderStage : uint32_t { kVertex = 0, kPixel = 1, kGeometry = 2 };
+constexpr uint32_t kSamplerSlots = 16, kResourceSlots = 128, kConstantBufferSlots = 15;
+
+class InputLayout {
+ public:
+  virtual ~InputLayout() = default;
+  // With every appended offset made explicit.
+  virtual std::span<const InputElementDesc> GetElements() const = 0;
+};
+
 class Resource {
  public:
   enum class Kind : uint32_t { kBuffer, kTexture2D };
@@ -210,6 +309,33 @@ class Device {
   // Up to eight colour views (null entries leave slots empty) and a depth view.
   virtual Status SetRenderTargets(std::span<const View* const> colour, const View* depth) = 0;
   virtual Status SetViewports(std::span<const Viewport> viewports) = 0;
+  // A layout of these elements for a program of that input signature:
+  // refused when an input the program reads has no element of its semantic
+  // or of a matching component type, or the elements themselves are bad.
+  virtual Status CreateInputLayout(std::span<const InputElementDesc> elements,
+                                   const void* signature, size_t length,
+                                   std::shared_ptr<InputLayout>* out) = 0;
+  // The same description gives the same object back.
+  virtual Status CreateBlendState(const BlendDesc& desc, std::shared_ptr<BlendState>* out) = 0;
+  virtual Status CreateDepthStencilState(const DepthStencilDesc& desc,
+                                         std::shared_ptr<DepthStencilState>* out) = 0;
+  virtual Status CreateRasterizerState(const RasterizerDesc& desc,
+                                       std::shared_ptr<RasterizerState>* out) = 0;
+  virtual Status CreateSamplerState(const SamplerDesc& desc,
+                                    std::shared_ptr<SamplerState>* out) = 0;
+  // Binding: null objects bind the defaults; the device keeps a reference to
+  // each bound object until it is replaced.
+  virtual Status SetBlendState(const std::shared_ptr<BlendState>& state, const float factor[4],
+                               uint32_t sampleMask) = 0;
+  virtual Status SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state,
+                                      uint32_t stencilRef) = 0;
+  virtual Status SetRasterizerState(const std::shared_ptr<RasterizerState>& state) = 0;
+  virtual Status SetSamplers(ShaderStage stage, uint32_t first,
+                             std::span<const std::shared_ptr<SamplerState>> samplers) = 0;
+  virtual Status SetShaderResources(ShaderStage stage, uint32_t first,
+                                    std::span<const std::shared_ptr<View>> views) = 0;
+  virtual Status SetConstantBuffers(ShaderStage stage, uint32_t first,
+                                    std::span<const std::shared_ptr<Buffer>> buffers) = 0;
   // kOk while the device works; otherwise why it was removed.
   virtual Status GetDeviceRemovedReason() const = 0;
 };

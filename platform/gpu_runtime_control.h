@@ -43,6 +43,8 @@ std::string CallText(const Device& device);
 uint64_t CallCount(const Device& device, const std::string& call);
 uint64_t RefusedCalls(const Device& device);
 uint32_t LiveObjects(const Device& device);
+// State objects the device made: a repeated description makes none.
+uint32_t StateObjectsMade(const Device& device);
 // Whether devices made from now on keep their call text (on by default);
 // off, they only count (a long run keeps no text nobody reads).
 void SetCallTextKept(bool kept);

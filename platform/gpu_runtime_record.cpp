@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
 
 #include "platform/faults.h"
 #include "platform/gpu_runtime.h"
+#include "platform/gpu_runtime_checked.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace plat::gpu::rt {
@@ -67,21 +69,51 @@ bool g_textKept = true;
 
 struct Tally {
   bool keepText = g_textKept;
-  std::map<std::string, uint64_t> counts;
+  // By call name, in the order first made: the names are this file's
+  // literals, so a frame's calls find theirs by address.
+  std::vector<std::pair<const char*, uint64_t>> counts;
   std::string text;
   uint64_t refused = 0;
   uint32_t live = 0;
   Status removed = Status::kOk;
 };
 
-Status Note(Tally& tally, const char* call, Status s, const std::string& detail = {}) {
+void Count(Tally& tally, const char* call) {
+  for (auto& [name, count] : tally.counts)
+    if (name == call) {
+      ++count;
+      return;
+    }
+  for (auto& [name, count] : tally.counts)
+    if (std::strcmp(name, call) == 0) {
+      ++count;
+      return;
+    }
+  tally.counts.emplace_back(call, 1);
+}
+
+// Counts the call and, when the device keeps text, writes its line.
+void Write(Tally& tally, const char* call, Status s, const std::string& detail) {
+  tally.text += std::string(call) + (Failed(s) ? " invalid" : "") +
+                (detail.empty() ? "" : " " + detail) + "\n";
+}
+Status Note(Tally& tally, const char* call, Status s, const char* detail = nullptr) {
   if (Failed(s))
     ++tally.refused;
   else
-    ++tally.counts[call];
-  if (tally.keepText)
-    tally.text += std::string(call) + (Failed(s) ? " invalid" : "") +
-                  (detail.empty() ? "" : " " + detail) + "\n";
+    Count(tally, call);
+  if (tally.keepText) Write(tally, call, s, detail ? detail : "");
+  return s;
+}
+// The same with a detail that is made only for the line.
+template <typename Detail>
+requires std::is_invocable_r_v<std::string, Detail> Status Note(Tally& tally, const char* call,
+                                                                Status s, const Detail& detail) {
+  if (Failed(s))
+    ++tally.refused;
+  else
+    Count(tally, call);
+  if (tally.keepText) Write(tally, call, s, detail());
   return s;
 }
 
@@ -199,6 +231,143 @@ bool UsageFits(Usage usage, uint32_t bindFlags, uint32_t cpuAccess, bool hasData
   return false;
 }
 
+class RecLayout final : public InputLayout, public Counted {
+ public:
+  RecLayout(std::shared_ptr<Tally> t, std::vector<InputElementDesc> elements)
+      : Counted(std::move(t)), elements_(std::move(elements)) {}
+  std::span<const InputElementDesc> GetElements() const override { return elements_; }
+
+ private:
+  std::vector<InputElementDesc> elements_;
+};
+
+bool SameSemantic(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The elements with their appended offsets made explicit; false when an
+// element is one a strict run-time refuses.
+bool LayOut(std::span<const InputElementDesc> given, std::vector<InputElementDesc>* out) {
+  if (given.empty() || given.size() > 32) return false;
+  uint32_t next[kInputSlots] = {};
+  for (size_t i = 0; i < given.size(); ++i) {
+    InputElementDesc e = given[i];
+    const uint32_t size = FormatBytesPerPixel(e.format);
+    if (e.semanticName.empty() || e.format >= kFormatCount || !size ||
+        !(SupportOf(e.format) & support::kVertexBuffer) || e.inputSlot >= kInputSlots ||
+        e.inputSlotClass > 1 || (e.inputSlotClass == 0 && e.instanceDataStepRate != 0))
+      return false;
+    if (e.alignedByteOffset == kAppendAligned) e.alignedByteOffset = next[e.inputSlot];
+    if (e.alignedByteOffset % std::min(size, 4u) != 0 || e.alignedByteOffset > 2048 - size)
+      return false;
+    next[e.inputSlot] = e.alignedByteOffset + size;
+    for (const InputElementDesc& before : *out)
+      if (before.semanticIndex == e.semanticIndex &&
+          SameSemantic(before.semanticName, e.semanticName))
+        return false;
+    out->push_back(std::move(e));
+  }
+  return true;
+}
+
+template <typename Desc>
+class RecState final : public StateObject<Desc>, public Counted {
+ public:
+  RecState(std::shared_ptr<Tally> t, const Desc& d) : Counted(std::move(t)), desc_(d) {}
+  Desc GetDesc() const override { return desc_; }
+
+ private:
+  Desc desc_;
+};
+
+// A description's fields as bytes, the key of its one object.
+struct KeyWriter {
+  std::string key;
+  template <typename T>
+  void Add(const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+};
+std::string KeyOf(const BlendDesc& d) {
+  KeyWriter w;
+  w.Add(d.alphaToCoverage);
+  for (bool b : d.blendEnable) w.Add(b);
+  for (uint32_t v :
+       {d.srcBlend, d.destBlend, d.blendOp, d.srcBlendAlpha, d.destBlendAlpha, d.blendOpAlpha})
+    w.Add(v);
+  for (uint8_t m : d.writeMask) w.Add(m);
+  return w.key;
+}
+std::string KeyOf(const DepthStencilDesc& d) {
+  KeyWriter w;
+  w.Add(d.depthEnable);
+  w.Add(d.depthWriteMask);
+  w.Add(d.depthFunc);
+  w.Add(d.stencilEnable);
+  w.Add(d.stencilReadMask);
+  w.Add(d.stencilWriteMask);
+  for (const StencilOpDesc& f : {d.front, d.back})
+    for (uint32_t v : {f.failOp, f.depthFailOp, f.passOp, f.func}) w.Add(v);
+  return w.key;
+}
+std::string KeyOf(const RasterizerDesc& d) {
+  KeyWriter w;
+  w.Add(d.fillMode);
+  w.Add(d.cullMode);
+  w.Add(d.frontCounterClockwise);
+  w.Add(d.depthBias);
+  w.Add(d.depthBiasClamp);
+  w.Add(d.slopeScaledDepthBias);
+  for (bool b : {d.depthClipEnable, d.scissorEnable, d.multisampleEnable, d.antialiasedLineEnable})
+    w.Add(b);
+  return w.key;
+}
+std::string KeyOf(const SamplerDesc& d) {
+  KeyWriter w;
+  for (uint32_t v : {d.filter, d.addressU, d.addressV, d.addressW}) w.Add(v);
+  w.Add(d.mipLodBias);
+  w.Add(d.maxAnisotropy);
+  w.Add(d.comparisonFunc);
+  for (float c : d.borderColor) w.Add(c);
+  w.Add(d.minLod);
+  w.Add(d.maxLod);
+  return w.key;
+}
+
+bool Between(uint32_t v, uint32_t low, uint32_t high) { return v >= low && v <= high; }
+bool ColourBlend(uint32_t b) { return Between(b, 1, 11) || Between(b, 14, 19); }
+bool AlphaBlend(uint32_t b) {
+  return ColourBlend(b) && b != 3 && b != 4 && b != 9 && b != 10 && b != 16 && b != 17;
+}
+bool Fits(const BlendDesc& d) {
+  for (uint8_t m : d.writeMask)
+    if (m > 15) return false;
+  return ColourBlend(d.srcBlend) && ColourBlend(d.destBlend) && Between(d.blendOp, 1, 5) &&
+         AlphaBlend(d.srcBlendAlpha) && AlphaBlend(d.destBlendAlpha) &&
+         Between(d.blendOpAlpha, 1, 5);
+}
+bool Fits(const StencilOpDesc& f) {
+  return Between(f.failOp, 1, 8) && Between(f.depthFailOp, 1, 8) && Between(f.passOp, 1, 8) &&
+         Between(f.func, 1, 8);
+}
+bool Fits(const DepthStencilDesc& d) {
+  return d.depthWriteMask <= 1 && Between(d.depthFunc, 1, 8) && Fits(d.front) && Fits(d.back);
+}
+bool Fits(const RasterizerDesc& d) {
+  return Between(d.fillMode, 2, 3) && Between(d.cullMode, 1, 3);
+}
+bool Fits(const SamplerDesc& d) {
+  static const std::set<uint32_t> kFilters = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55,
+                                              0x80, 0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5};
+  return kFilters.count(d.filter) && Between(d.addressU, 1, 5) && Between(d.addressV, 1, 5) &&
+         Between(d.addressW, 1, 5) && d.maxAnisotropy <= 16 && Between(d.comparisonFunc, 1, 8);
+}
+
 class RecDevice final : public Device {
  public:
   explicit RecDevice(DriverType type) : type_(type), tally_(std::make_shared<Tally>()) {}
@@ -209,13 +378,13 @@ class RecDevice final : public Device {
   Status CheckFormatSupport(Format format, uint32_t* bits) const override {
     if (!bits) return Note(*tally_, "CheckFormatSupport", Status::kInvalidArg);
     *bits = format < kFormatCount ? SupportOf(format) : 0;
-    ++tally_->counts["CheckFormatSupport"];
+    Count(*tally_, "CheckFormatSupport");
     return *bits ? Status::kOk : Status::kUnsupported;
   }
   Status CheckMultisampleQualityLevels(Format format, uint32_t samples,
                                        uint32_t* levels) const override {
     if (!levels) return Note(*tally_, "CheckMultisampleQualityLevels", Status::kInvalidArg);
-    ++tally_->counts["CheckMultisampleQualityLevels"];
+    Count(*tally_, "CheckMultisampleQualityLevels");
     *levels = 0;
     const bool fits = format < kFormatCount &&
                       (samples == 1 ? SupportOf(format) & support::kRenderTarget
@@ -245,9 +414,12 @@ class RecDevice final : public Device {
         (d.bindFlags & (bind::kRenderTarget | bind::kDepthStencil)) == 0 &&
         (!constant || (d.bindFlags == bind::kConstantBuffer && d.byteWidth % 16 == 0)) &&
         (!initial || initial->bytes);
-    char detail[96];
-    std::snprintf(detail, sizeof detail, "%u usage=%u bind=%#x cpu=%#x", d.byteWidth,
-                  uint32_t(d.usage), d.bindFlags, d.cpuAccessFlags);
+    const auto detail = [&] {
+      char text[96];
+      std::snprintf(text, sizeof text, "%u usage=%u bind=%#x cpu=%#x", d.byteWidth,
+                    uint32_t(d.usage), d.bindFlags, d.cpuAccessFlags);
+      return std::string(text);
+    };
     if (!ok) return Note(*tally_, "CreateBuffer", Status::kInvalidArg, detail);
     if (removed()) return Note(*tally_, "CreateBuffer", Status::kDeviceRemoved, detail);
     if (TakeFault(Fault::kGpuOutOfMemory))
@@ -262,11 +434,14 @@ class RecDevice final : public Device {
                          std::shared_ptr<Texture2D>* out) override {
     if (out) out->reset();
     Texture2DDesc d = given;
-    char detail[128];
-    std::snprintf(detail, sizeof detail,
-                  "%ux%u levels=%u slices=%u format=%u samples=%u usage=%u bind=%#x", d.width,
-                  d.height, d.mipLevels, d.arraySize, d.format, d.sample.count, uint32_t(d.usage),
-                  d.bindFlags);
+    const auto detail = [&] {
+      char text[128];
+      std::snprintf(text, sizeof text,
+                    "%ux%u levels=%u slices=%u format=%u samples=%u usage=%u bind=%#x", given.width,
+                    given.height, given.mipLevels, given.arraySize, given.format,
+                    given.sample.count, uint32_t(given.usage), given.bindFlags);
+      return std::string(text);
+    };
     const auto refuse = [&] {
       return Note(*tally_, "CreateTexture2D", Status::kInvalidArg, detail);
     };
@@ -387,18 +562,22 @@ class RecDevice final : public Device {
   Status ClearRenderTargetView(const View& view, const float rgba[4]) override {
     if (view.GetKind() != ViewKind::kRenderTarget || !rgba)
       return Note(*tally_, "ClearRenderTargetView", Status::kInvalidArg);
-    char detail[80];
-    std::snprintf(detail, sizeof detail, "%.3f %.3f %.3f %.3f", rgba[0], rgba[1], rgba[2], rgba[3]);
-    return Note(*tally_, "ClearRenderTargetView", Status::kOk, detail);
+    return Note(*tally_, "ClearRenderTargetView", Status::kOk, [&] {
+      char text[80];
+      std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f", rgba[0], rgba[1], rgba[2], rgba[3]);
+      return std::string(text);
+    });
   }
   Status ClearDepthStencilView(const View& view, uint32_t flags, float depth,
                                uint8_t stencil) override {
     if (view.GetKind() != ViewKind::kDepthStencil || flags == 0 ||
         (flags & ~(clear::kDepth | clear::kStencil)) || !(depth >= 0.0f && depth <= 1.0f))
       return Note(*tally_, "ClearDepthStencilView", Status::kInvalidArg);
-    char detail[64];
-    std::snprintf(detail, sizeof detail, "%u %.3f %u", flags, depth, unsigned(stencil));
-    return Note(*tally_, "ClearDepthStencilView", Status::kOk, detail);
+    return Note(*tally_, "ClearDepthStencilView", Status::kOk, [&] {
+      char text[64];
+      std::snprintf(text, sizeof text, "%u %.3f %u", flags, depth, unsigned(stencil));
+      return std::string(text);
+    });
   }
 
   Status Map(Resource& resource, uint32_t sub, MapKind kind, Mapped* out) override {
@@ -483,7 +662,7 @@ class RecDevice final : public Device {
     for (uint32_t row = 0; row < rows; ++row)
       std::memcpy(to.data() + size_t(row) * pitch,
                   static_cast<const uint8_t*>(bytes) + size_t(row) * rowPitch, pitch);
-    return Note(*tally_, "UpdateSubresource", Status::kOk, std::to_string(sub));
+    return Note(*tally_, "UpdateSubresource", Status::kOk, [&] { return std::to_string(sub); });
   }
 
   Status SetRenderTargets(std::span<const View* const> colour, const View* depth) override {
@@ -496,18 +675,103 @@ class RecDevice final : public Device {
       bound += v != nullptr;
     }
     return Note(*tally_, "SetRenderTargets", Status::kOk,
-                std::to_string(bound) + (depth ? " depth" : ""));
+                [&] { return std::to_string(bound) + (depth ? " depth" : ""); });
   }
   Status SetViewports(std::span<const Viewport> viewports) override {
     if (viewports.size() > 16) return Note(*tally_, "SetViewports", Status::kInvalidArg);
-    std::string detail;
-    for (const Viewport& v : viewports) {
-      char one[64];
-      std::snprintf(one, sizeof one, "%s%d,%d %ux%u", detail.empty() ? "" : " ", v.topLeftX,
-                    v.topLeftY, v.width, v.height);
-      detail += one;
+    return Note(*tally_, "SetViewports", Status::kOk, [&] {
+      std::string detail;
+      for (const Viewport& v : viewports) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%d,%d %ux%u", detail.empty() ? "" : " ", v.topLeftX,
+                      v.topLeftY, v.width, v.height);
+        detail += one;
+      }
+      return detail;
+    });
+  }
+  Status CreateInputLayout(std::span<const InputElementDesc> elements, const void* signature,
+                           size_t length, std::shared_ptr<InputLayout>* out) override {
+    if (out) out->reset();
+    const auto detail = [&] { return std::to_string(elements.size()); };
+    std::vector<InputElementDesc> laid;
+    std::vector<SignatureParameter> inputs;
+    if (!out || !LayOut(elements, &laid) || !ReadInputSignature(signature, length, &inputs))
+      return Note(*tally_, "CreateInputLayout", Status::kInvalidArg, detail);
+    for (const SignatureParameter& p : inputs) {
+      if (p.systemValue != 0) continue;  // made by the run-time, not read from a buffer
+      const auto fed = std::find_if(laid.begin(), laid.end(), [&](const InputElementDesc& e) {
+        return e.semanticIndex == p.semanticIndex && SameSemantic(e.semanticName, p.semanticName);
+      });
+      if (fed == laid.end() || FormatComponentType(fed->format) != p.componentType)
+        return Note(*tally_, "CreateInputLayout", Status::kInvalidArg, [&] {
+          return detail() + " " + p.semanticName + std::to_string(p.semanticIndex) + " unfed";
+        });
     }
-    return Note(*tally_, "SetViewports", Status::kOk, detail);
+    if (removed()) return Note(*tally_, "CreateInputLayout", Status::kDeviceRemoved, detail);
+    *out = std::make_shared<RecLayout>(tally_, std::move(laid));
+    return Note(*tally_, "CreateInputLayout", Status::kOk, detail);
+  }
+  Status CreateBlendState(const BlendDesc& d, std::shared_ptr<BlendState>* out) override {
+    return MakeState(d, blends_, "CreateBlendState", out);
+  }
+  Status CreateDepthStencilState(const DepthStencilDesc& d,
+                                 std::shared_ptr<DepthStencilState>* out) override {
+    return MakeState(d, depthStencils_, "CreateDepthStencilState", out);
+  }
+  Status CreateRasterizerState(const RasterizerDesc& d,
+                               std::shared_ptr<RasterizerState>* out) override {
+    return MakeState(d, rasterizers_, "CreateRasterizerState", out);
+  }
+  Status CreateSamplerState(const SamplerDesc& d, std::shared_ptr<SamplerState>* out) override {
+    return MakeState(d, samplers_, "CreateSamplerState", out);
+  }
+  Status SetBlendState(const std::shared_ptr<BlendState>& state, const float factor[4],
+                       uint32_t sampleMask) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetBlendState", Status::kInvalidArg);
+    boundBlend_ = state;
+    return Note(*tally_, "SetBlendState", Status::kOk, [&] {
+      char text[80];
+      std::snprintf(text, sizeof text, "%s %.3f %.3f %.3f %.3f %#x", state ? "state" : "default",
+                    factor ? factor[0] : 1.0f, factor ? factor[1] : 1.0f, factor ? factor[2] : 1.0f,
+                    factor ? factor[3] : 1.0f, sampleMask);
+      return std::string(text);
+    });
+  }
+  Status SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state,
+                              uint32_t stencilRef) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetDepthStencilState", Status::kInvalidArg);
+    boundDepthStencil_ = state;
+    return Note(*tally_, "SetDepthStencilState", Status::kOk, [&] {
+      return std::string(state ? "state " : "default ") + std::to_string(stencilRef);
+    });
+  }
+  Status SetRasterizerState(const std::shared_ptr<RasterizerState>& state) override {
+    if (state && !Mine(*state)) return Note(*tally_, "SetRasterizerState", Status::kInvalidArg);
+    boundRasterizer_ = state;
+    return Note(*tally_, "SetRasterizerState", Status::kOk, state ? "state" : "default");
+  }
+  Status SetSamplers(ShaderStage stage, uint32_t first,
+                     std::span<const std::shared_ptr<SamplerState>> samplers) override {
+    for (const auto& sampler : samplers)
+      if (sampler && !Mine(*sampler)) return Note(*tally_, "SetSamplers", Status::kInvalidArg);
+    return Bind(stage, first, samplers, boundSamplers_, kSamplerSlots, "SetSamplers");
+  }
+  Status SetShaderResources(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<View>> views) override {
+    for (const auto& view : views)
+      if (view &&
+          (view->GetKind() != ViewKind::kShaderResource || !dynamic_cast<RecView*>(view.get())))
+        return Note(*tally_, "SetShaderResources", Status::kInvalidArg);
+    return Bind(stage, first, views, boundViews_, kResourceSlots, "SetShaderResources");
+  }
+  Status SetConstantBuffers(ShaderStage stage, uint32_t first,
+                            std::span<const std::shared_ptr<Buffer>> buffers) override {
+    for (const auto& buffer : buffers)
+      if (buffer && (!dynamic_cast<RecBuffer*>(buffer.get()) ||
+                     !(buffer->GetDesc().bindFlags & bind::kConstantBuffer)))
+        return Note(*tally_, "SetConstantBuffers", Status::kInvalidArg);
+    return Bind(stage, first, buffers, boundBuffers_, kConstantBufferSlots, "SetConstantBuffers");
   }
   Status GetDeviceRemovedReason() const override { return tally_->removed; }
 
@@ -570,8 +834,78 @@ class RecDevice final : public Device {
     return false;
   }
 
+  // Every object made, by its description's bytes, and the last one asked
+  // for (a draw loop asks for the same one again and again).
+  template <typename Desc>
+  struct Cache {
+    std::unordered_map<std::string, std::shared_ptr<StateObject<Desc>>> made;
+    Desc lastDesc;
+    std::shared_ptr<StateObject<Desc>> last;
+  };
+  template <typename Desc>
+  Status MakeState(const Desc& d, Cache<Desc>& cache, const char* call,
+                   std::shared_ptr<StateObject<Desc>>* out) {
+    if (!out) return Note(*tally_, call, Status::kInvalidArg);
+    if (removed()) {
+      out->reset();
+      return Note(*tally_, call, Status::kDeviceRemoved);
+    }
+    if (cache.last && cache.lastDesc == d) {
+      *out = cache.last;
+      return Note(*tally_, call, Status::kOk);
+    }
+    out->reset();
+    if (!Fits(d)) return Note(*tally_, call, Status::kInvalidArg);
+    std::string key = KeyOf(d);
+    auto it = cache.made.find(key);
+    if (it == cache.made.end()) {
+      if (TakeFault(Fault::kGpuOutOfMemory)) return Note(*tally_, call, Status::kOutOfMemory);
+      it = cache.made.emplace(std::move(key), std::make_shared<RecState<Desc>>(tally_, d)).first;
+      ++madeStates_;
+    }
+    cache.lastDesc = d;
+    cache.last = it->second;
+    *out = it->second;
+    return Note(*tally_, call, Status::kOk);
+  }
+  template <typename Desc>
+  bool Mine(const StateObject<Desc>& state) const {
+    return dynamic_cast<const RecState<Desc>*>(&state) != nullptr;
+  }
+  template <typename T>
+  Status Bind(ShaderStage stage, uint32_t first, std::span<const std::shared_ptr<T>> objects,
+              std::vector<std::shared_ptr<T>> (&bound)[3], uint32_t slots, const char* call) {
+    const uint32_t s = uint32_t(stage);
+    if (s > 2 || first >= slots || objects.size() > slots - first)
+      return Note(*tally_, call, Status::kInvalidArg);
+    if (bound[s].size() < slots) bound[s].resize(slots);
+    uint32_t set = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      bound[s][first + i] = objects[i];
+      set += objects[i] != nullptr;
+    }
+    return Note(*tally_, call, Status::kOk, [&] {
+      return std::to_string(s) + " " + std::to_string(first) + " " +
+             std::to_string(objects.size()) + " set=" + std::to_string(set);
+    });
+  }
+
+ public:
+  uint32_t madeStates_ = 0;
+
+ private:
   DriverType type_;
   std::shared_ptr<Tally> tally_;
+  Cache<BlendDesc> blends_;
+  Cache<DepthStencilDesc> depthStencils_;
+  Cache<RasterizerDesc> rasterizers_;
+  Cache<SamplerDesc> samplers_;
+  std::shared_ptr<BlendState> boundBlend_;
+  std::shared_ptr<DepthStencilState> boundDepthStencil_;
+  std::shared_ptr<RasterizerState> boundRasterizer_;
+  std::vector<std::shared_ptr<SamplerState>> boundSamplers_[3];
+  std::vector<std::shared_ptr<View>> boundViews_[3];
+  std::vector<std::shared_ptr<Buffer>> boundBuffers_[3];
 };
 
 class RecOutput final : public Output {
@@ -748,9 +1082,12 @@ class RecFactory final : public Factory {
     if (!ok) return Note(rec->tally(), "CreateSwapChain", Status::kInvalidArg);
     if (rec->GetDeviceRemovedReason() != Status::kOk)
       return Note(rec->tally(), "CreateSwapChain", Status::kDeviceRemoved);
-    char detail[48];
-    std::snprintf(detail, sizeof detail, "%ux%u format=%u", d.mode.width, d.mode.height,
-                  d.mode.format);
+    const auto detail = [&] {
+      char text[48];
+      std::snprintf(text, sizeof text, "%ux%u format=%u", d.mode.width, d.mode.height,
+                    d.mode.format);
+      return std::string(text);
+    };
     *out = std::make_shared<RecSwapChain>(d, rec->shared_tally());
     return Note(rec->tally(), "CreateSwapChain", Status::kOk, detail);
   }
@@ -797,6 +1134,27 @@ std::shared_ptr<Library> LoadRecordingLibrary(const std::string& name, std::stri
   return std::make_shared<RecLibrary>();
 }
 
+namespace checked {
+
+std::shared_ptr<Device> CreateDevice(DriverType type) { return std::make_shared<RecDevice>(type); }
+Status CreateSwapChain(Device& device, const SwapChainDesc& desc, std::shared_ptr<SwapChain>* out) {
+  return RecFactory().CreateSwapChain(device, desc, out);
+}
+uint8_t* Bytes(Resource& resource, uint32_t subresource, uint32_t* rowPitch, size_t* size) {
+  Store* store = StoreOf(resource);
+  if (!store || subresource >= store->subresources.size()) return nullptr;
+  if (rowPitch) *rowPitch = store->pitches[subresource];
+  if (size) *size = store->subresources[subresource].size();
+  return store->subresources[subresource].data();
+}
+uint32_t SubresourceCount(const Resource& resource) {
+  const Store* store = StoreOf(resource);
+  return store ? uint32_t(store->subresources.size()) : 0;
+}
+void SetOccluded(SwapChain& chain, bool occluded) { record::SetOccluded(chain, occluded); }
+
+}  // namespace checked
+
 namespace record {
 
 void SetAdapters(const std::vector<AdapterSetup>& adapters) { TheMachine().adapters = adapters; }
@@ -834,8 +1192,10 @@ std::string CallText(const Device& device) {
 uint64_t CallCount(const Device& device, const std::string& call) {
   const Tally* t = TallyOf(device);
   if (!t) return 0;
-  const auto it = t->counts.find(call);
-  return it == t->counts.end() ? 0 : it->second;
+  uint64_t total = 0;
+  for (const auto& [name, count] : t->counts)
+    if (call == name) total += count;
+  return total;
 }
 uint64_t RefusedCalls(const Device& device) {
   const Tally* t = TallyOf(device);
@@ -844,6 +1204,10 @@ uint64_t RefusedCalls(const Device& device) {
 uint32_t LiveObjects(const Device& device) {
   const Tally* t = TallyOf(device);
   return t ? t->live : 0;
+}
+uint32_t StateObjectsMade(const Device& device) {
+  auto* rec = dynamic_cast<const RecDevice*>(&device);
+  return rec ? rec->madeStates_ : 0;
 }
 void RemoveDevice(Device& device, Status reason) {
   if (auto* rec = dynamic_cast<RecDevice*>(&device)) rec->tally().removed = reason;

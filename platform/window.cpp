@@ -16,6 +16,10 @@ WindowProc g_proc;
 WindowHandle g_main = 0;
 WindowHandle g_next = 0x1000;
 bool g_active = true;
+// The main window's place: where it was made (at the origin) or last put.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+} g_rect;
 std::unique_ptr<WindowSystem> g_system;
 bool g_systemOpen = false;
 }  // namespace
@@ -40,6 +44,7 @@ WindowHandle Create(const std::string& className, const std::string& caption, in
     g_systemOpen = g_system->Open(caption, width, height, fullScreen, showCommand != 0);
   }
   g_main = g_next++;
+  g_rect = {0, 0, width, height};
   return g_main;
 }
 
@@ -57,7 +62,19 @@ bool Place(WindowHandle handle, int x, int y, int width, int height) {
   g_calls.push_back("place:" + std::to_string(x) + "," + std::to_string(y) + ":" +
                     std::to_string(width) + "x" + std::to_string(height));
   if (handle == 0 || handle != g_main || width <= 0 || height <= 0) return false;
-  return !(g_system && g_systemOpen) || g_system->Resize(width, height);
+  if (g_system && g_systemOpen && !g_system->Resize(width, height)) return false;
+  g_rect = {x, y, width, height};
+  return true;
+}
+
+bool GetPlace(WindowHandle handle, int* x, int* y, int* width, int* height) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  if (handle == 0 || handle != g_main) return false;
+  if (x) *x = g_rect.x;
+  if (y) *y = g_rect.y;
+  if (width) *width = g_rect.width;
+  if (height) *height = g_rect.height;
+  return true;
 }
 
 void Show(WindowHandle handle, ShowKind kind) {
@@ -155,6 +172,7 @@ void Reset() {
   g_calls.clear();
   g_proc = nullptr;
   g_main = 0;
+  g_rect = {};
   g_active = true;
 }
 }  // namespace plat::window

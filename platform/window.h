@@ -81,6 +81,9 @@ WindowHandle Main();
 // Moves the window to (x, y) at width x height; false for a window that is
 // not the main one or a size the window system refuses.
 bool Place(WindowHandle handle, int x, int y, int width, int height);
+// Where the main window is: made at the origin, then wherever Place last
+// put it; false for a window that is not the main one.
+bool GetPlace(WindowHandle handle, int* x, int* y, int* width, int* height);
 // Restores or minimises the window.
 enum class ShowKind : uint8_t { kRestore, kMinimise };
 void Show(WindowHandle handle, ShowKind kind);

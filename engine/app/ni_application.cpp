@@ -13,6 +13,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/app/ni_d3d10_device_dialog.h"
+#include "engine/app/ni_dx9_device_dialog.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/effect/ni_d3dx_effect_library.h"
@@ -277,14 +278,24 @@ bool NiApplication::CreateCamera() {
 
 namespace {
 
-// The Direct3D 9 renderer as the application asks for it. There is no
-// device-selection dialog in this program, so the renderer is always made
-// directly from the application's settings.
-NiRenderer* CreateDX9Renderer(const NiApplication& app) {
+// The Direct3D 9 renderer as the application asks for it: through the
+// device dialog when it may be shown and no bit depth was given, else
+// directly from the application's settings. The dialog's answers come back
+// into the application.
+NiRenderer* CreateDX9Renderer(NiApplication& app) {
   const NiDX9DisplaySystemInfo* system = NiDX9Renderer::GetSystemDesc();
   if (!system) {
     plat::Log("DX9 renderer: no graphics device system");
     return nullptr;
+  }
+  if (app.m_bShowDeviceDialog && app.m_uiBitDepth == 0) {
+    const NiApplication::WindowRecord& window = app.GetWindowRecord();
+    NiDX9Renderer* renderer = CreateDX9RendererThroughDialog(
+        window.mainWindow, window.renderWindow, window.renderWidth, window.renderHeight,
+        app.m_bStencil, app.m_bMultithreaded, app.m_bRefRast, app.m_bSWVertex, app.m_bNVPerfHUD,
+        app.m_bFullscreen);
+    if (!renderer) plat::Log("DX9 renderer: %s", NiDX9Renderer::GetLastErrorString());
+    return renderer;
   }
   uint32_t flags = 0;
   if (app.m_bStencil) flags |= NiDX9Renderer::USE_STENCIL;
@@ -323,7 +334,7 @@ NiRenderer* CreateDX9Renderer(const NiApplication& app) {
 
 // The second renderer, asked for with "-d3d10", through the device dialog
 // unless the application skips it.
-NiPointer<NiRenderer> CreateD3D10Renderer(const NiApplication& app) {
+NiPointer<NiRenderer> CreateD3D10Renderer(NiApplication& app) {
   // The renderer's numbered errors need their record to be kept.
   if (!NiD3D10HasErrorRecord()) NiD3D10CreateErrorRecord();
   NiD3D10SystemDescPtr system;
@@ -341,10 +352,9 @@ NiPointer<NiRenderer> CreateD3D10Renderer(const NiApplication& app) {
   }
   const NiApplication::WindowRecord& window = app.GetWindowRecord();
   if (app.m_bShowDeviceDialog) {
-    bool fullscreen = false;
     NiD3D10RendererPtr renderer =
         CreateD3D10RendererThroughDialog(window.mainWindow, window.renderWidth, window.renderHeight,
-                                         app.m_bRefRast, !app.m_bMultithreaded, fullscreen);
+                                         app.m_bRefRast, !app.m_bMultithreaded, app.m_bFullscreen);
     if (!renderer) {
       plat::Log("D3D10 renderer: %s", NiD3D10GetLastErrorString());
       return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/app/ni_device_dialog_lists.h"
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
 
 namespace {
@@ -40,28 +41,9 @@ struct DialogState {
 };
 DialogState g_state;
 
-template <typename T>
-uintptr_t Data(const T* p) {
-  return reinterpret_cast<uintptr_t>(p);
-}
-template <typename T>
-const T* FromData(uintptr_t data) {
-  return reinterpret_cast<const T*>(data);
-}
-
-// The selected item's data in `value`; true when it differs from before.
-// No selection is a change to nothing.
-bool ReadSelection(dlg::Open& d, int id, uintptr_t& value) {
-  const int sel = d.GetListSelection(id);
-  if (sel < 0) {
-    value = 0;
-    return true;
-  }
-  const uintptr_t data = d.GetListItemData(id, sel);
-  const bool changed = data != value;
-  value = data;
-  return changed;
-}
+using ni_device_dialog::Data;
+using ni_device_dialog::FromData;
+using ni_device_dialog::ReadSelection;
 
 const NiD3D10DeviceDesc* DeviceOf(const NiD3D10AdapterDesc* adapter) {
   if (!adapter) return nullptr;
@@ -378,6 +360,7 @@ int RunD3D10DeviceDialog(uintptr_t owner, uint32_t width, uint32_t height, bool 
 NiD3D10RendererPtr CreateD3D10RendererThroughDialog(uintptr_t mainWindow, uint32_t width,
                                                     uint32_t height, bool reference,
                                                     bool singleThreaded, bool& fullscreen) {
+  const ni_device_dialog::WindowPlace place = ni_device_dialog::RememberPlace(mainWindow);
   for (;;) {
     NiD3D10DeviceChoice choice;
     if (RunD3D10DeviceDialog(mainWindow, width, height, reference, choice) != 0) return nullptr;
@@ -397,6 +380,7 @@ NiD3D10RendererPtr CreateD3D10RendererThroughDialog(uintptr_t mainWindow, uint32
     fullscreen = choice.fullscreen;
     NiD3D10RendererPtr renderer;
     if (NiD3D10Renderer::Create(settings, renderer)) return renderer;
+    ni_device_dialog::MoveBack(mainWindow, place);
     // Showing a dialog that answers itself again would loop for ever.
     if (plat::dialog::TakesFirstChoices()) return nullptr;
   }

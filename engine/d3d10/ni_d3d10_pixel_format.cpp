@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/ni_texture.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 
 namespace rt = plat::gpu::rt;
@@ -177,6 +178,9 @@ void NiD3D10CheckFormatSupport(const rt::Device& device,
           "ID3D10Device::CheckFormatSupport failed on format %s; error HRESULT = 0x%08X.",
           NiD3D10GetFormatName(format, false), rt::StatusCode(s));
   }
+  // Textures made without a format of their own (the engine's placeholder
+  // images) take 8-bit RGBA, which every device of this kind offers.
+  NiTexture::SetPlaceholderPixelFormat(*NiPixelFormat::GetStaticDXGIFormat(28));
 }
 
 const NiPixelFormat* NiD3D10FindDepthStencilFormat(const uint32_t (&support)[NID3D10_FORMAT_COUNT],

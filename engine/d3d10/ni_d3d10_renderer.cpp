@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/ni_av_object.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
+#include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
+#include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
 #include "engine/d3d10/ni_d3d10_texture_data.h"
+#include "engine/d3d10/ni_d3d10_vertex_packing.h"
 #include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
@@ -64,7 +70,12 @@ NiD3D10Renderer::~NiD3D10Renderer() {
       depth->SetRendererData(nullptr);
   }
   m_kWindowMap.clear();
+  PurgeAllTextures();
+  PurgeRendererDataOwners();
   m_kPresentList.clear();
+  m_pkConstantBuffers.reset();
+  m_pkRenderState.reset();
+  m_pkDeviceState.reset();
   m_pkResourceCreator.reset();
   m_spDefaultGroup = nullptr;
   m_spDevice.reset();
@@ -92,7 +103,11 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     return false;
   }
   if (CreateDevice(settings)) {
+    m_pkDeviceState = std::make_unique<NiD3D10DeviceState>(m_spDevice);
+    m_pkRenderState =
+        std::make_unique<NiD3D10RenderStateManager>(m_spDevice, m_pkDeviceState.get());
     m_pkResourceCreator = std::make_unique<NiD3D10ResourceCreator>(m_spDevice);
+    m_pkConstantBuffers = std::make_unique<NiD3D10ConstantBufferBindings>(m_pkDeviceState.get());
     if (!m_kSettings.m_bCreateSwapChain) {
       m_bInitialized = true;
     } else if (std::shared_ptr<rt::SwapChain> chain =
@@ -121,9 +136,44 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
   if (m_kSettings.m_bAssociateWindow && m_spSystemDesc && m_spSystemDesc->GetFactory())
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
+  SetShaderVersions();
+  // The library's start will make it (it comes with the shaders); until
+  // then the first renderer made does.
+  NiD3D10CreateConverterTable();
   m_bOccluded = false;
   m_bDeviceLost = false;
   return true;
+}
+
+namespace {
+uint32_t VertexVersion(uint32_t major, uint32_t minor) { return 0xFFFE0000u | major << 8 | minor; }
+uint32_t GeometryVersion(uint32_t major, uint32_t minor) {
+  return 0xFFFD0000u | major << 8 | minor;
+}
+uint32_t PixelVersion(uint32_t major, uint32_t minor) { return 0xFFFF0000u | major << 8 | minor; }
+constexpr uint32_t kPlatformWord = 32;
+}  // namespace
+
+void NiD3D10Renderer::SetShaderVersions() {
+  m_uiVertexShaderVersion = VertexVersion(4, 0);
+  m_uiGeometryShaderVersion = GeometryVersion(4, 0);
+  m_uiPixelShaderVersion = PixelVersion(4, 0);
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+    shadows->SetShaderVersions(4, 0, 4, 0, 4, 0);
+  const uint32_t record[SHADER_VERSION_WORDS] = {VertexVersion(4, 0),
+                                                 VertexVersion(1, 1),
+                                                 VertexVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 GeometryVersion(4, 0),
+                                                 PixelVersion(4, 0),
+                                                 PixelVersion(1, 1),
+                                                 PixelVersion(4, 0),
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 kPlatformWord};
+  std::copy(std::begin(record), std::end(record), m_auiShaderVersions);
 }
 
 bool NiD3D10Renderer::CreateDevice(const NiD3D10RendererSettings& settings) {
@@ -194,6 +244,11 @@ const NiPixelFormat* NiD3D10Renderer::FindClosestDepthStencilFormat(const NiPixe
   return FindDepthStencilFormat(color, depthBits, stencilBits);
 }
 
+NiShaderDeclaration* NiD3D10Renderer::CreateShaderDeclaration(uint32_t maxEntriesPerStream,
+                                                              uint32_t streams) {
+  return ::CreateShaderDeclaration(maxEntriesPerStream, streams);
+}
+
 // --- Simple values ----------------------------------------------------------------------------
 
 void NiD3D10Renderer::SetBackgroundColor(const NiColorA& color) {
@@ -209,6 +264,48 @@ void NiD3D10Renderer::SetBackgroundColor(const NiColor& color) {
 
 void NiD3D10Renderer::GetBackgroundColor(NiColorA& color) const {
   color = NiColorA{m_afBackground[0], m_afBackground[1], m_afBackground[2], m_afBackground[3]};
+}
+
+bool NiD3D10Renderer::PurgeAllTextures() {
+  NiTexture::GetListLock().Lock();
+  for (NiTexture* texture = NiTexture::GetListHead(); texture; texture = texture->GetListNext())
+    if (texture->GetRendererData()) PurgeTexture(texture);
+  NiTexture::GetListLock().Unlock();
+  return true;
+}
+
+void NiD3D10Renderer::PurgeSkinInstanceData(NiSkinInstance* skin) {
+  if (!skin) return;
+  NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
+  palette.m_kPalette.clear();
+  palette.m_kPalette.shrink_to_fit();
+  palette.m_kSkinWorld.clear();
+  palette.m_kSkinWorld.shrink_to_fit();
+  palette.m_uiCapacity = 0;
+  palette.m_uiBones = 0;
+}
+
+void NiD3D10Renderer::AddRendererDataOwner(NiAVObject* object) {
+  if (object) m_kRendererDataOwners.push_back(object);
+}
+
+bool NiD3D10Renderer::FindRendererDataOwner(const NiAVObject* object) const {
+  return std::find(m_kRendererDataOwners.begin(), m_kRendererDataOwners.end(), object) !=
+         m_kRendererDataOwners.end();
+}
+
+void NiD3D10Renderer::PurgeRendererDataOwners() {
+  while (!m_kRendererDataOwners.empty()) {
+    NiAVObject* object = m_kRendererDataOwners.back();
+    m_kRendererDataOwners.pop_back();
+    object->PurgeRendererData(this);
+  }
+}
+
+bool NiD3D10Renderer::SetHorizontalMirror(bool mirror) {
+  m_bMirror = mirror;
+  if (m_pkRenderState) m_pkRenderState->SetMirror(mirror);
+  return true;
 }
 
 void NiD3D10Renderer::SetFogMaximum(float value) {

@@ -39,6 +39,20 @@ struct NiD3D10RendererSettings {
   NiD3D10RendererSettings(uintptr_t window, uint32_t clientWidth, uint32_t clientHeight);
 };
 
+class NiAVObject;
+class NiD3D10ConstantBufferBindings;
+class NiD3D10DeviceState;
+class NiD3D10RenderStateManager;
+class NiSkinInstance;
+class NiTransform;
+
+// An engine transform as a row-vector matrix (the rotation's columns scaled
+// in the first three rows, the translation in the fourth), and transposed
+// (the rotation's rows scaled with the translation in the fourth column)
+// as shader constants and bone matrices read it.
+void NiD3D10MatrixFromTransform(float out[16], const NiTransform& transform);
+void NiD3D10TransposedMatrixFromTransform(float out[16], const NiTransform& transform);
+
 class NiD3D10Renderer : public NiRenderer {
   NiDeclareRTTI;
 
@@ -53,6 +67,11 @@ class NiD3D10Renderer : public NiRenderer {
 
   plat::gpu::rt::Device* GetD3D10Device() const { return m_spDevice.get(); }
   NiD3D10ResourceCreator* GetResourceCreator() const { return m_pkResourceCreator.get(); }
+  NiD3D10DeviceState* GetDeviceState() const { return m_pkDeviceState.get(); }
+  NiD3D10RenderStateManager* GetRenderStateManager() const { return m_pkRenderState.get(); }
+  NiD3D10ConstantBufferBindings* GetConstantBufferBindings() const {
+    return m_pkConstantBuffers.get();
+  }
   NiD3D10SystemDesc* GetSystemDesc() const { return m_spSystemDesc; }
   int32_t GetAdapterIndex() const { return m_iAdapterIndex; }
   const NiD3D10RendererSettings& GetSettings() const { return m_kSettings; }
@@ -95,10 +114,7 @@ class NiD3D10Renderer : public NiRenderer {
   void SetStencilClear(uint8_t stencil) { m_ucStencilClear = stencil; }
   uint8_t GetStencilClear() const { return m_ucStencilClear; }
   bool GetHorizontalMirror() const { return m_bMirror; }
-  bool SetHorizontalMirror(bool mirror) {
-    m_bMirror = mirror;
-    return true;
-  }
+  bool SetHorizontalMirror(bool mirror);
   float GetFogMaximum() const { return m_fFogMax; }
   void SetFogMaximum(float value);
   float GetFogScale() const { return m_fFogScale; }
@@ -110,6 +126,7 @@ class NiD3D10Renderer : public NiRenderer {
   const float* GetInverseViewMatrix() const { return m_afInvView; }
   const float* GetProjectionMatrix() const { return m_afProj; }
   const float* GetModelMatrix() const { return m_afModel; }
+  void SetModelTransform(const NiTransform& transform);
   void GetNearFar(float& nearPlane, float& farPlane) const {
     nearPlane = m_kFrustum.m_fNear;
     farPlane = m_kFrustum.m_fFar;
@@ -122,6 +139,8 @@ class NiD3D10Renderer : public NiRenderer {
   NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const override;
   Ni2DBuffer* GetDefaultBackBuffer() const override;
   uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 8; }
+  NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxEntriesPerStream,
+                                               uint32_t streams) override;
   const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
@@ -137,6 +156,21 @@ class NiD3D10Renderer : public NiRenderer {
   bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) override;
   // Drops a texture's data (and its buffers' data for a rendered one).
   bool PurgeTexture(NiTexture* texture);
+  // Every live texture's data; true.
+  bool PurgeAllTextures();
+  // A skin's bone palette goes with it.
+  void PurgeSkinInstanceData(NiSkinInstance* skin);
+  // Objects whose renderer data must go before the device does: the last
+  // added goes first.
+  void AddRendererDataOwner(NiAVObject* object);
+  bool FindRendererDataOwner(const NiAVObject* object) const;
+  void PurgeRendererDataOwners();
+  // No screenshots from this renderer.
+  bool SaveScreenShot(const char*, uint32_t) { return false; }
+  // Whether shadow-write shaders swap front and back culling (one setting
+  // for the process).
+  void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }
+  static bool GetShadowCullReversal() { return ms_bShadowCullReversal; }
   // Under the renderer's lock: the texture's data when it has none.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
@@ -162,9 +196,20 @@ class NiD3D10Renderer : public NiRenderer {
   // Shape draws refused so far, by kind (0 shapes, 1 strips, 2 points, 3 lines).
   uint32_t GetRefusedDraws(uint32_t kind) const { return kind < 4 ? m_auiRefused[kind] : 0; }
 
+  // The shader versions the device offers, in the shader factory's words
+  // (0xFFFE0000 vertex, 0xFFFD0000 geometry, 0xFFFF0000 pixel, major << 8 |
+  // minor), and the record of every version kind: vertex, geometry and pixel
+  // three each, three empty, then the platform word.
+  static constexpr uint32_t SHADER_VERSION_WORDS = 13;
+  uint32_t GetVertexShaderVersion() const { return m_uiVertexShaderVersion; }
+  uint32_t GetGeometryShaderVersion() const { return m_uiGeometryShaderVersion; }
+  uint32_t GetPixelShaderVersion() const { return m_uiPixelShaderVersion; }
+  const uint32_t* GetShaderVersionRecord() const { return m_auiShaderVersions; }
+
  private:
   NiD3D10Renderer();
   void RefuseDraw(uint32_t kind);
+  void SetShaderVersions();
   // The size of buffer 0 of the current group (0 x 0 without one).
   void CurrentTargetSize(uint32_t& width, uint32_t& height) const;
   void SetViewport(const NiRect& port, uint32_t width, uint32_t height);
@@ -192,10 +237,17 @@ class NiD3D10Renderer : public NiRenderer {
   float m_afModel[16] = {};
   uint32_t m_uiSyncInterval = 1;
   std::unique_ptr<NiD3D10ResourceCreator> m_pkResourceCreator;
+  std::unique_ptr<NiD3D10DeviceState> m_pkDeviceState;
+  std::unique_ptr<NiD3D10RenderStateManager> m_pkRenderState;
+  std::unique_ptr<NiD3D10ConstantBufferBindings> m_pkConstantBuffers;
   bool m_bOccluded = false;
   bool m_bDeviceLost = false;
   std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;
   std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
   uint32_t m_auiRefused[4] = {};
+  std::vector<NiAVObject*> m_kRendererDataOwners;
+  static inline bool ms_bShadowCullReversal = false;
+  uint32_t m_uiVertexShaderVersion = 0, m_uiGeometryShaderVersion = 0, m_uiPixelShaderVersion = 0;
+  uint32_t m_auiShaderVersions[SHADER_VERSION_WORDS] = {};
 };
 using NiD3D10RendererPtr = NiPointer<NiD3D10Renderer>;

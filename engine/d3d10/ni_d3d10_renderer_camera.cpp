@@ -1,5 +1,6 @@
 // Camera data: the view, inverse view and projection matrices (row vectors)
 // and the viewport on the current render-target group.
+#include "engine/core/ni_transform.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 
@@ -97,4 +98,31 @@ void NiD3D10Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoin
   location = NiPoint3(m_afInvView[12], m_afInvView[13], m_afInvView[14]);
   frustum = m_kFrustum;
   port = m_kPort;
+}
+
+void NiD3D10MatrixFromTransform(float out[16], const NiTransform& t) {
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col)
+      out[row * 4 + col] = t.m_Rotate.GetEntry(col, row) * t.m_fScale;
+    out[row * 4 + 3] = 0.0f;
+  }
+  out[12] = t.m_Translate.x;
+  out[13] = t.m_Translate.y;
+  out[14] = t.m_Translate.z;
+  out[15] = 1.0f;
+}
+
+void NiD3D10TransposedMatrixFromTransform(float out[16], const NiTransform& t) {
+  const float translate[3] = {t.m_Translate.x, t.m_Translate.y, t.m_Translate.z};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col)
+      out[row * 4 + col] = t.m_Rotate.GetEntry(row, col) * t.m_fScale;
+    out[row * 4 + 3] = translate[row];
+  }
+  out[12] = out[13] = out[14] = 0.0f;
+  out[15] = 1.0f;
+}
+
+void NiD3D10Renderer::SetModelTransform(const NiTransform& transform) {
+  NiD3D10MatrixFromTransform(m_afModel, transform);
 }

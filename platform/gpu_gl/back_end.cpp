@@ -11,6 +11,7 @@ extern "C" const plat::gpu::GlBackEnd* GameGlBackEnd() {
     t.createSdlWindowSystem = gl::CreateSdlWindowSystem;
     t.openSdlWindow = gl::OpenSdlWindow;
     t.encodePng = gl::EncodePng;
+    t.loadRuntimeLibrary = gl::LoadGlRuntimeLibrary;
     return t;
   }();
   return &table;

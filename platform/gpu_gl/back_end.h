@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_runtime.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -22,7 +23,7 @@ namespace plat::gpu {
 struct GlBackEnd {
   // Built from the same tree as its caller: a module left from an older
   // build is refused rather than called through a table of another shape.
-  static constexpr uint32_t kVersion = 2;
+  static constexpr uint32_t kVersion = 3;
   uint32_t version = kVersion;
   uint32_t size = sizeof(GlBackEnd);
   std::unique_ptr<System> (*createSystem)(std::string* why, Profile profile) = nullptr;
@@ -32,6 +33,8 @@ struct GlBackEnd {
   std::unique_ptr<WindowSystem> (*createSdlWindowSystem)(std::string* why) = nullptr;
   SDL_Window* (*openSdlWindow)() = nullptr;
   std::vector<uint8_t> (*encodePng)(const Image& image) = nullptr;
+  std::shared_ptr<rt::Library> (*loadRuntimeLibrary)(const std::string& name,
+                                                     std::string* why) = nullptr;
 };
 
 // The module's file name, looked for in the executable's own folder only.
@@ -54,6 +57,7 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why);
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why);
 SDL_Window* OpenSdlWindow();
 std::vector<uint8_t> EncodePng(const Image& image);
+std::shared_ptr<rt::Library> LoadGlRuntimeLibrary(const std::string& name, std::string* why);
 // The GL calls this process's OpenGL devices have made (a program that links
 // the back end in reads it: the benchmarks' calls per object).
 uint64_t GlCallCount();

@@ -7,6 +7,7 @@
 #include "platform/disk_file.h"
 #include "platform/gpu_gl/back_end.h"
 #include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/gpu_runtime_gl.h"
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/log.h"
@@ -102,6 +103,16 @@ bool WritePng(const Image& image, const std::string& path) {
 }
 
 }  // namespace plat::gpu
+
+namespace plat::gpu::rt {
+
+std::shared_ptr<Library> LoadGlLibrary(const std::string& name, std::string* why) {
+  if (const GlBackEnd* b = GlBackEndInUse()) return b->loadRuntimeLibrary(name, why);
+  if (why) *why = kNoBackEnd;
+  return nullptr;
+}
+
+}  // namespace plat::gpu::rt
 
 namespace plat::window {
 

@@ -3,6 +3,8 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dialog.h"
 #include "platform/dialog_control.h"
 
@@ -44,6 +46,26 @@ TEST_F(Dialog, ScriptedSelectionsReachTheProcedure) {
   EXPECT_EQ(seen, (std::vector<std::string>{"7:1:20", "7:1:0", "1:0:0"}));
   EXPECT_EQ(dlg::Calls().front(), "open:Pick");
   EXPECT_EQ(dlg::Calls().back(), "end:5");
+}
+
+TEST_F(Dialog, ScriptedTicksReachCheckBoxes) {
+  std::vector<std::string> seen;
+  auto procedure = [&](dlg::Open& d, dlg::Message m, int id, int note) {
+    if (m == dlg::Message::kInit) {
+      d.CheckButton(9, true);
+      return true;
+    }
+    seen.push_back(std::to_string(id) + ":" + std::to_string(note) + ":" +
+                   (d.IsButtonChecked(9) ? "on" : "off"));
+    if (id == dlg::kOk) d.End(1);
+    return true;
+  };
+  dlg::SetScript({{dlg::Step::kCheck, 9, 0}, {dlg::Step::kCheck, 9, 1}, {dlg::Step::kPress, 1}});
+  EXPECT_EQ(dlg::Run(0, OneList(), procedure), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"9:0:off", "9:0:on", "1:0:on"}));
+  const std::vector<std::string> calls = dlg::Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "check:9=1"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "check:9=0"), calls.end());
 }
 
 TEST_F(Dialog, AProcedureThatNeverEndsIsClosed) {

@@ -44,6 +44,28 @@ TEST(Window, QueueKeepsOrderAndDispatchTracksActivation) {
   plat::window::Reset();
 }
 
+TEST(Window, ThePlaceIsWhereItWasMadeOrLastPut) {
+  plat::window::Reset();
+  ASSERT_TRUE(plat::window::RegisterWindowClass(plat::WindowClass{"placed"}));
+  const plat::WindowHandle main = plat::window::Create("placed", "placed", 320, 200, false, 1);
+  int x = -1, y = -1, w = 0, h = 0;
+  ASSERT_TRUE(plat::window::GetPlace(main, &x, &y, &w, &h));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  ASSERT_TRUE(plat::window::Place(main, 10, 20, 640, 480));
+  EXPECT_FALSE(plat::window::Place(main, 1, 2, 0, 480)) << "a refused size moves nothing";
+  ASSERT_TRUE(plat::window::GetPlace(main, &x, &y, &w, &h));
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_FALSE(plat::window::GetPlace(main + 1, &x, &y, &w, &h)) << "not the main window";
+  plat::window::Reset();
+  EXPECT_FALSE(plat::window::GetPlace(main, &x, &y, &w, &h));
+}
+
 TEST(Log, KeepsTheLast256LinesAndCutsLongOnes) {
   plat::SetLogMuted(true);
   plat::ClearLog();

@@ -11,7 +11,9 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/environment.h"
 #include "platform/gpu.h"
+#include "platform/gpu_runtime.h"
 #include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/gpu_runtime_gl.h"
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/log.h"
 
@@ -27,12 +29,27 @@ std::unique_ptr<plat::gpu::System> LoadSystem() {
   return plat::gpu::CreateRecordingSystem();
 }
 
+// The second renderer's run-time the same way: OpenGL unless headless, the
+// recording one when OpenGL cannot start (said once).
+std::shared_ptr<plat::gpu::rt::Library> LoadRuntime(const std::string& name, std::string* why) {
+  namespace rt = plat::gpu::rt;
+  if (plat::EnvironmentValue("HEADLESS")) return rt::LoadRecordingLibrary(name, why);
+  std::string reason;
+  if (std::shared_ptr<rt::Library> gl = rt::LoadGlLibrary(name, &reason)) return gl;
+  static bool told = false;
+  if (!told)
+    plat::Log("sample: no OpenGL run-time (%s); drawing to the recording run-time", reason.c_str());
+  told = true;
+  return rt::LoadRecordingLibrary(name, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
   NiDX9Renderer::SetSystemLoader(&LoadSystem);
+  plat::gpu::rt::SetLibraryLoader(&LoadRuntime);
   NiRegisterEngineLibraries();
   NiInit(nullptr);
   const int status = RunEngineSample(line.c_str());

@@ -16,6 +16,7 @@
 #include "platform/gpu_runtime_control.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
+#include "tests/engine/app/card_system.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -278,64 +279,12 @@ TEST_F(ApplicationTest, D3d10WithoutItsLibraryReportsAndFails) {
   SetEngineMessageCallback(nullptr);
 }
 
-// A recording system whose card also draws into 16-bit targets; with the
-// performance tool, a second adapter that names it and stands on the first.
-class CardSystem final : public plat::gpu::System {
- public:
-  explicit CardSystem(bool perfAdapter)
-      : inner_(plat::gpu::CreateRecordingSystem()), adapters_(perfAdapter ? 2 : 1) {}
-  const char* Name() const override { return inner_->Name(); }
-  uint32_t AdapterCount() const override { return adapters_; }
-  plat::gpu::Result GetAdapterInfo(uint32_t a, plat::gpu::AdapterInfo* out) const override {
-    if (a >= adapters_) return plat::gpu::Result::kInvalidCall;
-    const plat::gpu::Result r = inner_->GetAdapterInfo(0, out);
-    if (a == 1 && out) out->description = "NVIDIA NVPerfHUD";
-    return r;
-  }
-  uint32_t ModeCount(uint32_t a, plat::gpu::Format f) const override {
-    return a < adapters_ ? inner_->ModeCount(0, f) : 0;
-  }
-  plat::gpu::Result GetMode(uint32_t a, plat::gpu::Format f, uint32_t i,
-                            plat::gpu::DisplayMode* out) const override {
-    return inner_->GetMode(Map(a), f, i, out);
-  }
-  plat::gpu::Result CurrentMode(uint32_t a, plat::gpu::DisplayMode* out) const override {
-    return inner_->CurrentMode(Map(a), out);
-  }
-  plat::gpu::Result GetDeviceCaps(uint32_t a, plat::gpu::DeviceKind k,
-                                  plat::gpu::Caps* out) const override {
-    return inner_->GetDeviceCaps(Map(a), k, out);
-  }
-  plat::gpu::Result CheckFormat(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
-                                plat::gpu::ResourceKind w, plat::gpu::Format f) const override {
-    if (w == plat::gpu::ResourceKind::kRenderTarget && f == plat::gpu::fmt::kR5G6B5 &&
-        a < adapters_)
-      return plat::gpu::Result::kOk;
-    return inner_->CheckFormat(Map(a), k, d, w, f);
-  }
-  plat::gpu::Result CheckDepthStencilMatch(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
-                                           plat::gpu::Format t,
-                                           plat::gpu::Format z) const override {
-    return inner_->CheckDepthStencilMatch(Map(a), k, d, t, z);
-  }
-  plat::gpu::Result CheckMultiSample(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format f,
-                                     bool w, uint32_t s, uint32_t* q) const override {
-    return inner_->CheckMultiSample(Map(a), k, f, w, s, q);
-  }
-  plat::gpu::Result CreateDevice(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::VertexProcessing p,
-                                 const plat::gpu::PresentParams& params,
-                                 std::unique_ptr<plat::gpu::Device>* out) override {
-    return inner_->CreateDevice(Map(a), k, p, params, out);
-  }
-
- private:
-  uint32_t Map(uint32_t a) const { return a == 1 && adapters_ == 2 ? 0 : a; }
-  std::unique_ptr<plat::gpu::System> inner_;
-  uint32_t adapters_;
-};
-
-std::unique_ptr<plat::gpu::System> LoadCard() { return std::make_unique<CardSystem>(false); }
-std::unique_ptr<plat::gpu::System> LoadPerfHud() { return std::make_unique<CardSystem>(true); }
+std::unique_ptr<plat::gpu::System> LoadCard() {
+  return std::make_unique<card_test::CardSystem>(false);
+}
+std::unique_ptr<plat::gpu::System> LoadPerfHud() {
+  return std::make_unique<card_test::CardSystem>(true);
+}
 std::unique_ptr<plat::gpu::System> LoadNothing() { return nullptr; }
 
 // Main and render window told apart, as a host with a render child has them.
@@ -372,7 +321,8 @@ TEST_P(RendererCreationTest, MakesTheDeviceAsTheSettingsAsk) {
   app.m_bNVPerfHUD = c.perfHud;
   app.m_bRefRast = c.refRast;
   app.m_bSWVertex = c.swVertex;
-  ASSERT_TRUE(app.m_bShowDeviceDialog) << "no dialog here: made directly all the same";
+  // The direct path; the dialog's own creation loop is tested beside the dialog.
+  app.m_bShowDeviceDialog = false;
   ASSERT_TRUE(app.CreateRenderer()) << NiDX9Renderer::GetLastErrorString();
   auto* renderer = NiDynamicCast<NiDX9Renderer>(app.GetRenderer());
   ASSERT_NE(renderer, nullptr);

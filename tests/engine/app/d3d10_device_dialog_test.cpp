@@ -11,6 +11,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_pixel_format.h"
 #include "platform/dialog_control.h"
+#include "tests/engine/app/dialog_script.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace dlg = plat::dialog;
@@ -19,8 +20,9 @@ namespace rec = plat::gpu::rt::record;
 namespace {
 
 using Step = dlg::Step;
-Step Select(int id, int index) { return {Step::kSelect, id, index}; }
-Step Press(int id) { return {Step::kPress, id, -1}; }
+using dialog_test::LastList;
+using dialog_test::Press;
+using dialog_test::Select;
 
 // Every supported count, the largest included.
 std::string Counts(const NiD3D10DeviceDesc* device) {
@@ -46,14 +48,6 @@ class D3D10DeviceDialog : public ::testing::Test {
     NiD3D10DestroyErrorRecord();
     dlg::Reset();
     rec::Reset();
-  }
-  // The list as it stood when the last step was taken.
-  static std::string LastList(int id) {
-    const std::string prefix = "list:" + std::to_string(id) + ":";
-    std::string last;
-    for (const std::string& call : dlg::Calls())
-      if (call.rfind(prefix, 0) == 0) last = call.substr(prefix.size());
-    return last;
   }
   int Run(std::vector<Step> steps, NiD3D10DeviceChoice& choice, bool reference = false,
           uint32_t width = 1024, uint32_t height = 768) {

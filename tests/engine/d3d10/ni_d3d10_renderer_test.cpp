@@ -6,10 +6,14 @@
 #include <string>
 
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_texture.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
+#include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
+#include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "platform/gpu_runtime_control.h"
 
@@ -62,6 +66,56 @@ TEST_F(D3D10Renderer, EmptySettingsGiveADeviceWithoutAGroup) {
   EXPECT_STREQ(NiD3D10GetLastWarning(),
                "NiD3D10Renderer WARNING: Attempting to initialize renderer that is already "
                "initialized.\n");
+}
+
+TEST_F(D3D10Renderer, InitializationRecordsShaderVersionsAndTheDefaultFormat) {
+  NiTexture::ResetPlaceholderPixelFormat();
+  ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
+  EXPECT_EQ(renderer->GetVertexShaderVersion(), 0xFFFE0400u);
+  EXPECT_EQ(renderer->GetGeometryShaderVersion(), 0xFFFD0400u);
+  EXPECT_EQ(renderer->GetPixelShaderVersion(), 0xFFFF0400u);
+  const uint32_t expected[NiD3D10Renderer::SHADER_VERSION_WORDS] = {
+      0xFFFE0400u, 0xFFFE0101u, 0xFFFE0400u, 0xFFFD0400u, 0xFFFD0400u, 0xFFFD0400u, 0xFFFF0400u,
+      0xFFFF0101u, 0xFFFF0400u, 0,           0,           0,           32};
+  for (uint32_t i = 0; i < NiD3D10Renderer::SHADER_VERSION_WORDS; ++i)
+    EXPECT_EQ(renderer->GetShaderVersionRecord()[i], expected[i]) << i;
+  // The service objects come with the device.
+  ASSERT_NE(renderer->GetDeviceState(), nullptr);
+  ASSERT_NE(renderer->GetRenderStateManager(), nullptr);
+  EXPECT_NE(renderer->GetConstantBufferBindings(), nullptr);
+  EXPECT_TRUE(renderer->SetHorizontalMirror(true));
+  renderer->GetRenderStateManager()->CommitStates();
+  EXPECT_FALSE(renderer->GetDeviceState()->GetRasterizerState()->GetDesc().frontCounterClockwise)
+      << "the mirror turns the winding over";
+  // The engine's default 32-bit format is 8-bit RGBA from now on.
+  EXPECT_TRUE(NiTexture::GetPlaceholderPixelFormat() == *NiPixelFormat::GetStaticDXGIFormat(28));
+  NiTexture::ResetPlaceholderPixelFormat();
+}
+
+// Counts the renderer-data releases it is asked for, in order.
+class Owner : public NiNode {
+ public:
+  explicit Owner(std::string* order, char name) : order_(order), name_(name) {}
+  void PurgeRendererData(NiRenderer*) override { *order_ += name_; }
+
+ private:
+  std::string* order_;
+  char name_;
+};
+
+TEST_F(D3D10Renderer, RendererDataOwnersGoLastFirst) {
+  ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
+  std::string order;
+  NiPointer<Owner> a = new Owner(&order, 'a'), b = new Owner(&order, 'b');
+  renderer->AddRendererDataOwner(a);
+  renderer->AddRendererDataOwner(b);
+  EXPECT_TRUE(renderer->FindRendererDataOwner(a));
+  renderer->PurgeRendererDataOwners();
+  EXPECT_EQ(order, "ba");
+  EXPECT_FALSE(renderer->FindRendererDataOwner(a));
+  renderer->SetShadowCullReversal(true);
+  EXPECT_TRUE(NiD3D10Renderer::GetShadowCullReversal());
+  renderer->SetShadowCullReversal(false);
 }
 
 TEST_F(D3D10Renderer, AdapterChoice) {

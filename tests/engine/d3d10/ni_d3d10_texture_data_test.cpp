@@ -101,6 +101,18 @@ TEST_F(D3D10TextureData, PixelsBecomeAMipmappedTexture) {
             NiD3D10TextureData::TEXTURETYPE_SOURCE);
 }
 
+TEST_F(D3D10TextureData, PurgingAllTexturesDropsEveryTexturesData) {
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 1);
+  NiPointer<NiSourceTexture> a = NiSourceTexture::Create(pixels, NiTexture::FormatPrefs());
+  NiPointer<NiSourceTexture> b = NiSourceTexture::Create(pixels, NiTexture::FormatPrefs());
+  ASSERT_TRUE(renderer->PrecacheTexture(a));
+  ASSERT_TRUE(renderer->PrecacheTexture(b));
+  EXPECT_TRUE(renderer->PurgeAllTextures());
+  EXPECT_EQ(a->GetRendererData(), nullptr);
+  EXPECT_EQ(b->GetRendererData(), nullptr);
+  EXPECT_FALSE(renderer->SaveScreenShot("shot.png", 1));
+}
+
 TEST_F(D3D10TextureData, AMissingImageShowsTheErrorImage) {
   NiPointer<NiSourceTexture> texture = NiSourceTexture::CreateFromFile("no_such_image.tga");
   ASSERT_TRUE(texture);

@@ -6,6 +6,7 @@
 
 #include "platform/gpu_runtime.h"
 #include "platform/gpu_runtime_control.h"
+#include "tests/support/case_names.h"
 
 namespace rt = plat::gpu::rt;
 namespace rec = plat::gpu::rt::record;
@@ -301,6 +302,250 @@ TEST_F(RuntimeTest, TextCanBeLeftOutButCallsStillCount) {
   ASSERT_EQ(device->CreateBuffer({16, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &buffer),
             rt::Status::kOk);
   EXPECT_NE(rec::CallText(*device).find("CreateBuffer 16"), std::string::npos);
+}
+
+TEST(RuntimeSignatures, TheWriterMakesTheBytesTheReaderTakes) {
+  const std::vector<rt::SignatureParameter> parameters = {
+      {"POSITION", 0, 0, 0, rt::ComponentType::kFloat, 0x7},
+      {"SV_VertexID", 0, 1, 6, rt::ComponentType::kUint, 0x1}};
+  const std::vector<uint8_t> bytes = rt::WriteInputSignature(parameters);
+  // By hand: magic, count, then each parameter's words, mask, length, name.
+  const uint8_t expected[] = {'N', 'S', 'G', '1', 2,   0,   0,   0,   0,   0,   0,  0,   0,
+                              0,   0,   0,   0,   0,   0,   0,   3,   0,   0,   0,  0x7, 8,
+                              'P', 'O', 'S', 'I', 'T', 'I', 'O', 'N', 0,   0,   0,  0,   1,
+                              0,   0,   0,   6,   0,   0,   0,   1,   0,   0,   0,  0x1, 11,
+                              'S', 'V', '_', 'V', 'e', 'r', 't', 'e', 'x', 'I', 'D'};
+  EXPECT_EQ(bytes, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
+  std::vector<rt::SignatureParameter> read;
+  ASSERT_TRUE(rt::ReadInputSignature(expected, sizeof expected, &read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].semanticName, "SV_VertexID");
+  EXPECT_EQ(read[1].systemValue, 6u);
+  EXPECT_EQ(read[0].componentType, rt::ComponentType::kFloat);
+  EXPECT_EQ(read[0].mask, 0x7);
+  // Cut short, with a byte left over, a bad type or name length: refused.
+  std::vector<uint8_t> bad(expected, expected + sizeof expected);
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size() - 1, &read));
+  bad.push_back(0);
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[20] = 4;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[25] = 0;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  bad.assign(expected, expected + sizeof expected);
+  bad[4] = 33;
+  EXPECT_FALSE(rt::ReadInputSignature(bad.data(), bad.size(), &read));
+  EXPECT_FALSE(rt::ReadInputSignature(nullptr, 0, &read));
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<rt::InputElementDesc> elements;
+  bool ok;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class InputLayouts : public RuntimeTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// The program reads a float position, a float colour and a uint index.
+TEST_P(InputLayouts, AreCheckedAgainstTheProgramsInputs) {
+  const std::vector<rt::SignatureParameter> inputs = {
+      {"POSITION", 0, 0, 0, rt::ComponentType::kFloat, 0x7},
+      {"COLOR", 0, 1, 0, rt::ComponentType::kFloat, 0xF},
+      {"BLENDINDICES", 0, 2, 0, rt::ComponentType::kUint, 0xF},
+      {"SV_InstanceID", 0, 3, 8, rt::ComponentType::kUint, 0x1}};
+  const std::vector<uint8_t> signature = rt::WriteInputSignature(inputs);
+  std::shared_ptr<rt::InputLayout> layout;
+  const rt::Status s =
+      device->CreateInputLayout(GetParam().elements, signature.data(), signature.size(), &layout);
+  EXPECT_EQ(s == rt::Status::kOk, GetParam().ok) << rt::StatusCode(s);
+  EXPECT_EQ(layout != nullptr, GetParam().ok);
+  if (layout) {
+    // Appended offsets come back explicit.
+    EXPECT_EQ(layout->GetElements()[1].alignedByteOffset, 12u);
+    EXPECT_EQ(rec::CallCount(*device, "CreateInputLayout"), 1u);
+  }
+}
+
+const uint32_t kAppend = rt::kAppendAligned;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputLayouts,
+    ::testing::Values(LayoutCase{"every_input_fed",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"color", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 true},
+                      LayoutCase{"extra_elements_are_fine",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend},
+                                  {"TEXCOORD", 3, 16, 1, 0}},
+                                 true},
+                      LayoutCase{"colour_missing",
+                                 {{"POSITION", 0, 6, 0, 0}, {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"index_fed_as_float",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 28, 0, kAppend}},
+                                 false},
+                      LayoutCase{"semantic_twice",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend},
+                                  {"Position", 0, 6, 1, 0}},
+                                 false},
+                      LayoutCase{"misaligned_offset",
+                                 {{"POSITION", 0, 6, 0, 2},
+                                  {"COLOR", 0, 28, 0, 14},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"not_a_vertex_format",
+                                 {{"POSITION", 0, 71, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"per_vertex_with_a_step_rate",
+                                 {{"POSITION", 0, 6, 0, 0, 0, 1},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 30, 0, kAppend}},
+                                 false},
+                      LayoutCase{"slot_past_the_last", {{"POSITION", 0, 6, 16, 0}}, false}),
+    CaseName());
+
+TEST_F(RuntimeTest, ALayoutNeedsASignatureItCanRead) {
+  const std::vector<rt::InputElementDesc> elements = {{"POSITION", 0, 6, 0, 0}};
+  std::shared_ptr<rt::InputLayout> layout;
+  const uint8_t junk[] = {1, 2, 3};
+  EXPECT_EQ(device->CreateInputLayout(elements, junk, sizeof junk, &layout),
+            rt::Status::kInvalidArg);
+  EXPECT_EQ(device->CreateInputLayout(elements, nullptr, 0, &layout), rt::Status::kInvalidArg);
+  EXPECT_EQ(rec::RefusedCalls(*device), 2u);
+}
+
+TEST_F(RuntimeTest, OneStateObjectPerDistinctDescription) {
+  rt::BlendDesc blend;
+  blend.blendEnable[0] = true;
+  blend.srcBlend = 5;
+  blend.destBlend = 6;
+  std::shared_ptr<rt::BlendState> a, b, c;
+  ASSERT_EQ(device->CreateBlendState(blend, &a), rt::Status::kOk);
+  ASSERT_EQ(device->CreateBlendState(blend, &b), rt::Status::kOk);
+  EXPECT_EQ(a, b);
+  blend.writeMask[3] = 7;
+  ASSERT_EQ(device->CreateBlendState(blend, &c), rt::Status::kOk);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(c->GetDesc().writeMask[3], 7);
+  std::shared_ptr<rt::SamplerState> s1, s2;
+  rt::SamplerDesc sampler;
+  ASSERT_EQ(device->CreateSamplerState(sampler, &s1), rt::Status::kOk);
+  ASSERT_EQ(device->CreateSamplerState(sampler, &s2), rt::Status::kOk);
+  EXPECT_EQ(s1, s2);
+  std::shared_ptr<rt::DepthStencilState> depth;
+  ASSERT_EQ(device->CreateDepthStencilState({}, &depth), rt::Status::kOk);
+  std::shared_ptr<rt::RasterizerState> raster;
+  ASSERT_EQ(device->CreateRasterizerState({}, &raster), rt::Status::kOk);
+  // Two blends, a sampler, a depth-stencil and a rasterizer state.
+  EXPECT_EQ(rec::StateObjectsMade(*device), 5u);
+  EXPECT_EQ(rec::CallCount(*device, "CreateBlendState"), 3u);
+}
+
+struct StateCase {
+  const char* name;
+  rt::Status (*make)(rt::Device&);
+};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+class BadStates : public RuntimeTest, public ::testing::WithParamInterface<StateCase> {};
+TEST_P(BadStates, AreRefused) {
+  EXPECT_EQ(GetParam().make(*device), rt::Status::kInvalidArg);
+  EXPECT_EQ(rec::StateObjectsMade(*device), 0u);
+}
+template <typename Desc, typename Object>
+rt::Status Make(rt::Device& d, const Desc& desc,
+                rt::Status (rt::Device::*create)(const Desc&, std::shared_ptr<Object>*)) {
+  std::shared_ptr<Object> out;
+  return (d.*create)(desc, &out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStates,
+    ::testing::Values(StateCase{"colour_blend_in_alpha",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.srcBlendAlpha = 3;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"blend_twelve",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.destBlend = 12;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"write_mask_past_four_bits",
+                                [](rt::Device& d) {
+                                  rt::BlendDesc b;
+                                  b.writeMask[0] = 16;
+                                  return Make(d, b, &rt::Device::CreateBlendState);
+                                }},
+                      StateCase{"depth_function_zero",
+                                [](rt::Device& d) {
+                                  rt::DepthStencilDesc z;
+                                  z.depthFunc = 0;
+                                  return Make(d, z, &rt::Device::CreateDepthStencilState);
+                                }},
+                      StateCase{"stencil_op_nine",
+                                [](rt::Device& d) {
+                                  rt::DepthStencilDesc z;
+                                  z.back.passOp = 9;
+                                  return Make(d, z, &rt::Device::CreateDepthStencilState);
+                                }},
+                      StateCase{"fill_point",
+                                [](rt::Device& d) {
+                                  rt::RasterizerDesc r;
+                                  r.fillMode = 1;
+                                  return Make(d, r, &rt::Device::CreateRasterizerState);
+                                }},
+                      StateCase{"filter_unknown",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.filter = 2;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }},
+                      StateCase{"address_six",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.addressV = 6;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }},
+                      StateCase{"anisotropy_seventeen",
+                                [](rt::Device& d) {
+                                  rt::SamplerDesc s;
+                                  s.maxAnisotropy = 17;
+                                  return Make(d, s, &rt::Device::CreateSamplerState);
+                                }}),
+    CaseName());
+
+TEST_F(RuntimeTest, BindingsStayInTheirSlots) {
+  std::shared_ptr<rt::SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState({}, &sampler), rt::Status::kOk);
+  const std::shared_ptr<rt::SamplerState> two[2] = {sampler, nullptr};
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage::kPixel, 14, two), rt::Status::kOk);
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage::kPixel, 15, two), rt::Status::kInvalidArg);
+  EXPECT_EQ(device->SetSamplers(rt::ShaderStage(3), 0, two), rt::Status::kInvalidArg);
+  std::shared_ptr<rt::Buffer> constants, vertices;
+  ASSERT_EQ(device->CreateBuffer({64, U::kDynamic, b::kConstantBuffer, rt::cpu::kWrite, 0}, nullptr,
+                                 &constants),
+            rt::Status::kOk);
+  ASSERT_EQ(device->CreateBuffer({64, U::kDefault, b::kVertexBuffer, 0, 0}, nullptr, &vertices),
+            rt::Status::kOk);
+  const std::shared_ptr<rt::Buffer> good[1] = {constants}, bad[1] = {vertices};
+  EXPECT_EQ(device->SetConstantBuffers(rt::ShaderStage::kVertex, 14, good), rt::Status::kOk);
+  EXPECT_EQ(device->SetConstantBuffers(rt::ShaderStage::kVertex, 0, bad), rt::Status::kInvalidArg)
+      << "not a constant buffer";
+  const float factor[4] = {1, 1, 1, 1};
+  EXPECT_EQ(device->SetBlendState(nullptr, factor, 0xFFFFFFFFu), rt::Status::kOk);
+  EXPECT_NE(rec::CallText(*device).find("SetSamplers 1 14 2 set=1"), std::string::npos);
 }
 
 TEST(RuntimeFormats, SizesByFamily) {
