@@ -7,6 +7,7 @@
 #include "acttree/controller/action_controller.h"
 #include "app/core/general_maths.h"
 #include "camera/camera_manager.h"
+#include "camera/conversation_camera.h"
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
@@ -179,6 +180,14 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
   }
   for (int32_t i = 0; i < g.count; ++i)
     if (!g.participants[i]->IsPlayerType()) g.participants[i]->EnableFacialAnimation(true);
+  // The conversation camera learns whom it films; the dialog's shots frame them.
+  if (theConversationCamera) {
+    ConvCamShotRequest request;
+    request.participants[0] = leader->AsEntity();
+    request.participants[1] = g.count > 1 ? g.participants[1]->AsEntity() : nullptr;
+    request.group = FindShotGroup("Conv");
+    theConversationCamera->SetShot(request, false, true, false);
+  }
   return nodePath && leader->actionTree.PlayMainNode(nodePath, g.treeFile);
 }
 
