@@ -36,7 +36,8 @@ void StepDemoConversation() {
     player->GetForward(ahead);
     ahead.z = 0.0f;
     if (ahead.MagnitudeSqr() > 0.0f) ahead.Normalise();
-    civilian->SetPosition(player->GetPosition() + ahead * kTalkDistance);
+    const CVector at = player->GetPosition() + ahead * kTalkDistance;
+    civilian->Teleport(at.x, at.y, at.z);
     CConversationMgr::StartWithTwo(civilian, player, kDemoDialogTree, kDemoDialogNode);
     return;
   }

@@ -10,6 +10,7 @@
 #include "anim/am_model.h"
 #include "anim/am_renobj.h"
 #include "app/core/frame_timer.h"
+#include "app/core/matrix.h"
 #include "app/core/name_hash.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
@@ -48,7 +49,8 @@ const LaidOutButes* FindUnder(const char* group, const char* name, const char* t
   return dynamic_cast<const LaidOutButes*>(FindButes(HashIDPath(3, keys), ComputeNameHash(type)));
 }
 
-// A ped's "Head" joint, the pose brought up to date first when it is stale.
+// A ped's "Head" joint, the pose brought up to date first when it is stale;
+// the skeleton is posed in the ped's own frame.
 bool HeadJoint(CEntity* e, CVector* out) {
   AM_RenObj* r = e->animModel;
   if (!e->IsPed() || !r || !r->model || !r->poseHierarchy) return false;
@@ -56,7 +58,10 @@ bool HeadJoint(CEntity* e, CVector* out) {
   AM_Socket* socket = FindModelSocket(r->model, ComputeNameHash("Head"), &index);
   if (!socket || socket->jointIndex < 0) return false;
   if (r->flags & kRenObjPoseStale) AM_Manager::UpdatePose(r, 0.0f, nullptr, false, false);
-  return AM_Manager::GetSocketPosition(r, index, out, socket) == 0;
+  CVector local;
+  if (AM_Manager::GetSocketPosition(r, index, &local, socket) != 0) return false;
+  *out = TransformPoint(e->GetMatrix(), local);
+  return true;
 }
 
 CameraIgnoreList Ignoring(const ConvShotState& s) {

@@ -9,6 +9,7 @@
 #include "anim/am_model.h"
 #include "anim/am_renobj.h"
 #include "app/core/general_maths.h"
+#include "app/core/matrix.h"
 #include "app/core/name_hash.h"
 #include "engine/core/ni_matrix3.h"
 #include "peds/ped.h"
@@ -250,7 +251,9 @@ void CPed::ComputeHeadLook() {
   if (!socket) return;
   NiTransform t;
   if (AM_Manager::GetSocketTransform(&animInstance, index, &t, socket) != 0) return;
-  const CVector dir(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
+  // The skeleton is posed in the ped's own frame.
+  const CVector dir = TransformDirection(
+      GetMatrix(), CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]));
   CVector forward;
   GetForward(forward);
   const float yaw = WrapAngle(std::atan2(-dir.x, dir.y) - std::atan2(-forward.x, forward.y));

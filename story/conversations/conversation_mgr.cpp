@@ -155,7 +155,7 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
       const float ground =
           CWorld::GetGroundHeightBelow(target.x, target.y, target.z + kGroundProbeRise, &found, 0);
       if (found) target.z = ground + kGroundClearance;
-      p->SetPosition(target);
+      p->Teleport(target.x, target.y, target.z);
     }
   }
   CVector sum;

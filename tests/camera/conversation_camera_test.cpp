@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
+#include "app/core/name_hash.h"
 #include "camera/script_camera.h"
 #include "services/ai_service.h"
 #include "tests/camera/camera_fixture.h"
@@ -209,6 +214,34 @@ TEST_F(ConversationCameraTest, TheServiceMapsTheTracksShotsOntoRequests) {
   camera.SetConversationSettings(static_cast<const Butes*>(FindShotGroup("Alt")));
   EXPECT_EQ(Conv().settings, nullptr);
   EXPECT_NEAR(Conv().SettingsF32(64), 0.2f, 1e-6f);
+}
+
+// A ped with an animated model is framed at its "Head" joint, posed in the
+// ped's own frame; an entity without one at its position.
+TEST_F(ConversationCameraTest, APedIsFramedAtItsHeadJoint) {
+  AM_Hierarchy hierarchy;
+  hierarchy.jointCount = 2;
+  hierarchy.jointSockets = new AM_Socket[2];
+  hierarchy.jointSockets[0] = AM_Socket(ComputeNameHash("Root"), 0);
+  hierarchy.jointSockets[1] = AM_Socket(ComputeNameHash("Head"), 1);
+  AM_Model model;
+  model.hierarchy = &hierarchy;
+  auto pose = std::make_unique<AM_PoseHierarchy>();
+  pose->jointCount = 2;
+  pose->joints[1].m_Translate = NiPoint3(0.0f, 0.0f, 1.6f);
+  AM_RenObj instance;
+  instance.model = &model;
+  instance.poseHierarchy = pose.get();
+  instance.flags = kRenObjPosed;
+  other_->animModel = &instance;
+  ConvShotState state;
+  state.participants[0].Set(ped_);
+  state.participants[1].Set(other_);
+  state.UpdateParticipants();
+  other_->animModel = nullptr;
+  ExpectAt(state.head[0], 0.0f, 0.0f, 1.0f);
+  ExpectAt(state.head[1], 0.0f, 4.0f, 2.6f);
+  ExpectAt(state.position[1], 0.0f, 4.0f, 1.0f);
 }
 
 // One managed path of three points, as the path manager holds it.

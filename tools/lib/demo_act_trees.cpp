@@ -58,12 +58,12 @@ std::vector<uint8_t> GlobalsTree() {
     return w.AddTemplate("CinematicShotButes", std::move(patches));
   };
   const int twoShot =
-      shot({ActPatch::F32(36, 0.5f), ActPatch::F32(40, 0.0f), ActPatch::F32(48, 0.5f),
+      shot({ActPatch::F32(36, 0.5f), ActPatch::F32(40, 0.0f), ActPatch::F32(48, -0.3f),
             ActPatch::F32(52, 10.0f), ActPatch::F32(56, 60.0f), ActPatch::F32(60, 2.5f),
             ActPatch::F32(64, 55.0f)});
   const int overShoulder =
       shot({ActPatch::F32(36, 0.8f), ActPatch::F32(40, 0.0f), ActPatch::F32(44, 0.3f),
-            ActPatch::F32(48, 0.5f), ActPatch::F32(52, 8.0f), ActPatch::F32(56, 15.0f),
+            ActPatch::F32(48, -0.2f), ActPatch::F32(52, 8.0f), ActPatch::F32(56, 15.0f),
             ActPatch::F32(60, 1.2f), ActPatch::F32(64, 45.0f)});
   const int convGroup =
       w.AddTemplate("CinematicShotGroupButes",
