@@ -9,6 +9,7 @@
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
 #include "story/schedule/school_period_schedule.h"
+#include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 #include "peds/player_slot.h"
 
@@ -183,3 +184,5 @@ bool StoryProvider::AnyMissionRunning() { return CMissionMgr::IsAnyMissionRunnin
 int32_t StoryProvider::ErrandCompletions(int32_t errand) {
   return CPlayerSlot::GetErrandCompletion(errand);
 }
+
+bool StoryProvider::IsSpeaking(CPed* ped) { return CDialogSpeech::IsSpeaking(ped); }

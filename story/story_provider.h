@@ -62,4 +62,6 @@ class StoryProvider : public StoryService {
   float LipValue(uint32_t handle) override;
   // The speech manager asks whether an event's lip file is in:
   bool LipSyncHeld(int32_t event) override;
+  // The action-tree conditions ask whether a dialogue line sounds:
+  bool IsSpeaking(CPed* ped) override;
 };

@@ -19,6 +19,7 @@ bool CConversationMgr::s_movePeds = true;
 namespace {
 
 constexpr int32_t kFollowCamera = 1;
+constexpr float kConversationFirstStep = 0.0001f;
 constexpr int32_t kFirstPersonCamera = 2;
 // A moved participant stands this far above the ground found below it.
 constexpr float kGroundClearance = 0.3f;
@@ -188,7 +189,11 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
     request.group = FindShotGroup("Conv");
     theConversationCamera->SetShot(request, false, true, false);
   }
-  return nodePath && leader->actionTree.PlayMainNode(nodePath, g.treeFile);
+  if (!nodePath || !leader->actionTree.PlayMainNode(nodePath, g.treeFile)) return false;
+  // The node's tracks start at once, unless the leader's controller is stepping now.
+  ActionController& controller = leader->actionTree.controllers[0];
+  if (!controller.InUpdate) controller.Update(kConversationFirstStep);
+  return true;
 }
 
 bool CConversationMgr::StartWithTwo(CPed* first, CPed* second, const char* treeFile,

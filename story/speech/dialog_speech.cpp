@@ -88,6 +88,10 @@ bool CDialogSpeech::IsSaying(CPed* ped, int32_t event, int32_t line) {
   return false;
 }
 
+bool CDialogSpeech::IsSpeaking(const CPed* ped) {
+  return g.playing.active && (!ped || PedOf(g.playing.request) == ped);
+}
+
 void CDialogSpeech::StopPed(CPed* ped) {
   for (Request& r : g.waiting)
     if (r.ped.Get() && r.ped.Get() == ped) r = Request{};

@@ -18,6 +18,8 @@ class CDialogSpeech {
   // False when the event's lip file or the line is missing, or both waiting places are taken.
   static bool RequestLine(CPed* ped, int32_t event, int32_t line, Gate gate, void* user);
   static bool IsSaying(CPed* ped, int32_t event, int32_t line);
+  // A line of the ped's sounds now; a null ped asks about anyone.
+  static bool IsSpeaking(const CPed* ped);
   static void StopPed(CPed* ped);
   static void StopLine(CPed* ped, int32_t event, int32_t line);
   // Each frame: asks the first waiting line's gate, starts it, ends the one whose time is up.

@@ -69,9 +69,12 @@ TEST_F(DialogSpeechTest, ALineWaitsOnItsGateThenSoundsForItsRecordsDuration) {
   EXPECT_TRUE(CDialogSpeech::IsSaying(&ped, 4, 3));
   EXPECT_EQ(CDialogSpeech::LinesSpoken(), 0);
   EXPECT_EQ(ped.GetFacialAnimation(), nullptr);
+  EXPECT_FALSE(CDialogSpeech::IsSpeaking(nullptr));
   g_open = true;
   Frame();
   EXPECT_EQ(CDialogSpeech::LinesSpoken(), 1);
+  EXPECT_TRUE(CDialogSpeech::IsSpeaking(&ped));
+  EXPECT_TRUE(CDialogSpeech::IsSpeaking(nullptr));
   ASSERT_NE(ped.GetFacialAnimation(), nullptr);
   const CFacialMouth& mouth = ped.GetFacialAnimation()->mouth;
   EXPECT_EQ(mouth.mode, 1);
@@ -82,6 +85,7 @@ TEST_F(DialogSpeechTest, ALineWaitsOnItsGateThenSoundsForItsRecordsDuration) {
   EXPECT_TRUE(CDialogSpeech::IsSaying(&ped, 4, 3));
   Frame(200);  // 600 ms in: the 500 ms line is over
   EXPECT_FALSE(CDialogSpeech::IsSaying(&ped, 4, 3));
+  EXPECT_FALSE(CDialogSpeech::IsSpeaking(&ped));
   EXPECT_EQ(mouth.mode, 0);
   EXPECT_EQ(mouth.lipHandle, 0u);
 }
