@@ -213,6 +213,14 @@ TEST(FacialPoseTest, AnOpenMouthTurnsTheJawAndTheEyesJoint) {
   ExpectRotation(rig.Rotation(0), 0.0f, NiPoint3(0.0f, 0.0f, 1.0f));
 }
 
+TEST(FacialPoseTest, AHierarchyReadWithoutJointNamesHasNoJoints) {
+  FaceRig rig({"Root", "Jaw", "Eyes"});
+  delete[] rig.hierarchy.jointSockets;
+  rig.hierarchy.jointSockets = nullptr;
+  EXPECT_EQ(FindJointIndex(&rig.instance, "Jaw"), -1);
+  EXPECT_EQ(GetModelSocket(&rig.model, 1), nullptr);
+}
+
 TEST(FacialPoseTest, AModelWithoutTheJointsOrAHeadDirSocketIsLeftAlone) {
   FaceRig rig({"Root", "Spine", "Head"});
   CPed ped;
