@@ -87,6 +87,11 @@ int32_t StoryProvider::DialogLineState() {
 CPed* StoryProvider::ConversationParticipant(int32_t index) {
   return CConversationMgr::IsActive() ? CConversationMgr::GetParticipant(index) : nullptr;
 }
+// The dialog bank's cast is the running conversation's participants.
+AM_RenObj* StoryProvider::DialogCastModel(int32_t member) {
+  CPed* ped = ConversationParticipant(member);
+  return ped ? ped->animModel : nullptr;
+}
 int32_t StoryProvider::ConversationSpeaker() { return CConversationMgr::GetCurrentSpeaker(); }
 void StoryProvider::SetConversationSpeaker(int32_t speaker) {
   CConversationMgr::SetCurrentSpeaker(speaker);

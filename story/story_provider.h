@@ -51,6 +51,7 @@ class StoryProvider : public StoryService {
   // The dialogue tracks ask of the running conversation, the mission track of the missions:
   int32_t DialogLineState() override;
   CPed* ConversationParticipant(int32_t index) override;
+  AM_RenObj* DialogCastModel(int32_t member) override;
   int32_t ConversationSpeaker() override;
   void SetConversationSpeaker(int32_t speaker) override;
   void FaceConversationPair() override;
