@@ -164,7 +164,7 @@ AM_Socket* GetModelSocket(const AM_Model* model, int32_t index) {
   const uint32_t i = static_cast<uint32_t>(index);
   if (i < model->socketOffsetCount) return &model->socketOffsets[i];
   const AM_Hierarchy* h = model->hierarchy;
-  if (h && i - model->socketOffsetCount < h->jointCount)
+  if (h && h->jointSockets && i - model->socketOffsetCount < h->jointCount)
     return &h->jointSockets[i - model->socketOffsetCount];
   return nullptr;
 }
@@ -178,7 +178,8 @@ AM_Socket* FindModelSocket(const AM_Model* model, HashID key, int32_t* indexOut)
     }
   }
   const AM_Hierarchy* h = model->hierarchy;
-  if (!h) return nullptr;
+  // A hierarchy read without its joint names has no joint sockets.
+  if (!h || !h->jointSockets) return nullptr;
   for (uint32_t i = 0; i < h->jointCount; ++i) {
     if (h->jointSockets[i].nameKey == key) {
       if (indexOut) *indexOut = static_cast<int32_t>(model->socketOffsetCount + i);

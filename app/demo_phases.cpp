@@ -8,6 +8,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
+#include "app/demo_conversation.h"
 #include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
@@ -68,6 +69,8 @@ constexpr uint32_t kEffectsFrames = 120;
 constexpr uint32_t kSparksFrames = 90;
 // The demo cutscene's three seconds and a little more.
 constexpr uint32_t kCutsceneFrames = 100;
+// Two lines and the shots between them, the leader's mouth moving.
+constexpr uint32_t kConversationFrames = 150;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -89,7 +92,8 @@ constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
 constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
 constexpr uint32_t kCutsceneFirst = kSparksFirst + kSparksFrames;
-constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
+constexpr uint32_t kConversationFirst = kCutsceneFirst + kCutsceneFrames;
+constexpr uint32_t kYardFirst = kConversationFirst + kConversationFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside, north-west of the tower, and
@@ -187,6 +191,9 @@ const DemoPhaseRow kTimeline[] = {
     // The demo cutscene: its camera path past the tower, its two subtitles
     // on the audio clock; the game clock stands still.
     {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},
+    // The cutscene deleted, a civilian and the player talk: the conversation
+    // camera's shots, the leader's lips; the game clock stands still.
+    {"conversation", kConversationFirst, kConversationFrames, StepDemoConversation},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
@@ -279,6 +286,7 @@ void InstallDemoPhases() {
   p.resetState = [] {
     ResetDemoWalkState();
     ResetDemoCutsceneState();
+    ResetDemoConversationState();
     ResetDemoSceneState();
     ResetDemoActorState();
     ResetDemoSoundState();

@@ -7,6 +7,7 @@
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "camera/camera_manager.h"
+#include "story/speech/dialog_speech.h"
 #include "world/region/area_transitions.h"
 
 bool DemoPedProvider::PlayerPosition(CVector& out) {
@@ -76,3 +77,22 @@ void DemoScriptProvider::StartAreaScript(const char*) {
 
 // The civilians scripts make stand as the demo's own civilians do.
 void DemoPedProvider::SetUpCivilian(CPed* ped) { SetUpDemoCivilian(ped); }
+
+int32_t DemoAudioProvider::SpeechEventNumber(const char* name) {
+  return CDialogSpeech::EventNumber(name);
+}
+
+bool DemoAudioProvider::RequestSpeechLine(CPed* ped, int32_t event, int32_t line,
+                                          bool (*gate)(void*), void* user, bool, uint8_t) {
+  return CDialogSpeech::RequestLine(ped, event, line, gate, user);
+}
+
+bool DemoAudioProvider::IsPedSayingLine(CPed* ped, int32_t event, int32_t line) {
+  return CDialogSpeech::IsSaying(ped, event, line);
+}
+
+void DemoAudioProvider::StopPedSpeech(CPed* ped, int32_t, int32_t) { CDialogSpeech::StopPed(ped); }
+
+void DemoAudioProvider::StopPedSpeechLine(CPed* ped, int32_t event, int32_t line) {
+  CDialogSpeech::StopLine(ped, event, line);
+}

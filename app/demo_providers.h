@@ -3,6 +3,7 @@
 // (the player's control step, the area scripts), its answers override the
 // provider's: app/services.cpp registers these in the providers' place.
 #include "ai/ai_provider.h"
+#include "audio/audio_provider.h"
 #include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
 #include "script/script_provider.h"
@@ -49,4 +50,16 @@ class DemoScriptProvider : public ScriptProvider {
  public:
   void StartAreaScript(const char* name) override;
   int32_t areaScriptsStarted = 0;
+};
+
+// The dialogue tracks' speech, timed by the story's stand-in
+// (story/speech/dialog_speech.h) until the speech manager plays their lines.
+class DemoAudioProvider : public AudioProvider {
+ public:
+  int32_t SpeechEventNumber(const char* name) override;
+  bool RequestSpeechLine(CPed* ped, int32_t event, int32_t line, bool (*gate)(void*), void* user,
+                         bool queued, uint8_t option) override;
+  bool IsPedSayingLine(CPed* ped, int32_t event, int32_t line) override;
+  void StopPedSpeech(CPed* ped, int32_t mode, int32_t priority) override;
+  void StopPedSpeechLine(CPed* ped, int32_t event, int32_t line) override;
 };

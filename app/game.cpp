@@ -105,6 +105,7 @@
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_game_mgr.h"
 #include "story/conversations/conversation_mgr.h"
+#include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 
 uint8_t CGame::s_drasticTidyUpGuard = 0;
@@ -581,6 +582,7 @@ void CGame::Process() {
     SHELL_STEP(UpdateStimulusTimers());
     if (!CCutsceneMgr::s_dataLoaded || !CCutsceneMgr::s_forbidsCarGenerators)
       SHELL_STEP_AS("CCarGenerators::Update", svc::Vehicles().UpdateCarGenerators());
+    SHELL_STEP(CDialogSpeech::Update());
     SHELL_STEP(CLipSyncTable::Update());
     SHELL_STEP(CConversationMgr::Update());
     SHELL_STEP_AS("ProcessDodgeball", svc::Minigames().ProcessDodgeball());

@@ -55,6 +55,7 @@
 #include "story/story_state.h"
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
@@ -138,7 +139,8 @@ uint64_t HashStory(uint64_t h) {
     h = Mix<uint16_t>(h, st.passes);
     h = Mix<uint8_t>(h, st.flags);
   }
-  return CConversationMgr::Hash(CCutsceneMgr::Hash(CLipSyncTable::Hash(h)));
+  h = CDialogSpeech::Hash(CLipSyncTable::Hash(h));
+  return CConversationMgr::Hash(CCutsceneMgr::Hash(h));
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }

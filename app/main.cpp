@@ -14,6 +14,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_conversation.h"
 #include "app/demo_cutscene.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
@@ -432,6 +433,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" pquads=%" PRIu64, DemoEffectsFigures().quads);
   const DemoCutsceneSummary cut = DemoCutsceneCounts();
   SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
+  const DemoConversationSummary conv = DemoConversationCounts();
+  SUMMARY_FIELD(" conv=%" PRId32 "/%.2f", conv.lines, static_cast<double>(conv.lipPeak));
   SUMMARY_FIELD(" fight=%" PRIu32 "/%" PRIu32 "/%" PRIu32, FightRequestsMade().attacks,
                 FightRequestsMade().blocks, CPedCombat::TokensGranted());
   SUMMARY_FIELD(" emit=%" PRId32, Emitters().SoundingLastUpdate());

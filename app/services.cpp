@@ -44,7 +44,7 @@ struct Providers {
   GameplayProvider gameplay;
   HudProvider hud;
   VehicleProvider vehicles;
-  AudioProvider audio;
+  DemoAudioProvider audio;
   ShellProvider shell;
 
   Providers() {

@@ -14,6 +14,7 @@
 #include "camera/camera_butes.h"
 #include "camera/camera_world.h"
 #include "camera/coaster_camera.h"
+#include "camera/conversation_camera.h"
 #include "camera/cutscene_camera.h"
 #include "camera/fight_camera.h"
 #include "camera/first_person_camera.h"
@@ -79,6 +80,7 @@ void CameraManager::Construct() {
   slots[kCameraSlotStore] = std::make_unique<StoreCameraController>();
   slots[kCameraSlotVehicle] = std::make_unique<VehicleCameraController>();
   slots[kCameraSlotFight] = std::make_unique<FightCamCtrl>();
+  slots[kCameraSlotConversation] = std::make_unique<ConvCamCtrl>();
   slots[kCameraSlotCoaster] = std::make_unique<CoasterCameraController>();
   slots[kCameraSlotArcade] = std::make_unique<ArcadeCameraController>();
   slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();

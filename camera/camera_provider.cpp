@@ -1,9 +1,18 @@
 #include "camera/camera_provider.h"
 
+#include <vector>
+
+#include "acttree/nodes/butes_sets.h"
 #include "app/core/file_buffer.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_world.h"
+#include "camera/conversation_camera.h"
 #include "camera/cutscene_camera.h"
 #include "camera/script_camera.h"
+#include "render/rw_camera.h"
+#include "services/ai_service.h"
+#include "services/conv_cam_request.h"
+#include "services/ped_service.h"
 #include "world/entities/occlusion.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
@@ -181,6 +190,110 @@ void CameraProvider::SetScriptCameraXYZ(const CVector& position, const CVector& 
                                         bool useAsIs, bool testCollision) {
   if (ScriptCameraController* c = ScriptCamera())
     c->SetXYZ(position, target, useAsIs, testCollision);
+}
+
+namespace {
+// A managed path's points; empty when the path does not exist.
+std::vector<CVector> PathPoints(int32_t path) {
+  std::vector<CVector> points;
+  const int32_t n = svc::AI().ManagedPathPointCount(path);
+  for (int32_t i = 0; i < n; ++i) {
+    CVector p;
+    if (!svc::AI().ManagedPathPoint(path, i, p)) break;
+    points.push_back(p);
+  }
+  return points;
+}
+
+const LaidOutButes* RecordOfType(const void* record, const char* type) {
+  const auto* b = dynamic_cast<const LaidOutButes*>(static_cast<const Butes*>(record));
+  return IsButesOfType(b, type) ? b : nullptr;
+}
+}  // namespace
+
+bool CameraProvider::CameraPathExists(int32_t path) { return svc::AI().PathExists(path); }
+
+void CameraProvider::SetScriptCameraPath(int32_t path, bool useAsIs) {
+  const std::vector<CVector> points = PathPoints(path);
+  ScriptCameraController* c = ScriptCamera();
+  if (c && !points.empty()) c->SetPath(points.data(), static_cast<int32_t>(points.size()), useAsIs);
+}
+
+void CameraProvider::SetScriptCameraRelativePath(int32_t path, const CVector& origin, float angle,
+                                                 bool useAsIs, bool lookAtJoint) {
+  const std::vector<CVector> points = PathPoints(path);
+  ScriptCameraController* c = ScriptCamera();
+  if (c && !points.empty())
+    c->SetRelativePath(points.data(), static_cast<int32_t>(points.size()), origin, angle, useAsIs,
+                       lookAtJoint);
+}
+
+void CameraProvider::ScriptCameraLookAtPath(int32_t path, bool snap) {
+  const std::vector<CVector> points = PathPoints(path);
+  ScriptCameraController* c = ScriptCamera();
+  if (c && !points.empty()) c->LookAtPath(points.data(), static_cast<int32_t>(points.size()), snap);
+}
+
+// The scripts' conversation shot: names looked up, missing peds the player.
+void CameraProvider::StartConversationCamera(const ConvCamRequest& r) {
+  ConvCamCtrl* c = theConversationCamera;
+  if (!c) return;
+  ConvCamShotRequest request;
+  request.shot = FindCinematicShot(r.shot);
+  request.transitionTime = r.blendTime;
+  request.group = FindShotGroup(r.secondShot);
+  for (int32_t i = 0; i < 2; ++i)
+    request.participants[i] = r.peds[i] ? svc::Peds().PedEntity(r.peds[i]) : CameraPlayer();
+  request.eased = r.flag ? 1 : 0;
+  request.driftOnly = r.flag2 != 0 ? 1 : 0;
+  c->SetShot(request, true, true, false);
+}
+
+void CameraProvider::ScriptCameraTrackPlayer(float offset, uint8_t flag) {
+  if (ScriptCameraController* c = ScriptCamera()) {
+    c->LookAtEntity(0, 3, true, offset);
+    c->lookAtJoint = flag;
+  }
+}
+
+void CameraProvider::SetConversationSettings(const void* settings) {
+  if (theConversationCamera)
+    theConversationCamera->settings = RecordOfType(settings, "CinematicButes");
+}
+
+// The option word is the transition time, the flags eased, drift only and
+// the clear-shot search; a settings record that is a shot group is the group.
+bool CameraProvider::GiveConversationShot(const ConvShot& shot, bool forced, bool flag) {
+  ConvCamCtrl* c = theConversationCamera;
+  if (!c) return false;
+  ConvCamShotRequest request;
+  request.participants[0] = shot.subjects[0];
+  request.participants[1] = shot.subjects[1];
+  request.transitionTime = shot.option;
+  request.eased = shot.flags[0];
+  request.driftOnly = shot.flags[1];
+  request.searchClear = shot.flags[2];
+  request.shot = RecordOfType(shot.shot, "CinematicShotButes");
+  request.group = RecordOfType(shot.settings, "CinematicShotGroupButes");
+  return c->SetShot(request, forced, true, flag);
+}
+
+bool CameraProvider::CurrentConversationShot(ConvShot& out) {
+  const ConvCamCtrl* c = theConversationCamera;
+  if (!c || !c->currentShot) return false;
+  out = ConvShot{};
+  out.subjects[0] = c->GetParticipant(0);
+  out.subjects[1] = c->GetParticipant(1);
+  out.option = c->transitionTime;
+  out.flags[0] = c->eased ? 1 : 0;
+  out.flags[2] = c->collide ? 1 : 0;
+  out.shot = static_cast<const Butes*>(c->currentShot);
+  out.settings = static_cast<const Butes*>(c->shotGroup);
+  return true;
+}
+
+void CameraProvider::SetNearClip(float distance) {
+  if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, distance);
 }
 
 int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }

@@ -59,6 +59,13 @@ class CameraProvider : public CameraService {
   void SetScriptCameraRotationSpeed(float speed) override;
   void SetScriptCameraXYZ(const CVector& position, const CVector& target, bool useAsIs,
                           bool testCollision) override;
+  // The paths are the path manager's, read through the AI's service.
+  bool CameraPathExists(int32_t path) override;
+  void SetScriptCameraPath(int32_t path, bool useAsIs) override;
+  void SetScriptCameraRelativePath(int32_t path, const CVector& origin, float angle, bool useAsIs,
+                                   bool lookAtJoint) override;
+  void ScriptCameraLookAtPath(int32_t path, bool snap) override;
+  void StartConversationCamera(const ConvCamRequest& request) override;
 
   // The missions ask:
   void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
@@ -74,6 +81,11 @@ class CameraProvider : public CameraService {
   float CurrentFieldOfView() override;
   CEntity* CameraTargetEntity() override;
   void SetScriptCameraFieldOfView(float fov) override;
+  void ScriptCameraTrackPlayer(float offset, uint8_t flag) override;
+  void SetConversationSettings(const void* settings) override;
+  bool GiveConversationShot(const ConvShot& shot, bool forced, bool flag) override;
+  bool CurrentConversationShot(ConvShot& out) override;
+  void SetNearClip(float distance) override;
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;

@@ -17,6 +17,7 @@ CCivilianPed::CCivilianPed(int32_t modelIndex, uint8_t createdByKind, bool noExt
   socialGroup = CGiftRequirementTable::FindEntryForPed(this);
   if (socialGroup >= 0 && GetDesiredGift() == 0) ++CGiftRequirementTable::UseCount(socialGroup);
   ApplyStats(nullptr, noExtras);
+  EnableFacialAnimation(true);
   // Path followers wait for the objective queue to build their path objective;
   // until then they stand like any other non-ambient ped.
   if (createdByKind == kPedCreatedAmbient)

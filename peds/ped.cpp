@@ -96,6 +96,9 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
 
 void CPed::CreateMotionDrivers() {
   animModel = &animInstance;
+  // The face and the head look follow each pose.
+  animInstance.poseCallback = &PedPoseCallback;
+  animInstance.userData = this;
   motion.entity = this;
   motion.owner = this;
   motion.instance = &animInstance;
@@ -131,13 +134,6 @@ void CPed::ReleaseMotionDrivers() {
 
 void CPed::ProcessMotion() {
   if (!blendGroup || !animInstance.model || !animInstance.poseHierarchy) return;
-  if (facialAnimation) {
-    // The face first: the mouth follows its lip playback or its target.
-    CFacialMouth& mouth = facialAnimation->mouth;
-    const float lip = mouth.mode == 1 ? svc::Story().LipValue(mouth.lipHandle) : 0.0f;
-    mouth.Update(kTimeStepUnitSeconds * CFrameTimer::m_timeStep, lip);
-    facialAnimation->eyeBrow.Timeout();
-  }
   motion.goofyFoot = GetPedFlag(kPedFlagGoofyFoot) != 0;
   ProcessPedMotionDrivers(&motion);
   const MotionController& g = *blendGroup;

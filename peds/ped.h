@@ -239,6 +239,10 @@ class CPed : public CPhysical {
   void EnableFacialAnimation(bool on);
   CFacialAnimation* GetFacialAnimation() const { return facialAnimation; }
   CFacialAnimation* facialAnimation = nullptr;
+  // Where the head points, from its "HeadDir" socket: 0..1 across the
+  // head-look limits, yaw then pitch; 0.5 without the socket.
+  void ComputeHeadLook();
+  float headLook[2] = {0.5f, 0.5f};
   // The ped's drawn alpha, and whether its fading is switched off.
   uint8_t alpha = 255;
   uint8_t alphaFadeOff = 0;

@@ -3,11 +3,40 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "acttree/nodes/butes_tree.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
+#include "app/core/general_maths.h"
+#include "app/core/matrix.h"
+#include "app/core/name_hash.h"
+#include "engine/core/ni_matrix3.h"
 #include "peds/ped.h"
+#include "services/story_service.h"
 #include "platform/crand.h"
 
 namespace {
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
+
+constexpr float kDegrees = kPi / 180.0f;
+constexpr float kTimeStepSeconds = 0.02f;
+
+float PlayerButes(uint32_t offset, float fallback) {
+  Butes* b = GetDefaultButes(ButesType::PlayerButes);
+  return b ? b->Image().Get<float>(offset) : fallback;
+}
+
+// A joint's rotation turned about one of its own axes.
+void TurnJoint(AM_RenObj& model, int32_t joint, const NiPoint3& axis, float radians) {
+  AM_PoseHierarchy* pose = model.poseHierarchy;
+  if (!pose || joint < 0 || static_cast<uint32_t>(joint) >= pose->jointCount) return;
+  NiMatrix3 turn;
+  turn.MakeRotation(radians, axis);
+  pose->joints[joint].m_Rotate = pose->joints[joint].m_Rotate * turn;
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // An interval drawn from [low, high) ms.
 int32_t Draw(int32_t low, int32_t high) { return low + plat::CRand() % (high - low); }
@@ -106,7 +135,17 @@ CFacialAnimation::CFacialAnimation(CPed* owner) : ped(owner) {
 
 void CPed::EnableFacialAnimation(bool on) {
   if (on) {
-    if (!facialAnimation) facialAnimation = new CFacialAnimation(this);
+    if (facialAnimation) return;
+    facialAnimation = new CFacialAnimation(this);
+    // The eyebrow expressions' animations in the ped's package; -1 where absent.
+    const AM_Hierarchy* package = animInstance.model ? animInstance.model->hierarchy : nullptr;
+    static const char* const kBrows[3] = {"C_PLAYER\\EBROW_MAD", "C_PLAYER\\EBROW_SURPRISE",
+                                          "C_PLAYER\\EBROW_CONFUSED"};
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t index = -1;
+      if (package && package->FindAnimation(0, kBrows[i], &index))
+        facialAnimation->eyeBrow.animations[i] = index;
+    }
     return;
   }
   delete facialAnimation;
@@ -184,4 +223,57 @@ void ApplyFacialTrackRow(CFacialAnimation& face, int32_t kind, int32_t mode, con
     default:
       break;
   }
+}
+
+int32_t FindJointIndex(const AM_RenObj* model, const char* name) {
+  if (!model || !model->model || !name) return -1;
+  const AM_Socket* s = FindModelSocket(model->model, ComputeNameHash(name), nullptr);
+  return s ? s->jointIndex : -1;
+}
+
+void ApplyFacialPose(CFacialAnimation& face, AM_RenObj& model, float dt, float lipValue) {
+  face.mouth.Update(dt, lipValue);
+  const float m = face.mouth.opening.current;
+  if (face.jawJoint == -2) face.jawJoint = FindJointIndex(&model, "Jaw");
+  if (face.eyesJoint == -2) face.eyesJoint = FindJointIndex(&model, "Eyes");
+  TurnJoint(model, face.jawJoint, NiPoint3(0.0f, 0.0f, 1.0f),
+            -PlayerButes(kPlayerButesJawAngle, 4.0f) * m * kDegrees);
+  TurnJoint(model, face.eyesJoint, NiPoint3(1.0f, 0.0f, 0.0f),
+            -PlayerButes(kPlayerButesEyesAngle, 7.0f) * m * kDegrees);
+  face.eyeBrow.Timeout();
+}
+
+void CPed::ComputeHeadLook() {
+  headLook[0] = headLook[1] = 0.5f;
+  if (!animInstance.model) return;
+  int32_t index = -1;
+  AM_Socket* socket = FindModelSocket(animInstance.model, ComputeNameHash("HeadDir"), &index);
+  if (!socket) return;
+  NiTransform t;
+  if (AM_Manager::GetSocketTransform(&animInstance, index, &t, socket) != 0) return;
+  // The skeleton is posed in the ped's own frame.
+  const CVector dir = TransformDirection(
+      GetMatrix(), CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]));
+  CVector forward;
+  GetForward(forward);
+  const float yaw = WrapAngle(std::atan2(-dir.x, dir.y) - std::atan2(-forward.x, forward.y));
+  const float z = dir.z < -1.0f ? -1.0f : (dir.z > 1.0f ? 1.0f : dir.z);
+  const float pitch = WrapAngle(kPi * 0.5f - std::acos(z));
+  const float yawMin = PlayerButes(kPlayerButesHeadYawMin, -102.5f) * kDegrees;
+  const float yawMax = PlayerButes(kPlayerButesHeadYawMax, 102.5f) * kDegrees;
+  const float pitchMin = PlayerButes(kPlayerButesHeadPitchMin, -40.0f) * kDegrees;
+  const float pitchMax = PlayerButes(kPlayerButesHeadPitchMax, 40.0f) * kDegrees;
+  if (yawMax != yawMin) headLook[0] = Clamp01((yaw - yawMin) / (yawMax - yawMin));
+  if (pitchMax != pitchMin) headLook[1] = Clamp01((pitch - pitchMin) / (pitchMax - pitchMin));
+}
+
+void PedPoseCallback(AM_RenObj* model, void* user) {
+  auto* ped = static_cast<CPed*>(user);
+  if (!ped || !model) return;
+  if (CFacialAnimation* face = ped->GetFacialAnimation()) {
+    const CFacialMouth& mouth = face->mouth;
+    const float lip = mouth.mode == 1 ? svc::Story().LipValue(mouth.lipHandle) : 0.0f;
+    ApplyFacialPose(*face, *model, kTimeStepSeconds * CFrameTimer::m_timeStep, lip);
+  }
+  ped->ComputeHeadLook();
 }

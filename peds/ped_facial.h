@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CPed;
+struct AM_RenObj;
 
 struct CFacialRamp {
   float current = 0.0f;
@@ -81,7 +82,30 @@ class CFacialAnimation {
   CFacialEye eye;
   CFacialMouth mouth;
   CFacialEyeBrow eyeBrow;
+  // The "Jaw" and "Eyes" joints, found on the first pose; -2 before then.
+  int32_t jawJoint = -2;
+  int32_t eyesJoint = -2;
 };
+
+// Offsets in "PlayerButes": the head look's limits (degrees) and the jaw's and
+// eyes joint's turn at a fully open mouth (degrees).
+constexpr uint32_t kPlayerButesHeadYawMin = 220;
+constexpr uint32_t kPlayerButesHeadYawMax = 224;
+constexpr uint32_t kPlayerButesHeadPitchMin = 228;
+constexpr uint32_t kPlayerButesHeadPitchMax = 232;
+constexpr uint32_t kPlayerButesJawAngle = 240;
+constexpr uint32_t kPlayerButesEyesAngle = 244;
+
+// The hierarchy joint of an animated model whose name key is the name's; -1
+// when there is none.
+int32_t FindJointIndex(const AM_RenObj* model, const char* name);
+// One pose of a ped's face: the mouth stepped by `dt` seconds (`lipValue` its
+// lip playback's opening), the jaw and eyes joints turned by the opening,
+// the eyebrow expression timed out.
+void ApplyFacialPose(CFacialAnimation& face, AM_RenObj& model, float dt, float lipValue);
+// The pose callback peds register with their animated model: the face, then
+// where the head points.
+void PedPoseCallback(AM_RenObj* model, void* ped);
 
 // One row of a facial track's table: kind 0 eye (values look x, look y,
 // speed), 1 eyelid, 2 eyebrow, 3 mouth (values[0] the value); at the start

@@ -137,6 +137,10 @@ MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blen
 
 void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }
 
+float PedProvider::HeadTrackingValue(CPed* ped, bool horizontal) {
+  return ped ? ped->headLook[horizontal ? 0 : 1] : 0.5f;
+}
+
 void PedProvider::SetPedHeading(CPed* ped, float heading) { ped->facts.Heading = heading; }
 
 void PedProvider::ResetMotionIntention(CPed* ped) {

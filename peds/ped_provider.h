@@ -37,6 +37,8 @@ class PedProvider : public PedService {
   CEntity* PropAnimInUse(CPed* ped) override;
   MotionController* PedMotionController(CPed* ped) override;
   void SetJointDriversActive(CPed* ped) override;
+  // The head look the pose measured.
+  float HeadTrackingValue(CPed* ped, bool horizontal) override;
   // The world anchor waits for its owner; without one a joint constraint
   // keeps its identity reference.
 

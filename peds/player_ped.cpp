@@ -47,6 +47,7 @@ CPlayerPed::CPlayerPed() : CPed(-1, kPedCreatedAmbient) {
   targetingBonus = 0.0f;
   itemRefillTime = 0;
   itemRefillPending = 0;
+  EnableFacialAnimation(true);
 }
 
 CPlayerPed::~CPlayerPed() {

@@ -6,20 +6,9 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "services/conv_cam_request.h"
 
 class CPed;
-
-// A conversation camera's start request.
-struct ConvCamRequest {
-  const char* shot = nullptr;
-  int32_t blendTime = 0;
-  const char* secondShot = nullptr;
-  CPed* peds[2] = {nullptr, nullptr};
-  bool flag = false;
-  int32_t flag2 = 0;
-  // Cleared, both peds the player.
-  void Init();
-};
 
 // The switches the commands write that the manager does not hold itself.
 struct CameraScriptSwitches {

@@ -9,6 +9,7 @@
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
 #include "story/schedule/school_period_schedule.h"
+#include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 #include "peds/player_slot.h"
 
@@ -85,6 +86,11 @@ int32_t StoryProvider::DialogLineState() {
 }
 CPed* StoryProvider::ConversationParticipant(int32_t index) {
   return CConversationMgr::IsActive() ? CConversationMgr::GetParticipant(index) : nullptr;
+}
+// The dialog bank's cast is the running conversation's participants.
+AM_RenObj* StoryProvider::DialogCastModel(int32_t member) {
+  CPed* ped = ConversationParticipant(member);
+  return ped ? ped->animModel : nullptr;
 }
 int32_t StoryProvider::ConversationSpeaker() { return CConversationMgr::GetCurrentSpeaker(); }
 void StoryProvider::SetConversationSpeaker(int32_t speaker) {
@@ -183,3 +189,5 @@ bool StoryProvider::AnyMissionRunning() { return CMissionMgr::IsAnyMissionRunnin
 int32_t StoryProvider::ErrandCompletions(int32_t errand) {
   return CPlayerSlot::GetErrandCompletion(errand);
 }
+
+bool StoryProvider::IsSpeaking(CPed* ped) { return CDialogSpeech::IsSpeaking(ped); }

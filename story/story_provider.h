@@ -51,6 +51,7 @@ class StoryProvider : public StoryService {
   // The dialogue tracks ask of the running conversation, the mission track of the missions:
   int32_t DialogLineState() override;
   CPed* ConversationParticipant(int32_t index) override;
+  AM_RenObj* DialogCastModel(int32_t member) override;
   int32_t ConversationSpeaker() override;
   void SetConversationSpeaker(int32_t speaker) override;
   void FaceConversationPair() override;
@@ -62,4 +63,6 @@ class StoryProvider : public StoryService {
   float LipValue(uint32_t handle) override;
   // The speech manager asks whether an event's lip file is in:
   bool LipSyncHeld(int32_t event) override;
+  // The action-tree conditions ask whether a dialogue line sounds:
+  bool IsSpeaking(CPed* ped) override;
 };

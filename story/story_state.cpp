@@ -16,6 +16,7 @@
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
+#include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 #include "world/region/ipl_loaders.h"
 
@@ -26,6 +27,7 @@ void ResetStoryState() {
   ResetPersistentEntitiesState();
   ResetCutsceneMgrState();
   ResetConversationMgrState();
+  CDialogSpeech::Reset();
   CLipSyncTable::Reset();
   ResetSaveGameMgrState();
   ResetSaveBlockState();

@@ -599,5 +599,21 @@ lip_at=$(item_sector "$ROOT/Stream/world.dir" lipfile_000.lip)
 printf '\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff' |
   dd of="$ROOT/Stream/world.img" bs=2048 seek="$lip_at" conv=notrunc 2> /dev/null
 check lip-samples-past-block 1 "Lip file lipfile_000: line 0 has samples past the 1-byte sample block"
+# The demo cutscene's camera block, read as the cutscene loads: a count past
+# its lines, a line over 191 characters and a key before the one above it are
+# each refused with one line, and the camera stays where it was. The run ends
+# with the cutscene's phase.
+fresh cutscene-camera-count
+perl -0pi -e 's/2,\n0\.000000,60\.000000,/9,\n0.000000,60.000000,/' "$ROOT/CUTS/CUTS.IMG"
+check cutscene-camera-count 0 "cutscene camera: malformed camera block; block refused" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=cutscene
+fresh cutscene-camera-long-line
+perl -0pi -e 's/0\.000000,\n3\.000000,-4\.000000,/0.000000, 3.000000,-4.000000,/' "$ROOT/CUTS/CUTS.IMG"
+check cutscene-camera-long-line 0 "cutscene camera: a line is longer than 191 characters; block refused" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=cutscene
+fresh cutscene-camera-key-order
+perl -0pi -e 's/3\.000000,50\.000000,/-1.00000,50.000000,/' "$ROOT/CUTS/CUTS.IMG"
+check cutscene-camera-key-order 0 "cutscene camera: malformed camera block; block refused" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=cutscene
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -67,7 +67,12 @@ void StopSlot(LookAheadSlot& slot) {
 CEntity* AsEntity(CPed* ped) { return ped ? svc::Peds().PedEntity(ped) : nullptr; }
 }  // namespace
 
+// The conversation camera keeps its shots under "Cinematic"/"Shots".
 const void* FindCinematicShotButes(const char* name) {
+  if (!name || !*name) return nullptr;
+  if (Butes* b = FindButes(HashIDPath{Key("Cinematic"), Key("Shots"), Key(name)},
+                           gTypeKey_CinematicShotButes))
+    return b;
   return FindNamed(name, gTypeKey_CinematicShotButes, "Cinematic");
 }
 

@@ -7,6 +7,7 @@
 #include "acttree/controller/action_controller.h"
 #include "app/core/general_maths.h"
 #include "camera/camera_manager.h"
+#include "camera/conversation_camera.h"
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
@@ -18,6 +19,7 @@ bool CConversationMgr::s_movePeds = true;
 namespace {
 
 constexpr int32_t kFollowCamera = 1;
+constexpr float kConversationFirstStep = 0.0001f;
 constexpr int32_t kFirstPersonCamera = 2;
 // A moved participant stands this far above the ground found below it.
 constexpr float kGroundClearance = 0.3f;
@@ -154,7 +156,7 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
       const float ground =
           CWorld::GetGroundHeightBelow(target.x, target.y, target.z + kGroundProbeRise, &found, 0);
       if (found) target.z = ground + kGroundClearance;
-      p->SetPosition(target);
+      p->Teleport(target.x, target.y, target.z);
     }
   }
   CVector sum;
@@ -179,7 +181,19 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
   }
   for (int32_t i = 0; i < g.count; ++i)
     if (!g.participants[i]->IsPlayerType()) g.participants[i]->EnableFacialAnimation(true);
-  return nodePath && leader->actionTree.PlayMainNode(nodePath, g.treeFile);
+  // The conversation camera learns whom it films; the dialog's shots frame them.
+  if (theConversationCamera) {
+    ConvCamShotRequest request;
+    request.participants[0] = leader->AsEntity();
+    request.participants[1] = g.count > 1 ? g.participants[1]->AsEntity() : nullptr;
+    request.group = FindShotGroup("Conv");
+    theConversationCamera->SetShot(request, false, true, false);
+  }
+  if (!nodePath || !leader->actionTree.PlayMainNode(nodePath, g.treeFile)) return false;
+  // The node's tracks start at once, unless the leader's controller is stepping now.
+  ActionController& controller = leader->actionTree.controllers[0];
+  if (!controller.InUpdate) controller.Update(kConversationFirstStep);
+  return true;
 }
 
 bool CConversationMgr::StartWithTwo(CPed* first, CPed* second, const char* treeFile,

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "app/core/archive_dir.h"
+#include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
+#include "app/core/name_hash.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "app/core/widescreen.h"
@@ -38,6 +43,15 @@ struct State {
   int32_t currentSubtitle = -1;
   std::vector<std::string> hierarchies;
   std::vector<std::string> models;
+  // The hierarchies and animated models read for the cutscene; a hierarchy
+  // that was in use before is borrowed, not given back.
+  struct LoadedHierarchy {
+    AM_Hierarchy* hierarchy = nullptr;
+    HashID key = 0;  // of the name it was read under
+    bool owned = false;
+  };
+  std::vector<LoadedHierarchy> loadedHierarchies;
+  std::vector<AM_Model*> loadedModels;
   CEntity* extra[kCutsceneMaxExtraEntities] = {};
   int32_t extraCount = 0;
   float time = 0.0f;
@@ -100,6 +114,94 @@ size_t TextBytes(const std::vector<uint8_t>& bytes) {
               : bytes.size();
 }
 
+// The hierarchy a model binds to: the cutscene's name, "_", the model's base
+// name (after its last folder, without its extension) and ".hxd".
+void HierarchyNameFor(const char* model, char* out, size_t size) {
+  const char* base = model;
+  for (const char* q = model; *q; ++q)
+    if (*q == '\\' || *q == '/') base = q + 1;
+  const char* dot = std::strrchr(base, '.');
+  const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+  std::snprintf(out, size, "%s_%.*s.hxd", g.name, static_cast<int>(length), base);
+}
+
+// The animation system's key of a hierarchy name; 0 for a name it refuses.
+HashID HierarchyKey(const char* name) {
+  char normal[64];
+  return AM_Manager::MakeFileName(name, normal, 2) == 0 ? ComputeNameHash(normal) : 0;
+}
+
+// A hierarchy read from a chunk or an entry under its name; false, with a line, when refused.
+bool LoadHierarchy(const char* name, const uint8_t* data, size_t size) {
+  if (static_cast<int32_t>(g.loadedHierarchies.size()) >= kCutsceneMaxHierarchies) {
+    plat::Log("Cutscene %s: hierarchy %s is past the %d the cutscene holds", g.name,
+              plat::PrintableName(name).c_str(), kCutsceneMaxHierarchies);
+    return false;
+  }
+  AM_Hierarchy* h = nullptr;
+  const bool borrowed = AM_Manager::FindHierarchyByKey(0, name, &h);
+  if (!borrowed) {
+    CDataBlock block{const_cast<uint8_t*>(data), static_cast<uint32_t>(size)};
+    CDataStream* stream =
+        CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+    const int result = stream ? AM_Manager::LoadHierarchyFile(0, name, &h, stream) : 29;
+    if (stream) CDataStream::Close(stream);
+    if (result != 0 || !h) {
+      plat::Log("Cutscene %s: hierarchy %s cannot be read (code %d)", g.name,
+                plat::PrintableName(name).c_str(), result);
+      return false;
+    }
+  }
+  g.loadedHierarchies.push_back({h, HierarchyKey(name), !borrowed});
+  return true;
+}
+
+// An animated model read from a chunk or an entry, bound to the cutscene's
+// hierarchy named after the cutscene and the model's base name.
+bool LoadModel(const char* name, const uint8_t* data, size_t size) {
+  char path[kCutsceneNameBytes + 16];
+  std::snprintf(path, sizeof path, "CUTS\\MODELS\\%s", name);
+  CDataBlock block{const_cast<uint8_t*>(data), static_cast<uint32_t>(size)};
+  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  AM_Model* m = nullptr;
+  char hierarchyName[64] = {};
+  const int result = stream ? AM_Manager::LoadCutsceneModel(path, &m, stream, hierarchyName) : 29;
+  // The model reader closes the stream itself when it refuses the version.
+  if (stream && result != 10) CDataStream::Close(stream);
+  if (result != 0 || !m) {
+    plat::Log("Cutscene %s: model %s cannot be read (code %d)", g.name,
+              plat::PrintableName(name).c_str(), result);
+    return false;
+  }
+  g.loadedModels.push_back(m);
+  char wanted[kCutsceneNameMax + kCutsceneNameBytes + 8];
+  HierarchyNameFor(name, wanted, sizeof wanted);
+  const HashID key = HierarchyKey(wanted);
+  for (const State::LoadedHierarchy& h : g.loadedHierarchies)
+    if (key != 0 && h.key == key) {
+      AM_Manager::SetModelHierarchy(m, h.hierarchy);
+      return true;
+    }
+  AM_Hierarchy* found = nullptr;
+  if (AM_Manager::FindHierarchyByKey(0, wanted, &found)) AM_Manager::SetModelHierarchy(m, found);
+  return true;
+}
+
+// The models go first: each lets its hierarchy go as it goes.
+void ReleaseLoadedAnimation() {
+  for (AM_Model* m : g.loadedModels) {
+    m->stateFlags &= ~kModelRegistered;
+    AM_Manager::UnloadModel(m);
+  }
+  g.loadedModels.clear();
+  for (const State::LoadedHierarchy& h : g.loadedHierarchies) {
+    if (!h.owned) continue;
+    h.hierarchy->stateFlags &= ~kHierarchyFlagRegistered;
+    AM_Manager::ReleaseHierarchy(h.hierarchy);
+  }
+  g.loadedHierarchies.clear();
+}
+
 void LoadCameraPath(const uint8_t* data, size_t size) {
   g.cameraPath = false;
   if (!theCutsceneCamera || !data || size == 0) return;
@@ -116,10 +218,10 @@ bool LoadOneFile(const std::vector<uint8_t>& bytes) {
         if (ParseCutsceneSubtitles(c.data, c.size, &g.subtitles, g.name)) g.currentSubtitle = 0;
         break;
       case CutsceneChunkKind::Hxd:
-        g.hierarchies.push_back(c.name);
+        if (LoadHierarchy(c.name.c_str(), c.data, c.size)) g.hierarchies.push_back(c.name);
         break;
       case CutsceneChunkKind::Mxd:
-        g.models.push_back(c.name);
+        if (LoadModel(c.name.c_str(), c.data, c.size)) g.models.push_back(c.name);
         break;
       case CutsceneChunkKind::Dat:
         LoadCameraPath(c.data, c.size);
@@ -142,7 +244,17 @@ void LoadSeparateFiles() {
     std::snprintf(model, sizeof model, "%s_W.mxd", o.name.c_str());
     const bool wide = IsWidescreen() && HasEntry(model);
     if (!wide) std::snprintf(model, sizeof model, "%s.mxd", o.name.c_str());
-    if (HasEntry(model)) {
+    if (!HasEntry(model) || !ReadEntry(model, &bytes, kCutsceneLoadBufferBytes)) continue;
+    // The hierarchy first, so the model finds it as it is bound.
+    char hierarchy[kCutsceneNameMax + kCutsceneNameBytes + 8];
+    HierarchyNameFor(model, hierarchy, sizeof hierarchy);
+    std::vector<uint8_t> hierarchyBytes;
+    bool known = false;
+    for (const std::string& h : g.hierarchies) known = known || h == hierarchy;
+    if (!known && ReadEntry(hierarchy, &hierarchyBytes, kCutsceneLoadBufferBytes) &&
+        LoadHierarchy(hierarchy, hierarchyBytes.data(), hierarchyBytes.size()))
+      g.hierarchies.push_back(hierarchy);
+    if (LoadModel(model, bytes.data(), bytes.size())) {
       o.wide = wide;
       g.models.push_back(model);
     }
@@ -201,6 +313,7 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   g.timingStarted = false;
   g.objects.clear();
   g.subtitles.clear();
+  ReleaseLoadedAnimation();
   g.hierarchies.clear();
   g.models.clear();
   g.currentSubtitle = -1;
@@ -241,6 +354,7 @@ void CCutsceneMgr::DeleteCutsceneData() {
   g.loading = false;
   g.extraCount = 0;
   g.objects.clear();
+  ReleaseLoadedAnimation();
   g.hierarchies.clear();
   g.models.clear();
   if (g.cameraPath && theCutsceneCamera) theCutsceneCamera->Clear();
@@ -384,6 +498,11 @@ const std::vector<CutsceneSubtitle>& CCutsceneMgr::GetSubtitles() { return g.sub
 int32_t CCutsceneMgr::GetCurrentSubtitleIndex() { return g.currentSubtitle; }
 int32_t CCutsceneMgr::GetHierarchyCount() { return static_cast<int32_t>(g.hierarchies.size()); }
 int32_t CCutsceneMgr::GetModelCount() { return static_cast<int32_t>(g.models.size()); }
+AM_Model* CCutsceneMgr::GetLoadedModel(int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(g.loadedModels.size())
+             ? g.loadedModels[static_cast<size_t>(index)]
+             : nullptr;
+}
 bool CCutsceneMgr::HasCameraPath() { return g.cameraPath; }
 bool CCutsceneMgr::IsPaused() { return g.paused; }
 float CCutsceneMgr::GetCutsceneTime() { return g.time; }

@@ -10,6 +10,7 @@
 #include "story/cutscenes/cutscene_file.h"
 
 class CEntity;
+struct AM_Model;
 
 constexpr int32_t kCutsceneDirectoryEntries = 864;
 constexpr int32_t kCutsceneMaxExtraEntities = 10;
@@ -60,6 +61,8 @@ class CCutsceneMgr {
   static int32_t GetCurrentSubtitleIndex();
   static int32_t GetHierarchyCount();
   static int32_t GetModelCount();
+  // The animated model read for the cutscene at an index; null past the last.
+  static AM_Model* GetLoadedModel(int32_t index);
   static bool HasCameraPath();
   static bool IsPaused();
   static float GetCutsceneTime();

@@ -30,9 +30,11 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 86u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 92u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
+        "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
+        "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",

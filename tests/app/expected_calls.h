@@ -350,6 +350,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "UpdateStimuli",
     "UpdateStimulusTimers",
     "CCarGenerators::Update",
+    "CDialogSpeech::Update",
     "CLipSyncTable::Update",
     "CConversationMgr::Update",
     "ProcessDodgeball",

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "anim/am_hierarchy.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
+#include "engine/core/ni_matrix3.h"
 #include "peds/ped.h"
 #include "peds/ped_facial.h"
 #include "platform/crand.h"
@@ -157,5 +163,78 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_FLOAT_EQ(f.mouth.opening.target, 0.0f);
                 }}),
     [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.name); });
+}  // namespace
+
+namespace {
+
+// A three-joint skeleton ("Root", "Jaw", "Eyes", or other names) posed at
+// rest, as the pose callback sees a ped's animated model.
+struct FaceRig {
+  AM_Hierarchy hierarchy;
+  AM_Model model;
+  AM_RenObj instance;
+  std::unique_ptr<AM_PoseHierarchy> pose = std::make_unique<AM_PoseHierarchy>();
+  explicit FaceRig(const char* const (&names)[3]) {
+    hierarchy.jointCount = 3;
+    hierarchy.jointSockets = new AM_Socket[3];
+    for (int32_t j = 0; j < 3; ++j)
+      hierarchy.jointSockets[j] = AM_Socket(ComputeNameHash(names[j]), j);
+    model.hierarchy = &hierarchy;
+    pose->jointCount = 3;
+    instance.model = &model;
+    instance.poseHierarchy = pose.get();
+  }
+  const NiMatrix3& Rotation(int32_t j) const { return pose->joints[j].m_Rotate; }
+};
+
+void ExpectRotation(const NiMatrix3& got, float radians, const NiPoint3& axis) {
+  NiMatrix3 want;
+  want.MakeRotation(radians, axis);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-5f) << r << "," << c;
+}
+
+TEST(FacialPoseTest, AnOpenMouthTurnsTheJawAndTheEyesJoint) {
+  FaceRig rig({"Root", "Jaw", "Eyes"});
+  EXPECT_EQ(FindJointIndex(&rig.instance, "Jaw"), 1);
+  EXPECT_EQ(FindJointIndex(&rig.instance, "Nose"), -1);
+  EXPECT_EQ(FindJointIndex(nullptr, "Jaw"), -1);
+  CPed ped;
+  CFacialAnimation face(&ped);
+  face.mouth.SetMode(2);
+  face.mouth.opening.current = face.mouth.opening.target = 0.5f;
+  ApplyFacialPose(face, rig.instance, 0.0f, 0.0f);
+  EXPECT_EQ(face.jawJoint, 1);
+  EXPECT_EQ(face.eyesJoint, 2);
+  // Without the player's set: 4 and 7 degrees at a full opening.
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  ExpectRotation(rig.Rotation(1), -2.0f * kDeg, NiPoint3(0.0f, 0.0f, 1.0f));
+  ExpectRotation(rig.Rotation(2), -3.5f * kDeg, NiPoint3(1.0f, 0.0f, 0.0f));
+  ExpectRotation(rig.Rotation(0), 0.0f, NiPoint3(0.0f, 0.0f, 1.0f));
+}
+
+TEST(FacialPoseTest, AHierarchyReadWithoutJointNamesHasNoJoints) {
+  FaceRig rig({"Root", "Jaw", "Eyes"});
+  delete[] rig.hierarchy.jointSockets;
+  rig.hierarchy.jointSockets = nullptr;
+  EXPECT_EQ(FindJointIndex(&rig.instance, "Jaw"), -1);
+  EXPECT_EQ(GetModelSocket(&rig.model, 1), nullptr);
+}
+
+TEST(FacialPoseTest, AModelWithoutTheJointsOrAHeadDirSocketIsLeftAlone) {
+  FaceRig rig({"Root", "Spine", "Head"});
+  CPed ped;
+  CFacialAnimation face(&ped);
+  face.mouth.opening.current = 1.0f;
+  ApplyFacialPose(face, rig.instance, 0.0f, 0.0f);
+  EXPECT_EQ(face.jawJoint, -1);
+  EXPECT_EQ(face.eyesJoint, -1);
+  for (int32_t j = 0; j < 3; ++j) ExpectRotation(rig.Rotation(j), 0.0f, NiPoint3(0, 0, 1));
+  // No "HeadDir" socket: both head-look fractions stay at the middle.
+  ped.headLook[0] = ped.headLook[1] = 0.0f;
+  ped.ComputeHeadLook();
+  EXPECT_EQ(ped.headLook[0], 0.5f);
+  EXPECT_EQ(ped.headLook[1], 0.5f);
+}
 
 }  // namespace

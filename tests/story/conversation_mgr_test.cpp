@@ -13,6 +13,8 @@
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "story/story_provider.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/case_names.h"
 #include "world/entities/pools.h"
 
@@ -173,6 +175,19 @@ TEST_F(ConversationMgrTest, ALeaderDeletedMidConversationEndsItWithoutBeingTouch
   CConversationMgr::Update();
   EXPECT_FALSE(CConversationMgr::IsActive());
   EXPECT_EQ(other->createdBy, kPedCreatedScript) << "the ped still here is put back";
+}
+
+TEST_F(ConversationMgrTest, TheDialogCastIsTheRunningConversationsParticipants) {
+  ScopedProvider<StoryService, StoryProvider> story;
+  CPed* leader = Make(0.0f, 0.0f);
+  CPed* other = Make(2.0f, 0.0f);
+  CConversationMgr::StartWithTwo(leader, other, "Act/dialog.act", "/Global/None");
+  ASSERT_TRUE(CConversationMgr::IsActive());
+  ASSERT_NE(other->animModel, nullptr);
+  EXPECT_EQ(svc::Story().DialogCastModel(1), other->animModel);
+  EXPECT_EQ(svc::Story().DialogCastModel(5), nullptr);
+  CConversationMgr::End();
+  EXPECT_EQ(svc::Story().DialogCastModel(0), nullptr);
 }
 
 }  // namespace

@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "app/core/name_hash.h"
 #include "app/core/user_input.h"
 #include "app/core/widescreen.h"
 #include "app/game_state.h"
+#include "platform/log.h"
 #include "tests/support/temp_data_root.h"
+#include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_file_writer.h"
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/img_archive_writer.h"
@@ -39,12 +45,31 @@ class CutsceneMgrTest : public TempDataRootTest {
     ASSERT_TRUE(w.WriteFiles(root_ + "/CUTS/CUTS.DIR", root_ + "/CUTS/CUTS.IMG"));
     CCutsceneMgr::Initialise();
   }
-  static std::vector<uint8_t> OneFile(const std::string& firstName) {
+  static std::vector<uint8_t> OneFile(const std::string& firstName,
+                                      std::vector<uint8_t> hierarchy = Hierarchy("1-01_cs_play")) {
     return BuildCutsceneFile(
         {firstName, "f_CS_PLAY", "prop"},
         {{"SUB", "1-01", Bytes(BuildCutsceneSubtitles({{0, 45, "CUT_A"}, {60, 90, "CUT_B"}}))},
-         {"HXD", "1-01_cs_play.hxd", {1, 2, 3}},
-         {"MXD", "cs_play.mxd", {4, 5}}});
+         {"HXD", "1-01_cs_play.hxd", std::move(hierarchy)},
+         {"MXD", "cs_play.mxd", Model("cs_play")}});
+  }
+  // A one-joint hierarchy and a model, each keyed as the animation system
+  // keys its name.
+  static uint32_t Key(const char* name, int kind) {
+    char normal[64];
+    return AM_Manager::MakeFileName(name, normal, kind) == 0 ? ComputeNameHash(normal) : 0;
+  }
+  static std::vector<uint8_t> Hierarchy(const char* name) {
+    HxdSpec h;
+    h.nameKey = Key(name, 2);
+    h.joints = {"Root"};
+    h.rest = {{0.0f, 0.0f, 0.0f}};
+    return WriteHxd(h);
+  }
+  static std::vector<uint8_t> Model(const char* name) {
+    MxdSpec m;
+    m.nameKey = Key(name, 0);
+    return WriteMxd(m);
   }
   uint8_t savedWide_ = 0;
 };
@@ -73,6 +98,36 @@ TEST_F(CutsceneMgrTest, LoadsTheOneFileFormWithItsObjectsAndSubtitles) {
   EXPECT_TRUE(CCutsceneMgr::GetSubtitles().empty());
 }
 
+TEST_F(CutsceneMgrTest, TheModelChunkBindsToTheHierarchyChunkOfItsName) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  ASSERT_EQ(CCutsceneMgr::GetModelCount(), 1);
+  const AM_Model* model = CCutsceneMgr::GetLoadedModel(0);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->hierarchy, nullptr);
+  EXPECT_EQ(model->hierarchy->jointCount, 1u);
+  EXPECT_EQ(CCutsceneMgr::GetLoadedModel(1), nullptr);
+  AM_Hierarchy* h = nullptr;
+  EXPECT_TRUE(AM_Manager::FindHierarchyByKey(0, "1-01_cs_play.hxd", &h));
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CCutsceneMgr::GetLoadedModel(0), nullptr);
+  EXPECT_FALSE(AM_Manager::FindHierarchyByKey(0, "1-01_cs_play.hxd", &h))
+      << "the cutscene's own hierarchy goes with it";
+}
+
+TEST_F(CutsceneMgrTest, AHierarchyChunkThatCannotBeReadIsRefusedWithALine) {
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY", {1, 2, 3})}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetHierarchyCount(), 0);
+  ASSERT_EQ(CCutsceneMgr::GetModelCount(), 1) << "the model is read all the same";
+  EXPECT_EQ(CCutsceneMgr::GetLoadedModel(0)->hierarchy, nullptr);
+  bool said = false;
+  for (const std::string& line : plat::RecentLogLines())
+    said = said || line.find("Cutscene 1-01: hierarchy 1-01_cs_play.hxd cannot be read") == 0;
+  EXPECT_TRUE(said);
+  CCutsceneMgr::DeleteCutsceneData();
+}
+
 TEST_F(CutsceneMgrTest, AWideScreenTakesTheWideFileWhenThereIsOne) {
   WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}, {"1-01_W.CUT", OneFile("CS_PLAY_w")}});
   g_bWidescreen = 1;
@@ -86,11 +141,15 @@ TEST_F(CutsceneMgrTest, AWideScreenTakesTheWideFileWhenThereIsOne) {
 
 TEST_F(CutsceneMgrTest, WithoutAOneFileEntryTheSeparateEntriesAreRead) {
   WriteArchive({{"2-05.INF", Bytes(BuildCutsceneNames({"CS_PLAY", "prop"}))},
-                {"cs_play.mxd", {1}},
+                {"cs_play.mxd", Model("cs_play")},
+                {"2-05_cs_play.hxd", Hierarchy("2-05_cs_play")},
                 {"2-05.SUB", Bytes(BuildCutsceneSubtitles({{3, 30, "SEP_A"}}))}});
   ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("2-05", false));
   ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
   EXPECT_EQ(CCutsceneMgr::GetModelCount(), 1) << "prop has no model entry";
+  EXPECT_EQ(CCutsceneMgr::GetHierarchyCount(), 1);
+  ASSERT_NE(CCutsceneMgr::GetLoadedModel(0), nullptr);
+  EXPECT_NE(CCutsceneMgr::GetLoadedModel(0)->hierarchy, nullptr) << "bound to its own entry";
   ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 1u);
   EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[0].key, "SEP_A");
 }
@@ -130,6 +189,8 @@ TEST_F(CutsceneMgrTest, TheDemoCutsceneLoadsItsTwoObjectsAndTwoSubtitles) {
   EXPECT_EQ(CCutsceneMgr::GetObjects()[1].name, "demo_ped");
   ASSERT_EQ(CCutsceneMgr::GetSubtitles().size(), 2u);
   EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, kDemoCutsceneSubtitle2);
+  ASSERT_NE(CCutsceneMgr::GetLoadedModel(0), nullptr);
+  EXPECT_NE(CCutsceneMgr::GetLoadedModel(0)->hierarchy, nullptr);
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 

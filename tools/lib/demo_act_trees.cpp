@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/demo_conversation.h"
 #include "tools/lib/act_tree_writer.h"
 #include "tools/lib/img_archive_writer.h"
 
@@ -49,30 +50,55 @@ std::vector<uint8_t> GlobalsTree() {
   const int pedSpine =
       w.AddTemplate("SpineControlWeightButes", {ActPatch::F32(32, 0.25f), ActPatch::F32(36, 0.25f),
                                                 ActPatch::F32(52, 0.6f), ActPatch::F32(56, 0.6f)});
+  // The conversation camera's shots: the two talkers from beside, and over
+  // the first one's shoulder at the second; the "Conv" group tries them in
+  // turn when one is blocked.
+  const auto shot = [&w](std::vector<ActPatch> patches) {
+    for (uint32_t live : {68u, 72u, 76u, 80u}) patches.push_back(ActPatch::F32(live, 1.0f));
+    return w.AddTemplate("CinematicShotButes", std::move(patches));
+  };
+  const int twoShot =
+      shot({ActPatch::F32(36, 0.5f), ActPatch::F32(40, 0.0f), ActPatch::F32(48, -0.3f),
+            ActPatch::F32(52, 10.0f), ActPatch::F32(56, 60.0f), ActPatch::F32(60, 2.5f),
+            ActPatch::F32(64, 55.0f)});
+  const int overShoulder =
+      shot({ActPatch::F32(36, 0.8f), ActPatch::F32(40, 0.0f), ActPatch::F32(44, 0.3f),
+            ActPatch::F32(48, -0.2f), ActPatch::F32(52, 8.0f), ActPatch::F32(56, 15.0f),
+            ActPatch::F32(60, 1.2f), ActPatch::F32(64, 45.0f)});
+  const int convGroup =
+      w.AddTemplate("CinematicShotGroupButes",
+                    {ActPatch::Text(24, "TwoShot"), ActPatch::Text(28, "OverShoulder")});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
         "TimePeriodButes", {ActPatch::Text(24, p.name), ActPatch::U32(36, p.startHour),
                             ActPatch::U32(40, p.startMinute), ActPatch::U32(44, p.endHour),
                             ActPatch::U32(48, p.endMinute), ActPatch::U32(52, p.type)})));
-  w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
-                .Add(ActNodeSpec::Playable("Globals")
-                         .Plays(objects)
-                         .Plays(projectiles)
-                         .Plays(cycle)
-                         .Plays(bike)
-                         .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
-                         .Add(ActNodeSpec::Bank("Fighting")
-                                  .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedBody)))
-                         .Add(ActNodeSpec::Bank("SpineControl")
-                                  .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedSpine)))
-                         .Add(ActNodeSpec::Bank("Stimuli").Add(
-                             ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
-                         .Add(ActNodeSpec::Bank("Weapons")
-                                  .Add(ActNodeSpec::Bank("Projectiles")
-                                           .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
-                                  .Add(ActNodeSpec::Bank("Info").Add(
-                                      ActNodeSpec::Leaf("slingshot").Plays(slingshot))))));
+  w.SetRoot(
+      ActNodeSpec::Bank("GlobalsBank")
+          .Add(ActNodeSpec::Playable("Globals")
+                   .Plays(objects)
+                   .Plays(projectiles)
+                   .Plays(cycle)
+                   .Plays(bike)
+                   .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
+                   .Add(ActNodeSpec::Bank("Cinematic")
+                            .Add(ActNodeSpec::Bank("Shots")
+                                     .Add(ActNodeSpec::Leaf("TwoShot").Plays(twoShot))
+                                     .Add(ActNodeSpec::Leaf("OverShoulder").Plays(overShoulder)))
+                            .Add(ActNodeSpec::Bank("ShotGroups")
+                                     .Add(ActNodeSpec::Leaf("Conv").Plays(convGroup))))
+                   .Add(ActNodeSpec::Bank("Fighting")
+                            .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedBody)))
+                   .Add(ActNodeSpec::Bank("SpineControl")
+                            .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedSpine)))
+                   .Add(ActNodeSpec::Bank("Stimuli").Add(
+                       ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
+                   .Add(ActNodeSpec::Bank("Weapons")
+                            .Add(ActNodeSpec::Bank("Projectiles")
+                                     .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
+                            .Add(ActNodeSpec::Bank("Info").Add(
+                                ActNodeSpec::Leaf("slingshot").Plays(slingshot))))));
   return w.Build();
 }
 
@@ -231,6 +257,37 @@ std::vector<uint8_t> AiTree() {
 // The demo's mission table: one story mission that the demo's mission phase
 // starts once the walk is over (no fade, so the demo's frames stay lit), and
 // a class that is never offered.
+// The demo's conversation, "/Global/Dialog/DemoChat": the conversation camera
+// cuts to the two talkers, the leader says line 0 of lip event 0, then the
+// other answers with line 1 over the leader's shoulder.
+std::vector<uint8_t> DialogTree() {
+  ActTreeWriter w;
+  const int cinematic =
+      w.AddTemplate("Cinematic", {ActPatch::U8(24, 1), ActPatch::U8(26, 1), ActPatch::U8(27, 1),
+                                  ActPatch::Text(28, "TwoShot"), ActPatch::U32(36, 0),
+                                  ActPatch::U32(40, 1), ActPatch::U32(44, 0)});
+  const auto line = [&w](uint32_t number, uint32_t speaker, const char* shotName, bool reverse) {
+    std::vector<ActPatch> p = {ActPatch::F32(24, 0.3f),
+                               ActPatch::F32(28, 0.2f),
+                               ActPatch::Text(36, kDemoDialogEvent),
+                               ActPatch::U32(40, number),
+                               ActPatch::U8(45, 1),
+                               ActPatch::U32(48, speaker),
+                               ActPatch::U8(60, reverse ? 1 : 0),
+                               ActPatch::U32(64, 600)};
+    if (shotName) p.push_back(ActPatch::Text(56, shotName));
+    return w.AddTemplate("DialogLine", p);
+  };
+  const int first = line(0, 0, nullptr, false);
+  const int second = line(1, 1, "OverShoulder", false);
+  w.SetRoot(
+      ActNodeSpec::Bank("Dialog").Add(ActNodeSpec::Playable("DemoChat")
+                                          .Plays(cinematic)
+                                          .Plays(first)
+                                          .Add(ActNodeSpec::Playable("Reply").Plays(second))));
+  return w.Build();
+}
+
 std::vector<uint8_t> MissionsTree() {
   ActTreeWriter w;
   const int never = w.AddCondition("False");
@@ -284,7 +341,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"Missions.cat", MissionsTree()},
           {"PedLoco.cat", PedLocoTree()},
           {"HitTree.cat", HitTree()},
-          {"CameraActions.cat", CameraActionsTree()}};
+          {"CameraActions.cat", CameraActionsTree()},
+          {"dialog.cat", DialogTree()}};
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "anim/am_manager.h"
+#include "app/core/name_hash.h"
+#include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_camera_writer.h"
 #include "tools/lib/cutscene_file_writer.h"
 #include "tools/lib/img_archive_writer.h"
@@ -20,6 +23,12 @@ CutsceneFloatKey Value(float t, float v) {
   return k;
 }
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A name keyed as the animation system keys it (kind 0 models, 2 hierarchies).
+uint32_t AnimKey(const std::string& name, int kind) {
+  char normal[64];
+  return AM_Manager::MakeFileName(name.c_str(), normal, kind) == 0 ? ComputeNameHash(normal) : 0;
+}
 }  // namespace
 
 std::vector<uint8_t> BuildDemoCutsceneFile() {
@@ -31,8 +40,19 @@ std::vector<uint8_t> BuildDemoCutsceneFile() {
   camera.target = {Point(0.0f, 0.0f, 0.0f, 1.0f), Point(3.0f, 0.0f, 0.0f, 1.0f)};
   const std::string subtitles =
       BuildCutsceneSubtitles({{0, 40, kDemoCutsceneSubtitle1}, {45, 85, kDemoCutsceneSubtitle2}});
+  // The player's double: a one-joint hierarchy named after the cutscene and
+  // its model, and the model bound to it as the cutscene loads.
+  const std::string hierarchyName = std::string(kDemoCutsceneName) + "_cs_play.hxd";
+  HxdSpec hierarchy;
+  hierarchy.nameKey = AnimKey(hierarchyName, 2);
+  hierarchy.joints = {"Root"};
+  hierarchy.rest = {{0.0f, 0.0f, 0.0f}};
+  MxdSpec model;
+  model.nameKey = AnimKey("cs_play", 0);
   return BuildCutsceneFile({"CS_PLAY", "f_CS_PLAY", "demo_ped"},
                            {{"SUB", kDemoCutsceneName, Bytes(subtitles)},
+                            {"HXD", hierarchyName, WriteHxd(hierarchy)},
+                            {"MXD", "cs_play.mxd", WriteMxd(model)},
                             {"DAT", kDemoCutsceneName, Bytes(WriteCutsceneCameraBlock(camera))}});
 }
 
