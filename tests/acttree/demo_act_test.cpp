@@ -30,13 +30,13 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 86u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 87u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
-        "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
+        "/Global/AI/Wander", "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
         "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
