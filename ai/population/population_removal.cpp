@@ -6,6 +6,7 @@
 
 #include "ai/population/population_manager.h"
 #include "ai/population/population_manager_state.h"
+#include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/objective.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
@@ -106,7 +107,7 @@ bool CPopulationManager::IsExemptFromRemoval(const CPed* ped) {
   const Objective* current = ai ? ai->queue.GetCurrentObjective() : nullptr;
   if (!player || !current || current->kind != kObjectiveAttackPed) return false;
   auto* self = const_cast<CPed*>(ped);
-  CEntity* target = self->GetObjectiveTarget(nullptr);
+  const CEntity* target = static_cast<const AttackPedObjective*>(current)->target.Get();
   if (target != player) return false;
   return Flat(ped->GetPosition(), player->GetPosition()) < Distance(kSpawnMaxInView) ||
          svc::AI().CanSee(self, const_cast<CPed*>(player));

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "ai/ai_provider.h"
+#include "ai/objectives/combat_objectives.h"
 #include "ai/paths/path_network.h"
+#include "ai/perception/ped_ai.h"
+#include "ai/population/ped_ally.h"
 #include "ai/population/population_manager.h"
 #include "peds/civilian_ped.h"
+#include "platform/crand.h"
 #include "services/shell_service.h"
 #include "peds/player_ped.h"
 #include "peds/ped_services.h"
@@ -53,14 +57,9 @@ class PopulationCreationTest : public AiWorldTest {
  protected:
   void SetUp() override {
     AiWorldTest::SetUp();
-    PedPopText t;
-    t.outdoor = {60, 40, 55, 45, 10, 40};
-    t.samplesPerLink = 4;
-    t.interior = {30, 10, 25, 35, 8, 20};
-    PedPopArea a;
-    a.name = "MainMap";
-    for (auto& row : a.rows) row = {6, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
-    t.areas.push_back(a);
+    // The demo's file, with a spawn minimum out of view of 10.
+    PedPopText t = DemoPedPop();
+    t.outdoor[4] = 10;
     Put("Config/Dat/PedPop.dat", WritePedPop(t));
     Put("CONFIG/GRIDS.dat", WriteGrids(DemoGrids()));
     CPathNetwork::Construct();
@@ -351,6 +350,93 @@ TEST_F(PopulationTidyingTest, NearDummiesOfTheAreaWake) {
   CPopulationManager::ConvertAllObjectsToDummies();
   EXPECT_EQ(Used(CPools::GetObjectPool()), 0);
   EXPECT_EQ(Used(CPools::GetDummyPool()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopulationCreationTest, AKillOfThePlayersStaysNearAndAnAttackerOnThePlayerStays) {
+  CPed* dead = Ambient(kPlayerAt - CVector(0.0f, 30.0f, 0.0f));
+  ASSERT_NE(dead, nullptr);
+  dead->isDead = 1;
+  EXPECT_FALSE(CPopulationManager::IsExemptFromRemoval(dead));
+  dead->lastAttacker.Set(FindPlayerPed());
+  EXPECT_TRUE(CPopulationManager::IsExemptFromRemoval(dead));
+  CPopulationManager::SetFastCulling(true);
+  EXPECT_FALSE(CPopulationManager::IsExemptFromRemoval(dead));
+  CPopulationManager::SetFastCulling(false);
+
+  CPed* attacker = Ambient(kPlayerAt - CVector(0.0f, 50.0f, 0.0f));
+  ASSERT_NE(attacker, nullptr);
+  EXPECT_FALSE(CPopulationManager::IsExemptFromRemoval(attacker));
+  PedAI* ai = GetPedAI(attacker);
+  ASSERT_NE(ai, nullptr);
+  ai->queue.AddObjectiveAtFront(new AttackPedObjective(attacker, FindPlayerPed(), 1));
+  // Within the spawn maximum in view (55) of the player.
+  EXPECT_TRUE(CPopulationManager::IsExemptFromRemoval(attacker));
+  attacker->SetPositionXYZ(kPlayerAt.x, kPlayerAt.y - 80.0f, 0.0f);
+  EXPECT_FALSE(CPopulationManager::IsExemptFromRemoval(attacker));
+}
+
+// A female nerd stands 30 south of the player; male nerds are made beside
+// her with each seed in turn.
+class PopulationPairingTest : public PopulationCreationTest {
+ protected:
+  void SetUp() override {
+    PopulationCreationTest::SetUp();
+    CPedModelInfo* female = CModelInfo::AddPedModel(kFemaleNerd, "girl", true);
+    ASSERT_NE(female, nullptr);
+    female->faction = 1;
+    female->sexFlag = 1;
+    CModelInfo::ms_pedRange.Include(kFemaleNerd);
+    CStreaming::GetInfo(kFemaleNerd)->loadState = STREAMSTATE_LOADED;
+    CPopulationManager::Reset();
+  }
+  // How many of the seeds paired the new ped with `partner`.
+  int32_t Pairings(CPed* partner) {
+    int32_t pairs = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      plat::CSRand(seed);
+      CPed* ped = CPopulationManager::CreateAmbientPed(
+          kNerdModel, partner->GetPosition() + CVector(8.0f, 0.0f, 0.0f), kPedCreatedAmbient,
+          nullptr);
+      if (!ped) continue;
+      const CPedAllyInfo* allies = FindPedAllyInfo(ped);
+      if (allies && allies->Ally() == partner) ++pairs;
+      delete ped;
+    }
+    return pairs;
+  }
+  CPed* Partner(uint8_t createdBy) {
+    auto* p = new CCivilianPed(kFemaleNerd, createdBy, true);
+    if (!p) return nullptr;
+    p->SetPositionXYZ(kPlayerAt.x, kPlayerAt.y - 30.0f, 0.0f);
+    p->SetOrientation(0.0f, 0.0f, 0.0f);
+    CWorld::Add(p);
+    return p;
+  }
+  static constexpr int32_t kFemaleNerd = 122;
+};
+
+TEST_F(PopulationPairingTest, AboutOneInFourWalksBesideAnAmbientPartner) {
+  CPed* partner = Partner(kPedCreatedAmbient);
+  ASSERT_NE(partner, nullptr);
+  const int32_t pairs = Pairings(partner);
+  EXPECT_GT(pairs, 2);
+  EXPECT_LT(pairs, 25);
+}
+
+TEST_F(PopulationPairingTest, NeverWithAMissionPedOrOneThatHasALeader) {
+  CPed* mission = Partner(kPedCreatedMission);
+  ASSERT_NE(mission, nullptr);
+  EXPECT_EQ(Pairings(mission), 0);
+  delete mission;
+  CPed* led = Partner(kPedCreatedAmbient);
+  CPed* leader = Ambient(kPlayerAt - CVector(0.0f, 20.0f, 0.0f), kStudentModel);
+  ASSERT_TRUE(led && leader);
+  ASSERT_TRUE(GetPedAllyInfo(leader)->RecruitAlly(led, true));
+  EXPECT_EQ(Pairings(led), 0);
 }
 
 }  // namespace
