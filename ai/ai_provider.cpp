@@ -551,6 +551,16 @@ CPed* AIProvider::AllyFollower(CPed* ped) {
   const CPedAllyInfo* info = FindPedAllyInfo(ped);
   return info ? info->Ally() : nullptr;
 }
+bool AIProvider::RecruitedAlly(CPed* ped) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  return info && info->HasLeader() && info->autoEngage != 0;
+}
+bool AIProvider::AllyState(CPed* ped, int32_t* state) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  if (!info || !info->HasLeader()) return false;
+  if (state) *state = info->behaviour;
+  return true;
+}
 
 // A placement path's name key and bytes, then its points: a position, the
 // yaw, pitch and roll, and a wait time with the point's id.

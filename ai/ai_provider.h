@@ -83,6 +83,10 @@ class AIProvider : public AIService {
   // Allies: the ped this one follows, and the one that follows it.
   CPed* AllyLeader(CPed* ped) override;
   CPed* AllyFollower(CPed* ped) override;
+  // A follower joins its leader's fights when its auto-engage switch is on;
+  // its state is its behaviour (0 hold, 1 follow, 2 wait, 3 fight).
+  bool RecruitedAlly(CPed* ped) override;
+  bool AllyState(CPed* ped, int32_t* state) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

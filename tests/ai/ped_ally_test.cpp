@@ -122,3 +122,24 @@ TEST_F(PedAllyTest, AFollowerThatGoesLeavesNoLink) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PedAllyTest, TheServiceTellsAFollowersLeaderStateAndWhetherItJoinsFights) {
+  CPed* a = MakePed(CVector(), 0.0f);
+  CPed* b = Follower();
+  ASSERT_TRUE(a && b);
+  int32_t state = -1;
+  EXPECT_FALSE(svc::AI().AllyState(b, &state));
+  EXPECT_FALSE(svc::AI().RecruitedAlly(b));
+  ASSERT_TRUE(Of(a).RecruitAlly(b, false));
+  EXPECT_EQ(svc::AI().AllyLeader(b), a);
+  EXPECT_EQ(svc::AI().AllyFollower(a), b);
+  ASSERT_TRUE(svc::AI().AllyState(b, &state));
+  EXPECT_EQ(state, kAllyFollow);
+  EXPECT_TRUE(svc::AI().RecruitedAlly(b));
+  Of(b).autoEngage = 0;
+  EXPECT_FALSE(svc::AI().RecruitedAlly(b));
+}
+
+}  // namespace
