@@ -58,6 +58,10 @@ void AIProvider::NoteHit(CPed* ped, CPed* attacker) {
   if (!ai) return;
   ai->state.lastHitTime = static_cast<int32_t>(CFrameTimer::m_gameTimeMs);
   ai->state.AddRecentAttacker(attacker ? attacker->AsEntity() : nullptr);
+  // A follower hit by its top leader, or a leader hitting a follower's friend.
+  if (CPedAllyInfo* allies = FindPedAllyInfo(ped); allies && attacker)
+    allies->OnHitBy(attacker->AsEntity());
+  if (CPedAllyInfo* leader = FindPedAllyInfo(attacker)) leader->OnLeaderHit(ped);
 }
 
 void AIProvider::SetDefaultObjective(CPed* ped, int32_t kind, float speed) {

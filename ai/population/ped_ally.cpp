@@ -19,6 +19,10 @@ constexpr int32_t kFollowEmotion = 7;
 constexpr int32_t kStrikeGapMinMs = 500;
 constexpr int32_t kStrikeGapMaxMs = 10000;
 constexpr int32_t kClimbWaitMs = 30000;
+constexpr int32_t kStudentFaction = 6;
+constexpr const char* kBetrayedNode =
+    "/Global/AI/Ally/AllyAttacker/AllyAttackerDamaged/AllyAttackerDamaged";
+constexpr const char* kBetrayedFile = "AI/AI.act";
 
 std::unique_ptr<CPedAllyInfo>& Slot(int32_t i) {
   static std::unique_ptr<CPedAllyInfo> records[kPedPoolSize];
@@ -182,6 +186,29 @@ void CPedAllyInfo::OnHitBy(CEntity* attacker) {
     return;
   }
   hitTime = Now();
+}
+
+void CPedAllyInfo::OnLeaderHit(CPed* victim) {
+  if (!victim || !owner || !HasAlly()) return;
+  const int32_t since = Now() - betrayalTime;
+  const bool again = betrayalTime != 0 && WithinStrikeGap(since);
+  CPedAllyInfo* at = this;
+  for (int32_t i = 0; at && at->Ally() && i < kPedPoolSize; ++i) {
+    CPed* f = at->Ally();
+    CPedAllyInfo* theirs = FindPedAllyInfo(f);
+    at = theirs;
+    if (!theirs || victim->facts.Faction == kStudentFaction || !f->friendlyCapable) continue;
+    const bool friendly = theirs->IsInChain(victim) || victim->facts.Faction == f->facts.Faction ||
+                          f->GetAttitudeToType(victim->facts.Faction) == kAdoreAttitude;
+    if (!friendly) continue;
+    theirs->strikes = 1;
+    if (f->IsAmbient() && again) {
+      theirs->strikes = 2;
+      theirs->LeaveLeader();
+    }
+    f->actionTree.PlayMainNode(kBetrayedNode, kBetrayedFile);
+  }
+  betrayalTime = Now();
 }
 
 void CPedAllyInfo::Update() {

@@ -45,6 +45,10 @@ class CPedAllyInfo {
   // A hit from the top leader: a second one 0.5 to 10 s after the first
   // sends an ambient follower away.
   void OnHitBy(CEntity* attacker);
+  // This ped, a leader, hit `victim`: followers down its chain that count the
+  // victim as a friend take a strike, and a second one 0.5 to 10 s after the
+  // last betrayal sends an ambient follower away.
+  void OnLeaderHit(CPed* victim);
   // The follower's frame: waiting out a climbing leader, fighting, and the
   // ally that may no longer be kept.
   void Update();

@@ -143,3 +143,40 @@ TEST_F(PedAllyTest, TheServiceTellsAFollowersLeaderStateAndWhetherItJoinsFights)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PedAllyTest, ALeaderHittingAFollowersFriendTwiceSendsItAway) {
+  constexpr int32_t kNerd = 1;
+  CPed* leader = MakePed(CVector(), 0.0f);
+  CPed* follower = Follower(kNerd);
+  CPed* friendOf = MakePed(CVector(2, 0, 0), 0.0f, kNerd);
+  CPed* stranger = MakePed(CVector(4, 0, 0), 0.0f, kStudent);
+  ASSERT_TRUE(leader && follower && friendOf && stranger);
+  ASSERT_TRUE(Of(leader).RecruitAlly(follower, false));
+  CFrameTimer::m_gameTimeMs = 30000;
+  // A student is never a friend whose hurt counts.
+  svc::AI().NoteHit(stranger, leader);
+  EXPECT_EQ(Of(follower).strikes, 0);
+  svc::AI().NoteHit(friendOf, leader);
+  EXPECT_EQ(Of(follower).strikes, 1);
+  EXPECT_EQ(Of(follower).Leader(), leader);
+  CFrameTimer::m_gameTimeMs = 33000;
+  svc::AI().NoteHit(friendOf, leader);
+  EXPECT_EQ(Of(follower).strikes, 2);
+  EXPECT_FALSE(Of(leader).HasAlly());
+}
+
+TEST_F(PedAllyTest, HitsFromTheLeaderReachTheFollowerThroughTheService) {
+  CPed* a = MakePed(CVector(), 0.0f);
+  CPed* b = Follower();
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(Of(a).RecruitAlly(b, false));
+  CFrameTimer::m_gameTimeMs = 40000;
+  svc::AI().NoteHit(b, a);
+  CFrameTimer::m_gameTimeMs = 41000;
+  svc::AI().NoteHit(b, a);
+  EXPECT_FALSE(Of(b).HasLeader());
+}
+
+}  // namespace
