@@ -19,7 +19,9 @@
 #include "ai/population/cover_manager.h"
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
+#include "ai/population/ped_ally.h"
 #include "ai/population/population_manager.h"
+#include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -30,9 +32,21 @@
 #include <cstring>
 
 // Excluder zones collect their triggers as the world makes and drops them.
-void AIProvider::TriggerCreated(Trigger* trigger) { CExcluderManager::AddTrigger(trigger); }
+void AIProvider::TriggerCreated(Trigger* trigger) {
+  CExcluderManager::AddTrigger(trigger);
+  if (trigger && trigger->populationData)
+    CPopulationManager::AddTrigger(trigger,
+                                   static_cast<CAreaPopulationInfo*>(trigger->populationData));
+}
 void AIProvider::TriggerDestroyed(const Trigger* trigger) {
   CExcluderManager::RemoveTrigger(trigger);
+  if (trigger && trigger->populationData) CPopulationManager::RemoveTrigger(trigger);
+}
+IArchivable* AIProvider::ReadTriggerPopulation(Archive& archive) {
+  return ReadTriggerPopulationData(archive);
+}
+void AIProvider::FreeTriggerPopulation(IArchivable* sets) {
+  FreeAreaPopulationInfo(static_cast<CAreaPopulationInfo*>(sets));
 }
 
 void AIProvider::AddStimulus(int32_t type, CPed* source, CPed* target) {
@@ -44,6 +58,10 @@ void AIProvider::NoteHit(CPed* ped, CPed* attacker) {
   if (!ai) return;
   ai->state.lastHitTime = static_cast<int32_t>(CFrameTimer::m_gameTimeMs);
   ai->state.AddRecentAttacker(attacker ? attacker->AsEntity() : nullptr);
+  // A follower hit by its top leader, or a leader hitting a follower's friend.
+  if (CPedAllyInfo* allies = FindPedAllyInfo(ped); allies && attacker)
+    allies->OnHitBy(attacker->AsEntity());
+  if (CPedAllyInfo* leader = FindPedAllyInfo(attacker)) leader->OnLeaderHit(ped);
 }
 
 void AIProvider::SetDefaultObjective(CPed* ped, int32_t kind, float speed) {
@@ -68,6 +86,7 @@ bool AIProvider::CanReach(const CVector& from, const CVector& to, int32_t flags,
 // AI state and the objective queue step.
 void AIProvider::StepRecords(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) ai->vision.AgeCache();
+  if (CPedAllyInfo* allies = FindPedAllyInfo(ped)) allies->Update();
 }
 void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
@@ -362,8 +381,17 @@ const void* AIProvider::PathNodeLink(const void* node, int32_t i) {
   return node ? AsNode(node)->GetNeighbour(i) : nullptr;
 }
 
+namespace {
+int32_t g_wanderArrivals = 0;
+}  // namespace
+
+int32_t WanderNodeArrivals() { return g_wanderArrivals; }
+void ResetWanderNodeArrivals() { g_wanderArrivals = 0; }
+
 const void* AIProvider::ChooseNextPathNode(CPed* ped, const void* node, const void* previous) {
   if (!node) return nullptr;
+  // A ped choosing its way on from a sidewalk node has arrived there.
+  if (ped && !AsNode(node)->IsRoadNode()) ++g_wanderArrivals;
   return const_cast<CPathNode*>(AsNode(node))
       ->ChooseNextNode(AsNode(previous), ped ? ped->AsEntity() : nullptr);
 }
@@ -501,6 +529,41 @@ bool AIProvider::HasRoomForMorePeds() { return CPopulationManager::HasRoomForMor
 int32_t AIProvider::RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) {
   const CPedModelsInfo* list = CPopulationManager::FactionList(faction);
   return list ? list->ChoosePedModel(gender, statsType, false) : -1;
+}
+bool AIProvider::PopulationSpawnPosition(const CVector& near, CVector& out) {
+  return CPopulationManager::FindSpawnPoint(near, out, true, nullptr, 0.0f, 0.0f);
+}
+CPed* AIProvider::CreateAmbientPed(int32_t model, const CVector& at) {
+  return CPopulationManager::CreateAmbientPed(model, at, kPedCreatedAmbient, nullptr);
+}
+void AIProvider::CullForRoom() { CPopulationManager::NeedsCull(); }
+void AIProvider::CullOnePed(bool force) { CPopulationManager::CullOnePed(force); }
+bool AIProvider::FindSpawnPoint(const CVector& centre, CVector& out) {
+  return CPopulationManager::FindSpawnPoint(centre, out, true, nullptr, 0.0f, 0.0f);
+}
+bool AIProvider::IsSpotSuitable(const CVector& point, bool forRemoval, bool useMinimum,
+                                float minimum) {
+  return CPopulationManager::IsSpotSuitable(point, forRemoval, useMinimum, minimum);
+}
+bool AIProvider::IsBeingRemoved(const CPed* ped) { return CPopulationManager::IsBeingRemoved(ped); }
+void AIProvider::ClearPopulation() { CPopulationManager::ConvertAllObjectsToDummies(); }
+CPed* AIProvider::AllyLeader(CPed* ped) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  return info ? info->Leader() : nullptr;
+}
+CPed* AIProvider::AllyFollower(CPed* ped) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  return info ? info->Ally() : nullptr;
+}
+bool AIProvider::RecruitedAlly(CPed* ped) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  return info && info->HasLeader() && info->autoEngage != 0;
+}
+bool AIProvider::AllyState(CPed* ped, int32_t* state) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  if (!info || !info->HasLeader()) return false;
+  if (state) *state = info->behaviour;
+  return true;
 }
 
 // A placement path's name key and bytes, then its points: a position, the

@@ -7,6 +7,8 @@ class AIProvider : public AIService {
   // The world's triggers tell:
   void TriggerCreated(Trigger* trigger) override;
   void TriggerDestroyed(const Trigger* trigger) override;
+  IArchivable* ReadTriggerPopulation(Archive& archive) override;
+  void FreeTriggerPopulation(IArchivable* sets) override;
   void AddStimulus(int32_t type, CPed* source, CPed* target) override;
   // A hit the ped took: the AI state keeps its time and the attacker (null for a
   // collision).
@@ -69,6 +71,22 @@ class AIProvider : public AIService {
   void ClearDisabledPedTypes() override;
   bool HasRoomForMorePeds() override;
   int32_t RandomPopulationModel(int32_t faction, int32_t gender, int32_t statsType) override;
+  bool PopulationSpawnPosition(const CVector& near, CVector& out) override;
+  CPed* CreateAmbientPed(int32_t model, const CVector& at) override;
+  void CullForRoom() override;
+  void CullOnePed(bool force) override;
+  bool FindSpawnPoint(const CVector& centre, CVector& out) override;
+  bool IsSpotSuitable(const CVector& point, bool forRemoval, bool useMinimum,
+                      float minimum) override;
+  bool IsBeingRemoved(const CPed* ped) override;
+  void ClearPopulation() override;
+  // Allies: the ped this one follows, and the one that follows it.
+  CPed* AllyLeader(CPed* ped) override;
+  CPed* AllyFollower(CPed* ped) override;
+  // A follower joins its leader's fights when its auto-engage switch is on;
+  // its state is its behaviour (0 hold, 1 follow, 2 wait, 3 fight).
+  bool RecruitedAlly(CPed* ped) override;
+  bool AllyState(CPed* ped, int32_t* state) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;
@@ -153,3 +171,7 @@ class AIProvider : public AIService {
   void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 };
+
+// Next-node choices of wandering peds on sidewalk nodes since the last reset.
+int32_t WanderNodeArrivals();
+void ResetWanderNodeArrivals();

@@ -1,5 +1,6 @@
 #include "ai/ai_services.h"
 
+#include "ai/ai_provider.h"
 #include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_mesh_service.h"
@@ -11,6 +12,7 @@
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/population/ped_ally.h"
 #include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
 #include "ai/social/ped_emotions.h"
@@ -28,6 +30,8 @@ void ResetAiState() {
   ReleaseAttitudes();
   CExcluderManager::Clear();
   ReleaseAllPedAI();
+  ReleaseAllPedAllyInfo();
+  ResetWanderNodeArrivals();
   social::ReleaseAllPedEmotions();
   ReleaseAllPedNavigators();
   ClearAllObstacles();

@@ -19,9 +19,9 @@ constexpr float kDefaultWanderSpeed = 0.3f;
 // The second civilian crosses the walkable yard, past the east end of its
 // wall, once the yard's mesh is in: north of where it starts.
 const CVector kYardGoal(-3.0f, 8.5f, 1.0f);
-// The walking tree maps a full motion input to the player's brisk 9.6 units
-// a step; a hundredth of it is a stroll of about 5 units a second.
-constexpr float kYardWalkSpeed = 0.01f;
+// The orders' walking speed: the peds' walking tree makes it a stroll of
+// about 5 units a second.
+constexpr float kYardWalkSpeed = 0.3f;
 constexpr const char* kAITree = "/Global/AI";
 constexpr const char* kAITreeFile = "Act/AI.act";
 

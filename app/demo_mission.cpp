@@ -25,9 +25,8 @@ constexpr const char* kDemoMission = "Demo_Yard";
 constexpr int32_t kFramesValue = 2;  // the mission script's saved value
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
-// The walking tree's motion input for a stroll, as the demo's own walker
-// takes it: the order's speed code waits for the locomotion's speed scale.
-constexpr float kStrollInput = 0.01f;
+// The orders' walking speed, a stroll in the peds' walking tree.
+constexpr float kStrollInput = 0.3f;
 // Save-manager steps a direct save needs (confirm, write, table).
 constexpr int kSaveSteps = 8;
 // What a pass pays the player, in hundredths.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/demo_ambient.h"
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
@@ -71,6 +72,8 @@ constexpr uint32_t kSparksFrames = 90;
 constexpr uint32_t kCutsceneFrames = 100;
 // Two lines and the shots between them, the leader's mouth moving.
 constexpr uint32_t kConversationFrames = 150;
+// Ambient peds appear on the loop and wander it, then fade out past the cull distance.
+constexpr uint32_t kAmbientFrames = 150;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -91,7 +94,8 @@ constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
 constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
-constexpr uint32_t kCutsceneFirst = kSparksFirst + kSparksFrames;
+constexpr uint32_t kAmbientFirst = kSparksFirst + kSparksFrames;
+constexpr uint32_t kCutsceneFirst = kAmbientFirst + kAmbientFrames;
 constexpr uint32_t kConversationFirst = kCutsceneFirst + kCutsceneFrames;
 constexpr uint32_t kYardFirst = kConversationFirst + kConversationFrames;
 
@@ -188,6 +192,10 @@ const DemoPhaseRow kTimeline[] = {
     // The broken lamp in front of the chimney spits cyan sparks, which fall
     // and are gone by the row's end; dust rises at the player's feet.
     {"sparks", kSparksFirst, kSparksFrames, StepDemoSparks},
+    // The player looks south over the sidewalk loop from its north while ambient nerds and
+    // students appear on its far half and wander it; then it stands far north, past the cull
+    // distance, while they fade out, and comes back to a second lot on the loop.
+    {"ambient", kAmbientFirst, kAmbientFrames, StepDemoAmbient},
     // The demo cutscene: its camera path past the tower, its two subtitles
     // on the audio clock; the game clock stands still.
     {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},
@@ -251,6 +259,7 @@ void InstallDemoPhases() {
   p.audioStarted = StartDemoSound;
   p.gameStarted = [] {
     PlaceDemoWorldEntities();
+    StopDemoPedProduction();
     LoadDemoDoors();
     SpawnDemoWalker();
     DropBallOnCivilian();
@@ -271,6 +280,7 @@ void InstallDemoPhases() {
     StepDemoActor();
     NoteDemoMission();
     StepDemoPedAI();
+    NoteDemoAmbient();
   };
   // The scene's geometry holds the renderer's device objects: it goes while
   // the application, and so the renderer, still stands.
@@ -299,6 +309,7 @@ void InstallDemoPhases() {
     ResetDemoCarState();
     ResetDemoEffectsState();
     ResetDemoTrafficState();
+    ResetDemoAmbientState();
   };
 }
 

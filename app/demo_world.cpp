@@ -147,6 +147,9 @@ int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVect
 // image: their entities carry the flag by which the streaming scene asks no
 // model for them.
 constexpr int32_t kEfNoModelRequests = 38;
+// The demo owns its loose objects: the population's tidying never puts them to sleep as dummies.
+void KeepFromTidying(CObject* o) { o->creatorKind = kObjectCreatorOther; }
+
 void AddInMemory(CEntity* e) {
   e->SetFlag(kEfNoModelRequests, true);
   CWorld::Add(e);
@@ -171,6 +174,7 @@ void DropObjectsOnTheGround() {
     CModelInfo::GetModelInfo(crate)->objectDataIndex = box->objectDataIndex;
     if (auto* o = new CObject(crate, false)) {
       o->SetPositionXYZ(kDrops[1].x, kDrops[1].y, kGround.z);
+      KeepFromTidying(o);
       AddInMemory(o);
     }
   }
@@ -185,6 +189,7 @@ void DropObjectsOnTheGround() {
     o->mass = o->turnMass = 5.0f;
     o->elasticity = 0.2f;
     o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);  // let go: gravity takes over
+    KeepFromTidying(o);
     AddInMemory(o);
   }
 }
@@ -225,6 +230,7 @@ void DropBallOnCivilian() {
   o->SetFlag(kEfCollidable, true);
   o->mass = o->turnMass = 5.0f;
   o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);
+  KeepFromTidying(o);
   AddInMemory(o);
 }
 
@@ -239,6 +245,7 @@ void PlaceDemoWorldEntities() {
     o->airResistance = m.vx == 0.002f ? 0.9f : 0.0f;
     o->moveSpeed = CVector(m.vx, m.vy, 0.0f);
     o->turnSpeed = CVector(0.0f, 0.0f, m.spin);
+    KeepFromTidying(o);
     CWorld::Add(o);
   }
   DropObjectsOnTheGround();

@@ -20,6 +20,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
+#include "app/demo_ambient.h"
 #include "app/demo_traffic.h"
 #include "camera/camera_manager.h"
 #include "app/demo_menus.h"
@@ -422,6 +423,10 @@ int main(int argc, char** argv) {
   const DemoTrafficSummary traffic = DemoTrafficCounts();
   SUMMARY_FIELD(" traffic=%" PRId32 "/%" PRId32 "/%" PRIu32, traffic.created, traffic.alive,
                 traffic.links);
+  const DemoAmbientSummary ambient = DemoAmbientCounts();
+  SUMMARY_FIELD(" pop=%" PRId32 "/%" PRId32 "/%" PRId32, ambient.created, ambient.removed,
+                ambient.live);
+  SUMMARY_FIELD(" wander=%" PRId32, ambient.arrivals);
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
   SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),

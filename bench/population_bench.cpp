@@ -1,6 +1,7 @@
-// One population frame (the record and distance update, the room test over
-// the ped pool and a faction choice) with 6, 12 and 24 live peds, beside a
-// plain loop over the same peds' positions.
+// One population frame (the record and distance update, the tidying passes
+// over the pools, the room test over the ped pool and a faction choice) with
+// 6, 12 and 24 live peds, beside a plain loop over the same peds' positions.
+// The peds are mission peds, so no pass takes one away under the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,7 +25,7 @@ struct Crowd {
     const int32_t values[13] = {30, 5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0};
     CPopulationManager::SetOverride(values);
     for (int32_t i = 0; i < n; ++i) {
-      CPed* p = new CPed(-1, kPedCreatedAmbient);
+      CPed* p = new CPed(-1, kPedCreatedMission);
       p->SetPosition(CVector(static_cast<float>(i), static_cast<float>(i % 5), 0.0f));
       peds.push_back(p);
     }

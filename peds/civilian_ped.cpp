@@ -1,6 +1,7 @@
 #include "peds/civilian_ped.h"
 
 #include "services/ai_service.h"
+#include "services/script_service.h"
 #include "story/missions/gift_requirements.h"
 
 namespace {
@@ -24,8 +25,10 @@ CCivilianPed::CCivilianPed(int32_t modelIndex, uint8_t createdByKind, bool noExt
     svc::AI().SetDefaultObjective(this, kWanderObjective, kAmbientWanderSpeed);
   else
     svc::AI().SetDefaultObjective(this, kIdleObjective, 0.0f);
+  if (IsAmbient() && svc::Script().NisActive()) madeDuringCutscene = 1;
   g_creationCounter = g_creationCounter + 1 > kCounterWrap ? 0 : g_creationCounter + 1;
   poolHandle += static_cast<int32_t>(g_creationCounter * 256);
+  EnableFacialAnimation(false);
 }
 
 void CCivilianPed::ProcessControl() {

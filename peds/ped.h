@@ -329,6 +329,13 @@ class CPed : public CPhysical {
   CVector collisionPush;
   uint8_t createdBy = 0;
   int32_t desiredProp = -1;
+  // The wander record: the way it last headed and the network node it was
+  // walking to (a new ambient ped's spawn node), resumed when it wanders again.
+  CVector wanderHeading;
+  const void* wanderResumeNode = nullptr;
+  // Made while an in-game cutscene ran; made inside a deterioration zone.
+  uint8_t madeDuringCutscene = 0;
+  uint8_t deteriorated = 0;
   int32_t moveOutOfWayDisableCount = 0;
   static constexpr int32_t kNearbyColliderMax = 24;
   SafeEntityRef nearbyColliders[kNearbyColliderMax];

@@ -681,6 +681,15 @@ void PedProvider::FinishAmbientOrder(CPed* ped) {
   if (ped) ped->actionTree.controllers[0].Stop();
 }
 
+bool PedProvider::FrameSliceDue(CPed* ped, int32_t interval) {
+  return ped && ped->IsFrameSliceDue(static_cast<uint32_t>(interval > 0 ? interval : 0));
+}
+CVector* PedProvider::WanderHeading(CPed* ped) { return ped ? &ped->wanderHeading : nullptr; }
+const void** PedProvider::WanderResumeNode(CPed* ped) {
+  return ped ? &ped->wanderResumeNode : nullptr;
+}
+uint16_t PedProvider::PedRandomNumber(CPed* ped) { return ped ? ped->salt : 0; }
+
 bool PedProvider::MoveAwayFrom(CPed* ped, const CVector& point, bool, uint32_t flags, float speed,
                                float radius, float nearDistance, float farDistance) {
   // The mover plans afresh from its own state: the first-frame mark is not needed.

@@ -176,6 +176,11 @@ class PedProvider : public PedService {
   void SetMotionDirections(CPed* ped, const CVector& direction) override;
   // The objectives ask: a finish-when-ambient order done.
   void FinishAmbientOrder(CPed* ped) override;
+  // The wander tracks ask: the ped's wander record and its frame slices.
+  bool FrameSliceDue(CPed* ped, int32_t interval) override;
+  CVector* WanderHeading(CPed* ped) override;
+  const void** WanderResumeNode(CPed* ped) override;
+  uint16_t PedRandomNumber(CPed* ped) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

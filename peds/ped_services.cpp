@@ -72,7 +72,21 @@ void FindPlayerCoors(float* xyz) {
 void ClearStandInPlayer() { PedServices().player.reset(); }
 
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
-void LoadPedStats() { PedStatsTable::Load("Config\\Dat\\PEDSTATS.DAT"); }
+void LoadPedStats() {
+  PedStatsTable::Load("Config\\Dat\\PEDSTATS.DAT");
+  // The ped definitions were read first: their records are found by name now.
+  const ModelIndexRange range = CModelInfo::ms_pedRange;
+  for (int32_t m = range.first; m >= 0 && m <= range.last; ++m) {
+    CBaseModelInfo* info = CModelInfo::GetModelInfo(m);
+    if (!info || info->kind != kModelInfoPed) continue;
+    auto* ped = static_cast<CPedModelInfo*>(info);
+    if (ped->pedStats >= 0 || ped->pedStatsKey == 0) continue;
+    for (int32_t i = 0; i < PedStatsTable::Count() && ped->pedStats < 0; ++i) {
+      const PedStatsSet* set = PedStatsTable::Get(i);
+      if (set && ComputeNameHash(set->name) == ped->pedStatsKey) ped->pedStats = i;
+    }
+  }
+}
 // The peds go with their type data; the demo ped with them, before the trees
 // it plays are shut down.
 void ReleasePedTypeData() {

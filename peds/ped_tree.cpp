@@ -4,6 +4,8 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "peds/ped.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,12 @@ bool HasNoFace(int32_t model) {
   if (model < 0) return false;
   return model == MI_Rat_Ped || model == MI_Dog_Pitbull || model == MI_Dog_Pitbull2 ||
          model == MI_Dog_Pitbull3;
+}
+
+// The ped's model information, for the trees it names.
+const CPedModelInfo* ModelTrees(const CPed* ped) {
+  if (!ped || !CModelInfo::IsPedModel(ped->modelIndex)) return nullptr;
+  return static_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(ped->modelIndex));
 }
 
 constexpr float kSin45 = 0.7071068f;
@@ -55,8 +63,15 @@ void PedActionTree::Bind(CPed* owner) {
   }
   hitBank = FindActionNode(kHitTreePath, nullptr);
   // Stored names win over the model's; they survive rebinding.
-  if (overrideName[0] && overrideFile[0]) overrideBank = FindOrLoad(overrideName, overrideFile);
-  if (treeName[0] && treeFile[0]) treeBank = FindOrLoad(treeName, treeFile);
+  const CPedModelInfo* model = ModelTrees(owner);
+  if (overrideName[0] && overrideFile[0])
+    overrideBank = FindOrLoad(overrideName, overrideFile);
+  else if (model)
+    overrideBank = FindOrLoad(model->overrideTreeName, model->overrideTreeFile);
+  if (treeName[0] && treeFile[0])
+    treeBank = FindOrLoad(treeName, treeFile);
+  else if (model)
+    treeBank = FindOrLoad(model->treeName, model->treeFile);
   if (owner && owner->IsPlayerType())
     facialBank = FindActionNode(kPlayerFacialPath, nullptr);
   else if (!owner || !HasNoFace(owner->modelIndex))

@@ -95,6 +95,10 @@ class AIService {
   // A trigger whose name is known now.
   virtual void TriggerCreated(Trigger* /*trigger*/) {}
   virtual void TriggerDestroyed(const Trigger* /*trigger*/) {}
+  // A trigger's population sets from its "POPULATIONDATA" block, and their return; null (the
+  // block passed over) without the population.
+  virtual IArchivable* ReadTriggerPopulation(Archive& /*archive*/) { return nullptr; }
+  virtual void FreeTriggerPopulation(IArchivable* /*sets*/) {}
   // A bump between peds asks:
   // A pair with a special standing: ready to be kissed or given a gift, flag
   // 13, the rat or a dog, or a scenario ped, on either side.

@@ -134,3 +134,11 @@ void ParsePedPop(const char* text, uint32_t size, PedPopSettings& s,
     }
   }
 }
+
+CAreaPopulationInfo* ReadTriggerPopulationData(Archive& archive) {
+  CAreaPopulationInfo read;
+  archive.LoadObject(&read, "POPULATIONDATA");
+  CAreaPopulationInfo* kept = NewAreaPopulationInfo();
+  if (kept) *kept = read;
+  return kept;
+}

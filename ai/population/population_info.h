@@ -44,6 +44,9 @@ CAreaPopulationInfo* NewAreaPopulationInfo();
 void FreeAreaPopulationInfo(CAreaPopulationInfo* info);
 int32_t AreaPopulationPoolInUse();
 void ResetAreaPopulationPool();
+// A trigger's "POPULATIONDATA" block into a set of the pool; null (the block
+// passed over) when the pool is full.
+CAreaPopulationInfo* ReadTriggerPopulationData(Archive& archive);
 
 // The distances and sets of the population file.
 struct PedPopSettings {

@@ -1,5 +1,7 @@
 #include "ai/population/population_manager.h"
 
+#include "ai/population/population_manager_state.h"
+
 #include <memory>
 #include <vector>
 
@@ -20,42 +22,14 @@
 #include "world/region/triggers.h"
 
 int CPopulationManager::s_lastUpdateFlag = -1;
+PopulationManagerState* g_popManager = nullptr;
+bool g_popProductionStopped = false;
 
 namespace {
 
 constexpr int32_t kCopFaction = 7;
 // A file larger than this is no population file.
 constexpr uint32_t kPedPopMaxBytes = 1u << 20;
-
-struct PopulationManagerState {
-  PopulationArea areas[kPopulationAreaCount];
-  CPedModelsInfo factions[kPopulationFactionCount];
-  CPopulationInfo* active = nullptr;
-  std::unique_ptr<CPopulationInfo> override;
-  bool disabled[kPopulationFactionSlots] = {};
-  int32_t cooldowns[kPopulationFactionSlots] = {};
-  int32_t cacheCount = 0;
-  float current[6] = {};
-  PedPopSettings settings;
-  int32_t chosenModel = -1, chosenFaction = -1, attempts = 0;
-  int32_t vehicleModel = -1, vehicleAttempts = 0;
-  int32_t lastStatus = 0;
-  uint8_t flags = 0;
-  int32_t copDelay = 0;
-  int32_t ring[6] = {-1, -1, -1, -1, -1, -1};
-  int32_t ringWrite = 0;
-};
-
-PopulationManagerState* g_manager = nullptr;
-bool g_productionStopped = false;
-
-int32_t PedModelFaction(int32_t model) {
-  const CPedModelInfo* info =
-      CModelInfo::IsPedModel(model)
-          ? static_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(model))
-          : nullptr;
-  return info ? info->faction : -1;
-}
 
 bool PedModelFemale(int32_t model) {
   const CPedModelInfo* info =
@@ -77,32 +51,53 @@ bool TriggerHolds(const Trigger* t, const CVector& p, bool in3D) {
   return t && (in3D ? t->IsPointInside(p) : t->IsPointInside2D(p));
 }
 
+int32_t CurrentPeriod() { return CSchoolPeriodSchedule::GetPeriodType(-1) & 3; }
+
+}  // namespace
+
+int32_t PedModelFaction(int32_t model) {
+  const CPedModelInfo* info =
+      CModelInfo::IsPedModel(model)
+          ? static_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(model))
+          : nullptr;
+  return info ? info->faction : -1;
+}
+
 int32_t CurrentArea() {
   const int32_t area = svc::World().CurrentArea();
   return area >= 0 && area < kPopulationAreaCount ? area : 0;
 }
 
-int32_t CurrentPeriod() { return CSchoolPeriodSchedule::GetPeriodType(-1) & 3; }
+bool PopulationCentre(CVector& out, bool* inVehicle) {
+  if (inVehicle) *inVehicle = false;
+  CPlayerPed* player = FindPlayerPed();
+  if (!player) return false;
+  CPed* ped = player;
+  out = ped->GetPosition();
+  if (ped->vehicle) {
+    if (inVehicle) *inVehicle = true;
+    out = ped->vehicle->GetPosition();
+  }
+  return true;
+}
 
-}  // namespace
-
-bool CPopulationManager::Exists() { return g_manager != nullptr; }
+bool CPopulationManager::Exists() { return g_popManager != nullptr; }
 
 void CPopulationManager::Create() {
-  if (!g_manager) g_manager = new PopulationManagerState;
+  if (!g_popManager) g_popManager = new PopulationManagerState;
 }
 
 void CPopulationManager::Initialise() {
   plat::RecordCall("CPopulationManager::Initialise");
   Create();
   LoadPedPop();
-  BuildFactionLists(*g_manager);
+  BuildFactionLists(*g_popManager);
   ClearDisabledFactions();
   Reset();
 }
 
 void CPopulationManager::LoadPedPop() {
-  if (!g_manager) return;
+  if (!g_popManager) return;
   FileHandle file = FileOpen("Config\\Dat\\PedPop.dat", "rb");
   if (!file) return;
   std::vector<char> text;
@@ -119,16 +114,20 @@ void CPopulationManager::LoadPedPop() {
   }
   FileClose(file);
   CAreaPopulationInfo areas[kPopulationAreaCount];
-  ParsePedPop(text.data(), static_cast<uint32_t>(text.size()), g_manager->settings, areas);
-  for (int32_t a = 0; a < kPopulationAreaCount; ++a) g_manager->areas[a].defaults = areas[a];
-  for (int32_t i = 0; i < 6; ++i) g_manager->current[i] = g_manager->settings.outdoor[i];
+  ParsePedPop(text.data(), static_cast<uint32_t>(text.size()), g_popManager->settings, areas);
+  for (int32_t a = 0; a < kPopulationAreaCount; ++a) g_popManager->areas[a].defaults = areas[a];
+  for (int32_t i = 0; i < 6; ++i) g_popManager->current[i] = g_popManager->settings.outdoor[i];
 }
 
 void CPopulationManager::Reset() {
   plat::RecordCall("CPopulationManager::Reset");
-  if (!g_manager) return;
-  PopulationManagerState& m = *g_manager;
+  if (!g_popManager) return;
+  PopulationManagerState& m = *g_popManager;
   m.cacheCount = 0;
+  m.cacheCentre = CVector(1.0e9f, 1.0e9f, 0.0f);
+  m.created = m.removed = 0;
+  for (int32_t& r : m.ring) r = -1;
+  m.ringWrite = 0;
   m.flags = static_cast<uint8_t>(
       (m.flags | kPopMalesAllowed | kPopFemalesAllowed | kPopRingToggle | kPopPOIGroups) &
       ~(kPopFastCulling | kPopTriggers3D));
@@ -140,12 +139,12 @@ void CPopulationManager::Reset() {
   for (int32_t& c : m.cooldowns) c = 0;
   BuildFactionLists(m);
   ClearDisabledFactions();
-  g_productionStopped = false;
+  g_popProductionStopped = false;
 }
 
 void CPopulationManager::ResetAfterRespawn() {
-  if (!g_manager) return;
-  PopulationManagerState& m = *g_manager;
+  if (!g_popManager) return;
+  PopulationManagerState& m = *g_popManager;
   m.override.reset();
   m.chosenModel = m.chosenFaction = m.vehicleModel = -1;
   m.attempts = m.vehicleAttempts = 0;
@@ -155,49 +154,37 @@ void CPopulationManager::ResetAfterRespawn() {
 }
 
 void CPopulationManager::Shutdown() {
-  delete g_manager;
-  g_manager = nullptr;
+  delete g_popManager;
+  g_popManager = nullptr;
 }
 
-void CPopulationManager::Update(bool creationAllowed) {
-  plat::RecordCall("CPopulationManager::Update");
-  s_lastUpdateFlag = creationAllowed ? 1 : 0;
-  if (!g_manager) return;
-  g_manager->lastStatus = -100;
-  CVector p;
+void CPopulationManager::UpdateRecordAndDistances(CVector& centre) {
   bool inVehicle = false;
-  CPlayerPed* player = FindPlayerPed();
-  if (player) {
-    CPed* ped = player;
-    p = ped->GetPosition();
-    if (ped->vehicle) {
-      inVehicle = true;
-      p = ped->vehicle->GetPosition();
-    }
-  }
-  SelectActiveRecord(p);
+  centre = CVector();
+  PopulationCentre(centre, &inVehicle);
+  SelectActiveRecord(centre);
   float speed = 0.0f;
+  CPlayerPed* player = FindPlayerPed();
   if (inVehicle && player) {
     CEntity* v = static_cast<CPed*>(player)->vehicle;
     if (v && v->GetFlag(kEfPhysical)) speed = static_cast<CPhysical*>(v)->moveSpeed.Magnitude2D();
   }
   UpdateDistances(CurrentArea(), inVehicle, speed);
-  if (!creationAllowed || g_productionStopped) g_manager->lastStatus = 0;
 }
 
 CPopulationInfo* CPopulationManager::GetActiveRecord() {
-  return g_manager ? g_manager->active : nullptr;
+  return g_popManager ? g_popManager->active : nullptr;
 }
 
 CPopulationInfo* CPopulationManager::SelectActiveRecord(const CVector& point) {
-  if (!g_manager) return nullptr;
-  g_manager->active = RecordAt(point);
-  return g_manager->active;
+  if (!g_popManager) return nullptr;
+  g_popManager->active = RecordAt(point);
+  return g_popManager->active;
 }
 
 CPopulationInfo* CPopulationManager::RecordAt(const CVector& point) {
-  if (!g_manager) return nullptr;
-  PopulationManagerState& m = *g_manager;
+  if (!g_popManager) return nullptr;
+  PopulationManagerState& m = *g_popManager;
   if (m.override) return m.override.get();
   PopulationArea& area = m.areas[CurrentArea()];
   const int32_t period = CurrentPeriod();
@@ -210,22 +197,22 @@ CPopulationInfo* CPopulationManager::RecordAt(const CVector& point) {
 }
 
 void CPopulationManager::SetOverride(const int32_t (&values)[13]) {
-  if (!g_manager) return;
-  if (!g_manager->override) g_manager->override = std::make_unique<CPopulationInfo>();
-  g_manager->override->SetFromArray(values);
+  if (!g_popManager) return;
+  if (!g_popManager->override) g_popManager->override = std::make_unique<CPopulationInfo>();
+  g_popManager->override->SetFromArray(values);
 }
 
 void CPopulationManager::ClearOverride() {
-  if (g_manager) g_manager->override.reset();
+  if (g_popManager) g_popManager->override.reset();
 }
 
-bool CPopulationManager::HasOverride() { return g_manager && g_manager->override != nullptr; }
+bool CPopulationManager::HasOverride() { return g_popManager && g_popManager->override != nullptr; }
 
 void CPopulationManager::AddTrigger(Trigger* trigger, CAreaPopulationInfo* set) {
-  if (!g_manager || !trigger) return;
+  if (!g_popManager || !trigger) return;
   const int32_t code = trigger->areaCode;
   if (code < 0 || code >= kPopulationAreaCount) return;
-  PopulationArea& area = g_manager->areas[code];
+  PopulationArea& area = g_popManager->areas[code];
   for (int32_t i = 0; i < area.triggerCount; ++i)
     if (area.triggers[i].trigger && area.triggers[i].trigger->nameKey == trigger->nameKey) return;
   if (area.triggerCount >= kPopulationTriggersPerArea) return;
@@ -233,8 +220,8 @@ void CPopulationManager::AddTrigger(Trigger* trigger, CAreaPopulationInfo* set) 
 }
 
 void CPopulationManager::RemoveTrigger(const Trigger* trigger) {
-  if (!g_manager || !trigger) return;
-  for (PopulationArea& area : g_manager->areas) {
+  if (!g_popManager || !trigger) return;
+  for (PopulationArea& area : g_popManager->areas) {
     for (int32_t i = 0; i < area.triggerCount; ++i) {
       if (!area.triggers[i].trigger || area.triggers[i].trigger->nameKey != trigger->nameKey)
         continue;
@@ -246,36 +233,38 @@ void CPopulationManager::RemoveTrigger(const Trigger* trigger) {
 }
 
 void CPopulationManager::SetTriggerDeteriorationFaction(const Trigger* trigger, int32_t faction) {
-  if (!g_manager || !trigger) return;
-  for (PopulationArea& area : g_manager->areas)
+  if (!g_popManager || !trigger) return;
+  for (PopulationArea& area : g_popManager->areas)
     for (int32_t i = 0; i < area.triggerCount; ++i)
       if (area.triggers[i].trigger == trigger) area.triggers[i].deteriorationFaction = faction;
 }
 
 int32_t CPopulationManager::TriggerCount(int32_t area) {
-  return g_manager && area >= 0 && area < kPopulationAreaCount ? g_manager->areas[area].triggerCount
-                                                               : 0;
+  return g_popManager && area >= 0 && area < kPopulationAreaCount
+             ? g_popManager->areas[area].triggerCount
+             : 0;
 }
 
 void CPopulationManager::DisableFaction(int32_t faction, bool on) {
-  if (g_manager && faction >= 0 && faction < kPopulationFactionSlots)
-    g_manager->disabled[faction] = on;
+  if (g_popManager && faction >= 0 && faction < kPopulationFactionSlots)
+    g_popManager->disabled[faction] = on;
 }
 
 void CPopulationManager::ClearDisabledFactions() {
-  if (!g_manager) return;
-  for (bool& d : g_manager->disabled) d = false;
+  if (!g_popManager) return;
+  for (bool& d : g_popManager->disabled) d = false;
 }
 
 bool CPopulationManager::IsFactionDisabled(int32_t faction) {
-  return g_manager && faction >= 0 && faction < kPopulationFactionSlots &&
-         g_manager->disabled[faction];
+  return g_popManager && faction >= 0 && faction < kPopulationFactionSlots &&
+         g_popManager->disabled[faction];
 }
 
 namespace {
 void SetFlag(uint8_t bit, bool on) {
-  if (!g_manager) return;
-  g_manager->flags = static_cast<uint8_t>(on ? g_manager->flags | bit : g_manager->flags & ~bit);
+  if (!g_popManager) return;
+  g_popManager->flags =
+      static_cast<uint8_t>(on ? g_popManager->flags | bit : g_popManager->flags & ~bit);
 }
 }  // namespace
 
@@ -287,21 +276,21 @@ void CPopulationManager::SetFastCulling(bool on) { SetFlag(kPopFastCulling, on);
 void CPopulationManager::SetPOIGroupsEnabled(bool on) { SetFlag(kPopPOIGroups, on); }
 void CPopulationManager::SetTriggersIn3D(bool on) { SetFlag(kPopTriggers3D, on); }
 bool CPopulationManager::GetTriggersIn3D() { return (Flags() & kPopTriggers3D) != 0; }
-uint8_t CPopulationManager::Flags() { return g_manager ? g_manager->flags : 0; }
+uint8_t CPopulationManager::Flags() { return g_popManager ? g_popManager->flags : 0; }
 
 float CPopulationManager::Distance(int32_t which) {
-  return g_manager && which >= 0 && which < 6 ? g_manager->current[which] : 0.0f;
+  return g_popManager && which >= 0 && which < 6 ? g_popManager->current[which] : 0.0f;
 }
 float CPopulationManager::InteriorHeightBand() {
-  return g_manager ? g_manager->settings.interiorHeightBand : 0.0f;
+  return g_popManager ? g_popManager->settings.interiorHeightBand : 0.0f;
 }
 int32_t CPopulationManager::SamplesPerLink() {
-  return g_manager ? g_manager->settings.samplesPerLink : 0;
+  return g_popManager ? g_popManager->settings.samplesPerLink : 0;
 }
 
 int32_t CPopulationManager::GetFactionCount(int32_t faction) {
-  return g_manager && faction >= 0 && faction < kPopulationFactionCount
-             ? g_manager->factions[faction].useTotal
+  return g_popManager && faction >= 0 && faction < kPopulationFactionCount
+             ? g_popManager->factions[faction].useTotal
              : 0;
 }
 
@@ -312,8 +301,8 @@ int32_t CPopulationManager::CountAmbientPeds() {
 }
 
 CPedModelsInfo* CPopulationManager::FactionList(int32_t faction) {
-  return g_manager && faction >= 0 && faction < kPopulationFactionCount
-             ? &g_manager->factions[faction]
+  return g_popManager && faction >= 0 && faction < kPopulationFactionCount
+             ? &g_popManager->factions[faction]
              : nullptr;
 }
 
@@ -354,7 +343,8 @@ int32_t CPopulationManager::ChooseFaction(const CVector& point, int32_t excluded
     if (want <= 0 || IsFactionDisabled(f)) continue;
     sum += want;
     if (sum <= r || f == excluded) continue;
-    if (f == kCopFaction && static_cast<int64_t>(CFrameTimer::m_gameTimeMs) < g_manager->copDelay)
+    if (f == kCopFaction &&
+        static_cast<int64_t>(CFrameTimer::m_gameTimeMs) < g_popManager->copDelay)
       continue;
     return f;
   }
@@ -370,12 +360,12 @@ int32_t CPopulationManager::ChooseModelForFaction(int32_t faction) {
 }
 
 void CPopulationManager::SetCopDelay(int32_t gameMs) {
-  if (g_manager) g_manager->copDelay = gameMs;
+  if (g_popManager) g_popManager->copDelay = gameMs;
 }
 
 void CPopulationManager::UpdateDistances(int32_t area, bool inVehicle, float speed) {
-  if (!g_manager) return;
-  PopulationManagerState& m = *g_manager;
+  if (!g_popManager) return;
+  PopulationManagerState& m = *g_popManager;
   const float* base = area != 0 ? m.settings.interior : m.settings.outdoor;
   float s = 0.0f;
   if (area == 0 && inVehicle) s = speed < 0.0f ? 0.0f : (speed > 0.7f ? 0.7f : speed);
@@ -387,8 +377,12 @@ uint64_t CPopulationManager::Hash(uint64_t h) {
     h ^= v;
     h *= 1099511628211ull;
   };
-  if (!g_manager) return h;
-  mix(static_cast<uint64_t>(CountAmbientPeds()) | static_cast<uint64_t>(g_manager->flags) << 32);
+  if (!g_popManager) return h;
+  mix(static_cast<uint64_t>(CountAmbientPeds()) | static_cast<uint64_t>(g_popManager->flags) << 32);
+  mix(static_cast<uint64_t>(static_cast<uint32_t>(g_popManager->created)) |
+      static_cast<uint64_t>(static_cast<uint32_t>(g_popManager->removed)) << 32);
+  mix(static_cast<uint64_t>(static_cast<uint32_t>(g_popManager->chosenModel)) |
+      static_cast<uint64_t>(static_cast<uint32_t>(g_popManager->cacheCount)) << 32);
   return h;
 }
 
@@ -406,6 +400,6 @@ void CreateAreaPopulationPool() {
 void ResetPopulationState() {
   CPopulationManager::Shutdown();
   CPopulationManager::s_lastUpdateFlag = -1;
-  g_productionStopped = false;
+  g_popProductionStopped = false;
   ResetAreaPopulationPool();
 }

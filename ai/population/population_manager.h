@@ -10,6 +10,11 @@
 #include "app/core/vector.h"
 #include "world/models/model_number_lists.h"
 
+class CDummy;
+class CEntity;
+class CObject;
+class CPathNode;
+class CPed;
 class Trigger;
 
 constexpr int32_t kPopulationAreaCount = 64;
@@ -108,6 +113,60 @@ class CPopulationManager {
   // The current distances from the base set for the area; outdoors a
   // vehicle's speed (units a 20 ms step) stretches them up to 70 %.
   static void UpdateDistances(int32_t area, bool inVehicle, float speed);
+  // The frame's first steps: the record at the player and the distances.
+  static void UpdateRecordAndDistances(CVector& centre);
+
+  // --- Ambient creation (ai/population/population_creation.cpp) ---
+  // Fewer than 4 free ped slots: one ambient ped culled by force; true when
+  // none could be.
+  static bool NeedsCull();
+  // The chosen model streams in (and the ring's models); false while it loads.
+  static bool KeepChosenModelStreamed();
+  // Up to 40 sidewalk nodes round the player, once the player has moved 10.
+  static void RefreshSpawnNodeCache(const CVector& player);
+  static int32_t SpawnNodeCount();
+  // The camera's fade state stands for its view mode: 0 normal play.
+  static int32_t CameraViewMode();
+  static bool IsPointVisible(const CVector& point);
+  // The spawn test (forRemoval false) and the removal test (true) against
+  // the player or the vehicle the player is in.
+  static bool IsSpotSuitable(const CVector& point, bool forRemoval, bool useMinimum, float minimum);
+  static bool FindSpawnPoint(const CVector& centre, CVector& out, bool requireWalkable,
+                             CPathNode** node, float minimumInView, float maximumInView);
+  static CPed* TryCreateAmbientPed(bool requireWalkable);
+  static CPed* CreateAmbientPed(int32_t model, const CVector& position, uint8_t createdBy,
+                                CPathNode* node);
+  static bool IsSpaceFree(const CVector& point, const CEntity* ignored);
+  // The first live ped from the top of the pool that matches (-1 any; sex 1
+  // male, 2 female); within maxDistance of `near` when it is given.
+  static CPed* FindRandomPed(int32_t faction, int32_t sex, int32_t group, const CPed* near,
+                             float maxDistance, bool excludePlayer);
+  static bool IsSchoolAreaStudent(const CPed* ped);
+  static bool GiveCarriedProp(CPed* ped, int32_t weaponModel);
+  static void SetPedProductionStopped(bool stopped);
+  static bool IsPedProductionStopped();
+  static int32_t LastStatus();
+
+  // --- Removal and tidying (ai/population/population_removal.cpp) ---
+  static void PedRemovalPass(const CVector& player);
+  static void ObjectPass(const CVector& player);
+  static void DummyPass(const CVector& player);
+  static bool CullOnePed(bool force);
+  static bool IsExemptFromRemoval(const CPed* ped);
+  // Whether the removal pass keeps the ped whatever its distance.
+  static bool IsKeptByRemoval(const CPed* ped);
+  static bool ConvertObjectToDummy(CObject* object);
+  static bool ConvertDummyToObject(CDummy* dummy);
+  static bool IsObjectClear(const CObject* object);
+  static bool IsDummyPlaceClear(CDummy* dummy);
+  static void ConvertAllObjectsToDummies();
+  static void RemovePedsInRadius(const CVector& centre, float radius);
+  // The pass is fading the ped out, or a removal is under way.
+  static bool IsBeingRemoved(const CPed* ped);
+
+  // Ambient peds made and taken away since the last reset.
+  static int32_t CreatedCount();
+  static int32_t RemovedCount();
 
   // The argument of the latest Update (1 creation allowed, 0 not), -1 before.
   static int s_lastUpdateFlag;

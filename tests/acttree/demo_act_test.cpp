@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 92u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 93u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
@@ -38,7 +38,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
-        "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
+        "/Global/AI/Wander", "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
         "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;

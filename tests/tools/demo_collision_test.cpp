@@ -74,7 +74,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 6);
+  EXPECT_EQ(chunks, 7);
 }
 
 }  // namespace

@@ -172,27 +172,27 @@ std::vector<uint8_t> StrikerTree() {
   return w.Build();
 }
 
-// The peds' walking tree: one node whose locomotion track maps a full
-// intention to the demo's brisk pace (480 units a second, 9.6 a step), turns
-// at once and cuts straight to its cycles, the demo ped's "Walk" ahead,
+// The peds' walking tree: one node whose locomotion track maps the orders'
+// walking speed (0.3) to a stroll of 4.8 units a second (16 at a full
+// intention), turns at once and cuts straight to its cycles, the demo ped's "Walk" ahead,
 // "SideStepRight" to the right, "WalkBack" behind and "SideStepLeft" to the
 // left, which the motion track blends by the direction of travel (each with
 // the left foot at its start and the right half way), a footstep at each
 // foot. The player's own walk takes its intention from the pad: the
-// controller's speeds, 0.11 at rest to 0.49 at full stick, map onto the same
-// pace. The player's "Cycles" keeps the player's facing while the stick moves
-// it (the controller leaves no face direction), so every cycle plays.
+// controller's speeds, 0.11 at rest to 0.49 at full stick, map onto the
+// demo's brisk pace (480 units a second, 9.6 a step). The player's "Cycles" keeps the player's
+// facing while the stick moves it (the controller leaves no face direction), so every cycle plays.
 std::vector<uint8_t> PedLocoTree() {
   ActTreeWriter w;
-  auto locomotion = [&w](float inputLow, float inputHigh, bool faceAhead) {
-    std::vector<ActPatch> p = {ActPatch::F32(24, 480.0f),   ActPatch::F32(28, 0.0f),
+  auto locomotion = [&w](float inputLow, float inputHigh, bool faceAhead, float top = 480.0f) {
+    std::vector<ActPatch> p = {ActPatch::F32(24, top),      ActPatch::F32(28, 0.0f),
                                ActPatch::F32(32, inputLow), ActPatch::F32(36, inputHigh),
                                ActPatch::F32(44, 1000.0f),  ActPatch::F32(48, 100000.0f),
                                ActPatch::F32(68, 0.0f)};
     if (faceAhead) p.push_back(ActPatch::U8(57, 1));
     return w.AddTemplate("Locomotion", p);
   };
-  const int walk = locomotion(0.0f, 1.0f, false);
+  const int walk = locomotion(0.0f, 1.0f, false, 16.0f);
   const int stickWalk = locomotion(0.11f, 0.49f, false);
   const int stickSideWalk = locomotion(0.11f, 0.49f, true);
   const int controller = w.AddTemplate("Controller", {ActPatch::U32(24, 0)});
@@ -248,9 +248,13 @@ std::vector<uint8_t> AiTree() {
   // node with it, once the order is done.
   const int moveOrder = w.AddCondition("Objective", {0, 0, 0, 0});
   const int move = w.AddTemplate("MoveObjective", {ActPatch::U8(8, 1)});
+  // A wanderer walks the sidewalk nodes from one to the next.
+  const int wanderOrder = w.AddCondition("Objective", {10, 0, 0, 0});
+  const int wander = w.AddTemplate("Wander", {});
   w.SetRoot(ActNodeSpec::Bank("AI")
                 .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
                 .Add(ActNodeSpec::Leaf("Move").When(moveOrder).Plays(move))
+                .Add(ActNodeSpec::Leaf("Wander").When(wanderOrder).Plays(wander))
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
 }

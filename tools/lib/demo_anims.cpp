@@ -1,6 +1,7 @@
 #include "tools/lib/demo_anims.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -202,6 +203,16 @@ bool BuildDemoAnimations(const std::string& root) {
       !Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
       !Write(root + "/Anim/DemoPed.AGR", group) ||
       !Write(root + "/models/peds/DEMO_PED.MXD", WriteMxd(m))) {
+    plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());
+    return false;
+  }
+  // The ambient population's models share the demo ped's body and cycles.
+  for (const char* name : {"demo_nerd", "demo_student"}) {
+    std::string file = name;
+    for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    MxdSpec same = m;
+    same.nameKey = ComputeNameHash(("MODELS\\PEDS\\" + file).c_str());
+    if (Write(root + "/models/peds/" + file + ".MXD", WriteMxd(same))) continue;
     plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());
     return false;
   }

@@ -60,6 +60,7 @@ std::vector<ColFileModel> DemoCollisionModels() {
   AttachColTree(yard);
   models.push_back(yard);
   models.push_back(DemoWalkableYard());
+  models.push_back(DemoWalkableLoop());
   models.push_back(DemoBikeCollision());
   models.push_back(DemoCarCollision());
   return models;
@@ -114,6 +115,20 @@ ColFileModel DemoWalkableYard() {
   m.name = "walkable_demo_yard";
   AttachColTree(m);
   BuildColAdjacency(m, 1);
+  return m;
+}
+
+ColFileModel DemoWalkableLoop() {
+  // 26 x 26 one-unit cells under the sidewalk loop west of the start, with
+  // room round it for the wanderers' spread about each node; placed half a
+  // cell off the whole units, so that no walk along the loop's sides runs
+  // exactly along the cells' edges.
+  ColFileModel m = MakeWalkableGrid(26, 26, 1.0f, 0.0f, {});
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "walkable_demo_loop";
+  AttachColTree(m);
+  BuildColAdjacency(m, 2);
   return m;
 }
 

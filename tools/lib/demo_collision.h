@@ -10,6 +10,8 @@ std::vector<ColFileModel> DemoCollisionModels();
 std::vector<uint8_t> DemoCollisionFile();
 // The walkable mesh over the start, placed at (-10, -4, 0): peds route on it.
 ColFileModel DemoWalkableYard();
+// The walkable ground under the sidewalk loop.
+ColFileModel DemoWalkableLoop();
 // The demo bike's spheres, in the yard's collision file.
 ColFileModel DemoBikeCollision();
 ColFileModel DemoCarCollision();

@@ -27,6 +27,10 @@ constexpr int32_t kBikeModel = 605;
 constexpr int32_t kPedModel = 606;
 constexpr int32_t kCarModel = 607;
 constexpr int32_t kCarWheelModel = 608;
+// The ambient population's two models and the walkable ground of its loop.
+constexpr int32_t kNerdModel = 640;
+constexpr int32_t kStudentModel = 641;
+constexpr int32_t kWalkableLoopModel = 642;
 
 struct Placed {
   int32_t model;
@@ -39,7 +43,8 @@ constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kTowerModel, {0.0f, 0.0f, 0.0f, 0.5f}, 0.0f},
                             {kPropModel, {25.0f, 25.0f, 0.0f, 0.0f}, 0.0f},
                             {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f},
-                            {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f}};
+                            {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f},
+                            {kWalkableLoopModel, {-43.5f, -3.5f, 0.0f, 0.0f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -170,6 +175,10 @@ bool BuildDemoLevel(const std::string& root) {
   car.ambientLimit = 2;
   car.wheelModel = kCarWheelModel;
   defs.Vehicles({car}, kCarModel, kCarModel);
+  IdeObjectRecord loop;
+  loop.index = kWalkableLoopModel, loop.name = "walkable_demo_loop", loop.txd = "demo_box";
+  loop.distances = {300.0f};
+  defs.Objects({loop}, false, kWalkableLoopModel, kWalkableLoopModel);
   IdeObjectRecord wheel;
   wheel.index = kCarWheelModel, wheel.name = "car_wheel", wheel.txd = "demo_box";
   wheel.distances = {100.0f};
@@ -178,6 +187,18 @@ bool BuildDemoLevel(const std::string& root) {
   IdePedRecord ped;
   ped.index = kPedModel, ped.name = "demo_ped";
   defs.Peds({ped}, kPedModel, kPedModel);
+  // The ambient nerds and students: they walk with the peds' tree and think
+  // with the AI tree.
+  auto ambient = [](int32_t index, const char* name, const char* faction) {
+    IdePedRecord r;
+    r.index = index, r.name = name, r.faction = faction, r.stats = "STAT_CIVILIAN";
+    r.actionTreeA[0] = "/Global/PedLoco", r.actionTreeA[1] = "Act/PedLoco.act";
+    r.actionTreeB[0] = "/Global/AI", r.actionTreeB[1] = "Act/AI.act";
+    return r;
+  };
+  defs.Peds(
+      {ambient(kNerdModel, "demo_nerd", "NERD"), ambient(kStudentModel, "demo_student", "STUDENT")},
+      kNerdModel, kStudentModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

@@ -235,8 +235,8 @@ NiTriShape* Legs(NiNode* root, NiNode* right, NiNode* left) {
   legs->SetSkinInstance(skin);
   return legs;
 }
-NiNode* Ped() {
-  NiNode* root = Root("demo_ped", "ped = civilian");
+NiNode* Ped(const char* name = "demo_ped") {
+  NiNode* root = Root(name, "ped = civilian");
   // The skeleton's root is the model's own root node, by its name.
   NiNode* skeleton = Bone(root, "Root", {0, 0, 0});
   NiNode* hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
@@ -349,11 +349,16 @@ std::vector<DictionaryTextureSpec> DemoModelTextures() {
 std::vector<DemoModelFile> BuildDemoModelFiles() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  std::vector<DemoModelFile> files = {
-      {"demo_box.nif", Bytes(Ground())}, {"demo_tower.nif", Bytes(Tower())},
-      {"demo_shed.nif", Bytes(Shed())},  {"nogo_demo_marker.nif", Bytes(Marker())},
-      {"demo_ped.nif", Bytes(Ped())},    {"bike.nif", Bytes(Bike())},
-      {"car.nif", Bytes(Car())},         {"car_wheel.nif", Bytes(CarWheel())}};
+  std::vector<DemoModelFile> files = {{"demo_box.nif", Bytes(Ground())},
+                                      {"demo_tower.nif", Bytes(Tower())},
+                                      {"demo_shed.nif", Bytes(Shed())},
+                                      {"nogo_demo_marker.nif", Bytes(Marker())},
+                                      {"demo_ped.nif", Bytes(Ped())},
+                                      {"bike.nif", Bytes(Bike())},
+                                      {"car.nif", Bytes(Car())},
+                                      {"car_wheel.nif", Bytes(CarWheel())},
+                                      {"demo_nerd.nif", Bytes(Ped("demo_nerd"))},
+                                      {"demo_student.nif", Bytes(Ped("demo_student"))}};
   if (start) NiShutdown();
   return files;
 }

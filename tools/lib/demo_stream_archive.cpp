@@ -89,8 +89,10 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoModelFile& model : BuildDemoModelFiles())
     items.push_back({model.name, std::move(model.bytes)});
   for (DemoStreamItem& item : std::vector<DemoStreamItem>{
-           Dictionary("demo_box.nft"),                         // texture dictionaries
-           Dictionary("demo_ped.nft"),                         // the ped model's, by its name
+           Dictionary("demo_box.nft"),   // texture dictionaries
+           Dictionary("demo_ped.nft"),   // the ped model's, by its name
+           Dictionary("demo_nerd.nft"),  // the ambient peds' models'
+           Dictionary("demo_student.nft"),
            {"demo_yard.col", DemoCollisionFile()},             // collision of the buildings
            {"demo_far.col", DemoFarCollisionFile()},           // collision of the far building
            Placeholder("demo_walk.agr", 1200),                 // animation group

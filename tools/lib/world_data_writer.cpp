@@ -38,8 +38,25 @@ std::string WriteDatText(const DatFileSpec& spec) {
       w.Bool("ISLOCKED", t.locked);
       w.Floats3("AMBIENT", 0, 0, 0);
       w.Bool("USETIMECYCLE", false);
-      w.Bool("HASPOPULATIONDATA", false);
+      w.Bool("HASPOPULATIONDATA", !t.population.empty());
       w.Bool("FORCEPOPREAD", false);
+      if (!t.population.empty()) {
+        static const char* const kPeriods[4] = {"POPULATION_DAY", "POPULATION_CLASS",
+                                                "POPULATION_NIGHT", "POPULATION_CURFEW"};
+        static const char* const kFactions[12] = {"PREFECT", "NERD",       "JOCK",     "DROPOUT",
+                                                  "GREASER", "PREPPY",     "STUDENT",  "COP",
+                                                  "TEACHER", "TOWNPERSON", "SHOPKEEP", "ZELKO"};
+        w.BeginBlock("POPULATIONDATA");
+        for (size_t p = 0; p < 4 && p < t.population.size(); ++p) {
+          w.BeginBlock(kPeriods[p]);
+          w.Int("TOTAL", t.population[p][0]);
+          for (size_t f = 0; f < 12; ++f) w.Int(kFactions[f], t.population[p][f + 1]);
+          w.Int("CAR", 0);
+          w.Int("BIKE", 0);
+          w.EndBlock();
+        }
+        w.EndBlock();
+      }
       w.Bool("HASAMBIENTVEHICLEDATA", false);
       w.Bool("FORCEVEHREAD", false);
       w.EndBlock();

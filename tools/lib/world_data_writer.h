@@ -2,6 +2,7 @@
 // Writes world data files (perimeters with their triggers, paths, point lists) as
 // text archives, and the "Dat/Trigger" archive that holds them.
 #include <cstdint>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ struct DatTriggerSpec {
   float yaw = 0.0f;
   float zHeight = 1.0f;
   bool missionSpecific = false, locked = false;
+  // Its own population: day, class, night and curfew rows of a total and the
+  // twelve faction counts; none when empty.
+  std::vector<std::array<int32_t, 13>> population;
 };
 
 struct DatPerimeterSpec {

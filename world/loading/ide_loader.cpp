@@ -333,10 +333,17 @@ bool ReadPeds(IdeReader& r) {
     mi->faction = svc::Peds().FindFaction(faction);
     mi->sexFlag = flag != 0 ? 1 : 0;
     mi->pedStats = svc::Peds().FindPedStats(stats);
+    mi->pedStatsKey = IsNull(stats) ? 0 : ComputeNameHash(stats);
     mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
     mi->lastUsedTime = 0;
     std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);
     mi->uniqueGroup[sizeof mi->uniqueGroup - 1] = 0;
+    char* trees[4] = {mi->treeName, mi->treeFile, mi->overrideTreeName, mi->overrideTreeFile};
+    for (int32_t t = 0; t < 4; ++t) {
+      const size_t n = IsNull(s[t]) ? 0 : strnlen(s[t], CPedModelInfo::kTreeNameSize - 1);
+      std::memcpy(trees[t], s[t], n);
+      trees[t][n] = 0;
+    }
     if (!nameOnly) CModelInfo::ms_pedRange.Include(index);
   }
   return r.in.Ok();

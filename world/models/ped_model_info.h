@@ -25,6 +25,13 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t altTxdSlot = -1;
   int32_t season = -1;
   char uniqueGroup[24] = {};
+  // The action trees a ped of this model plays when it names none of its
+  // own: the main tree and the second (override) tree, node path and file.
+  static constexpr int32_t kTreeNameSize = 64;
+  char treeName[kTreeNameSize] = {};
+  char treeFile[kTreeNameSize] = {};
+  char overrideTreeName[kTreeNameSize] = {};
+  char overrideTreeFile[kTreeNameSize] = {};
   int32_t sockets[kSocketCount] = {-1, -1, -1, -1, -1, -1};
   int32_t animGroup1 = -1;
   int32_t animGroup2 = -1;
@@ -33,6 +40,8 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t bodySize = -1;  // "Small", "Medium", "Large", "Fat", "Huge"
   int32_t faction = -1;
   int32_t pedStats = -1;  // index of the ped-stats record
+  // The record's name key, for a definition read before the statistics are.
+  HashID pedStatsKey = 0;
 
   CPedModelInfo() : CClumpModelInfo(kModelInfoPed) {}
 

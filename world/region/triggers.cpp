@@ -203,6 +203,7 @@ void NoteTriggerCreated(Trigger* trigger) {
 
 Trigger::~Trigger() {
   svc::AI().TriggerDestroyed(this);
+  if (populationData) svc::AI().FreeTriggerPopulation(populationData);
   if (ambientVehicleData) svc::Vehicles().FreeTriggerAmbientVehicles(ambientVehicleData);
   CPool* props = CPools::GetPropAnimPool();
   if (!props) return;
@@ -246,9 +247,13 @@ void Trigger::Load(Archive& a) {
   bool has = false, force = false;
   a.ReadBool(&has, "HASPOPULATIONDATA");
   a.ReadBool(&force, "FORCEPOPREAD");
-  // Population and ambient-vehicle sets belong to the population code; the
-  // blocks are passed over until it reads them.
-  if (has || force) a.LoadObject(nullptr, "POPULATIONDATA");
+  // Population and ambient-vehicle sets belong to the population and the
+  // vehicles; without them the blocks are passed over.
+  if (has || force) {
+    if (populationData) svc::AI().FreeTriggerPopulation(populationData);
+    populationData = svc::AI().ReadTriggerPopulation(a);
+    if (!populationData) a.LoadObject(nullptr, "POPULATIONDATA");
+  }
   has = force = false;
   a.ReadBool(&has, "HASAMBIENTVEHICLEDATA");
   a.ReadBool(&force, "FORCEVEHREAD");

@@ -71,6 +71,8 @@ class Trigger : public IArchivable, public TriggerRecord {
 
   // The trigger's own ambient-vehicle numbers (the vehicles' record), or null.
   IArchivable* ambientVehicleData = nullptr;
+  // The trigger's own population sets (the population's record), or null.
+  IArchivable* populationData = nullptr;
 };
 
 // Tells who keeps lists of triggers by name (the excluder zones) of a trigger
