@@ -1041,8 +1041,8 @@ class Keeper final : public Device {
       for (auto& level : it->second.levels) KeepSpare(std::move(level));
     const bool buffer =
         it->second.kind == Kind::kVertexBuffer || it->second.kind == Kind::kIndexBuffer;
-    if (buffer && spareBufferCount_ < kSpareBuffers)
-      spareBuffers_[spareBufferCount_++] = resources_.extract(it);
+    if (buffer)
+      KeepSpareBuffer(it);
     else
       resources_.erase(it);
     return Result::kOk;
@@ -1339,6 +1339,27 @@ class Keeper final : public Device {
     *out = h;
     return Result::kOk;
   }
+  static size_t SpareRoom(const std::map<Handle, Resource>::node_type& node) {
+    const auto& levels = node.mapped().levels;
+    return levels.empty() ? 0 : levels[0].capacity();
+  }
+  // A buffer let go is kept for the next one that fits. With every spare
+  // taken the smallest gives way to a larger one, so geometry whose size
+  // changes from frame to frame soon finds a spare big enough.
+  void KeepSpareBuffer(std::map<Handle, Resource>::iterator it) {
+    if (spareBufferCount_ < kSpareBuffers) {
+      spareBuffers_[spareBufferCount_++] = resources_.extract(it);
+      return;
+    }
+    size_t smallest = 0;
+    for (size_t i = 1; i < spareBufferCount_; ++i)
+      if (SpareRoom(spareBuffers_[i]) < SpareRoom(spareBuffers_[smallest])) smallest = i;
+    const size_t room = it->second.levels.empty() ? 0 : it->second.levels[0].capacity();
+    if (room > SpareRoom(spareBuffers_[smallest]))
+      spareBuffers_[smallest] = resources_.extract(it);
+    else
+      resources_.erase(it);
+  }
   // A new buffer, zeroed. It takes the entry and bytes of a buffer let go
   // when one holds enough (the smallest such), so geometry refilled every
   // frame into a fresh buffer costs no allocation once warm.
@@ -1347,8 +1368,7 @@ class Keeper final : public Device {
     size_t pick = spareBufferCount_;
     size_t pickBytes = 0;
     for (size_t i = 0; i < spareBufferCount_; ++i) {
-      const auto& levels = spareBuffers_[i].mapped().levels;
-      const size_t room = levels.empty() ? 0 : levels[0].capacity();
+      const size_t room = SpareRoom(spareBuffers_[i]);
       if (room >= bytes && (pick == spareBufferCount_ || room < pickBytes)) {
         pick = i;
         pickBytes = room;
