@@ -53,6 +53,8 @@ class JobPool {
       if (spins > 64) YieldThread();
   }
 
+  static bool WorkingItems() { return t_workerItems; }
+
   uint32_t ThreadCount() {
     std::lock_guard<std::mutex> oneAtATime(m_runLock);
     EnsureStarted();
@@ -100,8 +102,10 @@ class JobPool {
         item = m_item;
         context = m_context;
       }
-      if (const uint32_t taken = Work(generation, count, item, context))
-        m_done.fetch_add(taken, std::memory_order_release);
+      t_workerItems = true;
+      const uint32_t taken = Work(generation, count, item, context);
+      t_workerItems = false;
+      if (taken) m_done.fetch_add(taken, std::memory_order_release);
     }
   }
 
@@ -130,8 +134,9 @@ class JobPool {
   }
 
   static thread_local bool t_inJob;
-  std::mutex m_runLock;  // one job at a time; guards the worker list
-  std::mutex m_lock;     // the job's description and the wake-up
+  static thread_local bool t_workerItems;  // a worker taking a job's items
+  std::mutex m_runLock;                    // one job at a time; guards the worker list
+  std::mutex m_lock;                       // the job's description and the wake-up
   std::condition_variable m_wake;
   std::vector<Thread> m_workers;
   bool m_started = false;
@@ -146,6 +151,7 @@ class JobPool {
 };
 
 thread_local bool JobPool::t_inJob = false;
+thread_local bool JobPool::t_workerItems = false;
 
 JobPool& Pool() {
   static JobPool pool;
@@ -157,6 +163,8 @@ JobPool& Pool() {
 void RunJob(uint32_t count, void (*item)(void* context, uint32_t index), void* context) {
   Pool().Run(count, item, context);
 }
+
+bool WorkingJobItemsOnWorker() { return JobPool::WorkingItems(); }
 
 uint32_t JobThreadCount() { return Pool().ThreadCount(); }
 

@@ -16,4 +16,8 @@ void RunJob(uint32_t count, void (*item)(void* context, uint32_t index), void* c
 // Threads that share a job: the workers and the caller.
 uint32_t JobThreadCount();
 
+// True on a worker thread of the pool while it takes a job's items (never
+// on the thread that handed the job out).
+bool WorkingJobItemsOnWorker();
+
 }  // namespace plat
