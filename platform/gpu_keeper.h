@@ -1362,17 +1362,28 @@ class Keeper final : public Device {
   }
   // A new buffer, zeroed. It takes the entry and bytes of a buffer let go
   // when one holds enough (the smallest such), so geometry refilled every
-  // frame into a fresh buffer costs no allocation once warm.
+  // frame into a fresh buffer costs no allocation once warm. When none holds
+  // enough the largest gives its entry and grows, to twice its room at
+  // least: geometry that grows a little each frame then grows its storage
+  // now and then, not every frame.
   Result AddBuffer(Kind kind, uint32_t bytes, uint32_t usage, Format format, Pool pool,
                    Handle* out) {
     size_t pick = spareBufferCount_;
     size_t pickBytes = 0;
+    size_t largest = spareBufferCount_;
     for (size_t i = 0; i < spareBufferCount_; ++i) {
       const size_t room = SpareRoom(spareBuffers_[i]);
       if (room >= bytes && (pick == spareBufferCount_ || room < pickBytes)) {
         pick = i;
         pickBytes = room;
       }
+      if (largest == spareBufferCount_ || room > SpareRoom(spareBuffers_[largest])) largest = i;
+    }
+    bool grow = false;
+    if (pick == spareBufferCount_ && largest != spareBufferCount_ &&
+        SpareRoom(spareBuffers_[largest]) > 0) {
+      pick = largest;
+      grow = true;
     }
     if (pick == spareBufferCount_) {
       Resource r;
@@ -1390,6 +1401,7 @@ class Keeper final : public Device {
     std::vector<std::vector<uint8_t>> levels = std::move(node.mapped().levels);
     node.mapped() = Resource{};
     levels.resize(1);
+    if (grow) levels[0].reserve(std::max<size_t>(bytes, 2 * levels[0].capacity()));
     levels[0].assign(bytes, 0);
     Resource& r = node.mapped();
     r.kind = kind;
