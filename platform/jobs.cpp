@@ -1,6 +1,7 @@
 #include "platform/jobs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,9 @@ namespace {
 
 // At most this many workers, however many cores: the game's jobs are short.
 constexpr uint32_t kMaxWorkers = 7;
+// How long a job runs on its caller alone before the workers are woken:
+// about what waking them costs.
+constexpr std::chrono::microseconds kAloneTime{50};
 
 class JobPool {
  public:
@@ -33,6 +37,20 @@ class JobPool {
       t_inJob = false;
       return;
     }
+    // The caller starts alone and wakes the workers only once the job has
+    // outlasted their waking: a short job (a small scene's update) costs no
+    // wake-ups, and which thread runs an item was never the caller's to know.
+    t_inJob = true;
+    uint32_t first = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (first < count) {
+      item(context, first++);
+      if (first < count && std::chrono::steady_clock::now() - start > kAloneTime) break;
+    }
+    if (first == count) {
+      t_inJob = false;
+      return;
+    }
     uint64_t generation;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -41,11 +59,10 @@ class JobPool {
       m_context = context;
       m_count = count;
       m_done.store(0, std::memory_order_relaxed);
-      m_next.store(generation << 32, std::memory_order_release);
+      m_next.store(generation << 32 | first, std::memory_order_release);
     }
     m_wake.notify_all();
-    t_inJob = true;
-    const uint32_t mine = Work(generation, count, item, context);
+    const uint32_t mine = first + Work(generation, count, item, context);
     t_inJob = false;
     // Only items other threads took are left; they are running now.
     const uint32_t others = count - mine;

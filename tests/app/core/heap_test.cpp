@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -1223,9 +1224,15 @@ TEST(AllocationCountTest, AJobsItemsCountForTheThreadThatRanTheJob) {
   void* blocks[kItems] = {};
   MemFree(MemAllocate(16));  // the heaps are set up on first use
   const uint64_t before = MemAllocationCount();
+  // Items long enough that the job outlasts the caller's start alone.
   plat::RunJob(
       kItems,
-      [](void* context, uint32_t i) { static_cast<void**>(context)[i] = MemAllocate(16); },
+      [](void* context, uint32_t i) {
+        static_cast<void**>(context)[i] = MemAllocate(16);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      },
       blocks);
   EXPECT_EQ(MemAllocationCount() - before, kItems);
   for (void* p : blocks) MemFree(p);
