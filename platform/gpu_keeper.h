@@ -382,6 +382,7 @@ class Keeper final : public Device {
       if (r.pool == Pool::kDefault && !r.internal) return Refused();
     if (state_ == Life::kLost) return Result::kDeviceLost;
     params_ = params;
+    ForgetFound();
     for (Handle h : {backBuffer_, depth_}) resources_.erase(h);
     MakeDefaultTargets();
     ResetStates();
@@ -1033,6 +1034,7 @@ class Keeper final : public Device {
 
   Result Release(Handle resource) override {
     Line("Release %u", resource);
+    ForgetFound();
     auto it = resources_.find(resource);
     if (it == resources_.end() || it->second.internal) return Refused();
     for (Handle s : it->second.levelSurfaces) resources_.erase(s);
@@ -1415,14 +1417,24 @@ class Keeper final : public Device {
     *out = h;
     return Result::kOk;
   }
-  Resource* Find(Handle h) {
+  // A draw finds its streams, indices, textures and programs: the last ones
+  // found are kept by handle (entries stay put while others come and go; the
+  // kept ones are forgotten whenever an entry leaves).
+  Resource* Find(Handle h) const {
+    Found& f = found_[h % found_.size()];
+    if (f.handle == h && h) return f.resource;
     auto it = resources_.find(h);
-    return it == resources_.end() ? nullptr : &it->second;
+    if (it == resources_.end()) return nullptr;
+    auto* r = const_cast<Resource*>(&it->second);
+    f = {h, r};
+    return r;
   }
-  const Resource* Find(Handle h) const {
-    auto it = resources_.find(h);
-    return it == resources_.end() ? nullptr : &it->second;
-  }
+  void ForgetFound() { found_.fill(Found{}); }
+  struct Found {
+    Handle handle = 0;
+    Resource* resource = nullptr;
+  };
+  mutable std::array<Found, 16> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;
