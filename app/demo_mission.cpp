@@ -1,6 +1,7 @@
 #include "app/demo_mission.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
@@ -59,6 +60,11 @@ struct State {
 };
 State g;
 
+// Room for the notes below, taken on the first frame: a period's or a
+// mission's name may not fit a short string, and the later periods would
+// otherwise allocate as they begin.
+constexpr size_t kNoteRoom = 96;
+
 void NotePeriod() {
   const int32_t i = CSchoolPeriodSchedule::s_current;
   const char* name = i >= 0 && i < CSchoolPeriodSchedule::GetCount()
@@ -71,8 +77,9 @@ void NotePeriod() {
   g.periodName = name;
   g.periodDay = day;
   g.periodsSeen = seen;
-  g.period =
-      std::string(name ? name : "-") + "/" + std::to_string(day) + ":" + std::to_string(seen);
+  char text[kNoteRoom];
+  std::snprintf(text, sizeof text, "%s/%d:%d", name ? name : "-", int(day), int(seen));
+  g.period.assign(text);
 }
 
 // The demo mission's outcome; a pass in this run is saved once.
@@ -124,6 +131,8 @@ void ServeScriptMove(CPed* ped) {
 }  // namespace
 
 void NoteDemoMission() {
+  if (g.period.capacity() < kNoteRoom) g.period.reserve(kNoteRoom);
+  if (g.mission.capacity() < kNoteRoom) g.mission.reserve(kNoteRoom);
   // After the first frame the scripts run, so the block can be handed over.
   if (!g.loadAsked) {
     g.loadAsked = true;
@@ -141,7 +150,9 @@ void NoteDemoMission() {
     return;
   }
   const char* name = CMissionMgr::GetMissionData(slot->mission)->Name();
-  g.mission = std::string(name ? name : "?") + ":" + std::to_string(slot->state);
+  char text[kNoteRoom];
+  std::snprintf(text, sizeof text, "%s:%d", name ? name : "?", int(slot->state));
+  g.mission.assign(text);
 }
 
 void StartDemoMission() {

@@ -3,7 +3,8 @@
 // own, so no other benchmark's state reaches it and it reaches none.
 // Reference: the same program asked for one frame (start-up and shutdown).
 // Each run also reports its summary's count of the main thread's allocator
-// calls per steady frame (the game's own subsystems make none).
+// calls per steady frame, and the long run what it allocates once the demo's
+// timeline has played (none: only the timeline's one-off loads allocate).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,7 +51,8 @@ std::string GamePath() {
   return ec ? std::string() : (self.parent_path() / "game").string();
 }
 
-// Runs the game; its standard output goes to `out` (a file path).
+// Runs the game; its standard output goes to `out` (a file path). Frames 0:
+// the demo's own timeline.
 bool RunGame(const std::string& game, uint32_t frames, const std::string& out) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -60,7 +62,7 @@ bool RunGame(const std::string& game, uint32_t frames, const std::string& out) {
     env.emplace_back(*e);
   }
   env.push_back("GAME_DATA_ROOT=" + DemoRoot());
-  env.push_back("GAME_FRAMES=" + std::to_string(frames));
+  if (frames) env.push_back("GAME_FRAMES=" + std::to_string(frames));
   // The recording device, as `HEADLESS=1 make run` and CI play it: without
   // it a machine with no display draws every frame through software GL.
   env.push_back("HEADLESS=1");
@@ -83,15 +85,34 @@ bool RunGame(const std::string& game, uint32_t frames, const std::string& out) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The summary's "allocs=" field: the main thread's allocator calls per
-// steady frame (past the first 100); -1 when the line has none.
-double SteadyAllocations(const std::string& out) {
+// A number field of the summary (" allocs=", " frames="); -1 when the line
+// has none.
+double SummaryField(const std::string& out, const std::string& field) {
   std::ifstream in(out);
   std::string line, last;
   while (std::getline(in, line))
     if (!line.empty()) last = line;
-  const size_t at = last.find(" allocs=");
-  return at == std::string::npos ? -1.0 : std::strtod(last.c_str() + at + 8, nullptr);
+  const size_t at = last.find(field);
+  return at == std::string::npos ? -1.0 : std::strtod(last.c_str() + at + field.size(), nullptr);
+}
+
+// The summary's "allocs=" field: the main thread's allocator calls per
+// steady frame (past the first 100).
+double SteadyAllocations(const std::string& out) { return SummaryField(out, " allocs="); }
+
+// Allocator calls per frame after the demo's timeline has played (its
+// one-off loads are over; the free-roaming yard goes on), from a long run's
+// steady count and the timeline's own: what a long session allocates once
+// warm. The summary's two decimals leave it within about 0.01.
+double AllocationsPastTimeline(const std::string& game, const std::string& longOut,
+                               uint32_t frames) {
+  const std::string out = DemoRoot() + "/timeline_output.txt";
+  if (!RunGame(game, 0, out)) return -1.0;
+  const double timeline = SummaryField(out, " frames=");
+  if (timeline < 101 || timeline >= frames) return -1.0;
+  const double all = SteadyAllocations(longOut) * (frames - 100);
+  const double early = SteadyAllocations(out) * (timeline - 100);
+  return (all - early) / (frames - timeline);
 }
 
 void BM_HeadlessRun(benchmark::State& state) {
@@ -109,6 +130,8 @@ void BM_HeadlessRun(benchmark::State& state) {
     }
   }
   state.counters["steady_allocs_per_frame"] = SteadyAllocations(out);
+  if (frames >= 10000)
+    state.counters["allocs_per_frame_past_timeline"] = AllocationsPastTimeline(game, out, frames);
   state.counters["frames"] = frames;
   state.counters["frames_per_s"] =
       benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),

@@ -322,8 +322,21 @@ void HUDRadar::DrawBlips() {
       if (nearestBus < 0 || dd < best) nearestBus = s, best = dd;
     }
   }
-  for (int layer = 0; layer < 8; ++layer) {
-    for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+  // The slots that may draw, by layer in slot order: one walk of the table
+  // rather than one a layer. Each is checked again as its turn comes, since
+  // drawing an entity's blip can take others away.
+  constexpr int kLayers = 8;
+  int16_t byLayer[kLayers][kRadarBlipCount];
+  int32_t inLayer[kLayers] = {};
+  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+    const RadarBlip& b = blips[s];
+    if (!(b.flags & kBlipInUse) || b.icon < 0 || b.icon >= kRadarIconCount) continue;
+    const int layer = kRadarIcons[b.icon].layer;
+    if (layer >= 0 && layer < kLayers) byLayer[layer][inLayer[layer]++] = int16_t(s);
+  }
+  for (int layer = 0; layer < kLayers; ++layer) {
+    for (int32_t k = 0; k < inLayer[layer]; ++k) {
+      const int32_t s = byLayer[layer][k];
       const RadarBlip& b = blips[s];
       if (highlightedSlot >= 0 && s != highlightedSlot) continue;
       if (!(b.flags & kBlipInUse) || b.icon < 0 || b.icon >= kRadarIconCount || b.icon == 7)

@@ -51,6 +51,11 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   int32_t radius = 1;
   if (viewMode != 0) radius = int32_t(640.0f / std::max(mapScaleX, 1e-3f) * 0.5f + 3.0f);
   const bool outdoorHud = viewMode == 0 && currentLevel == 0;
+  // What ReleaseTile does, with its tile table chosen once: most tiles are
+  // let go every frame and few are loaded.
+  const bool interior = viewMode == 0 && currentLevel != 0;
+  const std::vector<int32_t>& table = interior ? tileSlots : winter ? winterSlots : exteriorSlots;
+  const int32_t per = interior ? 1 : 2;
   for (int32_t r = 0; r < tileCount; ++r) {
     for (int32_t c = 0; c < tileCount; ++c) {
       const int32_t dc = std::abs(c - column), dr = std::abs(r - row);
@@ -59,7 +64,8 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
       } else if (outdoorHud && dc == 2 && dr <= 1) {
         // Kept as they are: a step sideways brings them back at once.
       } else {
-        ReleaseTile(c, r);
+        const int32_t slot = SlotAt(table, size_t(c + tileCount * r) / size_t(per));
+        if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
       }
     }
   }

@@ -382,6 +382,7 @@ class Keeper final : public Device {
       if (r.pool == Pool::kDefault && !r.internal) return Refused();
     if (state_ == Life::kLost) return Result::kDeviceLost;
     params_ = params;
+    ForgetFound();
     for (Handle h : {backBuffer_, depth_}) resources_.erase(h);
     MakeDefaultTargets();
     ResetStates();
@@ -1033,6 +1034,7 @@ class Keeper final : public Device {
 
   Result Release(Handle resource) override {
     Line("Release %u", resource);
+    ForgetFound();
     auto it = resources_.find(resource);
     if (it == resources_.end() || it->second.internal) return Refused();
     for (Handle s : it->second.levelSurfaces) resources_.erase(s);
@@ -1041,8 +1043,8 @@ class Keeper final : public Device {
       for (auto& level : it->second.levels) KeepSpare(std::move(level));
     const bool buffer =
         it->second.kind == Kind::kVertexBuffer || it->second.kind == Kind::kIndexBuffer;
-    if (buffer && spareBufferCount_ < kSpareBuffers)
-      spareBuffers_[spareBufferCount_++] = resources_.extract(it);
+    if (buffer)
+      KeepSpareBuffer(it);
     else
       resources_.erase(it);
     return Result::kOk;
@@ -1339,20 +1341,51 @@ class Keeper final : public Device {
     *out = h;
     return Result::kOk;
   }
+  static size_t SpareRoom(const std::map<Handle, Resource>::node_type& node) {
+    const auto& levels = node.mapped().levels;
+    return levels.empty() ? 0 : levels[0].capacity();
+  }
+  // A buffer let go is kept for the next one that fits. With every spare
+  // taken the smallest gives way to a larger one, so geometry whose size
+  // changes from frame to frame soon finds a spare big enough.
+  void KeepSpareBuffer(std::map<Handle, Resource>::iterator it) {
+    if (spareBufferCount_ < kSpareBuffers) {
+      spareBuffers_[spareBufferCount_++] = resources_.extract(it);
+      return;
+    }
+    size_t smallest = 0;
+    for (size_t i = 1; i < spareBufferCount_; ++i)
+      if (SpareRoom(spareBuffers_[i]) < SpareRoom(spareBuffers_[smallest])) smallest = i;
+    const size_t room = it->second.levels.empty() ? 0 : it->second.levels[0].capacity();
+    if (room > SpareRoom(spareBuffers_[smallest]))
+      spareBuffers_[smallest] = resources_.extract(it);
+    else
+      resources_.erase(it);
+  }
   // A new buffer, zeroed. It takes the entry and bytes of a buffer let go
   // when one holds enough (the smallest such), so geometry refilled every
-  // frame into a fresh buffer costs no allocation once warm.
+  // frame into a fresh buffer costs no allocation once warm. When none holds
+  // enough the largest gives its entry and grows, to twice its room at
+  // least: geometry that grows a little each frame then grows its storage
+  // now and then, not every frame.
   Result AddBuffer(Kind kind, uint32_t bytes, uint32_t usage, Format format, Pool pool,
                    Handle* out) {
     size_t pick = spareBufferCount_;
     size_t pickBytes = 0;
+    size_t largest = spareBufferCount_;
     for (size_t i = 0; i < spareBufferCount_; ++i) {
-      const auto& levels = spareBuffers_[i].mapped().levels;
-      const size_t room = levels.empty() ? 0 : levels[0].capacity();
+      const size_t room = SpareRoom(spareBuffers_[i]);
       if (room >= bytes && (pick == spareBufferCount_ || room < pickBytes)) {
         pick = i;
         pickBytes = room;
       }
+      if (largest == spareBufferCount_ || room > SpareRoom(spareBuffers_[largest])) largest = i;
+    }
+    bool grow = false;
+    if (pick == spareBufferCount_ && largest != spareBufferCount_ &&
+        SpareRoom(spareBuffers_[largest]) > 0) {
+      pick = largest;
+      grow = true;
     }
     if (pick == spareBufferCount_) {
       Resource r;
@@ -1370,6 +1403,7 @@ class Keeper final : public Device {
     std::vector<std::vector<uint8_t>> levels = std::move(node.mapped().levels);
     node.mapped() = Resource{};
     levels.resize(1);
+    if (grow) levels[0].reserve(std::max<size_t>(bytes, 2 * levels[0].capacity()));
     levels[0].assign(bytes, 0);
     Resource& r = node.mapped();
     r.kind = kind;
@@ -1383,14 +1417,24 @@ class Keeper final : public Device {
     *out = h;
     return Result::kOk;
   }
-  Resource* Find(Handle h) {
+  // A draw finds its streams, indices, textures and programs: the last ones
+  // found are kept by handle (entries stay put while others come and go; the
+  // kept ones are forgotten whenever an entry leaves).
+  Resource* Find(Handle h) const {
+    Found& f = found_[h % found_.size()];
+    if (f.handle == h && h) return f.resource;
     auto it = resources_.find(h);
-    return it == resources_.end() ? nullptr : &it->second;
+    if (it == resources_.end()) return nullptr;
+    auto* r = const_cast<Resource*>(&it->second);
+    f = {h, r};
+    return r;
   }
-  const Resource* Find(Handle h) const {
-    auto it = resources_.find(h);
-    return it == resources_.end() ? nullptr : &it->second;
-  }
+  void ForgetFound() { found_.fill(Found{}); }
+  struct Found {
+    Handle handle = 0;
+    Resource* resource = nullptr;
+  };
+  mutable std::array<Found, 16> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;

@@ -1,6 +1,7 @@
 #include "platform/jobs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,9 @@ namespace {
 
 // At most this many workers, however many cores: the game's jobs are short.
 constexpr uint32_t kMaxWorkers = 7;
+// How long a job runs on its caller alone before the workers are woken:
+// about what waking them costs.
+constexpr std::chrono::microseconds kAloneTime{50};
 
 class JobPool {
  public:
@@ -33,6 +37,20 @@ class JobPool {
       t_inJob = false;
       return;
     }
+    // The caller starts alone and wakes the workers only once the job has
+    // outlasted their waking: a short job (a small scene's update) costs no
+    // wake-ups, and which thread runs an item was never the caller's to know.
+    t_inJob = true;
+    uint32_t first = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (first < count) {
+      item(context, first++);
+      if (first < count && std::chrono::steady_clock::now() - start > kAloneTime) break;
+    }
+    if (first == count) {
+      t_inJob = false;
+      return;
+    }
     uint64_t generation;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -41,17 +59,18 @@ class JobPool {
       m_context = context;
       m_count = count;
       m_done.store(0, std::memory_order_relaxed);
-      m_next.store(generation << 32, std::memory_order_release);
+      m_next.store(generation << 32 | first, std::memory_order_release);
     }
     m_wake.notify_all();
-    t_inJob = true;
-    const uint32_t mine = Work(generation, count, item, context);
+    const uint32_t mine = first + Work(generation, count, item, context);
     t_inJob = false;
     // Only items other threads took are left; they are running now.
     const uint32_t others = count - mine;
     for (uint32_t spins = 0; m_done.load(std::memory_order_acquire) != others; ++spins)
       if (spins > 64) YieldThread();
   }
+
+  static bool WorkingItems() { return t_workerItems; }
 
   uint32_t ThreadCount() {
     std::lock_guard<std::mutex> oneAtATime(m_runLock);
@@ -100,8 +119,10 @@ class JobPool {
         item = m_item;
         context = m_context;
       }
-      if (const uint32_t taken = Work(generation, count, item, context))
-        m_done.fetch_add(taken, std::memory_order_release);
+      t_workerItems = true;
+      const uint32_t taken = Work(generation, count, item, context);
+      t_workerItems = false;
+      if (taken) m_done.fetch_add(taken, std::memory_order_release);
     }
   }
 
@@ -130,8 +151,9 @@ class JobPool {
   }
 
   static thread_local bool t_inJob;
-  std::mutex m_runLock;  // one job at a time; guards the worker list
-  std::mutex m_lock;     // the job's description and the wake-up
+  static thread_local bool t_workerItems;  // a worker taking a job's items
+  std::mutex m_runLock;                    // one job at a time; guards the worker list
+  std::mutex m_lock;                       // the job's description and the wake-up
   std::condition_variable m_wake;
   std::vector<Thread> m_workers;
   bool m_started = false;
@@ -146,6 +168,7 @@ class JobPool {
 };
 
 thread_local bool JobPool::t_inJob = false;
+thread_local bool JobPool::t_workerItems = false;
 
 JobPool& Pool() {
   static JobPool pool;
@@ -157,6 +180,8 @@ JobPool& Pool() {
 void RunJob(uint32_t count, void (*item)(void* context, uint32_t index), void* context) {
   Pool().Run(count, item, context);
 }
+
+bool WorkingJobItemsOnWorker() { return JobPool::WorkingItems(); }
 
 uint32_t JobThreadCount() { return Pool().ThreadCount(); }
 

@@ -311,15 +311,18 @@ NiShader* QmZelkoMaterial::GetCurrentShader(const NiGeometry* geometry, const Ni
   return GetShaderForBits(bits);
 }
 
-NiShader* QmZelkoMaterial::GetShaderForBits(uint32_t bits) {
+NiShader* QmZelkoMaterial::FindShaderForBits(uint32_t bits) {
   MakeCaches();
   auto found = m_pkTechniques->find(bits);
-  if (found != m_pkTechniques->end()) return found->second;
-  NiShader* shader = CreateTechniqueShader(bits);
-  if (!shader) shader = GetDefaultShader((bits & technique::kSkin) != 0);
-  (*m_pkTechniques)[bits] = shader;
-  if (shader) ++g_techniquesResolved;
-  return shader;
+  if (found == m_pkTechniques->end()) {
+    NiShader* shader = CreateTechniqueShader(bits);
+    if (!shader) shader = GetDefaultShader((bits & technique::kSkin) != 0);
+    found = m_pkTechniques->emplace(bits, shader).first;
+    if (shader) ++g_techniquesResolved;
+  }
+  // The map's entry holds the shader for as long as the map stands.
+  m_akRecent[RecentSlot(bits)] = {bits, true, found->second.Get()};
+  return found->second;
 }
 
 uint32_t ZelkoTechniquesResolved() { return g_techniquesResolved; }
@@ -361,6 +364,7 @@ uint32_t QmZelkoMaterial::QueryCurrentShader(const NiGeometry*, const NiSkinInst
 }
 
 void QmZelkoMaterial::UnloadShaders() {
+  for (RecentTechnique& recent : m_akRecent) recent = RecentTechnique{};
   delete m_pkTechniques;
   m_pkTechniques = nullptr;
   m_spPlainShader = nullptr;

@@ -88,7 +88,10 @@ class QmZelkoMaterial : public NiMaterial {
 
   // The cached (or now resolved) shader of the bits; null when neither the
   // technique, a simpler one nor the default shader exists.
-  NiShader* GetShaderForBits(uint32_t bits);
+  NiShader* GetShaderForBits(uint32_t bits) {
+    const RecentTechnique& recent = m_akRecent[RecentSlot(bits)];
+    return recent.known && recent.bits == bits ? recent.shader : FindShaderForBits(bits);
+  }
   NiShader* CreateTechniqueShader(uint32_t bits);
   Kind GetKind() const { return m_eKind; }
   bool HasCaches() const { return m_pkTechniques != nullptr; }
@@ -98,9 +101,22 @@ class QmZelkoMaterial : public NiMaterial {
 
  private:
   void MakeCaches();
+  // The map's answer (resolving the bits when it has none), noted as recent.
+  NiShader* FindShaderForBits(uint32_t bits);
+
+  // The map's answers last found, by a hash of the bits: one compare before
+  // the map's own search. Emptied with the map.
+  struct RecentTechnique {
+    uint32_t bits = 0;
+    bool known = false;
+    NiShader* shader = nullptr;
+  };
+  static constexpr uint32_t kRecentBits = 6;
+  static uint32_t RecentSlot(uint32_t bits) { return (bits * 0x9E3779B1u) >> (32 - kRecentBits); }
 
   Kind m_eKind = kUndecided;
   std::unordered_map<uint32_t, NiShaderPtr>* m_pkTechniques = nullptr;
+  RecentTechnique m_akRecent[1u << kRecentBits];
   NiShaderPtr m_spPlainShader;
 };
 

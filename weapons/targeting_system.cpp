@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "acttree/nodes/butes_sets.h"
@@ -59,6 +60,22 @@ struct SystemEntry {
   TargetingSystem* system = nullptr;
 };
 SystemEntry g_systems[24];
+// Where a ped's entry was last found, or that none was free for it, by a
+// hash of the ped's address: a ped's system is asked for several times a
+// frame for every ped near it. A hint is checked before use (a stale or
+// shared slot falls back to the walk); "none free" holds until entries are
+// let go, the only way one comes free.
+constexpr uint32_t kEntryHints = 64;
+struct EntryHint {
+  const CEntity* ped = nullptr;
+  int8_t entry = -1;  // -1: none was free
+  uint32_t releases = 0;
+};
+EntryHint g_entryHints[kEntryHints];
+uint32_t g_releases = 0;
+EntryHint& HintOf(const CEntity* ped) {
+  return g_entryHints[uint32_t(reinterpret_cast<uintptr_t>(ped) >> 4) % kEntryHints];
+}
 
 }  // namespace
 
@@ -838,20 +855,37 @@ CEntity* TargetingSystem::ChooseBestCandidate() {
 
 TargetingSystem* TargetingSystemOf(const CEntity* ped) {
   if (!IsPedEntity(ped)) return nullptr;
-  for (SystemEntry& e : g_systems)
-    if (e.system && e.owner == ped) return e.system;
-  for (SystemEntry& e : g_systems) {
+  EntryHint& hint = HintOf(ped);
+  if (hint.ped == ped) {
+    if (hint.entry < 0) {
+      if (hint.releases == g_releases) return nullptr;
+    } else if (const SystemEntry& e = g_systems[hint.entry]; e.system && e.owner == ped) {
+      return e.system;
+    }
+  }
+  for (int8_t i = 0; i < int8_t(std::size(g_systems)); ++i) {
+    const SystemEntry& e = g_systems[i];
+    if (e.system && e.owner == ped) {
+      hint = {ped, i, 0};
+      return e.system;
+    }
+  }
+  for (int8_t i = 0; i < int8_t(std::size(g_systems)); ++i) {
+    SystemEntry& e = g_systems[i];
     if (e.system) continue;
     auto* system = new TargetingSystem(const_cast<CPed*>(static_cast<const CPed*>(ped)));
     if (!system) return nullptr;
     e.system = system;
     SetEntitySafeReference(&e.owner, const_cast<CEntity*>(ped));
+    hint = {ped, i, 0};
     return system;
   }
+  hint = {ped, -1, g_releases};
   return nullptr;
 }
 
 void ReleaseTargetingSystems(bool all) {
+  ++g_releases;
   if (!CPools::IsInitialised()) {
     // The pools went first: the shut-down had released the systems.
     for (SystemEntry& e : g_systems) e = SystemEntry{};

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/jobs.h"
 #include "platform/large_pages.h"
 #include "platform/log.h"
 
@@ -347,14 +348,27 @@ void ShutdownMemoryHeaps() {
 
 namespace {
 // Per thread: a shared counter would cost every allocation a locked add.
+// Job items the workers run share one: they are the work of the thread that
+// handed the job out, and which items a worker takes depends on timing, so
+// each thread's own count would too.
 thread_local uint64_t t_allocationCount = 0;
+std::atomic<uint64_t> g_workerAllocationCount{0};
+
+void CountAllocation() {
+  if (plat::WorkingJobItemsOnWorker())
+    g_workerAllocationCount.fetch_add(1, std::memory_order_relaxed);
+  else
+    ++t_allocationCount;
+}
 }  // namespace
 
-uint64_t MemAllocationCount() { return t_allocationCount; }
+uint64_t MemAllocationCount() {
+  return t_allocationCount + g_workerAllocationCount.load(std::memory_order_relaxed);
+}
 
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
-  ++t_allocationCount;
+  CountAllocation();
   if (HeapsUseSystemAllocator() || t_systemAllocation ||
       g_state.shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
@@ -373,7 +387,7 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
-  ++t_allocationCount;
+  CountAllocation();
   if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);

@@ -249,8 +249,8 @@ void NiActorManager::Update(float t) {
       } else {
         uint32_t popped = m_kChainIDs.front();
         float x = m_kChainDurations.front();
-        m_kChainIDs.pop_front();
-        m_kChainDurations.pop_front();
+        m_kChainIDs.erase(m_kChainIDs.begin());
+        m_kChainDurations.erase(m_kChainDurations.begin());
         if (!m_kChainIDs.empty()) {
           if (x == -1.0f) {
             Seq* member = GetSequence(popped);

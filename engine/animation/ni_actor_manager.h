@@ -190,8 +190,10 @@ class NiActorManager : public NiRefObject {
   uint32_t m_uiNextID = INVALID_SEQUENCE_ID;
   NiControllerSequence* m_pkNextSequence = nullptr;
   float m_fChainStepTime = UNSET;
-  std::list<uint32_t> m_kChainIDs;
-  std::list<float> m_kChainDurations;
+  // The chain's hops still to play, first in front; vectors keep their room
+  // from one chain to the next.
+  std::vector<uint32_t> m_kChainIDs;
+  std::vector<float> m_kChainDurations;
   std::vector<uint32_t> m_kWalkIDs;  // scratch of WalkChain
   std::vector<float> m_kWalkDurations;
   bool m_bChainActive = false;

@@ -79,7 +79,10 @@ int32_t RoundedByte(float v) {
   const float scaled = v * 255.0f;
   if (!(scaled > -2.0e9f)) return scaled != scaled ? 0 : -2000000000;
   if (scaled > 2.0e9f) return 2000000000;
-  return int32_t(std::lround(scaled));
+  // Half away from zero, as lround: in double the half added is exact, so
+  // truncation is the rounding (the same for every float; no library call).
+  const double d = scaled;
+  return int32_t(d >= 0.0 ? d + 0.5 : d - 0.5);
 }
 
 }  // namespace

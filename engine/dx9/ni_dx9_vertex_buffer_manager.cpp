@@ -174,8 +174,12 @@ bool NiDX9VertexBufferManager::UnlockVB(Handle buffer) {
 
 uint32_t NiDX9VertexBufferManager::PackColor(float r, float g, float b, float a) {
   // Out-of-range channels are clamped so one never spills into its neighbour.
+  // A channel in 0..255 rounds half away from zero as lround does: in double
+  // the half added is exact, so truncation is the rounding. Not a number
+  // packs as 0, as lround's answer for it did.
   auto channel = [](float c) {
-    return uint32_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)) & 0xFFu;
+    const float v = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+    return uint32_t(double(v * 255.0f) + 0.5);
   };
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }

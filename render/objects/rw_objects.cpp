@@ -772,9 +772,21 @@ RwClumpModel* RwClumpModel::RemoveAtomic(RwClumpModel* clump, RwMeshInstance* at
 RwClumpModel* RwClumpModel::ForEachAtomic(RwClumpModel* clump, AtomicCallback callback,
                                           void* data) {
   if (!clump || !callback) return clump;
-  const std::vector<RwMeshInstance*> atomics = clump->atomics;
-  for (auto it = atomics.rbegin(); it != atomics.rend(); ++it)
-    if (!callback(*it, data)) break;
+  // The walk goes over a copy, so a callback may change the list; a clump's
+  // few atomics are copied on the stack, not into a new vector each walk.
+  constexpr size_t kOnStack = 32;
+  RwMeshInstance* onStack[kOnStack];
+  std::vector<RwMeshInstance*> spilled;
+  const size_t n = clump->atomics.size();
+  RwMeshInstance** atomics = onStack;
+  if (n > kOnStack) {
+    spilled = clump->atomics;
+    atomics = spilled.data();
+  } else {
+    std::copy(clump->atomics.begin(), clump->atomics.end(), onStack);
+  }
+  for (size_t i = n; i-- > 0;)
+    if (!callback(atomics[i], data)) break;
   return clump;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,24 @@ TEST_P(JobsTest, EveryItemRunsExactlyOnceInJobAfterJob) {
       for (uint32_t i = 0; i < count; ++i)
         ASSERT_EQ(counts.calls[i].load(), 1u) << "item " << i << " of " << count;
     }
+  }
+}
+
+// Items slow enough that the job outlasts the caller's start alone and is
+// handed on to the workers part-way through.
+void SlowCountCall(void* context, uint32_t index) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  CountCall(context, index);
+}
+
+TEST_P(JobsTest, EveryItemOfALongJobRunsExactlyOnce) {
+  for (uint32_t count : {2u, 64u, 300u}) {
+    Counts counts(count);
+    plat::RunJob(count, &SlowCountCall, &counts);
+    for (uint32_t i = 0; i < count; ++i)
+      ASSERT_EQ(counts.calls[i].load(), 1u) << "item " << i << " of " << count;
   }
 }
 

@@ -71,6 +71,10 @@ struct Stores {
 Stores g_stores;
 
 CBaseModelInfo* g_table[kNumModelInfos];
+// Which table entries hold a model: once the name tree is dropped, a name
+// look-up walks only these, not every empty entry.
+constexpr int32_t kUsedWords = (kNumModelInfos + 63) / 64;
+uint64_t g_used[kUsedWords];
 uint32_t g_marks[kModelMarkWords];
 CModelNameTree g_tree;
 bool g_initialised = false;
@@ -141,14 +145,37 @@ void TreeRemove(int32_t index) {
   }
 }
 
-void Store(int32_t index, CBaseModelInfo* model) {
+void SetEntry(int32_t index, CBaseModelInfo* model) {
   g_table[index] = model;
+  const uint64_t bit = uint64_t{1} << (index % 64);
+  if (model)
+    g_used[index / 64] |= bit;
+  else
+    g_used[index / 64] &= ~bit;
+}
+
+void ClearEntries() {
+  std::memset(g_table, 0, sizeof g_table);
+  std::memset(g_used, 0, sizeof g_used);
+}
+
+void Store(int32_t index, CBaseModelInfo* model) {
+  SetEntry(index, model);
   TreeInsert(index);
 }
 
+// The lowest index in [first, last] holding the key, or -1.
 int32_t ScanForKey(HashID key, int32_t first, int32_t last) {
-  for (int32_t i = first; i <= last; ++i)
-    if (g_table[i] && g_table[i]->nameKey == key) return i;
+  for (int32_t w = first / 64; w <= last / 64; ++w) {
+    uint64_t bits = g_used[w];
+    if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
+    while (bits) {
+      const int32_t i = w * 64 + __builtin_ctzll(bits);
+      if (i > last) return -1;
+      if (g_table[i]->nameKey == key) return i;
+      bits &= bits - 1;
+    }
+  }
   return -1;
 }
 
@@ -188,10 +215,11 @@ void ShutDownStores() {
   for (int32_t i = 0; i < g_stores.cloth.Count(); ++i) g_stores.cloth.At(i).Shutdown();
 
   // The pools' memory goes: no table entry may keep pointing into it.
-  for (CBaseModelInfo*& entry : g_table) {
+  for (int32_t i = 0; i < kNumModelInfos; ++i) {
+    const CBaseModelInfo* entry = g_table[i];
     if (entry && (g_stores.simple.Contains(entry) || g_stores.time.Contains(entry) ||
                   g_stores.panim.Contains(entry)))
-      entry = nullptr;
+      SetEntry(i, nullptr);
   }
   ForEachInPool<CSimpleModelInfo>(g_stores.simple,
                                   [](CSimpleModelInfo* m) { m->~CSimpleModelInfo(); });
@@ -272,7 +300,7 @@ void CModelInfo::Initialise() {
     plat::Log("CModelInfo::Initialise: already set up; shutting down first");
     ShutDownStores();
   }
-  std::memset(g_table, 0, sizeof g_table);
+  ClearEntries();
   g_stores.simple.Create(kSimpleModelStoreSize, sizeof(CSimpleModelInfo), "ms_simpleModelStore");
   g_stores.time.Create(kTimeModelStoreSize, sizeof(CTimeModelInfo), "ms_timeModelStore");
   g_stores.weapons.Rebuild();
@@ -517,7 +545,7 @@ CPedModelInfo* CModelInfo::ReuseModelInfo(int32_t index, const char* name, bool 
 void CModelInfo::ReleaseEntry(int32_t index) {
   if (!ValidIndex(index, "CModelInfo::ReleaseEntry")) return;
   TreeRemove(index);
-  g_table[index] = nullptr;
+  SetEntry(index, nullptr);
 }
 
 void CModelInfo::DeleteRwObject(int32_t index) {

@@ -179,18 +179,21 @@ uint32_t NiD3DXEffectShader::SetupShaderPrograms(const DrawContext& context) {
       NiD3DXEffectStateManager::GetEffectStateManager(m_pkD3DRenderer);
   if (manager) manager->SetHighestTextureStage(-1);
   if (m_pkEffect) {
-    if (!m_pkEffect->BeginPass(m_uiCurrentPass))
+    // A pass that begins sets every parameter: committing them again at once
+    // would write the same registers with the same values.
+    if (m_pkEffect->BeginPass(m_uiCurrentPass)) {
+      ++ms_uiPassesDrawn;
+    } else {
       NiD3DXEffectMessage(
           "NiD3DXEffectShader::SetupShaderPrograms - %s - ID3DXEffect::BeginPass "
           "failed\n",
           NameOf(this));
-    else
-      ++ms_uiPassesDrawn;
-    if (!m_pkEffect->CommitChanges())
-      NiD3DXEffectMessage(
-          "NiD3DXEffectShader::SetupShaderPrograms - %s - "
-          "ID3DXEffect::CommitChanges failed\n",
-          NameOf(this));
+      if (!m_pkEffect->CommitChanges())
+        NiD3DXEffectMessage(
+            "NiD3DXEffectShader::SetupShaderPrograms - %s - "
+            "ID3DXEffect::CommitChanges failed\n",
+            NameOf(this));
+    }
   }
   // Textures left above what the effect set would be sampled by its pass.
   if (manager && m_pkRenderState && m_pkD3DDevice) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "app/core/heap.h"
+#include "app/core/allocation_count.h"
 #include "app/core/heap_common_block.h"
 #include "app/core/memory_heap.h"
+#include "platform/jobs.h"
+#include "platform/jobs_control.h"
 #include "platform/log.h"
 #include "tests/support/log_lines.h"
 #include "services/shell_service.h"
@@ -1211,5 +1215,28 @@ TEST_F(HeapTest, SystemAllocatorLeavesTheHeapsUnreserved) {
   MemFree(p);
 }
 #endif
+
+// Blocks a job's items allocate count for the thread that handed the job out,
+// whichever thread ran each item: the count is the same on every run.
+TEST(AllocationCountTest, AJobsItemsCountForTheThreadThatRanTheJob) {
+  plat::jobs::SetThreadCount(4);
+  constexpr uint32_t kItems = 64;
+  void* blocks[kItems] = {};
+  MemFree(MemAllocate(16));  // the heaps are set up on first use
+  const uint64_t before = MemAllocationCount();
+  // Items long enough that the job outlasts the caller's start alone.
+  plat::RunJob(
+      kItems,
+      [](void* context, uint32_t i) {
+        static_cast<void**>(context)[i] = MemAllocate(16);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      },
+      blocks);
+  EXPECT_EQ(MemAllocationCount() - before, kItems);
+  for (void* p : blocks) MemFree(p);
+  plat::jobs::SetThreadCount(0);
+}
 
 }  // namespace
