@@ -152,13 +152,16 @@ void CollectSkinnedGeometry(NiAVObject* object, std::vector<NiGeometry*>& out) {
       CollectSkinnedGeometry(node->GetAt(i), out);
 }
 
-// Static data, nothing kept beside the device's copy; skinned geometry with
-// partitions is packed for the device's bone blending.
+// Static data, nothing kept beside the device's copy, compress flags 9;
+// skinned geometry with partitions is packed for the device's bone blending.
+constexpr uint8_t kPrecacheCompressFlags = 9;
+
 void PrecacheGeometry(NiGeometry* geometry) {
   NiGeometryData* data = geometry->GetModelData();
   if (!data) return;
   data->SetConsistency(NiGeometryData::STATIC);
   data->SetKeepFlags(0);
+  data->SetCompressFlags(kPrecacheCompressFlags);
   auto* renderer = NiDynamicCast<NiDX9Renderer>(NiRenderer::GetRenderer());
   if (!renderer) return;
   NiSkinInstance* skin = geometry->GetSkinInstance();
