@@ -11,6 +11,7 @@
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
 #include "render/im3d.h"
+#include "render/shadows.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
@@ -139,6 +140,7 @@ void ResetRenderState() {
   g_clipRect = ClipRect2D{0, 0, 640, 480};
   ResetVersionNumber();
   CWorldRenderLists::Reset();
+  CShadows::Reset();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
 }
@@ -255,7 +257,13 @@ void RenderSpecialEffects() {
 }
 void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
 void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
-void RenderShadows() { plat::RecordCall("RenderShadows"); }
+// The vehicles' body shadows stored for the frame, then every projected
+// shadow drawn.
+void RenderShadows() {
+  plat::RecordCall("RenderShadows");
+  CShadows::StoreVehicleShadows();
+  CShadows::RenderProjectedShadows();
+}
 void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
 void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
 void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
@@ -282,8 +290,14 @@ void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
 void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }
 void PrepareCoronas() { plat::RecordCall("PrepareCoronas"); }
 void UpdateCoronas() { plat::RecordCall("UpdateCoronas"); }
-void LoadShadowTextures() { plat::RecordCall("LoadShadowTextures"); }
-void UpdateShadows() { plat::RecordCall("UpdateShadows"); }
+void LoadShadowTextures() {
+  plat::RecordCall("LoadShadowTextures");
+  CShadows::Init();
+}
+void UpdateShadows() {
+  plat::RecordCall("UpdateShadows");
+  CShadows::UpdateProjectedShadows();
+}
 void ClearShadowCasterCount() { plat::RecordCall("ClearShadowCasterCount"); }
 void LoadSkidTexture() { plat::RecordCall("LoadSkidTexture"); }
 void ReleaseSkidTexture() { plat::RecordCall("ReleaseSkidTexture"); }
