@@ -3,6 +3,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
 #include "render/geometry_params.h"
+#include "render/reflection_manager.h"
 #include "render/render_services.h"
 #include "render/sky.h"
 #include "render/zelko_main.h"
@@ -93,3 +94,15 @@ void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
 void RenderProvider::LoadSkyDome(const char* modelPath) { CSky::AddDomeLayer(modelPath); }
 
 void RenderProvider::RecomputeNightFactor() { CSky::RecomputeNightFactor(); }
+
+// The mounting conditions ask: the mirror chosen this frame, with its
+// facing value and box.
+bool RenderProvider::ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) {
+  if (g_ReflectionManager.GetCurrentMirror() < 0) return false;
+  if (facing) *facing = g_ReflectionManager.GetFacingValue();
+  if (boxMin) *boxMin = g_ReflectionManager.GetFacingBoxMin();
+  if (boxMax) *boxMax = g_ReflectionManager.GetFacingBoxMax();
+  return true;
+}
+
+bool RenderProvider::MirrorViewBeingBuilt() { return g_ReflectionManager.IsRenderingMirror(); }

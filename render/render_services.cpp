@@ -11,6 +11,8 @@
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
 #include "render/im3d.h"
+#include "render/im3d_camera.h"
+#include "render/reflection_manager.h"
 #include "render/shadows.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
@@ -140,7 +142,9 @@ void ResetRenderState() {
   g_clipRect = ClipRect2D{0, 0, 640, 480};
   ResetVersionNumber();
   CWorldRenderLists::Reset();
+  g_ReflectionManager.Reset();
   CShadows::Reset();
+  ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
 }
@@ -218,7 +222,7 @@ void SetFogDistance(RwCamera* camera, float distance) {
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
 bool SelectMirror() {
   plat::RecordCall("SelectMirror");
-  return false;
+  return g_ReflectionManager.Update();
 }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 // The scan, then the pre-render step of what it found.
@@ -278,9 +282,19 @@ void ReleaseRenderObjectLists() {
 }
 void CreateSharedScratchObjects() { plat::RecordCall("CreateSharedScratchObjects"); }
 void ReleaseSharedScratchObjects() { plat::RecordCall("ReleaseSharedScratchObjects"); }
-void CreateMirrorCamera() { plat::RecordCall("CreateMirrorCamera"); }
-void ReleaseMirrorCamera() { plat::RecordCall("ReleaseMirrorCamera"); }
-void LoadMirrors(const char*) { plat::RecordCall("LoadMirrors"); }
+void CreateMirrorCamera() {
+  plat::RecordCall("CreateMirrorCamera");
+  g_ReflectionManager.CreateCamera();
+}
+void ReleaseMirrorCamera() {
+  plat::RecordCall("ReleaseMirrorCamera");
+  g_ReflectionManager.DestroyCamera();
+}
+// The reflection manager reads its own file.
+void LoadMirrors(const char*) {
+  plat::RecordCall("LoadMirrors");
+  g_ReflectionManager.LoadData();
+}
 void FindBigBuildings() {
   plat::RecordCall("FindBigBuildings");
   CWorldRenderLists::FindBigBuildings();

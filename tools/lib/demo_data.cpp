@@ -39,6 +39,7 @@
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/mirror_list_writer.h"
 #include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/step_effects_writer.h"
@@ -423,6 +424,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/WeatherZones.dat",
                  WriteWeatherZones({{{-40, 20, -5}, {-30, 30, 10}, 8}}))) {
     plat::Log("demo data: cannot write the weather zones");
+    return false;
+  }
+  if (!WriteFile(root + "/Config/Dat/mirrors.dat", WriteMirrorList({DemoDormMirror()}))) {
+    plat::Log("demo data: cannot write the mirror list");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.
