@@ -14,6 +14,7 @@
 #include "render/im3d_camera.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
+#include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
@@ -144,6 +145,7 @@ void ResetRenderState() {
   CWorldRenderLists::Reset();
   g_ReflectionManager.Reset();
   CShadows::Reset();
+  CSky::Reset();
   ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
