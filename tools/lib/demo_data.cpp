@@ -149,17 +149,18 @@ bool WriteFile(const std::string& path, std::string_view text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
 }
 
-// The yard's lights (area 0): a saturated magenta point light by the shed and
-// a shadow-casting spot light over the yard, looking down.
+// The yard's lights (area 0): a saturated magenta point light by the
+// tower's west wall and a shadow-casting spot light over the yard, looking
+// down.
 bool WriteDemoLightTable(const std::string& root) {
   GsaInfoLight magenta;
   magenta.name = "co_shed_magenta";
   magenta.kind = 2;
-  magenta.radius = 12.0f;
+  magenta.radius = 14.0f;
   magenta.ownColour = 1;
   magenta.diffuse[0] = magenta.diffuse[2] = 1.0f;
-  magenta.translation[0] = 305.0f;
-  magenta.translation[1] = -70.0f;
+  magenta.translation[0] = -5.0f;
+  magenta.translation[1] = 2.0f;
   magenta.translation[2] = 3.0f;
   magenta.attenuation[0] = 1.0f;
   GsaInfoLight spot;
@@ -170,8 +171,8 @@ bool WriteDemoLightTable(const std::string& root) {
   // Its direction (the first column) straight down.
   const float down[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
   for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
-  spot.translation[0] = -20.0f;
-  spot.translation[1] = 10.0f;
+  spot.translation[0] = -14.0f;
+  spot.translation[1] = 8.0f;
   spot.translation[2] = 12.0f;
   spot.attenuation[0] = 1.0f;
   spot.outerAngle = 0.6f;
