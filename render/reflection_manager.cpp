@@ -10,6 +10,7 @@
 #include "app/core/frame_transform.h"
 #include "platform/log.h"
 #include "render/im3d_camera.h"
+#include "render/objects/rw_transform_convert.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
 #include "render/renderer_frame.h"
@@ -43,24 +44,6 @@ int32_t AreaCodeFromName(const char* name) {
 CVector Normalised(CVector v) {
   v.Normalise();
   return v;
-}
-
-NiTransform ToNi(const RwTransform& t) {
-  NiTransform out;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out.m_Rotate.m[r][c] = t.rotation[r][c];
-  out.m_Translate = NiPoint3(t.translation.x, t.translation.y, t.translation.z);
-  out.m_fScale = t.scale;
-  return out;
-}
-
-RwTransform FromNi(const NiTransform& t) {
-  RwTransform out;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out.rotation[r][c] = t.m_Rotate.m[r][c];
-  out.translation = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
-  out.scale = t.m_fScale;
-  return out;
 }
 
 RwTransform FromColumns(const CVector& a, const CVector& b, const CVector& c, const CVector& at) {
@@ -288,9 +271,9 @@ void ReflectionManager::DrawMirrorView(const MirrorInfo& mirror, const RwTransfo
 
   // The main camera mirrored through the glass, in the mirror's own space.
   NiTransform inverse;
-  InvertAffineTransform(ToNi(mirrorT), inverse);
+  InvertAffineTransform(ToNiTransform(mirrorT), inverse);
   inverse.m_fScale = 1.0f;
-  RwTransform local = RwTransform::Compose(FromNi(inverse), view);
+  RwTransform local = RwTransform::Compose(FromNiTransform(inverse), view);
   for (int c = 0; c < 3; ++c) local.rotation[2][c] = -local.rotation[2][c];
   local.translation.z = -local.translation.z;
   const RwTransform reflected = RwTransform::Compose(mirrorT, local);
