@@ -6,6 +6,7 @@
 #include "render/reflection_manager.h"
 #include "render/render_services.h"
 #include "render/sky.h"
+#include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 
 // The mission commands ask:
@@ -106,3 +107,7 @@ bool RenderProvider::ActiveMirror(float* facing, CVector* boxMin, CVector* boxMa
 }
 
 bool RenderProvider::MirrorViewBeingBuilt() { return g_ReflectionManager.IsRenderingMirror(); }
+
+// The story's persistent entities ask: one scan from the main camera, so the
+// models the view wants are requested now.
+void RenderProvider::ScanWhileLoading() { CWorldRenderLists::BuildForCamera(); }

@@ -38,4 +38,6 @@ class RenderProvider : public RenderService {
   bool ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) override;
   // An atomic's default render callback asks: the mirror's view is being built.
   bool MirrorViewBeingBuilt() override;
+  // The story's persistent entities ask: one scan, so the visible models are requested.
+  void ScanWhileLoading() override;
 };

@@ -10,6 +10,7 @@
 #include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
 #include "render/reflection_manager.h"
+#include "render/render_provider.h"
 #include "render/render_services.h"
 #include "services/shell_service.h"
 #include "tools/lib/mirror_list_writer.h"
@@ -377,6 +378,18 @@ TEST_F(VisibilityScanTest, TheMirrorViewScansItsRoomWithinItsHeightWindow) {
   EXPECT_FALSE(g_ReflectionManager.Update());
   EXPECT_EQ(g_ReflectionManager.GetCurrentMirror(), -1);
   EXPECT_EQ(g_ReflectionManager.GetMirrorBeingRendered(), 0);
+}
+
+// The persistent entities' loading scan classifies what the main camera
+// sees, as the frame's own scan does.
+TEST_F(VisibilityScanTest, TheLoadingScanClassifiesWhatTheCameraSees) {
+  LookAlongY();
+  CBuilding* ahead = Place(0.5f, CVector(2.0f, 20.0f, 0.0f));
+  RenderProvider provider;
+  const uint64_t before = CWorldRenderLists::GetClassifiedTotal();
+  provider.ScanWhileLoading();
+  EXPECT_GT(CWorldRenderLists::GetClassifiedTotal(), before);
+  EXPECT_TRUE(Visible(ahead));
 }
 
 }  // namespace
