@@ -1,5 +1,6 @@
 #include "app/demo_phases.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,9 @@ constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
 // the standing player.
 constexpr uint32_t kWorldViewFrames = 60;
+// Out of the dormitory to stand under the yard's spot light; the follow
+// camera swings round behind the player to the tower by the magenta light.
+constexpr uint32_t kAreaLightsFrames = 40;
 // Cars and a bike appear on the road loop ahead and drive it; one is sent to the yard.
 constexpr uint32_t kTrafficFrames = 300;
 // The player walks east past the tower with blips on it and the shed.
@@ -86,7 +90,8 @@ constexpr uint32_t kMenusFirst = kThrowFirst + kThrowFrames;
 constexpr uint32_t kBikeFirst = kMenusFirst + kMenusFrames;
 constexpr uint32_t kCarFirst = kBikeFirst + kBikeFrames;
 constexpr uint32_t kPedCyclesFirst = kCarFirst + kCarFrames;
-constexpr uint32_t kWorldViewFirst = kPedCyclesFirst + kPedCyclesFrames;
+constexpr uint32_t kAreaLightsFirst = kPedCyclesFirst + kPedCyclesFrames;
+constexpr uint32_t kWorldViewFirst = kAreaLightsFirst + kAreaLightsFrames;
 constexpr uint32_t kTrafficFirst = kWorldViewFirst + kWorldViewFrames;
 constexpr uint32_t kRadarFirst = kTrafficFirst + kTrafficFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
@@ -100,8 +105,19 @@ constexpr uint32_t kConversationFirst = kCutsceneFirst + kCutsceneFrames;
 constexpr uint32_t kYardFirst = kConversationFirst + kConversationFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
-// out: the player is taken back outside, north-west of the tower, and
-// stands; the follow camera behind it looks over the yard to the tower.
+// out: the player is taken back outside to stand under the yard's spot
+// light, facing the tower to the south-east.
+const CVector kAreaLightsSpot(-14.0f, 8.0f, 1.0f);
+const CVector kTower(0.0f, 0.0f, 0.0f);
+void StepAreaLights() {
+  ReleaseDemoWalkStick();
+  if (HeadlessFramesRun() != kAreaLightsFirst) return;
+  const CVector to = kTower - kAreaLightsSpot;
+  AreaTransitionManager::RequestTeleport(kAreaLightsSpot, std::atan2(-to.x, to.y), 0, false);
+}
+
+// Then north-west of the tower, where the player stands; the follow camera
+// behind it looks over the yard to the tower.
 const CVector kWorldViewSpot(-13.5f, 26.7f, 1.0f);
 void StepWorldView() {
   ReleaseDemoWalkStick();
@@ -171,6 +187,10 @@ const DemoPhaseRow kTimeline[] = {
     // The streamed world through the game's camera: the player is taken out
     // to the yard and stands, the follow camera behind it, the buildings in
     // view drawn with the world's effect.
+    // The world as the scan decides it, lit by the yard's area lights: the
+    // player stands under the shadow-casting spot light and the camera turns
+    // to the tower, its wall and the ground by it lit magenta.
+    {"area-lights", kAreaLightsFirst, kAreaLightsFrames, StepAreaLights},
     {"world-view", kWorldViewFirst, kWorldViewFrames, StepWorldView},
     // Ambient traffic on the road loop ahead of the standing player; one car is sent to the
     // yard halfway through.

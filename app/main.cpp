@@ -44,6 +44,7 @@
 #include "platform/gpu_control.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/window.h"
+#include "render/reflection_manager.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "render/im2d.h"
@@ -432,6 +433,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),
                 CWorldRenderLists::GetLastScanFading(), 0);
   SUMMARY_FIELD(" lights=%" PRIu32, LightManager::Get().GetLightsAttached());
+  SUMMARY_FIELD(" mirror=%" PRIu32, g_ReflectionManager.GetViewsDrawn());
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,
                 DemoEffectsFigures().particles);

@@ -248,6 +248,22 @@ bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
 // The world's process and its sweeps ask:
 CEntity* PedProvider::PlayerPedEntity() { return FindPlayerPed(); }
 
+bool PedProvider::PlayerAlpha(uint8_t& alpha, bool& fadeOff) {
+  const CPed* player = FindPlayerPed();
+  if (!player) return false;
+  alpha = player->alpha;
+  fadeOff = player->alphaFadeOff != 0;
+  return true;
+}
+
+void PedProvider::SetPlayerAlpha(uint8_t alpha, bool fadeOff) {
+  CPed* player = FindPlayerPed();
+  if (!player) return;
+  player->alpha = alpha;
+  player->alphaFadeOff = fadeOff ? 1 : 0;
+  player->SetAlpha(alpha);
+}
+
 // The model definitions ask:
 int32_t PedProvider::FindFaction(const char* name) { return FindPedTypeByName(name); }
 

@@ -69,6 +69,8 @@ class PedProvider : public PedService {
 
   // The world's process and its sweeps ask:
   CEntity* PlayerPedEntity() override;
+  bool PlayerAlpha(uint8_t& alpha, bool& fadeOff) override;
+  void SetPlayerAlpha(uint8_t alpha, bool fadeOff) override;
   // The model definitions ask:
   int32_t FindFaction(const char* name) override;
   int32_t FindPedStats(const char* name) override;

@@ -1,5 +1,7 @@
 #include "render/light_manager.h"
 
+#include "render/display_settings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,7 @@ void LightManager::Shutdown() {
   for (LightArea& area : m_akAreas) area = LightArea{};
   m_iCurrentArea = -1;
   m_uiLightsRead = 0;
+  m_bCutsceneLighting = false;
 }
 
 const LightArea* LightManager::GetArea(int32_t code) const {
@@ -60,6 +63,7 @@ constexpr float kShadowFar = 350.0f;
 constexpr float kShadowNear = 0.1f;
 constexpr int32_t kDormArea = 14;
 constexpr int32_t kGirlsDormArea = 35;
+constexpr float kCutsceneLightingCap = 2.5f;
 
 NiPoint3 ToPoint(const float v[3]) { return NiPoint3(v[0], v[1], v[2]); }
 
@@ -140,6 +144,8 @@ void LightManager::SelectLights() {
     if (slot.light) slot.light->SetSwitch(false, true);
   m_uiShadowSlotsUsed = 0;
   m_uiLightsAttached = 0;
+  // On from a cutscene's start for as long as it runs.
+  m_bCutsceneLighting = svc::Story().CutsceneRunning();
   m_iCurrentArea = svc::World().CurrentArea();
   if (m_iCurrentArea < 0 || m_iCurrentArea >= kLightAreaCount) return;
   LightArea& area = m_akAreas[m_iCurrentArea];
@@ -200,7 +206,9 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
     if (m_uiShadowSlotsUsed >= static_cast<uint32_t>(kShadowSlots)) return;
     light = m_akShadowSlots[m_uiShadowSlotsUsed++].light.Get();
     // Without shadow maps the dorm spots would wash the rooms out.
-    if (svc::Peds().PlayerPedEntity()) {
+    DisplaySettings display;
+    const bool noShadowMaps = !GetDisplaySettings(&display) || display.SHA == 0;
+    if (noShadowMaps && svc::Peds().PlayerPedEntity()) {
       if (m_iCurrentArea == kDormArea) {
         cap = 0.4f;
         capped = true;
@@ -214,6 +222,10 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
     light = m_aspPointLights[m_uiPointLightsUsed++].Get();
   } else {
     return;
+  }
+  if (m_bCutsceneLighting) {
+    cap = kCutsceneLightingCap;
+    capped = true;
   }
   if (!light) return;
   light->SetSwitch(true);

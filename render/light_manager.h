@@ -55,6 +55,9 @@ class LightManager {
   uint32_t GetShadowSlotsUsed() const { return m_uiShadowSlotsUsed; }
   // Area lights attached by the last selection, kept past RemoveLights.
   uint32_t GetLightsAttached() const { return m_uiLightsAttached; }
+  // While on every light's dimmer is held to 2.5 (the selection follows
+  // the cutscene's running).
+  bool IsCutsceneLighting() const { return m_bCutsceneLighting; }
   NiPointLight* GetPointLight(int32_t i) const;
   const ShadowSlot* GetShadowSlot(int32_t i) const;
 
@@ -78,4 +81,5 @@ class LightManager {
   LightArea m_akAreas[kLightAreaCount];
   int32_t m_iCurrentArea = -1;
   uint32_t m_uiLightsRead = 0;
+  bool m_bCutsceneLighting = false;
 };

@@ -20,6 +20,7 @@
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/geometry_params.h"
+#include "render/objects/rw_transform_convert.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/rw_objects.h"
 #include "services/story_service.h"
@@ -45,15 +46,6 @@ NiGeometry* AsGeometry(NiAVObject* object) {
 void SetFlag(NiAVObject* object, uint16_t bit, bool on) {
   const uint16_t flags = object->GetFlags();
   object->SetFlags(on ? uint16_t(flags | bit) : uint16_t(flags & ~bit));
-}
-
-RwTransform FrameTransform(const NiTransform& t) {
-  RwTransform out;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out.rotation[r][c] = t.m_Rotate.m[r][c];
-  out.translation = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
-  out.scale = t.m_fScale;
-  return out;
 }
 
 // Bone nodes: the root and, depth first, every child that is a node.
@@ -95,7 +87,7 @@ RwTransformFrame* NewFrame(NiNode* node) {
   const char* name = node->GetName();
   const bool named = name && *name;
   RwTransformFrame* frame = RwTransformFrame::Create(named ? name : nullptr);
-  frame->transform = frame->world = FrameTransform(node->GetLocalTransform());
+  frame->transform = frame->world = FromNiTransform(node->GetLocalTransform());
   if (named) frame->flags = ModelPartFlags(name);
   return frame;
 }
@@ -152,13 +144,16 @@ void CollectSkinnedGeometry(NiAVObject* object, std::vector<NiGeometry*>& out) {
       CollectSkinnedGeometry(node->GetAt(i), out);
 }
 
-// Static data, nothing kept beside the device's copy; skinned geometry with
-// partitions is packed for the device's bone blending.
+// Static data, nothing kept beside the device's copy, compress flags 9;
+// skinned geometry with partitions is packed for the device's bone blending.
+constexpr uint8_t kPrecacheCompressFlags = 9;
+
 void PrecacheGeometry(NiGeometry* geometry) {
   NiGeometryData* data = geometry->GetModelData();
   if (!data) return;
   data->SetConsistency(NiGeometryData::STATIC);
   data->SetKeepFlags(0);
+  data->SetCompressFlags(kPrecacheCompressFlags);
   auto* renderer = NiDynamicCast<NiDX9Renderer>(NiRenderer::GetRenderer());
   if (!renderer) return;
   NiSkinInstance* skin = geometry->GetSkinInstance();

@@ -3,8 +3,10 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
 #include "render/geometry_params.h"
+#include "render/reflection_manager.h"
 #include "render/render_services.h"
 #include "render/sky.h"
+#include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 
 // The mission commands ask:
@@ -93,3 +95,19 @@ void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
 void RenderProvider::LoadSkyDome(const char* modelPath) { CSky::AddDomeLayer(modelPath); }
 
 void RenderProvider::RecomputeNightFactor() { CSky::RecomputeNightFactor(); }
+
+// The mounting conditions ask: the mirror chosen this frame, with its
+// facing value and box.
+bool RenderProvider::ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) {
+  if (g_ReflectionManager.GetCurrentMirror() < 0) return false;
+  if (facing) *facing = g_ReflectionManager.GetFacingValue();
+  if (boxMin) *boxMin = g_ReflectionManager.GetFacingBoxMin();
+  if (boxMax) *boxMax = g_ReflectionManager.GetFacingBoxMax();
+  return true;
+}
+
+bool RenderProvider::MirrorViewBeingBuilt() { return g_ReflectionManager.IsRenderingMirror(); }
+
+// The story's persistent entities ask: one scan from the main camera, so the
+// models the view wants are requested now.
+void RenderProvider::ScanWhileLoading() { CWorldRenderLists::BuildForCamera(); }

@@ -34,4 +34,10 @@ class RenderProvider : public RenderService {
   void LoadSkyDome(const char* modelPath) override;
   // The game clock asks: the sky's night factor follows the new time.
   void RecomputeNightFactor() override;
+  // The mounting conditions ask: the mirror chosen this frame.
+  bool ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) override;
+  // An atomic's default render callback asks: the mirror's view is being built.
+  bool MirrorViewBeingBuilt() override;
+  // The story's persistent entities ask: one scan, so the visible models are requested.
+  void ScanWhileLoading() override;
 };

@@ -11,6 +11,10 @@
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
 #include "render/im3d.h"
+#include "render/im3d_camera.h"
+#include "render/reflection_manager.h"
+#include "render/shadows.h"
+#include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
@@ -139,6 +143,10 @@ void ResetRenderState() {
   g_clipRect = ClipRect2D{0, 0, 640, 480};
   ResetVersionNumber();
   CWorldRenderLists::Reset();
+  g_ReflectionManager.Reset();
+  CShadows::Reset();
+  CSky::Reset();
+  ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
 }
@@ -216,7 +224,7 @@ void SetFogDistance(RwCamera* camera, float distance) {
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
 bool SelectMirror() {
   plat::RecordCall("SelectMirror");
-  return false;
+  return g_ReflectionManager.Update();
 }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 // The scan, then the pre-render step of what it found.
@@ -255,7 +263,13 @@ void RenderSpecialEffects() {
 }
 void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
 void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
-void RenderShadows() { plat::RecordCall("RenderShadows"); }
+// The vehicles' body shadows stored for the frame, then every projected
+// shadow drawn.
+void RenderShadows() {
+  plat::RecordCall("RenderShadows");
+  CShadows::StoreVehicleShadows();
+  CShadows::RenderProjectedShadows();
+}
 void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
 void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
 void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
@@ -270,9 +284,19 @@ void ReleaseRenderObjectLists() {
 }
 void CreateSharedScratchObjects() { plat::RecordCall("CreateSharedScratchObjects"); }
 void ReleaseSharedScratchObjects() { plat::RecordCall("ReleaseSharedScratchObjects"); }
-void CreateMirrorCamera() { plat::RecordCall("CreateMirrorCamera"); }
-void ReleaseMirrorCamera() { plat::RecordCall("ReleaseMirrorCamera"); }
-void LoadMirrors(const char*) { plat::RecordCall("LoadMirrors"); }
+void CreateMirrorCamera() {
+  plat::RecordCall("CreateMirrorCamera");
+  g_ReflectionManager.CreateCamera();
+}
+void ReleaseMirrorCamera() {
+  plat::RecordCall("ReleaseMirrorCamera");
+  g_ReflectionManager.DestroyCamera();
+}
+// The reflection manager reads its own file.
+void LoadMirrors(const char*) {
+  plat::RecordCall("LoadMirrors");
+  g_ReflectionManager.LoadData();
+}
 void FindBigBuildings() {
   plat::RecordCall("FindBigBuildings");
   CWorldRenderLists::FindBigBuildings();
@@ -282,8 +306,14 @@ void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
 void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }
 void PrepareCoronas() { plat::RecordCall("PrepareCoronas"); }
 void UpdateCoronas() { plat::RecordCall("UpdateCoronas"); }
-void LoadShadowTextures() { plat::RecordCall("LoadShadowTextures"); }
-void UpdateShadows() { plat::RecordCall("UpdateShadows"); }
+void LoadShadowTextures() {
+  plat::RecordCall("LoadShadowTextures");
+  CShadows::Init();
+}
+void UpdateShadows() {
+  plat::RecordCall("UpdateShadows");
+  CShadows::UpdateProjectedShadows();
+}
 void ClearShadowCasterCount() { plat::RecordCall("ClearShadowCasterCount"); }
 void LoadSkidTexture() { plat::RecordCall("LoadSkidTexture"); }
 void ReleaseSkidTexture() { plat::RecordCall("ReleaseSkidTexture"); }

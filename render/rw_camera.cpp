@@ -1,3 +1,4 @@
+#include "render/im3d_camera.h"
 #include "render/rw_camera.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@ CVector Column(const RwTransform& t, int c) {
   return {t.rotation[0][c], t.rotation[1][c], t.rotation[2][c]};
 }
 // Raster types of the main camera's colour and depth buffers.
-constexpr int32_t kCameraRaster = 2;
-constexpr int32_t kZBufferRaster = 1;
 
 void SetPlane(RwFrustumPlane& plane, const CVector& normal, float distance) {
   plane.normal = normal;
@@ -267,23 +266,10 @@ RwBaseObject* RwCamera::SyncToFrame(RwBaseObject* header) {
 RwCamera* CreateMainCamera(int width, int height, bool withDepth) {
   plat::RecordCall("CreateMainCamera");
   if (g_renderServicesControl.cameraCreateFails || width <= 0 || height <= 0) return nullptr;
-  RwCamera* camera = RwCamera::Create();
-  if (!camera) return nullptr;
-  RwCamera::SetFrame(camera, RwTransformFrame::Create());
-  RwCamera::SetRaster(camera, RwCreateRaster(width, height, 0, kCameraRaster));
-  if (withDepth) RwCamera::SetZRaster(camera, RwCreateRaster(width, height, 0, kZBufferRaster));
-  return camera;
+  return RwCameraCreateWithRasters(width, height, withDepth);
 }
 
 void DestroyCamera(RwCamera* camera) {
   plat::RecordCall("DestroyCamera");
-  if (!camera) return;
-  if (RwTransformFrame* frame = RwCamera::GetFrame(camera)) {
-    RwCamera::SetFrame(camera, nullptr);
-    RwTransformFrame::Destroy(frame);
-  }
-  if (camera->raster) RwDestroyRaster(camera->raster);
-  if (camera->zRaster) RwDestroyRaster(camera->zRaster);
-  camera->raster = camera->zRaster = nullptr;
-  RwCamera::Destroy(camera);
+  RwCameraDestroyWithRasters(camera);
 }

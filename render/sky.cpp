@@ -126,11 +126,14 @@ bool CSky::AddDomeLayer(const char* path) {
   return true;
 }
 
+// The count goes with the layers: a game started again in the same run
+// reads its level's dome lines into an empty table.
 void CSky::ReleaseDomeLayers() {
   for (NiAVObject*& layer : ms_apLayers) {
     if (layer) layer->DecRefCount();
     layer = nullptr;
   }
+  ms_iLayerCount = 0;
 }
 
 void CSky::Reset() {

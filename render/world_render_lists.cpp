@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/am_manager.h"
+#include "anim/am_renobj.h"
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
 #include "render/light_manager.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
+#include "render/reflection_manager.h"
 #include "render/rw_camera.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -17,10 +20,12 @@
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/occlusion.h"
+#include "world/entities/rides.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/simple_model_info.h"
+#include "world/models/weapon_model_info.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -32,6 +37,7 @@ constexpr uint32_t kMfNoFadeIn = 1u << 7;
 constexpr uint32_t kMfNoDepthWriteSorted = 1u << 10;
 constexpr uint32_t kMfDrawEarly = 1u << 18;
 constexpr uint32_t kMfNeverDrawn = 1u << 24;
+constexpr uint32_t kMfHiddenAboveInVehicle = 1u << 25;
 
 constexpr float kLodRange = 300.0f;
 // Beyond it a model is never taken as inside its range.
@@ -56,6 +62,19 @@ struct ScanState {
   int32_t lastFading = 0;
 };
 ScanState g_scan;
+
+// What the atomic render callbacks read of the frame's camera.
+struct CameraValues {
+  RwCamera* camera = nullptr;
+  const CVector* position = nullptr;
+  float nearCutOff = 0.0f;
+  float distanceCutOff = 0.0f;
+};
+CameraValues g_cameraValues;
+constexpr float kNearCutOff = 75.0f * 75.0f;
+constexpr float kDistanceCutOffPerFactor = 60.0f;
+
+bool InMirrorPass() { return g_ReflectionManager.IsRenderingMirror(); }
 
 CSortedEntityList g_fading;
 CSortedEntityList g_underwater;
@@ -83,7 +102,10 @@ void AdvanceStamp() {
   ++g_scan.stamp;
 }
 
-bool InView(const CEntity* e) { return e->IsVisibleInCamera() && !COcclusion::IsOccluded(e); }
+// The occluders are the main camera's: the mirror's view takes none.
+bool InView(const CEntity* e) {
+  return e->IsVisibleInCamera() && (InMirrorPass() || !COcclusion::IsOccluded(e));
+}
 
 bool IsInCurrentArea(const CEntity* e) {
   const int32_t area = svc::World().CurrentArea();
@@ -120,12 +142,28 @@ bool EnsureRwObject(CEntity* e) {
   return e->rwObject != nullptr;
 }
 
+// Out of range: the second area's preload may still want the model.
+int32_t SecondAreaWants(const CEntity* e, CSimpleModelInfo* mi) {
+  const int32_t second = svc::World().SecondArea();
+  if (second < 0 || e->areaCode != second || !svc::World().SecondAreaRequestsModels())
+    return kScanNotDrawn;
+  mi->visibilityByte = 255;
+  return kScanModelWanted;
+}
+
 int32_t ClassifySimple(CEntity* e, CSimpleModelInfo* mi, float d, bool wanted) {
   const uint32_t flags = mi->flags;
   if (!IsInCurrentArea(e) || (flags & kMfNeverDrawn)) return kScanNotDrawn;
   const float D = mi->GetLodDistance();
   const float eff = (d > kFarestInRange && d < D) ? D : d;
   const bool inRange = D > eff;
+  if (eff < e->fadeNearDistance) {
+    if (!inRange || (flags & kMfNoNearFadeOut) || mi->visibilityByte == 0) return kScanNotDrawn;
+    mi->DecreaseAlpha();
+    CWorldRenderLists::AddToFadingList(e, eff);
+    e->SetFlag(kEfDistanceFade, true);
+    return kScanNotDrawn;
+  }
   if (inRange) {
     if (!EnsureRwObject(e)) return kScanNotDrawn;
     if (flags & kMfNoFadeIn)
@@ -152,9 +190,12 @@ int32_t ClassifySimple(CEntity* e, CSimpleModelInfo* mi, float d, bool wanted) {
     }
     return kScanVisible;
   }
+  const bool aboveInVehicle =
+      (flags & kMfHiddenAboveInVehicle) && svc::Peds().PlayerInVehicleAboveLevel();
   if (flags & kMfNoNearFadeOut) {
+    if (aboveInVehicle) return kScanNotDrawn;
     if (eff - 30.0f < D && wanted) return kScanModelWanted;
-    return kScanNotDrawn;
+    return SecondAreaWants(e, mi);
   }
   // The 20-unit margin past the range fades the model out.
   if (D > eff - 20.0f) {
@@ -168,8 +209,8 @@ int32_t ClassifySimple(CEntity* e, CSimpleModelInfo* mi, float d, bool wanted) {
     mi->visibilityByte = 255;
     return kScanNotDrawn;
   }
-  if (eff - 50.0f < D && wanted) return kScanModelWanted;
-  return kScanNotDrawn;
+  if (eff - 50.0f < D && wanted) return aboveInVehicle ? kScanNotDrawn : kScanModelWanted;
+  return SecondAreaWants(e, mi);
 }
 
 void AddNear(CEntity* e) {
@@ -220,15 +261,31 @@ void ScanSector(CSector* sector, bool nearSweep) {
       const bool wasOffscreen = e->GetFlag(kEfOffScreen);
       e->SetFlag(kEfOffScreen, false);
       e->SetFlag(kEfWasOffscreenNowOnscreen, false);
-      switch (CWorldRenderLists::ClassifyEntity(e)) {
+      bool fadedIn = false;
+      int32_t result = e->IsPed() && svc::Peds().ShownOnlyFadedIn(e, fadedIn)
+                           ? (fadedIn ? kScanVisible : kScanPreRenderOnly)
+                           : CWorldRenderLists::ClassifyEntity(e);
+      // The mirror's view keeps to the heights its window allows.
+      if (!nearSweep && InMirrorPass()) {
+        const MirrorInfo* mirror = g_ReflectionManager.GetRenderedMirror();
+        const float height = e->GetPosition().z - g_scan.camera.z;
+        if (!mirror || height < mirror->heightLow || height > mirror->heightHigh)
+          result = kScanNotDrawn;
+      }
+      switch (result) {
         case kScanVisible:
           AddVisible(e);
           [[fallthrough]];
         case kScanPreRenderOnly:
-          if (wasOffscreen) e->SetFlag(kEfWasOffscreenNowOnscreen, true);
+          if (wasOffscreen) {
+            e->SetFlag(kEfWasOffscreenNowOnscreen, true);
+            // Back on screen: its pose is brought up to date before it is drawn.
+            if (e->animModel && e->animModel->poseHierarchy)
+              AM_Manager::UpdatePose(e->animModel, 0.0f, nullptr, true, true);
+          }
           break;
         case kScanNearNotDrawn: {
-          e->SetFlag(kEfOffScreen, true);
+          e->SetFlag(kEfOffScreen, !InMirrorPass());
           const CVector& at = e->GetPosition();
           if (std::fabs(at.x - g_scan.camera.x) < 30.0f &&
               std::fabs(at.y - g_scan.camera.y) < 30.0f) {
@@ -281,6 +338,24 @@ uint8_t RenderObjectAlpha(const CEntity* e) {
 }
 
 float DistanceTo(const CEntity* e) { return (e->GetPosition() - g_scan.camera).Magnitude(); }
+
+// The mirror's room: the cells of its two corners and, where they differ,
+// the other corners of the rectangle they span, each once.
+void ScanMirrorRoom() {
+  const MirrorInfo* mirror = g_ReflectionManager.GetRenderedMirror();
+  if (!mirror) return;
+  const int32_t x0 = CellIndex(mirror->roomMin.x), y0 = CellIndex(mirror->roomMin.y);
+  const int32_t x1 = CellIndex(mirror->roomMax.x), y1 = CellIndex(mirror->roomMax.y);
+  auto scan = [](int32_t x, int32_t y) {
+    if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY)
+      CWorldRenderLists::ScanSectorLists(GetSector(x, y));
+  };
+  scan(x0, y0);
+  if (x1 == x0 && y1 == y0) return;
+  scan(x1, y1);
+  scan(x0, y1);
+  if (x1 != x0 && y1 != y0) scan(x1, y0);
+}
 }  // namespace
 
 void CWorldRenderLists::InitSortedLists() {
@@ -316,6 +391,7 @@ void CWorldRenderLists::Reset() {
   g_scan.camera = CVector();
   g_scan.lastVisible = 0;
   g_scan.lastFading = 0;
+  g_cameraValues = CameraValues{};
 }
 
 bool CWorldRenderLists::AddToFadingList(CEntity* entity, float key) {
@@ -393,7 +469,9 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
   AdvanceStamp();
   g_scan.priorityRequest = false;
 
-  if (m > -0.95f) {
+  if (InMirrorPass()) {
+    ScanMirrorRoom();
+  } else if (m > -0.95f) {
     if (f > kLodRange) {
       WalkTriangle(p0, p7, p8, &VisitSectorNear);
       WalkTriangle(p0, p5, p6, &VisitSector);
@@ -499,16 +577,29 @@ int32_t CWorldRenderLists::ClassifyEntity(CEntity* entity) {
       return ClassifySimple(entity, static_cast<CSimpleModelInfo*>(mi), d, wanted);
     case kModelInfoSimple:
       return ClassifySimple(entity, static_cast<CSimpleModelInfo*>(mi), d, wanted);
-    default:
+    case kModelInfoWeapon: {
       if (!entity->rwObject) return kScanNotDrawn;
       if (!InView(entity)) return kScanNearNotDrawn;
+      const float near = static_cast<CWeaponModelInfo*>(mi)->drawDistance;
+      if (d * d < near * near) return kScanNearNotDrawn;
       if (entity->GetFlag(kEfDrawLast)) {
         AddToFadingList(entity, d);
         entity->SetFlag(kEfDistanceFade, false);
         return kScanNotDrawn;
       }
       return kScanVisible;
+    }
+    default:
+      break;
   }
+  if (!entity->rwObject) return kScanNotDrawn;
+  if (!InView(entity)) return kScanNearNotDrawn;
+  if (entity->GetFlag(kEfDrawLast)) {
+    AddToFadingList(entity, d);
+    entity->SetFlag(kEfDistanceFade, false);
+    return kScanNotDrawn;
+  }
+  return kScanVisible;
 }
 
 void CWorldRenderLists::PreRenderEntities() {
@@ -632,3 +723,28 @@ int32_t CWorldRenderLists::GetLastScanVisible() { return g_scan.lastVisible; }
 int32_t CWorldRenderLists::GetLastScanFading() { return g_scan.lastFading; }
 uint32_t CWorldRenderLists::GetScanFrame() { return g_scan.scanFrame; }
 const CVector& CWorldRenderLists::GetCameraPosition() { return g_scan.camera; }
+
+void CWorldRenderLists::DrawWorldLists() {
+  RwSetRenderState(kRsFog, 1);
+  DrawEarlyList();
+  DrawVisibleEntities();
+  CRides::RenderMissed();
+  DrawSortedVehicles();
+  DrawUnderwaterFadingList();
+  DrawFadingList();
+}
+
+void CWorldRenderLists::SetCameraValues(RwCamera* camera) {
+  g_cameraValues.camera = camera;
+  RwTransformFrame* frame = camera ? RwCamera::GetFrame(camera) : nullptr;
+  g_cameraValues.position =
+      frame ? &RwTransformFrame::GetWorldTransform(frame).translation : nullptr;
+  g_cameraValues.nearCutOff = kNearCutOff;
+  const float cutOff = svc::Camera().LodDistanceMultiplier() * kDistanceCutOffPerFactor;
+  g_cameraValues.distanceCutOff = cutOff * cutOff;
+}
+
+RwCamera* CWorldRenderLists::GetValuesCamera() { return g_cameraValues.camera; }
+const CVector* CWorldRenderLists::GetValuesCameraPosition() { return g_cameraValues.position; }
+float CWorldRenderLists::GetNearCutOff() { return g_cameraValues.nearCutOff; }
+float CWorldRenderLists::GetDistanceCutOff() { return g_cameraValues.distanceCutOff; }

@@ -13,6 +13,7 @@
 class CEntity;
 class CSector;
 struct PtrNode;
+struct RwCamera;
 
 // What the classification decides for one entity.
 enum WorldScanResult : int32_t {
@@ -79,8 +80,20 @@ class CWorldRenderLists {
   static void DrawUnderwaterFadingList();
   static void DrawFadingList();
   static void DrawSortedList(CSortedEntityList& list);
+  // The world pass's lists in order (fog on): early, visible, the rides
+  // missed, vehicles by distance, underwater fading, fading.
+  static void DrawWorldLists();
   static void DrawEntity(CEntity* entity);
   static void DrawEntityFaded(CEntity* entity, float distance);
+
+  // The frame's camera values the atomic render callbacks read: the
+  // camera, its frame's position, the near cut-off (75 squared) and the
+  // distance cut-off ((draw-distance factor x 60) squared).
+  static void SetCameraValues(RwCamera* camera);
+  static RwCamera* GetValuesCamera();
+  static const CVector* GetValuesCameraPosition();
+  static float GetNearCutOff();
+  static float GetDistanceCutOff();
 
   // Whether an entity's model is wanted when the camera is at `point`.
   static bool IsModelNeededAt(const CEntity* entity, const CVector& point);

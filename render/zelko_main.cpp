@@ -93,12 +93,9 @@ bool RefillShadowClicks(NiRenderStep* step, void*) {
   return true;
 }
 
-// Each used slot's child at time 0 without controllers, then its effects.
+// Each used slot's child at time 0 without controllers.
 void UpdateChild(void* context, uint32_t index) {
-  if (NiAVObject* child = static_cast<NiNode*>(context)->GetAt(index)) {
-    child->Update(0.0f, false);
-    child->UpdateEffects();
-  }
+  if (NiAVObject* child = static_cast<NiNode*>(context)->GetAt(index)) child->Update(0.0f, false);
 }
 
 }  // namespace
@@ -344,6 +341,15 @@ void ZelkoMain::UpdateFrame() {
     NiNode* root = GetSceneRoot(which);
     if (root && root->GetChildCount() > 0) plat::RunJob(root->GetArrayCount(), &UpdateChild, root);
   }
+  // The children's effects after, on this thread: an object the area lights
+  // reach takes a new effect state each frame, and made on whichever thread
+  // took it the frame's allocations would differ from run to run.
+  for (SceneRoot which :
+       {SceneRoot::kLights, SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
+        SceneRoot::kRenderClose, SceneRoot::kRenderLast})
+    if (NiNode* root = GetSceneRoot(which))
+      for (uint32_t i = 0; i < root->GetArrayCount(); ++i)
+        if (NiAVObject* child = root->GetAt(i)) child->UpdateEffects();
 }
 void ZelkoMain::EndUpdate() {}
 void ZelkoMain::RenderFrame() {

@@ -342,6 +342,13 @@ class PedService {
   // The world's process and its sweeps ask:
   // The player's ped as an entity; null when there is none.
   virtual CEntity* PlayerPedEntity() { return nullptr; }
+  // The mirror's view asks: the player ped's draw alpha and whether its
+  // fading is off (false: no player), and sets them.
+  virtual bool PlayerAlpha(uint8_t& /*alpha*/, bool& /*fadeOff*/) { return false; }
+  virtual void SetPlayerAlpha(uint8_t /*alpha*/, bool /*fadeOff*/) {}
+  // The world scan asks: whether the ped is of the kind shown only once fully
+  // faded in (kind 13), with whether its fade byte has reached 255.
+  virtual bool ShownOnlyFadedIn(const CEntity* /*ped*/, bool& /*fadedIn*/) { return false; }
   // The ped keeps where it stood before this frame's moves.
   virtual void StorePedLastPosition(CEntity* /*ped*/) {}
   // A ped in a vehicle, or the player with an attachment target: it follows what it rides.

@@ -123,6 +123,13 @@ struct PedBalanceSettings {
 };
 struct IdleAutopilot;
 struct PlayerVehicleState;
+// A vehicle's body shadow as the projected shadows lay it on the ground.
+struct VehicleShadowRequest {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float frontX = 0.0f, frontY = 0.0f;
+  float sideX = 0.0f, sideY = 0.0f;
+  uint8_t red = 0, green = 0, blue = 0;
+};
 struct PedTargetButes;
 struct PedPunishmentButes;
 // One of the projectile slots as the hit conditions read it.

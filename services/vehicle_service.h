@@ -150,6 +150,13 @@ class VehicleService {
   virtual bool IsPlayerVehicle(int32_t /*handle*/) { return false; }
   virtual void MakeVehicleAmbient(int32_t /*handle*/) {}
   virtual void DeleteScriptVehicle(int32_t /*handle*/) {}
+
+  // The projected shadows ask, each frame for each vehicle: the body shadow's
+  // rectangle on the ground (its centre and half front and side vectors) and
+  // colour; false: the vehicle casts none.
+  virtual bool VehicleShadow(const CEntity* /*vehicle*/, VehicleShadowRequest& /*out*/) {
+    return false;
+  }
 };
 
 namespace svc {

@@ -28,6 +28,9 @@ class WorldService {
   virtual float HorizonDistance() { return 500.0f; }
   // The second area shown beside the current one; -1 none.
   virtual int32_t SecondArea() { return -1; }
+  // The world scan asks: whether the second area's preload has its
+  // model-request option on (its models are asked for out of range).
+  virtual bool SecondAreaRequestsModels() { return false; }
 
   // The liquids ask of the areas' unbuilt parts:
   // Whether the current area lies outdoors, where the sea is; outdoors while the area list is

@@ -273,6 +273,17 @@ check light-table-truncated 0 "LightManager: the light table ends inside light 1
 fresh light-table-bad-area
 printf '\xff' | dd of="$ROOT/Graphics/gsa_info.dat" bs=1 seek=4 conv=notrunc 2> /dev/null
 check light-table-bad-area 0 "LightManager: the light table names area 255, beyond the last"
+# The mirror list: a line cut short or past 255 characters holds no mirror,
+# the others read; a file too big for its buffer leaves no mirrors.
+fresh mirrors-short-line
+printf '1 2 3 4 5 6 Boys_Dorm\n' >> "$ROOT/Config/Dat/mirrors.dat"
+check mirrors-short-line 0 "mirrors.dat: line 3 holds 6 of the 25 fields; it holds no mirror"
+fresh mirrors-long-line
+head -c 400 /dev/zero | tr '\0' '7' >> "$ROOT/Config/Dat/mirrors.dat"
+check mirrors-long-line 0 "mirrors.dat: line 3 is longer than 255 characters"
+fresh mirrors-huge
+head -c 200000 /dev/zero | tr '\0' '#' > "$ROOT/Config/Dat/mirrors.dat"
+check mirrors-huge 0 "mirrors.dat.* does not fit a buffer of 114688 bytes"
 
 # The demo ped's animated model: damaged files leave it unanimated; the run
 # goes on.

@@ -62,6 +62,9 @@ class NiGeometryData : public NiObject {
   // 2 colours, 3 texture coordinates, 4 triangle indices, 5 skin weights.
   uint8_t GetKeepFlags() const { return m_ucKeepFlags; }
   void SetKeepFlags(uint8_t flags) { m_ucKeepFlags = flags; }
+  // Kept and saved with the data; no renderer here packs by them.
+  uint8_t GetCompressFlags() const { return m_ucCompressFlags; }
+  void SetCompressFlags(uint8_t flags) { m_ucCompressFlags = flags; }
 
   void CreateNormals(bool zero);
   void Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,

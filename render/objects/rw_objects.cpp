@@ -8,6 +8,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "platform/log.h"
+#include "render/objects/rw_transform_convert.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/txd_store.h"
 #include "render/objects/vehicle_part_table.h"
@@ -184,6 +185,24 @@ RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
       a.translation.z +
           a.scale * (a.rotation[2][0] * t.x + a.rotation[2][1] * t.y + a.rotation[2][2] * t.z));
   out.scale = a.scale * b.scale;
+  return out;
+}
+
+NiTransform ToNiTransform(const RwTransform& t) {
+  NiTransform out;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out.m_Rotate.m[r][c] = t.rotation[r][c];
+  out.m_Translate = NiPoint3(t.translation.x, t.translation.y, t.translation.z);
+  out.m_fScale = t.scale;
+  return out;
+}
+
+RwTransform FromNiTransform(const NiTransform& t) {
+  RwTransform out;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out.rotation[r][c] = t.m_Rotate.m[r][c];
+  out.translation = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+  out.scale = t.m_fScale;
   return out;
 }
 
@@ -655,10 +674,7 @@ RwMeshInstance* RwMeshInstance::DefaultRender(RwMeshInstance* atomic) {
 
 namespace {
 void SetObjectLocal(NiAVObject* object, const RwTransform& t) {
-  NiTransform local;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) local.m_Rotate.m[r][c] = t.rotation[r][c];
-  local.m_Translate = NiPoint3(t.translation.x, t.translation.y, t.translation.z);
+  NiTransform local = ToNiTransform(t);
   local.m_fScale = std::fabs(t.scale);
   object->SetLocalTransform(local);
 }

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"effects", "effects", std::nullopt, "effects", false},
                       ShotCase{"sparks", "sparks", std::nullopt, "sparks", false},
                       ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
+                      ShotCase{"area_lights", "area-lights", std::nullopt, "area-lights", false},
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},

@@ -1,10 +1,12 @@
-// The demo run's menu phases as the game draws them: the run played to the
-// last frame of the title, of Options and of the held pause menu on OpenGL
-// offscreen (Mesa's software rasteriser here), its last picture compared
-// with one kept under tests/golden. Skips where the machine has no OpenGL.
-// The menus draw through the 2D renderer over their background pictures (the
-// demo's compressed textures show as stripes); a menu keeps the world from
-// being drawn.
+// The demo run's phases as the game draws them: the run played to the last
+// frame of the title, of Options and of the held pause menu, of the mission
+// (the player in the dormitory, its wall mirror's view drawn first), of the
+// area lights and of the world view on OpenGL offscreen (Mesa's software
+// rasteriser here), its last picture compared with one kept under
+// tests/golden. Skips where the machine has no OpenGL. The menus draw
+// through the 2D renderer over their background pictures (the demo's
+// compressed textures show as stripes); a menu keeps the world from being
+// drawn.
 //
 // To make the pictures again (after a deliberate change to what the menus
 // show): GAME_GOLDEN_REMAKE=1 ./build/test_app --gtest_filter='PhaseGolden*'
@@ -80,6 +82,21 @@ INSTANTIATE_TEST_SUITE_P(Menus, PhaseGoldenTest,
                                            PhaseShot{"pause", "phase_pause.png"}),
                          [](const ::testing::TestParamInfo<PhaseShot>& info) {
                            return std::string(info.param.phase);
+                         });
+
+// The world: the dormitory with its wall mirror's view drawn first (the
+// room has no wall round the glass, so the main view covers it), the yard
+// through the follow camera, and the yard with its area lights chosen, the
+// player under the spot light.
+INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
+                         ::testing::Values(PhaseShot{"mission", "phase_mission.png"},
+                                           PhaseShot{"area-lights", "phase_area_lights.png"},
+                                           PhaseShot{"world-view", "phase_world_view.png"}),
+                         [](const ::testing::TestParamInfo<PhaseShot>& info) {
+                           std::string name = info.param.phase;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
                          });
 
 }  // namespace

@@ -69,6 +69,8 @@ inline size_t PixelsOff(const plat::gpu::Image& a, const plat::gpu::Image& b) {
 
 class DemoModelsFrameTest : public EngineTest {
  protected:
+  // Run on the application just before the frame is drawn, camera placed.
+  std::function<void(ZelkoMain& app)> beforeRender;
   void SetUp() override {
     EngineTest::SetUp();
     NiAnimationLibraryInit();
@@ -110,6 +112,7 @@ class DemoModelsFrameTest : public EngineTest {
     NiCamera* camera = app.GetCamera();
     camera->SetLocalTransform(view);
     camera->SetViewFrustum(NiFrustum(-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 100.0f, false));
+    if (beforeRender) beforeRender(app);
     ScreenBeginFrame();
     app.UpdateFrame();
     app.RenderFrame();

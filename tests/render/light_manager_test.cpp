@@ -15,8 +15,11 @@
 #include "services/ped_service.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
+#include "services/camera_service.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/gsa_info_writer.h"
+#include "world/entities/occlusion.h"
 
 // Counts this test program's allocations while armed (the game's own
 // allocator is not linked here). AddressSanitizer keeps its own operator new,
@@ -123,6 +126,31 @@ TEST_F(LightManagerTest, APointLightFadesOverTheBandPastItsRadius) {
       EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), c.dimmer) << c.distance;
     }
   }
+}
+
+// While a cutscene runs every light is held to 2.5, point lights too.
+TEST_F(LightManagerTest, CutsceneLightingHoldsEveryDimmerTo2Point5) {
+  struct Cutscene : StoryService {
+    bool running = false;
+    bool CutsceneRunning() override { return running; }
+  } story;
+  ScopedService<StoryService> guard{&story};
+  // While it runs the lights are chosen round the camera.
+  struct CameraAt : CameraService {
+    bool OcclusionView(OcclusionCamera& out) override {
+      out.position = CVector(1, 0, 0);
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> cameraGuard{&camera};
+  Load({Point(0, 0, 0, 10.0f, 4.0f)});
+  Select(CVector(1, 0, 0));
+  EXPECT_FALSE(manager().IsCutsceneLighting());
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 4.0f);
+  story.running = true;
+  Select(CVector(1, 0, 0));
+  EXPECT_TRUE(manager().IsCutsceneLighting());
+  EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDimmer(), 2.5f);
 }
 
 TEST_F(LightManagerTest, OnlyFourPointLightsAreLitAndTheyGoAfterTheFrame) {

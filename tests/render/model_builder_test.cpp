@@ -319,6 +319,7 @@ TEST_F(ModelBuilderTest, PreparedGeometryCarriesTheEffectParameters) {
   EXPECT_EQ(plain->GetFlags() & kObjectRenderClose, 0);
   EXPECT_EQ(shape->GetModelData()->GetConsistency(), NiGeometryData::STATIC);
   EXPECT_EQ(shape->GetModelData()->GetKeepFlags(), 0);
+  EXPECT_EQ(shape->GetModelData()->GetCompressFlags(), 9);
 }
 
 }  // namespace

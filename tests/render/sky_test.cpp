@@ -143,4 +143,15 @@ TEST_F(SkyFilesTest, NoMoreThanFiveLayersAreKept) {
   EXPECT_TRUE(LogMentions("no room"));
 }
 
+// A game shut down and started again reads its dome into an empty table:
+// released layers are no longer counted.
+TEST_F(SkyFilesTest, ReleasedLayersLeaveRoomForTheNextGamesDome) {
+  PutDome("dome_a");
+  for (int i = 0; i < CSky::kMaxLayers; ++i) CSky::AddDomeLayer("\\MODELS\\SKYDOME\\dome_a.nif");
+  CSky::ReleaseDomeLayers();
+  EXPECT_EQ(CSky::LayerCount(), 0);
+  EXPECT_TRUE(CSky::AddDomeLayer("\\MODELS\\SKYDOME\\dome_a.nif"));
+  EXPECT_EQ(CSky::LayerCount(), 1);
+}
+
 }  // namespace

@@ -9,7 +9,11 @@
 #include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
+#include "render/reflection_manager.h"
+#include "render/render_provider.h"
 #include "render/render_services.h"
+#include "services/shell_service.h"
+#include "tools/lib/mirror_list_writer.h"
 #include "render/world_render_lists.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_service.h"
@@ -335,6 +339,57 @@ TEST_F(VisibilityScanTest, BadPlacementIsRefusedAndKeepsThePose) {
   EXPECT_FALSE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, nan, 0)));
   ASSERT_TRUE(svc::Camera().OcclusionView(got));
   EXPECT_LT((got.forward - CVector(0, 1, 0)).Magnitude(), 1e-5f);
+}
+
+// A mirror of the main map's whose room (x -35..-5, y 0..29) lies in one
+// grid cell: its view scans that cell alone, keeps to the heights its window
+// allows and submits what it found while the mirror flag is up.
+TEST_F(VisibilityScanTest, TheMirrorViewScansItsRoomWithinItsHeightWindow) {
+  struct Names : ShellService {
+    const char* AreaName(int32_t code) override { return code == 0 ? "Main" : "INVALID"; }
+  } names;
+  ScopedService<ShellService> shell{&names};
+  MirrorListLine line = DemoDormMirror();
+  line.area = "Main";
+  const std::string text = WriteMirrorList({line});
+  ASSERT_EQ(g_ReflectionManager.ParseData(text.data(), text.size()), 1);
+  g_ReflectionManager.CreateCamera();
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(-20.0f, 10.0f, 1.0f), CVector(-20.0f, 20.0f, 1.0f)));
+  CBuilding* inRoom = Place(0.5f, CVector(-20.0f, 20.0f, 1.0f));
+  CBuilding* tooHigh = Place(0.5f, CVector(-18.0f, 20.0f, 15.0f));
+  CBuilding* elsewhere = Place(0.5f, CVector(100.0f, 100.0f, 1.0f));
+
+  EXPECT_TRUE(g_ReflectionManager.Update());
+  EXPECT_EQ(g_ReflectionManager.GetCurrentMirror(), 0);
+  EXPECT_EQ(g_ReflectionManager.GetViewsDrawn(), 1u);
+  EXPECT_FALSE(g_ReflectionManager.IsRenderingMirror()) << "only while the view is built";
+  EXPECT_TRUE(DrawnAt(inRoom->GetPosition()));
+  EXPECT_FALSE(DrawnAt(tooHigh->GetPosition())) << "14 above the glass's centre, the window 10";
+  EXPECT_FALSE(DrawnAt(elsewhere->GetPosition())) << "outside the room's cells";
+  // The facing box stands 1.25 in front of the glass (its normal points
+  // south, into the room), 0.2 in from its sides and 0.1 past its top and foot.
+  EXPECT_FLOAT_EQ(g_ReflectionManager.GetFacingBoxMin().y, 28.0f - 1.25f);
+  EXPECT_FLOAT_EQ(g_ReflectionManager.GetFacingBoxMax().y, 28.0f);
+  EXPECT_FLOAT_EQ(g_ReflectionManager.GetFacingBoxMin().x, -23.8f);
+  EXPECT_FLOAT_EQ(g_ReflectionManager.GetFacingBoxMax().z, 3.9f);
+
+  // Out of the room no mirror is chosen, and the one rendered stays known.
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(-20.0f, 40.0f, 1.0f), CVector(-20.0f, 50.0f, 1.0f)));
+  EXPECT_FALSE(g_ReflectionManager.Update());
+  EXPECT_EQ(g_ReflectionManager.GetCurrentMirror(), -1);
+  EXPECT_EQ(g_ReflectionManager.GetMirrorBeingRendered(), 0);
+}
+
+// The persistent entities' loading scan classifies what the main camera
+// sees, as the frame's own scan does.
+TEST_F(VisibilityScanTest, TheLoadingScanClassifiesWhatTheCameraSees) {
+  LookAlongY();
+  CBuilding* ahead = Place(0.5f, CVector(2.0f, 20.0f, 0.0f));
+  RenderProvider provider;
+  const uint64_t before = CWorldRenderLists::GetClassifiedTotal();
+  provider.ScanWhileLoading();
+  EXPECT_GT(CWorldRenderLists::GetClassifiedTotal(), before);
+  EXPECT_TRUE(Visible(ahead));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/mirror_list_writer.h"
 #include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/step_effects_writer.h"
@@ -148,17 +149,18 @@ bool WriteFile(const std::string& path, std::string_view text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
 }
 
-// The yard's lights (area 0): a saturated magenta point light by the shed and
-// a shadow-casting spot light over the yard, looking down.
+// The yard's lights (area 0): a saturated magenta point light by the
+// tower's west wall and a shadow-casting spot light over the yard, looking
+// down.
 bool WriteDemoLightTable(const std::string& root) {
   GsaInfoLight magenta;
   magenta.name = "co_shed_magenta";
   magenta.kind = 2;
-  magenta.radius = 12.0f;
+  magenta.radius = 14.0f;
   magenta.ownColour = 1;
   magenta.diffuse[0] = magenta.diffuse[2] = 1.0f;
-  magenta.translation[0] = 305.0f;
-  magenta.translation[1] = -70.0f;
+  magenta.translation[0] = -5.0f;
+  magenta.translation[1] = 2.0f;
   magenta.translation[2] = 3.0f;
   magenta.attenuation[0] = 1.0f;
   GsaInfoLight spot;
@@ -169,8 +171,8 @@ bool WriteDemoLightTable(const std::string& root) {
   // Its direction (the first column) straight down.
   const float down[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
   for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
-  spot.translation[0] = -20.0f;
-  spot.translation[1] = 10.0f;
+  spot.translation[0] = -14.0f;
+  spot.translation[1] = 8.0f;
   spot.translation[2] = 12.0f;
   spot.attenuation[0] = 1.0f;
   spot.outerAngle = 0.6f;
@@ -423,6 +425,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/WeatherZones.dat",
                  WriteWeatherZones({{{-40, 20, -5}, {-30, 30, 10}, 8}}))) {
     plat::Log("demo data: cannot write the weather zones");
+    return false;
+  }
+  if (!WriteFile(root + "/Config/Dat/mirrors.dat", WriteMirrorList({DemoDormMirror()}))) {
+    plat::Log("demo data: cannot write the mirror list");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.

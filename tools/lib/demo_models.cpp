@@ -142,7 +142,11 @@ NiNode* Tower() {
   NiTriStrips* near = StripWalls(3.0f, 24.0f);
   Texture(near, "demo_brick");
   lod->AttachChild(near);
-  lod->AttachChild(StripWalls(3.0f, 24.0f));
+  // The far walls share the near ones' bricks: the game's culling draws
+  // every geometry of a model, whichever level of detail the node picks.
+  NiTriStrips* far = StripWalls(3.0f, 24.0f);
+  far->AddProperty(near->GetProperty(NiProperty::TEXTURING));
+  lod->AttachChild(far);
   root->AttachChild(lod);
   return root;
 }

@@ -141,6 +141,9 @@ class CEntity : public CPlaceable {
   uint8_t iplIndex = 255;
   uint8_t areaCode = 0;
   uint16_t renderStamp = 0;
+  // Nearer than this the scan fades the entity's model out (0: never; no
+  // placement this world reads sets it).
+  float fadeNearDistance = 0.0f;
   AM_RenObj* animModel = nullptr;
   SafeRefNode* safeRefs = nullptr;
   uint32_t creationValue = 0;
