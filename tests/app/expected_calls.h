@@ -434,6 +434,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "RenderMinigameResults",
     "RenderMinigameHUD",
     "DrawShop",
+    "DrawSplashScreen",
     "SetDefaultRenderStates",
     "DrawFadeOverlay",
     "DrawOnScreenMessages",
