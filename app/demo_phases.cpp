@@ -19,6 +19,7 @@
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
+#include "app/demo_world_managers.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "hud/hud_manager.h"
@@ -68,6 +69,12 @@ constexpr uint32_t kEffectsFrames = 120;
 constexpr uint32_t kSparksFrames = 90;
 // The demo cutscene's three seconds and a little more.
 constexpr uint32_t kCutsceneFrames = 100;
+// Three pickups collected, then a fire lit and sprayed out.
+constexpr uint32_t kPickupsFrames = 200;
+// Six o'clock and rain, then the weather let go: rain clearing through cloud.
+constexpr uint32_t kRainFrames = 200;
+// Noon and sun at once.
+constexpr uint32_t kClearFrames = 10;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -89,7 +96,10 @@ constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
 constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
 constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
 constexpr uint32_t kCutsceneFirst = kSparksFirst + kSparksFrames;
-constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
+constexpr uint32_t kPickupsFirst = kCutsceneFirst + kCutsceneFrames;
+constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
+constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
+constexpr uint32_t kYardFirst = kClearFirst + kClearFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside, north-west of the tower, and
@@ -187,6 +197,14 @@ const DemoPhaseRow kTimeline[] = {
     // The demo cutscene: its camera path past the tower, its two subtitles
     // on the audio clock; the game clock stands still.
     {"cutscene", kCutsceneFirst, kCutsceneFrames, StepDemoCutscene},
+    // Pickups at the player's feet are collected one by one; a window pane glows and a script
+    // effect smokes north of the player; a fire is lit beside it and sprayed out.
+    {"pickups", kPickupsFirst, kPickupsFrames, StepDemoPickups},
+    // The main script sets six o'clock and forces rain, then lets the weather go: the rain
+    // starts clearing through cloud.
+    {"rain", kRainFirst, kRainFrames, StepDemoRain},
+    // The script sets noon and sun at once, so the yard is dry at noon.
+    {"clear", kClearFirst, kClearFrames, StepDemoClear},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
@@ -291,6 +309,7 @@ void InstallDemoPhases() {
     ResetDemoCarState();
     ResetDemoEffectsState();
     ResetDemoTrafficState();
+    ResetDemoWorldManagersState();
   };
 }
 

@@ -333,6 +333,14 @@ NiNode* CarWheel() {
   root->AttachChild(disc);
   return root;
 }
+// A pickup: a small upright card in the marker's yellow.
+NiNode* PickupCard(const char* name, float half) {
+  NiNode* root = Root(name, "");
+  NiTriShape* card = Quad({0, 0, half}, half, half, false);
+  Texture(card, "demo_marker");
+  root->AttachChild(card);
+  return root;
+}
 }  // namespace
 
 std::vector<DictionaryTextureSpec> DemoModelTextures() {
@@ -349,11 +357,17 @@ std::vector<DictionaryTextureSpec> DemoModelTextures() {
 std::vector<DemoModelFile> BuildDemoModelFiles() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  std::vector<DemoModelFile> files = {
-      {"demo_box.nif", Bytes(Ground())}, {"demo_tower.nif", Bytes(Tower())},
-      {"demo_shed.nif", Bytes(Shed())},  {"nogo_demo_marker.nif", Bytes(Marker())},
-      {"demo_ped.nif", Bytes(Ped())},    {"bike.nif", Bytes(Bike())},
-      {"car.nif", Bytes(Car())},         {"car_wheel.nif", Bytes(CarWheel())}};
+  std::vector<DemoModelFile> files = {{"demo_box.nif", Bytes(Ground())},
+                                      {"demo_tower.nif", Bytes(Tower())},
+                                      {"demo_shed.nif", Bytes(Shed())},
+                                      {"nogo_demo_marker.nif", Bytes(Marker())},
+                                      {"demo_ped.nif", Bytes(Ped())},
+                                      {"bike.nif", Bytes(Bike())},
+                                      {"car.nif", Bytes(Car())},
+                                      {"car_wheel.nif", Bytes(CarWheel())},
+                                      {"demo_coin.nif", Bytes(PickupCard("demo_coin", 0.15f))},
+                                      {"demo_marbles.nif", Bytes(PickupCard("demo_marbles", 0.2f))},
+                                      {"demo_comic.nif", Bytes(PickupCard("demo_comic", 0.25f))}};
   if (start) NiShutdown();
   return files;
 }
