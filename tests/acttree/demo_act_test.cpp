@@ -35,11 +35,10 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
-        "/Global/GlobalsBank/Globals/Items/demo_coin",
-        "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
-        "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
-        "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
-        "/Global/Camera/CameraActions/Slot13"})
+        "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk",
+        "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/Player/SimpleLoco/Crouch",
+        "/Global/Player/Ambient/Wander", "/Global/SimpleLoco.act/SimpleLoco/Run",
+        "/Global/HitTree/Base/HitTreeBase/Hit", "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
   ActionNode* walk = FindActionNode("/Global/Player/Default_KEY/Locomotion/Walk", nullptr);
   auto* track = static_cast<SequenceTrack*>(walk->CreateTrack(0));
