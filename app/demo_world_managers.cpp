@@ -97,7 +97,12 @@ void StepDemoRain() {
     g.rainFirst = frame;
     Signal(1);
   }
-  if (frame == g.rainFirst + kReleaseAfter) Signal(2);
+  if (frame == g.rainFirst + kReleaseAfter) {
+    Signal(2);
+    // A blend the random weather started earlier in the run may still be counting down; the row
+    // shows the rain clearing now rather than whenever that ends.
+    CWeather::s_blendCounter = 1;
+  }
   NoteBlend();
 }
 
