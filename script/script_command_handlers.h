@@ -177,6 +177,12 @@ int ScriptCmd_EffectTurnOnWindowGlowInArea(lua_State* L);
 int ScriptCmd_EffectTurnOffWindowGlowInArea(lua_State* L);
 int ScriptCmd_SplashScreenDisplay(lua_State* L);
 int ScriptCmd_SplashScreenDisable(lua_State* L);
+int ScriptCmd_PickupCreateXYZ(lua_State* L);
+int ScriptCmd_PickupDelete(lua_State* L);
+int ScriptCmd_PickupGetXYZ(lua_State* L);
+int ScriptCmd_PickupIsPickedUp(lua_State* L);
+int ScriptCmd_PickupRemoveAll(lua_State* L);
+int ScriptCmd_PickupSetIgnoreRespawnDistance(lua_State* L);
 int ScriptCmd_GetCurrentDay(lua_State* L);
 int ScriptCmd_SetCurrentDay(lua_State* L);
 

@@ -1,16 +1,21 @@
 // The commands scripts use on the world's managers: the clock and the
-// weather, the chapter, fires, script effects and window glows.
+// weather, the chapter, fires, script effects, window glows, the splash
+// screen and the scripts' pickups.
 #include <cmath>
 
 #include "gameplay/chapter_info.h"
 #include "gameplay/fires.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/pickups.h"
 #include "gameplay/script_effects.h"
 #include "gameplay/splash_screen.h"
 #include "gameplay/weather.h"
 #include "gameplay/window_glows.h"
 #include "script/script_binding.h"
+#include "script/lua_script.h"
 #include "script/script_command_handlers.h"
+#include "script/script_mgr.h"
+#include "services/action_tree_service.h"
 #include "world/region/triggers.h"
 
 namespace {
@@ -216,5 +221,57 @@ int ScriptCmd_SplashScreenDisplay(lua_State* L) {
 
 int ScriptCmd_SplashScreenDisable(lua_State*) {
   SplashScreen::Hide();
+  return 0;
+}
+
+// --- Pickups --------------------------------------------------------------------
+
+// A pickup of a model, falling from the point, owned by the calling script (the script removes
+// it as it ends); -1 when the table is full.
+int ScriptCmd_PickupCreateXYZ(lua_State* L) {
+  PickupSettings settings;
+  const char* named = LuaGetStringOrDefault(L, 4, nullptr);
+  const bool found = named && svc::ActionTrees().PickupSettingsNamed(named, &settings);
+  const CVector at = VectorArg(L, 1);
+  const int32_t handle = CPickups::CreatePickupAt(at.x, at.y, at.z, LuaGetInt(L, 0), true,
+                                                  found ? &settings : nullptr, nullptr, 0.0f);
+  if (handle >= 0)
+    if (CLuaScript* script = CScriptMgr::FindScriptForThread(L)) script->AddPickup(handle);
+  LuaPushInt(L, handle);
+  return 1;
+}
+
+// The owner lets the pickup go first, then it goes with its object.
+int ScriptCmd_PickupDelete(lua_State* L) {
+  const int32_t handle = LuaGetInt(L, 0);
+  const CPickup* record = CPickups::Record(CPickups::IndexFromHandle(handle));
+  if (!record) return 0;
+  if (CLuaScript* owner = CScriptMgr::FindScriptById(record->owner))
+    owner->RemovePickup(handle, true);
+  CPickups::RemovePickup(handle, true);
+  return 0;
+}
+
+int ScriptCmd_PickupGetXYZ(lua_State* L) {
+  const CPickup* record = CPickups::Record(CPickups::IndexFromHandle(LuaGetInt(L, 0)));
+  const CVector at = record ? record->position : CVector();
+  LuaPushFloat(L, at.x);
+  LuaPushFloat(L, at.y);
+  LuaPushFloat(L, at.z);
+  return 3;
+}
+
+int ScriptCmd_PickupIsPickedUp(lua_State* L) {
+  LuaPushBool(L, CPickups::PickupIsPickedUp(LuaGetInt(L, 0)) ? 1 : 0);
+  return 1;
+}
+
+int ScriptCmd_PickupRemoveAll(lua_State* L) {
+  CPickups::RemoveAllOfModel(LuaGetInt(L, 0));
+  return 0;
+}
+
+int ScriptCmd_PickupSetIgnoreRespawnDistance(lua_State* L) {
+  CPickups::PickupSetIgnoreRespawnDistance(LuaGetBool(L, 0));
   return 0;
 }
