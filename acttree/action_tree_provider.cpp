@@ -270,6 +270,12 @@ int32_t ActionTreeProvider::WeaponClassFlags(int32_t model) {
   return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
 }
 
+int32_t ActionTreeProvider::InventoryKind(int32_t model) {
+  constexpr uint32_t kInventoryKind = 100;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  return set ? set->I32(kInventoryKind) : 0;
+}
+
 bool ActionTreeProvider::InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) {
   constexpr uint32_t kObjectKind = 24;
   constexpr uint32_t kInventoryValue = 100;

@@ -45,4 +45,5 @@ class ActionTreeProvider : public ActionTreeService {
   int32_t MaxCarried(int32_t model) override;
   int32_t WeaponClassFlags(int32_t model) override;
   bool InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) override;
+  int32_t InventoryKind(int32_t model) override;
 };

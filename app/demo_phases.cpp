@@ -22,6 +22,7 @@
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
+#include "app/demo_world_managers.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "hud/hud_manager.h"
@@ -78,6 +79,12 @@ constexpr uint32_t kCutsceneFrames = 100;
 constexpr uint32_t kConversationFrames = 150;
 // Ambient peds appear on the loop and wander it, then fade out past the cull distance.
 constexpr uint32_t kAmbientFrames = 150;
+// Three pickups collected, then a fire lit and sprayed out.
+constexpr uint32_t kPickupsFrames = 200;
+// Six o'clock and rain, then the weather let go: rain clearing through cloud.
+constexpr uint32_t kRainFrames = 200;
+// Noon and sun at once.
+constexpr uint32_t kClearFrames = 10;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -102,7 +109,10 @@ constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
 constexpr uint32_t kAmbientFirst = kSparksFirst + kSparksFrames;
 constexpr uint32_t kCutsceneFirst = kAmbientFirst + kAmbientFrames;
 constexpr uint32_t kConversationFirst = kCutsceneFirst + kCutsceneFrames;
-constexpr uint32_t kYardFirst = kConversationFirst + kConversationFrames;
+constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
+constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
+constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
+constexpr uint32_t kYardFirst = kClearFirst + kClearFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -222,6 +232,14 @@ const DemoPhaseRow kTimeline[] = {
     // The cutscene deleted, a civilian and the player talk: the conversation
     // camera's shots, the leader's lips; the game clock stands still.
     {"conversation", kConversationFirst, kConversationFrames, StepDemoConversation},
+    // Pickups at the player's feet are collected one by one; a window pane glows and a script
+    // effect smokes north of the player; a fire is lit beside it and sprayed out.
+    {"pickups", kPickupsFirst, kPickupsFrames, StepDemoPickups},
+    // The main script sets six o'clock and forces rain, then lets the weather go: the rain
+    // starts clearing through cloud.
+    {"rain", kRainFirst, kRainFrames, StepDemoRain},
+    // The script sets noon and sun at once, so the yard is dry at noon.
+    {"clear", kClearFirst, kClearFrames, StepDemoClear},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
@@ -330,6 +348,7 @@ void InstallDemoPhases() {
     ResetDemoEffectsState();
     ResetDemoTrafficState();
     ResetDemoAmbientState();
+    ResetDemoWorldManagersState();
   };
 }
 

@@ -455,6 +455,7 @@ void ProcessFrame() {
       if (!svc::Minigames().MinigameHudHidden())
         SHELL_STEP_AS("RenderMinigameHUD", svc::Minigames().RenderMinigameHud());
       SHELL_STEP(DrawShop());
+      SHELL_STEP(DrawSplashScreen());
       SHELL_STEP(SetDefaultRenderStates());
     } else {
       if (!IsRenderTargetInUse()) {

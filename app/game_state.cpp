@@ -29,16 +29,24 @@
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
 #include "gameplay/bulletin_board.h"
+#include "gameplay/chapter_info.h"
+#include "gameplay/cheat_codes.h"
 #include "gameplay/collectibles.h"
+#include "gameplay/fires.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "gameplay/pickups.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
+#include "gameplay/script_effects.h"
+#include "gameplay/splash_screen.h"
 #include "gameplay/stats.h"
+#include "gameplay/stop_signs.h"
 #include "gameplay/unlocks.h"
 #include "gameplay/weapon_inventory.h"
+#include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
+#include "gameplay/window_glows.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
@@ -121,7 +129,10 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<uint16_t>(h, CGameClock::s_seconds);
   h = Mix<int32_t>(h, CGameClock::s_days);
   h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
-  h = CWeather::HashState(CPickups::HashState(h));
+  h = CTimeCycle::HashState(CWeather::HashState(CPickups::HashState(h)));
+  h = SplashScreen::HashState(h);
+  h = CStopSigns::HashState(CheatCodeManager::HashState(CChapterInfo::HashState(h)));
+  h = CWindowGlows::HashState(CScriptEffects::HashState(CFireManager::HashState(h)));
   h = CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
   h = CUnlocks::HashState(CBulletinBoard::HashState(CWeaponInventory::HashState(h)));
   return CPunishmentSystem::HashState(h);

@@ -15,6 +15,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_conversation.h"
+#include "app/demo_world_managers.h"
 #include "app/demo_cutscene.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
@@ -68,8 +69,6 @@
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
 #include "peds/player_slot.h"
-#include "gameplay/pickups.h"
-#include "gameplay/weather.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
@@ -450,9 +449,10 @@ int main(int argc, char** argv) {
   else
     SUMMARY_FIELD(" amb=none");
   SUMMARY_FIELD(" rev=%" PRIu32, ReverbManager::Get().Applied());
-  SUMMARY_FIELD(" weather=%d>%d:%d", CWeather::s_previousType, CWeather::s_currentType,
-                CWeather::BlendPercent());
-  SUMMARY_FIELD(" pick=%d/0", CPickups::CollectedCount());
+  const DemoWeatherSummary weather = DemoWeatherSeen();
+  SUMMARY_FIELD(" weather=%d>%d:%d", weather.from, weather.to, weather.percent);
+  const DemoPickSummary pick = DemoPickCounts();
+  SUMMARY_FIELD(" pick=%d/%d", pick.collected, pick.bought);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

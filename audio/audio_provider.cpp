@@ -165,3 +165,20 @@ bool AudioProvider::StreamHash(const char* name, uint32_t& out) {
   out = key;
   return true;
 }
+
+void AudioProvider::KeepSoundLoop(int32_t slot, const char* name, const CVector& at, int32_t level,
+                                  int32_t pitch) {
+  if (slot < 0 || slot >= kLoopSlots || !name) return;
+  cSNDAudioManager::PlayLoop3D(&loops_[slot], cSNDAudioManager::GetSoundId(name), at, 0, level,
+                               pitch, false, false);
+}
+
+void AudioProvider::StopSoundLoop(int32_t slot) {
+  if (slot >= 0 && slot < kLoopSlots) SFXItemHandle::Set(&loops_[slot], nullptr);
+}
+
+void AudioProvider::PlaySound2D(const char* name) {
+  if (!name) return;
+  cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(name), nullptr, 1, nullptr, 0, 0, 0, 0,
+                            nullptr, nullptr, 4, true, 1.0f);
+}

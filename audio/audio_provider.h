@@ -1,5 +1,6 @@
 #pragma once
 // The answers the audio manager gives the rest of the game.
+#include "audio/sfx_item.h"
 #include "services/audio_service.h"
 
 class AudioProvider : public AudioService {
@@ -68,4 +69,14 @@ class AudioProvider : public AudioService {
   void PlayStream(int32_t player, const char* name, float volume, bool loop) override;
   void FadeOutStream(int32_t player, int32_t ms) override;
   void UpdateOnce() override;
+
+  // The fires and the weather ask:
+  void KeepSoundLoop(int32_t slot, const char* name, const CVector& at, int32_t level,
+                     int32_t pitch) override;
+  void StopSoundLoop(int32_t slot) override;
+  void PlaySound2D(const char* name) override;
+
+ private:
+  static constexpr int32_t kLoopSlots = 16;
+  SFXItemHandle loops_[kLoopSlots];
 };

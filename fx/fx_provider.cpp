@@ -1,5 +1,7 @@
 #include "fx/fx_provider.h"
 
+#include <cstdint>
+
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_proxy.h"
@@ -10,6 +12,7 @@
 #include "fx/interpolator.h"
 #include "fx/motion_blur_trails.h"
 #include "fx/surface_step_effects.h"
+#include "gameplay/fires.h"
 
 void FxProvider::CreateEffectSystem() { g_effectSystem.Initialise(); }
 void FxProvider::ShutdownEffectSystem() { g_effectSystem.Shutdown(); }
@@ -62,9 +65,13 @@ FxProvider::HeldProxy* FxProvider::Take(int32_t effectId) {
 }
 
 FxProvider::HeldProxy* FxProvider::Held(void* effect) {
-  for (HeldProxy& proxy : proxies_)
-    if (&proxy == effect) return &proxy;
-  return nullptr;
+  // Only a pointer this table handed out is one of its proxies.
+  const auto at = reinterpret_cast<uintptr_t>(effect);
+  const auto first = reinterpret_cast<uintptr_t>(&proxies_[0]);
+  if (at < first || at >= first + sizeof proxies_) return nullptr;
+  const uintptr_t offset = at - first;
+  if (offset % sizeof(HeldProxy) != 0) return nullptr;
+  return &proxies_[offset / sizeof(HeldProxy)];
 }
 
 void* FxProvider::CreateSocketEffect(int32_t effectId) { return Take(effectId); }
@@ -175,3 +182,33 @@ void FxProvider::AddTrailSegment(int32_t trail, const CVector& a, const CVector&
   g_motionBlurTrails.AppendPair(trail, a, b);
 }
 void FxProvider::ReleaseTrail(int32_t trail) { g_motionBlurTrails.ReleaseTrail(trail); }
+
+void FxProvider::MoveEffect(void* effect, const CVector& at) {
+  if (HeldProxy* proxy = Held(effect)) proxy->SetPosition(at);
+}
+
+void FxProvider::TurnEffect(void* effect, const CVector& direction) {
+  if (HeldProxy* proxy = Held(effect)) proxy->SetDirection(direction);
+}
+
+void FxProvider::SetEffectParticleLevels(void* effect, float level1, float level2, float level3) {
+  HeldProxy* proxy = Held(effect);
+  if (!proxy) return;
+  proxy->SetParticleParam1(level1);
+  proxy->SetParticleParam2(level2);
+  proxy->SetParticleParam3(level3);
+}
+
+int32_t FxProvider::ActiveFires(CVector* at, float* strength, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < kFireCount && n < max; ++i) {
+    const CFire* f = CFireManager::Get(i);
+    if (!f || f->health <= 0.0f) continue;
+    if (at) at[n] = f->position;
+    if (strength) strength[n] = f->health;
+    ++n;
+  }
+  return n;
+}
+
+bool FxProvider::PropOnFire(CEntity* prop) { return CFireManager::IsEntityBurning(prop); }

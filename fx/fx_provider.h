@@ -36,6 +36,12 @@ class FxProvider : public EffectService {
   void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
                    float seconds) override;
   float EffectDuration(uint16_t effectId) override;
+  // The fire and prop conditions ask, of the fire manager:
+  int32_t ActiveFires(CVector* at, float* strength, int32_t max) override;
+  bool PropOnFire(CEntity* prop) override;
+  void MoveEffect(void* effect, const CVector& at) override;
+  void TurnEffect(void* effect, const CVector& direction) override;
+  void SetEffectParticleLevels(void* effect, float level1, float level2, float level3) override;
 
   int32_t CreateTrail(int32_t segments, float width, uint32_t colour, int32_t kind) override;
   void SetTrailParameter(int32_t trail, int32_t parameter) override;
@@ -58,7 +64,8 @@ class FxProvider : public EffectService {
   struct HeldProxy : EffectProxyAttach {
     bool held = false;
   };
-  static constexpr int kHeldProxies = 64;
+  // The script effects (150 in an area, 200 free-standing) and the fires hold theirs here too.
+  static constexpr int kHeldProxies = 448;
   HeldProxy* Take(int32_t effectId);
   HeldProxy* Held(void* effect);
   HeldProxy proxies_[kHeldProxies];

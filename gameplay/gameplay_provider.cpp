@@ -1,16 +1,23 @@
 #include "gameplay/gameplay_provider.h"
 
 #include "gameplay/chapter_info.h"
+#include "gameplay/cheat_codes.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/pickups.h"
+#include "gameplay/script_effects.h"
+#include "gameplay/snow_tests.h"
 #include "gameplay/stats.h"
+#include "gameplay/stop_signs.h"
 #include "gameplay/surface_table.h"
+#include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
 #include "services/world_service.h"
 #include "world/entities/object.h"
+#include "world/models/model_info.h"
+#include "world/streaming/streaming_kinds.h"
 
 // The world's placement files ask:
 int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
@@ -22,6 +29,48 @@ int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
 // The falling leaves ask:
 int32_t GameplayProvider::Season() { return CChapterInfo::GetSeason(); }
 int32_t GameplayProvider::SoundSeason() { return CChapterInfo::GetSeason(); }
+
+void GameplayProvider::CheckCheatSequences(int padRecord) {
+  CheatCodeManager::CheckSequences(padRecord);
+}
+
+bool GameplayProvider::FindSnowNear(CPed* ped, float radius, CVector* point) {
+  return ::FindSnowNear(ped, radius, point);
+}
+bool GameplayProvider::FindSurfaceNear(CPed* ped, int32_t surface, float radius, CVector* point,
+                                       bool requireRoute) {
+  return ::FindSurfaceNear(ped, surface, radius, point, requireRoute);
+}
+bool GameplayProvider::IsPedOnSnow(CPed* ped) { return ::IsPedOnSnow(ped); }
+
+bool GameplayProvider::StopSignCheckVehicle(CEntity* vehicle) {
+  return CStopSigns::CheckVehicle(vehicle);
+}
+
+void GameplayProvider::AreaEntered(int32_t area) {
+  CScriptEffects::SetArea(area, CGameClock::IsDaytime());
+}
+
+int32_t GameplayProvider::CurrentChapter() { return CChapterInfo::GetChapter(); }
+bool GameplayProvider::CurrentChapterKnown(int32_t* chapter) {
+  *chapter = CChapterInfo::GetChapter();
+  return true;
+}
+bool GameplayProvider::IsWinterOutdoors() {
+  return CChapterInfo::GetSeason() == CChapterInfo::kWinter && svc::World().CurrentAreaIsExterior();
+}
+void GameplayProvider::SetWinterModels(bool winter) { CChapterInfo::SetWinter(winter); }
+
+// The base dictionary stands for seasons without a variant of their own.
+int32_t GameplayProvider::TxdSlotForSeason(int32_t slot) {
+  const int32_t season = CChapterInfo::GetSeason();
+  const int32_t variant = TxdSeasonVariant(slot, season == 2 || season == 3 ? season : 0);
+  return variant >= 0 ? variant : slot;
+}
+void GameplayProvider::SetSeasonalModelTxd(int32_t model, int32_t slot) {
+  if (CBaseModelInfo* mi = CModelInfo::GetModelInfo(model))
+    mi->txdSlot = static_cast<int16_t>(slot);
+}
 
 void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
@@ -111,3 +160,46 @@ bool GameplayProvider::WeatherSnowing() {
   return CWeather::EffectMode() == 1 || CWeather::EffectMode() == 4;
 }
 bool GameplayProvider::SnowForced() { return CWeather::GetForceSnow(); }
+
+namespace {
+// The lightning flash whitens the sky wherever the weather shows.
+bool SkyFlashed() { return CWeather::s_flash && !CWeatherZones::IsCameraInNoWeatherZone(); }
+void CopyRgb(const uint8_t (&from)[3], uint8_t (&to)[3]) {
+  for (int i = 0; i < 3; ++i) to[i] = from[i];
+}
+void White(uint8_t (&to)[3]) { to[0] = to[1] = to[2] = 255; }
+// The hours the sky's night factor ramps to, by season: the time models' own.
+constexpr int32_t kSunsetHours[4] = {20, 20, 19, 21};
+constexpr int32_t kSunriseHour = 7;
+}  // namespace
+
+void GameplayProvider::TimeCycleColours(FrameColours& out) {
+  const TimeCycleSet& s = CTimeCycle::Current();
+  CopyRgb(s.fog, out.fog);
+  CopyRgb(s.skyTop, out.skyTop);
+  CopyRgb(s.skyBottom, out.skyBottom);
+  if (SkyFlashed()) {
+    White(out.skyTop);
+    White(out.skyBottom);
+  }
+}
+
+void GameplayProvider::TimeCycleSky(SkyTimeCycle& out) {
+  const TimeCycleSet& s = CTimeCycle::Current();
+  CopyRgb(s.skyTop, out.top);
+  CopyRgb(s.skyBottom, out.horizon);
+  if (SkyFlashed()) {
+    White(out.top);
+    White(out.horizon);
+  }
+  CopyRgb(s.cloud1, out.dome[0]);
+  CopyRgb(s.cloud2, out.dome[1]);
+  out.domeTurnRate = s.cloudSpeed;
+  out.cloudCover = CWeather::s_cloudAmount;
+  out.fogAmount = CWeather::s_type3Amount;
+  const int32_t season = CChapterInfo::GetSeason();
+  out.sunriseHour = kSunriseHour;
+  out.sunsetHour = kSunsetHours[season >= 0 && season < 4 ? season : 0];
+}
+
+float GameplayProvider::TimeCycleLightLevel() { return CTimeCycle::Current().lightLevel; }

@@ -8,8 +8,27 @@ class GameplayProvider : public GameplayService {
   int32_t FindCollectible(uint32_t objectId, bool& available) override;
   // The falling leaves ask:
   int32_t Season() override;
+  // The user-input manager asks, of the cheats:
+  void CheckCheatSequences(int padRecord) override;
+  // The ground conditions and the peds ask, of the snow and surface finders:
+  bool FindSnowNear(CPed* ped, float radius, CVector* point) override;
+  bool FindSurfaceNear(CPed* ped, int32_t surface, float radius, CVector* point,
+                       bool requireRoute) override;
+  bool IsPedOnSnow(CPed* ped) override;
+  // The vehicles' road driving asks, of the stop signs:
+  bool StopSignCheckVehicle(CEntity* vehicle) override;
+  // The area transitions tell:
+  void AreaEntered(int32_t area) override;
   // The sound banks' weather table asks:
   int32_t SoundSeason() override;
+  // The world, the conditions, the screens and the accessories ask, of the chapter:
+  int32_t CurrentChapter() override;
+  bool CurrentChapterKnown(int32_t* chapter) override;
+  bool IsWinterOutdoors() override;
+  void SetWinterModels(bool winter) override;
+  // Region streaming asks, as the season changes:
+  int32_t TxdSlotForSeason(int32_t slot) override;
+  void SetSeasonalModelTxd(int32_t model, int32_t slot) override;
   // Objects ask:
   void CollectCollectible(int32_t id) override;
   // The clock conditions ask:
@@ -50,4 +69,8 @@ class GameplayProvider : public GameplayService {
   float WeatherWetness() override;
   bool WeatherSnowing() override;
   bool SnowForced() override;
+  // The frame's constants, the sky and the particles ask, of the time cycle:
+  void TimeCycleColours(FrameColours& out) override;
+  void TimeCycleSky(SkyTimeCycle& out) override;
+  float TimeCycleLightLevel() override;
 };

@@ -2,19 +2,28 @@
 
 #include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
+#include "gameplay/cheat_codes.h"
 #include "gameplay/collectibles.h"
+#include "gameplay/fires.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
+#include "gameplay/script_effects.h"
+#include "gameplay/splash_screen.h"
 #include "gameplay/stats.h"
+#include "gameplay/stop_signs.h"
 #include "gameplay/unlocks.h"
 #include "gameplay/weapon_inventory.h"
 #include "gameplay/surface_table.h"
+#include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
+#include "gameplay/window_glows.h"
 #include "app/core/frame_timer.h"
 #include "services/camera_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
@@ -22,11 +31,16 @@
 
 void ResetCollectibles() { CCollectiblesMgr::Reinitialise(); }
 void ResetCollectiblesMgr() { CCollectiblesMgr::Shutdown(); }
-void ResetCheatManager() { plat::RecordCall("ResetCheatManager"); }
-void ClearCheatCounter() { plat::RecordCall("ClearCheatCounter"); }
-void DrawCheatMessage() { plat::RecordCall("DrawCheatMessage"); }
-void UpdateCheatPad() { plat::RecordCall("UpdateCheatPad"); }
-void DrawCheatDebugInfo() { plat::RecordCall("DrawCheatDebugInfo"); }
+void ResetCheatManager() { CheatCodeManager::Initialise(); }
+void ClearCheatCounter() { CheatCodeManager::ClearMessage(); }
+void DrawCheatMessage() {
+  if (CheatCodeManager::MessageShowing(static_cast<float>(CFrameTimer::m_gameTimeMs) * 0.001f))
+    svc::Hud().PrintAtPresetPosition(CheatCodeManager::Message());
+}
+// The pads keep each record's press history themselves; the cheats read it as presses come.
+void UpdateCheatPad() {}
+// No cheat debugging display is drawn.
+void DrawCheatDebugInfo() {}
 void LoadHardness(const char* name) { CSurfaceHardness::Load(name); }
 void LoadSurfaceTable(const char* name) { CSurfaceTable::Initialise(name); }
 void CreatePOIStore() { plat::RecordCall("CreatePOIStore"); }
@@ -35,16 +49,22 @@ void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
 void UpdatePOIs() { plat::RecordCall("UpdatePOIs"); }
 void ResetSchoolRules() { CPunishmentSystem::Reset(); }
 void UpdateSchoolRules() { plat::RecordCall("UpdateSchoolRules"); }
-void ResetScriptEffects() { plat::RecordCall("ResetScriptEffects"); }
-void UpdateScriptEffects() { plat::RecordCall("UpdateScriptEffects"); }
+void ResetScriptEffects() { CScriptEffects::Reset(); }
+// A run's first area comes with no transition into it: the effects take it at their first step.
+void UpdateScriptEffects() {
+  const int32_t area = svc::World().CurrentArea();
+  if (area != CScriptEffects::CurrentArea()) CScriptEffects::SetArea(area, CGameClock::IsDaytime());
+  CScriptEffects::Update(CGameClock::IsNighttime());
+}
 void UpdateShops() { plat::RecordCall("UpdateShops"); }
 void DrawShop() { plat::RecordCall("DrawShop"); }
 void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
 void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }
-void ReleaseSplashTexture() { plat::RecordCall("ReleaseSplashTexture"); }
+void ReleaseSplashTexture() { SplashScreen::Hide(); }
+void DrawSplashScreen() { SplashScreen::Render(); }
 void ResetSchoolRuleCounter() { plat::RecordCall("ResetSchoolRuleCounter"); }
-void LoadStopSigns(const char*) { plat::RecordCall("LoadStopSigns"); }
-void ReleaseStopSigns() { plat::RecordCall("ReleaseStopSigns"); }
+void LoadStopSigns(const char* name) { CStopSigns::Load(name); }
+void ReleaseStopSigns() { CStopSigns::Shutdown(); }
 void CreateUnlockStore() { CUnlocks::Create(); }
 // A re-initialise keeps the table it has.
 void ResetUnlockStore() { CUnlocks::Create(); }
@@ -54,34 +74,59 @@ void ReleaseUnlockHolders() { plat::RecordCall("ReleaseUnlockHolders"); }
 void ResetMissionTriggerMarkers() { plat::RecordCall("ResetMissionTriggerMarkers"); }
 void UpdateMissionTriggers() { plat::RecordCall("UpdateMissionTriggers"); }
 void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
-void UpdateFires() { plat::RecordCall("UpdateFires"); }
+void UpdateFires() { CFireManager::Update(); }
 void ResetWeather() { CWeather::Initialise(); }
 void ResetWeatherZones() { CWeatherZones::Load("Config\\Dat\\WeatherZones.dat"); }
-// No time cycle runs yet: the sun stands high.
+// The sun's height is the time cycle's of the last frame (it runs after the weather).
 void UpdateWeather() {
-  CWeather::Update(svc::World().CurrentAreaIsExterior(), CChapterInfo::GetSeason() == 2, 1.0f);
+  CWeather::Update(svc::World().CurrentAreaIsExterior(), CChapterInfo::GetSeason() == 2,
+                   CTimeCycle::Current().sunDirection.z);
 }
-void UpdateWeatherEffects() { plat::RecordCall("UpdateWeatherEffects"); }
-void DrawWindowGlow() { plat::RecordCall("DrawWindowGlow"); }
+namespace {
+CVector CameraOrOrigin() {
+  CVector camera;
+  if (!svc::Camera().CameraPosition(camera)) camera = CVector();
+  return camera;
+}
+}  // namespace
+// Between the fires and the script effects: the window glows fade.
+void UpdateWeatherEffects() { CWindowGlows::Update(CameraOrOrigin(), CGameClock::IsNighttime()); }
+void DrawWindowGlow() { CWindowGlows::Render(CameraOrOrigin()); }
 void UpdateWeatherZones() {
   CVector camera, player;
   if (!svc::Camera().CameraPosition(camera)) camera = CVector();
   if (!svc::Peds().PlayerCoors(&player)) player = CVector();
   CWeatherZones::Update(CFrameTimer::m_frameCounter, camera, player);
 }
-void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
-void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
-float GetTimeCycleFarClip() { return 2000.0f; }
-float GetTimeCycleFogDistance() { return 1000.0f; }
-namespace {
-int16_t g_maxFarNearRatio = 0;
+void ClearTimeCycleOverride() { CTimeCycle::Initialise(); }
+void UpdateTimeCycle() {
+  TimeCycleInputs in;
+  WorldService& world = svc::World();
+  in.area = world.CurrentArea();
+  in.exterior = world.IsExteriorArea(in.area);
+  in.season = CChapterInfo::GetSeason();
+  in.previousWeather = CWeather::s_previousType;
+  in.currentWeather = CWeather::s_currentType;
+  in.weatherBlend = CWeather::s_blendFraction;
+  in.hours = CGameClock::GetHours();
+  in.minutes = CGameClock::GetMinutes();
+  in.seconds = CGameClock::GetSeconds();
+  in.clockJumped = CGameClock::HasJumped();
+  CVector forward;
+  const bool down = svc::Camera().CameraDirection(forward) && forward.z < -0.9f;
+  in.lookingDown = down || CWeatherZones::IsCameraInNoWeatherZone() ||
+                   CWeatherZones::IsPlayerInNoWeatherZone() || svc::Story().CutsceneRunning();
+  CTimeCycle::Update(in);
+  CGameClock::ClearJumped();
 }
-int16_t GetTimeCycleMaxFarNearRatio() { return g_maxFarNearRatio; }
-void SetTimeCycleMaxFarNearRatio(int16_t ratio) { g_maxFarNearRatio = ratio; }
+float GetTimeCycleFarClip() { return float(CTimeCycle::Current().farDistance); }
+float GetTimeCycleFogDistance() { return float(CTimeCycle::Current().fogStart); }
+int16_t GetTimeCycleMaxFarNearRatio() { return CTimeCycle::Current().cameraLimit; }
+void SetTimeCycleMaxFarNearRatio(int16_t ratio) { CTimeCycle::SetCameraLimit(ratio); }
 
 void ResetGameplayState() {
-  g_maxFarNearRatio = 0;
-  CChapterInfo::s_season = 0;
+  CTimeCycle::ResetState();
+  CChapterInfo::ResetState();
   ResetCollectiblesState();
   ResetGameClockState();
   ResetPlayerItemsState();
@@ -94,4 +139,10 @@ void ResetGameplayState() {
   ResetSurfaceState();
   CWeather::Initialise();
   CWeatherZones::Initialise();
+  CFireManager::ResetState();
+  CheatCodeManager::ResetState();
+  CStopSigns::ResetState();
+  SplashScreen::ResetState();
+  CScriptEffects::ResetState();
+  CWindowGlows::ResetState();
 }

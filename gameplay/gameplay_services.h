@@ -1,8 +1,9 @@
 // Stands in for the gameplay managers whose classes are not split out yet
-// (cheats, points of interest, school rules, shops, unlocks,
-// mission triggers and the time cycle) until they are built: records each
-// call from start-up, the game update, the frame and shutdown. The weather's
-// and the surfaces' steps call their real classes.
+// (points of interest, school rules, shops, unlocks and mission triggers)
+// until they are built: records each call from start-up, the game update,
+// the frame and shutdown. The steps of the weather, the surfaces, the time
+// cycle, the fires, the script effects, the window glows, the cheats, the
+// stop signs and the splash screen call their real classes.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,8 @@ void DrawShop();
 void ReleaseShopHolder();
 void ReleaseShelfHolder();
 void ReleaseSplashTexture();
+// The splash screen's picture over the 2D frame (splash_screen.h).
+void DrawSplashScreen();
 void ResetSchoolRuleCounter();
 void LoadStopSigns(const char*);
 void ReleaseStopSigns();

@@ -10,6 +10,8 @@
 #include "app/core/random_generator.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "services/audio_service.h"
+#include "world/entities/weather_effect.h"
 
 int32_t CWeather::s_blendCounter = kWeatherBlendUpdates;
 float CWeather::s_blendFraction = 0.0f;
@@ -37,6 +39,8 @@ int16_t CWeatherZones::s_cameraFlags = 0;
 int16_t CWeatherZones::s_playerFlags = 0;
 
 namespace {
+// The rain or snow falling round the player.
+WeatherEffect g_falling;
 constexpr float kLevels[6] = {0.25f, 0.7f, 0.75f, 0.0f, 0.0f, 2.0f};
 constexpr float kChangeChance = 0.00028f;
 
@@ -60,6 +64,8 @@ void CWeather::Initialise() {
   s_rainPresence = s_rainIntensity = s_cloudAmount = s_type3Amount = s_type4Amount = 0.0f;
   s_level = 0.0f;
   s_effectMode = 0;
+  // Its effect, if any, went with the effect system's own reset.
+  g_falling = WeatherEffect{};
 }
 
 void CWeather::SetWeather(int32_t type, bool storm) {
@@ -183,13 +189,21 @@ void CWeather::Update(bool exterior, bool winter, float sunHeight) {
   s_blendFraction = fraction;
   s_displayedType = fraction < 0.5f ? s_previousType : s_currentType;
   UpdateLightning();
-  // The thunder follows the end of a lightning episode; nothing plays it yet.
-  if (s_thunderAt != 0 && static_cast<int32_t>(CFrameTimer::m_gameTimeMs - s_thunderAt) >= 0)
+  // The thunder follows the end of a lightning episode.
+  if (s_thunderAt != 0 && static_cast<int32_t>(CFrameTimer::m_gameTimeMs - s_thunderAt) >= 0) {
+    svc::Audio().PlaySound2D("Thunder");
     s_thunderAt = 0;
+  }
   UpdateChannels(sunHeight);
-  if (!CWeatherZones::IsCameraInNoWeatherZone() && !CWeatherZones::IsPlayerInNoWeatherZone())
+  // The falling rain or snow takes the blended intensity before the mode may zero it.
+  g_falling.Update(s_rainIntensity);
+  if (!CWeatherZones::IsCameraInNoWeatherZone() && !CWeatherZones::IsPlayerInNoWeatherZone()) {
     UpdateEffectMode(winter);
+    g_falling.SetType(s_effectMode, s_forceSnow ? 1 : 0);
+  }
 }
+
+const WeatherEffect& CWeather::FallingEffect() { return g_falling; }
 
 uint64_t CWeather::HashState(uint64_t h) {
   auto mix = [&h](uint64_t v) {

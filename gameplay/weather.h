@@ -9,6 +9,8 @@
 
 #include "app/core/vector.h"
 
+class WeatherEffect;
+
 constexpr int32_t kWeatherBlendUpdates = 1800;
 constexpr int32_t kWeatherZoneCapacity = 64;
 // Zone flags.
@@ -50,6 +52,9 @@ class CWeather {
   static float s_type4Amount;
   static float s_level;
   static int32_t s_effectMode;
+
+  // The falling rain or snow (the last update's mode and strength).
+  static const WeatherEffect& FallingEffect();
 
   static uint64_t HashState(uint64_t hash);
 

@@ -21,7 +21,6 @@ class HUDPendingShownComponent : public HUDComponent {
 };
 
 class HUDEntityHealth final : public HUDPendingShownComponent {};
-class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 // The scope overlay the HUD manager asks for in a restricted view; until the

@@ -1,5 +1,6 @@
 #include "peds/ped_provider.h"
 
+#include "gameplay/snow_tests.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
@@ -634,6 +635,37 @@ void PedProvider::SetUnlockSet(int32_t set, int32_t value) {
 }
 void PedProvider::AddPlayerMaxHealth(float amount) {
   if (CPlayerPed* p = FindPlayerPed()) p->facts.MaxHealth += amount;
+}
+
+bool PedProvider::PlayerCoors(CVector* at) {
+  if (!FindPlayerPed()) return false;
+  float xyz[3];
+  FindPlayerCoors(xyz);
+  *at = CVector(xyz[0], xyz[1], xyz[2]);
+  return true;
+}
+
+bool PedProvider::IsOnSnow(CPed* ped) { return IsPedOnSnow(ped); }
+
+bool PedProvider::PlayerHealth(float* health, float* maxHealth) {
+  const CPlayerPed* p = FindPlayerPed();
+  if (!p) return false;
+  *health = p->facts.CurrentHealth;
+  *maxHealth = p->facts.MaxHealth;
+  return true;
+}
+void PedProvider::SetPlayerHealth(float health) {
+  if (CPlayerPed* p = FindPlayerPed()) p->facts.CurrentHealth = health;
+}
+void PedProvider::AddPlayerMoney(int32_t hundredths) {
+  if (CPlayerPed* p = FindPlayerPed(); p && hundredths > 0)
+    p->AddMoney(static_cast<uint32_t>(hundredths));
+}
+void PedProvider::ClearPlayerInvulnerability() {
+  if (CPlayerPed* p = FindPlayerPed()) {
+    p->SetPedFlag(kPedFlagInvulnerable, 0);
+    p->SetPedFlag(kPedFlagImmuneToPlayer, 0);
+  }
 }
 
 // The saved position is the scripts' to act on; the ped keeps its place.

@@ -160,6 +160,16 @@ class PedProvider : public PedService {
   int32_t UnlockSet(int32_t set) override;
   void SetUnlockSet(int32_t set, int32_t value) override;
   void AddPlayerMaxHealth(float amount) override;
+  // The pickups, the weather zones and the ally conditions ask: where the player (or what it
+  // rides) stands.
+  bool PlayerCoors(CVector* at) override;
+  // The ground conditions ask, of the snow tests:
+  bool IsOnSnow(CPed* ped) override;
+  // The cheats ask:
+  bool PlayerHealth(float* health, float* maxHealth) override;
+  void SetPlayerHealth(float health) override;
+  void AddPlayerMoney(int32_t hundredths) override;
+  void ClearPlayerInvulnerability() override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;
 
   // The missions ask of the player:

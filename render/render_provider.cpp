@@ -2,6 +2,8 @@
 
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
+#include "render/draw_2d.h"
+#include "render/im3d.h"
 #include "render/geometry_params.h"
 #include "render/reflection_manager.h"
 #include "render/render_services.h"
@@ -14,6 +16,7 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/ni_node.h"
 #include "render/model_builder.h"
@@ -111,3 +114,23 @@ bool RenderProvider::MirrorViewBeingBuilt() { return g_ReflectionManager.IsRende
 // The story's persistent entities ask: one scan from the main camera, so the
 // models the view wants are requested now.
 void RenderProvider::ScanWhileLoading() { CWorldRenderLists::BuildForCamera(); }
+
+void RenderProvider::DrawImmediateTriangles(const ImmediateVertex* vertices, int32_t count,
+                                            const uint16_t* indices, int32_t indexCount) {
+  if (!vertices || count <= 0 || !indices || indexCount <= 0) return;
+  static std::vector<RwIm3DVertex> batch;
+  batch.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const ImmediateVertex& v = vertices[i];
+    batch[i] = RwIm3DVertex{v.x, v.y, v.z, 0.0f, 0.0f, 0.0f, {v.b, v.g, v.r, v.a}, v.u, v.v};
+  }
+  RwIm3DBeginBatch(batch.data(), static_cast<uint32_t>(count), nullptr, kIm3DTextured);
+  RwIm3DDrawIndexed(kIm3DTriList, indices, static_cast<uint32_t>(indexCount), 0);
+  RwIm3DEndBatch();
+}
+
+void RenderProvider::DrawScreenPicture(float x0, float y0, float x1, float y1, NiTexture* texture,
+                                       const uint8_t (&rgba)[4]) {
+  DrawTexturedBox(x0, y0, x1, y1, texture, CColourRGBA(rgba[0], rgba[1], rgba[2], rgba[3]),
+                  CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+}

@@ -4,6 +4,11 @@
 
 class RenderProvider : public RenderService {
  public:
+  // Gameplay's window glows and splash screen ask, of the immediate-mode layer:
+  void DrawImmediateTriangles(const ImmediateVertex* vertices, int32_t count,
+                              const uint16_t* indices, int32_t indexCount) override;
+  void DrawScreenPicture(float x0, float y0, float x1, float y1, NiTexture* texture,
+                         const uint8_t (&rgba)[4]) override;
   // The mission commands ask:
   void LockFps30(bool on) override;
   // The missions ask of the texture store:

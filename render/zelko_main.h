@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "render/display_settings.h"
 #include "render/main_view_click.h"
+#include "services/gameplay_service.h"
 
 // The renderer's size: the window's width, and its height with a wide
 // screen, else three quarters of the width.
@@ -39,13 +40,7 @@ void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose);
 // then the children are let go.
 void EmptySceneRoots();
 
-// The time cycle's colours the frame's constants read, as bytes (red,
-// green, blue). Until the time cycle answers they are black.
-struct FrameColours {
-  uint8_t fog[3] = {};
-  uint8_t skyTop[3] = {};
-  uint8_t skyBottom[3] = {};
-};
+// The time cycle's colours the frame's constants read (services/gameplay_service.h).
 FrameColours GetFrameColours();
 
 struct RwCamera;

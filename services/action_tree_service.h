@@ -129,6 +129,8 @@ class ActionTreeService {
   virtual bool InventoryFacts(int32_t /*model*/, bool* /*mayHaveSlot*/, int32_t* /*ammoModel*/) {
     return false;
   }
+  // The cheats ask: the model's inventory kind (0 none, 1 and 2 the two kinds).
+  virtual int32_t InventoryKind(int32_t /*model*/) { return 0; }
 
   // The player slot asks, of the player's attribute set and the curfew's nodes:
   // The forced-tired, tired and exhausted periods (0, 1, 2), in units of 2 s.

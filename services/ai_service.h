@@ -150,6 +150,12 @@ class AIService {
   virtual bool ReadyToBeKissed(CPed* /*ped*/) { return false; }
   // Pulls the point inside the ped's tether; untethered it stays.
   virtual void ClampToTether(CPed* /*ped*/, CVector* /*point*/, float /*margin*/) {}
+  // The snow and surface finders ask: the point lies inside the ped's tether (an untethered ped
+  // may go anywhere), and a straight walk from one point to the other meets no block.
+  virtual bool TetherContains(CPed* /*ped*/, const CVector& /*point*/) { return true; }
+  virtual bool StraightWalkClear(CPed* /*ped*/, const CVector& /*from*/, const CVector& /*to*/) {
+    return true;
+  }
   // The ped must not yield to `other` for its social, ally, group, objective
   // or HUD reasons (the give-way rules before precedence).
   virtual bool KeepsWayFrom(CPed* /*ped*/, CPed* /*other*/) { return false; }

@@ -41,6 +41,14 @@ class AudioService {
   // False once the sound behind a handle has been released (it ended or was
   // stopped), so the owner may start it again; unanswered, a handle is kept.
   virtual bool IsObjectSoundPlaying(int32_t /*handle*/) { return true; }
+  // The fires and the weather ask, of the sound effects:
+  // Keeps a named loop sounding at a point for this frame in one of 16 loop slots the caller
+  // owns (level 0..1,024, a pitch shift); StopSoundLoop points the slot at no sound.
+  virtual void KeepSoundLoop(int32_t /*slot*/, const char* /*name*/, const CVector& /*at*/,
+                             int32_t /*level*/, int32_t /*pitch*/) {}
+  virtual void StopSoundLoop(int32_t /*slot*/) {}
+  // A named sound effect without a position.
+  virtual void PlaySound2D(const char* /*name*/) {}
   // How far a size class carries; unanswered, nowhere.
   virtual float SizeClassMaxDistance(uint8_t /*sizeClass*/) { return 0.0f; }
   virtual void UpdateObjectStream(uint32_t /*nameHash*/, float /*distanceSquared*/,

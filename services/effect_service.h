@@ -145,6 +145,13 @@ class EffectService {
                            float /*seconds*/) {}
   // The effect's own duration in seconds.
   virtual float EffectDuration(uint16_t /*effectId*/) { return 0.0f; }
+  // The script effects and the fires ask, of an instance they hold:
+  // Moves it, or turns it to a direction.
+  virtual void MoveEffect(void* /*effect*/, const CVector& /*at*/) {}
+  virtual void TurnEffect(void* /*effect*/, const CVector& /*direction*/) {}
+  // Its first, second and third particle levels.
+  virtual void SetEffectParticleLevels(void* /*effect*/, float /*level1*/, float /*level2*/,
+                                       float /*level3*/) {}
 
   // The locomotion footfall asks, of the surface step effects:
   virtual SurfaceStepEffects StepEffectsOf(int32_t /*surface*/) { return {}; }

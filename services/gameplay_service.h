@@ -4,6 +4,13 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// The time cycle's colours the frame's constants read, as bytes (red, green, blue).
+struct FrameColours {
+  uint8_t fog[3] = {};
+  uint8_t skyTop[3] = {};
+  uint8_t skyBottom[3] = {};
+};
+
 // What the time cycle gives the sky for this moment.
 struct SkyTimeCycle {
   uint8_t top[3] = {};      // the gradient's upper colour
@@ -43,6 +50,9 @@ class GameplayService {
   // The falling leaves ask:
   // The chapter's season; leaves fall in season 1.
   virtual int32_t Season() { return 0; }
+  // The area transitions tell: the current area changed (its script effects and window glows
+  // take over).
+  virtual void AreaEntered(int32_t /*area*/) {}
 
   // The renderer's frame constants ask of the time cycle:
   // The fog and sky colours; black until the time cycle is built.
@@ -140,6 +150,16 @@ class GameplayService {
   // The current chapter, 0..6, and the weather type; false while nobody says.
   virtual bool CurrentChapterKnown(int32_t* /*chapter*/) { return false; }
   virtual bool CurrentWeatherType(int32_t* /*type*/) { return false; }
+
+  // The ground conditions ask, of the snow and surface finders: a spot near the ped (written
+  // to `point` whether it passes or not).
+  virtual bool FindSnowNear(CPed*, float /*radius*/, CVector* /*point*/) { return false; }
+  virtual bool FindSurfaceNear(CPed*, int32_t /*surface*/, float /*radius*/, CVector* /*point*/,
+                               bool /*requireRoute*/) {
+    return false;
+  }
+  // The peds ask: the ped stands on snow.
+  virtual bool IsPedOnSnow(CPed*) { return false; }
 
   // The sound banks' weather table asks:
   // The season it reads, 0-3; -1: none, and the weather bank keeps the sound it was asked for.

@@ -15,6 +15,10 @@ class HudService {
   // The renderer asks, for the message shown when no renderer can be made:
   // The game's text by key; null when there is none.
   virtual const char16_t* LookupText(const char* /*key*/) { return nullptr; }
+  // The cheats ask: the rubber-band ball joins the weapon list; their message printed with the
+  // default style at the text layer's preset position 0 and drawn.
+  virtual void SetWeaponListRubberBandBall() {}
+  virtual void PrintAtPresetPosition(const char16_t* /*text*/) {}
   // The message lines ask:
   // Posts a key to a line of the HUD's text board.
   virtual void PostTextLine(int /*line*/, const char* /*key*/) {}

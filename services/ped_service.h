@@ -552,6 +552,16 @@ class PedService {
   virtual bool IsFriendly(CPed* /*ped*/, CPed* /*other*/) { return false; }
   virtual bool IsGirlfriend(CPed* /*ped*/) { return false; }
   virtual bool IsAmbient(CPed* /*ped*/) { return false; }
+  // The chapter's season asks, as the seasonal models change: every ambient ped deleted.
+  virtual void DeleteAmbientPeds() {}
+  // The cheats ask, of the player:
+  // Its health and maximum health; false when there is no player.
+  virtual bool PlayerHealth(float* /*health*/, float* /*maxHealth*/) { return false; }
+  virtual void SetPlayerHealth(float /*health*/) {}
+  // Money (in hundredths) added to the player's.
+  virtual void AddPlayerMoney(int32_t /*hundredths*/) {}
+  // The restarted player loses both flags that make it ignore damage.
+  virtual void ClearPlayerInvulnerability() {}
   // How far a footstep is heard; false when nobody says.
   virtual bool FootstepNoiseRadius(float* /*radius*/) { return false; }
   // The ped pool, slot by slot; null for free slots.

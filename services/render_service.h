@@ -8,9 +8,26 @@ class NiAVObject;
 class NiDX9RenderStateManager;
 class RwClumpModel;
 
+// A vertex of gameplay's immediate-mode geometry (the window glows): position, colour (alpha on
+// the immediate layer's 0..128 scale is opaque at 128) and texture coordinates.
+struct ImmediateVertex {
+  float x = 0, y = 0, z = 0;
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  float u = 0, v = 0;
+};
+
 class RenderService {
  public:
   virtual ~RenderService() = default;
+
+  // Gameplay's glows and screen pictures ask, of the immediate-mode layer (the render states and
+  // the raster are set through the render objects first):
+  // One indexed triangle list drawn at once.
+  virtual void DrawImmediateTriangles(const ImmediateVertex* /*vertices*/, int32_t /*count*/,
+                                      const uint16_t* /*indices*/, int32_t /*indexCount*/) {}
+  // A textured box on the 640 x 480 virtual screen, texture coordinates (0, 0) to (1, 1).
+  virtual void DrawScreenPicture(float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/,
+                                 NiTexture* /*texture*/, const uint8_t (&/*rgba*/)[4]) {}
 
   // The ped-state conditions ask: the dictionary's slot exists, is in use and holds a loaded
   // dictionary.

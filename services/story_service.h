@@ -101,6 +101,9 @@ class StoryService {
   virtual bool MissionStatus(int32_t /*mission*/, uint16_t* /*successCount*/, uint32_t* /*flags*/) {
     return false;
   }
+  // The cheats' unlock lists: the mission's completed flag (bit 3 of its status flags) set or
+  // cleared.
+  virtual void SetMissionCompleted(int32_t /*mission*/, bool /*completed*/) {}
   // The answer to whether the running mission may be left; false when nobody answers.
   virtual bool AskExitMission(bool /*ask*/, int32_t* /*answer*/) { return false; }
   virtual bool CanLaunchMission() { return false; }

@@ -4,9 +4,24 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// What the stop signs read and write of a vehicle's road driving: its drive state, the game
+// time (ms) it waits until, its driving kind (1: an ambient driver), the time its state started
+// and the stop sign it last stopped at (-1 for none).
+struct VehicleStopFacts {
+  uint8_t driveState = 0;
+  uint32_t waitUntil = 0;
+  int32_t drivingKind = 0;
+  uint32_t stateStart = 0;
+  int32_t stopSign = -1;
+};
+
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+
+  // The stop signs ask, of a vehicle's road driving; false for no such vehicle.
+  virtual bool StopFacts(CEntity* /*vehicle*/, VehicleStopFacts& /*out*/) { return false; }
+  virtual void SetStopFacts(CEntity* /*vehicle*/, const VehicleStopFacts& /*facts*/) {}
 
   // The action trees' melee collision track asks:
   // The vehicles of the sector cells around the bone that are visible,

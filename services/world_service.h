@@ -103,12 +103,6 @@ class WorldService {
   virtual bool Socket(CEntity*, HashID /*key*/, CMatrix* /*out*/) { return false; }
   // The move speed of a physical entity (units per time step).
   virtual bool MoveSpeed(CEntity*, CVector* /*out*/) { return false; }
-  // The snow and surface finders near a ped.
-  virtual bool FindSnowNear(CPed*, float /*radius*/, CVector* /*point*/) { return false; }
-  virtual bool FindSurfaceNear(CPed*, int32_t /*surface*/, float /*radius*/, CVector* /*point*/,
-                               bool /*requireRoute*/) {
-    return false;
-  }
 
   // The weapon and hit conditions ask, of the model table:
   // The weapon model a name names; -1 for none, or "unarmed".

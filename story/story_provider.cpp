@@ -162,6 +162,13 @@ bool StoryProvider::TotalSuccessCount(int32_t* count) {
   return true;
 }
 
+void StoryProvider::SetMissionCompleted(int32_t mission, bool completed) {
+  CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
+  if (!s) return;
+  s->flags = static_cast<uint8_t>(completed ? s->flags | kMissionMarkedCompleted
+                                            : s->flags & ~kMissionMarkedCompleted);
+}
+
 bool StoryProvider::MissionStatus(int32_t mission, uint16_t* successCount, uint32_t* flags) {
   const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
   if (!s) return false;

@@ -24,6 +24,7 @@ class StoryProvider : public StoryService {
   bool SlotRunsMission(int32_t slot, int32_t mission) override;
   bool TotalSuccessCount(int32_t* count) override;
   bool MissionStatus(int32_t mission, uint16_t* successCount, uint32_t* flags) override;
+  void SetMissionCompleted(int32_t mission, bool completed) override;
   bool AskExitMission(bool ask, int32_t* answer) override;
   bool CanLaunchMission() override;
   bool ClassMissionActive() override;

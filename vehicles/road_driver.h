@@ -82,6 +82,8 @@ struct CRoadDriver {
   int32_t pathId = -1;
   int32_t pathPoint = -1;
   float followDistance = 0.0f;
+  // The stop sign the vehicle last stopped at (its place in the stop-sign list); -1 none.
+  int32_t stopSign = -1;
 
   explicit CRoadDriver(uint32_t now = 0) : lastMoved(now), lastStuckCheck(now) {}
 

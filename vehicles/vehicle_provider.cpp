@@ -35,6 +35,29 @@ int32_t VehicleProvider::FindHandlingId(const char* name) {
   return HandlingManager::GetHandlingId(name);
 }
 
+// The drive state is the driver's manoeuvre, waiting until its end; the driving kind its order.
+bool VehicleProvider::StopFacts(CEntity* vehicle, VehicleStopFacts& out) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  const CRoadDriver& ap = v->autopilot;
+  out.driveState = static_cast<uint8_t>(ap.manoeuvre);
+  out.waitUntil = ap.manoeuvreEnd;
+  out.drivingKind = ap.order;
+  out.stateStart = ap.lastMoved;
+  out.stopSign = ap.stopSign;
+  return true;
+}
+
+void VehicleProvider::SetStopFacts(CEntity* vehicle, const VehicleStopFacts& facts) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v) return;
+  CRoadDriver& ap = v->autopilot;
+  ap.manoeuvre = static_cast<int8_t>(facts.driveState);
+  ap.manoeuvreEnd = facts.waitUntil;
+  ap.lastMoved = facts.stateStart;
+  ap.stopSign = facts.stopSign;
+}
+
 bool VehicleProvider::IsValidVehicle(const CEntity* entity) { return AsVehicle(entity) != nullptr; }
 
 bool VehicleProvider::HasDriver(const CEntity* vehicle) {

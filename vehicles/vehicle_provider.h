@@ -6,6 +6,9 @@ class VehicleProvider : public VehicleService {
  public:
   // The shell's start-up, frame and shutdown ask:
   void InitialiseHandling() override;
+  // The stop signs ask, of the road driving:
+  bool StopFacts(CEntity* vehicle, VehicleStopFacts& out) override;
+  void SetStopFacts(CEntity* vehicle, const VehicleStopFacts& facts) override;
   void CreateAreaAmbientVehiclePool() override;
   void InitialiseAmbientVehicles() override;
   void ReInitialiseAmbientVehicles() override;

@@ -11,6 +11,7 @@
 #include "app/core/matrix.h"
 #include "services/animation_service.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
@@ -157,8 +158,8 @@ bool ConditionFindSnow::Evaluate(ActionContext* c) {
   ConditionSurfaceSearch* search = svc::Peds().SurfaceSearch(c->Ped);
   if (!search) return false;
   CVector point;
-  const bool found =
-      svc::World().FindSnowNear(c->Ped, Param<float>(offsetof(ConditionFloatImage, value)), &point);
+  const bool found = svc::Gameplay().FindSnowNear(
+      c->Ped, Param<float>(offsetof(ConditionFloatImage, value)), &point);
   search->found = found;
   if (found) search->point = point;
   return found;
@@ -176,7 +177,7 @@ bool ConditionFindSurface::Evaluate(ActionContext* c) {
   const float radius = Param<float>(offsetof(ConditionFindSurfaceImage, radius));
   // Near the last find the answer stands without a new search.
   if (search->found && cond::Distance3D(search->point, at) <= radius) return true;
-  search->found = svc::World().FindSurfaceNear(
+  search->found = svc::Gameplay().FindSurfaceNear(
       c->Ped, Param<int32_t>(offsetof(ConditionFindSurfaceImage, surface)), radius, &search->point,
       Param<uint8_t>(offsetof(ConditionFindSurfaceImage, requireRoute)) != 0);
   return search->found;

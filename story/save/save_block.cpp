@@ -9,6 +9,7 @@
 #include "audio/audio_manager.h"
 #include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
+#include "gameplay/cheat_codes.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/player_items.h"
@@ -195,7 +196,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   CDoorManager::WriteSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
   // The prop-state list is written before the upgrades though it lies after.
   CLockerStates::WriteSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
-                               GatherPlayer().chapter);
+                               CChapterInfo::GetChapter());
   WriteUpgradesSaveData(block + Layout(kSaveUpgrades).offset);
   WritePreferencesSection(block);
   WriteErrandSection(block);
@@ -317,10 +318,11 @@ void WriteGameStateSection(uint8_t* block) {
   PutU32(s + 96, static_cast<uint32_t>(CFrameTimer::m_playMinutes));
   PutU32(s + 100, static_cast<uint32_t>(CFrameTimer::m_playSeconds));
   s[104] = p.physicalState;
-  s[105] = p.chapter;
+  s[105] = static_cast<uint8_t>(CChapterInfo::GetChapter());
   s[106] = p.classResultFlags;
   s[107] = static_cast<uint8_t>((p.photoLevel1 ? 1 : 0) | (p.photoLevel2 ? 2 : 0) |
-                                (p.photoColour ? 4 : 0) | (p.cheatUsed ? 8 : 0));
+                                (p.photoColour ? 4 : 0) |
+                                (p.cheatUsed || CheatCodeManager::CheatUsed() ? 8 : 0));
   for (int32_t i = 0; i < kSaveGrades; ++i) PutI32(s + 108 + 4 * i, p.grades[i]);
   for (int32_t i = 0; i < kSaveFactions; ++i) PutI32(s + 148 + 4 * i, p.factionRespect[i]);
   for (int32_t i = 0; i < kSaveDamagePairs; ++i) {
@@ -335,6 +337,7 @@ void ReadGameStateSection(const uint8_t* block) {
   const uint8_t* s = block + Layout(kSaveGameState).offset;
   SavedPlayerState p = GatherPlayer();
   p.chapter = s[105];
+  CChapterInfo::SetSuppressReload(false);
   CChapterInfo::SetChapter(p.chapter);
   p.maxHealth = GetF32(s + 24);
   p.health = GetF32(s + 20);
@@ -363,7 +366,10 @@ void ReadGameStateSection(const uint8_t* block) {
   p.photoLevel1 = s[107] & 1;
   p.photoLevel2 = (s[107] >> 1) & 1;
   // A clear bit leaves the cheat mark as it is.
-  if (s[107] & 8) p.cheatUsed = 1;
+  if (s[107] & 8) {
+    p.cheatUsed = 1;
+    CheatCodeManager::MarkCheatUsed();
+  }
   // Out-of-range times from a foreign block are folded into the day.
   CGameClock::s_hours = static_cast<uint8_t>(GetU32(s + 76) % 24);
   CGameClock::s_minutes = static_cast<uint8_t>(GetU32(s + 80) % 60);

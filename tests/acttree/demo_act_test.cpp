@@ -30,14 +30,14 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 93u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 97u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
         "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
-        "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
+        "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
         "/Global/AI/Wander", "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
         "/Global/Camera/CameraActions/Slot13"})

@@ -10,6 +10,7 @@
 #include "app/core/general_maths.h"
 #include "services/animation_service.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
@@ -69,6 +70,9 @@ struct GroundWorld : WorldService {
     *v = e->IsVehicle() ? g->carSpeed : g->ownSpeed;
     return true;
   }
+};
+// The snow and surface finders, as the gameplay managers answer them.
+struct GroundFinders : GameplayService {
   bool FindSnowNear(CPed*, float, CVector* at) override {
     ++g->searches;
     return g->findOk && (*at = g->findAt, true);
@@ -115,7 +119,9 @@ class GroundConditionTest : public ai_world::AIWorldTest {
   GroundJoints joints_;
   GroundCamera camera_;
   GroundHud hud_;
+  GroundFinders finders_;
   ScopedService<WorldService> worldGuard_{&world_};
+  ScopedService<GameplayService> finderGuard_{&finders_};
   ScopedService<PedService> pedGuard_{&peds_};
   ScopedService<AnimationService> animGuard_{&joints_};
   ScopedService<CameraService> cameraGuard_{&camera_};

@@ -435,6 +435,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "RenderMinigameResults",
     "RenderMinigameHUD",
     "DrawShop",
+    "DrawSplashScreen",
     "SetDefaultRenderStates",
     "DrawFadeOverlay",
     "DrawOnScreenMessages",

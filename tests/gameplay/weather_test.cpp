@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "app/core/frame_timer.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/weather_zones_writer.h"
+#include "world/entities/weather_effect.h"
 
 namespace {
 
@@ -152,6 +156,39 @@ TEST(WeatherZoneFile, ABadLineOrTooManyZonesKeepsNone) {
   EXPECT_TRUE(CWeatherZones::ParseText("# only a comment\r\n\r\n" + tooMany));
   EXPECT_EQ(CWeatherZones::Count(), kWeatherZoneCapacity);
   CWeatherZones::Initialise();
+}
+
+struct ThunderEars : AudioService {
+  int32_t thunders = 0;
+  void PlaySound2D(const char* name) override { thunders += std::string(name) == "Thunder"; }
+};
+
+TEST_F(WeatherTest, ThunderPlaysOnceItsTimeHasCome) {
+  ThunderEars ears;
+  ScopedService<AudioService> guard{&ears};
+  const uint32_t saved = CFrameTimer::m_gameTimeMs;
+  CFrameTimer::m_gameTimeMs = 5000;  // 0 would mean no thunder waits
+  CWeather::s_thunderAt = CFrameTimer::m_gameTimeMs + 1000;
+  Run(1);
+  EXPECT_EQ(ears.thunders, 0);
+  CWeather::s_thunderAt = CFrameTimer::m_gameTimeMs;
+  Run(2);
+  EXPECT_EQ(ears.thunders, 1);
+  EXPECT_EQ(CWeather::s_thunderAt, 0u);
+  CFrameTimer::m_gameTimeMs = saved;
+}
+
+TEST_F(WeatherTest, TheFallingEffectFollowsTheMode) {
+  CWeather::SetWeather(2, false);
+  Run(1);
+  EXPECT_EQ(CWeather::FallingEffect().type, 2);
+  Run(1, false);  // indoors nothing moves
+  EXPECT_EQ(CWeather::FallingEffect().type, 2);
+  Run(1, true, true);  // winter: snow
+  EXPECT_EQ(CWeather::FallingEffect().type, 1);
+  CWeather::SetWeather(0, false);
+  Run(1);
+  EXPECT_EQ(CWeather::FallingEffect().type, 0);
 }
 
 }  // namespace

@@ -26,16 +26,17 @@ namespace {
 
 using hudfixture::HudTest;
 
-const int kShownAfterReset[] = {kHudDetention, kHudHealthMeter,   kHudEntityHealth,
-                                kHudRadar,     kHudClockWarnings, kHudText,
-                                kHudInventory, kHudMissionTimer,  kHudTasks};
+// The clock face answers for itself: shown while the clock runs.
+const int kShownAfterReset[] = {
+    kHudDetention, kHudHealthMeter, kHudEntityHealth, kHudRadar, kHudClockWarnings,
+    kHudText,      kHudInventory,   kHudMissionTimer, kHudTasks, kHudTimeCycle};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   ASSERT_TRUE(HUDManager::IsInitialised());
   for (int kind = 0; kind < kHudKindCount; ++kind)
     ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 9);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 10);
   for (int kind : kShownAfterReset)
     EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
@@ -52,7 +53,7 @@ TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
   EXPECT_EQ(HUDManager::CountVisibleComponents(), 2);
   HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
   HUDManager::RestoreVisibility(kHudTutorial);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 11);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 12);
   EXPECT_TRUE(counter->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
   HUDManager::RestoreVisibility(-1);
@@ -69,7 +70,7 @@ TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
   EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
   HUDManager::RestoreVisibilityAndLocks();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 10);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 11);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
 }

@@ -15,6 +15,7 @@
 #include "audio/audio_manager.h"
 #include "app/game_state.h"
 #include "gameplay/bulletin_board.h"
+#include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/stats.h"
 #include "gameplay/weapon_inventory.h"
@@ -147,7 +148,7 @@ TEST_F(SaveBlockTest, ComposedBlockEqualsTheIndependentWriters) {
   CGameClock::s_seconds = 300;  // only the low byte is kept
   CGameClock::s_days = 12;
   CSchoolPeriodSchedule::s_dayCounter = 3;
-  g_player.chapter = 2;
+  CChapterInfo::s_chapter = 2;  // the chapter is the chapter record's own
   g_player.money = 1234;
   g_player.position = {10.0f, -20.0f, 3.5f};
   g_player.errandAttempts[4] = 7;
@@ -589,7 +590,7 @@ TEST_F(SaveBlockTest, ASoundLoadRebuildsTheModelRefreshesAndTellsTheScriptsOnce)
   AfterLoadScripts scripts;
   ScopedService<ScriptService> scriptGuard{&scripts};
   g_after = {};
-  g_player.chapter = 2;
+  CChapterInfo::s_chapter = 2;  // the chapter is the chapter record's own
   std::vector<uint8_t> b = Compose();
   ASSERT_TRUE(DistributeSaveBlock(b.data()));
   EXPECT_EQ(g_after.models, 1);

@@ -18,6 +18,18 @@ std::vector<uint8_t> GlobalsTree() {
   const int pellet = w.AddTemplate("ProjectileButes", {ActPatch::F32(24, 0.1f)});
   const int slingshot =
       w.AddTemplate("ObjectButes", {ActPatch::U32(24, 1), ActPatch::Text(80, "Pellet")});
+  // The pickups row's three (special points, a weapon, ammunition): item type, taken on
+  // touch, at most ten, shown at full size resting a little above the ground; the marbles go
+  // into the weapon inventory.
+  auto pickup = [&w](uint32_t type, bool inventory) {
+    std::vector<ActPatch> p = {ActPatch::U32(24, type), ActPatch::U8(38, 1),
+                               ActPatch::F32(44, 1.0f), ActPatch::U32(52, 10),
+                               ActPatch::F32(68, 0.1f)};
+    if (inventory) p.push_back(ActPatch::U32(100, 1));
+    return w.AddTemplate("ObjectButes", p);
+  };
+  // (Item types 2 to 4 go only to a ped the peds' record calls kind 2, which the player is not.)
+  const int coin = pickup(6, false), comic = pickup(1, false), marbles = pickup(0, true);
   // The school day: a three-day week and four periods covering the day (the
   // night runs over midnight; the timetable script's functions are named).
   const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3)});
@@ -98,7 +110,11 @@ std::vector<uint8_t> GlobalsTree() {
                             .Add(ActNodeSpec::Bank("Projectiles")
                                      .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
                             .Add(ActNodeSpec::Bank("Info").Add(
-                                ActNodeSpec::Leaf("slingshot").Plays(slingshot))))));
+                                ActNodeSpec::Leaf("slingshot").Plays(slingshot))
+                                .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))))
+                   .Add(ActNodeSpec::Bank("Items")
+                            .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))
+                            .Add(ActNodeSpec::Leaf("demo_comic").Plays(comic)))));
   return w.Build();
 }
 

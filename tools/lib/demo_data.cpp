@@ -258,9 +258,13 @@ bool BuildDemoText(const std::string& root) {
   // The hint box near the top on the left.
   TutorialRecordSpec tutorial;
   tutorial.x = 40, tutorial.y = 40, tutorial.width = 300, tutorial.height = 60;
+  // The clock face at the top right, 64 pixels across.
+  TutorialRecordSpec clock;
+  clock.x = -84, clock.y = 16, clock.width = 64, clock.height = 64, clock.anchorH = "Right";
   const std::vector<uint8_t> hud =
       BuildHtb({{"Radar", BuildRadarRecord(radar)},
                 {"Tutorial", BuildTutorialRecord(tutorial)},
+                {"Time_Cycle", BuildTimeCycleRecord(clock)},
                 {"Generic_Text", genericText},
                 {"Detention", BuildDetentionRecord(trouble)},
                 {"Mission_Timer", BuildMissionTimerRecord(timer)},

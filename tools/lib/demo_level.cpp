@@ -31,6 +31,9 @@ constexpr int32_t kCarWheelModel = 608;
 constexpr int32_t kNerdModel = 640;
 constexpr int32_t kStudentModel = 641;
 constexpr int32_t kWalkableLoopModel = 642;
+// The pickups of the demo's pickups row: a coin, a bag of marbles (thrown), a comic.
+constexpr int32_t kFirstPickupModel = 609;
+constexpr int32_t kLastPickupModel = 611;
 
 struct Placed {
   int32_t model;
@@ -183,6 +186,14 @@ bool BuildDemoLevel(const std::string& root) {
   wheel.index = kCarWheelModel, wheel.name = "car_wheel", wheel.txd = "demo_box";
   wheel.distances = {100.0f};
   defs.Objects({wheel}, false, kCarWheelModel, kCarWheelModel);
+  std::vector<IdeObjectRecord> pickups;
+  for (const char* name : {"demo_coin", "demo_marbles", "demo_comic"}) {
+    IdeObjectRecord p;
+    p.index = kFirstPickupModel + static_cast<int32_t>(pickups.size());
+    p.name = name, p.txd = "demo_box", p.distances = {100.0f};
+    pickups.push_back(p);
+  }
+  defs.Objects(pickups, false, kFirstPickupModel, kLastPickupModel);
   // The body the player and the civilians are built on.
   IdePedRecord ped;
   ped.index = kPedModel, ped.name = "demo_ped";

@@ -337,6 +337,14 @@ NiNode* CarWheel() {
   root->AttachChild(disc);
   return root;
 }
+// A pickup: a small upright card in the marker's yellow.
+NiNode* PickupCard(const char* name, float half) {
+  NiNode* root = Root(name, "");
+  NiTriShape* card = Quad({0, 0, half}, half, half, false);
+  Texture(card, "demo_marker");
+  root->AttachChild(card);
+  return root;
+}
 }  // namespace
 
 std::vector<DictionaryTextureSpec> DemoModelTextures() {
@@ -362,7 +370,10 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"car.nif", Bytes(Car())},
                                       {"car_wheel.nif", Bytes(CarWheel())},
                                       {"demo_nerd.nif", Bytes(Ped("demo_nerd"))},
-                                      {"demo_student.nif", Bytes(Ped("demo_student"))}};
+                                      {"demo_student.nif", Bytes(Ped("demo_student"))},
+                                      {"demo_coin.nif", Bytes(PickupCard("demo_coin", 0.15f))},
+                                      {"demo_marbles.nif", Bytes(PickupCard("demo_marbles", 0.2f))},
+                                      {"demo_comic.nif", Bytes(PickupCard("demo_comic", 0.25f))}};
   if (start) NiShutdown();
   return files;
 }

@@ -75,6 +75,10 @@ std::vector<uint8_t> BuildGenericCounterRecord(const GenericCounterRecordSpec& s
   return b;
 }
 
+std::vector<uint8_t> BuildTimeCycleRecord(const TutorialRecordSpec& s) {
+  return BuildTutorialRecord(s);
+}
+
 std::vector<uint8_t> BuildTutorialRecord(const TutorialRecordSpec& s) {
   std::vector<uint8_t> b(24, 0);
   I16(b, 0, s.x);

@@ -47,6 +47,8 @@ struct TutorialRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildTutorialRecord(const TutorialRecordSpec& spec);
+// "Time_Cycle", the clock face: the same 24-byte rectangle and anchors.
+std::vector<uint8_t> BuildTimeCycleRecord(const TutorialRecordSpec& spec);
 
 // "Racing_Hud", 44 bytes.
 struct RacingRecordSpec {

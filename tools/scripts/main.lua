@@ -1,11 +1,12 @@
 -- The demo's main script: counts the frames on which game time moved on,
 -- and every 100 ms of game time notes how many it has seen. Half a second
--- in, it unlocks and opens the yard's door.
+-- in, it unlocks and opens the yard's door; later it runs the weather rows.
 local frames = 0
 
 function gamemain()
   CreateThread("tick")
   CreateThread("door")
+  CreateThread("weather")
   while Alive do
     Wait(100)
     PlayerSetScriptSavedData(0, frames)
@@ -23,6 +24,27 @@ function door()
   Wait(500)
   AreaSetDoorLocked("DemoDoor", false)
   AreaSetDoorOpen("DemoDoor", true)
+end
+
+-- The demo's weather rows: the demo raises saved value 6 to 1 as the rain row
+-- starts (six o'clock and rain), to 2 a little later (the weather let go, so
+-- the rain clears through cloud) and to 3 as the clear row starts (noon and
+-- sun at once).
+function weather()
+  while PlayerGetScriptSavedData(6) < 1 do
+    Wait(0)
+  end
+  ClockSet(18, 0)
+  WeatherSet(2)
+  while PlayerGetScriptSavedData(6) < 2 do
+    Wait(0)
+  end
+  WeatherRelease()
+  while PlayerGetScriptSavedData(6) < 3 do
+    Wait(0)
+  end
+  ClockSet(12, 0)
+  WeatherSet(0)
 end
 
 -- A loaded game: the player goes back to where it was saved, facing as it was.

@@ -430,6 +430,7 @@ void SwitchCurrentArea(int32_t area) {
   svc::Shell().AreaChanging(area);
   CLeafEffectAreas::SetArea(area);
   S().currentArea = area;
+  svc::Gameplay().AreaEntered(area);
   // The sound code reads the new area back from here, so it runs last.
   svc::Audio().AreaChanged();
 }

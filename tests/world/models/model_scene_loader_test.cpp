@@ -134,7 +134,9 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
       {"demo_shed.nif", 1}, {"nogo_demo_marker.nif", 1},
       {"demo_ped.nif", 2},  {"bike.nif", 0},
       {"car.nif", 0},       {"car_wheel.nif", 0},
-      {"demo_nerd.nif", 2}, {"demo_student.nif", 2}};
+      {"demo_nerd.nif", 2}, {"demo_student.nif", 2},
+      {"demo_coin.nif", 0}, {"demo_marbles.nif", 0},
+      {"demo_comic.nif", 0}};
   const std::vector<DemoModelFile> files = BuildDemoModelFiles();
   ASSERT_EQ(files.size(), std::size(cases));
   for (size_t i = 0; i < files.size(); ++i) {
