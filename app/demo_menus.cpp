@@ -5,6 +5,7 @@
 #include "app/core/controller_settings.h"
 #include "app/core/pad_buttons.h"
 #include "app/demo_phases.h"
+#include "app/demo_photo.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "frontend/menu_state.h"
@@ -38,6 +39,15 @@ constexpr MenuPress kOptionsPresses[] = {
 // the row's end; Start on the next row's first frame closes it.
 constexpr MenuPress kPausePresses[] = {{0, kPadB}, {30, kPadStart}};
 
+// The photo: kept (accept, up to "yes", accept), and the saved message
+// acknowledged once the store's three seconds have passed.
+constexpr MenuPress kPhotoPresses[] = {{18, kPadA}, {26, kPadDpadUp}, {32, kPadA}, {136, kPadA}};
+// Pause, the select menu's map, back to the pause menu, up to the album and
+// into it; the next photo, shown large. On the next row: back out and play.
+constexpr MenuPress kAlbumPresses[] = {{2, kPadStart},   {8, kPadBack}, {24, kPadStart},
+                                       {30, kPadDpadUp}, {34, kPadA},   {54, kPadDpadRight},
+                                       {60, kPadA},      {90, kPadB},   {91, kPadStart}};
+
 struct PressRow {
   void (*input)();
   const MenuPress* presses;
@@ -48,6 +58,8 @@ constexpr PressRow kPressRows[] = {
     {StepDemoMenus, kMenusPresses, sizeof kMenusPresses / sizeof kMenusPresses[0]},
     {StepDemoOptions, kOptionsPresses, sizeof kOptionsPresses / sizeof kOptionsPresses[0]},
     {StepDemoPause, kPausePresses, sizeof kPausePresses / sizeof kPausePresses[0]},
+    {StepDemoPhoto, kPhotoPresses, sizeof kPhotoPresses / sizeof kPhotoPresses[0]},
+    {StepDemoAlbum, kAlbumPresses, sizeof kAlbumPresses / sizeof kAlbumPresses[0]},
 };
 
 struct MenuDemo {
@@ -86,7 +98,8 @@ void PressDemoMenuPad() {
   plat::input::GamepadState state;
   for (const PressRow& pr : kPressRows) {
     const DemoPhaseRow* row = RowOf(pr.input);
-    if (!row || next < row->firstFrame || next - row->firstFrame > row->frames + 1) continue;
+    // Two frames past the row: a press there and its letting go.
+    if (!row || next < row->firstFrame || next - row->firstFrame > row->frames + 2) continue;
     const uint32_t f = next - row->firstFrame;
     // Inside the row its pad is held (let go between presses); past it only a press and its
     // letting go count.

@@ -11,6 +11,7 @@
 #include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_photo.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
@@ -62,6 +63,11 @@ constexpr uint32_t kMapFrames = 60;
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
+// The camera up, a photo taken and kept (the store's message stays three
+// seconds), the viewfinder again.
+constexpr uint32_t kPhotoFrames = 150;
+// The map, then the album looked through from the pause menu.
+constexpr uint32_t kAlbumFrames = 90;
 // The chimney's smoke starts, the player lands in a puff of dust, both play.
 constexpr uint32_t kEffectsFrames = 120;
 // The lamp's sparks fly and fall, with the smoke behind them.
@@ -86,7 +92,9 @@ constexpr uint32_t kRadarFirst = kTrafficFirst + kTrafficFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
-constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kPhotoFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kAlbumFirst = kPhotoFirst + kPhotoFrames;
+constexpr uint32_t kEffectsFirst = kAlbumFirst + kAlbumFrames;
 constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
 constexpr uint32_t kCutsceneFirst = kSparksFirst + kSparksFrames;
 constexpr uint32_t kYardFirst = kCutsceneFirst + kCutsceneFrames;
@@ -178,6 +186,13 @@ const DemoPhaseRow kTimeline[] = {
     // Options left (its settings written) for the pause menu, which holds;
     // play resumes as the yard starts.
     {"pause", kPauseFirst, kPauseFrames, StepDemoPause},
+    // The player raises the camera in first person and photographs the yard;
+    // the photo is kept in the album and the viewfinder is up again.
+    {"photo", kPhotoFirst, kPhotoFrames, StepDemoPhoto},
+    // The camera down; the map from the select menu, then the pause menu's
+    // album with the new photo shown large. Play goes on as the next row
+    // starts.
+    {"album", kAlbumFirst, kAlbumFrames, StepDemoAlbum},
     // Smoke rises from the chimney north of the yard and stays for the rest
     // of the run; the player lands in a puff of dust.
     {"effects", kEffectsFirst, kEffectsFrames, StepDemoEffects},
@@ -287,6 +302,7 @@ void InstallDemoPhases() {
     ResetDemoThrowState();
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
+    ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();
     ResetDemoEffectsState();

@@ -2,6 +2,7 @@
 
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
+#include "app/demo_photo.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_logic.h"
@@ -76,3 +77,5 @@ void DemoScriptProvider::StartAreaScript(const char*) {
 
 // The civilians scripts make stand as the demo's own civilians do.
 void DemoPedProvider::SetUpCivilian(CPed* ped) { SetUpDemoCivilian(ped); }
+
+bool DemoGameplayProvider::PlayerHasCamera() { return DemoPlayerHasCamera(); }

@@ -4,6 +4,7 @@
 // provider's: app/services.cpp registers these in the providers' place.
 #include "ai/ai_provider.h"
 #include "camera/camera_provider.h"
+#include "gameplay/gameplay_provider.h"
 #include "peds/ped_provider.h"
 #include "script/script_provider.h"
 
@@ -49,4 +50,11 @@ class DemoScriptProvider : public ScriptProvider {
  public:
   void StartAreaScript(const char* name) override;
   int32_t areaScriptsStarted = 0;
+};
+
+// The photo row hands the player the camera, which the gameplay managers do
+// not yet keep.
+class DemoGameplayProvider : public GameplayProvider {
+ public:
+  bool PlayerHasCamera() override;
 };

@@ -32,6 +32,7 @@
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_photo.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -438,6 +439,7 @@ void ProcessFrame() {
       SHELL_STEP(ApplicationPostRender2());
       SwitchToScreenTarget();
       SHELL_STEP_AS("ApplyPostProcess", svc::Effects().ApplyPostProcess());
+      SHELL_STEP(HUDPhotoAfterWorld());
       SHELL_STEP(Begin2DPass());
       SHELL_STEP(HUDManager::DrawFrame());
       if (firstPerson && player)

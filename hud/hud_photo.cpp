@@ -12,7 +12,9 @@
 #include "frontend/front_end.h"
 #include "frontend/menu_input.h"
 #include "frontend/text_database.h"
+#include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_pending_components.h"
 #include "hud/hud_state.h"
 #include "hud/photo_album.h"
 #include "render/draw_2d.h"
@@ -20,6 +22,7 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
+#include "platform/call_record.h"
 #include "story/save/save_game_mgr.h"
 
 namespace {
@@ -127,6 +130,10 @@ void HUDPhoto::DrawViewfinder(float iris) {
     } else {
       const CColourRGBA frame = verdictKnown ? (photoValid ? kGreen : kRed) : kLightGrey;
       Fill(R[0] - 5.0f * Sx(), R[1] - 5.0f * Sy(), R[2] + 5.0f * Sx(), R[3] + 5.0f * Sy(), frame);
+      // The shot itself over the view, whole.
+      if (stillTexture)
+        DrawTexturedBox(R[0], R[1], R[2], R[3], stillTexture, kWhite, CUVPair{0.0f, 0.0f},
+                        CUVPair{1.0f, 1.0f});
     }
   }
   if (iris < 1.0f) {
@@ -294,9 +301,11 @@ void HUDPhoto::TakePhoto() {
   if (!g_settings.colourUpgrade) g_settings.colourFilterApplied = true;
   showingStill = false;
   still = plat::gpu::Image{};
+  stillTexture = nullptr;
   if (plat::gpu::Device* device = ScreenDevice())
     if (device->ReadBack(device->BackBuffer(), &still) != plat::gpu::Result::kOk)
       still = plat::gpu::Image{};
+  stillTexture = MakePictureTexture(still);
   showingStill = true;
   choice = 1;
   state = kPhotoReview;
@@ -317,7 +326,23 @@ void HUDPhoto::SaveStep() {
     state = kPhotoAlbumFull;
     return;
   }
-  state = album.SavePhoto(still) ? kPhotoWriteWait : kPhotoSavePrompt;
+  CreatePhotoTexture();
+  const bool stored = album.SavePhoto(still);
+  ReleasePhotoTexture();
+  state = stored ? kPhotoWriteWait : kPhotoSavePrompt;
+}
+
+void HUDWeapons::DrawScopeOverlay() {
+  plat::RecordCall("HUDWeapons::DrawScopeOverlay");
+  if (!cameraRaised) return;
+  if (HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography)) photo->DrawViewfinder(iris);
+}
+
+void HUDPhotoAfterWorld() {
+  HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography);
+  if (!photo) return;
+  photo->TakePhoto();
+  photo->SaveStep();
 }
 
 void HUDPhoto::Exit() {

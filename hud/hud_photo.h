@@ -9,6 +9,7 @@
 
 #include "app/core/name_hash.h"
 #include "hud/hud_component.h"
+#include "engine/core/ni_texture.h"
 #include "platform/gpu.h"
 
 enum PhotoState : int32_t {
@@ -87,10 +88,16 @@ class HUDPhoto final : public HUDComponent {
   HashID messageKey = 0;
   HashID messageParamKey = 0;
   bool frontEndTextLoaded = false;
-  // The shot as read back from the screen, cut to the 3D view.
+  // The shot as read back from the screen, cut to the 3D view, and the
+  // texture it is drawn from while it is shown.
   plat::gpu::Image still;
+  NiTexturePtr stillTexture;
   // The save manager's state last seen by the save prompt (-1 none).
   int32_t lastManagerState = -1;
   // What the last step showed: the text key of its message.
   const char* shownKey = nullptr;
 };
+
+// The frame code's step once the world is drawn and before the HUD: the shot
+// when one was asked for, then the album's store when one is due.
+void HUDPhotoAfterWorld();

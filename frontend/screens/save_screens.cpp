@@ -12,9 +12,12 @@
 #include "frontend/message_lines.h"
 #include "frontend/screens/controls_screen.h"
 #include "frontend/screens/display_settings_screen.h"
+#include "frontend/screens/inventory_screen.h"
 #include "frontend/screens/map_screen.h"
 #include "frontend/screens/options_screen.h"
+#include "frontend/screens/photo_album_screen.h"
 #include "frontend/screens/start_screens.h"
+#include "frontend/screens/stats_screen.h"
 #include "frontend/screens/status_screen.h"
 #include "frontend/screens/tasks_screen.h"
 #include "frontend/screens/upgrades_screen.h"
@@ -528,9 +531,12 @@ void SetFrontEndMessage(const char* name, bool black) {
 
 void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(0, [] { return static_cast<FrontEndScreen*>(new FELoad()); });
+  SetFrontEndScreenCreator(1, [] { return static_cast<FrontEndScreen*>(new FEInventory()); });
+  SetFrontEndScreenCreator(2, [] { return static_cast<FrontEndScreen*>(new FEStats()); });
   SetFrontEndScreenCreator(3, [] { return static_cast<FrontEndScreen*>(new FEUpgrades()); });
   SetFrontEndScreenCreator(4, [] { return static_cast<FrontEndScreen*>(new FEControls()); });
   SetFrontEndScreenCreator(5, [] { return static_cast<FrontEndScreen*>(new FEOptions()); });
+  SetFrontEndScreenCreator(6, [] { return static_cast<FrontEndScreen*>(new FEPhotoAlbum()); });
   SetFrontEndScreenCreator(7, [] { return static_cast<FrontEndScreen*>(new FEMessage()); });
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
   SetFrontEndScreenCreator(9, [] { return static_cast<FrontEndScreen*>(new FEBackground()); });

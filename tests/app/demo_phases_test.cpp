@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <ostream>
 #include <set>
@@ -28,6 +30,9 @@
 #include "platform/settings.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "app/demo_photo.h"
+#include "platform/paths.h"
+#include "story/save/save_game_mgr.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -242,6 +247,27 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
   EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music));
   EXPECT_EQ(DemoMenuCounts().opened, 5u) << "start, pause, Options, pause, Options";
+
+  // The camera raised in first person: a photo of the yard taken and kept
+  // beside the gallery's first one, the viewfinder up again.
+  ResetEverything();
+  AsMakeRunPlays();
+  // As make run's emptied save folder: no gallery yet.
+  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
+  RunWinMain(LastFrameOf("photo"));
+  EXPECT_EQ(GetDemoPhotoFigures().photos, 2) << "the gallery's first photo and the new one";
+  EXPECT_TRUE(GetDemoPhotoFigures().viewfinderUp);
+  EXPECT_TRUE(GetDemoPhotoFigures().photoTaken);
+
+  // The album from the pause menu after the map, the new photo shown large.
+  ResetEverything();
+  AsMakeRunPlays();
+  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
+  RunWinMain(LastFrameOf("album"));
+  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuPhotoAlbum);
+  EXPECT_EQ(GetDemoPhotoFigures().albumShown, 1) << "the new photo, shown large";
 
   // The chimney's smoke and the landing dust were made through the demo's
   // proxies; the smoke still plays with its particles as the phase ends.
