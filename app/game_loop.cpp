@@ -51,6 +51,7 @@
 uint8_t g_bReturnToTitle = 0;
 uint8_t g_bSaveReady = 0;
 uint8_t g_bSystemReady = 0;
+uint8_t g_bBustedTransitionHandled = 0;
 uint8_t g_bShouldMovePlayer = 0;
 int32_t g_nShouldMovePlayerMode = 0;
 uint8_t g_bGameRestarted = 0;
@@ -489,7 +490,7 @@ frameEnd:
 }
 
 void ResetGameLoopState() {
-  g_bReturnToTitle = g_bSaveReady = g_bSystemReady = 0;
+  g_bReturnToTitle = g_bSaveReady = g_bSystemReady = g_bBustedTransitionHandled = 0;
   g_bShouldMovePlayer = 0;
   g_nShouldMovePlayerMode = 0;
   g_bGameRestarted = 0;

@@ -61,6 +61,7 @@ struct FrontEndState {
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;
   uint8_t storyModeSelected = 0;  // the story was picked at the title
+  uint8_t returnToMainRequested = 0;  // the demo build's way back to its menu
   // The completion percentage the menus took as they opened.
   float completionPercent = 0.0f;
   // Where the player stood when the game went back to the title.
