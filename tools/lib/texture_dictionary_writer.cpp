@@ -109,6 +109,8 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"Background02", 32, 32, false, 0x22305AFF},
         {"Background03", 32, 32, false, 0x172238FF},
         {"Background04", 32, 32, false, 0x1E2C50FF}}},
+      // The monitor's frame over the screen.
+      {"TXD/HudMontr.nft", {{"monitor", 64, 48, false, 0, 0, FramePicture(64, 48, 4, 0x303030FF)}}},
       {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
       // The effects' own textures: the particles, the trails and the hint glow.
