@@ -22,12 +22,20 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "platform/call_record.h"
+#include "render/world_render_lists.h"
+#include "weapons/targeting_system.h"
+#include "world/entities/world.h"
 #include "story/save/save_game_mgr.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kPhotosTakenStat = 183;
+// The entity lists a photo's line of sight is tested against.
+constexpr uint32_t kPhotoSightLists = 75;
 const CColourRGBA kDarkGrey{32, 32, 32, 255};
 const CColourRGBA kGreen{34, 93, 66, 255};
 const CColourRGBA kRed{115, 32, 32, 255};
@@ -297,7 +305,7 @@ void HUDPhoto::TakePhoto() {
   photoValid = verdictKnown ? scriptValid : false;
   lastViewTime = GameMs();
   CFrameTimer::m_userPause = 1;
-  svc::Gameplay().IncrementStat(kPhotosTakenStat, 1.0f);
+  CountPhotoSubjects();
   if (!g_settings.colourUpgrade) g_settings.colourFilterApplied = true;
   showingStill = false;
   still = plat::gpu::Image{};
@@ -330,6 +338,36 @@ void HUDPhoto::SaveStep() {
   const bool stored = album.SavePhoto(still);
   ReleasePhotoTexture();
   state = stored ? kPhotoWriteWait : kPhotoSavePrompt;
+}
+
+int32_t PhotoFactionStat(int32_t pedType) {
+  // By ped type: prefect, nerd, jock, dropout, greaser, preppy, student,
+  // cop, teacher, townperson, shopkeeper, Zelko.
+  static const int32_t kStats[] = {191, 185, 188, 189, 187, 186, -1, -1, 190, 192, -1, 193};
+  return pedType >= 0 && pedType < int32_t(sizeof kStats / sizeof kStats[0]) ? kStats[pedType] : -1;
+}
+
+bool HUDPhoto::IsEntityInPhoto(CEntity* entity) {
+  CPlayerPed* player = FindPlayerPed();
+  TargetingSystem* targeting = player ? TargetingSystemOf(player) : nullptr;
+  if (!entity || !targeting) return false;
+  const float score = targeting->ScoreEntity(targeting->ClassifyTarget(entity), entity, false);
+  if (score == 0.0f || score == kNoTargetScore) return false;
+  if (!targeting->IsTargetVisible(entity, true)) return false;
+  CVector middle = entity->GetPosition();
+  middle.z += 0.5f * entity->GetHeight();
+  return CWorld::IsLineOfSightClear(TheCamera.GetCameraTransform().position, middle,
+                                    kPhotoSightLists);
+}
+
+void HUDPhoto::CountPhotoSubjects() {
+  svc::Gameplay().IncrementStat(kPhotosTakenStat, 1.0f);
+  for (int32_t i = 0; i < CWorldRenderLists::GetVisibleCount(); ++i) {
+    CEntity* entity = CWorldRenderLists::GetVisible(i);
+    if (!entity || !entity->IsPed() || entity == FindPlayerPed()) continue;
+    const int32_t stat = PhotoFactionStat(static_cast<CPed*>(entity)->facts.Faction);
+    if (stat >= 0 && IsEntityInPhoto(entity)) svc::Gameplay().IncrementStat(stat, 1.0f);
+  }
 }
 
 void HUDWeapons::DrawScopeOverlay() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/core/name_hash.h"
+#include "services/service_types.h"
 #include "hud/hud_component.h"
 #include "engine/core/ni_texture.h"
 #include "platform/gpu.h"
@@ -65,6 +66,12 @@ class HUDPhoto final : public HUDComponent {
   static int32_t ZoomBoxFor(float zoom);
   // Leaves photo mode: idle, unpaused, the still gone.
   void LeavePhotoMode();
+  // The shot's statistics: one more photo, and one for the faction of every
+  // ped drawn this frame that is in the picture.
+  void CountPhotoSubjects();
+  // The player's targeting rates the entity, it is on screen and nothing
+  // stands between the camera and its middle.
+  static bool IsEntityInPhoto(CEntity* entity);
 
   bool showExitPrompt = true;
   bool showingStill = false;
@@ -97,6 +104,10 @@ class HUDPhoto final : public HUDComponent {
   // What the last step showed: the text key of its message.
   const char* shownKey = nullptr;
 };
+
+// The photographed-ped statistic of a ped type; -1 for a type that counts
+// nothing.
+int32_t PhotoFactionStat(int32_t pedType);
 
 // The frame code's step once the world is drawn and before the HUD: the shot
 // when one was asked for, then the album's store when one is due.
