@@ -170,10 +170,9 @@ void FEInventory::Load(Archive& archive) {
   number("RightArrowYOffset", &rightArrowY);
   number("ArrowWidth", &arrowWidth);
   number("ArrowHeight", &arrowHeight);
-  char text[129] = {};
-  if (archive.ReadString(text, sizeof text, "GroupNoItemsPosInfo")) noItemsPos.Parse(text);
-  if (archive.ReadString(text, sizeof text, "GroupHeadingPosInfo")) headingPos.Parse(text);
-  if (archive.ReadString(text, sizeof text, "GroupHeadingStyle")) headingStyle.Parse(text);
+  ReadLayoutRecord(archive, "GroupNoItemsPosInfo", &noItemsPos);
+  ReadLayoutRecord(archive, "GroupHeadingPosInfo", &headingPos);
+  ReadLayoutRecord(archive, "GroupHeadingStyle", &headingStyle);
 }
 
 void FEInventory::Recount() {
@@ -203,21 +202,11 @@ bool FEInventory::StepSelection(int32_t step) {
 
 bool FEInventory::Update() {
   if (mode == 0) {
-    if (IsMenuBackPressed(0)) {
-      RequestNavSound();
-      CurrentFrontEnd().screenOpen = 0;
-      return false;
-    }
-    const int before = categories.GetSelected();
-    if (Due(kMenuRight))
-      categories.SelectNext();
-    else if (Due(kMenuLeft))
-      categories.SelectPrevious();
-    if (categories.GetSelected() != before) {
+    if (LeaveScreenOnBack()) return false;
+    if (StepCategoryBar(categories)) {
       selected = 0;
       firstVisible = 0;
       Recount();
-      StartMenuInputRepeat(0);
     } else if (IsMenuAcceptPressed(0) && itemCount > 0) {
       RequestNavSound();
       mode = 1;

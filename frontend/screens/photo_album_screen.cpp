@@ -15,7 +15,6 @@
 #include "story/save/save_game_mgr.h"
 
 namespace {
-constexpr int kNameSize = 129;
 constexpr int kButtonTriangle = 9;
 constexpr int kFrameTexture = 2, kFilmTexture = 3;
 constexpr int32_t kWindow = 5;
@@ -26,19 +25,6 @@ float ScaleX() { return CPreferences::s_scale2D[kScale2DX]; }
 bool Accept() { return IsMenuAcceptPressed(0); }
 bool Back() { return IsMenuBackPressed(0); }
 bool Due(int direction) { return GetMenuPadInput(0).nav[direction] && IsMenuInputRepeatDue(0); }
-
-void ReadStyle(Archive& archive, const char* key, FETextStyle* out) {
-  char text[kNameSize] = {};
-  if (archive.ReadString(text, sizeof text, key)) out->Parse(text);
-}
-void ReadRect(Archive& archive, const char* key, FEAnchoredRect* out) {
-  char text[kNameSize] = {};
-  if (archive.ReadString(text, sizeof text, key)) out->Parse(text);
-}
-void ReadPos(Archive& archive, const char* key, FEPosInfo* out) {
-  char text[kNameSize] = {};
-  if (archive.ReadString(text, sizeof text, key)) out->Parse(text);
-}
 
 void DrawTexture(const NiTexture* texture, float left, float top, float width, float height,
                  const CColourRGBA& colour) {
@@ -56,17 +42,17 @@ int32_t Count() { return svc::Hud().AlbumPhotoCount(); }
 
 void FEPhotoAlbum::Load(Archive& archive) {
   FrontEndScreen::Load(archive);
-  ReadRect(archive, "PhotoGraphicInfo", &photoRect);
-  ReadRect(archive, "FilmGraphicInfo", &filmRect);
-  ReadRect(archive, "ThumbnailGraphicInfo", &thumbnailRect);
-  ReadStyle(archive, "NumPhotosStyle", &numPhotosStyle);
-  ReadStyle(archive, "ConfirmationStyleHighlighted", &highlighted);
-  ReadStyle(archive, "ConfirmationStyleUnHighlighted", &unhighlighted);
-  ReadStyle(archive, "WarningStyle", &warningStyle);
+  ReadLayoutRecord(archive, "PhotoGraphicInfo", &photoRect);
+  ReadLayoutRecord(archive, "FilmGraphicInfo", &filmRect);
+  ReadLayoutRecord(archive, "ThumbnailGraphicInfo", &thumbnailRect);
+  ReadLayoutRecord(archive, "NumPhotosStyle", &numPhotosStyle);
+  ReadLayoutRecord(archive, "ConfirmationStyleHighlighted", &highlighted);
+  ReadLayoutRecord(archive, "ConfirmationStyleUnHighlighted", &unhighlighted);
+  ReadLayoutRecord(archive, "WarningStyle", &warningStyle);
   warningStyle.flags[0] = 1;
-  ReadStyle(archive, "NoPicturesStyle", &noPicturesStyle);
-  ReadPos(archive, "WarningPosInfo", &warningPos);
-  ReadPos(archive, "NoPicturesPosInfo", &noPicturesPos);
+  ReadLayoutRecord(archive, "NoPicturesStyle", &noPicturesStyle);
+  ReadLayoutRecord(archive, "WarningPosInfo", &warningPos);
+  ReadLayoutRecord(archive, "NoPicturesPosInfo", &noPicturesPos);
 }
 
 void FEPhotoAlbum::ResetBrowsing() {
@@ -155,14 +141,7 @@ bool FEPhotoAlbum::Update() {
   FrontEndState& fe = CurrentFrontEnd();
   const int32_t state = CSaveGameMgr::GetState();
   if (ErrorState(state)) {
-    MoveAnswer();
-    if (Back() || (Accept() && choice == kAnswerNo)) {
-      RequestNavSound();
-      fe.screenOpen = 0;
-    } else if (Accept()) {
-      // The manager has no retry of its own to take over with.
-      RequestNavSound();
-      CSaveGameMgr::SetState(kSaveStateIdle);
+    if (StepRetryQuestion()) {
       Close();
       Open();
     }

@@ -25,8 +25,6 @@ const char16_t* EntryText(int32_t entry) {
   return text ? text : u"";
 }
 
-bool Due(int direction) { return GetMenuPadInput(0).nav[direction] && IsMenuInputRepeatDue(0); }
-
 // The value as the row shows it: plain ASCII of the formatted text.
 void Widen(const char* in, char16_t* out, size_t size) {
   size_t n = 0;
@@ -73,9 +71,8 @@ void FEStats::CStatItem::Draw(float x, float y, float width, float, bool) {
 
 void FEStats::Load(Archive& archive) {
   FrontEndScreen::Load(archive);
-  char text[129] = {};
-  if (archive.ReadString(text, sizeof text, "HeadingStyle")) headingStyle.Parse(text);
-  if (archive.ReadString(text, sizeof text, "StatStyle")) statStyle.Parse(text);
+  ReadLayoutRecord(archive, "HeadingStyle", &headingStyle);
+  ReadLayoutRecord(archive, "StatStyle", &statStyle);
   categories.Load(archive);
   list.Load(archive);
 }
@@ -120,28 +117,11 @@ void FEStats::BuildRows() {
 }
 
 bool FEStats::Update() {
-  if (IsMenuBackPressed(0)) {
-    RequestNavSound();
-    CurrentFrontEnd().screenOpen = 0;
-    return false;
-  }
-  const int before = categories.GetSelected();
-  if (Due(kMenuRight))
-    categories.SelectNext();
-  else if (Due(kMenuLeft))
-    categories.SelectPrevious();
-  if (categories.GetSelected() != before) {
+  if (LeaveScreenOnBack()) return false;
+  if (StepCategoryBar(categories))
     BuildRows();
-    StartMenuInputRepeat(0);
-    return false;
-  }
-  const MenuPadInput& pad = GetMenuPadInput(0);
-  bool moved = false;
-  if (pad.nav[kMenuUp])
-    moved = list.ScrollUp();
-  else if (pad.nav[kMenuDown])
-    moved = list.ScrollDown();
-  if (moved) RequestNavSound();
+  else
+    ScrollListByPad(list);
   return false;
 }
 
