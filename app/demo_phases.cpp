@@ -42,8 +42,9 @@ constexpr uint32_t kEffectBoxFrames = 30;
 constexpr uint32_t kYardFrames = 170;
 // The lock, the throw at frame 30 and its flight, then the lock let go.
 constexpr uint32_t kThrowFrames = 150;
-// The pause menu opened, Options opened and left, the menu closed.
-constexpr uint32_t kMenusFrames = 60;
+// Options opened and left, the controls looked at, a save to slot 1 (its
+// store takes three seconds), the load screen's list, the menu closed.
+constexpr uint32_t kMenusFrames = 280;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
 // Into the car, away, a corner, the brake and out.
@@ -156,8 +157,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player holds the lock on the nearest ped, throws a ball at its aim
     // point and lets the lock go.
     {"throw", kThrowFirst, kThrowFrames, StepDemoThrow},
-    // The pause menu, stepped down to Options, which opens and is left; the
-    // menu closes and play goes on.
+    // The pause menu, stepped down to Options, which opens and is left, then
+    // to the controls; at a save point the game is saved to slot 1, and the
+    // load screen lists it; the menu closes and play goes on.
     {"menus", kMenusFirst, kMenusFrames, StepDemoMenus},
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
@@ -227,6 +229,12 @@ uint32_t DemoTimelineFrames() {
 const DemoPhaseRow* DemoPhaseAt(uint32_t frame) {
   for (const DemoPhaseRow& row : kTimeline)
     if (frame >= row.firstFrame && frame - row.firstFrame < row.frames) return &row;
+  return nullptr;
+}
+
+const DemoPhaseRow* DemoPhaseOf(void (*input)()) {
+  for (const DemoPhaseRow& row : kTimeline)
+    if (row.input == input) return &row;
   return nullptr;
 }
 

@@ -26,14 +26,6 @@ struct PhotoDemo {
 };
 PhotoDemo g_photo;
 
-const DemoPhaseRow* RowOf(void (*input)()) {
-  size_t count = 0;
-  const DemoPhaseRow* rows = GetDemoTimeline(&count);
-  for (size_t i = 0; i < count; ++i)
-    if (rows[i].input == input) return &rows[i];
-  return nullptr;
-}
-
 // The photo's subject: the open yard left of where the player faces, a
 // little below the eyes.
 constexpr float kSubjectTurnDegrees = 60.0f;
@@ -58,7 +50,7 @@ void SetCameraRaised(bool on) {
 
 void StepDemoPhoto() {
   ReleaseDemoWalkStick();
-  const DemoPhaseRow* row = RowOf(StepDemoPhoto);
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoPhoto);
   if (!row) return;
   const uint32_t f = HeadlessFramesRun() - row->firstFrame;
   HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography);
@@ -83,7 +75,7 @@ void StepDemoPhoto() {
 }
 
 void StepDemoAlbum() {
-  const DemoPhaseRow* row = RowOf(StepDemoAlbum);
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoAlbum);
   if (!row) return;
   const FrontEndState& fe = CurrentFrontEnd();
   if (fe.screenOpen && fe.currentScreen == kPauseMenuPhotoAlbum && TheAlbum().large.loaded)
