@@ -14,6 +14,7 @@
 #include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
+#include "app/demo_photo.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
@@ -45,8 +46,9 @@ constexpr uint32_t kEffectBoxFrames = 30;
 constexpr uint32_t kYardFrames = 170;
 // The lock, the throw at frame 30 and its flight, then the lock let go.
 constexpr uint32_t kThrowFrames = 150;
-// The pause menu opened, Options opened and left, the menu closed.
-constexpr uint32_t kMenusFrames = 60;
+// Options opened and left, the controls looked at, a save to slot 1 (its
+// store takes three seconds), the load screen's list, the menu closed.
+constexpr uint32_t kMenusFrames = 280;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
 // Into the car, away, a corner, the brake and out.
@@ -69,6 +71,11 @@ constexpr uint32_t kMapFrames = 60;
 constexpr uint32_t kOptionsFrames = 90;
 // Options left for the pause menu, which holds.
 constexpr uint32_t kPauseFrames = 30;
+// The camera up, a photo taken and kept (the store's message stays three
+// seconds), the viewfinder again.
+constexpr uint32_t kPhotoFrames = 150;
+// The map, then the album looked through from the pause menu.
+constexpr uint32_t kAlbumFrames = 90;
 // The chimney's smoke starts, the player lands in a puff of dust, both play.
 constexpr uint32_t kEffectsFrames = 120;
 // The lamp's sparks fly and fall, with the smoke behind them.
@@ -104,7 +111,9 @@ constexpr uint32_t kRadarFirst = kTrafficFirst + kTrafficFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
-constexpr uint32_t kEffectsFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kPhotoFirst = kPauseFirst + kPauseFrames;
+constexpr uint32_t kAlbumFirst = kPhotoFirst + kPhotoFrames;
+constexpr uint32_t kEffectsFirst = kAlbumFirst + kAlbumFrames;
 constexpr uint32_t kSparksFirst = kEffectsFirst + kEffectsFrames;
 constexpr uint32_t kAmbientFirst = kSparksFirst + kSparksFrames;
 constexpr uint32_t kCutsceneFirst = kAmbientFirst + kAmbientFrames;
@@ -182,8 +191,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player holds the lock on the nearest ped, throws a ball at its aim
     // point and lets the lock go.
     {"throw", kThrowFirst, kThrowFrames, StepDemoThrow},
-    // The pause menu, stepped down to Options, which opens and is left; the
-    // menu closes and play goes on.
+    // The pause menu, stepped down to Options, which opens and is left, then
+    // to the controls; at a save point the game is saved to slot 1, and the
+    // load screen lists it; the menu closes and play goes on.
     {"menus", kMenusFirst, kMenusFrames, StepDemoMenus},
     // The player walks to the demo bike, rides it down a slab of ground with
     // a turn each way and a hop, stops and gets off; the bike stays there.
@@ -216,6 +226,13 @@ const DemoPhaseRow kTimeline[] = {
     // Options left (its settings written) for the pause menu, which holds;
     // play resumes as the yard starts.
     {"pause", kPauseFirst, kPauseFrames, StepDemoPause},
+    // The player raises the camera in first person and photographs the yard;
+    // the photo is kept in the album and the viewfinder is up again.
+    {"photo", kPhotoFirst, kPhotoFrames, StepDemoPhoto},
+    // The camera down; the map from the select menu, then the pause menu's
+    // album with the new photo shown large. Play goes on as the next row
+    // starts.
+    {"album", kAlbumFirst, kAlbumFrames, StepDemoAlbum},
     // Smoke rises from the chimney north of the yard and stays for the rest
     // of the run; the player lands in a puff of dust.
     {"effects", kEffectsFirst, kEffectsFrames, StepDemoEffects},
@@ -265,6 +282,12 @@ uint32_t DemoTimelineFrames() {
 const DemoPhaseRow* DemoPhaseAt(uint32_t frame) {
   for (const DemoPhaseRow& row : kTimeline)
     if (frame >= row.firstFrame && frame - row.firstFrame < row.frames) return &row;
+  return nullptr;
+}
+
+const DemoPhaseRow* DemoPhaseOf(void (*input)()) {
+  for (const DemoPhaseRow& row : kTimeline)
+    if (row.input == input) return &row;
   return nullptr;
 }
 
@@ -343,6 +366,7 @@ void InstallDemoPhases() {
     ResetDemoThrowState();
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
+    ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();
     ResetDemoEffectsState();

@@ -25,6 +25,8 @@ const DemoPhaseRow* GetDemoTimeline(size_t* count);
 uint32_t DemoTimelineFrames();
 // The phase that holds the frame; null past the last row.
 const DemoPhaseRow* DemoPhaseAt(uint32_t frame);
+// The row whose input is `input`; null when none has it.
+const DemoPhaseRow* DemoPhaseOf(void (*input)());
 // GAME_SCREENSHOT_FRAME's text: a phase's name gives its last frame, a frame
 // number from 1 that frame. Anything else is logged and gives nothing.
 std::optional<uint32_t> ReadScreenshotFrame(const char* text);

@@ -2,6 +2,7 @@
 
 #include "app/demo_ai.h"
 #include "app/demo_mission.h"
+#include "app/demo_photo.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_logic.h"
@@ -96,3 +97,5 @@ void DemoAudioProvider::StopPedSpeech(CPed* ped, int32_t, int32_t) { CDialogSpee
 void DemoAudioProvider::StopPedSpeechLine(CPed* ped, int32_t event, int32_t line) {
   CDialogSpeech::StopLine(ped, event, line);
 }
+
+bool DemoGameplayProvider::PlayerHasCamera() { return DemoPlayerHasCamera(); }

@@ -5,6 +5,7 @@
 #include "ai/ai_provider.h"
 #include "audio/audio_provider.h"
 #include "camera/camera_provider.h"
+#include "gameplay/gameplay_provider.h"
 #include "peds/ped_provider.h"
 #include "script/script_provider.h"
 
@@ -62,4 +63,11 @@ class DemoAudioProvider : public AudioProvider {
   bool IsPedSayingLine(CPed* ped, int32_t event, int32_t line) override;
   void StopPedSpeech(CPed* ped, int32_t mode, int32_t priority) override;
   void StopPedSpeechLine(CPed* ped, int32_t event, int32_t line) override;
+};
+
+// The photo row hands the player the camera, which the gameplay managers do
+// not yet keep.
+class DemoGameplayProvider : public GameplayProvider {
+ public:
+  bool PlayerHasCamera() override;
 };

@@ -32,6 +32,7 @@
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_photo.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -50,6 +51,7 @@
 uint8_t g_bReturnToTitle = 0;
 uint8_t g_bSaveReady = 0;
 uint8_t g_bSystemReady = 0;
+uint8_t g_bBustedTransitionHandled = 0;
 uint8_t g_bShouldMovePlayer = 0;
 int32_t g_nShouldMovePlayerMode = 0;
 uint8_t g_bGameRestarted = 0;
@@ -438,6 +440,7 @@ void ProcessFrame() {
       SHELL_STEP(ApplicationPostRender2());
       SwitchToScreenTarget();
       SHELL_STEP_AS("ApplyPostProcess", svc::Effects().ApplyPostProcess());
+      SHELL_STEP(HUDPhotoAfterWorld());
       SHELL_STEP(Begin2DPass());
       SHELL_STEP(HUDManager::DrawFrame());
       if (firstPerson && player)
@@ -488,7 +491,7 @@ frameEnd:
 }
 
 void ResetGameLoopState() {
-  g_bReturnToTitle = g_bSaveReady = g_bSystemReady = 0;
+  g_bReturnToTitle = g_bSaveReady = g_bSystemReady = g_bBustedTransitionHandled = 0;
   g_bShouldMovePlayer = 0;
   g_nShouldMovePlayerMode = 0;
   g_bGameRestarted = 0;

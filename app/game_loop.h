@@ -41,6 +41,8 @@ void SetProjectionFromFieldOfView(RwCamera* camera, float aspect);
 extern uint8_t g_bReturnToTitle;
 extern uint8_t g_bSaveReady;
 extern uint8_t g_bSystemReady;
+// The restart manager's flag: the scripts handled an arrest's area change.
+extern uint8_t g_bBustedTransitionHandled;
 extern uint8_t g_bShouldMovePlayer;
 extern int32_t g_nShouldMovePlayerMode;
 extern uint8_t g_bGameRestarted;

@@ -41,7 +41,7 @@ struct Providers {
   FxProvider effects;
   StoryProvider story;
   WeaponProvider weapons;
-  GameplayProvider gameplay;
+  DemoGameplayProvider gameplay;
   HudProvider hud;
   VehicleProvider vehicles;
   DemoAudioProvider audio;

@@ -87,3 +87,4 @@ int32_t ShellProvider::MovieState() {
 
 void ShellProvider::SetSaveReady() { g_bSaveReady = 1; }
 bool ShellProvider::SystemReady() { return g_bSystemReady != 0; }
+void ShellProvider::SetBustedTransitionHandled() { g_bBustedTransitionHandled = 1; }

@@ -49,4 +49,5 @@ class ShellProvider : public ShellService {
   // The system script commands ask:
   void SetSaveReady() override;
   bool SystemReady() override;
+  void SetBustedTransitionHandled() override;
 };

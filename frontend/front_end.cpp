@@ -10,6 +10,7 @@
 #include "frontend/menu_input.h"
 #include "frontend/menu_state.h"
 #include "frontend/question_box.h"
+#include "frontend/question_dialog.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 
@@ -67,6 +68,7 @@ void RequestResume() {
 void RenderFrontEndPause() {
   plat::RecordCall("RenderFrontEndPause");
   RenderFrontEnd();
+  TheQuestionDialog().Render();
 }
 int GetFrontEndScreenWidth() { return IsWidescreen() ? 853 : 640; }
 int GetFrontEndScreenHeight() { return 480; }
@@ -109,6 +111,7 @@ void ResetFrontEndState() {
   ResetFrontEndTextureState();
   ResetFrontEndDrawState();
   ResetMenuState();
+  ResetQuestionDialogState();
 }
 
 uint64_t HashFrontEndState(uint64_t hash) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/name_hash.h"
+#include "app/core/vector.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "render/colour_rgba.h"
@@ -60,6 +61,13 @@ struct FrontEndState {
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;
   uint8_t storyModeSelected = 0;  // the story was picked at the title
+  uint8_t returnToMainRequested = 0;  // the demo build's way back to its menu
+  // The completion percentage the menus took as they opened.
+  float completionPercent = 0.0f;
+  // Where the player stood when the game went back to the title.
+  CVector titlePlayerPosition;
+  float titlePlayerHeading = 0.0f;
+  uint8_t titlePlayerKept = 0;
   // The front end's current text colour and its outline partner.
   CColourRGBA textColour{255, 255, 255, 255};
   CColourRGBA textOutlineColour{0, 0, 0, 255};

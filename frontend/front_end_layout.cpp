@@ -128,3 +128,21 @@ void LerpColour(CColourRGBA* out, const CColourRGBA& a, const CColourRGBA& b, fl
   };
   *out = CColourRGBA{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
 }
+
+namespace {
+template <typename Record>
+bool ReadRecord(Archive& archive, const char* key, Record* out) {
+  char text[129] = {};
+  return archive.ReadString(text, sizeof text, key) && out->Parse(text);
+}
+}  // namespace
+
+bool ReadLayoutRecord(Archive& archive, const char* key, FEPosInfo* out) {
+  return ReadRecord(archive, key, out);
+}
+bool ReadLayoutRecord(Archive& archive, const char* key, FEAnchoredRect* out) {
+  return ReadRecord(archive, key, out);
+}
+bool ReadLayoutRecord(Archive& archive, const char* key, FETextStyle* out) {
+  return ReadRecord(archive, key, out);
+}

@@ -78,3 +78,9 @@ struct FETextStyle {
 };
 
 void LerpColour(CColourRGBA* out, const CColourRGBA& a, const CColourRGBA& b, float t);
+
+// A record kept as text under `key` in a screen's section; false, the record
+// left as it was, when the key is not there or its text does not parse.
+bool ReadLayoutRecord(Archive& archive, const char* key, FEPosInfo* out);
+bool ReadLayoutRecord(Archive& archive, const char* key, FEAnchoredRect* out);
+bool ReadLayoutRecord(Archive& archive, const char* key, FETextStyle* out);

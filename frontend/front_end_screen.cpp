@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/core/preferences.h"
-#include "frontend/fe_pending_screens.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_layout.h"
 
@@ -37,27 +36,17 @@ void SetFrontEndScreenCreator(int index, FrontEndScreenCreator creator) {
 
 FrontEndScreen* CreateFrontEndScreen(int index) {
   if (index >= 0 && index < kFrontEndScreenCount && g_creators[index]) return g_creators[index]();
-  switch (index) {
-#define FE_CREATE_1(i, cls) \
-  case i:                   \
-    return new cls();
-#define FE_CREATE_0(i, cls)
-#define FE_CREATE(i, name, cls, pending) FE_CREATE_##pending(i, cls)
-    FRONT_END_SCREENS(FE_CREATE)
-#undef FE_CREATE
-#undef FE_CREATE_0
-#undef FE_CREATE_1
-    default:
-      return nullptr;
-  }
+  return nullptr;
 }
 
 const char* GetFrontEndScreenName(int index) {
+  // Factory order: the layout file's sections are read in it.
   static const char* const kNames[kFrontEndScreenCount] = {
-#define FE_NAME(i, name, cls, pending) name,
-      FRONT_END_SCREENS(FE_NAME)
-#undef FE_NAME
-  };
+      "Load",        "Inventory",  "Stats",       "Upgrades",       "Controls",
+      "Options",     "PhotoAlbum", "Message",     "Save",           "Background",
+      "Restart",     "Tasks",      "Map",         "Status",         "YearBook",
+      "Story",       "FEBiology",  "FEGeography", "FESaveAmbrose",  "ExitGameToMenu",
+      "AttractMode", "WarnReload", "QuitGame",    "DisplaySettings"};
   return index >= 0 && index < kFrontEndScreenCount ? kNames[index] : "INVALID";
 }
 

@@ -34,8 +34,8 @@ class FrontEndScreen : public IArchivable {
   int32_t screenType = -1;
 };
 
-// The built screens' makers; a screen without one is its stand-in, or null
-// once it is built.
+// The screens' makers, which frontend/screens installs; a screen without one
+// is not made.
 using FrontEndScreenCreator = FrontEndScreen* (*)();
 void SetFrontEndScreenCreator(int index, FrontEndScreenCreator creator);
 FrontEndScreen* CreateFrontEndScreen(int index);

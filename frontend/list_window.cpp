@@ -9,7 +9,10 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "app/core/user_input.h"
 #include "frontend/front_end_draw.h"
+#include "frontend/menu_input.h"
+#include "frontend/front_end.h"
 #include "frontend/text_database.h"
 #include "render/render_services.h"
 #include "services/hud_service.h"
@@ -443,4 +446,35 @@ void FEScrollingSelectionListWindow::Render(float dx, float dy, bool forceFirstI
   }
   scrollInputHeld = 0;
   lastUpdateMs = Now();
+}
+
+// ---- the screens' pad steps -------------------------------------------------
+
+bool LeaveScreenOnBack() {
+  if (!IsMenuBackPressed(0)) return false;
+  RequestNavSound();
+  CurrentFrontEnd().screenOpen = 0;
+  return true;
+}
+
+bool StepCategoryBar(FESelectionListWindow& bar) {
+  const MenuPadInput& pad = GetMenuPadInput(0);
+  const int before = bar.GetSelected();
+  if (pad.nav[kMenuRight] && IsMenuInputRepeatDue(0))
+    bar.SelectNext();
+  else if (pad.nav[kMenuLeft] && IsMenuInputRepeatDue(0))
+    bar.SelectPrevious();
+  if (bar.GetSelected() == before) return false;
+  StartMenuInputRepeat(0);
+  return true;
+}
+
+void ScrollListByPad(FEScrollingSelectionListWindow& list) {
+  const MenuPadInput& pad = GetMenuPadInput(0);
+  bool moved = false;
+  if (pad.nav[kMenuUp])
+    moved = list.ScrollUp();
+  else if (pad.nav[kMenuDown])
+    moved = list.ScrollDown();
+  if (moved) RequestNavSound();
 }

@@ -161,3 +161,12 @@ class FEScrollingSelectionListWindowT : public FEScrollingSelectionListWindow {
  private:
   CItem* entries_[N] = {};
 };
+
+// The pad steps the screens share. Back leaves the open screen, with the
+// navigation sound; true when it did.
+bool LeaveScreenOnBack();
+// Right and left, when their repeat is due, move a category bar; true when
+// its selection changed (the repeat then starts again).
+bool StepCategoryBar(FESelectionListWindow& bar);
+// Up and down held scroll the list, with the navigation sound while it moves.
+void ScrollListByPad(FEScrollingSelectionListWindow& list);

@@ -15,13 +15,21 @@
 #include "frontend/menu_input.h"
 #include "frontend/text_database.h"
 #include "render/render_services.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "services/audio_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/shell_service.h"
+#include "story/missions/game_completion.h"
+#include "story/missions/mission_mgr.h"
 #include "services/minigame_service.h"
 
 namespace {
 constexpr int kScreenSave = 8;
 constexpr int kScreenWarnReload = 21;
 constexpr int kScreenAttract = 20;
+constexpr int kScreenTasks = 11;
 constexpr int kFeSoundToggle = 0;
 
 struct MenuState {
@@ -100,10 +108,34 @@ void BuildSelectList() {
   static const int kScreens[kSelectMenuEntries] = {12, 11, 13};
   for (int i = 0; i < kSelectMenuEntries; ++i) {
     const FrontEndScreen* s = GetFrontEndScreen(kScreens[i]);
-    g_selectList.AddItem(s && s->description ? s->description : ComputeNameHash(kNames[i]));
+    HashID label = s && s->description ? s->description : ComputeNameHash(kNames[i]);
+    // The tasks entry names the running task when there is one.
+    if (kScreens[i] == kScreenTasks)
+      label =
+          ComputeNameHash(CMissionMgr::IsAnyMissionActive() ? "FE_CURR_TASK" : "FE_AVAIL_TASKS");
+    g_selectList.AddItem(label);
     g_menu.selectScreens[i] = kScreens[i];
   }
 }
+
+// What every menu's opening takes: the completion percentage the screens
+// show, and the radar's highlight ends.
+void TakeMenuOpeningState() {
+  Fe().completionPercent = CGameCompletionMgr::GetPercentComplete();
+  svc::Hud().EndRadarHighlight();
+}
+
+bool PhotographyClassPassed() {
+  const int mission = CMissionMgr::FindMission(ComputeNameHash("C_Photography_1"));
+  const CMissionStatus* status = mission >= 0 ? CMissionMgr::GetMissionStatus(mission) : nullptr;
+  return status && (status->passes > 0 || (status->flags & kMissionMarkedCompleted));
+}
+
+bool RadarFullMap() { return svc::Hud().RadarViewMode() == 2; }
+
+// The playing pad reports it is gone (its second status byte set, or its
+// third, connected, clear).
+bool PadConnectionProblem() { return GetPrimaryPadStatus(1) || !GetPrimaryPadStatus(2); }
 }  // namespace
 
 namespace FRONTEND {
@@ -124,6 +156,12 @@ void CStartMenuItem::Draw(float x, float y, float width, float, bool selected) {
 }  // namespace FRONTEND
 
 void SetPauseMenuExtras(const PauseMenuExtras& extras) { g_menu.extras = extras; }
+
+void LoadMenuListLayouts(Archive& archive) {
+  g_pauseList.Load(archive);
+  g_startList.LoadWithPrefix(archive, "StartMenu");
+  g_selectList.LoadWithPrefix(archive, "SelectMenu");
+}
 
 FEScrollingSelectionListWindow& GetPauseMenuList() { return g_pauseList; }
 FESelectionListWindow& GetStartMenuList() { return g_startList; }
@@ -171,6 +209,7 @@ void OpenStartMenu() {
     g_menu.startScreens[i] = kScreens[i];
   }
   Fe().menuPage = kMenuPageStart;
+  TakeMenuOpeningState();
   svc::Audio().PlayStream(kMusicStreamPlayer, "MS_Gobble.rsm", 0.4f, true);
   ++g_menu.menusOpened;
   Fe().attractDeadline = AttractNow() + kAttractDelayMs;
@@ -181,10 +220,12 @@ void OpenPauseMenu() {
   static const int kFixed[] = {1, 2, 3, 4, 5, 0, 10, 19};
   int n = 0;
   for (int screen : kFixed) g_menu.pauseItems[n++].screen = screen;
-  if (g_menu.extras.photoAlbum) g_menu.pauseItems[n++].screen = 6;
-  if (g_menu.extras.yearBook) g_menu.pauseItems[n++].screen = 14;
+  if (g_menu.extras.photoAlbum || svc::Gameplay().PlayerHasCamera())
+    g_menu.pauseItems[n++].screen = 6;
+  if (g_menu.extras.yearBook || PhotographyClassPassed()) g_menu.pauseItems[n++].screen = 14;
   for (int i = 0; i < n; ++i) g_pauseList.AddItem(&g_menu.pauseItems[i]);
   Fe().menuPage = kMenuPagePause;
+  TakeMenuOpeningState();
   ++g_menu.menusOpened;
 }
 
@@ -194,6 +235,7 @@ void OpenSelectMenu() {
   Fe().screenOpen = 1;
   OpenScreen(g_menu.selectScreens[0]);
   Fe().menuPage = kMenuPageSelect;
+  TakeMenuOpeningState();
   ++g_menu.menusOpened;
 }
 
@@ -221,6 +263,49 @@ void CloseFrontEnd() {
   UnpauseTimer();
 }
 
+namespace {
+// The playing pad went away: the menu comes up (or is built again) and
+// stays until it is back.
+void ForceMenuUp() {
+  FrontEndState& fe = Fe();
+  if (fe.pauseMenuActive) {
+    if (fe.screenOpen && !ScreenIs(kScreenSave) && !ScreenIs(kScreenWarnReload)) {
+      OpenPauseMenu();
+      CloseOpenScreen();
+      fe.screenOpen = 0;
+    }
+    return;
+  }
+  if (fe.startMenuActive) {
+    if (fe.screenOpen && !ScreenIs(kScreenAttract)) {
+      CloseOpenScreen();
+      fe.screenOpen = 0;
+      OpenStartMenu();
+    }
+    return;
+  }
+  if (fe.selectMenuActive) {
+    CloseOpenScreen();
+    fe.screenOpen = 0;
+    fe.selectMenuActive = 0;
+  }
+  LoadFrontEndGameTextures();
+  if (fe.titlePending) {
+    fe.titlePending = 0;
+    fe.startMenuActive = 1;
+    OpenStartMenu();
+  } else {
+    fe.pauseMenuActive = 1;
+    OpenPauseMenu();
+  }
+  PresentBlackTwice();
+  OpenBackground();
+  StopAllPadVibration();
+  PauseTimer();
+  fe.menuChanged = 1;
+}
+}  // namespace
+
 void UpdateMenuState() {
   FrontEndState& fe = Fe();
   if (!fe.enabled) return;
@@ -242,10 +327,23 @@ void UpdateMenuState() {
       UserInputManager::s_controlFlags[kControlGameFlow] != 0 || MinigameRunning();
   if (!flowAllowed || TheCamera.GetFadeState() == 2 || TheCamera.fadeState != 0) return;
 
+  if (svc::Shell().SystemReady() && PadConnectionProblem()) {
+    ForceMenuUp();
+    return;
+  }
+
   if (fe.titlePending) {
     fe.titlePending = 0;
     const bool resuming = fe.resumeRequested != 0;
-    if (resuming) UnloadFrontEndTextures();
+    if (resuming) {
+      // Where the player stood, for the title's scene.
+      if (const CPlayerPed* player = FindPlayerPed()) {
+        fe.titlePlayerPosition = player->GetPosition();
+        fe.titlePlayerHeading = player->GetHeading();
+        fe.titlePlayerKept = 1;
+      }
+      UnloadFrontEndTextures();
+    }
     fe.startMenuActive = 1;
     LoadFrontEndTitleTextures();
     OpenStartMenu();
@@ -270,7 +368,7 @@ void UpdateMenuState() {
   const bool startPressed = (PadWentDown(kPadButtonStart) && minigameFree) ||
                             (IsMenuBackPressed(0) && fe.pauseMenuActive && !fe.screenOpen);
   const bool selectPressed = (PadWentDown(kPadButtonSelect) && minigameFree) ||
-                             (IsMenuBackPressed(0) && fe.selectMenuActive);
+                             (IsMenuBackPressed(0) && fe.selectMenuActive && !RadarFullMap());
   const bool capturing = g_menu.controlsCapturing != 0;
 
   if (startPressed && !fe.selectMenuActive && !fe.startMenuActive && !capturing &&
@@ -369,6 +467,8 @@ void ProcessMenus() {
         }
         break;
       case kMenuPageSelect: {
+        // The full map takes the pad for itself.
+        if (RadarFullMap()) break;
         const int before = g_selectList.GetSelected();
         if (pad.nav[kMenuLeft] && IsMenuInputRepeatDue(0))
           g_selectList.SelectPrevious();
@@ -453,7 +553,9 @@ void RenderFrontEnd() {
       fe.menuPage == kMenuPageStart || fe.menuPage == kMenuPageSave)
     DrawFrontEndBackground();
   SetFrontEndRenderStates();
-  if (fe.menuPage == kMenuPageSelect) {
+  if (RadarFullMap()) {
+    // The full map draws over everything: no menu, no titles.
+  } else if (fe.menuPage == kMenuPageSelect) {
     g_selectList.Render();
   } else if (fe.menuPage == kMenuPageStart) {
     DrawTitleScreen();

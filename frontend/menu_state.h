@@ -4,6 +4,7 @@
 // list and the drawing of the menus and the open screen.
 #include <cstdint>
 
+#include "app/core/text_archive.h"
 #include "frontend/list_window.h"
 
 constexpr int kPadButtonSelect = 4;
@@ -31,6 +32,11 @@ struct PauseMenuExtras {
   bool yearBook = false;
 };
 void SetPauseMenuExtras(const PauseMenuExtras& extras);
+
+// The three menus' lists from the background screen's section, in this
+// order: the pause menu's keys plain, then the start menu's and the select
+// menu's each behind their prefix.
+void LoadMenuListLayouts(Archive& archive);
 
 void UpdateMenuState();
 void OpenStartMenu();

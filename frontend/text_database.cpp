@@ -409,6 +409,15 @@ const char16_t* CTextDatabase::Lookup(const char* name) {
   return kBlank;
 }
 
+bool CTextDatabase::Contains(const char* name) {
+  if (!name || !*name) return false;
+  if (!g_db.slots[kTextSlotGeneral] && !LoadGeneral()) return false;
+  const HashID key = ComputeNameHash(name);
+  for (const CTextTable* table : g_db.slots)
+    if (table && table->FindByHash(key)) return true;
+  return false;
+}
+
 const char16_t* CTextDatabase::LookupByHash(HashID key) {
   if (key == 0) return kBlank;
   if (!g_db.slots[kTextSlotGeneral] && !LoadGeneral()) return kBlank;

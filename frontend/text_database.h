@@ -126,6 +126,8 @@ class CTextDatabase {
   static void UnloadAll();
   static void ReloadAll();
   static const char16_t* Lookup(const char* name);
+  // Whether a loaded table holds the key.
+  static bool Contains(const char* name);
   static const char16_t* LookupByHash(HashID key);
 
   // The table a slot holds, null when empty.

@@ -21,6 +21,7 @@
 namespace {
 constexpr float kOffScreen = 1000000.0f;
 constexpr int32_t kLockPickingGame = 10;
+constexpr float kSpanishPanelRaise = 30.0f;
 HUDRect OffScreen() { return {kOffScreen, kOffScreen, -2.0f * kOffScreen, -2.0f * kOffScreen}; }
 float Sx() { return CPreferences::s_scale2D[kScale2DX]; }
 float Sy() { return CPreferences::s_scale2D[kScale2DY]; }
@@ -220,6 +221,10 @@ void HUDGenericCounter::Render() {
     y = at[1];
     justify = 1;
   }
+  // Spanish texts run longer: over a minigame's own panel they sit higher.
+  if (CPreferences::s_record.textLanguage == kLanguageSpanish &&
+      svc::Minigames().MinigameRunning() && svc::Minigames().MinigameShowsOwnPanel())
+    y -= kSpanishPanelRaise;
   if (textOffset.x != 0.0f || textOffset.y != 0.0f) {
     x = textOffset.x * Sx();
     y = textOffset.y * Sy();

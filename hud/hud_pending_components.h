@@ -27,7 +27,11 @@ class HUDBarber final : public HUDPendingComponent {};
 // weapon HUD is built it only notes the call.
 class HUDWeapons final : public HUDPendingComponent {
  public:
-  void DrawScopeOverlay() { plat::RecordCall("HUDWeapons::DrawScopeOverlay"); }
+  // In first person: the photo viewfinder while the camera is raised.
+  void DrawScopeOverlay();
+  // The held camera and its iris (1 open), which its tracks will set.
+  bool cameraRaised = false;
+  float iris = 1.0f;
 };
 class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};

@@ -12,7 +12,9 @@
 #include "frontend/front_end.h"
 #include "frontend/menu_input.h"
 #include "frontend/text_database.h"
+#include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_pending_components.h"
 #include "hud/hud_state.h"
 #include "hud/photo_album.h"
 #include "render/draw_2d.h"
@@ -20,11 +22,20 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "platform/call_record.h"
+#include "render/world_render_lists.h"
+#include "weapons/targeting_system.h"
+#include "world/entities/world.h"
 #include "story/save/save_game_mgr.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kPhotosTakenStat = 183;
+// The entity lists a photo's line of sight is tested against.
+constexpr uint32_t kPhotoSightLists = 75;
 const CColourRGBA kDarkGrey{32, 32, 32, 255};
 const CColourRGBA kGreen{34, 93, 66, 255};
 const CColourRGBA kRed{115, 32, 32, 255};
@@ -127,6 +138,10 @@ void HUDPhoto::DrawViewfinder(float iris) {
     } else {
       const CColourRGBA frame = verdictKnown ? (photoValid ? kGreen : kRed) : kLightGrey;
       Fill(R[0] - 5.0f * Sx(), R[1] - 5.0f * Sy(), R[2] + 5.0f * Sx(), R[3] + 5.0f * Sy(), frame);
+      // The shot itself over the view, whole.
+      if (stillTexture)
+        DrawTexturedBox(R[0], R[1], R[2], R[3], stillTexture, kWhite, CUVPair{0.0f, 0.0f},
+                        CUVPair{1.0f, 1.0f});
     }
   }
   if (iris < 1.0f) {
@@ -290,13 +305,15 @@ void HUDPhoto::TakePhoto() {
   photoValid = verdictKnown ? scriptValid : false;
   lastViewTime = GameMs();
   CFrameTimer::m_userPause = 1;
-  svc::Gameplay().IncrementStat(kPhotosTakenStat, 1.0f);
+  CountPhotoSubjects();
   if (!g_settings.colourUpgrade) g_settings.colourFilterApplied = true;
   showingStill = false;
   still = plat::gpu::Image{};
+  stillTexture = nullptr;
   if (plat::gpu::Device* device = ScreenDevice())
     if (device->ReadBack(device->BackBuffer(), &still) != plat::gpu::Result::kOk)
       still = plat::gpu::Image{};
+  stillTexture = MakePictureTexture(still);
   showingStill = true;
   choice = 1;
   state = kPhotoReview;
@@ -317,7 +334,53 @@ void HUDPhoto::SaveStep() {
     state = kPhotoAlbumFull;
     return;
   }
-  state = album.SavePhoto(still) ? kPhotoWriteWait : kPhotoSavePrompt;
+  CreatePhotoTexture();
+  const bool stored = album.SavePhoto(still);
+  ReleasePhotoTexture();
+  state = stored ? kPhotoWriteWait : kPhotoSavePrompt;
+}
+
+int32_t PhotoFactionStat(int32_t pedType) {
+  // By ped type: prefect, nerd, jock, dropout, greaser, preppy, student,
+  // cop, teacher, townperson, shopkeeper, Zelko.
+  static const int32_t kStats[] = {191, 185, 188, 189, 187, 186, -1, -1, 190, 192, -1, 193};
+  return pedType >= 0 && pedType < int32_t(sizeof kStats / sizeof kStats[0]) ? kStats[pedType] : -1;
+}
+
+bool HUDPhoto::IsEntityInPhoto(CEntity* entity) {
+  CPlayerPed* player = FindPlayerPed();
+  TargetingSystem* targeting = player ? TargetingSystemOf(player) : nullptr;
+  if (!entity || !targeting) return false;
+  const float score = targeting->ScoreEntity(targeting->ClassifyTarget(entity), entity, false);
+  if (score == 0.0f || score == kNoTargetScore) return false;
+  if (!targeting->IsTargetVisible(entity, true)) return false;
+  CVector middle = entity->GetPosition();
+  middle.z += 0.5f * entity->GetHeight();
+  return CWorld::IsLineOfSightClear(TheCamera.GetCameraTransform().position, middle,
+                                    kPhotoSightLists);
+}
+
+void HUDPhoto::CountPhotoSubjects() {
+  svc::Gameplay().IncrementStat(kPhotosTakenStat, 1.0f);
+  for (int32_t i = 0; i < CWorldRenderLists::GetVisibleCount(); ++i) {
+    CEntity* entity = CWorldRenderLists::GetVisible(i);
+    if (!entity || !entity->IsPed() || entity == FindPlayerPed()) continue;
+    const int32_t stat = PhotoFactionStat(static_cast<CPed*>(entity)->facts.Faction);
+    if (stat >= 0 && IsEntityInPhoto(entity)) svc::Gameplay().IncrementStat(stat, 1.0f);
+  }
+}
+
+void HUDWeapons::DrawScopeOverlay() {
+  plat::RecordCall("HUDWeapons::DrawScopeOverlay");
+  if (!cameraRaised) return;
+  if (HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography)) photo->DrawViewfinder(iris);
+}
+
+void HUDPhotoAfterWorld() {
+  HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography);
+  if (!photo) return;
+  photo->TakePhoto();
+  photo->SaveStep();
 }
 
 void HUDPhoto::Exit() {

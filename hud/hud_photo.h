@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "app/core/name_hash.h"
+#include "services/service_types.h"
 #include "hud/hud_component.h"
+#include "engine/core/ni_texture.h"
 #include "platform/gpu.h"
 
 enum PhotoState : int32_t {
@@ -64,6 +66,12 @@ class HUDPhoto final : public HUDComponent {
   static int32_t ZoomBoxFor(float zoom);
   // Leaves photo mode: idle, unpaused, the still gone.
   void LeavePhotoMode();
+  // The shot's statistics: one more photo, and one for the faction of every
+  // ped drawn this frame that is in the picture.
+  void CountPhotoSubjects();
+  // The player's targeting rates the entity, it is on screen and nothing
+  // stands between the camera and its middle.
+  static bool IsEntityInPhoto(CEntity* entity);
 
   bool showExitPrompt = true;
   bool showingStill = false;
@@ -87,10 +95,20 @@ class HUDPhoto final : public HUDComponent {
   HashID messageKey = 0;
   HashID messageParamKey = 0;
   bool frontEndTextLoaded = false;
-  // The shot as read back from the screen, cut to the 3D view.
+  // The shot as read back from the screen, cut to the 3D view, and the
+  // texture it is drawn from while it is shown.
   plat::gpu::Image still;
+  NiTexturePtr stillTexture;
   // The save manager's state last seen by the save prompt (-1 none).
   int32_t lastManagerState = -1;
   // What the last step showed: the text key of its message.
   const char* shownKey = nullptr;
 };
+
+// The photographed-ped statistic of a ped type; -1 for a type that counts
+// nothing.
+int32_t PhotoFactionStat(int32_t pedType);
+
+// The frame code's step once the world is drawn and before the HUD: the shot
+// when one was asked for, then the album's store when one is due.
+void HUDPhotoAfterWorld();

@@ -7,9 +7,14 @@
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
+#include "app/core/preferences.h"
+#include "app/core/user_input.h"
+#include "frontend/front_end_draw.h"
 #include "frontend/menu_state.h"
+#include "frontend/question_dialog.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
+#include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
@@ -83,6 +88,36 @@ const NiTexture* HudProvider::ButtonIcon(int32_t button) {
 }
 
 const NiTexture* HudProvider::HudIcon(int32_t slot) { return HUDManager::GetIcon(slot); }
+
+const NiTexture* HudProvider::ItemIcon(int32_t model) { return GetItemIcon(model); }
+
+void HudProvider::EndRadarHighlight() {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->ClearHighlight(-1);
+}
+
+// The album the photo mode keeps, for the album screen.
+bool HudProvider::AlbumRefreshCount(bool createIfMissing) {
+  return TheAlbum().RefreshCount(createIfMissing);
+}
+bool HudProvider::AlbumScrollTo(int32_t first) { return TheAlbum().ScrollTo(first); }
+bool HudProvider::AlbumSelectPhoto(int32_t index) { return TheAlbum().SelectPhoto(index); }
+bool HudProvider::AlbumDeletePhoto(int32_t index) { return TheAlbum().DeletePhoto(index); }
+void HudProvider::AlbumUnloadThumbnails() { TheAlbum().UnloadThumbnails(); }
+void HudProvider::AlbumUnloadAll() { TheAlbum().UnloadAll(); }
+int32_t HudProvider::AlbumPhotoCount() { return TheAlbum().photoCount; }
+int32_t HudProvider::AlbumSelected() { return TheAlbum().selected; }
+int32_t HudProvider::AlbumWindowStart() { return TheAlbum().windowStart; }
+const NiTexture* HudProvider::AlbumLargePicture() {
+  const PhotoSlot& large = TheAlbum().large;
+  return large.loaded ? large.texture.Get() : nullptr;
+}
+const NiTexture* HudProvider::AlbumThumbnail(int32_t entry) {
+  if (entry < 0 || entry >= kAlbumThumbnails) return nullptr;
+  const PhotoSlot& slot = TheAlbum().thumbnails[entry];
+  return slot.loaded ? slot.texture.Get() : nullptr;
+}
+void HudProvider::CreatePhotoTexture() { ::CreatePhotoTexture(); }
+void HudProvider::ReleasePhotoTexture() { ::ReleasePhotoTexture(); }
 
 const NiTexture* HudProvider::ControlIcon(int32_t button, int32_t device, bool* generic) {
   bool isGeneric = false;
@@ -177,4 +212,193 @@ int32_t HudProvider::RadarAreaCodeAt(const CVector& p) { return FindRadarArea(p.
 bool HudProvider::BlipPosition(int32_t blip, CVector& out) {
   HUDRadar* radar = Radar();
   return radar && radar->GetBlipPosition(blip, out);
+}
+
+// ---- the text system's parameters and formatting ----------------------------
+
+namespace {
+// The parameters of the last text formatted, for the objective reminder's
+// second showing.
+struct TextParam {
+  bool text = false;
+  float number = 0.0f;
+  const char16_t* string = nullptr;
+};
+struct TextParams {
+  TextParam params[8];
+  int count = 0;
+  bool formatted = false;  // the next push starts a new set
+};
+TextParams g_params;
+
+void KeepParam(const TextParam& p) {
+  if (g_params.formatted) g_params = TextParams{};
+  if (g_params.count < 8) g_params.params[g_params.count++] = p;
+}
+
+// A UTF-16 text as UTF-8, cut at `size`.
+void ToUtf8(const char16_t* in, char* out, int32_t size) {
+  int32_t n = 0;
+  for (; in && *in; ++in) {
+    const uint32_t c = *in;
+    char bytes[3];
+    int len = 1;
+    if (c < 0x80) {
+      bytes[0] = char(c);
+    } else if (c < 0x800) {
+      bytes[0] = char(0xC0 | c >> 6), bytes[1] = char(0x80 | (c & 0x3F)), len = 2;
+    } else {
+      bytes[0] = char(0xE0 | c >> 12), bytes[1] = char(0x80 | (c >> 6 & 0x3F));
+      bytes[2] = char(0x80 | (c & 0x3F)), len = 3;
+    }
+    if (n + len >= size) break;
+    for (int i = 0; i < len; ++i) out[n++] = bytes[i];
+  }
+  if (size > 0) out[n] = 0;
+}
+}  // namespace
+
+void HudProvider::PushTextParamInt(int32_t value) { PushTextParamFloat(float(value)); }
+
+void HudProvider::PushTextParamFloat(float value) {
+  CTextFont::PushNumberParam(value);
+  KeepParam(TextParam{false, value, nullptr});
+}
+
+void HudProvider::PushTextParamKey(const char* key) {
+  const char16_t* text = CTextDatabase::Lookup(key);
+  CTextFont::PushStringParam(text);
+  KeepParam(TextParam{true, 0.0f, text});
+}
+
+void HudProvider::RepushTextParams() {
+  for (int i = 0; i < g_params.count; ++i) {
+    const TextParam& p = g_params.params[i];
+    if (p.text)
+      CTextFont::PushStringParam(p.string);
+    else
+      CTextFont::PushNumberParam(p.number);
+  }
+}
+
+// A key the tables do not hold is not formatted: the asker shows the key.
+bool HudProvider::FormatText(const char* key, char* buffer, int32_t size) {
+  g_params.formatted = true;
+  if (!buffer || size <= 0 || !CTextDatabase::Contains(key)) return false;
+  char16_t expanded[512];
+  CTextFont::ExpandText(expanded, 512, CTextDatabase::Lookup(key));
+  ToUtf8(expanded, buffer, size);
+  return true;
+}
+
+// ---- the save manager's boxes and questions ---------------------------------
+
+namespace {
+constexpr int kCentre = 2, kGeneric = 3;
+// A save question's confirm calls while nobody has answered.
+int32_t g_saveQuestionSteps = 0;
+
+TextBox PrintCentredKey(float y, const char* key, int colour) {
+  PrintFrontEndKey(320.0f, y, key, colour, kCentre, kGeneric, false);
+  return GetLastFrontEndTextBox();
+}
+
+void Box(const TextBox& around) {
+  DrawBorderedBox(around.left - 6.0f, around.top - 4.0f, around.right + 6.0f, around.bottom + 4.0f,
+                  2.0f, CColourRGBA{16, 16, 16, 200}, CColourRGBA{128, 128, 235, 160});
+}
+
+void MessageBox(const char16_t* text, const char* promptKey) {
+  SetFrontEndRenderStates();
+  const TextBox box = MeasureFrontEndText(320.0f, 120.0f, text, kFeWhite, kCentre, kGeneric, false);
+  Box(box);
+  PrintFrontEndText(320.0f, 120.0f, text, kFeWhite, kCentre, kGeneric, false);
+  if (promptKey) PrintCentredKey(box.bottom + 8.0f, promptKey, kFeLightBlue2);
+}
+}  // namespace
+
+void HudProvider::ClearSaveScreen() { SetFrontEndRenderStates(); }
+
+void HudProvider::ShowSaveMessageBox(const char* textKey, const char* promptKey) {
+  MessageBox(CTextDatabase::Lookup(textKey), promptKey);
+}
+
+void HudProvider::ShowSaveQuestion(const char* questionKey, bool yes, const char* message,
+                                   const char* promptKey) {
+  SetFrontEndRenderStates();
+  PrintCentredKey(270.0f, questionKey, kFeWhite);
+  const float hiliteX = CPreferences::s_record.textLanguage == kLanguageJapanese ? 313.0f : 320.0f;
+  PrintFrontEndKey(hiliteX, yes ? 320.0f : 341.0f, "FESA_HILITE", kFeWhite, kCentre, kGeneric,
+                   false);
+  PrintCentredKey(320.0f, "YES", yes ? kFeWhite : kFeLightBlue2);
+  PrintCentredKey(341.0f, "NO", yes ? kFeLightBlue2 : kFeWhite);
+  if (message) {
+    char16_t wide[256];
+    size_t n = 0;
+    for (; message[n] && n + 1 < 256; ++n) wide[n] = char16_t(uint8_t(message[n]));
+    wide[n] = 0;
+    MessageBox(wide, promptKey);
+  }
+}
+
+bool HudProvider::MenuUpPressed() { return IsMenuUpPressed(0); }
+bool HudProvider::MenuDownPressed() { return IsMenuDownPressed(0); }
+
+// Each call is one step of a question on screen. Nobody answering must not
+// hold the start for ever: left that long, the question takes its default.
+bool HudProvider::MenuConfirmPressed() {
+  if (IsMenuAcceptPressed(0) || ++g_saveQuestionSteps >= kQuestionTimeoutFrames) {
+    g_saveQuestionSteps = 0;
+    return true;
+  }
+  return false;
+}
+
+void HudProvider::FormatSaveMessage(const char* body, const char* titleKey, int32_t number,
+                                    char* out, int32_t size) {
+  if (!out || size <= 0) return;
+  if (titleKey) PushTextParamKey(titleKey);
+  if (body && std::strcmp(body, "ERR_FULL") == 0) PushTextParamInt(number);
+  if (!FormatText(body, out, size))
+    HudService::FormatSaveMessage(body, titleKey, number, out, size);
+}
+
+// ---- the missions' two-button question --------------------------------------
+
+namespace {
+// The exit question's buttons: X answers with the choice, Circle leaves it.
+constexpr int32_t kQuestionSelectButton = 7;
+constexpr int32_t kQuestionBackButton = 8;
+}  // namespace
+
+void HudProvider::OpenQuestion(const CMissionSlot* slot, const char* text, const char* buttons) {
+  CQuestionDialog& dialog = TheQuestionDialog();
+  dialog.Open(1, text, buttons, kQuestionSelectButton, kQuestionBackButton);
+  dialog.owner = slot;
+  dialog.answerPending = 1;
+}
+
+int32_t HudProvider::QuestionAnswer(const CMissionSlot* slot) {
+  CQuestionDialog& dialog = TheQuestionDialog();
+  return dialog.owner == slot ? dialog.Update() : kQuestionNoAnswer;
+}
+
+bool HudProvider::QuestionOnScreen(const CMissionSlot* slot) {
+  const CQuestionDialog& dialog = TheQuestionDialog();
+  return dialog.open && dialog.owner == slot;
+}
+
+void HudProvider::CloseQuestion(const CMissionSlot* slot) {
+  CQuestionDialog& dialog = TheQuestionDialog();
+  if (dialog.owner != slot) return;
+  dialog.Close();
+  dialog.answerPending = 0;
+  dialog.owner = nullptr;
+}
+
+bool HudProvider::PausedForQuestion() { return TheQuestionDialog().open != 0; }
+
+void ResetHudProviderState() {
+  g_params = TextParams{};
+  g_saveQuestionSteps = 0;
 }

@@ -31,9 +31,25 @@ class HudProvider : public HudService {
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
   const NiTexture* HudIcon(int32_t slot) override;
+  // The inventory and photo album screens ask:
+  const NiTexture* ItemIcon(int32_t model) override;
+  bool AlbumRefreshCount(bool createIfMissing) override;
+  bool AlbumScrollTo(int32_t first) override;
+  bool AlbumSelectPhoto(int32_t index) override;
+  bool AlbumDeletePhoto(int32_t index) override;
+  void AlbumUnloadThumbnails() override;
+  void AlbumUnloadAll() override;
+  int32_t AlbumPhotoCount() override;
+  int32_t AlbumSelected() override;
+  int32_t AlbumWindowStart() override;
+  const NiTexture* AlbumLargePicture() override;
+  const NiTexture* AlbumThumbnail(int32_t entry) override;
+  void CreatePhotoTexture() override;
+  void ReleasePhotoTexture() override;
   // The map screen asks:
   int32_t RadarViewMode() override;
   void SetRadarViewMode(int32_t mode) override;
+  void EndRadarHighlight() override;
   void SetRadarVisible(bool on) override;
   const NiTexture* ControlIcon(int32_t button, int32_t device, bool* generic) override;
 
@@ -58,6 +74,31 @@ class HudProvider : public HudService {
   void RefreshRadarMapMode(int32_t chapter) override;
   bool BlipPosition(int32_t blip, CVector& out) override;
 
+  // The text system's parameters and formatting:
+  void PushTextParamInt(int32_t value) override;
+  void PushTextParamFloat(float value) override;
+  void PushTextParamKey(const char* key) override;
+  void RepushTextParams() override;
+  bool FormatText(const char* key, char* buffer, int32_t size) override;
+
+  // The save manager's boxes and questions:
+  void ClearSaveScreen() override;
+  void ShowSaveMessageBox(const char* textKey, const char* promptKey) override;
+  void ShowSaveQuestion(const char* questionKey, bool yes, const char* message,
+                        const char* promptKey) override;
+  bool MenuUpPressed() override;
+  bool MenuDownPressed() override;
+  bool MenuConfirmPressed() override;
+  void FormatSaveMessage(const char* body, const char* titleKey, int32_t number, char* out,
+                         int32_t size) override;
+
+  // The missions' two-button question:
+  void OpenQuestion(const CMissionSlot* slot, const char* text, const char* buttons) override;
+  int32_t QuestionAnswer(const CMissionSlot* slot) override;
+  bool QuestionOnScreen(const CMissionSlot* slot) override;
+  void CloseQuestion(const CMissionSlot* slot) override;
+  bool PausedForQuestion() override;
+
   // The registration makes this provider's state the HUD's and the front
   // end's own.
   void AdoptState() {
@@ -69,3 +110,6 @@ class HudProvider : public HudService {
   ProviderState<HudState> state_;
   ProviderState<FrontEndState> frontEnd_;
 };
+
+// The text parameters kept for a repeat and the save question's waiting steps.
+void ResetHudProviderState();

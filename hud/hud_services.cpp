@@ -5,6 +5,7 @@
 #include "frontend/message_lines.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_provider.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_photo.h"
 #include "hud/photo_album.h"
@@ -61,6 +62,7 @@ void ResetHudState() {
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;
   ResetMessageLinesState();
+  ResetHudProviderState();
 }
 
 uint64_t HashHudState(uint64_t hash) {

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "hud/hud_manager.h"
+#include "engine/core/ni_source_texture.h"
+#include "platform/crand.h"
 #include "render/draw_2d.h"
+#include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
 
 namespace {
 constexpr float kOffScreen = 1000000.0f;
@@ -134,12 +139,42 @@ void HUDMonitor::SetVisible(bool show) {
         c->SetVisible(true);
       }
     locked = false;
+    {
+      ScopedMemoryTag tag(MemoryTagName::kStreaming);
+      monitorSlot = CTxdStore::FindOrAddSlot("HudMntor");
+      if (monitorSlot >= 0 && CTxdStore::LoadSlotFile(monitorSlot, "TXD/HudMontr.nft"))
+        monitorTexture = FindDictionaryTexture(CTxdStore::GetDictionary(monitorSlot), "monitor");
+      noisePixels = new NiPixelData(kNoiseSide, kNoiseSide, NiPixelFormat::RGBA32, 1, 1);
+      RefillNoise();
+      noiseTexture = NiSourceTexture::Create(noisePixels);
+    }
     active = true;
   } else if (!show && active) {
+    noiseTexture = nullptr;
+    noisePixels = nullptr;
+    monitorTexture = nullptr;
+    if (monitorSlot >= 0) CTxdStore::DeleteSlot(monitorSlot);
+    monitorSlot = -1;
     active = false;
     HUDManager::RestoreVisibilityAndLocks();
   }
   HUDComponent::SetVisible(show);
+}
+
+bool HUDMonitor::s_frameFirst = false;
+
+// Random greys, the even rows more opaque than the odd ones.
+void HUDMonitor::RefillNoise() {
+  if (!noisePixels) return;
+  uint8_t* p = noisePixels->GetPixels(0);
+  for (uint32_t y = 0; y < kNoiseSide; ++y)
+    for (uint32_t x = 0; x < kNoiseSide; ++x, p += 4) {
+      const uint8_t grey = static_cast<uint8_t>(plat::CRand() & 0xFF);
+      p[0] = p[1] = p[2] = grey;
+      const int r = plat::CRand() & 15;
+      p[3] = static_cast<uint8_t>(y % 2 == 0 ? 31 + r : r);
+    }
+  noisePixels->MarkAsChanged();
 }
 
 void HUDMonitor::SetText(int line, const char* key) {
@@ -153,6 +188,23 @@ void HUDMonitor::SetGreyed(int line, bool greyed) {
 }
 
 void HUDMonitor::Render() {
+  const CColourRGBA white{255, 255, 255, 255};
+  if (s_frameFirst && monitorTexture)
+    DrawTexturedBox(0.0f, 0.0f, 640.0f, 480.0f, monitorTexture, white, CUVPair{0.0f, 0.0f},
+                    CUVPair{1.0f, 1.0f});
+  RefillNoise();
+  if (noiseTexture) {
+    RwSetRenderState(kRsVertexAlpha, 1);
+    RwSetRenderState(kRsSrcBlend, 5);
+    RwSetRenderState(kRsDestBlend, 6);
+    RwSetRenderState(kRsTextureMode, 1);
+    DrawTexturedBox(0.0f, 0.0f, 639.0f, 447.0f, noiseTexture, CColourRGBA{64, 64, 64, 255},
+                    CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+    RwSetRenderState(kRsTextureMode, 3);
+  }
+  if (!s_frameFirst && monitorTexture)
+    DrawTexturedBox(0.0f, 0.0f, 640.0f, 480.0f, monitorTexture, white, CUVPair{0.0f, 0.0f},
+                    CUVPair{1.0f, 1.0f});
   CTextFont::SetDefaultStyle();
   CTextFont::SetJustify(justification);
   CTextFont::SetSize(1);

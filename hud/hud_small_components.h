@@ -5,6 +5,8 @@
 // (kind 43).
 #include <cstdint>
 
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_texture.h"
 #include "hud/hud_component.h"
 
 class HUDNewspaper final : public HUDComponent {
@@ -52,6 +54,19 @@ class HUDMonitor final : public HUDComponent {
   bool active = false;
   int32_t justification = 0;
   MonitorLine lines[kLines];
+  // The monitor's frame picture ("monitor" of "TXD/HudMontr.nft", held in
+  // the "HudMntor" slot) and the noise over the screen, both only while the
+  // monitor is on.
+  NiTexturePtr monitorTexture;
+  int32_t monitorSlot = -1;
+  static constexpr uint32_t kNoiseSide = 64;
+  NiPixelDataPtr noisePixels;
+  NiTexturePtr noiseTexture;
+  // The frame is drawn under the noise rather than over it.
+  static bool s_frameFirst;
+
+ private:
+  void RefillNoise();
 };
 
 class HUDStruggleButton final : public HUDComponent {

@@ -4,18 +4,47 @@
 #include <cmath>
 #include <utility>
 
+#include <cstring>
+
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
 #include "platform/jpeg_codec.h"
 #include "platform/log.h"
 #include "story/save/save_game_mgr.h"
 
 namespace {
 AlbumInfo g_album;
+// The one photo picture: 256 x 256, made and released around the loads.
+NiTexturePtr g_photoTexture;
 // Lower qualities a photo too large for its slot is tried at.
 constexpr int kFallbackQualities[] = {60, 45, 30, 15, 5};
 }  // namespace
 
 AlbumInfo& TheAlbum() { return g_album; }
-void ResetPhotoAlbumState() { g_album = AlbumInfo{}; }
+void ResetPhotoAlbumState() {
+  g_album = AlbumInfo{};
+  g_photoTexture = nullptr;
+}
+
+NiTexturePtr MakePictureTexture(const plat::gpu::Image& picture) {
+  const size_t bytes = size_t(picture.width) * picture.height * 4;
+  if (picture.width == 0 || picture.height == 0 || picture.rgba.size() < bytes) return nullptr;
+  NiPixelDataPtr pixels =
+      new NiPixelData(picture.width, picture.height, NiPixelFormat::RGBA32, 1, 1);
+  if (pixels->GetSizeInBytes(0) != bytes) return nullptr;
+  std::memcpy(pixels->GetPixels(0), picture.rgba.data(), bytes);
+  return NiSourceTexture::Create(pixels);
+}
+
+void CreatePhotoTexture() {
+  if (g_photoTexture) return;
+  plat::gpu::Image blank;
+  blank.width = blank.height = kPhotoSide;
+  blank.rgba.assign(size_t(kPhotoSide) * kPhotoSide * 4, 0);
+  g_photoTexture = MakePictureTexture(blank);
+}
+void ReleasePhotoTexture() { g_photoTexture = nullptr; }
+bool PhotoTextureExists() { return g_photoTexture != nullptr; }
 
 plat::gpu::Image ScalePicture(const plat::gpu::Image& in, uint32_t width, uint32_t height) {
   plat::gpu::Image out;
@@ -71,7 +100,7 @@ bool CapturePhoto(const plat::gpu::Image& picture) {
 }
 
 bool LoadPhotoPicture(int32_t number, uint32_t side, plat::gpu::Image* out) {
-  if (!out) return false;
+  if (!out || !g_photoTexture) return false;
   std::vector<uint8_t> bytes(kPhotoBytes, 0);
   if (!CSaveGameMgr::ReadPhoto(number, bytes.data())) return false;
   plat::gpu::Image decoded;
@@ -90,6 +119,7 @@ bool PhotoSlot::Load(int32_t number, uint32_t side) {
   Release();
   used = true;
   loaded = LoadPhotoPicture(number, side, &picture);
+  if (loaded) texture = MakePictureTexture(picture);
   return loaded;
 }
 

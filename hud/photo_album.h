@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/ni_texture.h"
 #include "platform/gpu.h"
 
 constexpr uint32_t kPhotoSide = 256;
@@ -30,11 +31,21 @@ bool CapturePhoto(const plat::gpu::Image& picture);
 bool LoadPhotoPicture(int32_t number, uint32_t side, plat::gpu::Image* out);
 // Bilinear scaling of an RGBA picture.
 plat::gpu::Image ScalePicture(const plat::gpu::Image& in, uint32_t width, uint32_t height);
+// A texture of the picture's pixels, for drawing it; null for an empty one.
+NiTexturePtr MakePictureTexture(const plat::gpu::Image& picture);
+
+// The photo picture every load goes through exists only from its making to
+// its release (the album screen holds it while open; photo mode while it
+// stores a shot); loads fail without it.
+void CreatePhotoTexture();
+void ReleasePhotoTexture();
+bool PhotoTextureExists();
 
 struct PhotoSlot {
   bool used = false;
   bool loaded = false;
   plat::gpu::Image picture;
+  NiTexturePtr texture;
   void Release() { *this = PhotoSlot{}; }
   bool Load(int32_t number, uint32_t side);
 };

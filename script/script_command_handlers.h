@@ -403,6 +403,8 @@ int ScriptCmd_SystemMarkCollisionForExclusion(lua_State* L);
 int ScriptCmd_ReadyToLoad(lua_State* L);
 int ScriptCmd_SystemIsReady(lua_State* L);
 int ScriptCmd_HasStoryModeBeenSelected(lua_State* L);
+int ScriptCmd_SystemBustedAreaTransitionHandled(lua_State* L);
+int ScriptCmd_DemoBuildReturnToMain(lua_State* L);
 int ScriptCmd_DebugLogMemStats(lua_State* L);
 
 // The HUD commands on the screen as a whole.

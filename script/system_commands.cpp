@@ -2,6 +2,7 @@
 // start-up: the title menu, the switch that lets the menus open, the ready
 // flags of a load, the demo build's answers.
 #include "frontend/front_end.h"
+#include "gameplay/stats.h"
 #include "platform/log.h"
 #include "script/lua_script.h"
 #include "script/script_binding.h"
@@ -66,6 +67,20 @@ int ScriptCmd_SystemIsReady(lua_State* L) {
 int ScriptCmd_HasStoryModeBeenSelected(lua_State* L) {
   LuaPushBool(L, CurrentFrontEnd().storyModeSelected != 0);
   return 1;
+}
+
+int ScriptCmd_SystemBustedAreaTransitionHandled(lua_State*) {
+  svc::Shell().SetBustedTransitionHandled();
+  return 0;
+}
+
+// The demo build's way back to its main menu: asked for, the front end made
+// afresh and the statistics started again.
+int ScriptCmd_DemoBuildReturnToMain(lua_State*) {
+  ResetFrontEnd();
+  CurrentFrontEnd().returnToMainRequested = 1;
+  CStats::Initialise();
+  return 0;
 }
 
 int ScriptCmd_DebugLogMemStats(lua_State*) {

@@ -226,6 +226,9 @@ class GameplayService {
   virtual uint8_t ShopFlag() { return 0; }
   virtual int32_t ShopState() { return 0; }
 
+  // The pause menu asks: the player owns the camera (its photo album entry shows).
+  virtual bool PlayerHasCamera() { return false; }
+
   // The script host asks, of the pickups its scripts make:
   // The script a pickup belongs to.
   virtual void SetPickupOwner(int32_t /*handle*/, int32_t /*scriptId*/) {}

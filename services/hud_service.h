@@ -68,10 +68,33 @@ class HudService {
   virtual const NiTexture* ButtonIcon(int32_t /*button*/) { return nullptr; }
   // The report card asks: a HUD icon by its slot; null for none.
   virtual const NiTexture* HudIcon(int32_t /*slot*/) { return nullptr; }
+  // The inventory screen asks: an item or weapon model's icon; null for none.
+  virtual const NiTexture* ItemIcon(int32_t /*model*/) { return nullptr; }
+  // The photo album screen asks of the album the photo mode keeps (false: nothing done):
+  // the gallery's count (made first when asked and missing), the five thumbnails from a photo,
+  // the large picture of one, a deletion, and letting its pictures go.
+  virtual bool AlbumRefreshCount(bool /*createIfMissing*/) { return false; }
+  virtual bool AlbumScrollTo(int32_t /*first*/) { return false; }
+  virtual bool AlbumSelectPhoto(int32_t /*index*/) { return false; }
+  virtual bool AlbumDeletePhoto(int32_t /*index*/) { return false; }
+  virtual void AlbumUnloadThumbnails() {}
+  virtual void AlbumUnloadAll() {}
+  // The album's counts: photos, the selection and the thumbnails' first photo.
+  virtual int32_t AlbumPhotoCount() { return 0; }
+  virtual int32_t AlbumSelected() { return 0; }
+  virtual int32_t AlbumWindowStart() { return 0; }
+  // The large picture and thumbnail `entry` (0-4) as textures; null while not loaded.
+  virtual const NiTexture* AlbumLargePicture() { return nullptr; }
+  virtual const NiTexture* AlbumThumbnail(int32_t /*entry*/) { return nullptr; }
+  // The photo picture the album's loads go through: made, and let go.
+  virtual void CreatePhotoTexture() {}
+  virtual void ReleasePhotoTexture() {}
   // The map screen asks of the radar's map views: 0 the radar, 1 the framed map, 2 the full map.
   virtual int32_t RadarViewMode() { return 0; }
   virtual void SetRadarViewMode(int32_t /*mode*/) {}
   virtual bool RadarHidesMapTitle() { return false; }
+  // The menus ask as they open: the radar's blip highlight ends.
+  virtual void EndRadarHighlight() {}
   virtual void DrawRadarMap() {}
   // The task list asks: the radar icon of a mission's blip (-1 for none), and an icon's sprite.
   virtual int32_t MissionRadarIcon(int32_t /*mission*/) { return -1; }

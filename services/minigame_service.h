@@ -27,6 +27,8 @@ class MinigameService {
   virtual bool MinigameRunning() { return false; }
   // The running minigame's kind (8 the baseball toss, 13 the dunk tank); -1 for none.
   virtual int32_t CurrentMinigameKind() { return -1; }
+  // The running minigame shows a panel of its own (the counter's text moves up in Spanish).
+  virtual bool MinigameShowsOwnPanel() { return false; }
   // The game-completion categories ask:
   // The top score's name of an arcade game; null when none.
   virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }

@@ -123,6 +123,8 @@ class ShellService {
   virtual void SetSaveReady() {}
   // Set once a save has been handed over or the scripts run; cleared by a restart.
   virtual bool SystemReady() { return false; }
+  // The scripts took the area change after an arrest on themselves (the restart manager's flag).
+  virtual void SetBustedTransitionHandled() {}
 };
 
 namespace svc {

@@ -12,9 +12,12 @@
 #include "frontend/message_lines.h"
 #include "frontend/screens/controls_screen.h"
 #include "frontend/screens/display_settings_screen.h"
+#include "frontend/screens/inventory_screen.h"
 #include "frontend/screens/map_screen.h"
 #include "frontend/screens/options_screen.h"
+#include "frontend/screens/photo_album_screen.h"
 #include "frontend/screens/start_screens.h"
+#include "frontend/screens/stats_screen.h"
 #include "frontend/screens/status_screen.h"
 #include "frontend/screens/tasks_screen.h"
 #include "frontend/screens/upgrades_screen.h"
@@ -26,7 +29,6 @@
 #include "story/save/save_game_mgr.h"
 
 namespace {
-constexpr int kNameSize = 129;
 constexpr int kButtonSquare = 6;
 constexpr int kButtonX = 7;
 constexpr int kButtonCircle = 8;
@@ -41,10 +43,6 @@ bool Accept() { return IsMenuAcceptPressed(0); }
 bool Back() { return IsMenuBackPressed(0); }
 bool Held(int direction) { return GetMenuPadInput(0).nav[direction] && IsMenuInputRepeatDue(0); }
 
-void ReadStyle(Archive& archive, const char* key, FETextStyle* out) {
-  char text[kNameSize] = {};
-  if (archive.ReadString(text, sizeof text, key)) out->Parse(text);
-}
 void ReadInt(Archive& archive, const char* key, int32_t* out) {
   int32_t v = 0;
   if (archive.ReadInt(&v, key)) *out = v;
@@ -72,10 +70,9 @@ float DrawStatus(const FEPosInfo& at, const FETextStyle& style) {
 
 void FEDialogScreen::Load(Archive& archive) {
   FrontEndScreen::Load(archive);
-  ReadStyle(archive, "ConfirmationStyleHighlighted", &highlighted);
-  ReadStyle(archive, "ConfirmationStyleUnHighlighted", &unhighlighted);
-  char text[kNameSize] = {};
-  if (archive.ReadString(text, sizeof text, "WarningPosInfo")) warningPos.Parse(text);
+  ReadLayoutRecord(archive, "ConfirmationStyleHighlighted", &highlighted);
+  ReadLayoutRecord(archive, "ConfirmationStyleUnHighlighted", &unhighlighted);
+  ReadLayoutRecord(archive, "WarningPosInfo", &warningPos);
   if (forceHighlightShadow_) highlighted.flags[0] = 1;
 }
 
@@ -86,6 +83,20 @@ bool FEDialogScreen::MoveAnswer() {
   else if (Held(kMenuDown))
     choice = kAnswerNo;
   return choice != before;
+}
+
+bool FEDialogScreen::StepRetryQuestion() {
+  MoveAnswer();
+  if (Back() || (Accept() && choice == kAnswerNo)) {
+    RequestNavSound();
+    CurrentFrontEnd().screenOpen = 0;
+    return false;
+  }
+  if (!Accept()) return false;
+  // The manager has no retry of its own to take over with.
+  RequestNavSound();
+  CSaveGameMgr::SetState(kSaveStateIdle);
+  return true;
 }
 
 void FEDialogScreen::DrawAnswers(float bottom) {
@@ -112,7 +123,7 @@ void FEDialogScreen::DrawHeader(const char* key) {
 
 void FESlotScreen::Load(Archive& archive) {
   FEDialogScreen::Load(archive);
-  ReadStyle(archive, "WarningStyle", &warningStyle);
+  ReadLayoutRecord(archive, "WarningStyle", &warningStyle);
   ReadInt(archive, "Filetable XPos", &tableX);
   ReadInt(archive, "Filetable Right XPos ", &tableRightX);
   ReadInt(archive, "Filetable YPos", &tableY);
@@ -237,16 +248,7 @@ bool FELoad::Update() {
       }
       break;
     case 4:
-      MoveAnswer();
-      if (Back() || (Accept() && choice == kAnswerNo)) {
-        RequestNavSound();
-        fe.screenOpen = 0;
-      } else if (Accept()) {
-        // The manager has no retry of its own to take over with.
-        RequestNavSound();
-        CSaveGameMgr::SetState(kSaveStateIdle);
-        Open();
-      }
+      if (StepRetryQuestion()) Open();
       break;
     default:
       break;
@@ -528,9 +530,12 @@ void SetFrontEndMessage(const char* name, bool black) {
 
 void InstallFrontEndScreens() {
   SetFrontEndScreenCreator(0, [] { return static_cast<FrontEndScreen*>(new FELoad()); });
+  SetFrontEndScreenCreator(1, [] { return static_cast<FrontEndScreen*>(new FEInventory()); });
+  SetFrontEndScreenCreator(2, [] { return static_cast<FrontEndScreen*>(new FEStats()); });
   SetFrontEndScreenCreator(3, [] { return static_cast<FrontEndScreen*>(new FEUpgrades()); });
   SetFrontEndScreenCreator(4, [] { return static_cast<FrontEndScreen*>(new FEControls()); });
   SetFrontEndScreenCreator(5, [] { return static_cast<FrontEndScreen*>(new FEOptions()); });
+  SetFrontEndScreenCreator(6, [] { return static_cast<FrontEndScreen*>(new FEPhotoAlbum()); });
   SetFrontEndScreenCreator(7, [] { return static_cast<FrontEndScreen*>(new FEMessage()); });
   SetFrontEndScreenCreator(8, [] { return static_cast<FrontEndScreen*>(new FESave()); });
   SetFrontEndScreenCreator(9, [] { return static_cast<FrontEndScreen*>(new FEBackground()); });

@@ -22,6 +22,10 @@ class FEDialogScreen : public FrontEndScreen {
  protected:
   // Up picks "YES", down "NO"; true when the answer changed.
   bool MoveAnswer();
+  // The retry question's step: Back, or "NO", leaves the screen; true when
+  // "YES" was taken (the manager is acknowledged and the caller starts
+  // again).
+  bool StepRetryQuestion();
   // "YES" and "NO" under a question whose last line ended at `bottom`.
   void DrawAnswers(float bottom);
   void DrawHeader(const char* key);

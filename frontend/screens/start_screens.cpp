@@ -50,6 +50,11 @@ void SetPlayerGravity(bool on) {
 
 // ---- attract ------------------------------------------------------------------
 
+void FEBackground::Load(Archive& archive) {
+  FrontEndScreen::Load(archive);
+  LoadMenuListLayouts(archive);
+}
+
 void FEAttractMode::Open() {
   CTextFont::SetDefaultStyle();
   svc::Audio().FadeOutStream(kMusicStreamPlayer, 500);

@@ -4,7 +4,13 @@
 // Open.
 #include "frontend/front_end_screen.h"
 
-class FEBackground final : public FrontEndScreen {};
+// Under every menu. Its section also lays out the menus' own lists: the
+// pause menu's column, then the start menu's and the select menu's rows
+// (their keys prefixed "StartMenu" and "SelectMenu").
+class FEBackground final : public FrontEndScreen {
+ public:
+  void Load(Archive& archive) override;
+};
 
 // Plays the attract movie until any button is released or the movie ends.
 class FEAttractMode final : public FrontEndScreen {

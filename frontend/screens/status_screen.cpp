@@ -255,13 +255,7 @@ void FEStatus::Open() {
 }
 
 bool FEStatus::Update() {
-  const MenuPadInput& pad = GetMenuPadInput(0);
-  bool moved = false;
-  if (pad.nav[kMenuUp])
-    moved = list.ScrollUp();
-  else if (pad.nav[kMenuDown])
-    moved = list.ScrollDown();
-  if (moved) RequestNavSound();
+  ScrollListByPad(list);
   return false;
 }
 

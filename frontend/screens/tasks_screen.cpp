@@ -199,14 +199,8 @@ void FETasks::Open() {
 }
 
 bool FETasks::Update() {
-  const MenuPadInput& pad = GetMenuPadInput(0);
   if (CMissionMgr::IsAnyMissionActive()) {
-    bool moved = false;
-    if (pad.nav[kMenuUp])
-      moved = list.ScrollUp();
-    else if (pad.nav[kMenuDown])
-      moved = list.ScrollDown();
-    if (moved) RequestNavSound();
+    ScrollListByPad(list);
     return false;
   }
   if (taskCount > 0 && IsMenuAcceptPressed(0)) {

@@ -65,7 +65,6 @@ constexpr int32_t kGymGradeSlot = 0;
 constexpr int kNameSize = 128;
 const CColourRGBA kRuleColour{140, 184, 189, 255};
 
-bool Due(int direction) { return GetMenuPadInput(0).nav[direction] && IsMenuInputRepeatDue(0); }
 const char16_t* TextOf(HashID key) {
   const char16_t* text = CTextDatabase::LookupByHash(key);
   return text ? text : u"";
@@ -215,28 +214,11 @@ void FEUpgrades::RebuildRows() {
 }
 
 bool FEUpgrades::Update() {
-  if (IsMenuBackPressed(0)) {
-    RequestNavSound();
-    CurrentFrontEnd().screenOpen = 0;
-    return false;
-  }
-  const int before = categories.GetSelected();
-  if (Due(kMenuRight))
-    categories.SelectNext();
-  else if (Due(kMenuLeft))
-    categories.SelectPrevious();
-  if (categories.GetSelected() != before) {
+  if (LeaveScreenOnBack()) return false;
+  if (StepCategoryBar(categories))
     RebuildRows();
-    StartMenuInputRepeat(0);
-    return false;
-  }
-  const MenuPadInput& pad = GetMenuPadInput(0);
-  bool moved = false;
-  if (pad.nav[kMenuUp])
-    moved = list.ScrollUp();
-  else if (pad.nav[kMenuDown])
-    moved = list.ScrollDown();
-  if (moved) RequestNavSound();
+  else
+    ScrollListByPad(list);
   return false;
 }
 

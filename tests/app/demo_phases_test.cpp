@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <ostream>
 #include <set>
@@ -28,6 +30,9 @@
 #include "platform/settings.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
+#include "app/demo_photo.h"
+#include "platform/paths.h"
+#include "story/save/save_game_mgr.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
 
@@ -171,11 +176,14 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
   SelectScreenBackEnd(ScreenBackEnd::kNone);
 
-  // Halfway through the menus Options is open over the pause menu; at the
-  // end the menu is closed and Options has gone to the settings store.
+  // Early in the menus Options is open over the pause menu; then the
+  // controls; at the save point the game is saved to slot 1, which the load
+  // screen then lists; at the end the menu is closed and Options has gone to
+  // the settings store.
+  const uint32_t menusFirst = LastFrameOf("menus") + 1 - 280;
   ResetEverything();
   AsMakeRunPlays();
-  RunWinMain(LastFrameOf("menus") - 30);
+  RunWinMain(menusFirst + 30);
   EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_TRUE(CurrentFrontEnd().screenOpen);
   EXPECT_EQ(CurrentFrontEnd().currentScreen, 5) << "Options, the fifth row";
@@ -183,10 +191,33 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
 
   ResetEverything();
   AsMakeRunPlays();
+  RunWinMain(menusFirst + 80);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, 4) << "the controls";
+
+  const std::filesystem::path slot1 =
+      std::filesystem::path(plat::SaveFolder()) / SaveSlotFileName(1);
+  std::filesystem::remove(slot1);
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(menusFirst + 200);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuSave) << "saving at the save point";
+  EXPECT_TRUE(std::filesystem::exists(slot1));
+
+  ResetEverything();
+  AsMakeRunPlays();
+  RunWinMain(menusFirst + 268);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuLoad) << "the load screen's list";
+  ASSERT_NE(CSaveGameMgr::GetSlotEntry(1), nullptr);
+  EXPECT_TRUE(CSaveGameMgr::GetSlotEntry(1)->used) << "the new save in the list";
+
+  ResetEverything();
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("menus"));
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(DemoMenuCounts().opened, 3u) << "the start menu, the pause menu and Options";
+  EXPECT_EQ(DemoMenuCounts().opened, 9u)
+      << "the start menu; the pause menu, Options; the pause menu, the controls; the save "
+         "point's menu and its save screen; the pause menu and the load screen";
   EXPECT_EQ(DemoMenuCounts().loaded, 0u);
   EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
 
@@ -242,7 +273,28 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
   EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music));
-  EXPECT_EQ(DemoMenuCounts().opened, 5u) << "start, pause, Options, pause, Options";
+  EXPECT_EQ(DemoMenuCounts().opened, 11u) << "the menus row's nine, then pause and Options";
+
+  // The camera raised in first person: a photo of the yard taken and kept
+  // beside the gallery's first one, the viewfinder up again.
+  ResetEverything();
+  AsMakeRunPlays();
+  // As make run's emptied save folder: no gallery yet.
+  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
+  RunWinMain(LastFrameOf("photo"));
+  EXPECT_EQ(GetDemoPhotoFigures().photos, 2) << "the gallery's first photo and the new one";
+  EXPECT_TRUE(GetDemoPhotoFigures().viewfinderUp);
+  EXPECT_TRUE(GetDemoPhotoFigures().photoTaken);
+
+  // The album from the pause menu after the map, the new photo shown large.
+  ResetEverything();
+  AsMakeRunPlays();
+  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
+  RunWinMain(LastFrameOf("album"));
+  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuPhotoAlbum);
+  EXPECT_EQ(GetDemoPhotoFigures().albumShown, 1) << "the new photo, shown large";
 
   // The chimney's smoke and the landing dust were made through the demo's
   // proxies; the smoke still plays with its particles as the phase ends.

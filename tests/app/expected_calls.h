@@ -418,6 +418,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "EndScreenRenderTarget",
     "BeginScreenRenderTarget",
     "ApplyPostProcess",
+    "HUDPhotoAfterWorld",
     "Begin2DPass",
     "HUDManager::DrawFrame",
     "RenderCoronaOverlays",

@@ -1,18 +1,20 @@
 // The demo run's phases as the game draws them: the run played to the last
 // frame of the title, of Options and of the held pause menu, of the mission
 // (the player in the dormitory, its wall mirror's view drawn first), of the
-// area lights and of the world view on OpenGL offscreen (Mesa's software
-// rasteriser here), its last picture compared with one kept under
-// tests/golden. Skips where the machine has no OpenGL. The menus draw
-// through the 2D renderer over their background pictures (the demo's
-// compressed textures show as stripes); a menu keeps the world from being
-// drawn.
+// area lights, of the world view, of the photo and of the album on OpenGL
+// offscreen (Mesa's software rasteriser here), its last picture compared
+// with one kept under tests/golden. Skips where the machine has no OpenGL.
+// The menus draw through the 2D renderer in the demo's own letters over its
+// plain background quarters; a menu keeps the world from being drawn. The
+// photo row ends on the viewfinder over the yard, the album row on the album
+// with the new photo shown large.
 //
 // To make the pictures again (after a deliberate change to what the menus
 // show): GAME_GOLDEN_REMAKE=1 ./build/test_app --gtest_filter='PhaseGolden*'
 // and look at tests/golden/phase_*.png before committing them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,7 +24,9 @@
 #include "app/demo_walk.h"
 #include "app/headless_run.h"
 #include "platform/gpu_gl/gpu_gl.h"
+#include "platform/paths.h"
 #include "render/screen_device.h"
+#include "story/save/save_game_mgr.h"
 #include "shell_harness.h"
 #include "tests/render/golden_picture.h"
 
@@ -54,35 +58,74 @@ class PhaseGoldenTest : public ShellTest, public ::testing::WithParamInterface<P
   }
 };
 
-TEST_P(PhaseGoldenTest, ThePhasesLastFrameMatchesThePicture) {
-#ifndef GAME_TEST_PNG
-  GTEST_SKIP() << "this build reads no PNG files";
-#else
-  if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
-  const PhaseShot& shot = GetParam();
+enum class ShotResult { kMatched, kMade, kDiffers };
+
+// Plays the run to the phase's last frame offscreen and compares its
+// picture with the kept one, or makes it.
+ShotResult ShootAndCompare(const PhaseShot& shot) {
   EnableDemoWalk(true);
   EnableDemoAreaTransition(true);
   ShowTitleMenu(true);
   SelectScreenBackEnd(ScreenBackEnd::kOffscreen);
   KeepScreenPictureAtRelease(true);
+  // As make run's emptied save folder: the gallery holds only what this run keeps.
+  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
   RunWinMain(LastFrameOf(shot.phase));
   const std::string path =
       (std::filesystem::temp_directory_path() / (std::string("zgame_") + shot.picture)).string();
-  ASSERT_TRUE(SaveScreenPicture(path));
+  if (!SaveScreenPicture(path)) return ShotResult::kDiffers;
   plat::gpu::Image frame;
-  ASSERT_TRUE(golden::ReadPng(path, &frame));
+  const bool read = golden::ReadPng(path, &frame);
   std::filesystem::remove(path);
-  if (golden::CompareOrRemake(frame, shot.picture)) GTEST_SKIP() << "made the picture";
+  if (!read) return ShotResult::kDiffers;
+  if (golden::CompareOrRemake(frame, shot.picture)) return ShotResult::kMade;
+  return ::testing::Test::HasFailure() ? ShotResult::kDiffers : ShotResult::kMatched;
+}
+
+TEST_P(PhaseGoldenTest, ThePhasesLastFrameMatchesThePicture) {
+#ifndef GAME_TEST_PNG
+  GTEST_SKIP() << "this build reads no PNG files";
+#else
+  if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+  const ShotResult result = ShootAndCompare(GetParam());
+  if (result == ShotResult::kMade) GTEST_SKIP() << "made the picture";
+  EXPECT_EQ(result, ShotResult::kMatched);
 #endif
+}
+
+// Pictures of the world drawn are taken in a process of their own: the
+// world drawn after earlier runs in one process is not drawn the same.
+class WorldGoldenTest : public PhaseGoldenTest {};
+
+TEST_P(WorldGoldenTest, ThePhasesLastFrameMatchesThePicture) {
+#ifndef GAME_TEST_PNG
+  GTEST_SKIP() << "this build reads no PNG files";
+#else
+  if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+  const PhaseShot shot = GetParam();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ShootAndCompare(shot) == ShotResult::kDiffers ? 1 : 0),
+              ::testing::ExitedWithCode(0), "")
+      << "the picture of " << shot.phase << " differs (run the test alone to see by how much)";
+#endif
+}
+
+std::string ShotName(const ::testing::TestParamInfo<PhaseShot>& info) {
+  std::string name = info.param.phase;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, PhaseGoldenTest,
                          ::testing::Values(PhaseShot{"title", "phase_title.png"},
                                            PhaseShot{"options", "phase_options.png"},
                                            PhaseShot{"pause", "phase_pause.png"}),
-                         [](const ::testing::TestParamInfo<PhaseShot>& info) {
-                           return std::string(info.param.phase);
-                         });
+                         ShotName);
+INSTANTIATE_TEST_SUITE_P(Photos, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"photo", "phase_photo.png"},
+                                           PhaseShot{"album", "phase_album.png"}),
+                         ShotName);
 
 // The world: the dormitory with its wall mirror's view drawn first (the
 // room has no wall round the glass, so the main view covers it), the yard
@@ -92,12 +135,7 @@ INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                          ::testing::Values(PhaseShot{"mission", "phase_mission.png"},
                                            PhaseShot{"area-lights", "phase_area_lights.png"},
                                            PhaseShot{"world-view", "phase_world_view.png"}),
-                         [](const ::testing::TestParamInfo<PhaseShot>& info) {
-                           std::string name = info.param.phase;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         ShotName);
 
 }  // namespace
 }  // namespace shelltest

@@ -9,12 +9,18 @@
 #include "frontend/front_end_layout.h"
 #include "frontend/front_end_screen.h"
 #include "frontend/menu_input.h"
+#include "frontend/menu_state.h"
+#include "frontend/screens/inventory_screen.h"
+#include "frontend/screens/options_screen.h"
+#include "frontend/screens/photo_album_screen.h"
 #include "frontend/screens/save_screens.h"
+#include "frontend/screens/stats_screen.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
 #include "services/audio_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
+#include "tools/lib/demo_front_end.h"
 #include "tools/lib/text_archive_writer.h"
 
 namespace {
@@ -253,6 +259,53 @@ TEST_F(FrontEndLayoutTest, TheScreensFixedKeysAreHashedOnce) {
   ComputeFrontEndKeys();
   EXPECT_EQ(FrontEndKeyHash(kKey_FE_NOOBJECTIVES), ComputeNameHash("FE_NOOBJECTIVES"));
   EXPECT_EQ(FrontEndKeyHash(kKey_FEM_ON), ComputeNameHash("FEM_ON"));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's layout file, read back through the screens that read it: every
+// section's keys in the order its reader takes them.
+TEST_F(FrontEndLayoutTest, TheDemoLayoutReachesTheMenusListsAndTheScreens) {
+  std::filesystem::create_directories(root_ + "/Config/hdt");
+  ASSERT_TRUE(WriteDemoFrontEndLayout(root_));
+  CreateFrontEndScreens();
+  LoadFrontEndLayouts();
+  EXPECT_EQ(g_FrontEndRecord.colours[kFeWhite], (CColourRGBA{240, 240, 240, 255}));
+  EXPECT_EQ(g_FrontEndRecord.colours[kFeLightBlue2], (CColourRGBA{128, 176, 232, 255}));
+  // The background screen's section: the pause menu's column, then the start
+  // menu's and the select menu's rows.
+  EXPECT_FLOAT_EQ(GetPauseMenuList().listX, 220.0f);
+  EXPECT_FLOAT_EQ(GetPauseMenuList().listHeight, 250.0f);
+  EXPECT_FLOAT_EQ(GetPauseMenuList().scrollThreshold, 0.2f);
+  EXPECT_EQ(GetStartMenuList().numItemsDisplayed, 3);
+  EXPECT_EQ(GetStartMenuList().position.anchor, 7) << "BOTTOM";
+  EXPECT_EQ(GetStartMenuList().highlightedColour, kFeYellow);
+  EXPECT_EQ(GetSelectMenuList().numItemsDisplayed, 3);
+  EXPECT_EQ(GetSelectMenuList().itemStyle.size, 1) << "Small";
+  const auto* options = dynamic_cast<FEOptions*>(GetFrontEndScreen(5));
+  ASSERT_NE(options, nullptr);
+  EXPECT_FLOAT_EQ(options->textX, 130.0f);
+  EXPECT_FLOAT_EQ(options->spacing, 26.0f);
+  EXPECT_EQ(options->categories.numItemsDisplayed, 4);
+  const auto* stats = dynamic_cast<FEStats*>(GetFrontEndScreen(2));
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->statStyle.colour, kFeWhite);
+  EXPECT_FLOAT_EQ(stats->list.listWidth, 420.0f);
+  const auto* inventory = dynamic_cast<FEInventory*>(GetFrontEndScreen(1));
+  ASSERT_NE(inventory, nullptr);
+  EXPECT_EQ(inventory->perRow, 5);
+  EXPECT_EQ(inventory->headingStyle.justification, 2);
+  const auto* album = dynamic_cast<FEPhotoAlbum*>(GetFrontEndScreen(6));
+  ASSERT_NE(album, nullptr);
+  EXPECT_FLOAT_EQ(album->filmRect.width, 440.0f);
+  EXPECT_EQ(album->noPicturesPos.anchor, 1) << "TOP";
+  const auto* load = dynamic_cast<FELoad*>(GetFrontEndScreen(0));
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->tableSpacing, 40);
+  EXPECT_EQ(GetFrontEndScreen(9)->screenType, kScreenBackgroundMenu);
+  EXPECT_STREQ(GetFrontEndScreen(13)->descriptionName, "FE_STATUS");
 }
 
 }  // namespace

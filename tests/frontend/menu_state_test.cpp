@@ -14,7 +14,10 @@
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_screen.h"
+#include "app/core/name_hash.h"
 #include "services/audio_service.h"
+#include "services/gameplay_service.h"
+#include "services/shell_service.h"
 #include "services/hud_service.h"
 #include "services/minigame_service.h"
 #include "tests/support/scoped_service.h"
@@ -260,6 +263,64 @@ TEST_F(MenuStateTest, TheAttractMovieFollowsTheSecondLanguage) {
   EXPECT_STREQ(AttractMovieForLanguage(7), "Movies\\AttractModeJ.wmv");
   EXPECT_STREQ(AttractMovieForLanguage(5), "Movies\\AttractMode.wmv");
   EXPECT_STREQ(AttractMovieForLanguage(0), "Movies\\AttractMode.wmv");
+}
+
+}  // namespace
+
+namespace {
+
+struct CameraOwner : GameplayService {
+  bool PlayerHasCamera() override { return true; }
+};
+struct FullMap : HudService {
+  int32_t RadarViewMode() override { return 2; }
+};
+struct Ready : ShellService {
+  bool SystemReady() override { return true; }
+};
+
+TEST_F(MenuStateTest, TheCameraTheGameplayManagersKnowOfAddsTheAlbum) {
+  CameraOwner owner;
+  ScopedService<GameplayService> guard{&owner};
+  Press(kPadStart);
+  EXPECT_EQ(PauseScreens(), (std::vector<int>{1, 2, 3, 4, 5, 0, 10, 19, 6}));
+}
+
+TEST_F(MenuStateTest, TheTasksEntryOffersTasksWhileNoneRuns) {
+  Press(kPadBack);
+  ASSERT_TRUE(fe().selectMenuActive);
+  EXPECT_EQ(GetSelectMenuList().GetItemKey(1), ComputeNameHash("FE_AVAIL_TASKS"));
+}
+
+TEST_F(MenuStateTest, TheFullMapKeepsTheSelectMenuAsItIs) {
+  Press(kPadBack);
+  ASSERT_TRUE(fe().selectMenuActive);
+  const int current = fe().currentScreen;
+  FullMap map;
+  ScopedService<HudService> guard{&map};
+  // Back and the category moves belong to the map while it is full size.
+  Press(kPadB);
+  EXPECT_TRUE(fe().selectMenuActive);
+  Press(kPadDpadRight);
+  EXPECT_EQ(fe().currentScreen, current);
+  EXPECT_EQ(GetSelectMenuList().GetSelected(), 0);
+}
+
+TEST_F(MenuStateTest, ALostPadBringsThePauseMenuUpOnceTheGameIsReady) {
+  Ready ready;
+  ScopedService<ShellService> guard{&ready};
+  for (CPad& pad : g_pads) pad.status[2] = 0;
+  ProcessMenus();
+  EXPECT_TRUE(fe().pauseMenuActive);
+  EXPECT_EQ(fe().menuPage, kMenuPagePause);
+  EXPECT_TRUE(CFrameTimer::m_userPause);
+  EXPECT_EQ(BlackPresentsMade(), 2u);
+  // While it stays lost nothing else moves; back again, Start closes the menu.
+  ProcessMenus();
+  EXPECT_TRUE(fe().pauseMenuActive);
+  for (CPad& pad : g_pads) pad.status[2] = 1;
+  Press(kPadStart);
+  EXPECT_FALSE(fe().pauseMenuActive);
 }
 
 }  // namespace

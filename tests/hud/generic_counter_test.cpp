@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/core/preferences.h"
+#include "frontend/font.h"
 #include "hud/hud_generic_counter.h"
+#include "services/minigame_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/hud/hud_fixture.h"
 
 namespace {
@@ -105,6 +110,34 @@ TEST_F(GenericCounterTest, BadArgumentsAreRefusedSafely) {
   counter.EnableRoll(true, nullptr, "NO_SUCH_KEY", 1e30f);
   counter.SetCurrent(3);
   counter.Render();
+}
+
+}  // namespace
+
+namespace {
+
+struct PanelGame : MinigameService {
+  bool MinigameRunning() override { return true; }
+  bool MinigameShowsOwnPanel() override { return true; }
+};
+
+TEST_F(GenericCounterTest, InSpanishTheTextRisesOverAMinigamesOwnPanel) {
+  counter.SetText("COUNT");
+  counter.SetCurrent(7);
+  const auto firstTop = [&] {
+    ClearInterimDrawList();
+    counter.Render();
+    CTextFont::DrawQueuedText();
+    const std::vector<RecordedDraw> glyphs = Glyphs();
+    return glyphs.empty() ? 0.0f : glyphs.front().top;
+  };
+  const float plain = firstTop();
+  ASSERT_GT(plain, 0.0f);
+  PanelGame game;
+  ScopedService<MinigameService> guard{&game};
+  EXPECT_FLOAT_EQ(firstTop(), plain) << "only in Spanish";
+  CPreferences::s_record.textLanguage = kLanguageSpanish;
+  EXPECT_FLOAT_EQ(firstTop(), plain - 30.0f);
 }
 
 }  // namespace

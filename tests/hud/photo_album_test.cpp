@@ -53,6 +53,8 @@ class PhotoAlbumTest : public TempDataRootTest {
     CSaveGameMgr::Initialise();
     CSaveGameMgr::Process();
     ASSERT_TRUE(CSaveGameMgr::CreateGallery(false));
+    // The loads go through the photo picture, as while the album screen is open.
+    CreatePhotoTexture();
   }
   void TearDown() override {
     plat::SetSaveFolder("");
@@ -105,6 +107,22 @@ TEST_F(PhotoAlbumTest, ADamagedPhotoLoadsBlackAndAMissingOneFails) {
   EXPECT_FALSE(LoadPhotoPicture(1, kThumbnailSide, &back));
   EXPECT_FALSE(LoadPhotoPicture(-1, kThumbnailSide, &back));
   EXPECT_FALSE(LoadPhotoPicture(0, kThumbnailSide, nullptr));
+}
+
+TEST_F(PhotoAlbumTest, WithoutThePhotoPictureNoPhotoLoads) {
+  ASSERT_TRUE(album.SavePhoto(Quarters(kPhotoSide)));
+  ReleasePhotoTexture();
+  plat::gpu::Image back;
+  EXPECT_FALSE(LoadPhotoPicture(0, kPhotoSide, &back));
+  EXPECT_TRUE(album.SelectPhoto(0));
+  EXPECT_FALSE(album.large.loaded);
+  CreatePhotoTexture();
+  CreatePhotoTexture();  // a second making keeps the one there is
+  ASSERT_TRUE(LoadPhotoPicture(0, kPhotoSide, &back));
+  EXPECT_TRUE(album.SelectPhoto(0));
+  ASSERT_TRUE(album.large.loaded);
+  ASSERT_TRUE(album.large.texture);
+  EXPECT_EQ(album.large.texture->GetWidth(), kPhotoSide);
 }
 
 TEST_F(PhotoAlbumTest, DeletingMovesTheSelectionAsThePhotosMove) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/core/frame_timer.h"
@@ -8,7 +9,9 @@
 #include "hud/photo_album.h"
 #include "platform/clock_control.h"
 #include "platform/paths_control.h"
+#include "services/gameplay_service.h"
 #include "story/save/save_game_mgr.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 
 namespace {
@@ -160,6 +163,31 @@ TEST_F(PhotoModeTest, ExitLeavesTheViewfinderAndTheFilter) {
   photo.Exit();
   EXPECT_FALSE(photo.viewfinderActive);
   EXPECT_FALSE(ThePhotoSettings().colourFilterApplied);
+}
+
+}  // namespace
+
+namespace {
+
+struct StatLog : GameplayService {
+  std::vector<std::pair<int32_t, float>> added;
+  void IncrementStat(int32_t stat, float amount) override { added.emplace_back(stat, amount); }
+};
+
+TEST(PhotoFactionsTest, EachCountedFactionHasItsStatistic) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {0, 191}, {1, 185}, {2, 188}, {3, 189},  {4, 187}, {5, 186}, {6, -1},  {7, -1},
+      {8, 190}, {9, 192}, {10, -1}, {11, 193}, {12, -1}, {13, -1}, {-1, -1}, {99, -1}};
+  for (const auto& [type, stat] : cases) EXPECT_EQ(PhotoFactionStat(type), stat) << type;
+}
+
+TEST_F(PhotoModeTest, AShotWithNoPedInViewCountsThePhotoAlone) {
+  StatLog stats;
+  ScopedService<GameplayService> guard{&stats};
+  photo.CountPhotoSubjects();
+  ASSERT_EQ(stats.added.size(), 1u);
+  EXPECT_EQ(stats.added[0].first, 183);
+  EXPECT_FALSE(HUDPhoto::IsEntityInPhoto(nullptr));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "hud/hud_small_components.h"
 #include "tests/hud/hud_fixture.h"
+#include "tools/lib/texture_dictionary_writer.h"
 
 namespace {
 
@@ -45,6 +46,42 @@ TEST_F(SmallComponentsTest, TheMonitorHidesTheHudAndGivesItBack) {
   EXPECT_FALSE(monitor->active);
   EXPECT_EQ(HUDManager::CountVisibleComponents(), before);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
+}
+
+TEST_F(SmallComponentsTest, TheMonitorHoldsItsFrameAndNoiseOnlyWhileOn) {
+  ASSERT_TRUE(WriteTextureDictionary("TXD/HudMontr.nft", {{"monitor", 32, 24}}));
+  auto* monitor = HUDManager::Get<HUDMonitor>(kHudMonitor);
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_FALSE(monitor->noiseTexture);
+  monitor->SetVisible(true);
+  ASSERT_TRUE(monitor->monitorTexture) << "the frame from its dictionary";
+  ASSERT_GE(monitor->monitorSlot, 0);
+  ASSERT_TRUE(monitor->noiseTexture);
+  // The noise: greys, the even rows' alpha 31-46 and the odd rows' 0-15.
+  const uint8_t* p = monitor->noisePixels->GetPixels(0);
+  for (uint32_t y = 0; y < HUDMonitor::kNoiseSide; ++y)
+    for (uint32_t x = 0; x < HUDMonitor::kNoiseSide; ++x, p += 4) {
+      ASSERT_EQ(p[0], p[1]);
+      ASSERT_EQ(p[1], p[2]);
+      if (y % 2 == 0) {
+        ASSERT_GE(p[3], 31);
+        ASSERT_LE(p[3], 46);
+      } else {
+        ASSERT_LE(p[3], 15);
+      }
+    }
+  // Each frame makes the noise again, the frame under it or over it.
+  for (bool first : {false, true}) {
+    HUDMonitor::s_frameFirst = first;
+    const uint32_t revision = monitor->noisePixels->GetRevisionID();
+    monitor->Render();
+    EXPECT_GT(monitor->noisePixels->GetRevisionID(), revision);
+  }
+  HUDMonitor::s_frameFirst = false;
+  monitor->SetVisible(false);
+  EXPECT_FALSE(monitor->monitorTexture);
+  EXPECT_FALSE(monitor->noiseTexture);
+  EXPECT_EQ(monitor->monitorSlot, -1);
 }
 
 TEST_F(SmallComponentsTest, MonitorLinesRefuseBadArguments) {

@@ -113,6 +113,8 @@ TEST_F(PhotoCaptureTest, TheDemoScenePhotographedLoadsBackWithItsColours) {
   photo.state = kPhotoWrite;
   photo.SaveStep();
   ASSERT_EQ(photo.state, kPhotoWriteWait);
+  EXPECT_FALSE(PhotoTextureExists()) << "the store lets its photo picture go";
+  CreatePhotoTexture();
   gpu::Image back;
   ASSERT_TRUE(LoadPhotoPicture(0, kPhotoSide, &back));
   const gpu::Image expected = ScalePicture(frame, kPhotoSide, kPhotoSide);

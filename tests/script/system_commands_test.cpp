@@ -6,6 +6,7 @@
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "gameplay/stats.h"
 #include "peds/player_slot.h"
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_mgr.h"
@@ -120,6 +121,21 @@ TEST_F(SystemCommandsTest, SwitchesAndFlagsOfTheSystemTable) {
   lua_settop(L, 0);
   ASSERT_EQ(ScriptCmd_SystemShouldEndScript(L), 1);
   EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+TEST_F(SystemCommandsTest, TheArrestFlagAndTheDemoBuildsWayBack) {
+  EXPECT_EQ(g_bBustedTransitionHandled, 0);
+  ScriptCmd_SystemBustedAreaTransitionHandled(L);
+  EXPECT_EQ(g_bBustedTransitionHandled, 1);
+  // Back to the demo build's menu: asked, the menus shut, the statistics afresh.
+  CurrentFrontEnd().pauseMenuActive = 1;
+  CurrentFrontEnd().menuPage = kMenuPagePause;
+  CStats::SetStatInt(40, 7);
+  ScriptCmd_DemoBuildReturnToMain(L);
+  EXPECT_EQ(CurrentFrontEnd().returnToMainRequested, 1);
+  EXPECT_EQ(CurrentFrontEnd().pauseMenuActive, 0);
+  EXPECT_EQ(CurrentFrontEnd().menuPage, kMenuPageNone);
+  EXPECT_EQ(CStats::GetStatInt(40), 0);
 }
 
 TEST_F(SystemCommandsTest, CollisionExclusionsTakeNamesOnly) {

@@ -35,6 +35,7 @@
 #include "tools/lib/hud_records_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/demo_cutscene.h"
+#include "tools/lib/demo_front_end.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
 #include "tools/lib/surface_dat_writer.h"
@@ -204,11 +205,13 @@ bool BuildDemoText(const std::string& root) {
       u"Press ~heart~ to say hello.", u"Be in class when the bell goes.",
       u"Sleep in your bed to save the game.", u"The map shows where your tasks wait."};
   for (int i = 0; i < kTutorialKeyCount; ++i) general.Add(kTutorialKeys[i], hints[i % 4]);
+  AddDemoPlayTexts(&general);
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");
   TextTableBuilder frontEnd;
   frontEnd.Add("FE_START", u"Start Game").AddUtf8("FE_QUIT", "Quit \xE2\x80\x94 goodbye");
+  AddDemoFrontEndTexts(&frontEnd);
   TextTableBuilder credits;
   credits.Add("CRED_TITLE", u"Credits").Add("CRED_DEMO", u"Made for the demo");
   if (!WriteTextArchive(root, "AMERICAN",
@@ -228,9 +231,21 @@ bool BuildDemoText(const std::string& root) {
     FontSetupSpec setup;
     setup.yPos = 400;
     setup.xPos = 60;
+    // The three prompt lines apart: left, right and centre low on the screen.
+    if (std::string_view(style) == "Help_R") {
+      setup.xPos = 580;
+      setup.justification = "Right";
+      // A right-justified line wraps left of this x.
+      setup.lineWidthNormal = setup.lineWidthWide = 60.0f;
+    } else if (std::string_view(style) == "Help_C") {
+      setup.xPos = 320;
+      setup.yPos = 424;
+      setup.justification = "Center";
+    }
     AppendFontSetup(&layout, style, setup);
   }
   if (!layout.WriteTo(root + "/Config/hdt/font.HDT")) return false;
+  if (!WriteDemoFrontEndLayout(root) || !WriteDemoDefaultPhoto(root)) return false;
   // The HUD's layout: the generic text lines low in the centre.
   std::vector<uint8_t> genericText(28, 0);
   const uint8_t colour[4] = {255, 255, 255, 255};

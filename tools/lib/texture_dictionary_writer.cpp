@@ -9,6 +9,7 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/demo_font.h"
 #include "tools/lib/scene_bytes.h"
 
 std::vector<uint8_t> BuildTextureDictionaryBytes(
@@ -19,7 +20,9 @@ std::vector<uint8_t> BuildTextureDictionaryBytes(
     const NiPixelFormat& format = spec.compressed ? NiPixelFormat::DXT1 : NiPixelFormat::RGBA32;
     NiPixelDataPtr pixels = new NiPixelData(spec.width, spec.height, format, 1, 1);
     std::memset(pixels->GetPixels(0), 0x7F, pixels->GetSizeInBytes(0));
-    if (spec.colour && !spec.compressed) {
+    if (!spec.compressed && spec.pixels.size() == pixels->GetSizeInBytes(0)) {
+      std::memcpy(pixels->GetPixels(0), spec.pixels.data(), spec.pixels.size());
+    } else if (spec.colour && !spec.compressed) {
       uint8_t* p = pixels->GetPixels(0);
       for (uint32_t i = 0; i < spec.width * spec.height; ++i, p += 4) {
         const uint32_t c = spec.accent && i % 5 == 4 ? spec.accent : spec.colour;
@@ -48,16 +51,32 @@ bool WriteTextureDictionary(const std::string& dataName,
   return plat::WriteFileAtomic(*path, bytes.data(), bytes.size());
 }
 
+namespace {
+// A frame `border` pixels wide in `colour` (0xRRGGBBAA) around a clear middle.
+std::vector<uint8_t> FramePicture(uint32_t width, uint32_t height, uint32_t border,
+                                  uint32_t colour) {
+  std::vector<uint8_t> pixels(size_t{width} * height * 4, 0);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      if (x >= border && y >= border && x + border < width && y + border < height) continue;
+      uint8_t* p = &pixels[(size_t{y} * width + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = uint8_t(colour >> (24 - 8 * k));
+    }
+  return pixels;
+}
+}  // namespace
+
 bool WriteDemoTextureDictionaries(const std::string& root) {
   struct File {
     const char* name;
     std::vector<DictionaryTextureSpec> textures;
   };
   const File files[] = {
+      // The demo's own letters in both Latin slots.
       {"TXD/FONTS.NFT",
-       {{"font3", 256, 512, true},
+       {{"font3", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
         {"font3m", 256, 512, true},
-        {"font5", 256, 512, true},
+        {"font5", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
         {"font5m", 256, 512, true}}},
       // A few HUD symbols, pad buttons and key legends.
       {"TXD/HUDElems.NFT",
@@ -69,19 +88,29 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
       // The front end's colour ramps, title set and in-game set.
       {"TXD/colramp.TXD",
        {{"FE_colramps", 16, 16}, {"FE_genramps", 16, 16}, {"FE_startramps", 16, 16}}},
+      // The title set: the logo's word in the demo's letters, and the four
+      // plain background quarters the menus' text reads over.
       {"TXD/fe1.TXD",
-       {{"Zelko_Logo", 64, 32, true},
-        {"Background01", 32, 32, true},
-        {"Background02", 32, 32, true},
-        {"Background03", 32, 32, true},
-        {"Background04", 32, 32, true}}},
+       {{"Zelko_Logo", 64, 32, false, 0, 0,
+         DemoTextPicture("ZELKO", 64, 32, 0xF0C030FF, 0x00000000)},
+        {"Background01", 32, 32, false, 0x1B2A4AFF},
+        {"Background02", 32, 32, false, 0x22305AFF},
+        {"Background03", 32, 32, false, 0x172238FF},
+        {"Background04", 32, 32, false, 0x1E2C50FF}}},
+      // The in-game set: the album's frame and film, the inventory's
+      // bracket and the leaders' dot.
       {"TXD/fe2.TXD",
        {{"HUD_checkmark", 16, 16, true},
-        {"Period", 8, 8, true},
-        {"Background01", 32, 32, true},
-        {"Background02", 32, 32, true},
-        {"Background03", 32, 32, true},
-        {"Background04", 32, 32, true}}},
+        {"FE_photoframe", 64, 64, false, 0, 0, FramePicture(64, 64, 4, 0xE8E0C8FF)},
+        {"FE_film", 64, 16, false, 0x202020FF, 0x505050FF},
+        {"FE_bracket", 8, 32, false, 0, 0, FramePicture(8, 32, 2, 0xFFFFFFFF)},
+        {"Period", 8, 8, false, 0xFFFFFF80},
+        {"Background01", 32, 32, false, 0x1B2A4AFF},
+        {"Background02", 32, 32, false, 0x22305AFF},
+        {"Background03", 32, 32, false, 0x172238FF},
+        {"Background04", 32, 32, false, 0x1E2C50FF}}},
+      // The monitor's frame over the screen.
+      {"TXD/HudMontr.nft", {{"monitor", 64, 48, false, 0, 0, FramePicture(64, 48, 4, 0x303030FF)}}},
       {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
       // The effects' own textures: the particles, the trails and the hint glow.

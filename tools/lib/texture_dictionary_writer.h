@@ -15,6 +15,9 @@ struct DictionaryTextureSpec {
   // second colour on every fifth pixel when set.
   uint32_t colour = 0;
   uint32_t accent = 0;
+  // Plain pixels given whole (RGBA, rows top down, width x height x 4
+  // bytes); they win over the colours.
+  std::vector<uint8_t> pixels = {};
 };
 
 // The file's bytes; empty when the engine is not running or the writer fails.
