@@ -480,6 +480,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   AddResetNotificationFunc(&NiDX9ShaderSystemResetNotify, nullptr);
   RegisterTextureResetParties();
   SetupDefaultMaterials();
+  m_spRendererManager = std::make_unique<NiDX9RendererManager>();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/support/ni_renderer_manager_interface.h"
 #include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
@@ -71,6 +72,9 @@ class NiDX9TexturePreparer;
 class NiDynamicTexture;
 class NiRenderedCubeMap;
 class NiSourceCubeMap;
+
+// The renderer's process-wide manager: the base's answers serve it.
+class NiDX9RendererManager final : public NiRendererManagerInterface {};
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
@@ -658,6 +662,8 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiShaderCount = 0;
   std::vector<NiD3DStreamDeclaration*> m_kDeclarations;
   std::unique_ptr<NiDX9GeometryGroupManager> m_spGeometryGroups;
+  // The process-wide manager this renderer makes at its start.
+  std::unique_ptr<NiRendererManagerInterface> m_spRendererManager;
   NiDX9GeometryGroup* m_pkPrivateGroup = nullptr;
   NiDX9GeometryGroup* m_pkDynamicGroup = nullptr;
 };

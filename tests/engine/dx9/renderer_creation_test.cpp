@@ -244,6 +244,17 @@ INSTANTIATE_TEST_SUITE_P(Table, DepthChoice,
                                            DepthCase{R::USE_STENCIL, d3dfmt::D24S8}),
                          CaseName());
 
+TEST_F(Dx9Test, TheRendererMakesTheProcessManagerForItsLifetime) {
+  NiDX9RendererPtr renderer = CreateDefault(0);
+  ASSERT_NE(renderer, nullptr);
+  NiRendererManagerInterface* manager = NiRendererManagerInterface::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->QueryObject(nullptr));
+  EXPECT_EQ(manager->CreateObject(1), nullptr);
+  renderer = nullptr;
+  EXPECT_EQ(NiRendererManagerInterface::GetInstance(), nullptr);
+}
+
 TEST_F(Dx9Test, CreationBuildsTheDefaultGroupAndCapabilities) {
   NiDX9RendererPtr renderer = CreateDefault(R::USE_MULTITHREADED);
   ASSERT_NE(renderer, nullptr);
