@@ -7,6 +7,8 @@
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_transform.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader_constant_map.h"
+#include "engine/dx9/ni_d3d_shader_library.h"
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_light_manager.h"
@@ -71,11 +73,51 @@ void NiD3DShader::AppendPass(NiD3DShaderPass* pass, bool counted) {
   if (counted) ++m_uiPassCount;
 }
 
+namespace {
+
+uint32_t CountAttributeEntries(const NiD3DShaderConstantMap* map) {
+  if (!map) return 0;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < map->GetEntryCount(); ++i) {
+    const NiD3DShaderConstantMapEntry* entry = map->GetEntryAtIndex(i);
+    if (entry && entry->IsKind(NiD3DShaderConstantMapEntry::SCM_ATTRIBUTE)) ++count;
+  }
+  return count;
+}
+
+// Pre-fills a row with the geometry's extra data that the map's attribute
+// entries name, so the first draw finds them without a search.
+void FillAttributeRow(NiSCMExtraData* cache, uint32_t row, const NiD3DShaderConstantMap* map,
+                      const NiGeometry* geometry) {
+  if (!map) return;
+  for (uint32_t i = 0; i < map->GetEntryCount(); ++i) {
+    const NiD3DShaderConstantMapEntry* entry = map->GetEntryAtIndex(i);
+    if (!entry || !entry->IsKind(NiD3DShaderConstantMapEntry::SCM_ATTRIBUTE)) continue;
+    if (NiExtraData* extra = geometry->GetExtraData(entry->m_kKey))
+      cache->AddEntry(entry->m_uiRegister, 0, row, extra, false);
+  }
+}
+
+}  // namespace
+
 bool NiD3DShader::SetupGeometry(NiGeometry* geometry) {
   if (!geometry) return true;
-  geometry->RemoveExtraData(NiFixedString(SCMExtraDataName()));
-  // Attribute entries come from the passes' constant maps; without maps
-  // there are none, so no extra data is made.
+  const NiFixedString name(SCMExtraDataName());
+  geometry->RemoveExtraData(name);
+  uint32_t vertexTotal = 0, pixelTotal = 0;
+  for (const NiD3DShaderPass* pass : m_kPasses) {
+    if (!pass) continue;
+    vertexTotal += CountAttributeEntries(pass->GetVertexConstantMap());
+    pixelTotal += CountAttributeEntries(pass->GetPixelConstantMap());
+  }
+  if (vertexTotal == 0 && pixelTotal == 0) return true;
+  NiPointer<NiSCMExtraData> cache = new NiSCMExtraData(name, vertexTotal, pixelTotal, 0);
+  for (const NiD3DShaderPass* pass : m_kPasses) {
+    if (!pass) continue;
+    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_PIXEL, pass->GetPixelConstantMap(), geometry);
+    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_VERTEX, pass->GetVertexConstantMap(), geometry);
+  }
+  geometry->AddExtraData(name, cache);
   return true;
 }
 

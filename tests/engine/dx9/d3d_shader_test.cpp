@@ -14,6 +14,8 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader.h"
+#include "engine/dx9/ni_d3d_shader_constant_map.h"
+#include "engine/dx9/ni_d3d_shader_library.h"
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
@@ -157,6 +159,37 @@ TEST_F(D3DShader, SetupGeometryDropsStaleAttributeData) {
   shape->AddExtraData(NiFixedString("__ZOV_SCMData"), new NiStringExtraData("old"));
   ASSERT_NE(shape->GetExtraData(NiFixedString("__ZOV_SCMData")), nullptr);
   EXPECT_TRUE(shader->SetupGeometry(shape));
+  EXPECT_EQ(shape->GetExtraData(NiFixedString("__ZOV_SCMData")), nullptr);
+}
+
+TEST_F(D3DShader, SetupGeometryCachesTheExtraDataTheAttributeEntriesName) {
+  AddPasses(2);
+  NiPointer<NiD3DShaderConstantMap> vertexMap = new NiD3DShaderConstantMap(nullptr, 0);
+  vertexMap->AddAttributeEntry("Tint", 10, 0, 4, 1, nullptr, 0, 0, nullptr, false);
+  vertexMap->AddAttributeEntry("Missing", 10, 0, 5, 1, nullptr, 0, 0, nullptr, false);
+  NiPointer<NiD3DShaderConstantMap> pixelMap = new NiD3DShaderConstantMap(nullptr, 1);
+  pixelMap->AddAttributeEntry("Tint", 10, 0, 2, 1, nullptr, 0, 0, nullptr, false);
+  shader->GetPass(0)->SetVertexConstantMap(vertexMap);
+  shader->GetPass(1)->SetPixelConstantMap(pixelMap);
+  NiTriShape* shape = Triangle();
+  NiColorExtraData* tint = new NiColorExtraData(1, 0, 0, 1);
+  shape->AddExtraData(NiFixedString("Tint"), tint);
+  ASSERT_TRUE(shader->SetupGeometry(shape));
+  auto* cache = NiDynamicCast<NiSCMExtraData>(shape->GetExtraData(NiFixedString("__ZOV_SCMData")));
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->GetCapacity(0), 2u) << "room for every vertex attribute entry";
+  EXPECT_EQ(cache->GetCapacity(1), 1u);
+  EXPECT_EQ(cache->GetCapacity(2), 0u);
+  EXPECT_EQ(cache->GetCount(0), 1u) << "only the extra data the geometry has";
+  EXPECT_EQ(cache->GetCount(1), 1u);
+  cache->Rewind();
+  EXPECT_EQ(cache->GetNextEntry(4, 0, 0, false), tint);
+  EXPECT_EQ(cache->GetNextEntry(2, 0, 1, false), tint);
+
+  // Maps without attribute entries leave no record behind.
+  shader->GetPass(0)->SetVertexConstantMap(nullptr);
+  shader->GetPass(1)->SetPixelConstantMap(nullptr);
+  ASSERT_TRUE(shader->SetupGeometry(shape));
   EXPECT_EQ(shape->GetExtraData(NiFixedString("__ZOV_SCMData")), nullptr);
 }
 
