@@ -114,8 +114,10 @@ bool NiD3DShader::SetupGeometry(NiGeometry* geometry) {
   NiPointer<NiSCMExtraData> cache = new NiSCMExtraData(name, vertexTotal, pixelTotal, 0);
   for (const NiD3DShaderPass* pass : m_kPasses) {
     if (!pass) continue;
-    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_PIXEL, pass->GetPixelConstantMap(), geometry);
-    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_VERTEX, pass->GetVertexConstantMap(), geometry);
+    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_PIXEL, pass->GetPixelConstantMap(),
+                     geometry);
+    FillAttributeRow(cache, NiD3DShaderProgram::PROGRAM_VERTEX, pass->GetVertexConstantMap(),
+                     geometry);
   }
   geometry->AddExtraData(name, cache);
   return true;

@@ -37,8 +37,9 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
         "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
-        "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight", "/Global/AI/Move",
-        "/Global/AI/Wander", "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
+        "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk",
+        "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/AI/Wander",
+        "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
         "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;

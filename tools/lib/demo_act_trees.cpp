@@ -109,9 +109,9 @@ std::vector<uint8_t> GlobalsTree() {
                    .Add(ActNodeSpec::Bank("Weapons")
                             .Add(ActNodeSpec::Bank("Projectiles")
                                      .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
-                            .Add(ActNodeSpec::Bank("Info").Add(
-                                ActNodeSpec::Leaf("slingshot").Plays(slingshot))
-                                .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))))
+                            .Add(ActNodeSpec::Bank("Info")
+                                     .Add(ActNodeSpec::Leaf("slingshot").Plays(slingshot))
+                                     .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))))
                    .Add(ActNodeSpec::Bank("Items")
                             .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))
                             .Add(ActNodeSpec::Leaf("demo_comic").Plays(comic)))));
