@@ -13,6 +13,7 @@
 #include "render/objects/rw_objects.h"
 #include "render/reflection_manager.h"
 #include "render/rw_camera.h"
+#include "services/action_tree_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
@@ -24,6 +25,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/models/weapon_model_info.h"
 #include "world/streaming/streaming.h"
@@ -140,6 +142,40 @@ Hours CheckTimeModel(CEntity* e, CTimeModelInfo* tm) {
 bool EnsureRwObject(CEntity* e) {
   if (!e->rwObject) e->CreateRwObject(1);
   return e->rwObject != nullptr;
+}
+
+// A prop's animation group stays while the prop is near: each frame one more
+// reference whose release is put off 20 seconds (the earlier one goes then).
+// A group not there yet is asked for once, not again while it is on its way.
+void KeepPropAnimGroup(int32_t group) {
+  const CStreamingInfo* info = CStreaming::GetInfo(group);
+  if (!info) return;
+  if (info->loadState == STREAMSTATE_REQUESTED || info->loadState == STREAMSTATE_READING) return;
+  if (info->loadState != STREAMSTATE_LOADED)
+    CStreaming::RequestModel(group, STREAMFLAGS_FORCE | STREAMFLAGS_PRIORITY);
+  int32_t local = -1;
+  AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(group, &local);
+  if (!package || local < 0) return;
+  AM_Manager::AddAnimGroupRef(package, local);
+  package->SetGroupReleaseTime(static_cast<uint32_t>(local), 20);
+}
+
+int32_t ClassifyPropAnim(CEntity* e, CPAnimModelInfo* mi, float d) {
+  const int32_t group = mi->GetAnimGroupId();
+  if (group != -1 && !svc::Peds().PlayerInVehicleAboveLevel() && d * d < 299.29f)
+    KeepPropAnimGroup(group);
+  if (svc::ActionTrees().PropAnimNonSolid(e->modelIndex)) return kScanNotDrawn;
+  if (mi->GetRwObject()) {
+    if (!EnsureRwObject(e)) return kScanNotDrawn;
+    if (e->IsVisibleInCameraLoose() && (InMirrorPass() || !COcclusion::IsOccluded(e))) {
+      e->SetFlag(kEfDistanceFade, false);
+      return kScanVisible;
+    }
+    return kScanNearNotDrawn;
+  }
+  if (d - 30.0f < mi->GetDrawDistance() && CStreaming::GetInfo(e->modelIndex))
+    CStreaming::RequestModel(e->modelIndex, STREAMFLAGS_FORCE | STREAMFLAGS_PRIORITY);
+  return kScanNearNotDrawn;
 }
 
 // Out of range: the second area's preload may still want the model.
@@ -589,6 +625,8 @@ int32_t CWorldRenderLists::ClassifyEntity(CEntity* entity) {
       }
       return kScanVisible;
     }
+    case kModelInfoPAnim:
+      return ClassifyPropAnim(entity, static_cast<CPAnimModelInfo*>(mi), d);
     default:
       break;
   }

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "anim/anim_provider.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
@@ -15,12 +18,16 @@
 #include "services/shell_service.h"
 #include "tools/lib/mirror_list_writer.h"
 #include "render/world_render_lists.h"
+#include "tests/support/anim_records.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_service.h"
 #include "render/objects/entity_draw_test_control.h"
 #include "tests/support/world_fixture.h"
 #include "services/world_service.h"
 #include "world/entities/occlusion.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/panim_model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -60,6 +67,27 @@ class VisibilityScanTest : public WorldTest {
     b->SetPositionXYZ(at.x, at.y, at.z);
     CWorld::Add(b);
     return b;
+  }
+
+  // A prop in the world with a sphere of radius 0.5; its model has its clump
+  // when `withClump`.
+  CPropAnim* PlaceProp(const CVector& at, bool withClump) {
+    const int32_t model = nextModel_++;
+    CPAnimModelInfo* info = CModelInfo::AddPAnimModel(model, ("p" + std::to_string(model)).c_str());
+    auto* key = new CColModel;
+    key->SetBoundingBox(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f));
+    key->boundingSphere.Set(0.5f, CVector());
+    TestColModel& col = TestColModels()[key];
+    col.bounds.boxMin = CVector(-0.5f, -0.5f, -0.5f);
+    col.bounds.boxMax = CVector(0.5f, 0.5f, 0.5f);
+    col.bounds.sphereRadius = 0.5f;
+    info->SetColModel(key, true);
+    if (withClump) info->clump = RwClumpModel::Create(("p" + std::to_string(model)).c_str());
+    auto* prop = new CPropAnim(model, nullptr);
+    prop->SetModelIndexNoCreate(model);
+    prop->SetPositionXYZ(at.x, at.y, at.z);
+    CWorld::Add(prop);
+    return prop;
   }
 
   static bool Visible(const CEntity* e) {
@@ -378,6 +406,64 @@ TEST_F(VisibilityScanTest, TheMirrorViewScansItsRoomWithinItsHeightWindow) {
   EXPECT_FALSE(g_ReflectionManager.Update());
   EXPECT_EQ(g_ReflectionManager.GetCurrentMirror(), -1);
   EXPECT_EQ(g_ReflectionManager.GetMirrorBeingRendered(), 0);
+}
+
+// A prop whose model has its clump is drawn wherever it is in view, however
+// far (a simple model that far is past its draw distance), and not while its
+// model is non-solid; without the clump it is only near.
+TEST_F(VisibilityScanTest, PropsAreDrawnInViewAtAnyDistanceUnlessNonSolid) {
+  struct Trees : ActionTreeService {
+    bool nonSolid = false;
+    bool PropAnimNonSolid(int32_t) override { return nonSolid; }
+  } trees;
+  ScopedService<ActionTreeService> treesGuard{&trees};
+  LookAlongY();
+  CPropAnim* far = PlaceProp(CVector(2.0f, 150.0f, 0.0f), true);
+  CPropAnim* bare = PlaceProp(CVector(-2.0f, 20.0f, 0.0f), false);
+  CPropAnim* behind = PlaceProp(CVector(0.0f, -20.0f, 0.0f), true);
+  CBuilding* farBuilding = Place(0.5f, CVector(6.0f, 150.0f, 0.0f), 100.0f);
+
+  VisibilityScan();
+  EXPECT_TRUE(Visible(far));
+  EXPECT_NE(far->rwObject, nullptr) << "made when first seen";
+  EXPECT_FALSE(Visible(bare));
+  EXPECT_FALSE(Visible(behind));
+  EXPECT_FALSE(Visible(farBuilding));
+
+  trees.nonSolid = true;
+  VisibilityScan();
+  EXPECT_FALSE(Visible(far));
+  EXPECT_EQ(GetVisibleEntityCount(), 0);
+}
+
+// A prop within 17.3 units keeps its animation group: one reference held and
+// its release put off 20 seconds, scan after scan.
+TEST_F(VisibilityScanTest, ANearPropKeepsItsAnimationGroup) {
+  ResetAnimationState();
+  AM_Manager::Initialise();
+  ScopedProvider<AnimationService, AnimationProvider> animation;
+  AM_Hierarchy* package = LoadTestHierarchy("P", {"door"});
+  ASSERT_NE(package, nullptr);
+  CStreaming::InitAnimGroupDirectory(1);
+  ASSERT_TRUE(CStreaming::RegisterAnimPackage(package, 0));
+  CStreaming::AddIdRange(static_cast<uint16_t>(kStreamFirstAnimGroup), 1);
+  CStreamingInfo* info = CStreaming::GetInfo(kStreamFirstAnimGroup);
+  ASSERT_NE(info, nullptr);
+  info->loadState = STREAMSTATE_LOADED;
+  LookAlongY();
+  CPropAnim* prop = PlaceProp(CVector(0.0f, 10.0f, 0.0f), true);
+  static_cast<CPAnimModelInfo*>(prop->GetModelInfo())->animGroupId = kStreamFirstAnimGroup;
+
+  for (int i = 0; i < 3; ++i) VisibilityScan();
+  EXPECT_EQ(package->groups[0].refCount, 1u);
+  EXPECT_EQ(package->groups[0].releaseTimer, 20000u);
+  package->groups[0].releaseTimer = 5000;
+  prop->SetPositionXYZ(0.0f, 18.0f, 0.0f);
+  VisibilityScan();
+  EXPECT_EQ(package->groups[0].refCount, 1u);
+  EXPECT_EQ(package->groups[0].releaseTimer, 5000u) << "too far to put its release off";
+  CStreaming::ResetState();
+  ResetAnimationState();
 }
 
 // The persistent entities' loading scan classifies what the main camera
