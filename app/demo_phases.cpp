@@ -69,7 +69,7 @@ constexpr uint32_t kEffectsFrames = 120;
 constexpr uint32_t kSparksFrames = 90;
 // The demo cutscene's three seconds and a little more.
 constexpr uint32_t kCutsceneFrames = 100;
-// Three pickups collected, then a fire lit and sprayed out.
+// Three pickups collected, a fire lit and sprayed out, then a comic bought.
 constexpr uint32_t kPickupsFrames = 200;
 // Six o'clock and rain, then the weather let go: rain clearing through cloud.
 constexpr uint32_t kRainFrames = 200;
