@@ -86,7 +86,7 @@ constexpr uint32_t kCutsceneFrames = 100;
 constexpr uint32_t kConversationFrames = 150;
 // Ambient peds appear on the loop and wander it, then fade out past the cull distance.
 constexpr uint32_t kAmbientFrames = 150;
-// Three pickups collected, then a fire lit and sprayed out.
+// Three pickups collected, a fire lit and sprayed out, then a comic bought.
 constexpr uint32_t kPickupsFrames = 200;
 // Six o'clock and rain, then the weather let go: rain clearing through cloud.
 constexpr uint32_t kRainFrames = 200;

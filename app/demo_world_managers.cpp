@@ -7,6 +7,7 @@
 #include "gameplay/fires.h"
 #include "gameplay/pickups.h"
 #include "gameplay/script_effects.h"
+#include "gameplay/shops.h"
 #include "gameplay/weather.h"
 #include "gameplay/window_glows.h"
 #include "peds/player_slot.h"
@@ -25,6 +26,10 @@ constexpr uint32_t kFireLit = 100;
 constexpr uint32_t kSprayFrom = 130;
 constexpr float kSprayReach = 4.0f;
 constexpr float kSprayStrength = 100.0f;
+// A one-shelf shop opens, sells the player a comic and closes.
+constexpr uint32_t kShopOpens = 160;
+constexpr uint32_t kShopCloses = 170;
+constexpr int32_t kComicPrice = 100;
 // The rain row lets the weather go this far in.
 constexpr uint32_t kReleaseAfter = 60;
 
@@ -54,6 +59,22 @@ void NoteBlend() {
   if (CWeather::s_previousType == CWeather::s_currentType) return;
   g.weather = {CWeather::s_previousType, CWeather::s_currentType, CWeather::BlendPercent()};
   g.blendSeen = true;
+}
+
+// A purchase at the cursor; what it hands over is a script callback's, and the demo has none.
+void StepDemoShop(uint32_t n) {
+  if (n == kShopOpens) {
+    const int32_t comic = CModelInfo::GetModelIndexByName("demo_comic");
+    CShopManager::AddItem(0, comic, PlayerFeet() + CVector(0.0f, 1.0f, 1.0f), 90.0f, 1, kComicPrice,
+                          1);
+    CShopManager::Start(kShopMoney);
+    CShopManager::SetState(kShopBrowsing);
+    CShopManager::Purchase();
+  }
+  if (n == kShopCloses) {
+    CShopManager::SetState(kShopLeaving);
+    CShopManager::End();
+  }
 }
 }  // namespace
 
@@ -88,6 +109,7 @@ void StepDemoPickups() {
     const CVector nozzle = g.firePosition + CVector(-2.0f, 0.0f, 0.4f);
     CFireManager::Spray(nozzle, CVector(1.0f, 0.0f, 0.0f), kSprayReach, kSprayStrength);
   }
+  StepDemoShop(n);
 }
 
 void StepDemoRain() {
@@ -115,7 +137,9 @@ void StepDemoClear() {
   }
 }
 
-DemoPickSummary DemoPickCounts() { return {CPickups::CollectedCount(), 0}; }
+DemoPickSummary DemoPickCounts() {
+  return {CPickups::CollectedCount(), CShopManager::PurchaseCount()};
+}
 
 DemoWeatherSummary DemoWeatherSeen() {
   if (g.blendSeen) return g.weather;

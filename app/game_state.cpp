@@ -39,6 +39,7 @@
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/script_effects.h"
+#include "gameplay/shops.h"
 #include "gameplay/splash_screen.h"
 #include "gameplay/stats.h"
 #include "gameplay/stop_signs.h"
@@ -130,7 +131,7 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<int32_t>(h, CGameClock::s_days);
   h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
   h = CTimeCycle::HashState(CWeather::HashState(CPickups::HashState(h)));
-  h = SplashScreen::HashState(h);
+  h = CShopManager::HashState(SplashScreen::HashState(h));
   h = CStopSigns::HashState(CheatCodeManager::HashState(CChapterInfo::HashState(h)));
   h = CWindowGlows::HashState(CScriptEffects::HashState(CFireManager::HashState(h)));
   h = CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));

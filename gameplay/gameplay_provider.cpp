@@ -8,6 +8,7 @@
 #include "gameplay/punishment_system.h"
 #include "gameplay/pickups.h"
 #include "gameplay/script_effects.h"
+#include "gameplay/shops.h"
 #include "gameplay/snow_tests.h"
 #include "gameplay/stats.h"
 #include "gameplay/stop_signs.h"
@@ -125,6 +126,15 @@ void GameplayProvider::NoteOffenceShown(const char* key) {
   CPunishmentSystem::SetLastPunishmentType(CPunishmentSystem::FindCrimeType(key));
 }
 void GameplayProvider::RemoveAllPickups() { CPickups::RemoveAll(); }
+
+bool GameplayProvider::ShopOpen() {
+  const int32_t state = CShopManager::GetState();
+  return CShopManager::IsActive() && (state == kShopBrowsing || state == kShopQuestion);
+}
+bool GameplayProvider::InTicketBooth() { return CShopManager::IsInArea50(); }
+int32_t GameplayProvider::TicketCount() { return CShopManager::TicketCount(); }
+uint8_t GameplayProvider::ShopFlag() { return CShopManager::IsActive() ? 1 : 0; }
+int32_t GameplayProvider::ShopState() { return CShopManager::GetState(); }
 
 void GameplayProvider::CreatePickup(int32_t model, const CVector& at, int32_t flag) {
   CPickups::CreatePickupAt(at.x, at.y, at.z, model, flag != 0, nullptr, nullptr, 0.0f);

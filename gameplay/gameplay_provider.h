@@ -52,6 +52,12 @@ class GameplayProvider : public GameplayService {
   void NoteOffenceShown(const char* key) override;
   // Region streaming asks, as the area changes:
   void RemoveAllPickups() override;
+  // The game clock and the money counter ask, of the shops:
+  bool ShopOpen() override;
+  bool InTicketBooth() override;
+  int32_t TicketCount() override;
+  uint8_t ShopFlag() override;
+  int32_t ShopState() override;
   // The prop model records ask:
   void CreatePickup(int32_t model, const CVector& at, int32_t flag) override;
   // The script host asks, of the pickups its scripts make:

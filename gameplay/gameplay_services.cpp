@@ -10,6 +10,7 @@
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/script_effects.h"
+#include "gameplay/shops.h"
 #include "gameplay/splash_screen.h"
 #include "gameplay/stats.h"
 #include "gameplay/stop_signs.h"
@@ -145,4 +146,5 @@ void ResetGameplayState() {
   SplashScreen::ResetState();
   CScriptEffects::ResetState();
   CWindowGlows::ResetState();
+  CShopManager::ResetState();
 }

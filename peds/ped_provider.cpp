@@ -661,6 +661,18 @@ void PedProvider::AddPlayerMoney(int32_t hundredths) {
   if (CPlayerPed* p = FindPlayerPed(); p && hundredths > 0)
     p->AddMoney(static_cast<uint32_t>(hundredths));
 }
+bool PedProvider::PlayerMoney(int32_t* hundredths) {
+  const CPlayerPed* p = FindPlayerPed();
+  if (!p) return false;
+  *hundredths = static_cast<int32_t>(p->money);
+  return true;
+}
+bool PedProvider::SpendPlayerMoney(int32_t hundredths) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p || hundredths < 0 || !p->HasMoney(static_cast<uint32_t>(hundredths))) return false;
+  p->SpendMoney(static_cast<uint32_t>(hundredths));
+  return true;
+}
 void PedProvider::ClearPlayerInvulnerability() {
   if (CPlayerPed* p = FindPlayerPed()) {
     p->SetPedFlag(kPedFlagInvulnerable, 0);

@@ -169,6 +169,8 @@ class PedProvider : public PedService {
   bool PlayerHealth(float* health, float* maxHealth) override;
   void SetPlayerHealth(float health) override;
   void AddPlayerMoney(int32_t hundredths) override;
+  bool PlayerMoney(int32_t* hundredths) override;
+  bool SpendPlayerMoney(int32_t hundredths) override;
   void ClearPlayerInvulnerability() override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;
 

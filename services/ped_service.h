@@ -560,6 +560,10 @@ class PedService {
   virtual void SetPlayerHealth(float /*health*/) {}
   // Money (in hundredths) added to the player's.
   virtual void AddPlayerMoney(int32_t /*hundredths*/) {}
+  // The shops ask: the player's money (false: no player), and a purchase
+  // taken from it (false: no player or not enough).
+  virtual bool PlayerMoney(int32_t* /*hundredths*/) { return false; }
+  virtual bool SpendPlayerMoney(int32_t /*hundredths*/) { return false; }
   // The restarted player loses both flags that make it ignore damage.
   virtual void ClearPlayerInvulnerability() {}
   // How far a footstep is heard; false when nobody says.

@@ -1,0 +1,109 @@
+#pragma once
+// The walk-in store: up to five shelves of goods, a cursor over them, the
+// purchase with money or carnival tickets, the price line the store screen
+// shows and the colour flash of the money and price lines. One global shop;
+// main thread only.
+#include <cstdint>
+#include <string>
+#include "app/core/vector.h"
+
+constexpr int32_t kShopShelves = 5;
+constexpr int32_t kShopItemsPerShelf = 20;
+constexpr int32_t kShopItems = 30;
+
+enum ShopState : int32_t {
+  kShopOff = 0,
+  kShopBrowsing = 1,
+  kShopLeaving = 2,
+  kShopQuestion = 3,
+};
+
+enum ShopCurrency : int32_t {
+  kShopMoney = 0,
+  kShopTickets = 1,
+};
+
+enum ShopFlashMode : int32_t {
+  kShopFlashNone = 0,
+  kShopFlashMoney = 1,
+  kShopFlashPrice = 2,
+};
+
+struct ShopItem {
+  bool used = false;
+  int32_t model = -1;
+  int32_t price = 0;     // 0: free
+  int32_t stock = 0;     // 0: out of stock; below 0: never runs out
+  int32_t quantity = 0;  // units a purchase gives; below 0: none can be bought
+  CVector position;
+  float heading = 0.0f;  // degrees
+  float scale = 1.0f;
+  float turnAngle = 0.0f;  // radians
+};
+
+struct ShopShelf {
+  ShopItem* items[kShopItemsPerShelf] = {};
+  int8_t count = 0;
+};
+
+// Three colour channels and alpha, 0..255 each.
+struct ShopColour {
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+class CShopManager {
+ public:
+  // False (with one log line) past five shelves, twenty items a shelf or
+  // thirty in all.
+  static bool AddItem(int32_t shelf, int32_t model, const CVector& position, float heading,
+                      int32_t stock, int32_t price, int32_t quantity);
+  static void Start(int32_t currency);
+  static void End();
+  static bool IsActive();
+  static int32_t GetState();
+  // The shop-state track writes it directly.
+  static void SetState(int32_t state);
+  static int32_t GetCurrency();
+  static int32_t ShelfCount();
+  static int32_t ItemCount();
+  static int32_t SelectedShelf();
+  static int32_t SelectedItem();
+  // Null with no item under the cursor.
+  static ShopItem* GetSelectedItem();
+  // The pad's moves while browsing: up and down walk the shelf, right and
+  // left the shelves (wrapping both ways).
+  static void MoveUp();
+  static void MoveDown();
+  static void MoveRight();
+  static void MoveLeft();
+  static bool CanAfford(int32_t price);
+  // The player's count of the item "ticket".
+  static int32_t TicketCount();
+  // Units one purchase of the selected item would give.
+  static int32_t GetPurchasableAmount();
+  // Buys the selected item with the shop's currency; false when nothing is
+  // under the cursor, it is out of stock, none can be taken or the player
+  // cannot pay.
+  static bool Purchase();
+  // The price line's text key for the selected item; null with none.
+  static const char* PriceLineKey();
+  // A conversation node path: "\Global\" section "\" node.
+  static std::string MakeDialogPath(const char* section, const char* node);
+  static bool IsInStoreArea();
+  static bool IsInArea50();
+  // The money display's own store flag.
+  static void SetMoneyDisplayFlag(bool on);
+  static bool MoneyDisplayFlag();
+
+  static void Flash(int32_t mode);
+  static void StopFlash();
+  static int32_t FlashMode();
+  // The flash advances by one time step and ends after 0.3 s.
+  static void StepFlash();
+  static ShopColour FlashColour(const ShopColour& normal, const ShopColour& flash);
+
+  // Purchases made since program start.
+  static int32_t PurchaseCount();
+  static void ResetState();
+  static uint64_t HashState(uint64_t hash);
+};
