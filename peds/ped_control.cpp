@@ -202,22 +202,24 @@ void CPed::UpdateNearbyPeds(bool force) {
     nearbyCount = n;
     return;
   }
+  // Each distance is taken once and kept beside its slot for the sort.
+  float dist[kNearbyPedMax];
   int32_t kept = 0;
   for (int32_t i = 0; i < nearbyCount; ++i) {
     CPed* other = static_cast<CPed*>(nearbyPeds[i].Get());
-    if (!other || FlatDistance2(this, other) > kNearbyRange2) continue;
+    if (!other) continue;
+    const float d2 = FlatDistance2(this, other);
+    if (d2 > kNearbyRange2) continue;
     if (kept != i) nearbyPeds[kept].Set(other);
-    ++kept;
+    dist[kept++] = d2;
   }
   for (int32_t i = kept; i < nearbyCount; ++i) nearbyPeds[i].Set(nullptr);
   nearbyCount = kept;
   // One bubble pass keeps the list nearly sorted.
   for (int32_t i = 0; i + 1 < nearbyCount; ++i) {
-    CPed* a = static_cast<CPed*>(nearbyPeds[i].Get());
-    CPed* b = static_cast<CPed*>(nearbyPeds[i + 1].Get());
-    if (FlatDistance2(this, b) < FlatDistance2(this, a)) {
-      nearbyPeds[i].Set(b);
-      nearbyPeds[i + 1].Set(a);
+    if (dist[i + 1] < dist[i]) {
+      nearbyPeds[i].SwapWith(nearbyPeds[i + 1]);
+      std::swap(dist[i], dist[i + 1]);
     }
   }
 }

@@ -259,6 +259,8 @@ class CEntity : public CPlaceable {
   // False (logged, the slot nulled) when the node store is full.
   bool AddSafeReference(CEntity** slot);
   void RemoveSafeReference(CEntity** slot);
+  // Moves the registration of `from` to `to`; false when `from` held none.
+  bool MoveSafeReference(CEntity** from, CEntity** to);
   void ClearSafeReferences();
   void PurgeStaleSafeReferences();
   int32_t CountSafeReferences() const;

@@ -73,6 +73,15 @@ void CEntity::RemoveSafeReference(CEntity** slot) {
   }
 }
 
+bool CEntity::MoveSafeReference(CEntity** from, CEntity** to) {
+  for (SafeRefNode* n = safeRefs; n; n = n->next) {
+    if (n->slot != from) continue;
+    n->slot = to;
+    return true;
+  }
+  return false;
+}
+
 void CEntity::ClearSafeReferences() {
   if (!safeRefs) return;
   SafeRefNode* last = nullptr;
@@ -119,6 +128,20 @@ CEntity* SetEntitySafeReference(CEntity** slot, CEntity* entity) {
   *slot = entity;
   if (entity) entity->AddSafeReference(slot);
   return *slot;
+}
+
+void SwapEntitySafeReferences(CEntity** x, CEntity** y) {
+  if (!x || !y || x == y || *x == *y) return;
+  CEntity* a = *x;
+  CEntity* b = *y;
+  // Each node keeps its entity and only changes slot: no node is freed or
+  // taken, and each list is walked once.
+  const bool aMoved = a && a->MoveSafeReference(x, y);
+  const bool bMoved = b && b->MoveSafeReference(y, x);
+  *x = b;
+  *y = a;
+  if (a && !aMoved) a->AddSafeReference(y);
+  if (b && !bMoved) b->AddSafeReference(x);
 }
 
 CEntity** SetRegisteredRef(CEntity** slot, CEntity* entity) {

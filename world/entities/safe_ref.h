@@ -24,6 +24,9 @@ void RemoveEntitySafeReference(CEntity* entity, CEntity** slot);
 // holds afterwards (null when the registration failed).
 CEntity* SetEntitySafeReference(CEntity** slot, CEntity* entity);
 CEntity** SetRegisteredRef(CEntity** slot, CEntity* entity);
+// Exchanges what two registered slots hold, each registration following its
+// entity: what setting one to the other's value and back does, cheaper.
+void SwapEntitySafeReferences(CEntity** x, CEntity** y);
 // Unregisters the slot from the entity it holds; the slot keeps its value.
 void ReleaseSafeReference(CEntity** slot);
 // Stale registrations of every ped, vehicle and object (chain included).
@@ -44,6 +47,7 @@ class SafeEntityRef {
   void Set(CEntity* e) { SetEntitySafeReference(&entity_, e); }
   CEntity* Get() const { return entity_; }
   CEntity** Slot() { return &entity_; }
+  void SwapWith(SafeEntityRef& o) { SwapEntitySafeReferences(&entity_, &o.entity_); }
 
  private:
   CEntity* entity_ = nullptr;

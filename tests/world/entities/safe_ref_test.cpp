@@ -78,6 +78,46 @@ TEST_F(SafeRefTest, FullStoreNullsTheSlotInsteadOfDangling) {
   for (CEntity* s : slots) EXPECT_EQ(s, nullptr);
 }
 
+TEST_F(SafeRefTest, SwapLeavesEachRegistrationWithItsEntity) {
+  struct Case {
+    bool firstSet, secondSet;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+    CBuilding* a = new CBuilding;
+    CBuilding* b = new CBuilding;
+    SafeEntityRef x, y;
+    if (c.firstSet) x.Set(a);
+    if (c.secondSet) y.Set(b);
+    const int32_t freeBefore = CountFreeSafeReferenceNodes();
+    x.SwapWith(y);
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore);
+    EXPECT_EQ(x.Get(), c.secondSet ? b : nullptr);
+    EXPECT_EQ(y.Get(), c.firstSet ? a : nullptr);
+    EXPECT_EQ(a->CountSafeReferences(), c.firstSet ? 1 : 0);
+    delete a;
+    EXPECT_EQ(y.Get(), nullptr);
+    EXPECT_EQ(x.Get(), c.secondSet ? b : nullptr);
+    delete b;
+    EXPECT_EQ(x.Get(), nullptr);
+  }
+}
+
+TEST_F(SafeRefTest, SwapNeedsNoFreeNode) {
+  CBuilding* a = new CBuilding;
+  CBuilding* b = new CBuilding;
+  static CEntity* slots[kSafeRefNodeCount];
+  for (int32_t i = 0; i < kSafeRefNodeCount; ++i) SetEntitySafeReference(&slots[i], i % 2 ? b : a);
+  ASSERT_EQ(CountFreeSafeReferenceNodes(), 0);
+  SwapEntitySafeReferences(&slots[0], &slots[1]);
+  EXPECT_EQ(slots[0], b);
+  EXPECT_EQ(slots[1], a);
+  delete a;
+  EXPECT_EQ(slots[1], nullptr);
+  EXPECT_EQ(slots[0], b);
+  delete b;
+  EXPECT_EQ(slots[0], nullptr);
+}
+
 TEST_F(SafeRefTest, HolderReleasesItsReferenceWhenItGoes) {
   CBuilding* b = new CBuilding;
   {
