@@ -118,6 +118,8 @@ void CBike::Initialise(int32_t handlingId) {
         CVector(handling->centreOfMass[0], handling->centreOfMass[1], handling->centreOfMass[2]);
   }
   airResistance = 0.001f;
+  if (CVehicleModelInfo* info = modelIndex >= 0 ? VehicleModel(modelIndex) : nullptr)
+    info->ChooseVehicleColour(&primaryColour, &secondaryColour);
   SetSteerAngle(0.0f);
   gasPedal = 0.0f;
   handlebarAngle = leanAngle = leanTarget = 0.0f;

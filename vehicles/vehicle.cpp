@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/pool.h"
+#include "anim/am_renobj.h"
 #include "app/core/user_input.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -17,6 +18,7 @@
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
 #include "world/entities/pools.h"
+#include "world/pool_layout.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -117,6 +119,10 @@ const char* GetVehicleClassName(int32_t index) {
   return index >= 0 && index < 3 ? kVehicleClassNames[index] : "INVALID";
 }
 
+namespace {
+constexpr int32_t kVehiclePoolCapacity = GetPoolLayout(PoolId::Vehicle).capacity;
+}  // namespace
+
 // --- Pool --------------------------------------------------------------------------------------
 
 void* CVehicle::operator new(size_t size) noexcept {
@@ -135,6 +141,7 @@ void CVehicle::operator delete(void* p) {
 CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
     : autopilot(CFrameTimer::m_gameTimeMs) {
   SetType(kEntityTypeVehicle);
+  if (CPool* pool = CPools::GetVehiclePool()) animModel = AnimInstanceOfSlot(pool->GetIndex(this));
   controlValues[0] = 0.5f;
   createdBy = createdByKind;
   ResetState();
@@ -152,11 +159,25 @@ CVehicle::~CVehicle() {
     ped->seated = 0;
     ped->inVehicleFlag = 0;
   }
+  // The target-vehicle link acts as a registered reference: no ped keeps it past the vehicle.
+  if (CPool* peds = CPools::GetPedPool())
+    for (int32_t i = 0; i < peds->GetSize(); ++i)
+      if (auto* ped = static_cast<CPed*>(peds->GetAt(i)); ped && ped->targetVehicle == this)
+        ped->targetVehicle = nullptr;
   SetEntitySafeReference(&collisionPartner, nullptr);
   SetEntitySafeReference(&owner, nullptr);
   SetEntitySafeReference(&autopilot.targetEntity, nullptr);
   SetEntitySafeReference(&autopilot.targetReference, nullptr);
   for (VehicleSeat& s : seats) s.ClearReferences();
+  // The instance stays with the slot: the render object is let go while the vehicle is here.
+  DeleteRwObject();
+  if (animModel && !(animModel->flags & kRenObjRegistered)) animModel->model = nullptr;
+  animModel = nullptr;
+}
+
+AM_RenObj* CVehicle::AnimInstanceOfSlot(int32_t slot) {
+  static AM_RenObj instances[kVehiclePoolCapacity];
+  return slot >= 0 && slot < kVehiclePoolCapacity ? &instances[slot] : nullptr;
 }
 
 void CVehicle::ResetState() {
@@ -235,7 +256,18 @@ bool CVehicle::IsRemovable() const {
   for (const VehicleSeat& s : seats)
     if (s.occupant && static_cast<const CPed*>(s.occupant)->createdBy == kCreatedByMission)
       return false;
+  if (IsPlayersLastVehicle()) return false;
   return createdBy == kCreatedByAmbient || createdBy == kCreatedByParked;
+}
+
+bool CVehicle::IsPlayersLastVehicle() const {
+  const CPed* player = FindPlayerPed();
+  return player && player->lastVehicle.Get() == this;
+}
+
+void CVehicle::StopBeingPlayersLastVehicle() {
+  if (CPed* player = FindPlayerPed(); player && player->lastVehicle.Get() == this)
+    player->lastVehicle.Set(nullptr);
 }
 
 // --- Per-frame helpers -------------------------------------------------------------------------

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/controller/bike_riding_tracks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_vehicle.h"
@@ -705,6 +707,57 @@ TEST_F(BikeTest, TheConditionsReadTheBikesOwnFields) {
   EXPECT_EQ(f.status, kStatusAISteered);
 }
 
+TEST_F(BikeTest, TheRidingTracksWorkTheBikesOwnControls) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  VehicleProvider p;
+  RiddenVehicleControls v;
+  ASSERT_TRUE(p.RiddenControls(b, v));
+  EXPECT_EQ(v.body, b);
+  EXPECT_EQ(v.vehicleClass, kVehicleClassBike);
+  EXPECT_FLOAT_EQ(v.maxSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(v.maxSteerAngle, 30.0f);
+  // What a track writes lands in the bike: the target speed the wheels aim at, the hop.
+  *v.desiredSpeed = 0.4f;
+  *v.hopStrength = 0.1f;
+  *v.gasPedal = 1.0f;
+  EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.4f);
+  EXPECT_FLOAT_EQ(b->HopRequest(), 0.1f);
+  EXPECT_FLOAT_EQ(b->gasPedal, 1.0f);
+  // Fields the bike does not keep stay null; a car has no bike fields.
+  EXPECT_EQ(v.idleDesiredSpeed, nullptr);
+  EXPECT_EQ(v.pedalReleased, nullptr);
+  TestVehicle* car = Make(kVehicleKindCar);
+  ASSERT_TRUE(p.RiddenControls(car, v));
+  EXPECT_EQ(v.vehicleClass, kVehicleClassCar);
+  EXPECT_EQ(v.desiredSpeed, nullptr);
+  EXPECT_EQ(v.sprintBoost, nullptr);
+  CPed* ped = Ped();
+  EXPECT_FALSE(p.RiddenControls(ped, v));
+  EXPECT_FALSE(p.RiddenControls(nullptr, v));
+}
+
+TEST_F(BikeTest, ASprintBoostIsAPedalStrokeAndMovesTheStrokeTimes) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  VehicleProvider p;
+  CFrameTimer::m_gameTimeMs = 10000;
+  p.AddSprintBoost(b, 0.2f);
+  CFrameTimer::m_gameTimeMs = 10250;
+  p.AddSprintBoost(b, 0.2f);
+  EXPECT_FLOAT_EQ(b->sprintAmount, 0.4f);
+  uint32_t last = 0, previous = 0;
+  ASSERT_TRUE(p.SprintTimes(b, &last, &previous));
+  EXPECT_EQ(last, 10250u);
+  EXPECT_EQ(previous, 10000u);
+  TestVehicle* car = Make(kVehicleKindCar);
+  p.AddSprintBoost(car, 0.2f);
+  EXPECT_FALSE(p.SprintTimes(car, &last, &previous));
+  // The steering goes through the bike's own rate limit (0.2 a step).
+  p.SetSteerAngle(b, 0.5f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.2f);
+}
+
 TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   CModelInfo::Initialise();
   CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
@@ -712,6 +765,11 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   info->vehicleClass = 1;
   info->wheelScale = 0.6f;
   info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  info->colourPairCount = 2;
+  info->primaryColours[0] = 7;
+  info->secondaryColours[0] = 8;
+  info->primaryColours[1] = 9;
+  info->secondaryColours[1] = 10;
   RwClumpModel* clump = RwClumpModel::Create("testbike");
   RwTransformFrame* chassis = AddClumpFrame(clump, nullptr, "chassis_dummy", CVector(0, 0, 0.2f));
   AddClumpFrame(clump, chassis, "wheel_front", CVector(0.0f, 0.5f, 0.1f));
@@ -731,6 +789,9 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   EXPECT_FLOAT_EQ(b->wheelModelPosition[1].y, -0.55f);
   EXPECT_FLOAT_EQ(b->lineTopZ[0], 0.4f);
   EXPECT_EQ(b->GetStatus(), kStatusAISteered);
+  // The model hands out its colour pairs in turn: the first bike takes the second pair.
+  EXPECT_EQ(b->primaryColour, 9);
+  EXPECT_EQ(b->secondaryColour, 10);
 
   // A model index that names no vehicle leaves the wheels to the caller.
   auto* bare = new CBike(701, kCreatedByMission);
