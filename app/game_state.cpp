@@ -86,6 +86,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "vehicles/ambient_vehicles.h"
+#include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle.h"
 
@@ -206,7 +207,7 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"handling table", ResetHandlingManager, nullptr},
-    {"vehicles", nullptr, CVehicle::HashState},
+    {"vehicles", CBike::ResetStatics, CVehicle::HashState},
     {"traffic, generators and garages", ResetTrafficState, HashTrafficState},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},

@@ -72,6 +72,7 @@ bool CBike::IsA(int32_t typeId) const { return typeId == TypeId() || typeId == C
 CBike::CBike(int32_t modelIndex, uint8_t createdByKind) : CVehicle(modelIndex, createdByKind) {
   gear = 0;
   groundNormal = CVector(0.0f, 0.0f, 0.0f);
+  InitEffectIds();
   // Without a model the caller gives the wheels and the handling itself.
   const auto* info = modelIndex >= 0 ? VehicleModel(modelIndex) : nullptr;
   if (!info) return;

@@ -805,6 +805,105 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   CModelInfo::ShutDown();
 }
 
+TEST(BikeLights, TheLampsFollowTheHourFogAndRain) {
+  struct Case {
+    const char* what;
+    int32_t hour, minute;
+    uint16_t word;
+    float fog, rain;
+    bool on;
+  } cases[] = {
+      {"noon", 12, 0, 30, 0.0f, 0.0f, false},
+      {"20:30 with s 30", 20, 30, 30, 0.0f, 0.0f, false},
+      {"20:31 with s 30", 20, 31, 30, 0.0f, 0.0f, true},
+      {"21:00", 21, 0, 30, 0.0f, 0.0f, true},
+      {"06:59: before the bike's morning", 6, 59, 30, 0.0f, 0.0f, true},
+      {"07:29 with s 30", 7, 29, 30, 0.0f, 0.0f, true},
+      {"07:30 with s 30", 7, 30, 30, 0.0f, 0.0f, false},
+      {"fog above the word / 50000", 12, 0, 30, 0.001f, 0.0f, true},
+      {"rain above the word / 50000", 12, 0, 30, 0.0f, 0.001f, true},
+      {"fog below it", 12, 0, 50000, 0.5f, 0.5f, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(CBike::WantsLights(k.hour, k.minute, k.word, 7, k.fog, k.rain), k.on);
+  }
+}
+
+TEST_F(BikeTest, TheLampsWishIsTakenByStatus) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  const CVector near(10.0f, 10.0f, 0.0f), far(80.0f, 30.0f, 0.0f);
+  struct Case {
+    const char* what;
+    uint8_t status;
+    bool wasOn, wish;
+    const CVector* camera;
+    bool on;
+  } cases[] = {
+      {"ridden: on", kStatusAISteered, false, true, &near, true},
+      {"ridden: off", kStatusAISteered, true, false, &near, false},
+      {"wrecked keeps its lamps", kStatusWrecked, true, false, &far, true},
+      {"abandoned never switches on", kStatusAbandoned, false, true, &far, false},
+      {"abandoned keeps them with the camera near", kStatusAbandoned, true, false, &near, true},
+      {"abandoned switches off with the camera far", kStatusAbandoned, true, false, &far, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    b->SetStatus(k.status);
+    b->flags1 = static_cast<uint8_t>(k.wasOn ? b->flags1 | kVehFlags1LightsOn
+                                             : b->flags1 & ~kVehFlags1LightsOn);
+    b->DecideLights(k.wish, k.camera);
+    EXPECT_EQ((b->flags1 & kVehFlags1LightsOn) != 0, k.on);
+  }
+}
+
+TEST_F(BikeTest, ABikeIsDrawnInItsColoursUnlessHiddenOrLeftRiderlessInACutscene) {
+  struct Story : StoryService {
+    bool running = false;
+    bool CutsceneRunning() override { return running; }
+  } story;
+  ScopedService<StoryService> storyService(&story);
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
+  ASSERT_NE(info, nullptr);
+  info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  RwClumpModel* clump = RwClumpModel::Create("testbike");
+  AddClumpFrame(clump, nullptr, "wheel_front", CVector(0.0f, 0.5f, 0.1f));
+  info->SetClump(clump, false);
+  auto* b = new CBike(700, kCreatedByMission);
+  ASSERT_NE(b, nullptr);
+  vehicles_.push_back(b);
+  ASSERT_NE(b->rwObject, nullptr);
+  b->primaryColour = 3;
+  b->secondaryColour = 4;
+  b->renderFlags = kBikeRenderRefreshSpheres;
+
+  const int32_t before = CEntity::s_drawCount;
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  EXPECT_EQ(info->currentPrimary, 3);
+  EXPECT_EQ(info->currentSecondary, 4);
+  for (RwMeshInstance* a : static_cast<RwClumpModel*>(b->rwObject)->atomics)
+    EXPECT_FLOAT_EQ(a->sphereRadius, b->GetBoundRadius());
+  story.running = true;
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  // Held by an action, the riderless bike is part of the scene.
+  b->SetStatus(kStatusHeldByAction);
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 2);
+  story.running = false;
+  b->SetFlag(kEfInvisible, true);
+  b->Render();
+  b->PreRender();
+  EXPECT_EQ(CEntity::s_drawCount, before + 2);
+
+  for (CVehicle* v : vehicles_) delete v;
+  vehicles_.clear();
+  CModelInfo::ShutDown();
+}
+
 TEST_F(BikeTest, PlacedWhereNoGroundIsFoundItKeepsThePointAndHeading) {
   CBike* b = MakeBike();
   ASSERT_NE(b, nullptr);
