@@ -12,6 +12,9 @@
 #include "app/core/user_input.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
@@ -120,6 +123,9 @@ const char* GetVehicleClassName(int32_t index) {
 }
 
 namespace {
+// Radar blip kinds that follow a vehicle.
+constexpr int32_t kBlipKindVehicleScript = 1;
+constexpr int32_t kBlipKindVehicle = 12;
 constexpr int32_t kVehiclePoolCapacity = GetPoolLayout(PoolId::Vehicle).capacity;
 }  // namespace
 
@@ -150,6 +156,12 @@ CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
 CVehicle::~CVehicle() {
   if (modelIndex >= 0) CAmbientVehicles::OnVehicleDestroyed(modelIndex, createdBy);
   if (IsInSectors()) CWorld::Remove(this);
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) {
+    const PoolHandle handle = CPools::GetVehicleHandle(this);
+    if (handle >= 0)
+      for (int32_t kind : {kBlipKindVehicleScript, kBlipKindVehicle})
+        radar->RemoveBlipsForEntity(kind, handle);
+  }
   // The occupants lose their vehicle with it.
   for (VehicleSeat& s : seats) {
     if (!s.present || !s.occupant) continue;
@@ -258,6 +270,14 @@ bool CVehicle::IsRemovable() const {
       return false;
   if (IsPlayersLastVehicle()) return false;
   return createdBy == kCreatedByAmbient || createdBy == kCreatedByParked;
+}
+
+void CVehicle::AddRadarBlip() {
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  const PoolHandle handle = radar ? CPools::GetVehicleHandle(this) : -1;
+  if (handle < 0) return;
+  // Colour bytes 0, 0, 0, 1; display 1; the sprite of size 16; short-ranged.
+  radar->AddBlipForEntity(kBlipKindVehicle, handle, 0x01000000u, 1, 16, true);
 }
 
 bool CVehicle::IsPlayersLastVehicle() const {

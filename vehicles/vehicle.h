@@ -183,6 +183,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   void SetNISMode(bool on);
   CVector GetDriverIntentDirection() const;
   void CountFirstUse();
+  // A blip of kind 12 on the radar for the vehicle (garages mark their stored vehicles).
+  void AddRadarBlip();
   bool IsDoorLockOpenState() const;
   int32_t GetVehicleClass() const;
   int32_t GetVehicleType() const;

@@ -8,6 +8,7 @@
 #include "anim/am_renobj.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
+#include "services/minigame_service.h"
 #include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
 #include "vehicles/ambient_vehicles.h"
@@ -132,6 +133,12 @@ bool VehicleProvider::ChannelAnimation(CEntity* vehicle, HashID name, int32_t* p
   if (!h->FindAnimation(name, nullptr, &index)) index = -1;
   if (named) *named = index;
   return true;
+}
+
+bool VehicleProvider::InBikeRace(CPed* ped) {
+  constexpr int32_t kRaceKind = 14;
+  MinigameService& m = svc::Minigames();
+  return ped && m.MinigameRunning() && m.CurrentMinigameKind() == kRaceKind && m.IsRacer(ped);
 }
 
 bool VehicleProvider::IsClearableVehicle(CEntity* vehicle) {

@@ -37,6 +37,7 @@ class VehicleProvider : public VehicleService {
   bool VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) override;
   void SetClaimer(CEntity* vehicle, CPed* ped) override;
   bool ChannelAnimation(CEntity* vehicle, HashID name, int32_t* playing, int32_t* named) override;
+  bool InBikeRace(CPed* ped) override;
   // The world's area clear and its rescue sweep ask:
   bool IsClearableVehicle(CEntity* vehicle) override;
   int32_t FallenVehicleAction(CEntity* vehicle) override;

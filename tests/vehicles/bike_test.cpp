@@ -18,9 +18,11 @@
 #include "peds/player_vehicle.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "vehicles/garage_manager.h"
 #include "vehicles/vehicle_provider.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "tests/world/models/car_clump_support.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/collision/col_model.h"
 
@@ -901,6 +903,30 @@ TEST_F(BikeTest, ABikeIsDrawnInItsColoursUnlessHiddenOrLeftRiderlessInACutscene)
 
   for (CVehicle* v : vehicles_) delete v;
   vehicles_.clear();
+  CModelInfo::ShutDown();
+}
+
+TEST_F(BikeTest, AGaragesStoredBikeComesOutOnItsStandAbandonedAndGarageHeld) {
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
+  ASSERT_NE(info, nullptr);
+  info->vehicleClass = 1;
+  info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  info->SetClump(RwClumpModel::Create("testbike"), false);
+  CModelInfo::ms_vehicleRange.Include(700);
+  ASSERT_TRUE(CModelInfo::IsBikeModel(700));
+  GarageStoredVehicle stored;
+  stored.model = 700;
+  ASSERT_TRUE(stored.Create(CVector(5.0f, 6.0f, 0.0f), 0.0f));
+  auto* b = static_cast<CBike*>(stored.vehicle);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->bikeFlags & kBikeOnStand, 0);
+  EXPECT_EQ(b->GetStatus(), kStatusAbandoned);
+  EXPECT_EQ(b->createdBy, kCreatedByGarage);
+  EXPECT_FALSE(stored.InStorage());
+  CWorld::Remove(b);
+  delete b;
+  EXPECT_EQ(stored.vehicle, nullptr);
   CModelInfo::ShutDown();
 }
 

@@ -18,6 +18,8 @@
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "services/minigame_service.h"
+#include "tests/support/scoped_service.h"
 #include "vehicles/vehicle_provider.h"
 #include "acttree/conditions/ai_condition_hooks.h"
 
@@ -248,6 +250,31 @@ TEST_F(VehicleTest, AMeleeHitOnAVehicleTellsItsDriverAndCostsNoHealth) {
   EXPECT_FLOAT_EQ(v->health, kVehicleFullHealth);
   EXPECT_NE(driver->hitRecorded, 0);
   VehicleProvider().InflictMeleeDamage(driver, attacker, CVector(1.0f, 2.0f, 0.5f));
+}
+
+TEST_F(VehicleTest, APedIsInABikeRaceOnlyAsARacerOfARunningRace) {
+  struct Games : MinigameService {
+    bool running = true;
+    int32_t kind = 14;
+    const CPed* racer = nullptr;
+    bool MinigameRunning() override { return running; }
+    int32_t CurrentMinigameKind() override { return kind; }
+    bool IsRacer(const CPed* p) override { return p == racer; }
+  } games;
+  ScopedService<MinigameService> service(&games);
+  CPed* ped = Ped();
+  CPed* other = Ped();
+  ASSERT_TRUE(ped && other);
+  games.racer = ped;
+  VehicleProvider p;
+  EXPECT_TRUE(p.InBikeRace(ped));
+  EXPECT_FALSE(p.InBikeRace(other));
+  EXPECT_FALSE(p.InBikeRace(nullptr));
+  games.kind = 13;
+  EXPECT_FALSE(p.InBikeRace(ped));
+  games.kind = 14;
+  games.running = false;
+  EXPECT_FALSE(p.InBikeRace(ped));
 }
 
 TEST(VehicleHelpers, FixedPointAndDoorLocks) {
