@@ -14,11 +14,6 @@ constexpr int32_t kPoliceBikeType = 3;
 constexpr int32_t kScooterType = 8;
 // The bike's lamps go off an hour later in the morning than a car's.
 constexpr int32_t kBikeMorningHour = 7;
-
-CVehicleModelInfo* VehicleModelOf(int32_t index) {
-  CBaseModelInfo* info = index >= 0 ? CModelInfo::GetModelInfo(index) : nullptr;
-  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
-}
 }  // namespace
 
 bool CBike::WantsLights(int32_t hour, int32_t minute, uint16_t randomWord, int32_t morningHour,

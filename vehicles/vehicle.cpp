@@ -25,6 +25,7 @@
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/queries/col_store.h"
 
 namespace {
@@ -109,6 +110,11 @@ int32_t CVehicle::GetVehicleType() const {
     default:
       return 0;
   }
+}
+
+CVehicleModelInfo* VehicleModelOf(int32_t index) {
+  CBaseModelInfo* info = index >= 0 ? CModelInfo::GetModelInfo(index) : nullptr;
+  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
 }
 
 int32_t GetVehicleClassIndex(const char* name) {

@@ -11,6 +11,7 @@
 
 class CPed;
 class CColModel;
+class CVehicleModelInfo;
 
 enum VehicleKind : int32_t { kVehicleKindCar = 0, kVehicleKindBike = 1 };
 
@@ -217,6 +218,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   void RespondToContact(const CColContact& contact, CVector* point);
 };
 
+// The vehicle model information of a model index; null for other models and -1.
+CVehicleModelInfo* VehicleModelOf(int32_t index);
 // The vehicle class names the model definitions use: 0 "CAR", 1 "BIKE", 2 "POLICECAR".
 int32_t GetVehicleClassIndex(const char* name);
 const char* GetVehicleClassName(int32_t index);

@@ -28,12 +28,7 @@ class BikeEffectsTest : public VehicleTest {
  protected:
   void SetUp() override {
     VehicleTest::SetUp();
-    ResetHandlingManager();
-    HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
-    h.mass = 100.0f;
-    h.turnMass = 40.0f;
-    h.wheelTravelUpper = 0.1f;
-    h.wheelTravelLower = -0.1f;
+    SetUpTestBikeHandling();
     CFrameTimer::m_gameTimeMs = 100000;
     std::vector<tools::FxEffect> effects;
     for (const char* name : kNames) {

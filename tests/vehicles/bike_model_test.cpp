@@ -21,12 +21,7 @@ class BikeModelTest : public VehicleTest {
  protected:
   void SetUp() override {
     VehicleTest::SetUp();
-    ResetHandlingManager();
-    HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
-    h.mass = 100.0f;
-    h.turnMass = 40.0f;
-    h.wheelTravelUpper = 0.1f;
-    h.wheelTravelLower = -0.1f;
+    HandlingRecord& h = SetUpTestBikeHandling();
     h.value21 = 1.0f;
     h.brakingDeceleration = 0.05f;
     CFrameTimer::m_timeStep = 1.0f;

@@ -23,6 +23,18 @@ class TestVehicle : public CVehicle {
   void OnLastOccupantGone() override { riderForgotten = true; }
 };
 
+// The bike handling record the bike tests start from: a fresh table, the bike's mass and its
+// wheel travel.
+inline HandlingRecord& SetUpTestBikeHandling() {
+  ResetHandlingManager();
+  HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
+  h.mass = 100.0f;
+  h.turnMass = 40.0f;
+  h.wheelTravelUpper = 0.1f;
+  h.wheelTravelLower = -0.1f;
+  return h;
+}
+
 class VehicleTest : public ::testing::Test {
  protected:
   void SetUp() override {
