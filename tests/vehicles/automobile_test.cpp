@@ -568,10 +568,7 @@ TEST(CarPoseCollision, WheelSpheresAndBodySpheresBetweenThem) {
 
 TEST_F(AutomobileTest,
        ACarIsDrawnInItsColoursWithKartsOutOfCutscenesAndAWreckedFairgroundCarBlinking) {
-  struct Story : StoryService {
-    bool running = false;
-    bool CutsceneRunning() override { return running; }
-  } story;
+  CutsceneStory story;
   ScopedService<StoryService> storyService(&story);
   CModelInfo::Initialise();
   const int32_t oldKart = MI_GoCart, oldArc = MI_Arc_1;

@@ -861,10 +861,7 @@ TEST_F(BikeTest, TheLampsWishIsTakenByStatus) {
 }
 
 TEST_F(BikeTest, ABikeIsDrawnInItsColoursUnlessHiddenOrLeftRiderlessInACutscene) {
-  struct Story : StoryService {
-    bool running = false;
-    bool CutsceneRunning() override { return running; }
-  } story;
+  CutsceneStory story;
   ScopedService<StoryService> storyService(&story);
   CModelInfo::Initialise();
   CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);

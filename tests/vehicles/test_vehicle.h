@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "peds/ped.h"
+#include "services/story_service.h"
 #include "vehicles/vehicle.h"
 #include "world/entities/pools.h"
 
@@ -34,6 +35,12 @@ inline HandlingRecord& SetUpTestBikeHandling() {
   h.wheelTravelLower = -0.1f;
   return h;
 }
+
+// A story whose cutscene the test switches on and off.
+struct CutsceneStory : StoryService {
+  bool running = false;
+  bool CutsceneRunning() override { return running; }
+};
 
 class VehicleTest : public ::testing::Test {
  protected:
