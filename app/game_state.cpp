@@ -96,6 +96,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "vehicles/ambient_vehicles.h"
+#include "vehicles/bike.h"
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle.h"
 
@@ -220,7 +221,7 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"handling table", ResetHandlingManager, nullptr},
-    {"vehicles", nullptr, CVehicle::HashState},
+    {"vehicles", CBike::ResetStatics, CVehicle::HashState},
     {"traffic, generators and garages", ResetTrafficState, HashTrafficState},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},

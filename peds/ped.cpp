@@ -253,6 +253,10 @@ bool CPed::IsA(int32_t typeId) const { return typeId == TypeId() || CPhysical::I
 
 void CPed::SetVehicle(CEntity* newVehicle, int32_t /*seat*/) {
   // The seat itself is the seat list's: it sets the index and the seated flag.
+  if (newVehicle) {
+    lastVehicle.Set(newVehicle);
+    if (targetVehicle != newVehicle) targetVehicle = newVehicle;
+  }
   vehicle = newVehicle;
 }
 

@@ -321,6 +321,8 @@ class CPed : public CPhysical {
   // The vehicle link, the seat the vehicle's seat list gave (-1 none), whether the ped sits
   // in it, and the flag the ped sets when it gets in.
   CEntity* vehicle = nullptr;
+  // The last vehicle the ped was linked to; it outlives the link.
+  SafeEntityRef lastVehicle;
   int32_t seatIndex = -1;
   uint8_t seated = 0;
   uint8_t inVehicleFlag = 0;
@@ -500,7 +502,8 @@ class CPed : public CPhysical {
   void RecordAttacker(CEntity* attacker);
   bool IsScenarioPed() const;
   bool IsPlayer() const;
-  // Links the ped to a vehicle (null unlinks); seating is the vehicle's seat list's to do.
+  // Links the ped to a vehicle (null unlinks; a vehicle also becomes the last vehicle and the
+  // target vehicle); seating is the vehicle's seat list's to do.
   void SetVehicle(CEntity* newVehicle, int32_t seat = -1);
   bool IsInVehicle() const { return vehicle && seated; }
   bool IsInThisVehicle(const CEntity* v) const { return IsInVehicle() && vehicle == v; }

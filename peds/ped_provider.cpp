@@ -468,6 +468,7 @@ bool PedProvider::AttitudeToFaction(CPed* p, int32_t faction, int32_t* attitude)
   return p && (*attitude = p->GetAttitudeToType(faction), true);
 }
 CEntity* PedProvider::TargetVehicle(CPed* p) { return p ? p->targetVehicle : nullptr; }
+CEntity* PedProvider::LastVehicle(CPed* p) { return p ? p->lastVehicle.Get() : nullptr; }
 void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
   if (p) p->targetVehicle = v;
 }

@@ -130,6 +130,7 @@ class PedProvider : public PedService {
   bool IsFriendly(CPed* ped, CPed* other) override;
   bool AttitudeToFaction(CPed* ped, int32_t faction, int32_t* attitude) override;
   CEntity* TargetVehicle(CPed* ped) override;
+  CEntity* LastVehicle(CPed* ped) override;
   void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
   void SetGrappleTarget(CPed* ped, CPed* other) override;
   CPed* PlayerPed() override;

@@ -70,6 +70,8 @@ class GameplayService {
   // The vehicles ask:
   // How wet the roads are, 0 dry to 1.
   virtual float WeatherWetness() { return 0.0f; }
+  // How foggy it is, 0 clear to 1 (the lamps come on in fog).
+  virtual float WeatherFogAmount() { return 0.0f; }
   // Whether it snows now.
   virtual bool WeatherSnowing() { return false; }
   // What the weather leaves of a surface's grip, 1 when dry.

@@ -65,6 +65,8 @@ class MinigameService {
 
   // The racing HUD asks: the race's standing; false while no race is set up.
   virtual bool GetRaceStanding(RaceStanding& /*out*/) { return false; }
+  // The vehicles ask: whether the ped is one of the running race's racers.
+  virtual bool IsRacer(const CPed* /*ped*/) { return false; }
 
   // The world's physical collision asks:
   // The darts game in its throwing state takes the dart's landing.

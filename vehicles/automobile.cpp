@@ -17,11 +17,6 @@ constexpr int32_t kTypeGoKart = 7;
 constexpr int32_t kTypeMower = 6;
 constexpr uint32_t kGroundQueryFlags = 0x1;
 
-CVehicleModelInfo* VehicleModel(int32_t index) {
-  CBaseModelInfo* info = index >= 0 ? CModelInfo::GetModelInfo(index) : nullptr;
-  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
-}
-
 constexpr float kBootUpAngle = 1.5707964f;
 constexpr float kTwoFifthsPi = 1.2566371f;
 constexpr float kThreeTenthsPi = 0.9424779f;
@@ -53,7 +48,7 @@ CAutomobile::CAutomobile(int32_t modelIndex, uint8_t createdByKind)
     : CVehicle(modelIndex, createdByKind) {
   vehicleKind = kVehicleKindCar;
   for (CColContact& c : wheelContact) c.depth = FLT_MAX;
-  CVehicleModelInfo* info = VehicleModel(modelIndex);
+  CVehicleModelInfo* info = VehicleModelOf(modelIndex);
   if (info) {
     handling = gHandlingManager.GetRecord(info->handlingIndex);
     SetModelIndex(modelIndex, true);
@@ -150,7 +145,7 @@ bool CAutomobile::IsWheelDriven(int32_t wheel) const {
 
 void CAutomobile::SetupSuspensionLines() {
   hasSuspensionLines = 0;
-  const CVehicleModelInfo* info = VehicleModel(modelIndex);
+  const CVehicleModelInfo* info = VehicleModelOf(modelIndex);
   if (!handling || !info) return;
   CVector wheel[4];
   for (int32_t i = 0; i < 4; ++i)
@@ -255,7 +250,7 @@ void CAutomobile::PlaceAt(float x, float y, float z, float heading) {
   M.RotateZ(a);
   M.position = CVector(x, y, 0.0f);
   const float g = CWorld::GetGroundHeight(x, y, kGroundQueryFlags);
-  const CVehicleModelInfo* info = VehicleModel(modelIndex);
+  const CVehicleModelInfo* info = VehicleModelOf(modelIndex);
   if (g != 20.0f && info) {
     CVector ground[4];
     bool all = true;

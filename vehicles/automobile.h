@@ -138,6 +138,16 @@ class CAutomobile : public CVehicle {
   // Swings a door, the bonnet or the boot to a share of its open angle.
   void OpenDoor(int32_t component, int32_t door, float ratio) override;
   void SoundHorn() override;
+  // Drawn in its colours; a riderless kart or mower sits out cutscenes and a wrecked fairground
+  // car blinks, then leans into its turn for the draw.
+  void Render() override;
+  // Before each frame: the road-following car's wheel contacts and the wheels' display spin.
+  void PreRender() override;
+  // A road-following car runs no physics; its wheels show contacts at their frames.
+  void ShowRoadWheelContacts();
+  // The wheels' display spin and rotation from the ground speed under each wheel; a wheel off
+  // the ground keeps both, and a car at rest with no pedal keeps its wheels still.
+  void UpdateWheelSpin();
   // A go-kart's or mower's collision: eight spheres from its wheel frames; `out` takes the
   // model's bounds.
   bool BuildPoseCollision(CColModel* out) override;

@@ -9,6 +9,7 @@
 #include "vehicles/automobile.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 
@@ -44,6 +45,7 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
   }
   CMatrix start = GetMatrix();
   const uint8_t status = GetStatus();
+  bool solidDoors = false;
   if (status == kStatusAIRoads) {
     SetFlag(kEfNoRest, false);
     SetFlag(kEfCollisionDone, true);
@@ -57,6 +59,10 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
     turnSpeed = CVector();
   } else {
     const int32_t type = GetVehicleType();
+    // The player's kart and mower meet the managed doors solid.
+    const CPed* driver = GetDriver();
+    solidDoors = driver && driver->IsPlayer() && (type == kTypeGoKart || type == kTypeMower);
+    if (solidDoors) CDoorManager::SetSolidDoorsCollidable(true);
     ApplyMoveSpeed();
     const CVector frontMoved = AxlePoint(true, GetMatrix());
     const CVector rearMoved = AxlePoint(false, GetMatrix());
@@ -108,6 +114,7 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
     UpdateSectorLists();
   }
   if (partnerRepeats <= 0) SetEntitySafeReference(&collisionPartner, nullptr);
+  if (solidDoors) CDoorManager::SetSolidDoorsCollidable(false);
 }
 
 int32_t CAutomobile::ProcessEntityCollision(const CMatrix& before, CEntity* other,

@@ -1,5 +1,5 @@
-// The car's component frames (where a part is, posing it, swinging the doors, bonnet and boot)
-// and its horn, sounded by the driver or by an AI car held up in traffic.
+// The car's component frames (where a part is, posing it, swinging the doors, bonnet and boot),
+// its drawing, and its horn, sounded by the driver or by an AI car held up in traffic.
 #include <cmath>
 
 #include "app/core/frame_timer.h"
@@ -8,6 +8,7 @@
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/story_service.h"
 #include "vehicles/automobile.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -16,6 +17,19 @@
 namespace {
 
 constexpr uint32_t kOpenPartFlag = 0x800;
+constexpr int32_t kTypeMower = 6;
+constexpr int32_t kTypeGoKart = 7;
+constexpr int32_t kTypeFairground = 10;
+// A wrecked fairground car blinks from 2.5 s to 5 s after the wreck, 128 ms on and off.
+constexpr uint32_t kBlinkFromMs = 2500;
+constexpr uint32_t kBlinkToMs = 5000;
+constexpr uint32_t kBlinkBit = 0x80;
+constexpr float kFairgroundLeanPerSteer = -0.5f;
+constexpr float kFairgroundRaise = 0.2f;
+// Below these a car with no pedal is at rest and its wheels do not turn.
+constexpr float kRestSpeed = 0.005f;
+constexpr float kRestBrake = 0.01f;
+constexpr float kRestClimb = 0.02001f;
 constexpr float kDegreesPerRadian = 180.0f / 3.1415927f;
 
 RwTransformFrame* SetOpenPartFlag(RwTransformFrame* frame, void* data);
@@ -166,5 +180,85 @@ void CAutomobile::UpdateAutoHorn() {
   if (lastHornTime == 0 || now - lastHornTime > 3000) {
     SoundHorn();
     lastHornTime = now;
+  }
+}
+
+void CAutomobile::Render() {
+  const int32_t type = GetVehicleType();
+  if ((type == kTypeGoKart || type == kTypeMower) && !GetDriver() &&
+      GetStatus() != kStatusHeldByAction && svc::Story().CutsceneRunning())
+    return;
+  const bool fairground = type == kTypeFairground;
+  if (fairground && wreckTime) {
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    const uint32_t since = now - wreckTime;
+    if (now >= wreckTime && since > kBlinkFromMs && since < kBlinkToMs && (now & kBlinkBit)) return;
+  }
+  if (CVehicleModelInfo* info = VehicleModelOf(modelIndex))
+    info->SetVehicleColour(primaryColour, secondaryColour, rwObject);
+  if (!fairground || !HasMatrix()) {
+    CEntity::Render();
+    return;
+  }
+  // Turned about its own forward axis and raised, for this draw only.
+  const CMatrix own = GetMatrix();
+  const float a = kFairgroundLeanPerSteer * steerAngle;
+  const float c = std::cos(a), s = std::sin(a);
+  CMatrix leaned = own;
+  leaned.right = own.right * c - own.up * s;
+  leaned.up = own.right * s + own.up * c;
+  leaned.position = own.position + CVector(0.0f, 0.0f, kFairgroundRaise);
+  SetMatrix(leaned, true);
+  SyncRwFrame();
+  CEntity::Render();
+  SetMatrix(own, true);
+  SyncRwFrame();
+}
+
+void CAutomobile::PreRender() {
+  if (GetStatus() == kStatusAIRoads) ShowRoadWheelContacts();
+  UpdateWheelSpin();
+}
+
+void CAutomobile::ShowRoadWheelContacts() {
+  if (!HasMatrix()) return;
+  struct Pair {
+    int32_t frame, wheel;
+  };
+  static constexpr Pair kPairs[] = {
+      {kCarWheelRB, 3}, {kCarWheelLB, 1}, {kCarWheelRF, 2}, {kCarWheelLF, 0}};
+  for (const Pair& p : kPairs) {
+    const RwTransformFrame* f = components[p.frame];
+    if (!f) continue;
+    CVector local = f->transform.translation;
+    local.z = 1.5f * wheelHeight[p.wheel];
+    wheelContact[p.wheel].point = TransformPoint(GetMatrix(), local);
+    wheelContact[p.wheel].surfaceB = 0;
+  }
+}
+
+void CAutomobile::UpdateWheelSpin() {
+  const CVehicleModelInfo* info = VehicleModelOf(modelIndex);
+  const float size = info ? info->wheelScale : 0.0f;
+  if (!handling || !HasMatrix() || size <= 0.0f) return;
+  const CMatrix& m = GetMatrix();
+  const CVector front =
+      TransformDirection(m, CVector(-std::sin(steerAngle), std::cos(steerAngle), 0.0f));
+  const float dt = CFrameTimer::m_timeStep;
+  bool compressed = true;
+  for (float c : previousCompression) compressed = compressed && c < 1.0f;
+  const bool atRest = (gasPedal == 0.0f || throttleScale == 0.0f) &&
+                      handling->brakingDeceleration * brakePedal * dt <= kRestBrake &&
+                      std::fabs(moveSpeed.x) < kRestSpeed && std::fabs(moveSpeed.y) < kRestSpeed &&
+                      std::fabs(moveSpeed.z) < GetGravity() * dt + kRestClimb && compressed;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (groundTimer[i] <= 0.0f) continue;
+    const CVector r = wheelContact[i].point - m.position;
+    const CVector v = atRest ? CVector() : CrossProduct(turnSpeed, r) + moveSpeed;
+    const bool steered = i == 0 || i == 2;
+    const float spin =
+        StepScaledContactSpeed(tyreState[i], steered ? front : m.forward, v, size / 2.0f);
+    wheelSpin[i] = spin;
+    wheelRotation[i] += spin;
   }
 }

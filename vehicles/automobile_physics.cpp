@@ -353,6 +353,7 @@ void CAutomobile::ProcessWater() {
     if (driver) {
       driver->inWater = 1;
     } else {
+      StopBeingPlayersLastVehicle();
       SetCreatedBy(kCreatedByAmbient);
       SetEntitySafeReference(&owner, nullptr);
     }

@@ -25,11 +25,6 @@ int32_t g_bikeTypeId = 0;
 constexpr int32_t kBikeWheelFront = 4;
 constexpr int32_t kBikeWheelRear = 5;
 
-CVehicleModelInfo* VehicleModel(int32_t index) {
-  CBaseModelInfo* info = CModelInfo::GetModelInfo(index);
-  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
-}
-
 constexpr float kDegree = 3.14159265f / 180.0f;
 
 // Where each value sits in the 140-byte record; the others belong to the
@@ -72,8 +67,9 @@ bool CBike::IsA(int32_t typeId) const { return typeId == TypeId() || typeId == C
 CBike::CBike(int32_t modelIndex, uint8_t createdByKind) : CVehicle(modelIndex, createdByKind) {
   gear = 0;
   groundNormal = CVector(0.0f, 0.0f, 0.0f);
+  InitEffectIds();
   // Without a model the caller gives the wheels and the handling itself.
-  const auto* info = modelIndex >= 0 ? VehicleModel(modelIndex) : nullptr;
+  const auto* info = modelIndex >= 0 ? VehicleModelOf(modelIndex) : nullptr;
   if (!info) return;
   SetModelIndex(modelIndex, true);
   Initialise(info->handlingIndex);
@@ -83,7 +79,7 @@ void CBike::SetModelIndex(int32_t index, bool create) {
   CVehicle::SetModelIndex(index, create);
   for (RwTransformFrame*& c : components) c = nullptr;
   BindAnimatedModel();
-  CVehicleModelInfo* info = VehicleModel(index);
+  CVehicleModelInfo* info = VehicleModelOf(index);
   if (!info) return;
   if (info->wheelScale > 0.0f) wheelSize = info->wheelScale;
   RwTransformFrame* root = info->clump ? RwBaseObject::GetFrame(info->clump) : nullptr;
@@ -118,6 +114,8 @@ void CBike::Initialise(int32_t handlingId) {
         CVector(handling->centreOfMass[0], handling->centreOfMass[1], handling->centreOfMass[2]);
   }
   airResistance = 0.001f;
+  if (CVehicleModelInfo* info = modelIndex >= 0 ? VehicleModelOf(modelIndex) : nullptr)
+    info->ChooseVehicleColour(&primaryColour, &secondaryColour);
   SetSteerAngle(0.0f);
   gasPedal = 0.0f;
   handlebarAngle = leanAngle = leanTarget = 0.0f;

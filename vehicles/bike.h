@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "fx/effect_proxy.h"
 #include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
 
@@ -46,6 +47,10 @@ constexpr uint8_t kBikeOnStand = 0x02;
 constexpr uint8_t kBikePadlocked = 0x08;
 constexpr uint8_t kBikeControlled = 0x10;
 constexpr uint8_t kBikePhysics = 0x80;
+// Render flags: the atomics' bounding spheres are refreshed before drawing.
+constexpr uint8_t kBikeRenderRefreshSpheres = 0x04;
+// Flags 1 bits the lamps read: the vehicle is in use; its lamps are on.
+constexpr uint8_t kVehFlags1LightsOn = 0x08;
 
 // The animated model's joints the bike poses itself.
 enum BikeJoint : int32_t {
@@ -88,6 +93,7 @@ class CBike : public CVehicle {
   float pitchInput = 0.0f;
   float steerInput = 0.0f;
   uint8_t bikeFlags = 0;
+  uint8_t renderFlags = 0;
   CEntity* rider = nullptr;  // safe reference
   float wobblePhase = 0.0f;
   CEntity* groundEntity[2] = {};  // safe references
@@ -132,6 +138,19 @@ class CBike : public CVehicle {
   void ApplyAIControls(float steer, float speed, float unused) override;
   float HopRequest() const override { return hopRequest; }
   void OnLastOccupantGone() override { rider = nullptr; }
+  // Effects, marks, exhaust and the police bike's and scooter's lamps, once a frame before
+  // drawing; a hidden bike does nothing.
+  void PreRender() override;
+  // Nothing for a hidden bike, or a riderless one not held by an action while a cutscene
+  // plays; else the colour pair, the spheres when asked, and the clump.
+  void Render() override;
+  // Whether the lamps are wanted: by the hour (on after 20:s, off after morningHour:s, with
+  // s the random word's low six bits), by fog or by rain above the random word / 50000.
+  static bool WantsLights(int32_t hour, int32_t minute, uint16_t randomWord, int32_t morningHour,
+                          float fog, float rain);
+  // The wish applied to the lights-on bit: a wrecked bike keeps it, an abandoned one only
+  // switches off, and only with the camera more than 100 away (x plus y).
+  void DecideLights(bool wish, const CVector* camera);
 
   // Standard and bike handling of the given id, mass, the per-wheel state; the wheel positions
   // (model space) and wheel size must be set first for the suspension lines.
@@ -232,6 +251,29 @@ class CBike : public CVehicle {
 
   CColContact wheelContact[2];
   uint8_t handbrake = 0;
+  // The ground sprays at the two wheels and the brake effect at the front one.
+  EffectProxySetLocation wheelEffect[2];
+  EffectProxySetLocation brakeEffect;
+  // Per wheel: the surface of the previous and of the current step, for the pad rumble.
+  int32_t wheelSurface[2][2] = {};
+
+  // Effects and pad feedback.
+  // The spray and brake effects' definitions: the sprays looked up until found, the brakes
+  // every time.
+  static void InitEffectIds();
+  // The spray the wheels' ground asks for (the rear wheel's over the front's); `id` stays
+  // where neither asks for one.
+  void ChooseWheelEffect(int16_t& id) const;
+  void StopWheelEffects();
+  void UpdateWheelEffects();
+  void UpdateBrakeEffect();
+  // The rider's pad rumbles on rough ground.
+  void ProcessPadVibration();
+  // The world position of a socket of the bike's animated model; false (out untouched) when
+  // it has no model or no such socket.
+  bool GetSocketPosition(const char* name, CVector& out);
+  // The class's statics back to program start (the state reset).
+  static void ResetStatics();
 
   // Off while the response pass runs: the wheel lines are tested in the settling pass only.
   static bool sWheelTests;

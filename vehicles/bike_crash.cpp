@@ -10,6 +10,7 @@
 #include "services/audio_service.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
@@ -30,6 +31,15 @@ bool CBike::WheelHolds(int32_t wheel) const {
          (gripState[wheel] == kGripGripping || gripState[wheel] == kGripLocked);
 }
 
+namespace {
+void SetDoorCollision(bool forPlayer, bool on) {
+  if (forPlayer)
+    CDoorManager::SetSolidDoorsCollidable(on);
+  else
+    CDoorManager::SetPassDoorsPassable(on);
+}
+}  // namespace
+
 void CBike::ProcessCollision(int32_t /*pass*/) {
   if (collisionPartner && partnerRepeats > 0) --partnerRepeats;
   if (GetFlag(kEfStatic) || !HasMatrix() || (bikeFlags & kBikePadlocked)) {
@@ -40,7 +50,14 @@ void CBike::ProcessCollision(int32_t /*pass*/) {
     UpdateSectorLists();
     distanceMoved = 0.0f;
   } else {
+    // Doors stand solid for the player and a riderless bike, and open for an AI rider.
+    const CPed* r = GetDriver();
+    const bool playerDoors = !r || r->IsPlayer();
+    SetDoorCollision(playerDoors, true);
     MoveAndCollide();
+    if (partnerRepeats <= 0) SetEntitySafeReference(&collisionPartner, nullptr);
+    SetDoorCollision(playerDoors, false);
+    return;
   }
   if (partnerRepeats <= 0) SetEntitySafeReference(&collisionPartner, nullptr);
 }

@@ -280,6 +280,7 @@ void CBike::ProcessPhysics() {
   CPhysical::ProcessControl();
   ProcessWater();
   ProcessWheels(dt);
+  if (CPed* r = GetDriver(); r && r->IsPlayer()) ProcessPadVibration();
   ProcessLean(dt);
   UpdateSuspensionDisplay();
   if (hornCounter) --hornCounter;

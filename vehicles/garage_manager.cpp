@@ -83,8 +83,10 @@ bool GarageStoredVehicle::Create(const CVector& spot, float heading) {
   if (!v) return false;
   v->PlaceAt(spot.x, spot.y, spot.z, heading);
   CWorld::Add(v);
+  if (bike) static_cast<CBike*>(v)->bikeFlags |= kBikeOnStand;
   v->SetStatus(kStatusAbandoned);
   v->doorLockState = 1;
+  v->AddRadarBlip();
   SetEntitySafeReference(&v->owner, PlayerPed());
   if (model == CModelInfo::GetModelIndexByName("racer")) v->primaryColour = v->secondaryColour = 3;
   if (model == CModelInfo::GetModelIndexByName("Scooter"))

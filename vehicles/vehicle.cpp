@@ -8,18 +8,24 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/pool.h"
+#include "anim/am_renobj.h"
 #include "app/core/user_input.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
 #include "world/entities/pools.h"
+#include "world/pool_layout.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/queries/col_store.h"
 
 namespace {
@@ -106,6 +112,11 @@ int32_t CVehicle::GetVehicleType() const {
   }
 }
 
+CVehicleModelInfo* VehicleModelOf(int32_t index) {
+  CBaseModelInfo* info = index >= 0 ? CModelInfo::GetModelInfo(index) : nullptr;
+  return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;
+}
+
 int32_t GetVehicleClassIndex(const char* name) {
   if (!name) return -1;
   for (int32_t i = 0; i < 3; ++i)
@@ -116,6 +127,13 @@ int32_t GetVehicleClassIndex(const char* name) {
 const char* GetVehicleClassName(int32_t index) {
   return index >= 0 && index < 3 ? kVehicleClassNames[index] : "INVALID";
 }
+
+namespace {
+// Radar blip kinds that follow a vehicle.
+constexpr int32_t kBlipKindVehicleScript = 1;
+constexpr int32_t kBlipKindVehicle = 12;
+constexpr int32_t kVehiclePoolCapacity = GetPoolLayout(PoolId::Vehicle).capacity;
+}  // namespace
 
 // --- Pool --------------------------------------------------------------------------------------
 
@@ -135,6 +153,7 @@ void CVehicle::operator delete(void* p) {
 CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
     : autopilot(CFrameTimer::m_gameTimeMs) {
   SetType(kEntityTypeVehicle);
+  if (CPool* pool = CPools::GetVehiclePool()) animModel = AnimInstanceOfSlot(pool->GetIndex(this));
   controlValues[0] = 0.5f;
   createdBy = createdByKind;
   ResetState();
@@ -143,6 +162,12 @@ CVehicle::CVehicle(int32_t /*modelIndex*/, uint8_t createdByKind)
 CVehicle::~CVehicle() {
   if (modelIndex >= 0) CAmbientVehicles::OnVehicleDestroyed(modelIndex, createdBy);
   if (IsInSectors()) CWorld::Remove(this);
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) {
+    const PoolHandle handle = CPools::GetVehicleHandle(this);
+    if (handle >= 0)
+      for (int32_t kind : {kBlipKindVehicleScript, kBlipKindVehicle})
+        radar->RemoveBlipsForEntity(kind, handle);
+  }
   // The occupants lose their vehicle with it.
   for (VehicleSeat& s : seats) {
     if (!s.present || !s.occupant) continue;
@@ -152,11 +177,25 @@ CVehicle::~CVehicle() {
     ped->seated = 0;
     ped->inVehicleFlag = 0;
   }
+  // The target-vehicle link acts as a registered reference: no ped keeps it past the vehicle.
+  if (CPool* peds = CPools::GetPedPool())
+    for (int32_t i = 0; i < peds->GetSize(); ++i)
+      if (auto* ped = static_cast<CPed*>(peds->GetAt(i)); ped && ped->targetVehicle == this)
+        ped->targetVehicle = nullptr;
   SetEntitySafeReference(&collisionPartner, nullptr);
   SetEntitySafeReference(&owner, nullptr);
   SetEntitySafeReference(&autopilot.targetEntity, nullptr);
   SetEntitySafeReference(&autopilot.targetReference, nullptr);
   for (VehicleSeat& s : seats) s.ClearReferences();
+  // The instance stays with the slot: the render object is let go while the vehicle is here.
+  DeleteRwObject();
+  if (animModel && !(animModel->flags & kRenObjRegistered)) animModel->model = nullptr;
+  animModel = nullptr;
+}
+
+AM_RenObj* CVehicle::AnimInstanceOfSlot(int32_t slot) {
+  static AM_RenObj instances[kVehiclePoolCapacity];
+  return slot >= 0 && slot < kVehiclePoolCapacity ? &instances[slot] : nullptr;
 }
 
 void CVehicle::ResetState() {
@@ -235,7 +274,26 @@ bool CVehicle::IsRemovable() const {
   for (const VehicleSeat& s : seats)
     if (s.occupant && static_cast<const CPed*>(s.occupant)->createdBy == kCreatedByMission)
       return false;
+  if (IsPlayersLastVehicle()) return false;
   return createdBy == kCreatedByAmbient || createdBy == kCreatedByParked;
+}
+
+void CVehicle::AddRadarBlip() {
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  const PoolHandle handle = radar ? CPools::GetVehicleHandle(this) : -1;
+  if (handle < 0) return;
+  // Colour bytes 0, 0, 0, 1; display 1; the sprite of size 16; short-ranged.
+  radar->AddBlipForEntity(kBlipKindVehicle, handle, 0x01000000u, 1, 16, true);
+}
+
+bool CVehicle::IsPlayersLastVehicle() const {
+  const CPed* player = FindPlayerPed();
+  return player && player->lastVehicle.Get() == this;
+}
+
+void CVehicle::StopBeingPlayersLastVehicle() {
+  if (CPed* player = FindPlayerPed(); player && player->lastVehicle.Get() == this)
+    player->lastVehicle.Set(nullptr);
 }
 
 // --- Per-frame helpers -------------------------------------------------------------------------

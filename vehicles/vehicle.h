@@ -11,6 +11,7 @@
 
 class CPed;
 class CColModel;
+class CVehicleModelInfo;
 
 enum VehicleKind : int32_t { kVehicleKindCar = 0, kVehicleKindBike = 1 };
 
@@ -121,6 +122,10 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   static int32_t TypeId();
   // Each vehicle's slot, position, speeds, status and seats, for the game's state hash.
   static uint64_t HashState(uint64_t h);
+  // The animated instance of the vehicle in a pool slot (null outside the pool): a model with
+  // an animated-model description draws through it, and the bike poses its wheels and bars on
+  // it. The instances stand beside the pool, whose slots keep the vehicles' classic size.
+  static AM_RenObj* AnimInstanceOfSlot(int32_t slot);
   // Only the vehicle's own type number: cars and bikes answer theirs and this one.
   bool IsA(int32_t typeId) const override;
   void SetStatus(uint8_t status) override;
@@ -170,6 +175,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   void FollowPath(int32_t path, bool begin, bool loop);
   void SetCreatedBy(uint8_t kind);
   bool IsRemovable() const;
+  bool IsPlayersLastVehicle() const;
+  void StopBeingPlayersLastVehicle();
   void UpdateFade();
   // The alpha of the vehicle's render object (255 without one).
   int32_t GetModelAlpha() const;
@@ -177,6 +184,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   void SetNISMode(bool on);
   CVector GetDriverIntentDirection() const;
   void CountFirstUse();
+  // A blip of kind 12 on the radar for the vehicle (garages mark their stored vehicles).
+  void AddRadarBlip();
   bool IsDoorLockOpenState() const;
   int32_t GetVehicleClass() const;
   int32_t GetVehicleType() const;
@@ -209,6 +218,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   void RespondToContact(const CColContact& contact, CVector* point);
 };
 
+// The vehicle model information of a model index; null for other models and -1.
+CVehicleModelInfo* VehicleModelOf(int32_t index);
 // The vehicle class names the model definitions use: 0 "CAR", 1 "BIKE", 2 "POLICECAR".
 int32_t GetVehicleClassIndex(const char* name);
 const char* GetVehicleClassName(int32_t index);

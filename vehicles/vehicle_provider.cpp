@@ -1,9 +1,14 @@
 #include "vehicles/vehicle_provider.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/controller_tracks.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
+#include "services/minigame_service.h"
 #include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
 #include "vehicles/ambient_vehicles.h"
@@ -14,6 +19,7 @@
 #include "vehicles/vehicle.h"
 #include "weapons/view_cone_search.h"
 #include "world/entities/pools.h"
+#include "world/entities/world.h"
 
 namespace {
 
@@ -135,6 +141,29 @@ bool VehicleProvider::VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out)
   return true;
 }
 
+bool VehicleProvider::ChannelAnimation(CEntity* vehicle, HashID name, int32_t* playing,
+                                       int32_t* named) {
+  const CVehicle* v = AsVehicle(vehicle);
+  const AM_RenObj* r = v ? v->animModel : nullptr;
+  const AM_AnimTrack* track = r ? r->GetAnimTrack(0) : nullptr;
+  const AM_Hierarchy* h = r && r->model ? r->model->hierarchy : nullptr;
+  if (!track || !h) return false;
+  const AM_Animation* a = track->layers[0].animation;
+  const bool inHierarchy =
+      a && h->animations && a >= h->animations && a < h->animations + h->animationCount;
+  if (playing) *playing = inHierarchy ? static_cast<int32_t>(a - h->animations) : -1;
+  int32_t index = -1;
+  if (!h->FindAnimation(name, nullptr, &index)) index = -1;
+  if (named) *named = index;
+  return true;
+}
+
+bool VehicleProvider::InBikeRace(CPed* ped) {
+  constexpr int32_t kRaceKind = 14;
+  MinigameService& m = svc::Minigames();
+  return ped && m.MinigameRunning() && m.CurrentMinigameKind() == kRaceKind && m.IsRacer(ped);
+}
+
 bool VehicleProvider::IsClearableVehicle(CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v && v->IsRemovable();
@@ -207,6 +236,14 @@ int32_t VehicleProvider::VehicleHandle(const CEntity* vehicle) {
   return v ? CPools::GetVehicleHandle(v) : -1;
 }
 
+CEntity* VehicleProvider::LastVehicle(const CPed* player) {
+  return player ? player->lastVehicle.Get() : nullptr;
+}
+
+void VehicleProvider::ClearLastVehicle(CPed* player) {
+  if (player) player->lastVehicle.Set(nullptr);
+}
+
 void VehicleProvider::RemoveDriver(CEntity* vehicle, CPed* driver) {
   CVehicle* v = AsVehicle(vehicle);
   if (v && driver && v->IsDriver(driver)) v->RemoveDriver();
@@ -223,6 +260,49 @@ void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t w
                                     const CVector& at) {
   if (CVehicle* v = AsVehicle(vehicle))
     v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
+}
+
+bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  out = RiddenVehicleControls{};
+  out.body = v;
+  out.vehicleClass = v->vehicleKind == kVehicleKindBike ? kVehicleClassBike : kVehicleClassCar;
+  out.gasPedal = &v->gasPedal;
+  out.brakePedal = &v->brakePedal;
+  out.gasPedalScale = &v->throttleScale;
+  out.steerAngle = &v->steerAngle;
+  if (const HandlingRecord* h = v->handling) {
+    out.maxSpeed = h->gearTable.topSpeed;
+    out.maxReverseSpeed = h->gearTable.reverseTopSpeed;
+    out.maxSteerAngle = h->steeringLock;
+  }
+  if (!v->IsA(CBike::TypeId())) return true;
+  auto* b = static_cast<CBike*>(v);
+  out.desiredSpeed = &b->playerTargetSpeed;
+  out.steerInput = &b->steerInput;
+  out.bikeLean = b->leanAngle;
+  out.sprintBoost = &b->sprintAmount;
+  out.hopStrength = &b->hopRequest;
+  return true;
+}
+
+void VehicleProvider::SetSteerAngle(CEntity* vehicle, float radians) {
+  if (CVehicle* v = AsVehicle(vehicle)) v->SetSteerAngle(radians);
+}
+
+void VehicleProvider::AddSprintBoost(CEntity* bike, float amount) {
+  CVehicle* v = AsVehicle(bike);
+  if (v && v->IsA(CBike::TypeId())) static_cast<CBike*>(v)->Pedal(amount);
+}
+
+bool VehicleProvider::SprintTimes(const CEntity* bike, uint32_t* last, uint32_t* previous) {
+  const CVehicle* v = AsVehicle(bike);
+  if (!v || !v->IsA(CBike::TypeId())) return false;
+  const auto* b = static_cast<const CBike*>(v);
+  if (last) *last = b->lastPedalTime;
+  if (previous) *previous = b->previousPedalTime;
+  return true;
 }
 
 bool VehicleProvider::PlayerVehicle(PlayerVehicleState* out) {
@@ -249,6 +329,24 @@ bool VehicleProvider::PlayerVehicle(PlayerVehicleState* out) {
 bool VehicleProvider::IsPlayerVehicle(int32_t handle) {
   const CEntity* v = CPools::GetVehicleByHandle(handle);
   return v && v == FindPlayerVehicle();
+}
+
+void VehicleProvider::MakeVehicleAmbient(int32_t handle) {
+  if (CVehicle* v = AsVehicle(CPools::GetVehicleByHandle(handle)))
+    v->SetCreatedBy(kCreatedByAmbient);
+}
+
+void VehicleProvider::DeleteScriptVehicle(int32_t handle) {
+  CVehicle* v = AsVehicle(CPools::GetVehicleByHandle(handle));
+  if (!v) return;
+  if (v->IsInSectors()) CWorld::Remove(v);
+  CWorld::RemoveFromCollisionLists(v);
+  delete v;
+}
+
+void VehicleProvider::InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) {
+  if (CVehicle* v = AsVehicle(vehicle))
+    v->InflictDamage(attacker, -1, 0.0f, at.x, at.y, at.z, nullptr, true);
 }
 
 bool VehicleProvider::StalledAutopilot(CPed* ped, IdleAutopilot& out) {

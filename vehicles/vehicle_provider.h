@@ -39,6 +39,8 @@ class VehicleProvider : public VehicleService {
   // The action-tree conditions ask:
   bool VehicleFacts(CEntity* vehicle, ConditionVehicleFacts* out) override;
   void SetClaimer(CEntity* vehicle, CPed* ped) override;
+  bool ChannelAnimation(CEntity* vehicle, HashID name, int32_t* playing, int32_t* named) override;
+  bool InBikeRace(CPed* ped) override;
   // The world's area clear and its rescue sweep ask:
   bool IsClearableVehicle(CEntity* vehicle) override;
   int32_t FallenVehicleAction(CEntity* vehicle) override;
@@ -56,8 +58,15 @@ class VehicleProvider : public VehicleService {
   void InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
                      const CVector& at) override;
   // The player commands ask:
+  CEntity* LastVehicle(const CPed* player) override;
+  void ClearLastVehicle(CPed* player) override;
   void RemoveDriver(CEntity* vehicle, CPed* driver) override;
   void PutOnBike(CPed* ped, CEntity* bike) override;
+  // The riding tracks ask:
+  bool RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) override;
+  void SetSteerAngle(CEntity* vehicle, float radians) override;
+  void AddSprintBoost(CEntity* bike, float amount) override;
+  bool SprintTimes(const CEntity* bike, uint32_t* last, uint32_t* previous) override;
   // The player slot asks:
   bool PlayerVehicle(PlayerVehicleState* out) override;
   // The idle track asks:
@@ -67,4 +76,8 @@ class VehicleProvider : public VehicleService {
                               bool wideSearch) override;
   // The script host asks:
   bool IsPlayerVehicle(int32_t handle) override;
+  void MakeVehicleAmbient(int32_t handle) override;
+  void DeleteScriptVehicle(int32_t handle) override;
+  // The melee collision track asks:
+  void InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) override;
 };

@@ -5,14 +5,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/frame_timer.h"
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
 #include "services/audio_service.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/vehicle_model_info.h"
 
 namespace {
 
@@ -559,6 +564,155 @@ TEST(CarPoseCollision, WheelSpheresAndBodySpheresBetweenThem) {
     EXPECT_EQ(s[i].surface, 38) << i;
     EXPECT_EQ(s[i].piece, 0) << i;
   }
+}
+
+TEST_F(AutomobileTest,
+       ACarIsDrawnInItsColoursWithKartsOutOfCutscenesAndAWreckedFairgroundCarBlinking) {
+  CutsceneStory story;
+  ScopedService<StoryService> storyService(&story);
+  CModelInfo::Initialise();
+  const int32_t oldKart = MI_GoCart, oldArc = MI_Arc_1;
+  MI_GoCart = 701;
+  MI_Arc_1 = 702;
+  CAutomobile* cars[2] = {};
+  for (int32_t i = 0; i < 2; ++i) {
+    CVehicleModelInfo* info =
+        CModelInfo::AddVehicleModel(701 + i, i ? "testarc" : "testkart", true);
+    ASSERT_NE(info, nullptr);
+    info->handlingIndex = static_cast<int16_t>(kCarHandlingId);
+    info->SetClump(RwClumpModel::Create(i ? "testarc" : "testkart"), false);
+    cars[i] = new CAutomobile(701 + i, kCreatedByMission);
+    ASSERT_NE(cars[i], nullptr);
+    vehicles_.push_back(cars[i]);
+    ASSERT_NE(cars[i]->rwObject, nullptr);
+  }
+  CAutomobile* kart = cars[0];
+  CAutomobile* arc = cars[1];
+  ASSERT_EQ(kart->GetVehicleType(), 7);
+  ASSERT_EQ(arc->GetVehicleType(), 10);
+  struct Case {
+    const char* what;
+    CAutomobile* car;
+    bool cutscene;
+    uint8_t status;
+    uint32_t wreckTime, now;
+    bool drawn;
+  } cases[] = {
+      {"a riderless kart in a cutscene", kart, true, kStatusAbandoned, 0, 10000, false},
+      {"a riderless kart held by an action", kart, true, kStatusHeldByAction, 0, 10000, true},
+      {"a riderless kart outside cutscenes", kart, false, kStatusAbandoned, 0, 10000, true},
+      {"a fairground car in a cutscene", arc, true, kStatusAbandoned, 0, 10000, true},
+      {"a wrecked fairground car, blinked off", arc, false, kStatusWrecked, 1000, 4000, false},
+      {"a wrecked fairground car, blinked on", arc, false, kStatusWrecked, 1000, 3872, true},
+      {"a wrecked fairground car before the blinking", arc, false, kStatusWrecked, 1000, 3200,
+       true},
+      {"a wrecked fairground car after the blinking", arc, false, kStatusWrecked, 1000, 7040, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    story.running = k.cutscene;
+    k.car->SetStatus(k.status);
+    k.car->wreckTime = k.wreckTime;
+    CFrameTimer::m_gameTimeMs = k.now;
+    k.car->primaryColour = 5;
+    k.car->secondaryColour = 6;
+    const int32_t before = CEntity::s_drawCount;
+    k.car->Render();
+    EXPECT_EQ(CEntity::s_drawCount, before + (k.drawn ? 1 : 0));
+    if (k.drawn) {
+      const CVehicleModelInfo* info = VehicleModelOf(k.car->modelIndex);
+      EXPECT_EQ(info->currentPrimary, 5);
+      EXPECT_EQ(info->currentSecondary, 6);
+    }
+  }
+  // The fairground car's lean and lift are for the draw only.
+  story.running = false;
+  arc->wreckTime = 0;
+  arc->SetPositionXYZ(1.0f, 2.0f, 3.0f);
+  arc->steerAngle = 0.4f;
+  const CMatrix before = arc->GetMatrix();
+  arc->Render();
+  const CMatrix& after = arc->GetMatrix();
+  const std::pair<CVector, CVector> rows[] = {
+      {after.right, before.right}, {after.up, before.up}, {after.position, before.position}};
+  for (const auto& [a, b] : rows) {
+    EXPECT_FLOAT_EQ(a.x, b.x);
+    EXPECT_FLOAT_EQ(a.y, b.y);
+    EXPECT_FLOAT_EQ(a.z, b.z);
+  }
+  for (CVehicle* v : vehicles_) delete v;
+  vehicles_.clear();
+  MI_GoCart = oldKart;
+  MI_Arc_1 = oldArc;
+  CModelInfo::ShutDown();
+}
+
+TEST_F(AutomobileTest, TheWheelsShowTheGroundSpeedUnderThemAndStandStillAtRest) {
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(703, "testspin", true);
+  ASSERT_NE(info, nullptr);
+  info->handlingIndex = static_cast<int16_t>(kCarHandlingId);
+  info->wheelScale = 0.5f;
+  auto* c = new CAutomobile(703, kCreatedByMission);
+  ASSERT_NE(c, nullptr);
+  vehicles_.push_back(c);
+  c->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(c->HasMatrix());
+  struct Case {
+    const char* what;
+    CVector speed;
+    float gas;
+    int32_t tyre;
+    float groundTimer;
+    float spin;  // of every wheel on the ground
+  } cases[] = {
+      {"at rest with no pedal", CVector(0.0f, 0.004f, 0.0f), 0.0f, 0, 1.0f, 0.0f},
+      {"rolling slowly", CVector(0.0f, 0.01f, 0.0f), 0.0f, 0, 1.0f, -0.04f},
+      {"pedalled while still", CVector(0.0f, 0.004f, 0.0f), 0.5f, 0, 1.0f, -0.016f},
+      {"a spinning tyre", CVector(0.0f, 0.0f, 0.0f), 1.0f, 1, 1.0f, -1.1f},
+      {"a locked tyre", CVector(0.0f, 0.5f, 0.0f), 0.0f, 3, 1.0f, 0.0f},
+      {"off the ground", CVector(0.0f, 0.5f, 0.0f), 0.0f, 0, 0.0f, 0.7f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c->moveSpeed = k.speed;
+    c->turnSpeed = CVector();
+    c->gasPedal = k.gas;
+    c->brakePedal = 0.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+      c->tyreState[i] = k.tyre;
+      c->groundTimer[i] = k.groundTimer;
+      c->previousCompression[i] = 0.5f;
+      c->wheelContact[i].point = CVector();
+      c->wheelSpin[i] = 0.7f;
+      c->wheelRotation[i] = 1.0f;
+    }
+    c->PreRender();
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(c->wheelSpin[i], k.spin, 1e-6f) << i;
+      EXPECT_NEAR(c->wheelRotation[i], k.groundTimer > 0.0f ? 1.0f + k.spin : 1.0f, 1e-6f) << i;
+    }
+  }
+
+  // On the autopilot's roads the wheels stand where their frames are, at 1.5 times their height.
+  RwTransformFrame* frame = RwTransformFrame::Create("wheel_rb_dummy");
+  ASSERT_NE(frame, nullptr);
+  frame->transform.translation = CVector(0.8f, -1.3f, -0.4f);
+  c->components[kCarWheelRB] = frame;
+  c->SetPositionXYZ(1.0f, 2.0f, 3.0f);
+  c->wheelHeight[3] = 0.2f;
+  c->wheelContact[3].surfaceB = 9;
+  c->SetStatus(kStatusAIRoads);
+  c->PreRender();
+  EXPECT_NEAR(c->wheelContact[3].point.x, 1.8f, 1e-5f);
+  EXPECT_NEAR(c->wheelContact[3].point.y, 0.7f, 1e-5f);
+  EXPECT_NEAR(c->wheelContact[3].point.z, 3.3f, 1e-5f);
+  EXPECT_EQ(c->wheelContact[3].surfaceB, 0);
+  c->components[kCarWheelRB] = nullptr;
+  RwTransformFrame::Destroy(frame);
+  for (CVehicle* v : vehicles_) delete v;
+  vehicles_.clear();
+  CModelInfo::ShutDown();
 }
 
 }  // namespace

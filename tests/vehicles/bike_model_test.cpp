@@ -13,6 +13,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "vehicles/bike.h"
+#include "vehicles/vehicle_provider.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ class BikeModelTest : public VehicleTest {
  protected:
   void SetUp() override {
     VehicleTest::SetUp();
-    ResetHandlingManager();
-    HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
-    h.mass = 100.0f;
-    h.turnMass = 40.0f;
-    h.wheelTravelUpper = 0.1f;
-    h.wheelTravelLower = -0.1f;
+    HandlingRecord& h = SetUpTestBikeHandling();
     h.value21 = 1.0f;
     h.brakingDeceleration = 0.05f;
     CFrameTimer::m_timeStep = 1.0f;
@@ -228,6 +224,58 @@ TEST_F(BikeModelTest, OnlyThePlayersBikeClicksAtAShift) {
   b->OnGearChange();
   EXPECT_EQ(heard.shifts, 1);
   b->RemoveDriver();
+}
+
+TEST_F(BikeModelTest, TheChannelAnimationIsAnsweredFromTheBikesOwnInstance) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  AM_RenObj* const own = b->animModel;
+  EXPECT_EQ(own, CVehicle::AnimInstanceOfSlot(CPools::GetVehiclePool()->GetIndex(b)));
+  ASSERT_NE(own, nullptr);
+  VehicleProvider p;
+  int32_t playing = 7, named = 7;
+  // No track on channel 0, or no hierarchy: no answer.
+  EXPECT_FALSE(p.ChannelAnimation(b, ComputeNameHash("Base"), &playing, &named));
+
+  AM_Animation anims[2];
+  anims[0].nameKey = ComputeNameHash("Base");
+  anims[1].nameKey = ComputeNameHash("Wobble");
+  AM_KeyData* const someKeys = reinterpret_cast<AM_KeyData*>(&anims[0]);
+  anims[0].keyData = anims[1].keyData = someKeys;
+  AM_Hierarchy hierarchy;
+  hierarchy.animations = anims;
+  hierarchy.animationCount = 2;
+  AM_Model model;
+  model.hierarchy = &hierarchy;
+  AM_AnimTrack track;
+  AM_RenObj instance;
+  instance.channels[0] = &track;
+  b->animModel = &instance;
+  EXPECT_FALSE(p.ChannelAnimation(b, ComputeNameHash("Base"), &playing, &named));
+  instance.model = &model;
+
+  struct Case {
+    const char* what;
+    AM_Animation* current;
+    const char* name;
+    int32_t playing, named;
+  } cases[] = {{"plays the asked one", &anims[1], "Wobble", 1, 1},
+               {"plays another", &anims[0], "Wobble", 0, 1},
+               {"plays nothing, asked for an absent name", nullptr, "Nope", -1, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    track.layers[0].animation = k.current;
+    ASSERT_TRUE(p.ChannelAnimation(b, ComputeNameHash(k.name), &playing, &named));
+    EXPECT_EQ(playing, k.playing);
+    EXPECT_EQ(named, k.named);
+  }
+  // The test's own records are not the hierarchy's or the instance's to free.
+  instance.channels[0] = nullptr;
+  instance.model = nullptr;
+  hierarchy.animations = nullptr;
+  hierarchy.animationCount = 0;
+  b->animModel = own;
+  EXPECT_FALSE(p.ChannelAnimation(nullptr, 0, &playing, &named));
 }
 
 }  // namespace

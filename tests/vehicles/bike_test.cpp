@@ -8,17 +8,21 @@
 #include <vector>
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/controller/bike_riding_tracks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_vehicle.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "vehicles/garage_manager.h"
 #include "vehicles/vehicle_provider.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "tests/world/models/car_clump_support.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/collision/col_model.h"
 
@@ -705,6 +709,57 @@ TEST_F(BikeTest, TheConditionsReadTheBikesOwnFields) {
   EXPECT_EQ(f.status, kStatusAISteered);
 }
 
+TEST_F(BikeTest, TheRidingTracksWorkTheBikesOwnControls) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  VehicleProvider p;
+  RiddenVehicleControls v;
+  ASSERT_TRUE(p.RiddenControls(b, v));
+  EXPECT_EQ(v.body, b);
+  EXPECT_EQ(v.vehicleClass, kVehicleClassBike);
+  EXPECT_FLOAT_EQ(v.maxSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(v.maxSteerAngle, 30.0f);
+  // What a track writes lands in the bike: the target speed the wheels aim at, the hop.
+  *v.desiredSpeed = 0.4f;
+  *v.hopStrength = 0.1f;
+  *v.gasPedal = 1.0f;
+  EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.4f);
+  EXPECT_FLOAT_EQ(b->HopRequest(), 0.1f);
+  EXPECT_FLOAT_EQ(b->gasPedal, 1.0f);
+  // Fields the bike does not keep stay null; a car has no bike fields.
+  EXPECT_EQ(v.idleDesiredSpeed, nullptr);
+  EXPECT_EQ(v.pedalReleased, nullptr);
+  TestVehicle* car = Make(kVehicleKindCar);
+  ASSERT_TRUE(p.RiddenControls(car, v));
+  EXPECT_EQ(v.vehicleClass, kVehicleClassCar);
+  EXPECT_EQ(v.desiredSpeed, nullptr);
+  EXPECT_EQ(v.sprintBoost, nullptr);
+  CPed* ped = Ped();
+  EXPECT_FALSE(p.RiddenControls(ped, v));
+  EXPECT_FALSE(p.RiddenControls(nullptr, v));
+}
+
+TEST_F(BikeTest, ASprintBoostIsAPedalStrokeAndMovesTheStrokeTimes) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  VehicleProvider p;
+  CFrameTimer::m_gameTimeMs = 10000;
+  p.AddSprintBoost(b, 0.2f);
+  CFrameTimer::m_gameTimeMs = 10250;
+  p.AddSprintBoost(b, 0.2f);
+  EXPECT_FLOAT_EQ(b->sprintAmount, 0.4f);
+  uint32_t last = 0, previous = 0;
+  ASSERT_TRUE(p.SprintTimes(b, &last, &previous));
+  EXPECT_EQ(last, 10250u);
+  EXPECT_EQ(previous, 10000u);
+  TestVehicle* car = Make(kVehicleKindCar);
+  p.AddSprintBoost(car, 0.2f);
+  EXPECT_FALSE(p.SprintTimes(car, &last, &previous));
+  // The steering goes through the bike's own rate limit (0.2 a step).
+  p.SetSteerAngle(b, 0.5f);
+  EXPECT_FLOAT_EQ(b->steerAngle, 0.2f);
+}
+
 TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   CModelInfo::Initialise();
   CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
@@ -712,6 +767,11 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   info->vehicleClass = 1;
   info->wheelScale = 0.6f;
   info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  info->colourPairCount = 2;
+  info->primaryColours[0] = 7;
+  info->secondaryColours[0] = 8;
+  info->primaryColours[1] = 9;
+  info->secondaryColours[1] = 10;
   RwClumpModel* clump = RwClumpModel::Create("testbike");
   RwTransformFrame* chassis = AddClumpFrame(clump, nullptr, "chassis_dummy", CVector(0, 0, 0.2f));
   AddClumpFrame(clump, chassis, "wheel_front", CVector(0.0f, 0.5f, 0.1f));
@@ -731,6 +791,9 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
   EXPECT_FLOAT_EQ(b->wheelModelPosition[1].y, -0.55f);
   EXPECT_FLOAT_EQ(b->lineTopZ[0], 0.4f);
   EXPECT_EQ(b->GetStatus(), kStatusAISteered);
+  // The model hands out its colour pairs in turn: the first bike takes the second pair.
+  EXPECT_EQ(b->primaryColour, 9);
+  EXPECT_EQ(b->secondaryColour, 10);
 
   // A model index that names no vehicle leaves the wheels to the caller.
   auto* bare = new CBike(701, kCreatedByMission);
@@ -741,6 +804,126 @@ TEST_F(BikeTest, ABikeMadeFromItsModelTakesTheWheelsAndHandlingOfTheModel) {
 
   for (CVehicle* v : vehicles_) delete v;
   vehicles_.clear();
+  CModelInfo::ShutDown();
+}
+
+TEST(BikeLights, TheLampsFollowTheHourFogAndRain) {
+  struct Case {
+    const char* what;
+    int32_t hour, minute;
+    uint16_t word;
+    float fog, rain;
+    bool on;
+  } cases[] = {
+      {"noon", 12, 0, 30, 0.0f, 0.0f, false},
+      {"20:30 with s 30", 20, 30, 30, 0.0f, 0.0f, false},
+      {"20:31 with s 30", 20, 31, 30, 0.0f, 0.0f, true},
+      {"21:00", 21, 0, 30, 0.0f, 0.0f, true},
+      {"06:59: before the bike's morning", 6, 59, 30, 0.0f, 0.0f, true},
+      {"07:29 with s 30", 7, 29, 30, 0.0f, 0.0f, true},
+      {"07:30 with s 30", 7, 30, 30, 0.0f, 0.0f, false},
+      {"fog above the word / 50000", 12, 0, 30, 0.001f, 0.0f, true},
+      {"rain above the word / 50000", 12, 0, 30, 0.0f, 0.001f, true},
+      {"fog below it", 12, 0, 50000, 0.5f, 0.5f, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(CBike::WantsLights(k.hour, k.minute, k.word, 7, k.fog, k.rain), k.on);
+  }
+}
+
+TEST_F(BikeTest, TheLampsWishIsTakenByStatus) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  const CVector near(10.0f, 10.0f, 0.0f), far(80.0f, 30.0f, 0.0f);
+  struct Case {
+    const char* what;
+    uint8_t status;
+    bool wasOn, wish;
+    const CVector* camera;
+    bool on;
+  } cases[] = {
+      {"ridden: on", kStatusAISteered, false, true, &near, true},
+      {"ridden: off", kStatusAISteered, true, false, &near, false},
+      {"wrecked keeps its lamps", kStatusWrecked, true, false, &far, true},
+      {"abandoned never switches on", kStatusAbandoned, false, true, &far, false},
+      {"abandoned keeps them with the camera near", kStatusAbandoned, true, false, &near, true},
+      {"abandoned switches off with the camera far", kStatusAbandoned, true, false, &far, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    b->SetStatus(k.status);
+    b->flags1 = static_cast<uint8_t>(k.wasOn ? b->flags1 | kVehFlags1LightsOn
+                                             : b->flags1 & ~kVehFlags1LightsOn);
+    b->DecideLights(k.wish, k.camera);
+    EXPECT_EQ((b->flags1 & kVehFlags1LightsOn) != 0, k.on);
+  }
+}
+
+TEST_F(BikeTest, ABikeIsDrawnInItsColoursUnlessHiddenOrLeftRiderlessInACutscene) {
+  CutsceneStory story;
+  ScopedService<StoryService> storyService(&story);
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
+  ASSERT_NE(info, nullptr);
+  info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  RwClumpModel* clump = RwClumpModel::Create("testbike");
+  AddClumpFrame(clump, nullptr, "wheel_front", CVector(0.0f, 0.5f, 0.1f));
+  info->SetClump(clump, false);
+  auto* b = new CBike(700, kCreatedByMission);
+  ASSERT_NE(b, nullptr);
+  vehicles_.push_back(b);
+  ASSERT_NE(b->rwObject, nullptr);
+  b->primaryColour = 3;
+  b->secondaryColour = 4;
+  b->renderFlags = kBikeRenderRefreshSpheres;
+
+  const int32_t before = CEntity::s_drawCount;
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  EXPECT_EQ(info->currentPrimary, 3);
+  EXPECT_EQ(info->currentSecondary, 4);
+  for (RwMeshInstance* a : static_cast<RwClumpModel*>(b->rwObject)->atomics)
+    EXPECT_FLOAT_EQ(a->sphereRadius, b->GetBoundRadius());
+  story.running = true;
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  // Held by an action, the riderless bike is part of the scene.
+  b->SetStatus(kStatusHeldByAction);
+  b->Render();
+  EXPECT_EQ(CEntity::s_drawCount, before + 2);
+  story.running = false;
+  b->SetFlag(kEfInvisible, true);
+  b->Render();
+  b->PreRender();
+  EXPECT_EQ(CEntity::s_drawCount, before + 2);
+
+  for (CVehicle* v : vehicles_) delete v;
+  vehicles_.clear();
+  CModelInfo::ShutDown();
+}
+
+TEST_F(BikeTest, AGaragesStoredBikeComesOutOnItsStandAbandonedAndGarageHeld) {
+  CModelInfo::Initialise();
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(700, "testbike", false);
+  ASSERT_NE(info, nullptr);
+  info->vehicleClass = 1;
+  info->handlingIndex = static_cast<int16_t>(kFirstBikeHandlingId);
+  info->SetClump(RwClumpModel::Create("testbike"), false);
+  CModelInfo::ms_vehicleRange.Include(700);
+  ASSERT_TRUE(CModelInfo::IsBikeModel(700));
+  GarageStoredVehicle stored;
+  stored.model = 700;
+  ASSERT_TRUE(stored.Create(CVector(5.0f, 6.0f, 0.0f), 0.0f));
+  auto* b = static_cast<CBike*>(stored.vehicle);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->bikeFlags & kBikeOnStand, 0);
+  EXPECT_EQ(b->GetStatus(), kStatusAbandoned);
+  EXPECT_EQ(b->createdBy, kCreatedByGarage);
+  EXPECT_FALSE(stored.InStorage());
+  CWorld::Remove(b);
+  delete b;
+  EXPECT_EQ(stored.vehicle, nullptr);
   CModelInfo::ShutDown();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "peds/ped.h"
+#include "services/story_service.h"
 #include "vehicles/vehicle.h"
 #include "world/entities/pools.h"
 
@@ -21,6 +22,24 @@ class TestVehicle : public CVehicle {
   void ApplyAIControls(float, float, float) override {}
   bool riderForgotten = false;
   void OnLastOccupantGone() override { riderForgotten = true; }
+};
+
+// The bike handling record the bike tests start from: a fresh table, the bike's mass and its
+// wheel travel.
+inline HandlingRecord& SetUpTestBikeHandling() {
+  ResetHandlingManager();
+  HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
+  h.mass = 100.0f;
+  h.turnMass = 40.0f;
+  h.wheelTravelUpper = 0.1f;
+  h.wheelTravelLower = -0.1f;
+  return h;
+}
+
+// A story whose cutscene the test switches on and off.
+struct CutsceneStory : StoryService {
+  bool running = false;
+  bool CutsceneRunning() override { return running; }
 };
 
 class VehicleTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "tests/vehicles/test_vehicle.h"
 #include "tests/world/entities/world_col_support.h"
 #include "vehicles/bike.h"
+#include "world/entities/door_manager.h"
 #include "vehicles/vehicle_provider.h"
 #include "app/core/allocation_count.h"
 
@@ -20,12 +21,7 @@ class VehicleCollisionTest : public WorldColTest {
  protected:
   void SetUp() override {
     WorldColTest::SetUp();
-    ResetHandlingManager();
-    HandlingRecord& h = *gHandlingManager.GetRecord(kFirstBikeHandlingId);
-    h.mass = 100.0f;
-    h.turnMass = 40.0f;
-    h.wheelTravelUpper = 0.1f;
-    h.wheelTravelLower = -0.1f;
+    HandlingRecord& h = SetUpTestBikeHandling();
     h.value21 = 1.0f;
     h.gearTable.topSpeed = 1.0f;
     h.buoyancyPercentage = 100;
@@ -146,6 +142,37 @@ TEST_F(VehicleCollisionTest, ABikeRidingIntoAWallStaysOutOfItAndLosesSpeed) {
   EXPECT_LT(b->moveSpeed.y, 0.5f);
   EXPECT_GT(b->lastImpactImpulse, 0.0f);
   EXPECT_NEAR(b->lastImpactDirection.y, -1.0f, 1e-3f);
+}
+
+TEST_F(VehicleCollisionTest, ASolidDoorStopsARiderlessBikeButNotAnAIRiderAndStaysAsItWas) {
+  BoxModel(kWallModel, CVector(-2.0f, 0.0f, -1.0f), CVector(2.0f, 1.0f, 2.0f));
+  Floor(-2.0f);
+  struct Case {
+    const char* what;
+    bool aiRider;
+    bool stopped;
+  } cases[] = {{"riderless", false, true}, {"an AI rider", true, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDoorManager::ResetState();
+    CEntity* door = Building(kWallModel, CVector(0.0f, 1.0f, 0.0f));
+    ASSERT_NE(door, nullptr);
+    door->SetFlag(kEfCollidable, false);
+    CDoorManager::AddSolidDoor(door);
+    CBike* b = Bike(CVector(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(b, nullptr);
+    CPed* rider = k.aiRider ? new CPed(-1, 2) : nullptr;
+    if (rider) b->SetRider(rider);
+    b->moveSpeed = CVector(0.0f, 0.5f, 0.0f);
+    b->ProcessCollision(0);
+    EXPECT_EQ(b->GetPosition().y + 0.8f < 1.0f, k.stopped);
+    EXPECT_FALSE(door->GetFlag(kEfCollidable));
+    if (rider) b->RemoveDriver();
+    delete rider;
+    CDoorManager::ResetState();
+    CWorld::Remove(door);
+    CWorld::Remove(b);  // out of the next case's way
+  }
 }
 
 TEST_F(VehicleCollisionTest, TheWheelLinesFindTheGroundAndAnObjectBecomesTheGroundEntity) {

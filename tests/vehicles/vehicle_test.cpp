@@ -10,11 +10,16 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
+#include "peds/player_ped.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "services/minigame_service.h"
+#include "tests/support/scoped_service.h"
 #include "vehicles/vehicle_provider.h"
 #include "acttree/conditions/ai_condition_hooks.h"
 
@@ -172,6 +177,104 @@ TEST_F(VehicleTest, RemovableOnlyWhenAmbientWithoutMissionPeds) {
   v->ClearSeat(1, mission);
   v->SetCreatedBy(kCreatedByMission);
   EXPECT_FALSE(v->IsRemovable());
+}
+
+TEST_F(VehicleTest, ALinkedVehicleStaysThePedsLastVehicleUntilItIsGone) {
+  TestVehicle* bike = Make(kVehicleKindBike);
+  TestVehicle* car = Make(kVehicleKindCar);
+  CPed* ped = Ped();
+  ASSERT_TRUE(bike && car && ped);
+  ped->SetVehicle(bike);
+  ped->SetVehicle(nullptr);
+  EXPECT_EQ(ped->vehicle, nullptr);
+  EXPECT_EQ(ped->lastVehicle.Get(), bike);
+  EXPECT_EQ(ped->targetVehicle, bike);
+  ped->SetVehicle(car);
+  EXPECT_EQ(ped->lastVehicle.Get(), car);
+  EXPECT_EQ(ped->targetVehicle, car);
+  // Both links go with the vehicle.
+  delete car;
+  vehicles_.erase(vehicles_.begin() + 1);
+  EXPECT_EQ(ped->lastVehicle.Get(), nullptr);
+  EXPECT_EQ(ped->targetVehicle, nullptr);
+}
+
+TEST_F(VehicleTest, ThePlayersLastVehicleIsNotRemovableUntilCleared) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  auto* player = new CPlayerPed();
+  ASSERT_TRUE(v && player);
+  peds_.push_back(player);
+  PedServices().spawnedPlayer = player;
+  VehicleProvider p;
+  player->SetVehicle(v);
+  player->SetVehicle(nullptr);
+  EXPECT_EQ(p.LastVehicle(player), v);
+  EXPECT_FALSE(v->IsRemovable());
+  EXPECT_FALSE(p.IsClearableVehicle(v));
+  p.ClearLastVehicle(player);
+  EXPECT_EQ(p.LastVehicle(player), nullptr);
+  EXPECT_TRUE(v->IsRemovable());
+  // Another ped's last vehicle is no one's concern.
+  CPed* other = Ped();
+  other->SetVehicle(v);
+  EXPECT_TRUE(v->IsRemovable());
+}
+
+TEST_F(VehicleTest, AScriptsCleanUpLeavesOneVehicleAmbientAndDeletesAnother) {
+  TestVehicle* kept = Make(kVehicleKindCar);
+  TestVehicle* gone = Make(kVehicleKindCar);
+  ASSERT_TRUE(kept && gone);
+  kept->SetCreatedBy(kCreatedByMission);
+  gone->SetCreatedBy(kCreatedByMission);
+  const int32_t keptHandle = CPools::GetVehicleHandle(kept);
+  const int32_t goneHandle = CPools::GetVehicleHandle(gone);
+  VehicleProvider p;
+  p.MakeVehicleAmbient(keptHandle);
+  EXPECT_EQ(kept->createdBy, kCreatedByAmbient);
+  p.DeleteScriptVehicle(goneHandle);
+  vehicles_.pop_back();
+  EXPECT_EQ(p.VehicleFromHandle(goneHandle), nullptr);
+  EXPECT_EQ(p.VehicleFromHandle(keptHandle), kept);
+  // A handle that resolves to nothing changes nothing.
+  p.DeleteScriptVehicle(goneHandle);
+  p.MakeVehicleAmbient(-1);
+}
+
+TEST_F(VehicleTest, AMeleeHitOnAVehicleTellsItsDriverAndCostsNoHealth) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  CPed* driver = Ped();
+  CPed* attacker = Ped();
+  ASSERT_TRUE(v && driver && attacker);
+  v->SetOccupant(0, driver);
+  VehicleProvider().InflictMeleeDamage(v, attacker, CVector(1.0f, 2.0f, 0.5f));
+  EXPECT_FLOAT_EQ(v->health, kVehicleFullHealth);
+  EXPECT_NE(driver->hitRecorded, 0);
+  VehicleProvider().InflictMeleeDamage(driver, attacker, CVector(1.0f, 2.0f, 0.5f));
+}
+
+TEST_F(VehicleTest, APedIsInABikeRaceOnlyAsARacerOfARunningRace) {
+  struct Games : MinigameService {
+    bool running = true;
+    int32_t kind = 14;
+    const CPed* racer = nullptr;
+    bool MinigameRunning() override { return running; }
+    int32_t CurrentMinigameKind() override { return kind; }
+    bool IsRacer(const CPed* p) override { return p == racer; }
+  } games;
+  ScopedService<MinigameService> service(&games);
+  CPed* ped = Ped();
+  CPed* other = Ped();
+  ASSERT_TRUE(ped && other);
+  games.racer = ped;
+  VehicleProvider p;
+  EXPECT_TRUE(p.InBikeRace(ped));
+  EXPECT_FALSE(p.InBikeRace(other));
+  EXPECT_FALSE(p.InBikeRace(nullptr));
+  games.kind = 13;
+  EXPECT_FALSE(p.InBikeRace(ped));
+  games.kind = 14;
+  games.running = false;
+  EXPECT_FALSE(p.InBikeRace(ped));
 }
 
 TEST(VehicleHelpers, FixedPointAndDoorLocks) {
