@@ -201,6 +201,8 @@ CPed::~CPed() {
   trees = nullptr;
   context = nullptr;
   ReleaseAllAnimGroups();
+  // The props hang on the body: they go before it.
+  svc::Weapons().ReleasePedWeapons(AsEntity());
   // The body is the animation system's to release, while the ped still
   // names it.
   DeleteRwObject();

@@ -563,6 +563,9 @@ class CPed : public CPhysical {
   CEntity* GetLastAttacker() const { return lastAttacker.Get(); }
   float GetLastAttackerTime() const { return lastAttackerTime; }
   bool IsFriendly(const CEntity* other) const;
+  // A student of one of the cliques (or the player) whose model has no stats
+  // record of its own.
+  bool HasNoModelStats() const;
   bool IsHostileTo(const CEntity* other) const;
   bool IsEnemy(const CEntity* other) const;
   int32_t GetAttitudeToType(int32_t type) const;

@@ -6,27 +6,10 @@
 
 #include "app/core/vector.h"
 #include "world/collision/builtin_col_models.h"
+#include "world/models/ped_model_info.h"
 
 class CColModel;
 class CPed;
-
-// One sphere of the ten-sphere model: on a skeleton joint, offset by x and z,
-// in the body piece its hits report.
-struct PedColSphereDef {
-  int32_t joint;
-  uint8_t piece;
-  float x, z, radius;
-};
-constexpr int32_t kPedColSphereCount = 10;
-extern const PedColSphereDef kPedColSpheres[kPedColSphereCount];
-constexpr uint8_t kPedColSurface = 26;
-constexpr uint8_t kPedColMissingSurface = 65;
-
-// The ten-sphere model for a skeleton of `jointCount` joints whose
-// model-space positions `jointPosition` gives; a joint the skeleton lacks
-// leaves its sphere empty at the origin. Null when no model could be made.
-CColModel* BuildPedTenSphereModel(int32_t jointCount, CVector (*jointPosition)(void* user, int32_t),
-                                  void* user);
 
 // The body parts of a ped from a set of six (joint, radius) pairs.
 void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes);

@@ -13,6 +13,8 @@
 #include "services/weapon_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 
@@ -288,6 +290,17 @@ void CPed::ResetAttitudes() { svc::AI().ResetOwnAttitudes(this); }
 
 bool CPed::IsHostileTo(const CEntity* entity) const {
   return HostileWith(this, AsPed(entity), [this](const CPed* o) { return GetAttitudeToPed(o); });
+}
+
+bool CPed::HasNoModelStats() const {
+  // NERD, JOCK, DROPOUT, GREASER, PREPPY, STUDENT, ZELKO, PLAYER1.
+  constexpr uint32_t kCliques = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) |
+                                (1u << 6) | (1u << 11) | (1u << 13);
+  const int32_t faction = facts.Faction;
+  if (faction < 0 || faction > 31 || !((kCliques >> faction) & 1u)) return false;
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex);
+  return info && info->kind == kModelInfoPed &&
+         static_cast<const CPedModelInfo*>(info)->pedStats < 0;
 }
 
 bool CPed::IsFriendly(const CEntity* entity) const {

@@ -60,6 +60,8 @@ class WeaponService {
   virtual bool PlayerWeaponCanBreak() { return false; }
   // A ped at the end of its construction asks for the props its model carries.
   virtual void AttachAccessoriesToPed(CEntity* /*ped*/) {}
+  // A ped at its destruction lets go of the props it carries and of its inventory.
+  virtual void ReleasePedWeapons(CEntity* /*ped*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}

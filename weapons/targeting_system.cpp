@@ -24,6 +24,7 @@
 #include "weapons/weapon.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 #include "world/collision/col_model.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
@@ -493,6 +494,12 @@ constexpr int32_t kPedFlagLowPriorityTarget = 68;
 // Townsfolk and shopkeepers are spared like friends.
 constexpr int32_t kFactionTownperson = 9;
 constexpr int32_t kFactionShopkeep = 10;
+// A ped whose model is limited in number (a named character) is spared too.
+bool HasUniqueModel(const CPed* ped) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(ped->modelIndex);
+  return info && info->kind == kModelInfoPed &&
+         static_cast<const CPedModelInfo*>(info)->uniqueStatus != 0;
+}
 }  // namespace
 
 TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
@@ -521,7 +528,8 @@ TargetKind TargetingSystem::ClassifyTarget(CEntity* target) const {
   const bool low = t && t->GetPedFlag(kPedFlagLowPriorityTarget) != 0;
   const bool sensitive =
       (m_owner && (m_owner->IsFriendly(target) || (t && svc::AI().InAllyChain(m_owner, t)))) ||
-      faction == kFactionTownperson || faction == kFactionShopkeep;
+      (t && (HasUniqueModel(t) || t->HasNoModelStats())) || faction == kFactionTownperson ||
+      faction == kFactionShopkeep;
   const bool spared = authority || low || sensitive;
   if (fightingMe) return spared ? kTargetSensitiveAttacker : kTargetAttacker;
   if (!m_lockButton) return spared ? kTargetNotTarget : kTargetOrdinary;

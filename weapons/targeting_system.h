@@ -115,6 +115,9 @@ class TargetingSystem {
   const TargetCandidate& Candidate(int32_t i) const { return m_candidates[i]; }
   CPed* Owner() const { return m_owner; }
   bool LockButton() const { return m_lockButton; }
+  // The target override: every frame counts as a fresh direction while it is set.
+  void SetForceFresh(bool on) { m_forceFresh = on; }
+  bool ForceFresh() const { return m_forceFresh; }
   // Test and demo control of the button for an owner without pads.
   static void SetLockButtonOverride(int32_t value) { s_lockButtonOverride = value; }
 

@@ -127,6 +127,16 @@ WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
   return nullptr;
 }
 
+void ReleaseAccessoryContainerOf(const CEntity* ped) {
+  if (!ped) return;
+  for (ContainerEntry& e : g_containers) {
+    if (e.owner != ped) continue;
+    e.container.DeleteAll();
+    e.container = WeaponAccessoryContainer{};
+    SetEntitySafeReference(&e.owner, nullptr);
+  }
+}
+
 void ReleaseAccessoryContainers() {
   for (ContainerEntry& e : g_containers) {
     e.container.DeleteAll();

@@ -7,6 +7,8 @@
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "world/region/ipl_file.h"
 #include "weapons/crosshair_system.h"
+#include "gameplay/weapon_inventory.h"
+#include "weapons/ped_inventories.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_blasts.h"
 #include "weapons/projectile_butes.h"
@@ -17,9 +19,47 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_effects.h"
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "world/models/model_info.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
+
+namespace {
+constexpr float kMovingSpeedSqr = 0.0004f;
+constexpr float kApproachSearchSqr = 1000.0f;
+constexpr float kApproachReach = 3.0f;
+}  // namespace
+
+bool DetectApproachingProjectile(CPed* ped, ProjectileApproach* out) {
+  if (!ped || ped->GetPedFlag(kPedFlagIgnoresAttacks)) return false;
+  const CVector at = ped->GetPosition();
+  float best = kApproachSearchSqr;
+  bool found = false;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i) {
+    const CProjectileSlot* s = CProjectileSlots::GetInfo(i);
+    auto* p = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(i));
+    if (!s || !s->active || !p || s->owner == static_cast<CEntity*>(ped)) continue;
+    const CVector v = p->moveSpeed;
+    if (v.MagnitudeSqr() < kMovingSpeedSqr) continue;
+    if (!svc::AI().InVisionCone(ped, p)) continue;
+    const CVector from = p->GetPosition();
+    const CVector toPed = at - from;
+    const float h = toPed.MagnitudeSqr();
+    if (h > best) continue;
+    if (DotProduct(toPed, v) <= 0.0f) continue;
+    CVector dir(v.x, v.y, 0.0f);
+    const float flat = dir.Magnitude();
+    if (flat <= 0.0f) continue;
+    dir = dir * (1.0f / flat);
+    const CVector closest = from + dir * DotProduct(toPed, dir);
+    const float dx = closest.x - at.x, dy = closest.y - at.y;
+    if (dx * dx + dy * dy > kApproachReach * kApproachReach) continue;
+    best = h;
+    found = true;
+    if (out) *out = {p, from, dir, closest};
+  }
+  return found;
+}
 
 namespace {
 uint8_t Channel(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v) & 0xFF); }
@@ -97,6 +137,75 @@ void WeaponProvider::MatchLookupToIndex() { WeaponAccessoryManager::MatchLookupT
 
 void WeaponProvider::AttachAccessoriesToPed(CEntity* ped) {
   WeaponAccessoryManager::AttachAccessoriesToPed(ped);
+}
+
+void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
+  ReleaseAccessoryContainerOf(ped);
+  if (ped && ped->IsPed()) ReleaseWeaponInventoryOf(static_cast<CPed*>(ped));
+}
+
+bool WeaponProvider::IsArmed(CPed* ped) { return ped && ped->IsArmed(); }
+
+bool WeaponProvider::HasRangedWeapon(CPed* ped) { return PedHasRangedWeapon(ped); }
+
+void WeaponProvider::AddWeapon(CPed* ped, int32_t weapon, int32_t count) {
+  if (weapon < 0 || count <= 0) return;
+  if (CWeaponInventory* inventory = WeaponInventoryOf(ped, true))
+    inventory->AddCount(weapon, count, false, false);
+}
+
+int32_t WeaponProvider::AmmoModel(int32_t weapon) {
+  ObjectButes* set = weapon >= 0 ? CModelInfo::GetObjectButes(weapon) : nullptr;
+  if (!set) return -1;
+  set->Resolve();
+  return set->WeaponModelIndex() >= 0 ? set->WeaponModelIndex() : -1;
+}
+
+bool WeaponProvider::HoldsWeapon(const CPed* ped, int32_t weapon) {
+  const CWeaponInventory* inventory = WeaponInventoryOf(ped, false);
+  return inventory && inventory->FindWeaponSlot(weapon) >= 0;
+}
+
+void WeaponProvider::SetAmmo(CPed* ped, int32_t weapon, int32_t amount, bool notify) {
+  if (CWeaponInventory* inventory = WeaponInventoryOf(ped, false))
+    inventory->SetAmmoCount(weapon, amount, notify);
+}
+
+void WeaponProvider::AddAmmo(CPed* ped, int32_t weapon, int32_t amount, bool notify) {
+  if (weapon < 0) return;
+  if (CWeaponInventory* inventory = WeaponInventoryOf(ped, amount > 0))
+    inventory->AddAmmo(weapon, amount, notify, false);
+}
+
+int32_t WeaponProvider::AmmoCount(const CPed* ped, int32_t weapon) {
+  const CWeaponInventory* inventory = WeaponInventoryOf(ped, false);
+  return inventory ? inventory->GetAmmoCount(weapon) : 0;
+}
+
+int32_t WeaponProvider::AmmoCount(CPed* ped, int32_t model) {
+  return AmmoCount(static_cast<const CPed*>(ped), model);
+}
+
+bool WeaponProvider::InventoryFlag(CPed* ped, int32_t model, int32_t index, bool* flag) {
+  const CWeaponInventory* inventory = WeaponInventoryOf(ped, false);
+  const CWeaponSlot* s =
+      inventory ? inventory->GetSlotAt(inventory->FindWeaponSlot(model)) : nullptr;
+  if (!s) return false;
+  const bool in = index >= 0 && index < static_cast<int32_t>(sizeof s->state);
+  if (flag) *flag = in && s->state[index] != 0;
+  return true;
+}
+
+bool WeaponProvider::DetectProjectile(CPed* ped) {
+  return DetectApproachingProjectile(ped, nullptr);
+}
+
+bool WeaponProvider::WeaponModelRange(int32_t* first, int32_t* last) {
+  const ModelIndexRange& r = CModelInfo::ms_weaponRange;
+  if (r.first < 0) return false;
+  if (first) *first = r.first;
+  if (last) *last = r.last;
+  return true;
 }
 
 bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
@@ -220,6 +329,7 @@ void ResetWeaponState() {
   CrosshairSystem::ResetState();
   RenderFirstPersonRegistry::Clear();
   ReleaseAccessoryContainers();
+  ReleaseWeaponInventories();
   WeaponAccessoryManager::Clear();
 }
 
@@ -242,6 +352,10 @@ void WeaponProvider::LockOn(CPed* ped, CEntity* target) {
 void WeaponProvider::Unlock(CPed* ped) {
   if (TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped)))
     t->SetTarget(nullptr);
+}
+
+void WeaponProvider::ClearTargetOverride(CPed* ped) {
+  if (TargetingSystem* t = TargetingSystemOf(ped)) t->SetForceFresh(false);
 }
 
 CEntity* WeaponProvider::BestTarget(const CPed* ped) {

@@ -1,6 +1,7 @@
 #pragma once
 // The answers the weapons give the rest of the game: the crosshair and the
 // reticle, the projectiles and their slots.
+#include "app/core/vector.h"
 #include "services/weapon_service.h"
 
 class WeaponProvider : public WeaponService {
@@ -18,6 +19,24 @@ class WeaponProvider : public WeaponService {
   void LoadAccessoryPedPairs(const char* path) override;
   void MatchLookupToIndex() override;
   void AttachAccessoriesToPed(CEntity* ped) override;
+  void ReleasePedWeapons(CEntity* ped) override;
+
+  // The peds, pickups, commands and conditions ask of a ped's held weapon and
+  // its inventory (made when the ped is first given something):
+  bool IsArmed(CPed* ped) override;
+  bool HasRangedWeapon(CPed* ped) override;
+  void AddWeapon(CPed* ped, int32_t weapon, int32_t count) override;
+  int32_t AmmoModel(int32_t weapon) override;
+  bool HoldsWeapon(const CPed* ped, int32_t weapon) override;
+  void SetAmmo(CPed* ped, int32_t weapon, int32_t amount, bool notify) override;
+  void AddAmmo(CPed* ped, int32_t weapon, int32_t amount, bool notify) override;
+  int32_t AmmoCount(const CPed* ped, int32_t weapon) override;
+  int32_t AmmoCount(CPed* ped, int32_t model) override;
+  // The slot's state byte at the index; false when the inventory has no slot.
+  bool InventoryFlag(CPed* ped, int32_t model, int32_t index, bool* flag) override;
+  // A moving projectile of another that the ped sees coming within 3.0 of it.
+  bool DetectProjectile(CPed* ped) override;
+  bool WeaponModelRange(int32_t* first, int32_t* last) override;
   // Streaming of a weapon model with its parents and linked model.
   bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;
   bool RequestWeaponModels(int32_t model, uint8_t flags) override;
@@ -47,6 +66,8 @@ class WeaponProvider : public WeaponService {
   bool SystemTarget(const CPed* ped, CEntity** target) override;
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
+  // The target override (every frame a fresh direction) goes.
+  void ClearTargetOverride(CPed* ped) override;
   CEntity* BestTarget(const CPed* ped) override;
   CEntity* TargetCandidate(const CPed* ped) override;
   // The range of the weapon model the ped holds; 0 for melee or none.
@@ -61,6 +82,16 @@ class WeaponProvider : public WeaponService {
   void HideCrosshair() override;
   void ShowCrosshair(const CameraCrosshair& crosshair) override;
 };
+
+// The nearest moving projectile of another that the ped sees coming at it,
+// passing within 3.0 of it horizontally (none while the ped ignores attacks).
+struct ProjectileApproach {
+  CEntity* projectile = nullptr;
+  CVector position;
+  CVector direction;  // horizontal, unit
+  CVector closest;    // the point of closest approach
+};
+bool DetectApproachingProjectile(CPed* ped, ProjectileApproach* out);
 
 // The weapons' state back to the start, and its hash (the state list).
 void ResetWeaponState();

@@ -1,7 +1,8 @@
 // The targeting system: scores by distance and angle in the main and near
 // cones with the kind offsets and the rear blind wedge, the candidate array
 // that follows the peds in range (and forgets the dead), the choice that
-// never takes a not-a-target score, forced targets and the 24-slot pool.
+// never takes a not-a-target score, forced targets, the peds spared as
+// sensitive and the 24-slot pool.
 #include "weapons/targeting_system.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 
@@ -289,6 +292,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"TownpersonButtonHeld", 9, false, true, kTargetSensitive},
                       ClassCase{"LowStudentButtonUp", 6, true, false, kTargetNotTarget},
                       ClassCase{"LowCopButtonHeld", 7, true, true, kTargetLowPriority}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ModelClassCase {
+  const char* name;
+  int32_t faction;
+  int32_t pedStats;
+  int16_t uniqueStatus;
+  TargetKind expected;  // with the lock button up
+};
+class ClassifyModelTest : public TargetingTest,
+                          public ::testing::WithParamInterface<ModelClassCase> {};
+
+TEST_P(ClassifyModelTest, NamedCharactersAndCliqueMembersWithoutStatsAreSpared) {
+  const ModelClassCase& c = GetParam();
+  constexpr int32_t kTargetModel = 31;
+  CPedModelInfo* info = CModelInfo::AddPedModel(kTargetModel, "kid", true);
+  ASSERT_NE(info, nullptr);
+  info->pedStats = c.pedStats;
+  info->uniqueStatus = c.uniqueStatus;
+  CPed* owner = new CPed(-1, 0);
+  CPed* target = new CPed(-1, 0);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(target, nullptr);
+  target->modelIndex = kTargetModel;
+  owner->facts.Faction = 13;
+  target->facts.Faction = c.faction;
+  target->SetPosition(CVector(0.0f, 3.0f, 0.0f));
+  TargetingSystem* t = TargetingSystemOf(owner->AsEntity());
+  ASSERT_NE(t, nullptr);
+  TargetingSystem::SetLockButtonOverride(0);
+  t->UpdateLockButton();
+  TargetingSystem::SetLockButtonOverride(-1);
+  EXPECT_EQ(t->ClassifyTarget(target->AsEntity()), c.expected);
+  EXPECT_EQ(target->HasNoModelStats(), c.pedStats < 0 && c.faction != 12);
+  target->modelIndex = -1;
+  delete target;
+  delete owner;
+  ReleaseTargetingSystems(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassifyModelTest,
+    ::testing::Values(ModelClassCase{"StudentWithStats", 6, 2, 0, kTargetOrdinary},
+                      ModelClassCase{"StudentWithoutStats", 6, -1, 0, kTargetNotTarget},
+                      ModelClassCase{"GreaserWithoutStats", 4, -1, 0, kTargetNotTarget},
+                      ModelClassCase{"OutsideTheCliquesWithoutStats", 12, -1, 0, kTargetOrdinary},
+                      ModelClassCase{"UniqueStudentWithStats", 6, 2, 1, kTargetNotTarget}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BreakableTest, TheOwnersTargetedPropIsGatheredWhereverItStands) {

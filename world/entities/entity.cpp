@@ -26,6 +26,7 @@
 #include "world/entities/sectors.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 int32_t g_typeIdCounter = 0;
@@ -169,6 +170,9 @@ CColModel* CEntity::GetColModel() const {
     CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
     if (prop && door && prop->IsOpen()) return door;
   }
+  // A ped model has no collision file: its body's spheres serve.
+  if (!info->colModel && info->kind == kModelInfoPed)
+    return static_cast<CPedModelInfo*>(info)->pedColModel;
   return info->colModel;
 }
 

@@ -4,7 +4,28 @@
 // animation groups and the seasonal swap of model file and dictionary.
 #include <cstdint>
 
+#include "app/core/vector.h"
 #include "world/models/clump_model_info.h"
+
+class CColModel;
+
+// One sphere of the ten-sphere model: on a skeleton joint, offset by x and z,
+// in the body piece its hits report.
+struct PedColSphereDef {
+  int32_t joint;
+  uint8_t piece;
+  float x, z, radius;
+};
+constexpr int32_t kPedColSphereCount = 10;
+extern const PedColSphereDef kPedColSpheres[kPedColSphereCount];
+constexpr uint8_t kPedColSurface = 26;
+constexpr uint8_t kPedColMissingSurface = 65;
+
+// The ten-sphere model for a skeleton of `jointCount` joints whose
+// model-space positions `jointPosition` gives; a joint the skeleton lacks
+// leaves its sphere empty at the origin. Null when no model could be made.
+CColModel* BuildPedTenSphereModel(int32_t jointCount, CVector (*jointPosition)(void* user, int32_t),
+                                  void* user);
 
 class CPedModelInfo : public CClumpModelInfo {
  public:
@@ -42,6 +63,8 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t pedStats = -1;  // index of the ped-stats record
   // The record's name key, for a definition read before the statistics are.
   HashID pedStatsKey = 0;
+  // The body's ten spheres, built from the skeleton when the clump is set.
+  CColModel* pedColModel = nullptr;
 
   CPedModelInfo() : CClumpModelInfo(kModelInfoPed) {}
 
@@ -51,8 +74,11 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t GetExtraAnimGroup1() const override { return animGroup1; }
   int32_t GetExtraAnimGroup2() const override { return animGroup2; }
   int32_t GetExtraAnimGroup3() const override { return animGroup3; }
-  // Peds are always skinned.
+  // Peds are always skinned; the first clump also builds the body's spheres.
   void SetClump(RwClumpModel* c, bool bindSkin) override;
+  void Shutdown() override;
+  void DeleteRwObject() override;
+  void FreePedColModel();
 
   void RestoreUniqueStatus() { uniqueStatus = uniqueStatusDefault; }
   // The unique status as the current area sees it: shops and the like allow

@@ -8,8 +8,11 @@
 
 #include "tests/support/anim_records.h"
 #include "gameplay/chapter_info.h"
+#include "render/objects/am_hierarchy.h"
 #include "tests/world/models/model_test_support.h"
+#include "world/collision/col_model.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 
@@ -233,6 +236,53 @@ TEST_F(ModelClassTest, SetClumpLinksTheSkinAndBindsTheDescriptionAsTheKindSays) 
   }
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
   EXPECT_EQ(RwTransformFrame::LiveCount(), 0);
+}
+
+TEST_F(ModelClassTest, APedsClumpGivesItsBodyTenSpheresOnTheSkeletonsJoints) {
+  LoadTestModel("models\\peds\\nerd", {});
+  CPedModelInfo* ped = CModelInfo::AddPedModel(3, "nerd", false);
+  ASSERT_NE(ped, nullptr);
+  // The clump stands at (5, 0, 0); joint i sits 0.1 * i above the skeleton's frame.
+  RwClumpModel* clump = RwClumpModel::Create("body");
+  RwTransformFrame::GetMatrix(clump->frame).translation = CVector(5.0f, 0.0f, 0.0f);
+  RwTransformFrame* root = RwTransformFrame::Create("root");
+  RwTransformFrame::AddChild(clump->frame, root);
+  constexpr int32_t kJoints = 12;  // too few for the elbows and knees
+  rw::AM_Hierarchy* skeleton = rw::AM_Hierarchy::Create(kJoints, nullptr, nullptr, 0, 0);
+  ASSERT_NE(skeleton, nullptr);
+  for (int32_t i = 0; i < kJoints; ++i) {
+    RwTransformFrame* joint = RwTransformFrame::Create("joint");
+    RwTransformFrame::GetMatrix(joint).translation = CVector(0.0f, 0.0f, 0.1f * i);
+    RwTransformFrame::AddChild(root, joint);
+    skeleton->nodes[i].frame = joint;
+  }
+  RwTransformFrame::SetHierarchy(root, skeleton);
+  RwTransformFrame::MarkDirty(clump->frame);
+  ped->SetClump(clump, false);
+  ASSERT_NE(ped->pedColModel, nullptr);
+  const CColData* data = ped->pedColModel->data;
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->numSpheres, kPedColSphereCount);
+  for (int32_t i = 0; i < kPedColSphereCount; ++i) {
+    const PedColSphereDef& d = kPedColSpheres[i];
+    const CColSphere& s = data->spheres[i];
+    SCOPED_TRACE(i);
+    if (d.joint < kJoints) {
+      EXPECT_NEAR(s.centre.x, d.x, 1e-5f);
+      EXPECT_NEAR(s.centre.z, 0.1f * d.joint + d.z, 1e-5f);
+      EXPECT_FLOAT_EQ(s.radius, d.radius);
+      EXPECT_EQ(s.surface, kPedColSurface);
+    } else {
+      EXPECT_EQ(s.radius, 0.0f);
+      EXPECT_EQ(s.surface, kPedColMissingSurface);
+    }
+  }
+  // A ped of the model without a collision file of its own collides with them.
+  EXPECT_EQ(ped->colModel, nullptr);
+  ped->DeleteRwObject();
+  EXPECT_EQ(ped->pedColModel, nullptr);
+  EXPECT_EQ(RwClumpModel::LiveCount(), 0);
+  EXPECT_EQ(rw::AM_Hierarchy::LiveCount(), 0);
 }
 
 TEST_F(ModelClassTest, ClumpLoadAndUnloadHoldAndReleaseDictionaryAndGroups) {
