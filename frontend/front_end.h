@@ -60,7 +60,7 @@ struct FrontEndState {
   uint8_t pauseMenuShowing = 0;
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;
-  uint8_t storyModeSelected = 0;  // the story was picked at the title
+  uint8_t storyModeSelected = 0;      // the story was picked at the title
   uint8_t returnToMainRequested = 0;  // the demo build's way back to its menu
   // The completion percentage the menus took as they opened.
   float completionPercent = 0.0f;
