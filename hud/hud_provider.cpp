@@ -18,6 +18,7 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
 #include "hud/photo_album.h"
 
@@ -58,6 +59,43 @@ const char* HudProvider::LookupPlainText(const char* key) {
 bool HudProvider::HudComponentVisible(int32_t kind) {
   const HUDComponent* c = HUDManager::GetComponent(kind);
   return c && c->IsVisible();
+}
+
+// Flags A, B and C of the track are the prompt's pulse, its text and its
+// animation, in that order.
+void HudProvider::ShowStruggleButton(int32_t button, const char* text, int32_t mode,
+                                     const uint8_t* flags) {
+  auto* b = HUDManager::Get<HUDStruggleButton>(kHudStruggleButton);
+  if (!b) return;
+  b->SetVisible(true);
+  b->pulse = 0.0f;
+  b->action = button;
+  b->SetText(text ? text : "NONE");
+  b->displayMode = mode;
+  if (flags) {
+    b->autoPulse = flags[0] != 0;
+    b->showText = flags[1] != 0;
+    b->animate = flags[2] != 0;
+  }
+}
+
+void HudProvider::HideStruggleButton() {
+  if (HUDComponent* b = HUDManager::GetComponent(kHudStruggleButton)) b->SetVisible(false);
+}
+
+void HudProvider::InventoryMessage(int32_t model, int32_t oldCount, int32_t newCount, bool force) {
+  if (auto* inv = HUDManager::Get<HUDInventory>(kHudInventory))
+    inv->ShowItemChange(model, oldCount, newCount, force);
+}
+
+void HudProvider::PickupCannotCarry(int32_t model) {
+  if (auto* inv = HUDManager::Get<HUDInventory>(kHudInventory)) inv->ShowCarryLimit(model);
+}
+
+// A health pickup is shown as one of it gained.
+void HudProvider::ShowPickupItem(int32_t model) {
+  if (auto* inv = HUDManager::Get<HUDInventory>(kHudInventory))
+    inv->ShowItemChange(model, 0, 1, false);
 }
 
 // The counter rolls towards the money by itself: asking it again whether it

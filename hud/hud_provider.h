@@ -16,6 +16,14 @@ class HudProvider : public HudService {
   const char* LookupPlainText(const char* key) override;
   // The HUD conditions ask:
   bool HudComponentVisible(int32_t kind) override;
+  // The physical-state tracks' struggle-button prompt:
+  void ShowStruggleButton(int32_t button, const char* text, int32_t mode,
+                          const uint8_t* flags) override;
+  void HideStruggleButton() override;
+  // The weapon inventory's and the pickups' notices:
+  void InventoryMessage(int32_t model, int32_t oldCount, int32_t newCount, bool force) override;
+  void PickupCannotCarry(int32_t model) override;
+  void ShowPickupItem(int32_t model) override;
   // The peds ask, as the player's money changes:
   void RefreshMoneyDisplay() override;
   // A mission's end stops its countdown.

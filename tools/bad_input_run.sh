@@ -463,6 +463,12 @@ fresh display-word-too-wide
 printf '%s\n' "$K/RESW=4294967296" > "$CFG/zgame/settings.cfg"
 check display-word-too-wide 0 "display settings: '.*RESW' is not a 32-bit value"
 
+# A new gallery starts with the default photo; a damaged one is shown black in the
+# album (the whole demo runs, past the album row) and the run goes on.
+fresh gallery-photo-damaged
+head -c 5000 /dev/zero | tr '\0' 'x' > "$ROOT/Config/Dat/kewl.dat"
+check gallery-photo-damaged 0 "photo 0: its picture is damaged; shown black" GAME_FRAMES=2690
+
 # The weapon accessory table: no file, more than a hundred blocks, a block without its
 # chance. Each is one log line and the run goes on.
 fresh acswpn-missing

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "hud/hud_generic_text.h"
+#include "hud/hud_inventory.h"
 #include "hud/hud_pending_components.h"
 #include "hud/hud_photo.h"
 #include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
+#include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
 #include "platform/call_record.h"
 #include "platform/disk_file.h"
@@ -405,6 +407,46 @@ TEST_F(HudTest, TheProviderAnswersTheControlsAndShowsTheRadar) {
   EXPECT_TRUE(provider.HudComponentVisible(kHudRadar));
   bool generic = true;
   EXPECT_EQ(provider.ControlIcon(-1, 0, &generic), nullptr);
+}
+
+TEST_F(HudTest, TheProviderShowsTheStrugglePromptFromItsTrack) {
+  HudProvider provider;
+  auto* b = HUDManager::Get<HUDStruggleButton>(kHudStruggleButton);
+  ASSERT_NE(b, nullptr);
+  b->pulse = 0.2f;
+  const uint8_t flags[3] = {0, 1, 0};
+  provider.ShowStruggleButton(8, "MASH_X", 1, flags);
+  EXPECT_TRUE(b->IsVisible());
+  EXPECT_EQ(b->action, 8);
+  EXPECT_STREQ(b->textKey, "MASH_X");
+  EXPECT_EQ(b->displayMode, 1);
+  EXPECT_FALSE(b->autoPulse);
+  EXPECT_TRUE(b->showText);
+  EXPECT_FALSE(b->animate);
+  EXPECT_EQ(b->pulse, 0.0f);
+  provider.HideStruggleButton();
+  EXPECT_FALSE(b->IsVisible());
+  EXPECT_EQ(b->action, 7) << "hiding resets the prompt";
+  EXPECT_STREQ(b->textKey, "NONE");
+}
+
+TEST_F(HudTest, TheProviderQueuesInventoryAndPickupNotices) {
+  HudProvider provider;
+  auto* inv = HUDManager::Get<HUDInventory>(kHudInventory);
+  ASSERT_NE(inv, nullptr);
+  inv->Reset();
+  provider.InventoryMessage(40, 3, 1, false);
+  EXPECT_EQ(inv->count, 0) << "a loss is not shown";
+  provider.InventoryMessage(40, 1, 3, false);
+  ASSERT_EQ(inv->count, 1);
+  EXPECT_EQ(inv->Notice(inv->newest).item, 40);
+  provider.ShowPickupItem(41);
+  ASSERT_EQ(inv->count, 2);
+  EXPECT_EQ(inv->Notice(inv->newest).newValue, 1);
+  provider.PickupCannotCarry(42);
+  provider.PickupCannotCarry(42);
+  ASSERT_EQ(inv->count, 3) << "one carry-limit notice an item";
+  EXPECT_EQ(inv->Notice(inv->newest).kind, kNoticeCarryLimit);
 }
 
 }  // namespace
