@@ -366,9 +366,16 @@ bool Reflect(const std::vector<uint32_t>& words, rt::ShaderReflection* r, std::s
   if (spvc_context_create(&c.ctx) != SPVC_SUCCESS ||
       spvc_context_parse_spirv(c.ctx, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
       spvc_context_create_compiler(c.ctx, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
-                                   &comp) != SPVC_SUCCESS ||
-      spvc_compiler_create_shader_resources(comp, &res) != SPVC_SUCCESS) {
+                                   &comp) != SPVC_SUCCESS) {
     *errors = c.ctx ? spvc_context_get_last_error_string(c.ctx) : "no reflection";
+    return false;
+  }
+  // Only what the program reads, as the run-time's reflection lists it.
+  spvc_set active = nullptr;
+  if (spvc_compiler_get_active_interface_variables(comp, &active) != SPVC_SUCCESS ||
+      spvc_compiler_create_shader_resources_for_active_variables(comp, &res, active) !=
+          SPVC_SUCCESS) {
+    *errors = spvc_context_get_last_error_string(c.ctx);
     return false;
   }
   const spvc_reflected_resource* list = nullptr;
@@ -383,6 +390,8 @@ bool Reflect(const std::vector<uint32_t>& words, rt::ShaderReflection* r, std::s
     }
     rt::ConstantBufferDesc b;
     b.name = Name63(spvc_compiler_get_name(comp, list[i].base_type_id), list[i].name);
+    // The loose constants' buffer, by the run-time's name for it.
+    if (b.name == "$Global") b.name = "$Globals";
     spvc_type type = spvc_compiler_get_type_handle(comp, list[i].base_type_id);
     size_t bytes = 0;
     spvc_compiler_get_declared_struct_size(comp, type, &bytes);
