@@ -243,15 +243,11 @@ class RecLayout final : public InputLayout, public Counted {
 
 class RecShader final : public Shader, public Counted {
  public:
-  RecShader(std::shared_ptr<Tally> t, ShaderStage stage, std::vector<StreamOutputEntry> entries,
-            uint32_t stride)
-      : Counted(std::move(t)), stage_(stage), entries_(std::move(entries)), stride_(stride) {}
+  RecShader(std::shared_ptr<Tally> t, ShaderStage stage) : Counted(std::move(t)), stage_(stage) {}
   ShaderStage GetStage() const override { return stage_; }
 
  private:
   ShaderStage stage_;
-  std::vector<StreamOutputEntry> entries_;
-  uint32_t stride_;
 };
 
 bool SameSemantic(const std::string& a, const std::string& b) {
@@ -1028,9 +1024,12 @@ class RecDevice final : public Device {
     if (!out || !ReadProgramCode(code, length, &read) || read.reflection.stage != stage)
       return Note(*tally_, call, Status::kInvalidArg);
     if (removed()) return Note(*tally_, call, Status::kDeviceRemoved);
-    *out = std::make_shared<RecShader>(
-        tally_, stage, std::vector<StreamOutputEntry>(entries.begin(), entries.end()), stride);
-    return Note(*tally_, call, Status::kOk, [&] { return std::to_string(length); });
+    *out = std::make_shared<RecShader>(tally_, stage);
+    return Note(*tally_, call, Status::kOk, [&] {
+      return std::to_string(length) + (entries.empty() ? std::string()
+                                                       : " out " + std::to_string(entries.size()) +
+                                                             "/" + std::to_string(stride));
+    });
   }
   // A draw reading vertices below `vertices` finds its program, layout,
   // topology and every buffer slot the layout reads long enough.
