@@ -1,8 +1,11 @@
-// The second renderer's state objects and vertex packing on the recording
-// run-time: asking for a blend state of a description made before (the
-// run-time hands back the object it made) beside a plain hash look-up of the
-// same bytes; and packing position, colour and texture coordinates of N
-// vertices into an interleaved stream beside the first renderer's packer.
+// The second renderer's programs, state objects and vertex packing:
+// compiling and translating one shader-model-4 program of N terms (glslang
+// to SPIR-V with reflection, then SPIRV-Cross to GLSL) beside the first
+// renderer's shader-model-3 translation of the same terms; asking for a
+// blend state of a description made before (the run-time hands back the
+// object it made) beside a plain hash look-up of the same bytes; and packing
+// position, colour and texture coordinates of N vertices into an
+// interleaved stream beside the first renderer's packer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,12 +20,74 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_vertex_packing.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "platform/gpu_gl/hlsl4.h"
+#include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/gpu_runtime.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace {
 
 namespace rt = plat::gpu::rt;
+
+// A pixel program summing N terms, each a constant times a texture read:
+// at shader model 4 with a constant buffer and a sampler beside the
+// texture, at shader model 3 with float registers and a sampler.
+std::string Terms(uint32_t n, bool model4) {
+  std::string text = model4 ? "Texture2D tex : register(t0);\nSamplerState pick : register(s0);\n"
+                              "cbuffer Terms : register(b0) { float4 k["
+                            : "sampler2D tex : register(s0);\nfloat4 k[";
+  text += std::to_string(n) + (model4 ? "]; };\n" : "];\n");
+  text += model4 ? "float4 main(float2 uv : TEXCOORD0) : SV_Target {\n  float4 sum = 0;\n"
+                 : "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  float4 sum = 0;\n";
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string uv = "uv * " + std::to_string(i + 1) + ".0";
+    text += "  sum += k[" + std::to_string(i) + "] * " +
+            (model4 ? "tex.Sample(pick, " + uv + ")" : "tex2D(tex, " + uv + ")") + ";\n";
+  }
+  return text + "  return sum;\n}\n";
+}
+
+void BM_D3D10CompileAndTranslateProgram(benchmark::State& state) {
+  const std::string text = Terms(uint32_t(state.range(0)), true);
+  rt::ShaderSource source;
+  source.text = text.c_str();
+  source.length = text.size();
+  source.profile = "ps_4_0";
+  for (auto _ : state) {
+    std::vector<uint8_t> code;
+    std::string messages;
+    rt::ProgramCode read;
+    plat::gpu::gl::Model4Glsl glsl;
+    if (!plat::gpu::gl::CompileModel4(source, &code, &messages) ||
+        !rt::ReadProgramCode(code.data(), code.size(), &read) ||
+        !plat::gpu::gl::TranslateModel4(read, "v_", "", false, &glsl, &messages)) {
+      state.SkipWithError(messages.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(glsl.glsl.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_D3D10CompileAndTranslateProgram)->Arg(1)->Arg(16)->Arg(128);
+
+void BM_FirstRendererCompileAndTranslateProgram(benchmark::State& state) {
+  plat::gpu::ProgramText text;
+  text.text = Terms(uint32_t(state.range(0)), false);
+  text.profile = "ps_3_0";
+  for (auto _ : state) {
+    std::vector<uint8_t> blob;
+    std::string errors;
+    plat::gpu::gl::ProgramInfo info;
+    if (!plat::gpu::gl::CompileHlsl(text, &blob, &errors) ||
+        !plat::gpu::gl::TranslateBlob(blob, &info, &errors)) {
+      state.SkipWithError(errors.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(info.glsl.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_FirstRendererCompileAndTranslateProgram)->Arg(1)->Arg(16)->Arg(128);
 
 void BM_D3D10RepeatedBlendState(benchmark::State& state) {
   rt::record::SetCallTextKept(false);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::gpu::rt {
@@ -249,6 +250,99 @@ using SamplerState = StateObject<SamplerDesc>;
 enum class ShaderStage : uint32_t { kVertex = 0, kPixel = 1, kGeometry = 2 };
 constexpr uint32_t kSamplerSlots = 16, kResourceSlots = 128, kConstantBufferSlots = 15;
 
+// Programs at shader model 4 ("vs_4_0", "gs_4_0", "ps_4_0"). A program's
+// code is what the run-time's compiler hands out: the program itself and
+// what reflection reads of it (ReadProgramCode). Constant buffers are laid
+// out as the compiler packs them: members in 16-byte registers, a member
+// never straddling a register, array elements and structures starting on
+// one.
+class Blob {
+ public:
+  explicit Blob(size_t size) : bytes_(size) {}
+  void* GetBufferPointer() { return bytes_.data(); }
+  const void* GetBufferPointer() const { return bytes_.data(); }
+  size_t GetBufferSize() const { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+enum class VariableClass : uint8_t { kScalar, kVector, kMatrixRows, kMatrixColumns, kStruct };
+enum class VariableType : uint8_t { kVoid, kBool, kInt, kUint, kFloat };
+struct ShaderVariableDesc {
+  std::string name;
+  uint32_t offset = 0, size = 0;  // bytes from the buffer's start; bytes used
+  VariableClass variableClass = VariableClass::kScalar;
+  VariableType type = VariableType::kFloat;
+  uint8_t rows = 1, columns = 1;
+  uint32_t elements = 0;  // 0: not an array
+  bool operator==(const ShaderVariableDesc&) const = default;
+};
+struct ConstantBufferDesc {
+  std::string name;
+  uint32_t size = 0;  // a whole number of registers
+  std::vector<ShaderVariableDesc> variables;
+  bool operator==(const ConstantBufferDesc&) const = default;
+};
+enum class BoundKind : uint8_t { kConstantBuffer = 0, kTexture = 2, kSampler = 3 };
+struct BoundResourceDesc {
+  std::string name;
+  BoundKind kind = BoundKind::kTexture;
+  uint32_t bindPoint = 0, bindCount = 1;
+  bool operator==(const BoundResourceDesc&) const = default;
+};
+struct ShaderReflection {
+  ShaderStage stage = ShaderStage::kVertex;
+  std::vector<ConstantBufferDesc> constantBuffers;  // in bind-point order of `resources`
+  std::vector<BoundResourceDesc> resources;
+  std::vector<SignatureParameter> inputs, outputs;
+  bool operator==(const ShaderReflection&) const = default;
+};
+// Code: "NSP4", the stage byte (as ShaderStage), the version bytes 4 and 0,
+// a spare byte; the program's words (32-bit count, then the words); the
+// constant buffers (count, then per buffer its name, size and variables:
+// name, offset, size, class, type, rows, columns, elements); the bound
+// resources (count; name, kind, bind point, count); then the input and the
+// output signature, each a 32-bit length and the signature's bytes. Names
+// are a length byte (1 to 63) and the characters; counts and numbers 32-bit
+// little-endian, class, type, rows, columns and kind bytes. The reader
+// refuses anything else.
+struct ProgramCode {
+  std::vector<uint32_t> words;
+  ShaderReflection reflection;
+};
+std::vector<uint8_t> WriteProgramCode(const ProgramCode& code);
+bool ReadProgramCode(const void* bytes, size_t length, ProgramCode* out);
+// The input signature's bytes inside code (empty for bad code).
+std::vector<uint8_t> InputSignatureOf(const void* code, size_t length);
+// What a compilation is given. `flags` are the compiler's option bits;
+// those that only steer optimisation or warnings change nothing here.
+struct ShaderSource {
+  const void* text = nullptr;
+  size_t length = 0;
+  std::string fileName;
+  std::vector<std::pair<std::string, std::string>> defines;
+  std::string entry = "main";
+  std::string profile;
+  uint32_t flags = 0;
+};
+// A device's program object of one stage.
+class Shader {
+ public:
+  virtual ~Shader() = default;
+  virtual ShaderStage GetStage() const = 0;
+};
+// What a geometry program writes out (12 bytes each in the code's terms).
+struct StreamOutputEntry {
+  std::string semanticName;
+  uint32_t semanticIndex = 0;
+  uint8_t startComponent = 0, componentCount = 4, outputSlot = 0;
+};
+// Topologies as the run-time numbers them.
+namespace topology {
+constexpr uint32_t kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4,
+                   kTriangleStrip = 5;
+}
+
 class InputLayout {
  public:
   virtual ~InputLayout() = default;
@@ -336,6 +430,35 @@ class Device {
                                     std::span<const std::shared_ptr<View>> views) = 0;
   virtual Status SetConstantBuffers(ShaderStage stage, uint32_t first,
                                     std::span<const std::shared_ptr<Buffer>> buffers) = 0;
+  // Programs from code (ReadProgramCode's bytes) of their own stage; a
+  // geometry program may write `entries` to stream-output buffers of
+  // `stride` bytes.
+  virtual Status CreateVertexShader(const void* code, size_t length,
+                                    std::shared_ptr<Shader>* out) = 0;
+  virtual Status CreateGeometryShader(const void* code, size_t length,
+                                      std::shared_ptr<Shader>* out) = 0;
+  virtual Status CreateGeometryShaderWithStreamOutput(const void* code, size_t length,
+                                                      std::span<const StreamOutputEntry> entries,
+                                                      uint32_t stride,
+                                                      std::shared_ptr<Shader>* out) = 0;
+  virtual Status CreatePixelShader(const void* code, size_t length,
+                                   std::shared_ptr<Shader>* out) = 0;
+  // Null unbinds the stage (a draw needs a vertex program).
+  virtual Status SetShader(ShaderStage stage, const std::shared_ptr<Shader>& shader) = 0;
+  // Input assembly: the layout, vertex buffers with their strides and
+  // offsets, an index buffer of format 57 (16-bit) or 42 (32-bit), the
+  // topology.
+  virtual Status SetInputLayout(const std::shared_ptr<InputLayout>& layout) = 0;
+  virtual Status SetVertexBuffers(uint32_t first, std::span<const std::shared_ptr<Buffer>> buffers,
+                                  std::span<const uint32_t> strides,
+                                  std::span<const uint32_t> offsets) = 0;
+  virtual Status SetIndexBuffer(const std::shared_ptr<Buffer>& buffer, Format format,
+                                uint32_t offset) = 0;
+  virtual Status SetPrimitiveTopology(uint32_t topology) = 0;
+  // Draws with what is bound; refused without a vertex program, a layout
+  // made for it or a topology, or when a buffer is too short.
+  virtual Status Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
+  virtual Status DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
   // kOk while the device works; otherwise why it was removed.
   virtual Status GetDeviceRemovedReason() const = 0;
 };
@@ -394,6 +517,17 @@ class Library {
   virtual Status CreateFactory(std::shared_ptr<Factory>* out) = 0;
   virtual Status CreateDevice(const Adapter* adapter, DriverType type, uint32_t flags,
                               std::shared_ptr<Device>* out) = 0;
+  // Blobs ("D3D10CreateBlob"), compilation of HLSL text ("D3D10CompileShader":
+  // the code, or the compiler's messages with kFail), reflection of code
+  // ("D3D10ReflectShader") and its input signature
+  // ("D3D10GetInputSignatureBlob"). The same compiler serves every back
+  // end: without one, compilation fails with a message saying so.
+  virtual Status CreateBlob(size_t size, std::shared_ptr<Blob>* out);
+  virtual Status CompileShader(const ShaderSource& source, std::shared_ptr<Blob>* code,
+                               std::shared_ptr<Blob>* messages);
+  virtual Status ReflectShader(const void* code, size_t length,
+                               std::shared_ptr<ShaderReflection>* out);
+  virtual Status GetInputSignatureBlob(const void* code, size_t length, std::shared_ptr<Blob>* out);
 };
 
 // Loads a run-time library by its file name; null (with why) when there is
@@ -405,6 +539,14 @@ std::shared_ptr<Library> LoadLibrary(const std::string& name, std::string* why =
 using LibraryLoader = std::shared_ptr<Library> (*)(const std::string& name, std::string* why);
 void SetLibraryLoader(LibraryLoader loader);
 std::shared_ptr<Library> LoadRecordingLibrary(const std::string& name, std::string* why);
+
+// The HLSL compiler every run-time library compiles with: text to code
+// (WriteProgramCode's bytes), or false with the compiler's messages. None
+// is set at first; compilation then fails with one message.
+using ProgramCompiler = bool (*)(const ShaderSource& source, std::vector<uint8_t>* code,
+                                 std::string* messages);
+void SetProgramCompiler(ProgramCompiler compiler);
+ProgramCompiler GetProgramCompiler();
 
 // Bytes per pixel of a format (0 for block-compressed and unknown), and the
 // bytes of one 4 x 4 block (0 for formats that are not block-compressed).

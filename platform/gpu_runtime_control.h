@@ -45,6 +45,8 @@ uint64_t RefusedCalls(const Device& device);
 uint32_t LiveObjects(const Device& device);
 // State objects the device made: a repeated description makes none.
 uint32_t StateObjectsMade(const Device& device);
+// Draws the device accepted.
+uint64_t DrawCount(const Device& device);
 // Whether devices made from now on keep their call text (on by default);
 // off, they only count (a long run keeps no text nobody reads).
 void SetCallTextKept(bool kept);

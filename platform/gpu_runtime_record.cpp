@@ -241,6 +241,15 @@ class RecLayout final : public InputLayout, public Counted {
   std::vector<InputElementDesc> elements_;
 };
 
+class RecShader final : public Shader, public Counted {
+ public:
+  RecShader(std::shared_ptr<Tally> t, ShaderStage stage) : Counted(std::move(t)), stage_(stage) {}
+  ShaderStage GetStage() const override { return stage_; }
+
+ private:
+  ShaderStage stage_;
+};
+
 bool SameSemantic(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -773,6 +782,123 @@ class RecDevice final : public Device {
         return Note(*tally_, "SetConstantBuffers", Status::kInvalidArg);
     return Bind(stage, first, buffers, boundBuffers_, kConstantBufferSlots, "SetConstantBuffers");
   }
+  Status CreateVertexShader(const void* code, size_t length,
+                            std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, ShaderStage::kVertex, {}, 0, "CreateVertexShader", out);
+  }
+  Status CreateGeometryShader(const void* code, size_t length,
+                              std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, ShaderStage::kGeometry, {}, 0, "CreateGeometryShader", out);
+  }
+  Status CreateGeometryShaderWithStreamOutput(const void* code, size_t length,
+                                              std::span<const StreamOutputEntry> entries,
+                                              uint32_t stride,
+                                              std::shared_ptr<Shader>* out) override {
+    if (entries.empty() || entries.size() > 64 || stride == 0 || stride > 2048) {
+      if (out) out->reset();
+      return Note(*tally_, "CreateGeometryShaderWithStreamOutput", Status::kInvalidArg);
+    }
+    for (const StreamOutputEntry& e : entries)
+      if (e.outputSlot != 0 || e.startComponent + e.componentCount > 4 || e.componentCount == 0) {
+        if (out) out->reset();
+        return Note(*tally_, "CreateGeometryShaderWithStreamOutput", Status::kInvalidArg);
+      }
+    return MakeShader(code, length, ShaderStage::kGeometry, entries, stride,
+                      "CreateGeometryShaderWithStreamOutput", out);
+  }
+  Status CreatePixelShader(const void* code, size_t length, std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, ShaderStage::kPixel, {}, 0, "CreatePixelShader", out);
+  }
+  Status SetShader(ShaderStage stage, const std::shared_ptr<Shader>& shader) override {
+    const uint32_t s = uint32_t(stage);
+    if (s > 2 ||
+        (shader && (!dynamic_cast<RecShader*>(shader.get()) || shader->GetStage() != stage)))
+      return Note(*tally_, "SetShader", Status::kInvalidArg);
+    boundShaders_[s] = shader;
+    return Note(*tally_, "SetShader", Status::kOk,
+                [&] { return std::to_string(s) + (shader ? " program" : " none"); });
+  }
+  Status SetInputLayout(const std::shared_ptr<InputLayout>& layout) override {
+    if (layout && !dynamic_cast<RecLayout*>(layout.get()))
+      return Note(*tally_, "SetInputLayout", Status::kInvalidArg);
+    boundLayout_ = layout;
+    return Note(*tally_, "SetInputLayout", Status::kOk, layout ? "layout" : "none");
+  }
+  Status SetVertexBuffers(uint32_t first, std::span<const std::shared_ptr<Buffer>> buffers,
+                          std::span<const uint32_t> strides,
+                          std::span<const uint32_t> offsets) override {
+    if (first >= kInputSlots || buffers.size() > kInputSlots - first ||
+        strides.size() != buffers.size() || offsets.size() != buffers.size())
+      return Note(*tally_, "SetVertexBuffers", Status::kInvalidArg);
+    for (const auto& b : buffers)
+      if (b &&
+          (!dynamic_cast<RecBuffer*>(b.get()) || !(b->GetDesc().bindFlags & bind::kVertexBuffer)))
+        return Note(*tally_, "SetVertexBuffers", Status::kInvalidArg);
+    for (size_t i = 0; i < buffers.size(); ++i)
+      vertexBuffers_[first + i] = {buffers[i], strides[i], offsets[i]};
+    return Note(*tally_, "SetVertexBuffers", Status::kOk, [&] {
+      std::string text = std::to_string(first) + " " + std::to_string(buffers.size());
+      for (size_t i = 0; i < buffers.size(); ++i)
+        text += " " + std::to_string(strides[i]) + "/" + std::to_string(offsets[i]);
+      return text;
+    });
+  }
+  Status SetIndexBuffer(const std::shared_ptr<Buffer>& buffer, Format format,
+                        uint32_t offset) override {
+    if (buffer && (!dynamic_cast<RecBuffer*>(buffer.get()) ||
+                   !(buffer->GetDesc().bindFlags & bind::kIndexBuffer) ||
+                   (format != 57 && format != 42) || offset % (format == 57 ? 2 : 4) != 0))
+      return Note(*tally_, "SetIndexBuffer", Status::kInvalidArg);
+    indexBuffer_ = {buffer, format, offset};
+    return Note(*tally_, "SetIndexBuffer", Status::kOk, [&] {
+      return std::string(buffer ? "buffer " : "none ") + std::to_string(format) + " " +
+             std::to_string(offset);
+    });
+  }
+  Status SetPrimitiveTopology(uint32_t t) override {
+    if (t < topology::kPointList || t > topology::kTriangleStrip)
+      return Note(*tally_, "SetPrimitiveTopology", Status::kInvalidArg);
+    topology_ = t;
+    return Note(*tally_, "SetPrimitiveTopology", Status::kOk, [&] { return std::to_string(t); });
+  }
+  Status Draw(uint32_t vertexCount, uint32_t startVertex) override {
+    const auto detail = [&] {
+      return std::to_string(vertexCount) + " " + std::to_string(startVertex);
+    };
+    if (removed()) return Note(*tally_, "Draw", Status::kDeviceRemoved, detail);
+    if (!CanDraw(uint64_t(startVertex) + vertexCount))
+      return Note(*tally_, "Draw", Status::kInvalidArg, detail);
+    ++draws_;
+    return Note(*tally_, "Draw", Status::kOk, detail);
+  }
+  Status DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
+    const auto detail = [&] {
+      return std::to_string(indexCount) + " " + std::to_string(startIndex) + " " +
+             std::to_string(baseVertex);
+    };
+    if (removed()) return Note(*tally_, "DrawIndexed", Status::kDeviceRemoved, detail);
+    const IndexBinding& ib = indexBuffer_;
+    const uint32_t size = ib.format == 57 ? 2 : 4;
+    bool fits = ib.buffer != nullptr;
+    uint64_t most = 0;  // one past the highest vertex read
+    if (fits) {
+      const uint64_t end = ib.offset + (uint64_t(startIndex) + indexCount) * size;
+      fits = end <= ib.buffer->GetDesc().byteWidth;
+      const Store* store = fits ? StoreOf(*ib.buffer) : nullptr;
+      for (uint32_t i = 0; store && i < indexCount; ++i) {
+        const uint8_t* p = store->subresources[0].data() + ib.offset + (startIndex + i) * size;
+        const uint32_t index = size == 2
+                                   ? uint32_t(p[0] | p[1] << 8)
+                                   : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+        const int64_t vertex = int64_t(index) + baseVertex;
+        if (vertex < 0) fits = false;
+        most = std::max<uint64_t>(most, uint64_t(std::max<int64_t>(vertex, 0)) + 1);
+      }
+    }
+    if (!fits || !CanDraw(most)) return Note(*tally_, "DrawIndexed", Status::kInvalidArg, detail);
+    ++draws_;
+    return Note(*tally_, "DrawIndexed", Status::kOk, detail);
+  }
   Status GetDeviceRemovedReason() const override { return tally_->removed; }
 
  private:
@@ -890,6 +1016,37 @@ class RecDevice final : public Device {
     });
   }
 
+  Status MakeShader(const void* code, size_t length, ShaderStage stage,
+                    std::span<const StreamOutputEntry> entries, uint32_t stride, const char* call,
+                    std::shared_ptr<Shader>* out) {
+    if (out) out->reset();
+    ProgramCode read;
+    if (!out || !ReadProgramCode(code, length, &read) || read.reflection.stage != stage)
+      return Note(*tally_, call, Status::kInvalidArg);
+    if (removed()) return Note(*tally_, call, Status::kDeviceRemoved);
+    *out = std::make_shared<RecShader>(tally_, stage);
+    return Note(*tally_, call, Status::kOk, [&] {
+      return std::to_string(length) + (entries.empty() ? std::string()
+                                                       : " out " + std::to_string(entries.size()) +
+                                                             "/" + std::to_string(stride));
+    });
+  }
+  // A draw reading vertices below `vertices` finds its program, layout,
+  // topology and every buffer slot the layout reads long enough.
+  bool CanDraw(uint64_t vertices) const {
+    if (!boundShaders_[0] || !boundLayout_ || !topology_) return false;
+    for (const InputElementDesc& e : boundLayout_->GetElements()) {
+      if (e.inputSlotClass != 0) continue;
+      const VertexBinding& vb = vertexBuffers_[e.inputSlot];
+      if (!vb.buffer) return false;
+      if (vertices == 0) continue;
+      const uint64_t end = vb.offset + (vertices - 1) * vb.stride + e.alignedByteOffset +
+                           FormatBytesPerPixel(e.format);
+      if (end > vb.buffer->GetDesc().byteWidth) return false;
+    }
+    return true;
+  }
+
  public:
   uint32_t madeStates_ = 0;
 
@@ -906,6 +1063,23 @@ class RecDevice final : public Device {
   std::vector<std::shared_ptr<SamplerState>> boundSamplers_[3];
   std::vector<std::shared_ptr<View>> boundViews_[3];
   std::vector<std::shared_ptr<Buffer>> boundBuffers_[3];
+  std::shared_ptr<Shader> boundShaders_[3];
+  std::shared_ptr<InputLayout> boundLayout_;
+  struct VertexBinding {
+    std::shared_ptr<Buffer> buffer;
+    uint32_t stride = 0, offset = 0;
+  };
+  VertexBinding vertexBuffers_[kInputSlots];
+  struct IndexBinding {
+    std::shared_ptr<Buffer> buffer;
+    Format format = 57;
+    uint32_t offset = 0;
+  };
+  IndexBinding indexBuffer_;
+  uint32_t topology_ = 0;
+
+ public:
+  uint64_t draws_ = 0;
 };
 
 class RecOutput final : public Output {
@@ -1208,6 +1382,10 @@ uint32_t LiveObjects(const Device& device) {
 uint32_t StateObjectsMade(const Device& device) {
   auto* rec = dynamic_cast<const RecDevice*>(&device);
   return rec ? rec->madeStates_ : 0;
+}
+uint64_t DrawCount(const Device& device) {
+  auto* rec = dynamic_cast<const RecDevice*>(&device);
+  return rec ? rec->draws_ : 0;
 }
 void RemoveDevice(Device& device, Status reason) {
   if (auto* rec = dynamic_cast<RecDevice*>(&device)) rec->tally().removed = reason;

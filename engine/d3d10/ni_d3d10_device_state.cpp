@@ -1,6 +1,10 @@
 #include "engine/d3d10/ni_d3d10_device_state.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "engine/d3d10/ni_d3d10_data_stream.h"
+#include "engine/d3d10/ni_d3d10_shader_program.h"
 
 namespace rt = plat::gpu::rt;
 
@@ -91,6 +95,30 @@ const std::shared_ptr<rt::Buffer>& NiD3D10ConstantBufferBindings::GetSlot(Stage 
   if (uint32_t(stage) > 2 || slot >= NiD3D10DeviceState::CONSTANT_BUFFERS)
     return None<rt::Buffer>();
   return m_akSlots[uint32_t(stage)][slot];
+}
+
+void NiD3D10ConstantBufferBindings::SetConstantBuffer(const NiD3D10ShaderProgram* program,
+                                                      const NiD3D10DataStream* stream, int32_t slot,
+                                                      const char* name) {
+  if (!program || !stream || !stream->GetBuffer()) return;
+  uint32_t at = uint32_t(slot);
+  if (slot == -1) {
+    const char* wanted = name && *name ? name : "$Globals";
+    at = NiD3D10DeviceState::CONSTANT_BUFFERS;
+    for (uint32_t i = 0; i < program->GetConstantBufferCount(); ++i) {
+      const NiFixedString has = program->GetConstantBufferName(i);
+      if (has.Exists() && std::strcmp(has.c_str(), wanted) == 0) {
+        at = i;
+        break;
+      }
+    }
+    if (at == NiD3D10DeviceState::CONSTANT_BUFFERS) return;
+  }
+  const Stage stage =
+      program->GetProgramType() == NiD3D10ShaderProgram::PROGRAM_VERTEX  ? Stage::kVertex
+      : program->GetProgramType() == NiD3D10ShaderProgram::PROGRAM_PIXEL ? Stage::kPixel
+                                                                         : Stage::kGeometry;
+  SetSlot(stage, at, stream->GetSharedBuffer());
 }
 
 void NiD3D10ConstantBufferBindings::Apply() {

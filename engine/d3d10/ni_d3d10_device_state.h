@@ -11,6 +11,9 @@
 #include "engine/core/ni_memory.h"
 #include "platform/gpu_runtime.h"
 
+class NiD3D10DataStream;
+class NiD3D10ShaderProgram;
+
 class NiD3D10DeviceState : public NiMemObject {
  public:
   static constexpr uint32_t SAMPLERS = 16, RESOURCES = 16, CONSTANT_BUFFERS = 15;
@@ -68,6 +71,12 @@ class NiD3D10ConstantBufferBindings : public NiMemObject {
   // A slot takes the buffer (null empties it); slots past the last are ignored.
   void SetSlot(Stage stage, uint32_t slot, std::shared_ptr<plat::gpu::rt::Buffer> buffer);
   const std::shared_ptr<plat::gpu::rt::Buffer>& GetSlot(Stage stage, uint32_t slot) const;
+  // Puts a buffer where its program expects it: at `slot` when that is not
+  // -1, else at the program's constant buffer named `name` ("$Globals" when
+  // empty). Nothing without a program, a stream, its device buffer or a
+  // matching name.
+  void SetConstantBuffer(const NiD3D10ShaderProgram* program, const NiD3D10DataStream* stream,
+                         int32_t slot, const char* name);
   // Binds each stage's slots: vertex, geometry, pixel.
   void Apply();
 

@@ -208,6 +208,12 @@ void NiD3D10GeometryData::SelectInputLayout(const void* signature, size_t length
   m_kLayouts[signature] = std::move(layout);
 }
 
+std::shared_ptr<rt::InputLayout> NiD3D10GeometryData::GetSharedInputLayout() const {
+  for (const auto& [signature, layout] : m_kLayouts)
+    if (layout.get() == m_pkInputLayout) return layout;
+  return nullptr;
+}
+
 void NiD3D10GeometryData::RefreshVertexBuffers() {
   for (uint32_t slot = 0; slot < m_uiVertexBufferCount; ++slot)
     if (m_kVertexStreams[slot] &&

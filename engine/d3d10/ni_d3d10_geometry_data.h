@@ -82,6 +82,8 @@ class NiD3D10GeometryData : public NiMemObject {
   // signature's address is the key, as programs keep theirs.
   void SelectInputLayout(const void* signature, size_t length);
   plat::gpu::rt::InputLayout* GetInputLayout() const { return m_pkInputLayout; }
+  // The same as the device binds it (null when none is selected).
+  std::shared_ptr<plat::gpu::rt::InputLayout> GetSharedInputLayout() const;
   uint32_t GetTopology() const { return m_uiTopology; }
   void SetTopology(uint32_t topology) { m_uiTopology = topology; }
 

@@ -1,6 +1,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 
 #include "engine/d3d10/ni_d3d10_error.h"
+#include "platform/gpu_gl/gpu_runtime_gl.h"
 
 namespace rt = plat::gpu::rt;
 
@@ -64,6 +65,9 @@ bool NiD3D10LoadLibrary() {
     return false;
   }
   g_library = library;
+  // Every back end compiles with the OpenGL back end's compiler, loaded at
+  // the first compilation.
+  if (!rt::GetProgramCompiler()) rt::SetProgramCompiler(&rt::CompileGlProgram);
   for (const char* name : kEntryPoints) {
     if (library->HasEntry(name)) continue;
     NiD3D10ReportError(NID3D10ERROR_D3D10_LIB_MISSING,

@@ -203,18 +203,23 @@ bool NiDX9GPUProgramCache::ReadProgramData(NiBinaryStream& stream, const NiFixed
 }
 
 bool NiDX9GPUProgramCache::WriteProgramSource(const char* path, const char* text) {
-  if (!path || !text || !EnsureWorkingDirectory()) return false;
+  return WriteProgramSourceIn(*this, path, text, "NiDX9GPUProgramCache");
+}
+
+bool NiDX9GPUProgramCache::WriteProgramSourceIn(NiGPUProgramCache& cache, const char* path,
+                                                const char* text, const char* owner) {
+  if (!path || !text || !cache.EnsureWorkingDirectory()) return false;
   char copy[kMaxPath];
   std::snprintf(copy, sizeof(copy), "%s", path);
   NiPath::Standardize(copy);
   // Dumps stay inside the cache's folder: the material and program names
   // must not climb out of it.
-  const char* dir = m_kWorkingDirectory.c_str();
+  const char* dir = cache.GetWorkingDirectory().c_str();
   const size_t dirLength = std::strlen(dir);
   const char* rest = copy + dirLength;
   if (strncasecmp(copy, dir, dirLength) != 0 || (*rest != '\\' && *rest != '/') ||
       std::strstr(copy, "..")) {
-    plat::Log("NiDX9GPUProgramCache: program source '%s' is outside '%s'; not written", path, dir);
+    plat::Log("%s: program source '%s' is outside '%s'; not written", owner, path, dir);
     return false;
   }
   char folder[kMaxPath];

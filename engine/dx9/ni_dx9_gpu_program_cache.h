@@ -36,6 +36,9 @@ class NiDX9GPUProgramCache : public NiGPUProgramCache {
   // folder or the file's folder cannot be made, when the path leaves the
   // cache's folder, or when the file cannot be written.
   virtual bool WriteProgramSource(const char* path, const char* text);
+  // The same for any renderer's cache (`owner` names it in the log line).
+  static bool WriteProgramSourceIn(NiGPUProgramCache& cache, const char* path, const char* text,
+                                   const char* owner);
 
   ProgramType GetProgramType() const { return m_eProgramType; }
   bool GetWriteSource() const { return m_bWriteSource; }

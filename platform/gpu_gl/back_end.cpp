@@ -1,6 +1,8 @@
 // The back end's one exported entry: its table, the same for every caller.
 #include "platform/gpu_gl/back_end.h"
 
+#include "platform/gpu_gl/hlsl4.h"
+
 extern "C" const plat::gpu::GlBackEnd* GameGlBackEnd() {
   namespace gl = plat::gpu::gl;
   static const plat::gpu::GlBackEnd table = [] {
@@ -12,6 +14,7 @@ extern "C" const plat::gpu::GlBackEnd* GameGlBackEnd() {
     t.openSdlWindow = gl::OpenSdlWindow;
     t.encodePng = gl::EncodePng;
     t.loadRuntimeLibrary = gl::LoadGlRuntimeLibrary;
+    t.compileModel4 = gl::CompileModel4;
     return t;
   }();
   return &table;

@@ -23,7 +23,7 @@ namespace plat::gpu {
 struct GlBackEnd {
   // Built from the same tree as its caller: a module left from an older
   // build is refused rather than called through a table of another shape.
-  static constexpr uint32_t kVersion = 3;
+  static constexpr uint32_t kVersion = 4;
   uint32_t version = kVersion;
   uint32_t size = sizeof(GlBackEnd);
   std::unique_ptr<System> (*createSystem)(std::string* why, Profile profile) = nullptr;
@@ -35,6 +35,8 @@ struct GlBackEnd {
   std::vector<uint8_t> (*encodePng)(const Image& image) = nullptr;
   std::shared_ptr<rt::Library> (*loadRuntimeLibrary)(const std::string& name,
                                                      std::string* why) = nullptr;
+  bool (*compileModel4)(const rt::ShaderSource& source, std::vector<uint8_t>* code,
+                        std::string* messages) = nullptr;
 };
 
 // The module's file name, looked for in the executable's own folder only.

@@ -112,6 +112,13 @@ std::shared_ptr<Library> LoadGlLibrary(const std::string& name, std::string* why
   return nullptr;
 }
 
+bool CompileGlProgram(const ShaderSource& source, std::vector<uint8_t>* code,
+                      std::string* messages) {
+  if (const GlBackEnd* b = GlBackEndInUse()) return b->compileModel4(source, code, messages);
+  if (messages) *messages = kNoBackEnd;
+  return false;
+}
+
 }  // namespace plat::gpu::rt
 
 namespace plat::window {

@@ -15,9 +15,14 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/gpu_gl/hlsl4.h"
 #include "platform/gpu_runtime_checked.h"
 #include "platform/log.h"
 
@@ -571,12 +576,284 @@ const View* InnerView(const View* v) {
   return g ? g->inner.get() : nullptr;
 }
 
+// --- Programs ------------------------------------------------------------------------------------
+
+GLuint CompileStage(GLenum kind, const std::string& text) {
+  const GLuint shader = glCreateShader(kind);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    Log("gpu: a translated program does not compile: %s", log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// What every linked program a shader is part of must forget when it goes.
+struct ProgramTable;
+
+class GlShader final : public Shader {
+ public:
+  GlShader(ContextPtr context, std::shared_ptr<Shader> inner, ProgramCode code,
+           std::weak_ptr<ProgramTable> table, uint64_t id)
+      : context_(std::move(context)),
+        inner(std::move(inner)),
+        code(std::move(code)),
+        table_(std::move(table)),
+        id(id) {}
+  ~GlShader() override;
+  ShaderStage GetStage() const override { return inner->GetStage(); }
+
+  // The GL shader of one variant (its varyings' prefixes and whether it
+  // fixes the clip position), translated on first use; 0 when it cannot be.
+  struct Variant {
+    GLuint shader = 0;
+    gl::Model4Glsl info;
+  };
+  const Variant* Get(const std::string& in, const std::string& out, bool fixClip) {
+    const std::string key = in + "|" + out + (fixClip ? "|f" : "|");
+    auto it = variants_.find(key);
+    if (it != variants_.end()) return it->second.shader ? &it->second : nullptr;
+    Variant v;
+    std::string errors;
+    if (gl::TranslateModel4(code, in, out, fixClip, &v.info, &errors)) {
+      const ShaderStage stage = GetStage();
+      v.shader = CompileStage(stage == ShaderStage::kVertex     ? GL_VERTEX_SHADER
+                              : stage == ShaderStage::kGeometry ? GL_GEOMETRY_SHADER
+                                                                : GL_FRAGMENT_SHADER,
+                              v.info.glsl);
+    } else {
+      Log("gpu: a program cannot be translated: %s", errors.c_str());
+    }
+    it = variants_.emplace(key, std::move(v)).first;
+    return it->second.shader ? &it->second : nullptr;
+  }
+
+  ContextPtr context_;
+  std::shared_ptr<Shader> inner;
+  ProgramCode code;
+  std::weak_ptr<ProgramTable> table_;
+  uint64_t id;
+
+ private:
+  std::map<std::string, Variant> variants_;
+};
+
+// A vertex, geometry and pixel program linked, with where their constants
+// and samplers are.
+struct Linked {
+  GLuint program = 0;
+  // Each stage's blocks at their own binding: stage * 15 + register.
+  struct Block {
+    uint32_t stage = 0, bindPoint = 0, binding = 0, bytes = 0;
+    std::vector<gl::Model4Glsl::Move> moves;
+  };
+  std::vector<Block> blocks;
+  struct Pair {
+    GLint location = -1;
+    uint32_t stage = 0, texture = 0, sampler = 0;
+  };
+  std::vector<Pair> pairs;
+};
+struct ProgramTable {
+  ContextPtr context;
+  std::map<std::tuple<uint64_t, uint64_t, uint64_t>, Linked> linked;
+  void Forget(uint64_t id) {
+    for (auto it = linked.begin(); it != linked.end();) {
+      const auto& [vs, gs, ps] = it->first;
+      if (vs == id || gs == id || ps == id) {
+        if (it->second.program) glDeleteProgram(it->second.program);
+        it = linked.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  ~ProgramTable() {
+    if (linked.empty()) return;
+    context->MakeCurrent();
+    for (auto& [key, l] : linked)
+      if (l.program) glDeleteProgram(l.program);
+  }
+};
+
+GlShader::~GlShader() {
+  context_->MakeCurrent();
+  if (auto table = table_.lock()) table->Forget(id);
+  for (auto& [key, v] : variants_)
+    if (v.shader) glDeleteShader(v.shader);
+}
+
+// --- Fixed state as GL takes it
+// -------------------------------------------------------------------
+
+GLenum BlendOf(uint32_t b) {
+  switch (b) {
+    case 1:
+      return GL_ZERO;
+    case 2:
+      return GL_ONE;
+    case 3:
+      return GL_SRC_COLOR;
+    case 4:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case 5:
+      return GL_SRC_ALPHA;
+    case 6:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case 7:
+      return GL_DST_ALPHA;
+    case 8:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case 9:
+      return GL_DST_COLOR;
+    case 10:
+      return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+      return GL_SRC_ALPHA_SATURATE;
+    case 14:
+      return GL_CONSTANT_COLOR;
+    case 15:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
+    case 16:
+      return GL_SRC1_COLOR;
+    case 17:
+      return GL_ONE_MINUS_SRC1_COLOR;
+    case 18:
+      return GL_SRC1_ALPHA;
+    case 19:
+      return GL_ONE_MINUS_SRC1_ALPHA;
+    default:
+      return GL_ONE;
+  }
+}
+GLenum BlendOpOf(uint32_t op) {
+  switch (op) {
+    case 2:
+      return GL_FUNC_SUBTRACT;
+    case 3:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+      return GL_MIN;
+    case 5:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
+  }
+}
+// 1 NEVER to 8 ALWAYS run in GL's order.
+GLenum CompareOf(uint32_t f) { return f >= 1 && f <= 8 ? GL_NEVER + (f - 1) : GL_ALWAYS; }
+GLenum StencilOpOf(uint32_t op) {
+  switch (op) {
+    case 2:
+      return GL_ZERO;
+    case 3:
+      return GL_REPLACE;
+    case 4:
+      return GL_INCR;
+    case 5:
+      return GL_DECR;
+    case 6:
+      return GL_INVERT;
+    case 7:
+      return GL_INCR_WRAP;
+    case 8:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
+  }
+}
+GLenum AddressOf(uint32_t a) {
+  switch (a) {
+    case 1:
+      return GL_REPEAT;
+    case 2:
+    case 5:
+      return GL_MIRRORED_REPEAT;
+    case 4:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_CLAMP_TO_EDGE;
+  }
+}
+GLenum ModeOf(uint32_t t) {
+  switch (t) {
+    case topology::kPointList:
+      return GL_POINTS;
+    case topology::kLineList:
+      return GL_LINES;
+    case topology::kLineStrip:
+      return GL_LINE_STRIP;
+    case topology::kTriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    default:
+      return GL_TRIANGLES;
+  }
+}
+// How a vertex element of a format reaches its attribute.
+struct AttributeFormat {
+  GLint size = 0;  // 0: not a vertex format here
+  GLenum type = 0;
+  bool normalized = false, integer = false;
+};
+AttributeFormat AttributeOf(Format f) {
+  if (f == 87 || f == 88) return {GL_BGRA, GL_UNSIGNED_BYTE, true, false};
+  const GlFormat g = FormatOf(f);
+  AttributeFormat a;
+  switch (g.format) {
+    case GL_RGBA:
+    case GL_RGBA_INTEGER:
+      a.size = 4;
+      break;
+    case GL_RGB:
+    case GL_RGB_INTEGER:
+      a.size = 3;
+      break;
+    case GL_RG:
+    case GL_RG_INTEGER:
+      a.size = 2;
+      break;
+    case GL_RED:
+    case GL_RED_INTEGER:
+      a.size = 1;
+      break;
+    default:
+      return {};
+  }
+  a.type = g.type;
+  if (g.type == GL_UNSIGNED_INT_2_10_10_10_REV || g.type == GL_UNSIGNED_INT_10F_11F_11F_REV ||
+      g.type == GL_UNSIGNED_INT_5_9_9_9_REV || g.family == Family::kDepth ||
+      g.family == Family::kCompressed)
+    return {};
+  a.integer = g.family == Family::kInteger;
+  a.normalized = !a.integer && g.type != GL_FLOAT && g.type != GL_HALF_FLOAT;
+  return a;
+}
+
 // --- The device ----------------------------------------------------------------------------------
 
 class GlDevice final : public Device {
  public:
   GlDevice(ContextPtr context, DriverType type)
-      : context_(std::move(context)), inner_(checked::CreateDevice(type)) {}
+      : context_(std::move(context)),
+        inner_(checked::CreateDevice(type)),
+        programs_(std::make_shared<ProgramTable>()) {
+    programs_->context = context_;
+  }
+  ~GlDevice() override {
+    context_->MakeCurrent();
+    for (auto& [state, name] : samplerNames_) glDeleteSamplers(1, &name);
+    for (GLuint name : uniformBuffers_)
+      if (name) glDeleteBuffers(1, &name);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  }
   DriverType GetDriverType() const override { return inner_->GetDriverType(); }
   Device& inner() { return *inner_; }
   const ContextPtr& context() const { return context_; }
@@ -798,18 +1075,33 @@ class GlDevice final : public Device {
   }
   Status SetBlendState(const std::shared_ptr<BlendState>& state, const float factor[4],
                        uint32_t sampleMask) override {
-    return inner_->SetBlendState(state, factor, sampleMask);
+    const Status s = inner_->SetBlendState(state, factor, sampleMask);
+    if (Failed(s)) return s;
+    blend_ = state ? state->GetDesc() : BlendDesc{};
+    for (int i = 0; i < 4; ++i) blendFactor_[i] = factor ? factor[i] : 1.0f;
+    return s;
   }
   Status SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state,
                               uint32_t stencilRef) override {
-    return inner_->SetDepthStencilState(state, stencilRef);
+    const Status s = inner_->SetDepthStencilState(state, stencilRef);
+    if (Failed(s)) return s;
+    depthStencil_ = state ? state->GetDesc() : DepthStencilDesc{};
+    stencilRef_ = stencilRef;
+    return s;
   }
   Status SetRasterizerState(const std::shared_ptr<RasterizerState>& state) override {
-    return inner_->SetRasterizerState(state);
+    const Status s = inner_->SetRasterizerState(state);
+    if (Failed(s)) return s;
+    rasterizer_ = state ? state->GetDesc() : RasterizerDesc{};
+    return s;
   }
   Status SetSamplers(ShaderStage stage, uint32_t first,
                      std::span<const std::shared_ptr<SamplerState>> samplers) override {
-    return inner_->SetSamplers(stage, first, samplers);
+    const Status s = inner_->SetSamplers(stage, first, samplers);
+    if (Failed(s)) return s;
+    for (size_t i = 0; i < samplers.size(); ++i)
+      samplers_[uint32_t(stage)][first + i] = samplers[i];
+    return s;
   }
   Status SetShaderResources(ShaderStage stage, uint32_t first,
                             std::span<const std::shared_ptr<View>> views) override {
@@ -818,7 +1110,10 @@ class GlDevice final : public Device {
       auto* g = dynamic_cast<const GlView*>(v.get());
       inner.push_back(g ? g->inner : v);
     }
-    return inner_->SetShaderResources(stage, first, inner);
+    const Status s = inner_->SetShaderResources(stage, first, inner);
+    if (Failed(s)) return s;
+    for (size_t i = 0; i < views.size(); ++i) views_[uint32_t(stage)][first + i] = views[i];
+    return s;
   }
   Status SetConstantBuffers(ShaderStage stage, uint32_t first,
                             std::span<const std::shared_ptr<Buffer>> buffers) override {
@@ -827,7 +1122,101 @@ class GlDevice final : public Device {
       auto* g = dynamic_cast<const GlBuffer*>(b.get());
       inner.push_back(g ? g->inner : b);
     }
-    return inner_->SetConstantBuffers(stage, first, inner);
+    const Status s = inner_->SetConstantBuffers(stage, first, inner);
+    if (Failed(s)) return s;
+    for (size_t i = 0; i < buffers.size(); ++i) constants_[uint32_t(stage)][first + i] = buffers[i];
+    return s;
+  }
+
+  Status CreateVertexShader(const void* code, size_t length,
+                            std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, out, [&](std::shared_ptr<Shader>* inner) {
+      return inner_->CreateVertexShader(code, length, inner);
+    });
+  }
+  Status CreateGeometryShader(const void* code, size_t length,
+                              std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, out, [&](std::shared_ptr<Shader>* inner) {
+      return inner_->CreateGeometryShader(code, length, inner);
+    });
+  }
+  // GL draws the geometry program's triangles; nothing is written out.
+  Status CreateGeometryShaderWithStreamOutput(const void* code, size_t length,
+                                              std::span<const StreamOutputEntry> entries,
+                                              uint32_t stride,
+                                              std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, out, [&](std::shared_ptr<Shader>* inner) {
+      return inner_->CreateGeometryShaderWithStreamOutput(code, length, entries, stride, inner);
+    });
+  }
+  Status CreatePixelShader(const void* code, size_t length, std::shared_ptr<Shader>* out) override {
+    return MakeShader(code, length, out, [&](std::shared_ptr<Shader>* inner) {
+      return inner_->CreatePixelShader(code, length, inner);
+    });
+  }
+  Status SetShader(ShaderStage stage, const std::shared_ptr<Shader>& shader) override {
+    auto* g = dynamic_cast<GlShader*>(shader.get());
+    if (shader && !g) return inner_->SetShader(stage, shader);
+    const Status s = inner_->SetShader(stage, g ? g->inner : nullptr);
+    if (Failed(s)) return s;
+    shaders_[uint32_t(stage)] = shader;
+    return s;
+  }
+  Status SetInputLayout(const std::shared_ptr<InputLayout>& layout) override {
+    const Status s = inner_->SetInputLayout(layout);
+    if (!Failed(s)) layout_ = layout;
+    return s;
+  }
+  Status SetVertexBuffers(uint32_t first, std::span<const std::shared_ptr<Buffer>> buffers,
+                          std::span<const uint32_t> strides,
+                          std::span<const uint32_t> offsets) override {
+    std::vector<std::shared_ptr<Buffer>> inner;
+    for (const auto& b : buffers) {
+      auto* g = dynamic_cast<const GlBuffer*>(b.get());
+      inner.push_back(g ? g->inner : b);
+    }
+    const Status s = inner_->SetVertexBuffers(first, inner, strides, offsets);
+    if (Failed(s)) return s;
+    for (size_t i = 0; i < buffers.size(); ++i)
+      vertexBuffers_[first + i] = {buffers[i], strides[i], offsets[i]};
+    return s;
+  }
+  Status SetIndexBuffer(const std::shared_ptr<Buffer>& buffer, Format format,
+                        uint32_t offset) override {
+    auto* g = dynamic_cast<const GlBuffer*>(buffer.get());
+    const Status s = inner_->SetIndexBuffer(g ? g->inner : buffer, format, offset);
+    if (Failed(s)) return s;
+    indexBuffer_ = buffer;
+    indexFormat_ = format;
+    indexOffset_ = offset;
+    return s;
+  }
+  Status SetPrimitiveTopology(uint32_t t) override {
+    const Status s = inner_->SetPrimitiveTopology(t);
+    if (!Failed(s)) topology_ = t;
+    return s;
+  }
+  Status Draw(uint32_t vertexCount, uint32_t startVertex) override {
+    const Status s = inner_->Draw(vertexCount, startVertex);
+    if (Failed(s) || vertexCount == 0) return s;
+    context_->MakeCurrent();
+    if (Prepare()) glDrawArrays(ModeOf(topology_), GLint(startVertex), GLsizei(vertexCount));
+    Finish();
+    return s;
+  }
+  Status DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
+    const Status s = inner_->DrawIndexed(indexCount, startIndex, baseVertex);
+    if (Failed(s) || indexCount == 0) return s;
+    context_->MakeCurrent();
+    if (Prepare()) {
+      const bool wide = indexFormat_ == 42;
+      const uintptr_t at = indexOffset_ + uintptr_t(startIndex) * (wide ? 4 : 2);
+      glDrawElementsBaseVertex(ModeOf(topology_), GLsizei(indexCount),
+                               wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(at), GLint(baseVertex));
+    }
+    Finish();
+    return s;
   }
   Status GetDeviceRemovedReason() const override { return inner_->GetDeviceRemovedReason(); }
 
@@ -840,11 +1229,323 @@ class GlDevice final : public Device {
     glStencilMask(0xFF);
   }
 
+  template <typename Make>
+  Status MakeShader(const void* code, size_t length, std::shared_ptr<Shader>* out,
+                    const Make& make) {
+    if (out) out->reset();
+    std::shared_ptr<Shader> inner;
+    const Status s = make(out ? &inner : nullptr);
+    if (Failed(s)) return s;
+    ProgramCode read;
+    ReadProgramCode(code, length, &read);  // the checked device read it already
+    *out = std::make_shared<GlShader>(context_, std::move(inner), std::move(read), programs_,
+                                      ++shaderIds_);
+    return s;
+  }
+
+  // The linked program of the bound stages; null when it cannot be made.
+  const Linked* Program() {
+    auto* vs = dynamic_cast<GlShader*>(shaders_[0].get());
+    auto* ps = dynamic_cast<GlShader*>(shaders_[1].get());
+    auto* gs = dynamic_cast<GlShader*>(shaders_[2].get());
+    if (!vs) return nullptr;
+    const auto key = std::make_tuple(vs->id, gs ? gs->id : 0, ps ? ps->id : 0);
+    auto it = programs_->linked.find(key);
+    if (it != programs_->linked.end()) return it->second.program ? &it->second : nullptr;
+    Linked linked;
+    const GlShader::Variant* stages[3] = {vs->Get("", "v_", !gs),
+                                          ps ? ps->Get(gs ? "g_" : "v_", "", false) : nullptr,
+                                          gs ? gs->Get("v_", "g_", true) : nullptr};
+    bool ok = stages[0] && (!ps || stages[1]) && (!gs || stages[2]);
+    if (ok) {
+      linked.program = glCreateProgram();
+      for (const GlShader::Variant* v : stages)
+        if (v) glAttachShader(linked.program, v->shader);
+      glLinkProgram(linked.program);
+      GLint done = 0;
+      glGetProgramiv(linked.program, GL_LINK_STATUS, &done);
+      if (!done) {
+        char log[1024] = {};
+        glGetProgramInfoLog(linked.program, sizeof log, nullptr, log);
+        Log("gpu: programs do not link: %s", log);
+        glDeleteProgram(linked.program);
+        linked.program = 0;
+        ok = false;
+      }
+    }
+    for (uint32_t stage = 0; ok && stage < 3; ++stage) {
+      if (!stages[stage]) continue;
+      for (const auto& b : stages[stage]->info.blocks) {
+        const GLuint index = glGetUniformBlockIndex(linked.program, b.name.c_str());
+        if (index == GL_INVALID_INDEX) continue;
+        const uint32_t binding = stage * kConstantBufferSlots + b.bindPoint;
+        glUniformBlockBinding(linked.program, index, binding);
+        linked.blocks.push_back({stage, b.bindPoint, binding, b.bytes, b.moves});
+      }
+      for (const auto& p : stages[stage]->info.samplers)
+        linked.pairs.push_back(
+            {glGetUniformLocation(linked.program, p.name.c_str()), stage, p.texture, p.sampler});
+    }
+    it = programs_->linked.emplace(key, std::move(linked)).first;
+    return it->second.program ? &it->second : nullptr;
+  }
+
+  GLuint SamplerOf(const std::shared_ptr<SamplerState>& state) {
+    const SamplerState* key = state.get();
+    auto it = samplerNames_.find(key);
+    if (it != samplerNames_.end()) return it->second;
+    const SamplerDesc d = state ? state->GetDesc() : SamplerDesc{};
+    GLuint name = 0;
+    glGenSamplers(1, &name);
+    const bool minLinear = d.filter & 0x10, magLinear = d.filter & 0x4, mipLinear = d.filter & 0x1;
+    const bool anisotropic = (d.filter & 0x40) != 0;
+    glSamplerParameteri(
+        name, GL_TEXTURE_MIN_FILTER,
+        anisotropic || minLinear
+            ? (mipLinear || anisotropic ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+            : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+    glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER,
+                        anisotropic || magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(AddressOf(d.addressU)));
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(AddressOf(d.addressV)));
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(AddressOf(d.addressW)));
+    glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, d.mipLodBias);
+    glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, std::max(d.minLod, -1000.0f));
+    glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, std::min(d.maxLod, 1000.0f));
+    glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, d.borderColor);
+    if (d.filter & 0x80) {
+      glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glSamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(CompareOf(d.comparisonFunc)));
+    }
+    samplerNames_.emplace(key, name);
+    return name;
+  }
+
+  // The bound targets as one framebuffer.
+  bool BindTargets() {
+    if (!fbo_) glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    GLenum buffers[8];
+    GLsizei count = 0;
+    bool any = false;
+    for (size_t i = 0; i < 8; ++i) {
+      const View* v = i < bound_.size() ? bound_[i] : nullptr;
+      auto* texture = v ? dynamic_cast<GlTexture*>(v->GetResource().get()) : nullptr;
+      const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(i);
+      if (texture && texture->name) {
+        Attach(attachment, *texture, v->GetDesc(), true);
+        buffers[count++] = attachment;
+        any = true;
+      } else {
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        buffers[count++] = GL_NONE;
+      }
+    }
+    auto* depth =
+        boundDepth_ ? dynamic_cast<GlTexture*>(boundDepth_->GetResource().get()) : nullptr;
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    if (depth && depth->name) {
+      Attach(
+          HasStencil(depth->GetDesc().format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+          *depth, boundDepth_->GetDesc(), false);
+      any = true;
+    }
+    glDrawBuffers(count, buffers);
+    return any && glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  static void Attach(GLenum attachment, const GlTexture& t, const ViewDesc& d, bool colour) {
+    const bool array =
+        colour ? (d.dimension == dim::kRtTexture2DArray || d.dimension == dim::kRtTexture2DMSArray)
+               : (d.dimension == dim::kDsTexture2DArray || d.dimension == dim::kDsTexture2DMSArray);
+    const GLint level = t.GetDesc().sample.count > 1 ? 0 : GLint(d.mostDetailedMip);
+    const uint32_t slice = array ? d.firstArraySlice : 0;
+    if (t.cube)
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment,
+                             GL_TEXTURE_CUBE_MAP_POSITIVE_X + slice, t.name, level);
+    else if (t.target == GL_TEXTURE_2D_ARRAY || t.target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
+      glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, attachment, t.name, level, GLint(slice));
+    else
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, t.target, t.name, level);
+  }
+
+  void ApplyStates() {
+    const RasterizerDesc& r = rasterizer_;
+    glPolygonMode(GL_FRONT_AND_BACK, r.fillMode == 2 ? GL_LINE : GL_FILL);
+    if (r.cullMode == 2 || r.cullMode == 3) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(r.cullMode == 2 ? GL_FRONT : GL_BACK);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    // The clip position is turned over, and with it the winding.
+    glFrontFace(r.frontCounterClockwise ? GL_CW : GL_CCW);
+    if (r.depthBias != 0 || r.slopeScaledDepthBias != 0) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(r.slopeScaledDepthBias, float(r.depthBias));
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    if (r.depthClipEnable)
+      glDisable(GL_DEPTH_CLAMP);
+    else
+      glEnable(GL_DEPTH_CLAMP);
+    glDisable(GL_SCISSOR_TEST);
+
+    const DepthStencilDesc& d = depthStencil_;
+    if (d.depthEnable) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(CompareOf(d.depthFunc));
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(d.depthWriteMask ? GL_TRUE : GL_FALSE);
+    if (d.stencilEnable) {
+      glEnable(GL_STENCIL_TEST);
+      const std::pair<GLenum, StencilOpDesc> faces[] = {{GL_FRONT, d.front}, {GL_BACK, d.back}};
+      for (const auto& [face, op] : faces) {
+        glStencilFuncSeparate(face, CompareOf(op.func), GLint(stencilRef_), d.stencilReadMask);
+        glStencilOpSeparate(face, StencilOpOf(op.failOp), StencilOpOf(op.depthFailOp),
+                            StencilOpOf(op.passOp));
+      }
+      glStencilMask(d.stencilWriteMask);
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+
+    const BlendDesc& b = blend_;
+    for (GLuint i = 0; i < 8; ++i) {
+      if (b.blendEnable[i])
+        glEnablei(GL_BLEND, i);
+      else
+        glDisablei(GL_BLEND, i);
+      const uint8_t m = b.writeMask[i];
+      glColorMaski(i, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
+    }
+    glBlendFuncSeparate(BlendOf(b.srcBlend), BlendOf(b.destBlend), BlendOf(b.srcBlendAlpha),
+                        BlendOf(b.destBlendAlpha));
+    glBlendEquationSeparate(BlendOpOf(b.blendOp), BlendOpOf(b.blendOpAlpha));
+    glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
+    if (b.alphaToCoverage)
+      glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    else
+      glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  }
+
+  void BindInputs() {
+    if (!vao_) glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    auto* vs = static_cast<GlShader*>(shaders_[0].get());
+    uint32_t used = 0;
+    for (const InputElementDesc& e : layout_->GetElements()) {
+      const auto& inputs = vs->code.reflection.inputs;
+      const auto in = std::find_if(inputs.begin(), inputs.end(), [&](const SignatureParameter& p) {
+        return p.systemValue == 0 && p.semanticIndex == e.semanticIndex &&
+               p.semanticName.size() == e.semanticName.size() &&
+               std::equal(p.semanticName.begin(), p.semanticName.end(), e.semanticName.begin(),
+                          [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+      });
+      const VertexBinding& vb = vertexBuffers_[e.inputSlot];
+      auto* buffer = dynamic_cast<GlBuffer*>(vb.buffer.get());
+      const AttributeFormat f = AttributeOf(e.format);
+      if (in == inputs.end() || !buffer || !f.size || in->reg >= 16) continue;
+      const GLuint location = in->reg;
+      glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
+      const auto* at = reinterpret_cast<const void*>(uintptr_t(vb.offset) + e.alignedByteOffset);
+      if (f.integer)
+        glVertexAttribIPointer(location, f.size, f.type, GLsizei(vb.stride), at);
+      else
+        glVertexAttribPointer(location, f.size, f.type, f.normalized ? GL_TRUE : GL_FALSE,
+                              GLsizei(vb.stride), at);
+      glVertexAttribDivisor(location, e.inputSlotClass == 1 ? e.instanceDataStepRate : 0);
+      glEnableVertexAttribArray(location);
+      used |= 1u << location;
+    }
+    for (GLuint location = 0; location < 16; ++location)
+      if (!(used & (1u << location))) glDisableVertexAttribArray(location);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    auto* ib = dynamic_cast<GlBuffer*>(indexBuffer_.get());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib ? ib->name : 0);
+  }
+
+  // Everything a draw reads, sent to GL; false when it cannot draw here.
+  bool Prepare() {
+    const Linked* linked = layout_ ? Program() : nullptr;
+    if (!linked || !BindTargets()) return false;
+    glUseProgram(linked->program);
+    for (const Linked::Block& b : linked->blocks) {
+      auto* buffer = dynamic_cast<GlBuffer*>(constants_[b.stage][b.bindPoint].get());
+      size_t size = 0;
+      const uint8_t* bytes = buffer ? checked::Bytes(*buffer->inner, 0, nullptr, &size) : nullptr;
+      // A member past the buffer's end reads as zero.
+      scratch_.assign(b.bytes, 0);
+      for (const auto& m : b.moves)
+        if (bytes && m.from < size && m.to < b.bytes)
+          std::memcpy(scratch_.data() + m.to, bytes + m.from,
+                      std::min<size_t>({m.size, size - m.from, b.bytes - m.to}));
+      GLuint& name = uniformBuffers_[b.binding];
+      if (!name) glGenBuffers(1, &name);
+      glBindBuffer(GL_UNIFORM_BUFFER, name);
+      glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(scratch_.size()), scratch_.data(), GL_STREAM_DRAW);
+      glBindBufferBase(GL_UNIFORM_BUFFER, b.binding, name);
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    GLint unit = 0;
+    for (const Linked::Pair& p : linked->pairs) {
+      if (p.location < 0) continue;
+      glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+      const View* view = views_[p.stage][p.texture].get();
+      auto* texture = view ? dynamic_cast<GlTexture*>(view->GetResource().get()) : nullptr;
+      glBindTexture(texture ? texture->target : GL_TEXTURE_2D, texture ? texture->name : 0);
+      glBindSampler(GLuint(unit), SamplerOf(samplers_[p.stage][p.sampler]));
+      glUniform1i(p.location, unit);
+      ++unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (!viewports_.empty()) {
+      const Viewport& v = viewports_[0];
+      glViewport(v.topLeftX, v.topLeftY, GLsizei(v.width), GLsizei(v.height));
+      glDepthRange(v.minDepth, v.maxDepth);
+    }
+    ApplyStates();
+    BindInputs();
+    return true;
+  }
+  void Finish() {
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  }
+
   ContextPtr context_;
   std::shared_ptr<Device> inner_;
   std::vector<const View*> bound_;
   const View* boundDepth_ = nullptr;
   std::vector<Viewport> viewports_;
+  std::shared_ptr<ProgramTable> programs_;
+  uint64_t shaderIds_ = 0;
+  std::shared_ptr<Shader> shaders_[3];
+  std::shared_ptr<InputLayout> layout_;
+  struct VertexBinding {
+    std::shared_ptr<Buffer> buffer;
+    uint32_t stride = 0, offset = 0;
+  };
+  VertexBinding vertexBuffers_[kInputSlots];
+  std::shared_ptr<Buffer> indexBuffer_;
+  Format indexFormat_ = 57;
+  uint32_t indexOffset_ = 0;
+  uint32_t topology_ = 0;
+  BlendDesc blend_;
+  float blendFactor_[4] = {1, 1, 1, 1};
+  DepthStencilDesc depthStencil_;
+  uint32_t stencilRef_ = 0;
+  RasterizerDesc rasterizer_;
+  std::array<std::shared_ptr<SamplerState>, kSamplerSlots> samplers_[3];
+  std::array<std::shared_ptr<View>, kResourceSlots> views_[3];
+  std::array<std::shared_ptr<Buffer>, kConstantBufferSlots> constants_[3];
+  std::unordered_map<const SamplerState*, GLuint> samplerNames_;
+  GLuint vao_ = 0, fbo_ = 0;
+  std::array<GLuint, 3 * kConstantBufferSlots> uniformBuffers_{};
+  std::vector<uint8_t> scratch_;
 };
 
 // --- Factory, adapter, output, swap chain --------------------------------------------------------

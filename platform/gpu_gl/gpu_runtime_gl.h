@@ -10,6 +10,7 @@
 // in the window.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gpu_runtime.h"
 
@@ -19,5 +20,11 @@ namespace plat::gpu::rt {
 // when this build has no OpenGL back end, its module cannot be loaded or no
 // context can be made. A loader for SetLibraryLoader.
 std::shared_ptr<Library> LoadGlLibrary(const std::string& name, std::string* why);
+
+// The shader-model 4 compiler of the OpenGL back end (glslang and
+// SPIRV-Cross), for every run-time library (SetProgramCompiler): the module
+// is loaded at the first compilation. False with a message without it.
+bool CompileGlProgram(const ShaderSource& source, std::vector<uint8_t>* code,
+                      std::string* messages);
 
 }  // namespace plat::gpu::rt
