@@ -12,6 +12,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
+#include "ai/paths/dock_manager.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
@@ -263,6 +264,13 @@ bool AIProvider::CurrentMoveObjective(CPed* ped, MoveObjectiveFacts* out) {
   out->speed = ped->ResolveMoveSpeed(move->speed);
   out->arrivalRadius = move->arrivalRadius;
   out->extraMove = move->extraMoveFlag != 0;
+  return true;
+}
+bool AIProvider::WanderObjectiveSpeed(CPed* ped, float* speed) {
+  PedAI* ai = GetPedAI(ped);
+  Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || o->kind != kObjectiveWander) return false;
+  if (speed) *speed = static_cast<const WanderObjective*>(o)->speed;
   return true;
 }
 bool AIProvider::QueueWanderObjective(CPed* ped, float speed, bool atFront) {
@@ -564,6 +572,37 @@ bool AIProvider::AllyState(CPed* ped, int32_t* state) {
   if (!info || !info->HasLeader()) return false;
   if (state) *state = info->behaviour;
   return true;
+}
+bool AIProvider::AllyMorale(CPed* ped, int32_t* morale) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  if (!info || !info->HasLeader()) return false;
+  if (morale) *morale = info->morale;
+  return true;
+}
+bool AIProvider::HasDock(CPed* ped) {
+  PedAI* ai = FindPedAI(ped);
+  if (!ai || !ai->currentDock) return false;
+  if (CDockManager::IsLiveLocation(ai->currentDock)) return true;
+  ai->currentDock = nullptr;
+  return false;
+}
+void* AIProvider::FindDock(CPed* ped, int32_t* usePercent) {
+  CDockLocation* location = CDockManager::FindDockLocationForPed(ped);
+  const CDocker* docker = location ? CDockManager::FindDock(location->docker) : nullptr;
+  if (!docker) return nullptr;
+  if (usePercent) *usePercent = docker->chanceToDock;
+  return location;
+}
+void AIProvider::AssignDock(CPed* ped, void* dock) {
+  auto* location = static_cast<CDockLocation*>(dock);
+  if (PedAI* ai = GetPedAI(ped))
+    ai->currentDock = CDockManager::IsLiveLocation(location) ? location : nullptr;
+}
+void* AIProvider::NearestFleeDock(CPed* ped, float* distance) {
+  return CDockManager::FindNearestDockLocation(ped, distance);
+}
+void AIProvider::RemoveAmbientPeds(float radius) {
+  CPopulationManager::RemovePedsInRadius(CVector(0.0f, 0.0f, 0.0f), radius);
 }
 
 // A placement path's name key and bytes, then its points: a position, the

@@ -87,6 +87,14 @@ class AIProvider : public AIService {
   // its state is its behaviour (0 hold, 1 follow, 2 wait, 3 fight).
   bool RecruitedAlly(CPed* ped) override;
   bool AllyState(CPed* ped, int32_t* state) override;
+  bool AllyMorale(CPed* ped, int32_t* morale) override;
+  // A mission setting up clears the ambient peds around the world's origin.
+  void RemoveAmbientPeds(float radius) override;
+  // The dock conditions ask: a ped's chosen dock location lasts while its docker does.
+  bool HasDock(CPed* ped) override;
+  void* FindDock(CPed* ped, int32_t* usePercent) override;
+  void AssignDock(CPed* ped, void* dock) override;
+  void* NearestFleeDock(CPed* ped, float* distance) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;
@@ -135,6 +143,7 @@ class AIProvider : public AIService {
   // The objective tracks and the catch condition ask, of the objective queue:
   void RemoveCurrentObjective(CPed* ped) override;
   bool CurrentMoveObjective(CPed* ped, MoveObjectiveFacts* out) override;
+  bool WanderObjectiveSpeed(CPed* ped, float* speed) override;
   bool QueueWanderObjective(CPed* ped, float speed, bool atFront) override;
   bool QueueFleeObjective(CPed* ped, CEntity* from, bool atFront) override;
   void ClearObjectives(CPed* ped) override;

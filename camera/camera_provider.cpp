@@ -109,6 +109,13 @@ bool CameraProvider::CameraPosition(CVector& out) {
   return true;
 }
 
+// The world's entities ask: before the camera is first placed it looks
+// nowhere, so everything counts as seen.
+bool CameraProvider::IsSphereVisible(const CVector& centre, float radius) {
+  if (!TheCamera.HasCameraPose()) return true;
+  return TheCamera.IsPointVisible(centre, radius);
+}
+
 // The occluders and the visibility scan ask:
 bool CameraProvider::OcclusionView(OcclusionCamera& out) {
   if (!TheCamera.HasCameraPose()) return false;

@@ -243,6 +243,13 @@ void HudProvider::RemoveBlip(int32_t blip) {
   if (HUDRadar* radar = Radar()) radar->RemoveBlip(blip);
 }
 
+int32_t HudProvider::AddPedBlip(int32_t pedHandle, int32_t icon) {
+  HUDRadar* radar = Radar();
+  if (!radar) return -1;
+  const BlipHandle h = radar->AddBlipForEntity(2, pedHandle, 0, 1, icon, false);
+  return h == kNoBlip ? -1 : h;
+}
+
 void HudProvider::SetLegendEntry(int32_t entry, bool on) { HUDRadar::SetLegendCategory(entry, on); }
 
 int32_t HudProvider::RadarAreaCodeAt(const CVector& p) { return FindRadarArea(p.x, p.y, p.z); }

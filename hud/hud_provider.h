@@ -77,6 +77,7 @@ class HudProvider : public HudService {
   int32_t AddCollectibleBlip(int32_t objectHandle, uint32_t nameKey, int32_t sprite) override;
   void SetBlipSize(int32_t blip, float size) override;
   void RemoveBlip(int32_t blip) override;
+  int32_t AddPedBlip(int32_t pedHandle, int32_t icon) override;
   void SetLegendEntry(int32_t entry, bool on) override;
   int32_t RadarAreaCodeAt(const CVector& point) override;
   void RefreshRadarMapMode(int32_t chapter) override;

@@ -498,6 +498,11 @@ void PedProvider::HealPed(CPed* p, float amount) {
 bool PedProvider::CreatedBy(CPed* p, uint8_t* v) { return p && (*v = p->createdBy, true); }
 bool PedProvider::IsDead(CPed* p) { return p && p->isDead != 0; }
 bool PedProvider::IsAmbient(CPed* p) { return p && p->createdBy == kPedCreatedAmbient; }
+bool PedProvider::IsAmbientNonPlayerPed(CEntity* e) {
+  if (!e || !e->IsPed()) return false;
+  const CPed* p = static_cast<const CPed*>(e);
+  return p->IsAmbient() && !p->IsPlayerType();
+}
 bool PedProvider::NearbyPeds(CPed* p, CPed** out, int32_t max, int32_t* count) {
   int32_t n = 0;
   if (p && out)

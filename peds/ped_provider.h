@@ -137,6 +137,7 @@ class PedProvider : public PedService {
   bool CreatedBy(CPed* ped, uint8_t* kind) override;
   bool IsDead(CPed* ped) override;
   bool IsAmbient(CPed* ped) override;
+  bool IsAmbientNonPlayerPed(CEntity* ped) override;
   bool NearbyPeds(CPed* ped, CPed** out, int32_t max, int32_t* count) override;
   int32_t PedSlotCount() override;
   CPed* PedInSlot(int32_t slot) override;

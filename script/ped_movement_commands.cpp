@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/objectives/jump_objectives.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/general_maths.h"
@@ -182,6 +183,39 @@ int ScriptCmd_PedMoveToPoint(lua_State* L) {
   // A full queue destroys the order it refuses.
   if (!ai->queue.AddObjective(order)) return 0;
   StoreObjectiveCallback(L, 4, order->arrivalCallback);
+  return 0;
+}
+
+// ped, pointList, speed = 1.5, n = 1: a jump from the list's nth point.
+int ScriptCmd_PedJump(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  CVector at;
+  float heading = 0.0f;
+  if (!ReadPointListPoint(L, 1, LuaGetIntOrDefault(L, 3, 1), &at, &heading)) return 0;
+  AddOrder(ped, new JumpObjective(ped, at, heading, LuaGetFloatOrDefault(L, 2, 1.5f)));
+  return 0;
+}
+
+// ped, pointList, n = 1: a jump at the climbing speed.
+int ScriptCmd_PedClimbWall(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  CVector at;
+  float heading = 0.0f;
+  if (!ReadPointListPoint(L, 1, LuaGetIntOrDefault(L, 2, 1), &at, &heading)) return 0;
+  AddOrder(ped, new JumpObjective(ped, at, heading, 1.5f));
+  return 0;
+}
+
+// ped, pointList: up the ladder whose foot is the list's first point.
+int ScriptCmd_PedClimbLadder(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  CVector at;
+  float heading = 0.0f;
+  if (!ReadPointListPoint(L, 1, 1, &at, &heading)) return 0;
+  AddOrder(ped, new ClimbLadderObjective(ped, at, heading));
   return 0;
 }
 

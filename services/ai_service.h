@@ -496,6 +496,8 @@ class AIService {
   // The current objective when it is a move to a position, an entity or a stimulus (kinds 0, 1
   // and 24), with its speed already resolved for the ped.
   virtual bool CurrentMoveObjective(CPed* /*ped*/, MoveObjectiveFacts* /*out*/) { return false; }
+  // The speed of the current objective when it is a wander objective.
+  virtual bool WanderObjectiveSpeed(CPed* /*ped*/, float* /*speed*/) { return false; }
   virtual bool QueueWanderObjective(CPed* /*ped*/, float /*speed*/, bool /*atFront*/) {
     return false;
   }

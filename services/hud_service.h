@@ -153,6 +153,8 @@ class HudService {
   }
   virtual void SetBlipSize(int32_t /*blip*/, float /*size*/) {}
   virtual void RemoveBlip(int32_t /*blip*/) {}
+  // The allies ask: a shown radar blip on a ped (its pool handle) with an icon; -1 for none.
+  virtual int32_t AddPedBlip(int32_t /*pedHandle*/, int32_t /*icon*/) { return -1; }
   // An entry of the map's legend shown or hidden.
   virtual void SetLegendEntry(int32_t /*entry*/, bool /*on*/) {}
 

@@ -163,8 +163,6 @@ class PedService {
   virtual const void** WanderResumeNode(CPed* /*ped*/) { return nullptr; }
   virtual uint16_t PedRandomNumber(CPed* /*ped*/) { return 0; }
   virtual bool RidesBike(CPed* /*ped*/) { return false; }
-  // The speed of a wander objective; false when the current one is not.
-  virtual bool WanderObjectiveSpeed(CPed* /*ped*/, float* /*speed*/) { return false; }
   // The ped's current target when it is a ped: its position, right vector,
   // velocity (its vehicle's when it rides one), whether it sits in an
   // automobile, and this ped's attitude to its type; false without one or

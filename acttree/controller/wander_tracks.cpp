@@ -203,7 +203,7 @@ WanderTrack::WanderTrack() : CirculateTrack(sizeof(WanderTrackImage)) {}
 bool WanderTrack::Start(ActionContext* context) {
   float speed = 0.3f;
   CPed* ped = context ? context->Ped : nullptr;
-  if (!(ped && svc::Peds().WanderObjectiveSpeed(ped, &speed))) speed = 0.3f;
+  if (!(ped && svc::AI().WanderObjectiveSpeed(ped, &speed))) speed = 0.3f;
   Image().Set<float>(offsetof(WanderTrackImage, moveSpeed), speed);
   CirculateTrack::Start(context);
   SetRadius(3.0f);

@@ -278,6 +278,16 @@ bool CDockManager::IsLocationActive(const CDockLocation* location) {
   return docker && docker->IsActive();
 }
 
+bool CDockManager::IsLiveLocation(const CDockLocation* location) {
+  if (!g_state || !location) return false;
+  for (int32_t i = 0; i < g_state->count; ++i) {
+    const CDocker* docker = g_state->list[i];
+    for (int32_t k = 0; k < docker->locationCount; ++k)
+      if (docker->locations[k] == location) return true;
+  }
+  return false;
+}
+
 CDockLocation* CDockManager::FindDockLocationForPed(const CPed* ped) {
   if (!g_state || !ped || g_state->count == 0) return nullptr;
   State& s = *g_state;

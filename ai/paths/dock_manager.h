@@ -101,6 +101,8 @@ class CDockManager {
   static void RemoveAll();
 
   static bool IsLocationActive(const CDockLocation* location);
+  // The location belongs to a registered docker (a held pointer may outlive its docker).
+  static bool IsLiveLocation(const CDockLocation* location);
   static CDockLocation* FindDockLocationForPed(const CPed* ped);
   // The nearest location of any receiving docker; `distance` untouched when none.
   static CDockLocation* FindNearestDockLocation(const CPed* ped, float* distance);

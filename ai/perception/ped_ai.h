@@ -10,6 +10,7 @@
 #include "ai/perception/ped_combat.h"
 #include "ai/perception/ped_vision.h"
 
+class CDockLocation;
 class CPed;
 
 struct PedAI {
@@ -23,6 +24,8 @@ struct PedAI {
   CPedVision vision;
   CPedAIState state;
   CPedCombat combat;
+  // The dock location the dock conditions chose; kept until cleared.
+  CDockLocation* currentDock = nullptr;
 };
 
 // The ped's records, made on first use; null for null or a ped outside the

@@ -20,6 +20,7 @@ constexpr int32_t kStrikeGapMinMs = 500;
 constexpr int32_t kStrikeGapMaxMs = 10000;
 constexpr int32_t kClimbWaitMs = 30000;
 constexpr int32_t kStudentFaction = 6;
+constexpr int32_t kAllyBlipIcon = 5;
 constexpr const char* kBetrayedNode =
     "/Global/AI/Ally/AllyAttacker/AllyAttackerDamaged/AllyAttackerDamaged";
 constexpr const char* kBetrayedFile = "AI/AI.act";
@@ -57,6 +58,7 @@ void CPedAllyInfo::Reset() {
   waitDeadline = 0;
   autoEngage = jump = 1;
   behaviour = kAllyFollow;
+  morale = 0;
   strikes = 0;
   hitTime = betrayalTime = 0;
   leader.Set(nullptr);
@@ -136,7 +138,15 @@ bool CPedAllyInfo::RecruitAlly(CPed* ped, bool force) {
   ped->SetAttitudeToType(owner->facts.Faction, kAdoreAttitude);
   ped->SetPedFlag(kPedFlagRecruitedAlly, 1);
   forced = force ? 1 : 0;
+  theirs->ShowMarker();
   return true;
+}
+
+void CPedAllyInfo::ShowMarker() {
+  CPed* top = GetTopLeader();
+  if (!owner || !top || !top->IsPlayer()) return;
+  if (radarBlip >= 0) svc::Hud().RemoveBlip(radarBlip);
+  radarBlip = svc::Hud().AddPedBlip(CPools::GetPedHandle(owner), kAllyBlipIcon);
 }
 
 bool CPedAllyInfo::DismissAlly(CPed* ped) {

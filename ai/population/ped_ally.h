@@ -64,12 +64,15 @@ class CPedAllyInfo {
   int32_t betrayalTime = 0;
   int32_t radarBlip = -1;
   int32_t behaviour = kAllyFollow;
+  int32_t morale = 0;
   int32_t strikes = 0;
   // Copies the top leader's jumps while following it.
   CJumpFollower jumpFollower{nullptr};
   uint8_t slotStatus = 0;  // the pool slot's status byte when made
 
  private:
+  // A follower of the player shows on the radar.
+  void ShowMarker();
   // A dismissed or leaving ped: its marker goes and it stops following.
   static void Release(CPed* ped);
 };

@@ -3,6 +3,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/ai_provider.h"
 #include "ai/ai_services.h"
+#include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "peds/ped_control.h"
 #include "peds/ped_mover.h"
@@ -62,6 +63,20 @@ TEST_F(AIHooksTest, TheControlStepPerceivesAndDropsFinishedObjectives) {
   h.SetSensedEntity(ped, other);
   EXPECT_EQ(h.SensedEntity(ped), other);
   EXPECT_TRUE(h.CanSee(ped, other));
+}
+
+// The wander track reads its walking speed from a current wander order only.
+TEST_F(AIHooksTest, TheWanderSpeedIsTheCurrentWanderOrders) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_NE(ped, nullptr);
+  PedAI* ai = GetPedAI(ped);
+  float speed = -1.0f;
+  ai->queue.SetDefaultObjective(new WanderObjective(ped, 0.45f));
+  ASSERT_TRUE(svc::AI().WanderObjectiveSpeed(ped, &speed));
+  EXPECT_EQ(speed, 0.45f);
+  ai->queue.AddObjective(new DoneObjective(ped));
+  EXPECT_FALSE(svc::AI().WanderObjectiveSpeed(ped, &speed));
+  EXPECT_FALSE(svc::AI().WanderObjectiveSpeed(nullptr, &speed));
 }
 
 class PathObjective : public Objective {

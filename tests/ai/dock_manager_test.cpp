@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/ai_provider.h"
+#include "ai/perception/ped_ai.h"
 #include "app/core/memory_heap.h"
 #include "app/core/pool.h"
 #include "app/game_state.h"
@@ -290,6 +292,34 @@ TEST_F(DockTest, APedFindsASpotOnlyAtAnActiveDocker) {
   d->SetSexReception(false, true);
   EXPECT_EQ(CDockManager::FindDockLocationForPed(p), nullptr);
   EXPECT_EQ(CDockManager::FindDockLocationForPed(nullptr), nullptr);
+}
+
+// The dock conditions' service: a found spot comes with its docker's chance
+// to dock, a chosen one is kept, and it lapses when its docker goes.
+TEST_F(DockTest, TheServiceKeepsAChosenSpotWhileItsDockerLasts) {
+  SetClock(12 * 60);
+  CDocker* d = CDockManager::AddDocker(0, 0, 7);
+  CDockLocation* bench = d->AddLocation(Spot(CVector(0, 5, 0)), -1);
+  ASSERT_TRUE(d->AddPeriod(11 * 60, 120));
+  d->chanceToDock = 60;
+  CPed* p = Ped(CVector());
+  AIProvider ai;
+  int32_t percent = -1;
+  EXPECT_FALSE(ai.HasDock(p));
+  ASSERT_EQ(ai.FindDock(p, &percent), bench);
+  EXPECT_EQ(percent, 60);
+  float distance = -1.0f;
+  EXPECT_EQ(ai.NearestFleeDock(p, &distance), bench);
+  EXPECT_FLOAT_EQ(distance, 5.0f);
+  ai.AssignDock(p, bench);
+  EXPECT_TRUE(ai.HasDock(p));
+  CDockManager::RemoveDockersOfOwner(7);
+  EXPECT_FALSE(ai.HasDock(p));
+  EXPECT_EQ(ai.FindDock(p, &percent), nullptr);
+  EXPECT_EQ(ai.NearestFleeDock(p, &distance), nullptr);
+  ai.AssignDock(p, bench);  // a stale spot is never taken on
+  EXPECT_FALSE(ai.HasDock(p));
+  ReleaseAllPedAI();
 }
 
 TEST_F(DockTest, NearestSpotIgnoresThePeriodsButNotTheHeight) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "ai/ai_provider.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "services/hud_service.h"
 #include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -140,6 +145,13 @@ TEST_F(PedAllyTest, TheServiceTellsAFollowersLeaderStateAndWhetherItJoinsFights)
   EXPECT_TRUE(svc::AI().RecruitedAlly(b));
   Of(b).autoEngage = 0;
   EXPECT_FALSE(svc::AI().RecruitedAlly(b));
+  // The morale a track sets is read back while the ped follows.
+  int32_t morale = -1;
+  Of(b).morale = 2;
+  ASSERT_TRUE(svc::AI().AllyMorale(b, &morale));
+  EXPECT_EQ(morale, 2);
+  Of(b).LeaveLeader();
+  EXPECT_FALSE(svc::AI().AllyMorale(b, &morale));
 }
 
 }  // namespace
@@ -177,6 +189,49 @@ TEST_F(PedAllyTest, HitsFromTheLeaderReachTheFollowerThroughTheService) {
   CFrameTimer::m_gameTimeMs = 41000;
   svc::AI().NoteHit(b, a);
   EXPECT_FALSE(Of(b).HasLeader());
+}
+
+}  // namespace
+
+namespace {
+
+class BlipHud : public HudService {
+ public:
+  int32_t AddPedBlip(int32_t pedHandle, int32_t icon) override {
+    added.push_back({pedHandle, icon});
+    return next++;
+  }
+  void RemoveBlip(int32_t blip) override { removed.push_back(blip); }
+  std::vector<std::pair<int32_t, int32_t>> added;
+  std::vector<int32_t> removed;
+  int32_t next = 40;
+};
+
+// Only the player's followers, down the whole chain, show on the radar; the
+// marker goes when the follower is let go.
+TEST_F(PedAllyTest, ThePlayersFollowersShowOnTheRadarUntilReleased) {
+  BlipHud hud;
+  ScopedService<HudService> guard(&hud);
+  CPed* player = MakePed(CVector(), 0.0f, 13);
+  CPed* other = MakePed(CVector(), 0.0f);
+  CPed* b = Follower();
+  CPed* c = Follower();
+  CPed* d = Follower();
+  ASSERT_TRUE(player && other && b && c && d);
+  ASSERT_TRUE(Of(other).RecruitAlly(d, true));
+  EXPECT_TRUE(hud.added.empty());
+  EXPECT_EQ(Of(d).radarBlip, -1);
+  ASSERT_TRUE(Of(player).RecruitAlly(b, true));
+  ASSERT_TRUE(Of(b).RecruitAlly(c, true));
+  ASSERT_EQ(hud.added.size(), 2u);
+  EXPECT_EQ(hud.added[0], std::make_pair(int32_t(CPools::GetPedHandle(b)), 5));
+  EXPECT_EQ(hud.added[1], std::make_pair(int32_t(CPools::GetPedHandle(c)), 5));
+  EXPECT_EQ(Of(b).radarBlip, 40);
+  EXPECT_EQ(Of(c).radarBlip, 41);
+  Of(player).DismissAllAllies();
+  EXPECT_EQ(hud.removed, (std::vector<int32_t>{41, 40}));
+  EXPECT_EQ(Of(b).radarBlip, -1);
+  EXPECT_EQ(Of(c).radarBlip, -1);
 }
 
 }  // namespace

@@ -251,6 +251,21 @@ TEST_F(PopulationCreationTest, ANearPedIsOpaqueAtOnceAndMissionPedsStay) {
   EXPECT_EQ(LivePeds(), 2);
 }
 
+// A mission setting up clears the ambient peds within the radius of the
+// origin, flat distance; mission peds and those farther out stay.
+TEST_F(PopulationCreationTest, AMissionClearsAmbientPedsWithinTheRadiusOfTheOrigin) {
+  CPed* in = Ambient(CVector(30.0f, 40.0f, 90.0f));
+  CPed* out = Ambient(CVector(30.0f, 40.5f, 0.0f));
+  auto* mission = new CCivilianPed(kNerdModel, kPedCreatedMission, true);
+  ASSERT_TRUE(in && out && mission);
+  mission->SetPositionXYZ(1.0f, 0.0f, 0.0f);
+  svc::AI().RemoveAmbientPeds(50.0f);
+  EXPECT_EQ(LivePeds(), 2);
+  CPool* pool = CPools::GetPedPool();
+  EXPECT_EQ(pool->GetAt(pool->GetIndex(out)), out);
+  EXPECT_EQ(pool->GetAt(pool->GetIndex(mission)), mission);
+}
+
 TEST_F(PopulationCreationTest, CullingWithoutForceTakesOnlyAPedBehindTheCamera) {
   // The camera looks south from north of the player.
   ASSERT_NE(Ambient(kPlayerAt - CVector(0.0f, 30.0f, 0.0f)), nullptr);

@@ -213,6 +213,28 @@ TEST_F(CameraManagerTest, VisibilityUsesTheFrustumAndTheClipPlanes) {
   EXPECT_TRUE(TheCamera.IsPointVisible(CVector(0, 0.05f, 0), 0.1f));
 }
 
+// The service's sphere test is the manager's, and sees everything until the
+// camera is first placed.
+TEST_F(CameraManagerTest, TheServiceAnswersSphereVisibilityFromTheFrustum) {
+  CameraProvider provider;
+  ASSERT_FALSE(TheCamera.HasCameraPose());
+  EXPECT_TRUE(provider.IsSphereVisible(CVector(0, -50, 0), 1.0f));
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, 1, 0)));
+  TheCamera.fieldOfView = 90.0f;
+  TheCamera.UpdateFrustumPlanes();
+  struct Case {
+    CVector centre;
+    float radius;
+    bool seen;
+  } cases[] = {{{0, 10, 0}, 2.0f, true},    {{0, -50, 0}, 1.0f, false},
+               {{11, 10, 0}, 2.0f, true},   {{14, 10, 0}, 2.0f, false},
+               {{0, -1.5f, 0}, 2.0f, true}, {{0, 5000, 0}, 2.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre.x + c.centre.y);
+    EXPECT_EQ(provider.IsSphereVisible(c.centre, c.radius), c.seen);
+  }
+}
+
 TEST_F(CameraManagerTest, TheRotationLimitHoldsTheViewInItsCone) {
   auto look = std::make_unique<FixedController>(CVector(0, 0, 0), CVector(10, 10, 0), 70.0f);
   TheCamera.SetController(5, std::move(look));

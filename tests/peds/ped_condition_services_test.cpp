@@ -10,6 +10,7 @@
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
+#include "peds/ped_stats.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "platform/crand.h"
@@ -38,6 +39,20 @@ class PedConditionServicesTest : public ::testing::Test {
   std::vector<CPed*> made;
   uint32_t randomState_ = 0;
 };
+
+// A fallen ambient ped is deleted unless it is of the player's type.
+TEST_F(PedConditionServicesTest, OnlyAnAmbientPedNotOfThePlayersTypeCountsAsAmbientNonPlayer) {
+  CPed* a = Make();
+  CPed* b = Make(kPedCreatedMission);
+  CPed* c = Make();
+  ASSERT_TRUE(a && b && c);
+  c->facts.Faction = kPedTypePlayer1;
+  PedProvider h;
+  EXPECT_TRUE(h.IsAmbientNonPlayerPed(a->AsEntity()));
+  EXPECT_FALSE(h.IsAmbientNonPlayerPed(b->AsEntity()));
+  EXPECT_FALSE(h.IsAmbientNonPlayerPed(c->AsEntity()));
+  EXPECT_FALSE(h.IsAmbientNonPlayerPed(nullptr));
+}
 
 TEST_F(PedConditionServicesTest, RecordsAnswer) {
   CPed* a = Make();

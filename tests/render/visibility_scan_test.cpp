@@ -155,11 +155,14 @@ TEST_F(VisibilityScanTest, WithoutACameraPoseNothingIsOccludedOrListed) {
 TEST_F(VisibilityScanTest, OccluderFollowsTheCameraWhenItTurns) {
   COcclusion::AddOccluder(2.0f, 10.0f, 2.0f, 2.0f, 2.0f, 2.0f, 0.0f, 0);
   CBuilding* behind = Place(0.5f, CVector(4.0f, 20.0f, 4.0f));
-  // Looking the other way the box is behind the camera and hides nothing.
+  CBuilding* ahead = Place(0.5f, CVector(4.0f, -20.0f, 4.0f));
+  // Looking the other way the box is behind the camera and hides nothing;
+  // the building past it is out of view rather than hidden.
   ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, -1.0f, 0.0f)));
   VisibilityScan();
   EXPECT_EQ(COcclusion::GetActiveCount(), 0);
-  EXPECT_TRUE(Visible(behind));
+  EXPECT_TRUE(Visible(ahead));
+  EXPECT_FALSE(Visible(behind));
   ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 5.0f, 0.0f)));
   VisibilityScan();
   EXPECT_FALSE(Visible(behind));

@@ -1,6 +1,7 @@
 // The movement, facing, position and tether commands on real peds.
 #include <cmath>
 
+#include "ai/objectives/jump_objectives.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
@@ -67,6 +68,81 @@ TEST_F(PedMovementTest, MoveToPointTakesTheNthPointOnTheGround) {
     EXPECT_EQ(order->finishWhenAmbient, 0);
     EXPECT_EQ(order->extraMoveFlag, 0);
   }
+  EXPECT_EQ(QueueOf(PedOf(ped)).count, 4u);
+}
+
+// The jump and climb commands queue their orders at the list's point with
+// its heading (its degrees turned to a heading: 90 gives 0, 180 a quarter turn); the
+// wall climb and the ladder take no speed.
+TEST_F(PedMovementTest, JumpAndClimbCommandsQueueTheirOrders) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  const int32_t list = List({{1, 2, 3}, {4, 5, 6}}, {90.0f, 180.0f});
+  struct Case {
+    const char* name;
+    int (*command)(lua_State*);
+    std::vector<double> args;
+    int32_t kind;
+    CVector at;
+    float heading;
+    float speed;  // jumps only
+  } cases[] = {
+      {"JumpDefaults",
+       ScriptCmd_PedJump,
+       {double(ped), double(list)},
+       kObjectiveJump,
+       {1, 2, 3},
+       0.0f,
+       1.5f},
+      {"JumpSecondPoint",
+       ScriptCmd_PedJump,
+       {double(ped), double(list), 2.0, 2.0},
+       kObjectiveJump,
+       {4, 5, 6},
+       1.5707964f,
+       2.0f},
+      {"ClimbWall",
+       ScriptCmd_PedClimbWall,
+       {double(ped), double(list), 2.0},
+       kObjectiveJump,
+       {4, 5, 6},
+       1.5707964f,
+       1.5f},
+      {"Ladder",
+       ScriptCmd_PedClimbLadder,
+       {double(ped), double(list), 2.0},
+       kObjectiveClimbLadder,
+       {1, 2, 3},
+       0.0f,
+       0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Call(c.command, c.args), 0);
+    Objective* order = Last(PedOf(ped));
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->kind, c.kind);
+    CVector at;
+    float heading = 0.0f;
+    if (c.kind == kObjectiveJump) {
+      auto* jump = static_cast<JumpObjective*>(order);
+      at = jump->position;
+      heading = jump->heading;
+      EXPECT_EQ(jump->speed, c.speed);
+      EXPECT_EQ(jump->followerJump, 0);
+    } else {
+      auto* climb = static_cast<ClimbLadderObjective*>(order);
+      at = climb->position;
+      heading = climb->heading;
+    }
+    EXPECT_NEAR(at.x, c.at.x, 1e-5f);
+    EXPECT_NEAR(at.y, c.at.y, 1e-5f);
+    EXPECT_NEAR(at.z, c.at.z, 1e-5f);
+    EXPECT_NEAR(std::fabs(heading), c.heading, 1e-5f);
+  }
+  EXPECT_EQ(QueueOf(PedOf(ped)).count, 4u);
+  // A stale ped or a missing list queues nothing.
+  Call(ScriptCmd_PedJump, {double(ped + 1), double(list)});
+  Call(ScriptCmd_PedClimbLadder, {double(ped), 799});
   EXPECT_EQ(QueueOf(PedOf(ped)).count, 4u);
 }
 
