@@ -28,6 +28,7 @@ struct DemoEffects {
   int32_t live = 0;
   int32_t particles = 0;
   uint64_t quads = 0;
+  bool smokeHeld = false;
   uint32_t sparksFirst = 0;
   uint32_t impacts = 0;
   uint32_t footfalls = 0;
@@ -87,9 +88,12 @@ void NoteDemoEffects() {
   g_demo.live = g_effectManager.LiveCount();
   g_demo.particles = LiveParticleCount();
   g_demo.quads = g_particleRenderer.QuadsDrawn();
+  g_demo.smokeHeld = g_demo.smoke.GetHandle() != nullptr;
 }
 
-DemoEffectsSummary DemoEffectsFigures() { return {g_demo.live, g_demo.particles, g_demo.quads}; }
+DemoEffectsSummary DemoEffectsFigures() {
+  return {g_demo.live, g_demo.particles, g_demo.quads, g_demo.smokeHeld};
+}
 
 void ResetDemoEffectsState() {
   g_demo.smoke.KillEffect();

@@ -297,13 +297,14 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(GetDemoPhotoFigures().albumShown, 1) << "the new photo, shown large";
 
   // The chimney's smoke and the landing dust were made through the demo's
-  // proxies; the smoke still plays with its particles as the phase ends.
+  // proxies; the smoke is still held as the phase ends (asleep while the
+  // camera, turned north by the photo, looks away from it) and the dust was
+  // drawn. Effects still play with their particles in the yard at the end.
   ResetEverything();
   AsMakeRunPlays();
   RunWinMain(LastFrameOf("effects"));
   EXPECT_EQ(DemoEffectsStarted(), 2u);
-  EXPECT_GE(DemoEffectsFigures().live, 1);
-  EXPECT_GT(DemoEffectsFigures().particles, 0);
+  EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
   EXPECT_GT(DemoEffectsFigures().quads, 0u) << "the particles were drawn";
 
   // The lamp's sparks are one impact, drawn through the phase and gone by
@@ -319,6 +320,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   plat::ClearLog();
   RunWinMain(LastFrameOf("yard"));
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive) << "play resumed as the yard started";
+  EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
+  EXPECT_GE(DemoEffectsFigures().live, 1) << "effects still play in the yard";
+  EXPECT_GT(DemoEffectsFigures().particles, 0);
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The demo's in-memory models are asked of no streaming record.
