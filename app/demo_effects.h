@@ -21,7 +21,7 @@ void ResetDemoEffectsState();
 void NoteDemoEffects();
 struct DemoEffectsSummary {
   int32_t live = 0, particles = 0;
-  uint64_t quads = 0;  // particle quads drawn over the run
+  uint64_t quads = 0;      // particle quads drawn over the run
   bool smokeHeld = false;  // the chimney's smoke, awake or asleep out of view
 };
 DemoEffectsSummary DemoEffectsFigures();
