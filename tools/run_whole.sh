@@ -4,10 +4,15 @@
 # test left behind (or leaves something behind) fails on some order, though
 # it passed in ctest's. The seeds are printed, so a failure repeats with
 #   build/test_x --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=N
+# The longest program (the whole demo's phases) runs in WHOLE_SHARDS shards,
+# each one process shuffled and repeated, so it does not hold the stage up
+# alone; GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX repeat a shard's failure.
 # Usage: tools/run_whole.sh [build folder]   (WHOLE_SEEDS="1 2 3", JOBS=n)
 set -uo pipefail
 BUILD="$(cd "${1:-build}" && pwd)"
 SEEDS=${WHOLE_SEEDS:-"1 2 3 4 5"}
+SHARDED=${WHOLE_SHARDED:-test_app}
+SHARDS=${WHOLE_SHARDS:-4}
 JOBS=${JOBS:-$(nproc)}
 shopt -s nullglob
 programs=("$BUILD"/test_*)
@@ -15,24 +20,34 @@ programs=("$BUILD"/test_*)
 LOGS="$BUILD/whole-logs"
 rm -rf "$LOGS" && mkdir -p "$LOGS"
 
-# One program with one seed; the log is kept only when it fails.
+# One program (or one shard of it: "program:index") with one seed; the log
+# is kept only when it fails.
 run_one() {
-  local program="$1" seed="$2" log
-  log="$LOGS/$(basename "$program").seed$seed.log"
-  if (cd "$BUILD" && "$program" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed="$seed" \
+  local program="${1%%:*}" shard="" seed="$2" log name
+  [[ "$1" == *:* ]] && shard="${1##*:}"
+  name="$(basename "$program")${shard:+.shard$shard}"
+  log="$LOGS/$name.seed$seed.log"
+  if (cd "$BUILD" && if [ -n "$shard" ]; then
+        export GTEST_TOTAL_SHARDS="$SHARDS" GTEST_SHARD_INDEX="$shard"
+      fi && "$program" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed="$seed" \
         --gtest_brief=1 > "$log" 2>&1); then
     rm -f "$log"
   else
-    echo "FAILED: $(basename "$program") seed $seed"
+    echo "FAILED: $name seed $seed${shard:+ (GTEST_TOTAL_SHARDS=$SHARDS GTEST_SHARD_INDEX=$shard)}"
   fi
 }
 export -f run_one
-export BUILD LOGS
+export BUILD LOGS SHARDS
 
 echo "whole programs: ${#programs[@]} programs, seeds $SEEDS, shuffled, repeated twice"
 for seed in $SEEDS; do
   for program in "${programs[@]}"; do
-    [ -x "$program" ] && printf '%s %s\n' "$program" "$seed"
+    [ -x "$program" ] || continue
+    if [[ " $SHARDED " == *" $(basename "$program") "* ]]; then
+      for ((i = 0; i < SHARDS; i++)); do printf '%s:%s %s\n' "$program" "$i" "$seed"; done
+    else
+      printf '%s %s\n' "$program" "$seed"
+    fi
   done
 done | xargs -P "$JOBS" -n 2 bash -c 'run_one "$0" "$1"'
 
