@@ -24,6 +24,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
+#include "engine/core/ni_init.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
@@ -92,6 +93,11 @@ void ShutDownHarness() {
   CGame::ShutDown();
   DispatchAppEvent(kAppEventReleaseStartupObjects);
   DispatchAppEvent(kAppEventStopStreamingReader);
+  // As the game's own end: the application goes, then the engine, so a run
+  // after this one starts the engine's libraries afresh.
+  if (ZelkoMain* application = GetApplication()) application->Terminate();
+  ResetStartupState();
+  if (NiIsInitialised()) NiShutdown();
 }
 
 void RunWinMain(uint32_t frames, const char* commandLine) {
