@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/core/file_buffer.h"
+#include "engine/entity/ni_xml_cursor.h"
 #include "platform/log.h"
 
 #ifdef GAME_TINYXML
@@ -170,10 +171,10 @@ bool GsaSceneFile::LoadText(const char* text, const char* fileName) {
   if (!text || !fileName || !*fileName) return false;
 #ifdef GAME_TINYXML
   m_pkDocument = std::make_unique<TiXmlDocument>();
-  m_pkDocument->Parse(text);
-  if (m_pkDocument->Error()) {
-    plat::Log("GsaSceneFile: '%s' is not XML (%s)", plat::PrintableName(fileName).c_str(),
-              m_pkDocument->ErrorDesc());
+  const std::string name = plat::PrintableName(fileName);
+  if (!NiXmlCursor::ParseDocument(*m_pkDocument, text, std::strlen(text), name.c_str())) {
+    plat::Log("GsaSceneFile: '%s' is not XML (%s)", name.c_str(),
+              m_pkDocument->Error() ? m_pkDocument->ErrorDesc() : "nested too deep");
     Clear();
     return false;
   }

@@ -164,20 +164,28 @@ void NiXmlCursor::Close() {
   m_pkDocument = nullptr;
 }
 
-bool NiXmlCursor::Parse(const char* text, size_t length) {
-  if (!m_pkDocument || !text) return false;
-  m_kStack.clear();
+bool NiXmlCursor::ParseDocument(TiXmlDocument& document, const char* text, size_t length,
+                                const char* what) {
+  if (!text) return false;
   if (NestingDepth(text, length) > MAX_DEPTH) {
-    plat::Log("xml: %s nests elements deeper than %u levels; refused", m_pkDocument->Value(),
+    plat::Log("xml: %s nests elements deeper than %u levels; refused", what ? what : "text",
               MAX_DEPTH);
     return false;
   }
-  // The parser reads up to a NUL.
-  const std::string copy(text, length);
-  m_pkDocument->Clear();
-  m_pkDocument->ClearError();
-  m_pkDocument->Parse(copy.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  return !m_pkDocument->Error();
+  // The parser reads up to a NUL, but steps over a multi-byte character's
+  // lead whole: a text ending inside one would carry it past a single NUL.
+  std::string copy(text, length);
+  copy.append(8, '\0');
+  document.Clear();
+  document.ClearError();
+  document.Parse(copy.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  return !document.Error();
+}
+
+bool NiXmlCursor::Parse(const char* text, size_t length) {
+  if (!m_pkDocument || !text) return false;
+  m_kStack.clear();
+  return ParseDocument(*m_pkDocument, text, length, m_pkDocument->Value());
 }
 
 bool NiXmlCursor::Load() {
@@ -354,6 +362,7 @@ bool NiXmlCursor::WriteValue(const NiMatrix3& value) {
 void NiXmlCursor::Create(const char*) { plat::Log("xml: built without TinyXML; refused"); }
 void NiXmlCursor::Close() { m_kStack.clear(); }
 bool NiXmlCursor::Parse(const char*, size_t) { return false; }
+bool NiXmlCursor::ParseDocument(TiXmlDocument&, const char*, size_t, const char*) { return false; }
 bool NiXmlCursor::Load() { return false; }
 bool NiXmlCursor::Print(std::vector<char>&) const { return false; }
 bool NiXmlCursor::Save() { return false; }

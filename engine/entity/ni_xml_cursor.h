@@ -38,6 +38,10 @@ class NiXmlCursor {
   bool Load();
   // The document's text from memory; the file name stays.
   bool Parse(const char* text, size_t length);
+  // Any document parsed from text of the given length, deep nesting refused
+  // first (`what` names it in the log line). False when refused or not XML.
+  static bool ParseDocument(TiXmlDocument& document, const char* text, size_t length,
+                            const char* what);
   // The printed document replaces its file whole.
   bool Save();
   // The document as it would be saved.

@@ -141,14 +141,23 @@ TEST_P(RefusedGsaTest, LeavesTheReaderEmpty) {
   EXPECT_EQ(file.CreateLight(0), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedGsaTest,
-                         ::testing::Values(RefusedCase{"not_xml", "<GSA><OBJECTS>"},
-                                           RefusedCase{"no_gsa", "<gsa><OBJECTS/></gsa>"},
-                                           RefusedCase{"no_objects", "<GSA><objects/></GSA>"},
-                                           RefusedCase{"empty", ""}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedGsaTest,
+    ::testing::Values(RefusedCase{"not_xml", "<GSA><OBJECTS>"},
+                      RefusedCase{"no_gsa", "<gsa><OBJECTS/></gsa>"},
+                      RefusedCase{"no_objects", "<GSA><objects/></GSA>"}, RefusedCase{"empty", ""},
+                      // A multi-byte character cut by the text's end.
+                      RefusedCase{"cut_character", "<GSA><?xml \xe6\xe6t>\n \xe6"},
+                      RefusedCase{"cut_in_name", "<GSA><OBJECTS><\xe6"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GsaSceneFileTest, NestingDeeperThanTheParserRecursesIsRefused) {
+  std::string text = "<GSA><OBJECTS>";
+  for (int i = 0; i < 5000; ++i) text += "<a>";
+  GsaSceneFile file;
+  EXPECT_FALSE(file.LoadText(text.c_str(), "t.gsa"));
+  EXPECT_FALSE(file.IsLoaded());
+}
 
 TEST_F(GsaSceneFileTest, AMissingFileOrNameIsRefused) {
   GsaSceneFile file;
