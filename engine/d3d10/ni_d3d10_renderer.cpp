@@ -141,8 +141,8 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
   SetShaderVersions();
-  // The library's start will make it (it comes with the shaders); until
-  // then the first renderer made does.
+  // The library's start makes it; a renderer made without the library
+  // started (tests) makes it itself.
   NiD3D10CreateConverterTable();
   m_spErrorShader = new NiD3D10ErrorShader;
   m_spErrorShader->Initialize();

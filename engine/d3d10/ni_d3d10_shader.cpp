@@ -96,9 +96,10 @@ uint32_t NiD3D10Shader::SetupTransformations(const DrawContext& context) {
 
 uint32_t NiD3D10Shader::SetupShaderPrograms(const DrawContext& context) {
   if (!m_pkCurrentPass) return 0;
-  if (auto* scm = NiDynamicCast<NiSCMExtraData>(NiD3DShaderConstantMap::FindExtraData(
-          context.m_pkGeometry, NiD3D10ShaderConstantMapSCMDataName())))
-    scm->Rewind();
+  if (const char* name = NiD3D10ShaderConstantMapSCMDataName())
+    if (auto* scm = NiDynamicCast<NiSCMExtraData>(
+            NiD3DShaderConstantMap::FindExtraData(context.m_pkGeometry, name)))
+      scm->Rewind();
   const NiD3D10ShaderPass::DrawArgs args = ArgsOf(context, m_uiCurrentPass);
   m_pkCurrentPass->ApplyShaders(args);
   NiD3D10Renderer* renderer = NiD3D10Renderer::GetRenderer();

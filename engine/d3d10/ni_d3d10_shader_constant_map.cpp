@@ -423,8 +423,6 @@ bool NiD3D10ShaderConstantMap::ResolveBuffer(const plat::gpu::rt::ShaderReflecti
 
 // ---- Upload ------------------------------------------------------------------
 
-const char* NiD3D10ShaderConstantMapSCMDataName() { return "__ZOV_SCMData"; }
-
 uint32_t NiD3D10ShaderConstantMap::UpdateBuffer(const DrawArgs& args) {
   if (!EnsureBuffer(nullptr, -1)) return FAILED;
   if (GetEntryCount() == 0) return SUCCESS;
@@ -432,8 +430,10 @@ uint32_t NiD3D10ShaderConstantMap::UpdateBuffer(const DrawArgs& args) {
   if (!stream) return FAILED;
   auto* mapped = static_cast<uint8_t*>(stream->Lock(NiD3D10DataStream::LOCK_WRITE));
   if (!mapped) return FAILED;
-  auto* cache = NiDynamicCast<NiSCMExtraData>(
-      NiD3DShaderConstantMap::FindExtraData(args.geometry, NiD3D10ShaderConstantMapSCMDataName()));
+  const char* cacheName = NiD3D10ShaderConstantMapSCMDataName();
+  auto* cache = cacheName ? NiDynamicCast<NiSCMExtraData>(
+                                NiD3DShaderConstantMap::FindExtraData(args.geometry, cacheName))
+                          : nullptr;
   uint32_t result = SUCCESS;
   float block[16];
   for (const NiD3DShaderConstantMapEntryPtr& slot : m_kEntries) {

@@ -16,7 +16,7 @@
 
 class NiD3D10ConstantBuffer;
 // The name of the extra data that keeps which extra data feed a geometry's
-// attribute entries.
+// attribute entries; null while the library is not started.
 const char* NiD3D10ShaderConstantMapSCMDataName();
 using NiD3D10ConstantBufferPtr = NiPointer<NiD3D10ConstantBuffer>;
 
