@@ -115,8 +115,8 @@ void NiD3D10Renderer::RenderShape(NiGeometry* geometry, uint32_t kind) {
       if (active) geometry->ApplyAndSetActiveMaterial(const_cast<NiMaterial*>(active), activeExtra);
     }
     if (!shader) {
-      if (m_uiErrorDraws++ == 0)
-        NiD3D10Warning("No shader found for object %s; using Error Shader!\n", NameOf(geometry));
+      ++m_uiErrorDraws;
+      NiD3D10Warning("No shader found for object %s; using Error Shader!\n", NameOf(geometry));
       shader = m_spErrorShader;
     }
   }
