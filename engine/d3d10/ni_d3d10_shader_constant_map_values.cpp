@@ -19,8 +19,6 @@ using Entry = NiD3DShaderConstantMapEntry;
 
 namespace {
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 void Set4(float* out, float a, float b, float c, float d) {
   out[0] = a;
   out[1] = b;
