@@ -6,6 +6,7 @@
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_shader_constant_map.h"
+#include "engine/d3d10/ni_d3d10_shader_factory.h"
 #include "engine/d3d10/ni_d3d10_shader_program_factory.h"
 #include "engine/d3d10/ni_d3d10_vertex_packing.h"
 
@@ -35,6 +36,7 @@ void NiD3D10LibraryInit() {
   NiD3D10CreateErrorRecord();
   NiD3D10CreateConverterTable();
   g_kSCMDataName = NiFixedString("__ZOV_SCMData");
+  NiD3D10ShaderFactory::Create();
   NiD3D10ShaderProgramFactory::Create();
   g_pkCreator = std::make_unique<NiD3D10HLSLProgramCreator>();
   g_pkCreator->SetCreatorFlags(0);
@@ -50,6 +52,7 @@ void NiD3D10LibraryShutdown() {
   g_pkCreator.reset();
   NiD3D10ShaderProgramFactory::Destroy();
   NiD3D10DestroyConverterTable();
+  NiD3D10ShaderFactory::Destroy();
   g_kSCMDataName = NiFixedString();
   NiD3D10DestroyErrorRecord();
 }
