@@ -9,6 +9,7 @@
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_shader_constant_map.h"
+#include "engine/d3d10/ni_d3d10_shader_factory.h"
 #include "engine/d3d10/ni_d3d10_shader_program_factory.h"
 #include "engine/d3d10/ni_d3d10_vertex_packing.h"
 
@@ -29,6 +30,7 @@ TEST(D3D10LibraryInit, TheEngineStartsAndStopsItTwiceLeavingNothing) {
     NiD3D10LibraryInit();
     EXPECT_EQ(NiD3D10ShaderProgramFactory::GetInstance(), factory) << "one factory";
     EXPECT_TRUE(NiD3D10HasErrorRecord());
+    EXPECT_NE(NiD3D10ShaderFactory::GetInstance(), nullptr);
     EXPECT_STREQ(NiD3D10ShaderConstantMapSCMDataName(), "__ZOV_SCMData");
     for (const char* file : {"a.hlsl", "a.vsh", "a.gsh", "a.psh"})
       EXPECT_NE(NiD3D10ShaderProgramFactory::FindCreatorForFile(file), nullptr) << file;
@@ -38,6 +40,7 @@ TEST(D3D10LibraryInit, TheEngineStartsAndStopsItTwiceLeavingNothing) {
     EXPECT_EQ(NiD3D10ShaderProgramFactory::GetInstance(), nullptr);
     EXPECT_EQ(NiD3D10ShaderProgramFactory::FindCreatorForFile("a.hlsl"), nullptr);
     EXPECT_FALSE(NiD3D10HasErrorRecord());
+    EXPECT_EQ(NiD3D10ShaderFactory::GetInstance(), nullptr);
     EXPECT_EQ(NiD3D10ShaderConstantMapSCMDataName(), nullptr);
     EXPECT_EQ(NiD3D10GetConverter(0, 0), nullptr);
     EXPECT_EQ(NiD3D10GetLibrary(), nullptr);
