@@ -43,6 +43,7 @@ class NiAVObject;
 class NiD3D10ConstantBufferBindings;
 class NiD3D10ErrorShader;
 class NiD3D10GeometryData;
+class NiD3D10ShaderDeclaration;
 class NiGeometry;
 class NiD3D10DeviceState;
 class NiD3D10RenderStateManager;
@@ -202,6 +203,13 @@ class NiD3D10Renderer : public NiRenderer {
   void RenderShape(NiGeometry* geometry, uint32_t kind);
   // The geometry's data for its skin instance, made on first use.
   NiD3D10GeometryData* FindOrCreateGeometryData(NiGeometry* geometry);
+  // Packs the geometry's data without drawing it; false when it cannot be.
+  bool PrecacheGeometry(NiGeometry* geometry);
+  // The geometry's declaration, made by the engine when it has none (points
+  // are described with their own colours, normals, tangents and one texture
+  // set while it is made); null when none can be.
+  static NiD3D10ShaderDeclaration* EnsureShaderDeclaration(NiGeometry& geometry,
+                                                           NiD3D10GeometryData& data, bool points);
   NiD3D10ErrorShader* GetErrorShader() const;
   // Shapes drawn with the error shader so far.
   uint32_t GetErrorShaderDraws() const { return m_uiErrorDraws; }

@@ -15,6 +15,7 @@
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_error_shader.h"
 #include "engine/d3d10/ni_d3d10_geometry_data.h"
+#include "engine/d3d10/ni_d3d10_geometry_packer.h"
 #include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/d3d10/ni_d3d10_shader.h"
@@ -90,6 +91,33 @@ NiD3D10GeometryData* NiD3D10Renderer::FindOrCreateGeometryData(NiGeometry* geome
   else
     head.reset(made);
   return made;
+}
+
+NiD3D10ShaderDeclaration* NiD3D10Renderer::EnsureShaderDeclaration(NiGeometry& geometry,
+                                                                   NiD3D10GeometryData& data,
+                                                                   bool points) {
+  if (!geometry.GetShaderDecl()) {
+    const uint32_t format = data.GetVertexFormat();
+    if (points) data.SetVertexFormat(MakeVertexFormat(VertexFormatHasBit22(format), true, true, 1));
+    NiShaderSemantics::BuildShaderDeclaration(geometry);
+    data.SetVertexFormat(format);
+  }
+  return dynamic_cast<NiD3D10ShaderDeclaration*>(geometry.GetShaderDecl());
+}
+
+bool NiD3D10Renderer::PrecacheGeometry(NiGeometry* geometry) {
+  NiD3D10GeometryData* data = FindOrCreateGeometryData(geometry);
+  if (!data) return false;
+  NiGeometryData* model = geometry->GetModelData();
+  const bool particles = NiDynamicCast<NiParticles>(geometry) != nullptr;
+  NiD3D10ShaderDeclaration* declaration = EnsureShaderDeclaration(*geometry, *data, particles);
+  if (!declaration) return false;
+  if (particles)
+    return NiD3D10PackParticlesData(*data, *model, *declaration, NiPoint3(0, 1, 0),
+                                    NiPoint3(0, 0, 1), false);
+  if (NiDynamicCast<NiLines>(geometry))
+    return NiD3D10PackLinesData(*data, *model, *declaration, false);
+  return NiD3D10PackTriShapeData(*data, *model, geometry->GetSkinInstance(), *declaration, false);
 }
 
 void NiD3D10Renderer::RenderShape(NiGeometry* geometry, uint32_t kind) {

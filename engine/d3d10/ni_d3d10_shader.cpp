@@ -128,16 +128,8 @@ void* NiD3D10Shader::PrepareWith(const DrawContext& context, uint32_t kind) {
   NiGeometry* geometry = context.m_pkGeometry;
   NiGeometryData* model = geometry ? geometry->GetModelData() : nullptr;
   if (!data || !model) return data;
-  if (!geometry->GetShaderDecl()) {
-    // Points are described with their own colours, normals, tangents and one
-    // texture set while the declaration is built.
-    const uint32_t format = data->GetVertexFormat();
-    if (kind == 2)
-      data->SetVertexFormat(MakeVertexFormat(VertexFormatHasBit22(format), true, true, 1));
-    NiShaderSemantics::BuildShaderDeclaration(*geometry);
-    data->SetVertexFormat(format);
-  }
-  auto* declaration = dynamic_cast<NiD3D10ShaderDeclaration*>(geometry->GetShaderDecl());
+  NiD3D10ShaderDeclaration* declaration =
+      NiD3D10Renderer::EnsureShaderDeclaration(*geometry, *data, kind == 2);
   if (!declaration) declaration = dynamic_cast<NiD3D10ShaderDeclaration*>(GetShaderDeclaration());
   if (declaration && m_uiCurrentPass == 0) {
     if (kind == 2) {

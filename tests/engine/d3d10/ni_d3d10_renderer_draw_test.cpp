@@ -71,5 +71,17 @@ TEST_F(RendererDrawTest, EachSkinInstanceGetsItsOwnData) {
   other->SetSkinInstance(nullptr);
 }
 
+TEST_F(RendererDrawTest, PrecachingPacksWithoutDrawing) {
+  const uint64_t before = rec::DrawCount(Device());
+  EXPECT_TRUE(renderer->PrecacheGeometry(shape));
+  EXPECT_EQ(rec::DrawCount(Device()), before);
+  NiD3D10GeometryData* data = renderer->FindOrCreateGeometryData(shape);
+  ASSERT_NE(data, nullptr);
+  EXPECT_GT(data->GetVertexBufferCount(), 0u);
+  EXPECT_EQ(data->GetIndexCount(0), 3u);
+  EXPECT_NE(shape->GetShaderDecl(), nullptr);
+  EXPECT_FALSE(renderer->PrecacheGeometry(nullptr));
+}
+
 }  // namespace
 }  // namespace d3d10_test
