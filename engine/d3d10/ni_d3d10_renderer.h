@@ -203,6 +203,12 @@ class NiD3D10Renderer : public NiRenderer {
   void RenderShape(NiGeometry* geometry, uint32_t kind);
   // The geometry's data for its skin instance, made on first use.
   NiD3D10GeometryData* FindOrCreateGeometryData(NiGeometry* geometry);
+  // Shapes of one batch share one material: the first shape's (or the
+  // renderer's when it has none) until the batch ends.
+  void Do_BatchRenderShape(NiTriShape* shape);
+  void Do_BatchRenderStrips(NiTriStrips* strips);
+  void EndBatch() { m_spBatchMaterial = nullptr; }
+  NiMaterial* GetBatchMaterial() const { return m_spBatchMaterial; }
   // Packs the geometry's data without drawing it; false when it cannot be.
   bool PrecacheGeometry(NiGeometry* geometry);
   // The geometry's declaration, made by the engine when it has none (points
@@ -264,6 +270,7 @@ class NiD3D10Renderer : public NiRenderer {
   std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
   uint32_t m_uiErrorDraws = 0;
   NiPointer<NiD3D10ErrorShader> m_spErrorShader;
+  NiPointer<NiMaterial> m_spBatchMaterial;
   std::unordered_map<const NiGeometryData*, std::unique_ptr<NiD3D10GeometryData>> m_kGeometryData;
   std::vector<NiAVObject*> m_kRendererDataOwners;
   static inline bool ms_bShadowCullReversal = false;

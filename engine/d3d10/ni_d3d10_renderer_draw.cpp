@@ -51,6 +51,38 @@ void NiD3D10Renderer::DrawKind(NiGeometry* geometry, uint32_t kind) {
   if (model && model->GetActiveVertexCount() != 0) RenderShape(geometry, kind);
 }
 
+namespace {
+// Draws with `batch` active, keeping the geometry's own material to put back.
+template <typename Draw>
+void DrawInBatch(NiGeometry* geometry, NiPointer<NiMaterial>& batch, NiMaterial* current,
+                 Draw draw) {
+  if (!geometry) return;
+  const NiPointer<NiMaterial> noted = const_cast<NiMaterial*>(geometry->GetActiveMaterial());
+  uint32_t notedExtra = 0xFFFFFFFFu;
+  if (const NiMaterialInstance* instance =
+          geometry->GetMaterialInstance(uint32_t(geometry->GetActiveMaterialIndex())))
+    notedExtra = instance->m_uiMaterialExtraData;
+  if (batch) {
+    geometry->ApplyAndSetActiveMaterial(batch, 0xFFFFFFFFu);
+  } else if (noted) {
+    batch = noted;
+  } else if (current) {
+    geometry->ApplyAndSetActiveMaterial(current, 0xFFFFFFFFu);
+    batch = current;
+  }
+  draw();
+  if (noted) geometry->ApplyAndSetActiveMaterial(noted, notedExtra);
+}
+}  // namespace
+
+void NiD3D10Renderer::Do_BatchRenderShape(NiTriShape* shape) {
+  DrawInBatch(shape, m_spBatchMaterial, GetDefaultMaterial(), [&] { Do_RenderShape(shape); });
+}
+
+void NiD3D10Renderer::Do_BatchRenderStrips(NiTriStrips* strips) {
+  DrawInBatch(strips, m_spBatchMaterial, GetDefaultMaterial(), [&] { Do_RenderTristrips(strips); });
+}
+
 NiD3D10ErrorShader* NiD3D10Renderer::GetErrorShader() const { return m_spErrorShader; }
 
 void NiD3D10Renderer::PurgeGeometryDataImpl(NiGeometryData* data) { m_kGeometryData.erase(data); }

@@ -71,6 +71,21 @@ TEST_F(RendererDrawTest, EachSkinInstanceGetsItsOwnData) {
   other->SetSkinInstance(nullptr);
 }
 
+TEST_F(RendererDrawTest, ABatchSharesItsFirstMaterial) {
+  renderer->SetStates(&state, nullptr);
+  NiMaterial* current = renderer->GetDefaultMaterial();
+  ASSERT_NE(current, nullptr);
+  renderer->Do_BatchRenderShape(shape);
+  EXPECT_EQ(renderer->GetBatchMaterial(), current) << "no material of its own: the renderer's";
+  NiPointer<NiTriShape> second = NewTriangleShape();
+  second->Update(0.0f);
+  renderer->Do_BatchRenderShape(second);
+  EXPECT_EQ(second->GetActiveMaterial(), current);
+  EXPECT_EQ(renderer->GetBatchMaterial(), current);
+  renderer->EndBatch();
+  EXPECT_EQ(renderer->GetBatchMaterial(), nullptr);
+}
+
 TEST_F(RendererDrawTest, PrecachingPacksWithoutDrawing) {
   const uint64_t before = rec::DrawCount(Device());
   EXPECT_TRUE(renderer->PrecacheGeometry(shape));
