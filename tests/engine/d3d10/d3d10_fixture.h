@@ -12,6 +12,7 @@
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
+#include "engine/d3d10/ni_d3d10_shader_constant_map.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace d3d10_test {
@@ -46,6 +47,25 @@ class RendererTest : public ::testing::Test {
     plat::gpu::rt::record::Reset();
   }
   NiD3D10RendererPtr renderer;
+};
+
+// A vertex-stage constant map and a triangle to draw, on the renderer above.
+class ConstantMapFixture : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    map = new NiD3D10ShaderConstantMap(0);
+    shape = NewTriangleShape();
+    args.geometry = shape;
+  }
+  void TearDown() override {
+    map = nullptr;
+    shape = nullptr;
+    RendererTest::TearDown();
+  }
+  NiD3D10ShaderConstantMapPtr map;
+  NiPointer<NiTriShape> shape;
+  NiD3D10ShaderConstantMap::DrawArgs args;
 };
 
 }  // namespace d3d10_test

@@ -20,19 +20,8 @@ namespace RW = NiD3D10RegisterWord;
 using Map = NiD3D10ShaderConstantMap;
 using MapEntry = NiD3DShaderConstantMapEntry;
 
-class ConstantMapTest : public RendererTest {
+class ConstantMapTest : public ConstantMapFixture {
  protected:
-  void SetUp() override {
-    RendererTest::SetUp();
-    map = new Map(0);
-    shape = NewTriangleShape();
-    args.geometry = shape;
-  }
-  void TearDown() override {
-    map = nullptr;
-    shape = nullptr;
-    RendererTest::TearDown();
-  }
   // The buffer's bytes as floats.
   std::vector<float> Floats() const {
     std::vector<float> out;
@@ -55,10 +44,6 @@ class ConstantMapTest : public RendererTest {
     EXPECT_EQ(e->m_uiRegister, RW::Make(reg, component, false)) << e->m_kKey.c_str();
     EXPECT_EQ(e->m_uiRegisterCount, RW::Make(whole, components, full)) << e->m_kKey.c_str();
   }
-
-  NiD3D10ShaderConstantMapPtr map;
-  NiPointer<NiTriShape> shape;
-  Map::DrawArgs args;
 };
 
 TEST_F(ConstantMapTest, ValuesLayOutOneAfterAnotherInRegisters) {

@@ -35,19 +35,11 @@ void Expect4(const float* v, float a, float b, float c, float d) {
   EXPECT_NEAR(v[3], d, 1e-5f);
 }
 
-class ConstantValuesTest : public RendererTest {
+class ConstantValuesTest : public ConstantMapFixture {
  protected:
   void SetUp() override {
-    RendererTest::SetUp();
-    map = new Map(0);
-    shape = NewTriangleShape();
-    args.geometry = shape;
+    ConstantMapFixture::SetUp();
     args.properties = &state;
-  }
-  void TearDown() override {
-    map = nullptr;
-    shape = nullptr;
-    RendererTest::TearDown();
   }
   const float* Predefined(const char* key, bool transpose = false) {
     if (!map->GetEntry(key)) EXPECT_EQ(map->AddPredefinedEntry(key, 0, 0, nullptr), 0u) << key;
@@ -62,10 +54,7 @@ class ConstantValuesTest : public RendererTest {
     return static_cast<const float*>(map->EvaluateObject(map->GetEntry(key), args, out, bytes));
   }
 
-  NiD3D10ShaderConstantMapPtr map;
-  NiPointer<NiTriShape> shape;
   NiPropertyState state;
-  Map::DrawArgs args;
   float out[16] = {};
 };
 
