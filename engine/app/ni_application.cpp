@@ -15,6 +15,7 @@
 #include "engine/app/ni_d3d10_device_dialog.h"
 #include "engine/app/ni_dx9_device_dialog.h"
 #include "engine/d3d10/ni_d3d10_error.h"
+#include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/effect/ni_d3dx_effect_library.h"
 #include "engine/material/ni_material_library.h"
@@ -571,4 +572,5 @@ void NiRegisterEngineLibraries() {
   const NiDX9LibraryRegistrar dx9;
   NiRegisterD3DXEffectShaderLibrary();
   NiRegisterEntityLibrary();
+  NiD3D10LibraryRegister();
 }

@@ -34,6 +34,11 @@ void NiD3D10DeviceState::SetDepthStencilState(const std::shared_ptr<rt::DepthSte
   m_uiStencilRef = stencilRef;
 }
 
+void NiD3D10DeviceState::SetShader(Stage stage, const std::shared_ptr<rt::Shader>& shader) {
+  if (m_spDevice) m_spDevice->SetShader(stage, shader);
+  m_akShaders[Index(stage)] = shader;
+}
+
 void NiD3D10DeviceState::SetRasterizerState(const std::shared_ptr<rt::RasterizerState>& state) {
   if (m_spDevice) m_spDevice->SetRasterizerState(state);
   m_spRasterizer = state;

@@ -32,6 +32,11 @@ class NiD3D10DeviceState : public NiMemObject {
   void SetShaderResources(Stage stage, uint32_t first,
                           std::span<const std::shared_ptr<plat::gpu::rt::View>> views);
   void ClearShaderResources(Stage stage);
+  // A null program clears the stage.
+  void SetShader(Stage stage, const std::shared_ptr<plat::gpu::rt::Shader>& shader);
+  const std::shared_ptr<plat::gpu::rt::Shader>& GetShader(Stage stage) const {
+    return m_akShaders[Index(stage)];
+  }
   // Trailing empty buffers are left out of the device call, and a call of
   // only empty ones is not made; the record takes the whole count.
   void SetConstantBuffers(Stage stage, uint32_t first,
@@ -62,6 +67,7 @@ class NiD3D10DeviceState : public NiMemObject {
   std::array<std::shared_ptr<plat::gpu::rt::SamplerState>, SAMPLERS> m_akSamplers[3];
   std::array<std::shared_ptr<plat::gpu::rt::View>, RESOURCES> m_akResources[3];
   std::array<std::shared_ptr<plat::gpu::rt::Buffer>, CONSTANT_BUFFERS> m_akConstantBuffers[3];
+  std::shared_ptr<plat::gpu::rt::Shader> m_akShaders[3];
 };
 
 class NiD3D10ConstantBufferBindings : public NiMemObject {

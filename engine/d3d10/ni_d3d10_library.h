@@ -38,3 +38,15 @@ std::shared_ptr<plat::gpu::rt::Device> NiD3D10CreateProbeDevice(
 plat::gpu::rt::Status NiD3D10CallCreateDevice(const plat::gpu::rt::Adapter* adapter,
                                               plat::gpu::rt::DriverType type, uint32_t flags,
                                               std::shared_ptr<plat::gpu::rt::Device>* out);
+
+// The renderer as one of the engine's libraries: its start makes the
+// process-wide objects (error record, vertex converter table, the
+// constant-map extra-data name, the program factory with the HLSL creator
+// under "hlsl", "vsh", "gsh" and "psh") and its end lets them go with the
+// run-time library. Registered once however often asked.
+inline constexpr const char* NID3D10_LIBRARY_VERSION = "NiD3D10 Zuridoze Version 2.3.0.0";
+void NiD3D10LibraryRegister();
+uint32_t NiD3D10LibraryRegistrationCount();
+void NiD3D10LibraryInit();
+void NiD3D10LibraryShutdown();
+bool NiD3D10LibraryIsInitialised();

@@ -10,6 +10,8 @@
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_device_state.h"
 #include "engine/d3d10/ni_d3d10_error.h"
+#include "engine/d3d10/ni_d3d10_error_shader.h"
+#include "engine/d3d10/ni_d3d10_geometry_data.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
@@ -73,6 +75,8 @@ NiD3D10Renderer::~NiD3D10Renderer() {
   PurgeAllTextures();
   PurgeRendererDataOwners();
   m_kPresentList.clear();
+  m_spErrorShader = nullptr;
+  m_kGeometryData.clear();
   m_pkConstantBuffers.reset();
   m_pkRenderState.reset();
   m_pkDeviceState.reset();
@@ -137,9 +141,11 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
   SetShaderVersions();
-  // The library's start will make it (it comes with the shaders); until
-  // then the first renderer made does.
+  // The library's start makes it; a renderer made without the library
+  // started (tests) makes it itself.
   NiD3D10CreateConverterTable();
+  m_spErrorShader = new NiD3D10ErrorShader;
+  m_spErrorShader->Initialize();
   m_bOccluded = false;
   m_bDeviceLost = false;
   return true;
@@ -323,18 +329,6 @@ NiDepthStencilBuffer* NiD3D10Renderer::GetDefaultDepthStencilBuffer() const {
 Ni2DBuffer* NiD3D10Renderer::GetDefaultBackBuffer() const {
   return m_spDefaultGroup ? m_spDefaultGroup->GetBuffer(0) : nullptr;
 }
-
-// --- Drawing, refused for now ---------------------------------------------------------------
-
-void NiD3D10Renderer::RefuseDraw(uint32_t kind) {
-  static const char* const kKinds[] = {"triangle shapes", "triangle strips", "points", "lines"};
-  if (m_auiRefused[kind]++ == 0)
-    plat::Log("d3d10: %s are not drawn by this renderer yet", kKinds[kind]);
-}
-void NiD3D10Renderer::Do_RenderShape(NiTriShape*) { RefuseDraw(0); }
-void NiD3D10Renderer::Do_RenderTristrips(NiTriStrips*) { RefuseDraw(1); }
-void NiD3D10Renderer::Do_RenderPoints(NiParticles*) { RefuseDraw(2); }
-void NiD3D10Renderer::Do_RenderLines(NiLines*) { RefuseDraw(3); }
 
 // --- Textures ---------------------------------------------------------------------------------
 

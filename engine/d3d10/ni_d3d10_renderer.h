@@ -3,8 +3,8 @@
 // (platform/gpu_runtime.h), swap chains on windows, render-target groups
 // over their back buffers with depth/stencil buffers, clears, presentation
 // with occlusion and device-removal handling, and camera data turned into
-// matrices and viewports. Drawing shapes is refused for now (one log line
-// per kind). Only one renderer exists at a time.
+// matrices and viewports, and shapes drawn through their shaders' passes
+// (the error shader when none is usable). Only one renderer exists at a time.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -41,6 +41,10 @@ struct NiD3D10RendererSettings {
 
 class NiAVObject;
 class NiD3D10ConstantBufferBindings;
+class NiD3D10ErrorShader;
+class NiD3D10GeometryData;
+class NiD3D10ShaderDeclaration;
+class NiGeometry;
 class NiD3D10DeviceState;
 class NiD3D10RenderStateManager;
 class NiSkinInstance;
@@ -144,7 +148,7 @@ class NiD3D10Renderer : public NiRenderer {
   const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
-  void PurgeGeometryDataImpl(NiGeometryData*) override {}
+  void PurgeGeometryDataImpl(NiGeometryData* data) override;
   void PurgeMaterialImpl(NiProperty*) override {}
   void PurgeEffectImpl(NiDynamicEffect*) override {}
   void PurgeScreenTextureImpl(NiScreenTexture*) override {}
@@ -193,8 +197,28 @@ class NiD3D10Renderer : public NiRenderer {
   bool Do_EndUsingRenderTargetGroup() override;
   void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
 
-  // Shape draws refused so far, by kind (0 shapes, 1 strips, 2 points, 3 lines).
-  uint32_t GetRefusedDraws(uint32_t kind) const { return kind < 4 ? m_auiRefused[kind] : 0; }
+  // Draws one geometry of a kind (0 triangle shape, 1 strips, 2 points, 3
+  // lines) through its shader's passes.
+  using NiRenderer::RenderShape;
+  void RenderShape(NiGeometry* geometry, uint32_t kind);
+  // The geometry's data for its skin instance, made on first use.
+  NiD3D10GeometryData* FindOrCreateGeometryData(NiGeometry* geometry);
+  // Shapes of one batch share one material: the first shape's (or the
+  // renderer's when it has none) until the batch ends.
+  void Do_BatchRenderShape(NiTriShape* shape);
+  void Do_BatchRenderStrips(NiTriStrips* strips);
+  void EndBatch() { m_spBatchMaterial = nullptr; }
+  NiMaterial* GetBatchMaterial() const { return m_spBatchMaterial; }
+  // Packs the geometry's data without drawing it; false when it cannot be.
+  bool PrecacheGeometry(NiGeometry* geometry);
+  // The geometry's declaration, made by the engine when it has none (points
+  // are described with their own colours, normals, tangents and one texture
+  // set while it is made); null when none can be.
+  static NiD3D10ShaderDeclaration* EnsureShaderDeclaration(NiGeometry& geometry,
+                                                           NiD3D10GeometryData& data, bool points);
+  NiD3D10ErrorShader* GetErrorShader() const;
+  // Shapes drawn with the error shader so far.
+  uint32_t GetErrorShaderDraws() const { return m_uiErrorDraws; }
 
   // The shader versions the device offers, in the shader factory's words
   // (0xFFFE0000 vertex, 0xFFFD0000 geometry, 0xFFFF0000 pixel, major << 8 |
@@ -208,7 +232,7 @@ class NiD3D10Renderer : public NiRenderer {
 
  private:
   NiD3D10Renderer();
-  void RefuseDraw(uint32_t kind);
+  void DrawKind(NiGeometry* geometry, uint32_t kind);
   void SetShaderVersions();
   // The size of buffer 0 of the current group (0 x 0 without one).
   void CurrentTargetSize(uint32_t& width, uint32_t& height) const;
@@ -244,7 +268,10 @@ class NiD3D10Renderer : public NiRenderer {
   bool m_bDeviceLost = false;
   std::vector<std::pair<OcclusionFunction, void*>> m_kOcclusionFunctions;
   std::vector<std::pair<DeviceLostFunction, void*>> m_kDeviceLostFunctions;
-  uint32_t m_auiRefused[4] = {};
+  uint32_t m_uiErrorDraws = 0;
+  NiPointer<NiD3D10ErrorShader> m_spErrorShader;
+  NiPointer<NiMaterial> m_spBatchMaterial;
+  std::unordered_map<const NiGeometryData*, std::unique_ptr<NiD3D10GeometryData>> m_kGeometryData;
   std::vector<NiAVObject*> m_kRendererDataOwners;
   static inline bool ms_bShadowCullReversal = false;
   uint32_t m_uiVertexShaderVersion = 0, m_uiGeometryShaderVersion = 0, m_uiPixelShaderVersion = 0;

@@ -36,6 +36,7 @@ class NiD3D10TextureData : public NiTexture::RendererData {
   uint16_t GetFlags() const { return m_usFlags; }
   plat::gpu::rt::Texture2D* GetResource() const { return m_spResource.get(); }
   plat::gpu::rt::View* GetResourceView() const { return m_spView.get(); }
+  const std::shared_ptr<plat::gpu::rt::View>& GetSharedResourceView() const { return m_spView; }
   NiTexture* GetTexture() const { return m_pkTexture; }
 
   // The static format a texture of pixels in `source` becomes, or null.

@@ -129,6 +129,23 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
   static bool PredefinedValue(const NiDX9Renderer* renderer, uint32_t id, uint32_t extra,
                               const DrawArgs& args, float out[16], uint32_t& result,
                               uint32_t textureKind = 4);
+  // What the engine-defined values read of a renderer: its row-vector
+  // matrices (identities when null), the camera's near and far distances,
+  // the factor of the fog's end, and whether texture transforms of the
+  // inverse ids are inverted.
+  struct CameraValues {
+    const float* world = nullptr;
+    const float* view = nullptr;
+    const float* projection = nullptr;
+    const float* inverseView = nullptr;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    float fogEndFactor = 0.0f;
+    bool invertTextureTransforms = true;
+  };
+  static bool PredefinedValue(const CameraValues& camera, uint32_t id, uint32_t extra,
+                              const DrawArgs& args, float out[16], uint32_t& result,
+                              uint32_t textureKind = 4);
 
   // Operands of an operator entry into slot 0 or 1; the type written
   // (0 for none), or 1 or 16 when the source is missing.

@@ -63,5 +63,9 @@ class NiD3DShaderConstantMapEntry : public NiRefObject {
   const void* m_pvDefaultData = nullptr;
   bool m_bOwnData = false;
   bool m_bResolved = false;
+  // The second renderer's layout: the register fields hold start and size
+  // words, and matrices computed for the entry are transposed the other way.
+  bool m_bPlaced = false;
+  bool m_bTranspose = false;
 };
 using NiD3DShaderConstantMapEntryPtr = NiPointer<NiD3DShaderConstantMapEntry>;

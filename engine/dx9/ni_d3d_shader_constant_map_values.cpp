@@ -131,17 +131,31 @@ void NiD3DShaderConstantMap::BuildTextureTransformMatrix(float out[16], const fl
 bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint32_t id,
                                              uint32_t extra, const DrawArgs& args, float out[16],
                                              uint32_t& result, uint32_t textureKind) {
-  const NiDX9RenderStateManager* state = renderer ? renderer->GetRenderState() : nullptr;
+  CameraValues camera;
+  if (renderer) {
+    camera.world = renderer->GetWorldMatrix();
+    camera.view = renderer->GetViewMatrix();
+    camera.projection = renderer->GetProjectionMatrix();
+    camera.inverseView = renderer->GetInverseViewMatrix();
+  }
+  if (const NiDX9RenderStateManager* state = renderer ? renderer->GetRenderState() : nullptr) {
+    camera.nearDistance = state->GetCameraNear();
+    camera.farDistance = state->GetCameraFar();
+    camera.fogEndFactor = state->GetMaxFogFactor();
+  }
+  return PredefinedValue(camera, id, extra, args, out, result, textureKind);
+}
+
+bool NiD3DShaderConstantMap::PredefinedValue(const CameraValues& camera, uint32_t id,
+                                             uint32_t extra, const DrawArgs& args, float out[16],
+                                             uint32_t& result, uint32_t textureKind) {
   result = SUCCESS;
   std::memset(out, 0, 16 * sizeof(float));
   const NiPropertyState* props = args.properties;
+  const float* v = camera.view ? camera.view : kIdentity;
+  const float* p = camera.projection ? camera.projection : kIdentity;
   if (id >= 1 && id <= 32) {
-    const float *w = kIdentity, *v = kIdentity, *p = kIdentity;
-    if (renderer) {
-      w = renderer->GetWorldMatrix();
-      v = renderer->GetViewMatrix();
-      p = renderer->GetProjectionMatrix();
-    }
+    const float* w = camera.world ? camera.world : kIdentity;
     uint32_t family;
     if (id <= 24) {
       family = ((id - 1) % 12) / 2;
@@ -198,7 +212,8 @@ bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint
         for (int i = 0; i < 9; ++i) t[i] = m.GetEntry(i / 3, i % 3);
         transform = t;
       }
-    BuildTextureTransformMatrix(out, transform, k == 1 || k == 3, k >= 2, textureKind);
+    BuildTextureTransformMatrix(
+        out, transform, camera.invertTextureTransforms && (k == 1 || k == 3), k >= 2, textureKind);
     return true;
   }
   if (id >= 73 && id <= 77) {
@@ -213,7 +228,7 @@ bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint
     return true;
   }
   if (id == 78 || id == 79) {
-    const float* inv = renderer ? renderer->GetInverseViewMatrix() : kIdentity;
+    const float* inv = camera.inverseView ? camera.inverseView : kIdentity;
     std::memcpy(out, inv + (id == 78 ? 12 : 8), 16);
     return true;
   }
@@ -250,14 +265,14 @@ bool NiD3DShaderConstantMap::PredefinedValue(const NiDX9Renderer* renderer, uint
     const auto* fog =
         props ? static_cast<const NiFogProperty*>((*props)[NiProperty::FOG]) : nullptr;
     if (!fog) return false;
-    const float nearD = state ? state->GetCameraNear() : 0.0f;
-    const float farD = state ? state->GetCameraFar() : 0.0f;
+    const float nearD = camera.nearDistance;
+    const float farD = camera.farDistance;
     const float f = (farD - nearD) * fog->m_fDepth;
     if (id == 100) {
       const float d = 1.0f / f;
       Set4(out, d, d, d, d);
     } else if (id == 101) {
-      const float endFactor = state ? state->GetMaxFogFactor() : 0.0f;
+      const float endFactor = camera.fogEndFactor;
       Set4(out, farD - f, farD + f * endFactor, 0, 0);
     } else {
       Set4(out, fog->m_kColor.r, fog->m_kColor.g, fog->m_kColor.b, 1.0f);

@@ -340,16 +340,15 @@ TEST_F(D3D10Renderer, ViewportsAreTruncatedFractionsOfTheTarget) {
   renderer->EndUsingRenderTargetGroup();
 }
 
-TEST_F(D3D10Renderer, FogMaximumAndDrawRefusals) {
+TEST_F(D3D10Renderer, FogMaximumAndEmptyDraws) {
   ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
   renderer->SetFogMaximum(0.0f);
   EXPECT_EQ(renderer->GetFogMaximum(), 0.00001f);
   EXPECT_FLOAT_EQ(renderer->GetFogScale(), 99999.0f);
-  renderer->Do_RenderShape(nullptr);
+  // Nothing to draw: no draw and no error shader.
   renderer->Do_RenderShape(nullptr);
   renderer->Do_RenderLines(nullptr);
-  EXPECT_EQ(renderer->GetRefusedDraws(0), 2u);
-  EXPECT_EQ(renderer->GetRefusedDraws(3), 1u);
+  EXPECT_EQ(renderer->GetErrorShaderDraws(), 0u);
 }
 
 }  // namespace
