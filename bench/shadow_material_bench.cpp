@@ -2,14 +2,22 @@
 // (rigid, skinned with and without bone indices, alpha tested) requested
 // cold (descriptor, pass and both graphs built and written each time) and
 // cached (found by key in the stage caches), beside a plain unordered_map
-// look-up of the same keys.
+// look-up of the same keys. And the shadow-click validator over 100, 1,000
+// and 10,000 receivers its light affects, none in view (so every one is
+// culled), beside a plain sphere-against-six-planes loop over as many.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/ni_camera.h"
+#include "engine/core/ni_culling_process.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
@@ -26,6 +34,7 @@
 #include "engine/material/ni_material_library.h"
 #include "engine/material/ni_shadow_write_material.h"
 #include "platform/log.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/engine/material/material_fixture.h"
 
 namespace {
@@ -191,5 +200,64 @@ void BM_ShadowWriteKeyPlainLookUp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCasters);
 }
 BENCHMARK(BM_ShadowWriteKeyPlainLookUp);
+
+// Receivers behind the camera, each under its own node the light affects.
+void BM_ShadowClickValidator(benchmark::State& state) {
+  TheScene();
+  NiPointer<NiNode> root = new NiNode;
+  NiPointer<NiCamera> camera = new NiCamera;
+  root->AttachChild(camera);
+  NiPointer<NiSpotLight> light = new NiSpotLight;
+  root->AttachChild(light);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    auto* node = new NiNode;
+    node->AttachChild(MakeBoxShape({-10.0f - float(i % 100), float(i / 100), 0.0f}, 0.5f));
+    root->AttachChild(node);
+    light->AttachAffectedNode(node);
+  }
+  root->Update(0.0f);
+  NiPointer<NiShadowGenerator> generator = new NiShadowGenerator(light);
+  NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+  click->SetGenerator(generator);
+  NiPointer<NiShadowClickValidator> validator = new NiShadowClickValidator;
+  validator->SetCamera(camera);
+  validator->SetCullingProcess(new NiCullingProcess(nullptr));
+  for (auto _ : state) benchmark::DoNotOptimize(validator->ValidateClick(click, 0));
+  if (validator->ValidateClick(click, 0)) state.SkipWithError("a receiver was in view");
+  click->SetGenerator(nullptr);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ShadowClickValidator)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The peer: bounding spheres tested against a frustum's six planes.
+void BM_SphereFrustumPlainLoop(benchmark::State& state) {
+  struct Plane {
+    float nx, ny, nz, d;
+  };
+  // Looking along +x from the origin: near, far and four sides.
+  const Plane planes[6] = {{1, 0, 0, -1},       {-1, 0, 0, 1000},   {0.7f, 0.7f, 0, 0},
+                           {0.7f, -0.7f, 0, 0}, {0.7f, 0, 0.7f, 0}, {0.7f, 0, -0.7f, 0}};
+  struct Sphere {
+    float x, y, z, r;
+  };
+  std::vector<Sphere> spheres;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    spheres.push_back({-10.0f - float(i % 100), float(i / 100), 0.0f, 0.87f});
+  for (auto _ : state) {
+    uint32_t visible = 0;
+    for (const Sphere& s : spheres) {
+      bool inside = true;
+      for (const Plane& p : planes)
+        if (p.nx * s.x + p.ny * s.y + p.nz * s.z + p.d < -s.r) {
+          inside = false;
+          break;
+        }
+      visible += inside ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(visible);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SphereFrustumPlainLoop)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
