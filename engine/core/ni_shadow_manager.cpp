@@ -8,7 +8,6 @@
 #include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
-#include "engine/core/ni_shadow_materials.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 
@@ -71,13 +70,14 @@ bool NiShadowClickValidator::ValidateClick(NiRenderClick* click, uint32_t) {
 
 // --- Start-up and shutdown ----------------------------------------------------------
 
+NiShadowManager::WriteMaterialFactory NiShadowManager::ms_pfnWriteMaterialFactory = nullptr;
+
 NiShadowManager::NiShadowManager() : m_spValidator(new NiShadowClickValidator) {
-  // Found under their class names, else made: directional, spot, point.
+  // Found under their class names, else made by the material library:
+  // directional, spot, point. Without the library there are none.
   auto make = [](const char* className, uint32_t kind) -> NiMaterial* {
     if (NiMaterial* m = NiMaterial::FindByName(className)) return m;
-    if (kind == NiShadowTechnique::DIRECTIONAL) return new NiDirectionalShadowWriteMaterial;
-    if (kind == NiShadowTechnique::SPOT) return new NiSpotShadowWriteMaterial;
-    return new NiPointShadowWriteMaterial;
+    return ms_pfnWriteMaterialFactory ? ms_pfnWriteMaterialFactory(kind) : nullptr;
   };
   m_aspWriteMaterials[NiShadowTechnique::DIRECTIONAL] =
       make("NiDirectionalShadowWriteMaterial", NiShadowTechnique::DIRECTIONAL);

@@ -154,6 +154,13 @@ class NiShadowManager : public NiMemObject {
     m_spClickFactory = factory;
   }
   NiShadowRenderClickFactory* GetShadowRenderClickFactory() const { return m_spClickFactory; }
+  // Makes the shadow-write material of a light kind; the material library
+  // registers it at the engine's start. Without it the manager has none and
+  // casters draw with their own materials.
+  using WriteMaterialFactory = NiMaterial* (*)(uint32_t kind);
+  static void SetWriteMaterialFactory(WriteMaterialFactory factory) {
+    ms_pfnWriteMaterialFactory = factory;
+  }
   NiMaterial* GetShadowWriteMaterial(uint32_t kind) const {
     return kind < 3 ? m_aspWriteMaterials[kind].Get() : nullptr;
   }
@@ -208,6 +215,7 @@ class NiShadowManager : public NiMemObject {
 
   NiShadowTechnique* m_apkActiveTechniques[MAX_ACTIVE_TECHNIQUES] = {};
   NiShadowTechnique* m_apkKnownTechniques[MAX_KNOWN_TECHNIQUES] = {};
+  static WriteMaterialFactory ms_pfnWriteMaterialFactory;
   NiPointer<NiMaterial> m_aspWriteMaterials[3];
   NiPointer<NiMaterialSwapProcessor> m_aspSwapProcessors[3];
   NiPointer<NiShadowClickValidator> m_spValidator;

@@ -4,7 +4,6 @@
 #include "engine/core/ni_screen_filling_render_view.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_manager.h"
-#include "engine/core/ni_shadow_materials.h"
 #include "engine/core/ni_texturing_property.h"
 
 NiClassRecord NiShadowTechnique::ms_RTTI("NiShadowTechnique", nullptr);
@@ -83,6 +82,8 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
   m_bBlurMaterialNeedsUpdate = false;
 }
 
+NiVSMShadowTechnique::BlurMaterialFactory NiVSMShadowTechnique::ms_pfnBlurMaterialFactory = nullptr;
+
 bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
   if (m_bBlurDisabled || !map) return false;
   const float width = float(map->GetWidth()), height = float(map->GetHeight());
@@ -102,7 +103,10 @@ bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
     m_spBlurTexture = nullptr;
     return false;
   }
-  if (!m_spBlurMaterial) m_spBlurMaterial = new NiVSMBlurMaterial;
+  // Made by the material library; without it the passes draw with the
+  // renderer's own path.
+  if (!m_spBlurMaterial && ms_pfnBlurMaterialFactory)
+    m_spBlurMaterial = ms_pfnBlurMaterialFactory();
   return true;
 }
 

@@ -92,8 +92,14 @@ class NiVSMShadowTechnique : public NiShadowTechnique {
   NiRenderedTexture* GetBlurTexture() const { return m_spBlurTexture; }
   NiRenderTargetGroup* GetBlurRenderTargetGroup() const { return m_spBlurGroup; }
   NiMaterial* GetBlurMaterial() const { return m_spBlurMaterial; }
+  // Makes the blur material on first need; the material library registers it.
+  using BlurMaterialFactory = NiMaterial* (*)();
+  static void SetBlurMaterialFactory(BlurMaterialFactory factory) {
+    ms_pfnBlurMaterialFactory = factory;
+  }
 
  private:
+  static BlurMaterialFactory ms_pfnBlurMaterialFactory;
   bool m_bBlurDisabled = false;
   bool m_bBlurMaterialNeedsUpdate = false;
   uint32_t m_uiBlurSetting = 4;

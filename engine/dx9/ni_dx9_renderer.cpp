@@ -20,6 +20,7 @@
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_library.h"
+#include "engine/material/ni_shadow_write_material.h"
 #include "engine/material/ni_standard_material.h"
 
 using plat::gpu::DeviceKind;
@@ -239,6 +240,10 @@ NiDX9Renderer::NiDX9Renderer() {
   NiStandardMaterial::SetShaderFactory([](const NiMaterialDescriptor& d) -> NiShader* {
     return ms_pkCurrent ? ms_pkCurrent->CreateFragmentShader(d) : nullptr;
   });
+  NiShadowWriteMaterial::SetShadowWriteShaderFactory(
+      [](const NiMaterialDescriptor& d) -> NiShader* {
+        return ms_pkCurrent ? ms_pkCurrent->CreateShadowWriteShader(d) : nullptr;
+      });
 }
 
 NiDX9Renderer::~NiDX9Renderer() {

@@ -226,9 +226,8 @@ bool NiFragmentMaterialGenerator::MapUniformToShader(NiFragmentMaterial& materia
                                                      const NiMaterialResource& uniform,
                                                      const NiRenderPassDescriptor& pass,
                                                      uint32_t passIndex, uint32_t programType) {
-  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI)) {
-    const int transform = static_cast<NiStandardMaterial&>(material).MapTextureTransform(
-        map, uniform, pass.m_kPixelDesc);
+  if (auto* standard = dynamic_cast<NiStandardMaterial*>(&material)) {
+    const int transform = standard->MapTextureTransform(map, uniform, pass.m_kPixelDesc);
     if (transform >= 0) return transform == 1;
   }
   const uint32_t combined =
@@ -295,8 +294,10 @@ NiGPUProgram* NiFragmentMaterialGenerator::LookUpProgram(NiFragmentMaterial& mat
 NiGPUProgram* NiFragmentMaterialGenerator::GenerateVertexProgram(NiFragmentMaterial& material,
                                                                  const NiMaterialDescriptor& d,
                                                                  NiMaterialResourceSet& uniforms) {
-  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI))
-    return static_cast<NiStandardMaterial&>(material).GenerateVertexProgram(d, uniforms);
+  // By the C++ class: the shadow writers generate as standard materials
+  // though their class records deny being one.
+  if (auto* standard = dynamic_cast<NiStandardMaterial*>(&material))
+    return standard->GenerateVertexProgram(d, uniforms);
   return LookUpProgram(material, NiFragmentMaterial::PROGRAM_VERTEX, d, uniforms);
 }
 
@@ -308,8 +309,8 @@ NiGPUProgram* NiFragmentMaterialGenerator::GenerateGeometryProgram(
 NiGPUProgram* NiFragmentMaterialGenerator::GeneratePixelProgram(NiFragmentMaterial& material,
                                                                 const NiMaterialDescriptor& d,
                                                                 NiMaterialResourceSet& uniforms) {
-  if (material.GetClassRecord()->IsKindOf(&NiStandardMaterial::ms_RTTI))
-    return static_cast<NiStandardMaterial&>(material).GeneratePixelProgram(d, uniforms);
+  if (auto* standard = dynamic_cast<NiStandardMaterial*>(&material))
+    return standard->GeneratePixelProgram(d, uniforms);
   return LookUpProgram(material, NiFragmentMaterial::PROGRAM_PIXEL, d, uniforms);
 }
 

@@ -1,9 +1,13 @@
 #include "engine/material/ni_material_library.h"
 
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_technique.h"
 #include "engine/material/ni_fragment_material_body.h"
+#include "engine/material/ni_shadow_write_material.h"
 #include "engine/material/ni_standard_material.h"
 #include "engine/material/ni_standard_material_library.h"
+#include "engine/material/ni_vsm_blur_material.h"
 
 namespace {
 uint32_t g_users = 0;
@@ -20,11 +24,15 @@ void NiMaterialLibraryInit() {
   g_initialised = true;
   NiFragmentMaterial::SetBodyFactory(&NiCreateFragmentMaterialBody);
   NiFragmentMaterial::SetStandardMaterialFactory(&NiCreateStandardMaterial);
+  NiShadowManager::SetWriteMaterialFactory(&NiCreateShadowWriteMaterial);
+  NiVSMShadowTechnique::SetBlurMaterialFactory(&NiCreateVSMBlurMaterial);
 }
 
 void NiMaterialLibraryShutdown() {
   if (!g_initialised) return;
   g_initialised = false;
+  NiVSMShadowTechnique::SetBlurMaterialFactory(nullptr);
+  NiShadowManager::SetWriteMaterialFactory(nullptr);
   NiFragmentMaterial::SetStandardMaterialFactory(nullptr);
   NiFragmentMaterial::SetBodyFactory(nullptr);
 }

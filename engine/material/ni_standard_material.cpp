@@ -23,9 +23,9 @@ NiStandardMaterial::NiStandardMaterial(NiMaterialNodeLibrary* library)
 
 NiStandardMaterial::NiStandardMaterial(const NiFixedString& name, NiMaterialNodeLibrary* library,
                                        uint32_t vertexVersion, uint32_t geometryVersion,
-                                       uint32_t pixelVersion)
-    : NiFragmentMaterial(name, vertexVersion, geometryVersion, pixelVersion,
-                         "NiStandardMaterialDescriptor", library) {}
+                                       uint32_t pixelVersion, const NiFixedString& descriptorName)
+    : NiFragmentMaterial(name, vertexVersion, geometryVersion, pixelVersion, descriptorName,
+                         library) {}
 
 namespace {
 

@@ -251,5 +251,6 @@ class NiStandardMaterial : public NiFragmentMaterial {
  protected:
   static ShaderFactory ms_pfnShaderFactory;
   NiStandardMaterial(const NiFixedString& name, NiMaterialNodeLibrary* library,
-                     uint32_t vertexVersion, uint32_t geometryVersion, uint32_t pixelVersion);
+                     uint32_t vertexVersion, uint32_t geometryVersion, uint32_t pixelVersion,
+                     const NiFixedString& descriptorName = "NiStandardMaterialDescriptor");
 };

@@ -15,8 +15,8 @@
 #include "engine/core/ni_screen_filling_render_view.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_shadow_manager.h"
-#include "engine/core/ni_shadow_materials.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
@@ -606,34 +606,36 @@ TEST_F(ShadowTest, TheEveryClassSceneKeepsItsShadow) {
 
 // --- Shadow-write materials, screen-filling clicks and the variance blur ----------------
 
-TEST_F(ShadowTest, TheManagerDrawsCastersWithItsThreeWriteMaterials) {
-  struct Row {
-    uint32_t kind;
-    const char* name;
-    const NiClassRecord* record;
-  } const rows[] = {
-      {NiShadowTechnique::DIRECTIONAL, "NiDirShadowWriteMat",
-       &NiDirectionalShadowWriteMaterial::ms_RTTI},
-      {NiShadowTechnique::POINT, "NiPointShadowWriteMat", &NiPointShadowWriteMaterial::ms_RTTI},
-      {NiShadowTechnique::SPOT, "NiSpotShadowWriteMat", &NiSpotShadowWriteMaterial::ms_RTTI}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    auto* m = static_cast<NiFragmentMaterial*>(manager->GetShadowWriteMaterial(r.kind));
-    ASSERT_NE(m, nullptr);
-    EXPECT_STREQ(m->GetName(), r.name);
-    EXPECT_EQ(m->GetClassRecord(), r.record);
-    EXPECT_TRUE(m->GetClassRecord()->IsKindOf(&NiFragmentMaterial::ms_RTTI));
-    EXPECT_EQ(m->GetVertexProgramVersion(), 2u);
-    EXPECT_EQ(m->GetGeometryProgramVersion(), 0u);
-    EXPECT_EQ(m->GetPixelProgramVersion(), 3u);
-    EXPECT_STREQ(m->GetDescriptorName(), "NiStandardMaterialDescriptor");
-    EXPECT_EQ(NiMaterial::FindByName(r.name), m);
-    EXPECT_NE(manager->GetMaterialSwapProcessor(r.kind), nullptr);
+std::vector<uint32_t> g_writeKindsAsked;
+NiMaterial* PlainWriteMaterial(uint32_t kind) {
+  g_writeKindsAsked.push_back(kind);
+  const char* names[] = {"PlainDirWrite", "PlainPointWrite", "PlainSpotWrite"};
+  return new NiFragmentMaterial(names[kind % 3], 2, 0, 3, "NiStandardMaterialDescriptor");
+}
+
+TEST_F(ShadowTest, WriteMaterialsComeFromTheRegisteredFactory) {
+  // Without the material library there are none, and casters keep theirs.
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    EXPECT_EQ(manager->GetShadowWriteMaterial(kind), nullptr);
+    EXPECT_NE(manager->GetMaterialSwapProcessor(kind), nullptr);
   }
-  // They go with the manager.
   NiShadowManager::Shutdown();
-  EXPECT_EQ(NiMaterial::FindByName("NiDirShadowWriteMat"), nullptr);
+  NiShadowManager::SetWriteMaterialFactory(&PlainWriteMaterial);
+  g_writeKindsAsked.clear();
   NiShadowManager::Initialize();
+  manager = NiShadowManager::GetShadowManager();
+  // Asked directional, spot, point.
+  EXPECT_EQ(g_writeKindsAsked,
+            (std::vector<uint32_t>{NiShadowTechnique::DIRECTIONAL, NiShadowTechnique::SPOT,
+                                   NiShadowTechnique::POINT}));
+  ASSERT_NE(manager->GetShadowWriteMaterial(NiShadowTechnique::SPOT), nullptr);
+  EXPECT_STREQ(manager->GetShadowWriteMaterial(NiShadowTechnique::SPOT)->GetName(),
+               "PlainSpotWrite");
+  NiShadowManager::Shutdown();
+  EXPECT_EQ(NiMaterial::FindByName("PlainSpotWrite"), nullptr) << "they go with the manager";
+  NiShadowManager::SetWriteMaterialFactory(nullptr);
+  NiShadowManager::Initialize();
+  manager = NiShadowManager::GetShadowManager();
 }
 
 TEST_F(ShadowTest, ScreenFillingViewsShareOneQuadData) {
@@ -688,7 +690,9 @@ TEST_F(ShadowTest, ScreenFillingClicksComeFromAPoolThatStartsOverEachFrame) {
   NiShadowClickGenerator* clicks = manager->GetActiveShadowClickGenerator();
   ASSERT_NE(clicks, nullptr);
   NiTexturePtr texture = NiRenderedTexture::Create(64, 64, renderer, NiTexture::FormatPrefs{}, 256);
-  NiMaterial* material = manager->GetShadowWriteMaterial(0);
+  NiMaterialPtr held =
+      new NiFragmentMaterial("ScreenFillWrite", 1, 0, 1, "NiStandardMaterialDescriptor");
+  NiMaterial* material = held;
   NiRenderTargetGroup* group = renderer->GetDefaultRenderTargetGroup();
   std::vector<NiViewRenderClick*> first;
   for (int i = 0; i < 3; ++i)
@@ -794,7 +798,7 @@ TEST_P(VsmBlurTest, TwoBlurPassesFollowTheMapsOwnClick) {
     EXPECT_FLOAT_EQ(t->GetScale().x, u);
     EXPECT_FLOAT_EQ(t->GetScale().y, -u);
     EXPECT_EQ(manager->GetActiveShadowClickGenerator()->GetScreenFillingClickCount(), 2u);
-    EXPECT_STREQ(vsm->GetBlurMaterial()->GetName(), "NiVSMBlurMaterial");
+    EXPECT_EQ(vsm->GetBlurMaterial(), nullptr) << "made only by the material library";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/material/ni_material_library.h"
 #include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_shadow_manager.h"
@@ -281,6 +282,7 @@ namespace {
 
 TEST_F(QueriesTest, CreationGivesTheShadowWritersProgramCaches) {
   renderer_ = nullptr;
+  NiMaterialLibraryInit();
   ASSERT_TRUE(NiShadowManager::Initialize());
   NiShadowManager* shadows = NiShadowManager::GetShadowManager();
   ASSERT_NE(shadows, nullptr);
@@ -293,6 +295,7 @@ TEST_F(QueriesTest, CreationGivesTheShadowWritersProgramCaches) {
   }
   renderer_ = nullptr;
   NiShadowManager::Shutdown();
+  NiMaterialLibraryShutdown();
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 // language, platform and semantics) instead of compiling it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/support/ni_gpu_program_cache.h"
 #include "engine/core/ni_init.h"
+#include "platform/gpu.h"
+#include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/log.h"
+#include "tests/support/gpu_scenes.h"
 
 namespace material_test {
 
@@ -49,6 +53,34 @@ class TextCache : public NiGPUProgramCache {
   NiMaterialResourceSet lastUniforms;
   NiGPUProgramPtr program = new TextProgram;
 };
+
+// A text cache that answers a profile and takes the older ones' code, as
+// the device's caches do.
+class ProfileCache : public TextCache {
+ public:
+  ProfileCache(const char* profile, std::vector<const char*> older) : TextCache(older) {
+    m_kShaderProfile = profile;
+  }
+};
+
+// The compiler's messages; empty when the text compiles on both back ends.
+inline std::string CompileErrors(const std::string& text, const char* profile) {
+  namespace gpu = plat::gpu;
+  auto system = gpu::CreateRecordingSystem();
+  std::unique_ptr<gpu::Device> device;
+  std::string errors;
+  std::vector<uint8_t> blob;
+  if (gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr) !=
+          gpu::Result::kOk ||
+      device->CompileProgram({text, "Main", profile}, &blob, &errors) != gpu::Result::kOk)
+    return "recording: " + errors;
+  blob.clear();
+  if (!gpu::gl::CompileHlsl({text, "Main", profile}, &blob, &errors))
+    return errors == "no HLSL compiler in this build" ? std::string() : "glslang: " + errors;
+  gpu::gl::ProgramInfo info;
+  if (!gpu::gl::TranslateBlob(blob, &info, &errors)) return "SPIRV-Cross: " + errors;
+  return std::string();
+}
 
 class MaterialTest : public ::testing::Test {
  protected:

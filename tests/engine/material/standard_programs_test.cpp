@@ -26,14 +26,8 @@ namespace gpu = plat::gpu;
 using VD = NiStandardVertexProgramDescriptor;
 using PD = NiStandardPixelProgramDescriptor;
 
-// A text cache that answers a profile and takes the older ones' code, as
-// the device's caches do.
-class ProfileCache : public material_test::TextCache {
- public:
-  ProfileCache(const char* profile, std::vector<const char*> older) : TextCache(older) {
-    m_kShaderProfile = profile;
-  }
-};
+using material_test::CompileErrors;
+using material_test::ProfileCache;
 
 struct Programs {
   VD v;
@@ -243,24 +237,6 @@ class StandardProgramTest : public material_test::MaterialTest {
   NiPointer<NiStandardMaterial> material_;
   NiPointer<ProfileCache> vertex_, pixel_;
 };
-
-// The compiler's messages; empty when the text compiles on both back ends.
-std::string CompileErrors(const std::string& text, const char* profile) {
-  auto system = gpu::CreateRecordingSystem();
-  std::unique_ptr<gpu::Device> device;
-  std::string errors;
-  std::vector<uint8_t> blob;
-  if (gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr) !=
-          gpu::Result::kOk ||
-      device->CompileProgram({text, "Main", profile}, &blob, &errors) != gpu::Result::kOk)
-    return "recording: " + errors;
-  blob.clear();
-  if (!gpu::gl::CompileHlsl({text, "Main", profile}, &blob, &errors))
-    return errors == "no HLSL compiler in this build" ? std::string() : "glslang: " + errors;
-  gpu::gl::ProgramInfo info;
-  if (!gpu::gl::TranslateBlob(blob, &info, &errors)) return "SPIRV-Cross: " + errors;
-  return std::string();
-}
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 void PrintTo(const Target& t, std::ostream* os) { *os << t.pixel; }
