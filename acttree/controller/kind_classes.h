@@ -29,6 +29,8 @@
 #include "acttree/controller/facial_tracks.h"
 #include "acttree/controller/scripted_camera_tracks.h"
 #include "acttree/controller/story_tracks.h"
+#include "acttree/controller/weapon_fire_tracks.h"
+#include "acttree/controller/weapon_state_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

@@ -131,7 +131,6 @@
   X(PropTaggedTrack)                      \
   X(PropTagCompletedTrack)                \
   X(PropEffectTrack)                      \
-  X(PropWeaponFireTrack)                  \
   X(PropInteractTrack)                    \
   X(PropFlagsTrack)                       \
   X(PlayOnPropTrack)                      \
@@ -200,26 +199,8 @@
   X(ScreenFxDizzyTrack)                   \
   X(WeaponAnimationTrack)                 \
   X(WeaponCollisionTrack)                 \
-  X(WeaponFireTrack)                      \
-  X(WeaponFireSpecificOrientationTrack)   \
-  X(WeaponImpulseTrack)                   \
-  X(WeaponTargetImpulseTrack)             \
-  X(WeaponMinigameImpulseTrack)           \
-  X(ExtinguisherFireTrack)                \
-  X(PoisonSprayFireTrack)                 \
-  X(WeaponFXTrack)                        \
   X(WeaponIncrementChargeTrack)           \
-  X(WeaponSetChargeTrack)                 \
-  X(PropStartLifeTrack)                   \
-  X(WeaponFireRotationTrack)              \
-  X(WeaponFireOffsetTrack)                \
-  X(WeaponFireStartOffsetTrack)           \
-  X(AmmoChangeTrack)                      \
-  X(SetWeaponInfoTrack)                   \
   X(AmmoAttachmentTrack)                  \
-  X(ProjectilePickupTrack)                \
-  X(WeaponFireFrisbeeTrack)               \
-  X(CPedTargetLockTrack)                  \
   X(ExecuteOnTargetTrack)                 \
   X(CTraceTrack)                          \
   X(PropPickupTrack)                      \
@@ -240,17 +221,12 @@
   X(CameraZoomControlTrack)               \
   X(CameraSetLimitTrack)                  \
   X(CameraFadeTrack)                      \
-  X(SetWeaponFlagsTrack)                  \
-  X(WeaponSpawnDamageEffectTrack)         \
-  X(WeaponSetNextDamageLevelTrack)        \
   X(AISocialSpeechEventTrack)             \
   X(PlayerSocialSpeechEventTrack)         \
   X(SoundFadeWithCameraTrack)             \
   X(MusicAllowPlayDuringCutscenesTrack)   \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(WeaponFireAmmoTrack)                  \
-  X(WeaponScaleTrack)                     \
   X(PropUseTextTrack)                     \
   X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
@@ -272,7 +248,6 @@
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(SelectBestDirTossTargetTrack)         \
   X(PropAttachPropAnimationTrack)         \
   X(PropAnimAttachToPropAnimTrack)        \
   X(PropAnimRemoveAttachmentTrack)        \
@@ -282,10 +257,8 @@
   X(AddBlipTrack)                         \
   X(ClearBlipTrack)                       \
   X(SlingerObjectiveTrack)                \
-  X(WeaponRemoveCollisionProjectileTrack) \
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
-  X(WeaponPlayerFireAutoTargetTrack)      \
   X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
