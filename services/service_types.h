@@ -53,6 +53,7 @@ struct PedFireFacts;
 struct ProjectileLaunch;
 struct WeaponEffectRequest;
 struct TargetingParameters;
+struct AmmoAttachmentRequest;
 struct ConditionSurfaceSearch;
 struct ConditionBeamState;
 struct PedNodeCooldowns;

@@ -224,6 +224,10 @@ class WeaponService {
     return false;
   }
 
+  // The ammunition-display track asks: one ammunition model on each shown slot of the held
+  // weapon, the rest emptied.
+  virtual void ShowAmmoAttachments(CPed* /*ped*/, const AmmoAttachmentRequest& /*request*/) {}
+
   // The HUD asks:
   // The scope mode: 1 scope, 2 the photography viewfinder, 0 none.
   virtual int32_t ScopeMode() { return 0; }

@@ -29,6 +29,7 @@
 #include "acttree/controller/facial_tracks.h"
 #include "acttree/controller/scripted_camera_tracks.h"
 #include "acttree/controller/story_tracks.h"
+#include "acttree/controller/data_only_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/controller/weapon_state_tracks.h"
 #include "gameplay/mission_data.h"

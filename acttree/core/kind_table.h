@@ -126,7 +126,7 @@
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, PendingTrackImage<24>, 24)                 \
-  X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, PendingTrackImage<24>, 24)                \
+  X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, MissionVehicleTriggerTrackImage, 68)      \
   X(MissionDoorLockTrack, CMissionDoorLockTrack, PendingTrackImage<24>, 24)                       \
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
@@ -171,7 +171,7 @@
   X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
   X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
-  X(RandomDiceRoll, RandomDiceRollTrack, PendingTrackImage<24>, 24)                               \
+  X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
@@ -329,9 +329,9 @@
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PendingTrackImage<24>, 24)                         \
   X(TutorialShowMessage, CTutorialShowMessageTrack, PendingTrackImage<24>, 24)                    \
-  X(TutorialCompleteActive, CTutorialCompleteActiveTrack, PendingTrackImage<24>, 24)              \
-  X(TutorialPause, CTutorialPauseTrack, PendingTrackImage<24>, 24)                                \
-  X(TutorialStart, CTutorialStartTrack, PendingTrackImage<24>, 24)                                \
+  X(TutorialCompleteActive, CTutorialCompleteActiveTrack, TutorialCompleteActiveTrackImage, 28)   \
+  X(TutorialPause, CTutorialPauseTrack, TutorialTrackImage, 32)                                   \
+  X(TutorialStart, CTutorialStartTrack, TutorialTrackImage, 32)                                   \
   X(PedSetConversationStance, PedSetConversationStanceTrack, PendingTrackImage<24>, 24)           \
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
@@ -377,11 +377,11 @@
   X(WeaponFireStartOffset, WeaponFireStartOffsetTrack, WeaponFireVectorTrackImage, 40)            \
   X(AmmoChange, AmmoChangeTrack, WeaponWordTrackImage, 32)                                        \
   X(SetWeaponInfo, SetWeaponInfoTrack, SetWeaponInfoTrackImage, 80)                               \
-  X(AmmoAttachment, AmmoAttachmentTrack, PendingTrackImage<24>, 24)                               \
+  X(AmmoAttachment, AmmoAttachmentTrack, AmmoAttachmentTrackImage, 52)                            \
   X(ProjectilePickup, ProjectilePickupTrack, WeaponContextTrackImage, 28)                         \
   X(WeaponFireFrisbee, WeaponFireFrisbeeTrack, WeaponFireFrisbeeTrackImage, 48)                   \
   X(TargetLock, CPedTargetLockTrack, WeaponByteTrackImage, 32)                                    \
-  X(ExecuteOnTarget, ExecuteOnTargetTrack, PendingTrackImage<24>, 24)                             \
+  X(ExecuteOnTarget, ExecuteOnTargetTrack, SequenceTrackImage, 44)                                \
   X(Trace, CTraceTrack, PendingTrackImage<24>, 24)                                                \
   X(PropPickup, PropPickupTrack, PendingTrackImage<24>, 24)                                       \
   X(PropAttach, PropAttachTrack, PendingTrackImage<24>, 24)                                       \
@@ -421,7 +421,7 @@
   X(ClearCurrentObjective, ClearCurrentObjectiveTrack, ObjectiveKindTrackImage, 32)               \
   X(WeaponFireAmmo, WeaponFireAmmoTrack, WeaponFireAmmoTrackImage, 32)                            \
   X(WeaponScale, WeaponScaleTrack, WeaponScaleTrackImage, 64)                                     \
-  X(PropUseText, PropUseTextTrack, PendingTrackImage<24>, 24)                                     \
+  X(PropUseText, PropUseTextTrack, PropUseTextTrackImage, 32)                                     \
   X(CameraLookatPlayer, CameraLookatPlayerTrack, CameraLookatPlayerTrackImage, 32)                \
   X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \

@@ -50,7 +50,6 @@
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
   X(CMissionCharTriggerTrack)             \
-  X(CMissionVehicleTriggerTrack)          \
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
@@ -67,7 +66,6 @@
   X(PurchaseItemTrack)                    \
   X(PursuitLocoTrack)                     \
   X(RaceTrack)                            \
-  X(RandomDiceRollTrack)                  \
   X(RangedWeaponFireTrack)                \
   X(PassBallTrack)                        \
   X(ScriptedAmbientTrack)                 \
@@ -186,9 +184,6 @@
   X(SeekToSurfaceTrack)                   \
   X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
-  X(CTutorialCompleteActiveTrack)         \
-  X(CTutorialPauseTrack)                  \
-  X(CTutorialStartTrack)                  \
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
@@ -200,8 +195,6 @@
   X(WeaponAnimationTrack)                 \
   X(WeaponCollisionTrack)                 \
   X(WeaponIncrementChargeTrack)           \
-  X(AmmoAttachmentTrack)                  \
-  X(ExecuteOnTargetTrack)                 \
   X(CTraceTrack)                          \
   X(PropPickupTrack)                      \
   X(PropAttachTrack)                      \
@@ -227,7 +220,6 @@
   X(MusicAllowPlayDuringCutscenesTrack)   \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(PropUseTextTrack)                     \
   X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \

@@ -195,3 +195,51 @@ struct WeaponSprayTrackImage {
   uint32_t context;      // 36 (run time)
 };
 static_assert(sizeof(WeaponSprayTrackImage) == 40);
+
+// --- Ammunition shown, dice, prompts and the data-only tracks ------------------
+
+struct AmmoAttachmentTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t slots;         // 24
+  uint32_t prefix;       // 28: the weapon's socket-name prefix (a text slot)
+  HashID ammoSocket;     // 32: the ammunition model's socket fixed to the weapon's
+  uint8_t firstSlot;     // 36
+  uint8_t pad37[3];      // 37
+  uint32_t context;      // 40 (run time)
+  uint32_t spare[2];     // 44
+};
+static_assert(sizeof(AmmoAttachmentTrackImage) == 52);
+
+struct RandomDiceRollTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t entry;         // 24: dice value 0-3
+};
+static_assert(sizeof(RandomDiceRollTrackImage) == 28);
+
+struct PropUseTextTrackImage {
+  TrackBaseImage track;  // 0
+  HashID text;           // 24: the prompt's text key
+  uint32_t spare;        // 28
+};
+static_assert(sizeof(PropUseTextTrackImage) == 32);
+
+struct MissionVehicleTriggerTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t fields[8];    // 24: the mission's parameters
+  uint32_t working[3];   // 56 (run time): zero at construction
+};
+static_assert(sizeof(MissionVehicleTriggerTrackImage) == 68);
+
+// TutorialPause (its byte at 24 cleared) and TutorialStart (a name key at 24).
+struct TutorialTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t word;         // 24
+  uint32_t spare;        // 28
+};
+static_assert(sizeof(TutorialTrackImage) == 32);
+
+struct TutorialCompleteActiveTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t spare;        // 24
+};
+static_assert(sizeof(TutorialCompleteActiveTrackImage) == 28);
