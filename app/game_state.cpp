@@ -4,6 +4,7 @@
 #include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
+#include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "ai/paths/path_network.h"
@@ -214,6 +215,7 @@ const GameStateEntry kEntries[] = {
     {"rides", CRides::ResetState, nullptr},
     {"accessories", CAccessoryManager::ResetState, nullptr},
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
+    {"weapon fire modifiers", ResetWeaponFireModifiers, nullptr},
     {"world data", ResetDatManagerState, nullptr},
     {"points of interest", ResetPOIState, nullptr},
     {"placed points of interest", CPOIStore::ResetState, nullptr},

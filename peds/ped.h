@@ -331,6 +331,9 @@ class CPed : public CPhysical {
   CVector collisionPush;
   uint8_t createdBy = 0;
   int32_t desiredProp = -1;
+  int32_t desiredPropHits = 0;
+  // Who threw the projectile the ped last caught.
+  SafeEntityRef caughtFrom;
   // The wander record: the way it last headed and the network node it was
   // walking to (a new ambient ped's spawn node), resumed when it wanders again.
   CVector wanderHeading;
@@ -592,6 +595,17 @@ class CPed : public CPhysical {
   CEntity* targetVehicle = nullptr;
   SafeEntityRef propTarget;
   int32_t propTargetSocket = -1;
+  // What the fire tracks read: no ammunition is taken while set; the next
+  // fire aims itself; the projectile's lifetime in seconds (0 its own); a
+  // target for one fire; up to three aim points queued by the scripts (an x
+  // of kNoAimOverride is an empty entry).
+  static constexpr float kNoAimOverride = 1.0e11f;
+  int32_t unlimitedAmmo = 0;
+  uint8_t autoTargetFire = 0;
+  float projectileLifetime = 0.0f;
+  SafeEntityRef forcedTarget;
+  CVector aimOverride[3] = {
+      {kNoAimOverride, 0.0f, 0.0f}, {kNoAimOverride, 0.0f, 0.0f}, {kNoAimOverride, 0.0f, 0.0f}};
   SafeEntityRef contactObject;
 
   // --- Grapple (peds/ped_grapple.cpp) ---

@@ -5,6 +5,7 @@
 #include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/damage_tracks.h"
+#include "acttree/controller/weapon_fire_tracks.h"
 #include "anim/am_floor_reach.h"
 #include "anim/am_ped_motion.h"
 #include "camera/camera_world.h"
@@ -173,6 +174,54 @@ uint32_t PedProvider::PropTargetSocket(CPed* ped, const CEntity* e) {
 }
 
 CEntity* PedProvider::ChooseTarget(CPed* ped, bool, bool) { return ped->GetTarget(); }
+
+bool PedProvider::FireFacts(CPed* ped, PedFireFacts* out) {
+  if (!ped || !out) return false;
+  out->unlimitedAmmo = ped->unlimitedAmmo != 0;
+  out->autoTargetFire = ped->autoTargetFire != 0;
+  out->projectileLifetime = ped->projectileLifetime;
+  out->propTarget = ped->propTarget.Get();
+  out->propTargetSocket = ped->propTargetSocket;
+  return true;
+}
+
+CEntity* PedProvider::TakeForcedTarget(CPed* ped) {
+  CEntity* target = ped ? ped->forcedTarget.Get() : nullptr;
+  if (target) ped->forcedTarget.Set(nullptr);
+  return target;
+}
+
+CEntity* PedProvider::ContactObject(CPed* ped) {
+  if (!ped) return nullptr;
+  return ped->contactObject.Get() ? ped->contactObject.Get() : ped->propTarget.Get();
+}
+
+void PedProvider::SetAutoTargetFire(CPed* ped, bool on) {
+  if (ped) ped->autoTargetFire = on ? 1 : 0;
+}
+
+bool PedProvider::PickupEnabled(CPed* ped) {
+  return ped && ped->GetPedFlag(kPedFlagPickupEnabled) != 0;
+}
+
+void PedProvider::SetDesiredProp(CPed* ped, int32_t model, int32_t hits) {
+  if (!ped) return;
+  ped->desiredProp = model;
+  ped->desiredPropHits = hits;
+}
+
+void PedProvider::SetCaughtFrom(CPed* ped, CEntity* thrower) {
+  if (ped) ped->caughtFrom.Set(thrower);
+}
+
+bool PedProvider::TakeAimOverride(CPed* ped, CVector* at) {
+  if (!ped || ped->aimOverride[0].x == CPed::kNoAimOverride) return false;
+  if (at) *at = ped->aimOverride[0];
+  ped->aimOverride[0] = ped->aimOverride[1];
+  ped->aimOverride[1] = ped->aimOverride[2];
+  ped->aimOverride[2] = CVector(CPed::kNoAimOverride, 0.0f, 0.0f);
+  return true;
+}
 
 // The ped keeps only the weapon in hand until the weapons land: nothing
 // desired, no last weapon.

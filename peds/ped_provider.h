@@ -48,6 +48,14 @@ class PedProvider : public PedService {
   CEntity* UsedObject(CPed* ped) override;
   CEntity* VehicleOrProp(CPed* ped) override;
   uint32_t PropTargetSocket(CPed* ped, const CEntity* entity) override;
+  bool FireFacts(CPed* ped, PedFireFacts* out) override;
+  CEntity* TakeForcedTarget(CPed* ped) override;
+  bool TakeAimOverride(CPed* ped, CVector* at) override;
+  CEntity* ContactObject(CPed* ped) override;
+  void SetAutoTargetFire(CPed* ped, bool on) override;
+  bool PickupEnabled(CPed* ped) override;
+  void SetDesiredProp(CPed* ped, int32_t model, int32_t hits) override;
+  void SetCaughtFrom(CPed* ped, CEntity* thrower) override;
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
   // The weapon conditions' view of the ped's weapons.
   bool WeaponState(CPed* ped, ConditionWeaponState* out) override;

@@ -25,6 +25,8 @@ class MinigameService {
   // The peds ask:
   // A minigame is being played now.
   virtual bool MinigameRunning() { return false; }
+  // The point the running minigame wants a batted ball to fly to; false without one.
+  virtual bool MinigameAimPoint(CVector* /*at*/, int32_t /*option*/) { return false; }
   // The running minigame's kind (8 the baseball toss, 13 the dunk tank); -1 for none.
   virtual int32_t CurrentMinigameKind() { return -1; }
   // The running minigame shows a panel of its own (the counter's text moves up in Spanish).

@@ -220,6 +220,24 @@ class PedService {
   virtual bool TargetContact(CPed*) { return false; }
   // How far the ped moved in the last frame.
   virtual bool FrameMove(CPed*, CVector* /*move*/) { return false; }
+  // The fire tracks ask, of the firing ped:
+  // Its ammunition, auto-target and projectile-lifetime settings and its prop target.
+  virtual bool FireFacts(CPed* /*ped*/, PedFireFacts* /*out*/) { return false; }
+  // The forced target, used once: the reference goes as it is taken.
+  virtual CEntity* TakeForcedTarget(CPed* /*ped*/) { return nullptr; }
+  // The first queued aim point, moving the queue up; false when it is empty.
+  virtual bool TakeAimOverride(CPed* /*ped*/, CVector* /*at*/) { return false; }
+  // With its root override set, the tree plays from the bank's root again.
+  virtual void RestoreTreeRoot(CPed* /*ped*/) {}
+  // The weapon-state tracks ask:
+  // The object touching the ped, else its prop target.
+  virtual CEntity* ContactObject(CPed* /*ped*/) { return nullptr; }
+  virtual void SetAutoTargetFire(CPed* /*ped*/, bool /*on*/) {}
+  virtual bool PickupEnabled(CPed* /*ped*/) { return false; }
+  // The prop the ped is to take in hand next (-1 none) and the hits it has taken.
+  virtual void SetDesiredProp(CPed* /*ped*/, int32_t /*model*/, int32_t /*hits*/) {}
+  // Who threw what the ped caught.
+  virtual void SetCaughtFrom(CPed* /*ped*/, CEntity* /*thrower*/) {}
   // The prop the ped targets.
   virtual CEntity* TargetProp(CPed*) { return nullptr; }
   // The melee attack's phase and the game milliseconds it ends; false while no one knows.

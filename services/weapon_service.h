@@ -164,6 +164,70 @@ class WeaponService {
   // The muzzle of the weapon a ped holds; false without one.
   virtual bool Muzzle(const CEntity* /*ped*/, CVector& /*at*/) { return false; }
 
+  // The fire tracks ask, of the held weapon, the projectiles and the targeting:
+  // The held weapon's charge, ammunition, sockets and aim range; false when the ped holds none.
+  virtual bool HeldWeapon(CPed* /*ped*/, HeldWeaponFacts* /*out*/) { return false; }
+  virtual void SetHeldWeaponCharge(CPed* /*ped*/, float /*charge*/) {}
+  virtual void SetHeldWeaponLifeStart(CPed* /*ped*/, uint32_t /*timeMs*/) {}
+  // The held weapon leaves the hand.
+  virtual void ResetHeldWeapon(CPed* /*ped*/) {}
+  virtual void RemoveAmmo(CPed* /*ped*/, int32_t /*model*/, int32_t /*count*/) {}
+  // Where a shot leaves: the holder's socket the weapon hangs from when the
+  // weapon itself is thrown (and the holder is posed), else the weapon's "Muzzle".
+  virtual bool LaunchSocket(CPed* /*ped*/, bool /*thrown*/, CVector* /*at*/) { return false; }
+  // Makes the projectile; false when none was made.
+  virtual bool FireProjectile(CPed* /*ped*/, const ProjectileLaunch& /*launch*/) { return false; }
+  // The held weapon's first live effect goes out (a spray that makes no projectile).
+  virtual void KillFireEffect(CPed* /*ped*/) {}
+  // The targeting system's lock progress (0..1) and mode word.
+  virtual float LockProgress(const CPed* /*ped*/) { return 0.0f; }
+  virtual int32_t TargetingMode(const CPed* /*ped*/) { return 0; }
+  // The point to aim at on a target (its body with `body`); false leaves its position.
+  virtual bool TargetAimPointOf(CPed* /*ped*/, CEntity* /*target*/, bool /*body*/,
+                                CVector* /*at*/) {
+    return false;
+  }
+
+  // The weapon-state tracks ask:
+  // The held weapon's effect at a socket of its model; false when none was attached.
+  virtual bool AddHeldWeaponEffect(CPed* /*ped*/, const WeaponEffectRequest& /*request*/,
+                                   int32_t* /*slot*/) {
+    return false;
+  }
+  // The effect in the slot goes at once (`kill`) or fades.
+  virtual void EndHeldWeaponEffect(CPed* /*ped*/, int32_t /*slot*/, bool /*kill*/) {}
+  virtual bool HeldWeaponScale(CPed* /*ped*/, CVector* /*scale*/) { return false; }
+  virtual void SetHeldWeaponScale(CPed* /*ped*/, const CVector& /*scale*/) {}
+  virtual void SetTargetingParameters(CPed* /*ped*/, const TargetingParameters& /*parameters*/) {}
+  // The held weapon's aim distances and ammunition model.
+  virtual void SetHeldWeaponAim(CPed* /*ped*/, float /*maxAim*/, float /*minAim*/,
+                                int32_t /*ammoModel*/) {}
+  // The inventory slot's flag (index -1: its one byte flag); nothing without a slot.
+  virtual void SetInventorySlotFlag(CPed* /*ped*/, int32_t /*model*/, int32_t /*index*/,
+                                    uint8_t /*value*/) {}
+  virtual void SetHeldWeaponFlag(CPed* /*ped*/, int32_t /*index*/, uint8_t /*value*/) {}
+  // Switches the held weapon to its next damage-level model (its new model and hit
+  // count out); false, with the hit count cleared, when it has none.
+  virtual bool AdvanceHeldWeaponDamage(CPed* /*ped*/, int32_t* /*model*/, int32_t* /*hits*/) {
+    return false;
+  }
+  virtual void SpawnHeldWeaponDamageEffect(CPed* /*ped*/) {}
+  // The batted projectile's bounces start again and it becomes the ped's.
+  virtual void TakeProjectileOwnership(CEntity* /*projectile*/, CPed* /*ped*/) {}
+  // The projectile goes without its end effect.
+  virtual void RemoveProjectileEntity(CEntity* /*projectile*/) {}
+  virtual CEntity* ProjectileOwnerOf(CEntity* /*projectile*/) { return nullptr; }
+  // The best toss target ahead of the ped, never its grapple partner; or none (`clear`).
+  virtual void SelectTossTarget(CPed* /*ped*/, bool /*clear*/) {}
+  // The held weapon's "Nozzle": its world position and forward axis.
+  virtual bool HeldWeaponNozzle(CPed* /*ped*/, CVector* /*at*/, CVector* /*direction*/) {
+    return false;
+  }
+
+  // The ammunition-display track asks: one ammunition model on each shown slot of the held
+  // weapon, the rest emptied.
+  virtual void ShowAmmoAttachments(CPed* /*ped*/, const AmmoAttachmentRequest& /*request*/) {}
+
   // The HUD asks:
   // The scope mode: 1 scope, 2 the photography viewfinder, 0 none.
   virtual int32_t ScopeMode() { return 0; }

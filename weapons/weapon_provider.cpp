@@ -1,5 +1,7 @@
 #include "weapons/weapon_provider.h"
 
+#include "acttree/controller/weapon_fire_tracks.h"
+#include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/nodes/butes_sets.h"
 #include "camera/camera_world.h"
 #include "acttree/conditions/combat_condition_hooks.h"
@@ -21,6 +23,7 @@
 #include "peds/ped.h"
 #include "services/ai_service.h"
 #include "world/models/model_info.h"
+#include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 
@@ -396,4 +399,72 @@ bool WeaponProvider::TargetAimPoint(const CEntity* ped, CVector& at, float& lock
   at = t->GetTargetAimPoint(target, false);
   lockFraction = t->GetLockFraction();
   return true;
+}
+
+bool WeaponProvider::HeldWeapon(CPed* ped, HeldWeaponFacts* out) {
+  if (!ped || !out || ped->heldWeapon == -1) return false;
+  *out = HeldWeaponFacts{};
+  out->model = ped->heldWeapon;
+  out->ammoModel = AmmoModel(ped->heldWeapon);
+  return true;
+}
+
+void WeaponProvider::RemoveAmmo(CPed* ped, int32_t model, int32_t count) {
+  if (model < 0 || count <= 0) return;
+  if (CWeaponInventory* inventory = WeaponInventoryOf(ped, false))
+    inventory->RemoveAmmo(model, count);
+}
+
+bool WeaponProvider::FireProjectile(CPed* ped, const ProjectileLaunch& p) {
+  if (p.model < 0) return false;
+  CEntity* owner = ped;
+  CProjectile* made = CProjectileSlots::AddProjectile(
+      owner, p.model, p.position, p.velocity, p.butes, p.power, p.charge, p.heldMs, p.lifetimeMs,
+      p.frisbeeAngles, p.rotation, p.target, p.flag);
+  if (!made) return false;
+  if (p.startTrail) {
+    const int32_t slot = CProjectileSlots::FindSlotOfEntity(made);
+    if (CProjectileSlot* info = slot >= 0 ? CProjectileSlots::GetInfo(slot) : nullptr)
+      info->UpdateTrail(made, 1.0f);
+  }
+  return true;
+}
+
+float WeaponProvider::LockProgress(const CPed* ped) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t ? t->GetLockFraction() : 0.0f;
+}
+
+bool WeaponProvider::TargetAimPointOf(CPed* ped, CEntity* target, bool body, CVector* at) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  if (!t || !target || !at) return false;
+  *at = t->GetTargetAimPoint(target, body);
+  return true;
+}
+
+void WeaponProvider::SetInventorySlotFlag(CPed* ped, int32_t model, int32_t index, uint8_t value) {
+  CWeaponInventory* inventory = WeaponInventoryOf(ped, false);
+  CWeaponSlot* s = inventory ? inventory->GetSlotAt(inventory->FindWeaponSlot(model)) : nullptr;
+  // The slot's one byte flag (index -1) is not among the state bytes kept here.
+  if (!s || index < 0 || index >= static_cast<int32_t>(sizeof s->state)) return;
+  s->state[index] = value;
+}
+
+void WeaponProvider::TakeProjectileOwnership(CEntity* projectile, CPed* ped) {
+  const int32_t i = CProjectileSlots::FindSlotOfEntity(projectile);
+  CProjectileSlot* slot = i >= 0 ? CProjectileSlots::GetInfo(i) : nullptr;
+  if (!slot) return;
+  static_cast<CProjectile*>(projectile)->hitCounter = 0;
+  SetEntitySafeReference(&slot->owner, ped);
+}
+
+void WeaponProvider::RemoveProjectileEntity(CEntity* projectile) {
+  const int32_t i = CProjectileSlots::FindSlotOfEntity(projectile);
+  if (i >= 0) CProjectileSlots::RemoveProjectile(i, false);
+}
+
+CEntity* WeaponProvider::ProjectileOwnerOf(CEntity* projectile) {
+  const int32_t i = CProjectileSlots::FindSlotOfEntity(projectile);
+  const CProjectileSlot* slot = i >= 0 ? CProjectileSlots::GetInfo(i) : nullptr;
+  return slot ? slot->owner : nullptr;
 }

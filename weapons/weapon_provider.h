@@ -58,6 +58,19 @@ class WeaponProvider : public WeaponService {
   // 10.0 of the ped.
   bool DetectGrenade(CPed* ped, ConditionProjectileFacts* found) override;
   bool ProjectileSlot(int32_t index, ConditionProjectileSlot* out) override;
+  // The fire tracks ask: the weapon in hand and its ammunition (its entity's
+  // charge, sockets and aim range wait for the held weapon entity), the
+  // inventory, the slots and the targeting system.
+  bool HeldWeapon(CPed* ped, HeldWeaponFacts* out) override;
+  void RemoveAmmo(CPed* ped, int32_t model, int32_t count) override;
+  bool FireProjectile(CPed* ped, const ProjectileLaunch& launch) override;
+  float LockProgress(const CPed* ped) override;
+  bool TargetAimPointOf(CPed* ped, CEntity* target, bool body, CVector* at) override;
+  // The weapon-state tracks ask, of the inventory and the slots:
+  void SetInventorySlotFlag(CPed* ped, int32_t model, int32_t index, uint8_t value) override;
+  void TakeProjectileOwnership(CEntity* projectile, CPed* ped) override;
+  void RemoveProjectileEntity(CEntity* projectile) override;
+  CEntity* ProjectileOwnerOf(CEntity* projectile) override;
   bool ProjectileSlotOf(CEntity* entity, int32_t* index) override;
   CEntity* NearestProjectileEntity(const CVector& at, float radius, float speedLimit, int32_t model,
                                    CEntity* owner, bool detonatableOnly) override;

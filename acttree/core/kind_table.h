@@ -16,6 +16,7 @@
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
 #include "acttree/core/story_track_images.h"
+#include "acttree/core/weapon_track_images.h"
 
 // Tracks, in registration order.
 #define ACT_TRACK_KINDS(X)                                                                        \
@@ -125,7 +126,7 @@
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, PendingTrackImage<24>, 24)                 \
-  X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, PendingTrackImage<24>, 24)                \
+  X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, MissionVehicleTriggerTrackImage, 68)      \
   X(MissionDoorLockTrack, CMissionDoorLockTrack, PendingTrackImage<24>, 24)                       \
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
@@ -170,7 +171,7 @@
   X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
   X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
-  X(RandomDiceRoll, RandomDiceRollTrack, PendingTrackImage<24>, 24)                               \
+  X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
@@ -258,7 +259,7 @@
   X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
   X(PropTagCompleted, PropTagCompletedTrack, PendingTrackImage<24>, 24)                           \
   X(PropEffect, PropEffectTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropWeaponFire, PropWeaponFireTrack, PendingTrackImage<24>, 24)                               \
+  X(PropWeaponFire, PropWeaponFireTrack, PropWeaponFireTrackImage, 52)                            \
   X(PropInteract, PropInteractTrack, PendingTrackImage<24>, 24)                                   \
   X(PropFlags, PropFlagsTrack, PendingTrackImage<24>, 24)                                         \
   X(PlayOnProp, PlayOnPropTrack, PendingTrackImage<24>, 24)                                       \
@@ -328,9 +329,9 @@
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PendingTrackImage<24>, 24)                         \
   X(TutorialShowMessage, CTutorialShowMessageTrack, PendingTrackImage<24>, 24)                    \
-  X(TutorialCompleteActive, CTutorialCompleteActiveTrack, PendingTrackImage<24>, 24)              \
-  X(TutorialPause, CTutorialPauseTrack, PendingTrackImage<24>, 24)                                \
-  X(TutorialStart, CTutorialStartTrack, PendingTrackImage<24>, 24)                                \
+  X(TutorialCompleteActive, CTutorialCompleteActiveTrack, TutorialCompleteActiveTrackImage, 28)   \
+  X(TutorialPause, CTutorialPauseTrack, TutorialTrackImage, 32)                                   \
+  X(TutorialStart, CTutorialStartTrack, TutorialTrackImage, 32)                                   \
   X(PedSetConversationStance, PedSetConversationStanceTrack, PendingTrackImage<24>, 24)           \
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
@@ -359,27 +360,28 @@
   X(CameraFadeSetup, CameraFadeSetupTrack, CameraFadeSetupTrackImage, 40)                         \
   X(WeaponAnimation, WeaponAnimationTrack, PendingTrackImage<24>, 24)                             \
   X(WeaponCollision, WeaponCollisionTrack, PendingTrackImage<24>, 24)                             \
-  X(WeaponFire, WeaponFireTrack, PendingTrackImage<24>, 24)                                       \
-  X(WeaponFireSpecificOrientation, WeaponFireSpecificOrientationTrack, PendingTrackImage<24>, 24) \
-  X(WeaponImpulse, WeaponImpulseTrack, PendingTrackImage<24>, 24)                                 \
-  X(WeaponTargetImpulse, WeaponTargetImpulseTrack, PendingTrackImage<24>, 24)                     \
-  X(WeaponMinigameImpulse, WeaponMinigameImpulseTrack, PendingTrackImage<24>, 24)                 \
-  X(ExtinguisherFire, ExtinguisherFireTrack, PendingTrackImage<24>, 24)                           \
-  X(PoisonSprayFire, PoisonSprayFireTrack, PendingTrackImage<24>, 24)                             \
-  X(WeaponFX, WeaponFXTrack, PendingTrackImage<24>, 24)                                           \
+  X(WeaponFire, WeaponFireTrack, WeaponFireTrackImage, 76)                                        \
+  X(WeaponFireSpecificOrientation, WeaponFireSpecificOrientationTrack,                            \
+    WeaponFireSpecificOrientationTrackImage, 88)                                                  \
+  X(WeaponImpulse, WeaponImpulseTrack, WeaponImpulseTrackImage, 36)                               \
+  X(WeaponTargetImpulse, WeaponTargetImpulseTrack, WeaponTargetImpulseTrackImage, 44)             \
+  X(WeaponMinigameImpulse, WeaponMinigameImpulseTrack, WeaponMinigameImpulseTrackImage, 60)       \
+  X(ExtinguisherFire, ExtinguisherFireTrack, WeaponSprayTrackImage, 40)                           \
+  X(PoisonSprayFire, PoisonSprayFireTrack, WeaponSprayTrackImage, 40)                             \
+  X(WeaponFX, WeaponFXTrack, WeaponFXTrackImage, 48)                                              \
   X(WeaponIncrementCharge, WeaponIncrementChargeTrack, PendingTrackImage<24>, 24)                 \
-  X(WeaponSetCharge, WeaponSetChargeTrack, PendingTrackImage<24>, 24)                             \
-  X(PropStartLife, PropStartLifeTrack, PendingTrackImage<24>, 24)                                 \
-  X(WeaponFireRotation, WeaponFireRotationTrack, PendingTrackImage<24>, 24)                       \
-  X(WeaponFireOffset, WeaponFireOffsetTrack, PendingTrackImage<24>, 24)                           \
-  X(WeaponFireStartOffset, WeaponFireStartOffsetTrack, PendingTrackImage<24>, 24)                 \
-  X(AmmoChange, AmmoChangeTrack, PendingTrackImage<24>, 24)                                       \
-  X(SetWeaponInfo, SetWeaponInfoTrack, PendingTrackImage<24>, 24)                                 \
-  X(AmmoAttachment, AmmoAttachmentTrack, PendingTrackImage<24>, 24)                               \
-  X(ProjectilePickup, ProjectilePickupTrack, PendingTrackImage<24>, 24)                           \
-  X(WeaponFireFrisbee, WeaponFireFrisbeeTrack, PendingTrackImage<24>, 24)                         \
-  X(TargetLock, CPedTargetLockTrack, PendingTrackImage<24>, 24)                                   \
-  X(ExecuteOnTarget, ExecuteOnTargetTrack, PendingTrackImage<24>, 24)                             \
+  X(WeaponSetCharge, WeaponSetChargeTrack, WeaponWordTrackImage, 32)                              \
+  X(PropStartLife, PropStartLifeTrack, WeaponContextTrackImage, 28)                               \
+  X(WeaponFireRotation, WeaponFireRotationTrack, WeaponFireVectorTrackImage, 40)                  \
+  X(WeaponFireOffset, WeaponFireOffsetTrack, WeaponFireVectorTrackImage, 40)                      \
+  X(WeaponFireStartOffset, WeaponFireStartOffsetTrack, WeaponFireVectorTrackImage, 40)            \
+  X(AmmoChange, AmmoChangeTrack, WeaponWordTrackImage, 32)                                        \
+  X(SetWeaponInfo, SetWeaponInfoTrack, SetWeaponInfoTrackImage, 80)                               \
+  X(AmmoAttachment, AmmoAttachmentTrack, AmmoAttachmentTrackImage, 52)                            \
+  X(ProjectilePickup, ProjectilePickupTrack, WeaponContextTrackImage, 28)                         \
+  X(WeaponFireFrisbee, WeaponFireFrisbeeTrack, WeaponFireFrisbeeTrackImage, 48)                   \
+  X(TargetLock, CPedTargetLockTrack, WeaponByteTrackImage, 32)                                    \
+  X(ExecuteOnTarget, ExecuteOnTargetTrack, SequenceTrackImage, 44)                                \
   X(Trace, CTraceTrack, PendingTrackImage<24>, 24)                                                \
   X(PropPickup, PropPickupTrack, PendingTrackImage<24>, 24)                                       \
   X(PropAttach, PropAttachTrack, PendingTrackImage<24>, 24)                                       \
@@ -402,9 +404,9 @@
   X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetLimit, CameraSetLimitTrack, PendingTrackImage<24>, 24)                               \
   X(CameraFade, CameraFadeTrack, PendingTrackImage<24>, 24)                                       \
-  X(SetWeaponFlags, SetWeaponFlagsTrack, PendingTrackImage<24>, 24)                               \
-  X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, PendingTrackImage<24>, 24)             \
-  X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, PendingTrackImage<24>, 24)           \
+  X(SetWeaponFlags, SetWeaponFlagsTrack, SetWeaponFlagsTrackImage, 36)                            \
+  X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, TrackBaseImage, 24)                    \
+  X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, TrackBaseImage, 24)                  \
   X(SetSocialWaitTime, SetSocialWaitTimeTrack, SocialIntTrackImage, 32)                           \
   X(AISocialSpeechEvent, AISocialSpeechEventTrack, PendingTrackImage<24>, 24)                     \
   X(PlayerSocialSpeechEvent, PlayerSocialSpeechEventTrack, PendingTrackImage<24>, 24)             \
@@ -417,9 +419,9 @@
   X(BeamMoveToSafePos, BeamMoveToSafePosTrack, BeamMoveToSafePosTrackImage, 80)                   \
   X(BeamOrientToSafeHeading, BeamOrientToSafeHeadingTrack, BeamOrientToSafeHeadingTrackImage, 56) \
   X(ClearCurrentObjective, ClearCurrentObjectiveTrack, ObjectiveKindTrackImage, 32)               \
-  X(WeaponFireAmmo, WeaponFireAmmoTrack, PendingTrackImage<24>, 24)                               \
-  X(WeaponScale, WeaponScaleTrack, PendingTrackImage<24>, 24)                                     \
-  X(PropUseText, PropUseTextTrack, PendingTrackImage<24>, 24)                                     \
+  X(WeaponFireAmmo, WeaponFireAmmoTrack, WeaponFireAmmoTrackImage, 32)                            \
+  X(WeaponScale, WeaponScaleTrack, WeaponScaleTrackImage, 64)                                     \
+  X(PropUseText, PropUseTextTrack, PropUseTextTrackImage, 32)                                     \
   X(CameraLookatPlayer, CameraLookatPlayerTrack, CameraLookatPlayerTrackImage, 32)                \
   X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
@@ -451,7 +453,7 @@
   X(SpineControl, SpineControlTrack, SpineControlTrackImage, 40)                                  \
   X(SpineControlDisable, SpineControlDisableTrack, SpineControlDisableTrackImage, 36)             \
   X(SpineControlSetTarget, SpineControlSetTargetTrack, SpineControlSetTargetTrackImage, 36)       \
-  X(SelectBestDirTossTarget, SelectBestDirTossTargetTrack, PendingTrackImage<24>, 24)             \
+  X(SelectBestDirTossTarget, SelectBestDirTossTargetTrack, WeaponSpareByteTrackImage, 28)         \
   X(PropAttachPropAnimation, PropAttachPropAnimationTrack, PendingTrackImage<24>, 24)             \
   X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PendingTrackImage<24>, 24)           \
   X(PropAnimRemoveAttachment, PropAnimRemoveAttachmentTrack, PendingTrackImage<24>, 24)           \
@@ -461,11 +463,10 @@
   X(AddBlip, AddBlipTrack, PendingTrackImage<24>, 24)                                             \
   X(ClearBlip, ClearBlipTrack, PendingTrackImage<24>, 24)                                         \
   X(SlingerObjective, SlingerObjectiveTrack, PendingTrackImage<24>, 24)                           \
-  X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, PendingTrackImage<24>, \
-    24)                                                                                           \
+  X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \
-  X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, PendingTrackImage<24>, 24)       \
+  X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, WeaponByteTrackImage, 32)        \
   X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, UsePelvisForHealthMeterTrackImage, 40) \
   X(AttackTimerReset, AttackTimerResetTrack, AttackTimerResetTrackImage, 32)                      \
   X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, PendingTrackImage<24>, 24)       \

@@ -50,7 +50,6 @@
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
   X(CMissionCharTriggerTrack)             \
-  X(CMissionVehicleTriggerTrack)          \
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
@@ -67,7 +66,6 @@
   X(PurchaseItemTrack)                    \
   X(PursuitLocoTrack)                     \
   X(RaceTrack)                            \
-  X(RandomDiceRollTrack)                  \
   X(RangedWeaponFireTrack)                \
   X(PassBallTrack)                        \
   X(ScriptedAmbientTrack)                 \
@@ -131,7 +129,6 @@
   X(PropTaggedTrack)                      \
   X(PropTagCompletedTrack)                \
   X(PropEffectTrack)                      \
-  X(PropWeaponFireTrack)                  \
   X(PropInteractTrack)                    \
   X(PropFlagsTrack)                       \
   X(PlayOnPropTrack)                      \
@@ -187,9 +184,6 @@
   X(SeekToSurfaceTrack)                   \
   X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
-  X(CTutorialCompleteActiveTrack)         \
-  X(CTutorialPauseTrack)                  \
-  X(CTutorialStartTrack)                  \
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
@@ -200,27 +194,7 @@
   X(ScreenFxDizzyTrack)                   \
   X(WeaponAnimationTrack)                 \
   X(WeaponCollisionTrack)                 \
-  X(WeaponFireTrack)                      \
-  X(WeaponFireSpecificOrientationTrack)   \
-  X(WeaponImpulseTrack)                   \
-  X(WeaponTargetImpulseTrack)             \
-  X(WeaponMinigameImpulseTrack)           \
-  X(ExtinguisherFireTrack)                \
-  X(PoisonSprayFireTrack)                 \
-  X(WeaponFXTrack)                        \
   X(WeaponIncrementChargeTrack)           \
-  X(WeaponSetChargeTrack)                 \
-  X(PropStartLifeTrack)                   \
-  X(WeaponFireRotationTrack)              \
-  X(WeaponFireOffsetTrack)                \
-  X(WeaponFireStartOffsetTrack)           \
-  X(AmmoChangeTrack)                      \
-  X(SetWeaponInfoTrack)                   \
-  X(AmmoAttachmentTrack)                  \
-  X(ProjectilePickupTrack)                \
-  X(WeaponFireFrisbeeTrack)               \
-  X(CPedTargetLockTrack)                  \
-  X(ExecuteOnTargetTrack)                 \
   X(CTraceTrack)                          \
   X(PropPickupTrack)                      \
   X(PropAttachTrack)                      \
@@ -240,18 +214,12 @@
   X(CameraZoomControlTrack)               \
   X(CameraSetLimitTrack)                  \
   X(CameraFadeTrack)                      \
-  X(SetWeaponFlagsTrack)                  \
-  X(WeaponSpawnDamageEffectTrack)         \
-  X(WeaponSetNextDamageLevelTrack)        \
   X(AISocialSpeechEventTrack)             \
   X(PlayerSocialSpeechEventTrack)         \
   X(SoundFadeWithCameraTrack)             \
   X(MusicAllowPlayDuringCutscenesTrack)   \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(WeaponFireAmmoTrack)                  \
-  X(WeaponScaleTrack)                     \
-  X(PropUseTextTrack)                     \
   X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
@@ -272,7 +240,6 @@
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(SelectBestDirTossTargetTrack)         \
   X(PropAttachPropAnimationTrack)         \
   X(PropAnimAttachToPropAnimTrack)        \
   X(PropAnimRemoveAttachmentTrack)        \
@@ -282,10 +249,8 @@
   X(AddBlipTrack)                         \
   X(ClearBlipTrack)                       \
   X(SlingerObjectiveTrack)                \
-  X(WeaponRemoveCollisionProjectileTrack) \
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
-  X(WeaponPlayerFireAutoTargetTrack)      \
   X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \

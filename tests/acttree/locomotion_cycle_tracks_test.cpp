@@ -13,6 +13,7 @@
 #include "app/core/name_hash.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
+#include "tests/acttree/track_kind_support.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/physical.h"
 
@@ -23,19 +24,8 @@ struct RequestsOf : PedService {
   PedActionRequests* ActionRequests(CPed*) override { return &requests; }
 };
 
-template <class T>
-std::unique_ptr<T> Made(const char* name) {
-  gTrackRegistry.Clear();
-  RegisterTrackTypes();
-  TrackOrCondition* made = gTrackRegistry.CreateTrack(ComputeNameHash(name));
-  gTrackRegistry.Clear();
-  auto* t = dynamic_cast<T*>(made);
-  if (!t) delete made;
-  return std::unique_ptr<T>(t);
-}
-
 TEST(LocomotionCycleTrackTest, StartAsksForThePhaseAndEndsAtOnce) {
-  auto t = Made<LocomotionCycleTrack>("LocomotionCycle");
+  auto t = MadeTrack<LocomotionCycleTrack>("LocomotionCycle");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);  // no keep-alive
   t->Image().Set<float>(24, 0.75f);
@@ -50,7 +40,7 @@ TEST(LocomotionCycleTrackTest, StartAsksForThePhaseAndEndsAtOnce) {
 }
 
 TEST(LocomotionRetardTrackTest, ScalesTheDesiredSpeedAndTheInputAsAsked) {
-  auto t = Made<LocomotionRetardTrack>("LocomotionRetard");
+  auto t = MadeTrack<LocomotionRetardTrack>("LocomotionRetard");
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(t->Image().Get<float>(24), 0.5f);
   EXPECT_EQ(t->Image().Get<uint8_t>(28), 1);
@@ -87,7 +77,7 @@ struct Partners : PedService {
 };
 
 TEST(AnimationDriverTargetSyncTrackTest, ThePartnerTakesThePedsValue) {
-  auto t = Made<AnimationDriverTargetSyncTrack>("AnimationDriverTargetSync");
+  auto t = MadeTrack<AnimationDriverTargetSyncTrack>("AnimationDriverTargetSync");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
   float mine = 0.6f, theirs = 0.0f;
@@ -122,7 +112,7 @@ struct Wheels : VehicleService {
 };
 
 TEST(AnimationDriverSteerTrackTest, TheSteeringAngleMapsToTheValue) {
-  auto t = Made<AnimationDriverSteerTrack>("AnimationDriverSteer");
+  auto t = MadeTrack<AnimationDriverSteerTrack>("AnimationDriverSteer");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Image().Get<uint8_t>(8), 1);
   EXPECT_FLOAT_EQ(t->Image().Get<float>(28), 1.0f);
@@ -165,7 +155,7 @@ struct Floating : PedService {
 };
 
 TEST(LocomotionLiquidTrackTest, BuoyancyReplacesGravityBelowTheSurface) {
-  auto t = Made<LocomotionLiquidTrack>("LocomotionLiquid");
+  auto t = MadeTrack<LocomotionLiquidTrack>("LocomotionLiquid");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Image().Size(), 44u);
   EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);

@@ -13,20 +13,10 @@
 #include "app/core/pad.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
+#include "tests/acttree/track_kind_support.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
-
-template <class T>
-std::unique_ptr<T> Made(const char* name) {
-  gTrackRegistry.Clear();
-  RegisterTrackTypes();
-  TrackOrCondition* made = gTrackRegistry.CreateTrack(ComputeNameHash(name));
-  gTrackRegistry.Clear();
-  auto* t = dynamic_cast<T*>(made);
-  if (!t) delete made;
-  return std::unique_ptr<T>(t);
-}
 
 void Stick(int axis, float value) { g_pads[GetPrimaryPadIndex()].current.values[axis] = value; }
 
@@ -36,7 +26,7 @@ struct PadReset {
 };
 
 TEST(ParametricAnimationControllerTrackTest, DefaultsAtTheirOffsets) {
-  auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+  auto t = MadeTrack<ParametricAnimationControllerTrack>("ParametricAnimationController");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Image().Size(), 56u);
   EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
@@ -68,7 +58,7 @@ TEST(ParametricAnimationControllerTrackTest, StickAxesFeedTheValue) {
   };
   PadReset pads;
   for (const ControllerCase& c : cases) {
-    auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+    auto t = MadeTrack<ParametricAnimationControllerTrack>("ParametricAnimationController");
     ASSERT_NE(t, nullptr);
     t->Image().Set<uint8_t>(24, c.left);
     t->Image().Set<uint8_t>(25, c.right);
@@ -103,7 +93,7 @@ TEST(ParametricAnimationControllerTrackTest, TheOffsetCameraCanFeedTheValue) {
   PadReset pads;
   OffsetCamera camera;
   ScopedService<CameraService> guard{&camera};
-  auto t = Made<ParametricAnimationControllerTrack>("ParametricAnimationController");
+  auto t = MadeTrack<ParametricAnimationControllerTrack>("ParametricAnimationController");
   ASSERT_NE(t, nullptr);
   t->Image().Set<uint8_t>(29, 1);
   t->Image().Set<uint8_t>(28, 1);
@@ -141,13 +131,13 @@ TEST(AxisParametricTracksTest, TheCameraFeedsThePlayerOnlyAndTheHeadAnyPed) {
   CPed* b = reinterpret_cast<CPed*>(&pedB);
   peds.player = a;
   for (const char* name : {"CameraGetParametric", "HeadtrackGetParametric"}) {
-    auto t = Made<Track>(name);
+    auto t = MadeTrack<Track>(name);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->Image().Size(), 32u) << name;
     EXPECT_EQ(t->Image().Get<int32_t>(24), 1) << name;
     EXPECT_EQ(t->Image().Get<uint8_t>(8), 0) << name;
   }
-  auto cam = Made<CameraGetParametricTrack>("CameraGetParametric");
+  auto cam = MadeTrack<CameraGetParametricTrack>("CameraGetParametric");
   float value = -1.0f;
   ActionContext context;
   context.Ped = b;
@@ -167,7 +157,7 @@ TEST(AxisParametricTracksTest, TheCameraFeedsThePlayerOnlyAndTheHeadAnyPed) {
   EXPECT_TRUE(cam->Update(0.02f));
   EXPECT_FLOAT_EQ(value, 0.8f);
 
-  auto head = Made<HeadtrackGetParametricTrack>("HeadtrackGetParametric");
+  auto head = MadeTrack<HeadtrackGetParametricTrack>("HeadtrackGetParametric");
   context.Ped = b;
   ASSERT_TRUE(head->Start(&context));
   EXPECT_TRUE(head->Update(0.02f));
@@ -183,7 +173,7 @@ TEST(AxisParametricTracksTest, TheCameraFeedsThePlayerOnlyAndTheHeadAnyPed) {
 TEST(ParametricTrackerTrackTest, DefaultsAndTheLiveCount) {
   const int32_t before = ParametricTrackerTrack::LiveCount();
   {
-    auto t = Made<ParametricTrackerTrack>("ParametricTracker");
+    auto t = MadeTrack<ParametricTrackerTrack>("ParametricTracker");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Image().Size(), 48u);
     EXPECT_EQ(t->Image().Get<uint8_t>(8), 1);
