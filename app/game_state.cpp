@@ -8,6 +8,7 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "ai/paths/path_network.h"
+#include "peds/clothing_inventory.h"
 #include "peds/civilian_ped.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
@@ -234,6 +235,7 @@ const GameStateEntry kEntries[] = {
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},
+    {"clothing", CClothingInventory::ResetState, CClothingInventory::HashState},
     {"civilian creation numbers", CCivilianPed::ResetCreationCounter, nullptr},
     {"ped AI", ResetAiState, HashAiState},
     {"path network", CPathNetwork::Construct, CPathNetwork::Hash},

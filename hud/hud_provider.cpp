@@ -98,6 +98,12 @@ void HudProvider::ShowPickupItem(int32_t model) {
     inv->ShowItemChange(model, 0, 1, false);
 }
 
+// The notice shows the piece's own name; the slot only found it.
+void HudProvider::ShowClothingNotice(int32_t /*slot*/, uint32_t piece) {
+  if (auto* inv = HUDManager::Get<HUDInventory>(kHudInventory))
+    inv->ShowClothingPickup(static_cast<int>(piece));
+}
+
 // The counter rolls towards the money by itself: asking it again whether it
 // shows is all a change needs.
 void HudProvider::RefreshMoneyDisplay() {

@@ -24,6 +24,7 @@ class HudProvider : public HudService {
   void InventoryMessage(int32_t model, int32_t oldCount, int32_t newCount, bool force) override;
   void PickupCannotCarry(int32_t model) override;
   void ShowPickupItem(int32_t model) override;
+  void ShowClothingNotice(int32_t slot, uint32_t piece) override;
   // The peds ask, as the player's money changes:
   void RefreshMoneyDisplay() override;
   // A mission's end stops its countdown.

@@ -206,6 +206,17 @@ class PedProvider : public PedService {
   const void** WanderResumeNode(CPed* ped) override;
   uint16_t PedRandomNumber(CPed* ped) override;
 
+  // The wardrobe's answers (peds/ped_provider_clothing.cpp):
+  void InitialiseClothing() override;
+  bool IsWearingOutfit(HashID outfit) override;
+  bool PlayerWearingOutfit(uint32_t key) override;
+  bool WornPiece(int32_t slot, HashID* piece, int8_t* style, int8_t* warmth,
+                 uint8_t* flags) override;
+  bool WornWarmth(int32_t* total) override;
+  bool WornClothingType(int32_t slot, int32_t* type) override;
+  bool HasTattoo() override;
+  bool ClothingOpinion(int32_t faction, int32_t type, int32_t* opinion) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 

@@ -238,6 +238,8 @@ class HudService {
   virtual void PickupCannotCarry(int32_t /*model*/) {}
   // The player took a pickup of the model that the inventory shows.
   virtual void ShowPickupItem(int32_t /*model*/) {}
+  // The wardrobe asks: a received piece of clothing (its slot and name key).
+  virtual void ShowClothingNotice(int32_t /*slot*/, uint32_t /*piece*/) {}
   // The story's text tracks ask:
   // The subtitle box laid out (left, top, width, height, text x and y, colour) showing the key in
   // subtitle line 0 for that many milliseconds; and the box marked inactive.

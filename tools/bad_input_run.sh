@@ -373,6 +373,15 @@ check ped-walking-tree-missing 0 "peds: no walking tree"
 fresh attitude-garbage
 perl -e 'print map { chr(($_ * 37) % 256) } 0..3999' > "$ROOT/Config/Dat/Attitude.dat"
 check attitude-garbage 0 "$SUMMARY"
+# The factions' clothing opinions: rows past the fifteen factions are
+# dropped with one line; garbage reads as unknown opinions; the game runs on.
+fresh clothing-opinions-too-many
+for i in $(seq 1 40); do echo "LIKE LIKE LIKE LIKE LIKE LIKE LIKE LIKE LIKE LIKE LIKE"; done \
+  > "$ROOT/Config/Dat/clthopin.dat"
+check clothing-opinions-too-many 0 "rows past the 15 factions"
+fresh clothing-opinions-garbage
+perl -e 'print map { chr(($_ * 53) % 256) } 0..3999' > "$ROOT/Config/Dat/clthopin.dat"
+check clothing-opinions-garbage 0 "$SUMMARY"
 fresh excluder-too-large
 head -c 200000 /dev/zero | tr '\0' 'x' > "$ROOT/data/excluder.dat"
 check excluder-too-large 0 "excluder.dat is larger than its load buffer"

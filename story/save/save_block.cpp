@@ -15,6 +15,7 @@
 #include "gameplay/player_items.h"
 #include "gameplay/stats.h"
 #include "gameplay/weapon_inventory.h"
+#include "peds/clothing_inventory.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
@@ -136,7 +137,7 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveClothing, kSaveMinigames};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveMinigames};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -186,6 +187,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
   WritePlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   CStats::WriteSaveData(block + Layout(kSaveStats).offset);
+  CClothingInventory::Get().Save(block + Layout(kSaveClothing).offset);
   CBulletinBoard::WriteSaveData(block + Layout(kSaveBulletinBoard).offset);
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
   // The garages' section is theirs whole; without them it keeps its header.
@@ -261,6 +263,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   CWeaponInventory::ReadSaveData(block + Layout(kSaveWeapons).offset);
   ReadPlayerItemsSaveSection(block + Layout(kSaveItems).offset);
   CStats::ReadSaveData(block + Layout(kSaveStats).offset);
+  CClothingInventory::Get().Load(block + Layout(kSaveClothing).offset);
   CBulletinBoard::ReadSaveData(block + Layout(kSaveBulletinBoard).offset);
   svc::Vehicles().ReadGarageSaveData(block + Layout(kSaveGarages).offset);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);

@@ -11,6 +11,7 @@
 #include "hud/hud_script_text.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
+#include "peds/clothing_manager.h"
 #include "platform/call_record.h"
 #include "platform/disk_file.h"
 #include "tests/hud/hud_fixture.h"
@@ -387,10 +388,11 @@ TEST_F(HudTest, TheTattooParlourStopsVibrationAndFlagsTheMissionSlots) {
   tattoo->Open();
   EXPECT_TRUE(CMissionMgr::GetPrimarySlot()->suspended);
   EXPECT_TRUE(CMissionMgr::GetSecondarySlot()->suspended);
+  InitialiseClothing();
   tattoo->Close();
   EXPECT_FALSE(CMissionMgr::GetPrimarySlot()->suspended);
   EXPECT_FALSE(CMissionMgr::GetSecondarySlot()->suspended);
-  EXPECT_EQ(Count(plat::RecordedCalls(), "ShutdownClothing"), 1u);
+  EXPECT_EQ(GetClothingManager(), nullptr);
 }
 
 TEST_F(HudTest, TheProviderAnswersTheControlsAndShowsTheRadar) {

@@ -19,6 +19,7 @@
 #include "gameplay/game_clock.h"
 #include "gameplay/stats.h"
 #include "gameplay/weapon_inventory.h"
+#include "peds/clothing_inventory.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
@@ -167,8 +168,14 @@ TEST_F(SaveBlockTest, ComposedBlockEqualsTheIndependentWriters) {
   CPreferences::s_record.invertCamera = 1;
   CUpgradeFlags::Set(3, true);
   CUpgradeFlags::Set(71, true);
+  COwnedClothing shirt;
+  shirt.Init(0x5151, kClothingTorso);
+  CClothingInventory::Get().GivePiece(shirt, false);
+  CClothingInventory::Get().currentOutfit = 7;
 
   SaveBlockImage im = ImageOfTheGame();
+  im.clothing.owned = {{0x5151, kClothingTorso}};
+  im.clothing.currentOutfit = 7;
   im.upgrades.flags[3] = 1;
   im.upgrades.flags[71] = 1;
   im.clockHours = 7;
@@ -219,7 +226,10 @@ TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
   CStats::SetStatInt(154, 75);
   CStats::UpdatePrincipalStats();
   CStats::SetStatInt(154, 90);
+  CClothingInventory::Get().Initialise();
+  CClothingInventory::Get().AddTattoo({0x77, 1, 2});
   std::vector<uint8_t> b = Compose();
+  CClothingInventory::Get() = CClothingInventory{};
 
   CGameClock::s_hours = 1;
   CGameClock::s_minutes = 2;
@@ -237,6 +247,10 @@ TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
   ASSERT_TRUE(DistributeSaveBlock(b.data()));
   EXPECT_EQ(CStats::GetStatInt(154), 90);
   EXPECT_EQ(CStats::GetPrincipalDiff(18), 15);
+  EXPECT_EQ(CClothingInventory::Get().ownedCount, 3u);
+  EXPECT_EQ(CClothingInventory::Get().tattooCount, 1u);
+  EXPECT_EQ(CClothingInventory::Get().outfits[kCustomOutfit].flags,
+            kOutfitDefined | kOutfitCustom | kOutfitOwned);
   EXPECT_EQ(CGameClock::GetHours(), 23);
   EXPECT_EQ(CGameClock::GetMinutes(), 59);
   EXPECT_EQ(CGameClock::GetDays(), 4);

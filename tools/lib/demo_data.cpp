@@ -18,6 +18,7 @@
 #include "hud/hud_tutorial.h"
 #include "platform/paths.h"
 #include "tools/lib/ai_tables_writer.h"
+#include "tools/lib/clothing_writer.h"
 #include "tools/lib/walkable_mesh_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
@@ -341,6 +342,27 @@ HandlingBikeLine DemoBikeHandling() {
                       -45.0f, 0.0f, 0.0f, 0.0f, 0.3f,  0.15f, 0.05f, 0.05f, 0.02f, 0.02f, 0.0f}};
 }
 
+// A small wardrobe: one piece for each shown slot, a second torso in blue,
+// and what the factions think of each style.
+bool WriteDemoClothing(const std::string& root) {
+  const std::vector<ClothRow> pieces = {
+      {"DM_Head", "HEAD", "CASUAL", 0, {"INITIALCLOTHING"}},
+      {"DM_Shirt", "TORSO", "CASUAL", 2, {"SHORTSLEEVE", "INITIALCLOTHING"}},
+      {"DM_BlueShirt", "TORSO", "PREP", 3, {"LONGSLEEVE"}},
+      {"DM_Pants", "LEGS", "CASUAL", 2, {"INITIALCLOTHING"}},
+      {"DM_Shoes", "FEET", "CASUAL", 1, {"INITIALCLOTHING"}},
+      {"DM_Hair", "HAIR", "CASUAL", 0, {}},
+  };
+  std::vector<std::vector<std::string>> opinions(15, std::vector<std::string>(11, "NEUTRAL"));
+  opinions[1][3] = "LIKE";      // nerds like nerds
+  opinions[2][3] = "DISLIKE";   // jocks do not
+  opinions[5][4] = "LIKE";      // preppies like prep
+  opinions[3][4] = "DISLIKE";   // dropouts do not
+  opinions[8][10] = "DISLIKE";  // teachers and tattoos
+  return WriteFile(root + "/Config/Dat/Cloths.dat", WriteClothsDat(pieces)) &&
+         WriteFile(root + "/Config/Dat/clthopin.dat", WriteOpinionTable(opinions));
+}
+
 }  // namespace
 
 bool BuildDemoDataTree(const std::string& root) {
@@ -490,6 +512,10 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat2/Unlock.dat",
                  WriteUnlockTable({{"UpgradeHealth", 25}, {"UpgradeCamera", 1}}))) {
     plat::Log("demo data: cannot write the upgrade table");
+    return false;
+  }
+  if (!WriteDemoClothing(root)) {
+    plat::Log("demo data: cannot write the clothing catalogue and opinion table");
     return false;
   }
   if (!BuildDemoPaths(root)) {

@@ -81,7 +81,7 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
     b[at + 3] = static_cast<uint8_t>(im.missions[i].passes >> 8);
     b[at + 4] = im.missions[i].flags;
   }
-  Header(b, 4528, {2, 7564, 6, 375, 35, 40});
+  Splice(b, 4528, WriteClothingSaveSection(im.clothing));
   Header(b, 12092, {1, 1468, 260, 38});
   Header(b, 13560, {1, 540, 200});
   Splice(b, 14100, WriteDoorSaveSection(im.doors));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/lib/clothing_writer.h"
 #include "tools/lib/door_save_writer.h"
 #include "tools/lib/upgrades_save_writer.h"
 
@@ -44,6 +45,7 @@ struct SaveBlockImage {
   // The garages' two stored models (-1 empty) and how many of them a load restores.
   int32_t garageModels[2] = {-1, -1};
   uint32_t garageRestore = 2;
+  ClothingSaveImage clothing;
   DoorSaveImage doors;
   LockerSaveImage lockers;
   UpgradesSaveImage upgrades;
