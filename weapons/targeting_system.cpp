@@ -74,6 +74,17 @@ struct EntryHint {
 };
 EntryHint g_entryHints[kEntryHints];
 uint32_t g_releases = 0;
+// The pools' generation the entries were made in: once the pools have been
+// shut down and made again, the old systems' slots are gone with them and an
+// owner's address may be a new ped's.
+uint32_t g_entriesGeneration = 0;
+void ForgetSystemsOfOldPools() {
+  const uint32_t now = CPools::Generation();
+  if (now == g_entriesGeneration) return;
+  g_entriesGeneration = now;
+  for (SystemEntry& e : g_systems) e = SystemEntry{};
+  ++g_releases;
+}
 EntryHint& HintOf(const CEntity* ped) {
   return g_entryHints[uint32_t(reinterpret_cast<uintptr_t>(ped) >> 4) % kEntryHints];
 }
@@ -863,6 +874,7 @@ CEntity* TargetingSystem::ChooseBestCandidate() {
 
 TargetingSystem* TargetingSystemOf(const CEntity* ped) {
   if (!IsPedEntity(ped)) return nullptr;
+  ForgetSystemsOfOldPools();
   EntryHint& hint = HintOf(ped);
   if (hint.ped == ped) {
     if (hint.entry < 0) {
@@ -899,6 +911,7 @@ void ReleaseTargetingSystems(bool all) {
     for (SystemEntry& e : g_systems) e = SystemEntry{};
     return;
   }
+  ForgetSystemsOfOldPools();
   for (SystemEntry& e : g_systems) {
     if (!e.system || (e.owner && !all)) continue;
     delete e.system;
@@ -918,6 +931,7 @@ void UpdateTargetingSystems() {
 uint64_t HashTargetingState(uint64_t h) {
   // Systems whose pools have ended are forgotten, never read.
   if (!CPools::IsInitialised()) ReleaseTargetingSystems(true);
+  ForgetSystemsOfOldPools();
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   for (const SystemEntry& e : g_systems) {
     if (!e.system) continue;

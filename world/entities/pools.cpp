@@ -15,6 +15,7 @@
 namespace {
 CPool* g_pools[kPoolCount] = {};
 bool g_initialised = false;
+uint32_t g_generation = 0;
 bool g_entryInfoFullLogged = false;
 const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
@@ -144,6 +145,7 @@ void CPools::Initialise() {
   PtrNodeBase = reinterpret_cast<PtrNode*>(GetPtrNodePool()->GetStorage());
   g_entryInfoFullLogged = false;
   g_initialised = true;
+  ++g_generation;
 }
 
 void CPools::ShutDown() {
@@ -162,6 +164,8 @@ void CPools::ShutDown() {
 }
 
 bool CPools::IsInitialised() { return g_initialised; }
+
+uint32_t CPools::Generation() { return g_generation; }
 
 CPool* CPools::GetPool(PoolId id) {
   const auto i = static_cast<int32_t>(id);

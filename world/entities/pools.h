@@ -24,6 +24,9 @@ class CPools {
   // Flushes and deletes every pool; objects still inside are not destroyed.
   static void ShutDown();
   static bool IsInitialised();
+  // Counts the pools' creations: objects made in pools of an older
+  // generation went with those pools.
+  static uint32_t Generation();
 
   static CPool* GetPool(PoolId id);
   static CPool* GetPtrNodePool() { return GetPool(PoolId::PtrNode); }
