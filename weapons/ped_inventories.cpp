@@ -5,6 +5,7 @@
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "weapons/weapon.h"
+#include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/models/model_info.h"
 
@@ -18,6 +19,17 @@ struct InventoryEntry {
   CWeaponInventory* inventory = nullptr;
 };
 InventoryEntry g_entries[kPedInventoryCount];
+// Owners made in pools since shut down are gone unannounced: their entries
+// are dropped without touching them (an inventory never reads its owner as
+// it goes).
+uint32_t g_poolsSeen = 0;
+void ForgetOwnersOfOldPools() {
+  if (!PoolsRemadeSince(g_poolsSeen)) return;
+  for (InventoryEntry& e : g_entries) {
+    delete e.inventory;
+    e = InventoryEntry{};
+  }
+}
 
 void Free(InventoryEntry& e) {
   delete e.inventory;
@@ -35,6 +47,7 @@ ObjectButes* ResolvedButes(int32_t model) {
 
 CWeaponInventory* WeaponInventoryOf(const CPed* ped, bool make) {
   if (!ped) return nullptr;
+  ForgetOwnersOfOldPools();
   const CEntity* entity = ped;
   for (InventoryEntry& e : g_entries)
     if (e.inventory && e.owner == entity) return e.inventory;
@@ -55,16 +68,19 @@ CWeaponInventory* WeaponInventoryOf(const CPed* ped, bool make) {
 
 void ReleaseWeaponInventoryOf(const CPed* ped) {
   if (!ped) return;
+  ForgetOwnersOfOldPools();
   const CEntity* entity = ped;
   for (InventoryEntry& e : g_entries)
     if (e.inventory && e.owner == entity) Free(e);
 }
 
 void ReleaseWeaponInventories() {
+  ForgetOwnersOfOldPools();
   for (InventoryEntry& e : g_entries) Free(e);
 }
 
 int32_t CountWeaponInventories() {
+  ForgetOwnersOfOldPools();
   int32_t n = 0;
   for (const InventoryEntry& e : g_entries) n += e.inventory && e.owner ? 1 : 0;
   return n;

@@ -79,9 +79,7 @@ uint32_t g_releases = 0;
 // owner's address may be a new ped's.
 uint32_t g_entriesGeneration = 0;
 void ForgetSystemsOfOldPools() {
-  const uint32_t now = CPools::Generation();
-  if (now == g_entriesGeneration) return;
-  g_entriesGeneration = now;
+  if (!PoolsRemadeSince(g_entriesGeneration)) return;
   for (SystemEntry& e : g_systems) e = SystemEntry{};
   ++g_releases;
 }

@@ -5,6 +5,7 @@
 #include "app/core/rect.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_accessory_table.h"
+#include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 
 void WeaponAccessoryContainer::SetDefaultProp(CWeapon* weapon) {
@@ -104,11 +105,19 @@ struct ContainerEntry {
   WeaponAccessoryContainer container;
 };
 ContainerEntry g_containers[kContainerCount];
+// Owners and props made in pools since shut down are gone unannounced: their
+// entries are dropped unread.
+uint32_t g_poolsSeen = 0;
+void ForgetOwnersOfOldPools() {
+  if (!PoolsRemadeSince(g_poolsSeen)) return;
+  for (ContainerEntry& e : g_containers) e = ContainerEntry{};
+}
 
 }  // namespace
 
 WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
   if (!ped || !ped->IsPed()) return nullptr;
+  ForgetOwnersOfOldPools();
   for (ContainerEntry& e : g_containers)
     if (e.owner == ped) return &e.container;
   for (ContainerEntry& e : g_containers) {
@@ -129,6 +138,7 @@ WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
 
 void ReleaseAccessoryContainerOf(const CEntity* ped) {
   if (!ped) return;
+  ForgetOwnersOfOldPools();
   for (ContainerEntry& e : g_containers) {
     if (e.owner != ped) continue;
     e.container.DeleteAll();
@@ -138,6 +148,7 @@ void ReleaseAccessoryContainerOf(const CEntity* ped) {
 }
 
 void ReleaseAccessoryContainers() {
+  ForgetOwnersOfOldPools();
   for (ContainerEntry& e : g_containers) {
     e.container.DeleteAll();
     e.container = WeaponAccessoryContainer{};

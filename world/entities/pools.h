@@ -105,6 +105,16 @@ class CPools {
   static void LogPoolUsage(std::string& output);
 };
 
+// True once the pools have been made again since `seen`, which it moves on:
+// a table holding entities of the old pools then drops them unread (their
+// memory went with those pools).
+inline bool PoolsRemadeSince(uint32_t& seen) {
+  const uint32_t now = CPools::Generation();
+  if (now == seen) return false;
+  seen = now;
+  return true;
+}
+
 // The pool kind an entity's type selects (type byte bits 0-2: 1 building,
 // 2 vehicle, 3 ped, 4 object, 5 dummy, 6 prop-anim, 7 accessory); -1 for
 // type 0 or anything else.
