@@ -24,6 +24,8 @@
 #include "app/demo_ambient.h"
 #include "app/demo_traffic.h"
 #include "camera/camera_manager.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_shadow_technique.h"
 #include "app/demo_menus.h"
 #include "app/demo_mission.h"
 #include "app/demo_phases.h"
@@ -432,6 +434,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),
                 CWorldRenderLists::GetLastScanFading(), 0);
   SUMMARY_FIELD(" lights=%" PRIu32, LightManager::Get().GetLightsAttached());
+  SUMMARY_FIELD(" shadow=%" PRIu32 "/%" PRIu32, NiShadowRenderClick::GetMapsWritten(),
+                NiVSMShadowTechnique::GetBlurPasses());
   SUMMARY_FIELD(" mirror=%" PRIu32, g_ReflectionManager.GetViewsDrawn());
   SUMMARY_FIELD(" actor=%s", DemoActorSummary().c_str());
   SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,

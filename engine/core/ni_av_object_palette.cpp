@@ -155,8 +155,12 @@ bool NiDefaultAVObjectPalette::IsEqualTo(const NiObject* other) const {
   return true;
 }
 
+void NiAVObjectPalette::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiObject::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiAVObjectPalette"));
+}
+
 void NiDefaultAVObjectPalette::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiAVObjectPalette::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiAVObjectPalette"));
   strings->Add(NiMakeViewerHeader("NiDefaultAVObjectPalette"));
 }

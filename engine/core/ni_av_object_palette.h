@@ -17,6 +17,7 @@ class NiAVObjectPalette : public NiObject {
   virtual NiAVObject* GetAVObject(const char* name) = 0;
   // Enters the name, or removes it when the object is null.
   virtual void SetAVObject(const char* name, NiAVObject* object) = 0;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
   NiAVObjectPalette() = default;

@@ -11,6 +11,7 @@
 #include "engine/core/ni_billboard_node.h"
 #include "engine/core/ni_bsp_node.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_screen_elements.h"
 #include "engine/core/ni_screen_elements_data.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_class_tree.h"
@@ -107,6 +108,7 @@ const MainLoader kMainLoaders[] = {
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
+    {"NiScreenElements", &NiScreenElements::CreateObject},
     {"NiScreenElementsData", &NiScreenElementsData::CreateObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},

@@ -11,6 +11,7 @@ NiClassRecord NiRenderClick::ms_RTTI("NiRenderClick", nullptr);
 NiClassRecord NiRenderClickValidator::ms_RTTI("NiRenderClickValidator", nullptr);
 NiClassRecord NiViewRenderClick::ms_RTTI("NiViewRenderClick", &NiRenderClick::ms_RTTI);
 NiClassRecord NiShadowRenderClick::ms_RTTI("NiShadowRenderClick", &NiViewRenderClick::ms_RTTI);
+uint32_t NiShadowRenderClick::ms_uiMapsWritten = 0;
 NiClassRecord NiRenderView::ms_RTTI("NiRenderView", nullptr);
 NiClassRecord Ni3DRenderView::ms_RTTI("Ni3DRenderView", &NiRenderView::ms_RTTI);
 
@@ -84,6 +85,11 @@ void NiClickRenderStep::RenderClicks(NiRefList<NiRenderClick>& clicks) {
     if (!click || !click->GetActive()) continue;
     if (click->GetValidator() && !click->GetValidator()->ValidateClick(click, frameID)) continue;
     click->Render(frameID);
+    // A drawn map's click clears its pending bit; a click that kept it drew nothing.
+    if (click->GetClassRecord()->IsKindOf(&NiShadowRenderClick::ms_RTTI) &&
+        !(static_cast<NiShadowRenderClick*>(click)->GetShadowFlags() &
+          NiShadowRenderClick::RENDER_PENDING))
+      ++NiShadowRenderClick::ms_uiMapsWritten;
     m_uiNumObjectsDrawn += click->GetNumObjectsDrawn();
     m_fCullTime += click->GetCullTime();
     m_fRenderTime += click->GetRenderTime();
@@ -164,22 +170,26 @@ NiVisibleArray& NiRenderView::GetPVGeometry(uint32_t frameID) {
 void Ni3DRenderView::SetCameraData(const NiRect& viewport) {
   NiRenderer* renderer = NiRenderer::GetRenderer();
   if (!renderer) return;
+  const uint32_t state = renderer->GetFrameState();
+  const bool inFrame = state == NiRenderer::FRAMESTATE_INSIDE_FRAME ||
+                       state == NiRenderer::FRAMESTATE_INSIDE_OFFSCREEN_FRAME ||
+                       state == NiRenderer::FRAMESTATE_INTERNAL_FRAME;
+  if (!inFrame ||
+      !(renderer->IsRenderTargetGroupActive() || state == NiRenderer::FRAMESTATE_INTERNAL_FRAME))
+    return;
   if (!m_spCamera) {
-    renderer->SetScreenSpaceCameraData(&viewport);
+    renderer->Do_SetScreenSpaceCameraData(&viewport);
     return;
   }
-  if (m_bAlwaysUseCameraViewport) {
-    renderer->SetCameraData(m_spCamera);
-  } else {
-    const NiRect own = m_spCamera->GetViewPort();
-    m_spCamera->SetViewPort(viewport);
-    renderer->SetCameraData(m_spCamera);
-    m_spCamera->SetViewPort(own);
-  }
+  const NiCamera& c = *m_spCamera;
+  renderer->Do_SetCameraData(c.GetWorldTranslate(), c.GetWorldDirection(), c.GetWorldUpVector(),
+                             c.GetWorldRightVector(), c.GetViewFrustum(),
+                             m_bAlwaysUseCameraViewport ? c.GetViewPort() : viewport);
 }
 
+// Every geometry below the scene, hidden ones too: this path makes no test.
 void Ni3DRenderView::AddGeometryDirectly(NiAVObject* object) {
-  if (!object || object->GetAppCulled()) return;
+  if (!object) return;
   if (auto* geometry = NiDynamicCast<NiGeometry>(object)) {
     m_kCachedPVGeometry.Add(*geometry);
   } else if (auto* node = NiDynamicCast<NiNode>(object)) {

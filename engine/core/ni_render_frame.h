@@ -299,8 +299,12 @@ class NiShadowRenderClick : public NiViewRenderClick {
     NiViewRenderClick::PerformRendering(frameID);
     m_ucShadowFlags &= uint8_t(~RENDER_PENDING);
   }
+  // Shadow maps the frames' steps have drawn since start.
+  static uint32_t GetMapsWritten() { return ms_uiMapsWritten; }
 
  private:
+  friend class NiClickRenderStep;
+  static uint32_t ms_uiMapsWritten;
   uint8_t m_ucShadowFlags = RENDER_PENDING;
   NiShadowGenerator* m_pkGenerator = nullptr;
 };

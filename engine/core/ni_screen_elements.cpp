@@ -2,6 +2,17 @@
 
 NiImplementRTTI(NiScreenElements, NiTriShape);
 
+NiObject* NiScreenElements::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiScreenElements;
+  CopyMembers(clone, context);
+  return clone;
+}
+
+void NiScreenElements::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiTriShape::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiScreenElements"));
+}
+
 NiScreenElementsData* NiScreenElements::GetScreenData() const {
   return NiDynamicCast<NiScreenElementsData>(m_spModelData.Get());
 }

@@ -10,7 +10,14 @@ class NiScreenElements : public NiTriShape {
   NiDeclareRTTI;
 
  public:
+  NiScreenElements() = default;
   explicit NiScreenElements(NiScreenElementsData* data) : NiTriShape(data) {}
+  static NiObject* CreateObject() { return new NiScreenElements; }
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+  // The framework's and the renderers' one way of drawing screen elements.
+  void Draw(NiRenderer* renderer) { RenderImmediate(renderer); }
+
   NiScreenElementsData* GetScreenData() const;
   bool SetRectangle(int32_t polygon, float x, float y, float width, float height);
   bool SetTextures(int32_t polygon, uint16_t textureSet, float left, float top, float right,

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_property.h"
 
 NiClassRecord NiScreenFillingRenderView::ms_RTTI("NiScreenFillingRenderView",
@@ -31,6 +33,7 @@ NiScreenFillingRenderView::NiScreenFillingRenderView() {
   }
   ++g_liveViews;
   m_spQuad->Update(0.0f);
+  m_spEffectState = new NiDynamicEffectState;
 }
 
 NiScreenFillingRenderView::~NiScreenFillingRenderView() {
@@ -39,6 +42,8 @@ NiScreenFillingRenderView::~NiScreenFillingRenderView() {
     g_sharedData = nullptr;
     g_liveViews = 0;
   }
+  m_spEffectState = nullptr;
+  m_kEffects.clear();
   m_spQuad = nullptr;
 }
 
@@ -62,10 +67,32 @@ void NiScreenFillingRenderView::AttachProperty(NiProperty* property) {
   m_bPropertiesChanged = true;
 }
 
+void NiScreenFillingRenderView::AttachEffect(NiDynamicEffect* effect) {
+  if (!effect) return;
+  m_kEffects.push_back(effect);
+  m_bEffectsChanged = true;
+}
+
+void NiScreenFillingRenderView::DetachEffect(NiDynamicEffect* effect) {
+  for (auto it = m_kEffects.begin(); it != m_kEffects.end(); ++it) {
+    if (*it != effect) continue;
+    m_kEffects.erase(it);
+    m_bEffectsChanged = true;
+    return;
+  }
+}
+
 void NiScreenFillingRenderView::CalculatePVGeometry() {
   if (m_bPropertiesChanged) {
     m_spQuad->UpdateProperties();
     m_bPropertiesChanged = false;
+  }
+  if (m_bEffectsChanged) {
+    // A state rebuilt from the list, so a detached effect leaves it.
+    m_spEffectState = new NiDynamicEffectState;
+    for (const NiPointer<NiDynamicEffect>& effect : m_kEffects) m_spEffectState->AddEffect(effect);
+    m_spQuad->UpdateEffectsDown(m_kEffects.empty() ? nullptr : m_spEffectState.Get());
+    m_bEffectsChanged = false;
   }
   m_kCachedPVGeometry.Add(*m_spQuad);
 }

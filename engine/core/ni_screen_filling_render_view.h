@@ -4,10 +4,13 @@
 // properties and material it was given (post-processing passes such as the
 // variance shadow-map blur). All views share one quad data object.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_screen_elements.h"
 
+class NiDynamicEffect;
+class NiDynamicEffectState;
 class NiProperty;
 
 class NiScreenFillingRenderView : public NiRenderView {
@@ -22,6 +25,9 @@ class NiScreenFillingRenderView : public NiRenderView {
   void SetCameraData(const NiRect& viewport) override;
   // Takes effect at the next gathering.
   void AttachProperty(NiProperty* property);
+  // The effects that light the quad; they too take effect at the next gathering.
+  void AttachEffect(NiDynamicEffect* effect);
+  void DetachEffect(NiDynamicEffect* effect);
   NiScreenElements* GetScreenFillingQuad() const { return m_spQuad; }
 
   // The data the live views share (null when none lives).
@@ -32,6 +38,9 @@ class NiScreenFillingRenderView : public NiRenderView {
 
  private:
   NiScreenElementsPtr m_spQuad;
+  std::vector<NiPointer<NiDynamicEffect>> m_kEffects;
+  NiPointer<NiDynamicEffectState> m_spEffectState;
   bool m_bPropertiesChanged = false;
+  bool m_bEffectsChanged = false;
 };
 using NiScreenFillingRenderViewPtr = NiPointer<NiScreenFillingRenderView>;

@@ -52,6 +52,16 @@ bool NiShadowClickGenerator::PrepareShadowGenerator(NiShadowGenerator* generator
   return true;
 }
 
+bool NiShadowClickGenerator::PrepareShadowGenerators(const GeneratorList& generators) {
+  bool result = true;
+  for (NiShadowGenerator* generator : generators) {
+    const uint8_t type = EffectType(generator);
+    if (IsSpot(type) || IsPoint(type) || IsDirectional(type))
+      result = PrepareShadowGenerator(generator);
+  }
+  return result;
+}
+
 NiViewRenderClick* NiShadowClickGenerator::GetScreenFillingClick(NiTexture* texture,
                                                                  NiRenderTargetGroup* group,
                                                                  NiMaterial* material) {

@@ -35,6 +35,9 @@ class NiShadowClickGenerator : public NiRefObject {
   virtual bool PrepareDirectionalShadowGenerator(NiShadowGenerator* generator) = 0;
   // The one of the three that fits the generator's light; true for others.
   bool PrepareShadowGenerator(NiShadowGenerator* generator);
+  // The same for each generator of a lit kind in order; the last one's
+  // result, true when none was.
+  bool PrepareShadowGenerators(const GeneratorList& generators);
 
   // The next click of this frame from the pool of screen-filling clicks (the
   // pool grows when it runs out): its quad draws the texture as its base map

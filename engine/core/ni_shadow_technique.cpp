@@ -79,10 +79,12 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
     base->GetTextureTransform()->SetScale(NiPoint2{u, -v});
   }
   manager->GetRenderClicks().push_back(second);
+  ms_uiBlurPasses += 2;
   m_bBlurMaterialNeedsUpdate = false;
 }
 
 NiVSMShadowTechnique::BlurMaterialFactory NiVSMShadowTechnique::ms_pfnBlurMaterialFactory = nullptr;
+uint32_t NiVSMShadowTechnique::ms_uiBlurPasses = 0;
 
 bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
   if (m_bBlurDisabled || !map) return false;

@@ -97,9 +97,12 @@ class NiVSMShadowTechnique : public NiShadowTechnique {
   static void SetBlurMaterialFactory(BlurMaterialFactory factory) {
     ms_pfnBlurMaterialFactory = factory;
   }
+  // Blur passes handed to the frames since start.
+  static uint32_t GetBlurPasses() { return ms_uiBlurPasses; }
 
  private:
   static BlurMaterialFactory ms_pfnBlurMaterialFactory;
+  static uint32_t ms_uiBlurPasses;
   bool m_bBlurDisabled = false;
   bool m_bBlurMaterialNeedsUpdate = false;
   uint32_t m_uiBlurSetting = 4;

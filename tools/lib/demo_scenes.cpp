@@ -33,6 +33,7 @@
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_strings_extra_data.h"
 #include "engine/core/ni_switch_node.h"
+#include "engine/core/ni_screen_elements.h"
 #include "engine/core/ni_screen_elements_data.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
@@ -198,7 +199,7 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   root->AttachChild(new NiLines(new NiLinesData(2, ends, nullptr, nullptr, 0, 0, nullptr)));
   auto* screen = new NiScreenElementsData(false, true, 1, 1, 1, 4, 4, 2, 2);
   screen->SetRectangle(screen->Insert(4), 0.1f, 0.1f, 0.2f, 0.3f);
-  root->AttachChild(new NiTriShape(screen));
+  root->AttachChild(new NiScreenElements(screen));
   auto* inner = new NiNode;
   inner->SetName("inner");
   auto* flat = new NiShadeProperty;

@@ -145,7 +145,7 @@ const LibraryName kLibraryNames[] = {
     {"NiRangeLODData", "NiRangeLODData", true},
     {"NiRendererSpecificProperty", "NiRendererSpecificProperty", true},
     {"NiScreenLODData", "NiScreenLODData", true},
-    {"NiScreenElements", "NiScreenElements", false},
+    {"NiScreenElements", "NiScreenElements", true},
     {"NiScreenElementsData", "NiScreenElementsData", true},
     {"NiScreenTexture", "NiScreenTexture", false},
     {"NiShadeProperty", "NiShadeProperty", true},

@@ -10,6 +10,8 @@
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_screen_elements.h"
+#include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_tri_shape.h"
@@ -356,6 +358,103 @@ TEST_F(RenderTest, CameraDataReadBackKeepsTheFrustumTheRendererUsed) {
   same->Update(0.0f);
   EXPECT_EQ(target->GetWorldToCameraMatrix()[2][0], same->GetWorldToCameraMatrix()[2][0]);
   EXPECT_EQ(target->GetWorldToCameraMatrix()[2][3], same->GetWorldToCameraMatrix()[2][3]);
+}
+
+// Which camera call a scene view makes, and with which viewport.
+struct SceneViewCameraCase {
+  const char* what;
+  uint32_t frameState;
+  bool withCamera;
+  bool useCameraViewport;
+  int expectedKind;  // -1 no call
+  float expectedLeft;
+};
+
+class SceneViewCameraTest : public RenderTest,
+                            public ::testing::WithParamInterface<SceneViewCameraCase> {};
+
+TEST_P(SceneViewCameraTest, ASceneViewSetsTheCameraOnlyInsideAFrame) {
+  const SceneViewCameraCase& k = GetParam();
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiCameraPtr camera = new NiCamera;
+  camera->SetViewPort(NiRect{0.25f, 1.0f, 1.0f, 0.0f});
+  camera->Update(0.0f);
+  NiPointer<Ni3DRenderView> view = new Ni3DRenderView(k.withCamera ? camera.Get() : nullptr);
+  view->SetAlwaysUseCameraViewport(k.useCameraViewport);
+  renderer->SetFrameState(k.frameState);
+  renderer->ClearCalls();
+  view->SetCameraData(NiRect{0.5f, 1.0f, 1.0f, 0.0f});
+  int kind = -1;
+  for (const auto& c : renderer->GetCalls())
+    if (c.kind == NiHeadlessRenderer::CALL_SET_CAMERA ||
+        c.kind == NiHeadlessRenderer::CALL_SET_SCREEN_CAMERA)
+      kind = int(c.kind);
+  EXPECT_EQ(kind, k.expectedKind) << k.what;
+  if (kind >= 0) {
+    NiPoint3 at, dir, up, right;
+    NiFrustum frustum;
+    NiRect port;
+    renderer->Do_GetCameraData(at, dir, up, right, frustum, port);
+    EXPECT_EQ(port.m_left, k.expectedLeft) << k.what;
+  }
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneViewCameraTest,
+    ::testing::Values(
+        SceneViewCameraCase{"outside a frame", NiRenderer::FRAMESTATE_OUTSIDE_FRAME, true, true, -1,
+                            0.0f},
+        SceneViewCameraCase{"in a frame with no target", NiRenderer::FRAMESTATE_INSIDE_FRAME, true,
+                            true, -1, 0.0f},
+        SceneViewCameraCase{"waiting for display", NiRenderer::FRAMESTATE_WAITING_FOR_DISPLAY, true,
+                            true, -1, 0.0f},
+        SceneViewCameraCase{"the camera's own viewport", NiRenderer::FRAMESTATE_INTERNAL_FRAME,
+                            true, true, NiHeadlessRenderer::CALL_SET_CAMERA, 0.25f},
+        SceneViewCameraCase{"the viewport passed in", NiRenderer::FRAMESTATE_INTERNAL_FRAME, true,
+                            false, NiHeadlessRenderer::CALL_SET_CAMERA, 0.5f},
+        SceneViewCameraCase{"no camera: screen space", NiRenderer::FRAMESTATE_INTERNAL_FRAME, false,
+                            true, NiHeadlessRenderer::CALL_SET_SCREEN_CAMERA, 0.5f}));
+
+TEST_F(RenderTest, ASceneViewWithoutACullerGathersHiddenGeometryToo) {
+  NiNodePtr root = new NiNode;
+  NiNodePtr inner = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  root->AttachChild(inner);
+  NiGeometryPtr hidden = MakeBoxShape({}, 1.0f);
+  hidden->SetAppCulled(true);
+  inner->AttachChild(hidden);
+  NiPointer<Ni3DRenderView> view = new Ni3DRenderView(new NiCamera);
+  view->AppendScene(root);
+  NiVisibleArray& seen = view->GetPVGeometry(7);
+  ASSERT_EQ(seen.GetCount(), 2u);
+  EXPECT_EQ(&seen.GetAt(1), hidden.Get());
+}
+
+TEST_F(RenderTest, ScreenElementsAndPalettesEndTheirDescriptionWithTheirClassName) {
+  NiPointer<NiScreenElementsData> data =
+      new NiScreenElementsData(false, false, 1, 1, 1, 4, 4, 2, 2);
+  NiScreenElementsPtr elements = new NiScreenElements(data);
+  NiViewerStringsArray strings;
+  elements->AddDescriptionStrings(&strings);
+  ASSERT_GT(strings.GetSize(), 1u);
+  EXPECT_NE(std::string(strings.GetAt(strings.GetSize() - 1)).find("NiScreenElements"),
+            std::string::npos);
+  EXPECT_NE(std::string(strings.GetAt(strings.GetSize() - 2)).find("NiTriShape"),
+            std::string::npos);
+  NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette;
+  NiViewerStringsArray paletteStrings;
+  palette->NiAVObjectPalette::AddDescriptionStrings(&paletteStrings);
+  ASSERT_GT(paletteStrings.GetSize(), 0u);
+  EXPECT_NE(
+      std::string(paletteStrings.GetAt(paletteStrings.GetSize() - 1)).find("NiAVObjectPalette"),
+      std::string::npos);
+  // A clone is screen elements over the same data.
+  NiCloningContext context;
+  NiObjectPtr clone = elements->CreateClone(context);
+  auto* copy = NiDynamicCast<NiScreenElements>(clone.Get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetScreenData(), data.Get());
 }
 
 TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {

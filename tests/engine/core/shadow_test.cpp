@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_camera.h"
+#include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_material_descriptor.h"
 #include "engine/core/ni_node.h"
@@ -683,6 +686,127 @@ TEST_F(ShadowTest, AScreenFillingViewSetsItsCameraOnlyInsideAFrameWithATarget) {
   view->SetCameraData(NiRect{});
   EXPECT_EQ(screenCalls(), 1);
   renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
+// The spot light's click over a light that reaches the nodes given.
+struct ValidatorScene {
+  NiCameraPtr camera = new NiCamera;
+  NiVisibleArray culled;
+  NiCullingProcessPtr culler = new NiCullingProcess(&culled);
+  NiNodePtr behind = new NiNode, ahead = new NiNode;
+  ValidatorScene() {
+    behind->AttachChild(MakeBoxShape({-50, 0, 0}, 1.0f));
+    ahead->AttachChild(MakeBoxShape({20, 0, 0}, 1.0f));
+    camera->SetViewFrustum(NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f, false});
+    camera->Update(0.0f);
+    behind->Update(0.0f);
+    ahead->Update(0.0f);
+  }
+};
+
+TEST_F(ShadowTest, TheValidatorSkipsAShadowClickWhoseLightTouchesNothingInView) {
+  ValidatorScene scene;
+  NiNodePtr root = new NiNode;
+  auto* light = AddLight<NiSpotLight>(root, {0, 0, 5});
+  light->DetachAffectedNode(root);
+  light->AttachAffectedNode(scene.behind);
+  NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+  click->SetGenerator(light->GetShadowGenerator());
+  NiShadowClickValidator* validator = manager->GetValidator();
+  ASSERT_NE(validator, nullptr);
+
+  // Without camera and culler every shadow click is valid and marked.
+  click->SetShadowFlags(0);
+  EXPECT_TRUE(validator->ValidateClick(click, 0));
+  EXPECT_EQ(click->GetShadowFlags(), NiShadowRenderClick::RENDER_PENDING);
+
+  validator->SetCamera(scene.camera);
+  validator->SetCullingProcess(scene.culler);
+  click->SetShadowFlags(0);
+  EXPECT_FALSE(validator->ValidateClick(click, 0)) << "the light reaches only what is behind";
+  EXPECT_EQ(click->GetShadowFlags(), 0u) << "left as it was";
+
+  // Forced clicks draw whatever they reach.
+  click->SetShadowFlags(NiShadowRenderClick::FORCE_RENDER);
+  EXPECT_TRUE(validator->ValidateClick(click, 0));
+  EXPECT_TRUE(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING);
+
+  // One node in view is enough.
+  light->AttachAffectedNode(scene.ahead);
+  click->SetShadowFlags(0);
+  EXPECT_TRUE(validator->ValidateClick(click, 0));
+  EXPECT_TRUE(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING);
+
+  // Any other click is valid and left unmarked.
+  NiViewRenderClickPtr plain = new NiViewRenderClick;
+  const uint32_t flags = plain->GetFlags();
+  EXPECT_TRUE(validator->ValidateClick(plain, 0));
+  EXPECT_EQ(plain->GetFlags(), flags);
+  EXPECT_TRUE(validator->ValidateClick(nullptr, 0));
+  validator->SetCamera(nullptr);
+  validator->SetCullingProcess(nullptr);
+}
+
+// Counts which kind each preparation was asked for.
+class CountingClickGenerator : public NiDefaultShadowClickGenerator {
+ public:
+  bool PrepareSpotShadowGenerator(NiShadowGenerator*) override { return ++spot, false; }
+  bool PreparePointShadowGenerator(NiShadowGenerator*) override { return ++point, true; }
+  bool PrepareDirectionalShadowGenerator(NiShadowGenerator*) override {
+    return ++directional, true;
+  }
+  int spot = 0, point = 0, directional = 0;
+};
+
+TEST_F(ShadowTest, GeneratorsArePreparedByTheirLightsKindAndAmbientOnesAreNot) {
+  NiNodePtr root = new NiNode;
+  NiShadowGenerator* spot = AddLight<NiSpotLight>(root, {0, 0, 5})->GetShadowGenerator();
+  NiShadowGenerator* point = AddLight<NiPointLight>(root, {0, 5, 0})->GetShadowGenerator();
+  NiPointer<NiAmbientLight> ambientLight = new NiAmbientLight;
+  NiPointer<NiShadowGenerator> ambient = new NiShadowGenerator(ambientLight);
+  NiPointer<CountingClickGenerator> clicks = new CountingClickGenerator;
+  EXPECT_TRUE(clicks->PrepareShadowGenerator(ambient));
+  EXPECT_EQ(clicks->spot + clicks->point + clicks->directional, 0);
+  EXPECT_FALSE(clicks->PrepareShadowGenerator(spot));
+  NiShadowClickGenerator::GeneratorList list{spot, ambient, point};
+  EXPECT_TRUE(clicks->PrepareShadowGenerators(list)) << "the last prepared one's answer";
+  EXPECT_EQ(clicks->spot, 2);
+  EXPECT_EQ(clicks->point, 1);
+  NiShadowClickGenerator::GeneratorList onlyAmbient{ambient};
+  EXPECT_TRUE(clicks->PrepareShadowGenerators(onlyAmbient));
+  NiShadowClickGenerator::GeneratorList spotLast{point, spot};
+  EXPECT_FALSE(clicks->PrepareShadowGenerators(spotLast));
+}
+
+TEST_F(ShadowTest, AScreenFillingViewHandsItsQuadTheEffectsAtTheNextGathering) {
+  NiScreenFillingRenderViewPtr view = new NiScreenFillingRenderView;
+  NiScreenElements* quad = view->GetScreenFillingQuad();
+  EXPECT_EQ(quad->GetEffectState(), nullptr);
+  NiPointer<NiPointLight> light = new NiPointLight;
+  view->AttachEffect(light);
+  EXPECT_EQ(quad->GetEffectState(), nullptr) << "not before the gathering";
+  view->GetPVGeometry(1);
+  ASSERT_NE(quad->GetEffectState(), nullptr);
+  ASSERT_EQ(quad->GetEffectState()->GetLights().size(), 1u);
+  EXPECT_EQ(quad->GetEffectState()->GetLights()[0].Get(), light.Get());
+  view->DetachEffect(light);
+  view->GetPVGeometry(2);
+  EXPECT_EQ(quad->GetEffectState(), nullptr) << "an empty list hands no state";
+}
+
+TEST_F(ShadowTest, AStepCountsTheShadowMapsItDraws) {
+  renderer = new NiHeadlessRenderer;
+  NiPointer<NiShadowRenderClick> drawn = new NiShadowRenderClick;
+  NiPointer<NiShadowRenderClick> refused = new NiShadowRenderClick;
+  // A click whose drawing is refused keeps its pending bit and counts nothing.
+  refused->SetPreProcessingCallback([](NiRenderClick*, void*) { return false; }, nullptr);
+  NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+  step->AppendRenderClick(drawn);
+  step->AppendRenderClick(refused);
+  step->AppendRenderClick(new NiViewRenderClick);
+  const uint32_t before = NiShadowRenderClick::GetMapsWritten();
+  step->Render();
+  EXPECT_EQ(NiShadowRenderClick::GetMapsWritten(), before + 1);
 }
 
 TEST_F(ShadowTest, ScreenFillingClicksComeFromAPoolThatStartsOverEachFrame) {

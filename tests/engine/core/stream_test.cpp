@@ -563,6 +563,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiPointLight",
                                     "NiRangeLODData",
                                     "NiRendererSpecificProperty",
+                                    "NiScreenElements",
                                     "NiScreenElementsData",
                                     "NiScreenLODData",
                                     "NiShadeProperty",
