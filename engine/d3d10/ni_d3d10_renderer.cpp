@@ -72,6 +72,7 @@ NiD3D10Renderer::~NiD3D10Renderer() {
       depth->SetRendererData(nullptr);
   }
   m_kWindowMap.clear();
+  TearDownMaterials();
   PurgeAllTextures();
   PurgeRendererDataOwners();
   m_kPresentList.clear();
@@ -141,6 +142,7 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
   SetShaderVersions();
+  SetUpMaterials();
   // The library's start makes it; a renderer made without the library
   // started (tests) makes it itself.
   NiD3D10CreateConverterTable();

@@ -44,6 +44,8 @@ class NiD3D10ConstantBufferBindings;
 class NiD3D10ErrorShader;
 class NiD3D10GeometryData;
 class NiD3D10ShaderDeclaration;
+class NiFragmentMaterial;
+class NiMaterialDescriptor;
 class NiGeometry;
 class NiD3D10DeviceState;
 class NiD3D10RenderStateManager;
@@ -175,6 +177,19 @@ class NiD3D10Renderer : public NiRenderer {
   // for the process).
   void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }
   static bool GetShadowCullReversal() { return ms_bShadowCullReversal; }
+  // Shaders the generated materials fill, and a material's three program
+  // caches (vertex, geometry, pixel; the renderer's program folder when
+  // none is given).
+  NiShader* CreateFragmentShader(const NiMaterialDescriptor& descriptor);
+  NiShader* CreateShadowWriteShader(const NiMaterialDescriptor& descriptor);
+  void CreateProgramCaches(NiFragmentMaterial* material, bool autoWrite, bool writeProgramFiles,
+                           bool loadNow, bool locked, const char* folder);
+  void CreateDefaultProgramCaches(NiMaterial* material);
+  // At the end of initialisation: the shader factory made the process's,
+  // the materials' shader makers and the default and shadow-write
+  // materials' caches; undone as the renderer goes.
+  void SetUpMaterials();
+  void TearDownMaterials();
   // Under the renderer's lock: the texture's data when it has none.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
@@ -271,6 +286,11 @@ class NiD3D10Renderer : public NiRenderer {
   uint32_t m_uiErrorDraws = 0;
   NiPointer<NiD3D10ErrorShader> m_spErrorShader;
   NiPointer<NiMaterial> m_spBatchMaterial;
+  // The generated materials' shader makers this renderer replaced, put back
+  // when it goes.
+  NiShader* (*m_pfnPreviousFragmentFactory)(const NiMaterialDescriptor&) = nullptr;
+  NiShader* (*m_pfnPreviousShadowWriteFactory)(const NiMaterialDescriptor&) = nullptr;
+  bool m_bOwnsMaterialFactories = false;
   std::unordered_map<const NiGeometryData*, std::unique_ptr<NiD3D10GeometryData>> m_kGeometryData;
   std::vector<NiAVObject*> m_kRendererDataOwners;
   static inline bool ms_bShadowCullReversal = false;
