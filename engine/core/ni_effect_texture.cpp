@@ -17,13 +17,11 @@ struct NamedKind {
   const char* name;
   uint32_t kind;
 };
-const NamedKind kEffectNames[] = {{"ProjectedLight", NI_EFFECT_PROJECTED_LIGHT},
-                                  {"ProjectedShadow", NI_EFFECT_PROJECTED_SHADOW},
-                                  {"EnvironmentMap", NI_EFFECT_ENVIRONMENT},
-                                  {"FogMap", NI_EFFECT_FOG},
-                                  {"PointShadow", NI_EFFECT_POINT_SHADOW},
-                                  {"DirShadow", NI_EFFECT_DIR_SHADOW},
-                                  {"SpotShadow", NI_EFFECT_SPOT_SHADOW}};
+const NamedKind kEffectNames[] = {
+    {"ProjectedLight", NI_EFFECT_PROJECTED_LIGHT}, {"ProjectedShadow", NI_EFFECT_PROJECTED_SHADOW},
+    {"EnvironmentMap", NI_EFFECT_ENVIRONMENT},     {"FogMap", NI_EFFECT_FOG},
+    {"PointShadow", NI_EFFECT_POINT_SHADOW},       {"DirShadow", NI_EFFECT_DIR_SHADOW},
+    {"SpotShadow", NI_EFFECT_SPOT_SHADOW}};
 const uint8_t kShadowLightTypes[] = {NiDynamicEffect::SHADOWPOINT_LIGHT,
                                      NiDynamicEffect::SHADOWDIR_LIGHT,
                                      NiDynamicEffect::SHADOWSPOT_LIGHT};

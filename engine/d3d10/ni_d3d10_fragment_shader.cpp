@@ -95,8 +95,7 @@ bool NiD3D10FragmentShader::SetAlphaOverride(uint32_t index, bool blend, bool us
   return true;
 }
 
-bool NiD3D10FragmentShader::SetPassProgram(uint32_t index, NiGPUProgram* program,
-                                           uint32_t& stage) {
+bool NiD3D10FragmentShader::SetPassProgram(uint32_t index, NiGPUProgram* program, uint32_t& stage) {
   NiD3D10ShaderPass* pass = GetPass(index);
   if (!pass) return false;
   if (auto* vertex = dynamic_cast<NiD3D10VertexShader*>(program)) {
@@ -166,10 +165,10 @@ void NiD3D10FragmentShader::BindSlotTexture(NiD3D10ShaderPass& pass, uint32_t sl
       filter = found.filter;
     }
   } else if (const uint32_t kind = (flags >> kMapKindShift) & 0xF; kind != 0) {
-    const auto* texturing =
-        context.m_pkProperties
-            ? static_cast<const NiTexturingProperty*>((*context.m_pkProperties)[NiProperty::TEXTURING])
-            : nullptr;
+    const auto* texturing = context.m_pkProperties
+                                ? static_cast<const NiTexturingProperty*>(
+                                      (*context.m_pkProperties)[NiProperty::TEXTURING])
+                                : nullptr;
     if (const NiTexturingProperty::Map* map =
             texturing ? PropertyMap(*texturing, kind, flags & 0xFFFF) : nullptr) {
       texture = map->GetTexture();

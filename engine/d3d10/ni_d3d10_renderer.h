@@ -45,6 +45,7 @@ class NiD3D10ErrorShader;
 class NiD3D10GeometryData;
 class NiD3D10ShaderDeclaration;
 class NiFragmentMaterial;
+class NiScreenElements;
 class NiMaterialDescriptor;
 class NiGeometry;
 class NiD3D10DeviceState;
@@ -211,6 +212,9 @@ class NiD3D10Renderer : public NiRenderer {
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
   void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
+  // The texture's rectangles as screen quads over everything, blended.
+  void Do_RenderScreenTexture(NiScreenTexture* texture);
+  NiGeometry* GetScreenTextureShape() const;
 
   // Draws one geometry of a kind (0 triangle shape, 1 strips, 2 points, 3
   // lines) through its shader's passes.
@@ -286,6 +290,7 @@ class NiD3D10Renderer : public NiRenderer {
   uint32_t m_uiErrorDraws = 0;
   NiPointer<NiD3D10ErrorShader> m_spErrorShader;
   NiPointer<NiMaterial> m_spBatchMaterial;
+  NiPointer<NiScreenElements> m_spScreenTextureShape;
   // The generated materials' shader makers this renderer replaced, put back
   // when it goes.
   NiShader* (*m_pfnPreviousFragmentFactory)(const NiMaterialDescriptor&) = nullptr;

@@ -131,11 +131,16 @@ TEST_F(FragmentShader, TexturesAreNamedByTheirSource) {
     const char* name;
     uint32_t instance, flags, value;
   } rows[] = {
-      {"Base", 3, 2u << 20, 0},             {"parallax", 0, 9u << 20, 0},
-      {"Decal", 2, (10u << 20) | 2, 0},     {"Shader", 5, (11u << 20) | 5, 0},
-      {"EnvironmentMap", 0, 0, 8u << 8},    {"ProjectedShadow", 1, 0, (9u << 8) | 1},
-      {"ProjectedLight", 2, 0, (10u << 8) | 2}, {"FogMap", 0, 0, 11u << 8},
-      {"PointShadow", 1, 0, (12u << 8) | 1}, {"SpotShadow", 0, 0, 14u << 8},
+      {"Base", 3, 2u << 20, 0},
+      {"parallax", 0, 9u << 20, 0},
+      {"Decal", 2, (10u << 20) | 2, 0},
+      {"Shader", 5, (11u << 20) | 5, 0},
+      {"EnvironmentMap", 0, 0, 8u << 8},
+      {"ProjectedShadow", 1, 0, (9u << 8) | 1},
+      {"ProjectedLight", 2, 0, (10u << 8) | 2},
+      {"FogMap", 0, 0, 11u << 8},
+      {"PointShadow", 1, 0, (12u << 8) | 1},
+      {"SpotShadow", 0, 0, 14u << 8},
       {"NoSuchMap", 0, 0, 0},
   };
   NiD3D10ShaderPass* pass = shader->GetPass(0);
@@ -208,8 +213,8 @@ TEST_F(FragmentShader, ShadowWritesSwapFrontAndBackWhileReversed) {
   const struct {
     bool reversed;
     uint32_t before, after;
-  } rows[] = {{true, kBack, kFront}, {true, kFront, kBack}, {true, kNone, kNone},
-              {false, kBack, kBack}};
+  } rows[] = {
+      {true, kBack, kFront}, {true, kFront, kBack}, {true, kNone, kNone}, {false, kBack, kBack}};
   for (const auto& row : rows) {
     renderer->SetShadowCullReversal(row.reversed);
     rt::RasterizerDesc raster;
