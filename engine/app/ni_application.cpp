@@ -381,7 +381,7 @@ NiPointer<NiRenderer> CreateD3D10Renderer(NiApplication& app) {
 
 bool NiApplication::CreateRenderer() {
   // A data name: the file layer takes no absolute paths.
-  NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
+  NiMaterial::SetGeneratedShaderDirectory(GetGeneratedShaderFolder());
   m_spRenderer = nullptr;
   m_spRenderer =
       m_bD3D10 ? CreateD3D10Renderer(*this) : NiPointer<NiRenderer>(CreateDX9Renderer(*this));

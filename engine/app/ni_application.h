@@ -120,6 +120,8 @@ class NiApplication {
   virtual bool CreateCamera();
   virtual bool CreateFrame();
   virtual bool CreateRenderer();
+  // The generated-program folder the renderer is made with (null: none).
+  virtual const char* GetGeneratedShaderFolder() { return MakeMediaPath("Shaders\\Generated"); }
   virtual bool CreateInputSystem();
   virtual bool CreateVisualTrackers();
   // A new parameter record for the input system (the caller deletes it).

@@ -4,6 +4,7 @@
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_system.h"
+#include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 NiClassRecord NiAccumulatorProcessor::ms_RTTI("NiAccumulatorProcessor", nullptr);
@@ -27,8 +28,11 @@ void NiSetRendererSorter(NiAccumulator* sorter) {
 }
 
 void NiRenderScreenTexture(NiRenderer* renderer, NiScreenTexture* texture) {
-  if (auto* device = dynamic_cast<NiDX9Renderer*>(renderer); device && texture)
+  if (!texture) return;
+  if (auto* device = dynamic_cast<NiDX9Renderer*>(renderer))
     device->Do_RenderScreenTexture(texture);
+  else if (auto* second = dynamic_cast<NiD3D10Renderer*>(renderer))
+    second->Do_RenderScreenTexture(texture);
 }
 
 uint32_t CullSceneIntoArray(NiCamera* camera, NiAVObject* scene, NiCullingProcess& culler,

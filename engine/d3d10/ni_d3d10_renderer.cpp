@@ -5,6 +5,7 @@
 
 #include "engine/core/ni_av_object.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_screen_elements.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
@@ -63,6 +64,7 @@ NiD3D10Renderer::NiD3D10Renderer() : m_kFrustum(-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 
 }
 
 NiD3D10Renderer::~NiD3D10Renderer() {
+  m_spScreenTextureShape = nullptr;
   // The views go before the device: buffers of the window groups first.
   for (auto& [window, group] : m_kWindowMap) {
     if (!group) continue;
@@ -72,6 +74,7 @@ NiD3D10Renderer::~NiD3D10Renderer() {
       depth->SetRendererData(nullptr);
   }
   m_kWindowMap.clear();
+  TearDownMaterials();
   PurgeAllTextures();
   PurgeRendererDataOwners();
   m_kPresentList.clear();
@@ -141,6 +144,7 @@ bool NiD3D10Renderer::Initialize(const NiD3D10RendererSettings& settings) {
     m_spSystemDesc->GetFactory()->MakeWindowAssociation(m_kSettings.m_kSwapChain.window,
                                                         m_kSettings.m_uiWindowAssociationFlags);
   SetShaderVersions();
+  SetUpMaterials();
   // The library's start makes it; a renderer made without the library
   // started (tests) makes it itself.
   NiD3D10CreateConverterTable();

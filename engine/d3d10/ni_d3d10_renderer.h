@@ -44,6 +44,9 @@ class NiD3D10ConstantBufferBindings;
 class NiD3D10ErrorShader;
 class NiD3D10GeometryData;
 class NiD3D10ShaderDeclaration;
+class NiFragmentMaterial;
+class NiScreenElements;
+class NiMaterialDescriptor;
 class NiGeometry;
 class NiD3D10DeviceState;
 class NiD3D10RenderStateManager;
@@ -175,6 +178,19 @@ class NiD3D10Renderer : public NiRenderer {
   // for the process).
   void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }
   static bool GetShadowCullReversal() { return ms_bShadowCullReversal; }
+  // Shaders the generated materials fill, and a material's three program
+  // caches (vertex, geometry, pixel; the renderer's program folder when
+  // none is given).
+  NiShader* CreateFragmentShader(const NiMaterialDescriptor& descriptor);
+  NiShader* CreateShadowWriteShader(const NiMaterialDescriptor& descriptor);
+  void CreateProgramCaches(NiFragmentMaterial* material, bool autoWrite, bool writeProgramFiles,
+                           bool loadNow, bool locked, const char* folder);
+  void CreateDefaultProgramCaches(NiMaterial* material);
+  // At the end of initialisation: the shader factory made the process's,
+  // the materials' shader makers and the default and shadow-write
+  // materials' caches; undone as the renderer goes.
+  void SetUpMaterials();
+  void TearDownMaterials();
   // Under the renderer's lock: the texture's data when it has none.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
@@ -196,6 +212,9 @@ class NiD3D10Renderer : public NiRenderer {
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
   void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
+  // The texture's rectangles as screen quads over everything, blended.
+  void Do_RenderScreenTexture(NiScreenTexture* texture);
+  NiGeometry* GetScreenTextureShape() const;
 
   // Draws one geometry of a kind (0 triangle shape, 1 strips, 2 points, 3
   // lines) through its shader's passes.
@@ -271,6 +290,12 @@ class NiD3D10Renderer : public NiRenderer {
   uint32_t m_uiErrorDraws = 0;
   NiPointer<NiD3D10ErrorShader> m_spErrorShader;
   NiPointer<NiMaterial> m_spBatchMaterial;
+  NiPointer<NiScreenElements> m_spScreenTextureShape;
+  // The generated materials' shader makers this renderer replaced, put back
+  // when it goes.
+  NiShader* (*m_pfnPreviousFragmentFactory)(const NiMaterialDescriptor&) = nullptr;
+  NiShader* (*m_pfnPreviousShadowWriteFactory)(const NiMaterialDescriptor&) = nullptr;
+  bool m_bOwnsMaterialFactories = false;
   std::unordered_map<const NiGeometryData*, std::unique_ptr<NiD3D10GeometryData>> m_kGeometryData;
   std::vector<NiAVObject*> m_kRendererDataOwners;
   static inline bool ms_bShadowCullReversal = false;

@@ -1,9 +1,8 @@
 #include "engine/dx9/ni_dx9_fragment_shader.h"
 
-#include <strings.h>
-
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_effect_texture.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shadow_generator.h"
@@ -29,70 +28,6 @@ NiClassRecord NiDX9ShadowWriteShader::ms_RTTI("NiDX9ShadowWriteShader",
 namespace {
 
 constexpr uint32_t kCullNone = 1, kCullCW = 2, kCullCCW = 3;
-
-// The texturing property's map names by map index, and the texture
-// effects' by type; data and programs name them in any case.
-const char* const kMapNames[] = {"Base", "Dark",   "Detail",   "Gloss", "Glow",
-                                 "Bump", "Normal", "Parallax", "Decal", "Shader"};
-const char* const kEffectNames[] = {"ProjectedLight", "ProjectedShadow", "EnvironmentMap",
-                                    "FogMap"};
-template <size_t N>
-bool FindName(const char* const (&names)[N], const char* name, uint32_t& index) {
-  for (uint32_t i = 0; i < N; ++i)
-    if (strcasecmp(names[i], name) == 0) {
-      index = i;
-      return true;
-    }
-  return false;
-}
-
-// The three shadowing lights' names, by source kind 12-14.
-const char* const kShadowNames[] = {"PointShadow", "DirShadow", "SpotShadow"};
-const uint8_t kShadowLightTypes[] = {NiDynamicEffect::SHADOWPOINT_LIGHT,
-                                     NiDynamicEffect::SHADOWDIR_LIGHT,
-                                     NiDynamicEffect::SHADOWSPOT_LIGHT};
-// Texture-effect type names to source kinds 8-11.
-uint32_t EffectSourceKind(uint32_t textureType) {
-  switch (textureType) {
-    case NiTextureEffect::ENVIRONMENT_MAP:
-      return NiDX9FragmentShader::SOURCE_ENVIRONMENT;
-    case NiTextureEffect::PROJECTED_SHADOW:
-      return NiDX9FragmentShader::SOURCE_PROJECTED_SHADOW;
-    case NiTextureEffect::PROJECTED_LIGHT:
-      return NiDX9FragmentShader::SOURCE_PROJECTED_LIGHT;
-    case NiTextureEffect::FOG_MAP:
-      return NiDX9FragmentShader::SOURCE_FOG;
-    default:
-      return 0;
-  }
-}
-
-NiTextureEffect* AsSwitchedOnTextureEffect(NiDynamicEffect* effect) {
-  if (!effect || !effect->GetSwitch() || effect->GetEffectType() != NiDynamicEffect::TEXTURE_EFFECT)
-    return nullptr;
-  return static_cast<NiTextureEffect*>(effect);
-}
-
-NiTextureEffect* NthSwitchedOn(const NiDynamicEffectState::EffectList& list, uint32_t n) {
-  uint32_t count = 0;
-  for (NiDynamicEffect* effect : list) {
-    NiTextureEffect* te = AsSwitchedOnTextureEffect(effect);
-    if (!te) continue;
-    if (count++ == n) return te;
-  }
-  return nullptr;
-}
-
-NiShadowMap* NthShadowMap(const NiDynamicEffectState& effects, uint8_t lightType, uint32_t n) {
-  uint32_t count = 0;
-  for (NiDynamicEffect* light : effects.GetLights()) {
-    if (!light || light->GetEffectType() != lightType) continue;
-    if (count++ != n) continue;
-    NiShadowGenerator* generator = light->GetShadowGenerator();
-    return generator ? generator->GetShadowMap(0) : nullptr;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -198,8 +133,8 @@ bool NiDX9FragmentShader::AddTextureStage(uint32_t index, uint32_t& stageIndex, 
   stage->RemoveReference();  // the pass holds it now
   stageIndex = pass->GetStagesSet() - 1;
   if (!name) return true;
-  uint32_t map = 0;
-  if (FindName(kMapNames, name, map)) {
+  uint32_t map = 0, kind = 0;
+  if (NiFindTextureMapName(name, map)) {
     uint32_t flags = stage->GetStageFlags();
     // Codes 2-9 are the eight standard maps; decal and shader maps carry
     // their number in the low 16 bits.
@@ -210,18 +145,9 @@ bool NiDX9FragmentShader::AddTextureStage(uint32_t index, uint32_t& stageIndex, 
               ((map == NiTexturingProperty::DECAL_BASE ? 1u : 2u) << kSelectorShift) |
               (instance & 0xFFFFu);
     stage->SetStageFlags(flags);
-    return true;
+  } else if (NiFindEffectTextureName(name, kind)) {
+    stage->SetSourceWord(uint16_t((kind << 8) | (instance & 0xFF)));
   }
-  uint32_t effectType = 0;
-  if (FindName(kEffectNames, name, effectType)) {
-    stage->SetSourceWord(uint16_t((EffectSourceKind(effectType) << 8) | (instance & 0xFF)));
-    return true;
-  }
-  for (uint32_t i = 0; i < 3; ++i)
-    if (strcasecmp(name, kShadowNames[i]) == 0) {
-      stage->SetSourceWord(uint16_t(((SOURCE_POINT_SHADOW + i) << 8) | (instance & 0xFF)));
-      break;
-    }
   return true;
 }
 
@@ -233,33 +159,17 @@ void NiDX9FragmentShader::AssignStageTexture(NiD3DTextureUnit& stage, const Draw
   const uint32_t kind = stage.GetSourceWord() >> 8;
   const uint32_t n = stage.GetSourceWord() & 0xFF;
   if (kind >= SOURCE_ENVIRONMENT && kind <= SOURCE_SPOT_SHADOW) {
-    if (const NiDynamicEffectState* effects = context.m_pkEffects) {
-      NiTextureEffect* effect = nullptr;
-      if (kind == SOURCE_ENVIRONMENT)
-        effect = AsSwitchedOnTextureEffect(effects->GetEnvironmentMap());
-      else if (kind == SOURCE_FOG)
-        effect = AsSwitchedOnTextureEffect(effects->GetFogMap());
-      else if (kind == SOURCE_PROJECTED_SHADOW)
-        effect = NthSwitchedOn(effects->GetProjShadows(), n);
-      else if (kind == SOURCE_PROJECTED_LIGHT)
-        effect = NthSwitchedOn(effects->GetProjLights(), n);
-      if (effect) {
-        texture = effect->GetEffectTexture();
-        clamp = effect->GetTextureClamp();
-        filter = effect->GetTextureFilter();
-        if (coordsFromSource)
-          if (NiD3DCoordGenFunction generate =
-                  NiD3DTextureEffectCoords::Get(effect->GetTextureCoordGen()))
-            generate(effect->GetWorldProjectionMatrix(), effect->GetWorldProjectionTranslation(),
-                     stage, false, NiD3DTextureUnit::GetRenderer());
-      } else if (kind >= SOURCE_POINT_SHADOW) {
-        if (NiShadowMap* map =
-                NthShadowMap(*effects, kShadowLightTypes[kind - SOURCE_POINT_SHADOW], n)) {
-          texture = map->GetTexture();
-          clamp = map->GetClampCode();
-          filter = map->GetFilterCode();
-        }
-      }
+    NiEffectTexture found;
+    if (context.m_pkEffects && NiFindEffectTexture(*context.m_pkEffects, kind, n, found)) {
+      texture = found.texture;
+      clamp = found.clamp;
+      filter = found.filter;
+      if (found.effect && coordsFromSource)
+        if (NiD3DCoordGenFunction generate =
+                NiD3DTextureEffectCoords::Get(found.effect->GetTextureCoordGen()))
+          generate(found.effect->GetWorldProjectionMatrix(),
+                   found.effect->GetWorldProjectionTranslation(), stage, false,
+                   NiD3DTextureUnit::GetRenderer());
     }
   } else if (const NiPropertyState* props = context.m_pkProperties) {
     const auto* texturing =

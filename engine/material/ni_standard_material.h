@@ -127,6 +127,7 @@ class NiStandardMaterial : public NiFragmentMaterial {
   NiShader* CreateShader(const NiMaterialDescriptor& descriptor) override;
   using ShaderFactory = NiShader* (*)(const NiMaterialDescriptor& descriptor);
   static void SetShaderFactory(ShaderFactory factory) { ms_pfnShaderFactory = factory; }
+  static ShaderFactory GetShaderFactory() { return ms_pfnShaderFactory; }
   // Gives the shader a one-stream declaration of what the descriptor says
   // the geometry carries. Always true.
   bool InitializeShader(NiShader* shader, const NiMaterialDescriptor& descriptor,

@@ -82,11 +82,7 @@ bool NiEngineSample::Initialize() {
 
 bool NiEngineSample::CreateRenderer() {
   // "-d3d10": the application's own creation of the second renderer.
-  if (m_bD3D10) {
-    const bool made = NiApplication::CreateRenderer();
-    NiMaterial::SetGeneratedShaderDirectory(nullptr);
-    return made;
-  }
+  if (m_bD3D10) return NiApplication::CreateRenderer();
   // The application's own creation, windowed, without the program folder.
   NiMaterial::SetGeneratedShaderDirectory(nullptr);
   const WindowRecord& window = GetWindowRecord();

@@ -29,6 +29,7 @@ class NiEngineSample : public NiSample {
   // The device renderer, keeping no generated-program folder: the demo tree
   // has none to read or write.
   bool CreateRenderer() override;
+  const char* GetGeneratedShaderFolder() override { return nullptr; }
   void Terminate() override;
   // The demo scene under the root, seen through its own camera, and the
   // image files' boxes beside it.

@@ -4,6 +4,7 @@
 
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
+#include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 NiClassRecord NiFontString::ms_RTTI("NiFontString", nullptr);
@@ -179,7 +180,10 @@ void NiScreenFontString::Draw(NiRenderer* renderer) {
     CreateScreenTexture();
   else if (m_bModified)
     FillScreenTexture();
-  // Screen textures are drawn by the device renderer; others draw none.
-  if (auto* device = dynamic_cast<NiDX9Renderer*>(renderer); device && m_spScreenTexture)
+  // Screen textures are drawn by either device renderer; others draw none.
+  if (!m_spScreenTexture) return;
+  if (auto* device = dynamic_cast<NiDX9Renderer*>(renderer))
     device->Do_RenderScreenTexture(m_spScreenTexture);
+  else if (auto* second = dynamic_cast<NiD3D10Renderer*>(renderer))
+    second->Do_RenderScreenTexture(m_spScreenTexture);
 }

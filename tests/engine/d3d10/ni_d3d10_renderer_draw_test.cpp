@@ -1,10 +1,18 @@
 // Shapes drawn by the second renderer: a shape without a usable shader goes
 // through the error shader and reaches the device as an indexed draw, each
 // skin instance of a geometry gets its own data, and shapes without a
-// property state or vertices are not drawn.
+// property state or vertices are not drawn; screen textures draw their
+// rectangles as quads of one reused shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
+#include "engine/core/ni_screen_elements_data.h"
+#include "engine/core/ni_screen_texture.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/d3d10/ni_d3d10_error_shader.h"
 #include "engine/d3d10/ni_d3d10_geometry_data.h"
@@ -99,4 +107,44 @@ TEST_F(RendererDrawTest, PrecachingPacksWithoutDrawing) {
 }
 
 }  // namespace
+TEST_F(RendererDrawTest, ScreenTexturesDrawTheirRectanglesAsQuads) {
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 8, NiPixelFormat::RGBA32, 1);
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetMap(
+      NiTexturingProperty::BASE_INDEX,
+      new NiTexturingProperty::Map(NiSourceTexture::Create(pixels, NiTexture::FormatPrefs()), 0));
+  NiPointer<NiScreenTexture> screen = new NiScreenTexture(texturing);
+  const uint64_t before = rec::DrawCount(Device());
+  renderer->Do_RenderScreenTexture(nullptr);
+  renderer->Do_RenderScreenTexture(screen);
+  EXPECT_EQ(rec::DrawCount(Device()), before) << "nothing without rectangles";
+  screen->AddNewScreenRect(0, 0, 2, 4, 4, 1, NiColorA{1, 0, 0, 1});
+  renderer->Do_RenderScreenTexture(screen);
+  EXPECT_EQ(rec::DrawCount(Device()), before + 1);
+  EXPECT_EQ(screen->GetRevisionID(), 0u);
+  auto* data =
+      static_cast<NiScreenElementsData*>(renderer->GetScreenTextureShape()->GetModelData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetPolygonCount(), 1u);
+  const NiPoint2* uv = data->GetPolygonTextures(0, 0);
+  ASSERT_NE(uv, nullptr);
+  float lowU = 1, highU = 0, lowV = 1, highV = 0;
+  for (int i = 0; i < 4; ++i) {
+    lowU = std::min(lowU, uv[i].x), highU = std::max(highU, uv[i].x);
+    lowV = std::min(lowV, uv[i].y), highV = std::max(highV, uv[i].y);
+  }
+  EXPECT_FLOAT_EQ(lowU, 0.25f);
+  EXPECT_FLOAT_EQ(highU, 0.75f);
+  EXPECT_FLOAT_EQ(lowV, 0.5f);
+  EXPECT_FLOAT_EQ(highV, 1.0f);
+  // More rectangles than the first draw made room for still all draw, and
+  // the shape gives the default texturing back.
+  for (int i = 0; i < 3; ++i) screen->AddNewScreenRect(0, 0, 1, 1, 0, 0, NiColorA{1, 1, 1, 1});
+  renderer->Do_RenderScreenTexture(screen);
+  EXPECT_EQ(data->GetPolygonCount(), 4u);
+  EXPECT_EQ(rec::DrawCount(Device()), before + 2);
+  EXPECT_EQ((*renderer->GetScreenTextureShape()->GetPropertyState())[NiProperty::TEXTURING],
+            NiPropertyState::GetDefaultProperty(NiProperty::TEXTURING));
+}
+
 }  // namespace d3d10_test
