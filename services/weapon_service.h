@@ -169,6 +169,8 @@ class WeaponService {
   virtual bool HeldWeapon(CPed* /*ped*/, HeldWeaponFacts* /*out*/) { return false; }
   virtual void SetHeldWeaponCharge(CPed* /*ped*/, float /*charge*/) {}
   virtual void SetHeldWeaponLifeStart(CPed* /*ped*/, uint32_t /*timeMs*/) {}
+  // A weapon swing that hit something: the held weapon's hit count rises by one.
+  virtual void CountHeldWeaponHit(CPed* /*ped*/) {}
   // The held weapon leaves the hand.
   virtual void ResetHeldWeapon(CPed* /*ped*/) {}
   virtual void RemoveAmmo(CPed* /*ped*/, int32_t /*model*/, int32_t /*count*/) {}

@@ -694,6 +694,64 @@ static_assert(offsetof(CollisionTrackImage, previousBone) == 512);
 static_assert(offsetof(CollisionTrackImage, bone) == 528);
 static_assert(offsetof(CollisionTrackImage, damageByte15) == 537);
 
+// The swing of a held weapon and the swinging part of a prop: the melee
+// detector's block to +128 with its names for it, then two sockets' paths.
+struct SocketCollisionImage {
+  TrackBaseImage base;          // 0
+  float windowStart;            // 24
+  float windowEnd;              // 28
+  uint32_t hitSoundName;        // 32: text slot
+  int32_t hitSoundFlag;         // 36
+  uint32_t hitEffectName;       // 40: text slot
+  uint32_t damageName;          // 44: text slot
+  float hitMemory;              // 48: -1 = never again within the track
+  float damage;                 // 52
+  float damageParam1;           // 56
+  float damageParam2;           // 60
+  float pushTime;               // 64
+  float pushDistance;           // 68
+  float spare72;                // 72
+  float knockOffChance;         // 76
+  float objectDamage;           // 80
+  float specialPoints;          // 84
+  uint8_t damageFlag;           // 88
+  uint8_t spare89;              // 89
+  uint8_t pad90[2];             // 90
+  float radius;                 // 92
+  NodeReferenceImage followUp;  // 96
+  NodeReferenceImage reaction;  // 112
+  CollisionHitImage hits[16];   // 128: run-time
+  float previousA[3];           // 512
+  uint32_t context;             // 524: run-time
+  uint32_t socketA;             // 528: a text slot (weapon), a name key (prop)
+};
+static_assert(sizeof(SocketCollisionImage) == 532);
+
+struct WeaponCollisionTrackImage {
+  SocketCollisionImage common;  // 0
+  uint32_t socketB;             // 532: text slot; none = socket A alone
+  uint8_t spare536[4];          // 536
+  uint8_t grapple;              // 540
+  uint8_t queueFollowUp;        // 541
+  uint8_t reactionFlag;         // 542
+  uint8_t pad543;               // 543
+  float previousB[3];           // 544
+  uint8_t hitCounted;           // 556: run-time
+  uint8_t pad557[3];            // 557
+};
+static_assert(sizeof(WeaponCollisionTrackImage) == 560);
+static_assert(offsetof(WeaponCollisionTrackImage, grapple) == 540);
+static_assert(offsetof(WeaponCollisionTrackImage, previousB) == 544);
+
+struct PropCollisionTrackImage {
+  SocketCollisionImage common;  // 0
+  uint8_t pushAlongFacing;      // 532
+  uint8_t spare533;             // 533
+  uint8_t reactionFlag;         // 534
+  uint8_t pad535;               // 535
+};
+static_assert(sizeof(PropCollisionTrackImage) == 536);
+
 // The damage and health tracks and the scripted hit.
 struct DamageTrackImage {
   TrackBaseImage track;  // 0

@@ -267,7 +267,7 @@
   X(PropGeometry, PropGeometryTrack, PendingTrackImage<24>, 24)                                   \
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
   X(PropRotateProxy, PropRotateProxyTrack, PendingTrackImage<24>, 24)                             \
-  X(PropCollision, PropCollisionTrack, PendingTrackImage<24>, 24)                                 \
+  X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
   X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
   X(GuardLoco, GuardLocoTrack, PendingTrackImage<24>, 24)                                         \
@@ -359,7 +359,7 @@
   X(CameraXYZ, CameraXYZTrack, CameraXYZTrackImage, 104)                                          \
   X(CameraFadeSetup, CameraFadeSetupTrack, CameraFadeSetupTrackImage, 40)                         \
   X(WeaponAnimation, WeaponAnimationTrack, PendingTrackImage<24>, 24)                             \
-  X(WeaponCollision, WeaponCollisionTrack, PendingTrackImage<24>, 24)                             \
+  X(WeaponCollision, WeaponCollisionTrack, WeaponCollisionTrackImage, 560)                        \
   X(WeaponFire, WeaponFireTrack, WeaponFireTrackImage, 76)                                        \
   X(WeaponFireSpecificOrientation, WeaponFireSpecificOrientationTrack,                            \
     WeaponFireSpecificOrientationTrackImage, 88)                                                  \

@@ -136,7 +136,6 @@
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
   X(PropRotateProxyTrack)                 \
-  X(PropCollisionTrack)                   \
   X(GameTimerTrack)                       \
   X(CameraFreezeTrack)                    \
   X(GuardLocoTrack)                       \
@@ -193,7 +192,6 @@
   X(CameraShakeTrack)                     \
   X(ScreenFxDizzyTrack)                   \
   X(WeaponAnimationTrack)                 \
-  X(WeaponCollisionTrack)                 \
   X(WeaponIncrementChargeTrack)           \
   X(CTraceTrack)                          \
   X(PropPickupTrack)                      \
