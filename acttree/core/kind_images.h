@@ -136,6 +136,63 @@ struct AnimationParametricTrackImage {
 };
 static_assert(sizeof(AnimationParametricTrackImage) == 96);
 
+// A prop's own animations, the model hung on one of its sockets and the held
+// weapon's: the animation track's block, then each one's names.
+struct PropAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint32_t animName;         // 88: text slot, relative to the prop's animation group
+  uint8_t cutsceneSync;      // 92
+  uint8_t pad93[3];          // 93
+  uint32_t effectProxy[2];   // 96: run-time
+};
+static_assert(sizeof(PropAnimationTrackImage) == 104);
+
+struct PropParametricTrackImage {
+  AnimationParametricTrackImage parametric;  // 0
+  uint32_t animName;                         // 96: text slot
+};
+static_assert(sizeof(PropParametricTrackImage) == 100);
+
+struct PropHungAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint32_t socket;           // 88: name key
+  uint32_t animName;         // 92: text slot
+  uint8_t cutsceneSync;      // 96
+  uint8_t pad97[3];          // 97
+  uint32_t propModel;        // 100: run-time
+  int32_t socketIndex;       // 104: run-time, -1 none
+  uint32_t effectProxy[2];   // 108: run-time
+};
+static_assert(sizeof(PropHungAnimationTrackImage) == 116);
+
+struct WeaponAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint8_t entries[16][24];   // 88: run-time entity references first in each
+  uint8_t block[24];         // 472
+};
+static_assert(sizeof(WeaponAnimationTrackImage) == 496);
+
+struct PropAnimHangTrackImage {
+  TrackBaseImage track;      // 0
+  uint32_t model;            // 24: name key of the prop-anim model made
+  uint32_t propSocket;       // 28: name key
+  uint32_t childSocket;      // 32: name key
+  uint32_t context;          // 36: run-time
+  uint32_t propModel;        // 40: run-time
+  int32_t propSocketIndex;   // 44: run-time, -1 none
+  int32_t childSocketIndex;  // 48: run-time, -1 none
+};
+static_assert(sizeof(PropAnimHangTrackImage) == 52);
+
+struct PropAnimUnhangTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t socket;       // 24: name key
+  uint32_t context;      // 28: run-time
+  uint32_t propModel;    // 32: run-time
+  int32_t socketIndex;   // 36: run-time, -1 none
+};
+static_assert(sizeof(PropAnimUnhangTrackImage) == 40);
+
 struct AnimationReverseParametricTrackImage {
   AnimationTrackImage anim;  // 0
   float outputStart;         // 88
