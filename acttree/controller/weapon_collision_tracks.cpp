@@ -23,19 +23,18 @@ namespace {
 using Img = SocketCollisionImage;
 using WImg = WeaponCollisionTrackImage;
 using PImg = PropCollisionTrackImage;
+// The hit record writer shared with the melee detector reads these.
+static_assert(offsetof(Img, hitSoundName) == offsetof(CollisionTrackImage, hitSoundName) &&
+              offsetof(Img, hitSoundFlag) == offsetof(CollisionTrackImage, hitSoundFlag) &&
+              offsetof(Img, hitEffectName) == offsetof(CollisionTrackImage, hitEffectName) &&
+              offsetof(Img, pushDistance) == offsetof(CollisionTrackImage, hitValueA) &&
+              offsetof(Img, pushTime) == offsetof(CollisionTrackImage, hitValueB));
 constexpr int32_t kBodyParts = 6;
 constexpr int32_t kMaxTouched = 32;
 constexpr int32_t kSwingStat = 105;
 constexpr int32_t kSwingHitStat = 106;
 constexpr int32_t kStrengthStat = 31;
 
-CVector ClosestOnSegment(const CVector& a, const CVector& b, const CVector& c) {
-  const CVector ab = b - a;
-  const float len2 = ab.MagnitudeSqr();
-  float t = len2 > 0.0f ? DotProduct(c - a, ab) / len2 : 0.0f;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  return a + ab * t;
-}
 CEntity* PartnerOf(CPed* p) {
   const PedConditionFacts* f = p ? cond::FactsOf(p) : nullptr;
   return f ? f->GrappleTarget : nullptr;
@@ -121,17 +120,7 @@ CollisionDamage SocketCollisionTrack::DamageFor(float amount, CPed* attacker, co
 }
 
 void SocketCollisionTrack::WriteHitRecord(CEntity* victim) {
-  auto* context = static_cast<ActionContext*>(victim->GetActionContext());
-  if (!context || !context->ActionState) return;
-  PedActionState& s = *context->ActionState;
-  if (const char* effect = TextField(offsetof(Img, hitEffectName)))
-    s.hitEffectId = svc::Effects().EffectIdByName(effect);
-  if (const char* sound = TextField(offsetof(Img, hitSoundName))) {
-    s.hitSoundId = svc::Audio().SoundIdByName(sound);
-    s.hitSoundFlag = static_cast<uint8_t>(P<int32_t>(offsetof(Img, hitSoundFlag)));
-  }
-  s.hitValueA = P<float>(offsetof(Img, pushDistance));
-  s.hitValueB = P<float>(offsetof(Img, pushTime));
+  WriteCollisionHitRecord(*this, victim);
 }
 
 void SocketCollisionTrack::KnockOff(CPed* victim) {
