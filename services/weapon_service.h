@@ -169,6 +169,10 @@ class WeaponService {
   virtual bool HeldWeapon(CPed* /*ped*/, HeldWeaponFacts* /*out*/) { return false; }
   virtual void SetHeldWeaponCharge(CPed* /*ped*/, float /*charge*/) {}
   virtual void SetHeldWeaponLifeStart(CPed* /*ped*/, uint32_t /*timeMs*/) {}
+  // A weapon swing that hit something: the held weapon's hit count rises by one.
+  virtual void CountHeldWeaponHit(CPed* /*ped*/) {}
+  // The animated model of the weapon object the ped holds; null when it holds none.
+  virtual AM_RenObj* HeldWeaponAnimModel(CPed* /*ped*/) { return nullptr; }
   // The held weapon leaves the hand.
   virtual void ResetHeldWeapon(CPed* /*ped*/) {}
   virtual void RemoveAmmo(CPed* /*ped*/, int32_t /*model*/, int32_t /*count*/) {}

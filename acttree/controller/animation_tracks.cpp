@@ -154,6 +154,26 @@ bool AnimationTrack::Start(ActionContext* context) {
   return true;
 }
 
+bool AnimationTrack::PlayKey(uint32_t key) {
+  AM_Hierarchy* h = Package();
+  int32_t index = -1;
+  if (!m_model || !h || !h->FindAnimation(key, nullptr, &index)) return false;
+  const int32_t channel = P<int32_t>(offsetof(Img, channel));
+  AM_AnimTrack* t = m_model->AllocAnimTrack(channel);
+  if (!t) return false;
+  if (channel > 0) t->weightSet = BlendProfile(h, TextField(offsetof(Img, blendProfile)));
+  SetP<int32_t>(offsetof(Img, animIndex), index);
+  const float blendIn = P<float>(offsetof(Img, blendIn));
+  const uint32_t flags =
+      (P<int32_t>(offsetof(Img, mode)) == kModeLoop ? 0x2 : 0x0) | (blendIn == 0.0f ? 0x1 : 0x0);
+  const float rate = SpeedFactor();
+  SetP<uint8_t>(offsetof(Img, playing), 1);
+  SetP<float>(offsetof(Img, rate), rate);
+  AM_Manager::PlayAnim(m_model, index, t, flags, rate, blendIn < 0.0f ? -1.0f : blendIn);
+  AM_Manager::SetAnimTime(m_model, t, 0, P<float>(offsetof(Img, startTime)));
+  return true;
+}
+
 bool AnimationTrack::Update(float dt) {
   m_model = ResolveModel();
   if (!m_model || !Package()) return false;
@@ -192,7 +212,9 @@ bool AnimationTrack::End() {
 // --- Parametric forms -----------------------------------------------------------------
 
 AnimationParametricTrack::AnimationParametricTrack()
-    : AnimationTrack(sizeof(AnimationParametricTrackImage)) {
+    : AnimationParametricTrack(sizeof(AnimationParametricTrackImage)) {}
+
+AnimationParametricTrack::AnimationParametricTrack(uint32_t size) : AnimationTrack(size) {
   SetP<float>(offsetof(AnimationParametricTrackImage, inputHigh), 1.0f);
 }
 

@@ -47,6 +47,10 @@ class AnimationTrack : public Track {
   }
   // The package of the resolved model; null without one.
   AM_Hierarchy* Package() const;
+  // Plays the animation of that key on the resolved model's channel (its
+  // blend profile, loop and cut-in flags, the speed and the start time);
+  // false, with nothing played, when the package does not hold it.
+  bool PlayKey(uint32_t key);
   float SpeedFactor() const;
   // The animation's end: +44, or the duration when that is negative or beyond.
   float EndTimeIn(float duration) const;
@@ -66,6 +70,7 @@ class AnimationParametricTrack : public AnimationTrack {
   bool Update(float dt) override;
 
  protected:
+  explicit AnimationParametricTrack(uint32_t size);
   bool MappedTime(float* time);
 };
 

@@ -30,14 +30,6 @@ uint32_t MsFromNow(float seconds) {
   return static_cast<uint32_t>(static_cast<int64_t>(cond::NowMs()) +
                                static_cast<int64_t>(seconds * 1000.0f));
 }
-// The closest point of segment [a, b] to c.
-CVector ClosestOnSegment(const CVector& a, const CVector& b, const CVector& c) {
-  const CVector ab = b - a;
-  const float len2 = ab.MagnitudeSqr();
-  float t = len2 > 0.0f ? DotProduct(c - a, ab) / len2 : 0.0f;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  return a + ab * t;
-}
 CEntity* PartnerOf(CPed* p) {
   const PedConditionFacts* f = cond::FactsOf(p);
   return f ? f->GrappleTarget : nullptr;
@@ -51,6 +43,28 @@ HashID VehiclesKey() {
   return key;
 }
 }  // namespace
+
+CVector ClosestOnSegment(const CVector& a, const CVector& b, const CVector& c) {
+  const CVector ab = b - a;
+  const float len2 = ab.MagnitudeSqr();
+  float t = len2 > 0.0f ? DotProduct(c - a, ab) / len2 : 0.0f;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  return a + ab * t;
+}
+
+void WriteCollisionHitRecord(const Track& track, CEntity* victim) {
+  auto* context = static_cast<ActionContext*>(victim->GetActionContext());
+  if (!context || !context->ActionState) return;
+  PedActionState& s = *context->ActionState;
+  if (const char* effect = track.TextField(offsetof(Img, hitEffectName)))
+    s.hitEffectId = svc::Effects().EffectIdByName(effect);
+  if (const char* sound = track.TextField(offsetof(Img, hitSoundName))) {
+    s.hitSoundId = svc::Audio().SoundIdByName(sound);
+    s.hitSoundFlag = track.Image().Get<uint8_t>(offsetof(Img, hitSoundFlag));
+  }
+  s.hitValueA = track.Image().Get<float>(offsetof(Img, hitValueA));
+  s.hitValueB = track.Image().Get<float>(offsetof(Img, hitValueB));
+}
 
 // --- BaseCollisionTrack ----------------------------------------------------------------
 
@@ -327,18 +341,7 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
         svc::Peds().SetGrappleKind(victim, P<uint8_t>(offsetof(Img, grappleKind)));
       }
     }
-    if (auto* context = static_cast<ActionContext*>(e->GetActionContext());
-        context && context->ActionState) {
-      PedActionState& s = *context->ActionState;
-      if (const char* effect = TextField(offsetof(Img, hitEffectName)))
-        s.hitEffectId = svc::Effects().EffectIdByName(effect);
-      if (const char* sound = TextField(offsetof(Img, hitSoundName))) {
-        s.hitSoundId = svc::Audio().SoundIdByName(sound);
-        s.hitSoundFlag = P<uint8_t>(offsetof(Img, hitSoundFlag));
-      }
-      s.hitValueA = P<float>(offsetof(Img, hitValueA));
-      s.hitValueB = P<float>(offsetof(Img, hitValueB));
-    }
+    WriteCollisionHitRecord(*this, e);
     if (victim) {
       svc::Peds().KnockAccessories(victim, P<float>(offsetof(Img, accessoryKnock)));
       svc::Weapons().DamageHeldWeapon(victim, d.amount);

@@ -36,6 +36,14 @@ struct CollisionDamage {
   int32_t eighteenth = 0;
 };
 
+// The closest point of segment [a, b] to c.
+CVector ClosestOnSegment(const CVector& a, const CVector& b, const CVector& c);
+class Track;
+// A hit accepted: the victim's hit record takes the effect and sound of the
+// track's names, the sound flag and the push distance and time, at the
+// offsets every collision track shares.
+void WriteCollisionHitRecord(const Track& track, CEntity* victim);
+
 class BaseCollisionTrack : public INodeReferenceTrack {
  public:
   explicit BaseCollisionTrack(uint32_t objectSize) : INodeReferenceTrack(objectSize) {}

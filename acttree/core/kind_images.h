@@ -136,6 +136,63 @@ struct AnimationParametricTrackImage {
 };
 static_assert(sizeof(AnimationParametricTrackImage) == 96);
 
+// A prop's own animations, the model hung on one of its sockets and the held
+// weapon's: the animation track's block, then each one's names.
+struct PropAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint32_t animName;         // 88: text slot, relative to the prop's animation group
+  uint8_t cutsceneSync;      // 92
+  uint8_t pad93[3];          // 93
+  uint32_t effectProxy[2];   // 96: run-time
+};
+static_assert(sizeof(PropAnimationTrackImage) == 104);
+
+struct PropParametricTrackImage {
+  AnimationParametricTrackImage parametric;  // 0
+  uint32_t animName;                         // 96: text slot
+};
+static_assert(sizeof(PropParametricTrackImage) == 100);
+
+struct PropHungAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint32_t socket;           // 88: name key
+  uint32_t animName;         // 92: text slot
+  uint8_t cutsceneSync;      // 96
+  uint8_t pad97[3];          // 97
+  uint32_t propModel;        // 100: run-time
+  int32_t socketIndex;       // 104: run-time, -1 none
+  uint32_t effectProxy[2];   // 108: run-time
+};
+static_assert(sizeof(PropHungAnimationTrackImage) == 116);
+
+struct WeaponAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  uint8_t entries[16][24];   // 88: run-time entity references first in each
+  uint8_t block[24];         // 472
+};
+static_assert(sizeof(WeaponAnimationTrackImage) == 496);
+
+struct PropAnimHangTrackImage {
+  TrackBaseImage track;      // 0
+  uint32_t model;            // 24: name key of the prop-anim model made
+  uint32_t propSocket;       // 28: name key
+  uint32_t childSocket;      // 32: name key
+  uint32_t context;          // 36: run-time
+  uint32_t propModel;        // 40: run-time
+  int32_t propSocketIndex;   // 44: run-time, -1 none
+  int32_t childSocketIndex;  // 48: run-time, -1 none
+};
+static_assert(sizeof(PropAnimHangTrackImage) == 52);
+
+struct PropAnimUnhangTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t socket;       // 24: name key
+  uint32_t context;      // 28: run-time
+  uint32_t propModel;    // 32: run-time
+  int32_t socketIndex;   // 36: run-time, -1 none
+};
+static_assert(sizeof(PropAnimUnhangTrackImage) == 40);
+
 struct AnimationReverseParametricTrackImage {
   AnimationTrackImage anim;  // 0
   float outputStart;         // 88
@@ -693,6 +750,64 @@ static_assert(offsetof(CollisionTrackImage, reaction.pathText) == 120);
 static_assert(offsetof(CollisionTrackImage, previousBone) == 512);
 static_assert(offsetof(CollisionTrackImage, bone) == 528);
 static_assert(offsetof(CollisionTrackImage, damageByte15) == 537);
+
+// The swing of a held weapon and the swinging part of a prop: the melee
+// detector's block to +128 with its names for it, then two sockets' paths.
+struct SocketCollisionImage {
+  TrackBaseImage base;          // 0
+  float windowStart;            // 24
+  float windowEnd;              // 28
+  uint32_t hitSoundName;        // 32: text slot
+  int32_t hitSoundFlag;         // 36
+  uint32_t hitEffectName;       // 40: text slot
+  uint32_t damageName;          // 44: text slot
+  float hitMemory;              // 48: -1 = never again within the track
+  float damage;                 // 52
+  float damageParam1;           // 56
+  float damageParam2;           // 60
+  float pushTime;               // 64
+  float pushDistance;           // 68
+  float spare72;                // 72
+  float knockOffChance;         // 76
+  float objectDamage;           // 80
+  float specialPoints;          // 84
+  uint8_t damageFlag;           // 88
+  uint8_t spare89;              // 89
+  uint8_t pad90[2];             // 90
+  float radius;                 // 92
+  NodeReferenceImage followUp;  // 96
+  NodeReferenceImage reaction;  // 112
+  CollisionHitImage hits[16];   // 128: run-time
+  float previousA[3];           // 512
+  uint32_t context;             // 524: run-time
+  uint32_t socketA;             // 528: a text slot (weapon), a name key (prop)
+};
+static_assert(sizeof(SocketCollisionImage) == 532);
+
+struct WeaponCollisionTrackImage {
+  SocketCollisionImage common;  // 0
+  uint32_t socketB;             // 532: text slot; none = socket A alone
+  uint8_t spare536[4];          // 536
+  uint8_t grapple;              // 540
+  uint8_t queueFollowUp;        // 541
+  uint8_t reactionFlag;         // 542
+  uint8_t pad543;               // 543
+  float previousB[3];           // 544
+  uint8_t hitCounted;           // 556: run-time
+  uint8_t pad557[3];            // 557
+};
+static_assert(sizeof(WeaponCollisionTrackImage) == 560);
+static_assert(offsetof(WeaponCollisionTrackImage, grapple) == 540);
+static_assert(offsetof(WeaponCollisionTrackImage, previousB) == 544);
+
+struct PropCollisionTrackImage {
+  SocketCollisionImage common;  // 0
+  uint8_t pushAlongFacing;      // 532
+  uint8_t spare533;             // 533
+  uint8_t reactionFlag;         // 534
+  uint8_t pad535;               // 535
+};
+static_assert(sizeof(PropCollisionTrackImage) == 536);
 
 // The damage and health tracks and the scripted hit.
 struct DamageTrackImage {

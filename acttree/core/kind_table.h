@@ -253,8 +253,8 @@
   X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
   X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
   X(PropSetInTransition, PropSetInTransitionTrack, PendingTrackImage<24>, 24)                     \
-  X(PropAnimation, PropAnimationTrack, PendingTrackImage<24>, 24)                                 \
-  X(PropAnimationParametric, PropAnimationParametricTrack, PendingTrackImage<24>, 24)             \
+  X(PropAnimation, PropAnimationTrack, PropAnimationTrackImage, 104)                              \
+  X(PropAnimationParametric, PropAnimationParametricTrack, PropParametricTrackImage, 100)         \
   X(PropTagEffect, PropTagEffectTrack, PendingTrackImage<24>, 24)                                 \
   X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
   X(PropTagCompleted, PropTagCompletedTrack, PendingTrackImage<24>, 24)                           \
@@ -267,7 +267,7 @@
   X(PropGeometry, PropGeometryTrack, PendingTrackImage<24>, 24)                                   \
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
   X(PropRotateProxy, PropRotateProxyTrack, PendingTrackImage<24>, 24)                             \
-  X(PropCollision, PropCollisionTrack, PendingTrackImage<24>, 24)                                 \
+  X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
   X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
   X(GuardLoco, GuardLocoTrack, PendingTrackImage<24>, 24)                                         \
@@ -358,8 +358,8 @@
   X(TextGood, DrawTextTrack, DrawTextTrackImage, 36)                                              \
   X(CameraXYZ, CameraXYZTrack, CameraXYZTrackImage, 104)                                          \
   X(CameraFadeSetup, CameraFadeSetupTrack, CameraFadeSetupTrackImage, 40)                         \
-  X(WeaponAnimation, WeaponAnimationTrack, PendingTrackImage<24>, 24)                             \
-  X(WeaponCollision, WeaponCollisionTrack, PendingTrackImage<24>, 24)                             \
+  X(WeaponAnimation, WeaponAnimationTrack, WeaponAnimationTrackImage, 496)                        \
+  X(WeaponCollision, WeaponCollisionTrack, WeaponCollisionTrackImage, 560)                        \
   X(WeaponFire, WeaponFireTrack, WeaponFireTrackImage, 76)                                        \
   X(WeaponFireSpecificOrientation, WeaponFireSpecificOrientationTrack,                            \
     WeaponFireSpecificOrientationTrackImage, 88)                                                  \
@@ -454,9 +454,9 @@
   X(SpineControlDisable, SpineControlDisableTrack, SpineControlDisableTrackImage, 36)             \
   X(SpineControlSetTarget, SpineControlSetTargetTrack, SpineControlSetTargetTrackImage, 36)       \
   X(SelectBestDirTossTarget, SelectBestDirTossTargetTrack, WeaponSpareByteTrackImage, 28)         \
-  X(PropAttachPropAnimation, PropAttachPropAnimationTrack, PendingTrackImage<24>, 24)             \
-  X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PendingTrackImage<24>, 24)           \
-  X(PropAnimRemoveAttachment, PropAnimRemoveAttachmentTrack, PendingTrackImage<24>, 24)           \
+  X(PropAttachPropAnimation, PropAttachPropAnimationTrack, PropHungAnimationTrackImage, 116)      \
+  X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PropAnimHangTrackImage, 52)          \
+  X(PropAnimRemoveAttachment, PropAnimRemoveAttachmentTrack, PropAnimUnhangTrackImage, 40)        \
   X(PropTransferOwnership, PropTransferOwnershipTrack, PendingTrackImage<24>, 24)                 \
   X(RewardPlayer, RewardPlayerTrack, PendingTrackImage<24>, 24)                                   \
   X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \

@@ -123,8 +123,6 @@
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
   X(PropSetInTransitionTrack)             \
-  X(PropAnimationTrack)                   \
-  X(PropAnimationParametricTrack)         \
   X(PropTagEffectTrack)                   \
   X(PropTaggedTrack)                      \
   X(PropTagCompletedTrack)                \
@@ -136,7 +134,6 @@
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
   X(PropRotateProxyTrack)                 \
-  X(PropCollisionTrack)                   \
   X(GameTimerTrack)                       \
   X(CameraFreezeTrack)                    \
   X(GuardLocoTrack)                       \
@@ -192,8 +189,6 @@
   X(CameraShotTrack)                      \
   X(CameraShakeTrack)                     \
   X(ScreenFxDizzyTrack)                   \
-  X(WeaponAnimationTrack)                 \
-  X(WeaponCollisionTrack)                 \
   X(WeaponIncrementChargeTrack)           \
   X(CTraceTrack)                          \
   X(PropPickupTrack)                      \
@@ -240,9 +235,6 @@
   X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(PropAttachPropAnimationTrack)         \
-  X(PropAnimAttachToPropAnimTrack)        \
-  X(PropAnimRemoveAttachmentTrack)        \
   X(PropTransferOwnershipTrack)           \
   X(RewardPlayerTrack)                    \
   X(GivePlayerRewardTrack)                \

@@ -1,0 +1,156 @@
+#include "acttree/controller/prop_animation_tracks.h"
+
+#include <cstddef>
+#include <cstdio>
+
+#include "acttree/nodes/action_context.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/streaming/anim_group_view.h"
+#include "world/streaming/streaming.h"
+
+namespace {
+using Img = AnimationTrackImage;
+using PImg = PropAnimationTrackImage;
+using AImg = PropHungAnimationTrackImage;
+
+int32_t* AnimFlagOf(CPropAnim* prop) { return prop ? svc::Peds().EntityAnimFlag(prop) : nullptr; }
+}  // namespace
+
+uint32_t PropRelativeAnimKey(const CEntity* prop, const char* name) {
+  if (!name) return 0;
+  const char* group = nullptr;
+  if (CBaseModelInfo* info = prop ? CModelInfo::GetModelInfo(prop->modelIndex) : nullptr) {
+    int32_t local = 0;
+    if (AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(info->GetAnimFileIndex(), &local)) {
+      AnimGroupView view;
+      if (svc::Animation().PackageGroup(package, local, &view)) group = view.name;
+    }
+  }
+  if (!group) return ComputeNameHash(name);
+  char full[2 * kAnimGroupNameSize + 2];
+  const int n = std::snprintf(full, sizeof(full), "%s\\%s", group, name);
+  // A name that does not fit names no animation of the group.
+  return n > 0 && static_cast<size_t>(n) < sizeof(full) ? ComputeNameHash(full) : 0;
+}
+
+// --- PropAnimationTrack ---------------------------------------------------------------
+
+PropAnimationTrack::PropAnimationTrack(uint32_t size) : AnimationTrack(size) {}
+
+CPropAnim* PropAnimationTrack::Prop() const { return GetActionContextPropAnim(m_context); }
+
+AM_RenObj* PropAnimationTrack::ResolveModel() {
+  CPropAnim* prop = Prop();
+  return prop ? prop->animModel : nullptr;
+}
+
+bool PropAnimationTrack::StartNamed(uint32_t nameOffset, uint32_t syncOffset) {
+  if (!m_model || !Package()) return false;
+  const char* name = TextField(nameOffset);
+  const uint32_t key =
+      name ? PropRelativeAnimKey(Prop(), name) : P<uint32_t>(offsetof(Img, animKey));
+  // A synced animation cuts in: the cutscene's clock places it.
+  const float blendIn = P<float>(offsetof(Img, blendIn));
+  if (P<uint8_t>(syncOffset)) SetP<float>(offsetof(Img, blendIn), 0.0f);
+  const bool played = PlayKey(key);
+  SetP<float>(offsetof(Img, blendIn), blendIn);
+  if (!played) return false;
+  if (int32_t* flag = AnimFlagOf(Prop())) {
+    m_savedAnimFlag = *flag != 0;
+    SetP<uint8_t>(offsetof(Img, savedFlag), m_savedAnimFlag ? 1 : 0);
+    if (P<uint8_t>(offsetof(Img, markEntity))) *flag = 1;
+  }
+  return false;
+}
+
+bool PropAnimationTrack::Start(ActionContext* context) {
+  m_context = context;
+  SetP<uint8_t>(offsetof(Img, playing), 0);
+  SetP<int32_t>(offsetof(Img, animIndex), -1);
+  m_model = ResolveModel();
+  return StartNamed(offsetof(PImg, animName), offsetof(PImg, cutsceneSync));
+}
+
+bool PropAnimationTrack::Update(float dt) {
+  if (AnimIndex() == -1 && P<int32_t>(offsetof(Img, mode)) == kModeLoop) return true;
+  return AnimationTrack::Update(dt);
+}
+
+bool PropAnimationTrack::End() {
+  if (int32_t* flag = AnimFlagOf(Prop())) *flag = P<uint8_t>(offsetof(Img, savedFlag));
+  return AnimationTrack::End();
+}
+
+// --- PropAnimationParametricTrack -----------------------------------------------------
+
+PropAnimationParametricTrack::PropAnimationParametricTrack()
+    : AnimationParametricTrack(sizeof(PropParametricTrackImage)) {}
+
+AM_RenObj* PropAnimationParametricTrack::ResolveModel() {
+  CPropAnim* prop = GetActionContextPropAnim(m_context);
+  return prop ? prop->animModel : nullptr;
+}
+
+bool PropAnimationParametricTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPropAnim* prop = GetActionContextPropAnim(context);
+  if (const char* name = TextField(offsetof(PropParametricTrackImage, animName)); prop && name)
+    SetP<uint32_t>(offsetof(Img, animKey), PropRelativeAnimKey(prop, name));
+  return AnimationParametricTrack::Start(context);
+}
+
+// --- PropAttachPropAnimationTrack -----------------------------------------------------
+
+PropAttachPropAnimationTrack::PropAttachPropAnimationTrack() : PropAnimationTrack(sizeof(AImg)) {
+  SetP<int32_t>(offsetof(AImg, socketIndex), -1);
+}
+
+AM_RenObj* PropAttachPropAnimationTrack::ResolveModel() { return nullptr; }
+
+bool PropAttachPropAnimationTrack::Start(ActionContext* context) {
+  m_context = context;
+  SetP<uint8_t>(offsetof(Img, playing), 0);
+  SetP<int32_t>(offsetof(Img, animIndex), -1);
+  SetP<int32_t>(offsetof(AImg, socketIndex), -1);
+  m_model = ResolveModel();
+  return StartNamed(offsetof(AImg, animName), offsetof(AImg, cutsceneSync));
+}
+
+// --- WeaponAnimationTrack -------------------------------------------------------------
+
+WeaponAnimationTrack::WeaponAnimationTrack() : AnimationTrack(sizeof(WeaponAnimationTrackImage)) {
+  SetP<uint8_t>(kTrackKeepAliveOffset, 0);
+}
+
+AM_RenObj* WeaponAnimationTrack::ResolveModel() {
+  return m_context && m_context->Ped ? svc::Weapons().HeldWeaponAnimModel(m_context->Ped) : nullptr;
+}
+
+// --- Hung prop-anims ------------------------------------------------------------------
+
+PropAnimAttachToPropAnimTrack::PropAnimAttachToPropAnimTrack()
+    : Track(sizeof(PropAnimHangTrackImage)) {
+  Image().Set<int32_t>(offsetof(PropAnimHangTrackImage, propSocketIndex), -1);
+  Image().Set<int32_t>(offsetof(PropAnimHangTrackImage, childSocketIndex), -1);
+}
+
+bool PropAnimAttachToPropAnimTrack::Start(ActionContext* context) {
+  CPropAnim* prop = GetActionContextPropAnim(context);
+  return prop && prop->animModel;
+}
+
+PropAnimRemoveAttachmentTrack::PropAnimRemoveAttachmentTrack()
+    : Track(sizeof(PropAnimUnhangTrackImage)) {
+  Image().Set<int32_t>(offsetof(PropAnimUnhangTrackImage, socketIndex), -1);
+}
+
+bool PropAnimRemoveAttachmentTrack::Start(ActionContext* context) {
+  CPropAnim* prop = GetActionContextPropAnim(context);
+  return prop && prop->animModel;
+}
