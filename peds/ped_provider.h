@@ -113,6 +113,13 @@ class PedProvider : public PedService {
   bool PunishmentPoints(CPed* ped, int32_t* value) override;
   // The ped's counters: money in hundredths, the special meter and gifts.
   bool HasMoney(CPed* ped, int32_t hundredths) override;
+  void AddPedMoney(CPed* ped, int32_t hundredths) override;
+  void SetPedPunishmentPoints(CPed* ped, int32_t points) override;
+  void AddSpecialLevel(CPed* ped, int32_t levels) override;
+  bool MeterRates(CPed* ped, float* special, float* sprint) override;
+  void SetMeterRates(CPed* ped, float special, float sprint) override;
+  void AddPedEnergy(CPed* ped, float amount) override;
+  float* ComboCounter(CPed* ped) override;
   bool GroundNormal(CPed* ped, CVector* normal) override;
   // A joint of the ped's posed skeleton in the world; false unposed or out of range.
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;

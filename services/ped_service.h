@@ -259,6 +259,16 @@ class PedService {
   virtual bool ModelFlag(CPed*) { return false; }
   virtual bool ReservedModel(CPed*) { return false; }
   virtual bool HasMoney(CPed*, int32_t /*hundredths*/) { return false; }
+  // The money, meter and combo tracks ask, of any ped: money in hundredths (a negative amount is
+  // spent), punishment points, special levels, the two meter fill rates, energy and the combo
+  // counter (null: no ped).
+  virtual void AddPedMoney(CPed*, int32_t /*hundredths*/) {}
+  virtual void SetPedPunishmentPoints(CPed*, int32_t /*points*/) {}
+  virtual void AddSpecialLevel(CPed*, int32_t /*levels*/) {}
+  virtual bool MeterRates(CPed*, float* /*special*/, float* /*sprint*/) { return false; }
+  virtual void SetMeterRates(CPed*, float /*special*/, float /*sprint*/) {}
+  virtual void AddPedEnergy(CPed*, float /*amount*/) {}
+  virtual float* ComboCounter(CPed*) { return nullptr; }
 
   // The ground, surface and mounting conditions ask, of the ped's body and footing:
   // The normal of the ground the ped last stood on.

@@ -94,7 +94,6 @@
   X(SoundSetSpeechPriorityFilterTrack)    \
   X(SoundAddSpeechPriorityFilterTrack)    \
   X(SoundRemoveSpeechPriorityFilterTrack) \
-  X(SetPunishmentPointsTrack)             \
   X(HudScreenFadeTrack)                   \
   X(CrowdCheerTrack)                      \
   X(CrowdBooTrack)                        \
@@ -108,16 +107,6 @@
   X(HUDSetTagShapeTrack)                  \
   X(VibrationTrack)                       \
   X(AddRadarBlipTrack)                    \
-  X(AttributesForCashTrack)               \
-  X(AddMoneyTrack)                        \
-  X(SpecialIncrementChargeTrack)          \
-  X(SpecialIncreaseTrack)                 \
-  X(SprintIncrementChargeTrack)           \
-  X(SprintIncreaseTrack)                  \
-  X(SpecialPointsAddTrack)                \
-  X(ComboCounterAddTrack)                 \
-  X(ComboCounterSetTrack)                 \
-  X(TransferComboToSpecialTrack)          \
   X(TeacherTrack)                         \
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
@@ -170,10 +159,6 @@
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
-  X(StatSetAsIntTrack)                    \
-  X(StatSetAsFloatTrack)                  \
-  X(StatAddToIntTrack)                    \
-  X(StatAddToFloatTrack)                  \
   X(ClearCurrentStimulusTrack)            \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
