@@ -106,6 +106,8 @@ bool PedProvider::StatValue(CPed* p, int32_t i, float* value) {
 }
 
 int32_t PedProvider::PlayerPhysicalState() { return CPlayerSlot::Get().physicalState; }
+void PedProvider::SetPlayerPhysicalState(int32_t state) { CPlayerSlot::SetPhysicalState(state); }
+void PedProvider::RefreshPlayerPhysicalState() { CPlayerSlot::RefreshPhysicalState(); }
 
 void PedProvider::SetCameraPedAlpha(CEntity* ped, int32_t alpha) {
   if (ped) ped->SetAlpha(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
@@ -490,6 +492,9 @@ void PedProvider::StopBalance(CPed* p) {
 // A timer never set ends at 0, so it counts as run out.
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
   return p && (*seconds = p->actionTimerEnd, true);
+}
+void PedProvider::SetActionTimerEnd(CPed* p, float seconds) {
+  if (p) p->actionTimerEnd = seconds;
 }
 bool PedProvider::HasMoney(CPed* p, int32_t hundredths) {
   return p && hundredths >= 0 && p->HasMoney(static_cast<uint32_t>(hundredths));

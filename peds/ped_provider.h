@@ -26,6 +26,8 @@ class PedProvider : public PedService {
   bool StatValue(CPed* ped, int32_t index, float* value) override;
   // The state conditions ask: the player slot's physical state.
   int32_t PlayerPhysicalState() override;
+  void SetPlayerPhysicalState(int32_t state) override;
+  void RefreshPlayerPhysicalState() override;
   // The cameras fade the ped out of their way through its draw alpha.
   void SetCameraPedAlpha(CEntity* ped, int32_t alpha) override;
   int32_t* PedAnimFlag(CPed* ped) override;
@@ -129,6 +131,7 @@ class PedProvider : public PedService {
   bool StepBalance(CPed* ped, float input, bool pumping, float* ratio) override;
   void StopBalance(CPed* ped) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
+  void SetActionTimerEnd(CPed* ped, float seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   // The pickups ask:
   bool PickupCollector(CPed* ped, PickupCollectorFacts* out) override;

@@ -193,6 +193,7 @@ class PedService {
   virtual ActionNode* MainTreeNode(CPed*) { return nullptr; }
   // Game seconds when the ped's action timer runs out; false when never set.
   virtual bool ActionTimerEnd(CPed*, float* /*seconds*/) { return false; }
+  virtual void SetActionTimerEnd(CPed*, float /*seconds*/) {}
 
   // The social conditions ask, of the ped's social record:
   // The social part of the ped's emotion record; null when it keeps none.
@@ -610,6 +611,10 @@ class PedService {
   // The action-tree state and wardrobe conditions ask, of the player:
   // 0 normal, 1 fatigued, 2 tired.
   virtual int32_t PlayerPhysicalState() { return 0; }
+  // The player-state tracks ask: the state set (held to 0-2), and the rest outside the small
+  // hours that may drop a raised state by one.
+  virtual void SetPlayerPhysicalState(int32_t /*state*/) {}
+  virtual void RefreshPlayerPhysicalState() {}
   virtual bool PlayerInStealthProp() { return false; }
   // False when there is no player ped.
   virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }

@@ -1,6 +1,7 @@
 #pragma once
-// Object images of the money, meter, combo and statistics tracks: the track
-// base, then each kind's parameters and run-time words by offset.
+// Object images of the money, meter, combo, statistics and action-timer
+// tracks: the track base, then each kind's parameters and run-time words by
+// offset.
 #include <cstdint>
 
 #include "acttree/core/kind_images.h"
@@ -61,3 +62,10 @@ struct StatSetTrackImage {
   uint32_t value;              // 36: an integer or a float's bits
 };
 static_assert(sizeof(StatSetTrackImage) == 40);
+
+struct SetActionTimerTrackImage {
+  TrackBaseImage track;  // 0
+  float seconds;         // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(SetActionTimerTrackImage) == 32);

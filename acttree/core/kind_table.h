@@ -145,10 +145,10 @@
   X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(MoveToPOI, MoveToPOITrack, PendingTrackImage<24>, 24)                                         \
   X(ClearPOI, ClearPOITrack, PendingTrackImage<24>, 24)                                           \
-  X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)         \
-  X(DecreasePlayerPhysicalState, DecrPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)         \
-  X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)           \
-  X(RefreshPlayerPhysicalState, RefreshPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)       \
+  X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
+  X(DecreasePlayerPhysicalState, DecrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
+  X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, ContextTrackImage, 28)               \
+  X(RefreshPlayerPhysicalState, RefreshPlayerPhysicalStateTrack, ContextTrackImage, 28)           \
   X(BikeSoundStateTrack, BikeSoundStateTrack, PendingTrackImage<24>, 24)                          \
   X(Opportunity, OpportunityTrack, OpportunityTrackImage, 76)                                     \
   X(OpportunityStruggle, OpportunityStruggleTrack, OpportunityStruggleTrackImage, 92)             \
@@ -283,7 +283,7 @@
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, FleeObjectiveTrackImage, 32)                               \
   X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \
-  X(SetActionTimer, SetActionTimerTrack, PendingTrackImage<24>, 24)                               \
+  X(SetActionTimer, SetActionTimerTrack, SetActionTimerTrackImage, 32)                            \
   X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
   X(PropSetUsageState, PropSetUsageStateTrack, PendingTrackImage<24>, 24)                         \
   X(PropReleaseUsageState, PropReleaseUsageStateTrack, PendingTrackImage<24>, 24)                 \

@@ -56,10 +56,6 @@
   X(MoveToVehicleTrack)                   \
   X(MoveToPOITrack)                       \
   X(ClearPOITrack)                        \
-  X(IncrPlayerPhysicalStateTrack)         \
-  X(DecrPlayerPhysicalStateTrack)         \
-  X(ResetPlayerPhysicalStateTrack)        \
-  X(RefreshPlayerPhysicalStateTrack)      \
   X(BikeSoundStateTrack)                  \
   X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
@@ -136,7 +132,6 @@
   X(WaitForTargetLocoTrack)               \
   X(CircleAroundTargetLocoTrack)          \
   X(SeekToPickupTrack)                    \
-  X(SetActionTimerTrack)                  \
   X(PropSetUsageStateTrack)               \
   X(PropReleaseUsageStateTrack)           \
   X(NotifyOnSightPlayerTrack)             \
