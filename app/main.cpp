@@ -70,6 +70,7 @@
 #include "peds/ped_services.h"
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
+#include "peds/clothing_inventory.h"
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
@@ -457,6 +458,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" weather=%d>%d:%d", weather.from, weather.to, weather.percent);
   const DemoPickSummary pick = DemoPickCounts();
   SUMMARY_FIELD(" pick=%d/%d", pick.collected, pick.bought);
+  // Rebuilds of the player model from the worn pieces: none until the model builder takes them.
+  const CClothingInventory& wardrobe = CClothingInventory::Get();
+  SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum, 0);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

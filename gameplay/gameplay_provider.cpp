@@ -109,6 +109,19 @@ bool GameplayProvider::StatFloat(int32_t index, float* value) {
   return true;
 }
 
+void GameplayProvider::SetStatInt(int32_t index, int32_t value) {
+  CStats::SetStatInt(index, value);
+}
+void GameplayProvider::SetStatFloat(int32_t index, float value) {
+  CStats::SetStatFloat(index, value);
+}
+void GameplayProvider::AddStatInt(int32_t index, int32_t amount) {
+  CStats::IncrementStat(index, amount);
+}
+void GameplayProvider::AddStatFloat(int32_t index, float amount) {
+  CStats::AddStatFloat(index, amount);
+}
+
 bool GameplayProvider::IsItemModel(int32_t model) { return CPlayerItems::IsItemModel(model); }
 int32_t GameplayProvider::ItemCount(int32_t model) {
   return static_cast<int32_t>(CPlayerItems::GetCount(model));

@@ -40,6 +40,10 @@ class GameplayProvider : public GameplayService {
   void IncrementStat(int32_t stat, float amount) override;
   bool StatInt(int32_t index, int32_t* value) override;
   bool StatFloat(int32_t index, float* value) override;
+  void SetStatInt(int32_t index, int32_t value) override;
+  void SetStatFloat(int32_t index, float value) override;
+  void AddStatInt(int32_t index, int32_t amount) override;
+  void AddStatFloat(int32_t index, float amount) override;
   // The player and ped commands ask of the item counts:
   bool IsItemModel(int32_t model) override;
   int32_t ItemCount(int32_t model) override;

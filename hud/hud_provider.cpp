@@ -11,6 +11,7 @@
 #include "app/core/user_input.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/menu_state.h"
+#include "frontend/message_lines.h"
 #include "frontend/question_dialog.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
@@ -28,6 +29,8 @@ const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase:
 void HudProvider::PostTextLine(int line, const char* key) {
   if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
 }
+
+void HudProvider::ShowPromptText(const char* key) { ShowHudPromptText(key); }
 
 bool HudProvider::IsFrontEndActive() {
   return IsAnyFrontEndMenuShowing() || CurrentFrontEnd().pauseMenuShowing != 0;

@@ -154,6 +154,12 @@ void CClothingInventory::ParseOpinionTable(const char* text, uint32_t size) {
               dropped, kOpinionFactions);
 }
 
+int32_t CClothingInventory::WornPieceCount() const {
+  int32_t n = 0;
+  for (const CClothingItem& piece : worn) n += piece.slot != kClothingNoSlot;
+  return n;
+}
+
 int32_t CClothingInventory::Opinion(int32_t faction, int32_t style) const {
   if (faction < 0 || faction >= kOpinionFactions || style < 0 || style >= kClothingStyleCount)
     return -1;

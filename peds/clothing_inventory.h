@@ -136,6 +136,8 @@ class CClothingInventory {
 
   // The faction's opinion of a style; -1 outside the table.
   int32_t Opinion(int32_t faction, int32_t style) const;
+  // The slots a piece is worn in (hair is not a piece).
+  int32_t WornPieceCount() const;
 
   CClothingItem worn[kClothingSlotCount];
   COwnedClothing owned[kOwnedClothingMax];

@@ -357,6 +357,8 @@ class CPed : public CPhysical {
   uint32_t hitResetTime = 0;
   float specialRate = 0.0f;
   float sprintChargeRate = 1.0f;
+  // The combo the fight tracks build up and may cash in as special points.
+  float comboCounter = 0.0f;
   float slideTime = 0.0f;
   uint32_t specialResumeTime = 0;
   uint32_t specialPendingTime = 0;

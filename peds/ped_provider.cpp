@@ -106,6 +106,8 @@ bool PedProvider::StatValue(CPed* p, int32_t i, float* value) {
 }
 
 int32_t PedProvider::PlayerPhysicalState() { return CPlayerSlot::Get().physicalState; }
+void PedProvider::SetPlayerPhysicalState(int32_t state) { CPlayerSlot::SetPhysicalState(state); }
+void PedProvider::RefreshPlayerPhysicalState() { CPlayerSlot::RefreshPhysicalState(); }
 
 void PedProvider::SetCameraPedAlpha(CEntity* ped, int32_t alpha) {
   if (ped) ped->SetAlpha(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
@@ -491,9 +493,40 @@ void PedProvider::StopBalance(CPed* p) {
 bool PedProvider::ActionTimerEnd(CPed* p, float* seconds) {
   return p && (*seconds = p->actionTimerEnd, true);
 }
+void PedProvider::SetActionTimerEnd(CPed* p, float seconds) {
+  if (p) p->actionTimerEnd = seconds;
+}
 bool PedProvider::HasMoney(CPed* p, int32_t hundredths) {
   return p && hundredths >= 0 && p->HasMoney(static_cast<uint32_t>(hundredths));
 }
+void PedProvider::AddPedMoney(CPed* p, int32_t hundredths) {
+  if (!p) return;
+  if (hundredths < 0)
+    p->SpendMoney(static_cast<uint32_t>(-static_cast<int64_t>(hundredths)));
+  else
+    p->AddMoney(static_cast<uint32_t>(hundredths));
+}
+void PedProvider::SetPedPunishmentPoints(CPed* p, int32_t points) {
+  if (p) p->SetPunishmentPoints(points);
+}
+void PedProvider::AddSpecialLevel(CPed* p, int32_t levels) {
+  if (p) p->AddSpecialLevel(levels);
+}
+bool PedProvider::MeterRates(CPed* p, float* special, float* sprint) {
+  if (!p) return false;
+  *special = p->specialRate;
+  *sprint = p->sprintChargeRate;
+  return true;
+}
+void PedProvider::SetMeterRates(CPed* p, float special, float sprint) {
+  if (!p) return;
+  p->SetSpecialRate(special);
+  p->SetSprintChargeRate(sprint);
+}
+void PedProvider::AddPedEnergy(CPed* p, float amount) {
+  if (p) p->AddEnergy(amount);
+}
+float* PedProvider::ComboCounter(CPed* p) { return p ? &p->comboCounter : nullptr; }
 void PedProvider::AddSpecialPoints(CPed* p, float points) {
   if (p) p->AddSpecialPoints(points, false);
 }

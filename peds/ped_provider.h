@@ -26,6 +26,8 @@ class PedProvider : public PedService {
   bool StatValue(CPed* ped, int32_t index, float* value) override;
   // The state conditions ask: the player slot's physical state.
   int32_t PlayerPhysicalState() override;
+  void SetPlayerPhysicalState(int32_t state) override;
+  void RefreshPlayerPhysicalState() override;
   // The cameras fade the ped out of their way through its draw alpha.
   void SetCameraPedAlpha(CEntity* ped, int32_t alpha) override;
   int32_t* PedAnimFlag(CPed* ped) override;
@@ -113,6 +115,13 @@ class PedProvider : public PedService {
   bool PunishmentPoints(CPed* ped, int32_t* value) override;
   // The ped's counters: money in hundredths, the special meter and gifts.
   bool HasMoney(CPed* ped, int32_t hundredths) override;
+  void AddPedMoney(CPed* ped, int32_t hundredths) override;
+  void SetPedPunishmentPoints(CPed* ped, int32_t points) override;
+  void AddSpecialLevel(CPed* ped, int32_t levels) override;
+  bool MeterRates(CPed* ped, float* special, float* sprint) override;
+  void SetMeterRates(CPed* ped, float special, float sprint) override;
+  void AddPedEnergy(CPed* ped, float amount) override;
+  float* ComboCounter(CPed* ped) override;
   bool GroundNormal(CPed* ped, CVector* normal) override;
   // A joint of the ped's posed skeleton in the world; false unposed or out of range.
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
@@ -122,6 +131,7 @@ class PedProvider : public PedService {
   bool StepBalance(CPed* ped, float input, bool pumping, float* ratio) override;
   void StopBalance(CPed* ped) override;
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
+  void SetActionTimerEnd(CPed* ped, float seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
   // The pickups ask:
   bool PickupCollector(CPed* ped, PickupCollectorFacts* out) override;

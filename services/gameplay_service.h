@@ -148,6 +148,12 @@ class GameplayService {
   // A statistic of the player's record; false when nobody keeps them.
   virtual bool StatInt(int32_t /*index*/, int32_t* /*value*/) { return false; }
   virtual bool StatFloat(int32_t /*index*/, float* /*value*/) { return false; }
+  // The statistics tracks set or add to an entry as an integer or as a float (an integer addition
+  // also completes what its thresholds unlock).
+  virtual void SetStatInt(int32_t /*index*/, int32_t /*value*/) {}
+  virtual void SetStatFloat(int32_t /*index*/, float /*value*/) {}
+  virtual void AddStatInt(int32_t /*index*/, int32_t /*amount*/) {}
+  virtual void AddStatFloat(int32_t /*index*/, float /*amount*/) {}
   virtual bool IsDaytime() { return false; }
   // The current chapter, 0..6, and the weather type; false while nobody says.
   virtual bool CurrentChapterKnown(int32_t* /*chapter*/) { return false; }

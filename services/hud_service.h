@@ -22,6 +22,8 @@ class HudService {
   // The message lines ask:
   // Posts a key to a line of the HUD's text board.
   virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
+  // The tracks that buy for money ask: the key shown as the HUD's prompt this frame.
+  virtual void ShowPromptText(const char* /*key*/) {}
   // The ground conditions ask: the balance meter's offset and width.
   virtual bool BalanceMeter(float* /*offset*/, float* /*width*/) { return false; }
 

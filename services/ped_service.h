@@ -193,6 +193,7 @@ class PedService {
   virtual ActionNode* MainTreeNode(CPed*) { return nullptr; }
   // Game seconds when the ped's action timer runs out; false when never set.
   virtual bool ActionTimerEnd(CPed*, float* /*seconds*/) { return false; }
+  virtual void SetActionTimerEnd(CPed*, float /*seconds*/) {}
 
   // The social conditions ask, of the ped's social record:
   // The social part of the ped's emotion record; null when it keeps none.
@@ -259,6 +260,16 @@ class PedService {
   virtual bool ModelFlag(CPed*) { return false; }
   virtual bool ReservedModel(CPed*) { return false; }
   virtual bool HasMoney(CPed*, int32_t /*hundredths*/) { return false; }
+  // The money, meter and combo tracks ask, of any ped: money in hundredths (a negative amount is
+  // spent), punishment points, special levels, the two meter fill rates, energy and the combo
+  // counter (null: no ped).
+  virtual void AddPedMoney(CPed*, int32_t /*hundredths*/) {}
+  virtual void SetPedPunishmentPoints(CPed*, int32_t /*points*/) {}
+  virtual void AddSpecialLevel(CPed*, int32_t /*levels*/) {}
+  virtual bool MeterRates(CPed*, float* /*special*/, float* /*sprint*/) { return false; }
+  virtual void SetMeterRates(CPed*, float /*special*/, float /*sprint*/) {}
+  virtual void AddPedEnergy(CPed*, float /*amount*/) {}
+  virtual float* ComboCounter(CPed*) { return nullptr; }
 
   // The ground, surface and mounting conditions ask, of the ped's body and footing:
   // The normal of the ground the ped last stood on.
@@ -600,6 +611,10 @@ class PedService {
   // The action-tree state and wardrobe conditions ask, of the player:
   // 0 normal, 1 fatigued, 2 tired.
   virtual int32_t PlayerPhysicalState() { return 0; }
+  // The player-state tracks ask: the state set (held to 0-2), and the rest outside the small
+  // hours that may drop a raised state by one.
+  virtual void SetPlayerPhysicalState(int32_t /*state*/) {}
+  virtual void RefreshPlayerPhysicalState() {}
   virtual bool PlayerInStealthProp() { return false; }
   // False when there is no player ped.
   virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "acttree/core/condition_images.h"
+#include "acttree/core/economy_track_images.h"
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
@@ -144,10 +145,10 @@
   X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
   X(MoveToPOI, MoveToPOITrack, PendingTrackImage<24>, 24)                                         \
   X(ClearPOI, ClearPOITrack, PendingTrackImage<24>, 24)                                           \
-  X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)         \
-  X(DecreasePlayerPhysicalState, DecrPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)         \
-  X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)           \
-  X(RefreshPlayerPhysicalState, RefreshPlayerPhysicalStateTrack, PendingTrackImage<24>, 24)       \
+  X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
+  X(DecreasePlayerPhysicalState, DecrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
+  X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, ContextTrackImage, 28)               \
+  X(RefreshPlayerPhysicalState, RefreshPlayerPhysicalStateTrack, ContextTrackImage, 28)           \
   X(BikeSoundStateTrack, BikeSoundStateTrack, PendingTrackImage<24>, 24)                          \
   X(Opportunity, OpportunityTrack, OpportunityTrackImage, 76)                                     \
   X(OpportunityStruggle, OpportunityStruggleTrack, OpportunityStruggleTrackImage, 92)             \
@@ -212,7 +213,7 @@
     PendingTrackImage<24>, 24)                                                                    \
   X(StruggleButtonOn, StruggleButtonOnTrack, StruggleButtonOnTrackImage, 44)                      \
   X(StruggleButtonOff, StruggleButtonOffTrack, StruggleButtonOffTrackImage, 32)                   \
-  X(SetPunishmentPoints, SetPunishmentPointsTrack, PendingTrackImage<24>, 24)                     \
+  X(SetPunishmentPoints, SetPunishmentPointsTrack, IntAmountTrackImage, 32)                       \
   X(HUDScreenFade, HudScreenFadeTrack, PendingTrackImage<24>, 24)                                 \
   X(SoundCrowdCheer, CrowdCheerTrack, PendingTrackImage<24>, 24)                                  \
   X(SoundCrowdBoo, CrowdBooTrack, PendingTrackImage<24>, 24)                                      \
@@ -226,18 +227,18 @@
   X(HUDSetTagShape, HUDSetTagShapeTrack, PendingTrackImage<24>, 24)                               \
   X(ForceFeedback, VibrationTrack, PendingTrackImage<24>, 24)                                     \
   X(RadarBlip, AddRadarBlipTrack, PendingTrackImage<24>, 24)                                      \
-  X(AttributesForCash, AttributesForCashTrack, PendingTrackImage<24>, 24)                         \
-  X(AddMoney, AddMoneyTrack, PendingTrackImage<24>, 24)                                           \
+  X(AttributesForCash, AttributesForCashTrack, AttributesForCashTrackImage, 48)                   \
+  X(AddMoney, AddMoneyTrack, FloatAmountTrackImage, 32)                                           \
   X(HoldState, HoldStateTrack, ContextTrackImage, 28)                                             \
   X(Spawn, SpawnTrack, SpawnTrackImage, 188)                                                      \
-  X(SpecialIncrementCharge, SpecialIncrementChargeTrack, PendingTrackImage<24>, 24)               \
-  X(SpecialIncreaseTrack, SpecialIncreaseTrack, PendingTrackImage<24>, 24)                        \
-  X(SprintIncrementCharge, SprintIncrementChargeTrack, PendingTrackImage<24>, 24)                 \
-  X(SprintIncreaseTrack, SprintIncreaseTrack, PendingTrackImage<24>, 24)                          \
-  X(SpecialPointsAddTrack, SpecialPointsAddTrack, PendingTrackImage<24>, 24)                      \
-  X(ComboCounterAddTrack, ComboCounterAddTrack, PendingTrackImage<24>, 24)                        \
-  X(ComboCounterSetTrack, ComboCounterSetTrack, PendingTrackImage<24>, 24)                        \
-  X(TransferComboToSpecialTrack, TransferComboToSpecialTrack, PendingTrackImage<24>, 24)          \
+  X(SpecialIncrementCharge, SpecialIncrementChargeTrack, ChargeRateTrackImage, 36)                \
+  X(SpecialIncreaseTrack, SpecialIncreaseTrack, IntAmountTrackImage, 32)                          \
+  X(SprintIncrementCharge, SprintIncrementChargeTrack, ChargeRateTrackImage, 36)                  \
+  X(SprintIncreaseTrack, SprintIncreaseTrack, SprintIncreaseTrackImage, 36)                       \
+  X(SpecialPointsAddTrack, SpecialPointsAddTrack, IntAmountTrackImage, 32)                        \
+  X(ComboCounterAddTrack, ComboCounterAddTrack, FloatAmountTrackImage, 32)                        \
+  X(ComboCounterSetTrack, ComboCounterSetTrack, FloatAmountTrackImage, 32)                        \
+  X(TransferComboToSpecialTrack, TransferComboToSpecialTrack, ContextTrackImage, 28)              \
   X(Sync, SyncTrack, SyncTrackImage, 68)                                                          \
   X(WorldAnchorSet, SetWorldAnchorTrack, ContextTrackImage, 28)                                   \
   X(AttemptAnchorToVehicle, AttemptAnchorToVehicleTrack, ContextTrackImage, 28)                   \
@@ -282,7 +283,7 @@
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, FleeObjectiveTrackImage, 32)                               \
   X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \
-  X(SetActionTimer, SetActionTimerTrack, PendingTrackImage<24>, 24)                               \
+  X(SetActionTimer, SetActionTimerTrack, SetActionTimerTrackImage, 32)                            \
   X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
   X(PropSetUsageState, PropSetUsageStateTrack, PendingTrackImage<24>, 24)                         \
   X(PropReleaseUsageState, PropReleaseUsageStateTrack, PendingTrackImage<24>, 24)                 \
@@ -312,10 +313,10 @@
   X(SetOverheadIcon, SetOverheadIconTrack, PendingTrackImage<24>, 24)                             \
   X(AcceptGift, AcceptGiftTrack, PendingTrackImage<24>, 24)                                       \
   X(RemoveItem, RemoveItemTrack, PendingTrackImage<24>, 24)                                       \
-  X(StatSetAsInt, StatSetAsIntTrack, PendingTrackImage<24>, 24)                                   \
-  X(StatSetAsFloat, StatSetAsFloatTrack, PendingTrackImage<24>, 24)                               \
-  X(StatAddToInt, StatAddToIntTrack, PendingTrackImage<24>, 24)                                   \
-  X(StatAddToFloat, StatAddToFloatTrack, PendingTrackImage<24>, 24)                               \
+  X(StatSetAsInt, StatSetAsIntTrack, StatSetTrackImage, 40)                                       \
+  X(StatSetAsFloat, StatSetAsFloatTrack, StatSetTrackImage, 40)                                   \
+  X(StatAddToInt, StatAddToIntTrack, StatSetTrackImage, 40)                                       \
+  X(StatAddToFloat, StatAddToFloatTrack, StatSetTrackImage, 40)                                   \
   X(ClearCurrentStimulus, ClearCurrentStimulusTrack, PendingTrackImage<24>, 24)                   \
   X(SetTargetSemaphore, SetTargetSemaphoreTrack, SetTargetSemaphoreTrackImage, 32)                \
   X(EvadeGrenade, EvadeGrenadeTrack, PendingTrackImage<24>, 24)                                   \

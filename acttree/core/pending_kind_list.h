@@ -56,10 +56,6 @@
   X(MoveToVehicleTrack)                   \
   X(MoveToPOITrack)                       \
   X(ClearPOITrack)                        \
-  X(IncrPlayerPhysicalStateTrack)         \
-  X(DecrPlayerPhysicalStateTrack)         \
-  X(ResetPlayerPhysicalStateTrack)        \
-  X(RefreshPlayerPhysicalStateTrack)      \
   X(BikeSoundStateTrack)                  \
   X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
@@ -94,7 +90,6 @@
   X(SoundSetSpeechPriorityFilterTrack)    \
   X(SoundAddSpeechPriorityFilterTrack)    \
   X(SoundRemoveSpeechPriorityFilterTrack) \
-  X(SetPunishmentPointsTrack)             \
   X(HudScreenFadeTrack)                   \
   X(CrowdCheerTrack)                      \
   X(CrowdBooTrack)                        \
@@ -108,16 +103,6 @@
   X(HUDSetTagShapeTrack)                  \
   X(VibrationTrack)                       \
   X(AddRadarBlipTrack)                    \
-  X(AttributesForCashTrack)               \
-  X(AddMoneyTrack)                        \
-  X(SpecialIncrementChargeTrack)          \
-  X(SpecialIncreaseTrack)                 \
-  X(SprintIncrementChargeTrack)           \
-  X(SprintIncreaseTrack)                  \
-  X(SpecialPointsAddTrack)                \
-  X(ComboCounterAddTrack)                 \
-  X(ComboCounterSetTrack)                 \
-  X(TransferComboToSpecialTrack)          \
   X(TeacherTrack)                         \
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
@@ -144,7 +129,6 @@
   X(WaitForTargetLocoTrack)               \
   X(CircleAroundTargetLocoTrack)          \
   X(SeekToPickupTrack)                    \
-  X(SetActionTimerTrack)                  \
   X(PropSetUsageStateTrack)               \
   X(PropReleaseUsageStateTrack)           \
   X(NotifyOnSightPlayerTrack)             \
@@ -167,10 +151,6 @@
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
-  X(StatSetAsIntTrack)                    \
-  X(StatSetAsFloatTrack)                  \
-  X(StatAddToIntTrack)                    \
-  X(StatAddToFloatTrack)                  \
   X(ClearCurrentStimulusTrack)            \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
