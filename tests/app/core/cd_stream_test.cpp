@@ -76,6 +76,18 @@ int ThreadCount() {
   return n;
 }
 
+// A joined thread can stay listed for a moment after its join returns (seen
+// under load): the count is read again until it is down to `atMost`, for at
+// most two seconds.
+int SettledThreadCount(int atMost) {
+  int n = ThreadCount();
+  for (int i = 0; i < 200 && n > atMost; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = ThreadCount();
+  }
+  return n;
+}
+
 // Aborts the test program if a scope does not finish: a hang becomes a
 // failure instead of a stuck test run.
 class Watchdog {
@@ -492,7 +504,7 @@ TEST_P(CdStreamModeTest, InitAgainRestartsCleanly) {
   Start(GetParam());
   const int threads = ThreadCount();
   Start(GetParam());
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(SettledThreadCount(threads), threads);
   EXPECT_EQ(CdStreamGetNumImages(), 1);
   std::vector<uint8_t> buf = Fresh(1);
   ASSERT_TRUE(CdStreamRead(0, 0, buf.data(), 1, 1));
@@ -737,7 +749,7 @@ TEST_F(CdStreamTest, ShutdownJoinsTheReader) {
   std::vector<uint8_t> buf = Fresh(1);
   EXPECT_TRUE(ReturnsOnlyAfterTheHeldRead(buf.data(), 1, [] { CdStreamShutdown(); }));
   EXPECT_FALSE(CdStreamIsInitialised());
-  EXPECT_EQ(ThreadCount(), before + 1);  // the watchdog's thread
+  EXPECT_EQ(SettledThreadCount(before + 1), before + 1);  // the watchdog's thread
   EXPECT_EQ(CdStreamGetStatus(0), kCdStatusError);
   EXPECT_TRUE(LogMentions("not running"));
 }
