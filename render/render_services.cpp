@@ -1,4 +1,5 @@
 #include "render/colour_rgba.h"
+#include "render/coronas.h"
 #include "render/display_settings.h"
 #include "render/draw_2d.h"
 #include "render/version_number.h"
@@ -146,6 +147,7 @@ void ResetRenderState() {
   g_ReflectionManager.Reset();
   CShadows::Reset();
   CSky::Reset();
+  CCoronas::Reset();
   ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
@@ -261,8 +263,15 @@ void RenderSpecialEffects() {
   // The highlight quads queued this frame are drawn here and the queue emptied.
   PropAnimDoors::ClearHighlights();
 }
-void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
-void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
+// World billboards inside the world pass, screen sprites and flares after it.
+void RenderCoronas() {
+  plat::RecordCall("RenderCoronas");
+  CCoronas::Render(false);
+}
+void RenderCoronaOverlays() {
+  plat::RecordCall("RenderCoronaOverlays");
+  CCoronas::Render(true);
+}
 // The vehicles' body shadows stored for the frame, then every projected
 // shadow drawn.
 void RenderShadows() {
@@ -302,10 +311,23 @@ void FindBigBuildings() {
   CWorldRenderLists::FindBigBuildings();
 }
 void ReleaseBigBuildingList() { plat::RecordCall("ReleaseBigBuildingList"); }
-void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
-void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }
-void PrepareCoronas() { plat::RecordCall("PrepareCoronas"); }
-void UpdateCoronas() { plat::RecordCall("UpdateCoronas"); }
+void InitialiseCoronas() {
+  plat::RecordCall("InitialiseCoronas");
+  CCoronas::Init();
+}
+void ReleaseCoronaTextures() {
+  plat::RecordCall("ReleaseCoronaTextures");
+  CCoronas::Shutdown();
+}
+// The sun registers its coronas with the frame's other registrations.
+void PrepareCoronas() {
+  plat::RecordCall("PrepareCoronas");
+  CCoronas::RegisterSunCoronas();
+}
+void UpdateCoronas() {
+  plat::RecordCall("UpdateCoronas");
+  CCoronas::Update();
+}
 void LoadShadowTextures() {
   plat::RecordCall("LoadShadowTextures");
   CShadows::Init();
