@@ -15,6 +15,7 @@
 #include "render/im3d_camera.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
+#include "render/skidmarks.h"
 #include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
@@ -148,6 +149,7 @@ void ResetRenderState() {
   CShadows::Reset();
   CSky::Reset();
   CCoronas::Reset();
+  CSkidmarks::Reset();
   ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
@@ -280,7 +282,10 @@ void RenderShadows() {
   CShadows::RenderProjectedShadows();
 }
 void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
-void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
+void RenderSkidMarks() {
+  plat::RecordCall("RenderSkidMarks");
+  CSkidmarks::Render();
+}
 void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
 void CreateRenderObjectLists() {
@@ -337,9 +342,18 @@ void UpdateShadows() {
   CShadows::UpdateProjectedShadows();
 }
 void ClearShadowCasterCount() { plat::RecordCall("ClearShadowCasterCount"); }
-void LoadSkidTexture() { plat::RecordCall("LoadSkidTexture"); }
-void ReleaseSkidTexture() { plat::RecordCall("ReleaseSkidTexture"); }
-void UpdateSkidMarks() { plat::RecordCall("UpdateSkidMarks"); }
+void LoadSkidTexture() {
+  plat::RecordCall("LoadSkidTexture");
+  CSkidmarks::Init();
+}
+void ReleaseSkidTexture() {
+  plat::RecordCall("ReleaseSkidTexture");
+  CSkidmarks::Shutdown();
+}
+void UpdateSkidMarks() {
+  plat::RecordCall("UpdateSkidMarks");
+  CSkidmarks::Update();
+}
 void InitialiseLegacyParticles() { plat::RecordCall("InitialiseLegacyParticles"); }
 void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
 void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }
