@@ -52,6 +52,7 @@
 #include "render/zelko_main.h"
 #include "render/im2d.h"
 #include "render/light_manager.h"
+#include "render/coronas.h"
 #include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "app/game_state.h"
@@ -356,6 +357,7 @@ int main(int argc, char** argv) {
                 deviceCalls.draws, deviceCalls.total);
   SUMMARY_FIELD(" 2d=%" PRIu64, quads2d);
   SUMMARY_FIELD(" sky=%" PRIu64, CSky::LayersDrawn());
+  SUMMARY_FIELD(" coronas=%" PRIu64, CCoronas::Drawn());
   SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);
   SUMMARY_FIELD(" iplout=%" PRIu32, CIplStoreI::GetStats().removed);
   SUMMARY_FIELD(" colbuilt=%" PRIu32, CColStore::GetStats().built);

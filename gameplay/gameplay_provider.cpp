@@ -82,6 +82,8 @@ bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32
   return CGameClock::IsTimeInRange(startHour, startMinute, endHour, endMinute);
 }
 
+int32_t GameplayProvider::ClockDays() { return CGameClock::GetDays(); }
+
 bool GameplayProvider::ClockMinutes(int32_t* minutes) {
   *minutes = CGameClock::GetHours() * 60 + CGameClock::GetMinutes();
   return true;
@@ -223,6 +225,13 @@ void GameplayProvider::TimeCycleSky(SkyTimeCycle& out) {
   const int32_t season = CChapterInfo::GetSeason();
   out.sunriseHour = kSunriseHour;
   out.sunsetHour = kSunsetHours[season >= 0 && season < 4 ? season : 0];
+  out.sunDirection[0] = s.sunDirection.x;
+  out.sunDirection[1] = s.sunDirection.y;
+  out.sunDirection[2] = s.sunDirection.z;
+  CopyRgb(s.sun, out.sunCore);
+  CopyRgb(s.sunGlare, out.sunCorona);
+  out.sunSize = s.sunSize;
+  out.coronaSize = s.coronaScale;
 }
 
 float GameplayProvider::TimeCycleLightLevel() { return CTimeCycle::Current().lightLevel; }

@@ -34,6 +34,7 @@ class GameplayProvider : public GameplayService {
   // The clock conditions ask:
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
+  int32_t ClockDays() override;
   // The day-time condition asks:
   bool IsDaytime() override;
   // Whoever counts what the player does, and the statistic conditions, ask:

@@ -7,6 +7,7 @@
 #include "app/core/vector.h"
 #include "platform/call_record.h"
 #include "render/im2d.h"
+#include "render/im3d.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
@@ -340,6 +341,71 @@ void DrawRotatedScreenSprite(float x, float y, float z, float halfX, float halfY
   RotatedSprite(x, y, z, halfX, halfY, Scaled(r, g, b, intensity, alpha), angle, false);
 }
 
+CVector MainCameraPosition() {
+  if (!g_pMainCamera) return CVector(0, 0, 0);
+  // The view rows are the camera's axes, so its position undoes the translation.
+  const RwViewMatrix& m = *RwCamera::GetViewMatrix(g_pMainCamera);
+  return (m.u * m.t.x + m.v * m.t.y + m.w * m.t.z) * -1.0f;
+}
+
+void DrawBillboard3D(uint8_t r, uint8_t g, uint8_t b, const CVector& position, float sizeA,
+                     float sizeB, int16_t intensity, float angle, uint8_t alpha) {
+  CVector d = MainCameraPosition() - position;
+  d.NormaliseWithLength();
+  CVector side, up;
+  if (d.z < 0.999f) {
+    side = CrossProduct(CVector(0, 0, 1), d);
+    side.NormaliseWithLength();
+    up = CrossProduct(side, d);
+  } else {
+    // Seen from straight above the cross products degenerate: a fixed turn.
+    side = CVector(1, 0, 0);
+    up = CVector(0, 1, 0);
+  }
+  if (angle != 0.0f) {
+    const float c = std::cos(-angle), s = std::sin(-angle);
+    const CVector u2 = up * c + side * s, s2 = side * c - up * s;
+    up = u2;
+    side = s2;
+  }
+  const float a = sizeA / Sy(), bb = sizeB / Sx();
+  const CColourRGBA colour = Scaled(r, g, b, intensity, alpha);
+  static constexpr float kCorner[4][4] = {
+      {-1, 1, 0, 1}, {-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}};
+  RwIm3DVertex vertices[4];
+  for (int i = 0; i < 4; ++i) {
+    const CVector p = position + up * (kCorner[i][0] * bb) + side * (kCorner[i][1] * a);
+    RwIm3DVertex& v = vertices[i];
+    v = RwIm3DVertex{};
+    v.x = p.x, v.y = p.y, v.z = p.z;
+    v.nz = 1.0f;
+    v.colour[0] = colour.b, v.colour[1] = colour.g, v.colour[2] = colour.r, v.colour[3] = alpha;
+    v.u = kCorner[i][2], v.v = kCorner[i][3];
+  }
+  if (RwIm3DBeginBatch(vertices, 4, nullptr, kIm3DTextured)) {
+    RwIm3DDrawPrimitive(kIm3DTriFan);
+    RwIm3DEndBatch();
+  }
+}
+
+void DrawBillboard3DSimple(const CVector& position, float sizeA, float sizeB, uint8_t r, uint8_t g,
+                           uint8_t b, int16_t intensity, uint8_t alpha) {
+  DrawBillboard3D(r, g, b, position, sizeA, sizeB, intensity, 0.0f, alpha);
+}
+
+void DrawBillboard3DFaded(const CVector& position, float fade, float sizeA, float sizeB, uint8_t r,
+                          uint8_t g, uint8_t b, int16_t intensity, float angle, uint8_t alpha) {
+  if (!(fade >= 1.3f)) return;
+  if (fade < 2.3f) {
+    const int32_t k = int32_t((fade - 1.3f) * 255.0f);
+    r = uint8_t((int32_t(r) * k) >> 8);
+    g = uint8_t((int32_t(g) * k) >> 8);
+    b = uint8_t((int32_t(b) * k) >> 8);
+    intensity = int16_t((int32_t(intensity) * k) >> 8);
+  }
+  DrawBillboard3D(r, g, b, position, sizeA, sizeB, intensity, angle, alpha);
+}
+
 float ScreenFieldOfView() {
   const float w = g_pMainCamera ? RwCamera::GetViewWindow(g_pMainCamera)[0] : 0.0f;
   if (!(w > 0.0f) || !std::isfinite(w)) return 70.0f;
@@ -378,8 +444,7 @@ bool ProjectToScreen(const CVector& point, CVector* outScreen, float* outScaleX,
 float GetGroundPointScreenY() {
   if (!g_pMainCamera) return 240.0f;
   const RwViewMatrix& m = *RwCamera::GetViewMatrix(g_pMainCamera);
-  // The view rows are the camera's axes, so its position undoes the translation.
-  CVector ground = (m.u * m.t.x + m.v * m.t.y + m.w * m.t.z) * -1.0f;
+  CVector ground = MainCameraPosition();
   const float c = svc::World().HorizonDistance();
   ground.x += c * m.w.x;
   ground.y += c * m.w.y;

@@ -99,6 +99,20 @@ void DrawRotatedScreenSpriteFaded(float x, float y, float z, float halfX, float 
 void DrawRotatedScreenSprite(float x, float y, float z, float halfX, float halfY, uint8_t r,
                              uint8_t g, uint8_t b, int16_t intensity, float angle, uint8_t alpha);
 
+// The main camera's position in the world (the origin without a camera).
+CVector MainCameraPosition();
+
+// Camera-facing quads in the world, drawn through Im3D with the raster of
+// render state 1: half sizes sizeA / sy (up) and sizeB / sx (across), colour
+// scaled by intensity / 256, turned by -angle about the line of sight.
+void DrawBillboard3D(uint8_t r, uint8_t g, uint8_t b, const CVector& position, float sizeA,
+                     float sizeB, int16_t intensity, float angle, uint8_t alpha);
+void DrawBillboard3DSimple(const CVector& position, float sizeA, float sizeB, uint8_t r, uint8_t g,
+                           uint8_t b, int16_t intensity, uint8_t alpha);
+// Nothing below fade 1.3; faded in up to 2.3.
+void DrawBillboard3DFaded(const CVector& position, float fade, float sizeA, float sizeB, uint8_t r,
+                          uint8_t g, uint8_t b, int16_t intensity, float angle, uint8_t alpha);
+
 // The older screen calls (render/render_services.h) draw through here; back
 // to start with the 2D renderer.
 void ResetScreen2D();

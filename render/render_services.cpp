@@ -1,4 +1,5 @@
 #include "render/colour_rgba.h"
+#include "render/coronas.h"
 #include "render/display_settings.h"
 #include "render/draw_2d.h"
 #include "render/version_number.h"
@@ -14,6 +15,7 @@
 #include "render/im3d_camera.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
+#include "render/skidmarks.h"
 #include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
@@ -146,6 +148,8 @@ void ResetRenderState() {
   g_ReflectionManager.Reset();
   CShadows::Reset();
   CSky::Reset();
+  CCoronas::Reset();
+  CSkidmarks::Reset();
   ClearCoronaFrameFlag();
   g_lockFPS30 = false;
   g_lastFrameStart = -1;
@@ -261,8 +265,15 @@ void RenderSpecialEffects() {
   // The highlight quads queued this frame are drawn here and the queue emptied.
   PropAnimDoors::ClearHighlights();
 }
-void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
-void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
+// World billboards inside the world pass, screen sprites and flares after it.
+void RenderCoronas() {
+  plat::RecordCall("RenderCoronas");
+  CCoronas::Render(false);
+}
+void RenderCoronaOverlays() {
+  plat::RecordCall("RenderCoronaOverlays");
+  CCoronas::Render(true);
+}
 // The vehicles' body shadows stored for the frame, then every projected
 // shadow drawn.
 void RenderShadows() {
@@ -271,7 +282,10 @@ void RenderShadows() {
   CShadows::RenderProjectedShadows();
 }
 void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
-void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
+void RenderSkidMarks() {
+  plat::RecordCall("RenderSkidMarks");
+  CSkidmarks::Render();
+}
 void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
 void CreateRenderObjectLists() {
@@ -302,10 +316,23 @@ void FindBigBuildings() {
   CWorldRenderLists::FindBigBuildings();
 }
 void ReleaseBigBuildingList() { plat::RecordCall("ReleaseBigBuildingList"); }
-void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
-void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }
-void PrepareCoronas() { plat::RecordCall("PrepareCoronas"); }
-void UpdateCoronas() { plat::RecordCall("UpdateCoronas"); }
+void InitialiseCoronas() {
+  plat::RecordCall("InitialiseCoronas");
+  CCoronas::Init();
+}
+void ReleaseCoronaTextures() {
+  plat::RecordCall("ReleaseCoronaTextures");
+  CCoronas::Shutdown();
+}
+// The sun registers its coronas with the frame's other registrations.
+void PrepareCoronas() {
+  plat::RecordCall("PrepareCoronas");
+  CCoronas::RegisterSunCoronas();
+}
+void UpdateCoronas() {
+  plat::RecordCall("UpdateCoronas");
+  CCoronas::Update();
+}
 void LoadShadowTextures() {
   plat::RecordCall("LoadShadowTextures");
   CShadows::Init();
@@ -315,9 +342,18 @@ void UpdateShadows() {
   CShadows::UpdateProjectedShadows();
 }
 void ClearShadowCasterCount() { plat::RecordCall("ClearShadowCasterCount"); }
-void LoadSkidTexture() { plat::RecordCall("LoadSkidTexture"); }
-void ReleaseSkidTexture() { plat::RecordCall("ReleaseSkidTexture"); }
-void UpdateSkidMarks() { plat::RecordCall("UpdateSkidMarks"); }
+void LoadSkidTexture() {
+  plat::RecordCall("LoadSkidTexture");
+  CSkidmarks::Init();
+}
+void ReleaseSkidTexture() {
+  plat::RecordCall("ReleaseSkidTexture");
+  CSkidmarks::Shutdown();
+}
+void UpdateSkidMarks() {
+  plat::RecordCall("UpdateSkidMarks");
+  CSkidmarks::Update();
+}
 void InitialiseLegacyParticles() { plat::RecordCall("InitialiseLegacyParticles"); }
 void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
 void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }

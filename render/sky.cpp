@@ -12,6 +12,7 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "render/coronas.h"
 #include "render/draw_2d.h"
 #include "render/model_builder.h"
 #include "render/objects/render_states.h"
@@ -45,6 +46,12 @@ float Random01() { return float(plat::CRand()) / 32767.0f; }
 bool LookingDown() { return g_pMainCamera && RwCamera::GetViewMatrix(g_pMainCamera)->w.z < -0.9f; }
 
 void SetSmoothShading() { RwSetRenderState(kRsState7, 2); }
+
+// The moon and the stars borrow two of the corona textures.
+RwRasterImage* CoronaRaster(int i) {
+  NiTexture* texture = CCoronas::Texture(i);
+  return texture ? RwGetTextureRaster(texture) : nullptr;
+}
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
 }  // namespace
@@ -289,8 +296,7 @@ void CSky::DrawMoonAndStars() {
   RwSetRenderState(kRsVertexAlpha, 1);
   RwSetRenderState(kRsSrcBlend, 2);
   RwSetRenderState(kRsDestBlend, 2);
-  const RwViewMatrix& view = *RwCamera::GetViewMatrix(g_pMainCamera);
-  const CVector eye = (view.u * view.t.x + view.v * view.t.y + view.w * view.t.z) * -1.0f;
+  const CVector eye = MainCameraPosition();
   int32_t hour = 12, minute = 0;
   hour = svc::Gameplay().ClockHour();
   minute = svc::Gameplay().ClockMinute();
@@ -310,11 +316,11 @@ void CSky::DrawMoonAndStars() {
       RwSetRenderState(kRsSrcBlend, 5);
       DrawScreenSpriteAtDepth(p.x, p.y, p.z, m.moonSize * sx, m.moonSize * sy, 0, 0, 0, 255, 255);
       RwSetRenderStateRaster(RwGetTextureRaster(ms_pMoonMask));
-      const float phase = GetMoonPhaseOffset(0);
+      const float phase = GetMoonPhaseOffset(svc::Gameplay().ClockDays());
       DrawScreenSpriteAtDepth(p.x + phase * m.shadowSize * sx, p.y, p.z, m.shadowSize * sx,
                               m.shadowSize * sy, 0, 0, 0, 0, 255);
       RwSetRenderState(kRsSrcBlend, 7);
-      RwSetRenderStateRaster(nullptr);
+      RwSetRenderStateRaster(CoronaRaster(2));
       DrawScreenSpriteAtDepth(p.x, p.y, p.z, m.moonSize * sx, m.moonSize * sy, Byte(b * m.red),
                               Byte(b * m.green), Byte(b * m.blue), 255, alpha);
       RwSetRenderState(kRsSrcBlend, 2);
@@ -326,7 +332,7 @@ void CSky::DrawMoonAndStars() {
     if (hour == 5) f = (60 - minute) * 255 / 60;
     if (f != 0) {
       const float light = float(int((1.0f - k) * float(f)));
-      RwSetRenderStateRaster(nullptr);
+      RwSetRenderStateRaster(CoronaRaster(0));
       for (const CSkyStar& star : ms_akStars) {
         if (!ProjectToScreen(eye + star.offset, &p, &sx, &sy, false, 0, 0, true)) continue;
         const uint8_t grey = Byte(float(int((1.0f - float(plat::CRand() & 31) * 0.015f) * light)));

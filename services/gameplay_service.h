@@ -21,6 +21,13 @@ struct SkyTimeCycle {
   float fogAmount = 0.0f;
   int32_t sunriseHour = 6;  // the season's hours the night factor ramps to
   int32_t sunsetHour = 20;
+  // The sun (a unit vector towards it; noon's without the time cycle), its colours and size,
+  // and the factor every corona's size takes.
+  float sunDirection[3] = {-0.624695f, 0.0f, 0.780869f};
+  uint8_t sunCore[3] = {};
+  uint8_t sunCorona[3] = {};
+  float sunSize = 0.0f;
+  float coronaSize = 1.0f;
 };
 
 class GameplayService {
@@ -195,6 +202,8 @@ class GameplayService {
   // The clock's hour and minute; without a clock, noon.
   virtual int32_t ClockHour() { return 12; }
   virtual int32_t ClockMinute() { return 0; }
+  // The sky asks (the moon's phase): the days the game clock has counted; 0 without a clock.
+  virtual int32_t ClockDays() { return 0; }
   // Moves the clock forward to 02:00 (to the next day's when past it).
   virtual void AdvanceClockTo2am() {}
   // The clock's curfew-off flag.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "gameplay/gameplay_provider.h"
+#include "services/gameplay_service.h"
 #include "tests/support/case_names.h"
 
 namespace {
@@ -193,6 +195,23 @@ TEST_F(TimeCycleTest, TheSunStandsHighAtNoonAndLowAtMidnight) {
   EXPECT_LT(CTimeCycle::Current().sunDirection.z, -0.7f);
   Run(Outdoors(6, 0), 1);
   EXPECT_NEAR(CTimeCycle::Current().sunDirection.z, 0.0f, 1e-5f);
+}
+
+TEST_F(TimeCycleTest, TheSkyAnswerCarriesTheSunAndTheCoronaFactor) {
+  Run(Outdoors(12, 0), 1);
+  GameplayProvider provider;
+  SkyTimeCycle sky;
+  provider.TimeCycleSky(sky);
+  const TimeCycleSet& s = CTimeCycle::Current();
+  EXPECT_FLOAT_EQ(sky.sunDirection[0], s.sunDirection.x);
+  EXPECT_FLOAT_EQ(sky.sunDirection[2], s.sunDirection.z);
+  ExpectRgb(sky.sunCore, s.sun[0], s.sun[1], s.sun[2]);
+  ExpectRgb(sky.sunCorona, s.sunGlare[0], s.sunGlare[1], s.sunGlare[2]);
+  EXPECT_FLOAT_EQ(sky.sunSize, s.sunSize);
+  EXPECT_FLOAT_EQ(sky.coronaSize, s.coronaScale);
+  // Without the time cycle the sun stands at noon's place.
+  SkyTimeCycle null;
+  EXPECT_NEAR(null.sunDirection[2], 1.0f / std::sqrt(1.64f), 1e-5f);
 }
 
 TEST_F(TimeCycleTest, WalkingIndoorsSnapsAllButTheInteriorBase) {
