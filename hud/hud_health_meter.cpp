@@ -8,11 +8,15 @@
 #include "hud/hud_secondary_bar.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "render/draw_2d.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kSmallestFill = 0.05f;
 constexpr float kLowHealth = 0.3f;
+constexpr int kIconSlot = 94;
+const CColourRGBA kEmptyColour{50, 50, 50, 128};
+const CColourRGBA kExtraColour{150, 150, 20, 128};
 
 CColourRGBA Towards(const CColourRGBA& from, const CColourRGBA& to, float t) {
   const auto mix = [t](uint8_t a, uint8_t b) {
@@ -103,4 +107,31 @@ void HUDHealthMeter::Render() {
   const auto* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
   if (bar && bar->FightLayoutOn()) return;
   Step(player->GetHealth(), player->healthRegenCap, CFrameTimer::m_timeStep);
+  Draw();
+}
+
+void HUDHealthMeter::Draw() {
+  arcsDrawn = 0;
+  if (segments <= 0) return;
+  const float c[2] = {centre.x, centre.y};
+  const float span = endAngle - startAngle;
+  const float fillAngle = startAngle + span * fill;
+  const float tick = kPi / 60.0f;
+  const auto arc = [&](float inner, float outer, const CColourRGBA& colour, float from, float to) {
+    DrawRingArc(c, inner, outer, colour, segments, from, to);
+    ++arcsDrawn;
+  };
+  arc(outerRadius - 2.0f, innerRadius + 2.0f, trackColour, startAngle - tick, endAngle + tick);
+  arc(outerRadius, innerRadius, kEmptyColour, fillAngle, endAngle);
+  arc(outerRadius, innerRadius, FillColour(fill, highColour, lowColour), startAngle, fillAngle);
+  if (extra >= 0.05f)
+    arc(outerRadius, innerRadius, kExtraColour, startAngle, startAngle + span * extra);
+  // A missing picture draws nothing rather than a plain box.
+  NiTexture* icon = HUDManager::GetIcon(kIconSlot);
+  if (!icon) return;
+  const float sx = CPreferences::s_scale2D[kScale2DX], sy = CPreferences::s_scale2D[kScale2DY];
+  const float x = centre.x - 40.0f * sx, y = centre.y - 40.0f * sy;
+  const float hw = 10.0f * sx * iconScale, hh = 10.0f * sy * iconScale;
+  DrawTexturedBox(x - hw, y - hh, x + hw, y + hh, icon, iconColour, CUVPair{0.0f, 0.0f},
+                  CUVPair{1.0f, 1.0f});
 }

@@ -20,6 +20,8 @@ class HUDHealthMeter final : public HUDComponent {
   // The frame's meter for a health and its maximum: fill and extra set, the
   // flash and warning started, the timers run down.
   void Step(float health, float maximum, float timeStep);
+  // The bar's track, empty and full parts, extra health and the icon.
+  void Draw();
   // A timer of length `length` with `left` seconds to run: rises fast and
   // falls slowly, 0 to 1 to 0.
   static float Envelope(float left, float length);
@@ -41,4 +43,6 @@ class HUDHealthMeter final : public HUDComponent {
   CColourRGBA trackColour{};
   CColourRGBA iconColour{};
   float iconScale = 1.0f;
+  // Ring arcs the last draw sent.
+  int32_t arcsDrawn = 0;
 };

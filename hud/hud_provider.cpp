@@ -200,6 +200,11 @@ namespace {
 HUDRadar* Radar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
 }  // namespace
 
+const NiTexture* HudProvider::RadarIconSprite(int32_t icon) {
+  HUDRadar* radar = Radar();
+  return radar ? radar->IconSprite(icon) : nullptr;
+}
+
 int32_t HudProvider::RadarViewMode() {
   const HUDRadar* radar = Radar();
   return radar ? radar->viewMode : 0;

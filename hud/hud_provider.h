@@ -41,6 +41,7 @@ class HudProvider : public HudService {
   // The front end's list windows ask:
   const NiTexture* ButtonIcon(int32_t button) override;
   const NiTexture* HudIcon(int32_t slot) override;
+  const NiTexture* RadarIconSprite(int32_t icon) override;
   // The inventory and photo album screens ask:
   const NiTexture* ItemIcon(int32_t model) override;
   bool AlbumRefreshCount(bool createIfMissing) override;

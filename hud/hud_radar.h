@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/vector.h"
+#include "engine/core/ni_texture.h"
 #include "hud/hud_component.h"
 #include "hud/radar_tables.h"
 
@@ -18,6 +19,9 @@ class HUDRadar final : public HUDComponent {
   static constexpr int32_t kHighlightMs = 12500;
   static constexpr uint32_t kRecordSize = 212;
   static constexpr int kMaxClipVertices = 8;
+  // The disc the tiles are cut to: the 30-sided polygon of the unit circle.
+  static constexpr int kDiscSides = 30;
+  static constexpr int kMaxDiscVertices = kMaxClipVertices + kDiscSides;
   enum RangeIndex { kRangeMinimum = 0, kRangeNormal = 1, kRangeMaximum = 2, kRangeIndoor = 3 };
 
   HUDRadar();
@@ -44,10 +48,32 @@ class HUDRadar final : public HUDComponent {
   // A quadrilateral (four u, v pairs) clipped to the square -1..1: the
   // number of vertices left in `out`.
   static int ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]);
+  // A convex polygon of n (u, v) pairs cut to the disc: the vertices left
+  // in `out` (room for kMaxDiscVertices).
+  static int ClipToDisc(const float* in, int n, float* out);
+  // The fan a tile draws as: screen positions and texture coordinates
+  // (kMaxDiscVertices pairs each); 0 when it misses the disc.
+  int TileFan(int32_t column, int32_t row, float* screen, float* uv) const;
   bool DrawTile(int32_t column, int32_t row);
   void DrawTiles();
   void DrawBlips();
-  bool DrawIcon(int32_t icon, float x, float y, float scale);
+  // heightMark: 0 above the player, 1 below, 2 level.
+  bool DrawIcon(int32_t icon, float x, float y, float scale, uint8_t alpha = 255,
+                int32_t heightMark = 2);
+  // A dot (mark 2) or an up or down triangle, black under the colour.
+  void DrawShape(float x, float y, float size, const CColourRGBA& colour, uint8_t alpha,
+                 int32_t heightMark);
+  // The "radar_centre" sprite turned by the angle.
+  void DrawPlayerArrow(float x, float y, float angle, uint8_t alpha);
+  void DrawNorthMarker();
+  // The frame's ring over the radar rectangle.
+  void DrawRing();
+  void ReleaseSprites();
+  // The mark of a blip at height z on floor `level` against the player.
+  int32_t HeightMark(int32_t icon, float z, int32_t level) const;
+  // The icon's picture in the HUD's dictionary; null when it has none.
+  NiTexture* IconSprite(int32_t icon);
+  NiTexture* ArrowSprite();
   bool BlinkShows(const RadarBlip& blip) const;
   // The radar's sprites and tiles go (the HUD manager's shutdown).
   static void Shutdown();
@@ -160,6 +186,8 @@ class HUDRadar final : public HUDComponent {
   // What the last frame drew: blips shown and tiles, and the player arrow.
   int32_t blipsShown = 0, tilesDrawn = 0;
   HUDPoint playerArrow{};
+  // Pictures and shapes sent to the screen in the last frame.
+  int32_t spritesDrawn = 0, shapesDrawn = 0;
 
   RadarBlip blips[kRadarBlipCount];
   bool hiddenIcons[kRadarIconCount] = {};
@@ -176,6 +204,11 @@ class HUDRadar final : public HUDComponent {
 
  private:
   bool PlaceBlip(const CVector& at, HUDPoint& screen) const;
+  void LoadSprites();
+  // The icons' pictures and the arrow's, found once in the HUD's dictionary.
+  NiTexturePtr iconSprites[kRadarIconCount];
+  NiTexturePtr arrowSprite;
+  bool spritesLoaded = false;
   void DrawCoordBlip(int32_t slot);
   void DrawEntityBlip(int32_t slot);
 

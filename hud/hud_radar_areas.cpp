@@ -231,5 +231,8 @@ void HUDRadar::Reset() {
 
 void HUDRadar::Shutdown() {
   plat::RecordCall("HUDRadar::Shutdown");
-  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->ReleaseAllTiles();
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) {
+    radar->ReleaseAllTiles();
+    radar->ReleaseSprites();
+  }
 }

@@ -13,6 +13,7 @@
 #include "peds/player_vehicle.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "render/objects/render_states.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -202,25 +203,6 @@ int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
   return n;
 }
 
-bool HUDRadar::DrawTile(int32_t column, int32_t row) {
-  column = std::clamp(column, 0, tileCount - 1);
-  row = std::clamp(row, 0, tileCount - 1);
-  const int32_t index = column + tileCount * row;
-  const int32_t floor = floorLock ? lockedFloor : currentLevel;
-  if (floor < 0 || floor > 3) return false;
-  if (!GetTileDictionary(index, floor != 0)) return false;
-  const float t = TileSize(), half = kRadarWorldSize / 2;
-  const float left = float(column) * t - half, right = left + t;
-  const float top = float(tileCount - row) * t - half, bottom = top - t;
-  float quad[8];
-  WorldToRadar(left, bottom, quad[0], quad[1]);
-  WorldToRadar(right, bottom, quad[2], quad[3]);
-  WorldToRadar(right, top, quad[4], quad[5]);
-  WorldToRadar(left, top, quad[6], quad[7]);
-  float clipped[2 * kMaxClipVertices];
-  return ClipToSquare(quad, clipped) > 0;
-}
-
 void HUDRadar::DrawTiles() {
   const int32_t column = TileColumn(viewCentre.x), row = TileRow(viewCentre.y);
   StreamTilesAround(column, row);
@@ -234,16 +216,6 @@ bool HUDRadar::BlinkShows(const RadarBlip& b) const {
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   if (b.blinkUntil <= now) return true;
   return ((b.blinkUntil - now) / 250u) % 2u == 1u;
-}
-
-bool HUDRadar::DrawIcon(int32_t icon, float x, float y, float scale) {
-  if (suppressIcons || icon < 0 || icon >= kRadarIconCount || hiddenIcons[icon]) return false;
-  const float half = float(iconSize) * scale * 0.5f;
-  const float l = x - half * HFactor(), r = x + half * HFactor();
-  const float t = y - half * VFactor(), b = y + half * VFactor();
-  if (r < 0.0f || l > 640.0f || b < 0.0f || t > 480.0f) return false;
-  ++blipsShown;
-  return true;
 }
 
 // Where a blip shows on screen, and whether it lies within the radar's edge.
@@ -268,7 +240,8 @@ void HUDRadar::DrawCoordBlip(int32_t slot) {
   const bool near = within && area == trackedArea && GetLevel(b.x, b.y, b.z) == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
-  DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f);
+  const int32_t icon = b.icon == 17 ? 0 : b.icon;
+  DrawIcon(icon, screen.x, screen.y, 1.0f, 255, HeightMark(icon, b.z, GetLevel(b.x, b.y, b.z)));
 }
 
 void HUDRadar::DrawEntityBlip(int32_t slot) {
@@ -289,13 +262,52 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
   const bool near = within && area == trackedArea && GetLevel(at.x, at.y, at.z) == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
-  DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f);
+  const int32_t mark = viewMode == 0 ? HeightMark(b.icon, at.z, GetLevel(at.x, at.y, at.z)) : 2;
+  if (IsPedBlipKind(b.kind) && (b.icon == 2 || b.icon == 27)) {
+    // The shape peds take: the layout's ped colours, the script ped's
+    // fifth, a kind-6 ped's second.
+    const CColourRGBA& colour = pedColours[b.kind == 6 ? 1 : b.icon == 27 ? 4 : 0];
+    if (suppressIcons || hiddenIcons[b.icon]) return;
+    ++blipsShown;
+    DrawShape(screen.x, screen.y, float(b.size), colour, 255, mark);
+    return;
+  }
+  DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f, 255, mark);
 }
+
+namespace {
+// The blip pass blends over the radar without depth and puts the states
+// back as it found them.
+class BlipPassStates {
+ public:
+  BlipPassStates() {
+    for (int i = 0; i < kCount; ++i) RwGetRenderState(kStates[i], &kept[i]);
+    RwSetRenderState(kRsZWrite, 0);
+    RwSetRenderState(kRsZTest, 0);
+    RwSetRenderState(kRsVertexAlpha, 1);
+    RwSetRenderState(kRsSrcBlend, 5);
+    RwSetRenderState(kRsDestBlend, 6);
+  }
+  ~BlipPassStates() {
+    for (int i = 0; i < kCount; ++i) RwSetRenderState(kStates[i], kept[i]);
+  }
+  BlipPassStates(const BlipPassStates&) = delete;
+  BlipPassStates& operator=(const BlipPassStates&) = delete;
+
+ private:
+  static constexpr int kCount = 5;
+  static constexpr int kStates[kCount] = {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend,
+                                          kRsDestBlend};
+  int kept[kCount] = {};
+};
+}  // namespace
 
 void HUDRadar::DrawBlips() {
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   if (highlightedSlot >= 0 && highlightEnd < now) highlightedSlot = -1;
   if (viewMode == 0 && TheCamera.letterboxMode != 0) return;
+  const BlipPassStates states;
+  if (viewMode == 0 && !suppressIcons) DrawNorthMarker();
   const bool inside = viewMode == 0 && trackedArea != 0;
   // The nearest save point, the one in the player's area first.
   int32_t nearestSave = -1;
@@ -380,12 +392,19 @@ void HUDRadar::DrawBlips() {
     WorldToRadar(shown.x, shown.y, u, v);
     ClampToDisc(u, v);
     playerArrow = RadarToScreen(u, v);
+    const CPlayerPed* player = FindPlayerPed();
+    const float heading = player ? player->GetHeading() : 0.0f;
+    DrawPlayerArrow(
+        playerArrow.x, playerArrow.y,
+        viewMode == 0 ? heading : heading - kPi / 2 - RadarAreaBoxes()[trackedArea].rotation, 255);
   }
 }
 
 void HUDRadar::Render() {
   blipsShown = 0;
   tilesDrawn = 0;
+  spritesDrawn = 0;
+  shapesDrawn = 0;
   drawTiles = true;
   if (viewMode == 0) {
     const int32_t type = RadarAreaBoxes()[trackedArea].type;
@@ -395,9 +414,20 @@ void HUDRadar::Render() {
       return;
     }
   }
+  int kept[3] = {};
+  RwGetRenderState(kRsZTest, &kept[0]);
+  RwGetRenderState(kRsZWrite, &kept[1]);
+  RwGetRenderState(kRsVertexAlpha, &kept[2]);
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsVertexAlpha, 0);
   Update();
   trackedArea = FindRadarArea(tracked.x, tracked.y, tracked.z);
+  if (viewMode == 0 && drawTiles && TheCamera.letterboxMode == 0) DrawRing();
   DrawBlips();
+  RwSetRenderState(kRsZTest, kept[0]);
+  RwSetRenderState(kRsZWrite, kept[1]);
+  RwSetRenderState(kRsVertexAlpha, kept[2]);
   CurrentHudState().radarBlipsShown = blipsShown;
   CurrentHudState().radarTilesDrawn = tilesDrawn;
 }

@@ -2,6 +2,8 @@
 
 #include "app/game_state.h"
 #include "hud/hud_health_meter.h"
+#include "tools/lib/htb_writer.h"
+#include "tools/lib/hud_records_writer.h"
 
 namespace {
 
@@ -60,6 +62,49 @@ TEST_F(HealthMeterTest, EnvelopeAndFillColour) {
   EXPECT_EQ(mid.r, 210);
   EXPECT_EQ(mid.a, 99);
   EXPECT_EQ(HUDHealthMeter::FillColour(0.2f, high, low).r, 200);
+}
+
+TEST_F(HealthMeterTest, DrawSendsTheTrackBothPartsAndTheExtraSegment) {
+  struct Row {
+    float health;
+    int segments;
+    int arcs;
+  };
+  // The extra segment only from 5% over the maximum; no segments, no meter.
+  const Row rows[] = {{50.0f, 16, 3}, {104.0f, 16, 3}, {120.0f, 16, 4}, {50.0f, 0, 0}};
+  for (const Row& r : rows) {
+    meter.segments = r.segments;
+    meter.Step(r.health, 100.0f, 1.0f);
+    meter.Draw();
+    EXPECT_EQ(meter.arcsDrawn, r.arcs) << r.health;
+  }
+}
+
+TEST(HealthMeterRecord, TheWriterLaysTheFieldsWhereTheReaderTakesThem) {
+  HealthMeterRecordSpec spec;
+  spec.high = {1, 2, 3, 4}, spec.low = {5, 6, 7, 8};
+  spec.x = 100, spec.y = -60, spec.inner = 22, spec.outer = 30;
+  spec.startDegrees = 200, spec.endDegrees = 340, spec.segments = 16;
+  spec.anchorV = "Bottom";
+  const std::vector<uint8_t> want = {
+      1,    2,    3,    4,    5,    6,    7,    8,     // high and low colours
+      0x64, 0x00, 0xC4, 0xFF, 0x16, 0x00, 0x1E, 0x00,  // (100, -60), radii 22 and 30
+      0xC8, 0x00, 0x54, 0x01, 0x10, 0x00,              // 200 to 340 degrees, 16 segments
+      'L',  'e',  'f',  't',  0,    0,    0,    0,     // horizontal anchor
+      'B',  'o',  't',  't',  'o',  'm',  0,    0};    // vertical anchor
+  EXPECT_EQ(BuildHealthMeterRecord(spec), want);
+  HtbArchive* archive = nullptr;
+  const std::vector<uint8_t> table = BuildHtb({{"Health_Meter", BuildHealthMeterRecord(spec)}});
+  archive = LoadHtbArchiveFromMemory(table.data(), uint32_t(table.size()));
+  ASSERT_NE(archive, nullptr);
+  HUDHealthMeter meter;
+  EXPECT_TRUE(archive->LoadRecord(&meter, "Health_Meter"));
+  DeleteHtbArchive(archive);
+  EXPECT_EQ(meter.highColour.r, 1);
+  EXPECT_EQ(meter.lowColour.a, 8);
+  EXPECT_FLOAT_EQ(meter.centre.x, 100.0f);
+  EXPECT_FLOAT_EQ(meter.outerRadius, 30.0f);
+  EXPECT_EQ(meter.segments, 16);
 }
 
 }  // namespace

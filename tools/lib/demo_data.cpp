@@ -271,6 +271,11 @@ bool BuildDemoText(const std::string& root) {
   money.x = 0, money.y = 20, money.anchorH = "Center";
   GenericCounterRecordSpec counter;
   counter.textX = -45, counter.textY = -50, counter.anchorH = "Right", counter.anchorV = "Bottom";
+  // The health meter's arc over the radar, low on the left.
+  HealthMeterRecordSpec health;
+  health.x = 70, health.y = -150, health.inner = 20, health.outer = 26;
+  health.startDegrees = 300, health.endDegrees = 420, health.segments = 16;
+  health.anchorV = "Bottom";
   // The hint box near the top on the left.
   TutorialRecordSpec tutorial;
   tutorial.x = 40, tutorial.y = 40, tutorial.width = 300, tutorial.height = 60;
@@ -283,6 +288,7 @@ bool BuildDemoText(const std::string& root) {
                 {"Time_Cycle", BuildTimeCycleRecord(clock)},
                 {"Generic_Text", genericText},
                 {"Detention", BuildDetentionRecord(trouble)},
+                {"Health_Meter", BuildHealthMeterRecord(health)},
                 {"Mission_Timer", BuildMissionTimerRecord(timer)},
                 {"Money", BuildMoneyRecord(money)},
                 {"Generic_Counter", BuildGenericCounterRecord(counter)}});

@@ -35,6 +35,22 @@ std::vector<uint8_t> BuildDetentionRecord(const DetentionRecordSpec& s) {
   return b;
 }
 
+std::vector<uint8_t> BuildHealthMeterRecord(const HealthMeterRecordSpec& s) {
+  std::vector<uint8_t> b(38, 0);
+  Colour(b, 0, s.high);
+  Colour(b, 4, s.low);
+  I16(b, 8, s.x);
+  I16(b, 10, s.y);
+  I16(b, 12, s.inner);
+  I16(b, 14, s.outer);
+  I16(b, 16, s.startDegrees);
+  I16(b, 18, s.endDegrees);
+  I16(b, 20, s.segments);
+  Name8(b, 22, s.anchorH);
+  Name8(b, 30, s.anchorV);
+  return b;
+}
+
 std::vector<uint8_t> BuildMissionTimerRecord(const MissionTimerRecordSpec& s) {
   std::vector<uint8_t> b(32, 0);
   Colour(b, 0, s.colour);

@@ -17,6 +17,14 @@ struct DetentionRecordSpec {
 };
 std::vector<uint8_t> BuildDetentionRecord(const DetentionRecordSpec& spec);
 
+// "Health_Meter", 38 bytes.
+struct HealthMeterRecordSpec {
+  HudRecordColour high{100, 200, 100, 255}, low{200, 40, 40, 255};
+  int16_t x = 0, y = 0, inner = 0, outer = 0, startDegrees = 0, endDegrees = 0, segments = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildHealthMeterRecord(const HealthMeterRecordSpec& spec);
+
 // "Mission_Timer", 32 bytes.
 struct MissionTimerRecordSpec {
   HudRecordColour colour{235, 235, 235, 255};

@@ -1,5 +1,6 @@
 #include "tools/lib/texture_dictionary_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/ni_init.h"
@@ -64,6 +65,34 @@ std::vector<uint8_t> FramePicture(uint32_t width, uint32_t height, uint32_t bord
     }
   return pixels;
 }
+// A disc (inner 0) or a ring of `colour` between the two radii, as
+// fractions of half the picture, clear elsewhere.
+std::vector<uint8_t> RingPicture(uint32_t size, float inner, float outer, uint32_t colour) {
+  std::vector<uint8_t> pixels(size_t{size} * size * 4, 0);
+  const float half = float(size) / 2.0f;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+      const float r2 = dx * dx + dy * dy;
+      if (r2 < inner * inner || r2 > outer * outer) continue;
+      uint8_t* p = &pixels[(size_t{y} * size + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = uint8_t(colour >> (24 - 8 * k));
+    }
+  return pixels;
+}
+
+// An arrow pointing up: a triangle of `colour` on clear.
+std::vector<uint8_t> ArrowPicture(uint32_t size, uint32_t colour) {
+  std::vector<uint8_t> pixels(size_t{size} * size * 4, 0);
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float across = std::abs(float(x) + 0.5f - float(size) / 2.0f);
+      if (across > (float(y) + 0.5f) / 2.0f) continue;
+      uint8_t* p = &pixels[(size_t{y} * size + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = uint8_t(colour >> (24 - 8 * k));
+    }
+  return pixels;
+}
 }  // namespace
 
 bool WriteDemoTextureDictionaries(const std::string& root) {
@@ -84,7 +113,14 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"HUD_buttonCross", 16, 16, true},
         {"Button_arrowL", 16, 16, true},
         {"Button_Space", 32, 16, true},
-        {"Button_Run", 16, 16, true}}},
+        {"Button_Run", 16, 16, true},
+        // The radar's ring, north marker, player arrow and the two icons
+        // the demo's blips take.
+        {"HUD_circleoutline", 64, 64, false, 0, 0, RingPicture(64, 0.88f, 1.0f, 0xFFFFFFFF)},
+        {"radar_north", 16, 16, false, 0, 0, DemoTextPicture("N", 16, 16, 0xFFFFFFFF, 0)},
+        {"radar_centre", 16, 16, false, 0, 0, ArrowPicture(16, 0xFFFFFFFF)},
+        {"MI_mission", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 1.0f, 0xD7B403FF)},
+        {"MI_save", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 1.0f, 0xA88460FF)}}},
       // The front end's colour ramps, title set and in-game set.
       {"TXD/colramp.TXD",
        {{"FE_colramps", 16, 16}, {"FE_genramps", 16, 16}, {"FE_startramps", 16, 16}}},

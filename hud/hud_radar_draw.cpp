@@ -1,0 +1,310 @@
+// The HUD radar's pixels: its tiles cut to the disc, the ring, the north
+// marker, the blips' pictures and shapes and the player arrow, all through
+// the 2D drawing. A picture the HUD's dictionary lacks draws nothing, so a
+// missing sprite never shows as a plain box.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/core/preferences.h"
+#include "camera/camera_manager.h"
+#include "gameplay/game_clock.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
+#include "hud/hud_state.h"
+#include "render/draw_2d.h"
+#include "render/im2d.h"
+#include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr int kRingIcon = 90;
+constexpr int kNorthIcon = 96;
+constexpr float kNorthDistance = 40.0f;
+constexpr float kArrowHalfSize = 11.0f;
+constexpr float kMarkSize = 5.0f;
+const CColourRGBA kWhite{255, 255, 255, 255};
+const CColourRGBA kIconWhite{235, 235, 235, 255};
+const CColourRGBA kRingColour{16, 16, 16, 255};
+
+float HFactor() { return CPreferences::s_scale2D[kScale2DX]; }
+float VFactor() { return CPreferences::s_scale2D[kScale2DY]; }
+
+// The unit circle's corner k of the disc polygon, counter-clockwise.
+void DiscCorner(int k, float& u, float& v) {
+  const float a = float(k % HUDRadar::kDiscSides) * 2.0f * kPi / float(HUDRadar::kDiscSides);
+  u = std::cos(a);
+  v = std::sin(a);
+}
+
+// Keeps the side of the edge a -> b (counter-clockwise) towards the centre.
+int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float bx, float by) {
+  const float ex = bx - ax, ey = by - ay;
+  const auto side = [&](const float* p) { return ex * (p[1] - ay) - ey * (p[0] - ax); };
+  int m = 0;
+  for (int i = 0; i < n && m + 2 <= HUDRadar::kMaxDiscVertices; ++i) {
+    const float* p = in + 2 * i;
+    const float* q = in + 2 * ((i + 1) % n);
+    const float sp = side(p), sq = side(q);
+    if (sp >= 0.0f) {
+      out[2 * m] = p[0];
+      out[2 * m + 1] = p[1];
+      ++m;
+    }
+    // A point on the edge is kept once, never again as a crossing.
+    if ((sp > 0.0f && sq < 0.0f) || (sp < 0.0f && sq > 0.0f)) {
+      const float t = sp / (sp - sq);
+      out[2 * m] = p[0] + (q[0] - p[0]) * t;
+      out[2 * m + 1] = p[1] + (q[1] - p[1]) * t;
+      ++m;
+    }
+  }
+  return m;
+}
+
+void EmitFan(NiTexture* texture, const float* screen, const float* uv, int n) {
+  Im2DSetListColour(kWhite);
+  Im2DSetRaster(texture);
+  Im2DBeginFan(n);
+  for (int i = 0; i < n; ++i) {
+    Im2DVertexPos(screen[2 * i], screen[2 * i + 1], 0);
+    Im2DVertexUV(uv[2 * i], uv[2 * i + 1]);
+    Im2DEmitVertex();
+  }
+  Im2DEnd();
+}
+
+void Triangle(float ax, float ay, float bx, float by, float cx, float cy,
+              const CColourRGBA& colour) {
+  // The quad's last two corners meet, which leaves the triangle.
+  DrawColouredQuad(ax, ay, bx, by, cx, cy, cx, cy, colour);
+}
+
+CColourRGBA Towards(const CColourRGBA& from, uint8_t r, uint8_t g, uint8_t b, float t) {
+  const auto mix = [t](uint8_t x, uint8_t y) {
+    return uint8_t(float(x) + (float(y) - float(x)) * std::clamp(t, 0.0f, 1.0f));
+  };
+  return {mix(from.r, r), mix(from.g, g), mix(from.b, b), from.a};
+}
+}  // namespace
+
+int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
+  float a[2 * kMaxDiscVertices], b[2 * kMaxDiscVertices];
+  n = std::clamp(n, 0, kMaxDiscVertices);
+  std::copy(in, in + 2 * n, a);
+  float* from = a;
+  float* to = b;
+  for (int k = 0; k < kDiscSides && n > 0; ++k) {
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    DiscCorner(k, ax, ay);
+    DiscCorner(k + 1, bx, by);
+    n = ClipDiscEdge(from, n, to, ax, ay, bx, by);
+    std::swap(from, to);
+  }
+  std::copy(from, from + 2 * n, out);
+  return n;
+}
+
+int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) const {
+  column = std::clamp(column, 0, tileCount - 1);
+  row = std::clamp(row, 0, tileCount - 1);
+  const float t = TileSize(), half = kRadarWorldSize / 2;
+  const float left = float(column) * t - half, right = left + t;
+  const float top = float(tileCount - row) * t - half, bottom = top - t;
+  float quad[8];
+  WorldToRadar(left, bottom, quad[0], quad[1]);
+  WorldToRadar(right, bottom, quad[2], quad[3]);
+  WorldToRadar(right, top, quad[4], quad[5]);
+  WorldToRadar(left, top, quad[6], quad[7]);
+  float square[2 * kMaxClipVertices];
+  const int inSquare = ClipToSquare(quad, square);
+  float disc[2 * kMaxDiscVertices];
+  const int n = inSquare > 0 ? ClipToDisc(square, inSquare, disc) : 0;
+  // A tile that only touches the disc leaves a sliver of no area.
+  float area = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    area += disc[2 * i] * disc[2 * j + 1] - disc[2 * j] * disc[2 * i + 1];
+  }
+  if (n < 3 || std::fabs(area) < 1e-6f) return 0;
+  for (int i = 0; i < n; ++i) {
+    float x = 0.0f, y = 0.0f;
+    RadarToWorld(disc[2 * i], disc[2 * i + 1], x, y);
+    uv[2 * i] = std::clamp((x - left) / t, 0.0f, 8.0f);
+    uv[2 * i + 1] = std::clamp((top - y) / t, 0.0f, 8.0f);
+    const HUDPoint p = RadarToScreen(disc[2 * i], disc[2 * i + 1]);
+    screen[2 * i] = p.x;
+    screen[2 * i + 1] = p.y;
+  }
+  return n;
+}
+
+bool HUDRadar::DrawTile(int32_t column, int32_t row) {
+  column = std::clamp(column, 0, tileCount - 1);
+  row = std::clamp(row, 0, tileCount - 1);
+  const int32_t index = column + tileCount * row;
+  const int32_t floor = floorLock ? lockedFloor : currentLevel;
+  static const char* const kFloorNames[4] = {"radar%02d", "1stradar%02d", "2ndradar%02d",
+                                             "3rdradar%02d"};
+  if (floor < 0 || floor > 3) return false;
+  const TexDictionary* dictionary = GetTileDictionary(index, floor != 0);
+  if (!dictionary) return false;
+  char name[32];
+  std::snprintf(name, sizeof name, floor == 0 && winter ? "winradar%02d" : kFloorNames[floor],
+                int(index));
+  const NiTexturePtr texture = dictionary->FindTexture(name);
+  if (!texture) return false;
+  float screen[2 * kMaxDiscVertices], uv[2 * kMaxDiscVertices];
+  const int n = TileFan(column, row, screen, uv);
+  if (n < 3) return false;
+  EmitFan(texture, screen, uv, n);
+  return true;
+}
+
+void HUDRadar::LoadSprites() {
+  if (spritesLoaded) return;
+  const int slot = CurrentHudState().dictionarySlot;
+  const TexDictionary* hud = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
+  if (!hud) return;
+  for (int i = 0; i < kRadarIconCount; ++i)
+    iconSprites[i] = kRadarIcons[i].texture[0] ? hud->FindTexture(kRadarIcons[i].texture) : nullptr;
+  arrowSprite = hud->FindTexture("radar_centre");
+  spritesLoaded = true;
+}
+
+NiTexture* HUDRadar::IconSprite(int32_t icon) {
+  if (icon < 0 || icon >= kRadarIconCount) return nullptr;
+  LoadSprites();
+  return iconSprites[icon];
+}
+
+NiTexture* HUDRadar::ArrowSprite() {
+  LoadSprites();
+  return arrowSprite;
+}
+
+void HUDRadar::ReleaseSprites() {
+  for (NiTexturePtr& sprite : iconSprites) sprite = nullptr;
+  arrowSprite = nullptr;
+  spritesLoaded = false;
+}
+
+int32_t HUDRadar::HeightMark(int32_t icon, float z, int32_t level) const {
+  if (icon < 0 || icon >= kRadarIconCount) return 2;
+  const RadarIconInfo& info = kRadarIcons[icon];
+  if (currentLevel != 0 && viewMode == 0) {
+    if (!info.floorArrows) return 2;
+    return level < currentLevel ? 1 : level > currentLevel ? 0 : 2;
+  }
+  if (!info.heightArrows) return 2;
+  if (z - 4.5f > tracked.z) return 0;
+  if (z + 4.5f < tracked.z) return 1;
+  return 2;
+}
+
+bool HUDRadar::DrawIcon(int32_t icon, float x, float y, float scale, uint8_t alpha,
+                        int32_t heightMark) {
+  if (suppressIcons || icon < 0 || icon >= kRadarIconCount || hiddenIcons[icon]) return false;
+  const RadarIconInfo& info = kRadarIcons[icon];
+  const CColourRGBA own{info.red, info.green, info.blue, 255};
+  if (heightMark == 0 || heightMark == 1) {
+    DrawShape(x, y, kMarkSize, own, heightMark == 1 ? 127 : 255, heightMark);
+    ++blipsShown;
+    return true;
+  }
+  const float half = float(iconSize) * scale * 0.5f;
+  const float l = x - half * HFactor(), r = x + half * HFactor();
+  const float t = y - half * VFactor(), b = y + half * VFactor();
+  if (r < 0.0f || l > 640.0f || b < 0.0f || t > 480.0f) return false;
+  ++blipsShown;
+  CColourRGBA colour = kIconWhite;
+  if (icon == 18) {
+    // The sleep icon darkens through the small hours.
+    const int32_t hour = CGameClock::GetHours();
+    const float dark = hour == 1                ? float(CGameClock::GetMinutes()) / 59.0f
+                       : hour >= 2 && hour <= 6 ? 1.0f
+                                                : 0.0f;
+    colour = Towards(own, 115, 32, 32, dark);
+  }
+  colour.a = alpha;
+  if (NiTexture* sprite = IconSprite(icon)) {
+    DrawTexturedBox(l, t, r, b, sprite, colour, CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+    ++spritesDrawn;
+  }
+  return true;
+}
+
+void HUDRadar::DrawShape(float x, float y, float size, const CColourRGBA& colour, uint8_t alpha,
+                         int32_t heightMark) {
+  if (suppressIcons || TheCamera.letterboxMode != 0) return;
+  float c = size;
+  if (viewMode == 2) c *= 2.0f;
+  if (viewMode == 1) c *= 0.5f;
+  const float sx = HFactor(), sy = VFactor();
+  const CColourRGBA black{0, 0, 0, heightMark == 1 ? uint8_t(127) : alpha};
+  CColourRGBA own = colour;
+  own.a = heightMark == 1 ? uint8_t(127) : alpha;
+  if (heightMark == 0 || heightMark == 1) {
+    const float dir = heightMark == 0 ? -1.0f : 1.0f;
+    const auto tri = [&](float k, const CColourRGBA& fill) {
+      Triangle(x, y + dir * (k + 3.0f) * sy, x + (k + 3.0f) * sx, y - dir * (k + 2.0f) * sy,
+               x - (k + 3.0f) * sx, y - dir * (k + 2.0f) * sy, fill);
+    };
+    tri(c, black);
+    tri(c - 1.0f, own);
+  } else {
+    const float centre[2] = {x, y};
+    DrawFilledCircle(centre, c, black, 8);
+    DrawFilledCircle(centre, c - 1.0f, own, 8);
+  }
+  ++shapesDrawn;
+}
+
+void HUDRadar::DrawPlayerArrow(float x, float y, float angle, uint8_t alpha) {
+  NiTexture* sprite = ArrowSprite();
+  if (!sprite) return;
+  const float a = viewMode == 0 ? angle + TheCamera.heading - kPi / 4 : angle + kPi / 2 + kPi / 4;
+  float px[4], py[4];
+  for (int k = 0; k < 4; ++k) {
+    const float ak = a + float(k) * kPi / 2;
+    px[k] = x + std::sin(ak) * kArrowHalfSize * HFactor();
+    py[k] = y + std::cos(ak) * kArrowHalfSize * VFactor();
+  }
+  int zTest = 0, zWrite = 0;
+  RwGetRenderState(kRsZTest, &zTest);
+  RwGetRenderState(kRsZWrite, &zWrite);
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
+  const CColourRGBA colour{255, 255, 255, alpha};
+  // Corner 3 leads, so an unturned arrow keeps the sprite upright.
+  DrawTexturedQuad(px[3], py[3], px[2], py[2], px[0], py[0], px[1], py[1], sprite, colour,
+                   CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+  RwSetRenderState(kRsZTest, zTest);
+  RwSetRenderState(kRsZWrite, zWrite);
+  ++spritesDrawn;
+}
+
+void HUDRadar::DrawNorthMarker() {
+  NiTexture* sprite = HUDManager::GetIcon(kNorthIcon);
+  if (!sprite) return;
+  const float turn = pointLock ? lockHeading : TheCamera.heading;
+  const float a = RadarAreaRotation(trackedArea) + turn;
+  const float b = pointLock ? a : a - kPi;
+  const float x = radarCentre.x + kNorthDistance * std::cos(a) * HFactor();
+  const float y = radarCentre.y + kNorthDistance * std::sin(b) * VFactor();
+  const float hx = float(iconSize) * 0.5f * HFactor(), hy = float(iconSize) * 0.5f * VFactor();
+  DrawTexturedBox(x - hx, y - hy, x + hx, y + hy, sprite, kIconWhite, CUVPair{0.0f, 0.0f},
+                  CUVPair{1.0f, 1.0f});
+  ++spritesDrawn;
+}
+
+void HUDRadar::DrawRing() {
+  NiTexture* sprite = HUDManager::GetIcon(kRingIcon);
+  if (!sprite) return;
+  RwSetRenderState(kRsVertexAlpha, 1);
+  DrawTexturedBox(radarRect.left, radarRect.top, radarRect.left + radarRect.width,
+                  radarRect.top + radarRect.height, sprite, kRingColour, CUVPair{0.0f, 0.0f},
+                  CUVPair{1.0f, 1.0f});
+  ++spritesDrawn;
+}

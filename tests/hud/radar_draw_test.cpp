@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/ni_init.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_radar.h"
+#include "render/objects/txd_store.h"
+#include "tests/hud/hud_fixture.h"
+#include "tools/lib/texture_dictionary_writer.h"
+
+namespace {
+
+// The radar over a HUD dictionary holding the arrow, the ring, the north
+// marker and the mission icon, with one pair of orange tiles (168 and 169)
+// loaded, its disc 50 pixels across at (100, 400).
+class RadarDrawTest : public hudfixture::HudTest {
+ protected:
+  void BeforeInitialise() override {
+    ASSERT_TRUE(WriteTextureDictionary("TXD/HUDElems.NFT", {{"radar_centre", 8, 8},
+                                                            {"HUD_circleoutline", 8, 8},
+                                                            {"radar_north", 8, 8},
+                                                            {"MI_mission", 8, 8}}));
+  }
+  void SetUp() override {
+    hudfixture::HudTest::SetUp();
+    radar = HUDManager::Get<HUDRadar>(kHudRadar);
+    ASSERT_NE(radar, nullptr);
+    DictionaryTextureSpec a{"radar168", 8, 8}, b{"radar169", 8, 8};
+    a.colour = b.colour = 0xFF7800FF;
+    const std::vector<uint8_t> tiles = BuildTextureDictionaryBytes({a, b});
+    ASSERT_FALSE(tiles.empty());
+    const int slot = CTxdStore::FindOrAddSlot("EXTradar169");
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, tiles.data(), uint32_t(tiles.size())));
+    radar->CreateTileTables();
+    RadarAreaBoxes()[0].type = kAreaOutdoor;
+    radar->radarRect = {50.0f, 350.0f, 100.0f, 100.0f};
+    radar->radarCentre = {100.0f, 400.0f};
+    radar->radius = 50.0f;
+    radar->iconSize = 16;
+    // Tile 168 is column 8 of row 8: x -160..-80, y 80..160.
+    radar->tracked = CVector(-120.0f, 120.0f, 1.0f);
+    radar->currentRange = 40.0f;
+  }
+
+  HUDRadar* radar = nullptr;
+};
+
+TEST_F(RadarDrawTest, ClippingToTheDisc) {
+  const float covering[8] = {-2, -2, 2, -2, 2, 2, -2, 2};
+  const float inside[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  const float outside[8] = {1.1f, 1.1f, 2, 1.1f, 2, 2, 1.1f, 2};
+  float out[2 * HUDRadar::kMaxDiscVertices];
+  EXPECT_EQ(HUDRadar::ClipToDisc(covering, 4, out), HUDRadar::kDiscSides);
+  for (int i = 0; i < HUDRadar::kDiscSides; ++i)
+    EXPECT_NEAR(std::hypot(out[2 * i], out[2 * i + 1]), 1.0f, 1e-4f) << i;
+  EXPECT_EQ(HUDRadar::ClipToDisc(inside, 4, out), 4);
+  EXPECT_FLOAT_EQ(out[0], -0.5f);
+  EXPECT_EQ(HUDRadar::ClipToDisc(outside, 4, out), 0);
+}
+
+TEST_F(RadarDrawTest, ATileUnderTheWholeDiscFillsItWithItsMiddle) {
+  radar->viewCentre = {-120.0f, 120.0f};
+  radar->currentRange = 36.0f;
+  float screen[2 * HUDRadar::kMaxDiscVertices], uv[2 * HUDRadar::kMaxDiscVertices];
+  const int n = radar->TileFan(8, 8, screen, uv);
+  ASSERT_EQ(n, HUDRadar::kDiscSides);
+  int east = 0;
+  for (int i = 0; i < n; ++i) {
+    const float dx = screen[2 * i] - 100.0f, dy = screen[2 * i + 1] - 400.0f;
+    EXPECT_NEAR(std::hypot(dx, dy), 50.0f, 0.01f) << i;
+    // The disc spans 36 of the tile's 80 each way from its middle.
+    EXPECT_NEAR(std::hypot(uv[2 * i] - 0.5f, uv[2 * i + 1] - 0.5f), 0.45f, 1e-3f) << i;
+    if (screen[2 * i] > screen[2 * east]) east = i;
+  }
+  // The point east of the centre lies near the tile's right edge, half way down.
+  EXPECT_NEAR(screen[2 * east], 150.0f, 0.01f);
+  EXPECT_NEAR(uv[2 * east], 0.95f, 1e-3f);
+  EXPECT_NEAR(uv[2 * east + 1], 0.5f, 1e-3f);
+  EXPECT_EQ(radar->TileFan(12, 8, screen, uv), 0) << "a tile off the disc";
+  radar->currentRange = 40.0f;
+  EXPECT_EQ(radar->TileFan(9, 8, screen, uv), 0) << "a tile the disc only touches";
+}
+
+TEST_F(RadarDrawTest, RenderDrawsTheLoadedTilesRingNorthAndArrow) {
+  radar->tracked = CVector(-90.0f, 120.0f, 1.0f);
+  radar->Render();
+  // The disc crosses tiles 168 and 169 and touches those above and below.
+  EXPECT_EQ(radar->tilesDrawn, 2);
+  // The ring, the north marker and the arrow.
+  EXPECT_EQ(radar->spritesDrawn, 3);
+  EXPECT_GT(radar->playerArrow.x, 50.0f);
+  EXPECT_LT(radar->playerArrow.x, 150.0f);
+}
+
+TEST_F(RadarDrawTest, IconsDrawTheirPictureOrAMarkAndNothingWithoutOne) {
+  struct Row {
+    int icon;
+    int mark;
+    int sprites, shapes;
+    bool shown;
+  };
+  const Row rows[] = {
+      {0, 2, 1, 0, true},    // the mission picture
+      {8, 2, 0, 0, true},    // no picture in the dictionary: counted, nothing drawn
+      {29, 0, 0, 1, true},   // above the player: an up triangle
+      {29, 1, 0, 1, true},   // below: a faint down one
+      {-1, 2, 0, 0, false},  // no such icon
+  };
+  for (const Row& r : rows) {
+    radar->spritesDrawn = radar->shapesDrawn = radar->blipsShown = 0;
+    EXPECT_EQ(radar->DrawIcon(r.icon, 100.0f, 400.0f, 1.0f, 255, r.mark), r.shown) << r.icon;
+    EXPECT_EQ(radar->spritesDrawn, r.sprites) << r.icon;
+    EXPECT_EQ(radar->shapesDrawn, r.shapes) << r.icon;
+  }
+  radar->spritesDrawn = 0;
+  radar->SetIconHidden(0, true);
+  EXPECT_FALSE(radar->DrawIcon(0, 100.0f, 400.0f, 1.0f));
+  radar->SetIconHidden(0, false);
+  EXPECT_FALSE(radar->DrawIcon(0, 700.0f, 400.0f, 1.0f)) << "off the screen";
+  radar->suppressIcons = true;
+  EXPECT_FALSE(radar->DrawIcon(0, 100.0f, 400.0f, 1.0f));
+  radar->DrawShape(100.0f, 400.0f, 3.0f, CColourRGBA{255, 0, 0, 255}, 255, 2);
+  EXPECT_EQ(radar->spritesDrawn + radar->shapesDrawn, 0);
+}
+
+TEST_F(RadarDrawTest, HeightMarksOutdoorsAndIndoors) {
+  struct Row {
+    int icon;
+    float dz;
+    int level, current;
+    int mark;
+  };
+  const Row rows[] = {
+      {29, 5.0f, 0, 0, 0},   // 5 above: up
+      {29, 4.0f, 0, 0, 2},   // 4 above: level
+      {29, -5.0f, 0, 0, 1},  // 5 below: down
+      {0, 5.0f, 0, 0, 2},    // no height arrows
+      {0, 0.0f, 1, 2, 1},    // a floor below
+      {0, 0.0f, 3, 2, 0},    // a floor above
+      {0, 0.0f, 2, 2, 2},    // the same floor
+      {10, 0.0f, 1, 2, 2},   // no floor arrows
+  };
+  for (const Row& r : rows) {
+    radar->currentLevel = r.current;
+    EXPECT_EQ(radar->HeightMark(r.icon, radar->tracked.z + r.dz, r.level), r.mark)
+        << r.icon << " " << r.dz << " " << r.level;
+  }
+}
+
+}  // namespace
