@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "acttree/action_tree_provider.h"
 #include "acttree/nodes/butes_tree.h"
@@ -191,6 +192,30 @@ TEST_F(PedInventoryTest, ThePedsDestructionFreesItsInventoryAndItsProps) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->CountProps(), 0);
   delete next;
+}
+
+// A harness that ends the world and starts it again leaves the ped's
+// inventory, props and targeting system behind in the old pools: their
+// entries are forgotten, never touched, and the new pools start whole.
+TEST_F(PedInventoryTest, APedsEntriesGoWithThePoolsTheyWereMadeIn) {
+  svc::Weapons().AddAmmo(ped, kPellet, 4, false);
+  ASSERT_EQ(WeaponAccessoryManager::AttachAccessory(ped->AsEntity(), -1, 0, 0), 0);
+  ASSERT_NE(TargetingSystemOf(ped->AsEntity()), nullptr);
+  ASSERT_EQ(CountWeaponInventories(), 1);
+  ped = nullptr;  // its memory goes with the pools
+  WorldTest::TearDown();
+  SetUp();
+  ReleaseTargetingSystems(true);
+  ReleaseAccessoryContainers();
+  EXPECT_EQ(CountWeaponInventories(), 0);
+  std::vector<TargetingSystem*> made;
+  for (int32_t i = 0; i < 30; ++i)
+    if (TargetingSystem* t = new TargetingSystem(nullptr)) made.push_back(t);
+  EXPECT_EQ(made.size(), 24u) << "the new pool is whole";
+  for (TargetingSystem* t : made) delete t;
+  EXPECT_NE(TargetingSystemOf(ped->AsEntity()), nullptr);
+  svc::Weapons().AddAmmo(ped, kPellet, 2, false);
+  EXPECT_EQ(svc::Weapons().AmmoCount(ped, kPellet), 2);
 }
 
 TEST_F(PedInventoryTest, ClearingTheTargetOverrideEndsTheForcedFreshDirection) {

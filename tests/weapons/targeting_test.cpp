@@ -378,33 +378,6 @@ TEST_F(BreakableTest, AGatheredBreakableIsAnObjectAndTheHoopWantsTheBasketball) 
   EXPECT_EQ(system_->ChooseBestCandidate(), box);
 }
 
-// A harness that ends the world and starts it again leaves the peds' systems
-// behind in the old pools: they are forgotten, never deleted from the new.
-TEST_F(TargetingTest, ThePedsSystemsGoWithThePoolsTheyWereMadeIn) {
-  TestPed* ped = Ped(CVector(0.0f, 2.0f, 0.0f));
-  ASSERT_NE(TargetingSystemOf(ped), nullptr);
-  delete system_;
-  system_ = nullptr;
-  for (TestPed* p : peds_) {
-    CWorld::Remove(p);
-    delete p;
-  }
-  peds_.clear();
-  WorldTest::TearDown();
-  WorldTest::SetUp();
-  AddSphereModel(kPedModel, 0.5f);
-  ReleaseTargetingSystems(true);
-  std::vector<TargetingSystem*> made;
-  for (int32_t i = 0; i < 30; ++i)
-    if (TargetingSystem* t = new TargetingSystem(nullptr)) made.push_back(t);
-  EXPECT_EQ(made.size(), 24u) << "the new pool is whole";
-  for (TargetingSystem* t : made) delete t;
-  TestPed* again = Ped(CVector(0.0f, 2.0f, 0.0f));
-  EXPECT_NE(TargetingSystemOf(again), nullptr);
-  ReleaseTargetingSystems(true);
-  system_ = new TargetingSystem(nullptr);
-}
-
 TEST_F(TargetingTest, ThePoolHoldsTwentyFourSystems) {
   std::vector<TargetingSystem*> made;
   for (int32_t i = 0; i < 30; ++i)
