@@ -194,15 +194,16 @@ TEST_F(PedInventoryTest, ThePedsDestructionFreesItsInventoryAndItsProps) {
   delete next;
 }
 
-// A harness that ends the world and starts it again leaves the ped's
-// inventory, props and targeting system behind in the old pools: their
-// entries are forgotten, never touched, and the new pools start whole.
+// A gone ped's targeting system waits for the next release; a harness that
+// ends the world and starts it again before then leaves it behind in the old
+// pools: it is forgotten, never deleted from the new pools, which start whole.
 TEST_F(PedInventoryTest, APedsEntriesGoWithThePoolsTheyWereMadeIn) {
   svc::Weapons().AddAmmo(ped, kPellet, 4, false);
   ASSERT_EQ(WeaponAccessoryManager::AttachAccessory(ped->AsEntity(), -1, 0, 0), 0);
   ASSERT_NE(TargetingSystemOf(ped->AsEntity()), nullptr);
   ASSERT_EQ(CountWeaponInventories(), 1);
-  ped = nullptr;  // its memory goes with the pools
+  delete ped;
+  ped = nullptr;
   WorldTest::TearDown();
   SetUp();
   ReleaseTargetingSystems(true);
