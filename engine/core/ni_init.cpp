@@ -158,6 +158,12 @@ void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown) {
 
 uint32_t NiGetRegisteredLibraryCount() { return g_libraryCount; }
 
+bool NiIsLibraryRegistered(NiLibraryFunction init) {
+  for (uint32_t i = 0; i < g_libraryCount; ++i)
+    if (g_libraryInit[i] == init) return true;
+  return false;
+}
+
 bool NiClearRegisteredLibraries() {
   if (g_initialised) {
     plat::Log("engine: library table kept while the engine runs");

@@ -19,6 +19,8 @@ bool NiRegisterLibrary(NiLibraryFunction init, NiLibraryFunction shutdown);
 // Replaces the main library's pair (they default to the main library's own).
 void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown);
 uint32_t NiGetRegisteredLibraryCount();
+// Whether a library with this start function is in the table now.
+bool NiIsLibraryRegistered(NiLibraryFunction init);
 
 // Options may be null: start-up then makes and owns a default allocator.
 void NiInit(const NiInitOptions* options);

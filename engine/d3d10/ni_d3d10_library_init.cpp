@@ -23,7 +23,10 @@ const char* NiD3D10ShaderConstantMapSCMDataName() {
 }
 
 void NiD3D10LibraryRegister() {
-  if (g_uiRegistrations++ == 0) NiRegisterLibrary(&NiD3D10LibraryInit, &NiD3D10LibraryShutdown);
+  ++g_uiRegistrations;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiD3D10LibraryInit))
+    NiRegisterLibrary(&NiD3D10LibraryInit, &NiD3D10LibraryShutdown);
 }
 
 uint32_t NiD3D10LibraryRegistrationCount() { return g_uiRegistrations; }
