@@ -5,6 +5,7 @@
 #include "app/core/controller_settings.h"
 #include "app/core/pad_buttons.h"
 #include "app/demo_phases.h"
+#include "app/game_loop.h"
 #include "app/demo_photo.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
@@ -29,7 +30,9 @@ constexpr MenuPress kTitlePresses[] = {{29, kPadA}};
 // pause menu again, down three rows to the controls and back; then, at the
 // save point, slot 1 chosen and the save confirmed, its message taken once
 // the store's three seconds have passed; last the pause menu's load screen,
-// whose list shows the new save, left again and the menu closed.
+// whose list shows the new save: slot 1 (the last saved, already chosen)
+// loaded, "yes" answered, and once the store's three seconds have passed and
+// the game is loaded the screen left and the menu closed.
 constexpr uint32_t kMenusSavePointFrame = 94;
 constexpr uint32_t kMenusLoadScreenFrame = 259;
 constexpr MenuPress kMenusPresses[] = {
@@ -39,8 +42,8 @@ constexpr MenuPress kMenusPresses[] = {
     {72, kPadA},         {84, kPadB},         {88, kPadStart},     {100, kPadDpadDown},
     {104, kPadA},        {108, kPadDpadUp},   {112, kPadA},        {230, kPadA},
     {236, kPadStart},    {240, kPadDpadDown}, {244, kPadDpadDown}, {248, kPadDpadDown},
-    {252, kPadDpadDown}, {256, kPadDpadDown}, {260, kPadA},        {272, kPadB},
-    {276, kPadStart},
+    {252, kPadDpadDown}, {256, kPadDpadDown}, {260, kPadA},        {272, kPadA},
+    {276, kPadDpadUp},   {280, kPadA},        {392, kPadB},        {396, kPadStart},
 };
 // Pause, down to Options and open it; the music row edited two steps down
 // and kept. Options stays open to the row's end.
@@ -77,6 +80,7 @@ constexpr PressRow kPressRows[] = {
 
 struct MenuDemo {
   uint32_t screensOpened = 0;
+  uint32_t gamesLoaded = 0;
   int lastScreen = -1;
 };
 MenuDemo g_menus;
@@ -87,6 +91,20 @@ void NoteOpenScreen() {
   const int open = fe.screenOpen ? fe.currentScreen : -1;
   if (open >= 0 && open != g_menus.lastScreen) ++g_menus.screensOpened;
   g_menus.lastScreen = open;
+}
+
+// A game loaded from the load screen asks for a restart this frame. The
+// demo's world is made once, at the start, and a restart would empty it
+// under the rows still to come, so the demo takes the loaded block in place
+// instead, as its GAME_LOAD_SLOT start does: the next frame hands it to its
+// owners.
+void TakeLoadedGame() {
+  FrontEndState& fe = CurrentFrontEnd();
+  if (!fe.restart || !fe.restartPending || !CSaveGameMgr::s_saveBlockLoaded) return;
+  fe.restart = 0;
+  fe.restartPending = 0;
+  g_bSaveReady = 1;
+  ++g_menus.gamesLoaded;
 }
 
 }  // namespace
@@ -106,6 +124,7 @@ void StepDemoMenus() {
   }
   // And so for the load screen, which the next frame's press opens.
   if (f == kMenusLoadScreenFrame) CSaveGameMgr::SetState(kSaveStateReadTable);
+  TakeLoadedGame();
 }
 void StepDemoOptions() { NoteOpenScreen(); }
 void StepDemoPause() { NoteOpenScreen(); }
@@ -138,6 +157,7 @@ void PressDemoMenuPad() {
 DemoMenuSummary DemoMenuCounts() {
   DemoMenuSummary s;
   s.opened = MenusOpened() + g_menus.screensOpened;
+  s.loaded = g_menus.gamesLoaded;
   return s;
 }
 

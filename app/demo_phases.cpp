@@ -47,8 +47,9 @@ constexpr uint32_t kYardFrames = 170;
 // The lock, the throw at frame 30 and its flight, then the lock let go.
 constexpr uint32_t kThrowFrames = 150;
 // Options opened and left, the controls looked at, a save to slot 1 (its
-// store takes three seconds), the load screen's list, the menu closed.
-constexpr uint32_t kMenusFrames = 280;
+// store takes three seconds), slot 1 loaded from the load screen (three
+// seconds again), the menu closed.
+constexpr uint32_t kMenusFrames = 400;
 // The walk to the bike, the ride with its hop, the stop and the get-off.
 constexpr uint32_t kBikeFrames = 300;
 // Into the car, away, a corner, the brake and out.

@@ -5,6 +5,7 @@
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "app/movie_player.h"
+#include "frontend/front_end.h"
 #include "world/region/area_transitions.h"
 #include "app/loading_screen.h"
 
@@ -88,3 +89,11 @@ int32_t ShellProvider::MovieState() {
 void ShellProvider::SetSaveReady() { g_bSaveReady = 1; }
 bool ShellProvider::SystemReady() { return g_bSystemReady != 0; }
 void ShellProvider::SetBustedTransitionHandled() { g_bBustedTransitionHandled = 1; }
+
+// The outer loop ends its pass and restarts the game; the pending mark keeps
+// the story's intro from playing over the loaded game.
+void ShellProvider::RequestLoadRestart() {
+  FrontEndState& fe = CurrentFrontEnd();
+  fe.restart = 1;
+  fe.restartPending = 1;
+}

@@ -50,4 +50,7 @@ class ShellProvider : public ShellService {
   void SetSaveReady() override;
   bool SystemReady() override;
   void SetBustedTransitionHandled() override;
+
+  // The save manager asks, once a loaded game waits:
+  void RequestLoadRestart() override;
 };

@@ -406,6 +406,7 @@ int ScriptCmd_HasStoryModeBeenSelected(lua_State* L);
 int ScriptCmd_SystemBustedAreaTransitionHandled(lua_State* L);
 int ScriptCmd_DemoBuildReturnToMain(lua_State* L);
 int ScriptCmd_DebugLogMemStats(lua_State* L);
+int ScriptCmd_LogLoad(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

@@ -1034,7 +1034,7 @@ SCRIPT_COMMAND(26, zmMarkCheckPoint, "", Noop)
 SCRIPT_COMMAND(26, zmWait, "", Noop)
 SCRIPT_COMMAND(26, zmDumpMemUsage, "", Neutral)
 SCRIPT_COMMAND(26, zmDumpRunTimeMetrics, "", Neutral)
-SCRIPT_COMMAND(26, LogLoad, "", Neutral)
+SCRIPT_COMMAND(26, LogLoad, "", Own)
 SCRIPT_COMMAND(26, DebugLogMemStats, "", Own)
 // table 27
 SCRIPT_COMMAND(27, SoundPlay2D, "", Own)

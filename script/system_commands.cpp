@@ -1,6 +1,8 @@
 // The system commands the master script asks of the front end and the game's
 // start-up: the title menu, the switch that lets the menus open, the ready
 // flags of a load, the demo build's answers.
+#include <strings.h>
+
 #include "frontend/front_end.h"
 #include "gameplay/stats.h"
 #include "platform/log.h"
@@ -12,6 +14,7 @@
 #include "story/missions/mission_mgr.h"
 #include "world/models/model_info.h"
 #include "world/queries/col_store.h"
+#include "world/region/ipl_store.h"
 
 int ScriptCmd_IsInTitleMenu(lua_State* L) {
   const FrontEndState& fe = CurrentFrontEnd();
@@ -80,6 +83,17 @@ int ScriptCmd_DemoBuildReturnToMain(lua_State*) {
   ResetFrontEnd();
   CurrentFrontEnd().returnToMainRequested = 1;
   CStats::Initialise();
+  return 0;
+}
+
+// "END", in any case, writes the two stores' files; any other text, or none,
+// does nothing.
+int ScriptCmd_LogLoad(lua_State* L) {
+  if (!LuaIsString(L, 0)) return 0;
+  const char* text = LuaGetString(L, 0);
+  if (!text || strcasecmp(text, "END") != 0) return 0;
+  CIplStoreI::SaveStoreFile();
+  CColStore::SaveStoreFile();
   return 0;
 }
 

@@ -178,9 +178,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
 
   // Early in the menus Options is open over the pause menu; then the
   // controls; at the save point the game is saved to slot 1, which the load
-  // screen then lists; at the end the menu is closed and Options has gone to
-  // the settings store.
-  const uint32_t menusFirst = LastFrameOf("menus") + 1 - 280;
+  // screen then lists and loads; at the end the menu is closed and Options
+  // has gone to the settings store.
+  const uint32_t menusFirst = LastFrameOf("menus") + 1 - 400;
   ResetEverything();
   AsMakeRunPlays();
   RunWinMain(menusFirst + 30);
@@ -212,13 +212,22 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
 
   ResetEverything();
   AsMakeRunPlays();
+  RunWinMain(menusFirst + 300);
+  EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateLoadDone) << "slot 1 read, its message up";
+  EXPECT_EQ(CSaveGameMgr::GetSelectedSlot(), 1);
+  EXPECT_EQ(DemoMenuCounts().loaded, 0u) << "not before the store's three seconds";
+
+  ResetEverything();
+  AsMakeRunPlays();
   RunWinMain(LastFrameOf("menus"));
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
   EXPECT_FALSE(CurrentFrontEnd().screenOpen);
   EXPECT_EQ(DemoMenuCounts().opened, 9u)
       << "the start menu; the pause menu, Options; the pause menu, the controls; the save "
          "point's menu and its save screen; the pause menu and the load screen";
-  EXPECT_EQ(DemoMenuCounts().loaded, 0u);
+  EXPECT_EQ(DemoMenuCounts().loaded, 1u) << "slot 1, loaded from the load screen";
+  EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0) << "the block handed to its owners";
+  EXPECT_FALSE(CurrentFrontEnd().restart) << "the demo plays on without a restart";
   EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
 
   // The player got on the bike, hopped once and got off: the bike stands

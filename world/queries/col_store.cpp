@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/core/file_buffer.h"
+#include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
@@ -122,6 +123,27 @@ void CColStore::Shutdown() {
   const ColStoreStats stats = g_stats;
   ResetState();
   g_stats = stats;
+}
+
+bool CColStore::SaveStoreFile() {
+  FileHandle file = FileOpenReplacing("ColStore.txt");
+  if (!file) {
+    plat::Log("CColStore::SaveStoreFile: cannot write ColStore.txt");
+    return false;
+  }
+  FilePrintf(
+      file,
+      "Slot\tName\tMinX\tMaxY\tMaxX\tMinY\tFirstModel\tLastModel\tLoaded\tRequired\tBytes\r\n");
+  for (int32_t i = 0; i < kColStoreSlots; ++i) {
+    const CColSlot* slot = Slot(i);
+    if (!slot) continue;
+    FilePrintf(file, "%d\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%d\t%d\t%d\t%d\t%u\r\n", i, GetSlotName(i),
+               slot->rect.left, slot->rect.top, slot->rect.right, slot->rect.bottom,
+               slot->firstModel, slot->lastModel, slot->loaded, slot->required, slot->residentSize);
+  }
+  if (FileClose(file) != 0) return true;
+  plat::Log("CColStore::SaveStoreFile: ColStore.txt was not written whole; the old file stays");
+  return false;
 }
 
 ColStoreStats CColStore::GetStats() { return g_stats; }

@@ -85,6 +85,11 @@ class CColStore {
   static bool IsGenerating();
   // What LoadCollisionAround has done since the last ResetState (Shutdown
   // keeps the figures for the run's summary).
+  // The store file: one line a slot in use (its name, rectangle, model
+  // range and state) in "ColStore.txt", written whole. False when it could
+  // not be.
+  static bool SaveStoreFile();
+
   static ColStoreStats GetStats();
 
   static void LoadColAreas();

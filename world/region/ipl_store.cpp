@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/quadtree.h"
@@ -419,6 +420,28 @@ void CIplStoreI::ReloadLoadedIpls() {
     RemoveIpl(i);
     LoadIpl(i, nullptr, 0, true);
   });
+}
+
+bool CIplStoreI::SaveStoreFile() {
+  FileHandle file = FileOpenReplacing("IplStore.txt");
+  if (!file) {
+    plat::Log("CIplStoreI::SaveStoreFile: cannot write IplStore.txt");
+    return false;
+  }
+  FilePrintf(file, "Slot\tName\tArea\tMinX\tMaxY\tMaxX\tMinY\tLoaded\tRequired\tFrozen\tBytes\r\n");
+  for (int32_t i = 0; i < kIplStoreSlots; ++i) {
+    const CIplSlot* slot = Slot(i);
+    if (!slot) continue;
+    char name[kIplNameLength + 1];
+    std::memcpy(name, slot->name, kIplNameLength);
+    name[kIplNameLength] = 0;
+    FilePrintf(file, "%d\t%s\t%d\t%.1f\t%.1f\t%.1f\t%.1f\t%d\t%d\t%d\t%u\r\n", i, name, slot->area,
+               slot->bounds.left, slot->bounds.top, slot->bounds.right, slot->bounds.bottom,
+               slot->loaded, slot->required, slot->frozen, slot->keptSize);
+  }
+  if (FileClose(file) != 0) return true;
+  plat::Log("CIplStoreI::SaveStoreFile: IplStore.txt was not written whole; the old file stays");
+  return false;
 }
 
 IplStoreStats CIplStoreI::GetStats() { return g.stats; }

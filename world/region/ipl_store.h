@@ -84,6 +84,10 @@ class CIplStoreI {
   static void ReloadLoadedIpls();
 
   // Test and summary figures.
+  // The store file: one line a slot in use (its name, area, bounds and
+  // state) in "IplStore.txt", written whole. False when it could not be.
+  static bool SaveStoreFile();
+
   static IplStoreStats GetStats();
   static bool IsLocked();
   static void SetLocked(bool locked);

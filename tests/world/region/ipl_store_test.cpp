@@ -3,15 +3,21 @@
 // removed again when the player moves on.
 #include "world/region/ipl_store.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <lauxlib.h>
+#include <lua.h>
+
 #include "app/core/cd_stream.h"
 #include "platform/log.h"
 #include "platform/clock.h"
+#include "script/script_command_handlers.h"
 #include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -532,6 +538,44 @@ TEST_F(IplStoreTest, TheStartUpPassSkipsFilesTooLargeForItsBufferAndBadFiles) {
   EXPECT_TRUE(fine->boundsKnown);
   EXPECT_GE(plat::LogLineCount(), 2u);
   EXPECT_EQ(Buildings(), 0);
+}
+
+// The script command writes both stores' files for "END" in any case and
+// for nothing else; each file lists the slots in use, one a line.
+TEST_F(IplStoreTest, LogLoadWritesBothStoreFilesForEndOnly) {
+  ASSERT_GE(CIplStoreI::AddIplSlot("yard"), 0);
+  ASSERT_GE(CColStore::AddColSlot("Yard_North"), 0);
+  struct Case {
+    std::optional<const char*> text;  // nullopt: nil
+    bool writes;
+  };
+  // The last case writes: its files are read below.
+  const Case cases[] = {{"End", true}, {"END", true},         {"ENDS", false}, {"yard", false},
+                        {"", false},   {std::nullopt, false}, {"end", true}};
+  lua_State* L = luaL_newstate();
+  for (const Case& c : cases) {
+    std::filesystem::remove(std::filesystem::path(root_) / "IplStore.txt");
+    std::filesystem::remove(std::filesystem::path(root_) / "ColStore.txt");
+    lua_settop(L, 0);
+    if (c.text)
+      lua_pushstring(L, *c.text);
+    else
+      lua_pushnil(L);
+    ScriptCmd_LogLoad(L);
+    const char* label = c.text ? *c.text : "nil";
+    EXPECT_EQ(Exists("IplStore.txt"), c.writes) << label;
+    EXPECT_EQ(Exists("ColStore.txt"), c.writes) << label;
+  }
+  lua_close(L);
+  const std::string ipl = Get("IplStore.txt");
+  const std::string col = Get("ColStore.txt");
+  EXPECT_EQ(ipl.rfind("Slot\tName\tArea", 0), 0u) << ipl;
+  EXPECT_NE(ipl.find("\tyard\t-1\t"), std::string::npos) << ipl;
+  EXPECT_NE(ipl.find("\tgeneric\t"), std::string::npos) << ipl;
+  EXPECT_EQ(col.rfind("Slot\tName\tMinX", 0), 0u) << col;
+  EXPECT_EQ(col.substr(col.size() - 2), "\r\n");
+  // Two slots each: generic and the one added, under the header.
+  EXPECT_EQ(std::count(ipl.begin(), ipl.end(), '\n'), 3) << ipl;
 }
 
 }  // namespace
