@@ -10,7 +10,7 @@
 #include "frontend/front_end.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
-#include "hud/hud_pending_components.h"
+#include "hud/hud_weapons.h"
 #include "hud/hud_photo.h"
 #include "hud/photo_album.h"
 

@@ -79,6 +79,7 @@
 #include "gameplay/pickups.h"
 #include "gameplay/stats.h"
 #include "gameplay/gameplay_services.h"
+#include "hud/hud_weapons.h"
 #include "hud/hud_items.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_services.h"
@@ -420,6 +421,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(ResetHUDComponent());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(cHUDItems::Init());
+  BuildHudWeaponList();  // the weapon selector's lists; not a traced step
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CGameCompletionMgr::Initialise());
   SHELL_STEP(RefreshLoadingScreen());

@@ -76,6 +76,7 @@
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
+#include "hud/hud_weapons.h"
 #include "hud/photo_album.h"
 #include "story/save/save_block.h"
 #include "engine/material/ni_material_library.h"
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
   SUMMARY_FIELD(" radar=%d/%d", CurrentHudState().radarBlipsShown,
                 CurrentHudState().radarTilesDrawn);
+  SUMMARY_FIELD(" wsel=%d", static_cast<int>(HudSelectedWeapon()));
   SUMMARY_FIELD(" money=%d", CurrentHudState().moneyShown);
   if (CurrentHudState().timerShown >= 0)
     SUMMARY_FIELD(" timer=%d", CurrentHudState().timerShown);

@@ -16,6 +16,7 @@
 #include "hud/hud_mission_timer.h"
 #include "hud/hud_money.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_weapons.h"
 #include "hud/hud_time_cycle.h"
 #include "hud/hud_tutorial.h"
 #include "hud/hud_photo.h"

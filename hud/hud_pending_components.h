@@ -23,16 +23,6 @@ class HUDPendingShownComponent : public HUDComponent {
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
-// The scope overlay the HUD manager asks for in a restricted view; until the
-// weapon HUD is built it only notes the call.
-class HUDWeapons final : public HUDPendingComponent {
- public:
-  // In first person: the photo viewfinder while the camera is raised.
-  void DrawScopeOverlay();
-  // The held camera and its iris (1 open), which its tracks will set.
-  bool cameraRaised = false;
-  float iris = 1.0f;
-};
 class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};
 class HUDSocialSmoothTalk final : public HUDPendingComponent {};

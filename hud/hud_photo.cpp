@@ -15,6 +15,7 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_weapons.h"
 #include "hud/hud_state.h"
 #include "hud/photo_album.h"
 #include "render/draw_2d.h"

@@ -21,6 +21,7 @@
 #include "hud/hud_radar.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
+#include "hud/hud_weapons.h"
 #include "hud/photo_album.h"
 
 // The renderer asks:
@@ -456,6 +457,28 @@ void HudProvider::CloseQuestion(const CMissionSlot* slot) {
 }
 
 bool HudProvider::PausedForQuestion() { return TheQuestionDialog().open != 0; }
+
+bool HudProvider::FocusWeapon(int32_t* model) {
+  const HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  if (!weapons || !model) return false;
+  *model = weapons->selected;
+  return true;
+}
+
+void HudProvider::SelectHudWeapon(int32_t weapon) {
+  if (HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons))
+    weapons->SetSelectedWeapon(weapon);
+}
+
+bool HudProvider::WeaponHudLocked() {
+  const HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  return weapons && weapons->hudLocked;
+}
+
+bool HudProvider::WeaponWheelOpen() {
+  const HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  return weapons && weapons->wheelShown;
+}
 
 void ResetHudProviderState() {
   g_params = TextParams{};

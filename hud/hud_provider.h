@@ -111,6 +111,12 @@ class HudProvider : public HudService {
   void CloseQuestion(const CMissionSlot* slot) override;
   bool PausedForQuestion() override;
 
+  // The weapon selector's choice, lock and wheel:
+  bool FocusWeapon(int32_t* model) override;
+  void SelectHudWeapon(int32_t weapon) override;
+  bool WeaponHudLocked() override;
+  bool WeaponWheelOpen() override;
+
   // The registration makes this provider's state the HUD's and the front
   // end's own.
   void AdoptState() {

@@ -400,6 +400,8 @@ class CPed : public CPhysical {
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.
   int32_t heldWeapon = -1;
+  // The weapon its trees are to draw: 0 none asked, -1 empty hands.
+  int32_t desiredWeapon = 0;
   // Held still while the world around the player loads; the gravity bit it had.
   uint8_t heldForLoading = 0;
   uint8_t heldGravity = 0;

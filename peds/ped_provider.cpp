@@ -225,13 +225,18 @@ bool PedProvider::TakeAimOverride(CPed* ped, CVector* at) {
   return true;
 }
 
-// The ped keeps only the weapon in hand until the weapons land: nothing
-// desired, no last weapon.
+// The ped keeps the weapon in hand and the one asked for until the weapons
+// land: no last weapon.
 bool PedProvider::WeaponState(CPed* p, ConditionWeaponState* s) {
   if (!p) return false;
   *s = ConditionWeaponState{};
   s->held = p->heldWeapon;
+  s->desired = p->desiredWeapon;
   return true;
+}
+
+void PedProvider::SetDesiredWeapon(CPed* p, int32_t model) {
+  if (p) p->desiredWeapon = model;
 }
 
 bool PedProvider::PlayerExists() { return PedServices().player.has_value(); }

@@ -61,6 +61,7 @@ class PedProvider : public PedService {
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
   // The weapon conditions' view of the ped's weapons.
   bool WeaponState(CPed* ped, ConditionWeaponState* out) override;
+  void SetDesiredWeapon(CPed* ped, int32_t model) override;
   bool PlayerExists() override;
   void ClearPlayerActionRequests() override;
   void SetPlayerActionRequest(int button, int kind, bool locked) override;

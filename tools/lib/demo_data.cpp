@@ -279,6 +279,10 @@ bool BuildDemoText(const std::string& root) {
   // The hint box near the top on the left.
   TutorialRecordSpec tutorial;
   tutorial.x = 40, tutorial.y = 40, tutorial.width = 300, tutorial.height = 60;
+  // The weapon selector's held weapon and wheel, low on the left by the radar.
+  WeaponsRecordSpec weapons;
+  weapons.heldX = 137, weapons.heldY = 346, weapons.heldWidth = 64, weapons.heldHeight = 64;
+  weapons.wheelX = 137, weapons.wheelY = 346, weapons.wheelWidth = 32, weapons.wheelHeight = 32;
   // The clock face at the top right, 64 pixels across.
   TutorialRecordSpec clock;
   clock.x = -84, clock.y = 16, clock.width = 64, clock.height = 64, clock.anchorH = "Right";
@@ -291,6 +295,7 @@ bool BuildDemoText(const std::string& root) {
                 {"Health_Meter", BuildHealthMeterRecord(health)},
                 {"Mission_Timer", BuildMissionTimerRecord(timer)},
                 {"Money", BuildMoneyRecord(money)},
+                {"Weapons", BuildWeaponsRecord(weapons)},
                 {"Generic_Counter", BuildGenericCounterRecord(counter)}});
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());

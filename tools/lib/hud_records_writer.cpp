@@ -149,3 +149,20 @@ std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& s) 
   Name8(b, 24, s.anchorV);
   return b;
 }
+
+std::vector<uint8_t> BuildWeaponsRecord(const WeaponsRecordSpec& s) {
+  std::vector<uint8_t> b(50, 0);
+  I16(b, 8, s.heldX);
+  I16(b, 10, s.heldY);
+  I16(b, 12, s.heldWidth);
+  I16(b, 14, s.heldHeight);
+  I16(b, 16, s.wheelX);
+  I16(b, 18, s.wheelY);
+  I16(b, 20, s.wheelWidth);
+  I16(b, 22, s.wheelHeight);
+  I16(b, 24, s.further[0]);
+  I16(b, 26, s.further[1]);
+  Name8(b, 34, s.anchorH);
+  Name8(b, 42, s.anchorV);
+  return b;
+}

@@ -83,3 +83,13 @@ struct ButtonHistoryRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildButtonHistoryRecord(const ButtonHistoryRecordSpec& spec);
+
+// "Weapons", 50 bytes: the held weapon's and the wheel's positions and sizes,
+// two further values.
+struct WeaponsRecordSpec {
+  int16_t heldX = 0, heldY = 0, heldWidth = 0, heldHeight = 0;
+  int16_t wheelX = 0, wheelY = 0, wheelWidth = 0, wheelHeight = 0;
+  int16_t further[2] = {};
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildWeaponsRecord(const WeaponsRecordSpec& spec);
