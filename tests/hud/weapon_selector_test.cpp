@@ -14,8 +14,10 @@
 #include "peds/player_ped.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
+#include "tests/hud/hud_fixture.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
@@ -212,6 +214,35 @@ TEST_F(WeaponSelectorTest, TheLayoutRecordMatchesItsBytesAndLoads) {
   EXPECT_FLOAT_EQ(w.heldSize[0], 64.0f);
   EXPECT_EQ(w.further[0], 7);
   EXPECT_EQ(w.further[1], -8);
+}
+
+// Drawn from the HUD's own component: the ring round the held weapon while
+// the health meter shows, nothing once it is hidden; held still when locked.
+using WeaponSelectorDrawTest = hudfixture::HudTest;
+
+TEST_F(WeaponSelectorDrawTest, TheRingShowsWithTheHealthMeterAndTheLockStopsInput) {
+  HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->IsVisible()) << "shown from its reset";
+  w->Render();
+  EXPECT_EQ(w->arcsDrawn, 1);
+  EXPECT_EQ(w->iconsDrawn, 0) << "one usable weapon: no icon";
+  HUDManager::GetComponent(kHudHealthMeter)->SetVisible(false);
+  w->Render();
+  EXPECT_EQ(w->arcsDrawn, 0);
+  HUDManager::GetComponent(kHudHealthMeter)->SetVisible(true);
+  // A selection waiting to be handed over stays waiting while locked: no
+  // input step runs; unlocked, the next draw hands it over.
+  w->pendingApply = true;
+  w->applyAt = 0;
+  w->SetHudLocked(true);
+  w->Render();
+  EXPECT_EQ(w->arcsDrawn, 1);
+  EXPECT_TRUE(w->pendingApply);
+  EXPECT_TRUE(svc::Hud().WeaponHudLocked());
+  w->SetHudLocked(false);
+  w->Render();
+  EXPECT_FALSE(w->pendingApply);
 }
 
 }  // namespace
