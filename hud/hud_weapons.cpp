@@ -380,8 +380,8 @@ void HUDWeapons::DrawHeld(uint32_t now) {
   const CColourRGBA white = Faded(CColourRGBA{255, 255, 255, 255}, alpha);
   for (NiTexture* t : {back, icon}) {
     if (!t) continue;
-    DrawTexturedBox(c[0] - half * sx, c[1] - half * sy, c[0] + half * sx, c[1] + half * sy, t, white,
-                    CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+    DrawTexturedBox(c[0] - half * sx, c[1] - half * sy, c[0] + half * sx, c[1] + half * sy, t,
+                    white, CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
     ++iconsDrawn;
   }
 }

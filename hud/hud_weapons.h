@@ -13,7 +13,7 @@ class HUDWeapons final : public HUDComponent {
   static constexpr uint32_t kRecordSize = 50;
   static constexpr int32_t kListCapacity = 19;
   static constexpr int32_t kWheelSlots = 5;
-  static constexpr float kRestAngle = 2.356194f;  // 3 pi / 4
+  static constexpr float kRestAngle = 2.356194f;   // 3 pi / 4
   static constexpr float kStepAngle = 0.4712389f;  // 3 pi / 20
   static constexpr uint32_t kToggleWindowMs = 200;
   static constexpr uint32_t kWheelShownMs = 500;

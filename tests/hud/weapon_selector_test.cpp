@@ -197,8 +197,8 @@ TEST_F(WeaponSelectorTest, TheLayoutRecordMatchesItsBytesAndLoads) {
   spec.further[0] = 7, spec.further[1] = -8;
   spec.anchorV = "Bottom";
   std::vector<uint8_t> want(50, 0);
-  const uint8_t fields[] = {45, 0, 0xD6, 0xFF, 64, 0, 64, 0, 45, 0, 0xD6, 0xFF,
-                            32, 0, 32, 0,    7,    0, 0xF8, 0xFF};
+  const uint8_t fields[] = {45,   0,    0xD6, 0xFF, 64, 0, 64, 0, 45,   0,
+                            0xD6, 0xFF, 32,   0,    32, 0, 7,  0, 0xF8, 0xFF};
   for (size_t i = 0; i < sizeof fields; ++i) want[8 + i] = fields[i];
   const char left[] = "Left", bottom[] = "Bottom";
   for (size_t i = 0; i + 1 < sizeof left; ++i) want[34 + i] = uint8_t(left[i]);
