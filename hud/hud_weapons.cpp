@@ -31,7 +31,6 @@ constexpr float kRingOuter = 35.0f;
 constexpr uint32_t kRingGrowMs = 250;
 constexpr int kIconBackground = 129;
 constexpr int kIconFist = 102;
-constexpr int kIconScope = 105;
 constexpr int32_t kNextSound = 22;
 constexpr int32_t kPreviousSound = 23;
 constexpr uint8_t kWeaponModelFlags = 1;
