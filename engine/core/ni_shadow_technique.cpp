@@ -107,8 +107,11 @@ bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
   }
   // Made by the material library; without it the passes draw with the
   // renderer's own path.
-  if (!m_spBlurMaterial && ms_pfnBlurMaterialFactory)
+  if (!m_spBlurMaterial && ms_pfnBlurMaterialFactory) {
     m_spBlurMaterial = ms_pfnBlurMaterialFactory();
+    // Handed to the renderer for its program caches.
+    if (m_spBlurMaterial) renderer->SetupDefaultGPUProgramCaches(m_spBlurMaterial);
+  }
   return true;
 }
 
