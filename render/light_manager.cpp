@@ -171,12 +171,24 @@ void LightManager::ReleaseShadowGenerators() {
 void LightManager::Update() { SelectLights(); }
 
 void LightManager::SelectLights() {
-  // The generators keep their maps while off: a spot lit again this frame
-  // draws into the map it had, and its receivers keep their shaders.
+  // Every generator is off unless this frame's selection casts through
+  // it; one that stays on is not switched off and on again, so a steady
+  // frame leaves the shadow manager's lists and the maps alone.
   for (ShadowSlot& slot : m_akShadowSlots) {
     if (slot.light) slot.light->SetSwitch(false);
-    if (slot.generator) slot.generator->SetActive(false, false, true);
+    slot.casting = false;
   }
+  SelectAreaLights();
+  SwitchShadowGenerators();
+}
+
+void LightManager::SwitchShadowGenerators() {
+  for (ShadowSlot& slot : m_akShadowSlots)
+    if (slot.generator)
+      slot.generator->SetActive(slot.casting && slot.light && slot.light->GetSwitch(), false, true);
+}
+
+void LightManager::SelectAreaLights() {
   m_uiShadowSlotsUsed = 0;
   m_uiLightsAttached = 0;
   // On from a cutscene's start for as long as it runs.
@@ -239,7 +251,9 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   float cap = 100.0f;
   if (r.kind == GsaLightRecord::kShadowSpot) {
     if (m_uiShadowSlotsUsed >= static_cast<uint32_t>(kShadowSlots)) return;
-    light = m_akShadowSlots[m_uiShadowSlotsUsed++].light.Get();
+    ShadowSlot& slot = m_akShadowSlots[m_uiShadowSlotsUsed++];
+    light = slot.light.Get();
+    slot.casting = r.castShadows != 0;
     // Without shadow maps the dorm spots would wash the rooms out.
     DisplaySettings display;
     const bool noShadowMaps = !GetDisplaySettings(&display) || display.SHA == 0;
@@ -322,7 +336,6 @@ void LightManager::SetUpShadowGenerator(NiShadowGenerator& generator, const GsaL
     if (NiShadowTechnique* technique = generator.GetShadowTechnique())
       bias = technique->GetDefaultDepthBias(r.renderBackfaces ? 0 : 1, NiShadowTechnique::SPOT);
   generator.SetDepthBias(bias);
-  if (r.castShadows) generator.SetActive(true);
   generator.SetBit(NiShadowGenerator::AUTO_NEAR, true);
   generator.SetBit(NiShadowGenerator::AUTO_FAR, true);
 }

@@ -28,6 +28,7 @@ class LightManager {
   struct ShadowSlot {
     NiPointer<NiSpotLight> light;
     NiShadowGeneratorPtr generator;  // null while shadow maps are off
+    bool casting = false;            // this frame's light casts shadows
     Plane planes[6];
     uint32_t planeMask = 0;
   };
@@ -76,7 +77,10 @@ class LightManager {
   void ActivateLight(LightEntry& entry, float dimmer, float fade);
   void BuildShadowFrustum(ShadowSlot& slot);
   void AttachAffectedObjects();
+  void SelectAreaLights();
   void SetUpShadowGenerator(NiShadowGenerator& generator, const GsaLightRecord& record);
+  // Each generator on while its slot's light casts shadows this frame.
+  void SwitchShadowGenerators();
   void ReleaseShadowGenerators();
 
   NiPointer<NiPointLight> m_aspPointLights[kPointLights];

@@ -301,6 +301,18 @@ TEST_F(LightManagerTest, ShadowSpotsCastThroughTheirSlotsGenerators) {
   EXPECT_EQ(shadows->GetActiveShadowGenerators().size(), 1u);
   EXPECT_EQ(manager().GetShadowSlot(0)->light->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
 
+  // The same spot the next frames: its generator stays on, the shadow
+  // manager's lists untouched.
+  g_allocations = 0;
+  g_counting = true;
+  for (int i = 0; i < 2; ++i) Select(CVector(0, 0, 0));
+  g_counting = false;
+  EXPECT_TRUE(first->GetActive());
+  EXPECT_EQ(shadows->GetActiveShadowGenerators().size(), 1u);
+#if defined(LIGHT_TEST_COUNTS_ALLOCATIONS)
+  EXPECT_EQ(g_allocations.load(), 0);
+#endif
+
   // Out of reach the next frame: switched off, the light back to a plain spot.
   Select(CVector(200, 0, 0));
   EXPECT_FALSE(first->GetActive());
