@@ -10,8 +10,11 @@
 // and look at tests/golden/shadow_map_*.png before committing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
