@@ -65,6 +65,11 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
   NiViewRenderClick* first =
       generator->GetScreenFillingClick(map->GetTexture(), m_spBlurGroup, m_spBlurMaterial);
   first->SetViewport(NiRect{0.0f, u, 1.0f, 1.0f - v});
+  // The blur target is cleared to the far depth, as a map is: the second
+  // pass's taps past the map's part of it then read empty space, not a
+  // near caster along the map's edges.
+  first->SetFlags(first->GetFlags() & ~NiRenderClick::USE_RENDERER_BG_COLOR);
+  first->SetBackgroundColor(NiColorA{1.0f, 1.0f, 1.0f, 1.0f});
   PrepareBlurQuad(first, NiTexturingProperty::APPLY_REPLACE, m_bBlurMaterialNeedsUpdate, texturing);
   manager->GetRenderClicks().push_back(first);
 

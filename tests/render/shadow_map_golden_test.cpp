@@ -312,6 +312,14 @@ TEST_F(ShadowMapDraw, TheVarianceBlurWidensTheEdge) {
   EXPECT_EQ(NiVSMShadowTechnique::GetBlurPasses() - passesBefore, 2u);
   EXPECT_GE(EdgePixels(blurred[0]), EdgePixels(plain[0]) + 4)
       << EdgePixels(blurred[0]) << " against " << EdgePixels(plain[0]);
+  // Nothing is cast near the map's border, and the blur keeps it empty
+  // (the rows and columns one in from the far edges: the last ones are the
+  // screen quad's own edge).
+  const gpu::Image& map = blurred[0];
+  const uint32_t far = kMapSize - 2u;
+  for (uint32_t i = 0; i <= far; ++i)
+    for (const uint32_t at : {i, far * kMapSize + i, i * kMapSize, i * kMapSize + far})
+      ASSERT_GE(map.rgba[at * 4], 250) << "border pixel " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShadowMapGolden, ::testing::ValuesIn(kRows),
