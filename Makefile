@@ -110,8 +110,12 @@ $(DEMO_STAMP): $(BUILD)/make_demo_data $(wildcard $(BUILD)/compiled_scripts/*.lu
 # so two plain runs print the same summary; GAME_LOAD_SLOT=n loads slot n of
 # the saves an earlier run left there.
 SAVE_HOME := $(abspath $(BUILD))/saves
-# The settings store too (the menus write it), emptied the same way.
+# The settings store too (the menus write it), emptied the same way and
+# started with the default display settings but low shader detail, so the
+# area lights' shadow spots draw their shadow maps.
 SETTINGS_HOME := $(abspath $(BUILD))/settings
+DISPLAY_KEY := user/Software/Halvorn Games/Zelko Mirrowen Edition
+DISPLAY_WORDS := A0/AA=1 A0/RESH=600 A0/RESW=800 A0/SHA=1 A0/VS=0 A0/WIN=0 ADAPTER=0
 
 # The run's environment, exported when `run` is asked for, so make starts the
 # game itself with no shell in between. The build steps before it see these
@@ -134,6 +138,8 @@ run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)
 	@$(if $(wildcard $(SAVE_HOME)/zgame),rm -rf $(SAVE_HOME)/zgame)
 	@$(if $(wildcard $(SETTINGS_HOME)),rm -rf $(SETTINGS_HOME))
+	@mkdir -p $(SETTINGS_HOME)/zgame
+	@printf '$(DISPLAY_KEY)/%s\n' $(DISPLAY_WORDS) > $(SETTINGS_HOME)/zgame/settings.cfg
 endif
 	@$(BUILD)/game
 endif

@@ -438,7 +438,8 @@ class Device {
   virtual Result SetRenderTarget(uint32_t index, Handle surface) = 0;
   virtual Result SetDepthStencil(Handle surface) = 0;
   virtual Result SetTexture(uint32_t sampler, Handle texture) = 0;
-  // The surface's pixels as 8-bit RGBA (colour surfaces only).
+  // The surface's pixels as 8-bit RGBA (colour surfaces only; floating-point
+  // ones clamped to 0-1).
   virtual Result ReadBack(Handle surface, Image* out) = 0;
   // Copies a rectangle of one colour surface onto one of another, scaled
   // (`filter` as the sampler filters: none, point or linear); null

@@ -9,6 +9,8 @@
 #include "app/core/frame_timer.h"
 #include "app/core/user_input.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_technique.h"
 #include "gameplay/game_clock.h"
 #include "platform/crand.h"
 #include "render/zelko_main.h"
@@ -44,6 +46,7 @@ void LightManager::LoadTable(const uint8_t* data, size_t size) {
 
 void LightManager::Shutdown() {
   RemoveLights();
+  ReleaseShadowGenerators();
   for (auto& light : m_aspPointLights) light = nullptr;
   for (ShadowSlot& slot : m_akShadowSlots) slot = ShadowSlot{};
   m_uiShadowSlotsUsed = 0;
@@ -64,6 +67,7 @@ constexpr float kShadowNear = 0.1f;
 constexpr int32_t kDormArea = 14;
 constexpr int32_t kGirlsDormArea = 35;
 constexpr float kCutsceneLightingCap = 2.5f;
+constexpr uint16_t kShadowSizeHint = 1024;
 
 NiPoint3 ToPoint(const float v[3]) { return NiPoint3(v[0], v[1], v[2]); }
 
@@ -126,10 +130,26 @@ void LightManager::CreateActiveLights() {
     if (!light) light = new NiPointLight;
     light->SetSwitch(false);
   }
+  DisplaySettings display;
+  const bool shadowMaps = GetDisplaySettings(&display) && display.SHA != 0;
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  NiShadowTechnique* pcf =
+      shadows ? shadows->GetActiveShadowTechnique(NiFixedString("NiPCFShadowTechnique")) : nullptr;
   for (ShadowSlot& slot : m_akShadowSlots) {
     if (!slot.light) slot.light = new NiSpotLight;
     slot.light->SetSwitch(false);
     slot.planeMask = 0;
+    if (!shadowMaps || !shadows || slot.generator) continue;
+    // Made while its light is off, so it starts inactive.
+    NiShadowGeneratorPtr generator = new NiShadowGenerator(slot.light);
+    generator->SetBit(NiShadowGenerator::STATIC, false);
+    generator->SetSizeHint(kShadowSizeHint);
+    generator->SetBit(NiShadowGenerator::STRICT_SIZE, false);
+    generator->SetBit(NiShadowGenerator::BIAS_TRIPLE_A, true);
+    generator->SetShadowTechnique(pcf);
+    if (pcf) generator->SetDepthBias(pcf->GetDefaultDepthBias(0, NiShadowTechnique::SPOT));
+    slot.generator = generator;
+    shadows->AddShadowGenerator(generator);
   }
   // The whole candidate list's room at once: the frame never grows it.
   m_kCandidates.reserve(256);
@@ -137,11 +157,38 @@ void LightManager::CreateActiveLights() {
   m_uiShadowSlotsUsed = 0;
 }
 
+void LightManager::ReleaseShadowGenerators() {
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  for (ShadowSlot& slot : m_akShadowSlots) {
+    if (!slot.generator) continue;
+    if (shadows) shadows->RemoveShadowGenerator(slot.generator);
+    if (slot.light && slot.light->GetShadowGenerator() == slot.generator.Get())
+      slot.light->SetShadowGenerator(nullptr);
+    slot.generator = nullptr;
+  }
+}
+
 void LightManager::Update() { SelectLights(); }
 
 void LightManager::SelectLights() {
+  // Every generator is off unless this frame's selection casts through
+  // it; one that stays on is not switched off and on again, so a steady
+  // frame leaves the shadow manager's lists and the maps alone.
+  for (ShadowSlot& slot : m_akShadowSlots) {
+    if (slot.light) slot.light->SetSwitch(false);
+    slot.casting = false;
+  }
+  SelectAreaLights();
+  SwitchShadowGenerators();
+}
+
+void LightManager::SwitchShadowGenerators() {
   for (ShadowSlot& slot : m_akShadowSlots)
-    if (slot.light) slot.light->SetSwitch(false, true);
+    if (slot.generator)
+      slot.generator->SetActive(slot.casting && slot.light && slot.light->GetSwitch(), false, true);
+}
+
+void LightManager::SelectAreaLights() {
   m_uiShadowSlotsUsed = 0;
   m_uiLightsAttached = 0;
   // On from a cutscene's start for as long as it runs.
@@ -204,7 +251,9 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   float cap = 100.0f;
   if (r.kind == GsaLightRecord::kShadowSpot) {
     if (m_uiShadowSlotsUsed >= static_cast<uint32_t>(kShadowSlots)) return;
-    light = m_akShadowSlots[m_uiShadowSlotsUsed++].light.Get();
+    ShadowSlot& slot = m_akShadowSlots[m_uiShadowSlotsUsed++];
+    light = slot.light.Get();
+    slot.casting = r.castShadows != 0;
     // Without shadow maps the dorm spots would wash the rooms out.
     DisplaySettings display;
     const bool noShadowMaps = !GetDisplaySettings(&display) || display.SHA == 0;
@@ -241,6 +290,8 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
     spot->SetSpotAngle(r.outerSpotAngle);
     spot->SetInnerSpotAngle(r.innerSpotAngle);
     spot->SetSpotExponent(r.spotExponent);
+    if (NiShadowGenerator* generator = spot->GetShadowGenerator())
+      SetUpShadowGenerator(*generator, r);
   }
 
   // After 19:00 a day light shows its night variant, blended in over the
@@ -275,6 +326,20 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   ++m_uiLightsAttached;
 }
 
+void LightManager::SetUpShadowGenerator(NiShadowGenerator& generator, const GsaLightRecord& r) {
+  generator.SetBit(NiShadowGenerator::STATIC, r.staticShadows != 0);
+  generator.SetSizeHint(r.sizeHint);
+  generator.SetBit(NiShadowGenerator::STRICT_SIZE, r.strictlyObserveSizeHint != 0);
+  generator.SetBit(NiShadowGenerator::BIAS_TRIPLE_A, r.renderBackfaces != 0);
+  float bias = r.depthBias;
+  if (r.useDefaultDepthBias)
+    if (NiShadowTechnique* technique = generator.GetShadowTechnique())
+      bias = technique->GetDefaultDepthBias(r.renderBackfaces ? 0 : 1, NiShadowTechnique::SPOT);
+  generator.SetDepthBias(bias);
+  generator.SetBit(NiShadowGenerator::AUTO_NEAR, true);
+  generator.SetBit(NiShadowGenerator::AUTO_FAR, true);
+}
+
 void LightManager::BuildShadowFrustum(ShadowSlot& slot) {
   NiSpotLight* light = slot.light.Get();
   if (!light) return;
@@ -283,14 +348,21 @@ void LightManager::BuildShadowFrustum(ShadowSlot& slot) {
   const NiPoint3 dir = rotation.GetColumn(0), up = rotation.GetColumn(1),
                  right = rotation.GetColumn(2);
   const float t = std::tan(light->GetSpotAngle() * kDegreesToRadians);
+  // The generator's clipping distances once its first map has placed them.
+  float near = kShadowNear, far = kShadowFar;
+  if (const NiShadowGenerator* generator = slot.generator.Get())
+    if (generator->GetFarClippingDist() > generator->GetNearClippingDist()) {
+      near = generator->GetNearClippingDist();
+      far = std::min(generator->GetFarClippingDist(), kShadowFar);
+    }
   auto side = [&](const NiPoint3& n) {
     NiPoint3 unit = n;
     const float length = unit.Length();
     if (length > 0.0f) unit = unit * (1.0f / length);
     return Plane{unit, unit.Dot(apex)};
   };
-  slot.planes[0] = Plane{dir, dir.Dot(apex) + kShadowNear};
-  slot.planes[1] = Plane{dir * -1.0f, -(dir.Dot(apex) + kShadowFar)};
+  slot.planes[0] = Plane{dir, dir.Dot(apex) + near};
+  slot.planes[1] = Plane{dir * -1.0f, -(dir.Dot(apex) + far)};
   slot.planes[2] = side(dir * t - up);
   slot.planes[3] = side(dir * t + up);
   slot.planes[4] = side(dir * t - right);

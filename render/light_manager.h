@@ -3,13 +3,15 @@
 // prebuilt table file. Each frame the lights near the player in the current
 // area are faded by distance and placed into a fixed pool of 4 point lights
 // and 3 shadow-casting spots hung under the "Lights" root; after the frame
-// they are taken down again.
+// they are taken down again. With shadow maps on in the display settings
+// each spot has a shadow generator, switched on while it casts shadows.
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/ni_bound.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_point3.h"
+#include "engine/core/ni_shadow_generator.h"
 #include "render/light_table.h"
 
 class LightManager {
@@ -25,6 +27,8 @@ class LightManager {
   };
   struct ShadowSlot {
     NiPointer<NiSpotLight> light;
+    NiShadowGeneratorPtr generator;  // null while shadow maps are off
+    bool casting = false;            // this frame's light casts shadows
     Plane planes[6];
     uint32_t planeMask = 0;
   };
@@ -43,6 +47,8 @@ class LightManager {
   void RemoveLights();
   // Whether the sphere lies inside all six planes of a used shadow slot.
   bool IsBoundInShadowFrustum(const NiBound& bound) const;
+  // The pools; each slot's generator made and registered with the shadow
+  // manager when the display settings ask for shadows.
   void CreateActiveLights();
   // Reads "Graphics\gsa_info.dat"; a missing file leaves every area unlit.
   void InitGSA();
@@ -71,6 +77,11 @@ class LightManager {
   void ActivateLight(LightEntry& entry, float dimmer, float fade);
   void BuildShadowFrustum(ShadowSlot& slot);
   void AttachAffectedObjects();
+  void SelectAreaLights();
+  void SetUpShadowGenerator(NiShadowGenerator& generator, const GsaLightRecord& record);
+  // Each generator on while its slot's light casts shadows this frame.
+  void SwitchShadowGenerators();
+  void ReleaseShadowGenerators();
 
   NiPointer<NiPointLight> m_aspPointLights[kPointLights];
   ShadowSlot m_akShadowSlots[kShadowSlots];

@@ -88,7 +88,7 @@ bool RefillShadowClicks(NiRenderStep* step, void*) {
   auto* clicks = static_cast<NiDefaultClickRenderStep*>(step);
   clicks->GetRenderClicks().RemoveAll();
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
-    for (const NiRenderClickPtr& click : shadows->GetRenderClicks())
+    for (const NiRenderClickPtr& click : shadows->GenerateRenderClicks())
       clicks->AppendRenderClick(click);
   return true;
 }
@@ -245,7 +245,8 @@ bool ZelkoMain::CreateFrame() {
     shadows->SetSceneCamera(m_spCamera);
     shadows->SetCullingProcess(m_spCuller);
   }
-  // The shadow step draws whatever shadow clicks the manager holds now.
+  // The shadow step draws the clicks the manager makes for this frame's
+  // active generators.
   auto* shadowStep = new NiDefaultClickRenderStep;
   shadowStep->SetName(NiFixedString("Zelko Shadow Render Step"));
   shadowStep->SetPreProcessingCallback(&RefillShadowClicks, nullptr);

@@ -68,6 +68,9 @@ class NiRenderer : public NiObject {
   NiMaterial* GetDefaultMaterial() const { return m_spCurrentDefaultMaterial; }
   NiMaterial* GetInitialDefaultMaterial() const { return m_spInitialDefaultMaterial; }
   virtual void ApplyDefaultMaterial(NiGeometry* geometry);
+  // Gives a material this renderer's program caches with their default
+  // settings; nothing where the renderer generates no programs.
+  virtual void SetupDefaultGPUProgramCaches(NiMaterial*) {}
   // A vertex declaration of the renderer's kind with room for the given
   // elements per stream and streams; null when it cannot make one.
   virtual NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,

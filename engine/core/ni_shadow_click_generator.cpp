@@ -108,11 +108,12 @@ bool NiDefaultShadowClickGenerator::GenerateRenderClicks(GeneratorList& active) 
   NiShadowManager* manager = NiShadowManager::GetShadowManager();
   if (!manager) return false;
   m_uiNextPooledClick = 0;
-  GeneratorList all = manager->GetShadowGenerators();
-  ReorganizeActiveShadowGenerators(active, all);
+  // Copies into kept room: the lists' nodes are reused frame after frame.
+  m_kAll.assign(manager->GetShadowGenerators().begin(), manager->GetShadowGenerators().end());
+  ReorganizeActiveShadowGenerators(active, m_kAll);
   // Switching a generator off edits the active list, so walk a copy.
-  const GeneratorList walk = active;
-  for (NiShadowGenerator* g : walk) {
+  m_kWalk.assign(active.begin(), active.end());
+  for (NiShadowGenerator* g : m_kWalk) {
     NiDynamicEffect* light = g ? g->GetAssignedDynamicEffect() : nullptr;
     if (!light || !g->GetActive() || !light->GetSwitch()) continue;
     const bool update = (g->GetFlags() & NiShadowGenerator::UPDATE_REQUESTED) != 0;
@@ -141,8 +142,8 @@ void NiDefaultShadowClickGenerator::ReorganizeActiveShadowGenerators(GeneratorLi
   if (!manager || active.size() == all.size()) return;
   const uint32_t max = manager->GetMaxActiveShadowGenerators();
   if (max >= all.size()) {
-    const GeneratorList walk = all;
-    for (NiShadowGenerator* g : walk) g->SetActive(true, false, false);
+    m_kGenerators.assign(all.begin(), all.end());
+    for (NiShadowGenerator* g : m_kGenerators) g->SetActive(true, false, false);
     return;
   }
   NiCamera* camera = manager->GetSceneCamera();

@@ -90,5 +90,7 @@ class NiDefaultShadowClickGenerator : public NiShadowClickGenerator {
 
   std::vector<float> m_kDistances;
   std::vector<NiShadowGenerator*> m_kGenerators;
+  GeneratorList m_kAll;
+  std::vector<NiShadowGenerator*> m_kWalk;
   std::unordered_map<const NiDynamicEffect*, float> m_kDirectionKeys;
 };

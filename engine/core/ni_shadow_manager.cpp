@@ -189,7 +189,7 @@ bool NiShadowManager::SetActiveShadowClickGenerator(const NiFixedString& name) {
     if (m_kClickGenerators[i]->GetName() != name) continue;
     m_iActiveClickGenerator = int32_t(i);
     NiShadowClickGenerator* active = m_kClickGenerators[i];
-    for (NiShadowGenerator* g : m_kGenerators) active->PrepareShadowGenerator(g);
+    active->PrepareShadowGenerators(m_kGenerators);
     active->ReorganizeActiveShadowGenerators(m_kActiveGenerators, m_kGenerators);
     return true;
   }

@@ -65,6 +65,11 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
   NiViewRenderClick* first =
       generator->GetScreenFillingClick(map->GetTexture(), m_spBlurGroup, m_spBlurMaterial);
   first->SetViewport(NiRect{0.0f, u, 1.0f, 1.0f - v});
+  // The blur target is cleared to the far depth, as a map is: the second
+  // pass's taps past the map's part of it then read empty space, not a
+  // near caster along the map's edges.
+  first->SetFlags(first->GetFlags() & ~NiRenderClick::USE_RENDERER_BG_COLOR);
+  first->SetBackgroundColor(NiColorA{1.0f, 1.0f, 1.0f, 1.0f});
   PrepareBlurQuad(first, NiTexturingProperty::APPLY_REPLACE, m_bBlurMaterialNeedsUpdate, texturing);
   manager->GetRenderClicks().push_back(first);
 
@@ -107,8 +112,11 @@ bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
   }
   // Made by the material library; without it the passes draw with the
   // renderer's own path.
-  if (!m_spBlurMaterial && ms_pfnBlurMaterialFactory)
+  if (!m_spBlurMaterial && ms_pfnBlurMaterialFactory) {
     m_spBlurMaterial = ms_pfnBlurMaterialFactory();
+    // Handed to the renderer for its program caches.
+    if (m_spBlurMaterial) renderer->SetupDefaultGPUProgramCaches(m_spBlurMaterial);
+  }
   return true;
 }
 

@@ -186,6 +186,9 @@ class NiD3D10Renderer : public NiRenderer {
   void CreateProgramCaches(NiFragmentMaterial* material, bool autoWrite, bool writeProgramFiles,
                            bool loadNow, bool locked, const char* folder);
   void CreateDefaultProgramCaches(NiMaterial* material);
+  void SetupDefaultGPUProgramCaches(NiMaterial* material) override {
+    CreateDefaultProgramCaches(material);
+  }
   // At the end of initialisation: the shader factory made the process's,
   // the materials' shader makers and the default and shadow-write
   // materials' caches; undone as the renderer goes.

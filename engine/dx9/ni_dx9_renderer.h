@@ -497,7 +497,7 @@ class NiDX9Renderer : public NiRenderer {
                              bool writeSource, bool locked, bool loadNow);
   // With the cache folder unset (the generated-shader folder), written as
   // programs are made, no source dumps, unlocked, the file read now.
-  void SetupDefaultGPUProgramCaches(NiMaterial* material);
+  void SetupDefaultGPUProgramCaches(NiMaterial* material) override;
   // Creation's last material step: below shader model 2 on either stage the
   // default-shader material becomes the default; otherwise the shadow
   // manager's shadow-write materials get their program caches.

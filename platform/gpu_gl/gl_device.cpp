@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/fixed_function.h"
@@ -497,8 +498,12 @@ class GlDevice final : public Device {
   }
   Result ReadBack(Handle surface, Image* out) override {
     const Resource* r = k_.Find(surface);
+    // Floating-point targets (shadow maps) read back clamped to 0-1.
+    const bool floats = r && (r->format == fmt::kR16F || r->format == fmt::kG16R16F ||
+                              r->format == fmt::kA16B16G16R16F || r->format == fmt::kR32F ||
+                              r->format == fmt::kG32R32F || r->format == fmt::kA32B32G32R32F);
     if (!out || !r || r->kind != Kind::kSurface ||
-        (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8))
+        (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8 && !floats))
       return Result::kInvalidCall;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface);
@@ -507,8 +512,15 @@ class GlDevice final : public Device {
     out->height = r->height;
     out->rgba.assign(size_t(r->width) * r->height * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(r->width), GLsizei(r->height), GL_RGBA, GL_UNSIGNED_BYTE,
-                 out->rgba.data());
+    if (floats) {
+      std::vector<float> values(out->rgba.size());
+      glReadPixels(0, 0, GLsizei(r->width), GLsizei(r->height), GL_RGBA, GL_FLOAT, values.data());
+      for (size_t i = 0; i < values.size(); ++i)
+        out->rgba[i] = uint8_t(std::clamp(values[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+    } else {
+      glReadPixels(0, 0, GLsizei(r->width), GLsizei(r->height), GL_RGBA, GL_UNSIGNED_BYTE,
+                   out->rgba.data());
+    }
     if (r->format == fmt::kX8R8G8B8)
       for (size_t i = 3; i < out->rgba.size(); i += 4) out->rgba[i] = 255;
     return glGetError() == GL_NO_ERROR ? Result::kOk : Result::kInvalidCall;

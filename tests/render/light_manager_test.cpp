@@ -10,7 +10,11 @@
 #include "app/core/vector.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_technique.h"
 #include "gameplay/game_clock.h"
+#include "platform/settings_control.h"
+#include "render/display_settings.h"
 #include "render/zelko_main.h"
 #include "services/ped_service.h"
 #include "tests/engine/core/scene_fixtures.h"
@@ -238,6 +242,88 @@ TEST_F(LightManagerTest, AtNightADayLightShowsItsNightVariant) {
   EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().r, 0.0f);
   EXPECT_FLOAT_EQ(manager().GetPointLight(0)->GetDiffuseColor().b, 1.0f);
   CGameClock::SetTime(12, 0);
+}
+
+// The spots' shadow generators follow the display's shadow setting: none
+// with it off; with it on one a slot, registered and inactive until a
+// spot that casts shadows takes the slot, set up from its record.
+TEST_F(LightManagerTest, ShadowSpotsCastThroughTheirSlotsGenerators) {
+  plat::settings::SetMemoryOnly(true);
+  plat::settings::Clear();
+  ResetDisplaySettingsState();
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  NiShadowTechnique* pcf = shadows->GetActiveShadowTechnique(NiFixedString("NiPCFShadowTechnique"));
+  ASSERT_NE(pcf, nullptr);
+  manager().Shutdown();
+  manager().CreateActiveLights();
+  EXPECT_EQ(manager().GetShadowSlot(0)->generator.Get(), nullptr);
+  EXPECT_TRUE(shadows->GetShadowGenerators().empty());
+
+  manager().Shutdown();
+  SetShaderDetail(1);
+  manager().CreateActiveLights();
+  ASSERT_EQ(shadows->GetShadowGenerators().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const LightManager::ShadowSlot* slot = manager().GetShadowSlot(i);
+    ASSERT_NE(slot->generator.Get(), nullptr);
+    EXPECT_EQ(slot->light->GetShadowGenerator(), slot->generator.Get());
+    EXPECT_EQ(slot->generator->GetShadowTechnique(), pcf);
+    EXPECT_EQ(slot->generator->GetSizeHint(), 1024u);
+    EXPECT_FALSE(slot->generator->GetActive());
+    EXPECT_FALSE(slot->generator->GetStatic());
+    EXPECT_TRUE(slot->generator->GetFlags() & NiShadowGenerator::BIAS_TRIPLE_A);
+    EXPECT_TRUE(slot->generator->GetUseDefaultDepthBias());
+  }
+
+  GsaInfoLight casting = SpotDown(0, 0, 10);
+  casting.sizeHint = 512;
+  casting.staticShadows = 1;
+  casting.useDefaultDepthBias = 1;
+  GsaInfoLight plain = SpotDown(5, 0, 10);
+  plain.castShadows = 0;
+  plain.depthBias = 0.25f;
+  plain.renderBackfaces = 1;
+  Load({casting, plain});
+  Select(CVector(0, 0, 0));
+  ASSERT_EQ(manager().GetShadowSlotsUsed(), 2u);
+  NiShadowGenerator* first = manager().GetShadowSlot(0)->generator;
+  NiShadowGenerator* second = manager().GetShadowSlot(1)->generator;
+  EXPECT_TRUE(first->GetActive());
+  EXPECT_TRUE(first->GetStatic());
+  EXPECT_EQ(first->GetSizeHint(), 512u);
+  EXPECT_FALSE(first->GetFlags() & NiShadowGenerator::BIAS_TRIPLE_A);
+  EXPECT_FLOAT_EQ(first->GetDepthBias(), pcf->GetDefaultDepthBias(1, NiShadowTechnique::SPOT));
+  const uint16_t autoBits = NiShadowGenerator::AUTO_NEAR | NiShadowGenerator::AUTO_FAR;
+  EXPECT_EQ(first->GetFlags() & autoBits, autoBits);
+  EXPECT_FALSE(second->GetActive());
+  EXPECT_FLOAT_EQ(second->GetDepthBias(), 0.25f);
+  EXPECT_EQ(shadows->GetActiveShadowGenerators().size(), 1u);
+  EXPECT_EQ(manager().GetShadowSlot(0)->light->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
+
+  // The same spot the next frames: its generator stays on, the shadow
+  // manager's lists untouched.
+  g_allocations = 0;
+  g_counting = true;
+  for (int i = 0; i < 2; ++i) Select(CVector(0, 0, 0));
+  g_counting = false;
+  EXPECT_TRUE(first->GetActive());
+  EXPECT_EQ(shadows->GetActiveShadowGenerators().size(), 1u);
+#if defined(LIGHT_TEST_COUNTS_ALLOCATIONS)
+  EXPECT_EQ(g_allocations.load(), 0);
+#endif
+
+  // Out of reach the next frame: switched off, the light back to a plain spot.
+  Select(CVector(200, 0, 0));
+  EXPECT_FALSE(first->GetActive());
+  EXPECT_TRUE(shadows->GetActiveShadowGenerators().empty());
+  EXPECT_EQ(manager().GetShadowSlot(0)->light->GetEffectType(), NiDynamicEffect::SPOT_LIGHT);
+
+  manager().Shutdown();
+  EXPECT_TRUE(shadows->GetShadowGenerators().empty());
+  NiShadowManager::Shutdown();
+  ResetDisplaySettingsState();
+  plat::settings::Clear();
 }
 
 // A lit box beside a lamp, frame after frame: selected, its effects updated,

@@ -34,10 +34,12 @@ struct VsOut {
   float4 pos : POSITION;
   float2 uv : TEXCOORD0;
   float3 normal : TEXCOORD1;
+  float depth : TEXCOORD2;
 };
 struct PsIn {
   float2 uv : TEXCOORD0;
   float3 normal : TEXCOORD1;
+  float depth : TEXCOORD2;
 };
 
 VsOut WorldVs(VsIn i) {
@@ -45,6 +47,7 @@ VsOut WorldVs(VsIn i) {
   o.pos = mul(i.pos, WorldViewProj);
   o.uv = i.uv;
   o.normal = mul(float4(i.normal, 0), World).xyz;
+  o.depth = o.pos.z / o.pos.w;
   return o;
 }
 
@@ -59,7 +62,7 @@ float4 UnlitPs(PsIn i) : COLOR {
 }
 
 float4 DepthPs(PsIn i) : COLOR {
-  return float4(0, 0, 0, 1);
+  return float4(i.depth, i.depth, i.depth, 1);
 }
 )";
 
@@ -75,7 +78,7 @@ void Technique(std::string& out, const std::string& name, const char* pixel) {
 }
 
 // Vertex colours that are not lit draw their texture alone; the depth pass
-// writes depth only.
+// (the shadow maps' casters) writes the light's depth into the colour.
 const char* PixelFor(uint32_t bits) {
   if (bits & technique::kDepth) return "DepthPs";
   if (bits & technique::kVertexColourNotLit) return "UnlitPs";
