@@ -23,11 +23,14 @@
 #include "services/world_service.h"
 
 NiAVObject* CSky::ms_apLayers[kMaxLayers] = {};
+NiTransform CSky::ms_akLayerBase[kMaxLayers];
 int CSky::ms_iLayerCount = 0;
 uint64_t CSky::ms_uiLayersDrawn = 0;
 float CSky::ms_fTurnAngle = 0.0f;
 float CSky::ms_fDriftPhase = 0.0f;
 float CSky::ms_fNightFactor = 0.0f;
+bool CSky::ms_bNightForced = false;
+float CSky::ms_fForcedNightFactor = 0.0f;
 float CSky::ms_fHorizonY = 240.0f;
 float CSky::ms_fTilt = 0.0f;
 CColourRGBA CSky::ms_kTop;
@@ -125,6 +128,7 @@ bool CSky::AddDomeLayer(const char* path) {
   object->IncRefCount();
   if (slot) slot->DecRefCount();
   slot = object;
+  ms_akLayerBase[ms_iLayerCount] = object->GetLocalTransform();
   PrepareModelMaterials(object, nullptr, false, false);
   object->Update(0.0f);
   object->UpdateProperties();
@@ -147,7 +151,8 @@ void CSky::Reset() {
   ReleaseDomeLayers();
   ms_iLayerCount = 0;
   ms_uiLayersDrawn = 0;
-  ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = 0.0f;
+  ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = ms_fForcedNightFactor = 0.0f;
+  ms_bNightForced = false;
   ms_kMoon = CSkyMoonSettings{};
   ms_pMoonMask = nullptr;
 }
@@ -165,6 +170,21 @@ float CSky::TiltFor(const CVector& right) {
   float angle = std::acos(h);
   if (right.z < 0.0f) angle = -angle;
   return std::tan(angle) * 320.0f;
+}
+
+NiTransform CSky::LayerTransform(const NiTransform& base, float angleDegrees, const NiPoint3& at) {
+  NiTransform turn;
+  turn.MakeIdentity();
+  turn.m_Rotate.MakeZRotation(-angleDegrees * kPi / 180.0f);
+  NiTransform squash;
+  squash.MakeIdentity();
+  squash.m_Rotate = NiMatrix3(NiPoint3(0.94f, 0, 0), NiPoint3(0, 0.94f, 0), NiPoint3(0, 0, 1));
+  NiTransform place;
+  place.MakeIdentity();
+  place.m_Translate = at;
+  NiTransform local = place * (squash * (turn * base));
+  local.m_fScale = std::fabs(local.m_fScale);
+  return local;
 }
 
 void CSky::DrawGradient(uint8_t topR, uint8_t topG, uint8_t topB, uint8_t horizonR,
@@ -266,18 +286,8 @@ void CSky::DrawDome(NiCamera* camera) {
     } else {
       angle = (1.0f - 0.3f * float(i)) * ms_fTurnAngle;
     }
-    NiTransform turn;
-    turn.MakeIdentity();
-    turn.m_Rotate.MakeZRotation(-angle * kPi / 180.0f);
-    NiTransform squash;
-    squash.MakeIdentity();
-    squash.m_Rotate = NiMatrix3(NiPoint3(0.94f, 0, 0), NiPoint3(0, 0.94f, 0), NiPoint3(0, 0, 1));
-    NiTransform place;
-    place.MakeIdentity();
-    place.m_Translate = NiPoint3(eye.x, eye.y, 0.0f) + offset;
-    NiTransform local = place * (squash * (turn * layer->GetLocalTransform()));
-    local.m_fScale = std::fabs(local.m_fScale);
-    layer->SetLocalTransform(local);
+    layer->SetLocalTransform(
+        LayerTransform(ms_akLayerBase[i], angle, NiPoint3(eye.x, eye.y, 0.0f) + offset));
     layer->Update(0.0f);
     if (NiRenderer* renderer = NiRenderer::GetRenderer()) renderer->SetCameraData(camera);
     DrawDomeObject(layer, colours[std::min(i, 2)]);
@@ -297,10 +307,9 @@ void CSky::DrawMoonAndStars() {
   RwSetRenderState(kRsSrcBlend, 2);
   RwSetRenderState(kRsDestBlend, 2);
   const CVector eye = MainCameraPosition();
-  int32_t hour = 12, minute = 0;
-  hour = svc::Gameplay().ClockHour();
-  minute = svc::Gameplay().ClockMinute();
-  const float t = float(hour * 60 + minute);
+  const int32_t hour = svc::Gameplay().ClockHour();
+  const int32_t minute = svc::Gameplay().ClockMinute();
+  const float t = float(hour * 60 + minute) + float(svc::Gameplay().ClockSecond()) / 60.0f;
   SkyTimeCycle cycle;
   svc::Gameplay().TimeCycleSky(cycle);
   const float k = std::max(cycle.cloudCover, cycle.fogAmount);
@@ -395,8 +404,18 @@ float CSky::NightFactorFor(int32_t hour, int32_t minute, int32_t sunrise, int32_
 }
 
 void CSky::RecomputeNightFactor() {
+  if (ms_bNightForced) {
+    ms_fNightFactor = ms_fForcedNightFactor;
+    return;
+  }
   SkyTimeCycle cycle;
   svc::Gameplay().TimeCycleSky(cycle);
   ms_fNightFactor = NightFactorFor(svc::Gameplay().ClockHour(), svc::Gameplay().ClockMinute(),
                                    cycle.sunriseHour, cycle.sunsetHour);
+}
+
+void CSky::SetNightFactorOverride(bool on, float factor) {
+  ms_bNightForced = on;
+  ms_fForcedNightFactor = on ? factor : 0.0f;
+  RecomputeNightFactor();
 }
