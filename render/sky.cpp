@@ -41,6 +41,13 @@ NiTexture* CSky::ms_pMoonMask = nullptr;
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+// The dome's blending and depth properties, brought up to date from the
+// render states before each of its geometries draws; held while layers are.
+RwRenderStateProperties* g_domeStates = nullptr;
+void ReleaseDomeStates() {
+  if (g_domeStates) g_domeStates->DecRefCount();
+  g_domeStates = nullptr;
+}
 constexpr CColourRGBA kGroundColour{50, 30, 30, 128};
 
 float Random01() { return float(plat::CRand()) / 32767.0f; }
@@ -145,6 +152,7 @@ void CSky::ReleaseDomeLayers() {
     layer = nullptr;
   }
   ms_iLayerCount = 0;
+  ReleaseDomeStates();
 }
 
 void CSky::Reset() {
@@ -190,8 +198,7 @@ NiTransform CSky::LayerTransform(const NiTransform& base, float angleDegrees, co
 void CSky::DrawGradient(uint8_t topR, uint8_t topG, uint8_t topB, uint8_t horizonR,
                         uint8_t horizonG, uint8_t horizonB, uint8_t alpha) {
   if (!g_pMainCamera) return;
-  const RwViewMatrix& view = *RwCamera::GetViewMatrix(g_pMainCamera);
-  ms_fTilt = TiltFor(view.u);
+  ms_fTilt = TiltFor(MainCameraRight());
   const float tilt = ms_fTilt;
   if (LookingDown()) {
     ms_kTop = CColourRGBA(50, 50, 50, 255);
@@ -234,6 +241,19 @@ void CSky::SetDomeGeometryColour(NiGeometry* geometry, bool textured, const CCol
   for (int state : {kRsZTest, kRsZWrite, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend,
                     kRsAlphaTestFunction, kRsAlphaTestRef})
     RwGetRenderState(state, &value);
+  // The states read become the geometry's: the engine draws it by its own
+  // properties, not by the device states the immediate layer last set, and
+  // leaves the device as the sky found it (no culling, depth off) for the
+  // band drawn after it.
+  if (!g_domeStates) {
+    g_domeStates = RwRenderStateProperties::Create(nullptr);
+    g_domeStates->IncRefCount();
+  }
+  g_domeStates->Update();
+  if (geometry->GetProperty(NiProperty::ALPHA) != g_domeStates->GetAlpha()) {
+    g_domeStates->AttachKeepingTexturing(geometry);
+    geometry->UpdateProperties();
+  }
   if (QmZelkoMaterialLibrary* library = GetZelkoMaterialLibrary())
     if (NiMaterial* material = library->CreateMaterial(textured ? "ZelkoSky" : "ZelkoSkyNoTex"))
       geometry->ApplyAndSetActiveMaterial(material);
@@ -389,7 +409,19 @@ void CSky::DrawAll(NiCamera* camera) {
   DrawGradient(cycle.top[0], cycle.top[1], cycle.top[2], cycle.horizon[0], cycle.horizon[1],
                cycle.horizon[2], 255);
   DrawDome(camera);
+  // Without the main camera nothing more of the sky draws, and the frame's
+  // states stay as they are.
+  if (!g_pMainCamera) return;
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsFog, 1);
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
   DrawMoonAndStars();
+  // The moon and stars end with depth on again: the band below the horizon
+  // draws without it, like the rest of the sky.
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
   DrawHorizonBand();
 }
 
