@@ -93,7 +93,7 @@ constexpr uint32_t kRainFrames = 200;
 // Noon and sun at once.
 constexpr uint32_t kClearFrames = 10;
 // The teleport to the yard's north-west corner, then the follow camera
-// settles behind the player, looking over the lamp to the mission's goal.
+// settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
@@ -148,8 +148,9 @@ void StepWorldView() {
     AreaTransitionManager::RequestTeleport(kWorldViewSpot, 0.0f, 0, false);
 }
 
-// North-west of the lamp, facing it and the mission's goal beyond, so the
-// sky fills the picture's upper half.
+// North-west of the lamp, turned towards it and the mission's goal beyond;
+// the follow camera keeps the way it looked, over open ground, so the sky
+// fills the picture's upper part.
 const CVector kSkyViewSpot(-20.0f, 35.0f, 1.0f);
 const CVector kSkyViewLookAt(-12.5f, 21.0f, 1.0f);
 void StepSkyView() {
