@@ -93,6 +93,9 @@ constexpr uint32_t kPickupsFrames = 200;
 constexpr uint32_t kRainFrames = 200;
 // Noon and sun at once.
 constexpr uint32_t kClearFrames = 10;
+// The teleport to the yard's north-west corner, then the follow camera
+// settles behind the standing player.
+constexpr uint32_t kSkyViewFrames = 40;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -122,7 +125,8 @@ constexpr uint32_t kConversationFirst = kCutsceneFirst + kCutsceneFrames;
 constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
-constexpr uint32_t kYardFirst = kClearFirst + kClearFrames;
+constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
+constexpr uint32_t kYardFirst = kSkyViewFirst + kSkyViewFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -143,6 +147,18 @@ void StepWorldView() {
   ReleaseDemoWalkStick();
   if (HeadlessFramesRun() == kWorldViewFirst)
     AreaTransitionManager::RequestTeleport(kWorldViewSpot, 0.0f, 0, false);
+}
+
+// North-west of the lamp, turned towards it and the mission's goal beyond;
+// the follow camera keeps the way it looked, over open ground, so the sky
+// fills the picture's upper part.
+const CVector kSkyViewSpot(-20.0f, 35.0f, 1.0f);
+const CVector kSkyViewLookAt(-12.5f, 21.0f, 1.0f);
+void StepSkyView() {
+  ReleaseDemoWalkStick();
+  if (HeadlessFramesRun() != kSkyViewFirst) return;
+  const CVector to = kSkyViewLookAt - kSkyViewSpot;
+  AreaTransitionManager::RequestTeleport(kSkyViewSpot, std::atan2(-to.x, to.y), 0, false);
 }
 
 HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
@@ -258,6 +274,9 @@ const DemoPhaseRow kTimeline[] = {
     {"rain", kRainFirst, kRainFrames, StepDemoRain},
     // The script sets noon and sun at once, so the yard is dry at noon.
     {"clear", kClearFirst, kClearFrames, StepDemoClear},
+    // The sky at noon over the yard: its gradient, the dome, the sun's
+    // coronas and the horizon band, the HUD over them; the player stands.
+    {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };

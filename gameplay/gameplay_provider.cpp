@@ -83,6 +83,9 @@ bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32
 }
 
 int32_t GameplayProvider::ClockDays() { return CGameClock::GetDays(); }
+int32_t GameplayProvider::ClockHour() { return CGameClock::GetHours(); }
+int32_t GameplayProvider::ClockMinute() { return CGameClock::GetMinutes(); }
+int32_t GameplayProvider::ClockSecond() { return CGameClock::GetSeconds(); }
 
 bool GameplayProvider::ClockMinutes(int32_t* minutes) {
   *minutes = CGameClock::GetHours() * 60 + CGameClock::GetMinutes();

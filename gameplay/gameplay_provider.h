@@ -35,6 +35,10 @@ class GameplayProvider : public GameplayService {
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
   int32_t ClockDays() override;
+  // The player, the bike's lamps and the sky ask:
+  int32_t ClockHour() override;
+  int32_t ClockMinute() override;
+  int32_t ClockSecond() override;
   // The day-time condition asks:
   bool IsDaytime() override;
   // Whoever counts what the player does, and the statistic conditions, ask:

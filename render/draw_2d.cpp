@@ -341,11 +341,19 @@ void DrawRotatedScreenSprite(float x, float y, float z, float halfX, float halfY
   RotatedSprite(x, y, z, halfX, halfY, Scaled(r, g, b, intensity, alpha), angle, false);
 }
 
+// The view matrix maps onto the unit screen (its first two rows mix the view
+// axis in and are scaled by the view window), so the camera's own place and
+// axes come from its frame.
 CVector MainCameraPosition() {
-  if (!g_pMainCamera) return CVector(0, 0, 0);
-  // The view rows are the camera's axes, so its position undoes the translation.
-  const RwViewMatrix& m = *RwCamera::GetViewMatrix(g_pMainCamera);
-  return (m.u * m.t.x + m.v * m.t.y + m.w * m.t.z) * -1.0f;
+  RwTransformFrame* frame = g_pMainCamera ? RwCamera::GetFrame(g_pMainCamera) : nullptr;
+  return frame ? RwTransformFrame::GetMatrix(frame).translation : CVector(0, 0, 0);
+}
+
+CVector MainCameraRight() {
+  RwTransformFrame* frame = g_pMainCamera ? RwCamera::GetFrame(g_pMainCamera) : nullptr;
+  if (!frame) return CVector(1, 0, 0);
+  const RwTransform& m = RwTransformFrame::GetMatrix(frame);
+  return CVector(m.rotation[0][0], m.rotation[1][0], m.rotation[2][0]);
 }
 
 void DrawBillboard3D(uint8_t r, uint8_t g, uint8_t b, const CVector& position, float sizeA,

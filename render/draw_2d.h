@@ -99,8 +99,12 @@ void DrawRotatedScreenSpriteFaded(float x, float y, float z, float halfX, float 
 void DrawRotatedScreenSprite(float x, float y, float z, float halfX, float halfY, uint8_t r,
                              uint8_t g, uint8_t b, int16_t intensity, float angle, uint8_t alpha);
 
-// The main camera's position in the world (the origin without a camera).
+// The main camera's position in the world: its frame's translation (the
+// origin without a camera or frame).
 CVector MainCameraPosition();
+// The main camera's right axis in the world: the first column of its frame's
+// rotation ((1, 0, 0) without a camera or frame).
+CVector MainCameraRight();
 
 // Camera-facing quads in the world, drawn through Im3D with the raster of
 // render state 1: half sizes sizeA / sy (up) and sizeB / sx (across), colour

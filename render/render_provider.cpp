@@ -56,6 +56,11 @@ bool RenderProvider::TxdLoaded(HashID name) {
   return slot >= 0 && CTxdStore::IsLoaded(slot);
 }
 
+bool RenderProvider::TxdSlotAnyLanguage(HashID key, int32_t& slot) {
+  slot = CTxdStore::FindSlotByHash(key, -1);
+  return true;
+}
+
 NiTexturePalette* RenderProvider::TexturePalette() { return CTxdStore::GetTexturePalette(); }
 
 NiDX9RenderStateManager* RenderProvider::RenderStateCache() {

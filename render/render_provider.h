@@ -17,6 +17,9 @@ class RenderProvider : public RenderService {
   NiTexture* FindDictionaryTexture(int32_t slot, const char* name) override;
   // The ped-state conditions ask: the named dictionary's slot holds a loaded one.
   bool TxdLoaded(HashID name) override;
+  // The ped model records ask: the store's language is its variant letter, so
+  // any variant of the key will do (-1 when none has it).
+  bool TxdSlotAnyLanguage(HashID key, int32_t& slot) override;
   // The streamed-model conversion asks: the store's palette, which finds textures
   // in the current dictionary.
   NiTexturePalette* TexturePalette() override;

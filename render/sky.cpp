@@ -23,11 +23,14 @@
 #include "services/world_service.h"
 
 NiAVObject* CSky::ms_apLayers[kMaxLayers] = {};
+NiTransform CSky::ms_akLayerBase[kMaxLayers];
 int CSky::ms_iLayerCount = 0;
 uint64_t CSky::ms_uiLayersDrawn = 0;
 float CSky::ms_fTurnAngle = 0.0f;
 float CSky::ms_fDriftPhase = 0.0f;
 float CSky::ms_fNightFactor = 0.0f;
+bool CSky::ms_bNightForced = false;
+float CSky::ms_fForcedNightFactor = 0.0f;
 float CSky::ms_fHorizonY = 240.0f;
 float CSky::ms_fTilt = 0.0f;
 CColourRGBA CSky::ms_kTop;
@@ -38,6 +41,13 @@ NiTexture* CSky::ms_pMoonMask = nullptr;
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+// The dome's blending and depth properties, brought up to date from the
+// render states before each of its geometries draws; held while layers are.
+RwRenderStateProperties* g_domeStates = nullptr;
+void ReleaseDomeStates() {
+  if (g_domeStates) g_domeStates->DecRefCount();
+  g_domeStates = nullptr;
+}
 constexpr CColourRGBA kGroundColour{50, 30, 30, 128};
 
 float Random01() { return float(plat::CRand()) / 32767.0f; }
@@ -125,6 +135,7 @@ bool CSky::AddDomeLayer(const char* path) {
   object->IncRefCount();
   if (slot) slot->DecRefCount();
   slot = object;
+  ms_akLayerBase[ms_iLayerCount] = object->GetLocalTransform();
   PrepareModelMaterials(object, nullptr, false, false);
   object->Update(0.0f);
   object->UpdateProperties();
@@ -141,13 +152,15 @@ void CSky::ReleaseDomeLayers() {
     layer = nullptr;
   }
   ms_iLayerCount = 0;
+  ReleaseDomeStates();
 }
 
 void CSky::Reset() {
   ReleaseDomeLayers();
   ms_iLayerCount = 0;
   ms_uiLayersDrawn = 0;
-  ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = 0.0f;
+  ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = ms_fForcedNightFactor = 0.0f;
+  ms_bNightForced = false;
   ms_kMoon = CSkyMoonSettings{};
   ms_pMoonMask = nullptr;
 }
@@ -167,11 +180,25 @@ float CSky::TiltFor(const CVector& right) {
   return std::tan(angle) * 320.0f;
 }
 
+NiTransform CSky::LayerTransform(const NiTransform& base, float angleDegrees, const NiPoint3& at) {
+  NiTransform turn;
+  turn.MakeIdentity();
+  turn.m_Rotate.MakeZRotation(-angleDegrees * kPi / 180.0f);
+  NiTransform squash;
+  squash.MakeIdentity();
+  squash.m_Rotate = NiMatrix3(NiPoint3(0.94f, 0, 0), NiPoint3(0, 0.94f, 0), NiPoint3(0, 0, 1));
+  NiTransform place;
+  place.MakeIdentity();
+  place.m_Translate = at;
+  NiTransform local = place * (squash * (turn * base));
+  local.m_fScale = std::fabs(local.m_fScale);
+  return local;
+}
+
 void CSky::DrawGradient(uint8_t topR, uint8_t topG, uint8_t topB, uint8_t horizonR,
                         uint8_t horizonG, uint8_t horizonB, uint8_t alpha) {
   if (!g_pMainCamera) return;
-  const RwViewMatrix& view = *RwCamera::GetViewMatrix(g_pMainCamera);
-  ms_fTilt = TiltFor(view.u);
+  ms_fTilt = TiltFor(MainCameraRight());
   const float tilt = ms_fTilt;
   if (LookingDown()) {
     ms_kTop = CColourRGBA(50, 50, 50, 255);
@@ -214,6 +241,19 @@ void CSky::SetDomeGeometryColour(NiGeometry* geometry, bool textured, const CCol
   for (int state : {kRsZTest, kRsZWrite, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend,
                     kRsAlphaTestFunction, kRsAlphaTestRef})
     RwGetRenderState(state, &value);
+  // The states read become the geometry's: the engine draws it by its own
+  // properties, not by the device states the immediate layer last set, and
+  // leaves the device as the sky found it (no culling, depth off) for the
+  // band drawn after it.
+  if (!g_domeStates) {
+    g_domeStates = RwRenderStateProperties::Create(nullptr);
+    g_domeStates->IncRefCount();
+  }
+  g_domeStates->Update();
+  if (geometry->GetProperty(NiProperty::ALPHA) != g_domeStates->GetAlpha()) {
+    g_domeStates->AttachKeepingTexturing(geometry);
+    geometry->UpdateProperties();
+  }
   if (QmZelkoMaterialLibrary* library = GetZelkoMaterialLibrary())
     if (NiMaterial* material = library->CreateMaterial(textured ? "ZelkoSky" : "ZelkoSkyNoTex"))
       geometry->ApplyAndSetActiveMaterial(material);
@@ -266,18 +306,8 @@ void CSky::DrawDome(NiCamera* camera) {
     } else {
       angle = (1.0f - 0.3f * float(i)) * ms_fTurnAngle;
     }
-    NiTransform turn;
-    turn.MakeIdentity();
-    turn.m_Rotate.MakeZRotation(-angle * kPi / 180.0f);
-    NiTransform squash;
-    squash.MakeIdentity();
-    squash.m_Rotate = NiMatrix3(NiPoint3(0.94f, 0, 0), NiPoint3(0, 0.94f, 0), NiPoint3(0, 0, 1));
-    NiTransform place;
-    place.MakeIdentity();
-    place.m_Translate = NiPoint3(eye.x, eye.y, 0.0f) + offset;
-    NiTransform local = place * (squash * (turn * layer->GetLocalTransform()));
-    local.m_fScale = std::fabs(local.m_fScale);
-    layer->SetLocalTransform(local);
+    layer->SetLocalTransform(
+        LayerTransform(ms_akLayerBase[i], angle, NiPoint3(eye.x, eye.y, 0.0f) + offset));
     layer->Update(0.0f);
     if (NiRenderer* renderer = NiRenderer::GetRenderer()) renderer->SetCameraData(camera);
     DrawDomeObject(layer, colours[std::min(i, 2)]);
@@ -297,10 +327,9 @@ void CSky::DrawMoonAndStars() {
   RwSetRenderState(kRsSrcBlend, 2);
   RwSetRenderState(kRsDestBlend, 2);
   const CVector eye = MainCameraPosition();
-  int32_t hour = 12, minute = 0;
-  hour = svc::Gameplay().ClockHour();
-  minute = svc::Gameplay().ClockMinute();
-  const float t = float(hour * 60 + minute);
+  const int32_t hour = svc::Gameplay().ClockHour();
+  const int32_t minute = svc::Gameplay().ClockMinute();
+  const float t = float(hour * 60 + minute) + float(svc::Gameplay().ClockSecond()) / 60.0f;
   SkyTimeCycle cycle;
   svc::Gameplay().TimeCycleSky(cycle);
   const float k = std::max(cycle.cloudCover, cycle.fogAmount);
@@ -380,7 +409,19 @@ void CSky::DrawAll(NiCamera* camera) {
   DrawGradient(cycle.top[0], cycle.top[1], cycle.top[2], cycle.horizon[0], cycle.horizon[1],
                cycle.horizon[2], 255);
   DrawDome(camera);
+  // Without the main camera nothing more of the sky draws, and the frame's
+  // states stay as they are.
+  if (!g_pMainCamera) return;
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsFog, 1);
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
   DrawMoonAndStars();
+  // The moon and stars end with depth on again: the band below the horizon
+  // draws without it, like the rest of the sky.
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
   DrawHorizonBand();
 }
 
@@ -395,8 +436,18 @@ float CSky::NightFactorFor(int32_t hour, int32_t minute, int32_t sunrise, int32_
 }
 
 void CSky::RecomputeNightFactor() {
+  if (ms_bNightForced) {
+    ms_fNightFactor = ms_fForcedNightFactor;
+    return;
+  }
   SkyTimeCycle cycle;
   svc::Gameplay().TimeCycleSky(cycle);
   ms_fNightFactor = NightFactorFor(svc::Gameplay().ClockHour(), svc::Gameplay().ClockMinute(),
                                    cycle.sunriseHour, cycle.sunsetHour);
+}
+
+void CSky::SetNightFactorOverride(bool on, float factor) {
+  ms_bNightForced = on;
+  ms_fForcedNightFactor = on ? factor : 0.0f;
+  RecomputeNightFactor();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "engine/core/ni_transform.h"
 #include "render/colour_rgba.h"
 
 class NiAVObject;
@@ -55,8 +56,13 @@ class CSky {
   static void DrawDomeObject(NiAVObject* object, const CColourRGBA& colour);
 
   // The night factor from the clock: 1 at night, ramping over the hour
-  // before sunrise and the hour before sunset.
+  // before sunrise and the hour before sunset; the forced value instead
+  // while the override is on.
   static void RecomputeNightFactor();
+  // On: the factor holds `factor` until the override goes off, when it
+  // follows the clock again.
+  static void SetNightFactorOverride(bool on, float factor = 0.0f);
+  static bool NightFactorForced() { return ms_bNightForced; }
   static float NightFactor() { return ms_fNightFactor; }
   static float NightFactorFor(int32_t hour, int32_t minute, int32_t sunrise, int32_t sunset);
 
@@ -70,12 +76,20 @@ class CSky {
   static const CColourRGBA& HorizonColour() { return ms_kHorizon; }
   // Horizon tilt for a camera right axis (pixels at the right screen edge).
   static float TiltFor(const CVector& right);
+  // The layer's local transform for this frame from its loaded one.
+  static NiTransform LayerTransform(const NiTransform& base, float angleDegrees,
+                                    const NiPoint3& at);
 
  private:
   static NiAVObject* ms_apLayers[kMaxLayers];
+  // Each layer's transform as loaded: a frame turns, squashes and places it
+  // afresh, so nothing builds up from one frame to the next.
+  static NiTransform ms_akLayerBase[kMaxLayers];
   static int ms_iLayerCount;
   static uint64_t ms_uiLayersDrawn;
   static float ms_fTurnAngle, ms_fDriftPhase, ms_fNightFactor;
+  static bool ms_bNightForced;
+  static float ms_fForcedNightFactor;
   static float ms_fHorizonY, ms_fTilt;
   static CColourRGBA ms_kTop, ms_kHorizon;
   static CSkyMoonSettings ms_kMoon;

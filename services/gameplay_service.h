@@ -199,9 +199,10 @@ class GameplayService {
   virtual void SetWinterModels(bool /*winter*/) {}
 
   // The player slot and the player ped ask, of the clock, the statistics and the items:
-  // The clock's hour and minute; without a clock, noon.
+  // The clock's hour, minute and second (the sky asks too); without a clock, noon.
   virtual int32_t ClockHour() { return 12; }
   virtual int32_t ClockMinute() { return 0; }
+  virtual int32_t ClockSecond() { return 0; }
   // The sky asks (the moon's phase): the days the game clock has counted; 0 without a clock.
   virtual int32_t ClockDays() { return 0; }
   // Moves the clock forward to 02:00 (to the next day's when past it).

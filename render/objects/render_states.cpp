@@ -378,6 +378,15 @@ void RwRenderStateProperties::AttachTo(NiAVObject* object) {
   }
 }
 
+void RwRenderStateProperties::AttachKeepingTexturing(NiAVObject* object) {
+  if (!object) return;
+  NiProperty* const properties[] = {m_spAlpha, m_spFog, m_spShade, m_spStencil, m_spZBuffer};
+  for (NiProperty* property : properties) {
+    object->RemoveProperty(property->Type());
+    object->AddProperty(property);
+  }
+}
+
 void RwRenderStateProperties::AttachToFirstGeometry(NiAVObject* object) {
   NiAVObject* geometry = FindFirstGeometry(object);
   AttachTo(geometry ? geometry : object);

@@ -99,6 +99,8 @@ class RwRenderStateProperties : public NiRefObject {
   // Each property replaces the object's own of its kind.
   void AttachTo(NiAVObject* object);
   void AttachToFirstGeometry(NiAVObject* object);
+  // All but the texturing property: the object keeps its own textures.
+  void AttachKeepingTexturing(NiAVObject* object);
   void Update();
 
   NiAlphaProperty* GetAlpha() const { return m_spAlpha; }

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"world_view", "world-view", std::nullopt, "world-view", false},
                       ShotCase{"area_lights", "area-lights", std::nullopt, "area-lights", false},
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
+                      ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_timer.h"
+#include "gameplay/gameplay_provider.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
@@ -248,6 +249,20 @@ TEST_F(GameClockTest, StoreAndRestoreTime) {
   EXPECT_EQ(CGameClock::GetHours(), 8);
   EXPECT_EQ(CGameClock::GetMinutes(), 15);
   EXPECT_EQ(CGameClock::GetSeconds(), 12);
+}
+
+// The player, the bike's lamps and the sky read the hour through the gameplay
+// service: they see the clock, not a fixed noon.
+TEST_F(GameClockTest, TheGameplayServiceAnswersTheClock) {
+  GameplayProvider provider;
+  At(21, 37);
+  CGameClock::s_seconds = 42;
+  EXPECT_EQ(provider.ClockHour(), 21);
+  EXPECT_EQ(provider.ClockMinute(), 37);
+  EXPECT_EQ(provider.ClockSecond(), 42);
+  int32_t minutes = 0;
+  ASSERT_TRUE(provider.ClockMinutes(&minutes));
+  EXPECT_EQ(minutes, 21 * 60 + 37);
 }
 
 }  // namespace

@@ -359,6 +359,24 @@ TEST_F(ProjectTest, APointAheadLandsMidScreenWithScalesOfItsDepthAndFieldOfView)
   EXPECT_NEAR(sx, 64.0f, 1e-2f);
 }
 
+// The view matrix maps onto the unit screen, its rows scaled by the view
+// window and mixed with the view axis: the camera's place and right axis are
+// its frame's, whatever the field of view.
+TEST_F(ProjectTest, TheCamerasPlaceAndRightAxisAreItsFramesAtAnyFieldOfView) {
+  for (float degrees : {70.0f, 35.0f}) {
+    FieldOfView(degrees);
+    const CVector at = MainCameraPosition(), right = MainCameraRight();
+    EXPECT_NEAR(at.x, 0.0f, 1e-5f) << degrees;
+    EXPECT_NEAR(at.y, 10.0f, 1e-5f) << degrees;
+    EXPECT_NEAR(at.z, 0.0f, 1e-5f) << degrees;
+    EXPECT_NEAR(right.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(right.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(right.z, 0.0f, 1e-6f);
+    // Level at the ground's height: the ground far ahead meets the middle row.
+    EXPECT_NEAR(GetGroundPointScreenY(), 240.0f, 1e-3f) << degrees;
+  }
+}
+
 TEST_F(ProjectTest, NearFarAndOffScreenPointsFail) {
   FieldOfView(70.0f);
   CVector at;

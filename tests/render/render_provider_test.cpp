@@ -11,6 +11,7 @@
 #include "services/gameplay_service.h"
 #include "services/render_service.h"
 #include "services/world_service.h"
+#include "app/core/name_hash.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/texture_dictionary_writer.h"
@@ -43,6 +44,24 @@ TEST_F(RenderProviderTest, TheRenderLayerAnswersFromTheStore) {
   EXPECT_TRUE(render.TxdLoaded(CTxdStore::GetNameKey(held)));
   EXPECT_FALSE(render.TxdLoaded(0x12345678u)) << "no such slot";
   EXPECT_EQ(render.TexturePalette(), CTxdStore::GetTexturePalette());
+}
+
+// A ped's seasonal dictionary is found whatever its variant letter; a key
+// no slot has answers -1, which the ped takes as "keep the normal one".
+TEST_F(RenderProviderTest, TheAnyLanguageSlotIgnoresTheVariantLetter) {
+  RenderProvider render;
+  const int winter = CTxdStore::FindOrAddSlot("coatW");
+  const int plain = CTxdStore::FindOrAddSlot("scarf");
+  int32_t slot = 99;
+  EXPECT_TRUE(render.TxdSlotAnyLanguage(ComputeNameHash("coat"), slot));
+  EXPECT_EQ(slot, winter);
+  EXPECT_TRUE(render.TxdSlotAnyLanguage(ComputeNameHash("scarf"), slot));
+  EXPECT_EQ(slot, plain);
+  CTxdStore::FreeIndex();
+  EXPECT_TRUE(render.TxdSlotAnyLanguage(ComputeNameHash("coat"), slot)) << "without the index";
+  EXPECT_EQ(slot, winter);
+  EXPECT_TRUE(render.TxdSlotAnyLanguage(ComputeNameHash("hat"), slot));
+  EXPECT_EQ(slot, -1);
 }
 
 }  // namespace

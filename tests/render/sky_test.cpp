@@ -11,8 +11,10 @@
 
 #include "engine/core/ni_init.h"
 #include "platform/crand.h"
+#include "services/gameplay_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/demo_sky.h"
 #include "tools/lib/text_archive_writer.h"
@@ -78,6 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
                       NightCase{"HalfwayToDusk", 19, 30, 0.5f}, NightCase{"Dusk", 20, 0, 1.0f},
                       NightCase{"LateNight", 23, 59, 1.0f}),
     CaseName());
+
+// The clock at 22:00, so the factor follows it to 1 unless forced.
+struct LateClock : GameplayService {
+  int32_t ClockHour() override { return 22; }
+  int32_t ClockMinute() override { return 0; }
+};
+
+TEST(SkyNightOverride, AForcedFactorHoldsUntilTheOverrideGoes) {
+  LateClock clock;
+  ScopedService<GameplayService> guard{&clock};
+  CSky::Reset();
+  CSky::RecomputeNightFactor();
+  EXPECT_FLOAT_EQ(CSky::NightFactor(), 1.0f);
+  CSky::SetNightFactorOverride(true, 0.25f);
+  EXPECT_TRUE(CSky::NightFactorForced());
+  EXPECT_FLOAT_EQ(CSky::NightFactor(), 0.25f);
+  CSky::RecomputeNightFactor();  // the clock set again meanwhile
+  EXPECT_FLOAT_EQ(CSky::NightFactor(), 0.25f);
+  CSky::SetNightFactorOverride(false);
+  EXPECT_FALSE(CSky::NightFactorForced());
+  EXPECT_FLOAT_EQ(CSky::NightFactor(), 1.0f);
+  CSky::SetNightFactorOverride(true, 0.0f);
+  CSky::Reset();
+  EXPECT_FALSE(CSky::NightFactorForced()) << "a new game starts with the override off";
+}
+
+// Each frame places the layer from its loaded transform: squashed once, turned
+// by the frame's angle and standing under the camera, however many frames ran.
+TEST(SkyDomeLayer, AFramesTransformStartsFromTheLoadedOne) {
+  NiTransform base;
+  base.MakeIdentity();
+  base.m_Translate = NiPoint3(0.0f, 0.0f, -5.0f);
+  base.m_fScale = -2.0f;
+  const NiTransform first = CSky::LayerTransform(base, 90.0f, NiPoint3(10.0f, 20.0f, 0.0f));
+  const NiTransform again = CSky::LayerTransform(base, 90.0f, NiPoint3(10.0f, 20.0f, 0.0f));
+  EXPECT_FALSE(first.Differs(again));
+  EXPECT_FLOAT_EQ(first.m_fScale, 2.0f);
+  const NiPoint3 p = first * NiPoint3(1.0f, 0.0f, 0.0f);
+  // (1, 0, 0) doubled (the scale made positive), turned a quarter about z, squashed by 0.94.
+  EXPECT_NEAR(p.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 20.0f + 1.88f, 1e-4f);
+  EXPECT_NEAR(p.z, -5.0f, 1e-4f);
+}
 
 class SkyFilesTest : public TempDataRootTest {
  protected:

@@ -1,5 +1,5 @@
 // The demo's world effect names its techniques as the game material asks for
-// them, one technique per shader name.
+// them, one technique per shader name; the sky's effect serves the dome.
 #include "tools/lib/zelko_def_fx.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,21 @@ TEST(ZelkoDefEffect, EveryNameHasOneTechniqueServingIt) {
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_EQ(text.find(head, at + 1), std::string::npos) << name;
   }
+}
+
+// The sky's two shaders colour by the layer's attribute and leave blending,
+// depth and culling to the dome's own properties.
+TEST(ZelkoSkyEffect, BothSkyShadersReadTheLayerColourAndSetNoStates) {
+  const std::string text = tools::ZelkoSkyEffectText();
+  for (const char* name : {"ZelkoSky", "ZelkoSkyNoTex"}) {
+    const std::string head =
+        std::string("technique ") + name + " <string shadername = \"" + name + "\";";
+    EXPECT_NE(text.find(head), std::string::npos) << name;
+  }
+  EXPECT_NE(text.find("float4 cMaterial : ATTRIBUTE"), std::string::npos);
+  for (const char* state :
+       {"AlphaBlendEnable", "SrcBlend", "DestBlend", "ZEnable", "ZWriteEnable", "CullMode"})
+    EXPECT_EQ(text.find(state), std::string::npos) << state;
 }
 
 }  // namespace

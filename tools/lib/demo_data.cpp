@@ -564,8 +564,8 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the GSA scene under '%s'", root.c_str());
     return false;
   }
-  if (!tools::WriteZelkoDefEffect(root)) {
-    plat::Log("demo data: cannot write the world's effect under '%s'", root.c_str());
+  if (!tools::WriteZelkoDefEffect(root) || !tools::WriteZelkoSkyEffect(root)) {
+    plat::Log("demo data: cannot write the world's and the sky's effects under '%s'", root.c_str());
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root))

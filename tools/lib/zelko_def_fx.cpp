@@ -1,6 +1,7 @@
 #include "tools/lib/zelko_def_fx.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/disk_file.h"
 #include "render/technique_bits.h"
@@ -124,6 +125,66 @@ bool WriteZelkoDefEffect(const std::string& root) {
   std::filesystem::create_directories(root + "/ShaderBinaries/Shaders", ec);
   const std::string text = ZelkoDefEffectText();
   return plat::WriteFileAtomic(root + "/" + kZelkoDefEffectFile, text.data(), text.size());
+}
+
+std::string ZelkoSkyEffectText() {
+  std::string text =
+      R"(// The sky dome: the layer's colour, with its texture when it has one.
+float4x4 WorldViewProj : WorldViewProj;
+float4 cMaterial : ATTRIBUTE = {1, 1, 1, 1};
+texture BaseMap <string NTM = "base";>;
+sampler2D BaseSampler = sampler_state {
+  Texture = <BaseMap>;
+  MinFilter = Linear;
+  MagFilter = Linear;
+  AddressU = Wrap;
+  AddressV = Wrap;
+};
+
+struct VsIn {
+  float4 pos : POSITION;
+  float3 normal : NORMAL;
+  float2 uv : TEXCOORD0;
+};
+struct VsOut {
+  float4 pos : POSITION;
+  float2 uv : TEXCOORD0;
+};
+struct PsIn {
+  float2 uv : TEXCOORD0;
+};
+
+VsOut SkyVs(VsIn i) {
+  VsOut o;
+  o.pos = mul(i.pos, WorldViewProj);
+  o.uv = i.uv;
+  return o;
+}
+
+float4 TexturedPs(PsIn i) : COLOR {
+  return tex2D(BaseSampler, i.uv) * cMaterial;
+}
+
+float4 PlainPs(PsIn i) : COLOR {
+  return cMaterial;
+}
+)";
+  for (const auto& [name, pixel] :
+       {std::pair<const char*, const char*>{"ZelkoSky", "TexturedPs"},
+        std::pair<const char*, const char*>{"ZelkoSkyNoTex", "PlainPs"}})
+    text += std::string("\ntechnique ") + name + " <string shadername = \"" + name +
+            "\"; int implementation = 0;> {\n  pass P0 {\n"
+            "    VertexShader = compile vs_2_0 SkyVs();\n"
+            "    PixelShader = compile ps_2_0 " +
+            pixel + "();\n  }\n}\n";
+  return text;
+}
+
+bool WriteZelkoSkyEffect(const std::string& root) {
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/ShaderBinaries/Shaders", ec);
+  const std::string text = ZelkoSkyEffectText();
+  return plat::WriteFileAtomic(root + "/" + kZelkoSkyEffectFile, text.data(), text.size());
 }
 
 }  // namespace tools

@@ -17,4 +17,12 @@ std::string ZelkoDefEffectText();
 // Writes the file under the data root; false when it cannot be written.
 bool WriteZelkoDefEffect(const std::string& root);
 
+// The sky dome's effect (ShaderBinaries/Shaders/ZelkoSky.fx): "ZelkoSky" and
+// "ZelkoSkyNoTex", the layer's colour attribute "cMaterial" times its base
+// texture or alone; the passes set no blending or depth states, so the
+// dome's own properties decide them.
+inline constexpr const char kZelkoSkyEffectFile[] = "ShaderBinaries/Shaders/ZelkoSky.fx";
+std::string ZelkoSkyEffectText();
+bool WriteZelkoSkyEffect(const std::string& root);
+
 }  // namespace tools

@@ -45,6 +45,23 @@ TEST_F(RenderStatePropertiesTest, AttachingReplacesTheObjectsOwnPropertyOfEachKi
   EXPECT_EQ(node->GetPropertyCount(), 6u);
 }
 
+// The sky dome keeps its own texture while the states decide the rest.
+TEST_F(RenderStatePropertiesTest, AttachingAllButTexturingKeepsTheObjectsTextures) {
+  NiNodePtr node = new NiNode(0);
+  NiPointer<NiTexturingProperty> own = new NiTexturingProperty;
+  node->AddProperty(own);
+  NiPointer<RwRenderStateProperties> set = RwRenderStateProperties::Create(nullptr);
+  set->AttachKeepingTexturing(node);
+  EXPECT_EQ(node->GetProperty(NiProperty::TEXTURING), own);
+  EXPECT_EQ(node->GetProperty(NiProperty::ALPHA), set->GetAlpha());
+  EXPECT_EQ(node->GetProperty(NiProperty::ZBUFFER), set->GetZBuffer());
+  EXPECT_EQ(node->GetProperty(NiProperty::STENCIL), set->GetStencil());
+  EXPECT_EQ(node->GetPropertyCount(), 6u);
+  set->AttachKeepingTexturing(node);
+  EXPECT_EQ(node->GetPropertyCount(), 6u);
+  set->AttachKeepingTexturing(nullptr);
+}
+
 TEST_F(RenderStatePropertiesTest, TheFirstGeometryIsFoundDepthFirst) {
   NiNodePtr top = new NiNode(0);
   NiNode* empty = new NiNode(0);
