@@ -394,12 +394,14 @@ bool BuildDemoDataTree(const std::string& root) {
       return false;
     }
   }
-  // One civilian carries a ball in its right hand.
+  // A ped of the demo's body carries a ball in its right hand seven times in ten: of the two
+  // civilians, the chance gives it to the second.
   WeaponPedPairText ball;
-  ball.ped = "STAT_CIVILIAN";
+  ball.ped = "demo_ped";
   ball.weapon = "demo_ball";
   ball.socketOnPed = "RightHand";
   ball.socketOnWeapon = "Root";
+  ball.probability = 70;
   if (!WriteFile(root + "/Config/Dat/acswpn.dat", WriteWeaponPedPairs({ball}))) {
     plat::Log("demo data: cannot write '%s'", (root + "/Config/Dat/acswpn.dat").c_str());
     return false;
