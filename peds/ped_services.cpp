@@ -1,7 +1,4 @@
 #include "peds/ped_services.h"
-
-#include <type_traits>
-
 #include "peds/player_vehicle.h"
 
 #include "world/entities/world.h"
@@ -18,7 +15,6 @@
 #include "world/models/model_indices.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "services/weapon_service.h"
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/animation_tracks.h"
@@ -126,9 +122,6 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tr
   T* p = new T;
   if (!p) return nullptr;
   GiveDemoBody(p);
-  // A civilian gets its body after construction: what the construction hangs on a ped of that
-  // model it carries from now.
-  if constexpr (std::is_same_v<T, CPed>) svc::Weapons().AttachAccessoriesToPed(p->AsEntity());
   p->facts.Faction = faction;
   p->ApplyStats(PedStatsTable::FindByName(stats), false);
   p->SetPositionXYZ(at.x, at.y, at.z);

@@ -394,14 +394,12 @@ bool BuildDemoDataTree(const std::string& root) {
       return false;
     }
   }
-  // A ped of the demo's body carries a ball in its right hand seven times in ten: of the two
-  // civilians, the chance gives it to the second.
+  // One civilian carries a ball in its right hand.
   WeaponPedPairText ball;
-  ball.ped = "demo_ped";
+  ball.ped = "STAT_CIVILIAN";
   ball.weapon = "demo_ball";
   ball.socketOnPed = "RightHand";
   ball.socketOnWeapon = "Root";
-  ball.probability = 70;
   if (!WriteFile(root + "/Config/Dat/acswpn.dat", WriteWeaponPedPairs({ball}))) {
     plat::Log("demo data: cannot write '%s'", (root + "/Config/Dat/acswpn.dat").c_str());
     return false;
