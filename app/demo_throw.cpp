@@ -32,9 +32,9 @@ struct ThrowState {
   uint32_t locks = 0;
   uint32_t thrown = 0;
   bool wasLocked = false;
-  // The target the throw stood in the world's sector lists, where a projectile's sweep meets
-  // peds; null when it stood there already.
-  CPhysical* placedTarget = nullptr;
+  // The demo civilian (0 or 1) the throw stood in the world's sector lists, where a projectile's
+  // sweep meets peds; -1 for none. Kept by number: the civilian may be gone by the row's end.
+  int32_t placedCivilian = -1;
   // The ball in the player's hand.
   CWeapon weapon;
 };
@@ -57,17 +57,19 @@ CProjectile* ReleaseHeldWeapon(CWeapon& w, CEntity* owner, const CVector& at,
 // the sectors it sweeps, so the target stands there while the ball flies, kept off the world's
 // moving list: the demo goes on stepping it, and its collision pass keeps its sector links.
 void StandTargetInWorld(CEntity* target) {
-  if (!target || !target->IsPed()) return;
-  auto* ped = static_cast<CPhysical*>(target);
-  if (ped->IsInSectors()) return;
-  CWorld::Add(ped);
-  ped->RemoveFromMovingList();
-  g_throw.placedTarget = ped;
+  for (int32_t i = 0; i < 2; ++i) {
+    CPed* ped = DemoCivilian(i);
+    if (!ped || ped->AsEntity() != target || ped->IsInSectors()) continue;
+    CWorld::Add(ped);
+    ped->RemoveFromMovingList();
+    g_throw.placedCivilian = i;
+    return;
+  }
 }
 
 void TakeTargetOutOfWorld() {
-  CPhysical* ped = g_throw.placedTarget;
-  g_throw.placedTarget = nullptr;
+  CPed* ped = g_throw.placedCivilian >= 0 ? DemoCivilian(g_throw.placedCivilian) : nullptr;
+  g_throw.placedCivilian = -1;
   if (ped && ped->IsInSectors()) CWorld::Remove(ped);
 }
 
