@@ -115,6 +115,12 @@ int32_t AM_Manager::AttachmentHandle(const AM_Attachment* attachment) {
   return static_cast<int32_t>(attachment - pool) + 1;
 }
 
+AM_Attachment* AM_Manager::AttachmentOfHandle(int32_t handle) {
+  AM_Attachment* pool = ManagerAttachmentPool();
+  if (!pool || handle < 1 || handle > kAttachmentCapacity) return nullptr;
+  return &pool[handle - 1];
+}
+
 int AM_Manager::DetachByHandle(int32_t handle) {
   AM_Attachment* pool = ManagerAttachmentPool();
   if (!pool || handle < 1 || handle > kAttachmentCapacity) return 22;

@@ -142,6 +142,8 @@ class AM_Manager {
   static int32_t AttachmentHandle(const AM_Attachment* attachment);
   // Detaches the record of that handle from whichever instance holds it.
   static int DetachByHandle(int32_t handle);
+  // The record of a handle (null for 0 or one out of range), held or free.
+  static AM_Attachment* AttachmentOfHandle(int32_t handle);
 
   // IK effectors (anim/am_ik.cpp). Create: 0; 22 no instance, output or
   // chain of that index; 11 no model; 18 no hierarchy; 16 no free record.

@@ -32,6 +32,9 @@ struct ThrowState {
   uint32_t locks = 0;
   uint32_t thrown = 0;
   bool wasLocked = false;
+  // The demo civilian (0 or 1) the throw stood in the world's sector lists, where a projectile's
+  // sweep meets peds; -1 for none. Kept by number: the civilian may be gone by the row's end.
+  int32_t placedCivilian = -1;
   // The ball in the player's hand.
   CWeapon weapon;
 };
@@ -48,6 +51,26 @@ CProjectile* ReleaseHeldWeapon(CWeapon& w, CEntity* owner, const CVector& at,
                                       CVector(), CVector(), nullptr, false);
   w.ReleaseFromHolder();
   return p;
+}
+
+// The demo steps its own peds outside the world's lists. A projectile meets only what stands in
+// the sectors it sweeps, so the target stands there while the ball flies, kept off the world's
+// moving list: the demo goes on stepping it, and its collision pass keeps its sector links.
+void StandTargetInWorld(CEntity* target) {
+  for (int32_t i = 0; i < 2; ++i) {
+    CPed* ped = DemoCivilian(i);
+    if (!ped || ped->AsEntity() != target || ped->IsInSectors()) continue;
+    CWorld::Add(ped);
+    ped->RemoveFromMovingList();
+    g_throw.placedCivilian = i;
+    return;
+  }
+}
+
+void TakeTargetOutOfWorld() {
+  CPed* ped = g_throw.placedCivilian >= 0 ? DemoCivilian(g_throw.placedCivilian) : nullptr;
+  g_throw.placedCivilian = -1;
+  if (ped && ped->IsInSectors()) CWorld::Remove(ped);
 }
 
 const DemoPhaseRow* ThrowRow() {
@@ -107,6 +130,7 @@ void StepDemoThrow() {
   if (f + 1 == row->frames) {
     TargetingSystem::SetLockButtonOverride(-1);
     TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+    TakeTargetOutOfWorld();
   }
   if (f != kThrowFrame || !locked) return;
   // The release of the held weapon: a ball lobbed to land on the aim point.
@@ -122,6 +146,7 @@ void StepDemoThrow() {
   if (!found) ground = at.z - 1.0f;
   PlaceDemoGroundSlab(MakeDemoGroundSlab("demo_throw_ground", kLandingHalfSize, kLandingHalfSize),
                       at.x, at.y, ground);
+  StandTargetInWorld(t->GetTarget());
   CProjectile* p = ReleaseHeldWeapon(g_throw.weapon, player, from, d * (1.0f / kFlightSteps));
   if (!p) return;
   // The lob from the ball's own step and gravity: each frame it moves by its
@@ -148,6 +173,7 @@ DemoThrowSummary DemoThrowCounts() {
 }
 
 void ResetDemoThrowState() {
+  TakeTargetOutOfWorld();
   g_throw.locks = g_throw.thrown = 0;
   g_throw.wasLocked = false;
   g_throw.weapon.ammoModel = -1;

@@ -99,6 +99,7 @@ void CAutomobile::ProcessControl() {
     case kStatusPlayer:
       if (driver) {
         if (driver->IsPlayer()) ProcessControlInputs();
+        PruneCollisionRecords();
         ApplySoftGroundDrag(true);
       }
       break;

@@ -12,6 +12,7 @@
 #include "services/ai_service.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/collision/col_model.h"
 #include "world/entities/safe_ref.h"
@@ -186,6 +187,21 @@ void CBike::SetIsStatic(bool on) {
 
 namespace {
 constexpr int32_t kBikeTakenStimulus = 20;
+constexpr int32_t kPelvisSocket = 4;
+
+int32_t RiderSocketOf(const CPed* ped) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(ped->modelIndex);
+  return info && info->kind == kModelInfoPed
+             ? static_cast<const CPedModelInfo*>(info)->sockets[kPelvisSocket]
+             : -1;
+}
+
+int32_t SeatSocketOf(const CEntity* bike) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(bike->modelIndex);
+  return info && info->kind == kModelInfoVehicle
+             ? static_cast<const CVehicleModelInfo*>(info)->seatSocket
+             : -1;
+}
 }  // namespace
 
 void CBike::SetRider(CPed* ped) {
@@ -201,6 +217,8 @@ void CBike::SetRider(CPed* ped) {
   if (ped->vehicle != this) ped->SetVehicle(this, 0);
   SetDriver(ped);
   flags1 |= kVehFlags1Occupied;
+  // The rider hangs from the bike's "Seat" socket by its hips.
+  AttachRider(RiderSocketOf(ped), SeatSocketOf(this));
   SetIsStatic(false);
 }
 

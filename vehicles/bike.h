@@ -278,6 +278,8 @@ class CBike : public CVehicle {
   // Off while the response pass runs: the wheel lines are tested in the settling pass only.
   static bool sWheelTests;
   static uint32_t sLastImpactSoundTime;
+  // When a bike last struck a ped: its knock and the ped's cry come once a second at most.
+  static uint32_t sLastPedStrikeTime;
 
   // Line top heights relative to the model origin, per wheel.
   float lineTopZ[2] = {};
@@ -286,6 +288,7 @@ class CBike : public CVehicle {
 
  private:
   void MoveAndCollide();
+  void SoundPedStrike(CPed* struck);
   CVector WheelAnchor(int32_t wheel, const CMatrix& m) const;
   bool WheelHolds(int32_t wheel) const;
   void CollideWheelLines(CEntity* other, const CColModel& model, const CMatrix& at);

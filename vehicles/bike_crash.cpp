@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "audio/speech/speech_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_damage.h"
 #include "vehicles/bike.h"
@@ -17,10 +19,14 @@
 
 namespace {
 constexpr int32_t kTypePoliceBike = 3;
+// The speech event of a ped a vehicle strikes.
+constexpr int32_t kSpeechStruckByVehicle = 30;
+constexpr uint32_t kPedStrikeInterval = 1000;
 }  // namespace
 
 bool CBike::sWheelTests = true;
 uint32_t CBike::sLastImpactSoundTime = 0;
+uint32_t CBike::sLastPedStrikeTime = 0;
 
 CVector CBike::WheelAnchor(int32_t wheel, const CMatrix& m) const {
   return TransformPoint(m, CVector(0.0f, 0.6f * lineTopY[wheel], 0.6f * lineTopZ[wheel]));
@@ -355,6 +361,7 @@ void CBike::ProcessImpactReaction(const CVector& velocity, const CColContact& c,
   CPed* rider = GetDriver();
   const bool playerRides = rider && GetStatus() == kStatusPlayer;
   const auto runOver = [&](float amount) {
+    if (p->IsHitTreePlaying()) return;
     PedHitArgs hit;
     hit.damage = amount;
     hit.attacker = rider;
@@ -367,28 +374,49 @@ void CBike::ProcessImpactReaction(const CVector& velocity, const CColContact& c,
     p->ApplyDamage(hit);
   };
   const bool pedFree = p && !p->IsInVehicle() && !(p->vehicle == this);
+  bool struck = false;
   if (t < -S) {
     if (ownPass || playerRides) {
       if (!p) KnockOffRiderByCrash(c);
       KnockOffRiderOfHitEntity(c);
     }
-    if (pedFree) runOver(20.0f);
-    return;
-  }
-  const bool moving = moveSpeed.Magnitude() > 0.001f || std::fabs(gasPedal) > 0.001f;
-  if (pedFree && moving && (t < -0.9f * S || (playerRides && t < 0.0f))) {
-    if (t < -0.7f * S) {
-      runOver(12.0f);
-    } else {
-      const CVector& pp = p->GetPosition();
-      const CVector push =
-          pp - (GetPosition() + (0.2f * (pp - GetPosition()).Magnitude()) * GetMatrix().forward);
-      PedHitArgs hit;
-      hit.attacker = rider;
-      hit.weapon = -5;
-      hit.push = &push;
-      hit.nodeName = "BUMPSHOVE";
-      p->ApplyDamage(hit);
+    if (pedFree) {
+      runOver(20.0f);
+      struck = true;
+    }
+  } else {
+    const bool moving = moveSpeed.Magnitude() > 0.001f || std::fabs(gasPedal) > 0.001f;
+    if (pedFree && moving && (t < -0.9f * S || (playerRides && t < 0.0f))) {
+      struck = true;
+      if (t < -0.7f * S) {
+        runOver(12.0f);
+      } else if (!p->IsHitTreePlaying()) {
+        const CVector& pp = p->GetPosition();
+        const CVector push =
+            pp - (GetPosition() + (0.2f * (pp - GetPosition()).Magnitude()) * GetMatrix().forward);
+        PedHitArgs hit;
+        hit.attacker = rider;
+        hit.weapon = -5;
+        hit.push = &push;
+        hit.nodeName = "BUMPSHOVE";
+        p->ApplyDamage(hit);
+      }
     }
   }
+  if (struck) SoundPedStrike(p);
+  if (playerRides) {
+    // The rumble grows with the square of the speed; its integer wraps as the pad's byte does.
+    const int8_t level =
+        static_cast<int8_t>(static_cast<int32_t>(200.0f * moveSpeed.MagnitudeSqr()));
+    StartPadVibration(0, 75, static_cast<int16_t>(25 * level), true);
+  }
+}
+
+void CBike::SoundPedStrike(CPed* struck) {
+  // One cry and one knock a second for all bikes, however many peds they strike.
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (sLastPedStrikeTime != 0 && now - sLastPedStrikeTime < kPedStrikeInterval) return;
+  sLastPedStrikeTime = now;
+  svc::Audio().PlaySoundAt("Bike_Hit", GetPosition());
+  cSNDSpeechManager::Get().RequestSpeechEvent(struck, nullptr, kSpeechStruckByVehicle);
 }

@@ -69,6 +69,7 @@ void CBike::InitEffectIds() {
 void CBike::ResetStatics() {
   g_ids = BikeEffectIds{};
   sLastImpactSoundTime = 0;
+  sLastPedStrikeTime = 0;
 }
 
 void CBike::ChooseWheelEffect(int16_t& id) const {

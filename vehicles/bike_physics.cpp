@@ -146,6 +146,7 @@ bool CBike::ProcessStatus() {
       bikeFlags =
           static_cast<uint8_t>((bikeFlags & ~kBikeMounting) | kBikePhysics | kBikeControlled);
       ProcessControlInputs();
+      PruneCollisionRecords();
       break;
     case 1:
       bikeFlags |= kBikeControlled;
@@ -167,6 +168,7 @@ bool CBike::ProcessStatus() {
                                        kBikePhysics | (IsSeatOccupied(0) ? kBikeControlled : 0));
       autopilot.UpdateOrder(this);
       SteerTowardsTarget();
+      PruneCollisionRecords();
       break;
     case kStatusAbandoned:
       handbrake = 1;

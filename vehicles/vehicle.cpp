@@ -8,6 +8,8 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/pool.h"
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "anim/am_renobj.h"
 #include "app/core/user_input.h"
 #include "peds/ped.h"
@@ -372,9 +374,26 @@ bool CVehicle::IsDoorLockOpenState() const {
 }
 
 void CVehicle::AttachRider(int32_t pedSocket, int32_t vehicleSocket) {
-  // Riders are carried by the seat list until the vehicles' animated models attach them.
-  (void)pedSocket;
-  (void)vehicleSocket;
+  if (pedSocket == -1 || vehicleSocket == -1) return;
+  CPed* driver = GetDriver();
+  if (!driver || !animModel || !driver->animModel || !driver->animModel->model) return;
+  // A rider already hung on this vehicle comes off first: one handle is kept.
+  DetachRider();
+  AM_Socket* own = GetModelSocket(driver->animModel->model, pedSocket);
+  AM_Attachment* a = nullptr;
+  if (AM_Manager::AttachModel(animModel, vehicleSocket, nullptr, &a, own, driver->animModel,
+                              nullptr) == 0 &&
+      a)
+    riderAttachment = static_cast<uint32_t>(AM_Manager::AttachmentHandle(a));
+}
+
+void CVehicle::DetachRider() {
+  if (riderAttachment == 0) return;
+  // Only a record this vehicle's model still holds is let go.
+  if (animModel)
+    AM_Manager::DetachModel(animModel,
+                            AM_Manager::AttachmentOfHandle(static_cast<int32_t>(riderAttachment)));
+  riderAttachment = 0;
 }
 
 bool CVehicle::IsPathAheadClear() {

@@ -153,6 +153,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   virtual void SetHandbrake(bool /*on*/) {}
   virtual float GetSmashStrength() const { return 250.0f; }
   virtual void AttachRider(int32_t pedSocket, int32_t vehicleSocket);
+  // Takes the rider attachment off the vehicle's animated model; the handle becomes 0.
+  void DetachRider();
   virtual void ApplyAIControls(float steer, float speed, float unused) = 0;
   // A bike's requested hop strength; the uphill help counts it as gas.
   virtual float HopRequest() const { return 0.0f; }

@@ -71,6 +71,20 @@ bool VehicleProvider::HasDriver(const CEntity* vehicle) {
   return v && v->GetOccupant(0) != nullptr;
 }
 
+bool VehicleProvider::SkipsGroundProbe(const CEntity* vehicle) {
+  // The world streams in around the player, so the ground under the player's own vehicle is
+  // always there to land on.
+  const CVehicle* v = AsVehicle(vehicle);
+  const CPed* driver = v ? v->GetOccupant(0) : nullptr;
+  return driver && driver->IsPlayerType();
+}
+
+float VehicleProvider::SeatHeight(const CEntity* /*bike*/) {
+  // The bike's pose step already lowers its root to its height above the road; the animation
+  // adds nothing more.
+  return 0.0f;
+}
+
 int32_t VehicleProvider::VehicleClass(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v ? v->vehicleKind : -1;

@@ -29,6 +29,8 @@ class VehicleProvider : public VehicleService {
   // The world's entities, queries and doors ask:
   bool IsValidVehicle(const CEntity* entity) override;
   bool HasDriver(const CEntity* vehicle) override;
+  bool SkipsGroundProbe(const CEntity* vehicle) override;
+  float SeatHeight(const CEntity* bike) override;
   int32_t VehicleClass(const CEntity* vehicle) override;
   int32_t VehicleType(const CEntity* vehicle) override;
   float SmashStrength(const CEntity* vehicle) override;

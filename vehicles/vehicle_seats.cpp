@@ -161,7 +161,7 @@ void VehicleSeatList::RemoveDriver() {
     }
   }
   // The rider's animated-model attachment goes with the rider.
-  vehicle->riderAttachment = 0;
+  vehicle->DetachRider();
   if (HasOccupants()) return;
   // A wrecked vehicle stays wrecked when its last occupant goes too.
   if (vehicle->GetStatus() != kStatusWrecked) vehicle->SetStatus(kStatusAbandoned);

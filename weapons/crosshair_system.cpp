@@ -7,6 +7,9 @@
 #include "acttree/nodes/butes_tree.h"
 #include "camera/camera_manager.h"
 #include "platform/log.h"
+#include "render/draw_2d.h"
+#include "render/im3d.h"
+#include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
@@ -302,6 +305,46 @@ bool CrosshairSystem::BuildSpriteQuad(CrosshairSprite& s, const NiTexture* textu
   return drawn;
 }
 
+namespace {
+
+void SetBlendedOverlayStates() {
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsVertexAlpha, 1);
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
+}
+
+void SubmitQuad(const CrosshairQuad& q) {
+  const uint8_t a = static_cast<uint8_t>(q.argb >> 24), r = static_cast<uint8_t>(q.argb >> 16),
+                g = static_cast<uint8_t>(q.argb >> 8), b = static_cast<uint8_t>(q.argb);
+  auto* texture = const_cast<NiTexture*>(q.texture);
+  if (!q.world) {
+    DrawTexturedQuad(q.corner[0].x, q.corner[0].y, q.corner[1].x, q.corner[1].y, q.corner[2].x,
+                     q.corner[2].y, q.corner[3].x, q.corner[3].y, texture, CColourRGBA(r, g, b, a),
+                     CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+    return;
+  }
+  // A marker lies in the world: the depth test hides it behind what stands before it.
+  RwSetRenderState(kRsZTest, 1);
+  RwSetRenderStateRaster(texture ? RwGetTextureRaster(texture) : nullptr);
+  RwIm3DVertex v[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    v[i] = RwIm3DVertex{};
+    v[i].x = q.corner[i].x, v[i].y = q.corner[i].y, v[i].z = q.corner[i].z;
+    v[i].colour[0] = b, v[i].colour[1] = g, v[i].colour[2] = r, v[i].colour[3] = a;
+    v[i].u = q.u[i], v[i].v = q.v[i];
+  }
+  static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+  if (RwIm3DBeginBatch(v, 4, nullptr, texture ? kIm3DTextured : 0)) {
+    RwIm3DDrawIndexed(kIm3DTriList, kIndices, 6, 0);
+    RwIm3DEndBatch();
+  }
+  RwSetRenderState(kRsZTest, 0);
+}
+
+}  // namespace
+
 void CrosshairSystem::Draw() {
   g_state.quadCount = 0;
   for (int32_t i = 0; i < 3; ++i) {
@@ -313,6 +356,13 @@ void CrosshairSystem::Draw() {
       if (i == 0) ++g_state.framesDrawn;
     }
   }
+  if (g_state.quadCount == 0) return;
+  SetBlendedOverlayStates();
+  for (int32_t i = 0; i < g_state.quadCount; ++i) SubmitQuad(g_state.quads[i]);
+  Flush2DBatch();
+  RwSetRenderState(kRsVertexAlpha, 0);
+  RwSetRenderState(kRsZWrite, 1);
+  RwSetRenderState(kRsZTest, 1);
 }
 
 int32_t CrosshairSystem::BuildSlitReticle(int32_t type, const CMatrix& socket, ReticleVertex* out,
@@ -344,6 +394,30 @@ void CrosshairSystem::DrawReticle() {
   if (!prop->GetSocketPosition(g_state.reticleSocket, socket, false)) return;
   g_state.reticleVertexCount =
       BuildSlitReticle(g_state.reticleType, socket, g_state.reticle, kReticleMaxVertices);
+  if (g_state.reticleVertexCount <= 0) return;
+  // A dark glass box, shaded and lit by nothing, seen from both sides.
+  static RwIm3DVertex vertices[kReticleMaxVertices];
+  for (int32_t i = 0; i < g_state.reticleVertexCount; ++i) {
+    const ReticleVertex& r = g_state.reticle[i];
+    RwIm3DVertex& v = vertices[i];
+    v = RwIm3DVertex{};
+    v.x = r.position.x, v.y = r.position.y, v.z = r.position.z;
+    v.colour[0] = static_cast<uint8_t>(r.argb), v.colour[1] = static_cast<uint8_t>(r.argb >> 8);
+    v.colour[2] = static_cast<uint8_t>(r.argb >> 16),
+    v.colour[3] = static_cast<uint8_t>(r.argb >> 24);
+  }
+  SetBlendedOverlayStates();
+  RwSetRenderState(kRsFog, 0);
+  RwSetRenderState(kRsState7, 2);
+  RwSetRenderState(kRsCullMode, 1);
+  RwSetRenderStateRaster(nullptr);
+  if (RwIm3DBeginBatch(vertices, static_cast<uint32_t>(g_state.reticleVertexCount), nullptr, 0)) {
+    RwIm3DDrawPrimitive(kIm3DTriList);
+    RwIm3DEndBatch();
+  }
+  RwSetRenderState(kRsVertexAlpha, 0);
+  RwSetRenderState(kRsZWrite, 1);
+  RwSetRenderState(kRsZTest, 1);
 }
 
 void CrosshairSystem::ResetState() {

@@ -3,9 +3,8 @@
 // the prop the player operates. Images come from the "CrosshairButes" sets
 // under "Weapons" / "Crosshairs" and the "HUDElems" dictionary.
 //
-// The render layer has no immediate-mode triangle batch yet: each draw
-// builds its vertices into the frame's batches below, which the renderer
-// (and the tests) read.
+// Each draw builds its vertices into the frame's batches below (which the
+// tests read) and hands them to the 2D and immediate-mode 3D renderers.
 #include <cstdint>
 
 #include "app/core/matrix.h"

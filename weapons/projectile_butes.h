@@ -44,6 +44,8 @@ constexpr uint32_t kBlastStimulusValue = 216;
 constexpr uint32_t kBlastReplaceable = 220;
 constexpr uint32_t kBlastStopsOnHit = 221;
 constexpr uint32_t kBlastTimeAfterHit = 224;
+// Set (as by default): peds watching for incoming projectiles see this kind.
+constexpr uint32_t kThreatDetectable = 228;
 constexpr uint32_t kHitValues = 232;  // two floats
 constexpr uint32_t kThrustTime = 240;
 constexpr uint32_t kLaunchSpeedFactor = 244;

@@ -39,6 +39,9 @@ constexpr uint32_t kRotationOffsets = 56;  // three i32, degrees about x, y and 
 constexpr uint32_t kHeightOffset = 68;     // f32
 }  // namespace model_fields
 
+// The byte of a pickup set that lets the pickups' clearing remove it.
+constexpr uint32_t kPickupRemovedByClearing = 45;
+
 // The model's own attribute set, bound on first use; null when it has none.
 ObjectButes* ModelButes(int32_t model) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
@@ -375,10 +378,17 @@ void CProjectileSlots::RemoveEntity(const CEntity* entity) {
   if (i >= 0) RemoveProjectile(i, false);
 }
 
+bool CProjectileSlots::KeptAtAreaChange(int32_t model) {
+  // A projectile that is also a pickup follows the pickups' rule: an area change takes only
+  // those whose pickup settings say the clearing removes them.
+  const ObjectButes* b = ModelButes(model);
+  const Butes* pickup = b ? b->GetPickupButes() : nullptr;
+  return pickup && !static_cast<const LaidOutButes*>(pickup)->Flag(kPickupRemovedByClearing);
+}
+
 void CProjectileSlots::RemoveForAreaChange() {
-  // No model links a kept pickup set yet: every projectile goes.
   for (int32_t i = 0; i < kSlotCount; ++i)
-    if (g_entities[i]) RemoveProjectile(i, false);
+    if (g_entities[i] && !KeptAtAreaChange(g_entities[i]->modelIndex)) RemoveProjectile(i, false);
 }
 
 void CProjectileSlots::ExpireNow(int32_t index) {

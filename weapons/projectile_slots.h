@@ -64,7 +64,10 @@ class CProjectileSlots {
   // Without impact, every projectile within the radius (an area clearing).
   static void RemoveInRange(const CVector& centre, float radius);
   static void RemoveEntity(const CEntity* entity);
+  // Without impact, every projectile but those of models kept at an area change.
   static void RemoveForAreaChange();
+  // Whether the model's pickup settings spare its projectiles at an area change.
+  static bool KeptAtAreaChange(int32_t model);
   static void ExpireNow(int32_t index);
   static int32_t FindProjectileNear(const CVector& point, float radius, float speedLimit,
                                     int32_t model, const CEntity* owner, bool detonatableOnly);

@@ -42,6 +42,7 @@ bool DetectApproachingProjectile(CPed* ped, ProjectileApproach* out) {
     const CProjectileSlot* s = CProjectileSlots::GetInfo(i);
     auto* p = static_cast<CProjectile*>(CProjectileSlots::GetProjectile(i));
     if (!s || !s->active || !p || s->owner == static_cast<CEntity*>(ped)) continue;
+    if (s->butes && !s->butes->Flag(projectile_fields::kThreatDetectable)) continue;
     const CVector v = p->moveSpeed;
     if (v.MagnitudeSqr() < kMovingSpeedSqr) continue;
     if (!svc::AI().InVisionCone(ped, p)) continue;
@@ -277,6 +278,7 @@ bool WeaponProvider::DetectGrenade(CPed* ped, ConditionProjectileFacts* found) {
     const CProjectileSlot* s = CProjectileSlots::GetInfo(i);
     const CEntity* p = CProjectileSlots::GetProjectile(i);
     if (!s || !s->active || !p || !s->butes) continue;
+    if (!s->butes->Flag(projectile_fields::kThreatDetectable)) continue;
     const float radius = s->butes->F32(projectile_fields::kBlastRadius);
     const float d2 = (p->GetPosition() - at).MagnitudeSqr();
     if (radius > 0.0f && d2 < bestD2) {

@@ -30,9 +30,11 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 97u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 99u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
+        "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
+        "/Global/GlobalsBank/Globals/Weapons/Projectiles/Ball",
         "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
         "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",

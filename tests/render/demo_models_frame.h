@@ -71,6 +71,8 @@ class DemoModelsFrameTest : public EngineTest {
  protected:
   // Run on the application just before the frame is drawn, camera placed.
   std::function<void(ZelkoMain& app)> beforeRender;
+  // Run after the world is drawn, before the frame is shown (what lies over the world).
+  std::function<void(ZelkoMain& app)> afterRender;
   void SetUp() override {
     EngineTest::SetUp();
     NiAnimationLibraryInit();
@@ -117,6 +119,7 @@ class DemoModelsFrameTest : public EngineTest {
     app.UpdateFrame();
     app.RenderFrame();
     app.RenderCloseObjects();
+    if (afterRender) afterRender(app);
     EmptySceneRoots();
     ScreenPresent();
     plat::gpu::Device* d = ScreenDevice();

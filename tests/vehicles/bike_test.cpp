@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
@@ -639,6 +641,39 @@ TEST_F(BikeTest, ABikeMeetingAPedShovesOrRunsItOver) {
     b->ProcessImpactReaction(b->moveSpeed, c, true);
     EXPECT_EQ(walker->hitRecorded != 0, k.hit) << k.what;
   }
+}
+
+struct StrikeHeard : AudioService {
+  int knocks = 0;
+  void PlaySoundAt(const char* name, const CVector&) override {
+    if (std::string(name) == "Bike_Hit") ++knocks;
+  }
+};
+
+TEST_F(BikeTest, StruckPedsAreHeardOnceASecondForAllBikes) {
+  StrikeHeard heard;
+  ScopedService<AudioService> guard{&heard};
+  CBike::ResetStatics();
+  CBike* first = MakeBike();
+  CBike* second = MakeBike();
+  CPed* walker = Ped();
+  for (CBike* b : {first, second}) b->moveSpeed = CVector(0, 0.25f, 0);
+  CColContact c;
+  c.SetEntity(walker);
+  c.normal = CVector(0, -1, 0);
+  struct Step {
+    uint32_t at;
+    CBike* bike;
+    int knocks;
+  } steps[] = {{10000, first, 1}, {10500, second, 1}, {10999, first, 1}, {11000, second, 2}};
+  for (const Step& k : steps) {
+    CFrameTimer::m_gameTimeMs = k.at;
+    walker->hitRecorded = 0;
+    k.bike->ProcessImpactReaction(k.bike->moveSpeed, c, true);
+    EXPECT_NE(walker->hitRecorded, 0) << k.at;
+    EXPECT_EQ(heard.knocks, k.knocks) << k.at;
+  }
+  CBike::ResetStatics();
 }
 
 TEST_F(BikeTest, ThePlayerOnABikeIsFoundWhereTheBikeIs) {

@@ -6,14 +6,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "peds/player_ped.h"
+#include "render/objects/rw_objects.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
@@ -116,6 +121,86 @@ TEST_F(VehicleTest, RemoveDriverAbandonsUnlessWrecked) {
     EXPECT_FALSE(rider->inVehicleFlag);
     EXPECT_TRUE(bike->riderForgotten);
   }
+}
+
+// Animated models for a vehicle and its rider: one joint each, with a socket on it.
+struct RiderModels {
+  AM_Hierarchy* hierarchy = nullptr;
+  AM_Model* model = nullptr;
+  RwClumpModel* clump = nullptr;
+  std::unique_ptr<AM_RenObj> vehicleModel = std::make_unique<AM_RenObj>();
+  std::unique_ptr<AM_RenObj> riderModel = std::make_unique<AM_RenObj>();
+  AM_RenObj& vehicle = *vehicleModel;
+  AM_RenObj& rider = *riderModel;
+  RiderModels() {
+    ResetAnimationState();
+    AM_Manager::Initialise();
+    hierarchy = AM_Manager::TakeHierarchy();
+    hierarchy->jointCount = 1;
+    hierarchy->groups = new AM_AnimGroup[1]();
+    hierarchy->groupCount = 1;
+    model = AM_Manager::TakeModel();
+    model->hierarchy = hierarchy;
+    model->socketOffsetCount = 1;
+    model->socketOffsets = new AM_SocketOffSet[1];
+    model->socketOffsets[0].jointIndex = 0;
+    clump = RwClumpModel::Create("body");
+    model->renderObject = clump;
+    EXPECT_EQ(AM_Manager::CreateRenObj(&vehicle, -1, model, false, false), 0);
+    EXPECT_EQ(AM_Manager::CreateRenObj(&rider, -1, model, false, false), 0);
+  }
+  ~RiderModels() {
+    vehicleModel.reset();
+    riderModel.reset();
+    ResetAnimationState();
+    RwClumpModel::Destroy(clump);
+  }
+};
+
+TEST_F(VehicleTest, ARiderHungOnTheVehiclesSocketComesOffWithTheRider) {
+  RiderModels models;
+  TestVehicle* bike = Make(kVehicleKindBike);
+  CPed* rider = Ped();
+  ASSERT_TRUE(bike && rider);
+  AM_RenObj* bikeModel = bike->animModel;
+  bike->animModel = &models.vehicle;
+  AM_RenObj* ownModel = rider->animModel;
+  rider->animModel = &models.rider;
+  // Nobody in the seat, or a socket of -1: nothing is hung.
+  bike->AttachRider(0, 0);
+  EXPECT_EQ(bike->riderAttachment, 0u);
+  rider->SetVehicle(bike);
+  bike->SetDriver(rider);
+  bike->AttachRider(-1, 0);
+  bike->AttachRider(0, -1);
+  EXPECT_EQ(bike->riderAttachment, 0u);
+  const int32_t free = AM_Manager::FreeAttachmentCount();
+  bike->AttachRider(0, 0);
+  EXPECT_NE(bike->riderAttachment, 0u);
+  EXPECT_EQ(models.rider.holder, &models.vehicle);
+  // Hung again: the old record goes first, one is held.
+  bike->AttachRider(0, 0);
+  EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free - 1);
+  bike->RemoveDriver();
+  EXPECT_EQ(bike->riderAttachment, 0u);
+  EXPECT_EQ(models.rider.holder, nullptr);
+  EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free);
+  rider->animModel = ownModel;
+  bike->animModel = bikeModel;
+}
+
+TEST_F(VehicleTest, OnlyThePlayersVehicleSkipsTheGroundProbe) {
+  VehicleProvider provider;
+  TestVehicle* car = Make(kVehicleKindCar);
+  CPed* driver = Ped();
+  ASSERT_TRUE(car && driver);
+  EXPECT_FALSE(provider.SkipsGroundProbe(car));
+  car->SetDriver(driver);
+  EXPECT_FALSE(provider.SkipsGroundProbe(car));
+  driver->facts.Faction = kPedTypePlayer1;
+  EXPECT_TRUE(provider.SkipsGroundProbe(car));
+  EXPECT_FALSE(provider.SkipsGroundProbe(driver));
+  car->RemoveDriver();
 }
 
 TEST_F(VehicleTest, AbandoningRemembersAnAISteeredDriver) {

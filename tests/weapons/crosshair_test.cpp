@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
+#include "render/im2d.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_service.h"
 #include "weapons/weapon_provider.h"
@@ -107,6 +109,27 @@ TEST_F(CrosshairSystemTest, ShowReturnsAWorldPointCrosshairToTheScreenCentre) {
   CrosshairSystem::Hide();
   CrosshairSystem::Draw();
   EXPECT_EQ(S().quadCount, 0);
+}
+
+TEST_F(CrosshairSystemTest, AShownCrosshairIsHandedToTheScreenAtItsCorners) {
+  CrosshairSystem::Initialise();
+  // With no target bound the 2D renderer keeps what it is handed.
+  ResetIm2D();
+  CrosshairSystem::Show(6.0f, 255, 255, 50, 255);
+  CrosshairSystem::Draw();
+  ASSERT_EQ(S().quadCount, 1);
+  const Im2DVertex* v = Im2DStoredVertices();
+  ASSERT_NE(v, nullptr);
+  float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+  for (int i = 1; i < 4; ++i) {
+    minX = std::min(minX, v[i].x), maxX = std::max(maxX, v[i].x);
+    minY = std::min(minY, v[i].y), maxY = std::max(maxY, v[i].y);
+  }
+  // The screen's middle, in the renderer's fractions of the 640 x 480 screen, 12 points wide.
+  EXPECT_NEAR(0.5f * (minX + maxX), 0.5f, 1e-4f);
+  EXPECT_NEAR(0.5f * (minY + maxY), 0.5f, 1e-4f);
+  EXPECT_NEAR((maxX - minX) * 640.0f, 12.0f, 1e-3f);
+  ResetIm2D();
 }
 
 struct ScreenQuadCase {

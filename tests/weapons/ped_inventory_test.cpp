@@ -15,6 +15,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "weapons/projectile.h"
+#include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
 #include "weapons/weapon.h"
@@ -225,6 +226,23 @@ TEST_F(PedInventoryTest, ClearingTheTargetOverrideEndsTheForcedFreshDirection) {
   t->SetForceFresh(true);
   svc::Weapons().ClearTargetOverride(ped);
   EXPECT_FALSE(t->ForceFresh());
+}
+
+TEST_F(PedInventoryTest, AKindThatHidesFromThreatWatchIsNeverSeenComing) {
+  SeeingAI ai;
+  ScopedService<AIService> aiGuard(&ai);
+  ped->SetPosition(CVector(0.0f, 0.0f, 0.0f));
+  ProjectileButes kind;
+  for (uint8_t detectable : {1, 0}) {
+    kind.Image().Set<uint8_t>(projectile_fields::kThreatDetectable, detectable);
+    CProjectile* p = CProjectileSlots::AddProjectile(nullptr, kPellet, CVector(-10.0f, 0.0f, 1.0f),
+                                                     CVector(0.1f, 0.0f, 0.0f), &kind, 1.0f, 0.0f,
+                                                     0, 0, CVector(), CVector(), nullptr, false);
+    ASSERT_NE(p, nullptr);
+    p->moveSpeed = CVector(0.1f, 0.0f, 0.0f);
+    EXPECT_EQ(svc::Weapons().DetectProjectile(ped), detectable == 1) << int(detectable);
+    CProjectileSlots::RemoveAll();
+  }
 }
 
 struct ApproachCase {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -74,6 +75,58 @@ TEST_F(ProjectileTest, TheSlotIndexIsTheHandleAndA33rdReplacesTheOldest) {
   EXPECT_EQ(p->slotIndex, 5);
   EXPECT_EQ(CProjectileSlots::s_impacts, 0u);  // the oldest went without its impact
   EXPECT_EQ(CProjectileSlots::FindSlotOfEntity(p), 5);
+}
+
+TEST_F(ProjectileTest, AnAreaChangeSparesOnlyProjectilesWhosePickupSettingsKeepThem) {
+  plat::SetLogMuted(true);
+  StartTreeSystemWithoutArchive();
+  ActTreeWriter w;
+  const int kept = w.AddTemplate("PickupButes", {ActPatch::U8(45, 0)});
+  const int cleared = w.AddTemplate("PickupButes", {});
+  const int keptObject = w.AddTemplate("ObjectButes", {ActPatch::Text(92, "Kept")});
+  const int clearedObject = w.AddTemplate("ObjectButes", {ActPatch::Text(92, "Cleared")});
+  w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
+                .Add(ActNodeSpec::Playable("Globals")
+                         .Add(ActNodeSpec::Bank("PickupData")
+                                  .Add(ActNodeSpec::Leaf("Kept").Plays(kept))
+                                  .Add(ActNodeSpec::Leaf("Cleared").Plays(cleared)))
+                         .Add(ActNodeSpec::Bank("Items")
+                                  .Add(ActNodeSpec::Leaf("kept").Plays(keptObject))
+                                  .Add(ActNodeSpec::Leaf("cleared").Plays(clearedObject)))));
+  const std::vector<uint8_t> bytes = w.Build();
+  ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr),
+            nullptr);
+  BuildGlobalButes();
+  auto item = [](const char* name) {
+    return static_cast<ObjectButes*>(
+        FindButes(HashIDPath{ComputeNameHash("Items"), ComputeNameHash(name)},
+                  ComputeNameHash("ObjectButes")));
+  };
+  CBaseModelInfo* keptInfo = CModelInfo::GetModelInfo(kModel);
+  CBaseModelInfo* clearedInfo = CModelInfo::GetModelInfo(kOtherModel);
+  ASSERT_TRUE(keptInfo && clearedInfo && item("kept") && item("cleared"));
+  keptInfo->objectButes = item("kept");
+  clearedInfo->objectButes = item("cleared");
+  CProjectile* stays = Throw(CVector(1.0f, 1.0f, 5.0f));
+  CProjectile* goes =
+      Throw(CVector(2.0f, 1.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), 0, 0, kOtherModel);
+  ASSERT_TRUE(stays && goes);
+  // A model with no settings of its own goes too.
+  EXPECT_TRUE(CProjectileSlots::KeptAtAreaChange(kModel));
+  EXPECT_FALSE(CProjectileSlots::KeptAtAreaChange(kOtherModel));
+  EXPECT_FALSE(CProjectileSlots::KeptAtAreaChange(22));
+  CProjectileSlots::RemoveForAreaChange();
+  EXPECT_EQ(CProjectileSlots::FindSlotOfEntity(stays), stays->slotIndex);
+  EXPECT_EQ(CProjectileSlots::s_impacts, 0u);
+  int32_t left = 0;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount; ++i)
+    if (CProjectileSlots::GetProjectile(i)) ++left;
+  EXPECT_EQ(left, 1);
+  keptInfo->objectButes = clearedInfo->objectButes = nullptr;
+  CProjectileSlots::RemoveAll();
+  ResetButesTree();
+  ShutdownActionTrees();
+  plat::SetLogMuted(false);
 }
 
 TEST_F(ProjectileTest, ClearingAnAreaTakesOnlyTheProjectilesInsideItWithoutImpact) {

@@ -18,6 +18,10 @@ std::vector<uint8_t> GlobalsTree() {
   const int pellet = w.AddTemplate("ProjectileButes", {ActPatch::F32(24, 0.1f)});
   const int slingshot =
       w.AddTemplate("ObjectButes", {ActPatch::U32(24, 1), ActPatch::Text(80, "Pellet")});
+  // The thrown ball bursts on the ped it strikes: a blast of a metre that hurts only others.
+  const int ballBurst = w.AddTemplate(
+      "ProjectileButes", {ActPatch::U8(142, 1), ActPatch::U8(144, 0), ActPatch::F32(148, 1.0f)});
+  const int ball = w.AddTemplate("ObjectButes", {ActPatch::Text(80, "Ball")});
   // The pickups row's three (special points, a weapon, ammunition): item type, taken on
   // touch, at most ten, shown at full size resting a little above the ground; the marbles go
   // into the weapon inventory.
@@ -108,9 +112,11 @@ std::vector<uint8_t> GlobalsTree() {
                        ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
                    .Add(ActNodeSpec::Bank("Weapons")
                             .Add(ActNodeSpec::Bank("Projectiles")
-                                     .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
+                                     .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet))
+                                     .Add(ActNodeSpec::Leaf("Ball").Plays(ballBurst)))
                             .Add(ActNodeSpec::Bank("Info")
                                      .Add(ActNodeSpec::Leaf("slingshot").Plays(slingshot))
+                                     .Add(ActNodeSpec::Leaf("demo_ball").Plays(ball))
                                      .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))))
                    .Add(ActNodeSpec::Bank("Items")
                             .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))

@@ -266,6 +266,25 @@ int32_t CPhysical::RemoveTouching(const CEntity* entity) {
   return w;
 }
 
+void CPhysical::PruneCollisionRecords() {
+  CVector centre;
+  GetBoundCentre(centre);
+  const float radius = GetBoundRadius();
+  int32_t w = 0;
+  const int32_t n = touchingCount < 6 ? touchingCount : 6;
+  for (int32_t r = 0; r < n; ++r) {
+    CEntity* e = touching[r];
+    if (!e || e->GetFlag(kEfToBeRemoved)) continue;
+    CVector other;
+    e->GetBoundCentre(other);
+    const float reach = radius + e->GetBoundRadius();
+    if ((other - centre).MagnitudeSqr() > reach * reach) continue;
+    touching[w++] = e;
+  }
+  for (int32_t i = w; i < 6; ++i) touching[i] = nullptr;
+  touchingCount = static_cast<uint8_t>(w);
+}
+
 float CPhysical::GetHorizontalSpeed() const {
   const float planar = std::sqrt(moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y);
   const float unclamped = CFrameTimer::m_timeStepUnclamped;

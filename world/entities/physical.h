@@ -111,6 +111,11 @@ class CPhysical : public CEntity {
   void ClearLastImpact();
   bool IsTouching(const CEntity* entity) const;
   int32_t RemoveTouching(const CEntity* entity);
+  // Forgets the touching entities it no longer meets: those on their way out of the world and
+  // those whose bounding spheres have come apart from its own.
+  void PruneCollisionRecords();
+  // Whether the entity is among those it touches now.
+  bool IsCollidingWith(const CEntity* entity) const { return IsTouching(entity); }
   void AddToMovingList();
   void RemoveFromMovingList();
   // Units per second; the unscaled speed while the step is 0.

@@ -213,6 +213,27 @@ TEST_F(PhysicalTest, ImpulsesAndTouching) {
   EXPECT_FALSE(o->IsTouching(a));
 }
 
+TEST_F(PhysicalTest, PruningForgetsTheTouchedThatMovedApartOrAreLeaving) {
+  CObject* o = MakeObject(20, CVector());
+  CObject* near = MakeObject(20, CVector(0.5f, 0.0f, 0.0f));
+  CObject* far = MakeObject(20, CVector(50.0f, 0.0f, 0.0f));
+  CObject* leaving = MakeObject(20, CVector(0.0f, 0.5f, 0.0f));
+  ASSERT_TRUE(o && near && far && leaving);
+  o->SetFlag(kEfRecordTouching, true);
+  leaving->SetFlag(kEfToBeRemoved, true);
+  o->touching[0] = far;
+  o->touching[1] = near;
+  o->touching[2] = leaving;
+  o->touchingCount = 3;
+  o->PruneCollisionRecords();
+  EXPECT_EQ(o->touchingCount, 1);
+  EXPECT_EQ(o->touching[0], near);
+  EXPECT_EQ(o->touching[1], nullptr);
+  EXPECT_TRUE(o->IsCollidingWith(near));
+  EXPECT_FALSE(o->IsCollidingWith(far));
+  leaving->SetFlag(kEfToBeRemoved, false);
+}
+
 }  // namespace
 
 namespace {
