@@ -396,23 +396,10 @@ bool NiD3D10Renderer::ReadBackBuffer(plat::gpu::Image* out) {
 }
 
 bool NiD3D10Renderer::SaveScreenShot(const char* path, uint32_t format) {
-  if (format != 1 && format != 2) {
-    NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> Unsupported image format %d", int(format));
-    return false;
-  }
-  if (!path || !*path || !m_spDevice) return false;
-  std::string name, folder;
-  switch (NiPrepareScreenShot(path, format, &name, &folder)) {
-    case NiScreenShotRefusal::kNone:
-      break;
-    case NiScreenShotRefusal::kFolder:
-      NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> Could not create directory (\"%s\")",
-                     folder.c_str());
-      return false;
-    default:
-      NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> Refused the name \"%s\"", path);
-      return false;
-  }
+  std::string name, why;
+  const bool ready = NiPrepareScreenShot(path, format, m_spDevice != nullptr, &name, &why);
+  if (!why.empty()) NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> %s", why.c_str());
+  if (!ready) return false;
   plat::gpu::Image image;
   return ReadBackBuffer(&image) && NiWriteScreenShot(image, name, format);
 }

@@ -1,15 +1,21 @@
 #include "engine/dx9/ni_d3d_screen_shot.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/jpeg_codec.h"
 #include "platform/paths.h"
 
-NiScreenShotRefusal NiPrepareScreenShot(const char* path, uint32_t format, std::string* name,
-                                        std::string* folder) {
-  if (format != 1 && format != 2) return NiScreenShotRefusal::kFormat;
-  if (!path || !*path) return NiScreenShotRefusal::kName;
+bool NiPrepareScreenShot(const char* path, uint32_t format, bool canRead, std::string* name,
+                         std::string* why) {
+  why->clear();
+  if (format != 1 && format != 2) {
+    *why = "Unsupported image format " + std::to_string(int(format));
+    return false;
+  }
+  if (!path || !*path || !canRead) return false;
   std::string standard(path);
   std::replace(standard.begin(), standard.end(), '\\', '/');
   // No absolute path and no step out of the working folder.
@@ -20,14 +26,17 @@ NiScreenShotRefusal NiPrepareScreenShot(const char* path, uint32_t format, std::
     if (standard.compare(at, next - at, "..") == 0) climbs = true;
     at = next + 1;
   }
-  if (absolute || climbs) return NiScreenShotRefusal::kName;
+  if (absolute || climbs) {
+    *why = std::string("Refused the name \"") + path + "\"";
+    return false;
+  }
   const size_t slash = standard.rfind('/');
   if (slash != std::string::npos && slash > 0 && !plat::EnsureFolder(standard.substr(0, slash))) {
-    if (folder) *folder = standard.substr(0, slash);
-    return NiScreenShotRefusal::kFolder;
+    *why = "Could not create directory (\"" + standard.substr(0, slash) + "\")";
+    return false;
   }
-  if (name) *name = std::move(standard);
-  return NiScreenShotRefusal::kNone;
+  *name = std::move(standard);
+  return true;
 }
 
 bool NiWriteScreenShot(const plat::gpu::Image& image, const std::string& name, uint32_t format) {

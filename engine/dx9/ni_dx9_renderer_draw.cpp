@@ -251,23 +251,10 @@ bool NiDX9Renderer::PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPart
 }
 
 bool NiDX9Renderer::SaveScreenShot(const char* path, uint32_t format) {
-  if (format != 1 && format != 2) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Unsupported image format %d\n", int(format));
-    return false;
-  }
-  if (!path || !*path || !m_spDevice) return false;
-  std::string name, folder;
-  switch (NiPrepareScreenShot(path, format, &name, &folder)) {
-    case NiScreenShotRefusal::kNone:
-      break;
-    case NiScreenShotRefusal::kFolder:
-      NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Could not create directory (\"%s\")\n",
-                      folder.c_str());
-      return false;
-    default:
-      NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Refused the name \"%s\"\n", path);
-      return false;
-  }
+  std::string name, why;
+  const bool ready = NiPrepareScreenShot(path, format, m_spDevice != nullptr, &name, &why);
+  if (!why.empty()) NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> %s\n", why.c_str());
+  if (!ready) return false;
   const plat::gpu::Handle back = m_spDevice->BackBuffer();
   plat::gpu::Image image;
   if (!back || m_spDevice->ReadBack(back, &image) != Result::kOk) return false;
