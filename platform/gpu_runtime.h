@@ -316,6 +316,9 @@ bool ReadProgramCode(const void* bytes, size_t length, ProgramCode* out);
 std::vector<uint8_t> InputSignatureOf(const void* code, size_t length);
 // What a compilation is given. `flags` are the compiler's option bits;
 // those that only steer optimisation or warnings change nothing here.
+// Backwards compatibility (0x1000) takes older programs' samplers (texture
+// and sampler of one register, read with tex2D and its kin) and a vertex
+// program's "POSITION" out as the clip position.
 struct ShaderSource {
   const void* text = nullptr;
   size_t length = 0;

@@ -41,6 +41,7 @@ void Reset();
 // views.
 std::string CallText(const Device& device);
 uint64_t CallCount(const Device& device, const std::string& call);
+uint64_t TotalCalls(const Device& device);
 uint64_t RefusedCalls(const Device& device);
 uint32_t LiveObjects(const Device& device);
 // State objects the device made: a repeated description makes none.

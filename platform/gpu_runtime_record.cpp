@@ -1371,6 +1371,13 @@ uint64_t CallCount(const Device& device, const std::string& call) {
     if (call == name) total += count;
   return total;
 }
+uint64_t TotalCalls(const Device& device) {
+  const Tally* t = TallyOf(device);
+  if (!t) return 0;
+  uint64_t total = 0;
+  for (const auto& [name, count] : t->counts) total += count;
+  return total;
+}
 uint64_t RefusedCalls(const Device& device) {
   const Tally* t = TallyOf(device);
   return t ? t->refused : 0;

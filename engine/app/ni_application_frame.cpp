@@ -9,7 +9,6 @@
 #include "engine/app/ni_visual_tracker.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_system.h"
-#include "engine/dx9/ni_dx9_renderer.h"
 
 namespace {
 bool InFrame(uint32_t state) {
@@ -247,8 +246,7 @@ bool NiApplication::SaveScreenshot() {
   const char* extension = format == 0 ? ".tga" : format == 1 ? ".png" : format == 2 ? ".jpg" : "";
   char name[260];
   MakeScreenshotName(name, sizeof name, extension);
-  auto* device = dynamic_cast<NiDX9Renderer*>(m_spRenderer.Get());
-  const bool saved = device && device->SaveScreenShot(name, format);
+  const bool saved = m_spRenderer && m_spRenderer->SaveScreenShot(name, format);
   if (saved) ++m_iScreenshotCount;
   return saved;
 }

@@ -181,6 +181,12 @@ class NiRenderer : public NiObject {
     (void)data;
     return false;
   }
+  // The back buffer saved under a file name (format 1 PNG, 2 JPEG); a back
+  // end without it refuses.
+  virtual bool SaveScreenShot(const char* path, uint32_t format) {
+    (void)path, (void)format;
+    return false;
+  }
   // Surface copies; a back end without them refuses.
   virtual bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer* destination,
                         const NiPixelRect* sourceRect, int32_t destX, int32_t destY) {

@@ -16,6 +16,9 @@
 #include "platform/gpu_runtime.h"
 
 class NiD3D10ResourceCreator;
+namespace plat::gpu {
+struct Image;
+}
 class NiD3D10SwapChainBufferData;
 struct NiColor;
 
@@ -172,8 +175,13 @@ class NiD3D10Renderer : public NiRenderer {
   void AddRendererDataOwner(NiAVObject* object);
   bool FindRendererDataOwner(const NiAVObject* object) const;
   void PurgeRendererDataOwners();
-  // No screenshots from this renderer.
-  bool SaveScreenShot(const char*, uint32_t) { return false; }
+  // The back buffer saved under a file name (format 1 PNG, 2 JPEG) with the
+  // first renderer's name rules.
+  bool SaveScreenShot(const char* path, uint32_t format) override;
+  // The default back buffer's pixels as 8-bit RGBA, top row first; false
+  // (with a warning for a format it cannot turn into that) when there is
+  // none to read.
+  bool ReadBackBuffer(plat::gpu::Image* out);
   // Whether shadow-write shaders swap front and back culling (one setting
   // for the process).
   void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }

@@ -1,11 +1,14 @@
-// Swap chains, render-target groups, clears and presentation.
+// Swap chains, render-target groups, clears, presentation and screenshots.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/d3d10/ni_d3d10_2d_buffer_data.h"
 #include "engine/d3d10/ni_d3d10_error.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/d3d10/ni_d3d10_resource_creator.h"
+#include "engine/dx9/ni_d3d_screen_shot.h"
 
 namespace rt = plat::gpu::rt;
 
@@ -352,4 +355,51 @@ bool NiD3D10Renderer::HandlePresentResult(rt::Status result) {
     m_bDeviceLost = true;
   }
   return false;
+}
+
+// --- Screenshots ---------------------------------------------------------------------
+
+bool NiD3D10Renderer::ReadBackBuffer(plat::gpu::Image* out) {
+  NiD3D102DBufferData* data = DataOf(GetDefaultBackBuffer());
+  rt::Texture2D* back = data ? data->GetTexture() : nullptr;
+  if (!out || !back || !m_spDevice) return false;
+  rt::Texture2DDesc desc = back->GetDesc();
+  // 8-bit colour only (the wider display formats are not turned down);
+  // multisampled buffers would need a resolve first.
+  const bool rgba = desc.format >= 27 && desc.format <= 29;
+  if (!rgba || desc.sample.count != 1 || desc.arraySize != 1) {
+    NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> Cannot read a back buffer of format %u",
+                   desc.format);
+    return false;
+  }
+  desc.mipLevels = 1;
+  desc.usage = rt::Usage::kStaging;
+  desc.bindFlags = 0;
+  desc.cpuAccessFlags = rt::cpu::kRead;
+  desc.miscFlags = 0;
+  std::shared_ptr<rt::Texture2D> copy;
+  rt::Mapped mapped;
+  if (rt::Failed(m_spDevice->CreateTexture2D(desc, {}, &copy)) || !copy ||
+      rt::Failed(m_spDevice->CopyResource(*copy, *back)) ||
+      rt::Failed(m_spDevice->Map(*copy, 0, rt::MapKind::kRead, &mapped)) || !mapped.bytes)
+    return false;
+  out->width = desc.width;
+  out->height = desc.height;
+  out->rgba.resize(size_t(desc.width) * desc.height * 4);
+  for (uint32_t y = 0; y < desc.height; ++y) {
+    const auto* from = static_cast<const uint8_t*>(mapped.bytes) + size_t(y) * mapped.rowPitch;
+    uint8_t* to = out->rgba.data() + size_t(y) * desc.width * 4;
+    std::memcpy(to, from, size_t(desc.width) * 4);
+  }
+  m_spDevice->Unmap(*copy, 0);
+  return true;
+}
+
+bool NiD3D10Renderer::SaveScreenShot(const char* path, uint32_t format) {
+  std::string name, why;
+  const bool ready = NiPrepareScreenShot(path, format, m_spDevice != nullptr, &name, &why);
+  if (!why.empty()) NiD3D10Warning("NiD3D10Renderer::SaveScreenShot> %s", why.c_str());
+  if (!ready) return false;
+  plat::gpu::Image image;
+  return ReadBackBuffer(&image) && NiWriteScreenShot(image, name, format);
 }

@@ -417,7 +417,7 @@ class NiDX9Renderer : public NiRenderer {
   virtual void PurgeSkinPalette(const NiSkinInstance* skin);
   const float* GetWorldMatrix() const { return m_afWorldMatrix; }
   // The back buffer as a file: format 1 PNG, 2 JPEG.
-  bool SaveScreenShot(const char* path, uint32_t format);
+  bool SaveScreenShot(const char* path, uint32_t format) override;
   // Rotation (row-major), translation and uniform scale as a row-major 4x4.
   static void TransformToMatrix(const NiMatrix3& rotate, const NiPoint3& translate, float scale,
                                 float out[16]);

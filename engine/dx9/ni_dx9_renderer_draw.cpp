@@ -3,7 +3,6 @@
 // saving the back buffer. Packing a geometry into device buffers belongs to
 // the geometry path, which installs its packer; until it does nothing is
 // packed and nothing drawn from a geometry.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,13 +12,11 @@
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/dx9/ni_d3d_screen_shot.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
-#include "platform/jpeg_codec.h"
-#include "platform/gpu_gl/screenshot.h"
-#include "platform/paths.h"
 
 using plat::gpu::Result;
 
@@ -254,35 +251,14 @@ bool NiDX9Renderer::PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPart
 }
 
 bool NiDX9Renderer::SaveScreenShot(const char* path, uint32_t format) {
-  if (format != 1 && format != 2) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Unsupported image format %d\n", int(format));
-    return false;
-  }
-  if (!path || !*path || !m_spDevice) return false;
-  // A name under the working folder: no absolute path and no step out of it.
-  std::string name(path);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  const bool absolute = name[0] == '/' || (name.size() > 1 && name[1] == ':');
-  bool climbs = false;
-  for (size_t at = 0; at <= name.size();) {
-    const size_t next = std::min(name.find('/', at), name.size());
-    if (name.compare(at, next - at, "..") == 0) climbs = true;
-    at = next + 1;
-  }
-  if (absolute || climbs) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Refused the name \"%s\"\n", path);
-    return false;
-  }
-  const size_t slash = name.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !plat::EnsureFolder(name.substr(0, slash))) {
-    NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> Could not create directory (\"%s\")\n",
-                    name.substr(0, slash).c_str());
-    return false;
-  }
+  std::string name, why;
+  const bool ready = NiPrepareScreenShot(path, format, m_spDevice != nullptr, &name, &why);
+  if (!why.empty()) NiDX9Diagnostic("NiDX9Renderer::SaveScreenShot> %s\n", why.c_str());
+  if (!ready) return false;
   const plat::gpu::Handle back = m_spDevice->BackBuffer();
   plat::gpu::Image image;
   if (!back || m_spDevice->ReadBack(back, &image) != Result::kOk) return false;
-  return format == 2 ? plat::jpeg::Write(image, name) : plat::gpu::WritePng(image, name);
+  return NiWriteScreenShot(image, name, format);
 }
 
 void NiDX9Renderer::TransformToMatrix(const NiMatrix3& r, const NiPoint3& t, float s,

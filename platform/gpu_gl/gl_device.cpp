@@ -28,6 +28,7 @@
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/fixed_function.h"
+#include "platform/gpu_gl/gl_blend.h"
 #include "platform/gpu_gl/gl_counted.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/gpu_gl/window_sdl.h"
@@ -132,37 +133,6 @@ GLenum Compare(uint32_t c) {
   static const GLenum kMap[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return c < 9 ? kMap[c] : GL_ALWAYS;
-}
-
-GLenum BlendFactor(uint32_t b) {
-  static const GLenum kMap[] = {GL_ONE,
-                                GL_ZERO,
-                                GL_ONE,
-                                GL_SRC_COLOR,
-                                GL_ONE_MINUS_SRC_COLOR,
-                                GL_SRC_ALPHA,
-                                GL_ONE_MINUS_SRC_ALPHA,
-                                GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA,
-                                GL_DST_COLOR,
-                                GL_ONE_MINUS_DST_COLOR,
-                                GL_SRC_ALPHA_SATURATE};
-  return b < 12 ? kMap[b] : GL_ONE;
-}
-
-GLenum BlendOp(uint32_t op) {
-  switch (op) {
-    case 2:
-      return GL_FUNC_SUBTRACT;
-    case 3:
-      return GL_FUNC_REVERSE_SUBTRACT;
-    case 4:
-      return GL_MIN;
-    case 5:
-      return GL_MAX;
-    default:
-      return GL_FUNC_ADD;
-  }
 }
 
 GLenum Mode(Primitive p) {
@@ -925,10 +895,11 @@ class GlDevice final : public Device {
     if (Differs(kKeyFrontFace, GL_CCW)) glFrontFace(GL_CCW);
     Cap(kKeyBlend, GL_BLEND, s(rs::kAlphaBlendEnable) != 0);
     if (s(rs::kAlphaBlendEnable)) {
-      const GLenum from = BlendFactor(s(rs::kSrcBlend)), to = BlendFactor(s(rs::kDestBlend));
+      const GLenum from = gl::GlBlendFactor(s(rs::kSrcBlend)),
+                   to = gl::GlBlendFactor(s(rs::kDestBlend));
       if (Differs(kKeyBlendFunc, from, to)) glBlendFunc(from, to);
-      if (Differs(kKeyBlendEquation, BlendOp(s(rs::kBlendOp))))
-        glBlendEquation(BlendOp(s(rs::kBlendOp)));
+      if (Differs(kKeyBlendEquation, gl::GlBlendOp(s(rs::kBlendOp))))
+        glBlendEquation(gl::GlBlendOp(s(rs::kBlendOp)));
     }
     // Each target's write mask: red 1, green 2, blue 4, alpha 8.
     for (uint32_t i = 0; i < 4; ++i) {

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gpu_gl/gl_blend.h"
 #include "platform/gpu_gl/hlsl4.h"
 #include "platform/gpu_runtime_checked.h"
 #include "platform/log.h"
@@ -693,30 +694,9 @@ GlShader::~GlShader() {
 // --- Fixed state as GL takes it
 // -------------------------------------------------------------------
 
+// The run-time's further factors beside both back ends' own.
 GLenum BlendOf(uint32_t b) {
   switch (b) {
-    case 1:
-      return GL_ZERO;
-    case 2:
-      return GL_ONE;
-    case 3:
-      return GL_SRC_COLOR;
-    case 4:
-      return GL_ONE_MINUS_SRC_COLOR;
-    case 5:
-      return GL_SRC_ALPHA;
-    case 6:
-      return GL_ONE_MINUS_SRC_ALPHA;
-    case 7:
-      return GL_DST_ALPHA;
-    case 8:
-      return GL_ONE_MINUS_DST_ALPHA;
-    case 9:
-      return GL_DST_COLOR;
-    case 10:
-      return GL_ONE_MINUS_DST_COLOR;
-    case 11:
-      return GL_SRC_ALPHA_SATURATE;
     case 14:
       return GL_CONSTANT_COLOR;
     case 15:
@@ -730,21 +710,7 @@ GLenum BlendOf(uint32_t b) {
     case 19:
       return GL_ONE_MINUS_SRC1_ALPHA;
     default:
-      return GL_ONE;
-  }
-}
-GLenum BlendOpOf(uint32_t op) {
-  switch (op) {
-    case 2:
-      return GL_FUNC_SUBTRACT;
-    case 3:
-      return GL_FUNC_REVERSE_SUBTRACT;
-    case 4:
-      return GL_MIN;
-    case 5:
-      return GL_MAX;
-    default:
-      return GL_FUNC_ADD;
+      return gl::GlBlendFactor(b);
   }
 }
 // 1 NEVER to 8 ALWAYS run in GL's order.
@@ -1423,7 +1389,7 @@ class GlDevice final : public Device {
     }
     glBlendFuncSeparate(BlendOf(b.srcBlend), BlendOf(b.destBlend), BlendOf(b.srcBlendAlpha),
                         BlendOf(b.destBlendAlpha));
-    glBlendEquationSeparate(BlendOpOf(b.blendOp), BlendOpOf(b.blendOpAlpha));
+    glBlendEquationSeparate(gl::GlBlendOp(b.blendOp), gl::GlBlendOp(b.blendOpAlpha));
     glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
     if (b.alphaToCoverage)
       glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);

@@ -23,6 +23,7 @@ namespace {
 // Bindings of the three register kinds apart, so that each kind's free
 // registers are taken from its own range (b, t and s count separately).
 constexpr uint32_t kTextureShift = 256, kSamplerShift = 512;
+constexpr uint32_t kBackwardsCompatible = 0x1000;  // the compiler's option bit
 
 struct Context {
   spvc_context ctx = nullptr;
@@ -461,10 +462,18 @@ bool Reflect(const std::vector<uint32_t>& words, rt::ShaderReflection* r, std::s
       !bound(SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS, rt::BoundKind::kSampler, kSamplerShift,
              rt::kSamplerSlots))
     return false;
+  // Older programs' samplers (backwards-compatible compilation) read the
+  // texture and the sampler of their one register.
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &n);
-  if (n > 0) {
-    *errors = "shader model 4 reads textures through separate samplers";
-    return false;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t binding = spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationBinding);
+    if (binding < kTextureShift || binding - kTextureShift >= rt::kSamplerSlots) {
+      *errors = std::string("register of '") + list[i].name + "' out of range";
+      return false;
+    }
+    const std::string name = Name63(list[i].name, "resource");
+    r->resources.push_back({name, rt::BoundKind::kTexture, binding - kTextureShift, 1});
+    r->resources.push_back({name, rt::BoundKind::kSampler, binding - kTextureShift, 1});
   }
   r->inputs = Signature(comp, res, SPVC_RESOURCE_TYPE_STAGE_INPUT);
   r->outputs = Signature(comp, res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT);
@@ -516,7 +525,10 @@ bool CompileModel4(const rt::ShaderSource& source, std::vector<uint8_t>* code,
   shader.setAutoMapBindings(true);
   shader.setShiftBinding(glslang::EResTexture, kTextureShift);
   shader.setShiftBinding(glslang::EResSampler, kSamplerShift);
-  const auto flags = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgHlslOffsets);
+  // Backwards compatibility takes older programs' samplers and semantics.
+  const bool older = (source.flags & kBackwardsCompatible) != 0;
+  const auto flags = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgHlslOffsets |
+                                 (older ? int(EShMsgHlslDX9Compatible) : 0));
   if (!shader.parse(GetDefaultResources(), 100, false, flags)) {
     errors = shader.getInfoLog();
     return false;
@@ -607,6 +619,18 @@ bool TranslateModel4(const rt::ProgramCode& code, const std::string& inPrefix,
     spvc_compiler_set_name(comp, pairs[i].combined_id, pair.name.c_str());
     out->samplers.push_back(pair);
   }
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &n);
+  for (size_t i = 0; i < n; ++i) {
+    Model4Glsl::Pair pair;
+    pair.texture = pair.sampler =
+        spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationBinding) - kTextureShift;
+    if (pair.texture >= rt::kSamplerSlots) return fail("texture or sampler register out of range");
+    pair.name = tag + "c" + std::to_string(pair.texture);
+    spvc_compiler_set_name(comp, list[i].id, pair.name.c_str());
+    spvc_compiler_unset_decoration(comp, list[i].id, SpvDecorationBinding);
+    spvc_compiler_unset_decoration(comp, list[i].id, SpvDecorationDescriptorSet);
+    out->samplers.push_back(pair);
+  }
   // Varyings by semantic; a vertex stage's inputs keep their locations.
   if (stage != rt::ShaderStage::kVertex) {
     spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n);
@@ -617,13 +641,21 @@ bool TranslateModel4(const rt::ProgramCode& code, const std::string& inPrefix,
       spvc_compiler_set_name(comp, list[i].id, VaryingName(inPrefix, semantic).c_str());
     }
   }
+  // An older program's "POSITION" out of the vertex stage is its clip
+  // position, as backwards-compatible compilation reads it.
+  std::string position;
   if (stage != rt::ShaderStage::kPixel) {
     spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
     for (size_t i = 0; i < n; ++i) {
       const char* semantic =
           spvc_compiler_get_decoration_string(comp, list[i].id, SpvDecorationUserSemantic);
       spvc_compiler_unset_decoration(comp, list[i].id, SpvDecorationLocation);
-      spvc_compiler_set_name(comp, list[i].id, VaryingName(outPrefix, semantic).c_str());
+      const std::string name = VaryingName(outPrefix, semantic);
+      spvc_compiler_set_name(comp, list[i].id, name.c_str());
+      std::string base;
+      uint32_t index = 0;
+      SplitSemantic(semantic, &base, &index);
+      if (stage == rt::ShaderStage::kVertex && base == "POSITION" && index == 0) position = name;
     }
   }
   spvc_compiler_options options = nullptr;
@@ -642,6 +674,14 @@ bool TranslateModel4(const rt::ProgramCode& code, const std::string& inPrefix,
   if (spvc_compiler_compile(comp, &glsl) != SPVC_SUCCESS)
     return fail(spvc_context_get_last_error_string(c.ctx));
   out->glsl = glsl;
+  if (fixEnd && !position.empty() && out->glsl.find("gl_Position = ") == std::string::npos) {
+    // Before the clip fix at the end of main.
+    static const std::string kFix = "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;";
+    const size_t main = out->glsl.find("void main()");
+    const size_t at = main == std::string::npos ? main : out->glsl.find(kFix, main);
+    if (at == std::string::npos) return fail("no clip position to write");
+    out->glsl.insert(at, "    gl_Position = " + position + ";\n");
+  }
   if (fixClip && stage == rt::ShaderStage::kGeometry) {
     static const std::string kEmit = "EmitVertex();";
     static const std::string kFixed =

@@ -32,34 +32,48 @@ inline bool ReadPng(const std::string& path, plat::gpu::Image* out) {
   return ok;
 }
 
-// True when the picture was made again rather than compared.
-inline bool CompareOrRemake(const plat::gpu::Image& frame, const char* name) {
+// Each pixel of `frame` within the tolerance of `picture`'s, but for at
+// most 1% of them; `what` names the picture in failures.
+inline bool ComparePictures(const plat::gpu::Image& frame, const plat::gpu::Image& picture,
+                            const std::string& what) {
   constexpr int kTolerance = 8;
   constexpr double kMostPixelsOff = 0.01;
-  const std::string path = PathOf(name);
-  if (const char* remake = std::getenv("GAME_GOLDEN_REMAKE"); remake && *remake == '1') {
-    EXPECT_TRUE(plat::gpu::WritePng(frame, path));
-    return true;
-  }
-  plat::gpu::Image golden;
-  if (!ReadPng(path, &golden)) {
-    ADD_FAILURE() << "no picture at " << path;
-    return false;
-  }
-  if (frame.width != golden.width || frame.height != golden.height ||
-      frame.rgba.size() != golden.rgba.size()) {
-    ADD_FAILURE() << "the frame is not the size of " << path;
+  if (frame.width != picture.width || frame.height != picture.height ||
+      frame.rgba.size() != picture.rgba.size()) {
+    ADD_FAILURE() << "the frame is not the size of " << what;
     return false;
   }
   size_t off = 0;
   for (size_t p = 0; p < frame.rgba.size(); p += 4)
     for (size_t c = 0; c < 3; ++c)
-      if (std::abs(int(frame.rgba[p + c]) - int(golden.rgba[p + c])) > kTolerance) {
+      if (std::abs(int(frame.rgba[p + c]) - int(picture.rgba[p + c])) > kTolerance) {
         ++off;
         break;
       }
-  EXPECT_LE(double(off), kMostPixelsOff * double(frame.width) * double(frame.height))
-      << off << " pixels differ from " << path;
+  const bool close = double(off) <= kMostPixelsOff * double(frame.width) * double(frame.height);
+  EXPECT_TRUE(close) << off << " pixels differ from " << what;
+  return close;
+}
+
+// The frame compared with the kept picture `name`, never made again.
+inline bool ComparePicture(const plat::gpu::Image& frame, const char* name) {
+  const std::string path = PathOf(name);
+  plat::gpu::Image picture;
+  if (!ReadPng(path, &picture)) {
+    ADD_FAILURE() << "no picture at " << path;
+    return false;
+  }
+  return ComparePictures(frame, picture, path);
+}
+
+// True when the picture was made again rather than compared.
+inline bool CompareOrRemake(const plat::gpu::Image& frame, const char* name) {
+  const std::string path = PathOf(name);
+  if (const char* remake = std::getenv("GAME_GOLDEN_REMAKE"); remake && *remake == '1') {
+    EXPECT_TRUE(plat::gpu::WritePng(frame, path));
+    return true;
+  }
+  ComparePicture(frame, name);
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_stream.h"
 #include "engine/material/ni_fragment_material_body.h"
+#include "engine/d3d10/ni_d3d10_renderer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -37,11 +38,15 @@ uint64_t Bits(float f) {
 void SaveLastFrame(const NiEngineSample& sample) {
   const std::optional<std::string> path = plat::EnvironmentValue("GAME_SCREENSHOT");
   if (!path || path->empty()) return;
-  auto* renderer = dynamic_cast<NiDX9Renderer*>(sample.GetRenderer());
-  plat::gpu::Device* device = renderer ? renderer->GetD3DDevice() : nullptr;
   plat::gpu::Image image;
-  if (!device || device->ReadBack(device->BackBuffer(), &image) != plat::gpu::Result::kOk ||
-      !plat::gpu::WritePng(image, *path))
+  bool read = false;
+  if (auto* second = dynamic_cast<NiD3D10Renderer*>(sample.GetRenderer())) {
+    read = second->ReadBackBuffer(&image);
+  } else if (auto* first = dynamic_cast<NiDX9Renderer*>(sample.GetRenderer())) {
+    plat::gpu::Device* device = first->GetD3DDevice();
+    read = device && device->ReadBack(device->BackBuffer(), &image) == plat::gpu::Result::kOk;
+  }
+  if (!read || !plat::gpu::WritePng(image, *path))
     plat::Log("sample: the last frame could not be saved as '%s'", path->c_str());
 }
 }  // namespace

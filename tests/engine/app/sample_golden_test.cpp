@@ -1,7 +1,8 @@
 // The engine sample's last frame: the demo tree's engine scene with the two
 // performance trackers over it, run with the option "test" over OpenGL
 // offscreen (Mesa's software rasteriser here) and compared with a picture
-// kept under tests/golden. Skips where the machine has no OpenGL.
+// kept under tests/golden; the second renderer's run ("-d3d10") takes the
+// same screenshots. Skips where the machine has no OpenGL.
 //
 // To make the picture again (after a deliberate change to what the sample
 // draws), run with GAME_GOLDEN_REMAKE=1:
@@ -21,10 +22,13 @@
 #include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_init.h"
 #include "engine/material/ni_material_library.h"
+#include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/entity/ni_entity_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/gpu_runtime_gl.h"
+#include "platform/gpu_runtime.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/paths_control.h"
@@ -39,13 +43,21 @@ namespace {
 
 std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
 
-TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
-#ifndef GAME_TEST_PNG
-  GTEST_SKIP() << "this build reads no PNG files";
-#else
-  if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
-                                     ("engine_sample_golden_" + std::to_string(::getpid()));
+#ifdef GAME_TEST_PNG
+// One run of the sample with the option "test" and `options` in a fresh
+// folder of the demo's data, on OpenGL offscreen for either renderer: its
+// summary line and last frame. The folder stays for the caller to look in.
+struct SampleRun {
+  std::filesystem::path root;
+  std::string line;
+  plat::gpu::Image frame;
+  bool framed = false;
+};
+
+void RunOnGl(const std::string& options, SampleRun* run) {
+  run->root = std::filesystem::path(::testing::TempDir()) /
+              ("engine_sample_golden_" + std::to_string(::getpid()));
+  const std::filesystem::path& root = run->root;
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "data" / "models");
   std::filesystem::create_directories(root / "data" / "Shaders");
@@ -62,6 +74,7 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
       plat::SetDataRoot(dataRoot);
       unsetenv("GAME_SCREENSHOT");
       NiDX9Renderer::SetSystemLoader(nullptr);
+      plat::gpu::rt::SetLibraryLoader(nullptr);
       plat::window::Reset();
     }
   } restore;
@@ -70,6 +83,7 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   const std::string shot = (root / "last.png").string();
   setenv("GAME_SCREENSHOT", shot.c_str(), 1);
   NiDX9Renderer::SetSystemLoader(&LoadGl);
+  plat::gpu::rt::SetLibraryLoader(&plat::gpu::rt::LoadGlLibrary);
   plat::window::Reset();
   testing::internal::CaptureStdout();
   // The engine as the program starts it, its libraries started by hand: a
@@ -79,15 +93,25 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   NiAnimationLibraryInit();
   NiMaterialLibraryInit();
   NiDX9LibraryInit();
+  const bool second = options.find("d3d10") != std::string::npos;
+  if (second) NiD3D10LibraryInit();
   NiEntityLibraryInit();
-  EXPECT_EQ(RunEngineSample("-test"), 0);
+  EXPECT_EQ(RunEngineSample(("-test" + options).c_str()), 0);
   NiEntityLibraryShutdown();
+  if (second) NiD3D10LibraryShutdown();
   NiDX9LibraryShutdown();
   NiMaterialLibraryShutdown();
   NiAnimationLibraryShutdown();
   NiShutdown();
   EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore) << "engine objects outlived the run";
-  const std::string line = testing::internal::GetCapturedStdout();
+  run->line = testing::internal::GetCapturedStdout();
+  run->framed = golden::ReadPng(shot, &run->frame);
+  EXPECT_TRUE(run->framed) << "no last frame at " << shot;
+}
+
+// What both renderers' runs show alike.
+void ExpectTheSampleRan(const SampleRun& run) {
+  const std::string& line = run.line;
   EXPECT_EQ(line.rfind("sample frames=600 shots=5 trackers=2 ", 0), 0u) << line;
   EXPECT_NE(line.find(" gsa=6/13/1 "), std::string::npos) << line;
   // Each reader read the demo's files: the skin and the cursor atlas twice
@@ -105,13 +129,40 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
   EXPECT_GT(shaders, 0u);
   EXPECT_GT(programs, 0u);
   // The periodic screenshots went to the working folder.
-  EXPECT_TRUE(std::filesystem::exists(root / "Screenshots" / "EngineSample_0.png"));
-  EXPECT_TRUE(std::filesystem::exists(root / "Screenshots" / "EngineSample_4.png"));
-  plat::gpu::Image frame;
-  ASSERT_TRUE(golden::ReadPng(shot, &frame)) << "no last frame at " << shot;
-  golden::CompareOrRemake(frame, "engine_sample_last_frame.png");
-  std::filesystem::current_path(restore.folder);
-  std::filesystem::remove_all(root);
+  EXPECT_TRUE(std::filesystem::exists(run.root / "Screenshots" / "EngineSample_0.png"));
+  EXPECT_TRUE(std::filesystem::exists(run.root / "Screenshots" / "EngineSample_4.png"));
+}
+#endif
+
+TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
+#ifndef GAME_TEST_PNG
+  GTEST_SKIP() << "this build reads no PNG files";
+#else
+  if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+  SampleRun run;
+  RunOnGl("", &run);
+  ExpectTheSampleRan(run);
+  EXPECT_NE(run.line.find(" gpu=dx9 "), std::string::npos) << run.line;
+  if (run.framed) golden::CompareOrRemake(run.frame, "engine_sample_last_frame.png");
+  std::filesystem::remove_all(run.root);
+#endif
+}
+
+// The second renderer runs the same sample: its periodic screenshots are
+// taken and its last frame is read back whole.
+TEST(EngineSampleGolden, TheSecondRendererTakesTheSameScreenshots) {
+#ifndef GAME_TEST_PNG
+  GTEST_SKIP() << "this build reads no PNG files";
+#else
+  std::string why;
+  if (!plat::gpu::rt::LoadGlLibrary("D3D10.dll", &why)) GTEST_SKIP() << "no OpenGL here: " << why;
+  SampleRun run;
+  RunOnGl(" -d3d10", &run);
+  ExpectTheSampleRan(run);
+  EXPECT_NE(run.line.find(" gpu=d3d10 "), std::string::npos) << run.line;
+  EXPECT_EQ(run.frame.width, 640u);
+  EXPECT_EQ(run.frame.height, 480u);
+  std::filesystem::remove_all(run.root);
 #endif
 }
 

@@ -1,9 +1,14 @@
 // The second renderer on the recording run-time: creation from settings,
 // the default group over a swap chain, clears, presentation with occlusion
 // and removal, and camera data.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
@@ -15,6 +20,7 @@
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_render_state_manager.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
+#include "platform/gpu_gl/screenshot.h"
 #include "platform/gpu_runtime_control.h"
 
 namespace rt = plat::gpu::rt;
@@ -349,6 +355,88 @@ TEST_F(D3D10Renderer, FogMaximumAndEmptyDraws) {
   renderer->Do_RenderShape(nullptr);
   renderer->Do_RenderLines(nullptr);
   EXPECT_EQ(renderer->GetErrorShaderDraws(), 0u);
+}
+
+// The back buffer's pixels as 8-bit RGBA (a wider format refused with a
+// warning), and saved as the first renderer saves them: PNG or JPEG under
+// the working folder.
+TEST_F(D3D10Renderer, ScreenShotsReadTheBackBufferAndKeepToTheWorkingFolder) {
+  for (const rt::Format format : {rt::Format(24), rt::Format(29), rt::Format(28)}) {
+    renderer = nullptr;
+    NiD3D10RendererSettings settings(1, 4, 2);
+    settings.m_kSwapChain.mode.format = format;
+    ASSERT_TRUE(NiD3D10Renderer::Create(settings, renderer)) << format;
+    auto* back =
+        static_cast<NiD3D102DBufferData*>(renderer->GetDefaultBackBuffer()->GetRendererData());
+    ASSERT_NE(back, nullptr);
+    // A windowed chain snaps to the nearest mode: fill what it has.
+    const rt::Texture2DDesc desc = back->GetTexture()->GetDesc();
+    ASSERT_GE(desc.height, 2u);
+    std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
+    for (uint32_t y = 0; y < desc.height; ++y)
+      for (uint32_t x = 0; x < desc.width; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * desc.width + x) * 4];
+        p[0] = uint8_t(10 * x);
+        p[1] = uint8_t(100 + y);
+        p[2] = uint8_t(200 + x);
+        p[3] = 255;
+      }
+    ASSERT_EQ(renderer->GetD3D10Device()->UpdateSubresource(*back->GetTexture(), 0, pixels.data(),
+                                                            desc.width * 4, 0),
+              rt::Status::kOk);
+    plat::gpu::Image image;
+    if (format == 24) {
+      EXPECT_FALSE(renderer->ReadBackBuffer(&image));
+      EXPECT_STREQ(NiD3D10GetLastWarning(),
+                   "NiD3D10Renderer WARNING: NiD3D10Renderer::SaveScreenShot> Cannot read a back "
+                   "buffer of format 24\n");
+      continue;
+    }
+    ASSERT_TRUE(renderer->ReadBackBuffer(&image)) << format;
+    ASSERT_EQ(image.width, desc.width);
+    ASSERT_EQ(image.height, desc.height);
+    const size_t at = (size_t(desc.width) + 1) * 4;  // the second row's second pixel
+    EXPECT_EQ(image.rgba[at + 0], 10);
+    EXPECT_EQ(image.rgba[at + 1], 101);
+    EXPECT_EQ(image.rgba[at + 2], 201);
+  }
+  EXPECT_FALSE(renderer->SaveScreenShot("shot.tga", 0));
+  EXPECT_STREQ(NiD3D10GetLastWarning(),
+               "NiD3D10Renderer WARNING: NiD3D10Renderer::SaveScreenShot> Unsupported image "
+               "format 0\n");
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
+                                     ("d3d10_screenshot_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  struct Restore {
+    std::filesystem::path folder = std::filesystem::current_path();
+    ~Restore() { std::filesystem::current_path(folder); }
+  } restore;
+  std::filesystem::current_path(root);
+  EXPECT_TRUE(renderer->SaveScreenShot("Shots\\New\\shot.jpg", 2)) << NiD3D10GetLastWarning();
+  std::ifstream jpeg(root / "Shots" / "New" / "shot.jpg", std::ios::binary);
+  std::vector<uint8_t> head(3);
+  jpeg.read(reinterpret_cast<char*>(head.data()), 3);
+  EXPECT_EQ(head, std::vector<uint8_t>({0xFF, 0xD8, 0xFF})) << "a real JPEG";
+  for (const char* name : {"..\\outside.png", "/tmp/outside.png", "Shots/../../outside.png"}) {
+    EXPECT_FALSE(renderer->SaveScreenShot(name, 1)) << name;
+    EXPECT_EQ(std::string(NiD3D10GetLastWarning()),
+              std::string("NiD3D10Renderer WARNING: NiD3D10Renderer::SaveScreenShot> Refused the "
+                          "name \"") +
+                  name + "\"\n");
+  }
+  plat::gpu::Image probe{1, 1, {0, 0, 0, 255}};
+  if (!plat::gpu::EncodePng(probe).empty()) {
+    EXPECT_TRUE(renderer->SaveScreenShot("Shots/shot.png", 1)) << NiD3D10GetLastWarning();
+    EXPECT_TRUE(std::filesystem::exists(root / "Shots" / "shot.png"));
+  }
+  std::filesystem::current_path(restore.folder);
+  std::filesystem::remove_all(root);
+  // Without a swap chain there is nothing to read.
+  renderer = nullptr;
+  ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(), renderer));
+  plat::gpu::Image none;
+  EXPECT_FALSE(renderer->ReadBackBuffer(&none));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // where there is no OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gpu_gl/gpu_runtime_gl.h"
@@ -63,12 +64,14 @@ class GlPrograms : public ::testing::Test {
   }
   void TearDown() override { rt::SetProgramCompiler(nullptr); }
 
-  std::vector<uint8_t> Compile(const char* text, const char* entry, const char* profile) {
+  std::vector<uint8_t> Compile(const char* text, const char* entry, const char* profile,
+                               uint32_t flags = 0) {
     rt::ShaderSource s;
     s.text = text;
     s.length = std::strlen(text);
     s.entry = entry;
     s.profile = profile;
+    s.flags = flags;
     std::shared_ptr<rt::Blob> code, messages;
     const rt::Status status = library->CompileShader(s, &code, &messages);
     EXPECT_EQ(status, rt::Status::kOk)
@@ -271,6 +274,56 @@ TEST_F(GlPrograms, ATexturedBlendedQuadDrawsItsTexelsOverWhatWasThere) {
     const auto px = Pixel(p.x, p.y);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], p.rgb[i], 2) << p.x << "," << p.y << " " << i;
   }
+}
+
+// An older program compiled backwards-compatibly: its "POSITION" out is the
+// clip position and its sampler reads the texture and sampler of its
+// register, passed through a function as older programs do.
+const char kOlder[] = R"(
+sampler2D Base : register(s3);
+struct In { float2 pos : POSITION; float2 uv : TEXCOORD0; };
+struct Out { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+Out vs(In i) { Out o; o.pos = float4(i.pos, 0.5, 1); o.uv = i.uv; return o; }
+void Sample(float2 uv, sampler2D s, out float4 c) { c = tex2D(s, uv); }
+float4 ps(Out i) : COLOR { float4 c; Sample(i.uv, Base, c); return c; }
+)";
+
+TEST_F(GlPrograms, OlderProgramsDrawWhenCompiledBackwardsCompatibly) {
+  constexpr uint32_t kBackwards = 0x1000;
+  const std::vector<uint8_t> vsCode = Compile(kOlder, "vs", "vs_4_0", kBackwards);
+  const std::vector<uint8_t> psCode = Compile(kOlder, "ps", "ps_4_0", kBackwards);
+  ASSERT_FALSE(vsCode.empty());
+  ASSERT_FALSE(psCode.empty());
+  rt::ProgramCode reflected;
+  ASSERT_TRUE(rt::ReadProgramCode(psCode.data(), psCode.size(), &reflected));
+  const auto& bound = reflected.reflection.resources;
+  EXPECT_NE(std::find(bound.begin(), bound.end(),
+                      rt::BoundResourceDesc{"Base", rt::BoundKind::kTexture, 3, 1}),
+            bound.end());
+  EXPECT_NE(std::find(bound.begin(), bound.end(),
+                      rt::BoundResourceDesc{"Base", rt::BoundKind::kSampler, 3, 1}),
+            bound.end());
+  device->SetShader(rt::ShaderStage::kVertex, Make(vsCode, rt::ShaderStage::kVertex));
+  device->SetShader(rt::ShaderStage::kPixel, Make(psCode, rt::ShaderStage::kPixel));
+  Quad(vsCode, kWhole, true);
+  const uint8_t texels[4] = {40, 160, 220, 255};
+  rt::Texture2DDesc td;
+  td.width = td.height = 1;
+  td.format = 28;
+  td.bindFlags = rt::bind::kShaderResource;
+  const rt::SubresourceData data{texels, 4, 4};
+  std::shared_ptr<rt::Texture2D> texture;
+  ASSERT_EQ(device->CreateTexture2D(td, {&data, 1}, &texture), rt::Status::kOk);
+  std::shared_ptr<rt::View> srv;
+  ASSERT_EQ(device->CreateView(rt::ViewKind::kShaderResource, texture, nullptr, &srv),
+            rt::Status::kOk);
+  device->SetShaderResources(rt::ShaderStage::kPixel, 3, {&srv, 1});
+  std::shared_ptr<rt::SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState(rt::SamplerDesc{}, &sampler), rt::Status::kOk);
+  device->SetSamplers(rt::ShaderStage::kPixel, 3, {&sampler, 1});
+  ASSERT_EQ(device->Draw(4, 0), rt::Status::kOk);
+  const auto px = Pixel(kSize / 2, kSize / 2);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], texels[i], 2) << i;
 }
 
 TEST_F(GlPrograms, ClockwiseTrianglesAreTheFrontOnesThatBackCullingKeeps) {
