@@ -107,18 +107,10 @@
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
-  X(PropSetInTransitionTrack)             \
-  X(PropTagEffectTrack)                   \
   X(PropTaggedTrack)                      \
-  X(PropTagCompletedTrack)                \
   X(PropEffectTrack)                      \
-  X(PropInteractTrack)                    \
-  X(PropFlagsTrack)                       \
-  X(PlayOnPropTrack)                      \
-  X(PropSetPedActionTrack)                \
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
-  X(PropRotateProxyTrack)                 \
   X(GameTimerTrack)                       \
   X(CameraFreezeTrack)                    \
   X(GuardLocoTrack)                       \
@@ -159,7 +151,6 @@
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
-  X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
@@ -171,18 +162,6 @@
   X(ScreenFxDizzyTrack)                   \
   X(WeaponIncrementChargeTrack)           \
   X(CTraceTrack)                          \
-  X(PropPickupTrack)                      \
-  X(PropAttachTrack)                      \
-  X(PropSetSocketTrack)                   \
-  X(PropDetachTrack)                      \
-  X(PropAttachExTrack)                    \
-  X(PropDetachExTrack)                    \
-  X(PropAttachToPropTrack)                \
-  X(PropRemoveAttachmentTrack)            \
-  X(PropScatterAttachmentTrack)           \
-  X(PropGetDesiredTrack)                  \
-  X(PropSetDesiredTrack)                  \
-  X(PropSpawnTrack)                       \
   X(UpdateFirstPersonTrack)               \
   X(RenderFirstPersonTrack)               \
   X(CameraIrisControlTrack)               \
@@ -195,7 +174,6 @@
   X(MusicAllowPlayDuringCutscenesTrack)   \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
@@ -212,10 +190,8 @@
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
-  X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(PropTransferOwnershipTrack)           \
   X(RewardPlayerTrack)                    \
   X(GivePlayerRewardTrack)                \
   X(AddBlipTrack)                         \
