@@ -6,9 +6,13 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/nodes/action_node.h"
+#include "acttree/controller/prop_hold_tracks.h"
+#include "anim/am_manager.h"
 #include "app/core/name_hash.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "world/entities/door.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -73,6 +77,16 @@ bool PropAttemptDoorTransitionTrack::Start(ActionContext* context) {
   return false;
 }
 
+bool PropSaveLockerStateTrack::Start(ActionContext* context) {
+  static const HashID locker = ComputeNameHash("LOCKER");
+  CPed* ped = context ? context->Ped : nullptr;
+  CPropAnim* prop = IsPlayer(ped) ? AsPropAnim(svc::Peds().TargetProp(ped)) : nullptr;
+  const CPAnimModelInfo* info = PropModelOf(prop);
+  const PropButes* butes = info ? info->GetPropButes() : nullptr;
+  if (butes && butes->classKey == locker) PropAnimDoors::MarkLockerOpened(prop);
+  return true;
+}
+
 bool PropSetTargetSocketTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
   if (CPropAnim* prop = ped ? AsPropAnim(svc::Peds().TargetProp(ped)) : nullptr)
@@ -131,6 +145,50 @@ bool PropTransferOwnershipTrack::Start(ActionContext* context) {
   svc::Peds().SetTargetProp(ped, nullptr, 0);
   prop->AddUser(theirs, IsPlayer(partner));
   return true;
+}
+
+// --- Effects ------------------------------------------------------------------------
+
+namespace {
+// The effect lives until the track's end kills it.
+constexpr float kEffectLife = 1.0e6f;
+}  // namespace
+
+void PropEffectTrack::Place(CPropAnim* prop) {
+  CVector at = prop->GetPosition();
+  const int32_t socket =
+      FindEntitySocket(prop, Image().Get<HashID>(offsetof(PropEffectTrackImage, socket)));
+  CVector placed;
+  if (socket >= 0 && AM_Manager::GetSocketPosition(prop->animModel, socket, &placed, nullptr) == 0)
+    at = placed;
+  svc::Effects().PlaceEffect(m_effect, at, CVector(0.0f, 0.0f, 1.0f), kEffectLife);
+}
+
+bool PropEffectTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (m_effect) svc::Effects().KillEffect(m_effect);
+  m_effect = nullptr;
+  CPropAnim* prop = PropOf(context);
+  const char* name = TextField(offsetof(PropEffectTrackImage, effect));
+  const int32_t id = name ? svc::Effects().EffectIdByName(name) : -1;
+  if (!prop || id < 0) return false;
+  m_effect = svc::Effects().CreateSocketEffect(id);
+  if (m_effect) Place(prop);
+  return false;
+}
+
+bool PropEffectTrack::Update(float) {
+  if (!Image().Get<uint8_t>(offsetof(PropEffectTrackImage, follow))) return true;
+  CPropAnim* prop = PropOf(m_context);
+  if (!prop) return false;
+  if (m_effect) Place(prop);
+  return true;
+}
+
+bool PropEffectTrack::End() {
+  if (m_effect) svc::Effects().KillEffect(m_effect);
+  m_effect = nullptr;
+  return false;
 }
 
 // --- Turning a container --------------------------------------------------------------

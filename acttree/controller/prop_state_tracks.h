@@ -5,6 +5,8 @@
 // turn of a hiding container and the fade of a tag.
 #include <cstdint>
 
+class CPropAnim;
+
 #include "acttree/controller/node_reference_tracks.h"
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/prop_track_images.h"
@@ -24,6 +26,13 @@ class PropAlterObstacleTrack : public ContextTrack {
 class PropAttemptDoorTransitionTrack : public ContextTrack {
  public:
   PropAttemptDoorTransitionTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// The player's target locker is recorded as opened this chapter.
+class PropSaveLockerStateTrack : public ContextTrack {
+ public:
+  PropSaveLockerStateTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
   bool Start(ActionContext* context) override;
 };
 
@@ -57,6 +66,20 @@ class PropTransferOwnershipTrack : public ContextTrack {
  public:
   PropTransferOwnershipTrack() : ContextTrack(sizeof(PropOneByteTrackImage)) {}
   bool Start(ActionContext* context) override;
+};
+
+// An effect at a socket of the prop (or the prop itself) for the track's
+// length, following the socket when asked.
+class PropEffectTrack : public ContextTrack {
+ public:
+  PropEffectTrack() : ContextTrack(sizeof(PropEffectTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  void Place(CPropAnim* prop);
+  void* m_effect = nullptr;
 };
 
 class PropRotateProxyTrack : public ContextTrack {

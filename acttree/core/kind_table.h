@@ -260,7 +260,7 @@
   X(PropTagEffect, PropTagEffectTrack, PropTagEffectTrackImage, 40)                               \
   X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
   X(PropTagCompleted, PropTagCompletedTrack, PropBareTrackImage, 24)                              \
-  X(PropEffect, PropEffectTrack, PendingTrackImage<24>, 24)                                       \
+  X(PropEffect, PropEffectTrack, PropEffectTrackImage, 48)                                        \
   X(PropWeaponFire, PropWeaponFireTrack, PropWeaponFireTrackImage, 52)                            \
   X(PropInteract, PropInteractTrack, PropContextTrackImage, 28)                                   \
   X(PropFlags, PropFlagsTrack, PropFlagsTrackImage, 32)                                           \
@@ -476,7 +476,7 @@
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
-  X(PropSaveLockerState, PropSaveLockerStateTrack, PendingTrackImage<24>, 24)                     \
+  X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
   X(ChangeDay, ChangeDayTrack, PendingTrackImage<24>, 24)
 
 // Attribute sets, registered after the tracks into the same registry.

@@ -108,7 +108,6 @@
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
   X(PropTaggedTrack)                      \
-  X(PropEffectTrack)                      \
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
   X(GameTimerTrack)                       \
@@ -203,7 +202,6 @@
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
   X(SetTargetAsGrappleTargetTrack)        \
-  X(PropSaveLockerStateTrack)             \
   X(ChangeDayTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

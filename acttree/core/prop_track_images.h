@@ -169,3 +169,14 @@ struct PropTagEffectTrackImage {
   uint32_t context;      // 36 (run time)
 };
 static_assert(sizeof(PropTagEffectTrackImage) == 40);
+
+struct PropEffectTrackImage {
+  TrackBaseImage track;  // 0
+  HashID socket;         // 24
+  uint32_t effect;       // 28: name text slot
+  uint8_t follow;        // 32
+  uint8_t pad33[3];      // 33
+  uint32_t context;      // 36 (run time)
+  uint8_t proxy[8];      // 40 (run time): the effect's location proxy
+};
+static_assert(sizeof(PropEffectTrackImage) == 48);

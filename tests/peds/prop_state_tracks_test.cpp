@@ -6,18 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "acttree/nodes/action_context.h"
+#include "acttree/core/tree_body.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
+#include "services/effect_service.h"
 #include "services/ped_service.h"
 #include "tests/acttree/track_kind_support.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/region/triggers.h"
 
 namespace {
 
@@ -72,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackRecordCase{"PropTransferOwnership", 28, {}, {{24, 0}}},
                       TrackRecordCase{"PropRotateProxy", 36, {{24, 3.1415927f}}, {{28, 0}}},
                       TrackRecordCase{"PropTagEffect", 40, {}, {{24, 1}}},
-                      TrackRecordCase{"PropTagCompleted", 24, {}, {}}),
+                      TrackRecordCase{"PropTagCompleted", 24, {}, {}},
+                      TrackRecordCase{"PropSaveLockerState", 24, {}, {}},
+                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}}),
     TrackRecordName);
 
 TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {
@@ -192,4 +203,97 @@ TEST_F(PedPropSlotsTest, HandOverSlotsAndTheTreeRoot) {
   provider.RestoreTreeRoot(ped);
   EXPECT_EQ(main.RootNode, &bank);
   EXPECT_EQ(main.RootOverridden, 0);
+}
+
+namespace {
+struct EffectRecord : EffectService {
+  int made = 0, placed = 0, killed = 0;
+  int32_t effect = 0;
+  CVector at;
+  int32_t EffectIdByName(const char* name) override {
+    return std::string(name) == "sparks" ? 5 : -1;
+  }
+  void* CreateSocketEffect(int32_t) override {
+    ++made;
+    return &effect;
+  }
+  void PlaceEffect(void*, const CVector& a, const CVector&, float) override {
+    ++placed;
+    at = a;
+  }
+  void KillEffect(void*) override { ++killed; }
+};
+}  // namespace
+
+// Made at the prop for the track's length; with follow it moves with the
+// prop each update; the end kills it, and an unknown name makes none.
+TEST_F(PropStateTest, EffectRunsAtThePropUntilTheEnd) {
+  EffectRecord effects;
+  ScopedService<EffectService> guard{&effects};
+  std::vector<uint8_t> body(16, 0);
+  std::memcpy(body.data(), "sparks", 7);
+  std::memcpy(body.data() + 8, "smoke", 6);
+  TreeBody tree(body.data(), static_cast<uint32_t>(body.size()));
+  prop->SetPosition(CVector(1.0f, 2.0f, 3.0f));
+  for (uint32_t name : {8u, 0u}) {
+    PropEffectTrack t;
+    t.SetTemplate(TrackTemplate{&tree, 0});
+    t.Image().Set<uint32_t>(28, TreeBody::TextSlot(name));
+    t.Image().Set<uint8_t>(32, 1);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_EQ(effects.made, name == 0 ? 1 : 0) << name;
+  }
+  EXPECT_EQ(effects.killed, 0);
+  EXPECT_FLOAT_EQ(effects.at.z, 3.0f);
+  PropEffectTrack t;
+  t.SetTemplate(TrackTemplate{&tree, 0});
+  t.Image().Set<uint32_t>(28, TreeBody::TextSlot(0));
+  t.Image().Set<uint8_t>(32, 1);
+  t.Start(&context);
+  prop->SetPosition(CVector(1.0f, 2.0f, 5.0f));
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_FLOAT_EQ(effects.at.z, 5.0f);
+  t.End();
+  EXPECT_EQ(effects.killed, 1);
+  context.Object = nullptr;
+  EXPECT_FALSE(t.Update(0.1f)) << "no prop: the follow ends";
+}
+
+// Only the player's target, and only a locker, is recorded as opened.
+TEST_F(PropStateTest, SaveLockerStateRecordsThePlayersTargetLocker) {
+  struct PlayerPeds : StandInPed {
+    bool player = true;
+    CPhysical body;
+    CEntity* PedEntity(CPed*) override { return &body; }
+    bool IsPlayerPed(const CEntity* e) override { return player && e == &body; }
+  } peds;
+  ScopedService<PedService> guard{&peds};
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(70, "locker_prop");
+  ASSERT_NE(info, nullptr);
+  PropButes butes;
+  info->propButes = &butes;
+  auto* locker = new CPropAnim(70, nullptr);
+  locker->SetModelIndexNoCreate(70);
+  Trigger trigger(0);
+  trigger.nameKey = ComputeNameHash("locker_07");
+  locker->trigger = &trigger;
+  peds.target = locker;
+  CLockerStates::Clear();
+  const struct {
+    const char* kind;
+    bool player;
+    bool recorded;
+  } rows[] = {{"DOOR", true, false}, {"LOCKER", false, false}, {"LOCKER", true, true}};
+  for (const auto& r : rows) {
+    butes.classKey = ComputeNameHash(r.kind);
+    peds.player = r.player;
+    PropSaveLockerStateTrack t;
+    EXPECT_TRUE(t.Start(&context));
+    EXPECT_EQ(CLockerStates::IsOpened(trigger.nameKey), r.recorded) << r.kind << r.player;
+  }
+  EXPECT_EQ(locker->GetPropFlag(kPropLockerOpened), 1);
+  CLockerStates::Clear();
+  info->propButes = nullptr;
+  locker->trigger = nullptr;
+  delete locker;
 }
