@@ -99,9 +99,12 @@ bool ActionTreeProvider::PickupModel(int32_t model, PickupModelFacts* out) {
 }
 
 bool ActionTreeProvider::PickupSettingsNamed(const char* name, PickupSettings* out) {
-  if (!name || !out) return false;
-  const Butes* set =
-      ::FindButes(HashIDPath{gNodeName_PickupData, ComputeNameHash(name)}, gTypeKey_PickupButes);
+  return name && PickupSettingsKeyed(ComputeNameHash(name), out);
+}
+
+bool ActionTreeProvider::PickupSettingsKeyed(HashID name, PickupSettings* out) {
+  if (!out) return false;
+  const Butes* set = ::FindButes(HashIDPath{gNodeName_PickupData, name}, gTypeKey_PickupButes);
   if (!set) return false;
   ReadPickupButes(static_cast<const LaidOutButes&>(*set), out);
   return true;

@@ -9,6 +9,7 @@ class ActionTreeProvider : public ActionTreeService {
   // The pickups ask:
   bool PickupModel(int32_t model, PickupModelFacts* out) override;
   bool PickupSettingsNamed(const char* name, PickupSettings* out) override;
+  bool PickupSettingsKeyed(HashID name, PickupSettings* out) override;
   // Objects ask:
   void NotifyUsableProp(CEntity* prop, const char* path) override;
 

@@ -158,6 +158,29 @@ void GameplayProvider::CreatePickup(int32_t model, const CVector& at, int32_t fl
   CPickups::CreatePickupAt(at.x, at.y, at.z, model, flag != 0, nullptr, nullptr, 0.0f);
 }
 
+bool GameplayProvider::PickupOfObject(const CEntity* object, int32_t* handle, int32_t* model,
+                                      int32_t* hits) {
+  const CPickup* r = object ? CPickups::FindByObject(object) : nullptr;
+  if (!r) return false;
+  if (handle) *handle = r->handle;
+  if (model) *model = r->model;
+  if (hits) *hits = r->hits;
+  return true;
+}
+
+void GameplayProvider::CollectPickup(int32_t handle, CPed* ped) {
+  if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle)))
+    CPickups::Collect(*r, ped, false);
+}
+
+int32_t GameplayProvider::DropPropPickup(int32_t model, const CVector& at,
+                                         const PickupSettings* settings, int32_t hits) {
+  const int32_t handle =
+      CPickups::CreatePickupAt(at.x, at.y, at.z, model, true, settings, nullptr, 0.0f);
+  if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle))) r->hits = hits;
+  return handle;
+}
+
 void GameplayProvider::SetPickupOwner(int32_t handle, int32_t scriptId) {
   if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle))) r->owner = scriptId;
 }

@@ -69,6 +69,11 @@ class GameplayProvider : public GameplayService {
   int32_t ShopState() override;
   // The prop model records ask:
   void CreatePickup(int32_t model, const CVector& at, int32_t flag) override;
+  bool PickupOfObject(const CEntity* object, int32_t* handle, int32_t* model,
+                      int32_t* hits) override;
+  void CollectPickup(int32_t handle, CPed* ped) override;
+  int32_t DropPropPickup(int32_t model, const CVector& at, const PickupSettings* settings,
+                         int32_t hits) override;
   // The script host asks, of the pickups its scripts make:
   void SetPickupOwner(int32_t handle, int32_t scriptId) override;
   void DeletePickup(int32_t handle) override;

@@ -120,6 +120,7 @@ int32_t CPickups::CreatePickup(float x, float y, float z, int32_t model,
   r.object = nullptr;
   r.glowEffect = -1;
   r.settings = *settings;
+  r.hits = 0;
   r.timer = 0;
   r.pulsePhase = 0.5f;
   r.pulseStep = kPulseStep;

@@ -57,6 +57,7 @@ struct CPickup {
   int32_t model = -1;
   int32_t handle = -1;
   int32_t amount = 0;
+  int32_t hits = 0;  // a prop put down keeps the hits it took in hand
   uint16_t generation = 1;
   int16_t collectible = -1;
   uint8_t present = 0;

@@ -212,6 +212,47 @@ void PedProvider::SetDesiredProp(CPed* ped, int32_t model, int32_t hits) {
   ped->desiredPropHits = hits;
 }
 
+bool PedProvider::DesiredProp(CPed* ped, int32_t* model, int32_t* hits) {
+  if (!ped) return false;
+  if (model) *model = ped->desiredProp;
+  if (hits) *hits = ped->desiredPropHits;
+  return true;
+}
+
+bool PedProvider::PropDroppable(CPed* ped) {
+  return ped && ped->GetPedFlag(kPedFlagPropDroppable) != 0;
+}
+
+void PedProvider::SetWeaponRequest(CPed* ped, int32_t model) {
+  if (ped) ped->actionTree.weaponRequest = model;
+}
+
+int32_t PedProvider::TakeWeaponRequest(CPed* ped) {
+  if (!ped) return 0;
+  const int32_t model = ped->actionTree.weaponRequest;
+  ped->actionTree.weaponRequest = 0;
+  return model;
+}
+
+void PedProvider::RestoreTreeRoot(CPed* ped) {
+  ActionContext* main = ped ? &ped->actionTree.contexts[0] : nullptr;
+  if (!main || !main->RootOverridden) return;
+  main->SetRootNode(ped->actionTree.treeBank);
+  main->RootOverridden = 0;
+}
+
+CEntity* PedProvider::TargetProp(CPed* ped) { return ped ? ped->propTarget.Get() : nullptr; }
+
+HashID PedProvider::TargetPropSocket(CPed* ped) {
+  return ped && ped->propTargetSocket != -1 ? static_cast<HashID>(ped->propTargetSocket) : 0;
+}
+
+void PedProvider::SetTargetProp(CPed* ped, CEntity* prop, HashID socket) {
+  if (!ped) return;
+  ped->propTarget.Set(prop);
+  ped->propTargetSocket = static_cast<int32_t>(socket);
+}
+
 void PedProvider::SetCaughtFrom(CPed* ped, CEntity* thrower) {
   if (ped) ped->caughtFrom.Set(thrower);
 }

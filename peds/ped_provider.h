@@ -57,6 +57,16 @@ class PedProvider : public PedService {
   void SetAutoTargetFire(CPed* ped, bool on) override;
   bool PickupEnabled(CPed* ped) override;
   void SetDesiredProp(CPed* ped, int32_t model, int32_t hits) override;
+  bool DesiredProp(CPed* ped, int32_t* model, int32_t* hits) override;
+  bool PropDroppable(CPed* ped) override;
+  void SetWeaponRequest(CPed* ped, int32_t model) override;
+  int32_t TakeWeaponRequest(CPed* ped) override;
+  // The main context plays from the tree bank again when a held prop's tree replaced it.
+  void RestoreTreeRoot(CPed* ped) override;
+  // The prop target the search chose (a prop-anim or an object) and the socket key on it.
+  CEntity* TargetProp(CPed* ped) override;
+  HashID TargetPropSocket(CPed* ped) override;
+  void SetTargetProp(CPed* ped, CEntity* prop, HashID socket) override;
   void SetCaughtFrom(CPed* ped, CEntity* thrower) override;
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
   // The weapon conditions' view of the ped's weapons.

@@ -165,6 +165,7 @@ class ActionTreeService {
   virtual bool PickupModel(int32_t /*model*/, PickupModelFacts* /*out*/) { return false; }
   // A "PickupData" attribute set by name; false when there is none.
   virtual bool PickupSettingsNamed(const char* /*name*/, PickupSettings* /*out*/) { return false; }
+  virtual bool PickupSettingsKeyed(HashID /*name*/, PickupSettings* /*out*/) { return false; }
 };
 
 namespace svc {

@@ -148,6 +148,20 @@ class GameplayService {
   // The prop model records ask:
   // Drops a pickup of a model at a spot.
   virtual void CreatePickup(int32_t /*model*/, const CVector& /*at*/, int32_t /*flag*/) {}
+  // The prop tracks ask:
+  // The pickup that owns an object: its handle, model and the hits it keeps; false for none.
+  virtual bool PickupOfObject(const CEntity* /*object*/, int32_t* /*handle*/, int32_t* /*model*/,
+                              int32_t* /*hits*/) {
+    return false;
+  }
+  // The ped collects the pickup (no sound).
+  virtual void CollectPickup(int32_t /*handle*/, CPed* /*ped*/) {}
+  // A falling pickup of the model at a spot, with the settings (null: the defaults) and the
+  // hits it keeps; its handle, -1 when none was made.
+  virtual int32_t DropPropPickup(int32_t /*model*/, const CVector& /*at*/,
+                                 const PickupSettings* /*settings*/, int32_t /*hits*/) {
+    return -1;
+  }
 
   // The action-tree state and world conditions ask:
   // The school-rule tracker's current punishment type.

@@ -237,6 +237,13 @@ class PedService {
   virtual bool PickupEnabled(CPed* /*ped*/) { return false; }
   // The prop the ped is to take in hand next (-1 none) and the hits it has taken.
   virtual void SetDesiredProp(CPed* /*ped*/, int32_t /*model*/, int32_t /*hits*/) {}
+  // The prop the ped is to take in hand next, with its hits; false without a ped.
+  virtual bool DesiredProp(CPed* /*ped*/, int32_t* /*model*/, int32_t* /*hits*/) { return false; }
+  // The ped may let go of its props.
+  virtual bool PropDroppable(CPed* /*ped*/) { return false; }
+  // The weapon the AI or a track asked the ped's tree for (-1 none); Take leaves 0.
+  virtual void SetWeaponRequest(CPed* /*ped*/, int32_t /*model*/) {}
+  virtual int32_t TakeWeaponRequest(CPed* /*ped*/) { return 0; }
   // Who threw what the ped caught.
   virtual void SetCaughtFrom(CPed* /*ped*/, CEntity* /*thrower*/) {}
   // The prop the ped targets.

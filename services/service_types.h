@@ -51,6 +51,8 @@ struct ConditionWeaponState;
 struct HeldWeaponFacts;
 struct PedFireFacts;
 struct ProjectileLaunch;
+struct PropSockets;
+struct ScatterPropFacts;
 struct WeaponEffectRequest;
 struct TargetingParameters;
 struct AmmoAttachmentRequest;
@@ -81,6 +83,7 @@ struct PropStoredTag;
 struct AM_Model;
 class RwClumpModel;
 class ObjectButes;
+class ProjectileButes;
 struct PropSocket;
 // The engine's scene objects.
 class NiObject;

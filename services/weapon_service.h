@@ -228,6 +228,45 @@ class WeaponService {
     return false;
   }
 
+  // The prop tracks ask, of the held prop (the ped's weapon entity), the props hung on it and
+  // the ped's extra prop slots:
+  // The held prop, reset, takes the model with its hits and hangs at the sockets; false when
+  // it holds nothing after.
+  virtual bool HoldProp(CPed* /*ped*/, int32_t /*model*/, int32_t /*hits*/,
+                        const PropSockets& /*at*/) {
+    return false;
+  }
+  // An extra prop slot (the one holding the model, else the one at the ped socket, else a new
+  // one) takes the model; false when none did.
+  virtual bool HangExtraProp(CPed* /*ped*/, int32_t /*model*/, bool /*byModel*/,
+                             const PropSockets& /*at*/) {
+    return false;
+  }
+  // The held prop moves to the sockets.
+  virtual void MoveHeldProp(CPed* /*ped*/, const PropSockets& /*at*/) {}
+  // The extra prop at the ped socket goes; every one for 0.
+  virtual void DropExtraProps(CPed* /*ped*/, HashID /*pedSocket*/) {}
+  // The first prop hung on the held prop at its socket comes off and is reset.
+  virtual void RemoveHeldSubProp(CPed* /*ped*/, HashID /*socket*/) {}
+  // A new prop of the model hangs on the held prop (the attributes, when given, become its
+  // model's projectile attributes); false when none was hung.
+  virtual bool AttachHeldSubProp(CPed* /*ped*/, int32_t /*model*/, const PropSockets& /*at*/,
+                                 ProjectileButes* /*butes*/) {
+    return false;
+  }
+  // What a throw-off would send flying: the held prop, or the first prop hung on it at the
+  // socket; false when there is none.
+  virtual bool ScatterCandidate(CPed* /*ped*/, bool /*held*/, HashID /*socket*/,
+                                ScatterPropFacts* /*out*/) {
+    return false;
+  }
+  // That prop leaves (a hung one comes off; the held one is reset when `reset`) and flies as
+  // the launch says, taking its first live effect; a spray can's effect goes instead.
+  virtual void ScatterProp(CPed* /*ped*/, bool /*held*/, HashID /*socket*/, bool /*reset*/,
+                           const ProjectileLaunch& /*launch*/) {}
+  // The held weapon's hit count.
+  virtual int32_t HeldWeaponHits(CPed* /*ped*/) { return 0; }
+
   // The ammunition-display track asks: one ammunition model on each shown slot of the held
   // weapon, the rest emptied.
   virtual void ShowAmmoAttachments(CPed* /*ped*/, const AmmoAttachmentRequest& /*request*/) {}

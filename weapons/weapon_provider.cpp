@@ -9,6 +9,7 @@
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "world/region/ipl_file.h"
 #include "weapons/crosshair_system.h"
+#include "weapons/held_props.h"
 #include "gameplay/weapon_inventory.h"
 #include "weapons/ped_inventories.h"
 #include "weapons/projectile.h"
@@ -145,6 +146,7 @@ void WeaponProvider::AttachAccessoriesToPed(CEntity* ped) {
 
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
   ReleaseAccessoryContainerOf(ped);
+  ReleaseHeldWeaponOf(ped);
   if (ped && ped->IsPed()) ReleaseWeaponInventoryOf(static_cast<CPed*>(ped));
 }
 
@@ -334,6 +336,7 @@ void ResetWeaponState() {
   CrosshairSystem::ResetState();
   RenderFirstPersonRegistry::Clear();
   ReleaseAccessoryContainers();
+  ReleaseHeldWeapons();
   ReleaseWeaponInventories();
   WeaponAccessoryManager::Clear();
 }
@@ -408,6 +411,13 @@ bool WeaponProvider::HeldWeapon(CPed* ped, HeldWeaponFacts* out) {
   *out = HeldWeaponFacts{};
   out->model = ped->heldWeapon;
   out->ammoModel = AmmoModel(ped->heldWeapon);
+  // A prop in hand: its entity knows its own charge, ammunition and socket.
+  if (const CWeapon* w = HeldWeaponEntityOf(ped, false); w && w->modelIndex == ped->heldWeapon) {
+    out->charge = w->charge;
+    out->ammoModel = w->ammoModel;
+    out->holderSocket = w->holderSocket;
+    out->lifeStartTime = w->timeStamp > 0 ? static_cast<uint32_t>(w->timeStamp) : 0;
+  }
   return true;
 }
 

@@ -62,6 +62,26 @@ class WeaponProvider : public WeaponService {
   // charge, sockets and aim range wait for the held weapon entity), the
   // inventory, the slots and the targeting system.
   bool HeldWeapon(CPed* ped, HeldWeaponFacts* out) override;
+  // The held weapon entity (`held_props.h`) and the props the prop tracks move:
+  void ResetHeldWeapon(CPed* ped) override;
+  void SetHeldWeaponCharge(CPed* ped, float charge) override;
+  void SetHeldWeaponLifeStart(CPed* ped, uint32_t timeMs) override;
+  bool HeldWeaponScale(CPed* ped, CVector* scale) override;
+  void SetHeldWeaponScale(CPed* ped, const CVector& scale) override;
+  void SpawnHeldWeaponDamageEffect(CPed* ped) override;
+  void CountHeldWeaponHit(CPed* ped) override;
+  int32_t HeldWeaponHits(CPed* ped) override;
+  AM_RenObj* HeldWeaponAnimModel(CPed* ped) override;
+  bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
+  bool HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) override;
+  void MoveHeldProp(CPed* ped, const PropSockets& at) override;
+  void DropExtraProps(CPed* ped, HashID pedSocket) override;
+  void RemoveHeldSubProp(CPed* ped, HashID socket) override;
+  bool AttachHeldSubProp(CPed* ped, int32_t model, const PropSockets& at,
+                         ProjectileButes* butes) override;
+  bool ScatterCandidate(CPed* ped, bool held, HashID socket, ScatterPropFacts* out) override;
+  void ScatterProp(CPed* ped, bool held, HashID socket, bool reset,
+                   const ProjectileLaunch& launch) override;
   void RemoveAmmo(CPed* ped, int32_t model, int32_t count) override;
   bool FireProjectile(CPed* ped, const ProjectileLaunch& launch) override;
   float LockProgress(const CPed* ped) override;

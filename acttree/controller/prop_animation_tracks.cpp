@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "acttree/nodes/action_context.h"
 #include "anim/am_hierarchy.h"
@@ -11,6 +12,7 @@
 #include "services/weapon_service.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
+#include "world/region/area_transitions.h"
 #include "world/streaming/anim_group_view.h"
 #include "world/streaming/streaming.h"
 
@@ -20,6 +22,20 @@ using PImg = PropAnimationTrackImage;
 using AImg = PropHungAnimationTrackImage;
 
 int32_t* AnimFlagOf(CPropAnim* prop) { return prop ? svc::Peds().EntityAnimFlag(prop) : nullptr; }
+
+// The player opening its target door (a prop's own tree playing "OPEN") makes
+// that door the area transition's, when it leads elsewhere.
+void RegisterOpenedDoor(const ActionContext* context) {
+  CEntity* own = context ? context->Object : nullptr;
+  if (!own || !own->IsPropAnim()) return;
+  auto* door = static_cast<CPropAnim*>(own);
+  CEntity* playerEntity = svc::Peds().PlayerPedEntity();
+  CPed* player = playerEntity ? svc::Peds().PedOf(playerEntity) : nullptr;
+  if (!player || svc::Peds().TargetProp(player) != door || !door->trigger) return;
+  if (door->trigger == AreaTransitionManager::GetTransitionDoor()) return;
+  if (AreaTransitionManager::GetDoorArea(door->trigger) == 0xFF) return;
+  AreaTransitionManager::SetTransitionDoor(door->trigger);
+}
 }  // namespace
 
 uint32_t PropRelativeAnimKey(const CEntity* prop, const char* name) {
@@ -53,6 +69,7 @@ AM_RenObj* PropAnimationTrack::ResolveModel() {
 bool PropAnimationTrack::StartNamed(uint32_t nameOffset, uint32_t syncOffset) {
   if (!m_model || !Package()) return false;
   const char* name = TextField(nameOffset);
+  if (name && std::strcmp(name, "OPEN") == 0) RegisterOpenedDoor(m_context);
   const uint32_t key =
       name ? PropRelativeAnimKey(Prop(), name) : P<uint32_t>(offsetof(Img, animKey));
   // A synced animation cuts in: the cutscene's clock places it.

@@ -57,14 +57,6 @@ bool LimitSet(float v) { return v != -1.0f; }
 
 WeaponFireModifiers g_modifiers;
 
-ProjectileButes* FindProjectileButes(HashID name) {
-  static const HashID weapons = ComputeNameHash("Weapons");
-  static const HashID projectiles = ComputeNameHash("Projectiles");
-  static const HashID type = ComputeNameHash("ProjectileButes");
-  Butes* b = FindButes(HashIDPath{weapons, projectiles, name}, type);
-  return static_cast<ProjectileButes*>(b);
-}
-
 bool IsModelNamed(int32_t model, const char* name) {
   return model >= 0 && model == CModelInfo::GetModelIndexByName(name);
 }
@@ -74,6 +66,14 @@ CVector MoveSpeedOf(CEntity* e) {
   return physical ? static_cast<CPhysical*>(e)->moveSpeed : CVector();
 }
 }  // namespace
+
+ProjectileButes* FindProjectileButes(HashID name) {
+  static const HashID weapons = ComputeNameHash("Weapons");
+  static const HashID projectiles = ComputeNameHash("Projectiles");
+  static const HashID type = ComputeNameHash("ProjectileButes");
+  Butes* b = FindButes(HashIDPath{weapons, projectiles, name}, type);
+  return static_cast<ProjectileButes*>(b);
+}
 
 WeaponFireModifiers& TheWeaponFireModifiers() { return g_modifiers; }
 

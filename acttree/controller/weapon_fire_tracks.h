@@ -64,6 +64,9 @@ WeaponFireModifiers& TheWeaponFireModifiers();
 // Clears every item but the frisbee factors, which are read only with the flag.
 void ResetWeaponFireModifiers();
 
+// The "ProjectileButes" set at "Weapons" / "Projectiles" / name; null when none.
+ProjectileButes* FindProjectileButes(HashID name);
+
 // The launch velocity (world units per time step) that carries a projectile
 // from `launch` to `aim` within the attributes' limits; `ped` only scales the
 // spread for the player. Shared with the impulse tracks.

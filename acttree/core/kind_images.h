@@ -357,6 +357,10 @@ constexpr uint32_t kPickupName = 92;         // name text
 constexpr uint32_t kProjectileCache = 128;   // 1 until bound
 constexpr uint32_t kWeaponModelIndex = 132;  // -2 until bound, -1 for none
 constexpr uint32_t kPickupCache = 136;       // 0 until bound
+constexpr uint32_t kTreePath = 28;           // name text: the prop's own action-tree node path
+constexpr uint32_t kAttachSound = 120;       // name text
+constexpr uint32_t kPedSocket = 144;         // HashID: the ped socket the prop hangs from
+constexpr uint32_t kPropSocket = 148;        // HashID: the prop's own attach socket
 }  // namespace object_butes
 
 struct ProjectileButesImage {

@@ -14,6 +14,7 @@
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
+#include "acttree/core/prop_track_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
 #include "acttree/core/story_track_images.h"
@@ -253,21 +254,21 @@
   X(Wander, WanderTrack, WanderTrackImage, 48)                                                    \
   X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
   X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
-  X(PropSetInTransition, PropSetInTransitionTrack, PendingTrackImage<24>, 24)                     \
+  X(PropSetInTransition, PropSetInTransitionTrack, PropKeyTrackImage, 32)                         \
   X(PropAnimation, PropAnimationTrack, PropAnimationTrackImage, 104)                              \
   X(PropAnimationParametric, PropAnimationParametricTrack, PropParametricTrackImage, 100)         \
-  X(PropTagEffect, PropTagEffectTrack, PendingTrackImage<24>, 24)                                 \
+  X(PropTagEffect, PropTagEffectTrack, PropTagEffectTrackImage, 40)                               \
   X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropTagCompleted, PropTagCompletedTrack, PendingTrackImage<24>, 24)                           \
-  X(PropEffect, PropEffectTrack, PendingTrackImage<24>, 24)                                       \
+  X(PropTagCompleted, PropTagCompletedTrack, PropBareTrackImage, 24)                              \
+  X(PropEffect, PropEffectTrack, PropEffectTrackImage, 48)                                        \
   X(PropWeaponFire, PropWeaponFireTrack, PropWeaponFireTrackImage, 52)                            \
-  X(PropInteract, PropInteractTrack, PendingTrackImage<24>, 24)                                   \
-  X(PropFlags, PropFlagsTrack, PendingTrackImage<24>, 24)                                         \
-  X(PlayOnProp, PlayOnPropTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropSetPedAction, PropSetPedActionTrack, PendingTrackImage<24>, 24)                           \
+  X(PropInteract, PropInteractTrack, PropContextTrackImage, 28)                                   \
+  X(PropFlags, PropFlagsTrack, PropFlagsTrackImage, 32)                                           \
+  X(PlayOnProp, PlayOnPropTrack, SequenceTrackImage, 44)                                          \
+  X(PropSetPedAction, PropSetPedActionTrack, SequenceTrackImage, 44)                              \
   X(PropGeometry, PropGeometryTrack, PendingTrackImage<24>, 24)                                   \
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
-  X(PropRotateProxy, PropRotateProxyTrack, PendingTrackImage<24>, 24)                             \
+  X(PropRotateProxy, PropRotateProxyTrack, PropRotateProxyTrackImage, 36)                         \
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
   X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
@@ -328,7 +329,7 @@
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
   X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
-  X(PropAlterObstacle, PropAlterObstacleTrack, PendingTrackImage<24>, 24)                         \
+  X(PropAlterObstacle, PropAlterObstacleTrack, PropByteTrackImage, 32)                            \
   X(TutorialShowMessage, CTutorialShowMessageTrack, PendingTrackImage<24>, 24)                    \
   X(TutorialCompleteActive, CTutorialCompleteActiveTrack, TutorialCompleteActiveTrackImage, 28)   \
   X(TutorialPause, CTutorialPauseTrack, TutorialTrackImage, 32)                                   \
@@ -384,18 +385,18 @@
   X(TargetLock, CPedTargetLockTrack, WeaponByteTrackImage, 32)                                    \
   X(ExecuteOnTarget, ExecuteOnTargetTrack, SequenceTrackImage, 44)                                \
   X(Trace, CTraceTrack, PendingTrackImage<24>, 24)                                                \
-  X(PropPickup, PropPickupTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropAttach, PropAttachTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropSetSocket, PropSetSocketTrack, PendingTrackImage<24>, 24)                                 \
-  X(PropDetach, PropDetachTrack, PendingTrackImage<24>, 24)                                       \
-  X(PropAttachEx, PropAttachExTrack, PendingTrackImage<24>, 24)                                   \
-  X(PropDetachEx, PropDetachExTrack, PendingTrackImage<24>, 24)                                   \
-  X(PropAttachToProp, PropAttachToPropTrack, PendingTrackImage<24>, 24)                           \
-  X(PropRemoveAttachment, PropRemoveAttachmentTrack, PendingTrackImage<24>, 24)                   \
-  X(PropScatterAttachment, PropScatterAttachmentTrack, PendingTrackImage<24>, 24)                 \
-  X(PropGetDesired, PropGetDesiredTrack, PendingTrackImage<24>, 24)                               \
-  X(PropSetDesired, PropSetDesiredTrack, PendingTrackImage<24>, 24)                               \
-  X(PropSpawn, PropSpawnTrack, PendingTrackImage<24>, 24)                                         \
+  X(PropPickup, PropPickupTrack, PropContextTrackImage, 28)                                       \
+  X(PropAttach, PropAttachTrack, PropAttachTrackImage, 40)                                        \
+  X(PropSetSocket, PropSetSocketTrack, PropSetSocketTrackImage, 40)                               \
+  X(PropDetach, PropDetachTrack, PropDetachTrackImage, 36)                                        \
+  X(PropAttachEx, PropAttachExTrack, PropAttachExTrackImage, 44)                                  \
+  X(PropDetachEx, PropDetachExTrack, PropKeyTrackImage, 32)                                       \
+  X(PropAttachToProp, PropAttachToPropTrack, PropAttachToPropTrackImage, 48)                      \
+  X(PropRemoveAttachment, PropRemoveAttachmentTrack, PropKeyTrackImage, 32)                       \
+  X(PropScatterAttachment, PropScatterAttachmentTrack, PropScatterAttachmentTrackImage, 64)       \
+  X(PropGetDesired, PropGetDesiredTrack, PropContextTrackImage, 28)                               \
+  X(PropSetDesired, PropSetDesiredTrack, PropSetDesiredTrackImage, 36)                            \
+  X(PropSpawn, PropSpawnTrack, PropSpawnTrackImage, 36)                                           \
   X(UpdateFirstPerson, UpdateFirstPersonTrack, PendingTrackImage<24>, 24)                         \
   X(RenderFirstPerson, RenderFirstPersonTrack, PendingTrackImage<24>, 24)                         \
   X(CameraIrisControl, CameraIrisControlTrack, PendingTrackImage<24>, 24)                         \
@@ -424,7 +425,7 @@
   X(WeaponScale, WeaponScaleTrack, WeaponScaleTrackImage, 64)                                     \
   X(PropUseText, PropUseTextTrack, PropUseTextTrackImage, 32)                                     \
   X(CameraLookatPlayer, CameraLookatPlayerTrack, CameraLookatPlayerTrackImage, 32)                \
-  X(PropSetTargetSocket, PropSetTargetSocketTrack, PendingTrackImage<24>, 24)                     \
+  X(PropSetTargetSocket, PropSetTargetSocketTrack, PropSetTargetSocketTrackImage, 28)             \
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
   X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
@@ -448,7 +449,7 @@
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
-  X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PendingTrackImage<24>, 24)         \
+  X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PropBareTrackImage, 24)            \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
   X(SpeechStartTrack, SpeechStartTrack, PendingTrackImage<24>, 24)                                \
   X(SpineControl, SpineControlTrack, SpineControlTrackImage, 40)                                  \
@@ -458,7 +459,7 @@
   X(PropAttachPropAnimation, PropAttachPropAnimationTrack, PropHungAnimationTrackImage, 116)      \
   X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PropAnimHangTrackImage, 52)          \
   X(PropAnimRemoveAttachment, PropAnimRemoveAttachmentTrack, PropAnimUnhangTrackImage, 40)        \
-  X(PropTransferOwnership, PropTransferOwnershipTrack, PendingTrackImage<24>, 24)                 \
+  X(PropTransferOwnership, PropTransferOwnershipTrack, PropOneByteTrackImage, 28)                 \
   X(RewardPlayer, RewardPlayerTrack, PendingTrackImage<24>, 24)                                   \
   X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \
   X(AddBlip, AddBlipTrack, PendingTrackImage<24>, 24)                                             \
@@ -475,7 +476,7 @@
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
-  X(PropSaveLockerState, PropSaveLockerStateTrack, PendingTrackImage<24>, 24)                     \
+  X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
   X(ChangeDay, ChangeDayTrack, PendingTrackImage<24>, 24)
 
 // Attribute sets, registered after the tracks into the same registry.

@@ -107,18 +107,9 @@
   X(PickUpBikeTrack)                      \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
-  X(PropSetInTransitionTrack)             \
-  X(PropTagEffectTrack)                   \
   X(PropTaggedTrack)                      \
-  X(PropTagCompletedTrack)                \
-  X(PropEffectTrack)                      \
-  X(PropInteractTrack)                    \
-  X(PropFlagsTrack)                       \
-  X(PlayOnPropTrack)                      \
-  X(PropSetPedActionTrack)                \
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
-  X(PropRotateProxyTrack)                 \
   X(GameTimerTrack)                       \
   X(CameraFreezeTrack)                    \
   X(GuardLocoTrack)                       \
@@ -159,7 +150,6 @@
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
-  X(PropAlterObstacleTrack)               \
   X(CTutorialShowMessageTrack)            \
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
@@ -171,18 +161,6 @@
   X(ScreenFxDizzyTrack)                   \
   X(WeaponIncrementChargeTrack)           \
   X(CTraceTrack)                          \
-  X(PropPickupTrack)                      \
-  X(PropAttachTrack)                      \
-  X(PropSetSocketTrack)                   \
-  X(PropDetachTrack)                      \
-  X(PropAttachExTrack)                    \
-  X(PropDetachExTrack)                    \
-  X(PropAttachToPropTrack)                \
-  X(PropRemoveAttachmentTrack)            \
-  X(PropScatterAttachmentTrack)           \
-  X(PropGetDesiredTrack)                  \
-  X(PropSetDesiredTrack)                  \
-  X(PropSpawnTrack)                       \
   X(UpdateFirstPersonTrack)               \
   X(RenderFirstPersonTrack)               \
   X(CameraIrisControlTrack)               \
@@ -195,7 +173,6 @@
   X(MusicAllowPlayDuringCutscenesTrack)   \
   X(GiveArmorBonusTrack)                  \
   X(GiveItemToPlayerTrack)                \
-  X(PropSetTargetSocketTrack)             \
   X(TandemHelperClearTrack)               \
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
@@ -212,10 +189,8 @@
   X(SetAllyStateTrack)                    \
   X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
-  X(PropAttemptDoorTransitionTrack)       \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
-  X(PropTransferOwnershipTrack)           \
   X(RewardPlayerTrack)                    \
   X(GivePlayerRewardTrack)                \
   X(AddBlipTrack)                         \
@@ -227,7 +202,6 @@
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
   X(SetTargetAsGrappleTargetTrack)        \
-  X(PropSaveLockerStateTrack)             \
   X(ChangeDayTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

@@ -35,6 +35,7 @@ struct ActionContext {
   float* Parametric = nullptr;
   uint8_t ReservedFlag = 0;
   ActionNode* RootNode = nullptr;
+  uint8_t RootOverridden = 0;  // the root is a held prop's own tree, not the bank's
   int32_t TreeDepth = 0;
   HashID TreeStack[2] = {static_cast<HashID>(-1), 0};
   int32_t TransparentChildren = 0;

@@ -272,6 +272,11 @@ void ObjectButes::Resolve() {
   }
 }
 
+void ObjectButes::SetProjectileButes(ProjectileButes* butes) {
+  Image().Set<int32_t>(object_butes::kProjectileCache, 0);
+  m_projectile = butes;
+}
+
 // --- ProjectileButes ------------------------------------------------------------------
 
 ProjectileButes::ProjectileButes() : LaidOutButes(*FindButesLayout("ProjectileButes")) {}

@@ -119,6 +119,8 @@ class ObjectButes : public LaidOutButes {
   // Binds the projectile set, the weapon model and the pickup set, each once.
   void Resolve();
   ProjectileButes* GetProjectileButes() const { return m_projectile; }
+  // Every prop of the model flies with these from now on.
+  void SetProjectileButes(ProjectileButes* butes);
   int32_t WeaponModelIndex() const { return Image().Get<int32_t>(object_butes::kWeaponModelIndex); }
   Butes* GetPickupButes() const { return m_pickup; }
 

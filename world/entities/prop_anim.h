@@ -114,6 +114,10 @@ class CPropAnim : public CEntity {
   float lastHitAmount = 0.0f;
   ActionNode* bank = nullptr;
   int16_t treeIndex = -1;
+  // Beside the tree index, where the record had room.
+  uint8_t deferredSwap = 0;
+  uint8_t leadsOutside = 255;
+  uint8_t pathObstacle = 0;
   CEntity* user = nullptr;  // registered safe reference
   CEntity* responsible = nullptr;
   TriggerRecord* trigger = nullptr;
@@ -145,10 +149,9 @@ class CPropAnim : public CEntity {
   CEntity* doorPushTarget = nullptr;
   float openAmount = 0.0f;
   int16_t doorIndicatorAlpha = 0;
-  uint8_t deferredSwap = 0;
-  uint8_t leadsOutside = 255;
-  uint8_t pathObstacle = 0;
   const void* spawner = nullptr;
+  // The node a ped plays to use the prop; null when none was set.
+  ActionNode* interactionNode = nullptr;
 
   CPropAnim(int32_t modelIndex, TriggerRecord* trigger);
   ~CPropAnim() override;

@@ -1,0 +1,298 @@
+#include "acttree/controller/prop_state_tracks.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_context.h"
+#include "acttree/nodes/action_node.h"
+#include "acttree/controller/prop_hold_tracks.h"
+#include "anim/am_manager.h"
+#include "app/core/name_hash.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "services/ped_service.h"
+#include "world/entities/door.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/region/area_transitions.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+CPropAnim* PropOf(const ActionContext* c) { return GetActionContextPropAnim(c); }
+
+CPropAnim* AsPropAnim(CEntity* e) {
+  return e && e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
+}
+
+bool IsPlayer(CPed* ped) { return ped && svc::Peds().IsPlayerPed(svc::Peds().PedEntity(ped)); }
+
+const CPAnimModelInfo* PropModelOf(const CPropAnim* prop) {
+  const CBaseModelInfo* mi = prop ? CModelInfo::GetModelInfo(prop->modelIndex) : nullptr;
+  return mi && mi->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(mi) : nullptr;
+}
+
+float WrapPi(float a) {
+  while (a > kPi) a -= 2.0f * kPi;
+  while (a < -kPi) a += 2.0f * kPi;
+  return a;
+}
+
+}  // namespace
+
+// --- State ----------------------------------------------------------------------------
+
+PropFlagsTrack::PropFlagsTrack() : ContextTrack(sizeof(PropFlagsTrackImage)) {
+  Image().Set<uint8_t>(offsetof(PropFlagsTrackImage, value), 1);
+  Image().Set<int32_t>(offsetof(PropFlagsTrackImage, index), 4);
+}
+
+bool PropFlagsTrack::Start(ActionContext* context) {
+  using Img = PropFlagsTrackImage;
+  if (CPropAnim* prop = PropOf(context))
+    prop->SetPropFlag(Image().Get<int32_t>(offsetof(Img, index)),
+                      Image().Get<uint8_t>(offsetof(Img, value)));
+  return true;
+}
+
+PropAlterObstacleTrack::PropAlterObstacleTrack() : ContextTrack(sizeof(PropByteTrackImage)) {
+  Image().Set<uint8_t>(offsetof(PropByteTrackImage, value), 1);
+}
+
+bool PropAlterObstacleTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (CPropAnim* prop = PropOf(context))
+    prop->SetPathObstacle(Image().Get<uint8_t>(offsetof(PropByteTrackImage, value)) != 0);
+  return true;
+}
+
+// A prop whose trigger leads to another area is a transition door.
+bool PropAttemptDoorTransitionTrack::Start(ActionContext* context) {
+  CPropAnim* prop = PropOf(context);
+  if (prop && prop->trigger && AreaTransitionManager::GetDoorArea(prop->trigger) != 0xFF)
+    AreaTransitionManager::SetTransitionDoor(prop->trigger);
+  return false;
+}
+
+bool PropSaveLockerStateTrack::Start(ActionContext* context) {
+  static const HashID locker = ComputeNameHash("LOCKER");
+  CPed* ped = context ? context->Ped : nullptr;
+  CPropAnim* prop = IsPlayer(ped) ? AsPropAnim(svc::Peds().TargetProp(ped)) : nullptr;
+  const CPAnimModelInfo* info = PropModelOf(prop);
+  const PropButes* butes = info ? info->GetPropButes() : nullptr;
+  if (butes && butes->classKey == locker) PropAnimDoors::MarkLockerOpened(prop);
+  return true;
+}
+
+bool PropSetTargetSocketTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  if (CPropAnim* prop = ped ? AsPropAnim(svc::Peds().TargetProp(ped)) : nullptr)
+    svc::Peds().SetTargetProp(ped, prop,
+                              Image().Get<HashID>(offsetof(PropSetTargetSocketTrackImage, socket)));
+  return false;
+}
+
+// --- Use ------------------------------------------------------------------------------
+
+bool PropSetPedActionTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPropAnim* own = context ? AsPropAnim(context->Object) : nullptr;
+  if (own && (Target() || Resolve())) own->interactionNode = Target();
+  return false;
+}
+
+bool PropInteractTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = context ? context->Ped : nullptr;
+  CPropAnim* prop = ped ? AsPropAnim(svc::Peds().TargetProp(ped)) : nullptr;
+  if (!prop || !prop->interactionNode) return false;
+  prop->SetPropFlag(kPropTreePaused, 0);
+  ActionContext* main = svc::Peds().PedContext(ped);
+  ActionNode* node = prop->interactionNode->SelectPlayable(context);
+  if (node && main && main->Controller) main->Controller->PlayNode(node);
+  prop->AddUser(svc::Peds().PedEntity(ped), IsPlayer(ped));
+  return false;
+}
+
+bool PlayOnPropTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (!Target() && !Resolve()) return false;
+  CPropAnim* prop = PropOf(context);
+  if (!prop) return true;
+  prop->BindActionContext();
+  if (prop->controller) {
+    prop->controller->RequestNode(Target());
+    prop->BindActionContext();
+    prop->controller->StartDueTracks(0.0f, false);
+  }
+  return true;
+}
+
+bool PropTransferOwnershipTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  CPed* partner = ped ? svc::Peds().GrapplePartner(ped) : nullptr;
+  CPropAnim* prop = PropOf(context);
+  if (!partner || !prop) return true;
+  CEntity* theirs = svc::Peds().PedEntity(partner);
+  if (Image().Get<uint8_t>(offsetof(PropOneByteTrackImage, value))) {
+    svc::Peds().PedTakesProp(theirs, prop);
+    return true;
+  }
+  prop->RemoveUser(svc::Peds().PedEntity(ped));
+  svc::Peds().SetTargetProp(ped, nullptr, 0);
+  prop->AddUser(theirs, IsPlayer(partner));
+  return true;
+}
+
+// --- Effects ------------------------------------------------------------------------
+
+namespace {
+// The effect lives until the track's end kills it.
+constexpr float kEffectLife = 1.0e6f;
+}  // namespace
+
+void PropEffectTrack::Place(CPropAnim* prop) {
+  CVector at = prop->GetPosition();
+  const int32_t socket =
+      FindEntitySocket(prop, Image().Get<HashID>(offsetof(PropEffectTrackImage, socket)));
+  CVector placed;
+  if (socket >= 0 && AM_Manager::GetSocketPosition(prop->animModel, socket, &placed, nullptr) == 0)
+    at = placed;
+  svc::Effects().PlaceEffect(m_effect, at, CVector(0.0f, 0.0f, 1.0f), kEffectLife);
+}
+
+bool PropEffectTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (m_effect) svc::Effects().KillEffect(m_effect);
+  m_effect = nullptr;
+  CPropAnim* prop = PropOf(context);
+  const char* name = TextField(offsetof(PropEffectTrackImage, effect));
+  const int32_t id = name ? svc::Effects().EffectIdByName(name) : -1;
+  if (!prop || id < 0) return false;
+  m_effect = svc::Effects().CreateSocketEffect(id);
+  if (m_effect) Place(prop);
+  return false;
+}
+
+bool PropEffectTrack::Update(float) {
+  if (!Image().Get<uint8_t>(offsetof(PropEffectTrackImage, follow))) return true;
+  CPropAnim* prop = PropOf(m_context);
+  if (!prop) return false;
+  if (m_effect) Place(prop);
+  return true;
+}
+
+bool PropEffectTrack::End() {
+  if (m_effect) svc::Effects().KillEffect(m_effect);
+  m_effect = nullptr;
+  return false;
+}
+
+// --- Turning a container --------------------------------------------------------------
+
+PropRotateProxyTrack::PropRotateProxyTrack() : ContextTrack(sizeof(PropRotateProxyTrackImage)) {
+  Image().Set<float>(offsetof(PropRotateProxyTrackImage, headingOffset), kPi);
+}
+
+bool PropRotateProxyTrack::Start(ActionContext* context) {
+  using Img = PropRotateProxyTrackImage;
+  m_context = context;
+  CPed* ped = context ? context->Ped : nullptr;
+  CEntity* body = ped ? svc::Peds().PedEntity(ped) : nullptr;
+  if (!body) return false;
+  CPropAnim* prop = PropOf(context);
+  // Only a non-solid container turns.
+  const CPAnimModelInfo* info = PropModelOf(prop);
+  if (!info || !info->isProxy) return true;
+  float heading = prop->GetHeading();
+  if (!Image().Get<uint8_t>(offsetof(Img, freeSpace))) {
+    CVector d = body->GetPosition() - prop->GetPosition();
+    d.z = 0.0f;
+    heading = WrapPi(std::atan2(-d.x, d.y) + Image().Get<float>(offsetof(Img, headingOffset)));
+  }
+  prop->SetHeading(heading);
+  return true;
+}
+
+// --- Tags -----------------------------------------------------------------------------
+
+PropTagEffectTrack::PropTagEffectTrack() : ContextTrack(sizeof(PropTagEffectTrackImage)) {
+  Image().Set<int32_t>(offsetof(PropTagEffectTrackImage, kind), 1);
+}
+
+bool PropTagEffectTrack::Start(ActionContext* context) {
+  using Img = PropTagEffectTrackImage;
+  m_context = context;
+  CPropAnim* prop = PropOf(context);
+  if (!prop) return true;
+  const float span = EndTime() - StartTime();
+  auto set = [&](float tag, float value, float rate) {
+    if (tag >= 0.0f) prop->SetTagProgress(tag);
+    Image().Set<float>(offsetof(Img, value), value);
+    Image().Set<float>(offsetof(Img, rate), rate);
+  };
+  switch (Image().Get<int32_t>(offsetof(Img, kind))) {
+    case 0:
+    case 3:
+      set(1.0f, 1.0f, 0.0f);
+      break;
+    case 1:
+    case 2:
+      set(0.0f, 0.0f, 0.0f);
+      break;
+    case 4: {
+      const float v = prop->tagProgress;
+      set(-1.0f, v, span > 0.0f ? (1.0f - v) / span : 0.0f);
+      break;
+    }
+    case 5: {
+      const float v = 1.0f - prop->tagProgress;
+      set(-1.0f, v, span > 0.0f ? (1.0f - v) / span : 0.0f);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool PropTagEffectTrack::Update(float dt) {
+  using Img = PropTagEffectTrackImage;
+  CPropAnim* prop = PropOf(m_context);
+  if (!prop) return false;
+  const float parametric = m_context->Parametric ? *m_context->Parametric : 0.0f;
+  float value = Image().Get<float>(offsetof(Img, value));
+  const float rate = Image().Get<float>(offsetof(Img, rate));
+  switch (Image().Get<int32_t>(offsetof(Img, kind))) {
+    case 0:
+    case 1:
+      return false;
+    case 2:
+      prop->SetTagProgress(std::fmin(parametric, 1.0f));
+      break;
+    case 3:
+      prop->SetTagProgress(1.0f - parametric);
+      break;
+    case 4:
+      value = std::fmin(value + rate * dt, 1.0f);
+      prop->SetTagProgress(value);
+      break;
+    case 5:
+      value = std::fmin(value + rate * dt, 1.0f);
+      prop->SetTagProgress(1.0f - value);
+      break;
+    default:
+      break;
+  }
+  Image().Set<float>(offsetof(Img, value), value);
+  return value != 1.0f;
+}
+
+bool PropTagCompletedTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  if (IsPlayer(ped)) svc::Gameplay().IncrementStat(200, 1.0f);
+  return true;
+}

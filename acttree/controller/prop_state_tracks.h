@@ -1,0 +1,102 @@
+#pragma once
+// Tracks that change a prop-anim's state and let a ped use it: its flags, its
+// obstacle registration, the area-transition door, the ped's target socket,
+// the prop's interaction node and its use, the hand-over of a prop, the
+// turn of a hiding container and the fade of a tag.
+#include <cstdint>
+
+class CPropAnim;
+
+#include "acttree/controller/node_reference_tracks.h"
+#include "acttree/controller/physical_state_tracks.h"
+#include "acttree/core/prop_track_images.h"
+
+class PropFlagsTrack : public ContextTrack {
+ public:
+  PropFlagsTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class PropAlterObstacleTrack : public ContextTrack {
+ public:
+  PropAlterObstacleTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class PropAttemptDoorTransitionTrack : public ContextTrack {
+ public:
+  PropAttemptDoorTransitionTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// The player's target locker is recorded as opened this chapter.
+class PropSaveLockerStateTrack : public ContextTrack {
+ public:
+  PropSaveLockerStateTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class PropSetTargetSocketTrack : public ContextTrack {
+ public:
+  PropSetTargetSocketTrack() : ContextTrack(sizeof(PropSetTargetSocketTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// The prop's interaction node becomes the node of the track's reference.
+class PropSetPedActionTrack : public NodeReferenceTrack {
+ public:
+  PropSetPedActionTrack() : NodeReferenceTrack(sizeof(SequenceTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class PropInteractTrack : public ContextTrack {
+ public:
+  PropInteractTrack() : ContextTrack(sizeof(PropContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// The node plays on the prop's own controller.
+class PlayOnPropTrack : public NodeReferenceTrack {
+ public:
+  PlayOnPropTrack() : NodeReferenceTrack(sizeof(SequenceTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+class PropTransferOwnershipTrack : public ContextTrack {
+ public:
+  PropTransferOwnershipTrack() : ContextTrack(sizeof(PropOneByteTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// An effect at a socket of the prop (or the prop itself) for the track's
+// length, following the socket when asked.
+class PropEffectTrack : public ContextTrack {
+ public:
+  PropEffectTrack() : ContextTrack(sizeof(PropEffectTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  void Place(CPropAnim* prop);
+  void* m_effect = nullptr;
+};
+
+class PropRotateProxyTrack : public ContextTrack {
+ public:
+  PropRotateProxyTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class PropTagEffectTrack : public ContextTrack {
+ public:
+  PropTagEffectTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class PropTagCompletedTrack : public ContextTrack {
+ public:
+  PropTagCompletedTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};

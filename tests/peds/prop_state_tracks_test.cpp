@@ -1,0 +1,299 @@
+// The prop-state and use tracks on a real prop-anim: made by name at their
+// record sizes, a flag set, the tag fade's kinds, a hand-over without a
+// partner and a use node played by the ped's controller.
+#include "acttree/controller/prop_state_tracks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acttree/nodes/action_context.h"
+#include "acttree/core/tree_body.h"
+#include "acttree/nodes/action_node.h"
+#include "app/core/name_hash.h"
+#include "peds/ped.h"
+#include "peds/ped_provider.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "tests/acttree/track_kind_support.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/world_fixture.h"
+#include "world/entities/door_manager.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/region/triggers.h"
+
+namespace {
+
+struct StandInPed : PedService {
+  CEntity* target = nullptr;
+  CPed* partner = nullptr;
+  HashID socket = 0;
+  int sets = 0;
+  CEntity* TargetProp(CPed*) override { return target; }
+  void SetTargetProp(CPed*, CEntity* prop, HashID s) override {
+    target = prop;
+    socket = s;
+    ++sets;
+  }
+  CPed* GrapplePartner(CPed*) override { return partner; }
+};
+
+class PropStateTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    prop = new CPropAnim(-1, nullptr);
+    context.Object = prop;
+    context.Ped = reinterpret_cast<CPed*>(&pedTag_);
+  }
+  void TearDown() override {
+    delete prop;
+    WorldTest::TearDown();
+  }
+  int pedTag_ = 0;
+  CPropAnim* prop = nullptr;
+  ActionContext context;
+  StandInPed peds_;
+  ScopedService<PedService> pedGuard_{&peds_};
+};
+
+}  // namespace
+
+class PropStateRecords : public ::testing::TestWithParam<TrackRecordCase> {};
+
+TEST_P(PropStateRecords, MadeByNameAtTheirSizeWithTheirDefaults) { ExpectTrackRecord(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PropStateRecords,
+    ::testing::Values(TrackRecordCase{"PropFlags", 32, {}, {{24, 1}, {28, 4}}},
+                      TrackRecordCase{"PropAlterObstacle", 32, {}, {{24, 1}}},
+                      TrackRecordCase{"PropAttemptDoorTransition", 24, {}, {}},
+                      TrackRecordCase{"PropSetTargetSocket", 28, {}, {{24, 0}}},
+                      TrackRecordCase{"PropSetPedAction", 44, {}, {}},
+                      TrackRecordCase{"PropInteract", 28, {}, {}},
+                      TrackRecordCase{"PlayOnProp", 44, {}, {}},
+                      TrackRecordCase{"PropTransferOwnership", 28, {}, {{24, 0}}},
+                      TrackRecordCase{"PropRotateProxy", 36, {{24, 3.1415927f}}, {{28, 0}}},
+                      TrackRecordCase{"PropTagEffect", 40, {}, {{24, 1}}},
+                      TrackRecordCase{"PropTagCompleted", 24, {}, {}},
+                      TrackRecordCase{"PropSaveLockerState", 24, {}, {}},
+                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}}),
+    TrackRecordName);
+
+TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {
+  PropFlagsTrack t;
+  t.Image().Set<int32_t>(28, kPropLocked);
+  EXPECT_TRUE(t.Start(&context));
+  EXPECT_FALSE(t.Update(0.1f));
+  EXPECT_EQ(prop->GetPropFlag(kPropLocked), 1);
+  t.Image().Set<uint8_t>(24, 0);
+  t.Start(&context);
+  EXPECT_EQ(prop->GetPropFlag(kPropLocked), 0);
+}
+
+// Kind 4 from a quarter over a 3-second track reaches a full tag and ends;
+// kinds 0 and 1 set it at once and end on their first update.
+TEST_F(PropStateTest, TagEffectFadesByKind) {
+  PropTagEffectTrack grow;
+  grow.Image().Set<int32_t>(24, 4);
+  grow.SetStartTime(0.0f);
+  grow.SetEndTime(3.0f);
+  prop->SetTagProgress(0.25f);
+  grow.Start(&context);
+  bool running = true;
+  int steps = 0;
+  while (running && steps < 100) {
+    running = grow.Update(0.1f);
+    ++steps;
+  }
+  // Thirty steps make 3 s; rounding may leave a last sliver for one more.
+  EXPECT_GE(steps, 30);
+  EXPECT_LE(steps, 31);
+  EXPECT_FLOAT_EQ(prop->tagProgress, 1.0f);
+
+  const struct {
+    int32_t kind;
+    float tag;
+  } rows[] = {{0, 1.0f}, {1, 0.0f}};
+  for (const auto& r : rows) {
+    PropTagEffectTrack t;
+    t.Image().Set<int32_t>(24, r.kind);
+    prop->SetTagProgress(0.5f);
+    t.Start(&context);
+    EXPECT_FLOAT_EQ(prop->tagProgress, r.tag) << r.kind;
+    EXPECT_FALSE(t.Update(0.1f)) << r.kind;
+  }
+}
+
+TEST_F(PropStateTest, TransferOwnershipWithoutAPartnerChangesNothing) {
+  peds_.target = prop;
+  auto t = MadeTrack<Track>("PropTransferOwnership");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->Start(&context));
+  EXPECT_EQ(peds_.sets, 0);
+  EXPECT_EQ(peds_.target, prop);
+}
+
+TEST_F(PropStateTest, TargetSocketIsSetOnlyOnATargetedPropAnim) {
+  PropSetTargetSocketTrack t;
+  t.Image().Set<HashID>(24, 77);
+  t.Start(&context);
+  EXPECT_EQ(peds_.sets, 0);
+  peds_.target = prop;
+  EXPECT_FALSE(t.Start(&context));
+  EXPECT_EQ(peds_.socket, 77u);
+}
+
+TEST_F(PropStateTest, InteractNeedsATargetWithAUseNode) {
+  peds_.target = prop;
+  prop->SetPropFlag(kPropTreePaused, 1);
+  PropInteractTrack t;
+  EXPECT_FALSE(t.Start(&context));
+  EXPECT_EQ(prop->GetPropFlag(kPropTreePaused), 1) << "no use node: nothing changes";
+}
+
+// The ped side of the prop tracks on a real ped: the hand-over slots, the
+// droppable flag, the tree's root put back only after a prop's tree took it.
+class PedPropSlotsTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(20, 0.5f);
+    ped = new CPed(20, 0);
+    ASSERT_NE(ped, nullptr);
+  }
+  void TearDown() override {
+    delete ped;
+    WorldTest::TearDown();
+  }
+  PedProvider provider;
+  CPed* ped = nullptr;
+};
+
+TEST_F(PedPropSlotsTest, HandOverSlotsAndTheTreeRoot) {
+  int32_t model = 0, hits = 0;
+  ASSERT_TRUE(provider.DesiredProp(ped, &model, &hits));
+  EXPECT_EQ(model, -1);
+  provider.SetDesiredProp(ped, 31, 2);
+  provider.DesiredProp(ped, &model, &hits);
+  EXPECT_EQ(model, 31);
+  EXPECT_EQ(hits, 2);
+  ped->SetPedFlag(kPedFlagPropDroppable, 0);
+  EXPECT_FALSE(provider.PropDroppable(ped));
+  ped->SetPedFlag(kPedFlagPropDroppable, 1);
+  EXPECT_TRUE(provider.PropDroppable(ped));
+  provider.SetWeaponRequest(ped, 44);
+  EXPECT_EQ(provider.TakeWeaponRequest(ped), 44);
+  EXPECT_EQ(provider.TakeWeaponRequest(ped), 0);
+  EXPECT_EQ(provider.TargetPropSocket(ped), 0u) << "no socket reads as none";
+
+  ActionNodeBank bank, propTree;
+  ped->actionTree.treeBank = &bank;
+  ActionContext& main = ped->actionTree.contexts[0];
+  main.SetRootNode(&propTree);
+  provider.RestoreTreeRoot(ped);
+  EXPECT_EQ(main.RootNode, &propTree) << "not overridden: left alone";
+  main.RootOverridden = 1;
+  provider.RestoreTreeRoot(ped);
+  EXPECT_EQ(main.RootNode, &bank);
+  EXPECT_EQ(main.RootOverridden, 0);
+}
+
+namespace {
+struct EffectRecord : EffectService {
+  int made = 0, placed = 0, killed = 0;
+  int32_t effect = 0;
+  CVector at;
+  int32_t EffectIdByName(const char* name) override {
+    return std::string(name) == "sparks" ? 5 : -1;
+  }
+  void* CreateSocketEffect(int32_t) override {
+    ++made;
+    return &effect;
+  }
+  void PlaceEffect(void*, const CVector& a, const CVector&, float) override {
+    ++placed;
+    at = a;
+  }
+  void KillEffect(void*) override { ++killed; }
+};
+}  // namespace
+
+// Made at the prop for the track's length; with follow it moves with the
+// prop each update; the end kills it, and an unknown name makes none.
+TEST_F(PropStateTest, EffectRunsAtThePropUntilTheEnd) {
+  EffectRecord effects;
+  ScopedService<EffectService> guard{&effects};
+  std::vector<uint8_t> body(16, 0);
+  std::memcpy(body.data(), "sparks", 7);
+  std::memcpy(body.data() + 8, "smoke", 6);
+  TreeBody tree(body.data(), static_cast<uint32_t>(body.size()));
+  prop->SetPosition(CVector(1.0f, 2.0f, 3.0f));
+  for (uint32_t name : {8u, 0u}) {
+    PropEffectTrack t;
+    t.SetTemplate(TrackTemplate{&tree, 0});
+    t.Image().Set<uint32_t>(28, TreeBody::TextSlot(name));
+    t.Image().Set<uint8_t>(32, 1);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_EQ(effects.made, name == 0 ? 1 : 0) << name;
+  }
+  EXPECT_EQ(effects.killed, 0);
+  EXPECT_FLOAT_EQ(effects.at.z, 3.0f);
+  PropEffectTrack t;
+  t.SetTemplate(TrackTemplate{&tree, 0});
+  t.Image().Set<uint32_t>(28, TreeBody::TextSlot(0));
+  t.Image().Set<uint8_t>(32, 1);
+  t.Start(&context);
+  prop->SetPosition(CVector(1.0f, 2.0f, 5.0f));
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_FLOAT_EQ(effects.at.z, 5.0f);
+  t.End();
+  EXPECT_EQ(effects.killed, 1);
+  context.Object = nullptr;
+  EXPECT_FALSE(t.Update(0.1f)) << "no prop: the follow ends";
+}
+
+// Only the player's target, and only a locker, is recorded as opened.
+TEST_F(PropStateTest, SaveLockerStateRecordsThePlayersTargetLocker) {
+  struct PlayerPeds : StandInPed {
+    bool player = true;
+    CPhysical body;
+    CEntity* PedEntity(CPed*) override { return &body; }
+    bool IsPlayerPed(const CEntity* e) override { return player && e == &body; }
+  } peds;
+  ScopedService<PedService> guard{&peds};
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(70, "locker_prop");
+  ASSERT_NE(info, nullptr);
+  PropButes butes;
+  info->propButes = &butes;
+  auto* locker = new CPropAnim(70, nullptr);
+  locker->SetModelIndexNoCreate(70);
+  Trigger trigger(0);
+  trigger.nameKey = ComputeNameHash("locker_07");
+  locker->trigger = &trigger;
+  peds.target = locker;
+  CLockerStates::Clear();
+  const struct {
+    const char* kind;
+    bool player;
+    bool recorded;
+  } rows[] = {{"DOOR", true, false}, {"LOCKER", false, false}, {"LOCKER", true, true}};
+  for (const auto& r : rows) {
+    butes.classKey = ComputeNameHash(r.kind);
+    peds.player = r.player;
+    PropSaveLockerStateTrack t;
+    EXPECT_TRUE(t.Start(&context));
+    EXPECT_EQ(CLockerStates::IsOpened(trigger.nameKey), r.recorded) << r.kind << r.player;
+  }
+  EXPECT_EQ(locker->GetPropFlag(kPropLockerOpened), 1);
+  CLockerStates::Clear();
+  info->propButes = nullptr;
+  locker->trigger = nullptr;
+  delete locker;
+}
