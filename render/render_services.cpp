@@ -337,6 +337,12 @@ void LoadShadowTextures() {
   plat::RecordCall("LoadShadowTextures");
   CShadows::Init();
 }
+// No step of the game's shutdown lets the shadow textures go; this one is
+// called with the skid texture's so their names do not outlive the engine.
+void ReleaseShadowTextures() {
+  plat::RecordCall("ReleaseShadowTextures");
+  CShadows::ReleaseTextures();
+}
 void UpdateShadows() {
   plat::RecordCall("UpdateShadows");
   CShadows::UpdateProjectedShadows();
@@ -359,7 +365,10 @@ void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
 void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }
 void UpdateLegacyParticles() { plat::RecordCall("UpdateLegacyParticles"); }
 void LoadMoonAndStars() { plat::RecordCall("LoadMoonAndStars"); }
-void ReleaseMoonAndStars() { plat::RecordCall("ReleaseMoonAndStars"); }
+void ReleaseMoonAndStars() {
+  plat::RecordCall("ReleaseMoonAndStars");
+  CSky::ReleaseMoonMask();
+}
 void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
 void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }

@@ -60,6 +60,7 @@ void CSky::Init() {
   CTxdStore::SaveCurrent();
   const int slot = CTxdStore::FindSlot("particle");
   if (slot >= 0) CTxdStore::MakeCurrent(slot);
+  RwReleaseTexture(ms_pMoonMask);
   ms_pMoonMask = RwFindTexture("MoonMask");
   CTxdStore::RestoreCurrent();
   LoadMoonSettings();
@@ -149,6 +150,11 @@ void CSky::Reset() {
   ms_uiLayersDrawn = 0;
   ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = 0.0f;
   ms_kMoon = CSkyMoonSettings{};
+  ReleaseMoonMask();
+}
+
+void CSky::ReleaseMoonMask() {
+  RwReleaseTexture(ms_pMoonMask);
   ms_pMoonMask = nullptr;
 }
 
