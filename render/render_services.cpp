@@ -13,6 +13,7 @@
 #include "render/screen_device.h"
 #include "render/im3d.h"
 #include "render/im3d_camera.h"
+#include "render/legacy_particles.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
 #include "render/skidmarks.h"
@@ -360,10 +361,22 @@ void UpdateSkidMarks() {
   plat::RecordCall("UpdateSkidMarks");
   CSkidmarks::Update();
 }
-void InitialiseLegacyParticles() { plat::RecordCall("InitialiseLegacyParticles"); }
-void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
-void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }
-void UpdateLegacyParticles() { plat::RecordCall("UpdateLegacyParticles"); }
+void InitialiseLegacyParticles() {
+  plat::RecordCall("InitialiseLegacyParticles");
+  LegacyParticles::Initialise();
+}
+void ResetLegacyParticles() {
+  plat::RecordCall("ResetLegacyParticles");
+  LegacyParticles::Reset();
+}
+void ReleaseLegacyParticles() {
+  plat::RecordCall("ReleaseLegacyParticles");
+  LegacyParticles::Shutdown();
+}
+void UpdateLegacyParticles() {
+  plat::RecordCall("UpdateLegacyParticles");
+  LegacyParticles::Update();
+}
 void LoadMoonAndStars() { plat::RecordCall("LoadMoonAndStars"); }
 void ReleaseMoonAndStars() {
   plat::RecordCall("ReleaseMoonAndStars");
