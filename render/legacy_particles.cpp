@@ -38,13 +38,20 @@ float Random01() { return float(plat::CRand()) / float(plat::kCRandMax); }
 
 uint8_t DampingCodeOf(int32_t column) {
   switch (column) {
-    case 50: return 1;
-    case 80: return 2;
-    case 90: return 3;
-    case 95: return 4;
-    case 96: return 5;
-    case 99: return 6;
-    default: return 0;
+    case 50:
+      return 1;
+    case 80:
+      return 2;
+    case 90:
+      return 3;
+    case 95:
+      return 4;
+    case 96:
+      return 5;
+    case 99:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -52,32 +59,73 @@ void SetColumn(LegacyParticleKind& k, int column, const char* token) {
   const auto i = [token] { return std::atoi(token); };
   const auto f = [token] { return float(std::atof(token)); };
   switch (column) {
-    case 1: k.colour.r = uint8_t(i()); break;
-    case 2: k.colour.g = uint8_t(i()); break;
-    case 3: k.colour.b = uint8_t(i()); break;
-    case 9: k.size = f(); break;
-    case 10: k.growth = f(); break;
-    case 14: k.initialAlpha = uint8_t(i()); break;
-    case 15: k.fadeDivisor = uint16_t(i()); break;
-    case 16: k.fade = uint16_t(i()); break;
-    case 23: k.framePeriod = uint16_t(i()); break;
-    case 25: k.lastFrame = uint8_t(i()); break;
-    case 27: k.gravity = f(); break;
-    case 28: k.dampingCode = DampingCodeOf(i()); break;
-    case 29: k.lifetimeMs = i(); break;
-    case 30: k.positionJitter = f(); break;
-    case 31: k.velocityJitter = f(); break;
-    case 35: k.stretch = f(); break;
-    case 36: k.widthJitter = f(); break;
-    case 37: k.heightJitter = f(); break;
-    case 38: k.windResponse = f(); break;
+    case 1:
+      k.colour.r = uint8_t(i());
+      break;
+    case 2:
+      k.colour.g = uint8_t(i());
+      break;
+    case 3:
+      k.colour.b = uint8_t(i());
+      break;
+    case 9:
+      k.size = f();
+      break;
+    case 10:
+      k.growth = f();
+      break;
+    case 14:
+      k.initialAlpha = uint8_t(i());
+      break;
+    case 15:
+      k.fadeDivisor = uint16_t(i());
+      break;
+    case 16:
+      k.fade = uint16_t(i());
+      break;
+    case 23:
+      k.framePeriod = uint16_t(i());
+      break;
+    case 25:
+      k.lastFrame = uint8_t(i());
+      break;
+    case 27:
+      k.gravity = f();
+      break;
+    case 28:
+      k.dampingCode = DampingCodeOf(i());
+      break;
+    case 29:
+      k.lifetimeMs = i();
+      break;
+    case 30:
+      k.positionJitter = f();
+      break;
+    case 31:
+      k.velocityJitter = f();
+      break;
+    case 35:
+      k.stretch = f();
+      break;
+    case 36:
+      k.widthJitter = f();
+      break;
+    case 37:
+      k.heightJitter = f();
+      break;
+    case 38:
+      k.windResponse = f();
+      break;
     case 39: {
       const float range = f();
       k.creationRange = range * range;
       break;
     }
-    case 40: k.flags = uint32_t(std::strtoul(token, nullptr, 10)); break;
-    default: break;
+    case 40:
+      k.flags = uint32_t(std::strtoul(token, nullptr, 10));
+      break;
+    default:
+      break;
   }
 }
 
@@ -97,13 +145,19 @@ void FreeAll() {
 // A kind's texture names.
 std::vector<const char*> TextureNames(int kind) {
   switch (kind) {
-    case 0: return {"rainsmall"};
+    case 0:
+      return {"rainsmall"};
     case 1:
-    case 4: return {"smokeII_3"};
-    case 2: return {"collisionsmoke"};
-    case 3: return {"cardebris_01", "cardebris_02", "cardebris_03", "cardebris_04"};
-    case 5: return {"rubber1", "rubber2", "rubber3", "rubber4", "rubber5"};
-    default: return {};
+    case 4:
+      return {"smokeII_3"};
+    case 2:
+      return {"collisionsmoke"};
+    case 3:
+      return {"cardebris_01", "cardebris_02", "cardebris_03", "cardebris_04"};
+    case 5:
+      return {"rubber1", "rubber2", "rubber3", "rubber4", "rubber5"};
+    default:
+      return {};
   }
 }
 
@@ -385,8 +439,8 @@ void LegacyParticles::Render() {
       const float halfY = (k.flags & kStretchVertically)
                               ? (std::fabs(10.0f * p->velocity.z) * k.stretch + p->size) * h
                               : p->size * h;
-      DrawScreenSpriteAtDepth(screen.x, screen.y, screen.z, p->size * w, halfY, c.r, c.g, c.b,
-                              255, p->alpha);
+      DrawScreenSpriteAtDepth(screen.x, screen.y, screen.z, p->size * w, halfY, c.r, c.g, c.b, 255,
+                              p->alpha);
       ++g.drawn;
     }
   }

@@ -22,20 +22,20 @@ std::string HandLine(const char* name, int damping) {
   std::string line = name;
   for (int c = 1; c <= 40; ++c) {
     std::string v = "0";
-    if (c <= 3) v = std::to_string(10 * c);                  // colour 10 20 30
-    if (c == 9) v = "0.25";                                  // size
-    if (c == 10) v = "0.5";                                  // growth
-    if (c == 14) v = "200";                                  // initial alpha
-    if (c == 15) v = "3";                                    // fade divisor
-    if (c == 16) v = "10";                                   // fade
-    if (c == 23) v = "2";                                    // frame period
-    if (c == 25) v = "3";                                    // last frame
-    if (c == 27) v = "0.01";                                 // gravity
-    if (c == 28) v = std::to_string(damping);                // damping
-    if (c == 29) v = "500";                                  // lifetime
-    if (c == 39) v = "30";                                   // creation range
-    if (c == 40) v = "36";                                   // flags: bits 2 and 5
-    if (c == 4 || c == 8 || c == 20) v = "999";              // ignored columns
+    if (c <= 3) v = std::to_string(10 * c);      // colour 10 20 30
+    if (c == 9) v = "0.25";                      // size
+    if (c == 10) v = "0.5";                      // growth
+    if (c == 14) v = "200";                      // initial alpha
+    if (c == 15) v = "3";                        // fade divisor
+    if (c == 16) v = "10";                       // fade
+    if (c == 23) v = "2";                        // frame period
+    if (c == 25) v = "3";                        // last frame
+    if (c == 27) v = "0.01";                     // gravity
+    if (c == 28) v = std::to_string(damping);    // damping
+    if (c == 29) v = "500";                      // lifetime
+    if (c == 39) v = "30";                       // creation range
+    if (c == 40) v = "36";                       // flags: bits 2 and 5
+    if (c == 4 || c == 8 || c == 20) v = "999";  // ignored columns
     line += (c % 2 ? " " : "\t") + v;
   }
   return line;
@@ -150,8 +150,8 @@ TEST_F(LegacyParticlesTest, UpdatesEndLivesFadeAndStopAtTheLastFrame) {
   lines[3].positionJitter = 0.0f;
   Load(lines);
   ASSERT_NE(Make(2), nullptr);
-  LegacyParticle* debris = LegacyParticles::Create(3, CVector(0, 0, 0), CVector(1, 0, 0), 0.0f,
-                                                   {}, 0, 0);
+  LegacyParticle* debris =
+      LegacyParticles::Create(3, CVector(0, 0, 0), CVector(1, 0, 0), 0.0f, {}, 0, 0);
   ASSERT_NE(debris, nullptr);
   CFrameTimer::m_gameTimeMs += 20;
   LegacyParticles::Update();
