@@ -800,6 +800,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseCoronaTextures());
   CSky::ReleaseDomeLayers();
   SHELL_STEP(ReleaseSkidTexture());
+  SHELL_STEP(ReleaseShadowTextures());
   SHELL_STEP_AS("ReleaseCrosshairTextures", svc::Weapons().ReleaseCrosshairTextures());
   SHELL_STEP(ReleaseLegacyParticles());
   SHELL_STEP(CMissionMgr::Shutdown());

@@ -1,6 +1,7 @@
 #include "gameplay/weather.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +12,10 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/render_service.h"
 #include "world/entities/weather_effect.h"
+#include "world/entities/world.h"
 
 int32_t CWeather::s_blendCounter = kWeatherBlendUpdates;
 float CWeather::s_blendFraction = 0.0f;
@@ -200,6 +204,29 @@ void CWeather::Update(bool exterior, bool winter, float sunHeight) {
   if (!CWeatherZones::IsCameraInNoWeatherZone() && !CWeatherZones::IsPlayerInNoWeatherZone()) {
     UpdateEffectMode(winter);
     g_falling.SetType(s_effectMode, s_forceSnow ? 1 : 0);
+    if (!g_falling.covered && s_level > 1.1f) ScatterHeavyRainSplashes();
+  }
+}
+
+// Twenty splashes on the ground round the camera, most ahead of it.
+void CWeather::ScatterHeavyRainSplashes() {
+  CVector camera, left, ahead;
+  if (!svc::Camera().MainCameraFrame(camera, left, ahead)) return;
+  bool found = false;
+  const float ground = CWorld::GetGroundHeightBelow(camera.x, camera.y, camera.z, &found, 0x1);
+  if (!found) return;
+  const float height = ground + 0.25f;
+  // The heading that (sin, cos) turns back into the camera's ahead.
+  const float heading = std::atan2(ahead.x, ahead.y);
+  for (int i = 0; i < 20; ++i) {
+    float radius = float(plat::CRand()) / float(plat::kCRandMax) * 40.0f - 10.0f;
+    radius += float(plat::CRand() & 0xff) / 255.0f;
+    const int t = plat::CRand();
+    const float angle = (t & 1) ? float(plat::CRand() & 0xff) * 0.02453125f
+                                : float((t & 0xff) - 128) * 0.00625f + heading;
+    const CVector at(camera.x + std::sin(angle) * radius, camera.y + std::cos(angle) * radius,
+                     height);
+    svc::Render().AddParticle(1, at, CVector(-0.002f, -0.002f, 0.015f), 0.0f, 0xFFFFFF20, 0, 0);
   }
 }
 

@@ -56,6 +56,9 @@ class CWeather {
   // The falling rain or snow (the last update's mode and strength).
   static const WeatherEffect& FallingEffect();
 
+  // Heavy rain's splashes round the camera (particles of the older system).
+  static void ScatterHeavyRainSplashes();
+
   static uint64_t HashState(uint64_t hash);
 
  private:

@@ -71,9 +71,13 @@ void CCoronas::Init() {
   for (CRegisteredCorona& c : ms_aCoronas) Free(c);
 }
 
-// The dictionary owns the textures; the slots only let them go.
+// Each slot holds a reference from its look-up, given back here so the
+// dictionary's textures go with it.
 void CCoronas::Shutdown() {
-  for (NiTexture*& t : ms_apTextures) t = nullptr;
+  for (NiTexture*& t : ms_apTextures) {
+    RwReleaseTexture(t);
+    t = nullptr;
+  }
 }
 
 void CCoronas::Reset() {

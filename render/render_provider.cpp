@@ -4,6 +4,7 @@
 #include "render/display_settings.h"
 #include "render/draw_2d.h"
 #include "render/im3d.h"
+#include "render/legacy_particles.h"
 #include "render/geometry_params.h"
 #include "render/reflection_manager.h"
 #include "render/render_services.h"
@@ -101,6 +102,12 @@ void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
 }
 
 void RenderProvider::LoadSkyDome(const char* modelPath) { CSky::AddDomeLayer(modelPath); }
+void RenderProvider::AddParticle(int32_t kind, const CVector& point, const CVector& velocity,
+                                 float size, uint32_t colour, int16_t spin, uint8_t frame) {
+  const CColourRGBA c(uint8_t(colour >> 24), uint8_t(colour >> 16), uint8_t(colour >> 8),
+                      uint8_t(colour));
+  LegacyParticles::Create(kind, point, velocity, size, c, spin, frame);
+}
 
 void RenderProvider::RecomputeNightFactor() { CSky::RecomputeNightFactor(); }
 

@@ -40,6 +40,8 @@ class RenderProvider : public RenderService {
   void ApplySkeletonToClump(RwClumpModel* clump) override;
   // A level file's sky-dome line: the scene file as the next dome layer.
   void LoadSkyDome(const char* modelPath) override;
+  void AddParticle(int32_t kind, const CVector& point, const CVector& velocity, float size,
+                   uint32_t colour, int16_t spin, uint8_t frame) override;
   // The game clock asks: the sky's night factor follows the new time.
   void RecomputeNightFactor() override;
   // The mounting conditions ask: the mirror chosen this frame.

@@ -13,6 +13,7 @@
 #include "render/screen_device.h"
 #include "render/im3d.h"
 #include "render/im3d_camera.h"
+#include "render/legacy_particles.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
 #include "render/skidmarks.h"
@@ -337,6 +338,12 @@ void LoadShadowTextures() {
   plat::RecordCall("LoadShadowTextures");
   CShadows::Init();
 }
+// No step of the game's shutdown lets the shadow textures go; this one is
+// called with the skid texture's so their names do not outlive the engine.
+void ReleaseShadowTextures() {
+  plat::RecordCall("ReleaseShadowTextures");
+  CShadows::ReleaseTextures();
+}
 void UpdateShadows() {
   plat::RecordCall("UpdateShadows");
   CShadows::UpdateProjectedShadows();
@@ -354,12 +361,27 @@ void UpdateSkidMarks() {
   plat::RecordCall("UpdateSkidMarks");
   CSkidmarks::Update();
 }
-void InitialiseLegacyParticles() { plat::RecordCall("InitialiseLegacyParticles"); }
-void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
-void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }
-void UpdateLegacyParticles() { plat::RecordCall("UpdateLegacyParticles"); }
+void InitialiseLegacyParticles() {
+  plat::RecordCall("InitialiseLegacyParticles");
+  LegacyParticles::Initialise();
+}
+void ResetLegacyParticles() {
+  plat::RecordCall("ResetLegacyParticles");
+  LegacyParticles::Reset();
+}
+void ReleaseLegacyParticles() {
+  plat::RecordCall("ReleaseLegacyParticles");
+  LegacyParticles::Shutdown();
+}
+void UpdateLegacyParticles() {
+  plat::RecordCall("UpdateLegacyParticles");
+  LegacyParticles::Update();
+}
 void LoadMoonAndStars() { plat::RecordCall("LoadMoonAndStars"); }
-void ReleaseMoonAndStars() { plat::RecordCall("ReleaseMoonAndStars"); }
+void ReleaseMoonAndStars() {
+  plat::RecordCall("ReleaseMoonAndStars");
+  CSky::ReleaseMoonMask();
+}
 void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
 void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }

@@ -110,6 +110,7 @@ void ReleaseCoronaTextures();
 void PrepareCoronas();
 void UpdateCoronas();
 void LoadShadowTextures();
+void ReleaseShadowTextures();
 void UpdateShadows();
 void ClearShadowCasterCount();
 void LoadSkidTexture();

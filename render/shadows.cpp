@@ -103,8 +103,10 @@ void CShadows::Init() {
   g.initialised = true;
   const int32_t slot = CTxdStore::FindSlot("particle");
   const TexDictionary* dictionary = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
-  for (int32_t i = 0; i < 6; ++i)
+  for (int32_t i = 0; i < 6; ++i) {
+    RwReleaseTexture(g.textures[i]);
     g.textures[i] = dictionary ? RwFindTextureInDictionary(dictionary, kTextureNames[i]) : nullptr;
+  }
 }
 
 NiTexture* CShadows::VehicleTexture() { return g.textures[kShadExp]; }
@@ -412,9 +414,16 @@ int32_t CShadows::PolygonCount(int32_t slot) {
 uint32_t CShadows::GetGenerations() { return g.generations; }
 int32_t CShadows::GetLastDrawn() { return g.lastDrawn; }
 
+void CShadows::ReleaseTextures() {
+  for (NiTexture*& t : g.textures) {
+    RwReleaseTexture(t);
+    t = nullptr;
+  }
+}
+
 void CShadows::Reset() {
   ThreadPool();
-  for (NiTexture*& t : g.textures) t = nullptr;
+  ReleaseTextures();
   g.generations = 0;
   g.lastDrawn = 0;
   g.initialised = true;

@@ -62,6 +62,8 @@ class CShadows {
   // fatal: a shadow without one draws untextured), fills the fan indices,
   // frees every slot and threads the polygon pool.
   static void Init();
+  // Gives back the look-ups' references; the game calls it as it shuts down.
+  static void ReleaseTextures();
   // The vehicles' entry: within 27 units of the camera and in view.
   static void StoreShadowForVehicle(const CEntity* vehicle, int32_t index, NiTexture* texture,
                                     const CVector& position, float frontX, float frontY,

@@ -26,11 +26,12 @@ void StartFading(CSkidMark& m, uint32_t now, uint32_t start, uint32_t end) {
 
 uint32_t CSkidmarks::Now() { return CFrameTimer::m_gameTimeMs; }
 
-// The dictionary keeps the texture for the whole game; the marks only point at it.
+// The look-up's reference is held until shutdown; the marks only point at it.
 void CSkidmarks::Init() {
   CTxdStore::SaveCurrent();
   const int slot = CTxdStore::FindSlot("particle");
   if (slot >= 0) CTxdStore::MakeCurrent(slot);
+  RwReleaseTexture(ms_pTexture);
   ms_pTexture = slot >= 0 ? RwFindTexture("particleskid") : nullptr;
   CTxdStore::RestoreCurrent();
   for (CSkidMark& m : ms_aMarks) {
@@ -39,7 +40,10 @@ void CSkidmarks::Init() {
   }
 }
 
-void CSkidmarks::Shutdown() { ms_pTexture = nullptr; }
+void CSkidmarks::Shutdown() {
+  RwReleaseTexture(ms_pTexture);
+  ms_pTexture = nullptr;
+}
 
 void CSkidmarks::Reset() {
   Shutdown();

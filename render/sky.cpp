@@ -70,6 +70,7 @@ void CSky::Init() {
   CTxdStore::SaveCurrent();
   const int slot = CTxdStore::FindSlot("particle");
   if (slot >= 0) CTxdStore::MakeCurrent(slot);
+  RwReleaseTexture(ms_pMoonMask);
   ms_pMoonMask = RwFindTexture("MoonMask");
   CTxdStore::RestoreCurrent();
   LoadMoonSettings();
@@ -162,6 +163,11 @@ void CSky::Reset() {
   ms_fTurnAngle = ms_fDriftPhase = ms_fNightFactor = ms_fForcedNightFactor = 0.0f;
   ms_bNightForced = false;
   ms_kMoon = CSkyMoonSettings{};
+  ReleaseMoonMask();
+}
+
+void CSky::ReleaseMoonMask() {
+  RwReleaseTexture(ms_pMoonMask);
   ms_pMoonMask = nullptr;
 }
 

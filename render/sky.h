@@ -40,6 +40,8 @@ class CSky {
   // adds none.
   static bool AddDomeLayer(const char* path);
   static void ReleaseDomeLayers();
+  // Gives back the moon mask's reference (the stars are plain points).
+  static void ReleaseMoonMask();
   // Back to the start-up state: no layers, angles and counters at 0.
   static void Reset();
   static float GetMoonPhaseOffset(int32_t day);

@@ -13,6 +13,7 @@
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/im3d.h"
+#include "render/legacy_particles.h"
 #include "render/light_manager.h"
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
@@ -372,6 +373,7 @@ void ZelkoMain::RenderFrame() {
   m_uiFrameObjects = 0;
   if (!m_spFrame || !m_spFrame->CallPreProcessing()) return;
   m_spFrame->RenderSteps();
+  LegacyParticles::Render();
   m_spFrame->CallPostProcessing();
   float cull = 0.0f, render = 0.0f;
   NiRefList<NiRenderStep>& steps = m_spFrame->GetRenderSteps();

@@ -82,6 +82,12 @@ class RenderService {
   virtual void AddTexDictionary(const char* /*name*/) {}
   virtual void LoadSkyDome(const char* /*modelPath*/) {}
 
+  // Vehicles and the weather ask: one particle of the older particle system, of a kind of
+  // PARTICLE.CFG, coloured 0xRRGGBBAA (alpha 0: the kind's colour).
+  virtual void AddParticle(int32_t /*kind*/, const CVector& /*point*/, const CVector& /*velocity*/,
+                           float /*size*/, uint32_t /*colour*/, int16_t /*spin*/,
+                           uint8_t /*frame*/) {}
+
   // The immediate-mode render states ask: the renderer's state cache the
   // device states go through (none without a device renderer).
   virtual NiDX9RenderStateManager* RenderStateCache() { return nullptr; }

@@ -285,6 +285,14 @@ check mirrors-long-line 0 "mirrors.dat: line 3 is longer than 255 characters"
 fresh mirrors-huge
 head -c 200000 /dev/zero | tr '\0' '#' > "$ROOT/Config/Dat/mirrors.dat"
 check mirrors-huge 0 "mirrors.dat.* does not fit a buffer of 114688 bytes"
+# The older particle system's configuration: a file too big for its buffer
+# or one giving too few kinds leaves the missing kinds unset; the run goes on.
+fresh particle-cfg-huge
+head -c 200000 /dev/zero | tr '\0' '#' > "$ROOT/Config/PARTICLE.CFG"
+check particle-cfg-huge 0 "PARTICLE.CFG: could not be read"
+fresh particle-cfg-short
+printf '; nothing but\nRAIN 1 2 3\n;the end\n' > "$ROOT/Config/PARTICLE.CFG"
+check particle-cfg-short 0 "PARTICLE.CFG: 1 of 6 particle kinds given"
 
 # The demo ped's animated model: damaged files leave it unanimated; the run
 # goes on.

@@ -73,6 +73,11 @@ bool NiCamera::LookAtWorldPoint(const NiPoint3& point, const NiPoint3& up) {
 
 NiObject* NiCamera::CreateClone(NiCloningContext& context) {
   auto* clone = new NiCamera;
+  CopyCameraMembers(clone, context);
+  return clone;
+}
+
+void NiCamera::CopyCameraMembers(NiCamera* clone, NiCloningContext& context) {
   CopyMembers(clone, context);
   std::copy(&m_aafWorldToCam[0][0], &m_aafWorldToCam[0][0] + 16, &clone->m_aafWorldToCam[0][0]);
   clone->m_kWorld.m_Translate = m_kWorld.m_Translate;
@@ -81,7 +86,6 @@ NiObject* NiCamera::CreateClone(NiCloningContext& context) {
   clone->m_fLODAdjust = m_fLODAdjust;
   clone->m_fMinNearPlaneDist = m_fMinNearPlaneDist;
   clone->m_fMaxFarNearRatio = m_fMaxFarNearRatio;
-  return clone;
 }
 
 void NiCamera::LoadFromStream(NiStream& stream) {

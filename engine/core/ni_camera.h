@@ -48,6 +48,10 @@ class NiCamera : public NiAVObject {
   bool IsEqualTo(const NiObject* other) const override;
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
+ protected:
+  // Everything a camera clone copies (subclasses' clones too).
+  void CopyCameraMembers(NiCamera* clone, NiCloningContext& context);
+
  private:
   void WorldToCameraMatrix();
 

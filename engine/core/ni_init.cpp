@@ -13,6 +13,9 @@
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_screen_elements.h"
 #include "engine/core/ni_screen_elements_data.h"
+#include "engine/core/ni_screen_geometry.h"
+#include "engine/core/ni_screen_polygon.h"
+#include "engine/core/ni_screen_space_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_class_tree.h"
 #include "engine/core/ni_directional_light.h"
@@ -110,7 +113,11 @@ const MainLoader kMainLoaders[] = {
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
     {"NiScreenElements", &NiScreenElements::CreateObject},
     {"NiScreenElementsData", &NiScreenElementsData::CreateObject},
+    {"NiScreenGeometry", &NiScreenGeometry::CreateObject},
+    {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
+    {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
+    {"NiScreenSpaceCamera", &NiScreenSpaceCamera::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
@@ -261,6 +268,7 @@ void NiMainLibraryInit() {
   NiShaderConstantNames::CreateTables();
   NiShaderSemantics::CreateTable();
   NiPropertyState::CreateDefaults();
+  NiScreenGeometryElementPool::Create();
   NiImageConverter::CreateDefault();
   NiSingleShaderMaterialLibrary::CreateInstance();
 }
@@ -273,6 +281,7 @@ void NiMainLibraryShutdown() {
   NiImageConverter::ReleaseImageConverter();
   NiSingleShaderMaterialLibrary::DestroyInstance();
   NiPropertyState::ReleaseDefaults();
+  NiScreenGeometryElementPool::Destroy();
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();
   NiTextureEffect::ReleaseTypeNames();

@@ -16,6 +16,10 @@ void NiPropertyState::Reset() {
     if (m_aspProps[i] != g_defaults[i]) m_aspProps[i] = g_defaults[i];
 }
 
+void NiPropertyState::Clear() {
+  for (NiPointer<NiProperty>& p : m_aspProps) p = nullptr;
+}
+
 NiPropertyState::NiPropertyState(const NiPropertyState& other) : NiRefObject() {
   for (int i = 0; i < NiProperty::MAX_TYPES; ++i) m_aspProps[i] = other.m_aspProps[i];
 }

@@ -11,6 +11,8 @@ class NiPropertyState : public NiRefObject {
   NiPropertyState(const NiPropertyState& other);
   // Puts every slot back to its kind's default property, in slot order.
   void Reset();
+  // Empties every slot (a state filled only from what a file links).
+  void Clear();
   NiPropertyState& operator=(const NiPropertyState&) = delete;
 
   // Stores the property in its kind's slot; the kind, or 0 for null.

@@ -683,6 +683,7 @@ inline const std::vector<std::string> kShutDownSteps = {
     "ReleaseAllTxdSlots",
     "ReleaseCoronaTextures",
     "ReleaseSkidTexture",
+    "ReleaseShadowTextures",
     "ReleaseCrosshairTextures",
     "ReleaseLegacyParticles",
     "CMissionMgr::Shutdown",

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/core/frame_timer.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/render_service.h"
 #include "tests/support/scoped_service.h"
+#include "tests/world/entities/world_col_support.h"
 #include "tools/lib/weather_zones_writer.h"
 #include "world/entities/weather_effect.h"
 
@@ -189,6 +194,48 @@ TEST_F(WeatherTest, TheFallingEffectFollowsTheMode) {
   CWeather::SetWeather(0, false);
   Run(1);
   EXPECT_EQ(CWeather::FallingEffect().type, 0);
+}
+
+// Heavy rain over a floor: twenty splashes a quarter unit above it, round
+// the camera, of the older particle system's smoke kind.
+struct SplashCamera : CameraService {
+  bool MainCameraFrame(CVector& position, CVector& left, CVector& ahead) override {
+    position = CVector(0, 0, 3);
+    left = CVector(-1, 0, 0);
+    ahead = CVector(0, 1, 0);
+    return true;
+  }
+};
+struct SplashRecorder : RenderService {
+  std::vector<CVector> points;
+  void AddParticle(int32_t kind, const CVector& point, const CVector& velocity, float,
+                   uint32_t colour, int16_t, uint8_t) override {
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(colour, 0xFFFFFF20u);
+    EXPECT_FLOAT_EQ(velocity.z, 0.015f);
+    points.push_back(point);
+  }
+};
+
+class WeatherSplashTest : public WorldColTest {};
+
+TEST_F(WeatherSplashTest, HeavyRainSplashesOnTheGroundRoundTheCamera) {
+  CWeather::Initialise();
+  SplashCamera camera;
+  SplashRecorder recorder;
+  ScopedService<CameraService> cameraGuard{&camera};
+  ScopedService<RenderService> renderGuard{&recorder};
+  CWeather::ScatterHeavyRainSplashes();
+  EXPECT_TRUE(recorder.points.empty()) << "no ground, no splash";
+  BoxModel(40, CVector(-60, -60, -1), CVector(60, 60, 1));
+  Building(40, CVector(0, 0, 0));
+  CWeather::ScatterHeavyRainSplashes();
+  ASSERT_EQ(recorder.points.size(), 20u);
+  for (const CVector& p : recorder.points) {
+    EXPECT_FLOAT_EQ(p.z, 1.25f);
+    EXPECT_LE(std::hypot(p.x, p.y), 31.0f) << "within the radius's reach";
+  }
+  CWeather::Initialise();
 }
 
 }  // namespace

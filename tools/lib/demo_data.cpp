@@ -42,6 +42,7 @@
 #include "tools/lib/surface_dat_writer.h"
 #include "tools/lib/surface_table_writer.h"
 #include "tools/lib/mirror_list_writer.h"
+#include "tools/lib/particle_cfg_writer.h"
 #include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/step_effects_writer.h"
@@ -481,6 +482,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!WriteFile(root + "/Config/Dat/mirrors.dat", WriteMirrorList({DemoDormMirror()}))) {
     plat::Log("demo data: cannot write the mirror list");
+    return false;
+  }
+  if (!WriteFile(root + "/Config/PARTICLE.CFG", WriteParticleConfig(DemoParticleKinds()))) {
+    plat::Log("demo data: cannot write the particle configuration");
     return false;
   }
   // No vehicle models are defined yet: the colours alone.

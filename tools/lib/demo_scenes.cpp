@@ -35,6 +35,9 @@
 #include "engine/core/ni_switch_node.h"
 #include "engine/core/ni_screen_elements.h"
 #include "engine/core/ni_screen_elements_data.h"
+#include "engine/core/ni_screen_geometry.h"
+#include "engine/core/ni_screen_polygon.h"
+#include "engine/core/ni_screen_space_camera.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -419,7 +422,27 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
     laidOut->SetPixelStride(1);
     for (uint8_t i = 0; i < 4; ++i) laidOut->GetPixels()[i] = uint8_t(i & 1);
   }
-  return SceneFileBytes({root, palette, sky, accumulator, laidOut});
+  // Screen-space geometry: a data with one filled and one empty slot, a
+  // polygon holding the inner node's alpha, and the orthographic camera.
+  auto* screenData = new NiScreenGeometryData;
+  if (NiScreenGeometryElement* element = NiScreenGeometryElementPool::Take()) {
+    element->m_usVertices = 2;
+    element->m_usTextureSets = 1;
+    element->m_pfPositions = new float[4]{0.0f, 0.0f, 0.5f, 0.5f};
+    element->m_pkColors = new NiColorF[2]{{1, 0, 0, 1}, {0, 1, 0, 1}};
+    element->m_pfTextures = new float[4]{0.0f, 0.0f, 1.0f, 1.0f};
+    screenData->SetElement(1, element);
+  }
+  screenData->SetPixelAccurate(true);
+  root->AttachChild(new NiScreenGeometry(screenData));
+  auto* screenCamera = new NiScreenSpaceCamera;
+  screenCamera->SetName("screen_camera");
+  root->AttachChild(screenCamera);
+  NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon;
+  polygon->SetArrays(3, new NiPoint3[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                     new NiPoint2[3]{{0, 0}, {1, 0}, {0, 1}}, nullptr);
+  polygon->GetPropertyState()->SetProperty(alpha);
+  return SceneFileBytes({root, palette, sky, accumulator, laidOut, polygon});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

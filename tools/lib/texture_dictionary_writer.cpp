@@ -1,5 +1,6 @@
 #include "tools/lib/texture_dictionary_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,22 @@ std::vector<uint8_t> RingPicture(uint32_t size, float inner, float outer, uint32
   return pixels;
 }
 
+// A soft round glow: `colour` whose alpha falls from the centre to clear at
+// the edge.
+std::vector<uint8_t> GlowPicture(uint32_t size, uint32_t colour) {
+  std::vector<uint8_t> pixels(size_t{size} * size * 4, 0);
+  const float half = float(size) / 2.0f;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+      const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+      uint8_t* p = &pixels[(size_t{y} * size + x) * 4];
+      for (int k = 0; k < 3; ++k) p[k] = uint8_t(colour >> (24 - 8 * k));
+      p[3] = uint8_t(float(colour & 0xFF) * fall);
+    }
+  return pixels;
+}
+
 // An arrow pointing up: a triangle of `colour` on clear.
 std::vector<uint8_t> ArrowPicture(uint32_t size, uint32_t colour) {
   std::vector<uint8_t> pixels(size_t{size} * size * 4, 0);
@@ -147,7 +164,43 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"Background04", 32, 32, false, 0x1E2C50FF}}},
       // The monitor's frame over the screen.
       {"TXD/HudMontr.nft", {{"monitor", 64, 48, false, 0, 0, FramePicture(64, 48, 4, 0x303030FF)}}},
-      {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
+      // The shared particle set: the coronas' glows and streak, the skid
+      // mark, the ground shadows and the moon's mask, all soft white shapes
+      // the draws tint.
+      {"TXD/PARTICLE.NFT",
+       {{"smoke", 16, 16},
+        {"spark", 8, 8},
+        {"dust", 16, 16},
+        {"coronastar", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)},
+        {"corona", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)},
+        {"coronamoon", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 1.0f, 0xFFFFFFFF)},
+        {"coronaheadlightline", 32, 8, false, 0xFFFFFF80},
+        {"coronahex", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 0.9f, 0xFFFFFF60)},
+        {"coronacircle", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 1.0f, 0xFFFFFF80)},
+        {"coronaringa", 32, 32, false, 0, 0, RingPicture(32, 0.8f, 1.0f, 0xFFFFFFFF)},
+        {"streek", 32, 8, false, 0xFFFFFF60},
+        {"particleskid", 16, 16, false, 0x202020C0},
+        {"shad_car", 32, 32, false, 0, 0, GlowPicture(32, 0x000000FF)},
+        {"shad_ped", 16, 16, false, 0, 0, GlowPicture(16, 0x000000FF)},
+        {"shad_bike", 32, 32, false, 0, 0, GlowPicture(32, 0x000000FF)},
+        {"shad_exp", 32, 32, false, 0, 0, GlowPicture(32, 0x000000FF)},
+        {"headlight", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)},
+        {"lamp_shad_64", 64, 64, false, 0, 0, GlowPicture(64, 0x000000FF)},
+        {"MoonMask", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 1.0f, 0xFFFFFFFF)},
+        // The older particle system's kinds and the point light.
+        {"rainsmall", 4, 16, false, 0xC0C8FF80},
+        {"smokeII_3", 16, 16, false, 0, 0, GlowPicture(16, 0xFFFFFFFF)},
+        {"collisionsmoke", 16, 16, false, 0, 0, GlowPicture(16, 0xE0E0E0FF)},
+        {"cardebris_01", 8, 8, false, 0x808080FF},
+        {"cardebris_02", 8, 8, false, 0x606060FF},
+        {"cardebris_03", 8, 8, false, 0xA0A0A0FF},
+        {"cardebris_04", 8, 8, false, 0x404040FF},
+        {"rubber1", 16, 16, false, 0, 0, GlowPicture(16, 0x303030FF)},
+        {"rubber2", 16, 16, false, 0, 0, GlowPicture(16, 0x383838FF)},
+        {"rubber3", 16, 16, false, 0, 0, GlowPicture(16, 0x404040FF)},
+        {"rubber4", 16, 16, false, 0, 0, GlowPicture(16, 0x484848FF)},
+        {"rubber5", 16, 16, false, 0, 0, GlowPicture(16, 0x505050FF)},
+        {"pointlight", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
       // The effects' own textures: the particles, the trails and the hint glow.
       {"TXD/Effects.NFT",

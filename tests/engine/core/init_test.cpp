@@ -174,10 +174,10 @@ const LibraryName kLibraryNames[] = {
     {"NiVertWeightsExtraData", "NiVertWeightsExtraData", true},
     {"NiWireframeProperty", "NiWireframeProperty", true},
     {"NiZBufferProperty", "NiZBufferProperty", true},
-    {"NiScreenSpaceCamera", "NiScreenSpaceCamera", false},
-    {"NiScreenGeometry", "NiScreenGeometry", false},
-    {"NiScreenGeometryData", "NiScreenGeometryData", false},
-    {"NiScreenPolygon", "NiScreenPolygon", false},
+    {"NiScreenSpaceCamera", "NiScreenSpaceCamera", true},
+    {"NiScreenGeometry", "NiScreenGeometry", true},
+    {"NiScreenGeometryData", "NiScreenGeometryData", true},
+    {"NiScreenPolygon", "NiScreenPolygon", true},
 };
 
 TEST(EngineInitTest, EveryBuiltClassIsRegisteredUnderEveryNameItIsGiven) {
