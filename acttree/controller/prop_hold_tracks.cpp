@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kPickupObjectiveKind = 23;
-
 bool NoProp(int32_t model) { return model == -1 || model == 0; }
 
 CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
