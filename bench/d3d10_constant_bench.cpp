@@ -244,22 +244,40 @@ void BM_FirstRendererBoxFrame(benchmark::State& state) {
   }
   plat::SetLogMuted(true);
   if (!NiIsInitialised()) NiInit(nullptr);
+  auto time = [&state](NiDX9Renderer& renderer) {
+    plat::gpu::Device& device = *renderer.GetD3DDevice();
+    TimeFrames(
+        state, renderer, [&] { return plat::gpu::record::TotalCalls(device); },
+        [&] {
+          return plat::gpu::record::CallCount(device, "DrawIndexedPrimitive") +
+                 plat::gpu::record::CallCount(device, "DrawPrimitive");
+        });
+  };
+  // The first renderer and its device system are one a process: another
+  // benchmark's stays current and in place, measured on its recording
+  // device, and a system made here goes again with the renderer.
+  if (NiDX9Renderer* current = NiDX9Renderer::GetCurrent()) {
+    if (openGl)
+      state.SkipWithError("another benchmark's first renderer holds the device system");
+    else
+      time(*current);
+    return;
+  }
+  if (NiDX9Renderer::GetSystem() && openGl) {
+    state.SkipWithError("another benchmark's device system is not OpenGL");
+    return;
+  }
+  const bool madeSystem = !NiDX9Renderer::GetSystem();
   NiDX9Renderer::SetSystemLoader(openGl ? &LoadGlSystem : &LoadRecordingSystem);
   {
     NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(640, 480, 0, 1, 1);
-    if (!renderer) {
+    if (!renderer)
       state.SkipWithError("no first renderer");
-    } else {
-      plat::gpu::Device& device = *renderer->GetD3DDevice();
-      TimeFrames(
-          state, *renderer, [&] { return plat::gpu::record::TotalCalls(device); },
-          [&] {
-            return plat::gpu::record::CallCount(device, "DrawIndexedPrimitive") +
-                   plat::gpu::record::CallCount(device, "DrawPrimitive");
-          });
-    }
+    else
+      time(*renderer);
   }
-  NiDX9Renderer::SetSystemLoader(nullptr);
+  if (madeSystem) NiDX9Renderer::ReleaseDirect3D();
+  NiDX9Renderer::SetSystemLoader(&LoadRecordingSystem);
   plat::SetLogMuted(false);
 }
 BENCHMARK(BM_FirstRendererBoxFrame)
