@@ -16,13 +16,15 @@ std::recursive_mutex NiD3DTextureUnit::ms_kLock;
 
 namespace {
 
+// Never destroyed: a renderer held by another file's static object lets its
+// units go while the program's statics are being destroyed.
 std::vector<NiD3DStageStateSet*>& SetFreeList() {
-  static std::vector<NiD3DStageStateSet*> list;
-  return list;
+  static auto* list = new std::vector<NiD3DStageStateSet*>;
+  return *list;
 }
 std::vector<NiD3DTextureUnit*>& UnitFreeList() {
-  static std::vector<NiD3DTextureUnit*> list;
-  return list;
+  static auto* list = new std::vector<NiD3DTextureUnit*>;
+  return *list;
 }
 
 // The stage's one value: plain first, then saved.
