@@ -25,8 +25,10 @@ struct State {
   std::array<LegacyParticleKind, LegacyParticles::kKinds> kinds{};
   std::array<LegacyParticle, LegacyParticles::kPoolSize> pool{};
   LegacyParticle* free = nullptr;
-  // The look-ups' references: each kind's frames, then "pointlight".
-  std::vector<NiTexture*> textures;
+  // The look-ups' references: each kind's frames, then "pointlight". Fixed
+  // room: nothing here outlives the heaps a run makes and unmakes.
+  std::array<NiTexture*, 16> textures{};
+  size_t textureCount = 0;
   uint32_t drawn = 0;
 };
 State g;
@@ -248,8 +250,9 @@ void LegacyParticles::Reset() {
 }
 
 void LegacyParticles::ReleaseTextures() {
-  for (NiTexture* t : g.textures) RwReleaseTexture(t);
-  g.textures.clear();
+  for (size_t i = 0; i < g.textureCount; ++i) RwReleaseTexture(g.textures[i]);
+  g.textures = {};
+  g.textureCount = 0;
   for (LegacyParticleKind& k : g.kinds) k.frames = {};
 }
 
@@ -264,12 +267,12 @@ void LegacyParticles::Initialise() {
     for (size_t f = 0; f < names.size() && f < size_t(LegacyParticleKind::kMaxFrames); ++f) {
       NiTexture* t = slot >= 0 ? RwFindTexture(names[f]) : nullptr;
       if (!t) continue;
-      g.textures.push_back(t);
+      g.textures[g.textureCount++] = t;
       g.kinds[size_t(kind)].frames[f] = RwGetTextureRaster(t);
     }
   }
   if (NiTexture* light = slot >= 0 ? RwFindTexture("pointlight") : nullptr)
-    g.textures.push_back(light);
+    g.textures[g.textureCount++] = light;
   CTxdStore::RestoreCurrent();
 }
 

@@ -237,7 +237,10 @@ bool NiRegisterKeyOperations() {
 }
 
 void NiRegisterAnimationLibrary() {
-  if (g_users++ == 0) NiRegisterLibrary(&NiAnimationLibraryInit, &NiAnimationLibraryShutdown);
+  ++g_users;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiAnimationLibraryInit))
+    NiRegisterLibrary(&NiAnimationLibraryInit, &NiAnimationLibraryShutdown);
 }
 
 void NiAnimationLibraryInit() {

@@ -31,7 +31,10 @@ plat::gpu::Handle PrepareForUnits(NiTexture* texture, bool& mipmapped, bool& non
 }  // namespace
 
 NiDX9LibraryRegistrar::NiDX9LibraryRegistrar() {
-  if (g_uiRegistrations++ == 0) NiRegisterLibrary(&NiDX9LibraryInit, &NiDX9LibraryShutdown);
+  ++g_uiRegistrations;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiDX9LibraryInit))
+    NiRegisterLibrary(&NiDX9LibraryInit, &NiDX9LibraryShutdown);
 }
 
 uint32_t NiDX9LibraryRegistrar::GetCount() { return g_uiRegistrations; }

@@ -62,7 +62,10 @@ const ClassRow kClasses[] = {
 }  // namespace
 
 void NiRegisterEntityLibrary() {
-  if (g_users++ == 0) NiRegisterLibrary(&NiEntityLibraryInit, &NiEntityLibraryShutdown);
+  ++g_users;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiEntityLibraryInit))
+    NiRegisterLibrary(&NiEntityLibraryInit, &NiEntityLibraryShutdown);
 }
 
 void NiEntityLibraryInit() {

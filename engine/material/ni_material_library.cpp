@@ -16,7 +16,10 @@ uint32_t g_fragmentsBuilt = 0;
 }  // namespace
 
 void NiRegisterMaterialLibrary() {
-  if (g_users++ == 0) NiRegisterLibrary(&NiMaterialLibraryInit, &NiMaterialLibraryShutdown);
+  ++g_users;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiMaterialLibraryInit))
+    NiRegisterLibrary(&NiMaterialLibraryInit, &NiMaterialLibraryShutdown);
 }
 
 void NiMaterialLibraryInit() {

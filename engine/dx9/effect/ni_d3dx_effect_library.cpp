@@ -11,7 +11,9 @@ uint32_t g_uiUsers = 0;
 }  // namespace
 
 void NiRegisterD3DXEffectShaderLibrary() {
-  if (g_uiUsers++ == 0)
+  ++g_uiUsers;
+  // Once in the table, however often asked; again after a test emptied it.
+  if (!NiIsLibraryRegistered(&NiD3DXEffectShaderLibInit))
     NiRegisterLibrary(&NiD3DXEffectShaderLibInit, &NiD3DXEffectShaderLibShutdown);
 }
 
