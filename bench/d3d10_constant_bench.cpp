@@ -253,14 +253,12 @@ void BM_FirstRendererBoxFrame(benchmark::State& state) {
                  plat::gpu::record::CallCount(device, "DrawPrimitive");
         });
   };
-  // The first renderer and its device system are one a process: another
-  // benchmark's stays current and in place, measured on its recording
-  // device, and a system made here goes again with the renderer.
-  if (NiDX9Renderer* current = NiDX9Renderer::GetCurrent()) {
-    if (openGl)
-      state.SkipWithError("another benchmark's first renderer holds the device system");
-    else
-      time(*current);
+  // The first renderer and its device system are one a process, and other
+  // benchmarks keep theirs for the process: with one live this frame is not
+  // measured (drawing through it would leave it pointing at this frame's
+  // freed objects), and a system made here goes again with the renderer.
+  if (NiDX9Renderer::GetCurrent()) {
+    state.SkipWithError("another benchmark's first renderer is live");
     return;
   }
   if (NiDX9Renderer::GetSystem() && openGl) {
