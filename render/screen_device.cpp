@@ -25,9 +25,11 @@ struct ScreenState {
   bool hasKept = false;
 };
 
+// Never destroyed: a renderer still held at exit would otherwise be let go
+// after the engine objects it points at.
 ScreenState& S() {
-  static ScreenState s;
-  return s;
+  static auto* s = new ScreenState;
+  return *s;
 }
 
 // Every call the renderer makes of its device, counted on its way to the
