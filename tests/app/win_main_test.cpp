@@ -378,6 +378,11 @@ TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
   EXPECT_EQ(WinMain(1, 0, line, 1), 0);
   EXPECT_TRUE(plat::ErrorBoxes().empty());
   EXPECT_FALSE(Contains(plat::RecordedCalls(), "RunGameSession"));
+  SetInterimCameraCreateFails(false);  // later tests' runs make their camera
+  // The failed start returns with the engine's libraries up, as the game's
+  // process would before it exits; later runs start them afresh.
+  shelltest::ShutDownHarness();
+  if (NiEntityLibraryIsInitialised()) NiEntityLibraryShutdown();
 }
 
 TEST_F(ShellTest, WindowIsRegisteredAndCreatedFromTheSettings) {
