@@ -42,6 +42,44 @@ void PlaceCamera(NiCamera* camera, const NiAVObject* light, bool withTranslation
 }
 
 constexpr float kPi = 3.14159265358979f;
+
+float Dot(const NiPoint3& a, const NiPoint3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The receivers look a point up in the map by the map camera's world-to-clip
+// transform: the view and projection the renderers build for that camera,
+// kept in row layout (column vectors).
+void StoreWorldToShadowMap(NiShadowMap* map) {
+  Ni3DRenderView* view = FirstView(map->GetClick(0));
+  const NiCamera* camera = view ? view->GetCamera() : nullptr;
+  if (!camera) return;
+  const NiPoint3 L = camera->GetWorldTranslate(), D = camera->GetWorldDirection(),
+                 U = camera->GetWorldUpVector(), R = camera->GetWorldRightVector();
+  const NiFrustum& f = camera->GetViewFrustum();
+  const float rl = f.m_fRight - f.m_fLeft, tb = f.m_fTop - f.m_fBottom, fn = f.m_fFar - f.m_fNear;
+  if (rl == 0.0f || tb == 0.0f || fn == 0.0f) return;
+  const float sx = 2.0f / rl, ox = -(f.m_fRight + f.m_fLeft) / rl;
+  const float sy = 2.0f / tb, oy = -(f.m_fTop + f.m_fBottom) / tb;
+  const float q = 1.0f / fn;
+  // Camera space: x right, y up, z along the view.
+  const float cam[3][4] = {
+      {R.x, R.y, R.z, -Dot(L, R)}, {U.x, U.y, U.z, -Dot(L, U)}, {D.x, D.y, D.z, -Dot(L, D)}};
+  float m[16];
+  for (int c = 0; c < 4; ++c) {
+    const float x = cam[0][c], y = cam[1][c], z = cam[2][c], w = c == 3 ? 1.0f : 0.0f;
+    if (f.m_bOrtho) {
+      m[c] = sx * x + ox * w;
+      m[4 + c] = sy * y + oy * w;
+      m[8 + c] = q * z - f.m_fNear * q * w;
+      m[12 + c] = w;
+    } else {
+      m[c] = sx * x + ox * z;
+      m[4 + c] = sy * y + oy * z;
+      m[8 + c] = f.m_fFar * q * z - f.m_fFar * f.m_fNear * q * w;
+      m[12 + c] = z;
+    }
+  }
+  map->SetWorldToShadowMap(m);
+}
 }  // namespace
 
 bool NiShadowClickGenerator::PrepareShadowGenerator(NiShadowGenerator* generator) {
@@ -239,6 +277,7 @@ bool NiDefaultShadowClickGenerator::FinishMap(NiShadowGenerator* generator, NiSh
       technique->SetShadowMapFilter(map);
       technique->PrepareShadowMap(map, this);
     }
+  if (!map->IsCubeMap()) StoreWorldToShadowMap(map);
   generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
   return true;
 }

@@ -465,6 +465,62 @@ TEST_F(ShadowTest, ADirectionalLightFitsItsBoxToTheCasters) {
   EXPECT_TRUE(view->GetCamera()->GetViewFrustum().m_bOrtho);
 }
 
+namespace {
+// A world point through a map's world-to-shadow-map matrix (row layout,
+// column vectors), divided through.
+NiPoint3 ToMapClip(const NiShadowMap& map, const NiPoint3& p, float* w = nullptr) {
+  const float* m = map.GetWorldToShadowMap();
+  float out[4];
+  for (int r = 0; r < 4; ++r)
+    out[r] = m[r * 4] * p.x + m[r * 4 + 1] * p.y + m[r * 4 + 2] * p.z + m[r * 4 + 3];
+  if (w) *w = out[3];
+  return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+}
+}  // namespace
+
+// The receivers find a point in the map through the map camera's view: the
+// middle of its box is the map's middle, the near and far planes depth 0
+// and 1, the camera's up and right the map's up and right.
+TEST_F(ShadowTest, AMapTakesTheWorldToItsCamerasClipSpace) {
+  renderer = new NiHeadlessRenderer;
+  struct Case {
+    bool spot;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.spot ? "spot" : "directional");
+    NiNodePtr root = new NiNode;
+    root->AttachChild(MakeBoxShape({3, 4, 5}, 1.0f));
+    NiLight* light = c.spot
+                         ? static_cast<NiLight*>(AddLight<NiSpotLight>(root, {3, 4, 12}))
+                         : static_cast<NiLight*>(AddLight<NiDirectionalLight>(root, {50, 50, 50}));
+    if (c.spot) static_cast<NiSpotLight*>(light)->SetSpotAngle(30.0f);
+    root->Update(0.0f);
+    ASSERT_FALSE(manager->GenerateRenderClicks().empty());
+    NiShadowMap* map = light->GetShadowGenerator()->GetOwnedShadowMap();
+    ASSERT_NE(map, nullptr);
+    const NiCamera* camera =
+        static_cast<Ni3DRenderView*>(map->GetClick()->GetRenderViews().GetAt(0))->GetCamera();
+    const NiFrustum& f = camera->GetViewFrustum();
+    const NiPoint3 eye = camera->GetWorldTranslate(), ahead = camera->GetWorldDirection();
+    const NiPoint3 up = camera->GetWorldUpVector(), right = camera->GetWorldRightVector();
+    float w = 0;
+    NiPoint3 p = ToMapClip(*map, eye + ahead * f.m_fNear, &w);
+    EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(w, c.spot ? f.m_fNear : 1.0f, 1e-4f);
+    p = ToMapClip(*map, eye + ahead * f.m_fFar);
+    EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+    // The frustum's top right corner at the far plane.
+    const float scale = c.spot ? f.m_fFar : 1.0f;
+    p = ToMapClip(*map,
+                  eye + ahead * f.m_fFar + up * (f.m_fTop * scale) + right * (f.m_fRight * scale));
+    EXPECT_NEAR(p.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 1.0f, 1e-3f);
+    EXPECT_TRUE(light->GetShadowGenerator()->SetActive(false));
+  }
+}
+
 // A caster of radius r at distance d: far = (d + r) x 1.1 on all six faces,
 // near 1; each face looks down its own axis into its own face of one cube.
 TEST_F(ShadowTest, APointLightDrawsSixFacesOfOneCubeMap) {
