@@ -92,6 +92,108 @@ std::string IntoRegisterBlocks(const std::string& text) {
   return std::regex_replace(text, kDeclaration, "cbuffer gpu_$4$5 { $1 $2$3; }");
 }
 
+// The compiler packs float globals as a constant buffer would (a float after
+// a float2 shares its register); the shader model 2 and 3 rule, which the
+// callers' constant tables follow, starts each global at a register of its
+// own. Globals without a register get theirs written in: explicit ones
+// stay, the rest take the first free run in declaration order.
+std::string AtTheirOwnRegisters(const std::string& text) {
+  struct Global {
+    size_t start, end;  // its statement, up to its ';'
+    uint32_t count;
+    int32_t reg;
+    bool asked;  // named a register of its own
+  };
+  static const std::regex kDeclaration(
+      R"(^\s*(?:(?:uniform|extern|shared|row_major|column_major)\s+)*)"
+      R"((?:float|half)([1-4])?(?:x([1-4]))?\s+\w+\s*(?:\[\s*(\d{1,6})\s*\])?\s*)"
+      R"((?::\s*register\s*\(\s*c(\d{1,6})\s*\)\s*)?$)");
+  // Comments blanked (lengths kept) so statements read as plain text.
+  std::string plain = text;
+  for (size_t i = 0; i + 1 < plain.size(); ++i) {
+    if (plain[i] != '/' || (plain[i + 1] != '/' && plain[i + 1] != '*')) continue;
+    const bool line = plain[i + 1] == '/';
+    size_t close = plain.find(line ? "\n" : "*/", i + 2);
+    close = close == std::string::npos ? plain.size() : close + (line ? 0 : 2);
+    for (size_t k = i; k < close; ++k)
+      if (plain[k] != '\n') plain[k] = ' ';
+    i = close;
+  }
+  std::vector<Global> globals;
+  int depth = 0, parens = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const char ch = plain[i];
+    if (ch == '#' && depth == 0) {
+      const size_t close = plain.find('\n', i);
+      i = close == std::string::npos ? plain.size() : close;
+      start = i + 1;
+      continue;
+    }
+    if (ch == '(') ++parens;
+    if (ch == ')' && parens > 0) --parens;
+    if (ch == '{') ++depth;
+    if (ch == '}' && depth > 0 && --depth == 0) start = i + 1;
+    if (depth != 0 || parens != 0) continue;
+    if (ch == ';') {
+      const std::string statement = plain.substr(start, i - start);
+      std::smatch m;
+      if (std::regex_match(statement, m, kDeclaration)) {
+        const bool rowMajor = statement.find("row_major") != std::string::npos;
+        const uint32_t rows = m[1].matched ? uint32_t(m[1].str()[0] - '0') : 1;
+        const uint32_t columns = m[2].matched ? uint32_t(m[2].str()[0] - '0') : 0;
+        const uint32_t per = columns ? (rowMajor ? rows : columns) : 1;
+        const uint32_t elements = m[3].matched ? uint32_t(std::stoul(m[3].str())) : 1;
+        const int32_t reg = m[4].matched ? int32_t(std::stol(m[4].str())) : -1;
+        if (elements > 0 && elements <= 4096)
+          globals.push_back({start, i, per * elements, reg, reg >= 0});
+      }
+      start = i + 1;
+    }
+  }
+  std::vector<bool> used(4096 + 64, false);
+  auto fits = [&](size_t at, uint32_t count) {
+    if (at + count > used.size()) return false;
+    for (uint32_t r = 0; r < count; ++r)
+      if (used[at + r]) return false;
+    return true;
+  };
+  std::vector<Global*> later;
+  for (Global& g : globals) {
+    if (g.reg >= 0 && fits(size_t(g.reg), g.count)) {
+      for (uint32_t r = 0; r < g.count; ++r) used[size_t(g.reg) + r] = true;
+      g.reg = -2;  // already where it asked to be
+    } else {
+      g.reg = -1;
+      later.push_back(&g);
+    }
+  }
+  for (Global* g : later)
+    for (size_t at = 0; at + g->count <= used.size(); ++at)
+      if (fits(at, g->count)) {
+        for (uint32_t r = 0; r < g->count; ++r) used[at + r] = true;
+        g->reg = int32_t(at);
+        break;
+      }
+  std::string out;
+  out.reserve(text.size() + globals.size() * 16);
+  size_t from = 0;
+  for (const Global& g : globals) {
+    if (g.reg < 0) continue;
+    if (g.asked) {
+      // A register it asked for and could not have is overruled.
+      const size_t colon = text.find(':', g.start);
+      out.append(text, from, (colon < g.end ? colon : g.end) - from);
+    } else {
+      out.append(text, from, g.end - from);
+    }
+    out += " : register(c" + std::to_string(g.reg) + ")";
+    from = g.end;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
 struct Context {
   spvc_context ctx = nullptr;
   ~Context() {
@@ -109,7 +211,7 @@ bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::strin
     return false;
   }
   StartCompiler();
-  const std::string rewritten = IntoRegisterBlocks(text.text);
+  const std::string rewritten = IntoRegisterBlocks(AtTheirOwnRegisters(text.text));
   const EShLanguage language = stage == Stage::kVertex ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* source = rewritten.c_str();

@@ -596,6 +596,41 @@ TEST(HlslToGlsl, ConstantArraysPassedToFunctions) {
   EXPECT_NE(info.glsl.find("vs_c[90]"), std::string::npos) << info.glsl;
 }
 
+// Each float global starts a register of its own, as the callers' constant
+// tables number them: the scalar after a float2 does not share its register,
+// and what follows moves on with it; an explicit register stays where it is
+// and one already taken is moved to a free run.
+TEST(HlslToGlsl, EachGlobalStartsARegisterOfItsOwn) {
+  const char* text =
+      "float4 A;\n"
+      "// a comment; with a float B2;\n"
+      "float2 B;\n"
+      "float C; /* float D; */\n"
+      "row_major float4x4 M;\n"
+      "float4 E : register(c20);\n"
+      "float4 F : register(c1);\n"
+      "float3x4 G;\n"
+      "float4 H : register(c20);\n"
+      "float4 main(float4 p : TEXCOORD0) : COLOR {\n"
+      "  float4 local; local = A;\n"
+      "  return local + float4(B, C, 1) + mul(p, M) + E + F + G[2] + H; }\n";
+  std::vector<uint8_t> blob;
+  std::string errors;
+  if (!gpu::gl::CompileHlsl({text, "main", "ps_3_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  // E 20 and F 1 as asked; then A 0, B 2, C 3, M 4-7, G 8-11 and H
+  // (c20 taken) 12.
+  EXPECT_EQ(info.constantRegisters, 21u);
+  for (const char* read : {"ps_c[0]", "ps_c[1]", "ps_c[2].xy", "ps_c[3].x", "ps_c[7]", "ps_c[11]",
+                           "ps_c[12]", "ps_c[20]"})
+    EXPECT_NE(info.glsl.find(read), std::string::npos) << read << " in\n" << info.glsl;
+  EXPECT_EQ(info.glsl.find("ps_c[2].z"), std::string::npos) << info.glsl;
+}
+
 TEST(HlslToGlsl, SemanticNames) {
   uint8_t usage = 0, index = 0;
   ASSERT_TRUE(gpu::gl::ParseSemantic("texcoord3", &usage, &index));
