@@ -138,7 +138,8 @@ std::string AtTheirOwnRegisters(const std::string& text) {
     if (ch == ';') {
       const std::string statement = plain.substr(start, i - start);
       std::smatch m;
-      if (std::regex_match(statement, m, kDeclaration)) {
+      // A declaration is short; the matcher is not asked about long runs.
+      if (statement.size() <= 256 && std::regex_match(statement, m, kDeclaration)) {
         const bool rowMajor = statement.find("row_major") != std::string::npos;
         const uint32_t rows = m[1].matched ? uint32_t(m[1].str()[0] - '0') : 1;
         const uint32_t columns = m[2].matched ? uint32_t(m[2].str()[0] - '0') : 0;
