@@ -5,6 +5,7 @@
 
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
+#include "fx/effect_proxy.h"
 #include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage_state.h"
@@ -104,6 +105,8 @@ class CAutomobile : public CVehicle {
   uint32_t lastHornTime = 0;
   CVector groundNormal{0.0f, 0.0f, 1.0f};
   uint32_t wheelEffectIds[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+  // The wheel effects' proxies, one a wheel; the fairground car's jets use the same four.
+  EffectProxySetLocation wheelEffect[4];
   uint32_t rumbleSurfaces[4][2] = {};
 
   // The suspension lines in model space: the top of each wheel's travel down to the bottom of its
@@ -145,6 +148,28 @@ class CAutomobile : public CVehicle {
   void PreRender() override;
   // A road-following car runs no physics; its wheels show contacts at their frames.
   void ShowRoadWheelContacts();
+  // Smoke from the exhaust while the car is in use and slower than 130 km/h (`kmh`, signed).
+  void UpdateExhaust(float kmh);
+  // The wheel frames the renderer draws: at their wheel's height, turned by its rotation, the
+  // front ones steered, a burst one wobbling, scaled by the wheel size.
+  void UpdateWheelPoses();
+  // The lamps: whether they are on, then the head and rear coronas, ground pools and point
+  // lights, or with the lamps off only the brake and reversing lamps.
+  void UpdateLights(const CVector* camera);
+  // A police car's flashing red and blue lights while its siren is on.
+  void UpdateSirenLights();
+  // The body's glints where the camera looks along the car with the sun beyond it.
+  void AddSunGlints(const CVector* camera);
+  // Dust, spray and tyre smoke under the wheels by surface and tyre state, and skid marks.
+  void UpdateWheelEffects();
+  // The fairground car's thruster jets.
+  void UpdateJetEffects();
+  // Rough ground shakes the player's pad.
+  void UpdateSurfaceRumble();
+  // The key of one of this car's lamps in the corona list: the car's pool handle and the lamp
+  // number, so a lamp keeps its corona from frame to frame and a reused pool slot starts
+  // afresh; 0 (no corona) for a car outside the pool.
+  uintptr_t LampKey(int32_t lamp) const;
   // The wheels' display spin and rotation from the ground speed under each wheel; a wheel off
   // the ground keeps both, and a car at rest with no pedal keeps its wheels still.
   void UpdateWheelSpin();
@@ -215,6 +240,9 @@ class CAutomobile : public CVehicle {
   static bool sWheelTests;
   // Suspension-line tests made by every car so far (the benchmark reads it).
   static uint64_t sLineTests;
+  // Exhaust puffs given to the particles and lamp coronas registered, by every car so far.
+  static uint64_t sExhaustPuffs;
+  static uint64_t sLampCoronas;
 
  private:
   CVector AxlePoint(bool front, const CMatrix& m) const;
