@@ -236,6 +236,21 @@ class CAutomobile : public CVehicle {
   int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
                                  bool pushUpOnly) override;
 
+  // The peds the car's move from `before` sweeps through are run over, or shoved when it is
+  // slow; peds on the car ride on its roof. True when a ped was struck (the car then waits).
+  bool ProcessPedCollisions(const CMatrix* before);
+  void KnockDownPed(CPed* ped);
+  // A vehicle in the contact blocks the car: it waits.
+  bool CheckBlockedByVehicle(const CColContact* contact);
+  // A ped standing on the car is carried at its roof's height; false when it is not on it.
+  bool PlacePedOnRoof(CPed* ped);
+  // Whether the ped stands in the car's box anywhere along the move.
+  bool IsPedInSweep(const CPed* ped, const CVector& sweep) const;
+  // The autopilot's wait manoeuvre for 3 s.
+  void StartWaiting();
+  // Back to where the collision pass began, stopped.
+  void UndoMove(const CMatrix& start);
+
   // Off while the response pass runs: the wheel lines are tested in the settling pass only.
   static bool sWheelTests;
   // Suspension-line tests made by every car so far (the benchmark reads it).
