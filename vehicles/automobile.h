@@ -166,10 +166,7 @@ class CAutomobile : public CVehicle {
   void UpdateJetEffects();
   // Rough ground shakes the player's pad.
   void UpdateSurfaceRumble();
-  // The key of one of this car's lamps in the corona list: the car's pool handle and the lamp
-  // number, so a lamp keeps its corona from frame to frame and a reused pool slot starts
-  // afresh; 0 (no corona) for a car outside the pool.
-  uintptr_t LampKey(int32_t lamp) const;
+
   // The wheels' display spin and rotation from the ground speed under each wheel; a wheel off
   // the ground keeps both, and a car at rest with no pedal keeps its wheels still.
   void UpdateWheelSpin();
@@ -255,9 +252,6 @@ class CAutomobile : public CVehicle {
   static bool sWheelTests;
   // Suspension-line tests made by every car so far (the benchmark reads it).
   static uint64_t sLineTests;
-  // Exhaust puffs given to the particles and lamp coronas registered, by every car so far.
-  static uint64_t sExhaustPuffs;
-  static uint64_t sLampCoronas;
 
  private:
   CVector AxlePoint(bool front, const CMatrix& m) const;

@@ -178,8 +178,8 @@ void CAutomobile::UpdateJetEffects() {
   if (player && racing) steer = steerAngle;
   auto place = [&](int32_t i, const CVector& where, float width, float length) {
     if (wheelEffect[i].GetHandle())
-      wheelEffect[i].SetTransform(PlacementOf(leaned.right * width, leaned.up,
-                                              leaned.forward * -length, where));
+      wheelEffect[i].SetTransform(
+          PlacementOf(leaned.right * width, leaned.up, leaned.forward * -length, where));
   };
   const float g = gasPedal >= 0.0f ? 1.0f : -1.0f;
   const float bigScale = gasPedal + 1.0f + boost + steer;

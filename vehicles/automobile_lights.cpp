@@ -11,6 +11,7 @@
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "vehicles/automobile.h"
+#include "vehicles/vehicle_lamps.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/models/vehicle_model_info.h"
@@ -33,50 +34,7 @@ constexpr int32_t kLampSirenBlue = 19;
 constexpr int32_t kPoolHead = 22;
 constexpr int32_t kPoolRear = 25;
 constexpr int32_t kGlintFirst = 27;
-// Set on every lamp key so that no key meets an owner keyed by its address or a small number.
-constexpr uintptr_t kLampKeyTag = uintptr_t{1} << (sizeof(uintptr_t) * 8 - 1);
-
-// A colour value cut toward zero and kept to its low eight bits.
-uint8_t CutColour(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
-
-struct Lamp {
-  uint8_t red, green, blue, alpha;
-  float size, far;
-  int32_t texture;
-  bool lineOfSight;
-  float angle;
-  bool nearFade, keepFading;
-  float pull;
-};
-
-void Show(uintptr_t key, const CVector& at, const Lamp& l) {
-  if (key == 0) return;
-  CCoronas::RegisterCoronaByTexture(key, l.red, l.green, l.blue, l.alpha, at, l.size, l.far,
-                                    l.texture, 0, l.lineOfSight, l.angle, l.nearFade, l.keepFading,
-                                    l.pull);
-  ++CAutomobile::sLampCoronas;
-}
-
-void Move(uintptr_t key, const CVector& at, float far, float angle) {
-  if (key != 0) CCoronas::UpdateCoronaPosition(key, at, far, angle);
-}
-
-CVector Unit(const CVector& v, const CVector& otherwise) {
-  const float m = v.Magnitude();
-  return m > 0.0f ? v * (1.0f / m) : otherwise;
-}
 }  // namespace
-
-uint64_t CAutomobile::sLampCoronas = 0;
-
-uintptr_t CAutomobile::LampKey(int32_t lamp) const {
-  CPool* pool = CPools::GetVehiclePool();
-  if (!pool || pool->GetIndex(this) < 0) return 0;
-  const PoolHandle handle = CPools::GetVehicleHandle(this);
-  if (handle < 0) return 0;
-  return kLampKeyTag | (static_cast<uintptr_t>(static_cast<uint32_t>(handle)) << 16) |
-         static_cast<uintptr_t>(lamp & 0xFFFF);
-}
 
 void CAutomobile::UpdateLights(const CVector* camera) {
   if (!HasMatrix()) return;
@@ -104,21 +62,21 @@ void CAutomobile::UpdateLights(const CVector* camera) {
     p.y -= 0.05f;
     const CVector left = TransformPoint(m, p);
     const CVector sides[2] = {left, left - m.right * (2.0f * p.x)};
-    const CVector d = Unit(m.position - eye, CVector(1.0f, 0.0f, 0.0f));
+    const CVector d = UnitOr(m.position - eye, CVector(1.0f, 0.0f, 0.0f));
     if ((!braking && !reversing) || !camera || DotProduct(d, m.forward) <= 0.0f) {
       for (int32_t i = 0; i < 2; ++i)
-        if (intact[2 + i]) Move(LampKey(kLampRear + i), sides[i], 50.0f, 0.0f);
+        if (intact[2 + i]) MoveVehicleLamp(LampKey(kLampRear + i), sides[i], 50.0f, 0.0f);
       return;
     }
     const uint8_t gb = reversing ? 120 : 0;
-    const Lamp lamp{120, gb, gb, 255, 0.9f, 50.0f, kTexStar, true, 0.0f, true, true, 0.25f};
+    const VehicleLamp lamp{120, gb, gb, 255, 0.9f, 50.0f, kTexStar, true, 0.0f, true, true, 0.25f};
     for (int32_t i = 0; i < 2; ++i)
-      if (intact[2 + i]) Show(LampKey(kLampRear + i), sides[i], lamp);
+      if (intact[2 + i]) ShowVehicleLamp(LampKey(kLampRear + i), sides[i], lamp);
     return;
   }
 
   const CVector toCar = m.position - eye;
-  const CVector d = Unit(toCar, CVector(1.0f, 0.0f, 0.0f));
+  const CVector d = UnitOr(toCar, CVector(1.0f, 0.0f, 0.0f));
   const float u = std::clamp(DotProduct(d, m.forward), -1.0f, 1.0f);
   const float a = std::fabs(std::acos(u));
   if (type != kTypeFairground) {
@@ -126,47 +84,47 @@ void CAutomobile::UpdateLights(const CVector* camera) {
     const CVector head[2] = {LightPoint(0), LightPoint(1)};
     if (DotProduct(head[1] - eye, m.forward) >= 0.0f || FindPlayerVehicle() == this || !camera) {
       for (int32_t i = 0; i < 2; ++i)
-        if (intact[i]) Move(LampKey(kLampHead + i), head[i], 50.0f, a);
+        if (intact[i]) MoveVehicleLamp(LampKey(kLampHead + i), head[i], 50.0f, a);
     } else {
       const float f = 0.3f - 0.5f * u;
       const float size = 0.7f * (1.0f - u);
       const bool blue = handling && (handling->flags & kHandlingBlueWhiteLamps);
-      const Lamp beam{CutColour((blue ? 190.0f : 210.0f) * f),
-                      CutColour((blue ? 190.0f : 210.0f) * f),
-                      CutColour((blue ? 255.0f : 195.0f) * f),
-                      255,
-                      size,
-                      50.0f,
-                      kTexStreak,
-                      true,
-                      a,
-                      false,
-                      true,
-                      1.5f};
+      const VehicleLamp beam{CutLampColour((blue ? 190.0f : 210.0f) * f),
+                             CutLampColour((blue ? 190.0f : 210.0f) * f),
+                             CutLampColour((blue ? 255.0f : 195.0f) * f),
+                             255,
+                             size,
+                             50.0f,
+                             kTexStreak,
+                             true,
+                             a,
+                             false,
+                             true,
+                             1.5f};
       if (u < -0.97f && toCar.Magnitude() < 30.0f) {
-        const Lamp flare{static_cast<uint8_t>(blue ? 150 : 160),
-                         static_cast<uint8_t>(blue ? 150 : 160),
-                         static_cast<uint8_t>(blue ? 195 : 140),
-                         255,
-                         0.65f,
-                         45.0f,
-                         kTexHeadlightLine,
-                         false,
-                         a,
-                         false,
-                         true,
-                         1.5f};
+        const VehicleLamp flare{static_cast<uint8_t>(blue ? 150 : 160),
+                                static_cast<uint8_t>(blue ? 150 : 160),
+                                static_cast<uint8_t>(blue ? 195 : 140),
+                                255,
+                                0.65f,
+                                45.0f,
+                                kTexHeadlightLine,
+                                false,
+                                a,
+                                false,
+                                true,
+                                1.5f};
         for (int32_t i = 0; i < 2; ++i)
-          if (intact[i]) Show(LampKey(kLampFlare + i), head[i], flare);
+          if (intact[i]) ShowVehicleLamp(LampKey(kLampFlare + i), head[i], flare);
       }
       for (int32_t i = 0; i < 2; ++i)
-        if (intact[i]) Show(LampKey(kLampHead + i), head[i], beam);
+        if (intact[i]) ShowVehicleLamp(LampKey(kLampHead + i), head[i], beam);
     }
     // Rear lamps: brighter and larger braking or reversing, white reversing.
     const CVector rear[2] = {LightPoint(2), LightPoint(3)};
     if (DotProduct(rear[1] - eye, m.forward) <= 0.0f || !camera) {
       for (int32_t i = 0; i < 2; ++i)
-        if (intact[2 + i]) Move(LampKey(kLampRear + i), rear[i], 50.0f, a);
+        if (intact[2 + i]) MoveVehicleLamp(LampKey(kLampRear + i), rear[i], 50.0f, a);
     } else {
       float q = 0.4f * (u + 1.0f);
       float size = 0.2f + 0.05f * u;
@@ -174,11 +132,11 @@ void CAutomobile::UpdateLights(const CVector* camera) {
         q += 0.4f;
         size += 0.3f;
       }
-      const uint8_t red = CutColour(128.0f * q);
+      const uint8_t red = CutLampColour(128.0f * q);
       const uint8_t gb = reversing ? red : 0;
-      const Lamp lamp{red, gb, gb, 255, size, 50.0f, kTexStreak, true, a, false, true, 1.5f};
+      const VehicleLamp lamp{red, gb, gb, 255, size, 50.0f, kTexStreak, true, a, false, true, 1.5f};
       for (int32_t i = 0; i < 2; ++i)
-        if (intact[2 + i]) Show(LampKey(kLampRear + i), rear[i], lamp);
+        if (intact[2 + i]) ShowVehicleLamp(LampKey(kLampRear + i), rear[i], lamp);
     }
     // Pools of light on the road ahead and a faint red one behind.
     if (info) {
@@ -216,15 +174,15 @@ void CAutomobile::UpdateSirenLights() {
   // Red and blue a quarter cycle apart.
   const float r = (std::sin(a) + 1.0f) / 2.0f;
   const float b = (std::cos(a + kPi / 2.0f) + 1.0f) / 2.0f;
-  const uint8_t redAlpha = CutColour(255.0f * r);
-  const uint8_t blueAlpha = CutColour(255.0f * b);
-  const Lamp red{255, 0, 0, redAlpha, 0.5f, 50.0f, kTexStar, false, 0.0f, false, true, 1.5f};
-  Show(LampKey(kLampSirenRed), redAt, red);
-  Show(LampKey(kLampSirenRed + 1), redAt, red);
-  Lamp blue{0, 0, 255, blueAlpha, 0.6f, 50.0f, kTexStar, false, 0.0f, false, true, 1.5f};
-  Show(LampKey(kLampSirenBlue), blueAt, blue);
+  const uint8_t redAlpha = CutLampColour(255.0f * r);
+  const uint8_t blueAlpha = CutLampColour(255.0f * b);
+  const VehicleLamp red{255, 0, 0, redAlpha, 0.5f, 50.0f, kTexStar, false, 0.0f, false, true, 1.5f};
+  ShowVehicleLamp(LampKey(kLampSirenRed), redAt, red);
+  ShowVehicleLamp(LampKey(kLampSirenRed + 1), redAt, red);
+  VehicleLamp blue{0, 0, 255, blueAlpha, 0.6f, 50.0f, kTexStar, false, 0.0f, false, true, 1.5f};
+  ShowVehicleLamp(LampKey(kLampSirenBlue), blueAt, blue);
   blue.size = 0.5f;
-  Show(LampKey(kLampSirenBlue + 1), blueAt, blue);
+  ShowVehicleLamp(LampKey(kLampSirenBlue + 1), blueAt, blue);
   sirenPhase += CFrameTimer::m_timeStep;
 }
 
@@ -242,10 +200,11 @@ void CAutomobile::AddSunGlints(const CVector* camera) {
   SkyTimeCycle sky;
   g.TimeCycleSky(sky);
   const CVector q = w + CVector(sky.sunDirection[0], sky.sunDirection[1], sky.sunDirection[2]);
-  const CVector e = Unit(CVector(DotProduct(m.right, q), DotProduct(m.forward, q), 0.0f), CVector());
+  const CVector e =
+      UnitOr(CVector(DotProduct(m.right, q), DotProduct(m.forward, q), 0.0f), CVector());
   // Only when the camera looks along the car's length.
-  const CVector w2 = Unit(CVector(w.x, w.y, 0.0f), CVector());
-  const CVector f2 = Unit(CVector(m.forward.x, m.forward.y, 0.0f), CVector());
+  const CVector w2 = UnitOr(CVector(w.x, w.y, 0.0f), CVector());
+  const CVector f2 = UnitOr(CVector(m.forward.x, m.forward.y, 0.0f), CVector());
   const float c = std::fabs(DotProduct(w2, f2));
   float strength;
   if (c > 0.995f)
@@ -261,12 +220,12 @@ void CAutomobile::AddSunGlints(const CVector* camera) {
   const float level = strength * 0.8f * glare;
   uint8_t colour[3];
   for (int32_t i = 0; i < 3; ++i)
-    colour[i] = CutColour(level * (static_cast<float>(sky.sunCore[i]) + 510.0f) / 3.0f);
+    colour[i] = CutLampColour(level * (static_cast<float>(sky.sunCore[i]) + 510.0f) / 3.0f);
   const CColModel* col = GetColModel();
   const CColData* data = col ? col->data : nullptr;
   if (!data || !data->triangles || !data->vertices || data->numTriangles < 2) return;
-  const Lamp glint{colour[0], colour[1],   colour[2], 255,   0.9f * glare, 90.0f,
-                   kTexStar,  false,       0.0f,      false, false,        1.5f};
+  const VehicleLamp glint{colour[0], colour[1], colour[2], 255,   0.9f * glare, 90.0f,
+                          kTexStar,  false,     0.0f,      false, false,        1.5f};
   auto valid = [data](const CColTriangle& t) {
     return t.a < data->vertexCount && t.b < data->vertexCount && t.c < data->vertexCount;
   };
@@ -286,9 +245,8 @@ void CAutomobile::AddSunGlints(const CVector* camera) {
     if (others != 1) continue;
     const CVector centre =
         (a + data->GetVertex(t.b) + data->GetVertex(t.c) + data->GetVertex(fourth)) * 0.25f;
-    const float size =
-        1.4f * std::fmin(std::fabs(centre.x - a.x), std::fabs(centre.y - a.y));
+    const float size = 1.4f * std::fmin(std::fabs(centre.x - a.x), std::fabs(centre.y - a.y));
     if (size <= 0.6f) continue;
-    Show(LampKey(kGlintFirst + j), TransformPoint(m, centre + e * size) + w, glint);
+    ShowVehicleLamp(LampKey(kGlintFirst + j), TransformPoint(m, centre + e * size) + w, glint);
   }
 }

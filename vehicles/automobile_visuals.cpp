@@ -6,6 +6,7 @@
 #include "render/objects/rw_objects.h"
 #include "services/render_service.h"
 #include "vehicles/automobile.h"
+#include "vehicles/vehicle_lamps.h"
 #include "world/models/vehicle_model_info.h"
 
 namespace {
@@ -29,8 +30,6 @@ void WriteFrameRotation(RwTransform& out, const CMatrix& m) {
 }
 }  // namespace
 
-uint64_t CAutomobile::sExhaustPuffs = 0;
-
 void CAutomobile::UpdateExhaust(float kmh) {
   if (!(flags1 & kVehFlags1Occupied) || !handling || (handling->flags & kHandlingNoExhaust) ||
       GetVehicleType() == kTypeFairground || kmh >= 130.0f || !HasMatrix())
@@ -40,16 +39,7 @@ void CAutomobile::UpdateExhaust(float kmh) {
   const CVector e = info->dummyPositions[6];
   if (e.x == 0.0f && e.y == 0.0f && e.z == 0.0f) return;
   const CMatrix& m = GetMatrix();
-  CVector v;
-  if (kmh < 10.0f) {
-    // Slow or reversing: the smoke leaves backward along the steered heading.
-    const CVector d =
-        TransformDirection(m, CVector(-std::sin(steerAngle), std::cos(steerAngle), 0.0f)) *
-        RandomFloatInRange(-0.06f, -0.03f);
-    v = CVector(d.x, d.y, 0.0f);
-  } else {
-    v = CVector(moveSpeed.x, moveSpeed.y, 0.0f);
-  }
+  const CVector v = ExhaustVelocity(m, steerAngle, kmh, moveSpeed);
   const CVector first = TransformPoint(m, e);
   const bool twin = (handling->flags & kHandlingTwinExhaust) != 0;
   const CVector second = TransformPoint(m, CVector(-e.x, e.y, e.z));
@@ -81,9 +71,8 @@ void CAutomobile::UpdateWheelPoses() {
     bool right, front;
   };
   static constexpr Pose kPoses[] = {
-      {kCarWheelRB, 3, true, false}, {kCarWheelLB, 1, false, false},
-      {kCarWheelRM, 3, true, false}, {kCarWheelLM, 1, false, false},
-      {kCarWheelRF, 2, true, true},  {kCarWheelLF, 0, false, true},
+      {kCarWheelRB, 3, true, false},  {kCarWheelLB, 1, false, false}, {kCarWheelRM, 3, true, false},
+      {kCarWheelLM, 1, false, false}, {kCarWheelRF, 2, true, true},   {kCarWheelLF, 0, false, true},
   };
   for (const Pose& p : kPoses) {
     RwTransformFrame* frame = components[p.frame];

@@ -139,6 +139,13 @@ class CBike : public CVehicle {
   // Effects, marks, exhaust and the police bike's and scooter's lamps, once a frame before
   // drawing; a hidden bike does nothing.
   void PreRender() override;
+  // A skidding or sliding rear wheel lays a mark (never on surface 30).
+  void UpdateRearWheelMarks();
+  // Smoke from the exhaust sockets while the bike is in use and slower than 130 km/h.
+  void UpdateExhaust();
+  // The head and tail lamps on the leaning body: coronas and pools with the lamps on, else only
+  // the brake lamp.
+  void UpdateLamps(const CVector* camera);
   // Nothing for a hidden bike, or a riderless one not held by an action while a cutscene
   // plays; else the colour pair, the spheres when asked, and the clump.
   void Render() override;

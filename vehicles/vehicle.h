@@ -202,6 +202,13 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   // The wish applied to the lights-on bit: a wrecked vehicle keeps it, an abandoned one only
   // switches off, and only with the camera more than 100 away (x plus y).
   void DecideLights(bool wish, const CVector* camera);
+  // The key of one of this vehicle's lamps in the corona list: its pool handle and the lamp
+  // number, so a lamp keeps its corona from frame to frame and a reused pool slot starts
+  // afresh; 0 (no corona) for a vehicle outside the pool.
+  uintptr_t LampKey(int32_t lamp) const;
+  // Exhaust puffs given to the particles and lamp coronas asked for, by every vehicle so far.
+  static uint64_t sExhaustPuffs;
+  static uint64_t sLampCoronas;
   float GetSlideAmount() const { return slideAmount; }
   uint32_t GetLastSlideTime() const { return lastSlideTime; }
   CPed* GetDriver() const { return GetOccupant(0); }
