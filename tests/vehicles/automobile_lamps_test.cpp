@@ -77,7 +77,7 @@ class CarLampsTest : public VehicleTest {
     ASSERT_NE(info_, nullptr);
     info_->handlingIndex = 0;
     info_->wheelScale = 0.5f;
-    info_->dummyPositions[0] = CVector(-0.6f, 2.0f, 0.5f);  // head lamps
+    info_->dummyPositions[0] = CVector(-0.6f, 2.0f, 0.5f);   // head lamps
     info_->dummyPositions[1] = CVector(-0.6f, -2.0f, 0.5f);  // rear lamps
     info_->dummyPositions[6] = CVector(-0.4f, -2.1f, 0.2f);  // exhaust
     info_->dummyPositions[7] = CVector(-0.3f, 0.0f, 1.4f);   // blue siren
@@ -412,7 +412,7 @@ TEST_F(CarLampsTest, TheSunGlintsOnTheRoofSeenAlongTheCarFromFarEnough) {
   auto* col = new CColModel();
   ASSERT_NE(col, nullptr);
   col->data = new CColData();
-  const CVector corners[] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
+  const CVector corners[] = {{-1, -1, 1},  {1, -1, 1},  {1, 1, 1}, {-1, 1, 1},
                              {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}};
   col->data->vertices = static_cast<CColVertex*>(MemAllocate(sizeof(CColVertex) * 7));
   for (int i = 0; i < 7; ++i) col->data->vertices[i].Set(corners[i]);
