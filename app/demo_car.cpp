@@ -48,6 +48,8 @@ struct Drive {
   bool driving = false;
   float standZ = 0.0f;
   float startHealth = 0.0f;
+  uint64_t startPuffs = 0;
+  uint64_t startLamps = 0;
   CVector last;
   DemoDriveSummary summary;
 };
@@ -96,6 +98,8 @@ void PlaceCar(CPed* player) {
   CWorld::Add(car);
   g_drive.summary.made = true;
   g_drive.startHealth = car->health;
+  g_drive.startPuffs = CAutomobile::sExhaustPuffs;
+  g_drive.startLamps = CAutomobile::sLampCoronas;
 }
 
 void GetIn(CPed* player, CAutomobile* car) {
@@ -157,6 +161,8 @@ void StepDemoCar() {
   if (!car) return;
   g_drive.summary.status = car->GetStatus();
   g_drive.summary.healthLost = g_drive.startHealth - car->health;
+  g_drive.summary.puffs = CAutomobile::sExhaustPuffs - g_drive.startPuffs;
+  g_drive.summary.lamps = CAutomobile::sLampCoronas - g_drive.startLamps;
   if (!g_drive.driving) {
     if (f >= kEnterFrame && f < kExitFrame) GetIn(player, car);
     return;

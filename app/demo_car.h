@@ -16,6 +16,8 @@ struct DemoDriveSummary {
   uint32_t status = 0;         // the car's status at the end
   float healthLost = 0.0f;     // of the car's health over the row
   int32_t wheelsOnGround = 0;  // as the player got out
+  uint64_t puffs = 0;          // exhaust puffs the vehicles made over the row
+  uint64_t lamps = 0;          // lamp coronas the vehicles asked for over the row
 };
 DemoDriveSummary DemoDriveCounts();
 void ResetDemoCarState();

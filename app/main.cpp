@@ -427,6 +427,7 @@ int main(int argc, char** argv) {
                   static_cast<double>(drive.healthLost));
   else
     SUMMARY_FIELD(" drive=none");
+  SUMMARY_FIELD(" carfx=%" PRIu64 "/%" PRIu64, drive.puffs, drive.lamps);
   const DemoTrafficSummary traffic = DemoTrafficCounts();
   SUMMARY_FIELD(" traffic=%" PRId32 "/%" PRId32 "/%" PRIu32, traffic.created, traffic.alive,
                 traffic.links);

@@ -79,6 +79,8 @@ class GameplayService {
   virtual float WeatherWetness() { return 0.0f; }
   // How foggy it is, 0 clear to 1 (the lamps come on in fog).
   virtual float WeatherFogAmount() { return 0.0f; }
+  // How strongly the sun glares on car bodies, 0 to 1 (from the extra-sunny weather).
+  virtual float WeatherSunGlare() { return 0.0f; }
   // Whether it snows now.
   virtual bool WeatherSnowing() { return false; }
   // What the weather leaves of a surface's grip, 1 when dry.

@@ -69,6 +69,9 @@ class MinigameService {
   virtual bool GetRaceStanding(RaceStanding& /*out*/) { return false; }
   // The vehicles ask: whether the ped is one of the running race's racers.
   virtual bool IsRacer(const CPed* /*ped*/) { return false; }
+  // The fairground car's jets ask: how long ago (ms) the ped's racer record last took a boost;
+  // false when the ped races in no running race.
+  virtual bool RacerBoostAge(const CPed* /*ped*/, uint32_t& /*age*/) { return false; }
 
   // The world's physical collision asks:
   // The darts game in its throwing state takes the dart's landing.

@@ -125,10 +125,6 @@ void CAutomobile::FindComponentFrames() {
   components[0] = nullptr;
 }
 
-void CAutomobile::ClearWheelEffects() {
-  for (uint32_t& id : wheelEffectIds) id = 0xffff;
-}
-
 bool CAutomobile::IsWheelDriven(int32_t wheel) const {
   if (!handling) return false;
   switch (handling->gearTable.driveType) {

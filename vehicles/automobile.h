@@ -5,6 +5,7 @@
 
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
+#include "fx/effect_proxy.h"
 #include "world/collision/col_model.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage_state.h"
@@ -104,6 +105,8 @@ class CAutomobile : public CVehicle {
   uint32_t lastHornTime = 0;
   CVector groundNormal{0.0f, 0.0f, 1.0f};
   uint32_t wheelEffectIds[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+  // The wheel effects' proxies, one a wheel; the fairground car's jets use the same four.
+  EffectProxySetLocation wheelEffect[4];
   uint32_t rumbleSurfaces[4][2] = {};
 
   // The suspension lines in model space: the top of each wheel's travel down to the bottom of its
@@ -145,6 +148,25 @@ class CAutomobile : public CVehicle {
   void PreRender() override;
   // A road-following car runs no physics; its wheels show contacts at their frames.
   void ShowRoadWheelContacts();
+  // Smoke from the exhaust while the car is in use and slower than 130 km/h (`kmh`, signed).
+  void UpdateExhaust(float kmh);
+  // The wheel frames the renderer draws: at their wheel's height, turned by its rotation, the
+  // front ones steered, a burst one wobbling, scaled by the wheel size.
+  void UpdateWheelPoses();
+  // The lamps: whether they are on, then the head and rear coronas, ground pools and point
+  // lights, or with the lamps off only the brake and reversing lamps.
+  void UpdateLights(const CVector* camera);
+  // A police car's flashing red and blue lights while its siren is on.
+  void UpdateSirenLights();
+  // The body's glints where the camera looks along the car with the sun beyond it.
+  void AddSunGlints(const CVector* camera);
+  // Dust, spray and tyre smoke under the wheels by surface and tyre state, and skid marks.
+  void UpdateWheelEffects();
+  // The fairground car's thruster jets.
+  void UpdateJetEffects();
+  // Rough ground shakes the player's pad.
+  void UpdateSurfaceRumble();
+
   // The wheels' display spin and rotation from the ground speed under each wheel; a wheel off
   // the ground keeps both, and a car at rest with no pedal keeps its wheels still.
   void UpdateWheelSpin();
@@ -210,6 +232,21 @@ class CAutomobile : public CVehicle {
   void ProcessCollision(int32_t pass) override;
   int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
                                  bool pushUpOnly) override;
+
+  // The peds the car's move from `before` sweeps through are run over, or shoved when it is
+  // slow; peds on the car ride on its roof. True when a ped was struck (the car then waits).
+  bool ProcessPedCollisions(const CMatrix* before);
+  void KnockDownPed(CPed* ped);
+  // A vehicle in the contact blocks the car: it waits.
+  bool CheckBlockedByVehicle(const CColContact* contact);
+  // A ped standing on the car is carried at its roof's height; false when it is not on it.
+  bool PlacePedOnRoof(CPed* ped);
+  // Whether the ped stands in the car's box anywhere along the move.
+  bool IsPedInSweep(const CPed* ped, const CVector& sweep) const;
+  // The autopilot's wait manoeuvre for 3 s.
+  void StartWaiting();
+  // Back to where the collision pass began, stopped.
+  void UndoMove(const CMatrix& start);
 
   // Off while the response pass runs: the wheel lines are tested in the settling pass only.
   static bool sWheelTests;

@@ -36,6 +36,13 @@ bool CAutomobile::AxleGrips(bool front) const {
   return holds(a) && holds(b);
 }
 
+void CAutomobile::UndoMove(const CMatrix& start) {
+  SetMatrix(start, true);
+  SetMoveSpeed(CVector());
+  autopilot.SetSpeed(0.0f);
+  UpdateSectorLists();
+}
+
 void CAutomobile::ProcessCollision(int32_t /*pass*/) {
   distanceMoved = 0.0f;
   if (collisionPartner && partnerRepeats > 0) --partnerRepeats;
@@ -54,6 +61,7 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
     else
       autopilot.FollowRoadSimple(this);
     UpdateSectorLists();
+    if (ProcessPedCollisions(&start) || CheckBlockedByVehicle(nullptr)) UndoMove(start);
   } else if (status == kStatusAbandoned) {
     moveSpeed = CVector();
     turnSpeed = CVector();
@@ -112,6 +120,14 @@ void CAutomobile::ProcessCollision(int32_t /*pass*/) {
       }
     }
     UpdateSectorLists();
+    // An AI car that strikes a ped or meets a vehicle goes back and waits; any other car
+    // knocks the peds down and drives on, but a mower stops.
+    if (status == kStatusAISteered && hasSuspensionLines && type != kTypeGoKart &&
+        type != kTypeFairground && type != kTypeMower) {
+      if (ProcessPedCollisions(&start) || CheckBlockedByVehicle(&hit)) UndoMove(start);
+    } else if (ProcessPedCollisions(&start) && type == kTypeMower) {
+      UndoMove(start);
+    }
   }
   if (partnerRepeats <= 0) SetEntitySafeReference(&collisionPartner, nullptr);
   if (solidDoors) CDoorManager::SetSolidDoorsCollidable(false);

@@ -5,9 +5,11 @@
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "peds/ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/story_service.h"
 #include "vehicles/automobile.h"
 #include "world/models/base_model_info.h"
@@ -31,6 +33,8 @@ constexpr float kRestSpeed = 0.005f;
 constexpr float kRestBrake = 0.01f;
 constexpr float kRestClimb = 0.02001f;
 constexpr float kDegreesPerRadian = 180.0f / 3.1415927f;
+// One km/h in units a time step.
+constexpr float kKmhPerStep = 0.0055556f;
 
 RwTransformFrame* SetOpenPartFlag(RwTransformFrame* frame, void* data);
 
@@ -216,8 +220,23 @@ void CAutomobile::Render() {
 }
 
 void CAutomobile::PreRender() {
+  const float kmh = HasMatrix() ? DotProduct(moveSpeed, GetMatrix().forward) / kKmhPerStep : 0.0f;
   if (GetStatus() == kStatusAIRoads) ShowRoadWheelContacts();
+  UpdateWheelEffects();
+  const int32_t type = GetVehicleType();
+  if (type == kTypeFairground && IsVisibleInCamera()) UpdateJetEffects();
+  if (const CPed* driver = GetDriver(); driver && driver->IsPlayer()) UpdateSurfaceRumble();
+  UpdateExhaust(kmh);
+  CVector camera;
+  const bool haveCamera = svc::Camera().CameraPosition(camera);
+  // Karts and mowers carry no lamps.
+  if (type != kTypeGoKart && type != kTypeMower) {
+    UpdateLights(haveCamera ? &camera : nullptr);
+    UpdateSirenLights();
+  }
+  AddSunGlints(haveCamera ? &camera : nullptr);
   UpdateWheelSpin();
+  UpdateWheelPoses();
 }
 
 void CAutomobile::ShowRoadWheelContacts() {

@@ -49,8 +49,6 @@ constexpr uint8_t kBikeControlled = 0x10;
 constexpr uint8_t kBikePhysics = 0x80;
 // Render flags: the atomics' bounding spheres are refreshed before drawing.
 constexpr uint8_t kBikeRenderRefreshSpheres = 0x04;
-// Flags 1 bits the lamps read: the vehicle is in use; its lamps are on.
-constexpr uint8_t kVehFlags1LightsOn = 0x08;
 
 // The animated model's joints the bike poses itself.
 enum BikeJoint : int32_t {
@@ -141,17 +139,16 @@ class CBike : public CVehicle {
   // Effects, marks, exhaust and the police bike's and scooter's lamps, once a frame before
   // drawing; a hidden bike does nothing.
   void PreRender() override;
+  // A skidding or sliding rear wheel lays a mark (never on surface 30).
+  void UpdateRearWheelMarks();
+  // Smoke from the exhaust sockets while the bike is in use and slower than 130 km/h.
+  void UpdateExhaust();
+  // The head and tail lamps on the leaning body: coronas and pools with the lamps on, else only
+  // the brake lamp.
+  void UpdateLamps(const CVector* camera);
   // Nothing for a hidden bike, or a riderless one not held by an action while a cutscene
   // plays; else the colour pair, the spheres when asked, and the clump.
   void Render() override;
-  // Whether the lamps are wanted: by the hour (on after 20:s, off after morningHour:s, with
-  // s the random word's low six bits), by fog or by rain above the random word / 50000.
-  static bool WantsLights(int32_t hour, int32_t minute, uint16_t randomWord, int32_t morningHour,
-                          float fog, float rain);
-  // The wish applied to the lights-on bit: a wrecked bike keeps it, an abandoned one only
-  // switches off, and only with the camera more than 100 away (x plus y).
-  void DecideLights(bool wish, const CVector* camera);
-
   // Standard and bike handling of the given id, mass, the per-wheel state; the wheel positions
   // (model space) and wheel size must be set first for the suspension lines.
   void Initialise(int32_t handlingId);

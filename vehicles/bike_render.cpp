@@ -1,46 +1,50 @@
-// The bike's pre-render step and its drawing.
+// The bike's pre-render step (its rear wheel's marks, exhaust smoke and, on the police bike and
+// the scooter, its lamps) and its drawing.
 #include <cmath>
 
+#include "app/core/random_generator.h"
 #include "render/objects/rw_objects.h"
+#include "render/shadows.h"
+#include "render/skidmarks.h"
+#include "services/render_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/story_service.h"
 #include "vehicles/bike.h"
+#include "vehicles/vehicle_lamps.h"
 #include "world/models/model_info.h"
 #include "world/models/vehicle_model_info.h"
 
 namespace {
 constexpr int32_t kPoliceBikeType = 3;
+constexpr uint32_t kHandlingBlueWhiteLamps = 0x8000;
+constexpr uint32_t kHandlingNoExhaust = 0x100000;
+constexpr float kKmhPerStep = 0.0055556f;
+constexpr int32_t kParticleExhaust = 4;
+// The ground a bike never skids on.
+constexpr uint8_t kSurfaceNoSkid = 30;
+constexpr int32_t kTexStar = 0;
+constexpr int32_t kTexHeadlightLine = 3;
+constexpr int32_t kTexStreak = 7;
+// The lamps' numbers beside the bike's key, and its skid mark's owner.
+constexpr int32_t kLampHead = 0;
+constexpr int32_t kLampFlare = 6;
+constexpr int32_t kLampRear = 14;
+constexpr int32_t kPoolHead = 22;
+constexpr int32_t kPoolRear = 25;
+constexpr int32_t kSkidOwner = 0x101;
 constexpr int32_t kScooterType = 8;
 // The bike's lamps go off an hour later in the morning than a car's.
 constexpr int32_t kBikeMorningHour = 7;
 }  // namespace
 
-bool CBike::WantsLights(int32_t hour, int32_t minute, uint16_t randomWord, int32_t morningHour,
-                        float fog, float rain) {
-  const int32_t s = randomWord & 0x3F;
-  const float v = static_cast<float>(randomWord) / 50000.0f;
-  return hour > 20 || (hour == 20 && minute > s) || hour < morningHour ||
-         (hour == morningHour && minute < s) || fog > v || rain > v;
-}
-
-void CBike::DecideLights(bool wish, const CVector* camera) {
-  const bool on = (flags1 & kVehFlags1LightsOn) != 0;
-  if (wish == on) return;
-  const uint8_t status = GetStatus();
-  if (status == kStatusWrecked) return;
-  if (status == kStatusAbandoned) {
-    if (wish || !camera) return;
-    const CVector& p = GetPosition();
-    if (std::fabs(camera->x - p.x) + std::fabs(camera->y - p.y) <= 100.0f) return;
-  }
-  flags1 = static_cast<uint8_t>(wish ? flags1 | kVehFlags1LightsOn : flags1 & ~kVehFlags1LightsOn);
-}
-
 void CBike::PreRender() {
   if (GetFlag(kEfInvisible)) return;
   UpdateBrakeEffect();
   UpdateWheelEffects();
+  if (!HasMatrix()) return;
+  UpdateRearWheelMarks();
+  UpdateExhaust();
   const int32_t type = GetVehicleType();
   if (type != kPoliceBikeType && type != kScooterType) return;
   GameplayService& g = svc::Gameplay();
@@ -49,12 +53,151 @@ void CBike::PreRender() {
   DecideLights(WantsLights(g.ClockHour(), g.ClockMinute(), randomSeed, kBikeMorningHour,
                            g.WeatherFogAmount(), g.WeatherWetness()),
                haveCamera ? &camera : nullptr);
-  const bool lightsOn = (flags1 & (kVehFlags1Occupied | kVehFlags1LightsOn)) ==
-                        (kVehFlags1Occupied | kVehFlags1LightsOn);
+  UpdateLamps(haveCamera ? &camera : nullptr);
+}
+
+void CBike::UpdateRearWheelMarks() {
+  const CColContact& rear = wheelContact[1];
+  const bool skids =
+      (gripState[1] != kGripGripping || (slideAmount > 0.1f && forwardSpeed > 0.005f)) &&
+      rear.surfaceB != kSurfaceNoSkid;
+  if (!skids || groundMemory[1] <= 0.0f) return;
+  const CMatrix& m = GetMatrix();
+  CSkidmarks::RegisterOne(reinterpret_cast<const void*>(LampKey(kSkidOwner)), rear.point,
+                          m.forward.x, m.forward.y, 0, 0);
+}
+
+void CBike::UpdateExhaust() {
+  if (!(flags1 & kVehFlags1Occupied) || !handling || (handling->flags & kHandlingNoExhaust)) return;
+  const CMatrix& m = GetMatrix();
+  const float kmh = DotProduct(moveSpeed, m.forward) / kKmhPerStep;
+  if (kmh >= 130.0f) return;
+  CVector first = GetPosition();
+  GetSocketPosition("Exhaust_left", first);
+  CVector second;
+  const bool twin = GetSocketPosition("Exhaust_right", second);
+  const CVector v = ExhaustVelocity(m, steerAngle, kmh, moveSpeed);
+  if (!((gasPedal + 1.1f) * RandomFloatInRange(1.0f, 3.0f) > 2.0f)) return;
+  RenderService& render = svc::Render();
+  render.AddParticle(kParticleExhaust, first, v, 0.0f, 0, 0, 0);
+  ++sExhaustPuffs;
+  if (twin) {
+    render.AddParticle(kParticleExhaust, second, v, 0.0f, 0, 0, 0);
+    ++sExhaustPuffs;
+  }
+}
+
+void CBike::UpdateLamps(const CVector* camera) {
   const uint8_t status = GetStatus();
-  // The lamps stand on the leaning body; an abandoned or wrecked bike with its lamps off
-  // shows none.
-  if (lightsOn || (status != kStatusAbandoned && status != kStatusWrecked)) UpdateLeanMatrix();
+  const bool lit = (flags1 & (kVehFlags1Occupied | kVehFlags1LightsOn)) ==
+                   (kVehFlags1Occupied | kVehFlags1LightsOn);
+  // An abandoned or wrecked bike with its lamps off shows none.
+  if (!lit && (status == kStatusAbandoned || status == kStatusWrecked)) return;
+  UpdateLeanMatrix();
+  const CMatrix& lean = leanMatrixValid ? leanMatrix : GetMatrix();
+  const CMatrix& m = GetMatrix();
+  const CVehicleModelInfo* info = VehicleModelOf(modelIndex);
+  // The lamps at the model's sockets, else at its lamp positions on the leaning body.
+  CVector headLocal = info ? info->dummyPositions[0] : CVector();
+  if (headLocal.x == 0.0f && headLocal.y == 0.0f && headLocal.z == 0.0f)
+    headLocal = CVector(0.0f, 0.5f, 0.0f);
+  CVector tailLocal = info ? info->dummyPositions[1] : CVector();
+  if (tailLocal.x == 0.0f && tailLocal.y == 0.0f && tailLocal.z == 0.0f)
+    tailLocal = CVector(0.0f, -0.7f, 0.0f);
+  CVector head = TransformPoint(lean, headLocal);
+  GetSocketPosition("Headlight", head);
+  CVector tail = TransformPoint(lean, tailLocal);
+  GetSocketPosition("Taillight", tail);
+  const bool braking = brakePedal > 0.0f;
+  const bool reversing = gasPedal < 0.0f;
+  const CVector eye = camera ? *camera : m.position;
+  const CVector toBike = m.position - eye;
+  const CVector d = UnitOr(toBike, CVector(1.0f, 0.0f, 0.0f));
+  const float u = DotProduct(d, m.forward);
+  if (!lit) {
+    if ((!braking && !reversing) || !camera || u <= 0.0f) {
+      MoveVehicleLamp(LampKey(kLampRear), tail, 50.0f, 0.0f);
+      return;
+    }
+    if (reversing) return;
+    const VehicleLamp brake{120, 0, 0, 255, 0.4f, 50.0f, kTexStar, true, 0.0f, false, true, 1.0f};
+    ShowVehicleLamp(LampKey(kLampRear), tail, brake);
+    return;
+  }
+  const float a = std::fabs(std::acos(std::fmin(std::fabs(u), 1.0f)));
+  if (u < 0.0f && camera) {
+    const float f = 0.3f - 0.5f * u;
+    const bool blue = handling && (handling->flags & kHandlingBlueWhiteLamps);
+    if (u < -0.97f && toBike.Magnitude() < 30.0f) {
+      const uint8_t fw = blue ? 150 : 160;
+      const VehicleLamp flare{fw,
+                              fw,
+                              static_cast<uint8_t>(blue ? 195 : 140),
+                              255,
+                              0.65f,
+                              45.0f,
+                              kTexHeadlightLine,
+                              false,
+                              a,
+                              false,
+                              true,
+                              1.5f};
+      ShowVehicleLamp(LampKey(kLampFlare), head, flare);
+    }
+    const uint8_t rg = CutLampColour((blue ? 190.0f : 210.0f) * f);
+    const VehicleLamp beam{rg,
+                           rg,
+                           CutLampColour((blue ? 255.0f : 195.0f) * f),
+                           255,
+                           0.7f * (1.0f - u),
+                           50.0f,
+                           kTexStreak,
+                           true,
+                           a,
+                           false,
+                           true,
+                           1.5f};
+    ShowVehicleLamp(LampKey(kLampHead), head, beam);
+  } else {
+    MoveVehicleLamp(LampKey(kLampHead), head, 50.0f, a);
+  }
+  if (u > 0.0f && camera) {
+    if (!reversing) {
+      float q = 0.4f * (u + 1.0f);
+      float size = 0.2f + 0.05f * u;
+      if (braking) {
+        q += 0.4f;
+        size += 0.05f;
+      }
+      const VehicleLamp rear{CutLampColour(128.0f * q),
+                             0,
+                             0,
+                             255,
+                             size,
+                             50.0f,
+                             kTexStreak,
+                             true,
+                             a,
+                             false,
+                             true,
+                             1.5f};
+      ShowVehicleLamp(LampKey(kLampRear), tail, rear);
+    }
+  } else {
+    MoveVehicleLamp(LampKey(kLampRear), tail, 50.0f, a);
+  }
+  // Pools of light ahead and a faint red one behind.
+  const float len = std::sqrt(m.forward.x * m.forward.x + m.forward.y * m.forward.y);
+  const float nx = len > 0.0f ? m.forward.x / len : 0.0f;
+  const float ny = len > 0.0f ? m.forward.y / len : 0.0f;
+  const float h = headLocal.y, t = tailLocal.y;
+  const CVector ahead = m.position + CVector((h + 6.0f) * nx, (h + 6.0f) * ny, 2.0f);
+  CShadows::StoreShadowForVehicle(this, kPoolHead, CShadows::VehicleTexture(), ahead, 7.0f * nx,
+                                  7.0f * ny, 3.5f * ny, -3.5f * nx, 45, 45, 45);
+  const float back = t - h - 8.5f;
+  CShadows::StoreShadowForVehicle(this, kPoolRear, CShadows::VehicleTexture(),
+                                  ahead + CVector(back * nx, back * ny, 0.0f), 3.0f, 0.0f, 0.0f,
+                                  -3.0f, 8, 0, 0);
 }
 
 void CBike::Render() {

@@ -33,6 +33,7 @@ enum VehicleCreatedBy : uint8_t {
 
 // Bits of flags 1 and 3.
 constexpr uint8_t kVehFlags1Occupied = 0x02;
+constexpr uint8_t kVehFlags1LightsOn = 0x08;
 constexpr uint8_t kVehFlags1PhysicsDone = 0x10;
 constexpr uint8_t kVehFlags1FadingOut = 0x20;
 constexpr uint8_t kVehFlags1CanBeDamaged = 0x40;
@@ -41,6 +42,7 @@ constexpr uint8_t kVehFlags2OnEntity = 0x40;
 constexpr uint8_t kVehFlags3Frozen = 0x04;
 constexpr uint8_t kVehFlags3KeepAISteered = 0x08;
 constexpr uint8_t kVehFlags3NoNISHiding = 0x10;
+constexpr uint8_t kVehFlags3SirenAlwaysOn = 0x20;
 
 constexpr float kVehicleFullHealth = 100000.0f;
 
@@ -193,6 +195,20 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   int32_t GetVehicleType() const;
   // The police bike and the police car.
   bool HasSiren() const;
+  // Whether the lamps are wanted: by the hour (on after 20:s, off after morningHour:s, with
+  // s the random word's low six bits), by fog or by rain above the random word / 50000.
+  static bool WantsLights(int32_t hour, int32_t minute, uint16_t randomWord, int32_t morningHour,
+                          float fog, float rain);
+  // The wish applied to the lights-on bit: a wrecked vehicle keeps it, an abandoned one only
+  // switches off, and only with the camera more than 100 away (x plus y).
+  void DecideLights(bool wish, const CVector* camera);
+  // The key of one of this vehicle's lamps in the corona list: its pool handle and the lamp
+  // number, so a lamp keeps its corona from frame to frame and a reused pool slot starts
+  // afresh; 0 (no corona) for a vehicle outside the pool.
+  uintptr_t LampKey(int32_t lamp) const;
+  // Exhaust puffs given to the particles and lamp coronas asked for, by every vehicle so far.
+  static uint64_t sExhaustPuffs;
+  static uint64_t sLampCoronas;
   float GetSlideAmount() const { return slideAmount; }
   uint32_t GetLastSlideTime() const { return lastSlideTime; }
   CPed* GetDriver() const { return GetOccupant(0); }

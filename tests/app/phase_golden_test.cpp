@@ -1,8 +1,8 @@
 // The demo run's phases as the game draws them: the run played to the last
 // frame of the title, of Options and of the held pause menu, of the mission
 // (the player in the dormitory, its wall mirror's view drawn first), of the
-// area lights, of the world view, of the sky view, of the photo and of the album on OpenGL
-// offscreen (Mesa's software rasteriser here), its last picture compared
+// area lights, of the world view, of the sky view, of the drive, of the photo and of the album
+// on OpenGL offscreen (Mesa's software rasteriser here), its last picture compared
 // with one kept under tests/golden. Skips where the machine has no OpenGL.
 // The menus draw through the 2D renderer in the demo's own letters over its
 // plain background quarters; a menu keeps the world from being drawn. The
@@ -130,12 +130,14 @@ INSTANTIATE_TEST_SUITE_P(Photos, WorldGoldenTest,
 // The world: the dormitory with its wall mirror's view drawn first (the
 // room has no wall round the glass, so the main view covers it), the yard
 // through the follow camera, the yard with its area lights chosen, the
-// player under the spot light, and the noon sky over the yard.
+// player under the spot light, the noon sky over the yard, and the demo car standing where the
+// player left it after the drive.
 INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                          ::testing::Values(PhaseShot{"mission", "phase_mission.png"},
                                            PhaseShot{"area-lights", "phase_area_lights.png"},
                                            PhaseShot{"world-view", "phase_world_view.png"},
-                                           PhaseShot{"sky-view", "phase_sky_view.png"}),
+                                           PhaseShot{"sky-view", "phase_sky_view.png"},
+                                           PhaseShot{"car", "phase_car.png"}),
                          ShotName);
 
 }  // namespace

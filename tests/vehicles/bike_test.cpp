@@ -13,7 +13,11 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
+#include "render/coronas.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/render_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
@@ -25,6 +29,7 @@
 #include "tests/vehicles/test_vehicle.h"
 #include "tests/world/models/car_clump_support.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/collision/col_model.h"
 
@@ -971,6 +976,89 @@ TEST_F(BikeTest, PlacedWhereNoGroundIsFoundItKeepsThePointAndHeading) {
   EXPECT_FLOAT_EQ(p.y, 4.0f);
   EXPECT_FLOAT_EQ(p.z, 5.0f);
   EXPECT_NEAR(b->GetHeading(), 4.0f - 2.0f * 3.14159265f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+struct NightClock : GameplayService {
+  int32_t hour = 22;
+  int32_t ClockHour() override { return hour; }
+  int32_t ClockMinute() override { return 0; }
+};
+struct CameraAtOrigin : CameraService {
+  bool CameraPosition(CVector& out) override {
+    out = CVector();
+    return true;
+  }
+};
+struct PuffCount : RenderService {
+  int32_t puffs = 0;
+  void AddParticle(int32_t kind, const CVector&, const CVector&, float, uint32_t, int16_t,
+                   uint8_t) override {
+    puffs += kind == 4;
+  }
+};
+
+const CRegisteredCorona* FindCorona(uintptr_t key) {
+  for (int i = 0; i < CCoronas::kSlots; ++i)
+    if (key != 0 && CCoronas::Slot(i).id == key) return &CCoronas::Slot(i);
+  return nullptr;
+}
+
+TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnlyPuffs) {
+  NightClock clock;
+  CameraAtOrigin camera;
+  PuffCount particles;
+  ScopedService<GameplayService> clockGuard(&clock);
+  ScopedService<CameraService> cameraGuard(&camera);
+  ScopedService<RenderService> renderGuard(&particles);
+  CCoronas::Reset();
+  const int32_t oldCop = MI_bikecop;
+  MI_bikecop = 712;
+  CBike* cop = MakeBike();
+  ASSERT_NE(cop, nullptr);
+  cop->modelIndex = 712;
+  cop->handling->flags |= 0x10000;  // of the bike class
+  ASSERT_EQ(cop->GetVehicleType(), 3);
+  cop->SetStatus(kStatusAISteered);
+  CMatrix m;
+  m.SetRotationZ(3.1415927f);  // toward the camera
+  m.position = CVector(0.0f, 40.0f, 0.0f);
+  cop->SetMatrix(m, true);
+  cop->PreRender();
+  EXPECT_NE(FindCorona(cop->LampKey(0)), nullptr) << "the head lamp faces the camera";
+  EXPECT_EQ(FindCorona(cop->LampKey(14)), nullptr);
+
+  // By day, seen from behind: the brake lamp, but nothing while reversing.
+  CCoronas::Reset();
+  clock.hour = 12;
+  m.SetRotationZ(0.0f);
+  m.position = CVector(0.0f, 40.0f, 0.0f);
+  cop->SetMatrix(m, true);
+  cop->brakePedal = 1.0f;
+  cop->PreRender();
+  EXPECT_EQ(cop->flags1 & kVehFlags1LightsOn, 0);
+  EXPECT_NE(FindCorona(cop->LampKey(14)), nullptr);
+  CCoronas::Reset();
+  cop->gasPedal = -1.0f;
+  cop->PreRender();
+  EXPECT_EQ(FindCorona(cop->LampKey(14)), nullptr);
+  MI_bikecop = oldCop;
+
+  CBike* bicycle = MakeBike();
+  ASSERT_NE(bicycle, nullptr);
+  bicycle->SetMatrix(m, true);
+  bicycle->gasPedal = 1.0f;
+  clock.hour = 22;
+  CCoronas::Reset();
+  particles.puffs = 0;
+  bicycle->PreRender();
+  EXPECT_EQ(particles.puffs, 1);
+  EXPECT_EQ(FindCorona(bicycle->LampKey(0)), nullptr);
+  EXPECT_EQ(FindCorona(bicycle->LampKey(14)), nullptr);
+  CCoronas::Reset();
 }
 
 }  // namespace

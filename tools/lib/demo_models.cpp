@@ -304,7 +304,8 @@ NiNode* Bike() {
   Named(chassis, "ped_frontseat", {0, -0.15f, 0.85f});
   return root;
 }
-// The road car: a body, four wheels on their dummies, the two front doors and the driver's seat.
+// The road car: a body, four wheels on their dummies, the two front doors, the driver's seat,
+// the lamps and the exhaust.
 NiNode* Car() {
   NiNode* root = Root("car", "vehicle = car");
   NiNode* chassis = Named(root, "chassis_dummy", {0, 0, 0});
@@ -327,6 +328,10 @@ NiNode* Car() {
     Named(root, door.first, door.second)->AttachChild(panel);
   }
   Named(root, "ped_frontseat", {0.4f, 0.2f, 0.3f});
+  // The left lamps (the right ones mirror them) and the exhaust.
+  Named(root, "headlights", {-0.6f, 2.1f, 0.6f});
+  Named(root, "taillights", {-0.6f, -2.2f, 0.6f});
+  Named(root, "exhaust", {-0.4f, -2.2f, 0.25f});
   return root;
 }
 // The car's wheel: one disc, set on each wheel dummy of the car.
