@@ -8,6 +8,7 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "ai/paths/path_network.h"
+#include "minigames/minigame_provider.h"
 #include "peds/clothing_inventory.h"
 #include "peds/civilian_ped.h"
 #include "anim/am_manager.h"
@@ -267,6 +268,7 @@ const GameStateEntry kEntries[] = {
     {"demo actor", nullptr, HashDemoActorState},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
+    {"minigames", ResetMinigameState, HashMinigameState},
     {"display settings", ResetDisplaySettingsState, nullptr},
 };
 }  // namespace
