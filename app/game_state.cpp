@@ -240,6 +240,8 @@ const GameStateEntry kEntries[] = {
     {"civilian creation numbers", CCivilianPed::ResetCreationCounter, nullptr},
     {"ped AI", ResetAiState, HashAiState},
     {"path network", CPathNetwork::Construct, CPathNetwork::Hash},
+    // Before the scripts: a lesson lets go of the script callback it holds.
+    {"minigames", ResetMinigameState, HashMinigameState},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
     {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},
@@ -268,7 +270,6 @@ const GameStateEntry kEntries[] = {
     {"demo actor", nullptr, HashDemoActorState},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
-    {"minigames", ResetMinigameState, HashMinigameState},
     {"display settings", ResetDisplaySettingsState, nullptr},
 };
 }  // namespace

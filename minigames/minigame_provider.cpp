@@ -1,5 +1,7 @@
 #include "minigames/minigame_provider.h"
 
+#include <new>
+
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/framework/completion_message.h"
@@ -11,8 +13,9 @@
 #include "render/objects/render_states.h"
 
 namespace {
-Minigame* MakeEnglish() { return new ClassEnglish; }
-Minigame* MakeChem() { return new ClassChem; }
+// A failed allocation leaves no current minigame.
+Minigame* MakeEnglish() { return new (std::nothrow) ClassEnglish; }
+Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
