@@ -13,6 +13,7 @@
 #include "app/demo_conversation.h"
 #include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
+#include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
 #include "app/demo_ped_cycles.h"
@@ -96,6 +97,7 @@ constexpr uint32_t kClearFrames = 10;
 // The teleport to the yard's north-west corner, then the follow camera
 // settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
+constexpr uint32_t kLessonFrames = 360;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -126,7 +128,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kYardFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kLessonFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -278,6 +281,9 @@ const DemoPhaseRow kTimeline[] = {
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
+    // The English lesson over the yard: its instructions answered, every word
+    // typed and found, then the grades until the player leaves them.
+    {"mg-english", kLessonFirst, kLessonFrames, StepDemoLessons},
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
@@ -357,6 +363,7 @@ void InstallDemoPhases() {
     PrepareDemoCar();
     PressDemoWalkPad();
     PressDemoMenuPad();
+    PressDemoLessonPad();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -386,6 +393,7 @@ void InstallDemoPhases() {
     ResetDemoThrowState();
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
+    ResetDemoLessonState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

@@ -617,6 +617,10 @@ void CGame::Process() {
       SHELL_STEP(UpdateSpecialEffects());
     }
     SHELL_STEP(UpdatePlayTimeStat());
+  } else if (svc::Minigames().MinigameDialogOpen()) {
+    // A dialog box paused the game: it is answered from the updates that own it.
+    SHELL_STEP(CMissionMgr::Update());
+    SHELL_STEP_AS("Minigame::Update", svc::Minigames().UpdateMinigameDialog());
   }
 
   if (CMissionMgr::s_tutorialPause) SHELL_STEP(CMissionMgr::UpdateTutorialControllers());

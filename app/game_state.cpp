@@ -8,6 +8,7 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "ai/paths/path_network.h"
+#include "minigames/minigame_provider.h"
 #include "peds/clothing_inventory.h"
 #include "peds/civilian_ped.h"
 #include "anim/am_manager.h"
@@ -239,6 +240,8 @@ const GameStateEntry kEntries[] = {
     {"civilian creation numbers", CCivilianPed::ResetCreationCounter, nullptr},
     {"ped AI", ResetAiState, HashAiState},
     {"path network", CPathNetwork::Construct, CPathNetwork::Hash},
+    // Before the scripts: a lesson lets go of the script callback it holds.
+    {"minigames", ResetMinigameState, HashMinigameState},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
     {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},

@@ -38,6 +38,8 @@
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
 #include "audio/ambience_manager.h"
+#include "minigames/framework/high_scores.h"
+#include "minigames/framework/minigame_factory.h"
 #include "audio/audio_manager.h"
 #include "audio/emitter_queue.h"
 #include "audio/reverb_manager.h"
@@ -411,6 +413,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
+  SUMMARY_FIELD(" mg=%" PRId32 ":%" PRIx32 "/%08" PRIx32, MinigamesCreated(),
+                MinigameKindsCreated(), HashHighScores());
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   const DemoThrowSummary weap = DemoThrowCounts();
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);

@@ -19,6 +19,7 @@
 #include "vehicles/vehicle_provider.h"
 #include "audio/audio_provider.h"
 #include "app/shell_provider.h"
+#include "minigames/minigame_provider.h"
 
 namespace {
 // One registration's providers. Each registration makes them again, and
@@ -28,8 +29,7 @@ namespace {
 // one, never reaches a dead provider.
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
-  // the subsystems and the shell. The minigames are not built: their slot
-  // keeps the neutral answers.
+  // the subsystems and the shell.
   WorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
@@ -45,6 +45,7 @@ struct Providers {
   HudProvider hud;
   VehicleProvider vehicles;
   DemoAudioProvider audio;
+  MinigameProvider minigames;
   ShellProvider shell;
 
   Providers() {
@@ -63,6 +64,7 @@ struct Providers {
     ServiceSlot<HudService>::Set(&hud);
     ServiceSlot<VehicleService>::Set(&vehicles);
     ServiceSlot<AudioService>::Set(&audio);
+    ServiceSlot<MinigameService>::Set(&minigames);
     ServiceSlot<ShellService>::Set(&shell);
     ped.AdoptState();
     hud.AdoptState();
@@ -83,6 +85,7 @@ struct Providers {
     Release<HudService>(hud);
     Release<VehicleService>(vehicles);
     Release<AudioService>(audio);
+    Release<MinigameService>(minigames);
     Release<ShellService>(shell);
   }
 

@@ -156,7 +156,7 @@ endforeach()
 # OpenGL back end in. A program outside this list that reaches them would try
 # the module, which only the game can load, and log that it is not loaded.
 set(GAME_GL_TEST_DIRS acttree ai ai/navigation anim app app/core app/core/global_new audio audio/speech audio/streams camera engine/animation engine/app engine/app/ui engine/d3d10 engine/dx9
-    engine/dx9/effect engine/entity engine/material frontend frontend/screens fx gameplay hud peds platform/gpu platform/gpu_gl render
+    engine/dx9/effect engine/entity engine/material frontend frontend/screens fx gameplay hud minigames peds platform/gpu platform/gpu_gl render
     render/objects script story tools vehicles weapons world/collision world/entities world/loading world/models
     world/queries world/region world/streaming)
 

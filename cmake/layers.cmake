@@ -59,6 +59,9 @@ set(GAME_LAYER_world
 #   names), paths and the road and sidewalk network, then the population
 #   (which spawns on the network), then the peds' social life (emotions and
 #   exchanges), then the AI proper;
+# - the minigames: their framework (the base, factory, dialog, grades,
+#   completion message and high scores), the classroom games, then the
+#   provider that answers for them;
 # - script, which commands all of them.
 set(GAME_LAYER_subsystems
   acttree/core anim gameplay story/schedule acttree/nodes acttree/controller acttree/conditions
@@ -70,6 +73,7 @@ set(GAME_LAYER_subsystems
   frontend frontend/screens hud
   vehicles
   ai/navigation ai/objectives ai/perception ai/paths ai/population ai/social ai
+  minigames/framework minigames/classes minigames
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)

@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "gameplay/game_clock.h"
+#include "minigames/framework/high_scores.h"
 #include "platform/log.h"
 #include "story/save/save_block.h"
 #include "story/save/upgrades_save.h"
@@ -32,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (again[flags + i] != (block[flags + i] != 0 ? 1 : 0)) __builtin_trap();
   } else if (CGameClock::s_hours != 30) {
     __builtin_trap();
+  }
+  // The high scores straight from their section: a table taken writes back as it reads.
+  std::vector<uint8_t> section(data, data + (size < kSaveBlockSize ? size : kSaveBlockSize));
+  section.resize(kSaveBlockSize, 0);
+  if (ReadMinigameSaveData(section.data() + kSaveSectionLayouts[kSaveMinigames].offset)) {
+    std::vector<uint8_t> a(kHighScoreSectionSize), b(kHighScoreSectionSize);
+    WriteMinigameSaveData(a.data());
+    if (!ReadMinigameSaveData(a.data())) __builtin_trap();
+    WriteMinigameSaveData(b.data());
+    if (a != b) __builtin_trap();
   }
   return 0;
 }

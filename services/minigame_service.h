@@ -1,6 +1,5 @@
 #pragma once
 // What the rest of the game asks of the minigames and sports (`minigames/`).
-// Not built yet: the neutral answers below are the whole of it.
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -64,6 +63,14 @@ class MinigameService {
   // The HUD and the doors ask: a minigame's completion message shows (it keeps
   // the HUD's text lines back, and doors take no users then).
   virtual bool ShowingCompletionMessage() { return false; }
+
+  // The shell asks: a minigame's dialog box is open (its update still runs while the game is
+  // paused), and the paused frame's step of the current minigame.
+  virtual bool MinigameDialogOpen() { return false; }
+  virtual void UpdateMinigameDialog() {}
+  // The save block asks: the high-score section written into, and read from, its bytes (1,004).
+  virtual void WriteHighScoreSection(uint8_t* /*section*/) {}
+  virtual void ReadHighScoreSection(const uint8_t* /*section*/) {}
 
   // The racing HUD asks: the race's standing; false while no race is set up.
   virtual bool GetRaceStanding(RaceStanding& /*out*/) { return false; }

@@ -19,6 +19,7 @@
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
 #include "services/vehicle_service.h"
@@ -135,10 +136,6 @@ int32_t FindSavePoint(uintptr_t handle) {
   return -1;
 }
 
-// Sections without a built owner keep their header and zeros, so the block
-// stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveMinigames};
-
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
     kSaveClothing, kSaveStats,       kSaveCollectibles, kSaveDoors,         kSavePropStates,
@@ -189,7 +186,9 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
   CStats::WriteSaveData(block + Layout(kSaveStats).offset);
   CClothingInventory::Get().Save(block + Layout(kSaveClothing).offset);
   CBulletinBoard::WriteSaveData(block + Layout(kSaveBulletinBoard).offset);
-  for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
+  // The high scores are the minigames' own; without them the section keeps its header.
+  WriteHeader(block, kSaveMinigames);
+  svc::Minigames().WriteHighScoreSection(block + Layout(kSaveMinigames).offset);
   // The garages' section is theirs whole; without them it keeps its header.
   WriteHeader(block, kSaveGarages);
   svc::Vehicles().WriteGarageSaveData(block + Layout(kSaveGarages).offset);
@@ -275,6 +274,7 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadPreferencesSection(block);
   ReadErrandSection(block);
   ReadMiniObjectiveSection(block);
+  svc::Minigames().ReadHighScoreSection(block + Layout(kSaveMinigames).offset);
   svc::Peds().RebuildPlayerModel();
   if (CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) > 0 &&
       CCollectiblesMgr::CountCollectedOfType(kCollectibleRubberBand) >=

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ class RacingTest : public hudfixture::HudTest {
  protected:
   HUDRacing hud;
   RaceOn race;
-  ScopedService<MinigameService> guard{&race};
+  // Set once the fixture's state reset has registered the game's providers.
+  std::optional<ScopedService<MinigameService>> guard;
+  void BeforeInitialise() override { guard.emplace(&race); }
   // Late enough that the money counter's roll is over.
   void At(uint32_t ms) { CFrameTimer::m_gameTimeMs = 1000000 + ms; }
 };

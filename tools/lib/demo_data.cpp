@@ -208,6 +208,24 @@ bool BuildDemoText(const std::string& root) {
       u"Sleep in your bed to save the game.", u"The map shows where your tasks wait."};
   for (int i = 0; i < kTutorialKeyCount; ++i) general.Add(kTutorialKeys[i], hints[i % 4]);
   AddDemoPlayTexts(&general);
+  // The English lesson: a level-1 word set, its screen and the grades.
+  general.Add("MGCE_T1G01WORDS", u"4")
+      .Add("MGCE_T1G01W01", u"CAT")
+      .Add("MGCE_T1G01W02", u"ACT")
+      .Add("MGCE_T1G01W03", u"TACK")
+      .Add("MGCE_T1G01W04", u"AT")
+      .Add("MGCE_BADWORDS", u"0")
+      .Add("MGCE_SHORTWORDS", u"0")
+      .Add("MGCE_INFO", u"Make words from the letters on the board.")
+      .Add("CLASS_CONTINUE", u"Continue")
+      .Add("MGCE_TIME", u"Time ~i~:~z~")
+      .Add("MGCE_SCORE", u"Score ~i~%")
+      .Add("MGCE_ENTER", u"Enter")
+      .Add("CN_ENG", u"English")
+      .Add("CLASS_PASS", u"Passed")
+      .Add("CLASS_FAIL", u"Failed")
+      .Add("CLASS_EXIT", u"Continue")
+      .Add("GRADE_F", u"F");
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");

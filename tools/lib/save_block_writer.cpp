@@ -88,7 +88,7 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   Splice(b, 17444, WriteUpgradesSaveSection(im.upgrades));
   Header(b, 17592, {2, 192});
   for (size_t i = 0; i < im.preferences.size() && i < 56; ++i) b[17592 + 8 + i] = im.preferences[i];
-  Header(b, 17784, {1, 1004, 10, 5, 3});
+  Splice(b, 17784, EncodeMinigameSaveData(im.highScores));
   Header(b, 18788, {1, 120, 40});
   const size_t posted = im.bulletinNew.size() < 40 ? im.bulletinNew.size() : 40;
   for (size_t i = 0; i < posted; ++i) b[18788 + 12 + i] = im.bulletinNew[i];

@@ -10,6 +10,7 @@
 
 #include "tools/lib/clothing_writer.h"
 #include "tools/lib/door_save_writer.h"
+#include "tools/lib/minigame_save_writer.h"
 #include "tools/lib/upgrades_save_writer.h"
 
 struct SaveMissionRecordImage {
@@ -56,6 +57,8 @@ struct SaveBlockImage {
   std::vector<uint8_t> bulletinNew;
   uint32_t miniObjectiveVersion = 2;
   uint8_t miniObjectives[21] = {};
+  // The high-score table, the game's start-up one unless changed.
+  HighScoreSpec highScores = DefaultHighScoreSpec();
 };
 
 // The hash over bytes, last byte first.

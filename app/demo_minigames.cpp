@@ -1,0 +1,163 @@
+#include "app/demo_minigames.h"
+
+#include "app/core/controller_settings.h"
+#include "app/demo_phases.h"
+#include "app/headless_run.h"
+#include "minigames/classes/class_chem.h"
+#include "minigames/classes/class_english.h"
+#include "minigames/framework/completion_message.h"
+#include "minigames/framework/grades_screen.h"
+#include "minigames/framework/high_scores.h"
+#include "minigames/framework/minigame.h"
+#include "minigames/framework/minigame_factory.h"
+#include "platform/input_control.h"
+
+namespace {
+enum class Stage { kIdle, kEnglish, kGrades, kChem, kDone };
+Stage g_stage = Stage::kIdle;
+
+constexpr int32_t kEnglishSubject = 2;
+constexpr int32_t kDemoScoreGame = 3;
+
+// The button the player presses now (-1 none), put on the pad at the
+// frame's end and read on the next frame. A press every other frame, let go
+// between, so each one goes down afresh.
+constexpr int kLessonPadUser = 0;
+int32_t g_button = -1;
+bool g_padHeld = false;
+void Press(int32_t button) { g_button = button; }
+void LetGo() { g_button = -1; }
+
+// The player: types the first word not yet found, letter by letter.
+void PlayEnglish(ClassEnglish& e) {
+  if (e.dialog.open) return Press(7);
+  int32_t target = -1;
+  for (int32_t i = 0; i < e.wordCount && target < 0; ++i)
+    if (!e.found[i]) target = i;
+  if (target < 0) return LetGo();
+  const EnglishWord& w = e.words[target];
+  if (e.wordLength == w.Length()) return Press(e.onEnter ? 7 : 3);
+  if (e.onEnter) return Press(2);
+  const EnglishTile& t = e.tiles[e.cursor];
+  Press(t.available && t.letter == w.letters[e.wordLength] ? 7 : 1);
+}
+// The chemistry sequence: three face buttons, each with a 0.4 s window 0.3 s
+// after the one before.
+constexpr int32_t kChemActions[3] = {0, 1, 3};
+constexpr int32_t kChemButtons[4] = {7, 8, 6, 9};
+
+bool StartChem() {
+  // MinigameCreate("CHEM", true), ClassChemSetGameType, MinigameEnableHUD,
+  // ClassChemSetActiveActions(1), the actions and ClassChemStartSeq(0).
+  if (!CreateMinigameOfKind(FindMinigameKind("CHEM")) || !GetCurrentMinigame()) return false;
+  auto& c = *static_cast<ClassChem*>(GetCurrentMinigame());
+  StartCurrentMinigame();
+  c.SetGameType("CHEM");
+  c.hudEnabled = 1;
+  c.SetActiveActions(1);
+  for (int32_t a : kChemActions) c.AddAction(0, a, 0.3f, 0.4f);
+  return c.StartSequence(0);
+}
+
+// The player: presses the action's button once the next frame falls in the
+// middle part of its window.
+void PlayChem(const ClassChem& c) {
+  if (c.currentSequence < 0 || c.currentAction >= c.actionCounts[0]) return LetGo();
+  const ChemAction& a = c.actions[0][c.currentAction];
+  const float next = c.clock + 0.02f;
+  const float middle = (a.start + a.end) / 2.0f;
+  const bool near = next >= middle - 0.05f && next <= a.end;
+  if (near && !c.done && c.hitTime == 0.0f)
+    Press(kChemButtons[a.action]);
+  else
+    LetGo();
+}
+}  // namespace
+
+void StepDemoLessons() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoLessons);
+  if (!row) return;
+  switch (g_stage) {
+    case Stage::kIdle:
+      // MinigameCreate("ENGLISH", true), then MinigameEnableHUD(true).
+      if (!CreateMinigameOfKind(FindMinigameKind("ENGLISH")) || !GetCurrentMinigame()) {
+        g_stage = Stage::kDone;
+        return;
+      }
+      StartCurrentMinigame();
+      GetCurrentMinigame()->hudEnabled = 1;
+      g_stage = Stage::kEnglish;
+      return;
+    case Stage::kEnglish: {
+      Minigame* m = GetCurrentMinigame();
+      if (!m || m->kind != kMinigameEnglish) {
+        g_stage = Stage::kDone;
+        return;
+      }
+      auto& e = *static_cast<ClassEnglish*>(m);
+      const bool last = HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
+      if (e.active && !last) return PlayEnglish(e);
+      // MinigameIsActive is false: the grades, the score, then MinigameDestroy(false).
+      const bool passed = e.success != 0;
+      LetGo();
+      char16_t initials[kHighScoreInitials + 1];
+      WidenInitials("ZQX", initials);
+      InsertHighScore(kDemoScoreGame, static_cast<uint32_t>(e.ScorePercentage()), initials);
+      if (e.active) e.End();
+      DestroyCurrentMinigame(false);
+      ShowGrades(kEnglishSubject, passed ? 2 : 0, nullptr);
+      g_stage = Stage::kGrades;
+      return;
+    }
+    case Stage::kGrades:
+      if (!IsShowingGrades()) {
+        LetGo();
+        g_stage = StartChem() ? Stage::kChem : Stage::kDone;
+        return;
+      }
+      if (GetGradesScreen().timer == 0.0f)
+        Press(7);
+      else
+        LetGo();
+      return;
+    case Stage::kChem: {
+      Minigame* m = GetCurrentMinigame();
+      if (!m || m->kind != kMinigameChem) {
+        g_stage = Stage::kDone;
+        return;
+      }
+      const auto& c = *static_cast<const ClassChem*>(m);
+      const bool last = HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
+      if (m->active && !last) return PlayChem(c);
+      // MinigameIsSuccess, then the completion message and MinigameDestroy(false).
+      LetGo();
+      ShowCompletionMessage(m->success ? "CLASS_PASS" : "CLASS_FAIL", m->success != 0, 0.0f,
+                            nullptr, nullptr, 0);
+      DestroyCurrentMinigame(false);
+      g_stage = Stage::kDone;
+      return;
+    }
+    case Stage::kDone:
+      return;
+  }
+}
+
+void PressDemoLessonPad() {
+  if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem) {
+    // The last press let go once.
+    if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
+    g_padHeld = false;
+    return;
+  }
+  plat::input::GamepadState state;
+  if (g_button >= 0 && HeadlessFramesRun() % 2 == 0)
+    state.buttons = static_cast<uint16_t>(CControllerSettings::s_padMasks[g_button] & 0xFFFF);
+  plat::input::SetGamepadState(kLessonPadUser, state);
+  g_padHeld = true;
+}
+
+void ResetDemoLessonState() {
+  g_stage = Stage::kIdle;
+  g_button = -1;
+  g_padHeld = false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The minigames' answers to the rest of the game: the current minigame's
+// state and frame steps, the grades screen and completion message drawn
+// after it, the high-score table and its save section.
+#include "services/minigame_service.h"
+
+class MinigameProvider : public MinigameService {
+ public:
+  bool MinigameRunning() override;
+  bool MinigameActive() override;
+  int32_t CurrentMinigameKind() override;
+  const char* ArcadeTopScoreName(int32_t game) override;
+  void MinigameSetUp() override;
+  void UpdateMinigame() override;
+  bool MinigameDialogOpen() override;
+  void UpdateMinigameDialog() override;
+  void DestroyCurrentMinigame() override;
+  void RenderMinigameResults() override;
+  bool ShowingCompletionMessage() override;
+  void WriteHighScoreSection(uint8_t* section) override;
+  void ReadHighScoreSection(const uint8_t* section) override;
+
+ private:
+  char topScoreName_[4] = {};
+};
+
+// Every built kind's maker into the factory.
+void InstallMinigameMakers();
+
+// The process-wide state reset: the current minigame deleted (the world left
+// alone), the grades screen, completion message, high scores and counts back
+// to start.
+void ResetMinigameState();
+uint64_t HashMinigameState(uint64_t h);

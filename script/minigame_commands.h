@@ -1,0 +1,62 @@
+#pragma once
+// The minigame framework's commands and the English and chemistry lessons'.
+extern "C" {
+#include <lua.h>
+}
+
+int ScriptCmd_MinigameCreate(lua_State* L);
+int ScriptCmd_MinigameDestroy(lua_State* L);
+int ScriptCmd_MinigameStart(lua_State* L);
+int ScriptCmd_MinigameEnd(lua_State* L);
+int ScriptCmd_MinigameIsReady(lua_State* L);
+int ScriptCmd_MinigameIsActive(lua_State* L);
+int ScriptCmd_MinigameIsSuccess(lua_State* L);
+int ScriptCmd_MinigameEnableHUD(lua_State* L);
+int ScriptCmd_MinigameSetElapsedGameTime(lua_State* L);
+int ScriptCmd_MinigameSetGrades(lua_State* L);
+int ScriptCmd_MinigameIsShowingGrades(lua_State* L);
+int ScriptCmd_MinigameSetAnnouncement(lua_State* L);
+int ScriptCmd_MinigameSetChapterCompletion(lua_State* L);
+int ScriptCmd_MinigameSetCompletion(lua_State* L);
+int ScriptCmd_MinigameAddCompletionMsg(lua_State* L);
+int ScriptCmd_MinigameSetErrandCompletion(lua_State* L);
+int ScriptCmd_MinigameGetErrandCompletion(lua_State* L);
+int ScriptCmd_MinigameIsShowingCompletion(lua_State* L);
+int ScriptCmd_MinigameIsFadingCompletion(lua_State* L);
+int ScriptCmd_MinigameHoldCompletion(lua_State* L);
+int ScriptCmd_MinigameReleaseCompletion(lua_State* L);
+int ScriptCmd_MinigameSetUberCompletion(lua_State* L);
+int ScriptCmd_MinigameIsHighScore(lua_State* L);
+int ScriptCmd_MinigameSetHighScoreFromID(lua_State* L);
+int ScriptCmd_MinigameSetHighScoreFromASCII(lua_State* L);
+int ScriptCmd_MinigameGetHighScore(lua_State* L);
+int ScriptCmd_MinigameHasTopScore(lua_State* L);
+int ScriptCmd_ClassEnglishSetTimer(lua_State* L);
+int ScriptCmd_ClassEnglishSetWarnTime(lua_State* L);
+int ScriptCmd_ClassEnglishSetTrigFunc(lua_State* L);
+int ScriptCmd_ClassEnglishSetPenaltyTime(lua_State* L);
+int ScriptCmd_ClassEnglishSetMinScore(lua_State* L);
+int ScriptCmd_ClassEnglishGetScorePercentage(lua_State* L);
+int ScriptCmd_ClassEnglishSetScorePercentage(lua_State* L);
+int ScriptCmd_ClassEnglishSetScoreMsg(lua_State* L);
+int ScriptCmd_ClassEnglishGetLastSubmittedWord(lua_State* L);
+int ScriptCmd_ClassEnglishGetLastSubmittedWordLength(lua_State* L);
+int ScriptCmd_ClassEnglishWordWasValid(lua_State* L);
+int ScriptCmd_ClassEnglishWordWasNotValid(lua_State* L);
+int ScriptCmd_ClassEnglishWordWasDuplicate(lua_State* L);
+int ScriptCmd_ClassEnglishWordWasNaughty(lua_State* L);
+int ScriptCmd_ClassEnglishWordWasTooShort(lua_State* L);
+int ScriptCmd_ClassEnglishSetLevel(lua_State* L);
+int ScriptCmd_ClassChemAddAction(lua_State* L);
+int ScriptCmd_ClassChemStartSeq(lua_State* L);
+int ScriptCmd_ClassChemGetActionJustStarted(lua_State* L);
+int ScriptCmd_ClassChemGetActionJustFinished(lua_State* L);
+int ScriptCmd_ClassChemGetActionJustFailed(lua_State* L);
+int ScriptCmd_ClassChemGetLastAction(lua_State* L);
+int ScriptCmd_ClassChemGetPerformance(lua_State* L);
+int ScriptCmd_ClassChemSetActiveActions(lua_State* L);
+int ScriptCmd_ClassChemSetSpeedScale(lua_State* L);
+int ScriptCmd_ClassChemSetPixPerSec(lua_State* L);
+int ScriptCmd_ClassChemSetScrollyVisible(lua_State* L);
+int ScriptCmd_ClassChemSetScrollyOnly(lua_State* L);
+int ScriptCmd_ClassChemSetGameType(lua_State* L);

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gameplay/game_clock.h"
+#include "minigames/classes/class_english.h"
+#include "minigames/framework/mg_dialog.h"
+#include "minigames/framework/minigame.h"
+#include "minigames/framework/minigame_factory.h"
+#include "tests/minigames/minigame_fixture.h"
+
+namespace {
+
+class FrameworkTest : public MinigameTest {};
+
+TEST_F(FrameworkTest, NamesAreExactAndCaseSensitive) {
+  EXPECT_EQ(FindMinigameKind("ENGLISH"), kMinigameEnglish);
+  EXPECT_EQ(FindMinigameKind("CHEM"), kMinigameChem);
+  EXPECT_EQ(FindMinigameKind("MUSIC"), kMinigameMusic);
+  EXPECT_EQ(FindMinigameKind("english"), kMinigameNone);
+  EXPECT_EQ(FindMinigameKind("ENGLISH "), kMinigameNone);
+  EXPECT_EQ(FindMinigameKind(nullptr), kMinigameNone);
+  EXPECT_FALSE(CreateMinigameOfKind(kMinigameNone));
+  EXPECT_EQ(GetCurrentMinigame(), nullptr);
+  EXPECT_FALSE(SchoolRulesSuspendedByMinigame());
+}
+
+TEST_F(FrameworkTest, CreatedIsReadyButNotActiveUntilStarted) {
+  ASSERT_TRUE(CreateMinigameOfKind(kMinigameEnglish));
+  Minigame* m = GetCurrentMinigame();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->kind, 1);
+  EXPECT_EQ(m->category, 1);
+  EXPECT_FALSE(IsMinigameActive());
+  EXPECT_TRUE(SchoolRulesSuspendedByMinigame());
+  StartCurrentMinigame();
+  EXPECT_TRUE(IsMinigameActive());
+  EXPECT_EQ(OpenDialogCount(), 1);  // the lesson opens with its instructions
+  DestroyCurrentMinigame(false);
+  EXPECT_EQ(GetCurrentMinigame(), nullptr);
+  EXPECT_FALSE(SchoolRulesSuspendedByMinigame());
+  EXPECT_EQ(MinigamesCreated(), 1);
+  EXPECT_EQ(MinigameKindsCreated(), 1u << 1);
+}
+
+TEST_F(FrameworkTest, ClockAdvancesForwardOverTheHour) {
+  struct Case {
+    int h, m, addH, addM, wantH, wantM;
+  };
+  const Case cases[] = {
+      {8, 50, 1, 30, 10, 20}, {8, 50, 0, 90, 10, 20}, {23, 30, 1, 0, 0, 30}, {12, 0, 0, 0, 12, 0}};
+  for (const Case& c : cases) {
+    CGameClock::SetTime(c.h, c.m);
+    AdvanceGameClock(c.addH, c.addM);
+    EXPECT_EQ(CGameClock::GetHours(), c.wantH) << c.h << ":" << c.m;
+    EXPECT_EQ(CGameClock::GetMinutes(), c.wantM) << c.h << ":" << c.m;
+  }
+}
+
+TEST_F(FrameworkTest, TimerWarningsPlayOnceEach) {
+  ClassEnglish m;
+  m.warnTime = 10.0f;
+  m.warnLoopTime = 5.0f;
+  float warnAt = -1, loopAt = -1, bellAt = -1;
+  for (float t = 30.0f; t > 0.0f; t -= 0.02f) {
+    m.UpdateTimerWarnings(t);
+    if (m.warnPlayed && warnAt < 0) warnAt = t;
+    if (m.warnLoopPlayed && loopAt < 0) loopAt = t;
+    if (m.bellPlayed && bellAt < 0) bellAt = t;
+  }
+  EXPECT_LE(warnAt, 11.0f);
+  EXPECT_GT(warnAt, 10.97f);
+  EXPECT_LE(loopAt, 6.0f);
+  EXPECT_GT(loopAt, 5.97f);
+  EXPECT_LE(bellAt, 1.0f);
+  EXPECT_GT(bellAt, 0.97f);
+  EXPECT_EQ(m.warnLoopSound, 0);  // the bell stopped the loop
+  EXPECT_EQ(m.bellSound, 1);
+}
+
+TEST_F(FrameworkTest, FifthScreenEffectReplacesTheFirst) {
+  ScreenEffectSlot* first = SpawnScreenEffect("a", CVector(0, 0, 0), 0);
+  for (const char* n : {"b", "c", "d"}) SpawnScreenEffect(n, CVector(0, 0, 0), 0);
+  ScreenEffectSlot* fifth = SpawnScreenEffect("e", CVector(10, -20, 0), 0);
+  EXPECT_EQ(first, fifth);
+  EXPECT_STREQ(fifth->name, "e");
+  EXPECT_FLOAT_EQ(fifth->position.x, 330.0f);
+  EXPECT_FLOAT_EQ(fifth->position.y, 220.0f);
+  EXPECT_FLOAT_EQ(fifth->position.z, 20.0f);
+  KillScreenEffects(0);
+  EXPECT_FALSE(GetScreenEffectSlot(0, 0)->live);
+}
+
+TEST_F(FrameworkTest, RandomIsTheFifteenBitGenerator) {
+  SeedRandomInt15(1);
+  EXPECT_EQ(RandomInt15(), 41);
+  EXPECT_EQ(RandomInt15(), 18467);
+}
+
+TEST_F(FrameworkTest, OneButtonBoxAnswersTwoOnSelect) {
+  MGDialog d;
+  d.Open(2, "MGCE_INFO", "CLASS_CONTINUE", 7, -1);
+  EXPECT_EQ(d.selection, 2);
+  EXPECT_EQ(CFrameTimer::m_userPause, 1);
+  Hold({7});
+  EXPECT_EQ(d.Update(), 2);
+  EXPECT_FALSE(d.open);
+  EXPECT_EQ(CFrameTimer::m_userPause, 0);
+  EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+TEST_F(FrameworkTest, ExitQuestionMovesAndBackAnswersOne) {
+  MGDialog d;
+  d.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", 7, 8);
+  EXPECT_EQ(d.selection, 1);  // NO first
+  Hold({2});
+  EXPECT_EQ(d.Update(), 0);
+  EXPECT_EQ(d.selection, 2);
+  Release();
+  Hold({2});
+  EXPECT_EQ(d.Update(), 0);
+  EXPECT_EQ(d.selection, 2);  // already up: nothing changes
+  Release();
+  Hold({8});
+  EXPECT_EQ(d.Update(), 1);  // back answers 1 whatever is lit
+  EXPECT_EQ(d.answer, 1);
+}
+
+TEST_F(FrameworkTest, TwoDialogsKeepThePauseUntilBothClose) {
+  MGDialog a, b;
+  a.Open(2, "X", "Y", 7, -1);
+  b.Open(2, "X", "Y", 7, -1);
+  a.Open(2, "Z", "Y", 7, -1);  // reopening counts once
+  EXPECT_EQ(OpenDialogCount(), 2);
+  Hold({7});
+  EXPECT_EQ(a.Update(), 2);
+  EXPECT_EQ(CFrameTimer::m_userPause, 1);
+  Release();
+  Hold({7});
+  EXPECT_EQ(b.Update(), 2);
+  EXPECT_EQ(CFrameTimer::m_userPause, 0);
+}
+
+TEST_F(FrameworkTest, PausedGameStillAnswersAnOpenDialog) {
+  MinigameProvider provider;
+  ASSERT_TRUE(CreateMinigameOfKind(kMinigameEnglish));
+  StartCurrentMinigame();
+  EXPECT_TRUE(provider.MinigameDialogOpen());
+  Hold({7});
+  provider.UpdateMinigameDialog();
+  EXPECT_FALSE(provider.MinigameDialogOpen());
+  EXPECT_TRUE(provider.MinigameActive());
+  DestroyCurrentMinigame(false);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The minigame commands as scripts call them: by name, with indices out of
+// range, and the lesson commands only on their own kind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "minigames/classes/class_chem.h"
+#include "minigames/classes/class_english.h"
+#include "minigames/framework/grades_screen.h"
+#include "minigames/framework/minigame.h"
+#include "script/script_command_handlers.h"
+#include "tests/minigames/minigame_fixture.h"
+
+namespace {
+
+using Command = int (*)(lua_State*);
+
+class MinigameCommandsTest : public MinigameTest {
+ protected:
+  void SetUp() override {
+    MinigameTest::SetUp();
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    MinigameTest::TearDown();
+  }
+  // Runs a command with its arguments (strings or numbers); the top result.
+  double Call(Command command, std::vector<std::string> args) {
+    lua_settop(L, 0);
+    for (const std::string& a : args) {
+      char* end = nullptr;
+      const double v = std::strtod(a.c_str(), &end);
+      if (!a.empty() && end && *end == 0)
+        lua_pushnumber(L, v);
+      else if (a == "true" || a == "false")
+        lua_pushboolean(L, a == "true");
+      else
+        lua_pushstring(L, a.c_str());
+    }
+    const int n = command(L);
+    if (n == 0) return 0.0;
+    return lua_isboolean(L, -1) ? double(lua_toboolean(L, -1)) : lua_tonumber(L, -1);
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(MinigameCommandsTest, CreateStartAndDestroyByName) {
+  Call(ScriptCmd_MinigameCreate, {"english", "true"});
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsReady, {}), 0.0);
+  Call(ScriptCmd_MinigameCreate, {"ENGLISH", "false"});
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsReady, {}), 1.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsActive, {}), 0.0);
+  Call(ScriptCmd_MinigameStart, {});
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsActive, {}), 1.0);
+  Call(ScriptCmd_ClassEnglishSetTimer, {"5", "2"});
+  auto* e = static_cast<ClassEnglish*>(GetCurrentMinigame());
+  EXPECT_FLOAT_EQ(e->timeLeft, 5.0f);
+  EXPECT_FLOAT_EQ(e->bonusTime, 2.0f);
+  Call(ScriptCmd_ClassEnglishSetLevel, {"9"});
+  EXPECT_EQ(e->level, 4);
+  // Chemistry's commands leave another kind alone.
+  Call(ScriptCmd_ClassChemSetPixPerSec, {"7"});
+  Call(ScriptCmd_ClassChemAddAction, {"0", "1", "1", "1"});
+  Call(ScriptCmd_MinigameDestroy, {});
+  EXPECT_EQ(GetCurrentMinigame(), nullptr);
+}
+
+TEST_F(MinigameCommandsTest, HighScoreIndicesAreBounded) {
+  EXPECT_EQ(Call(ScriptCmd_MinigameSetHighScoreFromASCII, {"12", "5", "ABCD"}), -1.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameGetHighScore, {"0", "7"}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameGetHighScore, {"0", "0"}), 1010.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameSetHighScoreFromASCII, {"3", "-1", "ZQXY"}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsHighScore, {"1", "29"}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameHasTopScore, {"1", "ARCADE_KEB"}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameSetHighScoreFromID, {"1", "400", "ARCADE_KEB"}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_MinigameHasTopScore, {"1", "ARCADE_KEB"}), 1.0);
+}
+
+TEST_F(MinigameCommandsTest, GradesWithTwoArgumentsHaveNoTitle) {
+  Call(ScriptCmd_MinigameSetGrades, {"2", "1"});
+  EXPECT_EQ(Call(ScriptCmd_MinigameIsShowingGrades, {}), 1.0);
+  EXPECT_STREQ(GetGradesScreen().titleKey, "");
+  Call(ScriptCmd_MinigameSetGrades, {"40", "1"});
+  EXPECT_EQ(GetGradesScreen().subject, 2);
+}
+
+TEST_F(MinigameCommandsTest, ChemSequenceOutsideIsRefused) {
+  Call(ScriptCmd_MinigameCreate, {"CHEM", "true"});
+  auto* c = static_cast<ClassChem*>(GetCurrentMinigame());
+  ASSERT_NE(c, nullptr);
+  Call(ScriptCmd_ClassChemAddAction, {"9", "0", "1", "1"});
+  Call(ScriptCmd_ClassChemStartSeq, {"-3"});
+  EXPECT_EQ(c->currentSequence, -1);
+  Call(ScriptCmd_ClassChemSetGameType, {"shop"});
+  EXPECT_EQ(c->chemGameType, kChemGameShop);
+  EXPECT_EQ(Call(ScriptCmd_ClassChemGetLastAction, {}), -1.0);
+  Call(ScriptCmd_MinigameDestroy, {"false"});
+}
+
+}  // namespace
