@@ -3,6 +3,7 @@
 #include "world/queries/col_store.h"
 
 #include "script/camera_commands.h"
+#include "script/clock_cutscene_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
 
@@ -841,6 +842,7 @@ void ResetScriptState() {
   ResetButtonHistoryCommandState();
   ResetCameraCommandState();
   ResetPlayerCommandState();
+  ResetClockCutsceneCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
@@ -860,8 +862,6 @@ uint64_t HashScriptState(uint64_t h) {
   }
   return h;
 }
-
-void ClearNISFlag() {}
 
 void ReleaseScriptEventTables(int table) { ReleaseEventTable(table); }
 
