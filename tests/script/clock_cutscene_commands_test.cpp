@@ -31,9 +31,8 @@ TEST_F(ClockCutsceneCommandsTest, TheTimeOfDayOverrideTakesOnlyATimeOfDay) {
     float expected;
   };
   // NaN and what is no number narrow to 0, midnight.
-  const Case cases[] = {{0.25, 0.25f},         {std::nan(""), 0.0f}, {1e30, 0.5f},
-                        {-0.25, 0.5f},         {1.0, 1.0f},          {std::string("x"), 0.0f},
-                        {ScriptNil{}, 0.0f}};
+  const Case cases[] = {{0.25, 0.25f}, {std::nan(""), 0.0f},     {1e30, 0.5f},       {-0.25, 0.5f},
+                        {1.0, 1.0f},   {std::string("x"), 0.0f}, {ScriptNil{}, 0.0f}};
   Call(ScriptCmd_NormalizedTimeOverride, {true});
   EXPECT_TRUE(CTimeCycle::s_timeOverride);
   for (const Case& c : cases) {
@@ -97,8 +96,8 @@ TEST_F(ClockCutsceneCommandsTest, NothingLoadedAnswersNeutrally) {
 TEST_F(ClockCutsceneCommandsTest, HostileArgumentsNeverFail) {
   CallHostile({ScriptCmd_ClockSetEnableMission, ScriptCmd_NormalizedTimeOverride,
                ScriptCmd_NormalizedTimeOverrideSet, ScriptCmd_PauseSimulation,
-               ScriptCmd_UnpauseSimulation, ScriptCmd_LoadCutscene, ScriptCmd_LoadCutsceneSound, ScriptCmd_StopCutscene,
-               ScriptCmd_GetCutsceneTime, ScriptCmd_GetCutsceneRunning,
+               ScriptCmd_UnpauseSimulation, ScriptCmd_LoadCutscene, ScriptCmd_LoadCutsceneSound,
+               ScriptCmd_StopCutscene, ScriptCmd_GetCutsceneTime, ScriptCmd_GetCutsceneRunning,
                ScriptCmd_CutSceneSetActionNode, ScriptCmd_CutSetCutsceneTableSize,
                ScriptCmd_CutSetCutsceneName, ScriptCmd_AddPAnimToNextCutscene,
                ScriptCmd_SetAmbientPedsIgnoreStimuli, ScriptCmd_StopAmbientPedAttacks,
