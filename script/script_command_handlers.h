@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/blip_commands.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_lifetime_commands.h"
