@@ -4,6 +4,7 @@
 
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
+#include "script/object_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
 
@@ -843,6 +844,7 @@ void ResetScriptState() {
   ResetCameraCommandState();
   ResetPlayerCommandState();
   ResetClockCutsceneCommandState();
+  ResetObjectCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
