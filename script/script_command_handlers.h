@@ -12,6 +12,8 @@ extern "C" {
 #include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_events.h"
+#include "script/text_commands.h"
+#include "script/tutorial_tagging_commands.h"
 
 int ScriptCmd_GetTimer(lua_State* L);
 int ScriptCmd_ThreadYield(lua_State* L);

@@ -5,6 +5,8 @@
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/object_commands.h"
+#include "script/text_commands.h"
+#include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
 
@@ -845,6 +847,8 @@ void ResetScriptState() {
   ResetPlayerCommandState();
   ResetClockCutsceneCommandState();
   ResetObjectCommandState();
+  ResetTextCommandState();
+  ResetTutorialTaggingCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
