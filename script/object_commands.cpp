@@ -59,7 +59,8 @@ bool InWorld(float v) { return std::fabs(v) <= kWorldLimit; }
 
 void LoadModelNow(int32_t model) {
   const CStreamingInfo* info = CStreaming::GetInfo(model);
-  if (info && info->loadState == STREAMSTATE_LOADED) return;
+  // A model with no streaming record was made in memory and is never read.
+  if (!info || info->loadState == STREAMSTATE_LOADED) return;
   CStreaming::RequestModel(model, kModelRequestFlags);
   if (CLuaScript* s = CScriptMgr::GetCurrentScript()) s->AddModel(model);
   svc::Shell().ShowLoadingScreen("CreateObject()", "CStreaming::LoadAllRequestedModels()");

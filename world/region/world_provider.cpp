@@ -193,7 +193,7 @@ void WorldProvider::DeleteScriptObject(int32_t handle) {
   if (!o) return;
   const int32_t model = o->modelIndex;
   CWorld::RemoveAndDelete(o);
-  CStreaming::SetModelNotNeededByMission(model);
+  if (CStreaming::GetInfo(model)) CStreaming::SetModelNotNeededByMission(model);
 }
 int32_t WorldProvider::FindAnimGroup(const char* name) {
   return CStreaming::FindAnimGroupByName(name);
