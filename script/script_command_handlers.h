@@ -7,6 +7,7 @@ extern "C" {
 
 #include "script/blip_commands.h"
 #include "script/clock_cutscene_commands.h"
+#include "script/credit_commands.h"
 #include "script/object_commands.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_lifetime_commands.h"

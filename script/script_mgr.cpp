@@ -4,6 +4,7 @@
 
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
+#include "script/credit_commands.h"
 #include "script/object_commands.h"
 #include "script/text_commands.h"
 #include "script/tutorial_tagging_commands.h"
@@ -849,6 +850,7 @@ void ResetScriptState() {
   ResetObjectCommandState();
   ResetTextCommandState();
   ResetTutorialTaggingCommandState();
+  ResetCreditCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
