@@ -5,6 +5,7 @@
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/credit_commands.h"
+#include "script/effect_path_commands.h"
 #include "script/object_commands.h"
 #include "script/text_commands.h"
 #include "script/tutorial_tagging_commands.h"
@@ -851,6 +852,7 @@ void ResetScriptState() {
   ResetTextCommandState();
   ResetTutorialTaggingCommandState();
   ResetCreditCommandState();
+  ResetEffectPathCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
