@@ -4,6 +4,7 @@
 
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
+#include "script/clothing_collectible_commands.h"
 #include "script/credit_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/object_commands.h"
@@ -853,6 +854,7 @@ void ResetScriptState() {
   ResetTutorialTaggingCommandState();
   ResetCreditCommandState();
   ResetEffectPathCommandState();
+  ResetClothingCollectibleCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {

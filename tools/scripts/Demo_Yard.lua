@@ -43,7 +43,7 @@ function main()
   -- The student carries a blip while it walks and a hint names the task;
   -- the clock is read and paused for no time at all.
   local blip = AddBlipForChar(student, 0, 4)
-  TutorialShowMessage("DEMO_OBJ_WALK", 2000)
+  TutorialShowMessage("DEMO_OBJ_WALK", 300)
   ClockGet()
   PauseGameClock()
   UnpauseGameClock()
