@@ -10,6 +10,7 @@ extern "C" {
 #include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/credit_commands.h"
+#include "script/docker_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/object_commands.h"
 #include "script/projectile_state_commands.h"
