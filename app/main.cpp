@@ -57,6 +57,7 @@
 #include "render/coronas.h"
 #include "render/sky.h"
 #include "render/world_render_lists.h"
+#include "script/script_commands.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -470,6 +471,12 @@ int main(int argc, char** argv) {
   // Rebuilds of the player model from the worn pieces: none until the model builder takes them.
   const CClothingInventory& wardrobe = CClothingInventory::Get();
   SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum, 0);
+  int scriptCommandCount = 0;
+  const ScriptCommandInfo* scriptCommands = ScriptCommands(&scriptCommandCount);
+  int ownCommands = 0;
+  for (int i = 0; i < scriptCommandCount; ++i)
+    if (scriptCommands[i].kind == ScriptCommandKind::Own) ++ownCommands;
+  SUMMARY_FIELD(" cmds=%d/%d", ownCommands, scriptCommandCount);
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

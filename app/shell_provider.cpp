@@ -1,5 +1,6 @@
 #include "app/shell_provider.h"
 
+#include "app/credits.h"
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
@@ -89,6 +90,16 @@ int32_t ShellProvider::MovieState() {
 void ShellProvider::SetSaveReady() { g_bSaveReady = 1; }
 bool ShellProvider::SystemReady() { return g_bSystemReady != 0; }
 void ShellProvider::SetBustedTransitionHandled() { g_bBustedTransitionHandled = 1; }
+void ShellProvider::ResetCreditLines() { ::ResetCreditLines(); }
+bool ShellProvider::SetNextCreditStyle(uint32_t colour, float scale, int32_t value) {
+  return ::SetNextCreditStyle(colour, scale, value);
+}
+bool ShellProvider::AddCreditLine(float x, float y, const char* key) {
+  return ::AddCreditLine(x, y, key);
+}
+bool ShellProvider::CreditInteger(const char* key, uint32_t* value) {
+  return GetCreditInteger(key, value);
+}
 
 // The outer loop ends its pass and restarts the game; the pending mark keeps
 // the story's intro from playing over the loaded game.

@@ -50,6 +50,10 @@ class ShellProvider : public ShellService {
   void SetSaveReady() override;
   bool SystemReady() override;
   void SetBustedTransitionHandled() override;
+  void ResetCreditLines() override;
+  bool SetNextCreditStyle(uint32_t colour, float scale, int32_t value) override;
+  bool AddCreditLine(float x, float y, const char* key) override;
+  bool CreditInteger(const char* key, uint32_t* value) override;
 
   // The save manager asks, once a loaded game waits:
   void RequestLoadRestart() override;

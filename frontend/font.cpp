@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/enum_names.h"
 #include "app/core/file_mgr.h"
 #include "app/core/preferences.h"
 #include "frontend/text_database.h"
@@ -23,9 +24,6 @@ const SlotPreset kSlotPresets[kFontSlotCount] = {
     {"arcf1", 0, 2, 2},    {"timer1", 0, 2, 2},   {"score1", 0, 2, 2}, {"zelko1", 0, 2, 2},
     {"jpfont1", 34, 4, 2}, {"rufont1", 36, 2, 2},
 };
-const char* const kFixedStyleNames[kFixedStyleCount] = {
-    "SubtitleSmall", "SubtitleLarge", "Tutorial", "Help",
-    "MissionTitle",  "Ambient",       "Help_R",   "Help_C"};
 const char* const kSizeNames[kFontSizeCount] = {
     "Tiny", "Small", "Medium", "Generic", "Large", "Digital", "LargerText", "Double", "Triple"};
 const int16_t kJustifyInternal[4] = {kJustifyLeft, kJustifyRight, kJustifyCentre, kJustifyFull};
@@ -109,25 +107,22 @@ void SetStartState() {
   g_font.current.scaleY = 0.5f * VFactor();
 }
 
-int ReadAnchored(Archive& a, const char* key, const char* const names[3], const int values[3]) {
+int ReadAnchored(Archive& a, const char* key, EnumTable names, const int values[3]) {
   char text[16] = {};
   if (!a.ReadString(text, sizeof text, key)) return 0;
-  for (int i = 0; i < 3; ++i)
-    if (std::strcmp(text, names[i]) == 0) return values[i];
-  return 0;
+  const int32_t i = EnumIndexOfName(names, text);
+  return i >= 0 ? values[i] : 0;
 }
 }  // namespace
 
 // --- Styles ---------------------------------------------------------------------------------
 
 void CFontSetup::Load(Archive& a) {
-  static const char* const kHorizontal[3] = {"Left", "Center", "Right"};
-  static const char* const kVertical[3] = {"Top", "Center", "Bottom"};
   static const int kHorizontalAt[3] = {0, 320, 639};
   static const int kVerticalAt[3] = {0, 240, 479};
   static const char* const kJustify[4] = {"Left", "Right", "Center", "Full"};
-  const int ax = ReadAnchored(a, "Horizontal", kHorizontal, kHorizontalAt);
-  const int ay = ReadAnchored(a, "Vertical", kVertical, kVerticalAt);
+  const int ax = ReadAnchored(a, "Horizontal", EnumTable::kHorizontalAlignment, kHorizontalAt);
+  const int ay = ReadAnchored(a, "Vertical", EnumTable::kVerticalAlignment, kVerticalAt);
   int32_t xPos = 0, yPos = 0;
   a.ReadInt(&xPos, "XPos");
   a.ReadInt(&yPos, "YPos");
@@ -171,7 +166,7 @@ void CTextFont::LoadFontSetups() {
   for (int i = 0; i < kFixedStyleCount; ++i) {
     CFontSetup& s = g_font.fixedStyles[i];
     s.index = i;
-    archive->LoadObject(&s, kFixedStyleNames[i]);
+    archive->LoadObject(&s, EnumNameOfIndex(EnumTable::kTextStyles, static_cast<uint32_t>(i)));
     if (language == 1 && i == 2) {
       s.lineWidthNormal += 15;
       s.lineWidthWide += 15;

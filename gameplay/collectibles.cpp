@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/core/enum_names.h"
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
@@ -95,11 +96,7 @@ void ClearList() {
   g.total = 0;
 }
 
-int32_t KindByName(const char* word) {
-  for (int32_t k = 0; k < kCollectibleKinds; ++k)
-    if (std::strcmp(word, kKinds[k].name) == 0) return k;  // case matters
-  return -1;
-}
+int32_t KindByName(const char* word) { return EnumIndexOfName(EnumTable::kCollectibleKinds, word); }
 
 // The first blank-separated word of a data line, cut to the buffer.
 bool FirstWord(const char* line, char* word, size_t size) {

@@ -112,6 +112,12 @@ void UpdateTimeCycle() {
   in.hours = CGameClock::GetHours();
   in.minutes = CGameClock::GetMinutes();
   in.seconds = CGameClock::GetSeconds();
+  if (CTimeCycle::s_timeOverride) {
+    const int32_t seconds = static_cast<int32_t>(CTimeCycle::s_timeOverrideValue * 86400.0f);
+    in.hours = seconds / 3600 % 24;
+    in.minutes = seconds / 60 % 60;
+    in.seconds = seconds % 60;
+  }
   in.clockJumped = CGameClock::HasJumped();
   CVector forward;
   const bool down = svc::Camera().CameraDirection(forward) && forward.z < -0.9f;

@@ -6,6 +6,8 @@
 #include "app/core/random_generator.h"
 
 TimeCycleSet CTimeCycle::s_current;
+bool CTimeCycle::s_timeOverride = false;
+float CTimeCycle::s_timeOverrideValue = 0.0f;
 
 namespace {
 constexpr float kTwoPi = 6.28318531f;
@@ -516,6 +518,8 @@ void CTimeCycle::Initialise() { s_current.lookDown = 0; }
 void CTimeCycle::ResetState() {
   g_state = State{};
   s_current = StartSet();
+  s_timeOverride = false;
+  s_timeOverrideValue = 0.0f;
 }
 
 void CTimeCycle::Update(const TimeCycleInputs& in) {

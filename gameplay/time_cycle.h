@@ -100,6 +100,9 @@ class CTimeCycle {
   static void ResetState();
 
   static TimeCycleSet s_current;
+  // A script's time of day (0..1 of the day) read instead of the clock's while on.
+  static bool s_timeOverride;
+  static float s_timeOverrideValue;
 
  private:
   static void Smooth(const TimeCycleSet& target, bool snap);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/core/enum_names.h"
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
@@ -33,8 +34,6 @@
 namespace {
 TypeIdSlot g_typeId;
 
-const char* const kAnchorNamesH[3] = {"Left", "Center", "Right"};
-const char* const kAnchorNamesV[3] = {"Top", "Center", "Bottom"};
 const char* const kJustifyNames[4] = {"Left", "Right", "Center", "Full"};
 const float kOriginH[3] = {0.0f, 320.0f, 639.0f};
 const float kOriginV[3] = {0.0f, 240.0f, 479.0f};
@@ -126,8 +125,8 @@ void HUDComponent::Draw() {
 }
 
 void HUDComponent::SetAnchors(const char* horizontalName, const char* verticalName) {
-  anchorH = IndexOf(kAnchorNamesH, 3, horizontalName);
-  anchorV = IndexOf(kAnchorNamesV, 3, verticalName);
+  anchorH = EnumIndexOfName(EnumTable::kHorizontalAlignment, horizontalName);
+  anchorV = EnumIndexOfName(EnumTable::kVerticalAlignment, verticalName);
 }
 
 int HUDComponent::GetJustificationIndex(const char* name) {

@@ -1,5 +1,7 @@
 #include "hud/radar_tables.h"
 
+#include "app/core/enum_names.h"
+
 #include <cstring>
 
 // clang-format off
@@ -53,14 +55,6 @@ const RadarLegendCategory kRadarLegendDefaults[kRadarLegendCount] = {
 };
 // clang-format on
 
-const char* const kRadarAreaTypeNames[kRadarAreaTypeCount] = {"Outdoor",
-                                                              "Indoor_FirstFloor",
-                                                              "Indoor_SecondFloor",
-                                                              "Indoor_ThirdFloor",
-                                                              "Indoor_MultiFloor",
-                                                              "Ring_Only",
-                                                              "None"};
-
 namespace {
 constexpr float kPi = 3.14159265f;
 struct AreaTurn {
@@ -84,8 +78,5 @@ float RadarAreaRotation(int32_t areaCode) {
 }
 
 int32_t RadarAreaTypeFromName(const char* name) {
-  if (!name) return -1;
-  for (int32_t i = 0; i < kRadarAreaTypeCount; ++i)
-    if (std::strcmp(kRadarAreaTypeNames[i], name) == 0) return i;
-  return -1;
+  return EnumIndexOfName(EnumTable::kAreaKinds, name);
 }

@@ -69,7 +69,6 @@ enum RadarAreaType : int32_t {
   kAreaNone = 6,
 };
 constexpr int kRadarAreaTypeCount = 7;
-extern const char* const kRadarAreaTypeNames[kRadarAreaTypeCount];
 
 struct RadarAreaBox {
   float xMin = 0.0f, xMax = 0.0f, yMin = 0.0f, yMax = 0.0f;

@@ -5,11 +5,23 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/area_trigger_commands.h"
+#include "script/blip_commands.h"
+#include "script/clock_cutscene_commands.h"
+#include "script/clothing_collectible_commands.h"
+#include "script/credit_commands.h"
+#include "script/docker_commands.h"
+#include "script/effect_path_commands.h"
 #include "script/minigame_commands.h"
+#include "script/object_commands.h"
+#include "script/projectile_state_commands.h"
+#include "script/prop_commands.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_events.h"
+#include "script/text_commands.h"
+#include "script/tutorial_tagging_commands.h"
 
 int ScriptCmd_GetTimer(lua_State* L);
 int ScriptCmd_ThreadYield(lua_State* L);

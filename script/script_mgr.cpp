@@ -3,6 +3,13 @@
 #include "world/queries/col_store.h"
 
 #include "script/camera_commands.h"
+#include "script/clock_cutscene_commands.h"
+#include "script/clothing_collectible_commands.h"
+#include "script/credit_commands.h"
+#include "script/effect_path_commands.h"
+#include "script/object_commands.h"
+#include "script/text_commands.h"
+#include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
 
@@ -841,6 +848,13 @@ void ResetScriptState() {
   ResetButtonHistoryCommandState();
   ResetCameraCommandState();
   ResetPlayerCommandState();
+  ResetClockCutsceneCommandState();
+  ResetObjectCommandState();
+  ResetTextCommandState();
+  ResetTutorialTaggingCommandState();
+  ResetCreditCommandState();
+  ResetEffectPathCommandState();
+  ResetClothingCollectibleCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {
@@ -860,8 +874,6 @@ uint64_t HashScriptState(uint64_t h) {
   }
   return h;
 }
-
-void ClearNISFlag() {}
 
 void ReleaseScriptEventTables(int table) { ReleaseEventTable(table); }
 

@@ -156,7 +156,8 @@ void ResetScriptState();
 // Mixes the host's visible state into a hash.
 uint64_t HashScriptState(uint64_t h);
 
-// Interim stand-ins for the cinematic and event-table services the shell
-// calls; ReleaseScriptEventTables empties the keyed event tables.
+// The cinematic mark's clearing (kept with the NIS commands) and the
+// event-table release the shell calls; ReleaseScriptEventTables empties the
+// keyed event tables.
 void ClearNISFlag();
 void ReleaseScriptEventTables(int table);

@@ -1,6 +1,7 @@
 #include "script/script_provider.h"
 
 #include "ai/objectives/movement_objectives.h"
+#include "script/clothing_collectible_commands.h"
 #include "script/action_tree_file_list.h"
 #include "script/lua_script.h"
 #include "script/mission_commands.h"
@@ -75,6 +76,13 @@ void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
 void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }
 void ScriptProvider::CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) {
   ::CallButtonHistoryCallback(kind, button, timedOut);
+}
+
+void ScriptProvider::CallCollectedCallback(int32_t callback, const int32_t* values) {
+  CallScriptCollectedCallback(callback, values);
+}
+void ScriptProvider::ReleaseCollectedCallback(int32_t callback) {
+  ReleaseScriptCollectedCallback(callback);
 }
 
 void ScriptProvider::HandleLoadGame() {

@@ -29,6 +29,8 @@ class ScriptProvider : public ScriptService {
   // The player slot asks:
   void RunMiniObjectiveCallback(int32_t index) override;
   void CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) override;
+  void CallCollectedCallback(int32_t callback, const int32_t* values) override;
+  void ReleaseCollectedCallback(int32_t callback) override;
 
   // A loaded game asks:
   void HandleLoadGame() override;

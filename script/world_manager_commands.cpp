@@ -56,8 +56,10 @@ int ScriptCmd_UnpauseGameClock(lua_State*) {
   return 0;
 }
 
+// The clock's own stop (a cutscene, the widescreen bars, a gate) counts as
+// well as the script's pause, which it sees at its next step.
 int ScriptCmd_ClockIsPaused(lua_State* L) {
-  LuaPushBool(L, CGameClock::s_scriptPaused ? 1 : 0);
+  LuaPushBool(L, CGameClock::s_scriptPaused || CGameClock::IsStopped() ? 1 : 0);
   return 1;
 }
 

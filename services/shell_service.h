@@ -125,6 +125,18 @@ class ShellService {
   virtual bool SystemReady() { return false; }
   // The scripts took the area change after an arrest on themselves (the restart manager's flag).
   virtual void SetBustedTransitionHandled() {}
+
+  // The credit commands ask, of the credits roll:
+  // Empties the list of lines.
+  virtual void ResetCreditLines() {}
+  // The style of the next line (colour red in bits 0-7 up to alpha in 24-31); false when full.
+  virtual bool SetNextCreditStyle(uint32_t /*colour*/, float /*scale*/, int32_t /*value*/) {
+    return false;
+  }
+  // Adds a line of the key's text in the pending style; false when full.
+  virtual bool AddCreditLine(float /*x*/, float /*y*/, const char* /*key*/) { return false; }
+  // The key's text read as a number; false for a missing key.
+  virtual bool CreditInteger(const char* /*key*/, uint32_t* /*value*/) { return false; }
 };
 
 namespace svc {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/enum_names.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "engine/core/ni_texture.h"
@@ -25,12 +26,6 @@ constexpr int kJustifyLeftValue = 0, kJustifyRightValue = 1;
 constexpr float kIconGap = 5.0f;
 const CColourRGBA kRuleColour{140, 184, 189, 255};
 const CColourRGBA kIconTint{235, 235, 235, 255};
-
-constexpr const char* kButtonNames[kKeyMapActions] = {
-    "DPadL",    "DPadR",    "DPadU",    "DPadD",    "Select",   "Start",    "Square",
-    "X",        "Circle",   "Triangle", "L1",       "L2",       "R1",       "R2",
-    "L3",       "R3",       "lAnalogL", "lAnalogU", "rAnalogL", "rAnalogU", "lAnalogR",
-    "lAnalogD", "rAnalogR", "rAnalogD", "Extra"};
 
 // Joystick descriptions in the order of their text keys.
 constexpr const char* kJoystickKeys[7] = {
@@ -89,7 +84,7 @@ const char16_t* kEmpty = u"";
 }  // namespace
 
 const char* GetControlButtonName(int button) {
-  return button >= 0 && button < kKeyMapActions ? kButtonNames[button] : "INVALID";
+  return EnumNameOfIndex(EnumTable::kControllerButtons, static_cast<uint32_t>(button));
 }
 
 // ---- rows -------------------------------------------------------------------
@@ -312,7 +307,10 @@ void FEControls::Load(Archive& archive) {
   if (archive.ReadFloat(&offset, "Data XOffset")) dataXOffset = offset;
   for (int b = 0; b < kKeyMapActions; ++b) {
     char name[17] = {};
-    if (!archive.ReadString(name, sizeof name, kButtonNames[b])) continue;
+    if (!archive.ReadString(
+            name, sizeof name,
+            EnumNameOfIndex(EnumTable::kControllerButtons, static_cast<uint32_t>(b))))
+      continue;
     char key[24] = {};
     std::snprintf(key, sizeof key, "%s_D", name);
     keyboardLabels[b] = ComputeNameHash(key);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/enum_names.h"
 #include "app/core/user_input.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_draw.h"
@@ -14,41 +15,12 @@
 
 namespace {
 
-// Runs of numbered keys in index order; the last run is spelled so.
-struct KeyRun {
-  const char* stem;
-  int32_t count;
-};
-constexpr KeyRun kRuns[] = {{"UP_HOBO", 6},    {"UP_GYM", 5},     {"UP_REMOVED0", 11},
-                            {"UP_CHEM", 5},    {"UP_ART", 5},     {"UP_PHOTOGRAPHY", 5},
-                            {"UP_SHOP", 5},    {"UP_BIOLOGY", 5}, {"UP_GEOGRAPHY", 5},
-                            {"UP_MATH", 5},    {"UP_MUSIC", 5},   {"UP_ENGLISH", 5},
-                            {"UP_REMVOED0", 5}};
+static_assert(kUpgradeCount == kEnumUpgradeCount &&
+              kUpgradeHeadingCount == kEnumUpgradeHeadingCount);
 
-struct UpgradeNames {
-  char names[kUpgradeCount][24];
-  UpgradeNames() {
-    int32_t index = 0;
-    for (const KeyRun& run : kRuns)
-      for (int32_t n = 1; n <= run.count; ++n, ++index) {
-        // The removed entries are numbered 001..016 across both runs.
-        if (std::strcmp(run.stem, "UP_REMOVED0") == 0)
-          std::snprintf(names[index], sizeof names[index], "%s%02d", run.stem, n);
-        else if (std::strcmp(run.stem, "UP_REMVOED0") == 0)
-          std::snprintf(names[index], sizeof names[index], "%s%02d", run.stem, n + 11);
-        else
-          std::snprintf(names[index], sizeof names[index], "%s%d", run.stem, n);
-      }
-  }
-};
-const UpgradeNames& Names() {
-  static const UpgradeNames names;
-  return names;
+const char* Heading(int32_t h) {
+  return EnumNameOfIndex(EnumTable::kUpgradeHeadings, static_cast<uint32_t>(h));
 }
-
-constexpr const char* kHeadings[kUpgradeHeadingCount] = {
-    "UH_HOBO",    "UH_GYM",       "UH_CHEM", "UH_ART",   "UH_PHOTOGRAPHY", "UH_SHOP",
-    "UH_BIOLOGY", "UH_GEOGRAPHY", "UH_MATH", "UH_MUSIC", "UH_ENGLISH"};
 
 constexpr const char* kFightingMissions[] = {"1_06_01", "1_06_02", "1_06_03",
                                              "1_06_04", "1_06_07", "1_06_08"};
@@ -79,18 +51,13 @@ bool FightingMissionComplete(const char* name) {
 }  // namespace
 
 const char* GetUpgradeName(int32_t index) {
-  return index >= 0 && index < kUpgradeCount ? Names().names[index] : "INVALID";
+  return EnumNameOfIndex(EnumTable::kUpgrades, static_cast<uint32_t>(index));
 }
 
-int32_t FindUpgrade(const char* name) {
-  if (name == nullptr) return -1;
-  for (int32_t i = 0; i < kUpgradeCount; ++i)
-    if (std::strcmp(Names().names[i], name) == 0) return i;
-  return -1;
-}
+int32_t FindUpgrade(const char* name) { return EnumIndexOfName(EnumTable::kUpgrades, name); }
 
 const char* GetUpgradeHeadingName(int32_t heading) {
-  return heading >= 0 && heading < kUpgradeHeadingCount ? kHeadings[heading] : nullptr;
+  return heading >= 0 && heading < kUpgradeHeadingCount ? Heading(heading) : nullptr;
 }
 
 int32_t CountFightingUpgrades() {
@@ -127,7 +94,7 @@ int32_t BuildUpgradeRows(int32_t category, const int32_t headingAt[kUpgradeHeadi
     if (heading < kUpgradeHeadingCount && upgrade == headingAt[heading]) {
       row.selectable = 0;
       row.kind = 0;
-      row.text = ComputeNameHash(kHeadings[heading]);
+      row.text = ComputeNameHash(Heading(heading));
       ++heading;
       continue;
     }
@@ -173,12 +140,12 @@ void FEUpgrades::Load(Archive& archive) {
   if (archive.ReadString(text, sizeof text, "DataStyle")) dataStyle.Parse(text);
   for (int32_t h = 0; h < kUpgradeHeadingCount; ++h) {
     char name[kNameSize] = {};
-    if (!archive.ReadString(name, sizeof name, kHeadings[h])) continue;
+    if (!archive.ReadString(name, sizeof name, Heading(h))) continue;
     const int32_t at = FindUpgrade(name);
     if (at >= 0)
       headingAt[h] = at;
     else
-      std::fprintf(stderr, "upgrades: heading %s names no upgrade (%s)\n", kHeadings[h], name);
+      std::fprintf(stderr, "upgrades: heading %s names no upgrade (%s)\n", Heading(h), name);
   }
   categories.Load(archive);
   list.Load(archive);

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "app/core/preferences.h"
+#include "app/shell_provider.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "tests/support/log_lines.h"
@@ -16,6 +22,8 @@
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "platform/call_record.h"
+#include "script/credit_commands.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/text_table_writer.h"
 
 namespace {
@@ -148,6 +156,56 @@ TEST_F(CreditsTest, ALineIsDrawnAtItsScaleTimesTheScreenFactors) {
   EXPECT_FLOAT_EQ(CTextFont::State().scaleY, 0.75f * 2.0f);
   CPreferences::s_scale2D[kScale2DX] = sx;
   CPreferences::s_scale2D[kScale2DY] = sy;
+}
+
+}  // namespace
+
+namespace {
+
+// The script commands reach the roll through the shell's provider.
+class CreditCommandsTest : public CreditsTest {
+ protected:
+  void SetUp() override {
+    CreditsTest::SetUp();
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    CreditsTest::TearDown();
+  }
+  void Push(std::initializer_list<double> numbers, const char* key = nullptr) {
+    lua_settop(L, 0);
+    for (double n : numbers) lua_pushnumber(L, n);
+    if (key) lua_pushstring(L, key);
+  }
+  ScopedProvider<ShellService, ShellProvider> shell_;
+  lua_State* L = nullptr;
+};
+
+TEST_F(CreditCommandsTest, ScriptsFillTheRollAndReadItsNumbers) {
+  Push({255, 128, 0, 300, 1.5, 2});
+  ScriptCmd_CreditSetup(L);
+  for (int i = 0; i < kMaxCreditLines + 1; ++i) {
+    Push({10, 20, 0}, "CRED");
+    ScriptCmd_CreditPrintText(L);
+  }
+  EXPECT_EQ(g_CreditLines.count, kMaxCreditLines);
+  EXPECT_EQ(g_CreditLines.lines[0].colour.a, 255);  // cut to a byte
+  EXPECT_EQ(g_CreditLines.lines[0].colour.g, 128);
+  ScriptCmd_CreditReset(L);
+  EXPECT_EQ(g_CreditLines.count, 0);
+  struct Case {
+    const char* key;
+    double value;
+  } cases[] = {{"2008", 2008}, {"20A8", 0}, {"NOSUCHKEY", 0}};
+  for (const Case& c : cases) {
+    Push({}, c.key);
+    ASSERT_EQ(ScriptCmd_CreditGetInteger(L), 1);
+    EXPECT_EQ(lua_tonumber(L, -1), c.value) << c.key;
+  }
+  Push({}, "CRED");
+  ASSERT_EQ(ScriptCmd_CreditFindText(L), 1);
+  EXPECT_TRUE(lua_toboolean(L, -1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 -- The demo's yard mission: a new student made for the mission walks to the
--- yard's goal point while its objective shows on the HUD. When it arrives in
+-- yard's goal point, a blip on the radar, while its objective shows on the
+-- HUD and in the tutorial hint. When it arrives in
 -- time a blip plays; the script camera then holds one shot of the goal for
 -- the demo's script-shot row, hands the view back to the player, and the
 -- mission is passed. Otherwise it fails. A 30-second countdown shows while
@@ -39,6 +40,13 @@ function main()
   student = PedCreateXYZ(-1, -9, 10, 1)
   PedMoveToPoint(student, 1, POINTLIST["DemoWalkGoal"], 1)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
+  -- The student carries a blip while it walks and a hint names the task;
+  -- the clock is read and paused for no time at all.
+  local blip = AddBlipForChar(student, 0, 4)
+  TutorialShowMessage("DEMO_OBJ_WALK", 300)
+  ClockGet()
+  PauseGameClock()
+  UnpauseGameClock()
   MissionTimerStart(30)
   TextPrintBig("DEMO_OBJ_WALK", 3, 1)
   local waited = 0
@@ -56,6 +64,7 @@ function main()
       Wait(0)
     end
     CameraReturnToPlayer()
+    BlipRemove(blip)
     MissionSucceed(false, false, false)
   else
     MissionFail(false, false)

@@ -4,6 +4,7 @@
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
+#include "world/entities/object.h"
 #include "world/entities/physical.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -183,6 +184,16 @@ bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
 
 void WorldProvider::ReleaseMissionModel(int32_t model) {
   CStreaming::SetModelNotNeededByMission(model);
+}
+bool WorldProvider::ObjectResolves(int32_t handle) {
+  return handle >= 0 && CPools::GetObjectByHandle(handle) != nullptr;
+}
+void WorldProvider::DeleteScriptObject(int32_t handle) {
+  CObject* o = handle >= 0 ? CPools::GetObjectByHandle(handle) : nullptr;
+  if (!o) return;
+  const int32_t model = o->modelIndex;
+  CWorld::RemoveAndDelete(o);
+  if (CStreaming::GetInfo(model)) CStreaming::SetModelNotNeededByMission(model);
 }
 int32_t WorldProvider::FindAnimGroup(const char* name) {
   return CStreaming::FindAnimGroupByName(name);

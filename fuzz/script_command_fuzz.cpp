@@ -1,0 +1,125 @@
+// The world's script commands called through the Lua host with argument
+// lists drawn from the input: nil, booleans, NaN, infinities, huge and
+// negative numbers, handles that name nothing or something gone, and long
+// strings. Whatever the lists hold, no command fails outside a Lua error.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "app/game_state.h"
+#include "hud/hud_manager.h"
+#include "script/script_commands.h"
+
+namespace {
+// The command tables of the world's families.
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 12, 14, 15, 19,
+                                20, 21, 22, 23, 30, 51, 52, 54, 55};
+constexpr size_t kMaxArgs = 20;
+constexpr size_t kLongString = 64 * 1024;
+
+struct Host {
+  lua_State* L = nullptr;
+  std::vector<const char*> names;
+};
+
+Host& TheHost() {
+  static Host* host = [] {
+    auto* h = new Host;
+    ResetAllGameState();
+    HUDManager::Initialise();
+    h->L = luaL_newstate();
+    RegisterScriptCommands(h->L);
+    int count = 0;
+    const ScriptCommandInfo* commands = ScriptCommands(&count);
+    for (int i = 0; i < count; ++i)
+      for (int t : kWorldTables)
+        if (commands[i].table == t) h->names.push_back(commands[i].name);
+    return h;
+  }();
+  return *host;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  uint32_t Word() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+    return v;
+  }
+};
+
+void PushArg(lua_State* L, Reader& in) {
+  switch (in.Byte() % 12) {
+    case 0:
+      lua_pushnil(L);
+      break;
+    case 1:
+      lua_pushboolean(L, in.Byte() & 1);
+      break;
+    case 2:
+      lua_pushnumber(L, std::nan(""));
+      break;
+    case 3:
+      lua_pushnumber(L, std::numeric_limits<double>::infinity());
+      break;
+    case 4:
+      lua_pushnumber(L, -std::numeric_limits<double>::infinity());
+      break;
+    case 5:
+      lua_pushnumber(L, (in.Byte() & 1) ? 1e30 : -1e30);
+      break;
+    case 6:
+      lua_pushnumber(L, -static_cast<double>(in.Byte()));
+      break;
+    case 7:
+      // A handle: a slot and a status byte, live, stale or foreign alike.
+      lua_pushnumber(L, static_cast<double>(in.Word() & 0xFFFFFF));
+      break;
+    case 8:
+      lua_pushnumber(L, static_cast<double>(static_cast<int32_t>(in.Word())));
+      break;
+    case 9: {
+      const std::string s(kLongString, static_cast<char>('a' + in.Byte() % 26));
+      lua_pushlstring(L, s.data(), s.size());
+      break;
+    }
+    case 10: {
+      std::string s;
+      for (size_t n = in.Byte() % 32; n > 0; --n) s.push_back(static_cast<char>(in.Byte()));
+      lua_pushlstring(L, s.data(), s.size());
+      break;
+    }
+    default:
+      lua_pushnumber(L, static_cast<double>(in.Byte()) / 8.0);
+      break;
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Host& host = TheHost();
+  if (host.names.empty()) return 0;
+  Reader in{data, size};
+  lua_State* L = host.L;
+  while (in.at < in.size) {
+    const size_t pick = (static_cast<size_t>(in.Byte()) << 8 | in.Byte()) % host.names.size();
+    lua_settop(L, 0);
+    lua_getglobal(L, host.names[pick]);
+    const size_t args = in.Byte() % (kMaxArgs + 1);
+    for (size_t i = 0; i < args; ++i) PushArg(L, in);
+    lua_pcall(L, static_cast<int>(args), 0, 0);
+  }
+  lua_settop(L, 0);
+  return 0;
+}
