@@ -74,6 +74,7 @@
 #include "peds/clothing_inventory.h"
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/stats.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
 #include "hud/hud_weapons.h"
@@ -465,6 +466,8 @@ int main(int argc, char** argv) {
   // Rebuilds of the player model from the worn pieces: none until the model builder takes them.
   const CClothingInventory& wardrobe = CClothingInventory::Get();
   SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum, 0);
+  SUMMARY_FIELD(" stats=%d/%d", CStats::CountChangedStats(),
+                CStats::GetStatInt(kStatPunishmentPointsEarned));
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD
