@@ -181,7 +181,11 @@ void StepDemoSchool() {
     if (CPlayerPed* player = FindPlayerPed(); player && DemoCivilian(0))
       CBroadcastStimulusManager::AddStimulus(kSwingStimulus, player->AsEntity(),
                                              DemoCivilian(0)->AsEntity(), nullptr, -1.0f, -1.0f);
-  if (frame + 1 == kSchoolFirst + kSchoolFrames) CPunishmentSystem::SetHighRisk(false);
+  // The player's record, the school's points with it, goes to slot 0 as the lesson ends.
+  if (frame + 1 == kSchoolFirst + kSchoolFrames) {
+    CPunishmentSystem::SetHighRisk(false);
+    SaveDemoSlot0();
+  }
 }
 
 HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
