@@ -64,6 +64,13 @@ struct State {
   // The walk's last stop was an authority ped at the cursor.
   bool cursorIsStop = false;
   int32_t ruleCount = 0;
+  // The crime rules as the frame's first search read them (the tree does not change within a
+  // frame); rules past the cache are read each search.
+  static constexpr int32_t kCachedRules = 64;
+  bool rulesCached = false;
+  int32_t cachedCount = 0;
+  bool cachedPresent[kCachedRules] = {};
+  PunishmentRuleRecord cached[kCachedRules];
   float pulseAngle = 0.0f;
   // Trigger indices, -1 until looked up (-2: looked up, absent).
   int32_t asylumTrigger = -1;
@@ -342,28 +349,40 @@ int32_t CPunishmentSystem::CrimeRuleCount() { return g_rules.ruleCount; }
 bool CPunishmentSystem::FindCrimeRule(const SchoolStimulusFacts& st, PunishmentRuleRecord* out) {
   static const char* const kNames[] = {"Dog_Pitbull", "Dog_Pitbull2", "Dog_Pitbull3", "Rat_Ped"};
   static const KeyList<4> kUnpunishedTargets(kNames);
-  const int32_t count = svc::ActionTrees().PunishmentRuleCount();
+  ActionTreeService& trees = svc::ActionTrees();
+  if (!g_rules.rulesCached) {
+    g_rules.rulesCached = true;
+    g_rules.cachedCount = trees.PunishmentRuleCount();
+    for (int32_t i = 0; i < g_rules.cachedCount && i < State::kCachedRules; ++i)
+      g_rules.cachedPresent[i] = trees.PunishmentRule(i, g_rules.cached[i]);
+  }
+  const int32_t count = g_rules.cachedCount;
   g_rules.ruleCount = count;
   SchoolRulePedFacts target, source;
-  const bool hasTarget = Facts(st.targetPed, &target);
-  const bool hasSource = Facts(st.sourcePed, &source);
+  int8_t hasTarget = -1, hasSource = -1;  // read on first need
   for (int32_t i = 0; i < count; ++i) {
-    PunishmentRuleRecord r;
-    if (!svc::ActionTrees().PunishmentRule(i, r)) continue;
-    if ((r.highRisk != 0) != g_rules.highRisk || r.stimulusType != st.type ||
-        (r.witnessed != 0) != st.witnessed)
+    PunishmentRuleRecord read;
+    const PunishmentRuleRecord* r = nullptr;
+    if (i < State::kCachedRules)
+      r = g_rules.cachedPresent[i] ? &g_rules.cached[i] : nullptr;
+    else if (trees.PunishmentRule(i, read))
+      r = &read;
+    if (!r || (r->highRisk != 0) != g_rules.highRisk || r->stimulusType != st.type ||
+        (r->witnessed != 0) != st.witnessed)
       continue;
     bool match = false;
     if (st.targetIsVehicle) {
       match = true;
     } else if (st.targetPed) {
+      if (hasTarget < 0) hasTarget = Facts(st.targetPed, &target) ? 1 : 0;
       match = hasTarget && !kUnpunishedTargets.Has(target.modelKey) &&
-              PassesVictimFilter(r.victimFilter, target);
+              PassesVictimFilter(r->victimFilter, target);
     } else {
-      match = hasSource && PassesVictimFilter(r.victimFilter, source);
+      if (hasSource < 0) hasSource = Facts(st.sourcePed, &source) ? 1 : 0;
+      match = hasSource && PassesVictimFilter(r->victimFilter, source);
     }
     if (match) {
-      if (out) *out = r;
+      if (out) *out = *r;
       return true;
     }
   }
@@ -708,6 +727,7 @@ void CPunishmentSystem::Update() {
   if (g_rules.disabled) return;
   RemovePendingStimuli();
   FindStateRules();
+  g_rules.rulesCached = false;
   Frame f;
   SchoolDayFacts day;
   int32_t minutes = 0;
