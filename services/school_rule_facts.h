@@ -29,7 +29,7 @@ struct SchoolRulePedFacts {
   uint32_t punishmentTimer = 0;  // game ms; the pursuit goes on until it passes
   int32_t modelIndex = -1;
   HashID modelKey = 0;
-  HashID statsKey = 0;       // the ped-statistics record's name key, 0 without one
+  HashID statsKey = 0;          // the ped-statistics record's name key, 0 without one
   bool ownStatsRecord = false;  // the model has a statistics record of its own
   float position[3] = {0.0f, 0.0f, 0.0f};
   bool isPlayer = false;
@@ -48,7 +48,7 @@ struct SchoolRulePedFacts {
   int32_t vehicleKind = -1;    // of the vehicle it uses, -1 for none
   int32_t lastHitWeapon = -1;  // model of the last weapon that hit it
   int32_t lastHitKind = 0;
-  HashID lastHitAction = 0;  // name key of the action that hit it
+  HashID lastHitAction = 0;     // name key of the action that hit it
   uint32_t lastDamageTime = 0;  // game ms
   int32_t heldWeapon = -1;      // model of the weapon object it holds
 };
