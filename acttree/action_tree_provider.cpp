@@ -19,6 +19,7 @@
 #include "acttree/nodes/action_node_names.h"
 #include "acttree/nodes/butes_sets.h"
 #include "services/pickup_facts.h"
+#include "services/school_rule_facts.h"
 
 // The fields of a model's own object set the conditions read.
 bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
@@ -246,6 +247,52 @@ bool ActionTreeProvider::TimeCycle(TimeCycleRecord& out) {
   const auto* c = static_cast<const TimeCycleButes*>(b);
   out = {c->DaysInCycle(), c->Script()};
   return true;
+}
+
+// The school rules ask: each rule is the "PunishmentButes" set of one child group of
+// "Punishment".
+namespace {
+HashIDPath PunishmentPath() {
+  static const HashID key = ComputeNameHash("Punishment");
+  return HashIDPath(1, &key);
+}
+
+bool ReadPunishmentRule(const Butes* b, PunishmentRuleRecord& out) {
+  if (!b) return false;
+  const auto* p = static_cast<const LaidOutButes*>(b);
+  out.stimulusType = p->I32(24);
+  out.cap = p->I32(28);
+  out.witnessed = p->Flag(32) ? 1 : 0;
+  out.highRisk = p->Flag(33) ? 1 : 0;
+  out.victimFilter = p->I32(36);
+  out.points = p->I32(40);
+  out.textKey = p->Name(44);
+  return true;
+}
+}  // namespace
+
+bool ActionTreeProvider::ObjectPunishmentFactors(int32_t model, float* punishment, float* carry) {
+  constexpr uint32_t kPunishmentFactor = 108, kCarryFactor = 112;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  if (!set) return false;
+  if (punishment) *punishment = set->F32(kPunishmentFactor);
+  if (carry) *carry = set->F32(kCarryFactor);
+  return true;
+}
+
+int32_t ActionTreeProvider::PunishmentRuleCount() { return CountButesGroups(PunishmentPath()); }
+
+bool ActionTreeProvider::PunishmentRule(int32_t index, PunishmentRuleRecord& out) {
+  if (index < 0) return false;
+  return ReadPunishmentRule(
+      FindButesInGroup(PunishmentPath(), static_cast<uint32_t>(index), gTypeKey_PunishmentButes),
+      out);
+}
+
+bool ActionTreeProvider::NamedPunishmentRule(const char* name, PunishmentRuleRecord& out) {
+  if (!name) return false;
+  return ReadPunishmentRule(
+      FindButesByGroupName(PunishmentPath(), ComputeNameHash(name), gTypeKey_PunishmentButes), out);
 }
 
 bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {

@@ -39,6 +39,10 @@ class ActionTreeProvider : public ActionTreeService {
   int32_t TimePeriodCount() override;
   bool TimePeriod(int32_t index, TimePeriodRecord& out) override;
   bool TimeCycle(TimeCycleRecord& out) override;
+  int32_t PunishmentRuleCount() override;
+  bool ObjectPunishmentFactors(int32_t model, float* punishment, float* carry) override;
+  bool PunishmentRule(int32_t index, PunishmentRuleRecord& out) override;
+  bool NamedPunishmentRule(const char* name, PunishmentRuleRecord& out) override;
   bool AddButesReloadCallback(void (*function)(void*)) override;
   void RemoveButesReloadCallback(void (*function)(void*)) override;
 

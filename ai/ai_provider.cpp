@@ -28,6 +28,9 @@
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "peds/ped.h"
+#include "peds/ped_services_state.h"
+#include "services/school_rule_facts.h"
+#include "vehicles/vehicle.h"
 #include "app/core/frame_timer.h"
 
 #include <cstring>
@@ -791,3 +794,52 @@ void AIProvider::SetTargetSemaphore(CPed* target, CPed* ped, float seconds) {
 }
 
 void AIProvider::RemoveCoverPoints(int32_t scriptId) { CCoverManager::RemoveScriptCover(scriptId); }
+
+// The school rules ask, of a stimulus and the restricted zones.
+bool AIProvider::SchoolStimulus(CStimulus* s, SchoolStimulusFacts* out) {
+  if (!s || !out) return false;
+  *out = SchoolStimulusFacts{};
+  out->type = s->type;
+  out->source = s->source.Get();
+  out->target = s->target.Get();
+  out->sourcePed = s->GetSourcePed();
+  out->targetPed = s->GetTargetPed();
+  out->sourceIsVehicle = out->source && out->source->IsVehicle();
+  out->targetIsVehicle = out->target && out->target->IsVehicle();
+  if (out->sourceIsVehicle) out->sourceDriver = static_cast<CVehicle*>(out->source)->GetDriver();
+  out->targetModel = out->target ? out->target->modelIndex : -1;
+  out->witnessed = s->perceivedByAuthority != 0;
+  out->punished = s->punished != 0;
+  return true;
+}
+
+void AIProvider::MarkStimulusPunished(CStimulus* s) {
+  if (s) s->punished = 1;
+}
+
+void AIProvider::RemoveStimuliOf(CEntity* entity) {
+  if (CPed* ped = entity && entity->IsPed() ? LivePed(entity) : nullptr)
+    CBroadcastStimulusManager::RemoveStimuliOfPed(ped);
+}
+
+bool AIProvider::InRestrictedZone(CPed* ped, const CVector& point) {
+  return ped && CExcluderManager::IsInRestrictedZone(ped->AsEntity(), point);
+}
+
+int32_t AIProvider::FactionPedCount(int32_t faction) {
+  return CPopulationManager::Exists() ? CPopulationManager::GetFactionCount(faction) : 0;
+}
+
+bool AIProvider::ResponderSpawnPoint(const CVector& player, CVector& out) {
+  if (!CPopulationManager::Exists()) return false;
+  const float lo = CPopulationManager::Distance(kSpawnMinInView);
+  const float hi = CPopulationManager::Distance(kSpawnMaxInView) - 1.0f;
+  return hi > lo && CPopulationManager::FindSpawnPoint(player, out, true, nullptr, lo, hi);
+}
+
+CPed* AIProvider::CreateResponder(int32_t faction, const CVector& at) {
+  if (!CPopulationManager::Exists()) return nullptr;
+  const int32_t model = CPopulationManager::ChooseModelForFaction(faction);
+  return model < 0 ? nullptr
+                   : CPopulationManager::CreateAmbientPed(model, at, kPedCreatedAmbient, nullptr);
+}

@@ -118,6 +118,13 @@ class AIProvider : public AIService {
   bool SteerAlongRoute(CPed* ped, bool& ok) override;
   bool IsRoutePartial(CPed* ped) override;
   bool IsExcludedFrom(CPed* ped, const CVector& point) override;
+  bool SchoolStimulus(CStimulus* stimulus, SchoolStimulusFacts* out) override;
+  void MarkStimulusPunished(CStimulus* stimulus) override;
+  void RemoveStimuliOf(CEntity* ped) override;
+  bool InRestrictedZone(CPed* ped, const CVector& point) override;
+  int32_t FactionPedCount(int32_t faction) override;
+  bool ResponderSpawnPoint(const CVector& player, CVector& out) override;
+  CPed* CreateResponder(int32_t faction, const CVector& at) override;
   int32_t MovePrecedence(CPed* ped) override;
   // The world's entities ask:
   void EnterObstacleList(CEntity* entity) override;

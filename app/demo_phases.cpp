@@ -26,9 +26,14 @@
 #include "app/demo_world.h"
 #include "app/demo_world_managers.h"
 #include "app/headless_run.h"
+#include "ai/paths/stimulus_manager.h"
 #include "frontend/front_end.h"
+#include "gameplay/punishment_system.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "platform/log.h"
 #include "world/region/area_transitions.h"
 
@@ -45,6 +50,9 @@ constexpr uint32_t kScriptShotFrames = 90;
 constexpr uint32_t kEffectBoxFrames = 30;
 // The clock reaches noon.
 constexpr uint32_t kYardFrames = 170;
+// A lesson's worth of high-risk school rules: the player's swing at a civilian costs it
+// points.
+constexpr uint32_t kSchoolFrames = 60;
 // The lock, the throw at frame 30 and its flight, then the lock let go.
 constexpr uint32_t kThrowFrames = 150;
 // Options opened and left, the controls looked at, a save to slot 1 (its
@@ -128,7 +136,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kLessonFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kSchoolFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
@@ -162,6 +171,24 @@ void StepSkyView() {
   if (HeadlessFramesRun() != kSkyViewFirst) return;
   const CVector to = kSkyViewLookAt - kSkyViewSpot;
   AreaTransitionManager::RequestTeleport(kSkyViewSpot, std::atan2(-to.x, to.y), 0, false);
+}
+
+// The school rules turn high-risk for the row, as a script does for a lesson, and back as it
+// ends; meanwhile the player swings at the first civilian, which sees it.
+constexpr int32_t kSwingStimulus = 14;
+void StepDemoSchool() {
+  ReleaseDemoWalkStick();
+  const uint32_t frame = HeadlessFramesRun();
+  if (frame == kSchoolFirst) CPunishmentSystem::SetHighRisk(true);
+  if (frame == kSchoolFirst + 10)
+    if (CPlayerPed* player = FindPlayerPed(); player && DemoCivilian(0))
+      CBroadcastStimulusManager::AddStimulus(kSwingStimulus, player->AsEntity(),
+                                             DemoCivilian(0)->AsEntity(), nullptr, -1.0f, -1.0f);
+  // The player's record, the school's points with it, goes to slot 0 as the lesson ends.
+  if (frame + 1 == kSchoolFirst + kSchoolFrames) {
+    CPunishmentSystem::SetHighRisk(false);
+    SaveDemoSlot0();
+  }
 }
 
 HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
@@ -280,10 +307,13 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
-    // Free roaming in the yard until noon; the cutscene is deleted as it starts.
+    // The school rules in high-risk mode: the player's swing is an offence, charged with the
+    // trouble meter's message; its points stay on the player's record.
+    {"school", kSchoolFirst, kSchoolFrames, StepDemoSchool},
     // The English lesson over the yard: its instructions answered, every word
     // typed and found, then the grades until the player leaves them.
     {"mg-english", kLessonFirst, kLessonFrames, StepDemoLessons},
+    // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];

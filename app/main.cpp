@@ -77,6 +77,7 @@
 #include "peds/clothing_inventory.h"
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/stats.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_state.h"
 #include "hud/hud_weapons.h"
@@ -477,6 +478,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < scriptCommandCount; ++i)
     if (scriptCommands[i].kind == ScriptCommandKind::Own) ++ownCommands;
   SUMMARY_FIELD(" cmds=%d/%d", ownCommands, scriptCommandCount);
+  SUMMARY_FIELD(" stats=%d/%d", CStats::CountChangedStats(),
+                CStats::GetStatInt(kStatPunishmentPointsEarned));
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

@@ -143,6 +143,18 @@ int32_t GameplayProvider::TroubleHighThreshold() { return CPunishmentSystem::Ale
 void GameplayProvider::NoteOffenceShown(const char* key) {
   CPunishmentSystem::SetLastPunishmentType(CPunishmentSystem::FindCrimeType(key));
 }
+void GameplayProvider::AnnounceStimulus(CStimulus* stimulus) {
+  CPunishmentSystem::OnStimulus(stimulus);
+}
+void GameplayProvider::AuthorityReport(CPed* /*authority*/, CStimulus* stimulus) {
+  CPunishmentSystem::OnWitness(stimulus);
+}
+// A mission's end lets the school rules answer again.
+void GameplayProvider::ClearSchoolRuleFlags() {
+  CPunishmentSystem::SetDisabled(false);
+  CPunishmentSystem::SetRespondToPlayerOnly(false);
+}
+CPed* GameplayProvider::PursuedPed() { return CPunishmentSystem::MostWanted(); }
 void GameplayProvider::RemoveAllPickups() { CPickups::RemoveAll(); }
 
 bool GameplayProvider::ShopOpen() {

@@ -59,6 +59,10 @@ class GameplayProvider : public GameplayService {
   int32_t TroubleLowThreshold() override;
   int32_t TroubleHighThreshold() override;
   void NoteOffenceShown(const char* key) override;
+  void AnnounceStimulus(CStimulus* stimulus) override;
+  void AuthorityReport(CPed* authority, CStimulus* stimulus) override;
+  void ClearSchoolRuleFlags() override;
+  CPed* PursuedPed() override;
   // Region streaming asks, as the area changes:
   void RemoveAllPickups() override;
   // The game clock and the money counter ask, of the shops:

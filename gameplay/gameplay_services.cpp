@@ -49,7 +49,10 @@ void ResetPOIStore() { plat::RecordCall("ResetPOIStore"); }
 void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
 void UpdatePOIs() { plat::RecordCall("UpdatePOIs"); }
 void ResetSchoolRules() { CPunishmentSystem::Reset(); }
-void UpdateSchoolRules() { plat::RecordCall("UpdateSchoolRules"); }
+void UpdateSchoolRules() {
+  plat::RecordCall("UpdateSchoolRules");
+  CPunishmentSystem::Update();
+}
 void ResetScriptEffects() { CScriptEffects::Reset(); }
 // A run's first area comes with no transition into it: the effects take it at their first step.
 void UpdateScriptEffects() {

@@ -1,7 +1,7 @@
 // Stands in for the gameplay managers whose classes are not split out yet
-// (points of interest, school rules, shops, unlocks and mission triggers)
+// (points of interest, shops, unlocks and mission triggers)
 // until they are built: records each call from start-up, the game update,
-// the frame and shutdown. The steps of the weather, the surfaces, the time
+// the frame and shutdown. The steps of the school rules, the weather, the surfaces, the time
 // cycle, the fires, the script effects, the window glows, the cheats, the
 // stop signs and the splash screen call their real classes.
 #pragma once

@@ -2,8 +2,15 @@
 // The school rules' tracker: the table of the 46 crime types the HUD's
 // punishment messages name, the three alert levels of trouble points, the
 // faction that answers offences in each area, and the switches scripts,
-// conversations and minigames set. Main thread only.
+// conversations and minigames set. Offences arrive as stimuli and are
+// matched against the "Punishment" attribute sets; each frame it decides
+// who is trespassing, late, skipping class or out after curfew, charges
+// them, and picks the most wanted offender. Main thread only.
 #include <cstdint>
+
+#include "services/school_rule_facts.h"
+
+class CStimulus;
 
 constexpr int32_t kCrimeTypeCount = 46;
 // The last punishment type when there is none.
@@ -62,6 +69,34 @@ class CPunishmentSystem {
   static int32_t LimitToCap(int32_t points, int32_t amount, int32_t cap);
   // What the pursuit does for a ped with these points.
   static PunishmentResponse ResponseForPoints(int32_t points);
+
+  // The frame's pursuit choices and state walk.
+  static void Update();
+  // A stimulus the manager added, and one an authority witnessed.
+  static void OnStimulus(CStimulus* stimulus);
+  static void OnWitness(CStimulus* stimulus);
+  // The first crime rule under "Punishment" the stimulus matches; false for none.
+  static bool FindCrimeRule(const SchoolStimulusFacts& stimulus, PunishmentRuleRecord* rule);
+  // Charges the ped (the rule's cap holds; the player sees the message when `show`); returns
+  // the points charged.
+  static int32_t ApplyPoints(CPed* ped, int32_t amount, const PunishmentRuleRecord* rule, bool show,
+                             bool weaponViolence);
+  // How far into the current class period the clock is, 0..1 (0 when no class is due);
+  // `minutesOut` gets the minutes since its start while it runs.
+  static float GetClassLateness(int32_t* minutesOut);
+  static float ClassLateness(const SchoolDayFacts& day, int32_t nowMinutes, int32_t* minutesOut);
+  static bool IsTrespassing(CPed* ped);
+  static bool IsTrespassing(CPed* ped, const SchoolRulePedFacts& facts, int32_t area, bool daytime);
+  // Whether the ped passes a rule's victim filter (0-6).
+  static bool PassesVictimFilter(int32_t filter, const SchoolRulePedFacts& facts);
+  static bool IsPunishableFaction(int32_t faction);
+  static bool IsAuthorityFaction(int32_t faction);
+  static void ConsiderMostWanted(CPed* ped);
+  // The offender pursuit vehicles chase; null for none.
+  static CPed* MostWanted();
+  static float PulseAngle();
+  // The rules the last crime rule search counted.
+  static int32_t CrimeRuleCount();
 
   static uint64_t HashState(uint64_t hash);
 };

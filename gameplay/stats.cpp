@@ -709,6 +709,13 @@ bool CStats::ReadSaveData(const uint8_t* section) {
   return true;
 }
 
+int32_t CStats::CountChangedStats() {
+  int32_t changed = 0;
+  for (uint32_t v : g_state.values)
+    if (v) ++changed;
+  return changed;
+}
+
 uint64_t CStats::HashState(uint64_t hash) {
   const auto mix = [&hash](uint32_t v) {
     for (int i = 0; i < 4; ++i) {

@@ -9,6 +9,8 @@ constexpr int32_t kStoredStatCount = 260;
 // Separates the stored numbers from the computed 261..381.
 constexpr int32_t kEndOfStoredStatsMarker = 260;
 constexpr int32_t kStatCount = 382;
+// The punishment points the player was charged in all.
+constexpr int32_t kStatPunishmentPointsEarned = 154;
 constexpr int32_t kStatSnapshotRows = 38;
 
 constexpr uint32_t kStatsSectionVersion = 1;
@@ -111,6 +113,8 @@ class CStats {
   // Nothing is restored from a section whose header or reserved words are
   // wrong (false, one log line).
   static bool ReadSaveData(const uint8_t* section);
+  // The stored statistics not at zero.
+  static int32_t CountChangedStats();
   static uint64_t HashState(uint64_t hash);
 };
 

@@ -15,6 +15,7 @@
 #include "frontend/question_dialog.h"
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
+#include "hud/hud_detention.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
@@ -483,4 +484,9 @@ bool HudProvider::WeaponWheelOpen() {
 void ResetHudProviderState() {
   g_params = TextParams{};
   g_saveQuestionSteps = 0;
+}
+
+void HudProvider::ShowPunishmentMessage(const char* key, int32_t points, bool force) {
+  if (auto* meter = dynamic_cast<HUDDetention*>(HUDManager::GetComponent(kHudDetention)))
+    meter->ShowOffence(key, points, force);
 }

@@ -116,6 +116,7 @@ class HudProvider : public HudService {
   void SelectHudWeapon(int32_t weapon) override;
   bool WeaponHudLocked() override;
   bool WeaponWheelOpen() override;
+  void ShowPunishmentMessage(const char* key, int32_t points, bool force) override;
 
   // The registration makes this provider's state the HUD's and the front
   // end's own.

@@ -378,6 +378,7 @@ class CPed : public CPhysical {
   int32_t punishmentPoints = 0;
   uint32_t punishmentDecayTime = 0;
   int8_t minorOffenceCount = 0;
+  uint8_t lateForClass = 0;  // the school rules: in a class period's first half hour
   uint32_t money = 0;
   int32_t requiredGift = 0;
   float gravity = 0.016f;

@@ -127,6 +127,7 @@ void CPed::Reset() {
   punishmentPoints = 0;
   minorOffenceCount = 0;
   punishmentDecayTime = 0;
+  lateForClass = 0;
   frameRandom = static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax);
   if (this == FindPlayerPed()) ResetPedControlState();
 }

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include "services/pickup_facts.h"
+#include "services/school_rule_facts.h"
 
 int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
   const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
@@ -896,4 +897,67 @@ void PedProvider::SetMotionDirections(CPed* ped, const CVector& direction) {
   PedActionRequests& r = *ped->Requests();
   const float d[3] = {direction.x, direction.y, direction.z};
   for (int i = 0; i < 3; ++i) r.IntentionDirection[i] = r.FaceDirection[i] = d[i];
+}
+
+// The school rules ask: the flags are the numbered ones the scripts address.
+namespace {
+constexpr int32_t kFlagMisconduct = 87, kFlagTrespassing = 102, kFlagSkipping = 103,
+                  kFlagCurfew = 104, kFlagSnowballsFree = 109, kFlagRulesApply = 117;
+}  // namespace
+
+bool PedProvider::SchoolRuleFacts(CPed* p, SchoolRulePedFacts* out) {
+  if (!p || !out) return false;
+  *out = SchoolRulePedFacts{};
+  out->entity = p->AsEntity();
+  out->faction = p->facts.Faction;
+  out->points = p->punishmentPoints;
+  out->punishmentTimer = p->punishmentDecayTime;
+  out->modelIndex = p->modelIndex;
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(p->modelIndex);
+  if (info) out->modelKey = info->nameKey;
+  if (info && info->kind == kModelInfoPed) {
+    const auto* ped = static_cast<const CPedModelInfo*>(info);
+    out->ownStatsRecord = ped->pedStats >= 0 || ped->pedStatsKey != 0;
+  }
+  if (p->statsRecord) out->statsKey = static_cast<HashID>(p->statsRecord->nameKey);
+  const CVector at = p->GetPosition();
+  out->position[0] = at.x;
+  out->position[1] = at.y;
+  out->position[2] = at.z;
+  out->isPlayer = p == FindPlayerPed();
+  out->female = IsFemale(p);
+  out->scenario = p->IsScenarioPed();
+  out->followsPlayer = !out->isPlayer && svc::AI().FollowsPlayer(p);
+  out->held = p->IsHeld();
+  out->inStealthProp = out->isPlayer && PlayerInStealthProp();
+  out->misconduct = p->GetPedFlag(kFlagMisconduct) != 0;
+  out->trespassing = p->GetPedFlag(kFlagTrespassing) != 0;
+  out->skipping = p->GetPedFlag(kFlagSkipping) != 0;
+  out->curfew = p->GetPedFlag(kFlagCurfew) != 0;
+  out->snowballsFree = p->GetPedFlag(kFlagSnowballsFree) != 0;
+  out->rulesApply = p->GetPedFlag(kFlagRulesApply) != 0;
+  out->late = p->lateForClass != 0;
+  out->vehicleKind = p->vehicle ? svc::Vehicles().VehicleClass(p->vehicle) : -1;
+  out->lastHitWeapon = p->actionState.hitWeapon;
+  out->lastHitKind = p->actionState.hitKind;
+  out->lastHitAction = p->actionState.hitKey;
+  out->lastDamageTime = p->lastHitTime;
+  out->heldWeapon = p->heldWeapon;
+  return true;
+}
+
+void PedProvider::SetSchoolRuleStates(CPed* p, const SchoolRulePedStates& s) {
+  if (!p) return;
+  p->SetPedFlag(kFlagTrespassing, s.trespassing ? 1 : 0);
+  p->SetPedFlag(kFlagSkipping, s.skipping ? 1 : 0);
+  p->SetPedFlag(kFlagCurfew, s.curfew ? 1 : 0);
+  p->lateForClass = s.late ? 1 : 0;
+}
+
+void PedProvider::AddPedPunishmentPoints(CPed* p, int32_t points) {
+  if (p) p->AddPunishmentPoints(points);
+}
+
+void PedProvider::SetPunishmentTimer(CPed* p, uint32_t gameMs) {
+  if (p) p->punishmentDecayTime = gameMs;
 }

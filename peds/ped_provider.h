@@ -128,6 +128,10 @@ class PedProvider : public PedService {
   bool HasMoney(CPed* ped, int32_t hundredths) override;
   void AddPedMoney(CPed* ped, int32_t hundredths) override;
   void SetPedPunishmentPoints(CPed* ped, int32_t points) override;
+  bool SchoolRuleFacts(CPed* ped, SchoolRulePedFacts* out) override;
+  void SetSchoolRuleStates(CPed* ped, const SchoolRulePedStates& states) override;
+  void AddPedPunishmentPoints(CPed* ped, int32_t points) override;
+  void SetPunishmentTimer(CPed* ped, uint32_t gameMs) override;
   void AddSpecialLevel(CPed* ped, int32_t levels) override;
   bool MeterRates(CPed* ped, float* special, float* sprint) override;
   void SetMeterRates(CPed* ped, float special, float sprint) override;

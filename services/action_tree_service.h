@@ -117,6 +117,19 @@ class ActionTreeService {
   // Registers a function the attribute tree calls when it is reloaded; false: no reloads.
   virtual bool AddButesReloadCallback(void (* /*function*/)(void*)) { return false; }
   virtual void RemoveButesReloadCallback(void (* /*function*/)(void*)) {}
+  // The school-rule tracker asks, of the sets under "Punishment" (one a child group):
+  virtual int32_t PunishmentRuleCount() { return 0; }
+  // A weapon model's punishment factor (multiplies hit points; above 1 is weapon violence) and
+  // carry factor (multiplies the points of carrying it); false: no object set.
+  virtual bool ObjectPunishmentFactors(int32_t /*model*/, float* /*punishment*/, float* /*carry*/) {
+    return false;
+  }
+  // The rule in child group `index`; false when the group holds none.
+  virtual bool PunishmentRule(int32_t /*index*/, PunishmentRuleRecord& /*out*/) { return false; }
+  // The rule in the child group of that name; false when there is none.
+  virtual bool NamedPunishmentRule(const char* /*name*/, PunishmentRuleRecord& /*out*/) {
+    return false;
+  }
 
   // The player and ped commands ask, of a model's object attribute set (the shared default set
   // for a model without one):

@@ -579,6 +579,22 @@ class AIService {
   virtual void RemoveScriptAreaObjects(int32_t /*scriptId*/) {}
   // Ends the scenario that the points-of-interest manager runs for a scenario script that died.
   virtual void EndScenario() {}
+
+  // The school-rule tracker asks (school_rule_facts.h), of a stimulus and the excluders:
+  virtual bool SchoolStimulus(CStimulus* /*stimulus*/, SchoolStimulusFacts* /*out*/) {
+    return false;
+  }
+  virtual void MarkStimulusPunished(CStimulus* /*stimulus*/) {}
+  // Every stimulus whose source or target is the ped removed.
+  virtual void RemoveStimuliOf(CEntity* /*ped*/) {}
+  // The point lies in a restricted excluder zone (categories 5-7) for the ped.
+  virtual bool InRestrictedZone(CPed* /*ped*/, const CVector& /*point*/) { return false; }
+  // The school rules' pursuit asks of the population: how many peds of the faction live, a
+  // spawn point round the player between the creation distances, and a responder of the
+  // faction made there (null when none could be).
+  virtual int32_t FactionPedCount(int32_t /*faction*/) { return 0; }
+  virtual bool ResponderSpawnPoint(const CVector& /*player*/, CVector& /*out*/) { return false; }
+  virtual CPed* CreateResponder(int32_t /*faction*/, const CVector& /*at*/) { return nullptr; }
 };
 
 namespace svc {

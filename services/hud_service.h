@@ -254,6 +254,9 @@ class HudService {
   // size 4, style 2 or 0, justified right or left.
   virtual void DrawTrackText(const char* /*key*/, int32_t /*font*/, int32_t /*x*/, int32_t /*y*/,
                              bool /*style2*/, bool /*right*/) {}
+  // The school-rule tracker asks: an offence's message on the trouble meter with its points
+  // (a forced one replaces the one showing).
+  virtual void ShowPunishmentMessage(const char* /*key*/, int32_t /*points*/, bool /*force*/) {}
 };
 
 namespace svc {

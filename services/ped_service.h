@@ -848,6 +848,15 @@ class PedService {
   // The player's do-not-render flag, and its render-state word.
   virtual void SetPlayerDoNotRender(bool /*on*/) {}
   virtual void SetPlayerRenderState(int32_t /*state*/) {}
+
+  // The school-rule tracker asks (school_rule_facts.h):
+  // What the rules read of the ped; false for none.
+  virtual bool SchoolRuleFacts(CPed* /*ped*/, SchoolRulePedFacts* /*out*/) { return false; }
+  // The trespassing, skipping, curfew flags and the late field after the state walk.
+  virtual void SetSchoolRuleStates(CPed* /*ped*/, const SchoolRulePedStates& /*states*/) {}
+  // Points charged (the ped's own rules and statistics apply), and its punishment timer.
+  virtual void AddPedPunishmentPoints(CPed* /*ped*/, int32_t /*points*/) {}
+  virtual void SetPunishmentTimer(CPed* /*ped*/, uint32_t /*gameMs*/) {}
 };
 
 namespace svc {

@@ -147,6 +147,12 @@ struct ConditionProjectileSlot;
 struct PickupSettings;
 struct PickupModelFacts;
 struct PickupCollectorFacts;
+// What the school-rule tracker reads of peds, stimuli, rules and the day (school_rule_facts.h).
+struct PunishmentRuleRecord;
+struct SchoolRulePedFacts;
+struct SchoolRulePedStates;
+struct SchoolStimulusFacts;
+struct SchoolDayFacts;
 // A pickup as the prop conditions read it.
 struct ConditionPickupFacts;
 // What the cameras read of a ped, and the crosshair they show.

@@ -199,6 +199,8 @@ class StoryService {
   virtual float LipValue(uint32_t /*handle*/) { return 0.0f; }
   // The mission track asks: starts the mission with the track's option.
   virtual void StartMissionFromTrack(int32_t /*mission*/, uint8_t /*option*/) {}
+  // The school-rule tracker asks, of the periods and the class missions (school_rule_facts.h):
+  virtual bool SchoolDay(SchoolDayFacts* /*out*/) { return false; }
 };
 
 namespace svc {

@@ -11,7 +11,9 @@
 #include "story/schedule/school_period_schedule.h"
 #include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
+#include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
+#include "services/school_rule_facts.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
 // its playing flags is always clear: loaded data alone moves the sphere.
@@ -185,6 +187,38 @@ bool StoryProvider::AskExitMission(bool ask, int32_t* answer) {
 bool StoryProvider::CanLaunchMission() { return CMissionMgr::s_launchedThisFrame != 0; }
 
 bool StoryProvider::ClassMissionActive() { return CMissionMgr::IsKind1MissionActive(); }
+
+// The count the scripts set on the school rules.
+bool StoryProvider::ClassesSkipped(int32_t* count) {
+  if (!count) return false;
+  *count = CPunishmentSystem::ClassSkipCount();
+  return true;
+}
+
+bool StoryProvider::SchoolDay(SchoolDayFacts* out) {
+  if (!out) return false;
+  *out = SchoolDayFacts{};
+  out->classMissionAvailable = CMissionMgr::FindActiveKind1Mission();
+  if (const CMissionData* d = CMissionMgr::GetMissionData(out->classMissionAvailable))
+    out->classMissionRepeatable = d->Repeatable();
+  if (const CMissionSlot* primary = CMissionMgr::GetPrimarySlot())
+    out->primarySlotMission = primary->mission;
+  out->classMissionRunning = CMissionMgr::IsKind1MissionActive();
+  const int32_t next = CSchoolPeriodSchedule::FindNextClassPeriod();
+  out->nextClassPeriod = next;
+  if (next >= 0) {
+    out->nextClassType = CSchoolPeriodSchedule::GetPeriodType(next);
+    out->inNextClassPeriod = CSchoolPeriodSchedule::IsInPeriod(next, 0, -1);
+    int32_t h = 0, m = 0;
+    CSchoolPeriodSchedule::GetStartTime(next, &h, &m);
+    out->startMinutes = h * 60 + m;
+    CSchoolPeriodSchedule::GetEndTime(next, &h, &m);
+    out->endMinutes = h * 60 + m;
+  }
+  out->currentPeriodType = CSchoolPeriodSchedule::GetPeriodType(-1);
+  out->curfew = CSchoolPeriodSchedule::IsCurfew();
+  return true;
+}
 
 bool StoryProvider::IsMissionRunning(int32_t mission) {
   return CMissionMgr::IsMissionActive(mission);

@@ -28,6 +28,8 @@ class StoryProvider : public StoryService {
   bool AskExitMission(bool ask, int32_t* answer) override;
   bool CanLaunchMission() override;
   bool ClassMissionActive() override;
+  bool SchoolDay(SchoolDayFacts* out) override;
+  bool ClassesSkipped(int32_t* count) override;
   bool IsMissionRunning(int32_t mission) override;
   // The player slot asks, when the player passes out:
   bool AnyMissionRunning() override;

@@ -45,6 +45,7 @@ class CStimulus {
   uint8_t perceivedByAuthority = 0;
   uint8_t refreshed = 0;
   uint8_t dead = 0;
+  uint8_t punished = 0;  // the school rules charged its source for it
 };
 
 class CBroadcastStimulusManager {

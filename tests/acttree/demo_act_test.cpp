@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 99u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 102u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
@@ -38,6 +38,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
         "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
         "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
         "/Global/GlobalsBank/Globals/Fighting/demo_ped",
+        "/Global/GlobalsBank/Globals/Punishment/SwingInClass",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk",
         "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/AI/Wander",

@@ -25,6 +25,8 @@
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/punishment_system.h"
+#include "gameplay/stats.h"
 #include "peds/ped_services.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -110,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"area_lights", "area-lights", std::nullopt, "area-lights", false},
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
+                      ShotCase{"school", "school", std::nullopt, "school", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -335,6 +338,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GT(DemoEffectsFigures().particles, 0);
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(CGameClock::GetHours(), 12);
+  // The school row's high-risk rules charged the player's swing, and ended with the row.
+  EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);
+  EXPECT_FALSE(CPunishmentSystem::IsHighRisk());
   // The demo's in-memory models are asked of no streaming record.
   EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
   EXPECT_FALSE(LogMentions("still held at shutdown")) << "something outlived the engine";

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
+#include "services/school_rule_facts.h"
 #include "services/story_service.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
@@ -92,6 +94,21 @@ TEST_F(MissionAnswersTest, ErrandCountsComeFromThePlayerSlot) {
   EXPECT_EQ(svc::Story().ErrandCompletions(3), 2);
   EXPECT_EQ(svc::Story().ErrandCompletions(4), 0);
   EXPECT_EQ(svc::Story().ErrandCompletions(-1), 0);
+}
+
+TEST_F(MissionAnswersTest, TheSchoolRulesClassCountAndTheSchoolDay) {
+  int32_t skipped = -1;
+  ASSERT_TRUE(svc::Story().ClassesSkipped(&skipped));
+  EXPECT_EQ(skipped, 0);
+  CPunishmentSystem::SetClassSkipCount(3);
+  ASSERT_TRUE(svc::Story().ClassesSkipped(&skipped));
+  EXPECT_EQ(skipped, 3);
+  SchoolDayFacts day;
+  day.classMissionAvailable = 9;
+  ASSERT_TRUE(svc::Story().SchoolDay(&day));
+  EXPECT_EQ(day.classMissionAvailable, -1) << "no class on offer";
+  EXPECT_FALSE(day.classMissionRunning);
+  EXPECT_EQ(day.nextClassPeriod, -1) << "no periods without the schedule";
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ std::vector<uint8_t> GlobalsTree() {
       "StimulusButes", {ActPatch::U32(24, 14), ActPatch::U32(28, 2), ActPatch::F32(32, 2.0f),
                         ActPatch::F32(36, 8.0f), ActPatch::F32(40, 20.0f), ActPatch::F32(44, 15.0f),
                         ActPatch::U8(52, 1)});
+  // The school rules: a weapon swung while the tracker is in high-risk mode costs 25 points up
+  // to 150; trespassing costs 5 up to 100 (the state rules use only points, cap and text).
+  const int swingRule = w.AddTemplate(
+      "PunishmentButes",
+      {ActPatch::U32(24, 14), ActPatch::U32(28, 150), ActPatch::U8(33, 1), ActPatch::U32(36, 0),
+       ActPatch::U32(40, 25), ActPatch::Text(44, "CRIME_WEAPONCARRIED")});
+  const int trespassRule = w.AddTemplate(
+      "PunishmentButes",
+      {ActPatch::U32(28, 100), ActPatch::U32(40, 5), ActPatch::Text(44, "CRIME_TRESPASSING")});
   // The demo ped model's body: six (joint, radius) pairs on its skeleton
   // (spine, hips, head, right arm, right leg, left leg) and its spine's
   // look-at weights.
@@ -110,6 +119,9 @@ std::vector<uint8_t> GlobalsTree() {
                             .Add(ActNodeSpec::Leaf("demo_ped").Plays(pedSpine)))
                    .Add(ActNodeSpec::Bank("Stimuli").Add(
                        ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
+                   .Add(ActNodeSpec::Bank("Punishment")
+                            .Add(ActNodeSpec::Leaf("SwingInClass").Plays(swingRule))
+                            .Add(ActNodeSpec::Leaf("Trespassing").Plays(trespassRule)))
                    .Add(ActNodeSpec::Bank("Weapons")
                             .Add(ActNodeSpec::Bank("Projectiles")
                                      .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet))
