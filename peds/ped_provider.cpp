@@ -897,3 +897,29 @@ void PedProvider::SetMotionDirections(CPed* ped, const CVector& direction) {
   const float d[3] = {direction.x, direction.y, direction.z};
   for (int i = 0; i < 3; ++i) r.IntentionDirection[i] = r.FaceDirection[i] = d[i];
 }
+
+void PedProvider::SetFleeing(CPed* ped, bool fleeing) {
+  if (ped) ped->SetPedFlag(kPedFlagIsFleeing, fleeing ? 1 : 0);
+}
+
+void PedProvider::StopMoving(CPed* ped) {
+  if (ped) PedMover(ped).Stop();
+}
+
+int32_t PedProvider::TetherHold(CPed* ped, const CVector& point, CVector* anchor) {
+  if (!ped || ped->tether.primary.kind == TetherArea::kNone) return 0;
+  const CEntity* held = ped->tether.primary.GetAnchorEntity();
+  if (held && ped->tether.IsEntityInside(held, 0.0f)) return 0;
+  if (ped->tether.Contains(point, 0.0f)) return 0;
+  if (!held) return 1;
+  if (anchor) *anchor = ped->tether.primary.GetCentre();
+  return 2;
+}
+
+void PedProvider::TetherToEntity(CPed* ped, CEntity* entity, float radius) {
+  if (ped && entity) ped->tether.SetToEntity(entity, radius, CVector());
+}
+
+void PedProvider::ClearTether(CPed* ped) {
+  if (ped) ped->tether.Clear();
+}

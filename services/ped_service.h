@@ -154,6 +154,16 @@ class PedService {
   virtual void SetFleeing(CPed* /*ped*/, bool /*fleeing*/) {}
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
+  // The path and tether tracks ask, of the ped's movement order and tether:
+  virtual void StopMoving(CPed* /*ped*/) {}
+  // Whether a move to `point` keeps within the ped's tether: 0 it does (no tether, its anchor
+  // inside, or the point inside), 1 it would not, 2 it would not and `anchor` is the centre of
+  // the tether's entity-anchored area.
+  virtual int32_t TetherHold(CPed* /*ped*/, const CVector& /*point*/, CVector* /*anchor*/) {
+    return 0;
+  }
+  virtual void TetherToEntity(CPed* /*ped*/, CEntity* /*entity*/, float /*radius*/) {}
+  virtual void ClearTether(CPed* /*ped*/) {}
   // Whether the ped's frame slice for an interval of frames is due; unknown
   // counts as due.
   virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }

@@ -59,9 +59,9 @@
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
   X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
-  X(AttackPropObjective, AttackPropObjectiveTrack, PendingTrackImage<24>, 24)                     \
-  X(AttackVehicleObjective, AttackVehicleObjectiveTrack, PendingTrackImage<24>, 24)               \
-  X(AttackObjective, AttackObjectiveTrack, PendingTrackImage<24>, 24)                             \
+  X(AttackPropObjective, AttackPropObjectiveTrack, AttackPropObjectiveTrackImage, 32)             \
+  X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \
+  X(AttackObjective, AttackObjectiveTrack, AttackObjectiveTrackImage, 36)                         \
   X(Block, BlockTrack, BlockTrackImage, 40)                                                       \
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
@@ -91,7 +91,7 @@
   X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
   X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
   X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
-  X(FollowPath, FollowPathTrack, PendingTrackImage<24>, 24)                                       \
+  X(FollowPath, FollowPathTrack, FollowPathTrackImage, 104)                                       \
   X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PendingTrackImage<24>, 24)                           \
   X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
   X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \

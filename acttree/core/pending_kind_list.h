@@ -19,9 +19,6 @@
   X(AnimationDoorControlTrack)            \
   X(AttackPropTrack)                      \
   X(AttackVehicleTrack)                   \
-  X(AttackPropObjectiveTrack)             \
-  X(AttackVehicleObjectiveTrack)          \
-  X(AttackObjectiveTrack)                 \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
   X(CreateStimulusTrack)                  \
@@ -33,7 +30,6 @@
   X(FaceVehicleForEntryTrack)             \
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
-  X(FollowPathTrack)                      \
   X(FleeOnPathOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
   X(GetOffVehicleTrack)                   \
