@@ -923,3 +923,26 @@ void PedProvider::TetherToEntity(CPed* ped, CEntity* entity, float radius) {
 void PedProvider::ClearTether(CPed* ped) {
   if (ped) ped->tether.Clear();
 }
+
+void PedProvider::AddNeverOffscreen(CPed* ped, int32_t delta) {
+  if (ped) ped->neverOffscreenCount += delta;
+}
+
+void PedProvider::AddMoveOutOfWayDisable(CPed* ped, int32_t delta) {
+  if (ped) ped->moveOutOfWayDisableCount += delta;
+}
+
+void PedProvider::SetStationary(CPed* ped, bool stationary) {
+  if (ped) ped->stationary = stationary ? 1 : 0;
+}
+
+void PedProvider::ClearLastVehicle(CPed* ped) {
+  if (ped) ped->lastVehicle.Set(nullptr);
+}
+
+void PedProvider::ChangeHealth(CPed* ped, int32_t how, float amount) {
+  if (!ped) return;
+  if (how == kHealthSet) ped->SetHealth(amount);
+  if (how == kHealthAdd) ped->AddHealth(amount);
+  if (how == kHealthReduce) ped->ReduceHealth(amount);
+}

@@ -224,6 +224,11 @@ class PedProvider : public PedService {
   int32_t TetherHold(CPed* ped, const CVector& point, CVector* anchor) override;
   void TetherToEntity(CPed* ped, CEntity* entity, float radius) override;
   void ClearTether(CPed* ped) override;
+  void AddNeverOffscreen(CPed* ped, int32_t delta) override;
+  void AddMoveOutOfWayDisable(CPed* ped, int32_t delta) override;
+  void SetStationary(CPed* ped, bool stationary) override;
+  void ClearLastVehicle(CPed* ped) override;
+  void ChangeHealth(CPed* ped, int32_t how, float amount) override;
   // The objectives ask: a finish-when-ambient order done.
   void FinishAmbientOrder(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.

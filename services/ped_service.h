@@ -11,6 +11,11 @@ struct PedLocomotionBody {
   CVector* velocity = nullptr;
 };
 
+// How ChangeHealth changes a ped's health.
+constexpr int32_t kHealthSet = 0;
+constexpr int32_t kHealthAdd = 1;
+constexpr int32_t kHealthReduce = 2;
+
 class PedService {
  public:
   virtual ~PedService() = default;
@@ -164,6 +169,14 @@ class PedService {
   }
   virtual void TetherToEntity(CPed* /*ped*/, CEntity* /*entity*/, float /*radius*/) {}
   virtual void ClearTether(CPed* /*ped*/) {}
+  // The small AI tracks ask: the ped's counters (on screen while the first is above 0; no
+  // stepping out of the way while the second is), its stationary flag, its last vehicle, and
+  // its health set, added up to its maximum or taken off down to its minimum.
+  virtual void AddNeverOffscreen(CPed* /*ped*/, int32_t /*delta*/) {}
+  virtual void AddMoveOutOfWayDisable(CPed* /*ped*/, int32_t /*delta*/) {}
+  virtual void SetStationary(CPed* /*ped*/, bool /*stationary*/) {}
+  virtual void ClearLastVehicle(CPed* /*ped*/) {}
+  virtual void ChangeHealth(CPed* /*ped*/, int32_t /*how*/, float /*amount*/) {}
   // Whether the ped's frame slice for an interval of frames is due; unknown
   // counts as due.
   virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }

@@ -39,6 +39,7 @@
 #include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/prop_state_tracks.h"
 #include "acttree/controller/path_tracks.h"
+#include "acttree/controller/small_ai_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

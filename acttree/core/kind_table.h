@@ -37,7 +37,7 @@
   X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
   X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
   X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \
-  X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
+  X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
@@ -168,7 +168,7 @@
   X(Brake, BrakeTrack, OneFloatTrackImage, 32)                                                    \
   X(SetDesiredSpeed, SetDesiredSpeedTrack, OneFloatTrackImage, 32)                                \
   X(Hop, HopTrack, OneFloatTrackImage, 32)                                                        \
-  X(Print, PrintTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Print, PrintTrack, PrintTrackImage, 36)                                                       \
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
   X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
@@ -182,9 +182,9 @@
   X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
-  X(SetHealth, SetHealthTrack, PendingTrackImage<24>, 24)                                         \
+  X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
-  X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
+  X(SetStationary, SetStationaryTrack, ByteParamTrackImage, 32)                                   \
   X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
@@ -300,7 +300,7 @@
   X(ReceiveBallObjective, ReceiveBallObjectiveTrack, PendingTrackImage<24>, 24)                   \
   X(RecruitAlly, RecruitAllyTrack, PendingTrackImage<24>, 24)                                     \
   X(DismissAlly, DismissAllyTrack, PendingTrackImage<24>, 24)                                     \
-  X(NeverOffscreen, NeverOffscreenTrack, PendingTrackImage<24>, 24)                               \
+  X(NeverOffscreen, NeverOffscreenTrack, ByteParamTrackImage, 32)                                 \
   X(Socialize, SocializeTrack, PendingTrackImage<24>, 24)                                         \
   X(SocializeActionComplete, SocializeActionCompleteTrack, PendingTrackImage<24>, 24)             \
   X(PlayerSocializing, PlayerSocializingTrack, PendingTrackImage<24>, 24)                         \
@@ -338,7 +338,7 @@
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
-  X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, PendingTrackImage<24>, 24)                     \
+  X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
   X(EquipRangedWeapon, EquipRangedWeaponTrack, PendingTrackImage<24>, 24)                         \
   X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
   X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
@@ -384,7 +384,7 @@
   X(WeaponFireFrisbee, WeaponFireFrisbeeTrack, WeaponFireFrisbeeTrackImage, 48)                   \
   X(TargetLock, CPedTargetLockTrack, WeaponByteTrackImage, 32)                                    \
   X(ExecuteOnTarget, ExecuteOnTargetTrack, SequenceTrackImage, 44)                                \
-  X(Trace, CTraceTrack, PendingTrackImage<24>, 24)                                                \
+  X(Trace, CTraceTrack, PrintTrackImage, 36)                                                      \
   X(PropPickup, PropPickupTrack, PropContextTrackImage, 28)                                       \
   X(PropAttach, PropAttachTrack, PropAttachTrackImage, 40)                                        \
   X(PropSetSocket, PropSetSocketTrack, PropSetSocketTrackImage, 40)                               \
@@ -434,14 +434,14 @@
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, PendingTrackImage<24>, 24)             \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
-  X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, PendingTrackImage<24>, 24)                   \
+  X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \
   X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, PendingTrackImage<24>, 24)                 \
   X(DialogJointDriver, DialogJointDriverTrack, DialogJointDriverTrackImage, 128)                  \
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
-  X(TetherToTarget, TetherToTarget, PendingTrackImage<24>, 24)                                    \
-  X(TetherClear, TetherClear, PendingTrackImage<24>, 24)                                          \
+  X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
+  X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
   X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
   X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
   X(SetAllyState, SetAllyStateTrack, PendingTrackImage<24>, 24)                                   \
@@ -477,7 +477,7 @@
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
   X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
-  X(ChangeDay, ChangeDayTrack, PendingTrackImage<24>, 24)
+  X(ChangeDay, ChangeDayTrack, ChangeDayTrackImage, 32)
 
 // Attribute sets, registered after the tracks into the same registry.
 #define ACT_BUTES_KINDS(X)                                                  \

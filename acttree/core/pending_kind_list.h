@@ -12,7 +12,6 @@
   X(GroundImpactTrack)                    \
   X(WallImpactTrack)                      \
   X(FXWeaponImpactTrack)                  \
-  X(AIUpdateTrack)                        \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \
   X(SpudCannonFireControllerTrack)        \
@@ -53,7 +52,6 @@
   X(MoveToPOITrack)                       \
   X(ClearPOITrack)                        \
   X(BikeSoundStateTrack)                  \
-  X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
   X(PurchaseItemTrack)                    \
   X(PursuitLocoTrack)                     \
@@ -62,9 +60,7 @@
   X(PassBallTrack)                        \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
-  X(SetHealthTrack)                       \
   X(ChaseLocoTrack)                       \
-  X(SetStationaryTrack)                   \
   X(SitDownTrack)                         \
   X(PedResetTrack)                        \
   X(SoundTrack)                           \
@@ -130,7 +126,6 @@
   X(ReceiveBallObjectiveTrack)            \
   X(RecruitAllyTrack)                     \
   X(DismissAllyTrack)                     \
-  X(NeverOffscreenTrack)                  \
   X(SocializeTrack)                       \
   X(SocializeActionCompleteTrack)         \
   X(PlayerSocializingTrack)               \
@@ -150,13 +145,11 @@
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
-  X(DisableMoveOutOfWayTrack)             \
   X(EquipRangedWeaponTrack)               \
   X(CameraShotTrack)                      \
   X(CameraShakeTrack)                     \
   X(ScreenFxDizzyTrack)                   \
   X(WeaponIncrementChargeTrack)           \
-  X(CTraceTrack)                          \
   X(UpdateFirstPersonTrack)               \
   X(RenderFirstPersonTrack)               \
   X(CameraIrisControlTrack)               \
@@ -173,13 +166,10 @@
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
   X(AnimationDriverRotationTrack)         \
-  X(ClearLastVehicleUsedTrack)            \
   X(CameraSetSafeZoneTrack)               \
   X(CameraSetStartPointPullbackTrack)     \
   X(RemoveAllQueuedSpeechTrack)           \
   X(DialogActionNodeRequestTrack)         \
-  X(TetherToTarget)                       \
-  X(TetherClear)                          \
   X(DialogAddAttachedEffectTrack)         \
   X(DialogFXDecalTrack)                   \
   X(SetAllyStateTrack)                    \
@@ -197,7 +187,6 @@
   X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
-  X(SetTargetAsGrappleTargetTrack)        \
-  X(ChangeDayTrack)
+  X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)
