@@ -2,12 +2,20 @@
 
 #include <cstddef>
 
+#include "acttree/controller/bike_riding_tracks.h"
+#include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "story/schedule/school_period_schedule.h"
+#include "world/entities/physical.h"
 
 namespace {
 constexpr float kDefaultTetherRadius = 15.0f;
+// Below this squared speed a halted vehicle counts as standing.
+constexpr float kHaltedSpeedSqr = 0.005f;
+constexpr int32_t kExitVehicleKind = 6;
 
 CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
 
@@ -131,5 +139,32 @@ bool SetHealthTrack::Update(float) {
     svc::Peds().ChangeHealth(ped, kHealthAdd, amount);
   else if (Image().Get<uint8_t>(offsetof(Img, reduce)))
     svc::Peds().ChangeHealth(ped, kHealthReduce, amount);
+  return false;
+}
+
+HaltVehicleTrack::HaltVehicleTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool HaltVehicleTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool HaltVehicleTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  if (!ped) return false;
+  svc::Peds().SetMotionDirections(ped, CVector());
+  if (PedActionRequests* r = svc::Peds().ActionRequests(ped)) r->IntentionSpeed = 0.0f;
+  CEntity* vehicle = svc::Peds().CurrentVehicle(ped);
+  RiddenVehicleControls v;
+  if (!vehicle || !svc::Vehicles().RiddenControls(vehicle, v)) return false;
+  // A bike wants no speed; a car's autopilot keeps no halting mode, so its
+  // pedals brake it instead.
+  if (v.vehicleClass != 0 && v.desiredSpeed) *v.desiredSpeed = 0.0f;
+  if (v.vehicleClass == 0 && v.gasPedal) *v.gasPedal = 0.0f;
+  if (v.brakePedal) *v.brakePedal = 1.0f;
+  if (v.body && v.body->moveSpeed.MagnitudeSqr() >= kHaltedSpeedSqr) return true;
+  int32_t kind = -1;
+  if (svc::AI().CurrentObjective(ped, &kind, nullptr) && kind == kExitVehicleKind)
+    svc::AI().RemoveCurrentObjective(ped);
   return false;
 }

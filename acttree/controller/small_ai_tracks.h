@@ -82,3 +82,10 @@ class SetHealthTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };
+
+class HaltVehicleTrack : public ContextTrack {
+ public:
+  HaltVehicleTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};

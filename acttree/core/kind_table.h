@@ -92,7 +92,7 @@
   X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
   X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
   X(FollowPath, FollowPathTrack, FollowPathTrackImage, 104)                                       \
-  X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PendingTrackImage<24>, 24)                           \
+  X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PathTrackImage, 96)                                  \
   X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
   X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \
   X(GetOffVehicle, GetOffVehicleTrack, PendingTrackImage<24>, 24)                                 \
@@ -106,7 +106,7 @@
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
-  X(HaltVehicle, HaltVehicleTrack, PendingTrackImage<24>, 24)                                     \
+  X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, PendingTrackImage<24>, 24)                                             \
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \

@@ -29,7 +29,6 @@
   X(FaceVehicleForEntryTrack)             \
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
-  X(FleeOnPathOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
   X(GetOffVehicleTrack)                   \
   X(GetOnVehicleTrack)                    \
@@ -38,7 +37,6 @@
   X(GivePunishmentPointsToTargetTrack)    \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
-  X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(LocomotionSlideTrack)                 \

@@ -3,7 +3,10 @@
 #include <cstddef>
 
 #include "acttree/controller/small_ai_tracks.h"
+#include "acttree/controller/bike_riding_tracks.h"
 #include "peds/ped_provider.h"
+#include "services/vehicle_service.h"
+#include "world/entities/physical.h"
 #include "story/schedule/school_period_schedule.h"
 #include "tests/ai/errand_track_support.h"
 
@@ -127,5 +130,61 @@ TEST_F(SmallAiTracksTest, OneCallTracks) {
   print.Start(&context_);
   EXPECT_TRUE(print.Update(0.03f));
 }
+
+class Body : public CPhysical {
+ public:
+  Body() { SetType(kEntityTypeVehicle); }
+};
+
+// The ridden vehicle's pedals, as a bike or a car.
+struct HaltVehicles : VehicleService {
+  bool RiddenControls(CEntity*, RiddenVehicleControls& out) override {
+    out = RiddenVehicleControls{};
+    out.body = &body;
+    out.vehicleClass = vehicleClass;
+    out.gasPedal = &gas;
+    out.brakePedal = &brake;
+    out.desiredSpeed = &desired;
+    return true;
+  }
+  Body body;
+  int32_t vehicleClass = 1;
+  float gas = 1.0f, brake = 0.0f, desired = 1.0f;
+};
+
+struct HaltCase {
+  const char* name;
+  int32_t vehicleClass;
+};
+
+class HaltVehicle : public ErrandTracksTest, public ::testing::WithParamInterface<HaltCase> {
+ protected:
+  HaltVehicles vehicles_;
+  ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
+};
+
+TEST_P(HaltVehicle, BrakesUntilStandingThenDropsTheExitOrder) {
+  vehicles_.vehicleClass = GetParam().vehicleClass;
+  HaltVehicleTrack none;
+  none.Start(&context_);
+  EXPECT_FALSE(none.Update(0.03f));  // on foot
+  mover_.vehicle = &vehicles_.body;
+  Queue().AddObjective(new ExitVehicleObjective(ped_));
+  vehicles_.body.moveSpeed = CVector(0.2f, 0, 0);
+  HaltVehicleTrack t;
+  t.Start(&context_);
+  EXPECT_TRUE(t.Update(0.03f));
+  EXPECT_EQ(vehicles_.brake, 1.0f);
+  EXPECT_EQ(GetParam().vehicleClass ? vehicles_.desired : vehicles_.gas, 0.0f);
+  EXPECT_EQ(Queue().count, 1u);
+  vehicles_.body.moveSpeed = CVector(0.05f, 0, 0);  // squared below the limit
+  EXPECT_FALSE(t.Update(0.03f));
+  EXPECT_EQ(Queue().count, 0u);
+  mover_.vehicle = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, HaltVehicle,
+                         ::testing::Values(HaltCase{"Bike", 1}, HaltCase{"Car", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
