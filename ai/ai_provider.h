@@ -157,6 +157,10 @@ class AIProvider : public AIService {
                             bool append) override;
   bool QueueBreakPropObjective(CPed* ped, bool skipReach) override;
   bool QueueAttackVehicleObjective(CPed* ped) override;
+  bool QueueBallObjective(CPed* ped, int32_t kind, CEntity* partner, int32_t durationMs) override;
+  bool QueueSlingerObjective(CPed* ped, int32_t durationMs) override;
+  void FinishBallPass(CPed* ped) override;
+  CEntity* BallPartner(CPed* ped) override;
   // The path tracks ask (ai/errand_answers.cpp):
   bool FollowPathOrder(CPed* ped, FollowPathFacts* out) override;
   void StoreFollowPathOrder(CPed* ped, const FollowPathFacts& place) override;

@@ -6,12 +6,14 @@
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/navigation/walkable_walks.h"
+#include "ai/objectives/ball_objectives.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_targets.h"
@@ -88,6 +90,69 @@ bool AIProvider::QueueBreakPropObjective(CPed* ped, bool skipReach) {
   auto* o = new BreakPropObjective(ped, prop, kBreakPropLevel, CVector());
   o->noReachTest = skipReach ? 1 : 0;
   return Queue(ai, o, true);
+}
+
+uint32_t EndTimeAfter(int32_t durationMs) {
+  return durationMs < 0 ? kNoEndTime
+                        : CFrameTimer::m_gameTimeMs + static_cast<uint32_t>(durationMs);
+}
+
+BallObjective::BallObjective(CPed* owner, int32_t kind, CEntity* partnerEntity, int32_t durationMs)
+    : Objective(owner, kind), endTime(EndTimeAfter(durationMs)) {
+  partner.Set(partnerEntity);
+}
+
+bool BallObjective::TimeRunOut() const {
+  return endTime != kNoEndTime && CFrameTimer::m_gameTimeMs > endTime;
+}
+
+SlingerObjective::SlingerObjective(CPed* owner, int32_t durationMs)
+    : Objective(owner, kObjectiveSlinger), endTime(EndTimeAfter(durationMs)) {}
+
+bool SlingerObjective::IsComplete() {
+  return endTime != kNoEndTime && CFrameTimer::m_gameTimeMs > endTime;
+}
+
+bool AIProvider::QueueBallObjective(CPed* ped, int32_t kind, CEntity* partner, int32_t durationMs) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai || !partner ||
+      (kind != kObjectivePlayCatch && kind != kObjectivePassBall && kind != kObjectiveReceiveBall))
+    return false;
+  return Queue(ai, new BallObjective(ped, kind, partner, durationMs), true);
+}
+
+bool AIProvider::QueueSlingerObjective(CPed* ped, int32_t durationMs) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai) return false;
+  if (Objective* o = ai->queue.FindObjectiveOfKind(kObjectiveSlinger)) {
+    static_cast<SlingerObjective*>(o)->endTime = EndTimeAfter(durationMs);
+    return true;
+  }
+  return Queue(ai, new SlingerObjective(ped, durationMs), true);
+}
+
+void AIProvider::FinishBallPass(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o) return;
+  CEntity* partner = nullptr;
+  if (o->kind == kObjectivePlayCatch || o->kind == kObjectivePassBall) {
+    auto* ball = static_cast<BallObjective*>(o);
+    partner = ball->partner.Get();
+    // A game of catch goes on until its time runs out; a pass is one throw.
+    if (o->kind == kObjectivePassBall || ball->TimeRunOut()) ai->queue.RemoveObjective(o);
+  }
+  ai->state.ballPartner.Set(partner);
+}
+
+CEntity* AIProvider::BallPartner(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  return ai ? ai->state.ballPartner.Get() : nullptr;
+}
+
+bool AttackVehicleObjective::IsComplete() {
+  const CEntity* v = vehicle.Get();
+  return v && v->IsDestroyed();
 }
 
 bool AIProvider::QueueAttackVehicleObjective(CPed* ped) {

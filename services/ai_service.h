@@ -555,6 +555,18 @@ class AIService {
   virtual bool QueueBreakPropObjective(CPed* /*ped*/, bool /*skipReach*/) { return false; }
   // An attack on the ped's target vehicle, appended.
   virtual bool QueueAttackVehicleObjective(CPed* /*ped*/) { return false; }
+  // A ball game with `partner` (kinds 19 play catch, 20 pass, 21 receive) for a duration in ms
+  // (negative: no end), appended.
+  virtual bool QueueBallObjective(CPed* /*ped*/, int32_t /*kind*/, CEntity* /*partner*/,
+                                  int32_t /*durationMs*/) {
+    return false;
+  }
+  // The slingshot order: a queued one takes the new duration, else one is appended.
+  virtual bool QueueSlingerObjective(CPed* /*ped*/, int32_t /*durationMs*/) { return false; }
+  // A ball thrown: a pass order goes, a game of catch when its time has run out; the partner
+  // of either becomes the ped's ball partner (none for other orders).
+  virtual void FinishBallPass(CPed* /*ped*/) {}
+  virtual CEntity* BallPartner(CPed* /*ped*/) { return nullptr; }
   // The path tracks ask, of the follow-path order and the named paths:
   virtual bool FollowPathOrder(CPed* /*ped*/, FollowPathFacts* /*out*/) { return false; }
   virtual void StoreFollowPathOrder(CPed* /*ped*/, const FollowPathFacts& /*place*/) {}

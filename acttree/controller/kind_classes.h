@@ -38,6 +38,7 @@
 #include "acttree/controller/prop_animation_tracks.h"
 #include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/prop_state_tracks.h"
+#include "acttree/controller/ball_tracks.h"
 #include "acttree/controller/bike_path_tracks.h"
 #include "acttree/controller/path_tracks.h"
 #include "acttree/controller/small_ai_tracks.h"

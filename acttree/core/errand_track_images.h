@@ -206,3 +206,21 @@ struct SetHealthTrackImage {
   uint32_t context;      // 32 (run time)
 };
 static_assert(sizeof(SetHealthTrackImage) == 36);
+
+// --- Ball games -----------------------------------------------------------------
+
+// PlayCatch, PassBall, ReceiveBall and Slinger objectives: a duration in ms (-1 none).
+struct BallObjectiveTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t value;         // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(BallObjectiveTrackImage) == 32);
+
+struct PassBallTrackImage {
+  TrackBaseImage track;  // 0
+  float holdSeconds;     // 24
+  uint32_t context;      // 28 (run time)
+  uint32_t releaseMs;    // 32 (run time)
+};
+static_assert(sizeof(PassBallTrackImage) == 36);

@@ -175,7 +175,7 @@
   X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
-  X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
+  X(PassBall, PassBallTrack, PassBallTrackImage, 36)                                              \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
@@ -295,9 +295,9 @@
   X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
   X(ShopSetState, ShopSetStateTrack, PendingTrackImage<24>, 24)                                   \
   X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \
-  X(PlayCatchObjective, PlayCatchObjectiveTrack, PendingTrackImage<24>, 24)                       \
-  X(PassBallObjective, PassBallObjectiveTrack, PendingTrackImage<24>, 24)                         \
-  X(ReceiveBallObjective, ReceiveBallObjectiveTrack, PendingTrackImage<24>, 24)                   \
+  X(PlayCatchObjective, PlayCatchObjectiveTrack, BallObjectiveTrackImage, 32)                     \
+  X(PassBallObjective, PassBallObjectiveTrack, BallObjectiveTrackImage, 32)                       \
+  X(ReceiveBallObjective, ReceiveBallObjectiveTrack, BallObjectiveTrackImage, 32)                 \
   X(RecruitAlly, RecruitAllyTrack, PendingTrackImage<24>, 24)                                     \
   X(DismissAlly, DismissAllyTrack, PendingTrackImage<24>, 24)                                     \
   X(NeverOffscreen, NeverOffscreenTrack, ByteParamTrackImage, 32)                                 \
@@ -464,7 +464,7 @@
   X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \
   X(AddBlip, AddBlipTrack, PendingTrackImage<24>, 24)                                             \
   X(ClearBlip, ClearBlipTrack, PendingTrackImage<24>, 24)                                         \
-  X(SlingerObjective, SlingerObjectiveTrack, PendingTrackImage<24>, 24)                           \
+  X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \
   X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \

@@ -55,7 +55,6 @@
   X(PursuitLocoTrack)                     \
   X(RaceTrack)                            \
   X(RangedWeaponFireTrack)                \
-  X(PassBallTrack)                        \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
   X(ChaseLocoTrack)                       \
@@ -119,9 +118,6 @@
   X(RatLocoTrack)                         \
   X(ShopSetStateTrack)                    \
   X(SeekToSnowTrack)                      \
-  X(PlayCatchObjectiveTrack)              \
-  X(PassBallObjectiveTrack)               \
-  X(ReceiveBallObjectiveTrack)            \
   X(RecruitAllyTrack)                     \
   X(DismissAllyTrack)                     \
   X(SocializeTrack)                       \
@@ -179,7 +175,6 @@
   X(GivePlayerRewardTrack)                \
   X(AddBlipTrack)                         \
   X(ClearBlipTrack)                       \
-  X(SlingerObjectiveTrack)                \
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
   X(PunishableTargetThreatenedTrack)      \

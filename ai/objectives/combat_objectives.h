@@ -34,5 +34,7 @@ class AttackVehicleObjective : public Objective {
   AttackVehicleObjective(CPed* owner, CEntity* target) : Objective(owner, kObjectiveAttackVehicle) {
     vehicle.Set(target);
   }
+  // Done once the vehicle reports itself destroyed; a vanished one is not.
+  bool IsComplete() override;
   SafeEntityRef vehicle;
 };

@@ -250,7 +250,11 @@ TEST_F(ObjectiveTracksTest, AttackVehicleNeedsAVehicle) {
   ped_->targetVehicle = &car;
   EXPECT_FALSE(t.Update(0.03f));
   ASSERT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveAttackVehicle}));
-  EXPECT_EQ(static_cast<AttackVehicleObjective*>(Queue().items[0])->vehicle.Get(), &car);
+  auto* o = static_cast<AttackVehicleObjective*>(Queue().items[0]);
+  EXPECT_EQ(o->vehicle.Get(), &car);
+  EXPECT_FALSE(o->IsComplete());
+  car.SetFlag(kEfDestroyed, true);
+  EXPECT_TRUE(o->IsComplete());
   Queue().Clear();
   ped_->targetVehicle = nullptr;
 }
