@@ -96,6 +96,8 @@ constexpr uint32_t kClearFrames = 10;
 // The teleport to the yard's north-west corner, then the follow camera
 // settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
+// The second civilian walks the yard's patrol path through its AI tree.
+constexpr uint32_t kErrandsFrames = 60;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -126,7 +128,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kYardFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kYardFirst = kErrandsFirst + kErrandsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -159,6 +162,12 @@ void StepSkyView() {
   if (HeadlessFramesRun() != kSkyViewFirst) return;
   const CVector to = kSkyViewLookAt - kSkyViewSpot;
   AreaTransitionManager::RequestTeleport(kSkyViewSpot, std::atan2(-to.x, to.y), 0, false);
+}
+
+// The player stands while the civilian walks.
+void StepErrands() {
+  ReleaseDemoWalkStick();
+  StepDemoErrands();
 }
 
 HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
@@ -277,6 +286,9 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
+    // The player stands while the second civilian sets off round the yard's patrol path, once
+    // through, carried by the AI tree's path node; it walks on through the yard.
+    {"errands", kErrandsFirst, kErrandsFrames, StepErrands},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
