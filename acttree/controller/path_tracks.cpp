@@ -178,6 +178,11 @@ void PathTrack::CheckCorner() {
   }
   if (DotProduct(normal, PedPosition() - point) < 0.0f) return;
   ReachPoint(corner);
+  LeaveCorner(corner);
+}
+
+// The corner counts as left; the next one is set up from it.
+void PathTrack::LeaveCorner(int32_t corner) {
   Event(kEventLeft, corner, 0);
   int32_t next = corner;
   if (NextIndex(next))
@@ -191,12 +196,7 @@ void PathTrack::ReachPoint(int32_t index) {
   for (int32_t guard = PointCount(); Corner() >= 0 && Corner() != index && guard > 0; --guard) {
     const int32_t corner = Corner();
     Event(kEventReached, corner, 0);
-    Event(kEventLeft, corner, 0);
-    int32_t next = corner;
-    if (NextIndex(next))
-      SetupCorner(corner, next);
-    else
-      SET_PATH_FIELD(corner, -1);
+    LeaveCorner(corner);
   }
   Event(kEventReached, index, 0);
 }

@@ -41,6 +41,7 @@ class PathTrack : public ContextTrack {
 
   void SetupCorner(int32_t previous, int32_t index);
   void CheckCorner();
+  void LeaveCorner(int32_t corner);
   void ReachPoint(int32_t index);
   bool Advance();
   void FaceHeading(float degrees);
