@@ -159,6 +159,24 @@ class AIProvider : public AIService {
   bool QueueMoveToStimulusObjective(CPed* ped, float speed, bool respect) override;
   CEntity* FleeObjectiveEntity(CPed* ped) override;
   bool CurrentStimulusPlace(CPed* ped, CEntity** entity, CVector* at) override;
+  // The objective tracks ask (ai/errand_answers.cpp):
+  bool QueueAttackObjective(CPed* ped, bool onPlayer, int32_t option, bool inferFlags,
+                            bool append) override;
+  bool QueueBreakPropObjective(CPed* ped, bool skipReach) override;
+  bool QueueAttackVehicleObjective(CPed* ped) override;
+  bool QueueBallObjective(CPed* ped, int32_t kind, CEntity* partner, int32_t durationMs) override;
+  bool QueueSlingerObjective(CPed* ped, int32_t durationMs) override;
+  void FinishBallPass(CPed* ped) override;
+  CEntity* BallPartner(CPed* ped) override;
+  // The path tracks ask (ai/errand_answers.cpp):
+  bool FollowPathOrder(CPed* ped, FollowPathFacts* out) override;
+  void StoreFollowPathOrder(CPed* ped, const FollowPathFacts& place) override;
+  bool PathWaypoint(int32_t path, int32_t index, PathWaypointFacts* out) override;
+  bool PathWaypointAction(int32_t path, int32_t index, int32_t action, int32_t* kind,
+                          float* heading, float* seconds) override;
+  void PathWaypointEvent(CPed* ped, int32_t event, int32_t path, int32_t point,
+                         int32_t action) override;
+  int32_t PathPointsReached() override { return pathPointsReached_; }
 
   // Targeting asks, of the ped's attitudes:
   int32_t OwnAttitude(const CPed* ped, int32_t type) override;
@@ -186,6 +204,9 @@ class AIProvider : public AIService {
   // The cover manager (ai/population/cover_manager.h) answers:
   void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
+
+ private:
+  int32_t pathPointsReached_ = 0;
 };
 
 // Next-node choices of wandering peds on sidewalk nodes since the last reset.

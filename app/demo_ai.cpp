@@ -5,11 +5,13 @@
 #include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/movement_objectives.h"
+#include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "services/ai_service.h"
 
 namespace {
 // A weapon swung; its type entry comes from the demo tree's "Stimuli" sets.
@@ -24,6 +26,9 @@ const CVector kYardGoal(-3.0f, 8.5f, 1.0f);
 constexpr float kYardWalkSpeed = 0.3f;
 constexpr const char* kAITree = "/Global/AI";
 constexpr const char* kAITreeFile = "Act/AI.act";
+// The prefects' patrol round the open side of the yard, walked once.
+constexpr const char* kErrandPath = "YardPatrol";
+constexpr int32_t kOnceThrough = 0;
 
 struct DemoAI {
   uint32_t frames = 0;
@@ -33,6 +38,9 @@ struct DemoAI {
   bool walkDone = false;
   bool planned = false;
   float routeLength = 0.0f;
+  bool pathOrdered = false;
+  bool pathDone = false;
+  int32_t pointsAtOrder = 0;
 } g;
 
 // The walker's move-to-position order, given once the walkable yard is in.
@@ -62,6 +70,11 @@ void WatchYardWalk() {
 }
 }  // namespace
 
+void WatchErrandPath() {
+  PedAI* ai = FindPedAI(DemoCivilian(1));
+  if (ai && g.pathOrdered && !g.pathDone && !ai->queue.FindFollowPathObjective()) g.pathDone = true;
+}
+
 void StartDemoPedAI() {
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = GetPedAI(civilian);
@@ -72,6 +85,7 @@ void StartDemoPedAI() {
 void StepDemoPedAI() {
   OrderYardWalk();
   WatchYardWalk();
+  WatchErrandPath();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;
@@ -100,6 +114,30 @@ std::string DemoPedAISummary() {
   char text[48];
   std::snprintf(text, sizeof text, "%s/%d", GetObjectiveKindName(g.objectiveKind),
                 static_cast<int>(g.stimulusType));
+  return text;
+}
+
+void StepDemoErrands() {
+  CPed* walker = DemoCivilian(1);
+  PedAI* ai = FindPedAI(walker);
+  PathManager* paths = PathManager::Get();
+  if (g.pathOrdered || !ai || !paths || !g.walkOrdered) return;
+  const int32_t path = paths->FindPathIndexByName(kErrandPath);
+  if (path <= 0) return;
+  auto* order = new FollowPathObjective(walker);
+  order->pathIndex = path;
+  order->mode = kOnceThrough;
+  order->speed = kYardWalkSpeed;
+  if (!ai->queue.AddObjective(order)) return;
+  g.pointsAtOrder = svc::AI().PathPointsReached();
+  g.pathOrdered = true;
+}
+
+std::string DemoErrandSummary() {
+  const int served = (g.walkDone ? 1 : 0) + (g.pathDone ? 1 : 0);
+  const int reached = g.pathOrdered ? svc::AI().PathPointsReached() - g.pointsAtOrder : 0;
+  char text[48];
+  std::snprintf(text, sizeof text, "%d/%d/%d", served, reached, 0);
   return text;
 }
 

@@ -13,4 +13,11 @@ std::string DemoPedAISummary();
 // The second civilian's walk over the yard: "<planned route length>/<arrived
 // or walking>", "none" before the walkable yard is in.
 std::string DemoRouteSummary();
+// The errands phase: the second civilian, its yard walk done, walks the
+// yard's patrol path once through the AI tree's path node.
+void StepDemoErrands();
+// "<orders carried out>/<path points reached>/<docked>": the yard walk and the
+// patrol path when done, the points the path walkers reached since the path
+// was ordered.
+std::string DemoErrandSummary();
 void ResetDemoPedAIState();

@@ -106,6 +106,8 @@ constexpr uint32_t kClearFrames = 10;
 // settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
 constexpr uint32_t kLessonFrames = 360;
+// The second civilian walks the yard's patrol path through its AI tree.
+constexpr uint32_t kErrandsFrames = 60;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -136,7 +138,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kSchoolFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kSchoolFirst = kErrandsFirst + kErrandsFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
 
@@ -171,6 +174,12 @@ void StepSkyView() {
   if (HeadlessFramesRun() != kSkyViewFirst) return;
   const CVector to = kSkyViewLookAt - kSkyViewSpot;
   AreaTransitionManager::RequestTeleport(kSkyViewSpot, std::atan2(-to.x, to.y), 0, false);
+}
+
+// The player stands while the civilian walks.
+void StepErrands() {
+  ReleaseDemoWalkStick();
+  StepDemoErrands();
 }
 
 // The school rules turn high-risk for the row, as a script does for a lesson, and back as it
@@ -307,6 +316,9 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
+    // The player stands while the second civilian sets off round the yard's patrol path, once
+    // through, carried by the AI tree's path node; it walks on through the yard.
+    {"errands", kErrandsFirst, kErrandsFrames, StepErrands},
     // The school rules in high-risk mode: the player's swing is an offence, charged with the
     // trouble meter's message; its points stay on the player's record.
     {"school", kSchoolFirst, kSchoolFrames, StepDemoSchool},

@@ -342,6 +342,7 @@ class CPed : public CPhysical {
   uint8_t madeDuringCutscene = 0;
   uint8_t deteriorated = 0;
   int32_t moveOutOfWayDisableCount = 0;
+  int32_t neverOffscreenCount = 0;  // kept on screen while above 0
   static constexpr int32_t kNearbyColliderMax = 24;
   SafeEntityRef nearbyColliders[kNearbyColliderMax];
   CVector colliderScanPosition{1000.0f, 1000.0f, 1000.0f};

@@ -961,3 +961,52 @@ void PedProvider::AddPedPunishmentPoints(CPed* p, int32_t points) {
 void PedProvider::SetPunishmentTimer(CPed* p, uint32_t gameMs) {
   if (p) p->punishmentDecayTime = gameMs;
 }
+
+void PedProvider::SetFleeing(CPed* ped, bool fleeing) {
+  if (ped) ped->SetPedFlag(kPedFlagIsFleeing, fleeing ? 1 : 0);
+}
+
+void PedProvider::StopMoving(CPed* ped) {
+  if (ped) PedMover(ped).Stop();
+}
+
+int32_t PedProvider::TetherHold(CPed* ped, const CVector& point, CVector* anchor) {
+  if (!ped || ped->tether.primary.kind == TetherArea::kNone) return 0;
+  const CEntity* held = ped->tether.primary.GetAnchorEntity();
+  if (held && ped->tether.IsEntityInside(held, 0.0f)) return 0;
+  if (ped->tether.Contains(point, 0.0f)) return 0;
+  if (!held) return 1;
+  if (anchor) *anchor = ped->tether.primary.GetCentre();
+  return 2;
+}
+
+void PedProvider::TetherToEntity(CPed* ped, CEntity* entity, float radius) {
+  if (ped && entity) ped->tether.SetToEntity(entity, radius, CVector());
+}
+
+void PedProvider::ClearTether(CPed* ped) {
+  if (ped) ped->tether.Clear();
+}
+
+void PedProvider::AddNeverOffscreen(CPed* ped, int32_t delta) {
+  if (ped) ped->neverOffscreenCount += delta;
+}
+
+void PedProvider::AddMoveOutOfWayDisable(CPed* ped, int32_t delta) {
+  if (ped) ped->moveOutOfWayDisableCount += delta;
+}
+
+void PedProvider::SetStationary(CPed* ped, bool stationary) {
+  if (ped) ped->stationary = stationary ? 1 : 0;
+}
+
+void PedProvider::ClearLastVehicle(CPed* ped) {
+  if (ped) ped->lastVehicle.Set(nullptr);
+}
+
+void PedProvider::ChangeHealth(CPed* ped, int32_t how, float amount) {
+  if (!ped) return;
+  if (how == kHealthSet) ped->SetHealth(amount);
+  if (how == kHealthAdd) ped->AddHealth(amount);
+  if (how == kHealthReduce) ped->ReduceHealth(amount);
+}

@@ -223,6 +223,16 @@ class PedProvider : public PedService {
   bool MoveAwayFrom(CPed* ped, const CVector& point, bool firstFrame, uint32_t flags, float speed,
                     float radius, float nearDistance, float farDistance) override;
   void SetMotionDirections(CPed* ped, const CVector& direction) override;
+  void SetFleeing(CPed* ped, bool fleeing) override;
+  void StopMoving(CPed* ped) override;
+  int32_t TetherHold(CPed* ped, const CVector& point, CVector* anchor) override;
+  void TetherToEntity(CPed* ped, CEntity* entity, float radius) override;
+  void ClearTether(CPed* ped) override;
+  void AddNeverOffscreen(CPed* ped, int32_t delta) override;
+  void AddMoveOutOfWayDisable(CPed* ped, int32_t delta) override;
+  void SetStationary(CPed* ped, bool stationary) override;
+  void ClearLastVehicle(CPed* ped) override;
+  void ChangeHealth(CPed* ped, int32_t how, float amount) override;
   // The objectives ask: a finish-when-ambient order done.
   void FinishAmbientOrder(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.

@@ -27,6 +27,27 @@ struct RoadLinkFacts {
 };
 class Archive;
 
+// A follow-path order (a follow-path objective, else a flee-on-path-on-bike
+// one) as the path tracks read and store back their place on the path.
+struct FollowPathFacts {
+  int32_t kind = -1;
+  int32_t path = -1;
+  int32_t point = 0;
+  float words[3] = {0.0f, 0.0f, 0.0f};
+  int32_t mode = 1;
+  int32_t step = 1;
+  uint32_t resumeMs = 0;
+  float speed = 0.3f;  // resolved: the order's when it is the current follow-path, else 0.3
+};
+
+// A point of a named path: heading in degrees, waiting time in seconds.
+struct PathWaypointFacts {
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float heading = 0.0f;
+  float waitSeconds = 0.0f;
+  int32_t actionCount = 0;
+};
+
 // A move objective as the move track reads it.
 struct MoveObjectiveFacts {
   int32_t kind = -1;
@@ -522,6 +543,47 @@ class AIService {
   virtual bool CurrentStimulusPlace(CPed* /*ped*/, CEntity** /*entity*/, CVector* /*at*/) {
     return false;
   }
+  // The attack-objective tracks ask, each queueing one order (false: none queued):
+  // An attack on the ped's sensed entity, or the player; `option` becomes the ped's attack
+  // option. Flags inferred: 1 for mission peds and authority figures, 0 for others; else 3.
+  virtual bool QueueAttackObjective(CPed* /*ped*/, bool /*onPlayer*/, int32_t /*option*/,
+                                    bool /*inferFlags*/, bool /*append*/) {
+    return false;
+  }
+  // Breaking the ped's destructible prop target; unless `skipReach`, only when its nearest point
+  // can be walked to straight from where the ped stands.
+  virtual bool QueueBreakPropObjective(CPed* /*ped*/, bool /*skipReach*/) { return false; }
+  // An attack on the ped's target vehicle, appended.
+  virtual bool QueueAttackVehicleObjective(CPed* /*ped*/) { return false; }
+  // A ball game with `partner` (kinds 19 play catch, 20 pass, 21 receive) for a duration in ms
+  // (negative: no end), appended.
+  virtual bool QueueBallObjective(CPed* /*ped*/, int32_t /*kind*/, CEntity* /*partner*/,
+                                  int32_t /*durationMs*/) {
+    return false;
+  }
+  // The slingshot order: a queued one takes the new duration, else one is appended.
+  virtual bool QueueSlingerObjective(CPed* /*ped*/, int32_t /*durationMs*/) { return false; }
+  // A ball thrown: a pass order goes, a game of catch when its time has run out; the partner
+  // of either becomes the ped's ball partner (none for other orders).
+  virtual void FinishBallPass(CPed* /*ped*/) {}
+  virtual CEntity* BallPartner(CPed* /*ped*/) { return nullptr; }
+  // The path tracks ask, of the follow-path order and the named paths:
+  virtual bool FollowPathOrder(CPed* /*ped*/, FollowPathFacts* /*out*/) { return false; }
+  virtual void StoreFollowPathOrder(CPed* /*ped*/, const FollowPathFacts& /*place*/) {}
+  virtual bool PathWaypoint(int32_t /*path*/, int32_t /*index*/, PathWaypointFacts* /*out*/) {
+    return false;
+  }
+  // An action of a path point: kind (0 face a heading, 1 stop), heading in degrees, seconds.
+  virtual bool PathWaypointAction(int32_t /*path*/, int32_t /*index*/, int32_t /*action*/,
+                                  int32_t* /*kind*/, float* /*heading*/, float* /*seconds*/) {
+    return false;
+  }
+  // A path point reached (0), left (1) or one of its actions begun (2): the order's script
+  // callback for it is told.
+  virtual void PathWaypointEvent(CPed* /*ped*/, int32_t /*event*/, int32_t /*path*/,
+                                 int32_t /*point*/, int32_t /*action*/) {}
+  // How many path points peds have reached since the start.
+  virtual int32_t PathPointsReached() { return 0; }
 
   // The mission commands ask, of the population:
   // A ped type left out of (or back in) the ambient population.

@@ -11,6 +11,11 @@ struct PedLocomotionBody {
   CVector* velocity = nullptr;
 };
 
+// How ChangeHealth changes a ped's health.
+constexpr int32_t kHealthSet = 0;
+constexpr int32_t kHealthAdd = 1;
+constexpr int32_t kHealthReduce = 2;
+
 class PedService {
  public:
   virtual ~PedService() = default;
@@ -154,6 +159,24 @@ class PedService {
   virtual void SetFleeing(CPed* /*ped*/, bool /*fleeing*/) {}
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
+  // The path and tether tracks ask, of the ped's movement order and tether:
+  virtual void StopMoving(CPed* /*ped*/) {}
+  // Whether a move to `point` keeps within the ped's tether: 0 it does (no tether, its anchor
+  // inside, or the point inside), 1 it would not, 2 it would not and `anchor` is the centre of
+  // the tether's entity-anchored area.
+  virtual int32_t TetherHold(CPed* /*ped*/, const CVector& /*point*/, CVector* /*anchor*/) {
+    return 0;
+  }
+  virtual void TetherToEntity(CPed* /*ped*/, CEntity* /*entity*/, float /*radius*/) {}
+  virtual void ClearTether(CPed* /*ped*/) {}
+  // The small AI tracks ask: the ped's counters (on screen while the first is above 0; no
+  // stepping out of the way while the second is), its stationary flag, its last vehicle, and
+  // its health set, added up to its maximum or taken off down to its minimum.
+  virtual void AddNeverOffscreen(CPed* /*ped*/, int32_t /*delta*/) {}
+  virtual void AddMoveOutOfWayDisable(CPed* /*ped*/, int32_t /*delta*/) {}
+  virtual void SetStationary(CPed* /*ped*/, bool /*stationary*/) {}
+  virtual void ClearLastVehicle(CPed* /*ped*/) {}
+  virtual void ChangeHealth(CPed* /*ped*/, int32_t /*how*/, float /*amount*/) {}
   // Whether the ped's frame slice for an interval of frames is due; unknown
   // counts as due.
   virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }

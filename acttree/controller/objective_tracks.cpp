@@ -101,3 +101,49 @@ bool MoveObjectiveTrack::Update(float) {
   svc::AI().RemoveCurrentObjective(ped);
   return false;
 }
+
+AttackObjectiveTrack::AttackObjectiveTrack() : ContextTrack(sizeof(AttackObjectiveTrackImage)) {
+  KeepNodeAlive(*this);
+  Image().Set<uint8_t>(offsetof(AttackObjectiveTrackImage, inferredFlags), 1);
+}
+bool AttackObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool AttackObjectiveTrack::Update(float) {
+  using Img = AttackObjectiveTrackImage;
+  if (CPed* ped = PedOf(m_context))
+    svc::AI().QueueAttackObjective(ped, Image().Get<uint8_t>(offsetof(Img, attackPlayer)) != 0,
+                                   Image().Get<uint8_t>(offsetof(Img, attackOption)),
+                                   Image().Get<uint8_t>(offsetof(Img, inferredFlags)) != 0,
+                                   Image().Get<uint8_t>(offsetof(Img, append)) != 0);
+  return false;
+}
+
+AttackPropObjectiveTrack::AttackPropObjectiveTrack()
+    : ContextTrack(sizeof(AttackPropObjectiveTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool AttackPropObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool AttackPropObjectiveTrack::Update(float) {
+  if (CPed* ped = PedOf(m_context))
+    svc::AI().QueueBreakPropObjective(
+        ped, Image().Get<uint8_t>(offsetof(AttackPropObjectiveTrackImage, skipReach)) != 0);
+  return false;
+}
+
+AttackVehicleObjectiveTrack::AttackVehicleObjectiveTrack()
+    : ContextTrack(sizeof(ContextTrackImage)) {
+  KeepNodeAlive(*this);
+}
+bool AttackVehicleObjectiveTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool AttackVehicleObjectiveTrack::Update(float) {
+  if (CPed* ped = PedOf(m_context)) svc::AI().QueueAttackVehicleObjective(ped);
+  return false;
+}

@@ -43,3 +43,24 @@ class MoveObjectiveTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };
+
+class AttackObjectiveTrack : public ContextTrack {
+ public:
+  AttackObjectiveTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class AttackPropObjectiveTrack : public ContextTrack {
+ public:
+  AttackPropObjectiveTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class AttackVehicleObjectiveTrack : public ContextTrack {
+ public:
+  AttackVehicleObjectiveTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};

@@ -34,6 +34,26 @@ struct MoveObjectiveTrackImage {
 };
 static_assert(sizeof(MoveObjectiveTrackImage) == 44);
 
+struct AttackObjectiveTrackImage {
+  TrackBaseImage track;   // 0
+  uint8_t unused24;       // 24: kept, not read
+  uint8_t attackPlayer;   // 25
+  uint8_t attackOption;   // 26
+  uint8_t append;         // 27: 0 = at the front of the queue
+  uint8_t inferredFlags;  // 28
+  uint8_t pad29[3];       // 29
+  uint32_t context;       // 32 (run time)
+};
+static_assert(sizeof(AttackObjectiveTrackImage) == 36);
+
+struct AttackPropObjectiveTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t skipReach;     // 24
+  uint8_t pad25[3];      // 25
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AttackPropObjectiveTrackImage) == 32);
+
 // --- Flee and stimulus reactions ---------------------------------------------
 
 struct FleeTrackImage {
@@ -113,3 +133,94 @@ struct AttackTimerResetTrackImage {
   uint32_t context;      // 28 (run time)
 };
 static_assert(sizeof(AttackTimerResetTrackImage) == 32);
+
+// --- Path following -----------------------------------------------------------
+
+// The place on the path while the track runs; the objective holds it between runs.
+struct PathTrackImage {
+  TrackBaseImage track;   // 0
+  uint32_t context;       // 24 (run time)
+  uint32_t resumeMs;      // 28: game time to go on at; 0 not waiting
+  int32_t current;        // 32
+  int32_t previous;       // 36: -1 none
+  int32_t path;           // 40: -1 none
+  int32_t actionIndex;    // 44: the current point's next action
+  int32_t mode;           // 48: 0 once, 1 loop, 2 back and forth, 3 hold
+  int32_t step;           // 52: back and forth, +1 or -1
+  float words[3];         // 56: carried to and from the objective
+  int32_t corner;         // 68: -1 none
+  float cornerPoint[3];   // 72
+  float cornerNormal[3];  // 84
+};
+static_assert(sizeof(PathTrackImage) == 96);
+
+struct FollowPathTrackImage {
+  PathTrackImage path;     // 0
+  uint8_t carried;         // 96: kept, not read
+  uint8_t pad97[3];        // 97
+  int32_t actionsPending;  // 100
+};
+static_assert(sizeof(FollowPathTrackImage) == 104);
+
+// --- Small AI and utility tracks -------------------------------------------------
+
+// NeverOffscreen, SetStationary: one byte.
+struct ByteParamTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t value;         // 24
+  uint8_t pad25[3];      // 25
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(ByteParamTrackImage) == 32);
+
+struct TetherToTargetTrackImage {
+  TrackBaseImage track;  // 0
+  float radius;          // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(TetherToTargetTrackImage) == 32);
+
+struct ChangeDayTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t day;           // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(ChangeDayTrackImage) == 32);
+
+// Print and Trace: a byte and a name each, neither used.
+struct PrintTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t first;        // 24
+  uint32_t second;       // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(PrintTrackImage) == 36);
+
+struct SetHealthTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t set;           // 24
+  uint8_t add;           // 25
+  uint8_t reduce;        // 26
+  uint8_t pad27;         // 27
+  float amount;          // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(SetHealthTrackImage) == 36);
+
+// --- Ball games -----------------------------------------------------------------
+
+// PlayCatch, PassBall, ReceiveBall and Slinger objectives: a duration in ms (-1 none).
+struct BallObjectiveTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t value;         // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(BallObjectiveTrackImage) == 32);
+
+struct PassBallTrackImage {
+  TrackBaseImage track;  // 0
+  float holdSeconds;     // 24
+  uint32_t context;      // 28 (run time)
+  uint32_t releaseMs;    // 32 (run time)
+};
+static_assert(sizeof(PassBallTrackImage) == 36);

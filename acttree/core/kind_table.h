@@ -37,7 +37,7 @@
   X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
   X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
   X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \
-  X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
+  X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
@@ -59,9 +59,9 @@
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
   X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
-  X(AttackPropObjective, AttackPropObjectiveTrack, PendingTrackImage<24>, 24)                     \
-  X(AttackVehicleObjective, AttackVehicleObjectiveTrack, PendingTrackImage<24>, 24)               \
-  X(AttackObjective, AttackObjectiveTrack, PendingTrackImage<24>, 24)                             \
+  X(AttackPropObjective, AttackPropObjectiveTrack, AttackPropObjectiveTrackImage, 32)             \
+  X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \
+  X(AttackObjective, AttackObjectiveTrack, AttackObjectiveTrackImage, 36)                         \
   X(Block, BlockTrack, BlockTrackImage, 40)                                                       \
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
@@ -91,8 +91,8 @@
   X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
   X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
   X(FollowTargetOnBike, FollowTargetOnBikeTrack, FollowOnBikeTrackImage, 40)                      \
-  X(FollowPath, FollowPathTrack, PendingTrackImage<24>, 24)                                       \
-  X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PendingTrackImage<24>, 24)                           \
+  X(FollowPath, FollowPathTrack, FollowPathTrackImage, 104)                                       \
+  X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PathTrackImage, 96)                                  \
   X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
   X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \
   X(GetOffVehicle, GetOffVehicleTrack, PendingTrackImage<24>, 24)                                 \
@@ -106,7 +106,7 @@
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
-  X(HaltVehicle, HaltVehicleTrack, PendingTrackImage<24>, 24)                                     \
+  X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, PendingTrackImage<24>, 24)                                             \
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
@@ -168,23 +168,23 @@
   X(Brake, BrakeTrack, OneFloatTrackImage, 32)                                                    \
   X(SetDesiredSpeed, SetDesiredSpeedTrack, OneFloatTrackImage, 32)                                \
   X(Hop, HopTrack, OneFloatTrackImage, 32)                                                        \
-  X(Print, PrintTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Print, PrintTrack, PrintTrackImage, 36)                                                       \
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
   X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
   X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
-  X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
+  X(PassBall, PassBallTrack, PassBallTrackImage, 36)                                              \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
   X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
-  X(SetHealth, SetHealthTrack, PendingTrackImage<24>, 24)                                         \
+  X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
-  X(SetStationary, SetStationaryTrack, PendingTrackImage<24>, 24)                                 \
+  X(SetStationary, SetStationaryTrack, ByteParamTrackImage, 32)                                   \
   X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
@@ -295,12 +295,12 @@
   X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
   X(ShopSetState, ShopSetStateTrack, PendingTrackImage<24>, 24)                                   \
   X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \
-  X(PlayCatchObjective, PlayCatchObjectiveTrack, PendingTrackImage<24>, 24)                       \
-  X(PassBallObjective, PassBallObjectiveTrack, PendingTrackImage<24>, 24)                         \
-  X(ReceiveBallObjective, ReceiveBallObjectiveTrack, PendingTrackImage<24>, 24)                   \
+  X(PlayCatchObjective, PlayCatchObjectiveTrack, BallObjectiveTrackImage, 32)                     \
+  X(PassBallObjective, PassBallObjectiveTrack, BallObjectiveTrackImage, 32)                       \
+  X(ReceiveBallObjective, ReceiveBallObjectiveTrack, BallObjectiveTrackImage, 32)                 \
   X(RecruitAlly, RecruitAllyTrack, PendingTrackImage<24>, 24)                                     \
   X(DismissAlly, DismissAllyTrack, PendingTrackImage<24>, 24)                                     \
-  X(NeverOffscreen, NeverOffscreenTrack, PendingTrackImage<24>, 24)                               \
+  X(NeverOffscreen, NeverOffscreenTrack, ByteParamTrackImage, 32)                                 \
   X(Socialize, SocializeTrack, PendingTrackImage<24>, 24)                                         \
   X(SocializeActionComplete, SocializeActionCompleteTrack, PendingTrackImage<24>, 24)             \
   X(PlayerSocializing, PlayerSocializingTrack, PendingTrackImage<24>, 24)                         \
@@ -338,7 +338,7 @@
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
-  X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, PendingTrackImage<24>, 24)                     \
+  X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
   X(EquipRangedWeapon, EquipRangedWeaponTrack, PendingTrackImage<24>, 24)                         \
   X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
   X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
@@ -384,7 +384,7 @@
   X(WeaponFireFrisbee, WeaponFireFrisbeeTrack, WeaponFireFrisbeeTrackImage, 48)                   \
   X(TargetLock, CPedTargetLockTrack, WeaponByteTrackImage, 32)                                    \
   X(ExecuteOnTarget, ExecuteOnTargetTrack, SequenceTrackImage, 44)                                \
-  X(Trace, CTraceTrack, PendingTrackImage<24>, 24)                                                \
+  X(Trace, CTraceTrack, PrintTrackImage, 36)                                                      \
   X(PropPickup, PropPickupTrack, PropContextTrackImage, 28)                                       \
   X(PropAttach, PropAttachTrack, PropAttachTrackImage, 40)                                        \
   X(PropSetSocket, PropSetSocketTrack, PropSetSocketTrackImage, 40)                               \
@@ -434,14 +434,14 @@
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, PendingTrackImage<24>, 24)             \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
-  X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, PendingTrackImage<24>, 24)                   \
+  X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \
   X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, PendingTrackImage<24>, 24)                 \
   X(DialogJointDriver, DialogJointDriverTrack, DialogJointDriverTrackImage, 128)                  \
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
-  X(TetherToTarget, TetherToTarget, PendingTrackImage<24>, 24)                                    \
-  X(TetherClear, TetherClear, PendingTrackImage<24>, 24)                                          \
+  X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
+  X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
   X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
   X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
   X(SetAllyState, SetAllyStateTrack, PendingTrackImage<24>, 24)                                   \
@@ -464,7 +464,7 @@
   X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \
   X(AddBlip, AddBlipTrack, PendingTrackImage<24>, 24)                                             \
   X(ClearBlip, ClearBlipTrack, PendingTrackImage<24>, 24)                                         \
-  X(SlingerObjective, SlingerObjectiveTrack, PendingTrackImage<24>, 24)                           \
+  X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \
   X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \
@@ -477,7 +477,7 @@
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
   X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
-  X(ChangeDay, ChangeDayTrack, PendingTrackImage<24>, 24)
+  X(ChangeDay, ChangeDayTrack, ChangeDayTrackImage, 32)
 
 // Attribute sets, registered after the tracks into the same registry.
 #define ACT_BUTES_KINDS(X)                                                  \

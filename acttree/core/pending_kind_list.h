@@ -12,16 +12,12 @@
   X(GroundImpactTrack)                    \
   X(WallImpactTrack)                      \
   X(FXWeaponImpactTrack)                  \
-  X(AIUpdateTrack)                        \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \
   X(SpudCannonFireControllerTrack)        \
   X(AnimationDoorControlTrack)            \
   X(AttackPropTrack)                      \
   X(AttackVehicleTrack)                   \
-  X(AttackPropObjectiveTrack)             \
-  X(AttackVehicleObjectiveTrack)          \
-  X(AttackObjectiveTrack)                 \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
   X(CreateStimulusTrack)                  \
@@ -33,8 +29,6 @@
   X(FaceVehicleForEntryTrack)             \
   X(FaceDiveEntityTrack)                  \
   X(LookAroundTrack)                      \
-  X(FollowPathTrack)                      \
-  X(FleeOnPathOnBikeTrack)                \
   X(VehicleFlagForActionTrack)            \
   X(GetOffVehicleTrack)                   \
   X(GetOnVehicleTrack)                    \
@@ -43,7 +37,6 @@
   X(GivePunishmentPointsToTargetTrack)    \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
-  X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(LocomotionSlideTrack)                 \
@@ -57,18 +50,14 @@
   X(MoveToPOITrack)                       \
   X(ClearPOITrack)                        \
   X(BikeSoundStateTrack)                  \
-  X(PrintTrack)                           \
   X(ProjectileCoverTrack)                 \
   X(PurchaseItemTrack)                    \
   X(PursuitLocoTrack)                     \
   X(RaceTrack)                            \
   X(RangedWeaponFireTrack)                \
-  X(PassBallTrack)                        \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
-  X(SetHealthTrack)                       \
   X(ChaseLocoTrack)                       \
-  X(SetStationaryTrack)                   \
   X(SitDownTrack)                         \
   X(PedResetTrack)                        \
   X(SoundTrack)                           \
@@ -129,12 +118,8 @@
   X(RatLocoTrack)                         \
   X(ShopSetStateTrack)                    \
   X(SeekToSnowTrack)                      \
-  X(PlayCatchObjectiveTrack)              \
-  X(PassBallObjectiveTrack)               \
-  X(ReceiveBallObjectiveTrack)            \
   X(RecruitAllyTrack)                     \
   X(DismissAllyTrack)                     \
-  X(NeverOffscreenTrack)                  \
   X(SocializeTrack)                       \
   X(SocializeActionCompleteTrack)         \
   X(PlayerSocializingTrack)               \
@@ -154,13 +139,11 @@
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
-  X(DisableMoveOutOfWayTrack)             \
   X(EquipRangedWeaponTrack)               \
   X(CameraShotTrack)                      \
   X(CameraShakeTrack)                     \
   X(ScreenFxDizzyTrack)                   \
   X(WeaponIncrementChargeTrack)           \
-  X(CTraceTrack)                          \
   X(UpdateFirstPersonTrack)               \
   X(RenderFirstPersonTrack)               \
   X(CameraIrisControlTrack)               \
@@ -177,13 +160,10 @@
   X(NotifyOnMissionCriticalTrack)         \
   X(EndMissionTrack)                      \
   X(AnimationDriverRotationTrack)         \
-  X(ClearLastVehicleUsedTrack)            \
   X(CameraSetSafeZoneTrack)               \
   X(CameraSetStartPointPullbackTrack)     \
   X(RemoveAllQueuedSpeechTrack)           \
   X(DialogActionNodeRequestTrack)         \
-  X(TetherToTarget)                       \
-  X(TetherClear)                          \
   X(DialogAddAttachedEffectTrack)         \
   X(DialogFXDecalTrack)                   \
   X(SetAllyStateTrack)                    \
@@ -195,13 +175,11 @@
   X(GivePlayerRewardTrack)                \
   X(AddBlipTrack)                         \
   X(ClearBlipTrack)                       \
-  X(SlingerObjectiveTrack)                \
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
   X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
   X(DeteriorateAttitudeToTargetTrack)     \
-  X(SetTargetAsGrappleTargetTrack)        \
-  X(ChangeDayTrack)
+  X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

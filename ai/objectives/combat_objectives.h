@@ -26,4 +26,15 @@ class BreakPropObjective : public Objective {
   SafeEntityRef prop;
   int32_t attackLevel = 0;
   uint8_t finishWhenOutOfAmmo = 0;
+  uint8_t noReachTest = 0;  // queued without walking the way to it first
+};
+
+class AttackVehicleObjective : public Objective {
+ public:
+  AttackVehicleObjective(CPed* owner, CEntity* target) : Objective(owner, kObjectiveAttackVehicle) {
+    vehicle.Set(target);
+  }
+  // Done once the vehicle reports itself destroyed; a vanished one is not.
+  bool IsComplete() override;
+  SafeEntityRef vehicle;
 };

@@ -77,6 +77,7 @@ class CPedAIState {
   SafeEntityRef target;
   SafeEntityRef focus;
   SafeEntityRef sensedEntity;
+  SafeEntityRef ballPartner;  // whom the ped last passed a ball to
   uint32_t attackTimerStart = 0;
   CEntity* ignoreList[kIgnoreMax] = {};
   int32_t ignoreCount = 0;

@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 102u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 103u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
@@ -41,7 +41,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
         "/Global/GlobalsBank/Globals/Punishment/SwingInClass",
         "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
         "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk",
-        "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/AI/Wander",
+        "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/AI/Path", "/Global/AI/Wander",
         "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
         "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
         "/Global/Camera/CameraActions/Slot13"})

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "acttree/controller/objective_tracks.h"
+#include "ai/objectives/combat_objectives.h"
+#include "peds/ped_stats.h"
 #include "tests/ai/errand_track_support.h"
 
 namespace {
@@ -137,6 +139,124 @@ TEST_F(ObjectiveTracksTest, MoveEndsWithoutAMoveObjectiveOrOnABike) {
   EXPECT_FALSE(bike.Update(0.03f));
   EXPECT_TRUE(mover_.orders.empty());
   EXPECT_EQ(Queue().count, 1u);
+}
+
+// A prop the attack-prop track may or may not break.
+class Breakable : public CEntity {
+ public:
+  explicit Breakable(bool destructible) : destructible_(destructible) {}
+  void SetupLighting() override {}
+  bool IsDestructible() const override { return destructible_; }
+
+ private:
+  bool destructible_;
+};
+
+class Vehicleish : public CEntity {
+ public:
+  Vehicleish() { SetType(kEntityTypeVehicle); }
+  void SetupLighting() override {}
+};
+
+struct AttackCase {
+  const char* name;
+  uint8_t createdBy;
+  int32_t faction;
+  bool infer;
+  int32_t flags;
+};
+
+class AttackFlags : public ObjectiveTracksTest, public ::testing::WithParamInterface<AttackCase> {};
+
+TEST_P(AttackFlags, AttackTheSensedPedWithItsInferredFlags) {
+  const AttackCase& c = GetParam();
+  ped_->createdBy = c.createdBy;
+  ped_->facts.Faction = c.faction;
+  CPed* victim = MakePed(CVector(3, 0, 1), 0);
+  ai_->state.SetSensedEntity(victim->AsEntity());
+  QueueMove(CVector(5, 0, 1));
+  AttackObjectiveTrack t;
+  EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(AttackObjectiveTrackImage, inferredFlags)), 1);
+  t.Image().Set<uint8_t>(offsetof(AttackObjectiveTrackImage, inferredFlags), c.infer ? 1 : 0);
+  t.Image().Set<uint8_t>(offsetof(AttackObjectiveTrackImage, attackOption), 2);
+  t.Start(&context_);
+  EXPECT_FALSE(t.Update(0.03f));
+  ASSERT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveAttackPed, kObjectiveMoveToPos}));
+  auto* o = static_cast<AttackPedObjective*>(Queue().items[0]);
+  EXPECT_EQ(o->target.Get(), victim->AsEntity());
+  EXPECT_EQ(o->attackLevel, c.flags);
+  EXPECT_EQ(ped_->GetPedFlag(kPedFlagAttackOption), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objectives, AttackFlags,
+    ::testing::Values(AttackCase{"Ambient", kPedCreatedAmbient, 6, true, 0},
+                      AttackCase{"Mission", kPedCreatedMission, 6, true, 1},
+                      AttackCase{"Authority", kPedCreatedAmbient, kPedTypeCop, true, 1},
+                      AttackCase{"NotInferred", kPedCreatedAmbient, 6, false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ObjectiveTracksTest, AttackAppendsOrQueuesNothing) {
+  CPed* victim = MakePed(CVector(3, 0, 1), 0);
+  QueueMove(CVector(5, 0, 1));
+  AttackObjectiveTrack none;  // nothing sensed
+  none.Start(&context_);
+  none.Update(0.03f);
+  ai_->state.SetSensedEntity(victim->AsEntity());
+  ped_->SetPedFlag(kPedFlagIgnoresAttacks, 1);
+  AttackObjectiveTrack ignoring;
+  ignoring.Start(&context_);
+  ignoring.Update(0.03f);
+  EXPECT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveMoveToPos}));
+  ped_->SetPedFlag(kPedFlagIgnoresAttacks, 0);
+  AttackObjectiveTrack append;
+  append.Image().Set<uint8_t>(offsetof(AttackObjectiveTrackImage, append), 1);
+  append.Start(&context_);
+  append.Update(0.03f);
+  EXPECT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveMoveToPos, kObjectiveAttackPed}));
+}
+
+TEST_F(ObjectiveTracksTest, AttackPropBreaksOnlyADestructibleProp) {
+  Breakable solid(false), glass(true);
+  AttackPropObjectiveTrack t;
+  t.Start(&context_);
+  EXPECT_FALSE(t.Update(0.03f));  // no prop target
+  ped_->propTarget.Set(&solid);
+  t.Update(0.03f);
+  EXPECT_EQ(Queue().count, 0u);
+  ped_->propTarget.Set(&glass);
+  AttackPropObjectiveTrack skip;
+  skip.Image().Set<uint8_t>(offsetof(AttackPropObjectiveTrackImage, skipReach), 1);
+  skip.Start(&context_);
+  skip.Update(0.03f);
+  ASSERT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveBreakProp}));
+  auto* o = static_cast<BreakPropObjective*>(Queue().items[0]);
+  EXPECT_EQ(o->prop.Get(), &glass);
+  EXPECT_EQ(o->attackLevel, 3);
+  EXPECT_EQ(o->noReachTest, 1);
+  ped_->propTarget.Set(nullptr);
+  Queue().Clear();
+}
+
+TEST_F(ObjectiveTracksTest, AttackVehicleNeedsAVehicle) {
+  Breakable notAVehicle(true);
+  Vehicleish car;
+  AttackVehicleObjectiveTrack t;
+  t.Start(&context_);
+  t.Update(0.03f);
+  ped_->targetVehicle = &notAVehicle;
+  t.Update(0.03f);
+  EXPECT_EQ(Queue().count, 0u);
+  ped_->targetVehicle = &car;
+  EXPECT_FALSE(t.Update(0.03f));
+  ASSERT_EQ(Kinds(), (std::vector<int32_t>{kObjectiveAttackVehicle}));
+  auto* o = static_cast<AttackVehicleObjective*>(Queue().items[0]);
+  EXPECT_EQ(o->vehicle.Get(), &car);
+  EXPECT_FALSE(o->IsComplete());
+  car.SetFlag(kEfDestroyed, true);
+  EXPECT_TRUE(o->IsComplete());
+  Queue().Clear();
+  ped_->targetVehicle = nullptr;
 }
 
 }  // namespace

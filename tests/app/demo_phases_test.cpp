@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "app/demo_ai.h"
 #include "app/demo_areas.h"
 #include "app/demo_bike.h"
 #include "app/demo_effects.h"
@@ -341,6 +343,12 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);
   EXPECT_FALSE(CPunishmentSystem::IsHighRisk());
+  // The second civilian set off round the yard's patrol path through its AI tree and reached
+  // points of it; its yard walk before was carried out.
+  int served = 0, points = 0, docked = 0;
+  ASSERT_EQ(std::sscanf(DemoErrandSummary().c_str(), "%d/%d/%d", &served, &points, &docked), 3);
+  EXPECT_GE(served, 1);
+  EXPECT_GE(points, 1);
   // The demo's in-memory models are asked of no streaming record.
   EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
   EXPECT_FALSE(LogMentions("still held at shutdown")) << "something outlived the engine";

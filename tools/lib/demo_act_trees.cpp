@@ -282,12 +282,16 @@ std::vector<uint8_t> AiTree() {
   // node with it, once the order is done.
   const int moveOrder = w.AddCondition("Objective", {0, 0, 0, 0});
   const int move = w.AddTemplate("MoveObjective", {ActPatch::U8(8, 1)});
+  // A ped with a follow-path order walks the named path's points in turn.
+  const int pathOrder = w.AddCondition("Objective", {12, 0, 0, 0});
+  const int follow = w.AddTemplate("FollowPath", {ActPatch::U8(8, 1)});
   // A wanderer walks the sidewalk nodes from one to the next.
   const int wanderOrder = w.AddCondition("Objective", {10, 0, 0, 0});
   const int wander = w.AddTemplate("Wander", {});
   w.SetRoot(ActNodeSpec::Bank("AI")
                 .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
                 .Add(ActNodeSpec::Leaf("Move").When(moveOrder).Plays(move))
+                .Add(ActNodeSpec::Leaf("Path").When(pathOrder).Plays(follow))
                 .Add(ActNodeSpec::Leaf("Wander").When(wanderOrder).Plays(wander))
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
