@@ -396,6 +396,11 @@ class CPed : public CPhysical {
   float fadeValue = 0.0f;
   float fadeRate = 0.0f;
   uint8_t giftReceived = 0;
+  // Set by the scripts: the secondary bar leaves the ped out; the ped's
+  // projectiles go with it; the next weapon change is made at once.
+  uint8_t hideHealthBar = 0;
+  uint8_t removeOwnedProjectiles = 0;
+  uint8_t weaponSwitchNow = 0;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

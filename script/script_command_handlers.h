@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "script/ped_create_commands.h"
+#include "script/ped_health_commands.h"
 #include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_events.h"
