@@ -46,9 +46,7 @@ bool FiniteArg(lua_State* L, int i, float* out) {
 
 PedActionControllers& Trees(CPed* ped) { return ped->trees ? *ped->trees : ped->actionTree; }
 
-HUDSecondaryHealthBar* Bar() {
-  return HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
-}
+HUDSecondaryHealthBar* Bar() { return HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar); }
 HUDWeapons* WeaponSelector() { return HUDManager::Get<HUDWeapons>(kHudWeapons); }
 
 // Label `which` (1 or 2) from argument i when it is given, else cleared.
@@ -76,7 +74,8 @@ void SelectWeapon(CPed* ped, int32_t weapon) {
 
 void RemoveUpTo(CPed* ped, int32_t model) {
   const int32_t held = svc::Weapons().AmmoCount(static_cast<const CPed*>(ped), model);
-  if (held > 0) svc::Weapons().RemoveAmmo(ped, model, held < kMaxAmmoRemoved ? held : kMaxAmmoRemoved);
+  if (held > 0)
+    svc::Weapons().RemoveAmmo(ped, model, held < kMaxAmmoRemoved ? held : kMaxAmmoRemoved);
 }
 
 // The weapon entity let go and a weapon override's tree put back.
@@ -297,7 +296,9 @@ int SetPedFlagCommand(lua_State* L, int32_t flag) {
 }
 }  // namespace
 
-int ScriptCmd_PedSetInvulnerable(lua_State* L) { return SetPedFlagCommand(L, kPedFlagInvulnerable); }
+int ScriptCmd_PedSetInvulnerable(lua_State* L) {
+  return SetPedFlagCommand(L, kPedFlagInvulnerable);
+}
 int ScriptCmd_PedSetInvulnerableToPlayer(lua_State* L) {
   return SetPedFlagCommand(L, kPedFlagImmuneToPlayer);
 }

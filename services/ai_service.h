@@ -187,6 +187,15 @@ class AIService {
   virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {
     return false;
   }
+  // The ped's switches for the player's social action entry (0..13): the
+  // action disabled against it, or its override enabled.
+  virtual void SetPlayerSocialSwitch(CPed* /*ped*/, int32_t /*entry*/, bool /*disable*/,
+                                     bool /*on*/) {}
+  // The entry's script callback slot, marked registered as it is handed
+  // out; null while no emotion record holds one.
+  virtual CScriptCallbackRef* PlayerSocialCallback(CPed* /*ped*/, int32_t /*entry*/) {
+    return nullptr;
+  }
 
   // The ally and perception conditions ask, of guarding, tethers, stimuli and movement:
   virtual CEntity* GuardTarget(CPed*) { return nullptr; }

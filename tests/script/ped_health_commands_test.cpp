@@ -113,8 +113,8 @@ TEST_F(PedHealthTest, FlagsOutsideTheTableOrTheGuardedOneAreRefused) {
   struct Case {
     double index;
     bool set;  // the command changes the word
-  } cases[] = {{5, true}, {136, true}, {12, false}, {137, false}, {143, false}, {-1, false},
-               {1e10, false}};
+  } cases[] = {{5, true},    {136, true}, {12, false},  {137, false},
+               {143, false}, {-1, false}, {1e10, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const int32_t n = static_cast<int32_t>(c.index);
