@@ -401,6 +401,11 @@ class CPed : public CPhysical {
   uint8_t hideHealthBar = 0;
   uint8_t removeOwnedProjectiles = 0;
   uint8_t weaponSwitchNow = 0;
+  // Set by the scripts: the task controller rests; attacks from outside the
+  // cone are not ignored; the nearest the ped engages from.
+  uint8_t asleep = 0;
+  uint8_t ignoreAttackCone = 0;
+  float minEngageDistance = 0.0f;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 extern "C" {
 #include <lua.h>
@@ -33,16 +32,6 @@ constexpr int32_t kMaxAmmoRemoved = 1000;
 constexpr float kSwitchStep = 0.0001f;
 constexpr float kDeadHealth = 1e-6f;
 constexpr float kDeathDamage = 100.0f;
-
-// A number argument a float holds; anything else (NaN, infinities, past the
-// float range, not a number) refuses the command.
-bool FiniteArg(lua_State* L, int i, float* out) {
-  if (i >= LuaGetArgCount(L) || !LuaIsNumber(L, i)) return false;
-  const double v = lua_tonumber(L, i + 1);
-  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
-  *out = static_cast<float>(v);
-  return true;
-}
 
 PedActionControllers& Trees(CPed* ped) { return ped->trees ? *ped->trees : ped->actionTree; }
 
@@ -198,7 +187,7 @@ int ScriptCmd_PedGetMaxHealth(lua_State* L) {
 int ScriptCmd_PedSetMaxHealth(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float v = 0.0f;
-  if (ped && FiniteArg(L, 1, &v)) ped->facts.MaxHealth = v;
+  if (ped && LuaGetFiniteFloat(L, 1, &v)) ped->facts.MaxHealth = v;
   return 0;
 }
 
@@ -211,7 +200,7 @@ int ScriptCmd_PedGetHealth(lua_State* L) {
 int ScriptCmd_PedSetHealth(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float v = 0.0f;
-  if (!ped || !FiniteArg(L, 1, &v)) return 0;
+  if (!ped || !LuaGetFiniteFloat(L, 1, &v)) return 0;
   ped->SetHealth(v);
   if (ped->facts.MaxHealth < v) ped->facts.MaxHealth = v;
   return 0;
@@ -220,7 +209,7 @@ int ScriptCmd_PedSetHealth(lua_State* L) {
 int ScriptCmd_PedSetMinHealth(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float v = 0.0f;
-  if (ped && FiniteArg(L, 1, &v)) ped->minHealth = v;
+  if (ped && LuaGetFiniteFloat(L, 1, &v)) ped->minHealth = v;
   return 0;
 }
 
@@ -259,7 +248,7 @@ int ScriptCmd_PedGetVehicleWhoHitMeLast(lua_State* L) {
 int ScriptCmd_PedSetHitRecordDamage(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float v = 0.0f;
-  if (ped && FiniteArg(L, 1, &v)) ped->actionTree.actionState.damagePending = v;
+  if (ped && LuaGetFiniteFloat(L, 1, &v)) ped->actionTree.actionState.damagePending = v;
   return 0;
 }
 
@@ -273,7 +262,7 @@ int ScriptCmd_PedGetHitRecordDamage(lua_State* L) {
 int ScriptCmd_PedApplyDamage(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float amount = 0.0f;
-  if (!ped || !FiniteArg(L, 1, &amount)) return 0;
+  if (!ped || !LuaGetFiniteFloat(L, 1, &amount)) return 0;
   ped->TakeDamage(amount, nullptr);
   // Through the normal death path once nothing is left.
   if (ped->GetHealth() <= kDeadHealth) ped->ApplyDamage(kDeathDamage, nullptr);
@@ -283,7 +272,7 @@ int ScriptCmd_PedApplyDamage(lua_State* L) {
 int ScriptCmd_PedPlayHitReaction(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float amount = 0.0f;
-  if (!ped || !FiniteArg(L, 1, &amount)) return 0;
+  if (!ped || !LuaGetFiniteFloat(L, 1, &amount)) return 0;
   ped->TakeDamage(amount, nullptr);
   ped->ApplyDamage(amount, nullptr);
   return 0;
@@ -319,7 +308,7 @@ int ScriptCmd_PedMakeTargetable(lua_State* L) {
 int ScriptCmd_PedSetSpecialRate(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   float rate = 0.0f;
-  if (ped && FiniteArg(L, 1, &rate)) ped->SetSpecialRate(rate);
+  if (ped && LuaGetFiniteFloat(L, 1, &rate)) ped->SetSpecialRate(rate);
   return 0;
 }
 

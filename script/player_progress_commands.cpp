@@ -72,7 +72,8 @@ int ScriptCmd_PlayerGetHealth(lua_State* L) {
 
 int ScriptCmd_PlayerSetHealth(lua_State* L) {
   CPlayerPed* player = Player();
-  if (player && LuaIsNumber(L, 0)) player->SetHealth(LuaGetFloat(L, 0));
+  float health = 0.0f;
+  if (player && LuaGetFiniteFloat(L, 0, &health)) player->SetHealth(health);
   return 0;
 }
 

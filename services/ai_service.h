@@ -187,6 +187,15 @@ class AIService {
   virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {
     return false;
   }
+  // The scripts' ball-game orders (0 play catch, 1 pass, 2 receive) with a
+  // partner for `ms`; false while the ball game has no objectives.
+  virtual bool AddBallGameOrder(CPed* /*ped*/, CPed* /*partner*/, int32_t /*kind*/,
+                                int32_t /*ms*/) {
+    return false;
+  }
+  // Makes the attribute set of that name (exactly "Default" the default one)
+  // the active one; false, the set unchanged, when there is none.
+  virtual bool SelectAIButes(const char* /*name*/) { return false; }
   // The ped's switches for the player's social action entry (0..13): the
   // action disabled against it, or its override enabled.
   virtual void SetPlayerSocialSwitch(CPed* /*ped*/, int32_t /*entry*/, bool /*disable*/,
