@@ -38,6 +38,13 @@ function main()
   CreateThread("count")
   student = PedCreateXYZ(-1, -9, 10, 1)
   PedMoveToPoint(student, 1, POINTLIST["DemoWalkGoal"], 1)
+  -- The student is sturdier than most and carries some change, keeps clear
+  -- of fights and likes the player; the player is paid up front.
+  PedSetHealth(student, 150)
+  PedSetMoney(student, 500)
+  PedSetFlag(student, 19, true)
+  PedSetPedToTypeAttitude(student, 13, 3)
+  PlayerAddMoney(100)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
   MissionTimerStart(30)
   TextPrintBig("DEMO_OBJ_WALK", 3, 1)
