@@ -406,6 +406,8 @@ class CPed : public CPhysical {
   uint8_t asleep = 0;
   uint8_t ignoreAttackCone = 0;
   float minEngageDistance = 0.0f;
+  // Set when the ped picked a fight; the scripts read and clear it.
+  uint8_t hasAggressed = 0;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.
