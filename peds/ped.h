@@ -408,6 +408,13 @@ class CPed : public CPhysical {
   float minEngageDistance = 0.0f;
   // Set when the ped picked a fight; the scripts read and clear it.
   uint8_t hasAggressed = 0;
+  // The scripts' pair mark that the girlfriend conditions test; the two
+  // gift options the social decisions read and the gift-required mark; the
+  // ped this one guards.
+  int32_t partnerFlag = 0;
+  uint8_t giftOptions[2] = {};
+  uint8_t giftRequired = 0;
+  SafeEntityRef guardTarget;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

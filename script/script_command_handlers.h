@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ped_ally_commands.h"
 #include "script/ped_combat_commands.h"
 #include "script/ped_create_commands.h"
 #include "script/ped_health_commands.h"

@@ -478,6 +478,8 @@ class AIService {
   virtual void SetThreat(CPed* /*ped*/, CEntity* /*threat*/) {}
   // The partner of a socializing ped; null when it is not socializing.
   virtual CEntity* SocialPartner(const CPed* /*ped*/) { return nullptr; }
+  // The partner the ped wishes to socialise with, null while it wishes none.
+  virtual CEntity* WishedSocialPartner(const CPed* /*ped*/) { return nullptr; }
   // The old target forgets the ped's claims and attacker entries.
   virtual void LeaveAttackers(CPed* /*ped*/, CEntity* /*oldTarget*/) {}
   // The AI attribute set's targeting values; untouched: the defaults.
