@@ -11,6 +11,7 @@
 #include "gameplay/weapon_inventory.h"
 #include "peds/ped.h"
 #include "script/script_binding.h"
+#include "script/ped_order_commands.h"
 #include "script/script_entity.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -27,17 +28,6 @@ constexpr int32_t kCoverLevel = 3;
 constexpr int32_t kCombatZones = 3;
 constexpr int32_t kMultipliers = 4;
 constexpr int32_t kWeaponFlags = 8;
-
-int32_t AttackLevelFromFlags(bool a, bool b) { return a ? (b ? 2 : 3) : (b ? 0 : 1); }
-
-bool Queue(CPed* ped, Objective* order, bool front) {
-  PedAI* ai = GetPedAI(ped);
-  if (!ai || !order) {
-    delete order;
-    return false;
-  }
-  return front ? ai->queue.AddObjectiveAtFront(order) : ai->queue.AddObjective(order);
-}
 
 // The weapon model the ped holds, -1 for none.
 int32_t HeldModel(CPed* ped) {
@@ -83,7 +73,7 @@ int ScriptCmd_PedAttackPlayer(lua_State* L) {
   } else {
     level = AttackLevelFromFlags(LuaGetBoolOrDefault(L, 1, true), LuaGetBoolOrDefault(L, 2, true));
   }
-  Queue(ped, new AttackPedObjective(ped, player, level), front);
+  QueuePedOrder(ped, new AttackPedObjective(ped, player, level), front);
   return 0;
 }
 
@@ -106,17 +96,17 @@ int ScriptCmd_PedAttackNearestCar(lua_State* L) {
 int ScriptCmd_PedFlee(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   CPed* threat = ScriptPedArg(L, 1);
-  if (ped && threat) Queue(ped, new FleeObjective(ped, threat), false);
+  if (ped && threat) QueuePedOrder(ped, new FleeObjective(ped, threat), false);
   return 0;
 }
 
 int ScriptCmd_PedRooftopAttacker(lua_State* L) {
-  if (CPed* ped = ScriptPedArg(L, 0)) Queue(ped, new RooftopAttackerObjective(ped), false);
+  if (CPed* ped = ScriptPedArg(L, 0)) QueuePedOrder(ped, new RooftopAttackerObjective(ped), false);
   return 0;
 }
 
 int ScriptCmd_PedBikeBrawl(lua_State* L) {
-  if (CPed* ped = ScriptPedArg(L, 0)) Queue(ped, new BikeBrawlObjective(ped), true);
+  if (CPed* ped = ScriptPedArg(L, 0)) QueuePedOrder(ped, new BikeBrawlObjective(ped), true);
   return 0;
 }
 

@@ -24,15 +24,6 @@ constexpr int32_t kDefaultPropLevel = 3;
 bool IsFaction(int32_t f) { return f >= 0 && f < kFactionCount; }
 bool IsAttitude(int32_t a) { return a >= 0 && a <= kAttitudeNoEntry; }
 
-bool Queue(CPed* ped, Objective* order, bool front) {
-  PedAI* ai = GetPedAI(ped);
-  if (!ai || !order) {
-    delete order;
-    return false;
-  }
-  return front ? ai->queue.AddObjectiveAtFront(order) : ai->queue.AddObjective(order);
-}
-
 // Argument i as a faction, -1 when it is none.
 int32_t FactionArg(lua_State* L, int i) {
   if (!LuaIsNumber(L, i)) return -1;
@@ -42,7 +33,7 @@ int32_t FactionArg(lua_State* L, int i) {
 
 void AttackProp(CPed* ped, int32_t trigger, int32_t level, bool front, const CVector& offset) {
   CEntity* prop = trigger >= 0 ? GetTriggerEntity(trigger) : nullptr;
-  if (prop) Queue(ped, new BreakPropObjective(ped, prop, level, offset), front);
+  if (prop) QueuePedOrder(ped, new BreakPropObjective(ped, prop, level, offset), front);
 }
 
 // The ball orders wait for the ball game's objectives.
@@ -59,6 +50,17 @@ int PedFlagCommand(lua_State* L, int32_t flag) {
 }
 }  // namespace
 
+bool QueuePedOrder(CPed* ped, Objective* order, bool front) {
+  PedAI* ai = ped ? GetPedAI(ped) : nullptr;
+  if (!ai || !order) {
+    delete order;
+    return false;
+  }
+  return front ? ai->queue.AddObjectiveAtFront(order) : ai->queue.AddObjective(order);
+}
+
+int32_t AttackLevelFromFlags(bool a, bool b) { return a ? (b ? 2 : 3) : (b ? 0 : 1); }
+
 // --- Orders ------------------------------------------------------------------
 
 int ScriptCmd_PedAttack(lua_State* L) {
@@ -71,11 +73,10 @@ int ScriptCmd_PedAttack(lua_State* L) {
     level = LuaGetInt(L, 2);
     front = LuaGetBoolOrDefault(L, 3, false);
   } else {
-    const bool a = LuaGetBoolOrDefault(L, 2, true), b = LuaGetBoolOrDefault(L, 3, true);
-    level = a ? (b ? 2 : 3) : (b ? 0 : 1);
+    level = AttackLevelFromFlags(LuaGetBoolOrDefault(L, 2, true), LuaGetBoolOrDefault(L, 3, true));
   }
   ped->SetPedFlag(kPedFlagAttackOption, LuaIsBoolean(L, 4) && LuaGetBool(L, 4) ? 1 : 0);
-  Queue(ped, new AttackPedObjective(ped, target, level), front);
+  QueuePedOrder(ped, new AttackPedObjective(ped, target, level), front);
   return 0;
 }
 

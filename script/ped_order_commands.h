@@ -2,9 +2,21 @@
 // The ped commands that give combat and ball-game orders, manage the
 // objective queue, targets, focus and the ignore list, put peds to sleep,
 // and set how factions and single peds feel about each other.
+#include <cstdint>
+
 extern "C" {
 #include <lua.h>
 }
+
+class CPed;
+class Objective;
+
+// Adds the order to the ped's queue, at the head with `front`; an order the
+// ped cannot take (no AI record) is deleted. False when it was not queued.
+bool QueuePedOrder(CPed* ped, Objective* order, bool front);
+// The attack level two flags give: (true, true) 2, (true, false) 3,
+// (false, true) 0, (false, false) 1.
+int32_t AttackLevelFromFlags(bool a, bool b);
 
 int ScriptCmd_PedAttack(lua_State* L);
 int ScriptCmd_PedAttackProp(lua_State* L);
