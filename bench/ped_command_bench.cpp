@@ -2,7 +2,9 @@
 // position query, a facing test, a turn and a tether) on eight peds made
 // through the binding layer from Lua, beside the same calls from Lua to bare
 // C functions doing the same work, and the same work done by calling the
-// commands' own routines directly from C++.
+// commands' own routines directly from C++. A mission-style frame of 10,
+// 100 and 1,000 health queries and sets from a compiled chunk stands beside
+// the same frame calling a C function that only reads its arguments.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -21,6 +24,7 @@ extern "C" {
 #include "script/script_mgr.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
+#include "tools/lib/script_archive_writer.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
@@ -188,4 +192,65 @@ void BM_PedCommandsDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_PedCommandsDirect)->Arg(1000)->Arg(10000)->Arg(100000);
 
+}  // namespace
+
+namespace {
+// A frame of mission script from a compiled chunk: n calls, half health
+// queries and half health sets, on the eight peds; its peer hands the same
+// frame a C function that only reads its arguments.
+int PlainReadArguments(lua_State* L) {
+  double sum = 0.0;
+  for (int i = 1; i <= lua_gettop(L); ++i) sum += lua_tonumber(L, i);
+  lua_pushnumber(L, sum);
+  return 1;
+}
+
+void RunPedFrame(benchmark::State& state, const PedCommandBenchHost& host, const char* get,
+                 const char* set) {
+  lua_State* L = CScriptMgr::GetLuaState();
+  lua_newtable(L);
+  for (size_t i = 0; i < host.handles.size(); ++i) {
+    lua_pushnumber(L, host.handles[i]);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  const int peds = lua_gettop(L);
+  const std::vector<uint8_t> chunk = CompiledScriptBytes("ped_frame");
+  if (chunk.empty() ||
+      luaL_loadbuffer(L, reinterpret_cast<const char*>(chunk.data()), chunk.size(), "ped_frame") ||
+      lua_pcall(L, 0, 1, 0) || !lua_isfunction(L, -1)) {
+    lua_settop(L, peds - 1);
+    state.SkipWithError("the frame's chunk did not load");
+    return;
+  }
+  const int frame = lua_gettop(L);
+  const int64_t calls = state.range(0);
+  for (auto _ : state) {
+    lua_pushvalue(L, frame);
+    lua_pushvalue(L, peds);
+    lua_pushnumber(L, static_cast<double>(calls));
+    lua_getglobal(L, get);
+    lua_getglobal(L, set);
+    if (lua_pcall(L, 4, 1, 0) != 0) {
+      state.SkipWithError("the frame failed");
+      break;
+    }
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  lua_settop(L, peds - 1);
+  state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void BM_MissionFramePedCommands(benchmark::State& state) {
+  PedCommandBenchHost host;
+  RunPedFrame(state, host, "PedGetHealth", "PedSetHealth");
+}
+BENCHMARK(BM_MissionFramePedCommands)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_MissionFramePlainCFunction(benchmark::State& state) {
+  PedCommandBenchHost host;
+  lua_register(CScriptMgr::GetLuaState(), "PlainReadArguments", PlainReadArguments);
+  RunPedFrame(state, host, "PlainReadArguments", "PlainReadArguments");
+}
+BENCHMARK(BM_MissionFramePlainCFunction)->Arg(10)->Arg(100)->Arg(1000);
 }  // namespace

@@ -398,6 +398,25 @@ class CPed : public CPhysical {
   float fadeValue = 0.0f;
   float fadeRate = 0.0f;
   uint8_t giftReceived = 0;
+  // Set by the scripts: the secondary bar leaves the ped out; the ped's
+  // projectiles go with it; the next weapon change is made at once.
+  uint8_t hideHealthBar = 0;
+  uint8_t removeOwnedProjectiles = 0;
+  uint8_t weaponSwitchNow = 0;
+  // Set by the scripts: the task controller rests; attacks from outside the
+  // cone are not ignored; the nearest the ped engages from.
+  uint8_t asleep = 0;
+  uint8_t ignoreAttackCone = 0;
+  float minEngageDistance = 0.0f;
+  // Set when the ped picked a fight; the scripts read and clear it.
+  uint8_t hasAggressed = 0;
+  // The scripts' pair mark that the girlfriend conditions test; the two
+  // gift options the social decisions read and the gift-required mark; the
+  // ped this one guards.
+  int32_t partnerFlag = 0;
+  uint8_t giftOptions[2] = {};
+  uint8_t giftRequired = 0;
+  SafeEntityRef guardTarget;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

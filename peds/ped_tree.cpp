@@ -31,7 +31,11 @@ const CPedModelInfo* ModelTrees(const CPed* ped) {
 
 constexpr float kSin45 = 0.7071068f;
 constexpr float kSin60 = 0.8660254f;
+bool g_globalSleep = false;
 }  // namespace
+
+void PedActionTree::SetGlobalSleep(bool on) { g_globalSleep = on; }
+bool PedActionTree::GlobalSleep() { return g_globalSleep; }
 
 PedActionTree::PedActionTree() { requests.ClearActionRequests(); }
 
@@ -174,7 +178,8 @@ void PedActionTree::Update(float dt, const PedTreeWorld& world) {
   PedTreeUpdateInputs in;
   in.skip = world.frameStepPaused;
   in.dead = ped && ped->isDead;
-  in.asleep = world.aiFrozen || (ped && ped->GetPedFlag(kPedFlagWaitingForCollision));
+  in.asleep = world.aiFrozen || g_globalSleep ||
+              (ped && (ped->asleep || ped->GetPedFlag(kPedFlagWaitingForCollision)));
   in.facialInRange = IsNearCamera(world);
   in.owner = this;
   in.movementStep = [](void* owner, float step) {

@@ -37,6 +37,10 @@ class PedActionTree : public PedActionControllers {
   float& MoveSpeed() { return requests.IntentionSpeed; }
   float* MoveDirection() { return requests.IntentionDirection; }
 
+  // The scripts' switch that rests every ped's task controller.
+  static void SetGlobalSleep(bool on);
+  static bool GlobalSleep();
+
   void Bind(CPed* ped);
   void Update(float dt, const PedTreeWorld& world);
   void StopControllers();

@@ -35,6 +35,7 @@ class CPlayerPed : public CPed {
   uint8_t carriesHudItem = 0;
   uint8_t controlEnabled = 1;
   uint8_t inStealthProp = 0;
+  uint8_t doneLoading = 0;  // the scripts say the player's world has loaded
   int32_t minPunishmentPoints = 0;
   uint8_t autoTargetFire = 0;
   float targetingBonus = 0.0f;

@@ -93,6 +93,8 @@ class CPlayerSlot {
     // The curfew blur it asks of the screen.
     float blurAmount = 0.0f;
     uint8_t blurActive = 0;
+    // Set by the scripts: the player's death shows no mission failure.
+    uint8_t suppressFailOnDeath = 0;
   };
   static Record& Get();
 

@@ -142,6 +142,19 @@ ActionNode* FindOrLoadActionNode(const char* path, const char* file) {
   return FindActionNode(path, nullptr);
 }
 
+bool RebindFileReference(ActionNode* node, const char* file) {
+  if (!node || !file || !node->IsA(ActionNodeFileReference::GetTypeId())) return false;
+  // References borrow their file names; an override's text stays for the
+  // life of the program, each distinct text kept once.
+  static std::set<std::string> names;
+  const char* kept = names.insert(file).first->c_str();
+  auto* reference = static_cast<ActionNodeFileReference*>(node);
+  reference->Unbind();
+  reference->SetFileName(kept);
+  reference->Rebind();
+  return true;
+}
+
 void RecordTreeForScript(const CPed* ped, ActionNode* node, const char* file) {
   CLuaScript* script = CScriptMgr::GetCurrentScript();
   if (!script || !node || !file || !*file) return;
@@ -419,16 +432,7 @@ int ScriptCmd_PedOverrideActionTreeReference(lua_State* L) {
   char path[kNameBuffer], file[kNameBuffer];
   CopyName(L, 0, path);
   CopyName(L, 1, file);
-  ActionNode* node = path[0] ? FindActionNode(path, nullptr) : nullptr;
-  if (!node || !node->IsA(ActionNodeFileReference::GetTypeId())) return 0;
-  // References borrow their file names; an override's text stays for the
-  // life of the program, each distinct text kept once.
-  static std::set<std::string> names;
-  const char* kept = names.insert(file).first->c_str();
-  auto* reference = static_cast<ActionNodeFileReference*>(node);
-  reference->Unbind();
-  reference->SetFileName(kept);
-  reference->Rebind();
+  RebindFileReference(path[0] ? FindActionNode(path, nullptr) : nullptr, file);
   return 0;
 }
 

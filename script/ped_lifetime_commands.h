@@ -26,6 +26,9 @@ struct ScriptCharacterTrigger {
 // The node at `path`; when there is none and `file` is given and not in the
 // action-tree file list, the file is loaded and the path looked up again.
 ActionNode* FindOrLoadActionNode(const char* path, const char* file);
+// Points a file-reference node at another tree file and binds it again;
+// false (nothing changed) for another kind of node.
+bool RebindFileReference(ActionNode* node, const char* file);
 // Records the top-level tree of `node` for the current script, unless the
 // ped's model names the same file, the tree is already listed or no script
 // is current.

@@ -63,6 +63,13 @@ int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d) {
   return Present(L, i) ? LuaGetInt(L, i) : d;
 }
 float LuaGetFloat(lua_State* L, int i) { return LuaNarrowFloat(ReadNumber(L, i)); }
+bool LuaGetFiniteFloat(lua_State* L, int i, float* out) {
+  if (!LuaIsNumber(L, i)) return false;
+  const double v = lua_tonumber(L, Slot(i));
+  if (!(std::fabs(v) <= 3.4028234663852886e38)) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
 float LuaGetFloatOrDefault(lua_State* L, int i, float d) {
   return Present(L, i) ? LuaGetFloat(L, i) : d;
 }

@@ -28,6 +28,10 @@ int32_t LuaGetInt(lua_State* L, int i);
 int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d);
 float LuaGetFloat(lua_State* L, int i);
 float LuaGetFloatOrDefault(lua_State* L, int i, float d);
+// A number argument a float holds exactly in range: false (out untouched)
+// for NaN, infinities, values past the float range and non-numbers, which
+// the commands that store a value refuse rather than clamp.
+bool LuaGetFiniteFloat(lua_State* L, int i, float* out);
 bool LuaGetBool(lua_State* L, int i);
 bool LuaGetBoolOrDefault(lua_State* L, int i, bool d);
 // A number argument is given as its "%.10g" text. The pointer lives while

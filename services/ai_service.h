@@ -208,6 +208,28 @@ class AIService {
   virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {
     return false;
   }
+  // The scripts' ball-game orders (0 play catch, 1 pass, 2 receive) with a
+  // partner for `ms`; false while the ball game has no objectives.
+  virtual bool AddBallGameOrder(CPed* /*ped*/, CPed* /*partner*/, int32_t /*kind*/,
+                                int32_t /*ms*/) {
+    return false;
+  }
+  // The scripts' attack-vehicle and cover orders; false while those
+  // objectives have no behaviour.
+  virtual bool AddVehicleAttackOrder(CPed* /*ped*/, CEntity* /*vehicle*/) { return false; }
+  virtual bool AddCoverOrder(CPed* /*ped*/, int32_t /*level*/) { return false; }
+  // Makes the attribute set of that name (exactly "Default" the default one)
+  // the active one; false, the set unchanged, when there is none.
+  virtual bool SelectAIButes(const char* /*name*/) { return false; }
+  // The ped's switches for the player's social action entry (0..13): the
+  // action disabled against it, or its override enabled.
+  virtual void SetPlayerSocialSwitch(CPed* /*ped*/, int32_t /*entry*/, bool /*disable*/,
+                                     bool /*on*/) {}
+  // The entry's script callback slot, marked registered as it is handed
+  // out; null while no emotion record holds one.
+  virtual CScriptCallbackRef* PlayerSocialCallback(CPed* /*ped*/, int32_t /*entry*/) {
+    return nullptr;
+  }
 
   // The ally and perception conditions ask, of guarding, tethers, stimuli and movement:
   virtual CEntity* GuardTarget(CPed*) { return nullptr; }
@@ -477,6 +499,8 @@ class AIService {
   virtual void SetThreat(CPed* /*ped*/, CEntity* /*threat*/) {}
   // The partner of a socializing ped; null when it is not socializing.
   virtual CEntity* SocialPartner(const CPed* /*ped*/) { return nullptr; }
+  // The partner the ped wishes to socialise with, null while it wishes none.
+  virtual CEntity* WishedSocialPartner(const CPed* /*ped*/) { return nullptr; }
   // The old target forgets the ped's claims and attacker entries.
   virtual void LeaveAttackers(CPed* /*ped*/, CEntity* /*oldTarget*/) {}
   // The AI attribute set's targeting values; untouched: the defaults.

@@ -168,6 +168,8 @@ class GameplayService {
   // The action-tree state and world conditions ask:
   // The school-rule tracker's current punishment type.
   virtual bool CurrentPunishmentType(int32_t* /*type*/) { return false; }
+  // The scripts' scale on the points the tracker gives the player.
+  virtual void SetPunishmentScale(float /*scale*/) {}
   // A statistic of the player's record; false when nobody keeps them.
   virtual bool StatInt(int32_t /*index*/, int32_t* /*value*/) { return false; }
   virtual bool StatFloat(int32_t /*index*/, float* /*value*/) { return false; }

@@ -12,6 +12,7 @@ class CVector;
 class Archive;
 class IArchivable;
 struct RwCamera;
+struct CScriptCallbackRef;
 class CMatrix;
 class CRect;
 class CEntity;

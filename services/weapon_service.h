@@ -167,6 +167,9 @@ class WeaponService {
   // The fire tracks ask, of the held weapon, the projectiles and the targeting:
   // The held weapon's charge, ammunition, sockets and aim range; false when the ped holds none.
   virtual bool HeldWeapon(CPed* /*ped*/, HeldWeaponFacts* /*out*/) { return false; }
+  // The ped's targeting system classes, scores and holds `target` as a
+  // candidate.
+  virtual bool IsTargetable(CPed* /*ped*/, CEntity* /*target*/) { return false; }
   virtual void SetHeldWeaponCharge(CPed* /*ped*/, float /*charge*/) {}
   virtual void SetHeldWeaponLifeStart(CPed* /*ped*/, uint32_t /*timeMs*/) {}
   // A weapon swing that hit something: the held weapon's hit count rises by one.

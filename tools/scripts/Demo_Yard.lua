@@ -39,6 +39,13 @@ function main()
   CreateThread("count")
   student = PedCreateXYZ(-1, -9, 10, 1)
   PedMoveToPoint(student, 1, POINTLIST["DemoWalkGoal"], 1)
+  -- The student is sturdier than most and carries some change, keeps clear
+  -- of fights and likes the player; the player is paid up front.
+  PedSetHealth(student, 150)
+  PedSetMoney(student, 500)
+  PedSetFlag(student, 19, true)
+  PedSetPedToTypeAttitude(student, 13, 3)
+  PlayerAddMoney(100)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
   -- The student carries a blip while it walks and a hint names the task;
   -- the clock is read and paused for no time at all.

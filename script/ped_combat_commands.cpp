@@ -1,0 +1,348 @@
+#include "script/ped_combat_commands.h"
+
+#include <cstdint>
+
+#include "acttree/controller/weapon_fire_tracks.h"
+#include "ai/objectives/combat_objectives.h"
+#include "ai/objectives/movement_objectives.h"
+#include "ai/objectives/objective_queue.h"
+#include "ai/perception/ped_ai.h"
+#include "app/core/name_hash.h"
+#include "gameplay/weapon_inventory.h"
+#include "peds/ped.h"
+#include "script/script_binding.h"
+#include "script/ped_order_commands.h"
+#include "script/script_entity.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
+#include "weapons/ped_inventories.h"
+#include "weapons/targeting_system.h"
+#include "world/region/triggers.h"
+
+namespace {
+constexpr float kNearestCarRadius = 2.6f;
+constexpr int32_t kAnyVehicle = -1;
+constexpr int32_t kCoverLevel = 3;
+constexpr int32_t kCombatZones = 3;
+constexpr int32_t kMultipliers = 4;
+constexpr int32_t kWeaponFlags = 8;
+
+// The weapon model the ped holds, -1 for none.
+int32_t HeldModel(CPed* ped) {
+  HeldWeaponFacts facts;
+  return svc::Weapons().HeldWeapon(ped, &facts) ? facts.model : -1;
+}
+
+// Argument i as an index below `count`, -1 outside.
+int32_t IndexArg(lua_State* L, int i, int32_t count) {
+  if (!LuaIsNumber(L, i)) return -1;
+  const int32_t n = LuaGetInt(L, i);
+  return n >= 0 && n < count ? n : -1;
+}
+
+int GetMultiplier(lua_State* L, const float (CPed::*table)[4]) {
+  const CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  const int32_t i = IndexArg(L, 1, kMultipliers);
+  LuaPushFloat(L, i >= 0 ? (ped->*table)[i] : 1.0f);
+  return 1;
+}
+
+int SetMultiplier(lua_State* L, float (CPed::*table)[4]) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const int32_t i = IndexArg(L, 1, kMultipliers);
+  float v = 0.0f;
+  if (ped && i >= 0 && LuaGetFiniteFloat(L, 2, &v)) (ped->*table)[i] = v;
+  return 0;
+}
+}  // namespace
+
+// --- Orders ------------------------------------------------------------------
+
+int ScriptCmd_PedAttackPlayer(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CPed* player = ScriptPedFromHandle(0, kScriptEntityPlayer);
+  if (!ped || !player) return 0;
+  int32_t level = 0;
+  bool front = false;
+  if (LuaIsNumber(L, 1)) {
+    level = LuaGetInt(L, 1);
+    front = LuaGetBoolOrDefault(L, 2, false);
+  } else {
+    level = AttackLevelFromFlags(LuaGetBoolOrDefault(L, 1, true), LuaGetBoolOrDefault(L, 2, true));
+  }
+  QueuePedOrder(ped, new AttackPedObjective(ped, player, level), front);
+  return 0;
+}
+
+int ScriptCmd_PedAttackCar(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CEntity* vehicle = ped ? ScriptVehicle(LuaGetInt(L, 1)) : nullptr;
+  if (vehicle) svc::AI().AddVehicleAttackOrder(ped, vehicle);
+  return 0;
+}
+
+int ScriptCmd_PedAttackNearestCar(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  CEntity* vehicle =
+      svc::Vehicles().FindNearestVehicle(ped, kNearestCarRadius, kAnyVehicle, false, false);
+  if (vehicle) svc::AI().AddVehicleAttackOrder(ped, vehicle);
+  return 0;
+}
+
+int ScriptCmd_PedFlee(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CPed* threat = ScriptPedArg(L, 1);
+  if (ped && threat) QueuePedOrder(ped, new FleeObjective(ped, threat), false);
+  return 0;
+}
+
+int ScriptCmd_PedRooftopAttacker(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) QueuePedOrder(ped, new RooftopAttackerObjective(ped), false);
+  return 0;
+}
+
+int ScriptCmd_PedBikeBrawl(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) QueuePedOrder(ped, new BikeBrawlObjective(ped), true);
+  return 0;
+}
+
+int ScriptCmd_PedAutoCover(lua_State* L) {
+  CPed* ped = LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
+  if (LuaIsNumber(L, 1)) ScriptPedArg(L, 1);
+  if (ped) svc::AI().AddCoverOrder(ped, kCoverLevel);
+  return 0;
+}
+
+// --- Targets -----------------------------------------------------------------
+
+int ScriptCmd_PedTargetVehicle(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  const int32_t handle = LuaGetInt(L, 1);
+  CEntity* vehicle = handle == -1 ? nullptr : ScriptVehicle(handle);
+  if (handle != -1 && !vehicle) return 0;
+  const int32_t level = LuaIsNumber(L, 2)
+                            ? LuaGetInt(L, 2)
+                            : AttackLevelFromFlags(true, LuaGetBoolOrDefault(L, 2, true));
+  if (vehicle) ped->SetTargetAt(vehicle, level, CVector());
+  if (TargetingSystem* t = TargetingSystemOf(ped->AsEntity())) {
+    if (vehicle)
+      t->SetTarget(vehicle);
+    else
+      t->ClearLock();
+  }
+  return 0;
+}
+
+int ScriptCmd_PedTargetPAnim(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped || !LuaIsNumber(L, 1)) return 0;
+  const int32_t trigger = LuaGetInt(L, 1);
+  if (trigger == 0) {
+    ped->SetTarget(nullptr);
+    svc::Peds().SetTargetProp(ped, nullptr, 0);
+    return 0;
+  }
+  HashID part = 0;
+  int32_t level = 0;
+  for (int i = 2; i < LuaGetArgCount(L); ++i) {
+    if (LuaIsString(L, i))
+      part = ComputeNameHash(LuaGetString(L, i));
+    else if (LuaIsNumber(L, i))
+      level = LuaGetInt(L, i);
+  }
+  CEntity* entity = trigger > 0 ? GetTriggerEntity(trigger) : nullptr;
+  if (!entity) return 0;
+  if (entity->IsPropAnim()) svc::Peds().SetTargetProp(ped, entity, part);
+  ped->SetTargetAt(entity, level, CVector());
+  return 0;
+}
+
+int ScriptCmd_PedSetGrappleTarget(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  ped->SetGrappleTarget(LuaIsNil(L, 1) ? nullptr : ScriptPedArg(L, 1));
+  return 0;
+}
+
+int ScriptCmd_PedIsTargetable(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CPed* target = ScriptPedArg(L, 1);
+  LuaPushBool(L, ped && target && svc::Weapons().IsTargetable(ped, target));
+  return 1;
+}
+
+int ScriptCmd_PedIsInCombat(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const PedAI* ai = ped ? GetPedAI(ped) : nullptr;
+  const Objective* current = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  LuaPushBool(
+      L, current && (current->kind == kObjectiveAttackPed || current->kind == kObjectiveCover));
+  return 1;
+}
+
+int ScriptCmd_PedHasAggressed(lua_State* L) {
+  const CPed* ped = ScriptPedArg(L, 0);
+  LuaPushBool(L, ped && ped->hasAggressed);
+  return 1;
+}
+
+int ScriptCmd_PedClearHasAggressed(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->hasAggressed = 0;
+  return 0;
+}
+
+int ScriptCmd_PedSetProjDest(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0, true);
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  if (!ped || !LuaGetFiniteFloat(L, 1, &x) || !LuaGetFiniteFloat(L, 2, &y) ||
+      !LuaGetFiniteFloat(L, 3, &z))
+    return 0;
+  if (PedAI* ai = GetPedAI(ped)) ai->state.AddProjectileDestination(x, y, z);
+  return 0;
+}
+
+int ScriptCmd_PedSetProjectileLifetime(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  float seconds = 0.0f;
+  if (ped && LuaGetFiniteFloat(L, 1, &seconds)) ped->projectileLifetime = seconds;
+  return 0;
+}
+
+int ScriptCmd_PedGetLastHitWeapon(lua_State* L) {
+  const CPed* ped = ScriptPedArg(L, 0, true);
+  LuaPushInt(L, ped ? ped->actionTree.actionState.hitWeapon : -1);
+  return 1;
+}
+
+int ScriptCmd_PedClearHitRecord(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  PedActionState& s = ped->actionTree.actionState;
+  s.hitPosition[0] = s.hitPosition[1] = s.hitPosition[2] = 0.0f;
+  s.Attacker = nullptr;
+  return 0;
+}
+
+// --- Combat zones ------------------------------------------------------------
+
+int ScriptCmd_PedSetCombatZoneMask(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (PedAI* ai = ped ? GetPedAI(ped) : nullptr)
+    ai->combat.SetZoneMask(LuaGetBool(L, 1) ? 1 : 0, LuaGetBool(L, 2) ? 1 : 0,
+                           LuaGetBool(L, 3) ? 1 : 0);
+  return 0;
+}
+
+int ScriptCmd_PedJoinCombatZone(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CPed* target = ScriptPedArg(L, 1);
+  PedAI* ai = ped && target ? GetPedAI(ped) : nullptr;
+  bool joined = false;
+  if (ai) {
+    const int32_t zone = LuaGetInt(L, 2);
+    if (zone >= 0 && zone < kCombatZones) {
+      joined = ai->combat.JoinCombatZone(target, zone, false);
+    } else {
+      for (int32_t z = 0; z < kCombatZones && !joined; ++z)
+        joined = ai->combat.JoinCombatZone(target, z, false);
+    }
+  }
+  LuaPushBool(L, joined);
+  return 1;
+}
+
+int ScriptCmd_PedLeaveCombatZone(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (PedAI* ai = ped ? GetPedAI(ped) : nullptr) {
+    ai->combat.UnregisterFromTargetAttackers();
+    ai->combat.ReleaseTargetClaim();
+  }
+  return 0;
+}
+
+// --- Weapons, inventory and damage -------------------------------------------
+
+int ScriptCmd_PedHasWeapon(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const int32_t model = LuaGetInt(L, 1);
+  LuaPushBool(L, ped && model != -1 && HeldModel(ped) == model);
+  return 1;
+}
+
+int ScriptCmd_PedGetWeapon(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0, true);
+  LuaPushInt(L, ped ? HeldModel(ped) : -1);
+  return 1;
+}
+
+int ScriptCmd_PedGetAmmoCount(lua_State* L) {
+  const CPed* ped = ScriptPedArg(L, 0);
+  LuaPushInt(L, ped ? svc::Weapons().AmmoCount(ped, LuaGetInt(L, 1)) : 0);
+  return 1;
+}
+
+int ScriptCmd_PedSetWeaponFlag(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const int32_t flag = IndexArg(L, 2, kWeaponFlags);
+  if (!ped || flag < 0) return 0;
+  const int32_t model = LuaGetInt(L, 1);
+  if (model != -1 && HeldModel(ped) == model)
+    svc::Weapons().SetHeldWeaponFlag(ped, flag, LuaGetBool(L, 3) ? 1 : 0);
+  return 0;
+}
+
+int ScriptCmd_PedSaveWeaponInventorySnapshot(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (CWeaponInventory* inventory = ped ? WeaponInventoryOf(ped, true) : nullptr)
+    inventory->TakeSnapshot();
+  return 0;
+}
+
+int ScriptCmd_PedRestoreWeaponInventorySnapshot(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (CWeaponInventory* inventory = ped ? WeaponInventoryOf(ped, false) : nullptr)
+    inventory->RestoreSnapshot();
+  return 0;
+}
+
+int ScriptCmd_PedDeleteWeaponInventorySnapshot(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (CWeaponInventory* inventory = ped ? WeaponInventoryOf(ped, false) : nullptr)
+    inventory->ClearSnapshot();
+  return 0;
+}
+
+// Indices outside the four entries answer 1.0 and change nothing.
+int ScriptCmd_PedGetDamageGivenMultiplier(lua_State* L) {
+  return GetMultiplier(L, &CPed::damageDealtScale);
+}
+int ScriptCmd_PedSetDamageGivenMultiplier(lua_State* L) {
+  return SetMultiplier(L, &CPed::damageDealtScale);
+}
+int ScriptCmd_PedGetDamageTakenMultiplier(lua_State* L) {
+  return GetMultiplier(L, &CPed::damageTakenScale);
+}
+int ScriptCmd_PedSetDamageTakenMultiplier(lua_State* L) {
+  return SetMultiplier(L, &CPed::damageTakenScale);
+}
+
+int ScriptCmd_PedSetNoDamageNextFall(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->SetPedFlag(kPedFlagNoDamageNextFall, LuaGetBool(L, 1));
+  return 0;
+}
+
+int ScriptCmd_PedSetImmortalFlag(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->immortal = LuaGetBool(L, 1) ? 1 : 0;
+  return 0;
+}
+
+int ScriptCmd_PedGetImmortalFlag(lua_State* L) {
+  const CPed* ped = ScriptPedArg(L, 0);
+  LuaPushBool(L, ped && ped->immortal);
+  return 1;
+}

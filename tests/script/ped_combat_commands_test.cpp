@@ -1,0 +1,131 @@
+// The ped combat, target, zone, inventory and damage-scale commands on real
+// peds.
+#include <limits>
+
+#include "ai/objectives/combat_objectives.h"
+#include "gameplay/weapon_inventory.h"
+#include "script/script_command_handlers.h"
+#include "tests/script/ped_command_support.h"
+#include "weapons/ped_inventories.h"
+
+namespace {
+
+class PedCombatTest : public PedCommandTest {
+ protected:
+  void SetUp() override {
+    PedCommandTest::SetUp();
+    ped_ = HandledPed({0, 0, 0});
+    p_ = PedOf(ped_);
+    ASSERT_NE(p_, nullptr);
+  }
+  void TearDown() override {
+    ReleaseWeaponInventories();
+    PedCommandTest::TearDown();
+  }
+  void CallWithBools(int (*command)(lua_State*), double ped, bool a, bool b) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, ped);
+    lua_pushboolean(L, a);
+    lua_pushboolean(L, b);
+    command(L);
+  }
+  int32_t ped_ = -1;
+  CPed* p_ = nullptr;
+};
+
+TEST_F(PedCombatTest, AttackingThePlayerTakesItsLevelFromTheFlags) {
+  Call(ScriptCmd_PedAttackPlayer, {double(ped_)});
+  ObjectiveQueue& q = QueueOf(p_);
+  ASSERT_EQ(q.count, 1u);
+  auto* first = static_cast<AttackPedObjective*>(q.items[0]);
+  EXPECT_EQ(first->kind, kObjectiveAttackPed);
+  EXPECT_EQ(first->attackLevel, 2);
+  EXPECT_EQ(first->target.Get(), player_);
+  q.Clear();
+  CallWithBools(ScriptCmd_PedAttackPlayer, ped_, false, true);
+  ASSERT_EQ(q.count, 1u);
+  EXPECT_EQ(static_cast<AttackPedObjective*>(q.items[0])->attackLevel, 0);
+  // Nothing is queued for a ped that does not resolve.
+  Call(ScriptCmd_PedAttackPlayer, {double(ped_ + 1)});
+  Call(ScriptCmd_PedRooftopAttacker, {double(ped_ + 1)});
+  EXPECT_EQ(q.count, 1u);
+  Call(ScriptCmd_PedIsInCombat, {double(ped_)});
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  // The bike brawl goes to the head.
+  Call(ScriptCmd_PedBikeBrawl, {double(ped_)});
+  EXPECT_EQ(q.items[0]->kind, kObjectiveBikeBrawl);
+}
+
+TEST_F(PedCombatTest, AFourthProjectileDestinationIsIgnored) {
+  PedAI* ai = GetPedAI(p_);
+  ASSERT_NE(ai, nullptr);
+  for (int i = 1; i <= 4; ++i) Call(ScriptCmd_PedSetProjDest, {double(ped_), double(i), 0, 0});
+  EXPECT_EQ(ai->state.projectileDestinations[0].x, 1.0f);
+  EXPECT_EQ(ai->state.projectileDestinations[2].x, 3.0f);
+  ai->state.PopProjectileDestination();
+  Call(ScriptCmd_PedSetProjDest, {double(ped_), std::numeric_limits<double>::infinity(), 0, 0});
+  EXPECT_EQ(ai->state.projectileDestinations[2].x, kNoProjectileDestination);
+}
+
+TEST_F(PedCombatTest, DamageScalesStayInsideTheirFourEntries) {
+  Call(ScriptCmd_PedSetDamageTakenMultiplier, {double(ped_), 3, 0.5});
+  Call(ScriptCmd_PedSetDamageGivenMultiplier, {double(ped_), 0, 2.0});
+  for (double bad : {4.0, -1.0, 1e9}) {
+    Call(ScriptCmd_PedSetDamageTakenMultiplier, {double(ped_), bad, 9.0});
+    ASSERT_EQ(Call(ScriptCmd_PedGetDamageTakenMultiplier, {double(ped_), bad}), 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 1.0);
+  }
+  EXPECT_FLOAT_EQ(p_->damageTakenScale[3], 0.5f);
+  EXPECT_FLOAT_EQ(p_->damageDealtScale[0], 2.0f);
+  for (float s : p_->damageTakenScale) EXPECT_NE(s, 9.0f);
+  ASSERT_EQ(Call(ScriptCmd_PedGetDamageGivenMultiplier, {double(ped_), 0}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), 2.0);
+  EXPECT_EQ(Call(ScriptCmd_PedGetDamageGivenMultiplier, {double(ped_ + 1), 0}), 0);
+}
+
+TEST_F(PedCombatTest, TheInventorySnapshotComesBackTheSameEachTime) {
+  CWeaponInventory* inventory = WeaponInventoryOf(p_, true);
+  ASSERT_NE(inventory, nullptr);
+  inventory->AddAmmo(7, 5, false, true);
+  const int32_t held = inventory->GetAmmoCount(7);
+  const int32_t slots = inventory->CountSlots();
+  Call(ScriptCmd_PedSaveWeaponInventorySnapshot, {double(ped_)});
+  EXPECT_EQ(inventory->SnapshotCount(), slots);
+  inventory->RemoveAll();
+  for (int round = 0; round < 2; ++round) {
+    Call(ScriptCmd_PedRestoreWeaponInventorySnapshot, {double(ped_)});
+    EXPECT_EQ(inventory->CountSlots(), slots);
+    ASSERT_EQ(Call(ScriptCmd_PedGetAmmoCount, {double(ped_), 7}), 1);
+    EXPECT_EQ(lua_tonumber(L, -1), held);
+  }
+  Call(ScriptCmd_PedDeleteWeaponInventorySnapshot, {double(ped_)});
+  EXPECT_EQ(inventory->SnapshotCount(), -1);
+  Call(ScriptCmd_PedGetAmmoCount, {double(ped_ + 1), 7});
+  EXPECT_EQ(lua_tonumber(L, -1), 0);
+}
+
+TEST_F(PedCombatTest, FlagsOfTheFightingPed) {
+  lua_settop(L, 0);
+  lua_pushnumber(L, ped_);
+  lua_pushboolean(L, 1);
+  ScriptCmd_PedSetImmortalFlag(L);
+  ASSERT_EQ(Call(ScriptCmd_PedGetImmortalFlag, {double(ped_)}), 1);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  Call(ScriptCmd_PedGetImmortalFlag, {double(ped_ + 1)});
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  p_->hasAggressed = 1;
+  Call(ScriptCmd_PedHasAggressed, {double(ped_)});
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  Call(ScriptCmd_PedClearHasAggressed, {double(ped_)});
+  EXPECT_EQ(p_->hasAggressed, 0);
+  p_->actionTree.actionState.hitWeapon = 12;
+  p_->actionTree.actionState.Attacker = player_;
+  ASSERT_EQ(Call(ScriptCmd_PedGetLastHitWeapon, {double(ped_)}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), 12);
+  Call(ScriptCmd_PedClearHitRecord, {double(ped_)});
+  EXPECT_EQ(p_->actionTree.actionState.Attacker, nullptr);
+  Call(ScriptCmd_PedGetLastHitWeapon, {double(ped_ + 1)});
+  EXPECT_EQ(lua_tonumber(L, -1), -1);
+}
+
+}  // namespace
