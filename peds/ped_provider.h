@@ -128,6 +128,9 @@ class PedProvider : public PedService {
   bool HasMoney(CPed* ped, int32_t hundredths) override;
   void AddPedMoney(CPed* ped, int32_t hundredths) override;
   void SetPedPunishmentPoints(CPed* ped, int32_t points) override;
+  void AddPunishmentPoints(CPed* ped, int32_t points) override;
+  bool FootstepNoiseRadius(float* radius) override;
+  PedSocialFacts* SocialFacts(CPed* ped) override;
   void AddSpecialLevel(CPed* ped, int32_t levels) override;
   bool MeterRates(CPed* ped, float* special, float* sprint) override;
   void SetMeterRates(CPed* ped, float special, float sprint) override;

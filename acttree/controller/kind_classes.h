@@ -27,6 +27,7 @@
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/controller/player_state_tracks.h"
 #include "acttree/controller/social_emotion_tracks.h"
+#include "acttree/controller/stimulus_warning_tracks.h"
 #include "acttree/controller/dialog_tracks.h"
 #include "acttree/controller/facial_tracks.h"
 #include "acttree/controller/scripted_camera_tracks.h"

@@ -24,9 +24,6 @@
   X(AttackObjectiveTrack)                 \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
-  X(CreateStimulusTrack)                  \
-  X(ClearStimulusTrack)                   \
-  X(DeteriorateAttitudeToAttackerTrack)   \
   X(DockTrack)                            \
   X(FaceObjectiveTrack)                   \
   X(FaceStimulusTrack)                    \
@@ -40,7 +37,6 @@
   X(GetOnVehicleTrack)                    \
   X(FPPassengerGetOnTrack)                \
   X(FPPassengerGetOffTrack)               \
-  X(GivePunishmentPointsToTargetTrack)    \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
   X(HaltVehicleTrack)                     \
@@ -105,8 +101,6 @@
   X(AddRadarBlipTrack)                    \
   X(TeacherTrack)                         \
   X(PickUpBikeTrack)                      \
-  X(WarnTargetTrack)                      \
-  X(WarnTarget2Track)                     \
   X(PropTaggedTrack)                      \
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
@@ -135,14 +129,10 @@
   X(RecruitAllyTrack)                     \
   X(DismissAllyTrack)                     \
   X(NeverOffscreenTrack)                  \
-  X(SocializeTrack)                       \
-  X(SocializeActionCompleteTrack)         \
-  X(PlayerSocializingTrack)               \
   X(CreateGiftRewardPickupTrack)          \
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
-  X(ClearCurrentStimulusTrack)            \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
   X(RecruitAllySelfTrack)                 \
@@ -197,10 +187,7 @@
   X(ClearBlipTrack)                       \
   X(SlingerObjectiveTrack)                \
   X(CompletionDisplayTrack)               \
-  X(GivePunishmentPointsToPlayerTrack)    \
-  X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
-  X(DeteriorateAttitudeToTargetTrack)     \
   X(SetTargetAsGrappleTargetTrack)        \
   X(ChangeDayTrack)
 

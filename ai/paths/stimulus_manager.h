@@ -45,6 +45,8 @@ class CStimulus {
   uint8_t perceivedByAuthority = 0;
   uint8_t refreshed = 0;
   uint8_t dead = 0;
+  // A ped's tree has dealt with it.
+  uint8_t handled = 0;
 };
 
 class CBroadcastStimulusManager {

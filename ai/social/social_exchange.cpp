@@ -46,6 +46,7 @@ bool RefusesApology(const CPed*) { return false; }
 constexpr float kApologyDamageLimit = 20.0f;
 constexpr int32_t kSizeSmall = 0;
 constexpr int32_t kPedFlagNoApology = 15;
+constexpr int32_t kPedFlagSocialActionInterrupted = 96;
 }  // namespace
 
 bool CPedEmotions::IsSocializing() const { return socialActive != 0 && socialTarget.Get(); }
@@ -116,6 +117,7 @@ void CPedEmotions::StopSocializing() {
   pendingAction = kNoAction;
   responseTime = 1900;
   currentEmotion = kDismissive;
+  if (owner) owner->SetPedFlag(kPedFlagSocialActionInterrupted, 0);
 }
 
 void CPedEmotions::ReleaseSocialStimulus() {
@@ -126,6 +128,7 @@ void CPedEmotions::ReleaseSocialStimulus() {
 
 void CPedEmotions::Update() {
   if (!owner) return;
+  TakeFactsWrites();
   if (socialActive == 0) {
     CPed* target = PedIn(emotionTarget);
     if ((flagsA & kLockedTarget) && (!target || target->isDead || IgnoresStimuli(target)))
