@@ -18,6 +18,7 @@
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
+#include "app/demo_social.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
 #include "app/demo_traffic.h"
@@ -96,6 +97,8 @@ constexpr uint32_t kClearFrames = 10;
 // The teleport to the yard's north-west corner, then the follow camera
 // settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
+// The two civilians meet and talk through an exchange.
+constexpr uint32_t kSocialFrames = 60;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -126,7 +129,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kYardFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kSocialFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kYardFirst = kSocialFirst + kSocialFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -277,6 +281,9 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
+    // The second civilian comes up beside the first and the two talk through
+    // an exchange, turn by turn, while the player stands.
+    {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };

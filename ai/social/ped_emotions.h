@@ -220,6 +220,13 @@ class CPedEmotions {
   bool minLikingZero = false;
 };
 
+// Exchanges begun and social actions played since the program started.
+struct SocialCounts {
+  int32_t begun = 0;
+  int32_t played = 0;
+};
+SocialCounts& SocialCounters();
+
 // The ped's record, made (and set up) on the first ask; null for no ped or
 // a ped outside the pool.
 CPedEmotions* GetPedEmotions(CPed* ped);

@@ -59,6 +59,11 @@ uint32_t GiftMoney(int32_t emotion) {
 }
 }  // namespace
 
+SocialCounts& SocialCounters() {
+  static SocialCounts counts;
+  return counts;
+}
+
 bool CPedEmotions::UpdateSocializing() {
   if (!owner) return false;
   flagsA |= kActed;
@@ -127,6 +132,7 @@ bool CPedEmotions::CompleteSocialAction() {
     if (PlaysAnimation(owner)) return true;
     if (owner->GetPedFlag(kPedFlagActionInterrupted) != 0 && !hadActed) return true;
   }
+  ++SocialCounters().played;
   CPed* partner = Partner();
   CPedEmotions* theirs = partner ? FindPedEmotions(partner) : nullptr;
   const uint32_t now = Now();

@@ -177,6 +177,7 @@ bool CPedEmotions::BeginTurnWithPlayer(CPed* player) {
         }
       }
     }
+    ++SocialCounters().begun;
     exchangeStartTime = now;
     for (int32_t& m : memory) m = 0;
     flagsA &= static_cast<uint8_t>(~kActed);
@@ -258,6 +259,7 @@ bool CPedEmotions::BeginTurnWithPed(CPed* candidate) {
         return false;
       }
     }
+    ++SocialCounters().begun;
     exchangeStartTime = theirs->exchangeStartTime = now;
     for (int32_t i = 0; i < kSocialActionCount; ++i) memory[i] = theirs->memory[i] = 0;
     flagsA &= static_cast<uint8_t>(~kActed);
