@@ -13,6 +13,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/story_service.h"
 
 namespace social {
@@ -139,6 +140,8 @@ void CPedEmotions::Update() {
   bool end = !partner;
   if (partner) {
     if (svc::Story().CutsceneRunning() || IgnoresStimuli(owner)) end = true;
+    // An ambient ped stops for a scripted scene; a busy one has better to do.
+    if ((owner->IsAmbient() && svc::Script().NisActive()) || IsBusy(owner)) end = true;
     const CPedEmotions* theirs = FindPedEmotions(partner);
     if (IgnoresStimuli(partner) || partner->isDead || PassesDoor(partner)) end = true;
     if (theirs && (theirs->flagsA & kLockedTarget) && theirs->emotionTarget.Get() &&
