@@ -128,6 +128,21 @@ bool AIProvider::CompleteSocialAction(CPed* ped) {
 void AIProvider::BeginPlayerSocializing(CPed* player, CPed* partner) {
   if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->BeginPlayerSocializing(partner);
 }
+void AIProvider::RecruitAlly(CPed* recruiter, CPed* ped, bool forced) {
+  if (CPedAllyInfo* a = GetPedAllyInfo(recruiter)) a->RecruitAlly(ped, forced);
+}
+void AIProvider::DismissAllAllies(CPed* ped) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->DismissAllAllies();
+}
+void AIProvider::LeaveLeader(CPed* ped) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->LeaveLeader();
+}
+void AIProvider::SetAllyState(CPed* ped, int32_t state) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped); a && a->HasLeader()) a->behaviour = state;
+}
+void AIProvider::SetAllyMorale(CPed* ped, int32_t morale) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped); a && a->HasLeader()) a->morale = morale;
+}
 bool AIProvider::ShouldSocialize(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->ShouldSocialize();

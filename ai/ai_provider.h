@@ -126,6 +126,11 @@ class AIProvider : public AIService {
   bool UpdateSocializing(CPed* ped) override;
   bool CompleteSocialAction(CPed* ped) override;
   void BeginPlayerSocializing(CPed* player, CPed* partner) override;
+  void RecruitAlly(CPed* recruiter, CPed* ped, bool forced) override;
+  void DismissAllAllies(CPed* ped) override;
+  void LeaveLeader(CPed* ped) override;
+  void SetAllyState(CPed* ped, int32_t state) override;
+  void SetAllyMorale(CPed* ped, int32_t morale) override;
   bool EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) override;
   void StepAIState(CPed* ped) override;
   void StepObjectives(CPed* ped) override;

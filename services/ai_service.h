@@ -189,6 +189,14 @@ class AIService {
   virtual bool UpdateSocializing(CPed* /*ped*/) { return false; }
   virtual bool CompleteSocialAction(CPed* /*ped*/) { return false; }
   virtual void BeginPlayerSocializing(CPed* /*player*/, CPed* /*partner*/) {}
+  // The ally tracks press on a ped's ally record: the recruiter takes `ped` (null: nobody) as
+  // its ally, a leader dismisses its allies, a follower leaves its leader, and a follower's
+  // state and morale (nothing without a leader).
+  virtual void RecruitAlly(CPed* /*recruiter*/, CPed* /*ped*/, bool /*forced*/) {}
+  virtual void DismissAllAllies(CPed* /*ped*/) {}
+  virtual void LeaveLeader(CPed* /*ped*/) {}
+  virtual void SetAllyState(CPed* /*ped*/, int32_t /*state*/) {}
+  virtual void SetAllyMorale(CPed* /*ped*/, int32_t /*morale*/) {}
   // The ped's emotion (0 aggressive .. 8 very friendly) towards `other`;
   // false while no emotion record answers.
   virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {

@@ -26,6 +26,7 @@
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/controller/player_state_tracks.h"
+#include "acttree/controller/ally_tracks.h"
 #include "acttree/controller/social_emotion_tracks.h"
 #include "acttree/controller/stimulus_warning_tracks.h"
 #include "acttree/controller/dialog_tracks.h"

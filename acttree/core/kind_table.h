@@ -299,8 +299,8 @@
   X(PlayCatchObjective, PlayCatchObjectiveTrack, PendingTrackImage<24>, 24)                       \
   X(PassBallObjective, PassBallObjectiveTrack, PendingTrackImage<24>, 24)                         \
   X(ReceiveBallObjective, ReceiveBallObjectiveTrack, PendingTrackImage<24>, 24)                   \
-  X(RecruitAlly, RecruitAllyTrack, PendingTrackImage<24>, 24)                                     \
-  X(DismissAlly, DismissAllyTrack, PendingTrackImage<24>, 24)                                     \
+  X(RecruitAlly, RecruitAllyTrack, ContextTrackImage, 28)                                         \
+  X(DismissAlly, DismissAllyTrack, ContextTrackImage, 28)                                         \
   X(NeverOffscreen, NeverOffscreenTrack, PendingTrackImage<24>, 24)                               \
   X(Socialize, SocializeTrack, ContextTrackImage, 28)                                             \
   X(SocializeActionComplete, SocializeActionCompleteTrack, ContextTrackImage, 28)                 \
@@ -323,8 +323,8 @@
   X(SetTargetSemaphore, SetTargetSemaphoreTrack, SetTargetSemaphoreTrackImage, 32)                \
   X(EvadeGrenade, EvadeGrenadeTrack, PendingTrackImage<24>, 24)                                   \
   X(EvadeProjectile, EvadeProjectileTrack, PendingTrackImage<24>, 24)                             \
-  X(RecruitAllySelf, RecruitAllySelfTrack, PendingTrackImage<24>, 24)                             \
-  X(DismissAllySelf, DismissAllySelfTrack, PendingTrackImage<24>, 24)                             \
+  X(RecruitAllySelf, RecruitAllySelfTrack, RecruitAllySelfTrackImage, 32)                         \
+  X(DismissAllySelf, DismissAllySelfTrack, ContextTrackImage, 28)                                 \
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
@@ -445,8 +445,8 @@
   X(TetherClear, TetherClear, PendingTrackImage<24>, 24)                                          \
   X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
   X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
-  X(SetAllyState, SetAllyStateTrack, PendingTrackImage<24>, 24)                                   \
-  X(SetAllyMorale, SetAllyMoraleTrack, PendingTrackImage<24>, 24)                                 \
+  X(SetAllyState, SetAllyStateTrack, AllyValueTrackImage, 28)                                     \
+  X(SetAllyMorale, SetAllyMoraleTrack, AllyValueTrackImage, 28)                                   \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \

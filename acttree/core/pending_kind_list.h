@@ -126,8 +126,6 @@
   X(PlayCatchObjectiveTrack)              \
   X(PassBallObjectiveTrack)               \
   X(ReceiveBallObjectiveTrack)            \
-  X(RecruitAllyTrack)                     \
-  X(DismissAllyTrack)                     \
   X(NeverOffscreenTrack)                  \
   X(CreateGiftRewardPickupTrack)          \
   X(SetOverheadIconTrack)                 \
@@ -135,8 +133,6 @@
   X(RemoveItemTrack)                      \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
-  X(RecruitAllySelfTrack)                 \
-  X(DismissAllySelfTrack)                 \
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
@@ -176,8 +172,6 @@
   X(TetherClear)                          \
   X(DialogAddAttachedEffectTrack)         \
   X(DialogFXDecalTrack)                   \
-  X(SetAllyStateTrack)                    \
-  X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \

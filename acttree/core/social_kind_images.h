@@ -64,3 +64,18 @@ struct PlayerSocializingTrackImage {
   uint32_t partner;  // 36 (run time)
 };
 static_assert(sizeof(PlayerSocializingTrackImage) == 40);
+
+// The ally tracks: the force a target recruits with, and an ally state or morale.
+struct RecruitAllySelfTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t force;         // 24
+  uint8_t pad[3];
+  uint32_t context;  // 28 (run time)
+};
+static_assert(sizeof(RecruitAllySelfTrackImage) == 32);
+
+struct AllyValueTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t value;         // 24
+};
+static_assert(sizeof(AllyValueTrackImage) == 28);
