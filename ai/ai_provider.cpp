@@ -17,6 +17,7 @@
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
+#include "ai/paths/player_noise.h"
 #include "ai/population/cover_manager.h"
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
@@ -56,6 +57,23 @@ void AIProvider::FreeTriggerPopulation(IArchivable* sets) {
 void AIProvider::AddStimulus(int32_t type, CPed* source, CPed* target) {
   CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
 }
+
+void AIProvider::BroadcastStimulus(CEntity* source, int32_t type, CEntity* target) {
+  CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
+}
+void AIProvider::AddStimulusAt(int32_t type, CEntity* source, CEntity* target, const CVector& at) {
+  CBroadcastStimulusManager::AddStimulus(type, source, target, &at, -1.0f, -1.0f);
+}
+void AIProvider::RemoveStimuliOfPed(CPed* ped) {
+  CBroadcastStimulusManager::RemoveStimuliOfPed(ped);
+}
+void AIProvider::MarkCurrentStimulusHandled(CPed* ped) {
+  if (CStimulus* s = GetPedCurrentStimulus(ped)) s->handled = 1;
+}
+void AIProvider::LowerTypeAttitude(int32_t fromType, int32_t toType) {
+  CAttitudeManager::Deteriorate(fromType, toType);
+}
+float AIProvider::PlayerNoise() { return GetPlayerNoise(); }
 
 void AIProvider::NoteHit(CPed* ped, CPed* attacker) {
   PedAI* ai = GetPedAI(ped);
@@ -97,6 +115,53 @@ void AIProvider::ProcessStimuli(CPed* ped) {
 }
 void AIProvider::EmotionsPreStep(CPed* ped) {
   if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->Update();
+}
+PedSocialFacts* AIProvider::SocialFactsOf(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e ? e->Facts() : nullptr;
+}
+bool AIProvider::UpdateSocializing(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->UpdateSocializing();
+}
+bool AIProvider::CompleteSocialAction(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->CompleteSocialAction();
+}
+void AIProvider::BeginPlayerSocializing(CPed* player, CPed* partner) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->BeginPlayerSocializing(partner);
+}
+void AIProvider::RecruitAlly(CPed* recruiter, CPed* ped, bool forced) {
+  if (CPedAllyInfo* a = GetPedAllyInfo(recruiter)) a->RecruitAlly(ped, forced);
+}
+void AIProvider::DismissAllAllies(CPed* ped) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->DismissAllAllies();
+}
+void AIProvider::LeaveLeader(CPed* ped) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->LeaveLeader();
+}
+void AIProvider::SetAllyState(CPed* ped, int32_t state) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped); a && a->HasLeader()) a->behaviour = state;
+}
+void AIProvider::SetAllyMorale(CPed* ped, int32_t morale) {
+  if (CPedAllyInfo* a = FindPedAllyInfo(ped); a && a->HasLeader()) a->morale = morale;
+}
+bool AIProvider::ShouldSocialize(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->ShouldSocialize();
+}
+bool AIProvider::CheckSocialActionInterrupted(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->IsSocialActionInterrupted();
+}
+bool AIProvider::IsReadyToBeKissed(CPed* ped) {
+  social::CPedEmotions* e = social::GetPedEmotions(ped);
+  return e && e->IsReadyToBeKissed();
+}
+// Asked as peds step aside: a ped without a record yet is not made one here.
+bool AIProvider::ReadyToBeKissed(CPed* ped) {
+  social::CPedEmotions* e = social::FindPedEmotions(ped);
+  return e && e->IsReadyToBeKissed();
 }
 bool AIProvider::ShouldAllowApology(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);

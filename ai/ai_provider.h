@@ -10,6 +10,12 @@ class AIProvider : public AIService {
   IArchivable* ReadTriggerPopulation(Archive& archive) override;
   void FreeTriggerPopulation(IArchivable* sets) override;
   void AddStimulus(int32_t type, CPed* source, CPed* target) override;
+  void BroadcastStimulus(CEntity* source, int32_t type, CEntity* target) override;
+  void AddStimulusAt(int32_t type, CEntity* source, CEntity* target, const CVector& at) override;
+  void RemoveStimuliOfPed(CPed* ped) override;
+  void MarkCurrentStimulusHandled(CPed* ped) override;
+  void LowerTypeAttitude(int32_t fromType, int32_t toType) override;
+  float PlayerNoise() override;
   // A hit the ped took: the AI state keeps its time and the attacker (null for a
   // collision).
   void NoteHit(CPed* ped, CPed* attacker) override;
@@ -104,6 +110,11 @@ class AIProvider : public AIService {
   // apology after a hit, and who a ped socialises with.
   void EmotionsPreStep(CPed* ped) override;
   bool ShouldAllowApology(CPed* ped) override;
+  bool IsReadyToBeKissed(CPed* ped) override;
+  PedSocialFacts* SocialFactsOf(CPed* ped) override;
+  bool CheckSocialActionInterrupted(CPed* ped) override;
+  bool ShouldSocialize(CPed* ped) override;
+  bool ReadyToBeKissed(CPed* ped) override;
   CEntity* SocialPartner(const CPed* ped) override;
   void SetEmotionTowards(CPed* ped, CPed* target, int32_t emotion, bool lock,
                          bool keepLock) override;
@@ -112,6 +123,14 @@ class AIProvider : public AIService {
   void SetSocialWaitTime(CPed* ped, int32_t ms) override;
   void StopSocializing(CPed* ped) override;
   void IncKissCount(CPed* ped) override;
+  bool UpdateSocializing(CPed* ped) override;
+  bool CompleteSocialAction(CPed* ped) override;
+  void BeginPlayerSocializing(CPed* player, CPed* partner) override;
+  void RecruitAlly(CPed* recruiter, CPed* ped, bool forced) override;
+  void DismissAllAllies(CPed* ped) override;
+  void LeaveLeader(CPed* ped) override;
+  void SetAllyState(CPed* ped, int32_t state) override;
+  void SetAllyMorale(CPed* ped, int32_t morale) override;
   bool EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) override;
   void StepAIState(CPed* ped) override;
   void StepObjectives(CPed* ped) override;

@@ -19,6 +19,7 @@
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
+#include "app/demo_social.h"
 #include "app/demo_sound.h"
 #include "app/demo_throw.h"
 #include "app/demo_traffic.h"
@@ -108,6 +109,8 @@ constexpr uint32_t kSkyViewFrames = 40;
 constexpr uint32_t kLessonFrames = 360;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
+// The two civilians meet and talk through an exchange.
+constexpr uint32_t kSocialFrames = 60;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -138,7 +141,8 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kSocialFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kErrandsFirst = kSocialFirst + kSocialFrames;
 constexpr uint32_t kSchoolFirst = kErrandsFirst + kErrandsFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
@@ -316,6 +320,9 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
+    // The second civilian comes up beside the first and the two talk through
+    // an exchange, turn by turn, while the player stands.
+    {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
     // The player stands while the second civilian sets off round the yard's patrol path, once
     // through, carried by the AI tree's path node; it walks on through the yard.
     {"errands", kErrandsFirst, kErrandsFrames, StepErrands},

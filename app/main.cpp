@@ -32,6 +32,7 @@
 #include "app/demo_throw.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
+#include "app/demo_social.h"
 #include "app/game_loop.h"
 #include "app/core/frame_timer.h"
 #include "app/demo_areas.h"
@@ -460,6 +461,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" conv=%" PRId32 "/%.2f", conv.lines, static_cast<double>(conv.lipPeak));
   SUMMARY_FIELD(" fight=%" PRIu32 "/%" PRIu32 "/%" PRIu32, FightRequestsMade().attacks,
                 FightRequestsMade().blocks, CPedCombat::TokensGranted());
+  const DemoSocialSummary social = DemoSocialCounts();
+  SUMMARY_FIELD(" social=%" PRId32 "/%" PRId32 "/%" PRId32, social.begun, social.played,
+                social.alertness);
   SUMMARY_FIELD(" emit=%" PRId32, Emitters().SoundingLastUpdate());
   if (const uint32_t bed = cSNDAmbienceManager::Get().CurrentStream())
     SUMMARY_FIELD(" amb=%08" PRIx32, bed);

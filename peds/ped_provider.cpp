@@ -556,6 +556,17 @@ void PedProvider::AddPedMoney(CPed* p, int32_t hundredths) {
 void PedProvider::SetPedPunishmentPoints(CPed* p, int32_t points) {
   if (p) p->SetPunishmentPoints(points);
 }
+void PedProvider::AddPunishmentPoints(CPed* p, int32_t points) {
+  if (p) p->AddPunishmentPoints(points);
+}
+// The social record is the AI's.
+PedSocialFacts* PedProvider::SocialFacts(CPed* p) { return svc::AI().SocialFactsOf(p); }
+// Footsteps carry as far as the player's noise, which the AI works out each frame.
+bool PedProvider::FootstepNoiseRadius(float* radius) {
+  if (!radius) return false;
+  *radius = svc::AI().PlayerNoise();
+  return true;
+}
 void PedProvider::AddSpecialLevel(CPed* p, int32_t levels) {
   if (p) p->AddSpecialLevel(levels);
 }

@@ -132,6 +132,9 @@ class PedProvider : public PedService {
   void SetSchoolRuleStates(CPed* ped, const SchoolRulePedStates& states) override;
   void AddPedPunishmentPoints(CPed* ped, int32_t points) override;
   void SetPunishmentTimer(CPed* ped, uint32_t gameMs) override;
+  void AddPunishmentPoints(CPed* ped, int32_t points) override;
+  bool FootstepNoiseRadius(float* radius) override;
+  PedSocialFacts* SocialFacts(CPed* ped) override;
   void AddSpecialLevel(CPed* ped, int32_t levels) override;
   bool MeterRates(CPed* ped, float* special, float* sprint) override;
   void SetMeterRates(CPed* ped, float special, float sprint) override;

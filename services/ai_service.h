@@ -193,6 +193,8 @@ class AIService {
   virtual bool ShouldAllowApology(CPed*) { return false; }
   virtual bool IsReadyToBeKissed(CPed*) { return false; }
   virtual bool CheckSocialActionInterrupted(CPed*) { return false; }
+  // The social part of the ped's emotion record as the conditions read it; null without one.
+  virtual PedSocialFacts* SocialFactsOf(CPed*) { return nullptr; }
   // The social tracks press on a ped's social record:
   // Pushes the ped's mood towards `target` to the emotion (0..8), locked or not.
   virtual void SetEmotionTowards(CPed* /*ped*/, CPed* /*target*/, int32_t /*emotion*/,
@@ -203,6 +205,19 @@ class AIService {
   virtual void SetSocialWaitTime(CPed* /*ped*/, int32_t /*ms*/) {}
   virtual void StopSocializing(CPed* /*ped*/) {}
   virtual void IncKissCount(CPed* /*ped*/) {}
+  // The ped waits for its partner (true while it goes on), completes its own action (true
+  // while that still runs), and the player begins an exchange (null: its own pick).
+  virtual bool UpdateSocializing(CPed* /*ped*/) { return false; }
+  virtual bool CompleteSocialAction(CPed* /*ped*/) { return false; }
+  virtual void BeginPlayerSocializing(CPed* /*player*/, CPed* /*partner*/) {}
+  // The ally tracks press on a ped's ally record: the recruiter takes `ped` (null: nobody) as
+  // its ally, a leader dismisses its allies, a follower leaves its leader, and a follower's
+  // state and morale (nothing without a leader).
+  virtual void RecruitAlly(CPed* /*recruiter*/, CPed* /*ped*/, bool /*forced*/) {}
+  virtual void DismissAllAllies(CPed* /*ped*/) {}
+  virtual void LeaveLeader(CPed* /*ped*/) {}
+  virtual void SetAllyState(CPed* /*ped*/, int32_t /*state*/) {}
+  virtual void SetAllyMorale(CPed* /*ped*/, int32_t /*morale*/) {}
   // The ped's emotion (0 aggressive .. 8 very friendly) towards `other`;
   // false while no emotion record answers.
   virtual bool EmotionTowards(CPed* /*ped*/, CPed* /*other*/, int32_t* /*emotion*/) {
@@ -516,6 +531,16 @@ class AIService {
   virtual void SetOwnAttitude(CPed* /*ped*/, int32_t /*type*/, int32_t /*attitude*/) {}
   virtual void ResetOwnAttitudes(CPed* /*ped*/) {}
   virtual int32_t TableAttitude(int32_t /*fromType*/, int32_t /*toType*/) { return 2; }
+  // The stimulus and attitude tracks ask: a stimulus made at a place; every stimulus the ped is
+  // source or target of let go; the ped's current stimulus marked handled; the program-wide
+  // attitude of one type to another lowered a step.
+  virtual void AddStimulusAt(int32_t /*type*/, CEntity* /*source*/, CEntity* /*target*/,
+                             const CVector& /*at*/) {}
+  virtual void RemoveStimuliOfPed(CPed* /*ped*/) {}
+  virtual void MarkCurrentStimulusHandled(CPed* /*ped*/) {}
+  virtual void LowerTypeAttitude(int32_t /*fromType*/, int32_t /*toType*/) {}
+  // The player's noise this frame (0 silent): how far its footsteps are heard.
+  virtual float PlayerNoise() { return 0.0f; }
   // The objective queue as targeting reads it (apart from CurrentObjective, which it was never
   // told): the current objective's kind (-1 none) and target, and the attack objectives.
   virtual int32_t TargetObjectiveKind(const CPed* /*ped*/) { return -1; }

@@ -124,6 +124,8 @@ class HudService {
   virtual bool CompletionMessageShowing() { return false; }
   // Shows the completion message of a key (with a text under it, or null).
   virtual void ShowCompletionMessage(const char* /*key*/, const char* /*text*/) {}
+  // The punishment message of a key with the points given; forced shows it over another.
+  virtual void ShowPunishmentMessage(int32_t /*key*/, int32_t /*points*/, bool /*forced*/) {}
 
   // The player commands ask:
   // The health component's ignore-targeting flag.

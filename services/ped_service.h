@@ -295,6 +295,8 @@ class PedService {
   // counter (null: no ped).
   virtual void AddPedMoney(CPed*, int32_t /*hundredths*/) {}
   virtual void SetPedPunishmentPoints(CPed*, int32_t /*points*/) {}
+  // Points given as an offence (warnings and the player's statistics follow them).
+  virtual void AddPunishmentPoints(CPed*, int32_t /*points*/) {}
   virtual void AddSpecialLevel(CPed*, int32_t /*levels*/) {}
   virtual bool MeterRates(CPed*, float* /*special*/, float* /*sprint*/) { return false; }
   virtual void SetMeterRates(CPed*, float /*special*/, float /*sprint*/) {}

@@ -1,6 +1,9 @@
 #include "acttree/controller/social_emotion_tracks.h"
 
+#include <cstddef>
+
 #include "acttree/nodes/action_context.h"
+#include "world/entities/entity.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 
@@ -8,6 +11,7 @@ namespace {
 constexpr int32_t kDismissive = 3;
 constexpr int32_t kNoSocialAction = 25;
 constexpr int32_t kDefaultWaitMs = 2000;
+constexpr int32_t kNoStimulus = 86;
 
 CPed* PedOf(ActionContext* c) { return c ? c->Ped : nullptr; }
 // The ped's target when it is a ped, else the targeting system's best one.
@@ -82,5 +86,57 @@ bool StopSocializingTrack::Start(ActionContext* context) {
 bool IncKissCountTrack::Start(ActionContext* context) {
   m_context = context;
   if (CPed* ped = PedOf(context)) svc::AI().IncKissCount(ped);
+  return true;
+}
+
+bool SocializeTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool SocializeTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  return ped && svc::AI().UpdateSocializing(ped);
+}
+
+bool SocializeActionCompleteTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool SocializeActionCompleteTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  return ped && svc::AI().CompleteSocialAction(ped);
+}
+
+PlayerSocializingTrack::PlayerSocializingTrack()
+    : ContextTrack(sizeof(PlayerSocializingTrackImage)) {
+  Image().Set<int32_t>(offsetof(PlayerSocializingTrackImage, stimulus), kNoStimulus);
+}
+bool PlayerSocializingTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  if (!ped) return true;
+  if (Image().Get<uint8_t>(offsetof(PlayerSocializingTrackImage, withPartner))) {
+    CPed* partner = svc::Peds().GrapplePartner(ped);
+    if (!partner) partner = svc::Peds().CurrentTargetPed(ped);
+    m_partner.Set(partner ? svc::Peds().PedEntity(partner) : nullptr);
+  } else {
+    svc::AI().BeginPlayerSocializing(ped, nullptr);
+  }
+  return true;
+}
+bool PlayerSocializingTrack::Update(float) {
+  return Image().Get<uint8_t>(offsetof(PlayerSocializingTrackImage, withPartner)) != 0;
+}
+bool PlayerSocializingTrack::End() {
+  CPed* ped = PedOf(m_context);
+  if (!ped || !Image().Get<uint8_t>(offsetof(PlayerSocializingTrackImage, withPartner)))
+    return true;
+  CEntity* e = m_partner.Get();
+  CPed* partner = e ? svc::Peds().PedOf(e) : nullptr;
+  svc::AI().BeginPlayerSocializing(ped, partner);
+  const int32_t type = Image().Get<int32_t>(offsetof(PlayerSocializingTrackImage, stimulus));
+  CEntity* self = svc::Peds().PedEntity(ped);
+  if (type != kNoStimulus && partner && self)
+    svc::AI().AddStimulusAt(type, self, e, self->GetPosition());
   return true;
 }

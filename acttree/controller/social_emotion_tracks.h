@@ -5,6 +5,7 @@
 // kiss. The record itself is the AI's, reached through its service.
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/social_kind_images.h"
+#include "world/entities/safe_ref.h"
 
 class SetEmotionTowardsTargetTrack : public ContextTrack {
  public:
@@ -40,4 +41,33 @@ class IncKissCountTrack : public ContextTrack {
  public:
   IncKissCountTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
   bool Start(ActionContext* context) override;
+};
+
+// Runs while the ped waits for its partner in an exchange.
+class SocializeTrack : public ContextTrack {
+ public:
+  SocializeTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Runs until the ped's own social action has taken effect.
+class SocializeActionCompleteTrack : public ContextTrack {
+ public:
+  SocializeActionCompleteTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// The player begins an exchange: with its grapple partner or target when the
+// node ends, or with whoever it picks itself at once.
+class PlayerSocializingTrack : public ContextTrack {
+ public:
+  PlayerSocializingTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  SafeEntityRef m_partner;
 };

@@ -67,12 +67,12 @@
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
   X(Controller, ControllerTrack, ControllerTrackImage, 72)                                        \
-  X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
-  X(ClearStimulus, ClearStimulusTrack, PendingTrackImage<24>, 24)                                 \
+  X(CreateStimulus, CreateStimulusTrack, CreateStimulusTrackImage, 36)                            \
+  X(ClearStimulus, ClearStimulusTrack, ContextTrackImage, 28)                                     \
   X(Damage, DamageTrack, DamageTrackImage, 48)                                                    \
   X(DamageFalling, FallingDamageTrack, FallingDamageTrackImage, 76)                               \
   X(DamageFallingHandle, FallingDamageHandleTrack, FallingDamageHandleTrackImage, 32)             \
-  X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, PendingTrackImage<24>, 24) \
+  X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, ContextTrackImage, 28)     \
   X(DisableFightTokens, DisableFightTokensTrack, DisableFightTokensTrackImage, 32)                \
   X(Dock, DockTrack, PendingTrackImage<24>, 24)                                                   \
   X(EnableFightTokens, EnableFightTokensTrack, EnableFightTokensTrackImage, 28)                   \
@@ -102,7 +102,8 @@
   X(FreezeBike, FreezeBikeTrack, FreezeBikeTrackImage, 32)                                        \
   X(BlendBikeToPos, BlendBikeToPosTrack, BlendBikeToPosTrackImage, 68)                            \
   X(GiveTargetToFocus, GiveTargetToFocusTrack, ContextTrackImage, 28)                             \
-  X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PendingTrackImage<24>, 24)   \
+  X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PunishmentPointsTrackImage,  \
+    36)                                                                                           \
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
@@ -252,8 +253,8 @@
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
     96)                                                                                           \
   X(Wander, WanderTrack, WanderTrackImage, 48)                                                    \
-  X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
-  X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
+  X(WarnTarget, WarnTargetTrack, WarnTargetTrackImage, 36)                                        \
+  X(WarnTarget2, WarnTarget2Track, ContextTrackImage, 28)                                         \
   X(PropSetInTransition, PropSetInTransitionTrack, PropKeyTrackImage, 32)                         \
   X(PropAnimation, PropAnimationTrack, PropAnimationTrackImage, 104)                              \
   X(PropAnimationParametric, PropAnimationParametricTrack, PropParametricTrackImage, 100)         \
@@ -298,12 +299,12 @@
   X(PlayCatchObjective, PlayCatchObjectiveTrack, BallObjectiveTrackImage, 32)                     \
   X(PassBallObjective, PassBallObjectiveTrack, BallObjectiveTrackImage, 32)                       \
   X(ReceiveBallObjective, ReceiveBallObjectiveTrack, BallObjectiveTrackImage, 32)                 \
-  X(RecruitAlly, RecruitAllyTrack, PendingTrackImage<24>, 24)                                     \
-  X(DismissAlly, DismissAllyTrack, PendingTrackImage<24>, 24)                                     \
+  X(RecruitAlly, RecruitAllyTrack, ContextTrackImage, 28)                                         \
+  X(DismissAlly, DismissAllyTrack, ContextTrackImage, 28)                                         \
   X(NeverOffscreen, NeverOffscreenTrack, ByteParamTrackImage, 32)                                 \
-  X(Socialize, SocializeTrack, PendingTrackImage<24>, 24)                                         \
-  X(SocializeActionComplete, SocializeActionCompleteTrack, PendingTrackImage<24>, 24)             \
-  X(PlayerSocializing, PlayerSocializingTrack, PendingTrackImage<24>, 24)                         \
+  X(Socialize, SocializeTrack, ContextTrackImage, 28)                                             \
+  X(SocializeActionComplete, SocializeActionCompleteTrack, ContextTrackImage, 28)                 \
+  X(PlayerSocializing, PlayerSocializingTrack, PlayerSocializingTrackImage, 40)                   \
   X(SetEmotionTowardsTarget, SetEmotionTowardsTargetTrack, SocialIntTrackImage, 32)               \
   X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, SocialIntTrackImage, 32)               \
   X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack,                            \
@@ -318,12 +319,12 @@
   X(StatSetAsFloat, StatSetAsFloatTrack, StatSetTrackImage, 40)                                   \
   X(StatAddToInt, StatAddToIntTrack, StatSetTrackImage, 40)                                       \
   X(StatAddToFloat, StatAddToFloatTrack, StatSetTrackImage, 40)                                   \
-  X(ClearCurrentStimulus, ClearCurrentStimulusTrack, PendingTrackImage<24>, 24)                   \
+  X(ClearCurrentStimulus, ClearCurrentStimulusTrack, ContextTrackImage, 28)                       \
   X(SetTargetSemaphore, SetTargetSemaphoreTrack, SetTargetSemaphoreTrackImage, 32)                \
   X(EvadeGrenade, EvadeGrenadeTrack, PendingTrackImage<24>, 24)                                   \
   X(EvadeProjectile, EvadeProjectileTrack, PendingTrackImage<24>, 24)                             \
-  X(RecruitAllySelf, RecruitAllySelfTrack, PendingTrackImage<24>, 24)                             \
-  X(DismissAllySelf, DismissAllySelfTrack, PendingTrackImage<24>, 24)                             \
+  X(RecruitAllySelf, RecruitAllySelfTrack, RecruitAllySelfTrackImage, 32)                         \
+  X(DismissAllySelf, DismissAllySelfTrack, ContextTrackImage, 28)                                 \
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
@@ -444,8 +445,8 @@
   X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
   X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
   X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
-  X(SetAllyState, SetAllyStateTrack, PendingTrackImage<24>, 24)                                   \
-  X(SetAllyMorale, SetAllyMoraleTrack, PendingTrackImage<24>, 24)                                 \
+  X(SetAllyState, SetAllyStateTrack, AllyValueTrackImage, 28)                                     \
+  X(SetAllyMorale, SetAllyMoraleTrack, AllyValueTrackImage, 28)                                   \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
@@ -467,14 +468,15 @@
   X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \
   X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
-  X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \
+  X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PunishmentPointsTrackImage,  \
+    36)                                                                                           \
   X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, WeaponByteTrackImage, 32)        \
   X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, UsePelvisForHealthMeterTrackImage, 40) \
   X(AttackTimerReset, AttackTimerResetTrack, AttackTimerResetTrackImage, 32)                      \
-  X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, PendingTrackImage<24>, 24)       \
+  X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, ContextTrackImage, 28)           \
   X(CancelConversation, CancelConversationTrack, CancelConversationTrackImage, 24)                \
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \
-  X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, PendingTrackImage<24>, 24)     \
+  X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, ContextTrackImage, 28)         \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
   X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
   X(ChangeDay, ChangeDayTrack, ChangeDayTrackImage, 32)

@@ -20,9 +20,6 @@
   X(AttackVehicleTrack)                   \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
-  X(CreateStimulusTrack)                  \
-  X(ClearStimulusTrack)                   \
-  X(DeteriorateAttitudeToAttackerTrack)   \
   X(DockTrack)                            \
   X(FaceObjectiveTrack)                   \
   X(FaceStimulusTrack)                    \
@@ -34,7 +31,6 @@
   X(GetOnVehicleTrack)                    \
   X(FPPassengerGetOnTrack)                \
   X(FPPassengerGetOffTrack)               \
-  X(GivePunishmentPointsToTargetTrack)    \
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
   X(HangOutTrack)                         \
@@ -94,8 +90,6 @@
   X(AddRadarBlipTrack)                    \
   X(TeacherTrack)                         \
   X(PickUpBikeTrack)                      \
-  X(WarnTargetTrack)                      \
-  X(WarnTarget2Track)                     \
   X(PropTaggedTrack)                      \
   X(PropGeometryTrack)                    \
   X(PropEntityFlagsTrack)                 \
@@ -118,20 +112,12 @@
   X(RatLocoTrack)                         \
   X(ShopSetStateTrack)                    \
   X(SeekToSnowTrack)                      \
-  X(RecruitAllyTrack)                     \
-  X(DismissAllyTrack)                     \
-  X(SocializeTrack)                       \
-  X(SocializeActionCompleteTrack)         \
-  X(PlayerSocializingTrack)               \
   X(CreateGiftRewardPickupTrack)          \
   X(SetOverheadIconTrack)                 \
   X(AcceptGiftTrack)                      \
   X(RemoveItemTrack)                      \
-  X(ClearCurrentStimulusTrack)            \
   X(EvadeGrenadeTrack)                    \
   X(EvadeProjectileTrack)                 \
-  X(RecruitAllySelfTrack)                 \
-  X(DismissAllySelfTrack)                 \
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
@@ -166,8 +152,6 @@
   X(DialogActionNodeRequestTrack)         \
   X(DialogAddAttachedEffectTrack)         \
   X(DialogFXDecalTrack)                   \
-  X(SetAllyStateTrack)                    \
-  X(SetAllyMoraleTrack)                   \
   X(CleanupDeadSoundLoopsTrack)           \
   X(SaveGameTrack)                        \
   X(SpeechStartTrack)                     \
@@ -176,10 +160,7 @@
   X(AddBlipTrack)                         \
   X(ClearBlipTrack)                       \
   X(CompletionDisplayTrack)               \
-  X(GivePunishmentPointsToPlayerTrack)    \
-  X(PunishableTargetThreatenedTrack)      \
   X(RegisterAsGirlfriendTrack)            \
-  X(DeteriorateAttitudeToTargetTrack)     \
   X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

@@ -189,6 +189,7 @@ void CBroadcastStimulusManager::AddStimulus(int32_t type, CEntity* source, CEnti
   m->live[m->count++] = s;
   if (!s) return;
   s->type = type;
+  s->handled = 0;
   s->source.Set(source);
   s->target.Set(target);
   if (position)

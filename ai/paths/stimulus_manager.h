@@ -46,6 +46,8 @@ class CStimulus {
   uint8_t refreshed = 0;
   uint8_t dead = 0;
   uint8_t punished = 0;  // the school rules charged its source for it
+  // A ped's tree has dealt with it.
+  uint8_t handled = 0;
 };
 
 class CBroadcastStimulusManager {

@@ -7,11 +7,20 @@
 // and lock it there.
 #include <cstdint>
 
+#include "acttree/conditions/social_condition_hooks.h"
 #include "world/entities/safe_ref.h"
 
 class CPed;
+class CStimulus;
 
 namespace social {
+
+// The social choices' random draws (0..32767), replaceable for tests; null
+// puts the game's own generator back.
+void SetSocialRandom(int32_t (*rand)());
+int32_t SocialRand();
+// lower + rand() * (upper - lower - 1) / 32767.
+int32_t SocialRandomInRange(int32_t lower, int32_t upper);
 
 // The model's sex and size class (0 Small .. 4 Huge; Medium without a model).
 bool SocialIsFemale(const CPed* ped);
@@ -107,12 +116,65 @@ class CPedEmotions {
   // A partner's stimulus that this ped reacts to is let go.
   void ReleaseSocialStimulus();
 
+  // --- The choice of action (ai/social/social_choice.cpp) ---
+  void ChooseSocialAction(bool opening, bool hostileAnswer, bool rudeAnswer);
+  void ChooseHostileReplyToPlayer(bool opening, bool hostileAnswer, bool rudeAnswer);
+  void ChooseFriendlyReplyToPlayer(bool opening, bool hostileAnswer, bool rudeAnswer);
+  // After a completed or interrupted turn: an extortion paid off, then the answer.
+  void ContinueSocializing();
+  bool IsPlayerInSpecialOutfit() const;
+  // The partner's stimulus of a kind aimed at this ped: the remembered one, else the
+  // manager's (handed back through `remembered` too); null for none.
+  CStimulus* FindPartnerStimulus(int32_t kind, CStimulus** remembered = nullptr);
+  void MarkStimulusHandled(CStimulus* stimulus);
+
+  // --- Reactions and kisses (ai/social/social_reactions.cpp) ---
+  // A girl won over by the player (or one the scripts mark) waits for a kiss;
+  // the first time it is ready the kiss-ready time is stamped.
+  bool IsReadyToBeKissed();
+
+  // --- The start of a turn (ai/social/social_turn_start.cpp) ---
+  // Whether the ped begins or takes a turn now; the turn's action is chosen.
+  bool ShouldSocialize();
+  static bool IsBusy(CPed* ped);
+  // The emotion towards the partner with what the exchange has done so far.
+  int32_t ReevaluateEmotion(CPed* partner);
+  // The partner did `action` to this ped: remembered and counted.
+  void NoteActionBy(CPed* by, int32_t action);
+  CPed* SearchPartner();
+  bool BeginTurnWithPlayer(CPed* player);
+  bool BeginTurnWithPed(CPed* candidate);
+
+  // --- Waiting and completing (ai/social/social_completion.cpp) ---
+  // While the ped waits for its partner; true while it goes on waiting.
+  bool UpdateSocializing();
+  // After the tree played the ped's action; true while the action still runs.
+  bool CompleteSocialAction();
+  // On the player's record: the player begins an exchange with the partner
+  // (its grapple partner or target when null); always false.
+  bool BeginPlayerSocializing(CPed* partner);
+
+  // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
+  // The player's stimuli aimed at the ped become received actions; true when
+  // nothing was recognised. `interrupted`: asked while the ped's action plays.
+  bool ReactToPlayerAction(bool interrupted);
+  // The player cut in on the ped's action: the tree stops it (ped flag 96).
+  bool IsSocialActionInterrupted();
+  bool IsMaleAboveSmall() const;
+
+  // --- What the social conditions see (ai/social/social_facts.cpp) ---
+  // The record's view for the conditions, brought up to date; what the
+  // conditions wrote into it since it was last handed out is taken in first.
+  PedSocialFacts* Facts();
+  void TakeFactsWrites();
+
   // Flags A, B and C.
   static constexpr uint8_t kFinishAfter = 0x01, kBegunByPlayer = 0x02, kActed = 0x04,
                            kGoodTerms = 0x08, kLockedTarget = 0x10, kTemperLost = 0x80;
-  static constexpr uint8_t kLeaving = 0x01, kGreetedByPlayer = 0x80;
+  static constexpr uint8_t kLeaving = 0x01, kAuthorityClose = 0x04, kAuthorityNear = 0x08,
+                           kKissable = 0x40, kGreetedByPlayer = 0x80;
   static constexpr uint8_t kOpeningTurn = 0x01, kHostileExchange = 0x02, kLockKept = 0x04,
-                           kHostileAnswer = 0x10;
+                           kPlayerHostileRules = 0x08, kHostileAnswer = 0x10;
   // How far apart (squared) an exchange may stray, and how long it may last.
   static constexpr float kExchangeRange2 = 200.0f;
   static constexpr float kCriticalExchangeRange2 = 500.0f;
@@ -130,6 +192,17 @@ class CPedEmotions {
   int32_t emotionToKeep = 3;
   int32_t responseTime = 1900;
   int32_t kissCount = 0;
+  uint32_t displayTime = 0;
+  uint32_t kissReadyTime = 0;
+  // Per action: the scripts handle it themselves, and its callback has run.
+  uint8_t overrideFlags[26] = {};
+  uint8_t callbackDone[26] = {};
+  uint8_t playerActionOverride[16] = {};
+  PedSocialFacts view;
+  PedSocialFacts published;
+  // Per action: the kind of player stimulus the ped answers with it (0 none).
+  uint8_t responseStimuli[25] = {};
+  int32_t pendingStimulusKind = 0;
   uint8_t flagsA = 0, flagsB = 0, flagsC = 0;
   SafeEntityRef socialTarget;
   SafeEntityRef emotionTarget;
@@ -146,6 +219,13 @@ class CPedEmotions {
   bool playerRespectNegative = false;
   bool minLikingZero = false;
 };
+
+// Exchanges begun and social actions played since the program started.
+struct SocialCounts {
+  int32_t begun = 0;
+  int32_t played = 0;
+};
+SocialCounts& SocialCounters();
 
 // The ped's record, made (and set up) on the first ask; null for no ped or
 // a ped outside the pool.

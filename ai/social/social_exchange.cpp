@@ -13,6 +13,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/story_service.h"
 
 namespace social {
@@ -46,6 +47,7 @@ bool RefusesApology(const CPed*) { return false; }
 constexpr float kApologyDamageLimit = 20.0f;
 constexpr int32_t kSizeSmall = 0;
 constexpr int32_t kPedFlagNoApology = 15;
+constexpr int32_t kPedFlagSocialActionInterrupted = 96;
 }  // namespace
 
 bool CPedEmotions::IsSocializing() const { return socialActive != 0 && socialTarget.Get(); }
@@ -116,6 +118,7 @@ void CPedEmotions::StopSocializing() {
   pendingAction = kNoAction;
   responseTime = 1900;
   currentEmotion = kDismissive;
+  if (owner) owner->SetPedFlag(kPedFlagSocialActionInterrupted, 0);
 }
 
 void CPedEmotions::ReleaseSocialStimulus() {
@@ -126,6 +129,7 @@ void CPedEmotions::ReleaseSocialStimulus() {
 
 void CPedEmotions::Update() {
   if (!owner) return;
+  TakeFactsWrites();
   if (socialActive == 0) {
     CPed* target = PedIn(emotionTarget);
     if ((flagsA & kLockedTarget) && (!target || target->isDead || IgnoresStimuli(target)))
@@ -136,6 +140,8 @@ void CPedEmotions::Update() {
   bool end = !partner;
   if (partner) {
     if (svc::Story().CutsceneRunning() || IgnoresStimuli(owner)) end = true;
+    // An ambient ped stops for a scripted scene; a busy one has better to do.
+    if ((owner->IsAmbient() && svc::Script().NisActive()) || IsBusy(owner)) end = true;
     const CPedEmotions* theirs = FindPedEmotions(partner);
     if (IgnoresStimuli(partner) || partner->isDead || PassesDoor(partner)) end = true;
     if (theirs && (theirs->flagsA & kLockedTarget) && theirs->emotionTarget.Get() &&

@@ -28,6 +28,8 @@ std::string Who(const CPed* p) {
 
 struct FakePeds : PedService {
   CPed* CurrentTargetPed(CPed*) override { return g_target; }
+  CEntity* PedEntity(CPed* p) override { return p; }
+  CPed* PedOf(CEntity* e) override { return static_cast<CPed*>(e); }
   CPed* BestTargetPed(CPed*) override { return g_best; }
   CPed* PlayerPed() override { return g_player; }
 };
@@ -46,6 +48,15 @@ struct FakeSocialAI : AIService {
   }
   void StopSocializing(CPed*) override { g_calls.push_back("stop"); }
   void IncKissCount(CPed*) override { g_calls.push_back("kiss"); }
+  bool UpdateSocializing(CPed*) override { return g_calls.push_back("waiting"), waiting; }
+  bool CompleteSocialAction(CPed*) override { return g_calls.push_back("completing"), running; }
+  void BeginPlayerSocializing(CPed*, CPed* partner) override {
+    g_calls.push_back("player talks to " + Who(partner));
+  }
+  void AddStimulusAt(int32_t type, CEntity*, CEntity*, const CVector&) override {
+    g_calls.push_back("stimulus " + std::to_string(type));
+  }
+  bool waiting = true, running = false;
 };
 
 class SocialEmotionTracksTest : public ::testing::Test {
@@ -124,6 +135,36 @@ TEST_F(SocialEmotionTracksTest, DefaultsAndTheOtherButtons) {
                                          "stop",
                                          "kiss"};
   EXPECT_EQ(g_calls, want);
+}
+
+TEST_F(SocialEmotionTracksTest, TheExchangeTracksRunWhileTheRecordSays) {
+  SocializeTrack socialize;
+  SocializeActionCompleteTrack complete;
+  EXPECT_FALSE(socialize.KeepAlive());
+  EXPECT_TRUE(socialize.Start(&context));
+  EXPECT_TRUE(socialize.Update(0.02f));
+  ai_.waiting = false;
+  EXPECT_FALSE(socialize.Update(0.02f));
+  EXPECT_TRUE(complete.Start(&context));
+  EXPECT_FALSE(complete.Update(0.02f));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"waiting", "waiting", "completing"}));
+}
+
+TEST_F(SocialEmotionTracksTest, ThePlayerTalksToItsPickOrItsTargetAtTheEnd) {
+  PlayerSocializingTrack alone;
+  EXPECT_EQ(alone.Image().Size(), 40u);
+  EXPECT_TRUE(alone.Start(&context));
+  EXPECT_FALSE(alone.Update(0.02f));
+  EXPECT_TRUE(alone.End());
+  g_target = &target;
+  PlayerSocializingTrack withPartner;
+  withPartner.Image().Set<uint8_t>(offsetof(PlayerSocializingTrackImage, withPartner), 1);
+  withPartner.Image().Set<int32_t>(offsetof(PlayerSocializingTrackImage, stimulus), 10);
+  EXPECT_TRUE(withPartner.Start(&context));
+  EXPECT_TRUE(withPartner.Update(0.02f));
+  EXPECT_TRUE(withPartner.End());
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"player talks to none", "player talks to target",
+                                               "stimulus 10"}));
 }
 
 }  // namespace

@@ -234,4 +234,23 @@ TEST_F(PedAllyTest, ThePlayersFollowersShowOnTheRadarUntilReleased) {
   EXPECT_EQ(Of(c).radarBlip, -1);
 }
 
+TEST_F(PedAllyTest, TheTracksButtonsReachTheRecords) {
+  AIProvider ai;
+  CPed* a = MakePed(CVector(), 0.0f);
+  CPed* b = MakePed(CVector(), 0.0f);
+  // Without a leader a state or morale changes nothing.
+  ai.SetAllyState(b, 3);
+  EXPECT_EQ(FindPedAllyInfo(b), nullptr);
+  ai.RecruitAlly(a, b, true);
+  ASSERT_EQ(Of(a).Ally(), b);
+  ai.SetAllyState(b, 2);
+  ai.SetAllyMorale(b, 7);
+  EXPECT_EQ(Of(b).behaviour, 2);
+  EXPECT_EQ(Of(b).morale, 7);
+  ai.LeaveLeader(b);
+  EXPECT_EQ(Of(a).Ally(), nullptr);
+  ai.RecruitAlly(a, b, true);
+  ai.DismissAllAllies(a);
+  EXPECT_EQ(Of(a).Ally(), nullptr);
+}
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/objectives/combat_objectives.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
@@ -143,4 +144,20 @@ TEST_F(SocialExchangeTest, ARequestLocksTheTargetAndStartsItsMoodAfresh) {
   EXPECT_EQ(e->requestTime, 0u);
 }
 
+TEST_F(SocialExchangeTest, APedBusyWithAFightEndsItsOwnExchange) {
+  CFrameTimer::m_gameTimeMs = 10000;
+  CPed *a = nullptr, *b = nullptr;
+  Pair(2.0f, &a, &b);
+  CPedEmotions* e = GetPedEmotions(a);
+  EXPECT_FALSE(CPedEmotions::IsBusy(a));
+  e->Update();
+  EXPECT_TRUE(e->IsSocializing());
+  // A fight to pick is business enough.
+  PedAI* ai = GetPedAI(a);
+  ASSERT_NE(ai, nullptr);
+  ai->queue.AddObjectiveAtFront(new AttackPedObjective(a, b->AsEntity(), 2));
+  EXPECT_TRUE(CPedEmotions::IsBusy(a));
+  e->Update();
+  EXPECT_FALSE(e->IsSocializing());
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "acttree/conditions/social_condition_hooks.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -15,6 +16,8 @@
 #include "peds/player_slot.h"
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
+#include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -130,6 +133,35 @@ TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
   ASSERT_TRUE(peds.PlayerPunishmentPoints(&points));
   EXPECT_EQ(points, 35);
   SetInterimPlayerExists(false);
+}
+
+// Footsteps carry as far as the AI's player noise; silence carries nowhere.
+TEST_F(PedConditionServicesTest, FootstepsCarryAsFarAsThePlayersNoise) {
+  struct NoisyAI : AIService {
+    float PlayerNoise() override { return noise; }
+    float noise = 0.0f;
+  } ai;
+  ScopedService<AIService> guard(&ai);
+  PedProvider peds;
+  for (float noise : {0.0f, 0.4f, 2.5f}) {
+    ai.noise = noise;
+    float radius = -1.0f;
+    ASSERT_TRUE(peds.FootstepNoiseRadius(&radius));
+    EXPECT_EQ(radius, noise);
+  }
+  EXPECT_FALSE(peds.FootstepNoiseRadius(nullptr));
+}
+
+// The social record the conditions read is the AI's.
+TEST_F(PedConditionServicesTest, SocialFactsComeFromTheAI) {
+  static PedSocialFacts facts;
+  struct SocialAI : AIService {
+    PedSocialFacts* SocialFactsOf(CPed* p) override { return p ? &facts : nullptr; }
+  } ai;
+  ScopedService<AIService> guard(&ai);
+  PedProvider peds;
+  EXPECT_EQ(peds.SocialFacts(Make()), &facts);
+  EXPECT_EQ(peds.SocialFacts(nullptr), nullptr);
 }
 }  // namespace
 

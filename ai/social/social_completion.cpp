@@ -1,0 +1,271 @@
+// A ped waiting for its partner's answer, and what its own action does when
+// the tree has played it: a flight, a tattle, a lost temper or a gift ends
+// the exchange; any other action passes the turn.
+#include "acttree/controller/ped_controllers.h"
+#include "ai/objectives/combat_objectives.h"
+#include "ai/objectives/movement_objectives.h"
+#include "ai/perception/ped_ai.h"
+#include "ai/social/ped_emotions.h"
+#include "ai/social/social_tables.h"
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "services/ped_service.h"
+
+namespace social {
+
+namespace {
+constexpr int32_t kPedFlagActionInterrupted = 96;
+constexpr uint32_t kKissWaitMs = 30000;
+constexpr uint32_t kPairExchangeLimitMs = 30000;
+constexpr int32_t kLostTemperAttackLevel = 2;
+constexpr int32_t kPedFlagNoPlayerSocial = 69;
+
+uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
+CPed* PedIn(const SafeEntityRef& ref) {
+  CEntity* e = ref.Get();
+  return e && e->IsPed() ? LivePed(e) : nullptr;
+}
+bool Refers(const SafeEntityRef& ref, const CPed* ped) {
+  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
+}
+bool IsHidingPlayer(const CPed* ped) {
+  return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;
+}
+// The ped's second controller still plays one of its social animations.
+bool PlaysAnimation(const CPed* ped) {
+  return ped && ped->trees && ped->trees->controllers[1].IsPlayingName("Animations", true, true);
+}
+void QueueAtFront(CPed* ped, Objective* o) {
+  PedAI* ai = GetPedAI(ped);
+  if (ai)
+    ai->queue.AddObjectiveAtFront(o);
+  else
+    delete o;
+}
+uint32_t GiftMoney(int32_t emotion) {
+  switch (emotion) {
+    case kIntimidated:
+      return 100;
+    case kScared:
+      return 500;
+    case kVScared:
+      return 1000;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+SocialCounts& SocialCounters() {
+  static SocialCounts counts;
+  return counts;
+}
+
+bool CPedEmotions::UpdateSocializing() {
+  if (!owner) return false;
+  flagsA |= kActed;
+  CPed* partner = Partner();
+  if (partner && !partner->IsPlayer() && socialActive != 3 && PlaysAnimation(owner)) return true;
+  if (socialActive != 2 && socialActive != 4) return false;
+  const uint32_t now = Now();
+  if (owner->grapplePartner) turnTime = now;
+  if (!partner) {
+    StopSocializing();
+    return false;
+  }
+  if (!partner->IsPlayer()) {
+    const CPedEmotions* theirs = FindPedEmotions(partner);
+    const bool deserted = !theirs || theirs->socialActive == 0 || !theirs->Partner() ||
+                          (theirs->Partner() != owner && lockedEmotion == -1);
+    if (deserted && now - turnTime > static_cast<uint32_t>(responseTime / 2)) {
+      flagsB |= kLeaving;
+      ContinueSocializing();
+      return false;
+    }
+    return true;
+  }
+  const uint32_t limit = IsReadyToBeKissed() ? kKissWaitMs : static_cast<uint32_t>(responseTime);
+  if (now - turnTime < limit) return ReactToPlayerAction(false);
+  if (flagsC & kHostileExchange) {
+    if (hostileTurns >= 2) {
+      const int32_t e = lockedEmotion != -1 ? lockedEmotion : currentEmotion;
+      if (e >= kVScared && e <= kIntimidated) {
+        flagsB |= kLeaving;
+        flagsC &= static_cast<uint8_t>(~kHostileExchange);
+      } else {
+        flagsA |= kTemperLost;
+      }
+      ContinueSocializing();
+    } else if (socialActive == 2) {
+      turnTime = now;
+      socialActive = 5;
+    }
+    return false;
+  }
+  if (socialActive == 2 && lockedEmotion != -1) {
+    turnTime = now;
+    socialActive = 5;
+  } else if (flagsA & kGoodTerms) {
+    flagsB |= kLeaving;
+    turnTime = now;
+    socialActive = 5;
+  } else if (extorting) {
+    socialActive = 3;
+    chosenAction = previousAction = kHumiliateAttack;
+  } else {
+    flagsB |= kLeaving;
+    ContinueSocializing();
+  }
+  return false;
+}
+
+bool CPedEmotions::CompleteSocialAction() {
+  if (!owner) return false;
+  flagsB &= static_cast<uint8_t>(~kGreetedByPlayer);
+  flagsC &= static_cast<uint8_t>(~kOpeningTurn);
+  const bool hadActed = (flagsA & kActed) != 0;
+  flagsA |= kActed;
+  if (IsSocializing()) {
+    if (PlaysAnimation(owner)) return true;
+    if (owner->GetPedFlag(kPedFlagActionInterrupted) != 0 && !hadActed) return true;
+  }
+  ++SocialCounters().played;
+  CPed* partner = Partner();
+  CPedEmotions* theirs = partner ? FindPedEmotions(partner) : nullptr;
+  const uint32_t now = Now();
+  auto release = [&] {
+    ReleaseSocialStimulus();
+    if (theirs) theirs->ReleaseSocialStimulus();
+  };
+  if (partner) {
+    switch (chosenAction) {
+      case kFlee:
+        turnTime = now;
+        fledFrom.Set(partner->AsEntity());
+        QueueAtFront(owner, new FleeObjective(owner, partner->AsEntity()));
+        release();
+        StopSocializing();
+        return false;
+      case kTattle:
+        turnTime = now;
+        release();
+        if (PedAI* ai = GetPedAI(owner)) ai->state.SetSensedEntity(partner->AsEntity());
+        owner->SetTargetWithKind(partner->AsEntity(), 0);
+        StopSocializing();
+        return false;
+      case kLostTemper:
+        QueueAtFront(owner,
+                     new AttackPedObjective(owner, partner->AsEntity(), kLostTemperAttackLevel));
+        release();
+        StopSocializing();
+        return false;
+      case kGive: {
+        const uint32_t money = GiftMoney(currentEmotion);
+        if (money) {
+          owner->SpendMoney(money);
+          partner->AddMoney(money);
+        }
+        turnTime = now;
+        QueueAtFront(owner, new FleeObjective(owner, partner->AsEntity()));
+        release();
+        if (theirs && theirs->Partner() == owner && !partner->IsPlayer()) {
+          theirs->flagsB |= kLeaving;
+          theirs->ContinueSocializing();
+        }
+        StopSocializing();
+        return false;
+      }
+      default:
+        break;
+    }
+    // A hostile exchange gone on too long: the scared leave, the rest lose their temper.
+    if ((flagsC & kHostileExchange) && hostileTurns >= 3) {
+      const int32_t e = lockedEmotion != -1 ? lockedEmotion : currentEmotion;
+      if (e >= kVScared && e <= kIntimidated) {
+        flagsB |= kLeaving;
+        flagsC &= static_cast<uint8_t>(~kHostileExchange);
+      } else {
+        flagsA |= kTemperLost;
+      }
+      ContinueSocializing();
+      return false;
+    }
+  }
+  const bool partnerFree =
+      theirs && (theirs->Partner() == owner || !theirs->Partner()) && !partner->isDead;
+  if (partner && (lockedEmotion != -1 || partner->IsPlayer() || partnerFree)) {
+    if (partner->IsPlayer()) {
+      turnTime = now;
+      socialActive = socialActive == 3 ? 5 : 2;
+      return false;
+    }
+    if (socialActive == 1) {
+      turnTime = now;
+      socialActive = 2;
+      if (theirs) theirs->socialActive = 3;
+      return false;
+    }
+    if (socialActive == 3 && lockedEmotion == -1 &&
+        (now - exchangeStartTime > kPairExchangeLimitMs || (flagsA & kFinishAfter) ||
+         (theirs && (theirs->flagsA & kFinishAfter)))) {
+      release();
+      if (theirs) theirs->StopSocializing();
+      StopSocializing();
+      return false;
+    }
+    socialActive = 6;
+    if (theirs) theirs->socialActive = 5;
+    return false;
+  }
+  if (partner) {
+    flagsB |= kLeaving;
+    ContinueSocializing();
+    return false;
+  }
+  release();
+  StopSocializing();
+  return false;
+}
+
+bool CPedEmotions::BeginPlayerSocializing(CPed* partner) {
+  if (!owner || !owner->IsPlayer() || IsHidingPlayer(owner)) return false;
+  if (!partner) partner = owner->GetGrapplePartner();
+  if (!partner) {
+    CEntity* t = owner->GetTarget();
+    partner = t && t->IsPed() ? LivePed(t) : nullptr;
+  }
+  if (!partner || partner == owner) return false;
+  const uint32_t now = Now();
+  socialTarget.Set(partner->AsEntity());
+  CPedEmotions* theirs = GetPedEmotions(partner);
+  if (!theirs) return false;
+  theirs->greetedTime = now;
+  CPed* theirWish = PedIn(theirs->emotionTarget);
+  if (partner->GetPedFlag(kPedFlagNoPlayerSocial) != 0 ||
+      (theirs->IsSocializing() && theirs->Partner() == owner) ||
+      ((theirs->flagsA & kLockedTarget) && theirWish && theirWish != owner) || IsBusy(partner))
+    return false;
+  const int32_t e = theirs->GetEmotionTowards(owner);
+  if (theirs->socialActive != 0) theirs->StopSocializing();
+  theirs->currentEmotion = Refers(theirs->emotionTarget, owner) && theirs->lockedEmotion != -1
+                               ? theirs->lockedEmotion
+                               : e;
+  theirs->exchangeStartTime = theirs->greetedTime = theirs->turnTime = now;
+  for (int32_t i = 0; i < kSocialActionCount; ++i) memory[i] = theirs->memory[i] = 0;
+  theirs->flagsA &= static_cast<uint8_t>(~kActed);
+  theirs->socialActive = 2;
+  theirs->socialTarget.Set(owner->AsEntity());
+  theirs->flagsA |= kBegunByPlayer;
+  theirs->flagsB |= kGreetedByPlayer;
+  theirs->responseTime = 3800;
+  const int32_t c = theirs->currentEmotion;
+  if (c >= kVScared && c <= kIntimidated && !Refers(theirs->specialTarget, owner))
+    theirs->currentEmotion = kFriendly;
+  theirs->emotionToKeep = theirs->currentEmotion;
+  return false;
+}
+
+}  // namespace social

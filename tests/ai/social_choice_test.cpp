@@ -1,0 +1,406 @@
+// The choice of a ped's next social action, with the random draws fixed.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/social/ped_emotions.h"
+#include "ai/social/social_tables.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "tests/ai/ai_world_support.h"
+
+namespace {
+using namespace social;
+
+int32_t g_draw = 0;
+// Draws handed out first, then g_draw for ever.
+std::vector<int32_t> g_draws;
+int32_t FixedDraw() {
+  if (g_draws.empty()) return g_draw;
+  const int32_t r = g_draws.front();
+  g_draws.erase(g_draws.begin());
+  return r;
+}
+
+class SocialChoiceTest : public AiWorldTest {
+ protected:
+  void SetUp() override {
+    AiWorldTest::SetUp();
+    SetSocialRandom(FixedDraw);
+    g_draw = 0;
+    g_draws.clear();
+  }
+  void TearDown() override {
+    SetSocialRandom(nullptr);
+    ReleaseAllPedEmotions();
+    PedServices().spawnedPlayer = nullptr;
+    delete player_;
+    player_ = nullptr;
+    AiWorldTest::TearDown();
+  }
+  CPlayerPed* Player() {
+    if (!player_) {
+      player_ = new CPlayerPed;
+      player_->facts.Faction = kFactionPlayer1;
+      PedServices().spawnedPlayer = player_;
+    }
+    return player_;
+  }
+  // A ped of the faction in an exchange with the partner, feeling `emotion`.
+  CPedEmotions* Talking(int32_t faction, CPed* partner, int32_t emotion) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, faction);
+    CPedEmotions* e = GetPedEmotions(ped);
+    e->socialActive = 1;
+    e->socialTarget.Set(partner->AsEntity());
+    e->currentEmotion = emotion;
+    return e;
+  }
+  CPlayerPed* player_ = nullptr;
+};
+
+TEST_F(SocialChoiceTest, APlayerWhoHumiliatesNarrowsTheDrawToColumnZero) {
+  struct Case {
+    const char* name;
+    int32_t humiliations;
+    int32_t want;
+  };
+  // Unfriendly row of the first table: column 8 is Laugh, 2 InsultLevel1, 0 BringItOn.
+  const Case cases[] = {
+      {"none: the last column but one", 0, kLaugh},
+      {"two: upper bound 3", 2, kInsultLevel1},
+      {"three: column 0", 3, kBringItOn},
+  };
+  for (const Case& c : cases) {
+    CPedEmotions* e = Talking(6, Player(), kUnfriendly);
+    const int32_t kinds[] = {kHumiliateAttack, kInsultLevel1, kInsultLevel3};
+    for (int32_t i = 0; i < c.humiliations; ++i) ++e->memory[kinds[i]];
+    g_draw = 32767;
+    e->ChooseSocialAction(false, false, false);
+    EXPECT_EQ(e->chosenAction, c.want) << c.name;
+    EXPECT_EQ(e->responseTime, 1900) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, SpecialRulesComeBeforeTheTables) {
+  CPed* other = MakePed(CVector(2, 0, 0), 0.0f, 6);
+  struct Case {
+    const char* name;
+    bool withPlayer;
+    int32_t emotion;
+    uint8_t flagsA, flagsB, flagsC;
+    int32_t pending, received;
+    bool fledFrom, opening, kissable;
+    int32_t faction;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"a pending action from outside", false, kFriendly, 0, 0, 0, kTattle, kNoAction, false, false,
+       false, 6, kTattle},
+      {"the ped it fled from", false, kFriendly, 0, 0, 0, kNoAction, kNoAction, true, false, false,
+       6, kFlee},
+      {"temper lost", false, kFriendly, CPedEmotions::kTemperLost, 0, 0, kNoAction, kNoAction,
+       false, false, false, 6, kLostTemper},
+      {"leaving on good terms", false, kFriendly, 0, CPedEmotions::kLeaving, 0, kNoAction,
+       kNoAction, false, false, false, 6, kWave},
+      {"a leaving bully laughs", false, kAnnoyed, 0, CPedEmotions::kLeaving, 0, kNoAction,
+       kNoAction, false, false, false, 3, kLaugh},
+      {"a leaving grown-up shrugs", false, kAnnoyed, 0, CPedEmotions::kLeaving, 0, kNoAction,
+       kNoAction, false, false, false, 9, kDismissArmShrug},
+      {"hostile exchange, the player says sorry", true, kAnnoyed, 0, 0,
+       CPedEmotions::kHostileExchange, kNoAction, kApology, false, false, false, 6, kLaugh},
+      {"hostile exchange, a scared ped cowers", false, kScared, 0, 0,
+       CPedEmotions::kHostileExchange, kNoAction, kNoAction, false, false, false, 6, kReactCower},
+      {"an opening greeting", false, kFriendly, 0, 0, 0, kNoAction, kNoAction, false, true, false,
+       6, kGreeting},
+      {"a kissable ped praises the player", true, kVFriendly, 0, CPedEmotions::kKissable, 0,
+       kNoAction, kNoAction, false, true, true, 6, kPraise},
+      {"a townperson chats instead", true, kVFriendly, 0, CPedEmotions::kKissable, 0, kNoAction,
+       kNoAction, false, true, true, kFactionTownperson, kChitChat},
+  };
+  for (const Case& c : cases) {
+    CPed* partner = c.withPlayer ? static_cast<CPed*>(Player()) : other;
+    CPedEmotions* e = Talking(c.faction, partner, c.emotion);
+    e->flagsA = c.flagsA;
+    e->flagsB = c.flagsB;
+    e->flagsC = c.flagsC;
+    e->pendingAction = c.pending;
+    e->receivedAction = c.received;
+    if (c.fledFrom) e->fledFrom.Set(partner->AsEntity());
+    e->ChooseSocialAction(c.opening, false, false);
+    EXPECT_EQ(e->chosenAction, c.want) << c.name;
+    EXPECT_EQ(e->pendingAction, kNoAction) << c.name;
+    if (c.received == kApology) EXPECT_EQ(e->apologiser.Get(), partner->AsEntity()) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, AnExtortionHandedInAsksForTheItem) {
+  CPedEmotions* e = Talking(3, Player(), kAggressive);
+  e->pendingAction = kExtort;
+  e->ChooseSocialAction(false, false, false);
+  EXPECT_EQ(e->chosenAction, kExtort);
+  EXPECT_TRUE(e->extorting);
+  EXPECT_EQ(e->owner->requiredGift, 22);
+  EXPECT_EQ(e->pendingAction, kNoAction);
+}
+
+TEST_F(SocialChoiceTest, APaidExtortionMovesTheMoneyAndThePedLeaves) {
+  CPlayerPed* player = Player();
+  player->AddMoney(1000);
+  CPedEmotions* e = Talking(3, player, kDismissive);
+  e->extorting = true;
+  e->owner->SetRequiredGift(22);
+  e->receivedAction = kGive;
+  const uint32_t playerBefore = player->money, pedBefore = e->owner->money;
+  e->ContinueSocializing();
+  EXPECT_GT(e->owner->money, pedBefore);
+  EXPECT_EQ(playerBefore - player->money, e->owner->money - pedBefore);
+  EXPECT_FALSE(e->extorting);
+  EXPECT_EQ(e->owner->requiredGift, 0);
+  EXPECT_EQ(e->apologiser.Get(), player->AsEntity());
+  EXPECT_NE(e->flagsB & CPedEmotions::kLeaving, 0);
+  EXPECT_EQ(e->socialActive, 3);
+  EXPECT_EQ(e->chosenAction, kDismissArmShrug);
+  EXPECT_EQ(e->previousAction, kDismissArmShrug);
+}
+
+TEST_F(SocialChoiceTest, AnAggressivePedFacingThePlayerUsesTheHostileReplies) {
+  // A male dropout, Aggressive and unrestrained: the hostile rules for the player.
+  CPedEmotions* e = Talking(3, Player(), kAggressive);
+  e->previousAction = kInsultLevel1;
+  e->ChooseSocialAction(false, false, false);
+  EXPECT_NE(e->flagsC & CPedEmotions::kPlayerHostileRules, 0);
+  EXPECT_EQ(e->chosenAction, kExtort);
+
+  CPedEmotions* calm = Talking(3, Player(), kAggressive);
+  calm->flagsA = CPedEmotions::kTemperLost;
+  calm->ChooseSocialAction(false, false, false);
+  EXPECT_EQ(calm->chosenAction, kLostTemper);
+}
+
+TEST_F(SocialChoiceTest, TheKissFlagMakesAPedReadyUnlessThePlayerWrongedIt) {
+  struct Case {
+    const char* name;
+    bool flag, attacker, special, apologised;
+    bool want;
+  };
+  const Case cases[] = {
+      {"flagged", true, false, false, false, true},
+      {"flagged, hit by the player", true, true, false, false, false},
+      {"flagged, wronged by the player", true, false, true, false, false},
+      {"flagged, wronged but forgiven", true, false, true, true, true},
+      {"unflagged boy", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    CPedEmotions* e = Talking(6, Player(), kVFriendly);
+    e->owner->SetPedFlag(84, c.flag ? 1 : 0);
+    if (c.attacker) e->attacker.Set(Player()->AsEntity());
+    if (c.special) e->specialTarget.Set(Player()->AsEntity());
+    if (c.apologised) e->apologiser.Set(Player()->AsEntity());
+    CFrameTimer::m_gameTimeMs = 12345;
+    EXPECT_EQ(e->IsReadyToBeKissed(), c.want) << c.name;
+    EXPECT_EQ(e->kissReadyTime, c.want ? 12345u : 0u) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, TheConditionsSeeTheRecordAndTheirWritesReachIt) {
+  CPed* other = MakePed(CVector(2, 0, 0), 0.0f, 6);
+  CPedEmotions* e = Talking(6, other, kFriendly);
+  e->chosenAction = kChitChat;
+  e->kissCount = 2;
+  e->flagsB = CPedEmotions::kGreetedByPlayer;
+  e->attacker.Set(other->AsEntity());
+  PedSocialFacts* f = e->Facts();
+  EXPECT_EQ(f->SocialState, 1);
+  EXPECT_EQ(f->SocialPartner, other);
+  EXPECT_EQ(f->SocialAnim, kChitChat);
+  EXPECT_EQ(f->SocialEmotion, kFriendly);
+  EXPECT_EQ(f->KissCount, 2);
+  EXPECT_EQ(f->AssaultedBy, other);
+  EXPECT_EQ(f->SocialFlags[1] & 0x80, 0x80);
+  // A condition moves the turn on and marks a callback run.
+  f->SocialState = 2;
+  f->LastSocialActionTime = 777;
+  f->SocialFlags[0] |= 0x04;
+  f->CallbackDone[kChitChat] = 1;
+  e->currentEmotion = kAnnoyed;
+  f = e->Facts();
+  EXPECT_EQ(e->socialActive, 2);
+  EXPECT_EQ(e->turnTime, 777u);
+  EXPECT_NE(e->flagsA & CPedEmotions::kActed, 0);
+  EXPECT_EQ(e->callbackDone[kChitChat], 1);
+  EXPECT_EQ(f->SocialEmotion, kAnnoyed);
+  // Untouched, the view follows the record.
+  e->socialActive = 5;
+  EXPECT_EQ(e->Facts()->SocialState, 5);
+}
+
+TEST_F(SocialChoiceTest, APedWaitsTenSecondsBeforeTryingAgain) {
+  CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+  CPedEmotions* e = GetPedEmotions(ped);
+  e->turnTime = CFrameTimer::m_gameTimeMs - 9999;
+  EXPECT_FALSE(e->ShouldSocialize());
+  // Later, with nobody found, there is nothing to do.
+  e->turnTime = CFrameTimer::m_gameTimeMs - 10001;
+  EXPECT_FALSE(e->ShouldSocialize());
+  EXPECT_EQ(e->socialActive, 0);
+}
+
+TEST_F(SocialChoiceTest, ALockedTargetStartsAnExchangeAndBothChoose) {
+  CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+  CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  CPedEmotions* e = GetPedEmotions(ped);
+  e->turnTime = CFrameTimer::m_gameTimeMs;
+  e->SetWantsToSocializeWith(other, true, kNoAction, false);
+  ASSERT_TRUE(e->ShouldSocialize());
+  CPedEmotions* theirs = GetPedEmotions(other);
+  EXPECT_EQ(e->socialActive, 1);
+  EXPECT_EQ(theirs->socialActive, 4);
+  EXPECT_EQ(e->Partner(), other);
+  EXPECT_EQ(theirs->Partner(), ped);
+  EXPECT_EQ(e->previousAction, e->chosenAction);
+  EXPECT_NE(e->chosenAction, kNoAction);
+  EXPECT_EQ(theirs->memory[e->chosenAction], 1);
+  EXPECT_EQ(e->memory[theirs->chosenAction], 1);
+  EXPECT_NE(e->flagsC & CPedEmotions::kOpeningTurn, 0);
+  // Its action under way, the next ask keeps the turn.
+  EXPECT_TRUE(e->ShouldSocialize());
+}
+
+TEST_F(SocialChoiceTest, ADismissivePedBeginsOnlyWhenTwoDrawsPass) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> draws;
+    bool begins;
+  };
+  // RandomInRange(1, 100): 1 for a draw of 0, 99 for 32767.
+  const Case cases[] = {
+      {"first draw below 60", {0}, false},
+      {"second draw below 25", {32767, 0}, false},
+      {"both pass", {32767, 32767}, true},
+  };
+  for (const Case& c : cases) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* e = GetPedEmotions(ped);
+    e->emotionTarget.Set(other->AsEntity());
+    e->lockedEmotion = kDismissive;
+    e->turnTime = 0;
+    g_draws = c.draws;
+    g_draw = 32767;
+    EXPECT_EQ(e->BeginTurnWithPed(other), c.begins) << c.name;
+    EXPECT_EQ(e->socialActive, c.begins ? 1 : 0) << c.name;
+    if (!c.begins) EXPECT_EQ(e->turnTime, CFrameTimer::m_gameTimeMs) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, ThePlayersMovesBecomeReceivedActions) {
+  CBroadcastStimulusManager::Create();
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  entry.defaultRange = 10.0f;
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t received, counted;
+  };
+  const Case cases[] = {
+      {"a gift", 28, kGive, kGive},
+      {"an apology", 32, kApology, kApology},
+      {"a taunt", 31, kLaugh, kBringItOn},
+      {"a shrug", 56, kDismissArmShrug, kDismissArmShrug},
+  };
+  for (const Case& c : cases) {
+    CBroadcastStimulusManager::RemoveAll();
+    CBroadcastStimulusManager::SetTypeEntry(c.kind, &entry);
+    CPedEmotions* e = Talking(6, Player(), kDismissive);
+    e->previousAction = kGreeting;
+    e->exchangeStartTime = e->turnTime = CFrameTimer::m_gameTimeMs;
+    EXPECT_TRUE(e->ReactToPlayerAction(false)) << c.name << ": nothing yet";
+    CBroadcastStimulusManager::AddStimulus(c.kind, Player()->AsEntity(), e->owner->AsEntity(),
+                                           nullptr, -1.0f, -1.0f);
+    EXPECT_FALSE(e->ReactToPlayerAction(false)) << c.name;
+    EXPECT_EQ(e->receivedAction, c.received) << c.name;
+    EXPECT_EQ(e->memory[c.counted], 1) << c.name;
+    EXPECT_EQ(CBroadcastStimulusManager::LiveAt(0)->handled, 1) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, AnInterruptedActionRaisesFlag96UntilTheExchangeEnds) {
+  CPed* other = MakePed(CVector(2, 0, 0), 0.0f, 6);
+  CPedEmotions* e = Talking(6, other, kFriendly);
+  e->chosenAction = kAngryShove;
+  EXPECT_TRUE(e->IsSocialActionInterrupted());
+  EXPECT_EQ(e->owner->GetPedFlag(96), 1);
+  e->StopSocializing();
+  EXPECT_EQ(e->owner->GetPedFlag(96), 0);
+}
+
+TEST_F(SocialChoiceTest, ACompletedActionPassesTheTurnBackAndForth) {
+  CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  CPedEmotions* a = Talking(6, other, kFriendly);
+  CPedEmotions* b = GetPedEmotions(other);
+  b->socialActive = 4;
+  b->socialTarget.Set(a->owner->AsEntity());
+  a->exchangeStartTime = CFrameTimer::m_gameTimeMs;
+  a->chosenAction = kChitChat;
+  EXPECT_FALSE(a->CompleteSocialAction());
+  EXPECT_EQ(a->socialActive, 2);
+  EXPECT_EQ(b->socialActive, 3);
+  b->chosenAction = kWave;
+  EXPECT_FALSE(b->CompleteSocialAction());
+  EXPECT_EQ(b->socialActive, 6);
+  EXPECT_EQ(a->socialActive, 5);
+}
+
+TEST_F(SocialChoiceTest, FleeingOrGivingEndsTheExchange) {
+  struct Case {
+    const char* name;
+    int32_t action, emotion;
+    uint32_t moved;
+  };
+  const Case cases[] = {
+      {"flee", kFlee, kScared, 0},
+      {"intimidated gives 100", kGive, kIntimidated, 100},
+      {"very scared gives 1000", kGive, kVScared, 1000},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, c.emotion);
+    a->owner->AddMoney(5000);
+    const uint32_t before = a->owner->money;
+    a->chosenAction = c.action;
+    EXPECT_FALSE(a->CompleteSocialAction()) << c.name;
+    EXPECT_EQ(a->socialActive, 0) << c.name;
+    EXPECT_EQ(before - a->owner->money, c.moved) << c.name;
+    EXPECT_EQ(other->money, c.moved) << c.name;
+    if (c.action == kFlee) EXPECT_EQ(a->fledFrom.Get(), other->AsEntity()) << c.name;
+  }
+}
+
+TEST_F(SocialChoiceTest, AWaitingPedLeavesAPartnerThatWentAway) {
+  for (uint32_t waited : {900u, 1000u}) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, kFriendly);
+    a->socialActive = 2;
+    a->turnTime = CFrameTimer::m_gameTimeMs - waited;
+    const bool waits = waited < 950;
+    EXPECT_EQ(a->UpdateSocializing(), waits) << waited;
+    EXPECT_EQ((a->flagsB & CPedEmotions::kLeaving) != 0, !waits) << waited;
+    EXPECT_EQ(a->socialActive, waits ? 2 : 3) << waited;
+  }
+}
+
+TEST_F(SocialChoiceTest, ThePlayerBeginsAnExchangeThePedAnswers) {
+  CPed* ped = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  CPedEmotions* mine = GetPedEmotions(Player());
+  EXPECT_FALSE(mine->BeginPlayerSocializing(ped));
+  CPedEmotions* theirs = GetPedEmotions(ped);
+  EXPECT_EQ(mine->Partner(), ped);
+  EXPECT_EQ(theirs->Partner(), static_cast<CPed*>(Player()));
+  EXPECT_EQ(theirs->socialActive, 2);
+  EXPECT_EQ(theirs->responseTime, 3800);
+  EXPECT_NE(theirs->flagsA & CPedEmotions::kBegunByPlayer, 0);
+  EXPECT_NE(theirs->flagsB & CPedEmotions::kGreetedByPlayer, 0);
+  EXPECT_EQ(theirs->emotionToKeep, theirs->currentEmotion);
+}
+}  // namespace
