@@ -141,9 +141,9 @@ constexpr uint32_t kPickupsFirst = kConversationFirst + kConversationFrames;
 constexpr uint32_t kRainFirst = kPickupsFirst + kPickupsFrames;
 constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
-constexpr uint32_t kSocialFirst = kSkyViewFirst + kSkyViewFrames;
-constexpr uint32_t kErrandsFirst = kSocialFirst + kSocialFrames;
-constexpr uint32_t kSchoolFirst = kErrandsFirst + kErrandsFrames;
+constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
+constexpr uint32_t kSocialFirst = kErrandsFirst + kErrandsFrames;
+constexpr uint32_t kSchoolFirst = kSocialFirst + kSocialFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
 
@@ -320,12 +320,12 @@ const DemoPhaseRow kTimeline[] = {
     // The sky at noon over the yard: its gradient, the dome, the sun's
     // coronas and the horizon band, the HUD over them; the player stands.
     {"sky-view", kSkyViewFirst, kSkyViewFrames, StepSkyView},
-    // The second civilian comes up beside the first and the two talk through
-    // an exchange, turn by turn, while the player stands.
-    {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
     // The player stands while the second civilian sets off round the yard's patrol path, once
     // through, carried by the AI tree's path node; it walks on through the yard.
     {"errands", kErrandsFirst, kErrandsFrames, StepErrands},
+    // The second civilian comes up beside the first and the two talk through
+    // an exchange, turn by turn, while the player stands.
+    {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
     // The school rules in high-risk mode: the player's swing is an offence, charged with the
     // trouble meter's message; its points stay on the player's record.
     {"school", kSchoolFirst, kSchoolFrames, StepDemoSchool},

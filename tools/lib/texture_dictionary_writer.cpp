@@ -124,6 +124,10 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"font3m", 256, 512, true},
         {"font5", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
         {"font5m", 256, 512, true}}},
+      // The handwriting style the lessons load, on the same letters.
+      {"TXD/hand2.NFT",
+       {{"hand2", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
+        {"HAND2M", 256, 512, true}}},
       // A few HUD symbols, pad buttons and key legends.
       {"TXD/HUDElems.NFT",
        {{"CantMove", 32, 32, true},
