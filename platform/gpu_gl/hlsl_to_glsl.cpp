@@ -136,7 +136,9 @@ std::string AtTheirOwnRegisters(const std::string& text) {
     if (ch == '}' && depth > 0 && --depth == 0) start = i + 1;
     if (depth != 0 || parens != 0) continue;
     if (ch == ';') {
-      const std::string statement = plain.substr(start, i - start);
+      // Blanked comments and line breaks before it are not part of it.
+      const size_t first = plain.find_first_not_of(" \t\r\n", start);
+      const std::string statement = first < i ? plain.substr(first, i - first) : std::string();
       std::smatch m;
       // A declaration is short; the matcher is not asked about long runs.
       if (statement.size() <= 256 && std::regex_match(statement, m, kDeclaration)) {

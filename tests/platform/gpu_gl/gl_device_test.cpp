@@ -601,19 +601,20 @@ TEST(HlslToGlsl, ConstantArraysPassedToFunctions) {
 // and what follows moves on with it; an explicit register stays where it is
 // and one already taken is moved to a free run.
 TEST(HlslToGlsl, EachGlobalStartsARegisterOfItsOwn) {
-  const char* text =
-      "float4 A;\n"
-      "// a comment; with a float B2;\n"
-      "float2 B;\n"
-      "float C; /* float D; */\n"
-      "row_major float4x4 M;\n"
-      "float4 E : register(c20);\n"
-      "float4 F : register(c1);\n"
-      "float3x4 G;\n"
-      "float4 H : register(c20);\n"
-      "float4 main(float4 p : TEXCOORD0) : COLOR {\n"
-      "  float4 local; local = A;\n"
-      "  return local + float4(B, C, 1) + mul(p, M) + E + F + G[2] + H; }\n";
+  const std::string text = "/*" + std::string(600, ' ') +
+                           "*/\n"
+                           "float4 A;\n"
+                           "// a comment; with a float B2;\n"
+                           "float2 B;\n"
+                           "float C; /* float D; */\n"
+                           "row_major float4x4 M;\n"
+                           "float4 E : register(c20);\n"
+                           "float4 F : register(c1);\n"
+                           "float3x4 G;\n"
+                           "float4 H : register(c20);\n"
+                           "float4 main(float4 p : TEXCOORD0) : COLOR {\n"
+                           "  float4 local; local = A;\n"
+                           "  return local + float4(B, C, 1) + mul(p, M) + E + F + G[2] + H; }\n";
   std::vector<uint8_t> blob;
   std::string errors;
   if (!gpu::gl::CompileHlsl({text, "main", "ps_3_0"}, &blob, &errors) &&
