@@ -117,8 +117,8 @@ TEST_F(PedHealthTest, FlagsOutsideTheTableOrTheGuardedOneAreRefused) {
                {143, false}, {-1, false}, {1e10, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    const int32_t n = static_cast<int32_t>(c.index);
     const bool inside = c.index >= 0 && c.index < kPedFlagCount;
+    const int32_t n = inside ? static_cast<int32_t>(c.index) : -1;
     const int32_t before = inside ? p_->GetPedFlag(n) : 0;
     Call(ScriptCmd_PedSetFlag, {double(ped_), c.index, before ? 0.0 : 1.0});
     if (inside) EXPECT_EQ(p_->GetPedFlag(n) != before, c.set);
