@@ -120,7 +120,9 @@ int ScriptCmd_PedPlayCatch(lua_State* L) { return BallOrder(L, 0, LuaGetInt(L, 2
 int ScriptCmd_PedPassBall(lua_State* L) { return BallOrder(L, 1, LuaGetInt(L, 2)); }
 int ScriptCmd_PedReceiveBall(lua_State* L) {
   const float ms = LuaGetFloat(L, 2);
-  return BallOrder(L, 2, std::isfinite(ms) ? static_cast<int32_t>(ms) : 0);
+  // Past the integers' range (or not a number) waits no time rather than overflow.
+  const bool fits = std::isfinite(ms) && std::fabs(ms) < 2.0e9f;
+  return BallOrder(L, 2, fits ? static_cast<int32_t>(ms) : 0);
 }
 
 int ScriptCmd_PedClearObjectives(lua_State* L) {
