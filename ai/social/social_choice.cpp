@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai/paths/stimulus_manager.h"
+#include "ai/social/social_refs.h"
 #include "ai/population/ped_ally.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
@@ -31,16 +32,12 @@ constexpr int32_t kSpecialOutfitType = 8;
 constexpr int32_t kWornSlots = 6;
 constexpr int32_t kFirstTable = 0, kSecondTable = 1, kThirdTable = 2;
 
-uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 bool IsAuthority(int32_t f) {
   return f == kFactionPrefect || f == kFactionCop || f == kFactionTeacher;
 }
 // The school's staff and the town's grown-ups.
 bool IsGrownUp(int32_t f) {
   return IsAuthority(f) || f == kFactionTownperson || f == kFactionShopkeep;
-}
-bool Refers(const SafeEntityRef& ref, const CPed* ped) {
-  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
 }
 bool IsMissionCritical(const CPed* ped) { return ped->GetPedFlag(kPedFlagMissionCritical) != 0; }
 bool HostileOrRude(int32_t action) { return IsHostileAction(action) || IsRudeAction(action); }

@@ -2,6 +2,7 @@
 // the tree has played it: a flight, a tattle, a lost temper or a gift ends
 // the exchange; any other action passes the turn.
 #include "acttree/controller/ped_controllers.h"
+#include "ai/social/social_refs.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
@@ -23,14 +24,6 @@ constexpr uint32_t kPairExchangeLimitMs = 30000;
 constexpr int32_t kLostTemperAttackLevel = 2;
 constexpr int32_t kPedFlagNoPlayerSocial = 69;
 
-uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
-CPed* PedIn(const SafeEntityRef& ref) {
-  CEntity* e = ref.Get();
-  return e && e->IsPed() ? LivePed(e) : nullptr;
-}
-bool Refers(const SafeEntityRef& ref, const CPed* ped) {
-  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
-}
 bool IsHidingPlayer(const CPed* ped) {
   return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;
 }

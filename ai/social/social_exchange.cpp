@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/objectives/objective.h"
+#include "ai/social/social_refs.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
@@ -19,13 +20,7 @@
 namespace social {
 
 namespace {
-uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 
-CPed* PedIn(const SafeEntityRef& ref) {
-  CEntity* e = ref.Get();
-  return e && e->IsPed() ? LivePed(e) : nullptr;
-}
-bool Refers(const SafeEntityRef& ref, CPed* ped) { return ped && ref.Get() == ped->AsEntity(); }
 bool IgnoresStimuli(const CPed* ped) { return ped->GetPedFlag(kPedFlagIgnoresStimuli) != 0; }
 bool IsMissionCritical(const CPed* ped) { return ped->GetPedFlag(kPedFlagMissionCritical) != 0; }
 bool IsHiding(const CPed* ped) {

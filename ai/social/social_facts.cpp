@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_refs.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -12,10 +13,6 @@
 namespace social {
 
 namespace {
-CPed* PedIn(const SafeEntityRef& ref) {
-  CEntity* e = ref.Get();
-  return e && e->IsPed() ? LivePed(e) : nullptr;
-}
 template <size_t N>
 void TakeBytes(uint8_t (&to)[N], const uint8_t* now, const uint8_t* was, size_t n) {
   for (size_t i = 0; i < std::min(N, n); ++i)

@@ -1,5 +1,6 @@
 // The kisses a ped is ready for.
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_refs.h"
 #include "ai/social/social_tables.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
@@ -14,9 +15,6 @@ constexpr int32_t kPedFlagKissable = 84;
 constexpr int32_t kSizeMedium = 1, kSizeFat = 3;
 // Art class passes are not kept yet: none counts as passed.
 bool ArtPassed(int32_t) { return false; }
-bool Refers(const SafeEntityRef& ref, const CPed* ped) {
-  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
-}
 }  // namespace
 
 bool CPedEmotions::IsReadyToBeKissed() {

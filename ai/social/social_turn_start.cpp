@@ -3,6 +3,7 @@
 // emotion it feels with what the exchange has done so far, then the action
 // it chooses (and for a ped partner the partner's answer).
 #include "ai/objectives/objective.h"
+#include "ai/social/social_refs.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
@@ -24,14 +25,6 @@ constexpr float kSearchRange = 4.0f;
 constexpr int32_t kFrameSlice = 8;
 constexpr int32_t kAttitudeAverse = 1;
 
-uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
-CPed* PedIn(const SafeEntityRef& ref) {
-  CEntity* e = ref.Get();
-  return e && e->IsPed() ? LivePed(e) : nullptr;
-}
-bool Refers(const SafeEntityRef& ref, const CPed* ped) {
-  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
-}
 bool IgnoresStimuli(const CPed* ped) { return ped->GetPedFlag(kPedFlagIgnoresStimuli) != 0; }
 bool IsHiding(const CPed* ped) {
   return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;

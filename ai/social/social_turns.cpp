@@ -2,6 +2,7 @@
 // stimuli from the player aimed at the ped become received actions, and the
 // ped stays, parts on good terms, loses its temper or leaves.
 #include "ai/paths/stimulus_manager.h"
+#include "ai/social/social_refs.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "app/core/frame_timer.h"
@@ -19,11 +20,7 @@ constexpr int32_t kPedFlagActionInterrupted = 96;
 constexpr int32_t kStatTattle = 7, kStatBully = 14;
 constexpr uint8_t kRespectNegative = 0x20, kMinLikingZero = 0x10;
 
-uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 bool IsAuthority(int32_t f) { return f == 0 || f == 7 || f == 8; }
-bool Refers(const SafeEntityRef& ref, const CPed* ped) {
-  return ped && ref.Get() == const_cast<CPed*>(ped)->AsEntity();
-}
 // English class passes are not kept yet: none counts as passed.
 bool EnglishPassed(int32_t) { return false; }
 bool ArtPassed(int32_t) { return false; }
