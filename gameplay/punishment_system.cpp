@@ -405,7 +405,7 @@ int32_t CPunishmentSystem::ApplyPoints(CPed* ped, int32_t amount, const Punishme
     else if (rule)
       svc::Hud().ShowPunishmentMessage(rule->textKey, amount, true);
   }
-  if (amount > 0) svc::Peds().AddPedPunishmentPoints(ped, amount);
+  if (amount > 0) svc::Peds().AddPunishmentPoints(ped, amount);
   return amount;
 }
 
@@ -578,7 +578,7 @@ struct Frame {
 void ChargeState(CPed* ped, const SchoolRulePedFacts& p, const PunishmentRuleRecord& rule,
                  int32_t amount, int32_t cap, float pulse, float pulseNeeded) {
   amount = CPunishmentSystem::LimitToCap(p.points, amount, cap);
-  if (amount > 0) svc::Peds().AddPedPunishmentPoints(ped, amount);
+  if (amount > 0) svc::Peds().AddPunishmentPoints(ped, amount);
   if (p.points <= rule.cap) svc::Peds().SetPunishmentTimer(ped, CFrameTimer::m_gameTimeMs + 5000u);
   if (p.isPlayer && pulse >= pulseNeeded)
     svc::Hud().ShowPunishmentMessage(rule.textKey, amount, false);
@@ -666,7 +666,7 @@ void AuthorityWatch(CPed* authority) {
   for (int32_t i = 0; i < count && i < kMaxNearby; ++i) {
     SchoolRulePedFacts o;
     if (Facts(nearby[i], &o) && svc::AI().CanSee(authority, o.entity))
-      svc::Peds().AddPedPunishmentPoints(nearby[i], g_rules.levels[1]);
+      svc::Peds().AddPunishmentPoints(nearby[i], g_rules.levels[1]);
   }
 }
 

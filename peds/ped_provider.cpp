@@ -965,10 +965,6 @@ void PedProvider::SetSchoolRuleStates(CPed* p, const SchoolRulePedStates& s) {
   p->lateForClass = s.late ? 1 : 0;
 }
 
-void PedProvider::AddPedPunishmentPoints(CPed* p, int32_t points) {
-  if (p) p->AddPunishmentPoints(points);
-}
-
 void PedProvider::SetPunishmentTimer(CPed* p, uint32_t gameMs) {
   if (p) p->punishmentDecayTime = gameMs;
 }

@@ -130,7 +130,6 @@ class PedProvider : public PedService {
   void SetPedPunishmentPoints(CPed* ped, int32_t points) override;
   bool SchoolRuleFacts(CPed* ped, SchoolRulePedFacts* out) override;
   void SetSchoolRuleStates(CPed* ped, const SchoolRulePedStates& states) override;
-  void AddPedPunishmentPoints(CPed* ped, int32_t points) override;
   void SetPunishmentTimer(CPed* ped, uint32_t gameMs) override;
   void AddPunishmentPoints(CPed* ped, int32_t points) override;
   bool FootstepNoiseRadius(float* radius) override;

@@ -879,8 +879,7 @@ class PedService {
   virtual bool SchoolRuleFacts(CPed* /*ped*/, SchoolRulePedFacts* /*out*/) { return false; }
   // The trespassing, skipping, curfew flags and the late field after the state walk.
   virtual void SetSchoolRuleStates(CPed* /*ped*/, const SchoolRulePedStates& /*states*/) {}
-  // Points charged (the ped's own rules and statistics apply), and its punishment timer.
-  virtual void AddPedPunishmentPoints(CPed* /*ped*/, int32_t /*points*/) {}
+  // Points are charged through AddPunishmentPoints; this is the ped's punishment timer.
   virtual void SetPunishmentTimer(CPed* /*ped*/, uint32_t /*gameMs*/) {}
 };
 

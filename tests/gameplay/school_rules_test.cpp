@@ -56,7 +56,7 @@ struct FakePeds : PedService {
     f.curfew = s.curfew;
     f.late = s.late;
   }
-  void AddPedPunishmentPoints(CPed* ped, int32_t points) override { facts[ped].points += points; }
+  void AddPunishmentPoints(CPed* ped, int32_t points) override { facts[ped].points += points; }
   void SetPunishmentTimer(CPed* ped, uint32_t ms) override { timers[ped] = ms; }
   int32_t PedSlotCount() override { return static_cast<int32_t>(slots.size()); }
   CPed* PedInSlot(int32_t slot) override {
