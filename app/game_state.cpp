@@ -18,6 +18,7 @@
 #include "app/core/memory_heap.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "app/core/random_generator.h"
 #include "app/core/user_input.h"
 #include "app/credits.h"
 #include "app/game.h"
@@ -176,10 +177,17 @@ uint64_t HashTextures(uint64_t h) {
 }
 uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
-// The shared random stream, read without advancing it.
-uint64_t HashRandom(uint64_t h) { return Mix<uint32_t>(h, plat::CRandState()); }
-// Back to the C library's own start: seed 1.
-void ResetRandom() { plat::CSRand(1); }
+// The shared random streams, read without advancing them.
+uint64_t HashRandom(uint64_t h) {
+  h = Mix<uint32_t>(h, plat::CRandState());
+  return Mix<uint32_t>(h, g_randomGenerator.GetSeed());
+}
+// Back to where a fresh process starts: the C library at seed 1, the game's
+// own generator at seed 0.
+void ResetRandom() {
+  plat::CSRand(1);
+  g_randomGenerator.SetSeed(0);
+}
 
 void ResetStreaming() {
   CStreaming::ResetState();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/random_generator.h"
 #include "app/core/vector.h"
 #include "app/game_state.h"
 #include "hud/hud_state.h"
@@ -144,6 +145,19 @@ TEST_F(GameWiringTest, TheStateResetClearsTheActionTreeReferences) {
   EXPECT_EQ(ActTreeRefPoolFind("Door"), -1);
   EXPECT_EQ(ActTreeRefPoolName(tree), nullptr);
   EXPECT_EQ(ActTreeRefPoolUses(tree), 0);
+}
+
+// Both random streams start again where a fresh process starts, so a second
+// run in one process draws what the first drew.
+TEST_F(GameWiringTest, TheStateResetRestartsBothRandomStreams) {
+  ResetAllGameState();
+  const uint32_t seed = g_randomGenerator.GetSeed();
+  const uint64_t start = HashAllGameState();
+  g_randomGenerator.NextFloat();
+  EXPECT_NE(HashAllGameState(), start);
+  ResetAllGameState();
+  EXPECT_EQ(g_randomGenerator.GetSeed(), seed);
+  EXPECT_EQ(HashAllGameState(), start);
 }
 
 }  // namespace
