@@ -28,6 +28,7 @@ extern "C" {
 #include "script/script_events.h"
 #include "script/text_commands.h"
 #include "script/tutorial_tagging_commands.h"
+#include "script/vehicle_commands.h"
 
 int ScriptCmd_GetTimer(lua_State* L);
 int ScriptCmd_ThreadYield(lua_State* L);
