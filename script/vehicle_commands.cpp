@@ -250,8 +250,8 @@ int32_t LuaCreateVehicle(int32_t model, float x, float y, float z, float heading
 int ScriptCmd_VehicleCreateXYZ(lua_State* L) {
   CVector at;
   int32_t handle = -1;
-  if (ReadPoint(L, 1, &at)) handle = LuaCreateVehicle(LuaGetInt(L, 0), at.x, at.y, at.z,
-                                                      kCreateHeading);
+  if (ReadPoint(L, 1, &at))
+    handle = LuaCreateVehicle(LuaGetInt(L, 0), at.x, at.y, at.z, kCreateHeading);
   RegisterWithScript(handle);
   LuaPushInt(L, handle);
   return 1;
@@ -343,8 +343,8 @@ int ScriptCmd_VehicleSetPosXYZ(lua_State* L) {
 int ScriptCmd_VehicleSetPosPoint(lua_State* L) {
   CVehicle* v = VehicleArg(L, 0);
   const int args = LuaGetArgCount(L);
-  const Point* p = v ? ScriptNthPoint(LuaGetInt(L, 1) & 0xFFFF, args >= 3 ? LuaGetInt(L, 2) : 1)
-                     : nullptr;
+  const Point* p =
+      v ? ScriptNthPoint(LuaGetInt(L, 1) & 0xFFFF, args >= 3 ? LuaGetInt(L, 2) : 1) : nullptr;
   if (!p) return 0;
   const float heading = (p->heading - 90.0f) * kDegreesToRadians;
   CMatrix m = v->GetMatrix();
@@ -354,7 +354,8 @@ int ScriptCmd_VehicleSetPosPoint(lua_State* L) {
   v->placement.position = p->position;
   v->placement.heading = heading;
   if (args < 4 || LuaGetBool(L, 3))
-    v->PlaceAt(p->position.x, p->position.y, p->position.z, HeadingOfForward(v->GetMatrix().forward));
+    v->PlaceAt(p->position.x, p->position.y, p->position.z,
+               HeadingOfForward(v->GetMatrix().forward));
   float tilt = 0.0f;
   if (args >= 5 && v->IsA(CBike::TypeId()) && LuaGetFiniteFloat(L, 4, &tilt)) {
     CMatrix r;
@@ -385,8 +386,7 @@ int ScriptCmd_VehicleGetPosXYZ(lua_State* L) {
 int ScriptCmd_VehicleIsInAreaXYZ(lua_State* L) {
   CVector centre;
   float radius = 0.0f;
-  if (!VehicleArg(L, 0) || !ReadPoint(L, 1, &centre) || !LuaGetFiniteFloat(L, 4, &radius))
-    return 0;
+  if (!VehicleArg(L, 0) || !ReadPoint(L, 1, &centre) || !LuaGetFiniteFloat(L, 4, &radius)) return 0;
   ScriptAreaMarker marker;
   marker.type = LuaGetInt(L, 5);
   if (LuaGetArgCount(L) > 6) marker.rotation.z = LuaGetFloat(L, 6) * kDegreesToRadians;
@@ -526,8 +526,7 @@ int ScriptCmd_VehicleFollowEntity(lua_State* L) {
 }
 
 int ScriptCmd_VehicleSetCruiseSpeed(lua_State* L) {
-  if (CVehicle* v = VehicleArg(L, 0))
-    v->autopilot.cruiseSpeed = static_cast<int8_t>(ByteArg(L, 1));
+  if (CVehicle* v = VehicleArg(L, 0)) v->autopilot.cruiseSpeed = static_cast<int8_t>(ByteArg(L, 1));
   return 0;
 }
 
