@@ -18,6 +18,7 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/occlusion.h"
@@ -320,8 +321,14 @@ void ScanSector(CSector* sector, bool nearSweep) {
           if (wasOffscreen) {
             e->SetFlag(kEfWasOffscreenNowOnscreen, true);
             // Back on screen: its pose is brought up to date before it is drawn.
-            if (e->animModel && e->animModel->poseHierarchy)
-              AM_Manager::UpdatePose(e->animModel, 0.0f, nullptr, true, true);
+            if (e->animModel && e->animModel->poseHierarchy) {
+              // Near, a bike's pose is brought down by its lean.
+              const float lean =
+                  nearSweep && e->IsVehicle() ? svc::Vehicles().BikeLeanHeight(e) : 0.0f;
+              const CVector offset(0.0f, 0.0f, -lean);
+              AM_Manager::UpdatePose(e->animModel, 0.0f, lean != 0.0f ? &offset : nullptr, true,
+                                     true);
+            }
           }
           break;
         case kScanNearNotDrawn: {
