@@ -588,3 +588,20 @@ TEST_F(VisibilityScanTest, FindingBigBuildingsPutsThemFirstInTheirSector) {
   EXPECT_EQ(order, (std::vector<CEntity*>{built[3], built[1], built[2], built[0]}));
   for (CBuilding* b : built) b->Remove();
 }
+
+// The render layer counts the penny and dollar coins as lit models, and
+// other models not (the lamp models' indices are the level's to name).
+TEST_F(VisibilityScanTest, CoinsAreLitModelsAndOtherModelsAreNot) {
+  RenderProvider render;
+  struct Case {
+    const char* name;
+    bool lit;
+  };
+  for (const Case& c :
+       {Case{"coin_penny", true}, Case{"coin_dollar", true}, Case{"coin_shilling", false}}) {
+    CBuilding* b = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
+    CModelInfo::RenameModel(b->modelIndex, c.name);
+    EXPECT_EQ(render.IsLitModel(b), c.lit) << c.name;
+  }
+  EXPECT_FALSE(render.IsLitModel(nullptr));
+}
