@@ -7,6 +7,7 @@
 #include "audio/audio_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "platform/crand.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -164,15 +165,19 @@ void PlaceDemoBigBuildings() {
     if (!col) return;
     info->SetColModel(col, true);
   }
+  // Each entity draws its seed from the shared random numbers: the stream is
+  // put back after, so the rest of the demo draws what it drew without them.
+  const uint32_t random = plat::CRandState();
   for (const Place& p : kFarBlocks) {
     auto* b = new CBuilding;
-    if (!b) return;
+    if (!b) break;
     b->SetModelIndexNoCreate(model);
     b->SetPositionXYZ(p.x, p.y, p.z);
     b->SetOrientation(0.0f, 0.0f, p.heading);
     b->SetupAsBackground();
     CWorld::Add(b);
   }
+  plat::CSRand(random);
 }
 
 // The demo's own models are built in memory, with no item in the streaming
