@@ -7,6 +7,7 @@
 #include "audio/audio_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "platform/crand.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -112,16 +113,10 @@ T* Parts(int32_t count) {
   return p;
 }
 
-// A simple model at the highest free index with a collision model of one
-// box or one sphere; -1 when none could be made.
-int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVector& max) {
-  int32_t index = CModelInfo::GetModelIndexByName(name);
-  if (index >= 0) return index;
-  for (index = kNumModelInfos - 1; index > 0 && CModelInfo::GetModelInfo(index); --index) {
-  }
-  CSimpleModelInfo* info = index > 0 ? CModelInfo::AddSimpleModel(index, name) : nullptr;
-  auto* col = info ? new CColModel : nullptr;
-  if (!col) return -1;
+// A collision model of one box or one sphere; null when none could be made.
+CColModel* MakeDemoColModel(bool box, const CVector& min, const CVector& max) {
+  auto* col = new CColModel;
+  if (!col) return nullptr;
   col->data = new CColData;
   col->hasParts = 1;
   col->SetBoundingBox(min, max);
@@ -139,8 +134,50 @@ int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVect
       col->data->numSpheres = 1;
     }
   }
+  return col;
+}
+
+// A simple model at the highest free index with a collision model of one
+// box or one sphere; -1 when none could be made.
+int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVector& max) {
+  int32_t index = CModelInfo::GetModelIndexByName(name);
+  if (index >= 0) return index;
+  for (index = kNumModelInfos - 1; index > 0 && CModelInfo::GetModelInfo(index); --index) {
+  }
+  CSimpleModelInfo* info = index > 0 ? CModelInfo::AddSimpleModel(index, name) : nullptr;
+  CColModel* col = info ? MakeDemoColModel(box, min, max) : nullptr;
+  if (!col) return -1;
   info->SetColModel(col, true);
   return index;
+}
+
+// Far blocks on the skyline, north of the yard and south-east past the
+// tower: the world's big buildings, listed apart from the sectors and drawn
+// by their far draw distance. Their model streams in when first in view.
+constexpr Place kFarBlocks[] = {{-20.0f, 430.0f, 0.0f, 0.0f}, {333.0f, -190.0f, 0.0f, 0.5f}};
+
+void PlaceDemoBigBuildings() {
+  const int32_t model = CModelInfo::GetModelIndexByName("demo_far_block");
+  CBaseModelInfo* info = model >= 0 ? CModelInfo::GetModelInfo(model) : nullptr;
+  if (!info) return;
+  if (!info->colModel) {
+    CColModel* col = MakeDemoColModel(true, CVector(-30, -30, 0), CVector(30, 30, 60));
+    if (!col) return;
+    info->SetColModel(col, true);
+  }
+  // Each entity draws its seed from the shared random numbers: the stream is
+  // put back after, so the rest of the demo draws what it drew without them.
+  const uint32_t random = plat::CRandState();
+  for (const Place& p : kFarBlocks) {
+    auto* b = new CBuilding;
+    if (!b) break;
+    b->SetModelIndexNoCreate(model);
+    b->SetPositionXYZ(p.x, p.y, p.z);
+    b->SetOrientation(0.0f, 0.0f, p.heading);
+    b->SetupAsBackground();
+    CWorld::Add(b);
+  }
+  plat::CSRand(random);
 }
 
 // The demo's own models are built in memory, with no item in the streaming
@@ -249,4 +286,5 @@ void PlaceDemoWorldEntities() {
     CWorld::Add(o);
   }
   DropObjectsOnTheGround();
+  PlaceDemoBigBuildings();
 }

@@ -445,8 +445,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" wander=%" PRId32, ambient.arrivals);
   const WorldDrawCounts world = GetWorldDrawCounts();
   SUMMARY_FIELD(" world=%" PRIu64 "/%" PRIu32, world.atomics, world.techniques);
-  SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%d", CWorldRenderLists::GetLastScanVisible(),
-                CWorldRenderLists::GetLastScanFading(), 0);
+  SUMMARY_FIELD(" vis=%" PRId32 "/%" PRId32 "/%" PRId32, CWorldRenderLists::GetLastScanVisible(),
+                CWorldRenderLists::GetLastScanFading(),
+                CWorldRenderLists::GetLastScanBigBuildingsWalked());
   SUMMARY_FIELD(" lights=%" PRIu32, LightManager::Get().GetLightsAttached());
   SUMMARY_FIELD(" shadow=%" PRIu32 "/%" PRIu32, NiShadowRenderClick::GetMapsWritten(),
                 NiVSMShadowTechnique::GetBlurPasses());

@@ -15,6 +15,7 @@
 #include "platform/crand.h"
 #include "render/zelko_main.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
@@ -280,6 +281,12 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   light->SetSwitch(true);
   NiLightColor ambient = Colour(r.ambient), diffuse = Colour(r.diffuse),
                specular = Colour(r.specular);
+  // Outdoors a light takes the time cycle's light colour (its light level in
+  // every channel) unless its name marks it as keeping its own.
+  if (!entry.ownColour && svc::World().IsExteriorArea(m_iCurrentArea)) {
+    const float level = svc::Gameplay().TimeCycleLightLevel();
+    diffuse = NiLightColor{level, level, level};
+  }
   light->SetConstantAttenuation(r.constantAttenuation);
   light->SetLinearAttenuation(r.linearAttenuation);
   light->SetQuadraticAttenuation(r.quadraticAttenuation);

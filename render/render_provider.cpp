@@ -24,6 +24,8 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 #include "render/objects/txd_store.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
+#include "world/entities/entity.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 
 // A mission's dictionary: its slot is named by the file's base name and holds
@@ -145,4 +147,13 @@ void RenderProvider::DrawScreenPicture(float x0, float y0, float x1, float y1, N
                                        const uint8_t (&rgba)[4]) {
   DrawTexturedBox(x0, y0, x1, y1, texture, CColourRGBA(rgba[0], rgba[1], rgba[2], rgba[3]),
                   CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+}
+
+bool RenderProvider::IsLitModel(const CEntity* entity) {
+  if (!entity || entity->modelIndex < 0) return false;
+  const int32_t model = entity->modelIndex;
+  if (IsLampModel(model)) return true;
+  for (const char* coin : {"coin_penny", "coin_dollar"})
+    if (CModelInfo::GetModelIndexByName(coin) == model) return true;
+  return false;
 }

@@ -34,6 +34,8 @@ class RenderProvider : public RenderService {
   // An atomic's default render callback asks: the immediate-mode depth
   // states baked into the object's geometry.
   void BakeZState(NiAVObject* object) override;
+  // The world's entities ask: lamps and the penny and dollar coins are lit.
+  bool IsLitModel(const CEntity* entity) override;
   // To the application's "Lit Objects" for this frame.
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.

@@ -18,6 +18,7 @@
 #include "render/shadows.h"
 #include "render/skidmarks.h"
 #include "render/sky.h"
+#include "render/world_markers.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
@@ -287,7 +288,10 @@ void RenderSkidMarks() {
   plat::RecordCall("RenderSkidMarks");
   CSkidmarks::Render();
 }
-void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
+void Render3DMarkers() {
+  plat::RecordCall("Render3DMarkers");
+  CWorldMarkers::Render(false);
+}
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
 void CreateRenderObjectLists() {
   plat::RecordCall("CreateRenderObjectLists");
@@ -387,7 +391,10 @@ void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }
 void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
 void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
-void ReleaseMarkers() { plat::RecordCall("ReleaseMarkers"); }
+void ReleaseMarkers() {
+  plat::RecordCall("ReleaseMarkers");
+  CWorldMarkers::Reset();
+}
 void ReleaseSceneDescriptions(void*) { plat::RecordCall("ReleaseSceneDescriptions"); }
 bool SetRenderListFlag() {
   plat::RecordCall("SetRenderListFlag");

@@ -6,6 +6,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pool.h"
 #include "render/im3d.h"
+#include "render/im3d_scratch.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "services/camera_service.h"
@@ -349,8 +350,6 @@ void CShadows::RenderProjectedShadows() {
   for (Shadow& s : g.slots) s.drawn = false;
   SkyTimeCycle sky;
   svc::Gameplay().TimeCycleSky(sky);
-  static RwIm3DVertex vertices[kPolygonPool * kPolygonVertices];
-  static uint16_t indices[kPolygonPool * (3 * kPolygonVertices - 6)];
   for (int32_t i = 0; i < kShadowSlots; ++i) {
     const Shadow& first = g.slots[i];
     if (!first.polygons || first.drawn) continue;
@@ -359,7 +358,7 @@ void CShadows::RenderProjectedShadows() {
     RwSetRenderState(kRsSrcBlend, kBlend[type][0]);
     RwSetRenderState(kRsDestBlend, kBlend[type][1]);
     RwSetRenderStateRaster(first.texture ? RwGetTextureRaster(first.texture) : nullptr);
-    uint32_t vertexCount = 0, indexCount = 0;
+    ResetIm3DScratch();
     for (int32_t j = i; j < kShadowSlots; ++j) {
       Shadow& s = g.slots[j];
       if (!s.polygons || s.drawn || s.type != first.type || s.texture != first.texture) continue;
@@ -368,9 +367,14 @@ void CShadows::RenderProjectedShadows() {
       const float alpha = static_cast<float>(s.intensity) * (1.0f - sky.fogAmount * 0.5f);
       const uint8_t a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f));
       for (const Polygon* polygon = s.polygons; polygon; polygon = polygon->next) {
-        const uint32_t base = vertexCount;
-        for (int32_t k = 0; k < polygon->count; ++k) {
-          RwIm3DVertex& out = vertices[vertexCount++];
+        if (polygon->count < 3 || polygon->count > kPolygonVertices) continue;
+        const auto n = static_cast<uint32_t>(polygon->count);
+        uint16_t* indices = nullptr;
+        RwIm3DVertex* vertices = nullptr;
+        uint32_t base = 0;
+        if (!ReserveIm3DScratch(3 * n - 6, n, &indices, &vertices, &base)) continue;
+        for (uint32_t k = 0; k < n; ++k) {
+          RwIm3DVertex& out = vertices[k];
           out = RwIm3DVertex{};
           out.x = polygon->vertices[k].x;
           out.y = polygon->vertices[k].y;
@@ -381,14 +385,10 @@ void CShadows::RenderProjectedShadows() {
           out.u = polygon->u[k] * 0.005f;
           out.v = polygon->v[k] * 0.005f;
         }
-        for (int32_t k = 0; k < 3 * polygon->count - 6; ++k)
-          indices[indexCount++] = static_cast<uint16_t>(kFan[k] + base);
+        for (uint32_t k = 0; k < 3 * n - 6; ++k) indices[k] = static_cast<uint16_t>(kFan[k] + base);
       }
     }
-    if (indexCount > 0 && RwIm3DBeginBatch(vertices, vertexCount, nullptr, kIm3DTextured)) {
-      RwIm3DDrawIndexed(kIm3DTriList, indices, indexCount, 0);
-      RwIm3DEndBatch();
-    }
+    FlushIm3DScratch();
   }
   RwSetRenderState(kRsVertexAlpha, 0);
   RwSetRenderState(kRsZWrite, 1);

@@ -18,6 +18,7 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "services/world_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/occlusion.h"
@@ -62,6 +63,10 @@ struct ScanState {
   // The last scan's list sizes, kept past the lists' release.
   int32_t lastVisible = 0;
   int32_t lastFading = 0;
+  int32_t bigVisible = 0;
+  int32_t bigWalked = 0;
+  int32_t lastBig = 0;
+  int32_t lastBigWalked = 0;
 };
 ScanState g_scan;
 
@@ -316,8 +321,14 @@ void ScanSector(CSector* sector, bool nearSweep) {
           if (wasOffscreen) {
             e->SetFlag(kEfWasOffscreenNowOnscreen, true);
             // Back on screen: its pose is brought up to date before it is drawn.
-            if (e->animModel && e->animModel->poseHierarchy)
-              AM_Manager::UpdatePose(e->animModel, 0.0f, nullptr, true, true);
+            if (e->animModel && e->animModel->poseHierarchy) {
+              // Near, a bike's pose is brought down by its lean.
+              const float lean =
+                  nearSweep && e->IsVehicle() ? svc::Vehicles().BikeLeanHeight(e) : 0.0f;
+              const CVector offset(0.0f, 0.0f, -lean);
+              AM_Manager::UpdatePose(e->animModel, 0.0f, lean != 0.0f ? &offset : nullptr, true,
+                                     true);
+            }
           }
           break;
         case kScanNearNotDrawn: {
@@ -392,6 +403,53 @@ void ScanMirrorRoom() {
   scan(x0, y1);
   if (x1 != x0 && y1 != y0) scan(x1, y0);
 }
+
+bool DrawnAndInCamera(const CEntity* e) { return e->rwObject && e->IsVisibleInCamera(); }
+
+bool BigBuildingInView(const CEntity* e) {
+  return DrawnAndInCamera(e) && e->IsBoxInCameraFrustum() &&
+         (InMirrorPass() || !COcclusion::IsOccluded(e));
+}
+
+// Close up, a big building gives way to its detailed model once that is
+// drawn whole (or its time partner is there); with none it is not drawn.
+bool DetailedModelTakesOver(const CSimpleModelInfo& mi) {
+  const CSimpleModelInfo* detail =
+      mi.relatedModel >= 0 ? SimpleModel(CModelInfo::GetModelInfo(mi.relatedModel)) : nullptr;
+  if (!detail) return true;
+  if (CStreaming::HasModelLoaded(mi.relatedModel) && detail->visibilityByte == 255) return true;
+  if (detail->kind == kModelInfoTime) {
+    const int32_t other = static_cast<const CTimeModelInfo*>(detail)->GetOtherModel();
+    if (other >= 0 && CStreaming::HasModelLoaded(other)) return true;
+  }
+  return false;
+}
+
+// Within the range and the 20-unit margin past it: in view, the model
+// fades in (through the fading list) or is drawn.
+int32_t ClassifyBigBuildingInRange(CEntity* e, CSimpleModelInfo* mi, float d, bool margin) {
+  EnsureRwObject(e);
+  mi->IncreaseAlpha();
+  if (!BigBuildingInView(e)) {
+    mi->visibilityByte = 255;
+    return kScanNotDrawn;
+  }
+  if (margin || mi->visibilityByte != 255) {
+    CWorldRenderLists::AddToFadingList(e, d);
+    e->SetFlag(kEfDistanceFade, true);
+    return kScanNotDrawn;
+  }
+  if (mi->flags & kMfAlwaysFaded) {
+    CWorldRenderLists::AddToFadingList(e, d);
+    e->SetFlag(kEfDistanceFade, false);
+    return kScanNotDrawn;
+  }
+  if (mi->flags & kMfDrawEarly) {
+    CWorldRenderLists::AddToEarlyList(e, d);
+    return kScanNotDrawn;
+  }
+  return kScanVisible;
+}
 }  // namespace
 
 void CWorldRenderLists::InitSortedLists() {
@@ -404,6 +462,31 @@ void CWorldRenderLists::InitSortedLists() {
 void CWorldRenderLists::FindBigBuildings() {
   if (g_fading.Capacity() == 0) InitSortedLists();
   g_vehicleDistance.Init(kVehicleDistanceCapacity);
+  for (int32_t i = 0; i < kSectorCount; ++i) {
+    CSector* sector = GetSectorByIndex(i);
+    if (!sector) continue;
+    PtrNode*& head = sector->lists[kSectorListBuildings];
+    // Two chains in list order, the big buildings' then the others'.
+    PtrNode *bigFirst = nullptr, *bigLast = nullptr, *restFirst = nullptr, *restLast = nullptr;
+    for (PtrNode* n = head; n;) {
+      PtrNode* next = GetNextPtrNode(n);
+      const CEntity* e = GetPtrNodeEntity(n);
+      const bool big = e && e->GetFlag(kEfBackground);
+      PtrNode*& first = big ? bigFirst : restFirst;
+      PtrNode*& last = big ? bigLast : restLast;
+      if (last)
+        last->SetNextIndex(static_cast<uint32_t>(GetPtrNodeIndex(n)));
+      else
+        first = n;
+      last = n;
+      n = next;
+    }
+    if (!bigFirst) continue;
+    if (restLast) restLast->SetNextIndex(PtrNode::kEndIndex);
+    bigLast->SetNextIndex(restFirst ? static_cast<uint32_t>(GetPtrNodeIndex(restFirst))
+                                    : PtrNode::kEndIndex);
+    head = bigFirst;
+  }
 }
 
 void CWorldRenderLists::Shutdown() {
@@ -427,6 +510,10 @@ void CWorldRenderLists::Reset() {
   g_scan.camera = CVector();
   g_scan.lastVisible = 0;
   g_scan.lastFading = 0;
+  g_scan.bigVisible = 0;
+  g_scan.bigWalked = 0;
+  g_scan.lastBig = 0;
+  g_scan.lastBigWalked = 0;
   g_cameraValues = CameraValues{};
 }
 
@@ -538,6 +625,12 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
     for (int32_t x = x0; x <= x1; ++x)
       for (int32_t y = y0; y <= y1; ++y) ScanSectorLists(GetSector(x, y));
   }
+  // The current level is always the generic one, level 0.
+  g_scan.bigVisible = 0;
+  g_scan.bigWalked = 0;
+  ScanBigBuildingList(CWorld::ms_globalList);
+  g_scan.lastBig = g_scan.bigVisible;
+  g_scan.lastBigWalked = g_scan.bigWalked;
   g_scan.classifiedTotal += static_cast<uint64_t>(g_scan.classified);
   g_scan.lastVisible = g_scan.visibleCount;
   g_scan.lastFading = g_fading.Count() + g_underwater.Count();
@@ -638,6 +731,54 @@ int32_t CWorldRenderLists::ClassifyEntity(CEntity* entity) {
     return kScanNotDrawn;
   }
   return kScanVisible;
+}
+
+void CWorldRenderLists::ScanBigBuildingList(PtrNode* list) {
+  const uint32_t slot = CFrameTimer::m_frameCounter & 3u;
+  for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
+    CEntity* e = GetPtrNodeEntity(n);
+    if (!e) continue;
+    ++g_scan.bigWalked;
+    if (!e->GetFlag(kEfOffScreen) && (e->salt & 3u) == slot) {
+      AddVisible(e);
+      ++g_scan.bigVisible;
+      continue;
+    }
+    e->SetFlag(kEfOffScreen, true);
+    const int32_t result = ClassifyBigBuilding(e);
+    if (result == kScanVisible) {
+      AddVisible(e);
+      ++g_scan.bigVisible;
+      e->SetFlag(kEfOffScreen, false);
+    } else if (result == kScanModelWanted && !CStreaming::s_frontEndFlag &&
+               CStreaming::GetInfo(e->modelIndex)) {
+      CStreaming::RequestModel(e->modelIndex, 0);
+    }
+  }
+}
+
+int32_t CWorldRenderLists::ClassifyBigBuilding(CEntity* entity) {
+  CBaseModelInfo* base = entity->GetModelInfo();
+  if (!base || !IsInCurrentArea(entity) || !ChapterShows(base)) return kScanNotDrawn;
+  if (base->kind == kModelInfoVehicle)
+    return DrawnAndInCamera(entity) ? kScanVisible : kScanNotDrawn;
+  CSimpleModelInfo* mi = SimpleModel(base);
+  if (!mi || (mi->flags & kMfNeverDrawn)) return kScanNotDrawn;
+  bool wanted = true;
+  if (mi->kind == kModelInfoTime) {
+    const Hours hours = CheckTimeModel(entity, static_cast<CTimeModelInfo*>(mi));
+    if (hours == Hours::Released) return kScanNotDrawn;
+    wanted = hours != Hours::KeepDrawing;
+  }
+  const float d = DistanceTo(entity);
+  const float D = mi->GetLodDistance();
+  if (d < D && d < kFarestInRange && DetailedModelTakesOver(*mi)) return kScanNotDrawn;
+  if (D > d) return ClassifyBigBuildingInRange(entity, mi, d, false);
+  if (D > d - 20.0f) return ClassifyBigBuildingInRange(entity, mi, d, true);
+  if (entity->GetFlag(kEfBackground16) && d - 50.0f < D && wanted)
+    return entity->IsVisibleInCamera() ? kScanModelWanted : kScanNotDrawn;
+  entity->DeleteRwObject();
+  return kScanNotDrawn;
 }
 
 void CWorldRenderLists::PreRenderEntities() {
@@ -758,6 +899,8 @@ CSortedEntityList& CWorldRenderLists::VehicleDistanceList() { return g_vehicleDi
 int32_t CWorldRenderLists::GetClassifiedCount() { return g_scan.classified; }
 uint64_t CWorldRenderLists::GetClassifiedTotal() { return g_scan.classifiedTotal; }
 int32_t CWorldRenderLists::GetLastScanVisible() { return g_scan.lastVisible; }
+int32_t CWorldRenderLists::GetLastScanBigBuildings() { return g_scan.lastBig; }
+int32_t CWorldRenderLists::GetLastScanBigBuildingsWalked() { return g_scan.lastBigWalked; }
 int32_t CWorldRenderLists::GetLastScanFading() { return g_scan.lastFading; }
 uint32_t CWorldRenderLists::GetScanFrame() { return g_scan.scanFrame; }
 const CVector& CWorldRenderLists::GetCameraPosition() { return g_scan.camera; }

@@ -49,7 +49,8 @@ class CWorldRenderLists {
 
   // The sorted lists, made once at start-up (again after Shutdown).
   static void InitSortedLists();
-  // The vehicle distance list (made with the other lists when missing).
+  // The vehicle distance list (made with the other lists when missing);
+  // then every sector's building list gets its big buildings first.
   static void FindBigBuildings();
   // Every list's storage let go and the lists emptied.
   static void Shutdown();
@@ -69,6 +70,11 @@ class CWorldRenderLists {
   static void ScanSectorLists(CSector* sector);
   static void ScanSectorListsNear(CSector* sector);
   static int32_t ClassifyEntity(CEntity* entity);
+  // The big buildings (the world's list of background entities, level 0):
+  // a visible one is taken as seen without a test one frame in four.
+  static void ScanBigBuildingList(PtrNode* list);
+  // 0 not drawn, 1 visible, 4 model wanted.
+  static int32_t ClassifyBigBuilding(CEntity* entity);
 
   // PreRender of the visible list, the near list, then the fading list
   // from nearest to farthest.
@@ -114,6 +120,10 @@ class CWorldRenderLists {
   // kept after the lists are let go.
   static int32_t GetLastScanVisible();
   static int32_t GetLastScanFading();
+  // The big buildings the last scan put into the visible list, and all it
+  // walked (drawn or not).
+  static int32_t GetLastScanBigBuildings();
+  static int32_t GetLastScanBigBuildingsWalked();
   // The frame counter at the last scan; the lists are drawn only then.
   static uint32_t GetScanFrame();
   static const CVector& GetCameraPosition();

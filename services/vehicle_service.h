@@ -166,6 +166,9 @@ class VehicleService {
   virtual void MakeVehicleAmbient(int32_t /*handle*/) {}
   virtual void DeleteScriptVehicle(int32_t /*handle*/) {}
 
+  // The world scan asks, bringing a bike's pose up to date: how far its lean
+  // sinks the body (0 for anything else).
+  virtual float BikeLeanHeight(const CEntity* /*vehicle*/) { return 0.0f; }
   // The projected shadows ask, each frame for each vehicle: the body shadow's
   // rectangle on the ground (its centre and half front and side vectors) and
   // colour; false: the vehicle casts none.

@@ -169,6 +169,8 @@ class CBike : public CVehicle {
   void PoseWheelsAndHandlebars(AM_PoseHierarchy& pose, float dt);
   // The body tilted by the lean about its wheels' line, sunk back onto the ground it touches.
   void UpdateLeanMatrix();
+  // How far the lean sinks the body onto the ground (0 upright).
+  float LeanHeight() const;
   // A shift of the player's bike buzzes the pad and clicks.
   void OnGearChange();
   // The eight pose spheres (five for the bike, three for the rider) from the two wheels.

@@ -117,6 +117,12 @@ void CBike::PoseWheelsAndHandlebars(AM_PoseHierarchy& pose, float dt) {
   t.m_Translate = t.m_Translate - heightAboveRoad * NiPoint3{m.up.x, m.up.y, m.up.z};
 }
 
+float CBike::LeanHeight() const {
+  const CColModel* col = GetColModel();
+  const float bottom = col ? col->boundingMin.z : 0.0f;
+  return -bottom * (1.0f - std::cos(leanAngle));
+}
+
 void CBike::UpdateLeanMatrix() {
   const CMatrix& m = GetMatrix();
   const float L = leanAngle;
@@ -127,9 +133,7 @@ void CBike::UpdateLeanMatrix() {
   leanMatrix.right = TransformDirection(m, CVector(cl, 0.0f, -sl));
   leanMatrix.forward = TransformDirection(m, CVector(sa * sl, ca, sa * cl));
   leanMatrix.up = TransformDirection(m, CVector(ca * sl, -sa, ca * cl));
-  const CColModel* col = GetColModel();
-  const float bottom = col ? col->boundingMin.z : 0.0f;
-  leanMatrix.position = m.position + m.up * (bottom * (1.0f - cl));
+  leanMatrix.position = m.position - m.up * LeanHeight();
   leanMatrixValid = 1;
 }
 

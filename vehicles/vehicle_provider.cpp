@@ -66,6 +66,11 @@ void VehicleProvider::SetStopFacts(CEntity* vehicle, const VehicleStopFacts& fac
 
 bool VehicleProvider::IsValidVehicle(const CEntity* entity) { return AsVehicle(entity) != nullptr; }
 
+float VehicleProvider::BikeLeanHeight(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->IsA(CBike::TypeId()) ? static_cast<const CBike*>(v)->LeanHeight() : 0.0f;
+}
+
 bool VehicleProvider::HasDriver(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v && v->GetOccupant(0) != nullptr;

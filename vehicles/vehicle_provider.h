@@ -28,6 +28,8 @@ class VehicleProvider : public VehicleService {
   int32_t FindHandlingId(const char* name) override;
   // The world's entities, queries and doors ask:
   bool IsValidVehicle(const CEntity* entity) override;
+  // The world scan asks:
+  float BikeLeanHeight(const CEntity* vehicle) override;
   bool HasDriver(const CEntity* vehicle) override;
   bool SkipsGroundProbe(const CEntity* vehicle) override;
   float SeatHeight(const CEntity* bike) override;

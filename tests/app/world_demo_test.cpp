@@ -23,8 +23,8 @@ int32_t MovingCount() {
 
 TEST_F(WorldDemoTest, StartOfGamePlacesEntitiesThatTheProcessMoves) {
   StartUpWithoutLoop();
-  // The ground slab; four drifting props, three balls and a crate.
-  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 1);
+  // The ground slab and the two far blocks; four drifting props, three balls and a crate.
+  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 3);
   EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 0);
   EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 8);
   EXPECT_EQ(MovingCount(), 7);

@@ -20,6 +20,8 @@
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/world_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/gsa_info_writer.h"
@@ -368,3 +370,39 @@ TEST_F(LightManagerTest, LaterFramesAttachTheLightWithoutAllocating) {
 }
 
 }  // namespace
+
+// Outdoors a light takes the time cycle's light level as its colour unless
+// its name marks it "co_"; indoors every light keeps its own.
+TEST_F(LightManagerTest, OutdoorsALightTakesTheTimeCyclesLightColour) {
+  struct Dusk : GameplayService {
+    float TimeCycleLightLevel() override { return 0.6f; }
+  } dusk;
+  ScopedService<GameplayService> gameplay(&dusk);
+  struct Indoors : WorldService {
+    bool exterior = true;
+    bool IsExteriorArea(int32_t) override { return exterior; }
+  } world;
+  ScopedService<WorldService> worldGuard(&world);
+  GsaInfoLight plain = Point(0, 0, 0, 10.0f);
+  plain.diffuse[0] = 1.0f;
+  GsaInfoLight own = Point(2, 0, 0, 10.0f);
+  own.name = "co_lamp";
+  own.ownColour = 1;
+  own.diffuse[0] = 1.0f;
+  Load({plain, own});
+  struct Case {
+    bool exterior;
+    float plainRed, plainGreen;
+  };
+  for (const Case& c : {Case{true, 0.6f, 0.6f}, Case{false, 1.0f, 0.0f}}) {
+    world.exterior = c.exterior;
+    Select(CVector(1, 0, 0));
+    ASSERT_EQ(manager().GetPointLightsUsed(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      const NiPointLight* light = manager().GetPointLight(i);
+      const bool isOwn = light->GetTranslate().x > 1.0f;
+      EXPECT_FLOAT_EQ(light->GetDiffuseColor().r, isOwn ? 1.0f : c.plainRed) << c.exterior;
+      EXPECT_FLOAT_EQ(light->GetDiffuseColor().g, isOwn ? 0.0f : c.plainGreen) << c.exterior;
+    }
+  }
+}

@@ -482,3 +482,126 @@ TEST_F(VisibilityScanTest, TheLoadingScanClassifiesWhatTheCameraSees) {
 }
 
 }  // namespace
+
+// Big buildings live in the world's own list, not the sectors': far off and
+// inside their draw distance they are drawn; close up they give way to a
+// detailed model once that is drawn whole, and with none are not drawn.
+TEST_F(VisibilityScanTest, BigBuildingsAreDrawnFromTheirOwnListFarOff) {
+  LookAlongY();
+  struct Case {
+    float distance;
+    int detail;  // -1 none, 0 not loaded, 1 loaded and faded in
+    bool drawn;
+  };
+  // Draw distance 500.
+  const Case cases[] = {{400.0f, -1, true}, {100.0f, -1, false}, {100.0f, 0, true},
+                        {100.0f, 1, false}, {510.0f, -1, false}, {600.0f, -1, false}};
+  for (const Case& c : cases) {
+    const int32_t detailModel = nextModel_ + 1;
+    auto* b = new CBuilding;
+    const int32_t model = AddSphereModel(nextModel_, 5.0f);
+    auto* info = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(model));
+    info->SetAtomic(RwMeshInstance::Create(("big" + std::to_string(nextModel_)).c_str()));
+    info->SetLodDistance(500.0f);
+    info->visibilityByte = 255;
+    nextModel_ += 2;
+    if (c.detail >= 0) {
+      AddSphereModel(detailModel, 1.0f);
+      auto* detail = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(detailModel));
+      detail->visibilityByte = c.detail == 1 ? 255 : 0;
+      if (c.detail == 1) {
+        CStreaming::AddIdRange(static_cast<uint16_t>(detailModel), 1);
+        CStreaming::GetInfo(detailModel)->loadState = STREAMSTATE_LOADED;
+      }
+      info->relatedModel = detailModel;
+    }
+    b->SetModelIndex(model, true);
+    b->SetPositionXYZ(0.0f, c.distance, 0.0f);
+    b->SetupAsBackground();
+    // Not yet seen: tested whatever its stagger slot.
+    b->SetFlag(kEfOffScreen, true);
+    CWorld::Add(b);
+    VisibilityScan();
+    EXPECT_EQ(Visible(b), c.drawn) << c.distance << " " << c.detail;
+    EXPECT_EQ(CWorldRenderLists::GetLastScanBigBuildings(), c.drawn ? 1 : 0) << c.distance;
+    EXPECT_EQ(CWorldRenderLists::GetLastScanBigBuildingsWalked(), 1);
+    // Never classified as a sector's entity.
+    EXPECT_EQ(CWorldRenderLists::GetClassifiedCount(), 0);
+    // Within 20 units past its distance it fades out through the fading list.
+    EXPECT_EQ(Fading().size(), c.distance == 510.0f ? 1u : 0u) << c.distance;
+    CWorld::Remove(b);
+    delete b;
+  }
+}
+
+// Once seen, a big building is taken as seen without a test on the frames
+// of its stagger slot, and tested again on the other three.
+TEST_F(VisibilityScanTest, ASeenBigBuildingIsTestedThreeFramesInFour) {
+  LookAlongY();
+  auto* b = new CBuilding;
+  const int32_t model = AddSphereModel(nextModel_++, 5.0f);
+  auto* info = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(model));
+  info->SetAtomic(RwMeshInstance::Create("big"));
+  info->SetLodDistance(1500.0f);
+  info->visibilityByte = 255;
+  b->SetModelIndex(model, true);
+  b->SetPositionXYZ(0.0f, 400.0f, 0.0f);
+  b->SetupAsBackground();
+  CWorld::Add(b);
+  VisibilityScan();
+  ASSERT_TRUE(Visible(b));
+  ASSERT_FALSE(b->GetFlag(kEfOffScreen));
+  // Turned away: seen only on its own slot's frame, then tested and lost.
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, -1.0f, 0.0f)));
+  int seen = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    ++CFrameTimer::m_frameCounter;
+    const bool ownSlot = (CFrameTimer::m_frameCounter & 3u) == (b->salt & 3u);
+    VisibilityScan();
+    if (Visible(b)) {
+      ++seen;
+      EXPECT_TRUE(ownSlot) << frame;
+    }
+  }
+  EXPECT_LE(seen, 1);
+  EXPECT_TRUE(b->GetFlag(kEfOffScreen));
+  CWorld::Remove(b);
+  delete b;
+}
+
+// The start-up step puts each sector's big buildings first in its building
+// list, keeping the order of both kinds.
+TEST_F(VisibilityScanTest, FindingBigBuildingsPutsThemFirstInTheirSector) {
+  CBuilding* built[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    built[i] = Place(0.5f, CVector(10.0f + i, 10.0f, 0.0f));
+    CWorld::Remove(built[i]);
+    if (i == 1 || i == 3) built[i]->SetFlag(kEfBackground, true);
+    // Straight into the sector, as a list read from an older world would hold it.
+    built[i]->Add();
+  }
+  CWorldRenderLists::FindBigBuildings();
+  std::vector<CEntity*> order;
+  for (PtrNode* n = GetSector(18, 18)->lists[kSectorListBuildings]; n; n = GetNextPtrNode(n))
+    order.push_back(GetPtrNodeEntity(n));
+  // The sector list is pushed at the front: 3, 2, 1, 0 before the step.
+  EXPECT_EQ(order, (std::vector<CEntity*>{built[3], built[1], built[2], built[0]}));
+  for (CBuilding* b : built) b->Remove();
+}
+
+// The render layer counts the penny and dollar coins as lit models, and
+// other models not (the lamp models' indices are the level's to name).
+TEST_F(VisibilityScanTest, CoinsAreLitModelsAndOtherModelsAreNot) {
+  RenderProvider render;
+  struct Case {
+    const char* name;
+    bool lit;
+  };
+  for (const Case& c :
+       {Case{"coin_penny", true}, Case{"coin_dollar", true}, Case{"coin_shilling", false}}) {
+    CBuilding* b = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
+    CModelInfo::RenameModel(b->modelIndex, c.name);
+    EXPECT_EQ(render.IsLitModel(b), c.lit) << c.name;
+  }
+  EXPECT_FALSE(render.IsLitModel(nullptr));
+}

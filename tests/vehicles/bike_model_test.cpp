@@ -199,6 +199,15 @@ TEST_F(BikeModelTest, TheLeanMatrixTiltsTheBodyAboutItsLength) {
     EXPECT_NEAR(DotProduct(l.right, l.up), 0.0f, 1e-5f);
     EXPECT_NEAR(DotProduct(l.forward, l.up), 0.0f, 1e-5f);
     EXPECT_NEAR(l.up.Magnitude(), 1.0f, 1e-5f);
+    // The lean sinks the body by its lean height, which the world scan hands
+    // the pose; upright it is 0, and the same either way over.
+    const CColModel* col = b->GetColModel();
+    const float bottom = col ? col->boundingMin.z : 0.0f;
+    EXPECT_NEAR(b->LeanHeight(), -bottom * (1.0f - std::cos(c.lean)), 1e-6f);
+    EXPECT_GE(b->LeanHeight(), 0.0f);
+    EXPECT_NEAR((b->GetMatrix().position - l.position).z, b->LeanHeight(), 1e-5f);
+    VehicleProvider provider;
+    EXPECT_FLOAT_EQ(provider.BikeLeanHeight(b), b->LeanHeight());
   }
 }
 

@@ -34,6 +34,8 @@ constexpr int32_t kWalkableLoopModel = 642;
 // The pickups of the demo's pickups row: a coin, a bag of marbles (thrown), a comic.
 constexpr int32_t kFirstPickupModel = 609;
 constexpr int32_t kLastPickupModel = 611;
+// The far block on the skyline, placed by the demo as a big building.
+constexpr int32_t kFarBlockModel = 639;
 
 struct Placed {
   int32_t model;
@@ -194,6 +196,10 @@ bool BuildDemoLevel(const std::string& root) {
     pickups.push_back(p);
   }
   defs.Objects(pickups, false, kFirstPickupModel, kLastPickupModel);
+  IdeObjectRecord farBlock;
+  farBlock.index = kFarBlockModel, farBlock.name = "demo_far_block", farBlock.txd = "demo_box";
+  farBlock.distances = {1500.0f};
+  defs.Objects({farBlock}, false, kFarBlockModel, kFarBlockModel);
   // The body the player and the civilians are built on.
   IdePedRecord ped;
   ped.index = kPedModel, ped.name = "demo_ped";

@@ -150,6 +150,14 @@ NiNode* Tower() {
   root->AttachChild(lod);
   return root;
 }
+// A broad block of brick far out on the skyline, seen across the world.
+NiNode* FarBlock() {
+  NiNode* root = Root("demo_far_block", "");
+  NiTriStrips* walls = StripWalls(30.0f, 60.0f);
+  Texture(walls, "demo_brick");
+  root->AttachChild(walls);
+  return root;
+}
 // The door shut or open, and a window blended over the wall.
 NiNode* Shed() {
   NiNode* root = Root("demo_shed", "door = 2");
@@ -369,6 +377,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
   std::vector<DemoModelFile> files = {{"demo_box.nif", Bytes(Ground())},
                                       {"demo_tower.nif", Bytes(Tower())},
                                       {"demo_shed.nif", Bytes(Shed())},
+                                      {"demo_far_block.nif", Bytes(FarBlock())},
                                       {"nogo_demo_marker.nif", Bytes(Marker())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},

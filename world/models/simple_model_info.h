@@ -16,6 +16,9 @@ class CSimpleModelInfo : public CBaseModelInfo {
   float lodDistance = 0.0f;
   uint32_t flags = 0;
   uint8_t visibilityByte = 0;  // fade level, 0 invisible to 255 fully shown
+  // For a big building's model: the detailed model that stands in for it
+  // close up, -1 none (no level file names one yet).
+  int32_t relatedModel = -1;
   int8_t swayA = 0;
   int8_t swayB = 0;
   int8_t swayPeriod = 0;  // -1: driven by the global strength

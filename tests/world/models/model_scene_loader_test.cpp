@@ -129,14 +129,20 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
   // A strip and its data; strips and their data twice under a
   // level-of-detail node with its range data; a switch node; a billboard
   // node; skin data (the ped's body and legs); plain nodes and shapes only.
-  const std::pair<const char*, uint32_t> cases[] = {
-      {"demo_box.nif", 2},  {"demo_tower.nif", 6},
-      {"demo_shed.nif", 1}, {"nogo_demo_marker.nif", 1},
-      {"demo_ped.nif", 2},  {"bike.nif", 0},
-      {"car.nif", 0},       {"car_wheel.nif", 0},
-      {"demo_nerd.nif", 2}, {"demo_student.nif", 2},
-      {"demo_coin.nif", 0}, {"demo_marbles.nif", 0},
-      {"demo_comic.nif", 0}};
+  const std::pair<const char*, uint32_t> cases[] = {{"demo_box.nif", 2},
+                                                    {"demo_tower.nif", 6},
+                                                    {"demo_shed.nif", 1},
+                                                    {"demo_far_block.nif", 2},
+                                                    {"nogo_demo_marker.nif", 1},
+                                                    {"demo_ped.nif", 2},
+                                                    {"bike.nif", 0},
+                                                    {"car.nif", 0},
+                                                    {"car_wheel.nif", 0},
+                                                    {"demo_nerd.nif", 2},
+                                                    {"demo_student.nif", 2},
+                                                    {"demo_coin.nif", 0},
+                                                    {"demo_marbles.nif", 0},
+                                                    {"demo_comic.nif", 0}};
   const std::vector<DemoModelFile> files = BuildDemoModelFiles();
   ASSERT_EQ(files.size(), std::size(cases));
   for (size_t i = 0; i < files.size(); ++i) {
