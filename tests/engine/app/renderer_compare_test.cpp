@@ -1,18 +1,27 @@
-// One scene drawn by both renderers over OpenGL offscreen (Mesa's software
+// Scenes drawn by both renderers over OpenGL offscreen (Mesa's software
 // rasteriser here) through the standard material's generated programs: the
-// two frames agree within the golden tolerance. Skips where the machine has
-// no OpenGL.
+// two frames agree within the golden tolerance. The engine scene holds a lit,
+// a textured, an alpha-tested and a blended box under fog, and a
+// box no material can draw, which each renderer's error shader draws in a
+// colour of its own and which is left out of the compare. Skips where the
+// machine has no OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
@@ -29,10 +38,12 @@ namespace {
 
 std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
 
-// A box of 24 vertices with normals, half a unit across, at `at`.
+// A box of 24 vertices with normals and texture coordinates, half a unit
+// across, at `at`.
 NiTriShape* NewBox(const NiPoint3& at) {
   auto* points = static_cast<NiPoint3*>(NiMemAlloc(24 * sizeof(NiPoint3)));
   auto* normals = static_cast<NiPoint3*>(NiMemAlloc(24 * sizeof(NiPoint3)));
+  auto* uvs = static_cast<NiPoint2*>(NiMemAlloc(24 * sizeof(NiPoint2)));
   auto* triangles = static_cast<uint16_t*>(NiMemAlloc(36 * sizeof(uint16_t)));
   for (uint32_t f = 0; f < 6; ++f) {
     const float sign = f & 1 ? -1.0f : 1.0f;
@@ -45,6 +56,7 @@ NiTriShape* NewBox(const NiPoint3& at) {
       n[axis] = sign;
       points[f * 4 + c] = NiPoint3{p[0], p[1], p[2]};
       normals[f * 4 + c] = NiPoint3{n[0], n[1], n[2]};
+      uvs[f * 4 + c] = NiPoint2{c & 1 ? 1.0f : 0.0f, c & 2 ? 1.0f : 0.0f};
     }
     // Both windings: whichever way a renderer culls, each face shows once.
     const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
@@ -52,24 +64,68 @@ NiTriShape* NewBox(const NiPoint3& at) {
       triangles[f * 6 + k] = uint16_t(f * 4 + quad[(f & 1) ? 5 - k : k]);
   }
   NiPointer<NiTriShapeData> data = new NiTriShapeData;
-  data->Replace(24, points, normals, nullptr, nullptr, 0, 0);
+  data->Replace(24, points, normals, nullptr, uvs, 1, 0);
   data->ReplaceTriangles(12, triangles);
   auto* box = new NiTriShape(data);
   box->SetTranslate(at);
   return box;
 }
 
+// A 4 x 4 checker of two colours; with `holed` its middle four texels are
+// transparent.
+NiTexturingProperty* Checker(bool holed) {
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      uint8_t* p = pixels->GetPixels() + (y * 4 + x) * 4;
+      const bool light = ((x ^ y) & 1) != 0;
+      p[0] = light ? 240 : 40;
+      p[1] = light ? 200 : 90;
+      p[2] = light ? 60 : 160;
+      p[3] = holed && (x == 1 || x == 2) && (y == 1 || y == 2) ? 0 : 255;
+    }
+  auto* texturing = new NiTexturingProperty;
+  auto* map = new NiTexturingProperty::Map;
+  map->InitWithTexture(NiSourceTexture::Create(pixels), 0, 3, NiTexturingProperty::FILTER_NEAREST,
+                       nullptr);
+  texturing->SetBaseMap(map);
+  return texturing;
+}
+
+// A material whose shaders never come: what it is on draws with the
+// renderer's error shader.
+class UnusableMaterial : public NiMaterial {
+ public:
+  UnusableMaterial() : NiMaterial(NiFixedString("RendererCompareUnusable")) {}
+  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                       const NiDynamicEffectState*, uint32_t) override {
+    return false;
+  }
+  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                             const NiDynamicEffectState*, uint32_t) override {
+    return nullptr;
+  }
+  void UnloadShaders() override {}
+};
+
+enum class Kind { kUnlit, kLit, kEngine };
+
 struct Scene {
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiCamera> camera = new NiCamera;
-  explicit Scene(bool lit) {
+  NiPointer<NiTriShape> unusable;  // the box the error shader draws
+  NiPointer<NiMaterial> unusableMaterial;
+  explicit Scene(Kind kind) {
     auto* material = new NiMaterialProperty;
     material->m_emit = NiColor{0.6f, 0.3f, 0.1f};
     material->m_amb = NiColor{0.2f, 0.2f, 0.2f};
     material->m_diff = NiColor{0.3f, 0.5f, 0.2f};
     root->AddProperty(material);
-    for (int i = 0; i < 3; ++i) root->AttachChild(NewBox(NiPoint3{3.0f, 0.6f * float(i - 1), 0}));
-    if (lit) {
+    if (kind == Kind::kEngine)
+      BuildEngineScene();
+    else
+      for (int i = 0; i < 3; ++i) root->AttachChild(NewBox(NiPoint3{3.0f, 0.6f * float(i - 1), 0}));
+    if (kind != Kind::kUnlit) {
       auto* light = new NiDirectionalLight;
       light->SetDiffuseColor(NiLightColor{0.8f, 0.8f, 0.7f});
       light->AttachAffectedNode(root);
@@ -81,17 +137,62 @@ struct Scene {
     camera->SetViewFrustum(NiFrustum(-0.4f, 0.4f, 0.3f, -0.3f, 1.0f, 100.0f, false));
     camera->Update(0.0f);
   }
+
+  // Two rows of boxes: plain and textured above; alpha-tested, blended and
+  // unusable below; all under fog.
+  void BuildEngineScene() {
+    auto* fog = new NiFogProperty;
+    fog->SetFog(true);
+    fog->m_fDepth = 0.6f;
+    fog->m_kColor = NiColor{0.5f, 0.5f, 0.6f};
+    root->AddProperty(fog);
+    const float top = 0.4f, bottom = -0.4f;
+    root->AttachChild(NewBox({3.0f, top, -0.7f}));
+    NiTriShape* textured = NewBox({3.5f, top, 0.0f});
+    textured->AddProperty(Checker(false));
+    root->AttachChild(textured);
+    NiTriShape* tested = NewBox({3.0f, bottom, -0.7f});
+    tested->AddProperty(Checker(true));
+    auto* cut = new NiAlphaProperty;
+    cut->SetAlphaTesting(true);
+    cut->SetTestMode(NiAlphaProperty::TEST_GREATER);
+    cut->SetTestRef(128);
+    tested->AddProperty(cut);
+    root->AttachChild(tested);
+    NiTriShape* blended = NewBox({3.0f, bottom, 0.0f});
+    auto* half = new NiMaterialProperty;
+    half->m_emit = NiColor{0.1f, 0.4f, 0.8f};
+    half->m_diff = NiColor{0.2f, 0.2f, 0.6f};
+    half->m_fAlpha = 0.5f;
+    blended->AddProperty(half);
+    auto* blend = new NiAlphaProperty;
+    blend->SetAlphaBlending(true);
+    blended->AddProperty(blend);
+    root->AttachChild(blended);
+    unusable = NewBox({3.0f, bottom, 0.7f});
+    unusableMaterial = new UnusableMaterial;
+    unusable->ApplyAndSetActiveMaterial(unusableMaterial);
+    root->AttachChild(unusable);
+  }
 };
 
-void Draw(NiRenderer& renderer, const Scene& scene) {
+// The scene's boxes in order; with `only` just that one.
+void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nullptr) {
   renderer.Do_BeginFrame();
   renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
   renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
                                        NiRenderer::CLEAR_ALL);
   renderer.SetCameraData(scene.camera);
+  NiPointer<NiMaterial> standing = renderer.GetDefaultMaterial();
   for (uint32_t i = 0; i < scene.root->GetChildCount(); ++i)
-    if (auto* box = NiDynamicCast<NiTriShape>(scene.root->GetAt(i)))
+    if (auto* box = NiDynamicCast<NiTriShape>(scene.root->GetAt(i))) {
+      if (only && box != only) continue;
+      // Nothing stands in for the unusable box's material.
+      const bool unusable = box == scene.unusable;
+      if (unusable) renderer.SetDefaultMaterial(scene.unusableMaterial);
       box->RenderImmediate(&renderer);
+      if (unusable) renderer.SetDefaultMaterial(standing);
+    }
   renderer.EndUsingRenderTargetGroup();
   renderer.Do_EndFrame();
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
@@ -113,6 +214,39 @@ class RendererCompare : public ::testing::Test {
   }
 };
 
+// The two frames compared but around the unusable box: `alone` holds each
+// renderer's frame of it drawn by itself. The error shader shakes every
+// draw, so the box's rectangle in both is widened by more than a shake.
+void CompareOutside(const plat::gpu::Image& second, const plat::gpu::Image& first,
+                    const plat::gpu::Image (&alone)[2]) {
+  ASSERT_EQ(second.rgba.size(), first.rgba.size());
+  const uint32_t width = first.width, height = first.height;
+  uint32_t left = width, right = 0, top = height, bottom = 0;
+  for (const plat::gpu::Image& mask : alone) {
+    ASSERT_EQ(mask.rgba.size(), first.rgba.size());
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const size_t p = (size_t(y) * width + x) * 4;
+        bool covered = false;
+        for (size_t c = 0; c < 3; ++c) covered |= mask.rgba[p + c] != mask.rgba[c];
+        if (!covered) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  ASSERT_LT(left, right) << "the error shader drew nothing";
+  constexpr uint32_t kShake = 30;
+  left = left > kShake ? left - kShake : 0, top = top > kShake ? top - kShake : 0;
+  right = std::min(width - 1, right + kShake), bottom = std::min(height - 1, bottom + kShake);
+  plat::gpu::Image kept = second;
+  for (uint32_t y = top; y <= bottom; ++y)
+    for (uint32_t x = left; x <= right; ++x) {
+      const size_t p = (size_t(y) * width + x) * 4;
+      for (size_t c = 0; c < 4; ++c) kept.rgba[p + c] = first.rgba[p + c];
+    }
+  golden::ComparePictures(kept, first, "the first renderer's frame");
+}
+
 // Every scene through the first renderer, then through the second: the two
 // back ends share the process's GL context, and a first renderer made after
 // the second has drawn on it still reads back white.
@@ -125,18 +259,21 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     GTEST_SKIP() << "no OpenGL here " << why;
   const struct {
     const char* name;
-    bool lit;
-  } scenes[] = {{"unlit", false}, {"lit", true}};
-  plat::gpu::Image first[2], second[2];
+    Kind kind;
+  } scenes[] = {{"unlit", Kind::kUnlit}, {"lit", Kind::kLit}, {"engine", Kind::kEngine}};
+  constexpr int kScenes = 3;
+  // Each scene's frame, and the engine scene's unusable box drawn alone.
+  plat::gpu::Image first[kScenes + 1], second[kScenes + 1];
+  NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
     NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(640, 480, 0, 1, 1);
     ASSERT_TRUE(renderer);
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
     plat::gpu::Device* device = renderer->GetD3DDevice();
-    for (int i = 0; i < 2; ++i) {
-      const Scene scene(scenes[i].lit);
-      Draw(*renderer, scene);
+    for (int i = 0; i <= kScenes; ++i) {
+      const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
+      Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_EQ(device->ReadBack(device->BackBuffer(), &first[i]), plat::gpu::Result::kOk);
     }
     NiDX9Renderer::SetSystemLoader(nullptr);
@@ -146,25 +283,33 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     NiD3D10RendererPtr renderer;
     ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(1, 640, 480), renderer));
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
-    for (int i = 0; i < 2; ++i) {
-      const Scene scene(scenes[i].lit);
-      Draw(*renderer, scene);
+    for (int i = 0; i <= kScenes; ++i) {
+      const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
+      Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_TRUE(renderer->ReadBackBuffer(&second[i]));
     }
     renderer = nullptr;
     NiD3D10ReleaseLibrary();
     plat::gpu::rt::SetLibraryLoader(nullptr);
   }
-  for (int i = 0; i < 2; ++i) {
+  NiImageConverter::CreateDefault();
+  for (int i = 0; i < kScenes; ++i) {
     SCOPED_TRACE(scenes[i].name);
     // Something was drawn: the middle is not the background.
     const size_t middle = (size_t(first[i].height / 2) * first[i].width + first[i].width / 2) * 4;
     ASSERT_GT(first[i].rgba.size(), middle + 3);
-    EXPECT_GT(first[i].rgba[middle], 100) << "the first renderer drew no box there";
-    golden::ComparePictures(second[i], first[i], "the first renderer's frame");
+    if (scenes[i].kind != Kind::kEngine) {
+      EXPECT_GT(first[i].rgba[middle], 100) << "the first renderer drew no box there";
+      golden::ComparePictures(second[i], first[i], "the first renderer's frame");
+    } else {
+      // Both renderers drew the unusable box, each in its own colour.
+      EXPECT_NE(first[kScenes].rgba, second[kScenes].rgba);
+      CompareOutside(second[i], first[i], {first[kScenes], second[kScenes]});
+    }
   }
-  // Lit and unlit differ.
+  // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
+  EXPECT_NE(first[1].rgba, first[2].rgba);
 #endif
 }
 
