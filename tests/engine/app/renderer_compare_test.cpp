@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_camera.h"
@@ -20,6 +21,9 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
@@ -113,7 +117,8 @@ enum class Kind { kUnlit, kLit, kEngine };
 struct Scene {
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiCamera> camera = new NiCamera;
-  NiPointer<NiTriShape> unusable;  // the box the error shader draws
+  std::vector<NiPointer<NiNode>> bones;  // the skinned box's, outliving it
+  NiPointer<NiTriShape> unusable;        // the box the error shader draws
   NiPointer<NiMaterial> unusableMaterial;
   explicit Scene(Kind kind) {
     auto* material = new NiMaterialProperty;
@@ -151,6 +156,7 @@ struct Scene {
     NiTriShape* textured = NewBox({3.5f, top, 0.0f});
     textured->AddProperty(Checker(false));
     root->AttachChild(textured);
+    root->AttachChild(SkinnedBox({3.0f, top, 0.7f}));
     NiTriShape* tested = NewBox({3.0f, bottom, -0.7f});
     tested->AddProperty(Checker(true));
     auto* cut = new NiAlphaProperty;
@@ -173,6 +179,33 @@ struct Scene {
     unusableMaterial = new UnusableMaterial;
     unusable->ApplyAndSetActiveMaterial(unusableMaterial);
     root->AttachChild(unusable);
+  }
+
+  // A box skinned to two bones at its place: its -z half follows bone 0,
+  // its +z half bone 1, a tenth higher; the box shows the bent pose.
+  NiTriShape* SkinnedBox(const NiPoint3& at) {
+    NiTriShape* box = NewBox(at);
+    auto* data = static_cast<NiTriShapeData*>(box->GetModelData());
+    NiPointer<NiSkinData> skinData = new NiSkinData;
+    skinData->SetBoneCount(2);
+    std::vector<NiSkinData::BoneVertData> near, far;
+    for (uint16_t i = 0; i < 24; ++i)
+      (data->GetVertices()[i].z < 0.0f ? near : far).push_back({i, 1.0f});
+    skinData->SetBoneWeights(0, near);
+    skinData->SetBoneWeights(1, far);
+    auto* skin = new NiSkinInstance(skinData, box);
+    for (uint32_t i = 0; i < 2; ++i) {
+      NiPointer<NiNode> bone = new NiNode;
+      bone->SetTranslate(i == 1 ? at + NiPoint3{0, 0.1f, 0} : at);
+      bone->Update(0.0f);
+      skin->SetBone(i, bone);
+      bones.push_back(bone);
+    }
+    NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+    EXPECT_TRUE(partitions->MakePartitions(*data, *skinData, 2, 2, true));
+    skin->SetSkinPartition(partitions);
+    box->SetSkinInstance(skin);
+    return box;
   }
 };
 
