@@ -21,6 +21,10 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_skin_partition.h"
@@ -231,6 +235,85 @@ void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nul
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
+// A spot light over a triangle and the ground under it, its map written and
+// read by the standard material: the view from above, which `read` reads
+// back.
+struct ShadowScene {
+  NiPointer<NiNode> root = new NiNode;
+  NiPointer<NiSpotLight> light = new NiSpotLight;
+  NiPointer<NiCamera> camera = new NiCamera;
+  ShadowScene() {
+    auto* material = new NiMaterialProperty;
+    material->m_diff = NiColor{1, 1, 1};
+    material->m_amb = NiColor{0, 0, 0};
+    material->m_emit = NiColor{0, 0, 0};
+    root->AddProperty(material);
+    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}));
+    root->AttachChild(Flat({{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}}));
+    root->AttachChild(Flat({{-8, -8, 0}, {8, 8, 0}, {-8, 8, 0}}));
+    NiMatrix3 down;
+    // Columns: the direction, up, right.
+    down.SetColumns({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    light->SetSpotAngle(30.0f);
+    light->SetRotate(down);
+    light->SetTranslate({0, 0, 10});
+    light->Update(0.0f);
+    light->AttachAffectedNode(root);
+    root->Update(0.0f);
+    root->UpdateProperties();
+    root->UpdateEffects();
+    camera->SetRotate(down);
+    camera->SetTranslate({0, 0, 20});
+    camera->SetViewFrustum(NiFrustum(-0.4f, 0.4f, 0.3f, -0.3f, 1.0f, 100.0f, false));
+    camera->Update(0.0f);
+  }
+  ~ShadowScene() { light->DetachAllAffectedNodes(); }
+  // A triangle facing +z, both windings.
+  static NiTriShape* Flat(const NiPoint3 (&corners)[3]) {
+    auto* points = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
+    auto* normals = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
+    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(6 * sizeof(uint16_t)));
+    const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
+    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, 1};
+    for (int i = 0; i < 6; ++i) triangles[i] = order[i];
+    NiPointer<NiTriShapeData> data = new NiTriShapeData;
+    data->Replace(3, points, normals, nullptr, nullptr, 0, 0);
+    data->ReplaceTriangles(2, triangles);
+    return new NiTriShape(data);
+  }
+
+  template <typename Read>
+  void Draw(NiRenderer& renderer, Read read) {
+    NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+    ASSERT_NE(shadows, nullptr);
+    NiShadowGeneratorPtr generator = new NiShadowGenerator(light);
+    generator->SetShadowTechnique(
+        shadows->GetActiveShadowTechnique(NiFixedString("NiStandardShadowTechnique")));
+    generator->SetSizeHint(256);
+    generator->SetBit(NiShadowGenerator::STRICT_SIZE, true);
+    shadows->AddShadowGenerator(generator);
+    EXPECT_TRUE(generator->SetActive(true));
+    NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+    renderer.Do_BeginFrame();
+    renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+    for (const NiRenderClickPtr& click : shadows->GenerateRenderClicks())
+      step->AppendRenderClick(click);
+    step->Render();
+    renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
+                                         NiRenderer::CLEAR_ALL);
+    renderer.SetCameraData(camera);
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+      if (auto* shape = NiDynamicCast<NiTriShape>(root->GetAt(i)))
+        shape->RenderImmediate(&renderer);
+    renderer.EndUsingRenderTargetGroup();
+    read();
+    renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+    renderer.Do_EndFrame();
+    shadows->RemoveShadowGenerator(generator);
+    light->SetShadowGenerator(nullptr);
+  }
+};
+
 class RendererCompare : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -280,7 +363,8 @@ void CompareOutside(const plat::gpu::Image& second, const plat::gpu::Image& firs
   golden::ComparePictures(kept, first, "the first renderer's frame");
 }
 
-// Every scene through the first renderer, then through the second: the two
+// Every scene through the first renderer, then through the second (the
+// shadow scene with a shadow manager of each renderer's own): the two
 // back ends share the process's GL context, and a first renderer made after
 // the second has drawn on it still reads back white.
 TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
@@ -297,9 +381,13 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   constexpr int kScenes = 3;
   // Each scene's frame, and the engine scene's unusable box drawn alone.
   plat::gpu::Image first[kScenes + 1], second[kScenes + 1];
+  // The shadow scene through each renderer.
+  plat::gpu::Image shadowed[2];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
+    // Before the renderer, which tells it its shader versions.
+    ASSERT_TRUE(NiShadowManager::Initialize());
     NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(640, 480, 0, 1, 1);
     ASSERT_TRUE(renderer);
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
@@ -309,10 +397,19 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_EQ(device->ReadBack(device->BackBuffer(), &first[i]), plat::gpu::Result::kOk);
     }
+    {
+      ShadowScene scene;
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &shadowed[0]), plat::gpu::Result::kOk);
+      });
+    }
+    renderer = nullptr;
+    NiShadowManager::Shutdown();
     NiDX9Renderer::SetSystemLoader(nullptr);
   }
   {
     plat::gpu::rt::SetLibraryLoader(&plat::gpu::rt::LoadGlLibrary);
+    ASSERT_TRUE(NiShadowManager::Initialize());
     NiD3D10RendererPtr renderer;
     ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(1, 640, 480), renderer));
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
@@ -321,7 +418,12 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_TRUE(renderer->ReadBackBuffer(&second[i]));
     }
+    {
+      ShadowScene scene;
+      scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&shadowed[1])); });
+    }
     renderer = nullptr;
+    NiShadowManager::Shutdown();
     NiD3D10ReleaseLibrary();
     plat::gpu::rt::SetLibraryLoader(nullptr);
   }
@@ -339,6 +441,18 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       EXPECT_NE(first[kScenes].rgba, second[kScenes].rgba);
       CompareOutside(second[i], first[i], {first[kScenes], second[kScenes]});
     }
+  }
+  {
+    SCOPED_TRACE("shadow");
+    const plat::gpu::Image& frame = shadowed[0];
+    ASSERT_EQ(frame.rgba.size(), size_t(640) * 480 * 4);
+    // The shadow's point on the ground at (0, 3.5) is dark; the ground past
+    // its base at (0, -3.5), where a map read upside down would put it, is lit.
+    const auto red = [&frame](uint32_t x, uint32_t y) {
+      return int(frame.rgba[(y * 640 + x) * 4]);
+    };
+    EXPECT_LT(red(320, 100), red(320, 380) / 2);
+    golden::ComparePictures(shadowed[1], shadowed[0], "the first renderer's frame");
   }
   // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
