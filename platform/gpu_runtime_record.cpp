@@ -250,6 +250,16 @@ class RecShader final : public Shader, public Counted {
   ShaderStage stage_;
 };
 
+// An element feeds an input of its own kind; signed and unsigned integers
+// feed each other, the register's bits read as the input's kind (a skin's
+// bone indices are unsigned bytes, the programs read them as int4).
+bool Feeds(ComponentType element, ComponentType input) {
+  const auto integer = [](ComponentType t) {
+    return t == ComponentType::kUint || t == ComponentType::kSint;
+  };
+  return element == input || (integer(element) && integer(input));
+}
+
 bool SameSemantic(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -712,7 +722,7 @@ class RecDevice final : public Device {
       const auto fed = std::find_if(laid.begin(), laid.end(), [&](const InputElementDesc& e) {
         return e.semanticIndex == p.semanticIndex && SameSemantic(e.semanticName, p.semanticName);
       });
-      if (fed == laid.end() || FormatComponentType(fed->format) != p.componentType)
+      if (fed == laid.end() || !Feeds(FormatComponentType(fed->format), p.componentType))
         return Note(*tally_, "CreateInputLayout", Status::kInvalidArg, [&] {
           return detail() + " " + p.semanticName + std::to_string(p.semanticIndex) + " unfed";
         });

@@ -427,8 +427,13 @@ void UpdateBoneMatrices(const NiSkinInstance* skin, const NiTransform& world, bo
   if (const NiAVObject* root = skin->GetRootParent()) rootWorld = root->GetWorldTransform();
   rootWorld.Invert(rootInverse);
   if (worldSpace) {
+    // The shader applies this after the world-space bones: the geometry's
+    // world taken back through the root, as the first renderer keeps it. The
+    // root's world itself would move a skin whose root is not at the origin
+    // twice.
     palette.m_kSkinWorld.resize(16);
-    NiD3D10MatrixFromTransform(palette.m_kSkinWorld.data(), world);
+    NiD3D10MatrixFromTransform(palette.m_kSkinWorld.data(),
+                               world * data->GetRootParentToSkin() * rootInverse);
   }
   for (uint32_t i = 0; i < bones; ++i) {
     NiTransform boneWorld;

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #if GAME_GPU_GL
 #include <glslang/Public/ResourceLimits.h>
@@ -555,6 +557,31 @@ bool CompileModel4(const rt::ShaderSource& source, std::vector<uint8_t>* code,
   return true;
 }
 
+namespace {
+// The translator passes each row-major matrix it reads from a constant
+// buffer through an identity function it declares for single matrices only,
+// so an array of them (a skin's bones) names a function that does not
+// exist. The calls become plain parentheses and the declarations go.
+void DropRowMajorWrappers(std::string& glsl) {
+  static const std::string kName = "spvWorkaroundRowMajor(";
+  std::string kept;
+  kept.reserve(glsl.size());
+  size_t at = 0;
+  while (at < glsl.size()) {
+    size_t end = glsl.find('\n', at);
+    end = end == std::string::npos ? glsl.size() : end + 1;
+    const std::string_view line(glsl.data() + at, end - at);
+    if (line.find(kName) == std::string_view::npos ||
+        line.find("return wrap;") == std::string_view::npos)
+      kept.append(line);
+    at = end;
+  }
+  for (size_t call = kept.find(kName); call != std::string::npos; call = kept.find(kName, call))
+    kept.replace(call, kName.size(), "(");
+  glsl.swap(kept);
+}
+}  // namespace
+
 bool TranslateModel4(const rt::ProgramCode& code, const std::string& inPrefix,
                      const std::string& outPrefix, bool fixClip, Model4Glsl* out,
                      std::string* errors) {
@@ -674,6 +701,7 @@ bool TranslateModel4(const rt::ProgramCode& code, const std::string& inPrefix,
   if (spvc_compiler_compile(comp, &glsl) != SPVC_SUCCESS)
     return fail(spvc_context_get_last_error_string(c.ctx));
   out->glsl = glsl;
+  DropRowMajorWrappers(out->glsl);
   if (fixEnd && !position.empty() && out->glsl.find("gl_Position = ") == std::string::npos) {
     // Before the clip fix at the end of main.
     static const std::string kFix = "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;";

@@ -21,6 +21,7 @@
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_2d_buffer.h"
 #include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_camera.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
@@ -175,7 +176,8 @@ class ShadowMapDraw : public dx9_test::Dx9Test {
  protected:
   // The row's maps drawn once and read back (one, or six cube faces); false
   // when no OpenGL is here.
-  bool Draw(const Row& row, std::vector<gpu::Image>& maps, uint32_t& written) {
+  bool Draw(const Row& row, std::vector<gpu::Image>& maps, uint32_t& written,
+            const std::function<void(NiDX9Renderer&, Scene&)>& view = nullptr) {
     NiDX9Renderer::ReleaseDirect3D();
     NiDX9Renderer::SetSystemLoader(&LoadGl);
     if (NiDX9Renderer::GetDirect3D() != 0) return false;
@@ -225,6 +227,7 @@ class ShadowMapDraw : public dx9_test::Dx9Test {
         for (const NiRenderClickPtr& click : shadows->GenerateRenderClicks())
           step->AppendRenderClick(click);
         step->Render();
+        if (view) view(*renderer, scene);
         renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
         EXPECT_TRUE(renderer->Do_EndFrame());
         written = NiShadowRenderClick::GetMapsWritten() - before;
@@ -321,6 +324,82 @@ TEST_F(ShadowMapDraw, TheVarianceBlurWidensTheEdge) {
     for (const uint32_t at : {i, far * kMapSize + i, i * kMapSize, i * kMapSize + far})
       ASSERT_GE(map.rgba[at * 4], 250) << "border pixel " << at;
 }
+
+// A square of ground at z = 0 under the casters, lit white by the spot.
+NiTriShape* Ground() {
+  NiPointer<NiTriShapeData> data = new NiTriShapeData;
+  data->Replace(4, EngineArray<NiPoint3>({{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {-8, 8, 0}}),
+                EngineArray<NiPoint3>({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr,
+                nullptr, 0, 0);
+  data->ReplaceTriangles(4, EngineArray<uint16_t>({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}));
+  auto* ground = new NiTriShape(data);
+  auto* material = new NiMaterialProperty;
+  material->m_diff = NiColor{1, 1, 1};
+  material->m_amb = NiColor{0, 0, 0};
+  material->m_emit = NiColor{0, 0, 0};
+  ground->AddProperty(material);
+  return ground;
+}
+
+// The scene seen from above through the standard material, which reads
+// the map: the triangle's shadow lies on the ground under it, its point
+// along +y, in a ring round the caster itself; with the variance technique
+// its edge is soft.
+class ShadowInTheScene : public ShadowMapDraw, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShadowInTheScene, FallsUnderTheCasterAsThePictureShows) {
+#ifndef GAME_TEST_PNG
+  GTEST_SKIP() << "this build reads no PNG files";
+#else
+  Row row{"scene",
+          [](Scene& s) {
+            Rigid(s);
+            s.root->AttachChild(Ground());
+          },
+          Light::kSpot, GetParam()};
+  std::vector<gpu::Image> maps;
+  uint32_t written = 0;
+  gpu::Image frame;
+  const auto view = [&frame](NiDX9Renderer& renderer, Scene& scene) {
+    NiPointer<NiCamera> camera = new NiCamera;
+    NiMatrix3 down;
+    down.SetColumns({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    camera->SetRotate(down);
+    camera->SetTranslate({0, 0, 20});
+    camera->SetViewFrustum(NiFrustum(-0.3f, 0.3f, 0.3f, -0.3f, 1.0f, 100.0f, false));
+    camera->Update(0.0f);
+    renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
+                                         NiRenderer::CLEAR_ALL);
+    renderer.SetCameraData(camera);
+    for (uint32_t i = 0; i < scene.root->GetChildCount(); ++i)
+      if (auto* shape = NiDynamicCast<NiTriShape>(scene.root->GetAt(i)))
+        shape->RenderImmediate(&renderer);
+    renderer.EndUsingRenderTargetGroup();
+    gpu::Device* device = renderer.GetD3DDevice();
+    EXPECT_EQ(device->ReadBack(device->BackBuffer(), &frame), gpu::Result::kOk);
+  };
+  if (!Draw(row, maps, written, view))
+    GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+  ASSERT_EQ(frame.width, 64u);
+  ASSERT_EQ(frame.rgba.size(), size_t(64) * 64 * 4);
+  const auto red = [&frame](uint32_t x, uint32_t y) { return int(frame.rgba[(y * 64 + x) * 4]); };
+  // Ground at (0, 3.5) lies in the shadow's point, (0, -3.5) past its base
+  // (where a map read upside down would put the point), (3, 2) beside it.
+  EXPECT_LT(red(32, 13), red(32, 51) / 2);
+  EXPECT_LT(red(32, 13), red(48, 21) / 2);
+  EXPECT_GT(red(32, 51), 60) << "the spot lights the ground";
+  const std::string name =
+      std::string("shadow_scene_") +
+      (std::string(GetParam()) == "NiVSMShadowTechnique" ? "variance" : "plain") + ".png";
+  if (golden::CompareOrRemake(frame, name.c_str())) GTEST_SKIP() << "made the picture again";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, ShadowInTheScene,
+                         ::testing::Values("NiStandardShadowTechnique", "NiVSMShadowTechnique"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "plain" : "variance");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Table, ShadowMapGolden, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {

@@ -1,18 +1,35 @@
-// One scene drawn by both renderers over OpenGL offscreen (Mesa's software
+// Scenes drawn by both renderers over OpenGL offscreen (Mesa's software
 // rasteriser here) through the standard material's generated programs: the
-// two frames agree within the golden tolerance. Skips where the machine has
-// no OpenGL.
+// two frames agree within the golden tolerance. The engine scene holds a lit,
+// a textured, an alpha-tested and a blended box under fog, and a
+// box no material can draw, which each renderer's error shader draws in a
+// colour of its own and which is left out of the compare. Skips where the
+// machine has no OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_directional_light.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/d3d10/ni_d3d10_library.h"
 #include "engine/d3d10/ni_d3d10_renderer.h"
@@ -29,10 +46,12 @@ namespace {
 
 std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
 
-// A box of 24 vertices with normals, half a unit across, at `at`.
+// A box of 24 vertices with normals and texture coordinates, half a unit
+// across, at `at`.
 NiTriShape* NewBox(const NiPoint3& at) {
   auto* points = static_cast<NiPoint3*>(NiMemAlloc(24 * sizeof(NiPoint3)));
   auto* normals = static_cast<NiPoint3*>(NiMemAlloc(24 * sizeof(NiPoint3)));
+  auto* uvs = static_cast<NiPoint2*>(NiMemAlloc(24 * sizeof(NiPoint2)));
   auto* triangles = static_cast<uint16_t*>(NiMemAlloc(36 * sizeof(uint16_t)));
   for (uint32_t f = 0; f < 6; ++f) {
     const float sign = f & 1 ? -1.0f : 1.0f;
@@ -45,6 +64,7 @@ NiTriShape* NewBox(const NiPoint3& at) {
       n[axis] = sign;
       points[f * 4 + c] = NiPoint3{p[0], p[1], p[2]};
       normals[f * 4 + c] = NiPoint3{n[0], n[1], n[2]};
+      uvs[f * 4 + c] = NiPoint2{c & 1 ? 1.0f : 0.0f, c & 2 ? 1.0f : 0.0f};
     }
     // Both windings: whichever way a renderer culls, each face shows once.
     const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
@@ -52,24 +72,69 @@ NiTriShape* NewBox(const NiPoint3& at) {
       triangles[f * 6 + k] = uint16_t(f * 4 + quad[(f & 1) ? 5 - k : k]);
   }
   NiPointer<NiTriShapeData> data = new NiTriShapeData;
-  data->Replace(24, points, normals, nullptr, nullptr, 0, 0);
+  data->Replace(24, points, normals, nullptr, uvs, 1, 0);
   data->ReplaceTriangles(12, triangles);
   auto* box = new NiTriShape(data);
   box->SetTranslate(at);
   return box;
 }
 
+// A 4 x 4 checker of two colours; with `holed` its middle four texels are
+// transparent.
+NiTexturingProperty* Checker(bool holed) {
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      uint8_t* p = pixels->GetPixels() + (y * 4 + x) * 4;
+      const bool light = ((x ^ y) & 1) != 0;
+      p[0] = light ? 240 : 40;
+      p[1] = light ? 200 : 90;
+      p[2] = light ? 60 : 160;
+      p[3] = holed && (x == 1 || x == 2) && (y == 1 || y == 2) ? 0 : 255;
+    }
+  auto* texturing = new NiTexturingProperty;
+  auto* map = new NiTexturingProperty::Map;
+  map->InitWithTexture(NiSourceTexture::Create(pixels), 0, 3, NiTexturingProperty::FILTER_NEAREST,
+                       nullptr);
+  texturing->SetBaseMap(map);
+  return texturing;
+}
+
+// A material whose shaders never come: what it is on draws with the
+// renderer's error shader.
+class UnusableMaterial : public NiMaterial {
+ public:
+  UnusableMaterial() : NiMaterial(NiFixedString("RendererCompareUnusable")) {}
+  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                       const NiDynamicEffectState*, uint32_t) override {
+    return false;
+  }
+  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                             const NiDynamicEffectState*, uint32_t) override {
+    return nullptr;
+  }
+  void UnloadShaders() override {}
+};
+
+enum class Kind { kUnlit, kLit, kEngine };
+
 struct Scene {
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiCamera> camera = new NiCamera;
-  explicit Scene(bool lit) {
+  std::vector<NiPointer<NiNode>> bones;  // the skinned box's, outliving it
+  NiPointer<NiTriShape> unusable;        // the box the error shader draws
+  NiPointer<NiMaterial> unusableMaterial;
+  explicit Scene(Kind kind) {
     auto* material = new NiMaterialProperty;
     material->m_emit = NiColor{0.6f, 0.3f, 0.1f};
     material->m_amb = NiColor{0.2f, 0.2f, 0.2f};
     material->m_diff = NiColor{0.3f, 0.5f, 0.2f};
     root->AddProperty(material);
-    for (int i = 0; i < 3; ++i) root->AttachChild(NewBox(NiPoint3{3.0f, 0.6f * float(i - 1), 0}));
-    if (lit) {
+    if (kind == Kind::kEngine)
+      BuildEngineScene();
+    else
+      for (int i = 0; i < 3; ++i) root->AttachChild(NewBox(NiPoint3{3.0f, 0.6f * float(i - 1), 0}));
+    if (kind != Kind::kUnlit) {
       auto* light = new NiDirectionalLight;
       light->SetDiffuseColor(NiLightColor{0.8f, 0.8f, 0.7f});
       light->AttachAffectedNode(root);
@@ -81,21 +146,173 @@ struct Scene {
     camera->SetViewFrustum(NiFrustum(-0.4f, 0.4f, 0.3f, -0.3f, 1.0f, 100.0f, false));
     camera->Update(0.0f);
   }
+
+  // Two rows of boxes: plain and textured above; alpha-tested, blended and
+  // unusable below; all under fog.
+  void BuildEngineScene() {
+    auto* fog = new NiFogProperty;
+    fog->SetFog(true);
+    fog->m_fDepth = 0.6f;
+    fog->m_kColor = NiColor{0.5f, 0.5f, 0.6f};
+    root->AddProperty(fog);
+    const float top = 0.4f, bottom = -0.4f;
+    root->AttachChild(NewBox({3.0f, top, -0.7f}));
+    NiTriShape* textured = NewBox({3.5f, top, 0.0f});
+    textured->AddProperty(Checker(false));
+    root->AttachChild(textured);
+    root->AttachChild(SkinnedBox({3.0f, top, 0.7f}));
+    NiTriShape* tested = NewBox({3.0f, bottom, -0.7f});
+    tested->AddProperty(Checker(true));
+    auto* cut = new NiAlphaProperty;
+    cut->SetAlphaTesting(true);
+    cut->SetTestMode(NiAlphaProperty::TEST_GREATER);
+    cut->SetTestRef(128);
+    tested->AddProperty(cut);
+    root->AttachChild(tested);
+    NiTriShape* blended = NewBox({3.0f, bottom, 0.0f});
+    auto* half = new NiMaterialProperty;
+    half->m_emit = NiColor{0.1f, 0.4f, 0.8f};
+    half->m_diff = NiColor{0.2f, 0.2f, 0.6f};
+    half->m_fAlpha = 0.5f;
+    blended->AddProperty(half);
+    auto* blend = new NiAlphaProperty;
+    blend->SetAlphaBlending(true);
+    blended->AddProperty(blend);
+    root->AttachChild(blended);
+    unusable = NewBox({3.0f, bottom, 0.7f});
+    unusableMaterial = new UnusableMaterial;
+    unusable->ApplyAndSetActiveMaterial(unusableMaterial);
+    root->AttachChild(unusable);
+  }
+
+  // A box skinned to two bones at its place: its -z half follows bone 0,
+  // its +z half bone 1, a tenth higher; the box shows the bent pose.
+  NiTriShape* SkinnedBox(const NiPoint3& at) {
+    NiTriShape* box = NewBox(at);
+    auto* data = static_cast<NiTriShapeData*>(box->GetModelData());
+    NiPointer<NiSkinData> skinData = new NiSkinData;
+    skinData->SetBoneCount(2);
+    std::vector<NiSkinData::BoneVertData> near, far;
+    for (uint16_t i = 0; i < 24; ++i)
+      (data->GetVertices()[i].z < 0.0f ? near : far).push_back({i, 1.0f});
+    skinData->SetBoneWeights(0, near);
+    skinData->SetBoneWeights(1, far);
+    auto* skin = new NiSkinInstance(skinData, box);
+    for (uint32_t i = 0; i < 2; ++i) {
+      NiPointer<NiNode> bone = new NiNode;
+      bone->SetTranslate(i == 1 ? at + NiPoint3{0, 0.1f, 0} : at);
+      bone->Update(0.0f);
+      skin->SetBone(i, bone);
+      bones.push_back(bone);
+    }
+    NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+    EXPECT_TRUE(partitions->MakePartitions(*data, *skinData, 2, 2, true));
+    skin->SetSkinPartition(partitions);
+    box->SetSkinInstance(skin);
+    return box;
+  }
 };
 
-void Draw(NiRenderer& renderer, const Scene& scene) {
+// The scene's boxes in order; with `only` just that one.
+void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nullptr) {
   renderer.Do_BeginFrame();
   renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
   renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
                                        NiRenderer::CLEAR_ALL);
   renderer.SetCameraData(scene.camera);
+  NiPointer<NiMaterial> standing = renderer.GetDefaultMaterial();
   for (uint32_t i = 0; i < scene.root->GetChildCount(); ++i)
-    if (auto* box = NiDynamicCast<NiTriShape>(scene.root->GetAt(i)))
+    if (auto* box = NiDynamicCast<NiTriShape>(scene.root->GetAt(i))) {
+      if (only && box != only) continue;
+      // Nothing stands in for the unusable box's material.
+      const bool unusable = box == scene.unusable;
+      if (unusable) renderer.SetDefaultMaterial(scene.unusableMaterial);
       box->RenderImmediate(&renderer);
+      if (unusable) renderer.SetDefaultMaterial(standing);
+    }
   renderer.EndUsingRenderTargetGroup();
   renderer.Do_EndFrame();
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
+
+// A spot light over a triangle and the ground under it, its map written and
+// read by the standard material: the view from above, which `read` reads
+// back.
+struct ShadowScene {
+  NiPointer<NiNode> root = new NiNode;
+  NiPointer<NiSpotLight> light = new NiSpotLight;
+  NiPointer<NiCamera> camera = new NiCamera;
+  ShadowScene() {
+    auto* material = new NiMaterialProperty;
+    material->m_diff = NiColor{1, 1, 1};
+    material->m_amb = NiColor{0, 0, 0};
+    material->m_emit = NiColor{0, 0, 0};
+    root->AddProperty(material);
+    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}));
+    root->AttachChild(Flat({{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}}));
+    root->AttachChild(Flat({{-8, -8, 0}, {8, 8, 0}, {-8, 8, 0}}));
+    NiMatrix3 down;
+    // Columns: the direction, up, right.
+    down.SetColumns({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    light->SetSpotAngle(30.0f);
+    light->SetRotate(down);
+    light->SetTranslate({0, 0, 10});
+    light->Update(0.0f);
+    light->AttachAffectedNode(root);
+    root->Update(0.0f);
+    root->UpdateProperties();
+    root->UpdateEffects();
+    camera->SetRotate(down);
+    camera->SetTranslate({0, 0, 20});
+    camera->SetViewFrustum(NiFrustum(-0.4f, 0.4f, 0.3f, -0.3f, 1.0f, 100.0f, false));
+    camera->Update(0.0f);
+  }
+  ~ShadowScene() { light->DetachAllAffectedNodes(); }
+  // A triangle facing +z, both windings.
+  static NiTriShape* Flat(const NiPoint3 (&corners)[3]) {
+    auto* points = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
+    auto* normals = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
+    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(6 * sizeof(uint16_t)));
+    const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
+    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, 1};
+    for (int i = 0; i < 6; ++i) triangles[i] = order[i];
+    NiPointer<NiTriShapeData> data = new NiTriShapeData;
+    data->Replace(3, points, normals, nullptr, nullptr, 0, 0);
+    data->ReplaceTriangles(2, triangles);
+    return new NiTriShape(data);
+  }
+
+  template <typename Read>
+  void Draw(NiRenderer& renderer, Read read) {
+    NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+    ASSERT_NE(shadows, nullptr);
+    NiShadowGeneratorPtr generator = new NiShadowGenerator(light);
+    generator->SetShadowTechnique(
+        shadows->GetActiveShadowTechnique(NiFixedString("NiStandardShadowTechnique")));
+    generator->SetSizeHint(256);
+    generator->SetBit(NiShadowGenerator::STRICT_SIZE, true);
+    shadows->AddShadowGenerator(generator);
+    EXPECT_TRUE(generator->SetActive(true));
+    NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+    renderer.Do_BeginFrame();
+    renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+    for (const NiRenderClickPtr& click : shadows->GenerateRenderClicks())
+      step->AppendRenderClick(click);
+    step->Render();
+    renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
+                                         NiRenderer::CLEAR_ALL);
+    renderer.SetCameraData(camera);
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+      if (auto* shape = NiDynamicCast<NiTriShape>(root->GetAt(i)))
+        shape->RenderImmediate(&renderer);
+    renderer.EndUsingRenderTargetGroup();
+    read();
+    renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+    renderer.Do_EndFrame();
+    shadows->RemoveShadowGenerator(generator);
+    light->SetShadowGenerator(nullptr);
+  }
+};
 
 class RendererCompare : public ::testing::Test {
  protected:
@@ -113,7 +330,41 @@ class RendererCompare : public ::testing::Test {
   }
 };
 
-// Every scene through the first renderer, then through the second: the two
+// The two frames compared but around the unusable box: `alone` holds each
+// renderer's frame of it drawn by itself. The error shader shakes every
+// draw, so the box's rectangle in both is widened by more than a shake.
+void CompareOutside(const plat::gpu::Image& second, const plat::gpu::Image& first,
+                    const plat::gpu::Image (&alone)[2]) {
+  ASSERT_EQ(second.rgba.size(), first.rgba.size());
+  const uint32_t width = first.width, height = first.height;
+  uint32_t left = width, right = 0, top = height, bottom = 0;
+  for (const plat::gpu::Image& mask : alone) {
+    ASSERT_EQ(mask.rgba.size(), first.rgba.size());
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const size_t p = (size_t(y) * width + x) * 4;
+        bool covered = false;
+        for (size_t c = 0; c < 3; ++c) covered |= mask.rgba[p + c] != mask.rgba[c];
+        if (!covered) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  ASSERT_LT(left, right) << "the error shader drew nothing";
+  constexpr uint32_t kShake = 30;
+  left = left > kShake ? left - kShake : 0, top = top > kShake ? top - kShake : 0;
+  right = std::min(width - 1, right + kShake), bottom = std::min(height - 1, bottom + kShake);
+  plat::gpu::Image kept = second;
+  for (uint32_t y = top; y <= bottom; ++y)
+    for (uint32_t x = left; x <= right; ++x) {
+      const size_t p = (size_t(y) * width + x) * 4;
+      for (size_t c = 0; c < 4; ++c) kept.rgba[p + c] = first.rgba[p + c];
+    }
+  golden::ComparePictures(kept, first, "the first renderer's frame");
+}
+
+// Every scene through the first renderer, then through the second (the
+// shadow scene with a shadow manager of each renderer's own): the two
 // back ends share the process's GL context, and a first renderer made after
 // the second has drawn on it still reads back white.
 TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
@@ -125,46 +376,87 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     GTEST_SKIP() << "no OpenGL here " << why;
   const struct {
     const char* name;
-    bool lit;
-  } scenes[] = {{"unlit", false}, {"lit", true}};
-  plat::gpu::Image first[2], second[2];
+    Kind kind;
+  } scenes[] = {{"unlit", Kind::kUnlit}, {"lit", Kind::kLit}, {"engine", Kind::kEngine}};
+  constexpr int kScenes = 3;
+  // Each scene's frame, and the engine scene's unusable box drawn alone.
+  plat::gpu::Image first[kScenes + 1], second[kScenes + 1];
+  // The shadow scene through each renderer.
+  plat::gpu::Image shadowed[2];
+  NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
+    // Before the renderer, which tells it its shader versions.
+    ASSERT_TRUE(NiShadowManager::Initialize());
     NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(640, 480, 0, 1, 1);
     ASSERT_TRUE(renderer);
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
     plat::gpu::Device* device = renderer->GetD3DDevice();
-    for (int i = 0; i < 2; ++i) {
-      const Scene scene(scenes[i].lit);
-      Draw(*renderer, scene);
+    for (int i = 0; i <= kScenes; ++i) {
+      const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
+      Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_EQ(device->ReadBack(device->BackBuffer(), &first[i]), plat::gpu::Result::kOk);
     }
+    {
+      ShadowScene scene;
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &shadowed[0]), plat::gpu::Result::kOk);
+      });
+    }
+    renderer = nullptr;
+    NiShadowManager::Shutdown();
     NiDX9Renderer::SetSystemLoader(nullptr);
   }
   {
     plat::gpu::rt::SetLibraryLoader(&plat::gpu::rt::LoadGlLibrary);
+    ASSERT_TRUE(NiShadowManager::Initialize());
     NiD3D10RendererPtr renderer;
     ASSERT_TRUE(NiD3D10Renderer::Create(NiD3D10RendererSettings(1, 640, 480), renderer));
     renderer->SetBackgroundColor(NiColorA{0.1f, 0.2f, 0.3f, 1.0f});
-    for (int i = 0; i < 2; ++i) {
-      const Scene scene(scenes[i].lit);
-      Draw(*renderer, scene);
+    for (int i = 0; i <= kScenes; ++i) {
+      const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
+      Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_TRUE(renderer->ReadBackBuffer(&second[i]));
     }
+    {
+      ShadowScene scene;
+      scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&shadowed[1])); });
+    }
     renderer = nullptr;
+    NiShadowManager::Shutdown();
     NiD3D10ReleaseLibrary();
     plat::gpu::rt::SetLibraryLoader(nullptr);
   }
-  for (int i = 0; i < 2; ++i) {
+  NiImageConverter::CreateDefault();
+  for (int i = 0; i < kScenes; ++i) {
     SCOPED_TRACE(scenes[i].name);
     // Something was drawn: the middle is not the background.
     const size_t middle = (size_t(first[i].height / 2) * first[i].width + first[i].width / 2) * 4;
     ASSERT_GT(first[i].rgba.size(), middle + 3);
-    EXPECT_GT(first[i].rgba[middle], 100) << "the first renderer drew no box there";
-    golden::ComparePictures(second[i], first[i], "the first renderer's frame");
+    if (scenes[i].kind != Kind::kEngine) {
+      EXPECT_GT(first[i].rgba[middle], 100) << "the first renderer drew no box there";
+      golden::ComparePictures(second[i], first[i], "the first renderer's frame");
+    } else {
+      // Both renderers drew the unusable box, each in its own colour.
+      EXPECT_NE(first[kScenes].rgba, second[kScenes].rgba);
+      CompareOutside(second[i], first[i], {first[kScenes], second[kScenes]});
+    }
   }
-  // Lit and unlit differ.
+  {
+    SCOPED_TRACE("shadow");
+    const plat::gpu::Image& frame = shadowed[0];
+    ASSERT_EQ(frame.rgba.size(), size_t(640) * 480 * 4);
+    // The shadow's point on the ground at (0, 3.5) is dark; the ground past
+    // its base at (0, -3.5), where a map read upside down would put it, is lit.
+    const auto red = [&frame](uint32_t x, uint32_t y) {
+      return int(frame.rgba[(y * 640 + x) * 4]);
+    };
+    EXPECT_LT(red(320, 100), red(320, 380) / 2);
+    golden::ComparePictures(shadowed[1], shadowed[0], "the first renderer's frame");
+  }
+  // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
+  EXPECT_NE(first[1].rgba, first[2].rgba);
 #endif
 }
 

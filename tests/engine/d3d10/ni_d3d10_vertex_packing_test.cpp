@@ -9,6 +9,7 @@
 #include "engine/core/ni_additional_geometry_data.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_particles.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
@@ -398,6 +399,29 @@ TEST_F(D3D10Packers, BoneMatricesOnceAFrameForARowCount) {
   renderer->PurgeSkinInstanceData(skin);
   EXPECT_TRUE(palette.m_kPalette.empty());
   EXPECT_EQ(palette.m_uiBones, 0u);
+}
+
+// World-space bones already place the skin: the skin-to-world matrix the
+// shader applies after them takes the geometry's world back through the
+// root, so a skin whose root is its own moved geometry is placed once.
+TEST_F(D3D10Packers, WorldSpaceBonesPlaceASkinOnce) {
+  NiPointer<NiSkinData> skinData = new NiSkinData;
+  skinData->SetBoneCount(1);
+  NiPointer<NiNode> root = new NiNode;
+  root->SetTranslate({3, 0.5f, 1});
+  root->Update(0.0f);
+  NiPointer<NiSkinInstance> skin = new NiSkinInstance(skinData, root);
+  NiPointer<NiNode> bone = new NiNode;
+  bone->SetTranslate({3, 0.5f, 1});
+  bone->Update(0.0f);
+  skin->SetBone(0, bone);
+  UpdateBoneMatrices(skin, root->GetWorldTransform(), false, 4, true);
+  const NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
+  ASSERT_EQ(palette.m_kSkinWorld.size(), 16u);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(palette.m_kSkinWorld[size_t(i)], i % 5 == 0 ? 1.0f : 0.0f, 1e-6) << i;
+  EXPECT_FLOAT_EQ(palette.m_kPalette[12], 3.0f) << "the bone in the world";
+  renderer->PurgeSkinInstanceData(skin);
 }
 
 }  // namespace

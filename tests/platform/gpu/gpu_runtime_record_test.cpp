@@ -391,6 +391,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"COLOR", 0, 28, 0, kAppend},
                                   {"BLENDINDICES", 0, 28, 0, kAppend}},
                                  false},
+                      // Signed and unsigned integers read each other's bits.
+                      LayoutCase{"index_fed_as_signed",
+                                 {{"POSITION", 0, 6, 0, 0},
+                                  {"COLOR", 0, 28, 0, kAppend},
+                                  {"BLENDINDICES", 0, 32, 0, kAppend}},
+                                 true},
                       LayoutCase{"semantic_twice",
                                  {{"POSITION", 0, 6, 0, 0},
                                   {"COLOR", 0, 28, 0, kAppend},

@@ -326,6 +326,37 @@ TEST_F(GlPrograms, OlderProgramsDrawWhenCompiledBackwardsCompatibly) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], texels[i], 2) << i;
 }
 
+// A skin's bones: an array of matrices from a constant buffer handed to a
+// function, as the generated skinning programs do.
+const char kBones[] = R"(
+cbuffer Skin : register(b0) { float4x3 Bones[2]; };
+struct In { float2 pos : POSITION; };
+struct Out { float4 pos : SV_Position; };
+void Place(float2 p, float4x3 b[2], out float4 o) { o = float4(mul(float4(p, 0, 1), b[1]), 1); }
+Out vs(In i) { Out o; Place(i.pos, Bones, o.pos); o.pos.z = 0.5; return o; }
+float4 ps() : SV_Target { return float4(1, 0.5, 0, 1); }
+)";
+
+TEST_F(GlPrograms, AnArrayOfBoneMatricesReachesAFunction) {
+  const std::vector<uint8_t> vsCode = Compile(kBones, "vs", "vs_4_0");
+  const std::vector<uint8_t> psCode = Compile(kBones, "ps", "ps_4_0");
+  ASSERT_FALSE(vsCode.empty());
+  ASSERT_FALSE(psCode.empty());
+  device->SetShader(rt::ShaderStage::kVertex, Make(vsCode, rt::ShaderStage::kVertex));
+  device->SetShader(rt::ShaderStage::kPixel, Make(psCode, rt::ShaderStage::kPixel));
+  // Two identity bones, three registers (columns) each.
+  float bones[2][3][4] = {};
+  for (auto& bone : bones)
+    for (int c = 0; c < 3; ++c) bone[c][c] = 1.0f;
+  std::shared_ptr<rt::Buffer> constants = Buffer(bones, sizeof bones, rt::bind::kConstantBuffer);
+  device->SetConstantBuffers(rt::ShaderStage::kVertex, 0, {&constants, 1});
+  Quad(vsCode, kWhole, false);
+  ASSERT_EQ(device->Draw(4, 0), rt::Status::kOk);
+  const auto px = Pixel(kSize / 2, kSize / 2);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_NEAR(px[1], 128, 2);
+}
+
 TEST_F(GlPrograms, ClockwiseTrianglesAreTheFrontOnesThatBackCullingKeeps) {
   const std::vector<uint8_t> vsCode = Compile(kMixed, "vs", "vs_4_0");
   device->SetShader(rt::ShaderStage::kVertex, Make(vsCode, rt::ShaderStage::kVertex));
