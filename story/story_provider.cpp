@@ -65,6 +65,25 @@ bool StoryProvider::MissionStopsClock() {
 
 void StoryProvider::EndConversation() { CConversationMgr::End(); }
 
+int32_t StoryProvider::CutsceneEntities(CEntity** out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CCutsceneMgr::GetEntityCount() && n < max; ++i)
+    out[n++] = CCutsceneMgr::GetEntity(i);
+  return n;
+}
+int32_t StoryProvider::CutsceneObjects(CEntity** out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CCutsceneMgr::GetExtraEntityCount() && n < max; ++i)
+    out[n++] = CCutsceneMgr::GetExtraEntity(i);
+  return n;
+}
+void StoryProvider::StepCutsceneObjectController(CEntity* object, float seconds) {
+  CCutsceneMgr::StepExtraEntity(object, seconds);
+}
+CEntity* StoryProvider::CutsceneObject(int32_t index) {
+  return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetEntity(index) : nullptr;
+}
+
 const char* StoryProvider::RunningCutsceneName() {
   return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetName() : nullptr;
 }

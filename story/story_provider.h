@@ -44,6 +44,10 @@ class StoryProvider : public StoryService {
   void EndConversation() override;
   // The cutscene camera asks the running cutscene's name; a restart drops its data:
   const char* RunningCutsceneName() override;
+  int32_t CutsceneEntities(CEntity** out, int32_t max) override;
+  int32_t CutsceneObjects(CEntity** out, int32_t max) override;
+  void StepCutsceneObjectController(CEntity* object, float seconds) override;
+  CEntity* CutsceneObject(int32_t index) override;
   void DeleteCutsceneData() override;
   // The conversation conditions, the ped commands and the world ask of the conversations:
   bool InConversation(CPed* ped) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acttree/controller/action_controller.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
@@ -24,6 +25,11 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
+#include "world/entities/cutscene_object.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
 
 uint8_t CCutsceneMgr::s_dataLoaded = 0;
 uint8_t CCutsceneMgr::s_allowsFrontEnd = 0;
@@ -52,6 +58,13 @@ struct State {
   };
   std::vector<LoadedHierarchy> loadedHierarchies;
   std::vector<AM_Model*> loadedModels;
+  // The cutscene's entities, one for each object whose model the world knows,
+  // with the object each stands for.
+  CCutsceneObject* entities[kCutsceneMaxObjects] = {};
+  int32_t entityObject[kCutsceneMaxObjects] = {};
+  int32_t entityCount = 0;
+  bool entitiesInWorld = false;
+  bool playerHidden = false;
   CEntity* extra[kCutsceneMaxExtraEntities] = {};
   int32_t extraCount = 0;
   float time = 0.0f;
@@ -268,6 +281,86 @@ void LoadSeparateFiles() {
     g.currentSubtitle = 0;
 }
 
+// The player's double: an object whose name begins "cs_play".
+bool IsPlayerObject(const std::string& name) {
+  static constexpr char kPrefix[] = "cs_play";
+  if (name.size() < sizeof kPrefix - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kPrefix; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
+  return true;
+}
+
+// The model an object stands for: the player's for the double, else the model
+// of the object's name (a wide variant's "_W" dropped); -1 when none is known.
+int32_t ObjectModelIndex(const CutsceneObjectInfo& o) {
+  if (IsPlayerObject(o.name)) {
+    const CEntity* player = CWorld::FindPlayerPed();
+    return player ? player->modelIndex : -1;
+  }
+  std::string name = o.name;
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, "_W") == 0) name.resize(name.size() - 2);
+  int32_t index = -1;
+  return CModelInfo::GetModelInfoByName(name.c_str(), &index) ? index : -1;
+}
+
+// A cutscene entity for every object whose model is known; an object without
+// one is left out, as one whose model does not load.
+void CreateObjects() {
+  for (size_t i = 0; i < g.objects.size() && g.entityCount < kCutsceneMaxObjects; ++i) {
+    CutsceneObjectInfo& o = g.objects[i];
+    o.modelIndex = ObjectModelIndex(o);
+    if (o.modelIndex < 0) continue;
+    CCutsceneObject* e = new CCutsceneObject();
+    if (!e) {
+      plat::Log("Cutscene %s: the cutscene object pool is full", g.name);
+      return;
+    }
+    e->SetModelIndex(o.modelIndex, true);
+    g.entityObject[g.entityCount] = static_cast<int32_t>(i);
+    g.entities[g.entityCount++] = e;
+  }
+}
+
+// Where an object stands when the cutscene starts: on the first other ped of
+// its model, the double on the player; else where the player stands.
+void PlaceObject(CCutsceneObject* e, const CutsceneObjectInfo& o) {
+  CEntity* player = CWorld::FindPlayerPed();
+  CEntity* at = IsPlayerObject(o.name) ? player : nullptr;
+  if (!at) {
+    if (CPool* pool = CPools::GetPedPool())
+      for (int32_t i = 0; i < pool->GetSize() && !at; ++i) {
+        CEntity* ped = static_cast<CEntity*>(pool->GetAt(i));
+        if (ped && ped != player && ped->modelIndex == o.modelIndex) at = ped;
+      }
+  }
+  if (!at) at = player;
+  if (!at) return;
+  const CVector p = at->GetPosition();
+  e->SetPositionXYZ(p.x, p.y, p.z);
+  e->SetHeading(at->GetHeading());
+}
+
+void DestroyObjects() {
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    if (g.entitiesInWorld) CWorld::Remove(g.entities[i]);
+    delete g.entities[i];
+    g.entities[i] = nullptr;
+  }
+  g.entityCount = 0;
+  g.entitiesInWorld = false;
+}
+
+void HidePlayer(bool hide) {
+  CEntity* player = CWorld::FindPlayerPed();
+  if (hide && player && !player->GetFlag(kEfInvisible)) {
+    player->SetFlag(kEfInvisible, true);
+    g.playerHidden = true;
+  } else if (!hide && g.playerHidden) {
+    if (player) player->SetFlag(kEfInvisible, false);
+    g.playerHidden = false;
+  }
+}
+
 const char* BaseName(const char* name) {
   const char* base = name;
   for (const char* p = name; *p; ++p)
@@ -342,8 +435,10 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   }
   g.modelsLoaded = g.models.size() >= g.objects.size();
   s_dataLoaded = 1;
+  CreateObjects();
   g.time = 0.0f;
   if (withSound) RequestSound(g.name);
+  HidePlayer(true);
   UserInputManager::SetCutsceneControl(false);
   return true;
 }
@@ -353,6 +448,7 @@ void CCutsceneMgr::DeleteCutsceneData() {
   StopSound();
   g.loading = false;
   g.extraCount = 0;
+  DestroyObjects();
   g.objects.clear();
   ReleaseLoadedAnimation();
   g.hierarchies.clear();
@@ -360,6 +456,7 @@ void CCutsceneMgr::DeleteCutsceneData() {
   if (g.cameraPath && theCutsceneCamera) theCutsceneCamera->Clear();
   g.cameraPath = false;
   s_dataLoaded = 0;
+  HidePlayer(false);
   UserInputManager::SetCutsceneControl(true);
   g.subtitles.clear();
   g.currentSubtitle = -1;
@@ -384,6 +481,13 @@ void CCutsceneMgr::StartCutscene() {
   if (g.cameraPath) {
     TheCamera.SetDesiredController(kCameraSlotCutscene, 0, true, nullptr, 0);
     TheCamera.SetWidescreen(true, false);
+  }
+  if (!g.entitiesInWorld) {
+    for (int32_t i = 0; i < g.entityCount; ++i) {
+      PlaceObject(g.entities[i], g.objects[static_cast<size_t>(g.entityObject[i])]);
+      CWorld::Add(g.entities[i]);
+    }
+    g.entitiesInWorld = true;
   }
   g.time = 0.0f;
   s_running = 1;
@@ -481,8 +585,25 @@ CEntity* CCutsceneMgr::GetExtraEntity(int32_t index) {
   return index >= 0 && index < g.extraCount ? g.extra[index] : nullptr;
 }
 
-// Cutscene objects are not made into entities yet, so no object has one.
-CEntity* CCutsceneMgr::FindPlayerObject() { return nullptr; }
+CEntity* CCutsceneMgr::FindPlayerObject() {
+  if (!g.loading) return nullptr;
+  for (int32_t i = g.entityCount - 1; i >= 0; --i)
+    if (IsPlayerObject(g.objects[static_cast<size_t>(g.entityObject[i])].name))
+      return g.entities[i];
+  return nullptr;
+}
+
+int32_t CCutsceneMgr::GetEntityCount() { return g.entityCount; }
+CEntity* CCutsceneMgr::GetEntity(int32_t index) {
+  return index >= 0 && index < g.entityCount ? g.entities[index] : nullptr;
+}
+
+void CCutsceneMgr::StepExtraEntity(CEntity* entity, float seconds) {
+  if (!entity || entity->GetType() != kEntityTypePropAnim) return;
+  auto* prop = static_cast<CPropAnim*>(entity);
+  prop->BindActionContext();
+  if (prop->controller) prop->controller->Update(seconds);
+}
 
 void CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory() {
   g.everythingRemoved = true;
@@ -523,12 +644,20 @@ uint64_t CCutsceneMgr::Hash(uint64_t h) {
   mix(static_cast<uint32_t>(g.subtitles.size()));
   mix(static_cast<uint32_t>(g.currentSubtitle));
   mix(static_cast<uint32_t>(g.framesRun));
+  mix(static_cast<uint32_t>(g.entityCount));
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    const CVector p = g.entities[i]->GetPosition();
+    uint32_t b[3];
+    std::memcpy(b, &p, sizeof b);
+    for (uint32_t v : b) mix(v);
+  }
   uint32_t bits;
   std::memcpy(&bits, &g.time, sizeof bits);
   mix(bits);
   return h;
 }
 
+// The entities are not deleted: a reset comes with the pools' own.
 void ResetCutsceneMgrState() {
   g = State{};
   CCutsceneMgr::s_dataLoaded = CCutsceneMgr::s_allowsFrontEnd = 0;

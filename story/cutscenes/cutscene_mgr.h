@@ -47,7 +47,14 @@ class CCutsceneMgr {
   static void AddExtraEntity(CEntity* entity);
   static int32_t GetExtraEntityCount();
   static CEntity* GetExtraEntity(int32_t index);
+  // While loading has begun: the entity of the last "cs_play" object.
   static CEntity* FindPlayerObject();
+  // The cutscene's entities (one per object whose model is known, in object
+  // order); null past the last.
+  static int32_t GetEntityCount();
+  static CEntity* GetEntity(int32_t index);
+  // An extra entity, a prop-anim, made the action context and its controller stepped.
+  static void StepExtraEntity(CEntity* entity, float seconds);
   static void RemoveEverythingBecauseCutsceneDoesntFitInMemory();
   // The frame's drawing: the subtitle.
   static void RenderOverlay();

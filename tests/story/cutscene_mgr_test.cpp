@@ -16,16 +16,20 @@
 #include "app/core/user_input.h"
 #include "app/core/widescreen.h"
 #include "app/game_state.h"
+#include "peds/ped.h"
 #include "platform/log.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_file_writer.h"
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/img_archive_writer.h"
+#include "world/entities/pools.h"
+#include "world/models/model_info.h"
 
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+constexpr int32_t kPropModel = 700;
 
 class CutsceneMgrTest : public TempDataRootTest {
  protected:
@@ -220,6 +224,37 @@ TEST_F(CutsceneMgrTest, StartingRunsTheCutsceneUntilItIsDeleted) {
   CCutsceneMgr::DeleteCutsceneData();
   EXPECT_FALSE(CCutsceneMgr::IsRunning());
   EXPECT_EQ(UserInputManager::s_controlFlags[kControlCutscene], 1) << "the player is given back";
+}
+
+TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds) {
+  CPools::Initialise();
+  CModelInfo::Initialise();
+  CModelInfo::AddSimpleModel(kPropModel, "prop");
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ped->SetModelIndexNoCreate(kPropModel);
+  ped->SetPosition(CVector(3.0f, 4.0f, 1.0f));
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  // No player: the double has no model and is left out.
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  ASSERT_EQ(CCutsceneMgr::GetEntityCount(), 1);
+  CEntity* prop = CCutsceneMgr::GetEntity(0);
+  ASSERT_NE(prop, nullptr);
+  EXPECT_TRUE(prop->GetFlag(kEfCutsceneObject));
+  EXPECT_EQ(prop->modelIndex, kPropModel);
+  EXPECT_EQ(CCutsceneMgr::GetEntity(1), nullptr);
+  EXPECT_EQ(CCutsceneMgr::FindPlayerObject(), nullptr);
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[1].modelIndex, kPropModel);
+  CCutsceneMgr::StartCutscene();
+  EXPECT_EQ(prop->GetPosition().x, 3.0f) << "it stands on the first ped of its model";
+  EXPECT_EQ(prop->GetPosition().y, 4.0f);
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 1);
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CCutsceneMgr::GetEntityCount(), 0);
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 0) << "the entity is freed";
+  delete ped;
+  CModelInfo::ShutDown();
+  CPools::ShutDown();
 }
 
 TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
