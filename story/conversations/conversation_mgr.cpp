@@ -10,6 +10,7 @@
 #include "camera/conversation_camera.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
@@ -130,6 +131,9 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
   for (int32_t i = 0; i < g.count; ++i)
     if (!Live(g.participants[i])) return false;
   std::snprintf(g.treeFile, sizeof g.treeFile, "%s", treeFile);
+  char table[kConversationTreeFileMax + 1];
+  ConversationTextTableName(g.treeFile, table, sizeof table);
+  svc::Hud().LoadConversationTable(table);
 
   g.savedCameraController = TheCamera.GetActiveSlot();
   if (g.savedCameraController == kFirstPersonCamera) {
@@ -221,6 +225,7 @@ void CConversationMgr::End() {
     p->SetGrappleTarget(nullptr);
     p->SetTarget(nullptr);
   }
+  svc::Hud().UnloadConversationTable();
   s_active = false;
 }
 

@@ -411,6 +411,9 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   g.models.clear();
   g.currentSubtitle = -1;
   std::snprintf(g.name, sizeof g.name, "%s", name);
+  char table[kCutsceneNameMax + 8];
+  std::snprintf(table, sizeof table, "%s_SUB", g.name);
+  svc::Hud().LoadConversationTable(table);
 
   char entry[kCutsceneNameMax + 8];
   std::vector<uint8_t> bytes;
@@ -460,6 +463,7 @@ void CCutsceneMgr::DeleteCutsceneData() {
   UserInputManager::SetCutsceneControl(true);
   g.subtitles.clear();
   g.currentSubtitle = -1;
+  svc::Hud().UnloadConversationTable();
   if (g.paused) {
     CFrameTimer::Unpause();
     CFrameTimer::m_timeScale = g.savedTimeScale;

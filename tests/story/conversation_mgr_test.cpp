@@ -13,6 +13,7 @@
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
 #include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/case_names.h"
@@ -129,6 +130,23 @@ TEST_F(ConversationMgrTest, StartPlacesTurnsAndTargetsAndEndPutsThemBack) {
   EXPECT_EQ(other->createdBy, kPedCreatedScript);
   EXPECT_EQ(leader->grapplePartner, nullptr);
   EXPECT_EQ(CConversationMgr::GetParticipantCount(), 2) << "the list survives the end";
+}
+
+// Which conversation table is loaded, as the text database would hold it.
+struct TableHud : HudService {
+  void LoadConversationTable(const char* name) override { loaded = name; }
+  void UnloadConversationTable() override { loaded = "(none)"; }
+  std::string loaded = "(none)";
+};
+
+TEST_F(ConversationMgrTest, TheTreeFilesTableIsLoadedWhileTheConversationRuns) {
+  TableHud hud;
+  ScopedService<HudService> guard{&hud};
+  CConversationMgr::AddParticipant(Make(0.0f, 0.0f));
+  CConversationMgr::Start("Act\\Sub/conv.act", nullptr);
+  EXPECT_EQ(hud.loaded, "conv");
+  CConversationMgr::End();
+  EXPECT_EQ(hud.loaded, "(none)");
 }
 
 TEST_F(ConversationMgrTest, OneParticipantIsNotMovedAndWithoutMovePedsNobodyIs) {

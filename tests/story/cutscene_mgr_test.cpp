@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "app/game_state.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_file_writer.h"
@@ -36,10 +39,12 @@ class CutsceneMgrTest : public TempDataRootTest {
   void SetUp() override {
     TempDataRootTest::SetUp();
     ResetAllGameState();
+    noHud_.emplace();
     savedWide_ = g_bWidescreen;
   }
   void TearDown() override {
     g_bWidescreen = savedWide_;
+    noHud_.reset();
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
@@ -76,6 +81,8 @@ class CutsceneMgrTest : public TempDataRootTest {
     return WriteMxd(m);
   }
   uint8_t savedWide_ = 0;
+  // No text archive here: the cutscenes' tables are not looked for.
+  std::optional<ScopedService<HudService>> noHud_;
 };
 
 TEST_F(CutsceneMgrTest, LoadsTheOneFileFormWithItsObjectsAndSubtitles) {
@@ -255,6 +262,22 @@ TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds)
   delete ped;
   CModelInfo::ShutDown();
   CPools::ShutDown();
+}
+
+struct TableHud : HudService {
+  void LoadConversationTable(const char* name) override { loaded = name; }
+  void UnloadConversationTable() override { loaded = "(none)"; }
+  std::string loaded = "(none)";
+};
+
+TEST_F(CutsceneMgrTest, TheCutscenesTextTableIsLoadedWithItsData) {
+  TableHud hud;
+  ScopedService<HudService> guard{&hud};
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(hud.loaded, "1-01_SUB");
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(hud.loaded, "(none)");
 }
 
 TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
