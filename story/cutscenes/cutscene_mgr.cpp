@@ -67,6 +67,7 @@ struct State {
   bool playerHidden = false;
   CEntity* extra[kCutsceneMaxExtraEntities] = {};
   int32_t extraCount = 0;
+  int32_t packages = 0;  // animation packages read for the cutscene
   float time = 0.0f;
   uint32_t soundStartMs = 0;
   uint32_t lastSoundMs = 0;
@@ -136,6 +137,16 @@ void HierarchyNameFor(const char* model, char* out, size_t size) {
   const char* dot = std::strrchr(base, '.');
   const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
   std::snprintf(out, size, "%s_%.*s.hxd", g.name, static_cast<int>(length), base);
+}
+
+// Whether a group belongs to this cutscene: named after it alone or followed by "_".
+bool IsCutsceneGroup(const char* group) {
+  const size_t n = std::strlen(g.name);
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(group[i])) !=
+        std::tolower(static_cast<unsigned char>(g.name[i])))
+      return false;
+  return group[n] == 0 || group[n] == '_';
 }
 
 // The animation system's key of a hierarchy name; 0 for a name it refuses.
@@ -208,11 +219,46 @@ void ReleaseLoadedAnimation() {
   }
   g.loadedModels.clear();
   for (const State::LoadedHierarchy& h : g.loadedHierarchies) {
-    if (!h.owned) continue;
+    if (!h.owned) {
+      // A borrowed hierarchy keeps only its own packages.
+      for (uint32_t i = 0; i < h.hierarchy->groupCount; ++i) {
+        char name[sizeof h.hierarchy->groups[i].name + 1] = {};
+        std::memcpy(name, h.hierarchy->groups[i].name, sizeof name - 1);
+        if ((h.hierarchy->groups[i].flags & kGroupResident) && IsCutsceneGroup(name))
+          AM_Manager::UnloadAnimGroup(h.hierarchy, i);
+      }
+      continue;
+    }
     h.hierarchy->stateFlags &= ~kHierarchyFlagRegistered;
     AM_Manager::ReleaseHierarchy(h.hierarchy);
   }
   g.loadedHierarchies.clear();
+}
+
+// The animation packages of this cutscene in every loaded hierarchy, each read
+// from the archive's "<group>.AGR"; a package the animation system refuses is
+// left out with its own line.
+void LoadAnimationPackages() {
+  std::vector<uint8_t> bytes;
+  for (const State::LoadedHierarchy& lh : g.loadedHierarchies) {
+    AM_Hierarchy* h = lh.hierarchy;
+    for (uint32_t i = 0; h && i < h->groupCount; ++i) {
+      const AM_AnimGroup& group = h->groups[i];
+      char name[sizeof group.name + 1] = {};
+      std::memcpy(name, group.name, sizeof group.name);
+      if ((group.flags & kGroupResident) || !IsCutsceneGroup(name)) continue;
+      char entry[sizeof name + 8];
+      std::snprintf(entry, sizeof entry, "%s.AGR", name);
+      if (!ReadEntry(entry, &bytes, kCutsceneMaxPackageBytes)) continue;
+      CDataBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+      CDataStream* stream =
+          CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+      if (!stream) continue;
+      const int result = AM_Manager::LoadAnimGroup(h, i, stream);
+      CDataStream::Close(stream);
+      if (result == 0) ++g.packages;
+    }
+  }
 }
 
 void LoadCameraPath(const uint8_t* data, size_t size) {
@@ -237,10 +283,13 @@ bool LoadOneFile(const std::vector<uint8_t>& bytes) {
         if (LoadModel(c.name.c_str(), c.data, c.size)) g.models.push_back(c.name);
         break;
       case CutsceneChunkKind::Dat:
+        LoadAnimationPackages();
         LoadCameraPath(c.data, c.size);
         break;
     }
   }
+  // Without a camera path the packages come after the last model.
+  LoadAnimationPackages();
   return true;
 }
 
@@ -272,6 +321,7 @@ void LoadSeparateFiles() {
       g.models.push_back(model);
     }
   }
+  LoadAnimationPackages();
   std::snprintf(entry, sizeof entry, "%s.DAT", g.name);
   if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes))
     LoadCameraPath(bytes.data(), TextBytes(bytes));
@@ -409,6 +459,7 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   ReleaseLoadedAnimation();
   g.hierarchies.clear();
   g.models.clear();
+  g.packages = 0;
   g.currentSubtitle = -1;
   std::snprintf(g.name, sizeof g.name, "%s", name);
   char table[kCutsceneNameMax + 8];
@@ -622,6 +673,7 @@ const std::vector<CutsceneObjectInfo>& CCutsceneMgr::GetObjects() { return g.obj
 const std::vector<CutsceneSubtitle>& CCutsceneMgr::GetSubtitles() { return g.subtitles; }
 int32_t CCutsceneMgr::GetCurrentSubtitleIndex() { return g.currentSubtitle; }
 int32_t CCutsceneMgr::GetHierarchyCount() { return static_cast<int32_t>(g.hierarchies.size()); }
+int32_t CCutsceneMgr::GetPackageCount() { return g.packages; }
 int32_t CCutsceneMgr::GetModelCount() { return static_cast<int32_t>(g.models.size()); }
 AM_Model* CCutsceneMgr::GetLoadedModel(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(g.loadedModels.size())
@@ -649,6 +701,7 @@ uint64_t CCutsceneMgr::Hash(uint64_t h) {
   mix(static_cast<uint32_t>(g.currentSubtitle));
   mix(static_cast<uint32_t>(g.framesRun));
   mix(static_cast<uint32_t>(g.entityCount));
+  mix(static_cast<uint32_t>(g.packages));
   for (int32_t i = 0; i < g.entityCount; ++i) {
     const CVector p = g.entities[i]->GetPosition();
     uint32_t b[3];

@@ -19,6 +19,8 @@ constexpr int32_t kCutsceneStreamSlot = 2;
 // How long PlayStream waits for the cutscene stream slot to fall idle.
 constexpr uint32_t kCutsceneStreamWaitMs = 2000;
 constexpr uint32_t kCutsceneStreamPollMs = 5;
+// An animation package larger than this is not read.
+constexpr size_t kCutsceneMaxPackageBytes = 4u << 20;
 
 class CCutsceneMgr {
  public:
@@ -68,6 +70,8 @@ class CCutsceneMgr {
   static int32_t GetCurrentSubtitleIndex();
   static int32_t GetHierarchyCount();
   static int32_t GetModelCount();
+  // Animation packages (.AGR) read for the cutscene's hierarchies.
+  static int32_t GetPackageCount();
   // The animated model read for the cutscene at an index; null past the last.
   static AM_Model* GetLoadedModel(int32_t index);
   static bool HasCameraPath();

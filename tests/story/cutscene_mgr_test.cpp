@@ -202,6 +202,7 @@ TEST_F(CutsceneMgrTest, TheDemoCutsceneLoadsItsTwoObjectsAndTwoSubtitles) {
   EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, kDemoCutsceneSubtitle2);
   ASSERT_NE(CCutsceneMgr::GetLoadedModel(0), nullptr);
   EXPECT_NE(CCutsceneMgr::GetLoadedModel(0)->hierarchy, nullptr);
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1);
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 
@@ -262,6 +263,62 @@ TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds)
   delete ped;
   CModelInfo::ShutDown();
   CPools::ShutDown();
+}
+
+TEST_F(CutsceneMgrTest, TheHierarchysPackagesOfTheCutsceneAreReadFromTheArchive) {
+  // One still animation in the package "1-01", another in "other" that is
+  // not this cutscene's.
+  KeyBlockSpec still;
+  still.keys = {AnimKeySpec{}, AnimKeySpec{}};
+  still.keys[1].time = 1.0f;
+  const uint32_t size = KeyBlockMemorySize(still);
+  HxdSpec h;
+  h.nameKey = Key("1-01_cs_play", 2);
+  h.joints = {"Root"};
+  h.rest = {{0.0f, 0.0f, 0.0f}};
+  for (uint32_t g = 0; g < 2; ++g) {
+    HxdAnimationSpec a;
+    a.name = g == 0 ? "1-01\\CS_PLAY" : "other";
+    a.nameKey = ComputeNameHash(a.name.c_str());
+    a.dataSize = size;
+    a.groupIndex = g;
+    a.rootLastKey = a.moverLastKey = 1;
+    h.animations.push_back(a);
+    h.groups.push_back({g == 0 ? "1-01" : "other", size, 0.0f});
+    h.totalGroupSize += size;
+  }
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY", WriteHxd(h))},
+                {"1-01.AGR", WriteKeyBlock(still)},
+                {"other.AGR", WriteKeyBlock(still)}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1);
+  const AM_Hierarchy* loaded = CCutsceneMgr::GetLoadedModel(0)->hierarchy;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->groups[0].flags & kGroupResident);
+  EXPECT_FALSE(loaded->groups[1].flags & kGroupResident) << "not this cutscene's package";
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1) << "kept until the next load";
+}
+
+TEST_F(CutsceneMgrTest, APackageThatDoesNotFitItsGroupIsRefusedWithALine) {
+  HxdSpec h;
+  h.nameKey = Key("1-01_cs_play", 2);
+  h.joints = {"Root"};
+  h.rest = {{0.0f, 0.0f, 0.0f}};
+  HxdAnimationSpec a;
+  a.name = "1-01";
+  a.nameKey = ComputeNameHash("1-01");
+  a.dataSize = 128;  // more than its group holds
+  h.animations.push_back(a);
+  h.groups.push_back({"1-01_a", 64, 0.0f});
+  h.totalGroupSize = 64;
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY", WriteHxd(h))},
+                {"1-01_a.AGR", std::vector<uint8_t>(8, 0xEE)}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 0);
+  EXPECT_GE(plat::LogLineCount(), 1u);
+  CCutsceneMgr::DeleteCutsceneData();
 }
 
 struct TableHud : HudService {
