@@ -44,6 +44,9 @@ class StoryProvider : public StoryService {
   void EndConversation() override;
   // The cutscene camera asks the running cutscene's name; a restart drops its data:
   const char* RunningCutsceneName() override;
+  bool ConversationStatus(CPed* ped, int32_t* status) override;
+  bool ConversationMood(CPed* ped, int32_t* mood) override;
+  bool SetConversationStance(int32_t index, int32_t status, int32_t mood) override;
   int32_t CutsceneEntities(CEntity** out, int32_t max) override;
   int32_t CutsceneObjects(CEntity** out, int32_t max) override;
   void StepCutsceneObjectController(CEntity* object, float seconds) override;

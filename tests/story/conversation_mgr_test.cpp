@@ -132,6 +132,31 @@ TEST_F(ConversationMgrTest, StartPlacesTurnsAndTargetsAndEndPutsThemBack) {
   EXPECT_EQ(CConversationMgr::GetParticipantCount(), 2) << "the list survives the end";
 }
 
+TEST_F(ConversationMgrTest, EachParticipantStartsListeningAndNeutralUntilItsStanceIsSet) {
+  CPed* a = Make(0, 0);
+  CPed* b = Make(1, 0);
+  CConversationMgr::AddParticipant(a);
+  CConversationMgr::AddParticipant(b);
+  StoryProvider story;
+  int32_t status = -1, mood = -1;
+  ASSERT_TRUE(story.ConversationStatus(b, &status));
+  ASSERT_TRUE(story.ConversationMood(b, &mood));
+  EXPECT_EQ(status, kConversationListening);
+  EXPECT_EQ(mood, kConversationNeutral);
+  EXPECT_TRUE(story.SetConversationStance(1, kConversationCheering, kConversationAggressive));
+  EXPECT_FALSE(story.SetConversationStance(2, 1, 1)) << "an empty slot";
+  EXPECT_FALSE(story.SetConversationStance(-1, 1, 1));
+  story.ConversationStatus(b, &status);
+  story.ConversationMood(b, &mood);
+  EXPECT_EQ(status, kConversationCheering);
+  EXPECT_EQ(mood, kConversationAggressive);
+  EXPECT_FALSE(story.ConversationStatus(Make(5, 5), &status)) << "not on the list";
+  CConversationMgr::ClearParticipants();
+  CConversationMgr::AddParticipant(b);
+  story.ConversationStatus(b, &status);
+  EXPECT_EQ(status, kConversationListening) << "a new list starts afresh";
+}
+
 // Which conversation table is loaded, as the text database would hold it.
 struct TableHud : HudService {
   void LoadConversationTable(const char* name) override { loaded = name; }
