@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
@@ -41,8 +43,15 @@ namespace {
 constexpr const char* kCutsDir = "CUTS\\CUTS.DIR";
 constexpr const char* kCutsImg = "CUTS\\CUTS.IMG";
 
+constexpr const char* kCutsceneBank = "/Global/CutScenes";
+constexpr const char* kCutsceneBankFile = "/Act/Globals/CutScene.act";
+
 struct State {
   std::unique_ptr<CDirectory> directory;
+  // The manager's own controller plays cutscene action nodes; its context has no ped.
+  std::unique_ptr<ActionController> controller;
+  ActionContext context;
+  ActionNode* bank = nullptr;
   char name[kCutsceneNameMax + 1] = {};
   std::vector<CutsceneObjectInfo> objects;
   std::vector<CutsceneSubtitle> subtitles;
@@ -431,16 +440,52 @@ void CCutsceneMgr::Initialise() {
   ScopedMemoryTag tag(MemoryTagName::kAnimation);
   g.directory = std::make_unique<CDirectory>(kCutsceneDirectoryEntries);
   g.directory->ReadDirFile(kCutsDir);
+  g.controller = std::make_unique<ActionController>();
+  g.controller->BindContext(&g.context);
 }
 
 void CCutsceneMgr::Shutdown() {
   DeleteCutsceneData();
   g.directory.reset();
+  g.controller.reset();
   s_dataLoaded = 0;
   s_running = 0;
 }
 
-void CCutsceneMgr::ForgetCutsceneBank() { g.bankKnown = false; }
+void CCutsceneMgr::ForgetCutsceneBank() {
+  g.bankKnown = false;
+  g.bank = nullptr;
+}
+
+namespace {
+// The cutscene bank, read from its tree file the first time it is missing.
+void KnowCutsceneBank() {
+  if (g.bankKnown) return;
+  g.bank = FindActionNode(kCutsceneBank, nullptr);
+  if (!g.bank) {
+    LoadActionTreeFile(kCutsceneBankFile, nullptr);
+    g.bank = FindActionNode(kCutsceneBank, nullptr);
+  }
+  g.bankKnown = true;
+}
+}  // namespace
+
+bool CCutsceneMgr::PlayNode(const char* path, const char* treeFile) {
+  if (!path || !*path || !g.controller) return false;
+  ActionNode* node = FindActionNode(path, nullptr);
+  if (!node && treeFile && *treeFile) {
+    LoadActionTreeFile(treeFile, nullptr);
+    node = FindActionNode(path, nullptr);
+  }
+  if (!node) return false;
+  g.controller->BindContext(&g.context);
+  ActionNode* playable = node->SelectPlayable(&g.context);
+  if (!playable) return false;
+  g.controller->PlayNode(playable);
+  return true;
+}
+
+bool CCutsceneMgr::IsPlayingNode() { return g.controller && g.controller->CurrentNode; }
 
 bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   if (!name || !*name) return false;
@@ -498,6 +543,7 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
 }
 
 void CCutsceneMgr::DeleteCutsceneData() {
+  if (g.controller) g.controller->Stop();
   if (!s_dataLoaded && !g.loading) return;
   StopSound();
   g.loading = false;
@@ -531,7 +577,7 @@ void CCutsceneMgr::RequestSound(const char* name) {
 
 void CCutsceneMgr::StartCutscene() {
   if (!s_dataLoaded) return;
-  g.bankKnown = true;
+  KnowCutsceneBank();
   g.timingStarted = false;
   if (g.cameraPath) {
     TheCamera.SetDesiredController(kCameraSlotCutscene, 0, true, nullptr, 0);
@@ -553,8 +599,13 @@ void CCutsceneMgr::Update() {
   const bool screens = FrontEndUp();
   if (s_running && !screens) {
     const uint32_t now = SoundNow() - g.soundStartMs;
+    const uint32_t dt = g.timingStarted ? now - g.lastSoundMs : now;
     g.lastSoundMs = now;
     g.timingStarted = true;
+    if (g.controller) {
+      g.controller->BindContext(&g.context);
+      g.controller->Update(static_cast<float>(dt) / 1000.0f);
+    }
     g.time += kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
     ++g.framesRun;
   }

@@ -41,6 +41,10 @@ class CCutsceneMgr {
   static void GetCurrentSubtitle();
   // The same at a given sound time: the key shown, or null.
   static const char* ShowSubtitleAt(uint32_t soundMs);
+  // Plays on the manager's own controller the node the path selects, reading
+  // the tree file when the node is missing; false when it is still missing.
+  static bool PlayNode(const char* path, const char* treeFile);
+  static bool IsPlayingNode();
   static void StartSound();
   static void StopSound();
   // Waits, bounded, for the cutscene stream slot to fall idle, then starts

@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "services/hud_service.h"
 #include "tests/support/scoped_service.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_file_writer.h"
@@ -341,6 +342,36 @@ TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
   // Without the stream manager's slots there is nothing to wait for.
   EXPECT_TRUE(CCutsceneMgr::PlayStream(nullptr, 1.0f, 0));
   EXPECT_TRUE(CCutsceneMgr::IsRunning());
+}
+
+// The manager's own controller over a tree built in memory.
+class CutsceneNodeTest : public ActTreeTest {
+ protected:
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    ResetCutsceneMgrState();
+    CCutsceneMgr::Initialise();
+  }
+  void TearDown() override {
+    CCutsceneMgr::Shutdown();
+    ResetCutsceneMgrState();
+    ActTreeTest::TearDown();
+  }
+};
+
+TEST_F(CutsceneNodeTest, PlaysTheSelectedNodeUntilTheDataIsDeleted) {
+  ActTreeWriter w;
+  const int hold = w.AddTemplate("Print", {});
+  w.SetRoot(ActNodeSpec::Bank("CutScenes").Add(ActNodeSpec::Playable("Wave").Plays(hold)));
+  ASSERT_NE(Load(w.Build()), nullptr);
+  EXPECT_FALSE(CCutsceneMgr::PlayNode("/Global/CutScenes/Missing", nullptr));
+  EXPECT_FALSE(CCutsceneMgr::PlayNode("/Global/CutScenes/Missing", "Act/NoSuchFile.act"))
+      << "a tree file that cannot be read leaves the node missing";
+  EXPECT_FALSE(CCutsceneMgr::PlayNode(nullptr, nullptr));
+  ASSERT_TRUE(CCutsceneMgr::PlayNode("/Global/CutScenes/Wave", nullptr));
+  EXPECT_TRUE(CCutsceneMgr::IsPlayingNode());
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_FALSE(CCutsceneMgr::IsPlayingNode()) << "deleting stops the controller, data or not";
 }
 
 }  // namespace
