@@ -89,6 +89,9 @@ int32_t StoryProvider::CutsceneObjects(CEntity** out, int32_t max) {
 void StoryProvider::StepCutsceneObjectController(CEntity* object, float seconds) {
   CCutsceneMgr::StepExtraEntity(object, seconds);
 }
+void* StoryProvider::CutsceneObjectModel(HashID key, HashID winterKey) {
+  return CCutsceneMgr::FindObjectModel(key, winterKey);
+}
 CEntity* StoryProvider::CutsceneObject(int32_t index) {
   return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetEntity(index) : nullptr;
 }

@@ -51,6 +51,7 @@ class StoryProvider : public StoryService {
   int32_t CutsceneObjects(CEntity** out, int32_t max) override;
   void StepCutsceneObjectController(CEntity* object, float seconds) override;
   CEntity* CutsceneObject(int32_t index) override;
+  void* CutsceneObjectModel(HashID key, HashID winterKey) override;
   void DeleteCutsceneData() override;
   // The conversation conditions, the ped commands and the world ask of the conversations:
   bool InConversation(CPed* ped) override;

@@ -399,10 +399,20 @@ void PlaceObject(CCutsceneObject* e, const CutsceneObjectInfo& o) {
   e->SetHeading(at->GetHeading());
 }
 
+// Whether an entity of the table still holds its slot: a world shut down
+// under a loaded cutscene has deleted its entities already.
+bool StillLive(const CCutsceneObject* e) {
+  CPool* pool = CPools::GetCutSceneObjectPool();
+  const int32_t slot = pool && e ? pool->GetIndex(e) : -1;
+  return slot >= 0 && pool->GetAt(slot) == e && e->GetFlag(kEfCutsceneObject);
+}
+
 void DestroyObjects() {
   for (int32_t i = 0; i < g.entityCount; ++i) {
-    if (g.entitiesInWorld) CWorld::Remove(g.entities[i]);
-    delete g.entities[i];
+    if (StillLive(g.entities[i])) {
+      if (g.entitiesInWorld) CWorld::Remove(g.entities[i]);
+      delete g.entities[i];
+    }
     g.entities[i] = nullptr;
   }
   g.entityCount = 0;
@@ -696,6 +706,15 @@ CEntity* CCutsceneMgr::FindPlayerObject() {
   for (int32_t i = g.entityCount - 1; i >= 0; --i)
     if (IsPlayerObject(g.objects[static_cast<size_t>(g.entityObject[i])].name))
       return g.entities[i];
+  return nullptr;
+}
+
+void* CCutsceneMgr::FindObjectModel(HashID key, HashID wideKey) {
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    const HashID k =
+        ComputeNameHash(g.objects[static_cast<size_t>(g.entityObject[i])].name.c_str());
+    if (key != 0 && (k == key || k == wideKey)) return g.entities[i]->animModel;
+  }
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/name_hash.h"
 #include "story/cutscenes/cutscene_file.h"
 
 class CEntity;
@@ -57,6 +58,8 @@ class CCutsceneMgr {
   static CEntity* FindPlayerObject();
   // The cutscene's entities (one per object whose model is known, in object
   // order); null past the last.
+  // The animated model of the first entity whose object is named by either key; null when none.
+  static void* FindObjectModel(HashID key, HashID wideKey);
   static int32_t GetEntityCount();
   static CEntity* GetEntity(int32_t index);
   // An extra entity, a prop-anim, made the action context and its controller stepped.

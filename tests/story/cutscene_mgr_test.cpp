@@ -28,6 +28,7 @@
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/entities/pools.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -254,6 +255,11 @@ TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds)
   EXPECT_EQ(CCutsceneMgr::GetEntity(1), nullptr);
   EXPECT_EQ(CCutsceneMgr::FindPlayerObject(), nullptr);
   EXPECT_EQ(CCutsceneMgr::GetObjects()[1].modelIndex, kPropModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("PROP"), 0), prop->animModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("x"), ComputeNameHash("prop")),
+            prop->animModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("cs_play"), 0), nullptr)
+      << "the double has no entity without a player";
   CCutsceneMgr::StartCutscene();
   EXPECT_EQ(prop->GetPosition().x, 3.0f) << "it stands on the first ped of its model";
   EXPECT_EQ(prop->GetPosition().y, 4.0f);
@@ -261,6 +267,13 @@ TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds)
   CCutsceneMgr::DeleteCutsceneData();
   EXPECT_EQ(CCutsceneMgr::GetEntityCount(), 0);
   EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 0) << "the entity is freed";
+  // A world torn down under a loaded cutscene deletes its entities first.
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  CCutsceneMgr::StartCutscene();
+  ASSERT_EQ(CCutsceneMgr::GetEntityCount(), 1);
+  CWorld::RemoveAndDelete(CCutsceneMgr::GetEntity(0));
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 0);
   delete ped;
   CModelInfo::ShutDown();
   CPools::ShutDown();
