@@ -28,6 +28,11 @@
 // The renderer asks:
 const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
 
+void HudProvider::LoadConversationTable(const char* name) {
+  if (name && *name) CTextDatabase::LoadSceneTableByName(name);
+}
+void HudProvider::UnloadConversationTable() { CTextDatabase::UnloadSceneTable(); }
+
 void HudProvider::PostTextLine(int line, const char* key) {
   if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
 }

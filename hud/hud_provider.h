@@ -9,6 +9,8 @@ class HudProvider : public HudService {
   // The renderer asks:
   const char16_t* LookupText(const char* key) override;
   void PostTextLine(int line, const char* key) override;
+  void LoadConversationTable(const char* name) override;
+  void UnloadConversationTable() override;
   void ShowPromptText(const char* key) override;
   bool IsFrontEndActive() override;
   // The front-end conditions ask:

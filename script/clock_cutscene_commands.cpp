@@ -30,7 +30,6 @@ struct State {
   bool nis = false;
   int32_t viewerTableSize = 0;
   char viewerName[kViewerNameSize + 1] = {};
-  ActionNode* actionNode = nullptr;
 };
 State g;
 
@@ -138,9 +137,8 @@ int ScriptCmd_GetCutsceneRunning(lua_State* L) {
 
 int ScriptCmd_CutSceneSetActionNode(lua_State* L) {
   const char* path = LuaGetString(L, 0);
-  ActionNode* node = path ? FindActionNode(path, nullptr) : nullptr;
-  if (node) g.actionNode = node;
-  LuaPushBool(L, node ? 1 : 0);
+  const char* file = LuaIsString(L, 1) ? LuaGetString(L, 1) : nullptr;
+  LuaPushBool(L, CCutsceneMgr::PlayNode(path, file) ? 1 : 0);
   return 1;
 }
 

@@ -20,6 +20,10 @@ class HudService {
   virtual void SetWeaponListRubberBandBall() {}
   virtual void PrintAtPresetPosition(const char16_t* /*text*/) {}
   // The message lines ask:
+  // The conversations and cutscenes ask: the text table "<name>.bin" of their lines loaded as
+  // the conversation table (one of the two resident tables is not read again), and dropped.
+  virtual void LoadConversationTable(const char* /*name*/) {}
+  virtual void UnloadConversationTable() {}
   // Posts a key to a line of the HUD's text board.
   virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
   // The tracks that buy for money ask: the key shown as the HUD's prompt this frame.

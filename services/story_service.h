@@ -65,6 +65,11 @@ class StoryService {
   // The ped's conversation status and mood; false while no one knows.
   virtual bool ConversationStatus(CPed*, int32_t* /*status*/) { return false; }
   virtual bool ConversationMood(CPed*, int32_t* /*mood*/) { return false; }
+  // The conversation-stance track asks: participant `index` takes that status and mood; false
+  // for an empty slot.
+  virtual bool SetConversationStance(int32_t /*index*/, int32_t /*status*/, int32_t /*mood*/) {
+    return false;
+  }
   // The main heap asks, before it gives up on a request:
   // A cutscene is being loaded.
   virtual bool IsCutsceneLoading() { return false; }

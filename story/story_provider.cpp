@@ -65,6 +65,37 @@ bool StoryProvider::MissionStopsClock() {
 
 void StoryProvider::EndConversation() { CConversationMgr::End(); }
 
+bool StoryProvider::ConversationStatus(CPed* ped, int32_t* status) {
+  return CConversationMgr::GetStance(ped, status, nullptr);
+}
+bool StoryProvider::ConversationMood(CPed* ped, int32_t* mood) {
+  return CConversationMgr::GetStance(ped, nullptr, mood);
+}
+bool StoryProvider::SetConversationStance(int32_t index, int32_t status, int32_t mood) {
+  return CConversationMgr::SetParticipantStance(index, status, mood);
+}
+int32_t StoryProvider::CutsceneEntities(CEntity** out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CCutsceneMgr::GetEntityCount() && n < max; ++i)
+    out[n++] = CCutsceneMgr::GetEntity(i);
+  return n;
+}
+int32_t StoryProvider::CutsceneObjects(CEntity** out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CCutsceneMgr::GetExtraEntityCount() && n < max; ++i)
+    out[n++] = CCutsceneMgr::GetExtraEntity(i);
+  return n;
+}
+void StoryProvider::StepCutsceneObjectController(CEntity* object, float seconds) {
+  CCutsceneMgr::StepExtraEntity(object, seconds);
+}
+void* StoryProvider::CutsceneObjectModel(HashID key, HashID winterKey) {
+  return CCutsceneMgr::FindObjectModel(key, winterKey);
+}
+CEntity* StoryProvider::CutsceneObject(int32_t index) {
+  return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetEntity(index) : nullptr;
+}
+
 const char* StoryProvider::RunningCutsceneName() {
   return CCutsceneMgr::IsRunning() ? CCutsceneMgr::GetName() : nullptr;
 }

@@ -44,6 +44,14 @@ class StoryProvider : public StoryService {
   void EndConversation() override;
   // The cutscene camera asks the running cutscene's name; a restart drops its data:
   const char* RunningCutsceneName() override;
+  bool ConversationStatus(CPed* ped, int32_t* status) override;
+  bool ConversationMood(CPed* ped, int32_t* mood) override;
+  bool SetConversationStance(int32_t index, int32_t status, int32_t mood) override;
+  int32_t CutsceneEntities(CEntity** out, int32_t max) override;
+  int32_t CutsceneObjects(CEntity** out, int32_t max) override;
+  void StepCutsceneObjectController(CEntity* object, float seconds) override;
+  CEntity* CutsceneObject(int32_t index) override;
+  void* CutsceneObjectModel(HashID key, HashID winterKey) override;
   void DeleteCutsceneData() override;
   // The conversation conditions, the ped commands and the world ask of the conversations:
   bool InConversation(CPed* ped) override;

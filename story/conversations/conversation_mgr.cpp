@@ -10,6 +10,7 @@
 #include "camera/conversation_camera.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
@@ -28,6 +29,9 @@ constexpr float kGroundProbeRise = 1.5f;
 struct State {
   char treeFile[kConversationTreeFileMax + 1] = {};
   CPed* participants[kConversationMaxParticipants] = {};
+  // Each participant's stance, as the conversation-stance track sets it.
+  int32_t status[kConversationMaxParticipants] = {};
+  int32_t mood[kConversationMaxParticipants] = {};
   int32_t currentSpeaker = 0;
   int32_t count = 0;
   CVector centre;
@@ -98,7 +102,27 @@ void CConversationMgr::ClearParticipants() {
 int32_t CConversationMgr::AddParticipant(CPed* ped) {
   if (g.count >= kConversationMaxParticipants) return kConversationMaxParticipants;
   g.participants[g.count] = ped;
+  g.status[g.count] = kConversationListening;
+  g.mood[g.count] = kConversationNeutral;
   return g.count++;
+}
+
+bool CConversationMgr::SetParticipantStance(int32_t index, int32_t status, int32_t mood) {
+  if (index < 0 || index >= g.count || !g.participants[index]) return false;
+  g.status[index] = status;
+  g.mood[index] = mood;
+  return true;
+}
+
+bool CConversationMgr::GetStance(const CPed* ped, int32_t* status, int32_t* mood) {
+  if (!ped) return false;
+  for (int32_t i = 0; i < g.count; ++i)
+    if (g.participants[i] == ped) {
+      if (status) *status = g.status[i];
+      if (mood) *mood = g.mood[i];
+      return true;
+    }
+  return false;
 }
 
 bool CConversationMgr::IsParticipant(const CPed* ped) {
@@ -130,6 +154,9 @@ bool CConversationMgr::Start(const char* treeFile, const char* nodePath) {
   for (int32_t i = 0; i < g.count; ++i)
     if (!Live(g.participants[i])) return false;
   std::snprintf(g.treeFile, sizeof g.treeFile, "%s", treeFile);
+  char table[kConversationTreeFileMax + 1];
+  ConversationTextTableName(g.treeFile, table, sizeof table);
+  svc::Hud().LoadConversationTable(table);
 
   g.savedCameraController = TheCamera.GetActiveSlot();
   if (g.savedCameraController == kFirstPersonCamera) {
@@ -221,6 +248,7 @@ void CConversationMgr::End() {
     p->SetGrappleTarget(nullptr);
     p->SetTarget(nullptr);
   }
+  svc::Hud().UnloadConversationTable();
   s_active = false;
 }
 

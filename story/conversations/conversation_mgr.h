@@ -19,6 +19,13 @@ constexpr const char* kConversationDefaultTree = "Act/dialog.act";
 constexpr float kConversationMinDistance = 1.0f;
 constexpr float kConversationMaxDistance = 2.5f;
 constexpr float kConversationClearRadius = 8.0f;
+// A participant's stance: its status and its mood.
+constexpr int32_t kConversationListening = 0;
+constexpr int32_t kConversationSpeaking = 1;
+constexpr int32_t kConversationCheering = 2;
+constexpr int32_t kConversationAggressive = 0;
+constexpr int32_t kConversationDefensive = 1;
+constexpr int32_t kConversationNeutral = 2;
 
 // The text table a tree file's lines come from: the name after its last
 // "\\" (or "/" after that) without its four-character extension.
@@ -38,6 +45,11 @@ class CConversationMgr {
   static bool IsParticipantEntity(const CEntity* entity);
   static void SetMovePeds(bool on) { s_movePeds = on; }
   static void ForgetParticipantNode(const CPed* ped);
+  // The stance of participant `index` (each starts listening and neutral);
+  // false for an empty slot.
+  static bool SetParticipantStance(int32_t index, int32_t status, int32_t mood);
+  // A listed participant's stance; false for a ped not on the list.
+  static bool GetStance(const CPed* ped, int32_t* status, int32_t* mood);
   // False when one runs already or no tree file is given; else the result of
   // playing the node on the leader (the conversation runs either way).
   static bool Start(const char* treeFile, const char* nodePath);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
@@ -24,6 +27,11 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
+#include "world/entities/cutscene_object.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
 
 uint8_t CCutsceneMgr::s_dataLoaded = 0;
 uint8_t CCutsceneMgr::s_allowsFrontEnd = 0;
@@ -35,8 +43,15 @@ namespace {
 constexpr const char* kCutsDir = "CUTS\\CUTS.DIR";
 constexpr const char* kCutsImg = "CUTS\\CUTS.IMG";
 
+constexpr const char* kCutsceneBank = "/Global/CutScenes";
+constexpr const char* kCutsceneBankFile = "/Act/Globals/CutScene.act";
+
 struct State {
   std::unique_ptr<CDirectory> directory;
+  // The manager's own controller plays cutscene action nodes; its context has no ped.
+  std::unique_ptr<ActionController> controller;
+  ActionContext context;
+  ActionNode* bank = nullptr;
   char name[kCutsceneNameMax + 1] = {};
   std::vector<CutsceneObjectInfo> objects;
   std::vector<CutsceneSubtitle> subtitles;
@@ -52,8 +67,16 @@ struct State {
   };
   std::vector<LoadedHierarchy> loadedHierarchies;
   std::vector<AM_Model*> loadedModels;
+  // The cutscene's entities, one for each object whose model the world knows,
+  // with the object each stands for.
+  CCutsceneObject* entities[kCutsceneMaxObjects] = {};
+  int32_t entityObject[kCutsceneMaxObjects] = {};
+  int32_t entityCount = 0;
+  bool entitiesInWorld = false;
+  bool playerHidden = false;
   CEntity* extra[kCutsceneMaxExtraEntities] = {};
   int32_t extraCount = 0;
+  int32_t packages = 0;  // animation packages read for the cutscene
   float time = 0.0f;
   uint32_t soundStartMs = 0;
   uint32_t lastSoundMs = 0;
@@ -123,6 +146,16 @@ void HierarchyNameFor(const char* model, char* out, size_t size) {
   const char* dot = std::strrchr(base, '.');
   const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
   std::snprintf(out, size, "%s_%.*s.hxd", g.name, static_cast<int>(length), base);
+}
+
+// Whether a group belongs to this cutscene: named after it alone or followed by "_".
+bool IsCutsceneGroup(const char* group) {
+  const size_t n = std::strlen(g.name);
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(group[i])) !=
+        std::tolower(static_cast<unsigned char>(g.name[i])))
+      return false;
+  return group[n] == 0 || group[n] == '_';
 }
 
 // The animation system's key of a hierarchy name; 0 for a name it refuses.
@@ -195,11 +228,46 @@ void ReleaseLoadedAnimation() {
   }
   g.loadedModels.clear();
   for (const State::LoadedHierarchy& h : g.loadedHierarchies) {
-    if (!h.owned) continue;
+    if (!h.owned) {
+      // A borrowed hierarchy keeps only its own packages.
+      for (uint32_t i = 0; i < h.hierarchy->groupCount; ++i) {
+        char name[sizeof h.hierarchy->groups[i].name + 1] = {};
+        std::memcpy(name, h.hierarchy->groups[i].name, sizeof name - 1);
+        if ((h.hierarchy->groups[i].flags & kGroupResident) && IsCutsceneGroup(name))
+          AM_Manager::UnloadAnimGroup(h.hierarchy, i);
+      }
+      continue;
+    }
     h.hierarchy->stateFlags &= ~kHierarchyFlagRegistered;
     AM_Manager::ReleaseHierarchy(h.hierarchy);
   }
   g.loadedHierarchies.clear();
+}
+
+// The animation packages of this cutscene in every loaded hierarchy, each read
+// from the archive's "<group>.AGR"; a package the animation system refuses is
+// left out with its own line.
+void LoadAnimationPackages() {
+  std::vector<uint8_t> bytes;
+  for (const State::LoadedHierarchy& lh : g.loadedHierarchies) {
+    AM_Hierarchy* h = lh.hierarchy;
+    for (uint32_t i = 0; h && i < h->groupCount; ++i) {
+      const AM_AnimGroup& group = h->groups[i];
+      char name[sizeof group.name + 1] = {};
+      std::memcpy(name, group.name, sizeof group.name);
+      if ((group.flags & kGroupResident) || !IsCutsceneGroup(name)) continue;
+      char entry[sizeof name + 8];
+      std::snprintf(entry, sizeof entry, "%s.AGR", name);
+      if (!ReadEntry(entry, &bytes, kCutsceneMaxPackageBytes)) continue;
+      CDataBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+      CDataStream* stream =
+          CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+      if (!stream) continue;
+      const int result = AM_Manager::LoadAnimGroup(h, i, stream);
+      CDataStream::Close(stream);
+      if (result == 0) ++g.packages;
+    }
+  }
 }
 
 void LoadCameraPath(const uint8_t* data, size_t size) {
@@ -224,10 +292,13 @@ bool LoadOneFile(const std::vector<uint8_t>& bytes) {
         if (LoadModel(c.name.c_str(), c.data, c.size)) g.models.push_back(c.name);
         break;
       case CutsceneChunkKind::Dat:
+        LoadAnimationPackages();
         LoadCameraPath(c.data, c.size);
         break;
     }
   }
+  // Without a camera path the packages come after the last model.
+  LoadAnimationPackages();
   return true;
 }
 
@@ -259,6 +330,7 @@ void LoadSeparateFiles() {
       g.models.push_back(model);
     }
   }
+  LoadAnimationPackages();
   std::snprintf(entry, sizeof entry, "%s.DAT", g.name);
   if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes))
     LoadCameraPath(bytes.data(), TextBytes(bytes));
@@ -266,6 +338,96 @@ void LoadSeparateFiles() {
   if (ReadEntry(entry, &bytes, kCutsceneLoadBufferBytes) &&
       ParseCutsceneSubtitles(bytes.data(), TextBytes(bytes), &g.subtitles, g.name))
     g.currentSubtitle = 0;
+}
+
+// The player's double: an object whose name begins "cs_play".
+bool IsPlayerObject(const std::string& name) {
+  static constexpr char kPrefix[] = "cs_play";
+  if (name.size() < sizeof kPrefix - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kPrefix; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
+  return true;
+}
+
+// The model an object stands for: the player's for the double, else the model
+// of the object's name (a wide variant's "_W" dropped); -1 when none is known.
+int32_t ObjectModelIndex(const CutsceneObjectInfo& o) {
+  if (IsPlayerObject(o.name)) {
+    const CEntity* player = CWorld::FindPlayerPed();
+    return player ? player->modelIndex : -1;
+  }
+  std::string name = o.name;
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, "_W") == 0) name.resize(name.size() - 2);
+  int32_t index = -1;
+  return CModelInfo::GetModelInfoByName(name.c_str(), &index) ? index : -1;
+}
+
+// A cutscene entity for every object whose model is known; an object without
+// one is left out, as one whose model does not load.
+void CreateObjects() {
+  for (size_t i = 0; i < g.objects.size() && g.entityCount < kCutsceneMaxObjects; ++i) {
+    CutsceneObjectInfo& o = g.objects[i];
+    o.modelIndex = ObjectModelIndex(o);
+    if (o.modelIndex < 0) continue;
+    CCutsceneObject* e = new CCutsceneObject();
+    if (!e) {
+      plat::Log("Cutscene %s: the cutscene object pool is full", g.name);
+      return;
+    }
+    e->SetModelIndex(o.modelIndex, true);
+    g.entityObject[g.entityCount] = static_cast<int32_t>(i);
+    g.entities[g.entityCount++] = e;
+  }
+}
+
+// Where an object stands when the cutscene starts: on the first other ped of
+// its model, the double on the player; else where the player stands.
+void PlaceObject(CCutsceneObject* e, const CutsceneObjectInfo& o) {
+  CEntity* player = CWorld::FindPlayerPed();
+  CEntity* at = IsPlayerObject(o.name) ? player : nullptr;
+  if (!at) {
+    if (CPool* pool = CPools::GetPedPool())
+      for (int32_t i = 0; i < pool->GetSize() && !at; ++i) {
+        CEntity* ped = static_cast<CEntity*>(pool->GetAt(i));
+        if (ped && ped != player && ped->modelIndex == o.modelIndex) at = ped;
+      }
+  }
+  if (!at) at = player;
+  if (!at) return;
+  const CVector p = at->GetPosition();
+  e->SetPositionXYZ(p.x, p.y, p.z);
+  e->SetHeading(at->GetHeading());
+}
+
+// Whether an entity of the table still holds its slot: a world shut down
+// under a loaded cutscene has deleted its entities already.
+bool StillLive(const CCutsceneObject* e) {
+  CPool* pool = CPools::GetCutSceneObjectPool();
+  const int32_t slot = pool && e ? pool->GetIndex(e) : -1;
+  return slot >= 0 && pool->GetAt(slot) == e && e->GetFlag(kEfCutsceneObject);
+}
+
+void DestroyObjects() {
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    if (StillLive(g.entities[i])) {
+      if (g.entitiesInWorld) CWorld::Remove(g.entities[i]);
+      delete g.entities[i];
+    }
+    g.entities[i] = nullptr;
+  }
+  g.entityCount = 0;
+  g.entitiesInWorld = false;
+}
+
+void HidePlayer(bool hide) {
+  CEntity* player = CWorld::FindPlayerPed();
+  if (hide && player && !player->GetFlag(kEfInvisible)) {
+    player->SetFlag(kEfInvisible, true);
+    g.playerHidden = true;
+  } else if (!hide && g.playerHidden) {
+    if (player) player->SetFlag(kEfInvisible, false);
+    g.playerHidden = false;
+  }
 }
 
 const char* BaseName(const char* name) {
@@ -288,16 +450,52 @@ void CCutsceneMgr::Initialise() {
   ScopedMemoryTag tag(MemoryTagName::kAnimation);
   g.directory = std::make_unique<CDirectory>(kCutsceneDirectoryEntries);
   g.directory->ReadDirFile(kCutsDir);
+  g.controller = std::make_unique<ActionController>();
+  g.controller->BindContext(&g.context);
 }
 
 void CCutsceneMgr::Shutdown() {
   DeleteCutsceneData();
   g.directory.reset();
+  g.controller.reset();
   s_dataLoaded = 0;
   s_running = 0;
 }
 
-void CCutsceneMgr::ForgetCutsceneBank() { g.bankKnown = false; }
+void CCutsceneMgr::ForgetCutsceneBank() {
+  g.bankKnown = false;
+  g.bank = nullptr;
+}
+
+namespace {
+// The cutscene bank, read from its tree file the first time it is missing.
+void KnowCutsceneBank() {
+  if (g.bankKnown) return;
+  g.bank = FindActionNode(kCutsceneBank, nullptr);
+  if (!g.bank) {
+    LoadActionTreeFile(kCutsceneBankFile, nullptr);
+    g.bank = FindActionNode(kCutsceneBank, nullptr);
+  }
+  g.bankKnown = true;
+}
+}  // namespace
+
+bool CCutsceneMgr::PlayNode(const char* path, const char* treeFile) {
+  if (!path || !*path || !g.controller) return false;
+  ActionNode* node = FindActionNode(path, nullptr);
+  if (!node && treeFile && *treeFile) {
+    LoadActionTreeFile(treeFile, nullptr);
+    node = FindActionNode(path, nullptr);
+  }
+  if (!node) return false;
+  g.controller->BindContext(&g.context);
+  ActionNode* playable = node->SelectPlayable(&g.context);
+  if (!playable) return false;
+  g.controller->PlayNode(playable);
+  return true;
+}
+
+bool CCutsceneMgr::IsPlayingNode() { return g.controller && g.controller->CurrentNode; }
 
 bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   if (!name || !*name) return false;
@@ -316,8 +514,12 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   ReleaseLoadedAnimation();
   g.hierarchies.clear();
   g.models.clear();
+  g.packages = 0;
   g.currentSubtitle = -1;
   std::snprintf(g.name, sizeof g.name, "%s", name);
+  char table[kCutsceneNameMax + 8];
+  std::snprintf(table, sizeof table, "%s_SUB", g.name);
+  svc::Hud().LoadConversationTable(table);
 
   char entry[kCutsceneNameMax + 8];
   std::vector<uint8_t> bytes;
@@ -342,17 +544,21 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   }
   g.modelsLoaded = g.models.size() >= g.objects.size();
   s_dataLoaded = 1;
+  CreateObjects();
   g.time = 0.0f;
   if (withSound) RequestSound(g.name);
+  HidePlayer(true);
   UserInputManager::SetCutsceneControl(false);
   return true;
 }
 
 void CCutsceneMgr::DeleteCutsceneData() {
+  if (g.controller) g.controller->Stop();
   if (!s_dataLoaded && !g.loading) return;
   StopSound();
   g.loading = false;
   g.extraCount = 0;
+  DestroyObjects();
   g.objects.clear();
   ReleaseLoadedAnimation();
   g.hierarchies.clear();
@@ -360,9 +566,11 @@ void CCutsceneMgr::DeleteCutsceneData() {
   if (g.cameraPath && theCutsceneCamera) theCutsceneCamera->Clear();
   g.cameraPath = false;
   s_dataLoaded = 0;
+  HidePlayer(false);
   UserInputManager::SetCutsceneControl(true);
   g.subtitles.clear();
   g.currentSubtitle = -1;
+  svc::Hud().UnloadConversationTable();
   if (g.paused) {
     CFrameTimer::Unpause();
     CFrameTimer::m_timeScale = g.savedTimeScale;
@@ -379,11 +587,18 @@ void CCutsceneMgr::RequestSound(const char* name) {
 
 void CCutsceneMgr::StartCutscene() {
   if (!s_dataLoaded) return;
-  g.bankKnown = true;
+  KnowCutsceneBank();
   g.timingStarted = false;
   if (g.cameraPath) {
     TheCamera.SetDesiredController(kCameraSlotCutscene, 0, true, nullptr, 0);
     TheCamera.SetWidescreen(true, false);
+  }
+  if (!g.entitiesInWorld) {
+    for (int32_t i = 0; i < g.entityCount; ++i) {
+      PlaceObject(g.entities[i], g.objects[static_cast<size_t>(g.entityObject[i])]);
+      CWorld::Add(g.entities[i]);
+    }
+    g.entitiesInWorld = true;
   }
   g.time = 0.0f;
   s_running = 1;
@@ -394,8 +609,13 @@ void CCutsceneMgr::Update() {
   const bool screens = FrontEndUp();
   if (s_running && !screens) {
     const uint32_t now = SoundNow() - g.soundStartMs;
+    const uint32_t dt = g.timingStarted ? now - g.lastSoundMs : now;
     g.lastSoundMs = now;
     g.timingStarted = true;
+    if (g.controller) {
+      g.controller->BindContext(&g.context);
+      g.controller->Update(static_cast<float>(dt) / 1000.0f);
+    }
     g.time += kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
     ++g.framesRun;
   }
@@ -481,8 +701,34 @@ CEntity* CCutsceneMgr::GetExtraEntity(int32_t index) {
   return index >= 0 && index < g.extraCount ? g.extra[index] : nullptr;
 }
 
-// Cutscene objects are not made into entities yet, so no object has one.
-CEntity* CCutsceneMgr::FindPlayerObject() { return nullptr; }
+CEntity* CCutsceneMgr::FindPlayerObject() {
+  if (!g.loading) return nullptr;
+  for (int32_t i = g.entityCount - 1; i >= 0; --i)
+    if (IsPlayerObject(g.objects[static_cast<size_t>(g.entityObject[i])].name))
+      return g.entities[i];
+  return nullptr;
+}
+
+void* CCutsceneMgr::FindObjectModel(HashID key, HashID wideKey) {
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    const HashID k =
+        ComputeNameHash(g.objects[static_cast<size_t>(g.entityObject[i])].name.c_str());
+    if (key != 0 && (k == key || k == wideKey)) return g.entities[i]->animModel;
+  }
+  return nullptr;
+}
+
+int32_t CCutsceneMgr::GetEntityCount() { return g.entityCount; }
+CEntity* CCutsceneMgr::GetEntity(int32_t index) {
+  return index >= 0 && index < g.entityCount ? g.entities[index] : nullptr;
+}
+
+void CCutsceneMgr::StepExtraEntity(CEntity* entity, float seconds) {
+  if (!entity || entity->GetType() != kEntityTypePropAnim) return;
+  auto* prop = static_cast<CPropAnim*>(entity);
+  prop->BindActionContext();
+  if (prop->controller) prop->controller->Update(seconds);
+}
 
 void CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory() {
   g.everythingRemoved = true;
@@ -497,6 +743,7 @@ const std::vector<CutsceneObjectInfo>& CCutsceneMgr::GetObjects() { return g.obj
 const std::vector<CutsceneSubtitle>& CCutsceneMgr::GetSubtitles() { return g.subtitles; }
 int32_t CCutsceneMgr::GetCurrentSubtitleIndex() { return g.currentSubtitle; }
 int32_t CCutsceneMgr::GetHierarchyCount() { return static_cast<int32_t>(g.hierarchies.size()); }
+int32_t CCutsceneMgr::GetPackageCount() { return g.packages; }
 int32_t CCutsceneMgr::GetModelCount() { return static_cast<int32_t>(g.models.size()); }
 AM_Model* CCutsceneMgr::GetLoadedModel(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(g.loadedModels.size())
@@ -523,12 +770,21 @@ uint64_t CCutsceneMgr::Hash(uint64_t h) {
   mix(static_cast<uint32_t>(g.subtitles.size()));
   mix(static_cast<uint32_t>(g.currentSubtitle));
   mix(static_cast<uint32_t>(g.framesRun));
+  mix(static_cast<uint32_t>(g.entityCount));
+  mix(static_cast<uint32_t>(g.packages));
+  for (int32_t i = 0; i < g.entityCount; ++i) {
+    const CVector p = g.entities[i]->GetPosition();
+    uint32_t b[3];
+    std::memcpy(b, &p, sizeof b);
+    for (uint32_t v : b) mix(v);
+  }
   uint32_t bits;
   std::memcpy(&bits, &g.time, sizeof bits);
   mix(bits);
   return h;
 }
 
+// The entities are not deleted: a reset comes with the pools' own.
 void ResetCutsceneMgrState() {
   g = State{};
   CCutsceneMgr::s_dataLoaded = CCutsceneMgr::s_allowsFrontEnd = 0;

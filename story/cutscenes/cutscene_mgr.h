@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/name_hash.h"
 #include "story/cutscenes/cutscene_file.h"
 
 class CEntity;
@@ -19,6 +20,8 @@ constexpr int32_t kCutsceneStreamSlot = 2;
 // How long PlayStream waits for the cutscene stream slot to fall idle.
 constexpr uint32_t kCutsceneStreamWaitMs = 2000;
 constexpr uint32_t kCutsceneStreamPollMs = 5;
+// An animation package larger than this is not read.
+constexpr size_t kCutsceneMaxPackageBytes = 4u << 20;
 
 class CCutsceneMgr {
  public:
@@ -39,6 +42,10 @@ class CCutsceneMgr {
   static void GetCurrentSubtitle();
   // The same at a given sound time: the key shown, or null.
   static const char* ShowSubtitleAt(uint32_t soundMs);
+  // Plays on the manager's own controller the node the path selects, reading
+  // the tree file when the node is missing; false when it is still missing.
+  static bool PlayNode(const char* path, const char* treeFile);
+  static bool IsPlayingNode();
   static void StartSound();
   static void StopSound();
   // Waits, bounded, for the cutscene stream slot to fall idle, then starts
@@ -47,7 +54,16 @@ class CCutsceneMgr {
   static void AddExtraEntity(CEntity* entity);
   static int32_t GetExtraEntityCount();
   static CEntity* GetExtraEntity(int32_t index);
+  // While loading has begun: the entity of the last "cs_play" object.
   static CEntity* FindPlayerObject();
+  // The cutscene's entities (one per object whose model is known, in object
+  // order); null past the last.
+  // The animated model of the first entity whose object is named by either key; null when none.
+  static void* FindObjectModel(HashID key, HashID wideKey);
+  static int32_t GetEntityCount();
+  static CEntity* GetEntity(int32_t index);
+  // An extra entity, a prop-anim, made the action context and its controller stepped.
+  static void StepExtraEntity(CEntity* entity, float seconds);
   static void RemoveEverythingBecauseCutsceneDoesntFitInMemory();
   // The frame's drawing: the subtitle.
   static void RenderOverlay();
@@ -61,6 +77,8 @@ class CCutsceneMgr {
   static int32_t GetCurrentSubtitleIndex();
   static int32_t GetHierarchyCount();
   static int32_t GetModelCount();
+  // Animation packages (.AGR) read for the cutscene's hierarchies.
+  static int32_t GetPackageCount();
   // The animated model read for the cutscene at an index; null past the last.
   static AM_Model* GetLoadedModel(int32_t index);
   static bool HasCameraPath();

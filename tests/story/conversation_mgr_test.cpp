@@ -13,6 +13,7 @@
 #include "peds/ped.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
 #include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/case_names.h"
@@ -129,6 +130,48 @@ TEST_F(ConversationMgrTest, StartPlacesTurnsAndTargetsAndEndPutsThemBack) {
   EXPECT_EQ(other->createdBy, kPedCreatedScript);
   EXPECT_EQ(leader->grapplePartner, nullptr);
   EXPECT_EQ(CConversationMgr::GetParticipantCount(), 2) << "the list survives the end";
+}
+
+TEST_F(ConversationMgrTest, EachParticipantStartsListeningAndNeutralUntilItsStanceIsSet) {
+  CPed* a = Make(0, 0);
+  CPed* b = Make(1, 0);
+  CConversationMgr::AddParticipant(a);
+  CConversationMgr::AddParticipant(b);
+  StoryProvider story;
+  int32_t status = -1, mood = -1;
+  ASSERT_TRUE(story.ConversationStatus(b, &status));
+  ASSERT_TRUE(story.ConversationMood(b, &mood));
+  EXPECT_EQ(status, kConversationListening);
+  EXPECT_EQ(mood, kConversationNeutral);
+  EXPECT_TRUE(story.SetConversationStance(1, kConversationCheering, kConversationAggressive));
+  EXPECT_FALSE(story.SetConversationStance(2, 1, 1)) << "an empty slot";
+  EXPECT_FALSE(story.SetConversationStance(-1, 1, 1));
+  story.ConversationStatus(b, &status);
+  story.ConversationMood(b, &mood);
+  EXPECT_EQ(status, kConversationCheering);
+  EXPECT_EQ(mood, kConversationAggressive);
+  EXPECT_FALSE(story.ConversationStatus(Make(5, 5), &status)) << "not on the list";
+  CConversationMgr::ClearParticipants();
+  CConversationMgr::AddParticipant(b);
+  story.ConversationStatus(b, &status);
+  EXPECT_EQ(status, kConversationListening) << "a new list starts afresh";
+}
+
+// Which conversation table is loaded, as the text database would hold it.
+struct TableHud : HudService {
+  void LoadConversationTable(const char* name) override { loaded = name; }
+  void UnloadConversationTable() override { loaded = "(none)"; }
+  std::string loaded = "(none)";
+};
+
+TEST_F(ConversationMgrTest, TheTreeFilesTableIsLoadedWhileTheConversationRuns) {
+  TableHud hud;
+  ScopedService<HudService> guard{&hud};
+  CConversationMgr::AddParticipant(Make(0.0f, 0.0f));
+  CConversationMgr::Start("Act\\Sub/conv.act", nullptr);
+  EXPECT_EQ(hud.loaded, "conv");
+  CConversationMgr::End();
+  EXPECT_EQ(hud.loaded, "(none)");
 }
 
 TEST_F(ConversationMgrTest, OneParticipantIsNotMovedAndWithoutMovePedsNobodyIs) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,26 +17,36 @@
 #include "app/core/user_input.h"
 #include "app/core/widescreen.h"
 #include "app/game_state.h"
+#include "peds/ped.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
+#include "tests/support/scoped_service.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_file_writer.h"
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/img_archive_writer.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
 
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+constexpr int32_t kPropModel = 700;
 
 class CutsceneMgrTest : public TempDataRootTest {
  protected:
   void SetUp() override {
     TempDataRootTest::SetUp();
     ResetAllGameState();
+    noHud_.emplace();
     savedWide_ = g_bWidescreen;
   }
   void TearDown() override {
     g_bWidescreen = savedWide_;
+    noHud_.reset();
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
@@ -72,6 +83,8 @@ class CutsceneMgrTest : public TempDataRootTest {
     return WriteMxd(m);
   }
   uint8_t savedWide_ = 0;
+  // No text archive here: the cutscenes' tables are not looked for.
+  std::optional<ScopedService<HudService>> noHud_;
 };
 
 TEST_F(CutsceneMgrTest, LoadsTheOneFileFormWithItsObjectsAndSubtitles) {
@@ -191,6 +204,7 @@ TEST_F(CutsceneMgrTest, TheDemoCutsceneLoadsItsTwoObjectsAndTwoSubtitles) {
   EXPECT_STREQ(CCutsceneMgr::GetSubtitles()[1].key, kDemoCutsceneSubtitle2);
   ASSERT_NE(CCutsceneMgr::GetLoadedModel(0), nullptr);
   EXPECT_NE(CCutsceneMgr::GetLoadedModel(0)->hierarchy, nullptr);
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1);
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 
@@ -222,10 +236,155 @@ TEST_F(CutsceneMgrTest, StartingRunsTheCutsceneUntilItIsDeleted) {
   EXPECT_EQ(UserInputManager::s_controlFlags[kControlCutscene], 1) << "the player is given back";
 }
 
+TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds) {
+  CPools::Initialise();
+  CModelInfo::Initialise();
+  CModelInfo::AddSimpleModel(kPropModel, "prop");
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ped->SetModelIndexNoCreate(kPropModel);
+  ped->SetPosition(CVector(3.0f, 4.0f, 1.0f));
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  // No player: the double has no model and is left out.
+  ASSERT_EQ(CCutsceneMgr::GetObjects().size(), 2u);
+  ASSERT_EQ(CCutsceneMgr::GetEntityCount(), 1);
+  CEntity* prop = CCutsceneMgr::GetEntity(0);
+  ASSERT_NE(prop, nullptr);
+  EXPECT_TRUE(prop->GetFlag(kEfCutsceneObject));
+  EXPECT_EQ(prop->modelIndex, kPropModel);
+  EXPECT_EQ(CCutsceneMgr::GetEntity(1), nullptr);
+  EXPECT_EQ(CCutsceneMgr::FindPlayerObject(), nullptr);
+  EXPECT_EQ(CCutsceneMgr::GetObjects()[1].modelIndex, kPropModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("PROP"), 0), prop->animModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("x"), ComputeNameHash("prop")),
+            prop->animModel);
+  EXPECT_EQ(CCutsceneMgr::FindObjectModel(ComputeNameHash("cs_play"), 0), nullptr)
+      << "the double has no entity without a player";
+  CCutsceneMgr::StartCutscene();
+  EXPECT_EQ(prop->GetPosition().x, 3.0f) << "it stands on the first ped of its model";
+  EXPECT_EQ(prop->GetPosition().y, 4.0f);
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 1);
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CCutsceneMgr::GetEntityCount(), 0);
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 0) << "the entity is freed";
+  // A world torn down under a loaded cutscene deletes its entities first.
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  CCutsceneMgr::StartCutscene();
+  ASSERT_EQ(CCutsceneMgr::GetEntityCount(), 1);
+  CWorld::RemoveAndDelete(CCutsceneMgr::GetEntity(0));
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CPools::GetCutSceneObjectPool()->GetNoOfUsedSpaces(), 0);
+  delete ped;
+  CModelInfo::ShutDown();
+  CPools::ShutDown();
+}
+
+TEST_F(CutsceneMgrTest, TheHierarchysPackagesOfTheCutsceneAreReadFromTheArchive) {
+  // One still animation in the package "1-01", another in "other" that is
+  // not this cutscene's.
+  KeyBlockSpec still;
+  still.keys = {AnimKeySpec{}, AnimKeySpec{}};
+  still.keys[1].time = 1.0f;
+  const uint32_t size = KeyBlockMemorySize(still);
+  HxdSpec h;
+  h.nameKey = Key("1-01_cs_play", 2);
+  h.joints = {"Root"};
+  h.rest = {{0.0f, 0.0f, 0.0f}};
+  for (uint32_t g = 0; g < 2; ++g) {
+    HxdAnimationSpec a;
+    a.name = g == 0 ? "1-01\\CS_PLAY" : "other";
+    a.nameKey = ComputeNameHash(a.name.c_str());
+    a.dataSize = size;
+    a.groupIndex = g;
+    a.rootLastKey = a.moverLastKey = 1;
+    h.animations.push_back(a);
+    h.groups.push_back({g == 0 ? "1-01" : "other", size, 0.0f});
+    h.totalGroupSize += size;
+  }
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY", WriteHxd(h))},
+                {"1-01.AGR", WriteKeyBlock(still)},
+                {"other.AGR", WriteKeyBlock(still)}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1);
+  const AM_Hierarchy* loaded = CCutsceneMgr::GetLoadedModel(0)->hierarchy;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->groups[0].flags & kGroupResident);
+  EXPECT_FALSE(loaded->groups[1].flags & kGroupResident) << "not this cutscene's package";
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 1) << "kept until the next load";
+}
+
+TEST_F(CutsceneMgrTest, APackageThatDoesNotFitItsGroupIsRefusedWithALine) {
+  HxdSpec h;
+  h.nameKey = Key("1-01_cs_play", 2);
+  h.joints = {"Root"};
+  h.rest = {{0.0f, 0.0f, 0.0f}};
+  HxdAnimationSpec a;
+  a.name = "1-01";
+  a.nameKey = ComputeNameHash("1-01");
+  a.dataSize = 128;  // more than its group holds
+  h.animations.push_back(a);
+  h.groups.push_back({"1-01_a", 64, 0.0f});
+  h.totalGroupSize = 64;
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY", WriteHxd(h))},
+                {"1-01_a.AGR", std::vector<uint8_t>(8, 0xEE)}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(CCutsceneMgr::GetPackageCount(), 0);
+  EXPECT_GE(plat::LogLineCount(), 1u);
+  CCutsceneMgr::DeleteCutsceneData();
+}
+
+struct TableHud : HudService {
+  void LoadConversationTable(const char* name) override { loaded = name; }
+  void UnloadConversationTable() override { loaded = "(none)"; }
+  std::string loaded = "(none)";
+};
+
+TEST_F(CutsceneMgrTest, TheCutscenesTextTableIsLoadedWithItsData) {
+  TableHud hud;
+  ScopedService<HudService> guard{&hud};
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", false));
+  EXPECT_EQ(hud.loaded, "1-01_SUB");
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(hud.loaded, "(none)");
+}
+
 TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
   // Without the stream manager's slots there is nothing to wait for.
   EXPECT_TRUE(CCutsceneMgr::PlayStream(nullptr, 1.0f, 0));
   EXPECT_TRUE(CCutsceneMgr::IsRunning());
+}
+
+// The manager's own controller over a tree built in memory.
+class CutsceneNodeTest : public ActTreeTest {
+ protected:
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    ResetCutsceneMgrState();
+    CCutsceneMgr::Initialise();
+  }
+  void TearDown() override {
+    CCutsceneMgr::Shutdown();
+    ResetCutsceneMgrState();
+    ActTreeTest::TearDown();
+  }
+};
+
+TEST_F(CutsceneNodeTest, PlaysTheSelectedNodeUntilTheDataIsDeleted) {
+  ActTreeWriter w;
+  const int hold = w.AddTemplate("Print", {});
+  w.SetRoot(ActNodeSpec::Bank("CutScenes").Add(ActNodeSpec::Playable("Wave").Plays(hold)));
+  ASSERT_NE(Load(w.Build()), nullptr);
+  EXPECT_FALSE(CCutsceneMgr::PlayNode("/Global/CutScenes/Missing", nullptr));
+  EXPECT_FALSE(CCutsceneMgr::PlayNode("/Global/CutScenes/Missing", "Act/NoSuchFile.act"))
+      << "a tree file that cannot be read leaves the node missing";
+  EXPECT_FALSE(CCutsceneMgr::PlayNode(nullptr, nullptr));
+  ASSERT_TRUE(CCutsceneMgr::PlayNode("/Global/CutScenes/Wave", nullptr));
+  EXPECT_TRUE(CCutsceneMgr::IsPlayingNode());
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_FALSE(CCutsceneMgr::IsPlayingNode()) << "deleting stops the controller, data or not";
 }
 
 }  // namespace

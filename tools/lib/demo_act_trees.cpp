@@ -308,20 +308,19 @@ std::vector<uint8_t> DialogTree() {
       w.AddTemplate("Cinematic", {ActPatch::U8(24, 1), ActPatch::U8(26, 1), ActPatch::U8(27, 1),
                                   ActPatch::Text(28, "TwoShot"), ActPatch::U32(36, 0),
                                   ActPatch::U32(40, 1), ActPatch::U32(44, 0)});
-  const auto line = [&w](uint32_t number, uint32_t speaker, const char* shotName, bool reverse) {
-    std::vector<ActPatch> p = {ActPatch::F32(24, 0.3f),
-                               ActPatch::F32(28, 0.2f),
-                               ActPatch::Text(36, kDemoDialogEvent),
-                               ActPatch::U32(40, number),
-                               ActPatch::U8(45, 1),
-                               ActPatch::U32(48, speaker),
-                               ActPatch::U8(60, reverse ? 1 : 0),
+  const auto line = [&w](uint32_t number, uint32_t speaker, const char* shotName, bool reverse,
+                         const char* text) {
+    std::vector<ActPatch> p = {ActPatch::F32(24, 0.3f),    ActPatch::F32(28, 0.2f),
+                               ActPatch::Text(32, text),   ActPatch::Text(36, kDemoDialogEvent),
+                               ActPatch::U32(40, number),  ActPatch::U8(45, 1),
+                               ActPatch::U32(48, speaker), ActPatch::U8(60, reverse ? 1 : 0),
                                ActPatch::U32(64, 600)};
     if (shotName) p.push_back(ActPatch::Text(56, shotName));
     return w.AddTemplate("DialogLine", p);
   };
-  const int first = line(0, 0, nullptr, false);
-  const int second = line(1, 1, "OverShoulder", false);
+  // The lines' texts come from dialog.bin, the tree file's own table.
+  const int first = line(0, 0, nullptr, false, "DLG_DEMO_1");
+  const int second = line(1, 1, "OverShoulder", false, "DLG_DEMO_2");
   w.SetRoot(
       ActNodeSpec::Bank("Dialog").Add(ActNodeSpec::Playable("DemoChat")
                                           .Plays(cinematic)

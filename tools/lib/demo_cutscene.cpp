@@ -47,6 +47,17 @@ std::vector<uint8_t> BuildDemoCutsceneFile() {
   hierarchy.nameKey = AnimKey(hierarchyName, 2);
   hierarchy.joints = {"Root"};
   hierarchy.rest = {{0.0f, 0.0f, 0.0f}};
+  // Its animation package, named after the cutscene: the double standing still.
+  const KeyBlockSpec still = DemoCutscenePackageKeys();
+  HxdAnimationSpec stand;
+  stand.name = std::string(kDemoCutsceneName) + "\\cs_play";
+  stand.nameKey = ComputeNameHash(stand.name.c_str());
+  stand.duration = 3.0f;
+  stand.dataSize = KeyBlockMemorySize(still);
+  stand.rootLastKey = stand.moverLastKey = static_cast<uint16_t>(still.keys.size() - 1);
+  hierarchy.animations.push_back(stand);
+  hierarchy.groups.push_back({kDemoCutsceneName, stand.dataSize, 0.0f});
+  hierarchy.totalGroupSize = stand.dataSize;
   MxdSpec model;
   model.nameKey = AnimKey("cs_play", 0);
   return BuildCutsceneFile({"CS_PLAY", "f_CS_PLAY", "demo_ped"},
@@ -56,9 +67,18 @@ std::vector<uint8_t> BuildDemoCutsceneFile() {
                             {"DAT", kDemoCutsceneName, Bytes(WriteCutsceneCameraBlock(camera))}});
 }
 
+KeyBlockSpec DemoCutscenePackageKeys() {
+  KeyBlockSpec still;
+  still.keys = {AnimKeySpec{}, AnimKeySpec{}};
+  still.keys[1].time = 1.0f;
+  return still;
+}
+
 bool BuildDemoCutscenes(const std::string& root) {
   ImgArchiveWriter archive;
-  if (!archive.AddItem(std::string(kDemoCutsceneName) + ".CUT", BuildDemoCutsceneFile()))
+  if (!archive.AddItem(std::string(kDemoCutsceneName) + ".CUT", BuildDemoCutsceneFile()) ||
+      !archive.AddItem(std::string(kDemoCutsceneName) + ".AGR",
+                       WriteKeyBlock(DemoCutscenePackageKeys())))
     return false;
   std::error_code ec;
   std::filesystem::create_directories(root + "/CUTS", ec);

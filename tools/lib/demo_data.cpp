@@ -199,9 +199,7 @@ bool BuildDemoText(const std::string& root) {
       .Add("SYS_SHADER_MODEL_ERROR", u"This graphics card cannot draw the game.")
       .Add("DEMO_YARD", u"The New Student")
       .Add("TIME_LEFT", u"Time left: ~z~:~z~")
-      .Add("MONEY", u"You have ~$~.")
-      .Add("CUT_DEMO_1", u"The bell went an hour ago.")
-      .Add("CUT_DEMO_2", u"Then we had better run.");
+      .Add("MONEY", u"You have ~$~.");
   // The loading screen's hints: every key the hint box may pick has a text.
   const char16_t* const hints[] = {
       u"Press ~heart~ to say hello.", u"Be in class when the bell goes.",
@@ -229,6 +227,13 @@ bool BuildDemoText(const std::string& root) {
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");
+  // The cutscene's subtitles and the conversation's lines, each in the table
+  // loaded while it runs.
+  TextTableBuilder cutscene;
+  cutscene.Add("CUT_DEMO_1", u"The bell went an hour ago.")
+      .Add("CUT_DEMO_2", u"Then we had better run.");
+  TextTableBuilder dialog;
+  dialog.Add("DLG_DEMO_1", u"You're the new kid, right?").Add("DLG_DEMO_2", u"That's me.");
   TextTableBuilder frontEnd;
   frontEnd.Add("FE_START", u"Start Game").AddUtf8("FE_QUIT", "Quit \xE2\x80\x94 goodbye");
   AddDemoFrontEndTexts(&frontEnd);
@@ -238,6 +243,8 @@ bool BuildDemoText(const std::string& root) {
                         {{"general.bin", general.Bytes()},
                          {"Frontend.bin", frontEnd.Bytes()},
                          {"Demo_Yard.bin", yard.Bytes()},
+                         {"demo_cut_SUB.bin", cutscene.Bytes()},
+                         {"dialog.bin", dialog.Bytes()},
                          {"CREDITS.bin", credits.Bytes()}}))
     return false;
   FontsBinSpec fonts = GridFontsBin(16, 32);

@@ -37,7 +37,12 @@ CCutsceneObject::CCutsceneObject() {
   creatorKind = kCreatorCutscene;
 }
 
-CCutsceneObject::~CCutsceneObject() { animModel = nullptr; }
+// The render object goes back to the animation system while the embedded
+// model still lives: the base destructor runs after the member is gone.
+CCutsceneObject::~CCutsceneObject() {
+  DeleteRwObject();
+  animModel = nullptr;
+}
 
 void* CCutsceneObject::operator new(size_t size) noexcept {
   CPool* pool = CPools::GetCutSceneObjectPool();
