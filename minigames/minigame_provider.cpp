@@ -74,6 +74,12 @@ void MinigameProvider::RenderMinigameResults() {
 }
 
 bool MinigameProvider::ShowingCompletionMessage() { return IsShowingCompletionMessage(); }
+void MinigameProvider::ShowMissionCompletion(const char* titleKey, const char* detailKey,
+                                             bool passed) {
+  ShowCompletionMessage(titleKey, passed, 0.0f, detailKey, nullptr, 0);
+}
+bool MinigameProvider::CompletionMessageFading() { return IsFadingCompletionMessage(); }
+bool MinigameProvider::SchoolRulesSuspended() { return SchoolRulesSuspendedByMinigame(); }
 
 void MinigameProvider::WriteHighScoreSection(uint8_t* section) { WriteMinigameSaveData(section); }
 void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {
