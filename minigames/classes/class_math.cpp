@@ -315,6 +315,7 @@ void ClassMath::MoveCursor() {
 
 void ClassMath::Update() {
   if (dialog.open) {
+    if (dialog.style == 1) HoldStreamForQuestion();
     const int32_t answer = dialog.Update();
     if (dialog.style == 1 && answer == 2) active = 0;
     return;
@@ -332,6 +333,7 @@ void ClassMath::Update() {
     if (trigger.call) trigger.call(trigger.data);
   }
   if (!active) return;
+  ResumeHeldStream();
   MoveCursor();
   if ((MGButtonPressed(kButtonAccept) || MGButtonPressed(kButtonAltPick)) && selectDelay == 0) {
     Judge();

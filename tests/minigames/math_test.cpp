@@ -7,7 +7,9 @@
 #include "app/core/preferences.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/framework/minigame_factory.h"
+#include "services/audio_service.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -154,6 +156,43 @@ TEST_F(MathTest, MadeByItsNameAndNotActiveUntilStarted) {
   EXPECT_TRUE(GetCurrentMinigame()->dialog.open);
   DestroyCurrentMinigame(false);
   EXPECT_FALSE(CreateMinigameOfKind(FindMinigameKind("math")));
+}
+
+// The music heard under the lesson: held while the exit question is up, the pause byte
+// cleared as the dialog closes, and resumed as play goes on.
+class StreamAudio : public AudioService {
+ public:
+  bool FirstStreamCanPause() override { return !paused; }
+  bool FirstStreamPaused() override { return paused; }
+  void PauseFirstStream() override { paused = true; }
+  void ResumeFirstStream() override {
+    paused = false;
+    ++resumes;
+  }
+  void ClearAudioPauseFlag() override { ++flagClears; }
+  bool paused = false;
+  int resumes = 0, flagClears = 0;
+};
+
+TEST_F(MathTest, TheExitQuestionHoldsTheStream) {
+  StreamAudio audio;
+  ScopedService<AudioService> guard{&audio};
+  ClassMath m;
+  Pose(m);
+  m.dialog.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", 7, 8);
+  Frame(m, {});
+  EXPECT_TRUE(audio.paused);
+  Frame(m, {8});  // "no": the question closes, the lesson goes on
+  EXPECT_FALSE(m.dialog.open);
+  EXPECT_EQ(audio.flagClears, 1);
+  Frame(m, {});
+  EXPECT_FALSE(audio.paused);
+  EXPECT_EQ(audio.resumes, 1);
+  m.dialog.Open(2, "MGMA_INFO", "MGMA_FOOTER", 7, -1);
+  Frame(m, {});
+  EXPECT_FALSE(audio.paused);  // the information box leaves the music alone
+  Frame(m, {7});
+  EXPECT_FALSE(m.dialog.open);
 }
 
 }  // namespace
