@@ -2,6 +2,7 @@
 
 #include "app/core/controller_settings.h"
 #include "app/demo_phases.h"
+#include "app/demo_mission.h"
 #include "app/headless_run.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
@@ -13,10 +14,13 @@
 #include "platform/input_control.h"
 
 namespace {
-enum class Stage { kIdle, kEnglish, kGrades, kChem, kDone };
+enum class Stage { kIdle, kEnglish, kGrades, kEnglishDone, kChem, kChemDone, kFinalGrades, kDone };
 Stage g_stage = Stage::kIdle;
+int32_t g_englishScore = 0;
+bool g_chemPassed = false;
 
 constexpr int32_t kEnglishSubject = 2;
+constexpr int32_t kChemSubject = 1;
 constexpr int32_t kDemoScoreGame = 3;
 
 // The button the player presses now (-1 none), put on the pad at the
@@ -41,8 +45,8 @@ void PlayEnglish(ClassEnglish& e) {
   const EnglishTile& t = e.tiles[e.cursor];
   Press(t.available && t.letter == w.letters[e.wordLength] ? 7 : 1);
 }
-// The chemistry sequence: three face buttons, each with a 0.4 s window 0.3 s
-// after the one before.
+// The chemistry sequence: three face buttons, each with a 0.3 s window 0.2 s
+// after the one before, so the three fit the row.
 constexpr int32_t kChemActions[3] = {0, 1, 3};
 constexpr int32_t kChemButtons[4] = {7, 8, 6, 9};
 
@@ -55,7 +59,7 @@ bool StartChem() {
   c.SetGameType("CHEM");
   c.hudEnabled = 1;
   c.SetActiveActions(1);
-  for (int32_t a : kChemActions) c.AddAction(0, a, 0.3f, 0.4f);
+  for (int32_t a : kChemActions) c.AddAction(0, a, 0.2f, 0.3f);
   return c.StartSequence(0);
 }
 
@@ -97,12 +101,10 @@ void StepDemoLessons() {
       auto& e = *static_cast<ClassEnglish*>(m);
       const bool last = HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
       if (e.active && !last) return PlayEnglish(e);
-      // MinigameIsActive is false: the grades, the score, then MinigameDestroy(false).
+      // MinigameIsActive is false: the grades, then MinigameDestroy(false).
       const bool passed = e.success != 0;
       LetGo();
-      char16_t initials[kHighScoreInitials + 1];
-      WidenInitials("ZQX", initials);
-      InsertHighScore(kDemoScoreGame, static_cast<uint32_t>(e.ScorePercentage()), initials);
+      g_englishScore = e.ScorePercentage();
       if (e.active) e.End();
       DestroyCurrentMinigame(false);
       ShowGrades(kEnglishSubject, passed ? 2 : 0, nullptr);
@@ -112,7 +114,7 @@ void StepDemoLessons() {
     case Stage::kGrades:
       if (!IsShowingGrades()) {
         LetGo();
-        g_stage = StartChem() ? Stage::kChem : Stage::kDone;
+        g_stage = Stage::kEnglishDone;
         return;
       }
       if (GetGradesScreen().timer == 0.0f)
@@ -120,30 +122,66 @@ void StepDemoLessons() {
       else
         LetGo();
       return;
-    case Stage::kChem: {
-      Minigame* m = GetCurrentMinigame();
-      if (!m || m->kind != kMinigameChem) {
-        g_stage = Stage::kDone;
-        return;
-      }
-      const auto& c = *static_cast<const ClassChem*>(m);
-      const bool last = HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
-      if (m->active && !last) return PlayChem(c);
-      // MinigameIsSuccess, then the completion message and MinigameDestroy(false).
-      LetGo();
-      ShowCompletionMessage(m->success ? "CLASS_PASS" : "CLASS_FAIL", m->success != 0, 0.0f,
-                            nullptr, nullptr, 0);
-      DestroyCurrentMinigame(false);
-      g_stage = Stage::kDone;
-      return;
-    }
-    case Stage::kDone:
+    default:
       return;
   }
 }
 
+void StepDemoChem() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoChem);
+  if (!row) return;
+  if (g_stage != Stage::kChem) {
+    if (g_stage == Stage::kChemDone || g_stage == Stage::kDone) return;
+    LetGo();
+    if (IsShowingGrades()) HideGradesScreen();
+    g_stage = StartChem() ? Stage::kChem : Stage::kChemDone;
+    return;
+  }
+  Minigame* m = GetCurrentMinigame();
+  if (!m || m->kind != kMinigameChem) {
+    g_stage = Stage::kChemDone;
+    return;
+  }
+  const auto& c = *static_cast<const ClassChem*>(m);
+  const bool last = HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
+  if (m->active && !last) return PlayChem(c);
+  // MinigameIsSuccess, then the completion message and MinigameDestroy(false).
+  LetGo();
+  g_chemPassed = m->success != 0;
+  ShowCompletionMessage(g_chemPassed ? "CLASS_PASS" : "CLASS_FAIL", g_chemPassed, 0.0f, nullptr,
+                        nullptr, 0);
+  DestroyCurrentMinigame(false);
+  g_stage = Stage::kChemDone;
+}
+
+void StepDemoGrades() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoGrades);
+  if (!row) return;
+  const uint32_t frame = HeadlessFramesRun();
+  if (g_stage == Stage::kChemDone) {
+    // The chemistry grades under the lesson's banner; the English score goes on the
+    // table as the player's initials.
+    ShowGrades(kChemSubject, g_chemPassed ? 2 : 0, nullptr);
+    char16_t initials[kHighScoreInitials + 1];
+    WidenInitials("ZQX", initials);
+    InsertHighScore(kDemoScoreGame, static_cast<uint32_t>(g_englishScore), initials);
+    g_stage = Stage::kFinalGrades;
+  }
+  // The tour's end: the high scores with the rest of the record go to slot 0 again.
+  if (frame + 1 == row->firstFrame + row->frames) SaveDemoSlot0();
+}
 void PressDemoLessonPad() {
-  if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem) {
+  // The last grades stay until the player takes them away, into the next row.
+  if (g_stage == Stage::kFinalGrades) {
+    if (!IsShowingGrades())
+      g_stage = Stage::kDone;
+    else if (GetGradesScreen().timer == 0.0f)
+      Press(7);
+    else
+      LetGo();
+  }
+  if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
+      g_stage != Stage::kFinalGrades) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;
@@ -158,6 +196,8 @@ void PressDemoLessonPad() {
 
 void ResetDemoLessonState() {
   g_stage = Stage::kIdle;
+  g_englishScore = 0;
+  g_chemPassed = false;
   g_button = -1;
   g_padHeld = false;
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The demo's lesson: the English class played from start to grades, as a
-// class script and a player would drive it.
+// The demo's lessons, as a class script and a player would drive them: the
+// English class played from start to grades, the chemistry class to its
+// banner, then the chemistry grades and the high score.
 #include <cstdint>
 
 void StepDemoLessons();
+void StepDemoChem();
+void StepDemoGrades();
 // At the frame's end: the lesson's press on the pad, after the walk's.
 void PressDemoLessonPad();
 void ResetDemoLessonState();

@@ -107,6 +107,10 @@ constexpr uint32_t kClearFrames = 10;
 // settles behind the standing player.
 constexpr uint32_t kSkyViewFrames = 40;
 constexpr uint32_t kLessonFrames = 360;
+// The chemistry lesson's three presses, then its banner.
+constexpr uint32_t kChemFrames = 60;
+// The chemistry grades over the banner; slot 0 saved as the row ends.
+constexpr uint32_t kGradesFrames = 60;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -145,7 +149,9 @@ constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
 constexpr uint32_t kSocialFirst = kErrandsFirst + kErrandsFrames;
 constexpr uint32_t kSchoolFirst = kSocialFirst + kSocialFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
-constexpr uint32_t kYardFirst = kLessonFirst + kLessonFrames;
+constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
+constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
+constexpr uint32_t kYardFirst = kGradesFirst + kGradesFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -332,6 +338,12 @@ const DemoPhaseRow kTimeline[] = {
     // The English lesson over the yard: its instructions answered, every word
     // typed and found, then the grades until the player leaves them.
     {"mg-english", kLessonFirst, kLessonFrames, StepDemoLessons},
+    // The chemistry lesson: its three timed presses, each made in its window, and the
+    // passed banner.
+    {"mg-chem", kChemFirst, kChemFrames, StepDemoChem},
+    // The chemistry grades: the veil, the gold subject, five columns, under the banner; the
+    // English score enters the table as "ZQX" and the record is saved to slot 0 again.
+    {"mg-grades", kGradesFirst, kGradesFrames, StepDemoGrades},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };

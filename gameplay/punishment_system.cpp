@@ -12,6 +12,7 @@
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
 #include "services/hud_service.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
@@ -724,7 +725,8 @@ void UpdateResponse(CPed* ped, const Frame& f) {
 }  // namespace
 
 void CPunishmentSystem::Update() {
-  if (g_rules.disabled) return;
+  // No truancy or misconduct is tracked while a minigame lives.
+  if (g_rules.disabled || svc::Minigames().SchoolRulesSuspended()) return;
   RemovePendingStimuli();
   FindStateRules();
   g_rules.rulesCached = false;

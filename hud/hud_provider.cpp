@@ -24,6 +24,7 @@
 #include "hud/hud_text.h"
 #include "hud/hud_weapons.h"
 #include "hud/photo_album.h"
+#include "services/minigame_service.h"
 
 // The renderer asks:
 const char16_t* HudProvider::LookupText(const char* key) { return CTextDatabase::Lookup(key); }
@@ -185,6 +186,17 @@ bool HudProvider::ClockStoppingHudVisible() {
   for (int kind : {kHudClothing, kHudBarber, kHudTattoo})
     if (const HUDComponent* c = HUDManager::GetComponent(kind); c && c->IsVisible()) return true;
   return false;
+}
+
+// The missions ask: the banner is the minigames' completion message; "M_PASS" takes the
+// passed look, every other key (failures, "DEAD", "SLEEP") the failed one, and a mission waiting
+// on it goes on once it fades.
+bool HudProvider::CompletionMessageShowing() { return svc::Minigames().ShowingCompletionMessage(); }
+void HudProvider::ShowCompletionMessage(const char* key, const char* text) {
+  svc::Minigames().ShowMissionCompletion(key, text, key && std::strcmp(key, "M_PASS") == 0);
+}
+bool HudProvider::CompletionMessageAllowsContinue() {
+  return svc::Minigames().CompletionMessageFading();
 }
 
 // The missions ask:

@@ -71,6 +71,10 @@ class HudProvider : public HudService {
 
   // The missions ask:
   void LoadMissionText(const char* file, int32_t textSlot) override;
+  // The completion message is the minigames' own banner.
+  bool CompletionMessageShowing() override;
+  void ShowCompletionMessage(const char* key, const char* text) override;
+  bool CompletionMessageAllowsContinue() override;
   void PrintBigScriptText(const char* key, float seconds) override;
 
   // The radar's blips, areas, legend and tiles:

@@ -4,6 +4,7 @@
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_math.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -16,6 +17,7 @@ namespace {
 // A failed allocation leaves no current minigame.
 Minigame* MakeEnglish() { return new (std::nothrow) ClassEnglish; }
 Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
+Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -28,6 +30,7 @@ void SetMinigameRenderStates() {
 
 void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameEnglish, MakeEnglish);
+  InstallMinigameMaker(kMinigameMath, MakeMath);
   InstallMinigameMaker(kMinigameChem, MakeChem);
 }
 
@@ -74,6 +77,12 @@ void MinigameProvider::RenderMinigameResults() {
 }
 
 bool MinigameProvider::ShowingCompletionMessage() { return IsShowingCompletionMessage(); }
+void MinigameProvider::ShowMissionCompletion(const char* titleKey, const char* detailKey,
+                                             bool passed) {
+  ShowCompletionMessage(titleKey, passed, 0.0f, detailKey, nullptr, 0);
+}
+bool MinigameProvider::CompletionMessageFading() { return IsFadingCompletionMessage(); }
+bool MinigameProvider::SchoolRulesSuspended() { return SchoolRulesSuspendedByMinigame(); }
 
 void MinigameProvider::WriteHighScoreSection(uint8_t* section) { WriteMinigameSaveData(section); }
 void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {

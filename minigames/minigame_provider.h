@@ -17,6 +17,9 @@ class MinigameProvider : public MinigameService {
   void DestroyCurrentMinigame() override;
   void RenderMinigameResults() override;
   bool ShowingCompletionMessage() override;
+  void ShowMissionCompletion(const char* titleKey, const char* detailKey, bool passed) override;
+  bool CompletionMessageFading() override;
+  bool SchoolRulesSuspended() override;
   void WriteHighScoreSection(uint8_t* section) override;
   void ReadHighScoreSection(const uint8_t* section) override;
 

@@ -1,7 +1,8 @@
 // The minigame framework's commands (create, start, end and destroy the
 // current minigame, the grades screen, completion messages and high scores)
 // and the English and chemistry lessons' own. Lesson commands act only on a
-// current minigame of their own kind; arguments that index a table are
+// current minigame of their own kind (the level and score messages on the
+// English or the maths lesson); arguments that index a table are
 // bounded.
 #include "script/minigame_commands.h"
 
@@ -9,6 +10,7 @@
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_math.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -22,6 +24,10 @@ namespace {
 ClassEnglish* English() {
   Minigame* m = GetCurrentMinigame();
   return m && m->kind == kMinigameEnglish ? static_cast<ClassEnglish*>(m) : nullptr;
+}
+ClassMath* Math() {
+  Minigame* m = GetCurrentMinigame();
+  return m && m->kind == kMinigameMath ? static_cast<ClassMath*>(m) : nullptr;
 }
 ClassChem* Chem() {
   Minigame* m = GetCurrentMinigame();
@@ -186,10 +192,10 @@ int ScriptCmd_MinigameHasTopScore(lua_State* L) {
 }
 
 int ScriptCmd_ClassEnglishSetLevel(lua_State* L) {
-  if (ClassEnglish* e = English()) {
-    const int32_t level = LuaGetInt(L, 0) - 1;
-    e->level = level < 0 ? 0 : (level > 4 ? 4 : level);
-  }
+  const int32_t level = LuaGetInt(L, 0) - 1;
+  const int32_t bounded = level < 0 ? 0 : (level > 4 ? 4 : level);
+  if (ClassEnglish* e = English()) e->level = bounded;
+  if (ClassMath* m = Math()) m->level = bounded;
   return 0;
 }
 int ScriptCmd_ClassEnglishSetTimer(lua_State* L) {
@@ -230,6 +236,7 @@ int ScriptCmd_ClassEnglishSetScorePercentage(lua_State* L) {
 }
 int ScriptCmd_ClassEnglishSetScoreMsg(lua_State* L) {
   if (ClassEnglish* e = English()) e->AddScoreMessage(float(LuaGetInt(L, 0)), LuaGetString(L, 1));
+  if (ClassMath* m = Math()) m->AddScoreMessage(float(LuaGetInt(L, 0)), LuaGetString(L, 1));
   return 0;
 }
 int ScriptCmd_ClassEnglishGetLastSubmittedWord(lua_State* L) {

@@ -1,5 +1,5 @@
 #pragma once
-// The minigame framework's commands and the English and chemistry lessons'.
+// The minigame framework's commands and the English, chemistry and maths lessons'.
 extern "C" {
 #include <lua.h>
 }
@@ -60,3 +60,34 @@ int ScriptCmd_ClassChemSetPixPerSec(lua_State* L);
 int ScriptCmd_ClassChemSetScrollyVisible(lua_State* L);
 int ScriptCmd_ClassChemSetScrollyOnly(lua_State* L);
 int ScriptCmd_ClassChemSetGameType(lua_State* L);
+
+// The maths lesson.
+int ScriptCmd_ClassMathAnswerGiven(lua_State* L);
+int ScriptCmd_ClassMathBothInvalid(lua_State* L);
+int ScriptCmd_ClassMathValidAnswer(lua_State* L);
+int ScriptCmd_ClassMathInvalidAnswer(lua_State* L);
+int ScriptCmd_ClassMathSetTimer(lua_State* L);
+int ScriptCmd_ClassMathSetWarnTime(lua_State* L);
+int ScriptCmd_ClassMathSetTrigFunc(lua_State* L);
+int ScriptCmd_ClassMathSubtractTime(lua_State* L);
+int ScriptCmd_ClassMathSetNumQuestions(lua_State* L);
+int ScriptCmd_ClassMathSetScorePercentage(lua_State* L);
+int ScriptCmd_ClassMathGetScorePercentage(lua_State* L);
+int ScriptCmd_ClassMathGetScore(lua_State* L);
+int ScriptCmd_ClassMathSetScoreMsg(lua_State* L);
+int ScriptCmd_ClassMathSetGameType(lua_State* L);
+int ScriptCmd_ClassMathSetLevel(lua_State* L);
+int ScriptCmd_ClassMathFinished(lua_State* L);
+int ScriptCmd_ClassMathSetEquation(lua_State* L);
+int ScriptCmd_ClassMathSetHighest(lua_State* L);
+int ScriptCmd_ClassMathSetLowest(lua_State* L);
+int ScriptCmd_ClassMathSetDifference(lua_State* L);
+int ScriptCmd_ClassMathSetTriangles(lua_State* L);
+int ScriptCmd_ClassMathSetTallest(lua_State* L);
+int ScriptCmd_ClassMathSetShortest(lua_State* L);
+int ScriptCmd_ClassMathSetFastest(lua_State* L);
+int ScriptCmd_ClassMathSetSlowest(lua_State* L);
+int ScriptCmd_ClassMathSetFattest(lua_State* L);
+int ScriptCmd_ClassMathSetThinnest(lua_State* L);
+int ScriptCmd_ClassMathSetSquares(lua_State* L);
+int ScriptCmd_ClassMathSetCircles(lua_State* L);

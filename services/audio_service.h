@@ -109,6 +109,14 @@ class AudioService {
     return false;
   }
   virtual bool AudioPaused() { return false; }
+  // The classroom games ask, of the first stream of the audio manager's table: it can be
+  // paused (playing or starting), it is paused; pause and resume it. And the manager's pause
+  // byte, cleared as the last minigame dialog closes.
+  virtual bool FirstStreamCanPause() { return false; }
+  virtual bool FirstStreamPaused() { return false; }
+  virtual void PauseFirstStream() {}
+  virtual void ResumeFirstStream() {}
+  virtual void ClearAudioPauseFlag() {}
   // The sound banks' current area code (0 the main map).
   virtual int32_t CurrentSoundArea() { return 0; }
   // The scripts' switch that lets music play on through cutscenes.

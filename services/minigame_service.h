@@ -63,6 +63,14 @@ class MinigameService {
   // The HUD and the doors ask: a minigame's completion message shows (it keeps
   // the HUD's text lines back, and doors take no users then).
   virtual bool ShowingCompletionMessage() { return false; }
+  // The HUD asks for the missions and the restarts: a completion message of a title key with a
+  // detail key (or null), passed or not; and whether the message on screen is fading, which lets
+  // a mission that waits for it go on.
+  virtual void ShowMissionCompletion(const char* /*titleKey*/, const char* /*detailKey*/,
+                                     bool /*passed*/) {}
+  virtual bool CompletionMessageFading() { return false; }
+  // The school rules ask: a minigame lives, so their tracker does nothing.
+  virtual bool SchoolRulesSuspended() { return false; }
 
   // The shell asks: a minigame's dialog box is open (its update still runs while the game is
   // paused), and the paused frame's step of the current minigame.

@@ -354,6 +354,7 @@ void ClassEnglish::Scramble() {
 void ClassEnglish::Update() {
   const float dt = MinigameFrameSeconds();
   if (dialog.open) {
+    if (dialog.style == 1) HoldStreamForQuestion();
     const int32_t answer = dialog.Update();
     if (dialog.style == 1 && answer == 2) {
       timeLeft = 0.0f;
@@ -374,6 +375,7 @@ void ClassEnglish::Update() {
     return;
   }
   if (!active) return;
+  ResumeHeldStream();
 
   const bool free = repeatDelay == 0;
   const bool next = MGButtonPressed(kButtonRight) ||

@@ -157,6 +157,13 @@ void RenderCompletionMessage() {
   g_msg.time -= MinigameFrameSeconds();
   if (held && g_msg.time < fade) g_msg.time = fade;
   if (g_msg.time <= 0.0f) {
+    // A plain failure over a dead player goes to black, as the restart that follows expects.
+    const bool deadFail = !g_msg.customColour && !g_msg.passed && !g_msg.uber;
+    if (deadFail)
+      if (CPed* player = svc::Peds().PlayerPed(); player && svc::Peds().IsDead(player)) {
+        TheCamera.SetFadeColour(0, 0, 0, 255);
+        TheCamera.Fade(1.0f, true);
+      }
     EndMessage();
     return;
   }

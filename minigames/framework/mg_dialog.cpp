@@ -58,6 +58,7 @@ void MGDialog::Close() {
   if (g_openDialogs > 0) --g_openDialogs;
   if (g_openDialogs == 0) {
     CFrameTimer::m_userPause = 0;
+    svc::Audio().ClearAudioPauseFlag();
     // The paused time is not one long frame.
     CFrameTimer::SyncPreviousTime();
   }

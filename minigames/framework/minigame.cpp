@@ -147,6 +147,13 @@ void Minigame::ReleaseSounds() {
   soundBankId = 0;
 }
 
+void Minigame::HoldStreamForQuestion() {
+  if (svc::Audio().FirstStreamCanPause()) svc::Audio().PauseFirstStream();
+}
+void Minigame::ResumeHeldStream() {
+  if (svc::Audio().FirstStreamPaused()) svc::Audio().ResumeFirstStream();
+}
+
 void Minigame::PlayBankSound(int32_t id) {
   if (!soundIds || !soundEntries_ || id < 0) return;
   for (int32_t i = 0; i < soundCount; ++i)

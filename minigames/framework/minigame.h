@@ -64,6 +64,9 @@ class Minigame {
   void UpdateTimerWarnings(float timeLeft);
   // Plays one of the kind's bank sounds by its own id (nothing without a bank).
   void PlayBankSound(int32_t id);
+  // The exit question holds the first audio stream while it is up; play resumes it.
+  static void HoldStreamForQuestion();
+  static void ResumeHeldStream();
 
   uint8_t active = 0;
   uint8_t hudEnabled = 0;

@@ -53,7 +53,11 @@ void DestroyCurrentMinigame(bool resetWorld) {
     SetCurrentMinigame(nullptr);
     delete m;
   }
-  if (resetWorld) svc::AI().ClearDisabledPedTypes();
+  if (resetWorld) {
+    svc::AI().ResetPopulation();
+    svc::AI().ClearDisabledPedTypes();
+    svc::AI().RevertAmbientVehicles();
+  }
   g_schoolRulesSuspended[0] = g_schoolRulesSuspended[1] = false;
   TheCamera.fovOverride = 0;
 }

@@ -140,5 +140,10 @@ INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                                            PhaseShot{"car", "phase_car.png"}),
                          ShotName);
 
+// The chemistry grades over the yard: the veil, the gold subject and the five columns.
+INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-grades", "phase_mg_grades.png"}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest

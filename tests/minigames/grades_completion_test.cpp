@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "camera/camera_manager.h"
+#include "hud/hud_provider.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
+#include "minigames/framework/minigame_factory.h"
 #include "peds/player_slot.h"
+#include "services/ped_service.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -101,6 +106,66 @@ TEST_F(CompletionTest, ErrandCountsAndAnnouncementIsNotACompletion) {
   ShowCompletionMessage("ANNOUNCE", false, 0.0f, nullptr, &gold, 0);
   EXPECT_TRUE(IsShowingCompletionMessage());
   EXPECT_TRUE(GetCompletionMessage().customColour);
+}
+
+// The missions' banner through the HUD is this message: "M_PASS" passed, anything else failed,
+// and a mission waiting on it goes on once it fades.
+TEST_F(CompletionTest, MissionBannerThroughTheHud) {
+  MinigameProvider games;
+  ScopedService<MinigameService> guard{&games};
+  HudProvider hud;
+  hud.ShowCompletionMessage("M_PASS", "REWARD");
+  EXPECT_TRUE(hud.CompletionMessageShowing());
+  EXPECT_TRUE(GetCompletionMessage().passed);
+  EXPECT_STREQ(GetCompletionMessage().detailKey, "REWARD");
+  EXPECT_FALSE(hud.CompletionMessageAllowsContinue());
+  Run(76);
+  EXPECT_TRUE(hud.CompletionMessageAllowsContinue());
+  Run(30);
+  EXPECT_FALSE(hud.CompletionMessageShowing());
+  hud.ShowCompletionMessage("M_FAIL", nullptr);
+  EXPECT_FALSE(GetCompletionMessage().passed);
+  EXPECT_TRUE(hud.CompletionMessageAllowsContinue());
+}
+
+// A player who is dead when a plain failure ends: the screen goes to black.
+class DeadPlayer : public PedService {
+ public:
+  CPed* PlayerPed() override { return reinterpret_cast<CPed*>(&stand_); }
+  bool IsDead(CPed* /*ped*/) override { return dead; }
+  bool dead = true;
+
+ private:
+  int64_t stand_ = 0;
+};
+
+TEST_F(CompletionTest, FailureOverADeadPlayerFadesToBlack) {
+  struct Case {
+    bool dead, passed;
+    bool black;
+  };
+  for (const Case c :
+       {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    DeadPlayer peds;
+    peds.dead = c.dead;
+    ScopedService<PedService> guard{&peds};
+    TheCamera.Fade(0.0f, false);
+    const int before = TheCamera.GetFadeState();
+    ShowCompletionMessage("END", c.passed, 0.0f, nullptr, nullptr, 0);
+    Run(120);
+    EXPECT_FALSE(IsShowingCompletionMessage());
+    EXPECT_EQ(TheCamera.GetFadeState() != before, c.black) << c.dead << " " << c.passed;
+  }
+}
+
+// While a minigame lives the school rules are told to track nothing.
+TEST_F(CompletionTest, SchoolRulesSuspendedWhileAMinigameLives) {
+  MinigameProvider games;
+  EXPECT_FALSE(games.SchoolRulesSuspended());
+  ASSERT_TRUE(CreateMinigameOfKind(FindMinigameKind("CHEM")));
+  EXPECT_TRUE(games.SchoolRulesSuspended());
+  DestroyCurrentMinigame(false);
+  EXPECT_FALSE(games.SchoolRulesSuspended());
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ extern "C" {
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_math.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/minigame.h"
+#include "minigames/framework/minigame_factory.h"
 #include "script/script_command_handlers.h"
 #include "tests/minigames/minigame_fixture.h"
 
@@ -102,6 +104,43 @@ TEST_F(MinigameCommandsTest, ChemSequenceOutsideIsRefused) {
   EXPECT_EQ(c->chemGameType, kChemGameShop);
   EXPECT_EQ(Call(ScriptCmd_ClassChemGetLastAction, {}), -1.0);
   Call(ScriptCmd_MinigameDestroy, {"false"});
+}
+
+// A maths question as the class script poses it; the shared level and score-message
+// commands reach the maths lesson, and the maths commands leave another kind alone.
+TEST_F(MinigameCommandsTest, MathQuestionsAndTheSharedCommands) {
+  Call(ScriptCmd_MinigameCreate, {"MATH", "false"});
+  auto* m = static_cast<ClassMath*>(GetCurrentMinigame());
+  ASSERT_NE(m, nullptr);
+  Call(ScriptCmd_ClassMathSetEquation, {"3+4", "3", "2", "6", "7", "8"});
+  EXPECT_TRUE(m->isEquation);
+  EXPECT_EQ(m->answerCount, 3);
+  EXPECT_EQ(m->correctAnswer, 1);
+  EXPECT_EQ(m->answerText[1][0], u'7');
+  Call(ScriptCmd_ClassMathSetDifference, {"4", "2", "22", "30"});
+  EXPECT_EQ(m->answerTexture[0], 22);
+  EXPECT_EQ(m->answerTexture[1], 30);
+  Call(ScriptCmd_ClassMathSetSquares, {"5", "3", "1", "5", "4", "6"});
+  EXPECT_EQ(m->shapeCount, 5);
+  EXPECT_EQ(m->pictureTexture, 3);
+  Call(ScriptCmd_ClassMathSetLevel, {"9"});
+  EXPECT_EQ(m->level, 4);
+  Call(ScriptCmd_ClassMathSetScoreMsg, {"50", "MID"});
+  EXPECT_EQ(m->scoreMessageCount, 1);
+  Call(ScriptCmd_ClassMathSetNumQuestions, {"4"});
+  m->correctAnswers = 3;
+  EXPECT_EQ(Call(ScriptCmd_ClassMathGetScorePercentage, {}), 75.0);
+  Call(ScriptCmd_ClassMathFinished, {});
+  EXPECT_FALSE(m->active);
+  DestroyCurrentMinigame(false);
+
+  Call(ScriptCmd_MinigameCreate, {"ENGLISH", "false"});
+  auto* e = static_cast<ClassEnglish*>(GetCurrentMinigame());
+  ASSERT_NE(e, nullptr);
+  Call(ScriptCmd_ClassMathSetTimer, {"99"});
+  EXPECT_NE(e->timeLeft, 99.0f);
+  EXPECT_EQ(Call(ScriptCmd_ClassMathValidAnswer, {}), 0.0);
+  DestroyCurrentMinigame(false);
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ bool BuildDemoText(const std::string& root) {
       .Add("MGCE_SCORE", u"Score ~i~%")
       .Add("MGCE_ENTER", u"Enter")
       .Add("CN_ENG", u"English")
+      .Add("CN_CHEM", u"Chemistry")
       .Add("CLASS_PASS", u"Passed")
       .Add("CLASS_FAIL", u"Failed")
       .Add("CLASS_EXIT", u"Continue")

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/demo_font.h"
+#include "tools/lib/demo_lesson_textures.h"
 #include "tools/lib/scene_bytes.h"
 
 std::vector<uint8_t> BuildTextureDictionaryBytes(
@@ -117,7 +118,7 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
     const char* name;
     std::vector<DictionaryTextureSpec> textures;
   };
-  const File files[] = {
+  File files[] = {
       // The demo's own letters in both Latin slots.
       {"TXD/FONTS.NFT",
        {{"font3", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
@@ -230,6 +231,10 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"wfade04", 64, 32, true},
         {"wfade05", 64, 32, true}}},
   };
+  // The grades screen's icons sit with the HUD's symbols.
+  for (File& f : files)
+    if (std::string(f.name) == "TXD/HUDElems.NFT")
+      for (DictionaryTextureSpec& icon : DemoGradeIcons()) f.textures.push_back(std::move(icon));
   for (const File& f : files) {
     const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(f.textures);
     const std::string path = root + "/" + f.name;

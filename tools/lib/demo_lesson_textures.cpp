@@ -1,0 +1,113 @@
+#include "tools/lib/demo_lesson_textures.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "engine/core/ni_init.h"
+#include "tools/lib/demo_font.h"
+
+namespace {
+// A panel: `fill` inside a `border`-pixel frame of `edge`.
+std::vector<uint8_t> PanelPicture(uint32_t width, uint32_t height, uint32_t border, uint32_t fill,
+                                  uint32_t edge) {
+  std::vector<uint8_t> pixels(size_t{width} * height * 4);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool inside = x >= border && y >= border && x + border < width && y + border < height;
+      const uint32_t c = inside ? fill : edge;
+      uint8_t* p = &pixels[(size_t{y} * width + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = uint8_t(c >> (24 - 8 * k));
+    }
+  return pixels;
+}
+
+DictionaryTextureSpec Picture(const char* name, uint32_t w, uint32_t h, std::vector<uint8_t> px) {
+  DictionaryTextureSpec t;
+  t.name = name;
+  t.width = w;
+  t.height = h;
+  t.pixels = std::move(px);
+  return t;
+}
+
+DictionaryTextureSpec Label(const char* name, const char* text, uint32_t size, uint32_t ink,
+                            uint32_t paper) {
+  return Picture(name, size, size, DemoTextPicture(text, size, size, ink, paper));
+}
+
+std::vector<DictionaryTextureSpec> DialogTextures() {
+  return {Picture("info_screen", 128, 64, PanelPicture(128, 64, 3, 0x1C2440E0, 0xC8C0A0FF)),
+          Picture("info_screen_w", 256, 64, PanelPicture(256, 64, 3, 0x1C2440E0, 0xC8C0A0FF))};
+}
+
+std::vector<DictionaryTextureSpec> EnglishTextures() {
+  std::vector<DictionaryTextureSpec> t;
+  t.push_back(Picture("enterbg", 64, 32, PanelPicture(64, 32, 2, 0x2E4A36FF, 0x8A6A40FF)));
+  // The sixteen chalk tiles, each a little lighter than the one before.
+  for (uint32_t n = 0; n < 16; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "wrdpuzz%02u", n);
+    const uint32_t shade = 0xD0 + 3 * n;
+    const uint32_t fill = (shade << 24) | (shade << 16) | ((shade - 16) << 8) | 0xFF;
+    t.push_back(Picture(name, 32, 32, PanelPicture(32, 32, 2, fill, 0x404040FF)));
+  }
+  t.push_back(
+      Picture("English_SideScreen_left", 32, 64, PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
+  t.push_back(
+      Picture("English_SideScreen_right", 32, 64, PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
+  return t;
+}
+
+std::vector<DictionaryTextureSpec> ChemTextures() {
+  struct Icon {
+    const char* name;
+    const char* text;
+    uint32_t ink;
+  };
+  // The face buttons in their colours, shoulders, sticks, the pad's arrows
+  // and the keys, each a letter or sign on a dark square.
+  const Icon icons[] = {
+      {"HRbutton_cross", "X", 0x7090E0FF},    {"HRbutton_circl", "O", 0xE06060FF},
+      {"HRbutton_squa", "#", 0xE070C0FF},     {"HRbutton_tri", "A", 0x60D090FF},
+      {"HRbutton_L1", "L1", 0xD0D0D0FF},      {"HRbutton_L2", "L2", 0xD0D0D0FF},
+      {"HRbutton_L3", "L3", 0xD0D0D0FF},      {"HRbutton_R1", "R1", 0xD0D0D0FF},
+      {"HRbutton_R2", "R2", 0xD0D0D0FF},      {"HRbutton_R3", "R3", 0xD0D0D0FF},
+      {"HRbutton_L3a", "L", 0xD0D0D0FF},      {"HRbutton_R3a", "R", 0xD0D0D0FF},
+      {"HRbutton_rotate", "@", 0xD0D0D0FF},   {"HRanalog_arrow", "^", 0xD0D0D0FF},
+      {"HRbutton_glow", "*", 0xFFF0A0FF},     {"HRbutton_sucess", "+", 0x60E060FF},
+      {"HRbutton_fail", "-", 0xE04040FF},     {"HRbutton_LR1_glow", "*", 0xFFF0A0FF},
+      {"HRbutton_LR2_glow", "*", 0xFFF0A0FF}, {"dpad_up", "^", 0xD0D0D0FF},
+      {"dpad_dwn", "V", 0xD0D0D0FF},          {"dpad_lef", "<", 0xD0D0D0FF},
+      {"dpad_rig", ">", 0xD0D0D0FF},          {"HRbutton_W", "W", 0xD0D0D0FF},
+      {"HRbutton_A", "A", 0xD0D0D0FF},        {"HRbutton_S", "S", 0xD0D0D0FF},
+      {"HRbutton_D", "D", 0xD0D0D0FF},        {"HRbutton_Q", "Q", 0xD0D0D0FF},
+      {"HRbutton_E", "E", 0xD0D0D0FF},        {"HRbutton_LMB", "LM", 0xD0D0D0FF},
+      {"HRbutton_RMB", "RM", 0xD0D0D0FF}};
+  std::vector<DictionaryTextureSpec> t;
+  for (const Icon& i : icons) t.push_back(Label(i.name, i.text, 32, i.ink, 0x202020C0));
+  return t;
+}
+
+DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureSpec>& textures) {
+  return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
+}
+}  // namespace
+
+std::vector<DictionaryTextureSpec> DemoGradeIcons() {
+  return {Label("Grade_check", "V", 16, 0x40D060FF, 0x00000000),
+          Label("Grade_cross", "X", 16, 0xE04040FF, 0x00000000)};
+}
+
+std::vector<DemoStreamItem> DemoLessonDictionaries() {
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  std::vector<DemoStreamItem> items;
+  items.push_back(Dictionary("MG_Dialog.nft", DialogTextures()));
+  items.push_back(Dictionary("MG_English.nft", EnglishTextures()));
+  items.push_back(Dictionary("MG_Chem.nft", ChemTextures()));
+  items.push_back(Dictionary(
+      "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
+  if (start) NiShutdown();
+  return items;
+}
