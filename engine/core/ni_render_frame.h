@@ -196,6 +196,12 @@ class NiRenderView : public NiRefObject {
 
  protected:
   virtual void CalculatePVGeometry() = 0;
+  // The cached list names geometry without holding it: whenever what the
+  // view gathers from changes, the list goes and the next ask gathers anew.
+  void ForgetPVGeometry() {
+    m_kCachedPVGeometry.RemoveAll();
+    m_uiLastFrameID = 0xFFFFFFFFu;
+  }
   NiVisibleArray m_kCachedPVGeometry;
   uint32_t m_uiLastFrameID = 0xFFFFFFFFu;
   NiFixedString m_kName;
@@ -212,8 +218,16 @@ class Ni3DRenderView : public NiRenderView {
   void SetCamera(NiCamera* c) { m_spCamera = c; }
   NiCamera* GetCamera() const { return m_spCamera; }
   void SetCullingProcess(NiCullingProcess* p) { m_spCullingProcess = p; }
-  void AppendScene(NiAVObject* scene) { m_kScenes.AddTail(scene); }
-  NiRefList<NiAVObject>& GetScenes() { return m_kScenes; }
+  void AppendScene(NiAVObject* scene) {
+    m_kScenes.AddTail(scene);
+    ForgetPVGeometry();
+  }
+  void RemoveAllScenes() {
+    m_kScenes.RemoveAll();
+    ForgetPVGeometry();
+  }
+  // Read only: scenes change through the calls above, which drop the cache.
+  const NiRefList<NiAVObject>& GetScenes() const { return m_kScenes; }
   void SetAlwaysUseCameraViewport(bool on) { m_bAlwaysUseCameraViewport = on; }
 
   void SetCameraData(const NiRect& viewport) override;

@@ -246,7 +246,7 @@ NiShadowMap* NiDefaultShadowClickGenerator::Obtain(NiShadowGenerator* generator,
 bool NiDefaultShadowClickGenerator::GatherCasters(NiShadowGenerator* generator,
                                                   Ni3DRenderView* view, const NiPoint3& from,
                                                   float& nearest, float& farthest) {
-  view->GetScenes().RemoveAll();
+  view->RemoveAllScenes();
   NiShadowGenerator::GeometryList casters;
   generator->GetCasterGeometryList(casters);
   nearest = farthest = 0.0f;
@@ -387,7 +387,7 @@ bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerato
   auto mergedScenes = [view]() {
     NiBound b;
     bool first = true;
-    NiRefList<NiAVObject>& scenes = view->GetScenes();
+    const NiRefList<NiAVObject>& scenes = view->GetScenes();
     for (uint32_t i = 0; i < scenes.GetSize(); ++i) {
       const NiBound& s = scenes.GetAt(i)->GetWorldBound();
       if (first)

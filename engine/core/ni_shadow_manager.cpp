@@ -495,7 +495,7 @@ void NiShadowManager::ReleaseShadowMap(NiShadowMap* map) {
   for (uint32_t i = 0; i < map->GetClickCount(); ++i) {
     NiShadowRenderClick* click = map->GetClick(i);
     auto* view = click ? static_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0)) : nullptr;
-    if (view) view->GetScenes().RemoveAll();
+    if (view) view->RemoveAllScenes();
   }
   MapList& available = map->IsCubeMap() ? m_kAvailableCubeMaps : m_kAvailableMaps;
   if (std::find(available.begin(), available.end(), map) == available.end())

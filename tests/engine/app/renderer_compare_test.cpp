@@ -381,8 +381,8 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   constexpr int kScenes = 3;
   // Each scene's frame, and the engine scene's unusable box drawn alone.
   plat::gpu::Image first[kScenes + 1], second[kScenes + 1];
-  // The shadow scene through each renderer.
-  plat::gpu::Image shadowed[2];
+  // The shadow scene through each renderer, and again through the first.
+  plat::gpu::Image shadowed[3];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
@@ -401,6 +401,14 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       ShadowScene scene;
       scene.Draw(*renderer, [&] {
         EXPECT_EQ(device->ReadBack(device->BackBuffer(), &shadowed[0]), plat::gpu::Result::kOk);
+      });
+    }
+    // A second shadow scene under the same manager, the first one's shapes
+    // gone: the reused map's click draws only the new scene's.
+    {
+      ShadowScene scene;
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &shadowed[2]), plat::gpu::Result::kOk);
       });
     }
     renderer = nullptr;
@@ -453,6 +461,7 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     };
     EXPECT_LT(red(320, 100), red(320, 380) / 2);
     golden::ComparePictures(shadowed[1], shadowed[0], "the first renderer's frame");
+    golden::ComparePictures(shadowed[2], shadowed[0], "the first shadow scene's frame");
   }
   // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);

@@ -467,6 +467,25 @@ TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {
   EXPECT_EQ(view->GetPVGeometry(8).GetCount(), 2u);
 }
 
+// A reused view (a shadow map's click handed to the next light) names only
+// the scenes it now holds, even within the frame it last gathered in: the
+// old scene's shapes may be gone.
+TEST_F(RenderTest, AViewWhoseScenesChangeGathersAnewInTheSameFrame) {
+  TwoClickFrame f;
+  auto* view = static_cast<Ni3DRenderView*>(f.first->GetRenderViews().GetAt(0));
+  EXPECT_EQ(view->GetPVGeometry(7).GetCount(), 3u);
+  view->RemoveAllScenes();
+  EXPECT_EQ(view->GetPVGeometry(7).GetCount(), 0u);
+  NiNodePtr other = new NiNode;
+  NiAVObjectPtr shape = MakeBoxShape({12, 0, 0}, 0.5f);
+  other->AttachChild(shape);
+  other->Update(0.0f);
+  view->AppendScene(other);
+  NiVisibleArray& seen = view->GetPVGeometry(7);
+  ASSERT_EQ(seen.GetCount(), 1u);
+  EXPECT_EQ(&seen.GetAt(0), shape.Get());
+}
+
 TEST_F(RenderTest, TheHeadlessRendererMakesAShaderFactoryWithoutLibraries) {
   ASSERT_EQ(NiShaderFactory::GetInstance(), nullptr);
   {
