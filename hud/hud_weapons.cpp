@@ -9,6 +9,7 @@
 #include "app/core/user_input.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_state.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "render/draw_2d.h"
@@ -344,6 +345,7 @@ void HUDWeapons::Render() {
   RwSetRenderState(kRsVertexAlpha, 1);
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   UpdateFade(now);
+  CurrentHudState().weaponShown = selected;
   if (hudLocked) {
     DrawHeld(now);
   } else {
@@ -467,5 +469,5 @@ void HUDWeapons::DrawScope() {
 
 int32_t HudSelectedWeapon() {
   const HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
-  return w ? w->selected : -1;
+  return w ? w->selected : CurrentHudState().weaponShown;
 }

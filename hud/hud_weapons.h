@@ -108,8 +108,8 @@ class HUDWeapons final : public HUDComponent {
 
 // The selector's weapon and item lists built, once the models are known.
 void BuildHudWeaponList();
-// The weapon the selector has chosen (-1 none), for the run's summary; -1
-// while there is no selector.
+// The weapon the selector has chosen (-1 none), for the run's summary; the
+// one it last drew while there is no selector.
 int32_t HudSelectedWeapon();
 // The weapon list built again (the weapon inventory changed).
 void RefreshHudWeaponList();
