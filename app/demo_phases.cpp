@@ -36,7 +36,10 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "platform/log.h"
+#include "services/hud_service.h"
+#include "services/weapon_service.h"
 #include "world/region/area_transitions.h"
+#include "world/models/model_info.h"
 
 namespace {
 // The start menu on the title; the story is picked on its last frame.
@@ -212,14 +215,22 @@ void StepDemoSchool() {
 
 HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
 
-// Blips on the tower and the shed as the phase starts, then a few steps
-// east; the blips stay for the rest of the run.
+// Blips on the tower and the shed as the phase starts, and the sling in the
+// player's hands, then a few steps east; the blips stay for the rest of the run.
 constexpr float kRadarStopX = -18.0f;
 void StepDemoRadar() {
   HUDRadar* radar = DemoRadar();
   if (radar && HeadlessFramesRun() == kRadarFirst) {
     radar->AddBlipForCoord(4, CVector(0.0f, 0.0f, 0.5f), 0, 1, 0, false);
     radar->AddBlipForCoord(4, CVector(310.0f, -75.0f, 2.0f), 0, 1, 8, false);
+    // The player picks up the sling and chooses it, as a script's weapon command does.
+    if (CPlayerPed* player = FindPlayerPed()) {
+      const int32_t sling = CModelInfo::GetModelIndexByName("demo_sling");
+      if (sling >= 0) {
+        svc::Weapons().AddAmmo(player, sling, 1, false);
+        svc::Hud().SelectHudWeapon(sling);
+      }
+    }
   }
   if (GetDemoWalkPosition().x < kRadarStopX)
     HoldDemoWalkStick(CVector(1.0f, 0.0f, 0.0f), 0.3f);

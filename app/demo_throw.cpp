@@ -70,7 +70,11 @@ void StandTargetInWorld(CEntity* target) {
 void TakeTargetOutOfWorld() {
   CPed* ped = g_throw.placedCivilian >= 0 ? DemoCivilian(g_throw.placedCivilian) : nullptr;
   g_throw.placedCivilian = -1;
-  if (ped && ped->IsInSectors()) CWorld::Remove(ped);
+  if (!ped || !ped->IsInSectors()) return;
+  CWorld::Remove(ped);
+  // The world's scan decided whether it was seen while it stood in the sectors; out of them
+  // nothing does, and a ped left marked off screen loses its posed body.
+  ped->SetFlag(kEfOffScreen, false);
 }
 
 const DemoPhaseRow* ThrowRow() {

@@ -93,6 +93,7 @@
 #include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
+#include "weapons/weapon_accessory_table.h"
 
 namespace {
 constexpr int kStatusDataMissing = 1;
@@ -422,6 +423,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   const DemoThrowSummary weap = DemoThrowCounts();
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);
+  SUMMARY_FIELD(" acs=%" PRId32, WeaponAccessoryManager::Hung());
   const DemoMenuSummary menus = DemoMenuCounts();
   SUMMARY_FIELD(" menu=%" PRIu32 ":%" PRIu32, menus.opened, menus.loaded);
   const DemoRideSummary ride = DemoRideCounts();

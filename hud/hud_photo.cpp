@@ -373,6 +373,10 @@ void HUDPhoto::CountPhotoSubjects() {
 
 void HUDWeapons::DrawScopeOverlay() {
   plat::RecordCall("HUDWeapons::DrawScopeOverlay");
+  if (scopeMode == 1) {
+    DrawScope();
+    return;
+  }
   if (!cameraRaised) return;
   if (HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography)) photo->DrawViewfinder(iris);
 }

@@ -488,6 +488,10 @@ void HudProvider::SelectHudWeapon(int32_t weapon) {
     weapons->SetSelectedWeapon(weapon);
 }
 
+void HudProvider::RefreshWeaponList() { RefreshHudWeaponList(); }
+
+void HudProvider::SetWeaponListRubberBandBall() { SetHudWeaponListRubberBandBall(); }
+
 bool HudProvider::WeaponHudLocked() {
   const HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
   return weapons && weapons->hudLocked;

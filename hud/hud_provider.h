@@ -120,6 +120,8 @@ class HudProvider : public HudService {
   // The weapon selector's choice, lock and wheel:
   bool FocusWeapon(int32_t* model) override;
   void SelectHudWeapon(int32_t weapon) override;
+  void RefreshWeaponList() override;
+  void SetWeaponListRubberBandBall() override;
   bool WeaponHudLocked() override;
   bool WeaponWheelOpen() override;
   void ShowPunishmentMessage(const char* key, int32_t points, bool force) override;

@@ -39,5 +39,7 @@ struct HudState {
   int32_t timerShown = -1;
   // Entries the task list has shown (the run's summary).
   int32_t tasksListed = 0;
+  // The weapon the selector last drew as chosen (kept past shutdown), -1 none.
+  int32_t weaponShown = -1;
 };
 inline HudState& CurrentHudState() { return ProviderState<HudState>::Current(); }

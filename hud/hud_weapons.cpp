@@ -9,6 +9,7 @@
 #include "app/core/user_input.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_state.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "render/draw_2d.h"
@@ -31,6 +32,7 @@ constexpr float kRingOuter = 35.0f;
 constexpr uint32_t kRingGrowMs = 250;
 constexpr int kIconBackground = 129;
 constexpr int kIconFist = 102;
+constexpr int kIconScope = 105;
 constexpr int32_t kNextSound = 22;
 constexpr int32_t kPreviousSound = 23;
 constexpr uint8_t kWeaponModelFlags = 1;
@@ -138,7 +140,7 @@ bool HUDWeapons::Carries(int32_t model) const {
 bool HUDWeapons::IsUsable(int32_t model) const {
   if (model == -1) return true;
   if (model == kDefaultWeapon && !allowDefault) return false;
-  if (model == kAlwaysUsableWeapon) return true;
+  if (model == kAlwaysUsableWeapon && alwaysUsable) return true;
   if (!Carries(model)) return false;
   // Ammunition of another model with its own slot must be carried too.
   bool mayHaveSlot = false;
@@ -343,6 +345,7 @@ void HUDWeapons::Render() {
   RwSetRenderState(kRsVertexAlpha, 1);
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   UpdateFade(now);
+  CurrentHudState().weaponShown = selected;
   if (hudLocked) {
     DrawHeld(now);
   } else {
@@ -424,7 +427,47 @@ void BuildHudWeaponList() {
   if (HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons)) w->BuildWeaponList();
 }
 
+void RefreshHudWeaponList() {
+  if (HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons)) {
+    w->ForgetList();
+    w->BuildWeaponList();
+  }
+}
+
+void SetHudWeaponListRubberBandBall() {
+  if (HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons)) w->SetAlwaysUsable();
+}
+
+void HUDWeapons::DrawScope() {
+  scopeQuarters = scopeBars = 0;
+  const float sx = Sx(), sy = Sy();
+  const float half[2] = {240.0f * sx, 240.0f * sy};
+  const float left = 320.0f - half[0], right = 320.0f + half[0];
+  const float top = 240.0f - half[1], bottom = 240.0f + half[1];
+  if (NiTexture* scope = HUDManager::GetIcon(kIconScope)) {
+    // Each quarter mirrors its neighbour: the image is the top-left quarter.
+    const CColourRGBA white{255, 255, 255, 255};
+    for (int32_t q = 0; q < 4; ++q) {
+      const bool east = (q & 1) != 0, south = (q & 2) != 0;
+      const float x0 = east ? 320.0f : left, x1 = east ? right : 320.0f;
+      const float y0 = south ? 240.0f : top, y1 = south ? bottom : 240.0f;
+      DrawTexturedBox(x0, y0, x1, y1, scope, white,
+                      CUVPair{east ? 1.0f : 0.0f, south ? 1.0f : 0.0f},
+                      CUVPair{east ? 0.0f : 1.0f, south ? 0.0f : 1.0f});
+      ++scopeQuarters;
+    }
+  }
+  const CColourRGBA bar{0, 0, 0, 107};
+  const float leftBar[4] = {0.0f, 480.0f, left, 0.0f};
+  const float rightBar[4] = {right, 480.0f, 640.0f, 0.0f};
+  for (const float* r : {leftBar, rightBar}) {
+    if (r[2] <= r[0]) continue;
+    DrawColouredRect(r, bar);
+    ++scopeBars;
+  }
+}
+
 int32_t HudSelectedWeapon() {
   const HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
-  return w ? w->selected : -1;
+  return w ? w->selected : CurrentHudState().weaponShown;
 }

@@ -56,9 +56,14 @@ class HUDWeapons final : public HUDComponent {
   void HandleInput();
   void DrawHeld(uint32_t now);
   void DrawWheel(uint32_t now);
-  // In first person: the scope, or the photo viewfinder while the camera
-  // is raised.
+  // In first person: the scope (mode 1), or the photo viewfinder while the
+  // camera is raised.
   void DrawScopeOverlay();
+  // The scope's image as four mirrored quarters of a centred square, the
+  // screen beside it darkened.
+  void DrawScope();
+  // The rubber-band ball is always usable from now on.
+  void SetAlwaysUsable() { alwaysUsable = true; }
 
   int32_t weapons[kListCapacity] = {};
   int32_t weaponCount = 0;
@@ -80,6 +85,7 @@ class HUDWeapons final : public HUDComponent {
   bool windowNext = false, windowPrevious = false;
   bool hudLocked = false;
   bool allowDefault = true;
+  bool alwaysUsable = false;
   bool built = false;
   int32_t scopeMode = 0;
   float scopeValue = 1.0f;
@@ -90,8 +96,9 @@ class HUDWeapons final : public HUDComponent {
   // The held camera and its iris (1 open), which its tracks will set.
   bool cameraRaised = false;
   float iris = 1.0f;
-  // What the last draw sent: ring arcs and icons.
+  // What the last draw sent: ring arcs and icons; the scope's quarters and bars.
   int32_t arcsDrawn = 0, iconsDrawn = 0;
+  int32_t scopeQuarters = 0, scopeBars = 0;
 
  private:
   int32_t NextUsable(int32_t from, int32_t direction) const;
@@ -101,6 +108,10 @@ class HUDWeapons final : public HUDComponent {
 
 // The selector's weapon and item lists built, once the models are known.
 void BuildHudWeaponList();
-// The weapon the selector has chosen (-1 none), for the run's summary; -1
-// while there is no selector.
+// The weapon the selector has chosen (-1 none), for the run's summary; the
+// one it last drew while there is no selector.
 int32_t HudSelectedWeapon();
+// The weapon list built again (the weapon inventory changed).
+void RefreshHudWeaponList();
+// The rubber-band ball joins the usable weapons.
+void SetHudWeaponListRubberBandBall();

@@ -30,6 +30,7 @@
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
+#include "services/weapon_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -698,6 +699,8 @@ bool PedProvider::ReadCameraPedState(const CEntity* entity, CameraPedState& out)
   out.onSkateboard = ped->GetPedFlag(kPedFlagOnSkateboard) != 0;
   out.reversedStance = ped->GetPedFlag(kPedFlagGoofyFoot) != 0;
   out.rootPosition = ped->GetPosition();
+  // The player's lock is its targeting system's locked target.
+  out.lockedOn = ped->IsPlayer() && svc::Weapons().CameraTarget(entity) != nullptr;
   const ActionController* tree = ped->context ? ped->context->Controller : nullptr;
   out.playingHitTree = tree && tree->IsPlayingName("HitTree", true, true);
   return true;

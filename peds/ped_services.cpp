@@ -1,4 +1,7 @@
 #include "peds/ped_services.h"
+
+#include <type_traits>
+
 #include "peds/player_vehicle.h"
 
 #include "world/entities/world.h"
@@ -118,8 +121,13 @@ constexpr const char* kHitTreeFile = "Act/HitTree.act";
 
 // A ped of the game: its statistics set, its faction and the walking tree.
 template <class T>
-T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tree) {
-  T* p = new T;
+T* MakePed(const char* stats, int32_t faction, const CVector& at, const char* tree,
+           int32_t bodyModel = -1) {
+  T* p = nullptr;
+  if constexpr (std::is_constructible_v<T, int32_t, uint8_t>)
+    p = bodyModel >= 0 ? new T(bodyModel, 0) : new T;
+  else
+    p = new T;
   if (!p) return nullptr;
   GiveDemoBody(p);
   p->facts.Faction = faction;
@@ -166,9 +174,12 @@ bool SpawnDemoPeds(const CVector& playerAt) {
   CPlayerSlot::Get().ped = player;
   PedServices().controllerPeds[0] = player;
   const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
+  // The second civilian is made on its body, so the accessory table hangs the
+  // props its model carries as on any ped; the first keeps empty hands.
+  const int32_t body = CModelInfo::GetModelIndexByName(kDemoPedModelName);
   for (int32_t i = 0; i < 2; ++i)
-    PedServices().civilians[i] =
-        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i], kWalkingTree);
+    PedServices().civilians[i] = MakePed<CPed>(
+        "STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i], kWalkingTree, i == 1 ? body : -1);
   return true;
 }
 

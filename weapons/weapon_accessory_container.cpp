@@ -155,3 +155,24 @@ void ReleaseAccessoryContainers() {
     SetEntitySafeReference(&e.owner, nullptr);
   }
 }
+
+int32_t CountCarriedAccessories() {
+  ForgetOwnersOfOldPools();
+  int32_t n = 0;
+  for (const ContainerEntry& e : g_containers)
+    if (e.owner)
+      for (const CWeapon* w : e.container.slots) n += w && w != e.container.defaultProp ? 1 : 0;
+  return n;
+}
+
+uint64_t HashAccessoryContainers(uint64_t h) {
+  ForgetOwnersOfOldPools();
+  for (const ContainerEntry& e : g_containers) {
+    if (!e.owner) continue;
+    for (const CWeapon* w : e.container.slots) {
+      const int64_t model = w && w != e.container.defaultProp ? w->modelIndex : -2;
+      h = (h ^ static_cast<uint64_t>(model)) * 1099511628211ull;
+    }
+  }
+  return h;
+}

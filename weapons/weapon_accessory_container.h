@@ -41,3 +41,6 @@ WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped);
 // The ped's props are destroyed and its container freed (the ped's destruction).
 void ReleaseAccessoryContainerOf(const CEntity* ped);
 void ReleaseAccessoryContainers();
+// The props live peds carry, their default props left out.
+int32_t CountCarriedAccessories();
+uint64_t HashAccessoryContainers(uint64_t h);

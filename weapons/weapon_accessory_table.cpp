@@ -24,6 +24,7 @@ constexpr uint32_t kNameLength = 16;
 
 WeaponAccessoryPedPair g_pairs[WeaponAccessoryManager::kCapacity];
 int32_t g_count = 0;
+int32_t g_hung = 0;
 
 uint16_t NameIndex(Archive& archive, const char* key) {
   char text[kNameLength + 1] = {};
@@ -107,8 +108,9 @@ void WeaponAccessoryManager::AttachAccessoriesToPed(CEntity* e) {
     const WeaponAccessoryPedPair& p = g_pairs[i];
     if (p.pedModel < 0 || p.pedModel != e->modelIndex) continue;
     if (((p.flags & 1) != 0) != winter) continue;
-    if (g_randomGenerator.NextFloat() <= static_cast<float>(p.probability) / 100.0f)
-      AttachAccessory(e, p.propModel, p.socketOnPed, p.socketOnProp);
+    if (g_randomGenerator.NextFloat() <= static_cast<float>(p.probability) / 100.0f &&
+        AttachAccessory(e, p.propModel, p.socketOnPed, p.socketOnProp) >= 0)
+      ++g_hung;
   }
 }
 
@@ -138,6 +140,8 @@ void WeaponAccessoryManager::DropAccessory(CWeapon* weapon) {
 
 int32_t WeaponAccessoryManager::Count() { return g_count; }
 
+int32_t WeaponAccessoryManager::Hung() { return g_hung; }
+
 const WeaponAccessoryPedPair* WeaponAccessoryManager::Get(int32_t index) {
   return index >= 0 && index < g_count ? &g_pairs[index] : nullptr;
 }
@@ -145,4 +149,5 @@ const WeaponAccessoryPedPair* WeaponAccessoryManager::Get(int32_t index) {
 void WeaponAccessoryManager::Clear() {
   for (WeaponAccessoryPedPair& p : g_pairs) p = WeaponAccessoryPedPair{};
   g_count = 0;
+  g_hung = 0;
 }

@@ -35,6 +35,8 @@ class WeaponAccessoryManager {
   // Throws the prop loose when it has a model, then destroys it.
   static void DropAccessory(CWeapon* weapon);
   static int32_t Count();
+  // Props hung on peds as they were made, since the last clear.
+  static int32_t Hung();
   static const WeaponAccessoryPedPair* Get(int32_t index);
   static void Clear();
 };

@@ -342,7 +342,8 @@ void ResetWeaponState() {
 }
 
 uint64_t HashWeaponState(uint64_t h) {
-  return HashTargetingState(CProjectileBlasts::HashState(CProjectileSlots::HashState(h)));
+  h = HashTargetingState(CProjectileBlasts::HashState(CProjectileSlots::HashState(h)));
+  return HashAccessoryContainers(CrosshairSystem::HashState(h));
 }
 
 bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {

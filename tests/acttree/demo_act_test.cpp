@@ -30,21 +30,27 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 103u);
-  for (const char* path :
-       {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
-        "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
-        "/Global/GlobalsBank/Globals/Weapons/Projectiles/Ball",
-        "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
-        "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
-        "/Global/GlobalsBank/Globals/Fighting/demo_ped",
-        "/Global/GlobalsBank/Globals/Punishment/SwingInClass",
-        "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
-        "/Global/GlobalsBank/Globals/Items/demo_coin", "/Global/Player/Default_KEY/Locomotion/Walk",
-        "/Global/AI/Offense/Fight", "/Global/AI/Move", "/Global/AI/Path", "/Global/AI/Wander",
-        "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
-        "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
-        "/Global/Camera/CameraActions/Slot13"})
+  EXPECT_EQ(ActionNodesBuilt() - before, 104u);
+  for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
+                           "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
+                           "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
+                           "/Global/GlobalsBank/Globals/Weapons/Projectiles/Ball",
+                           "/Global/GlobalsBank/Globals/Cinematic/Shots/TwoShot",
+                           "/Global/GlobalsBank/Globals/Cinematic/ShotGroups/Conv",
+                           "/Global/GlobalsBank/Globals/Fighting/demo_ped",
+                           "/Global/GlobalsBank/Globals/Punishment/SwingInClass",
+                           "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
+                           "/Global/GlobalsBank/Globals/Items/demo_coin",
+                           "/Global/Player/Default_KEY/Locomotion/Walk",
+                           "/Global/AI/Offense/Fight",
+                           "/Global/AI/Move",
+                           "/Global/AI/Path",
+                           "/Global/AI/Wander",
+                           "/Global/Player/SimpleLoco/Crouch",
+                           "/Global/Player/Ambient/Wander",
+                           "/Global/SimpleLoco.act/SimpleLoco/Run",
+                           "/Global/HitTree/Base/HitTreeBase/Hit",
+                           "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
   ActionNode* walk = FindActionNode("/Global/Player/Default_KEY/Locomotion/Walk", nullptr);
   auto* track = static_cast<SequenceTrack*>(walk->CreateTrack(0));

@@ -245,4 +245,29 @@ TEST_F(WeaponSelectorDrawTest, TheRingShowsWithTheHealthMeterAndTheLockStopsInpu
   EXPECT_FALSE(w->pendingApply);
 }
 
+TEST_F(WeaponSelectorDrawTest, TheServicesRebuildTheListAndMakeTheBallAlwaysUsable) {
+  HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  ASSERT_NE(w, nullptr);
+  w->ForgetList();
+  svc::Hud().RefreshWeaponList();
+  EXPECT_TRUE(w->built);
+  EXPECT_EQ(w->weapons[0], -1) << "empty hands stay first";
+  EXPECT_FALSE(w->alwaysUsable);
+  svc::Hud().SetWeaponListRubberBandBall();
+  EXPECT_TRUE(w->alwaysUsable);
+}
+
+// The scope fills a centred square of 480 by 480 virtual units; the screen
+// beside it is darkened on both sides.
+TEST_F(WeaponSelectorDrawTest, TheScopeModeDrawsTheScopeInsteadOfTheViewfinder) {
+  HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  ASSERT_NE(w, nullptr);
+  w->DrawScopeOverlay();
+  EXPECT_EQ(w->scopeBars, 0) << "no scope out of mode 1";
+  w->scopeMode = 1;
+  w->DrawScopeOverlay();
+  EXPECT_EQ(w->scopeBars, 2);
+  EXPECT_EQ(w->scopeQuarters, HUDManager::GetIcon(105) ? 4 : 0);
+}
+
 }  // namespace

@@ -122,8 +122,17 @@ TEST_F(AccessoryTableTest, APedCarriesItsModelsPropsFromItsConstruction) {
   EXPECT_EQ(c->CountProps(), 1);
   WeaponAccessoryContainer* none = AccessoryContainerOf(unpaired->AsEntity());
   EXPECT_TRUE(none == nullptr || none->CountProps() == 0);
+  EXPECT_EQ(WeaponAccessoryManager::Hung(), 1);
+  EXPECT_EQ(CountCarriedAccessories(), 1);
+  const uint64_t carrying = HashAccessoryContainers(0);
   delete paired;
+  // The ped's props go with it; the count of those hung stays.
+  EXPECT_EQ(CountCarriedAccessories(), 0);
+  EXPECT_NE(HashAccessoryContainers(0), carrying);
+  EXPECT_EQ(WeaponAccessoryManager::Hung(), 1);
   delete unpaired;
+  WeaponAccessoryManager::Clear();
+  EXPECT_EQ(WeaponAccessoryManager::Hung(), 0);
 }
 
 TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {

@@ -34,6 +34,8 @@ std::vector<uint8_t> GlobalsTree() {
   };
   // (Item types 2 to 4 go only to a ped the peds' record calls kind 2, which the player is not.)
   const int coin = pickup(6, false), comic = pickup(1, false), marbles = pickup(0, true);
+  // The player's sling, on the weapon selector's list; one carried at most.
+  const int sling = w.AddTemplate("ObjectButes", {ActPatch::U32(52, 1), ActPatch::U32(100, 1)});
   // The school day: a three-day week and four periods covering the day (the
   // night runs over midnight; the timetable script's functions are named).
   const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3)});
@@ -129,7 +131,8 @@ std::vector<uint8_t> GlobalsTree() {
                             .Add(ActNodeSpec::Bank("Info")
                                      .Add(ActNodeSpec::Leaf("slingshot").Plays(slingshot))
                                      .Add(ActNodeSpec::Leaf("demo_ball").Plays(ball))
-                                     .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))))
+                                     .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))
+                                     .Add(ActNodeSpec::Leaf("demo_sling").Plays(sling))))
                    .Add(ActNodeSpec::Bank("Items")
                             .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))
                             .Add(ActNodeSpec::Leaf("demo_comic").Plays(comic)))));

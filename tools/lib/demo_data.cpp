@@ -426,11 +426,11 @@ bool BuildDemoDataTree(const std::string& root) {
       return false;
     }
   }
-  // One civilian carries a ball in its right hand.
+  // The demo's ped model carries a ball in its right hand.
   WeaponPedPairText ball;
-  ball.ped = "STAT_CIVILIAN";
+  ball.ped = "demo_ped";
   ball.weapon = "demo_ball";
-  ball.socketOnPed = "RightHand";
+  ball.socketOnPed = "Right";
   ball.socketOnWeapon = "Root";
   if (!WriteFile(root + "/Config/Dat/acswpn.dat", WriteWeaponPedPairs({ball}))) {
     plat::Log("demo data: cannot write '%s'", (root + "/Config/Dat/acswpn.dat").c_str());

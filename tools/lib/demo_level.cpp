@@ -30,6 +30,8 @@ constexpr int32_t kCarWheelModel = 608;
 // The ambient population's two models and the walkable ground of its loop.
 constexpr int32_t kNerdModel = 640;
 constexpr int32_t kStudentModel = 641;
+// The player's sling: the one weapon model, which the weapon selector lists.
+constexpr int32_t kSlingModel = 643;
 constexpr int32_t kWalkableLoopModel = 642;
 // The pickups of the demo's pickups row: a coin, a bag of marbles (thrown), a comic.
 constexpr int32_t kFirstPickupModel = 609;
@@ -216,6 +218,9 @@ bool BuildDemoLevel(const std::string& root) {
   defs.Peds(
       {ambient(kNerdModel, "demo_nerd", "NERD"), ambient(kStudentModel, "demo_student", "STUDENT")},
       kNerdModel, kStudentModel);
+  IdeWeaponRecord sling;
+  sling.index = kSlingModel, sling.name = "demo_sling", sling.txd = "demo_box";
+  defs.Weapons({sling}, kSlingModel, kSlingModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

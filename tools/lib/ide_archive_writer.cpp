@@ -104,6 +104,21 @@ void IdeBlockWriter::Peds(const std::vector<IdePedRecord>& records, int32_t firs
   IdPair(first, last);
 }
 
+void IdeBlockWriter::Weapons(const std::vector<IdeWeaponRecord>& records, int32_t first,
+                             int32_t last) {
+  Tag("weap");
+  U32(static_cast<uint32_t>(records.size()));
+  for (const IdeWeaponRecord& r : records) {
+    I32(r.index);
+    for (const std::string* s : {&r.name, &r.txd, &r.anim, &r.group}) String(*s);
+    U32(0);
+    F32(r.distance);
+    U32(r.byte1);
+    U32(r.byte2);
+  }
+  IdPair(first, last);
+}
+
 void IdeBlockWriter::Effects(const std::vector<Ide2dEffectRecord>& records) {
   Tag("2dfx");
   U32(static_cast<uint32_t>(records.size()));

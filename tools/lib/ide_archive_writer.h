@@ -38,6 +38,13 @@ struct IdePedRecord {
   std::string uniqueGroup;  // up to 23 characters are kept
 };
 
+struct IdeWeaponRecord {
+  int32_t index = 0;
+  std::string name, txd, anim = "null", group = "null";
+  float distance = 100.0f;
+  uint32_t byte1 = 0, byte2 = 0;  // the low bytes are kept
+};
+
 struct Ide2dEffectRecord {
   int32_t index = 0;
   float x = 0, y = 0, z = 0;
@@ -70,6 +77,7 @@ class IdeBlockWriter {
              int32_t last);
   void Vehicles(const std::vector<IdeVehicleRecord>& records, int32_t first, int32_t last);
   void Peds(const std::vector<IdePedRecord>& records, int32_t first, int32_t last);
+  void Weapons(const std::vector<IdeWeaponRecord>& records, int32_t first, int32_t last);
   void Effects(const std::vector<Ide2dEffectRecord>& records);
 
   const std::vector<uint8_t>& Sections() const { return m_bytes; }

@@ -19,6 +19,7 @@
 #include "world/models/ped_model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/models/vehicle_model_info.h"
+#include "world/models/weapon_model_info.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -261,6 +262,39 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
   RwTransformFrame* rf = CClumpModelInfo::GetFrameFromId(clump, 1);
   ASSERT_NE(rf, nullptr);
   EXPECT_FLOAT_EQ(rf->transform.rotation[0][0], 0.5f);
+}
+
+// The bytes of one "weap" section with one record, written out by hand; read
+// back, it is a weapon model inside the weapon range.
+TEST_F(IdeLoaderTest, AWeaponRecordMatchesItsBytesAndJoinsTheWeaponRange) {
+  const uint8_t expected[] = {
+      0x70, 0x61, 0x65, 0x77,              // "weap" as the little-endian word 0x77656170
+      1,    0,    0,    0,                 // one record
+      7,    0,    0,    0,                 // model index 7
+      's',  'l',  'g',  0,                 // name, one word
+      't',  'x',  'd',  0,                 // texture dictionary
+      'n',  'u',  'l',  'l',  0, 0, 0, 0,  // animation file
+      'n',  'u',  'l',  'l',  0, 0, 0, 0,  // animation group
+      0,    0,    0,    0,                 // skipped
+      0,    0,    0x48, 0x42,              // 50.0f
+      3,    1,    0,    0,                 // first byte (only the low byte is kept)
+      9,    0,    0,    0,                 // second byte
+      7,    0,    0,    0,    7, 0, 0, 0,  // id pair
+  };
+  IdeWeaponRecord r;
+  r.index = 7, r.name = "slg", r.txd = "txd", r.distance = 50.0f, r.byte1 = 0x103, r.byte2 = 9;
+  IdeBlockWriter w;
+  w.Weapons({r}, 7, 7);
+  ASSERT_EQ(w.Sections().size(), sizeof expected);
+  EXPECT_EQ(0, std::memcmp(w.Sections().data(), expected, sizeof expected));
+  ASSERT_TRUE(Load(w));
+  auto* weapon = static_cast<CWeaponModelInfo*>(CModelInfo::GetModelInfo(7));
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_EQ(weapon->kind, kModelInfoWeapon);
+  EXPECT_FLOAT_EQ(weapon->drawDistance, 50.0f);
+  EXPECT_EQ(weapon->weaponByte1, 3);
+  EXPECT_EQ(weapon->weaponByte2, 9);
+  EXPECT_TRUE(CModelInfo::ms_weaponRange.Contains(7));
 }
 
 int32_t g_pedArea = 0;
