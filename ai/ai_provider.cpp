@@ -28,6 +28,7 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_greet.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
 #include "services/school_rule_facts.h"
@@ -150,6 +151,7 @@ bool AIProvider::ShouldSocialize(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->ShouldSocialize();
 }
+int32_t AIProvider::GreetRequestSlot(CPed* ped) { return social::GreetRequestSlot(ped); }
 bool AIProvider::CheckSocialActionInterrupted(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->IsSocialActionInterrupted();

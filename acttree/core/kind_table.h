@@ -105,7 +105,7 @@
   X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PunishmentPointsTrackImage,  \
     36)                                                                                           \
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
-  X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Greet, GreetTrack, ContextTrackImage, 28)                                                     \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
   X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
@@ -247,7 +247,7 @@
   X(DamageTarget, TargetDamageTrack, TargetDamageTrackImage, 52)                                  \
   X(Target, TargetFaceTrack, TargetFaceTrackImage, 76)                                            \
   X(TargetSync, TargetSyncTrack, TargetSyncTrackImage, 56)                                        \
-  X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
+  X(Teacher, TeacherTrack, ContextTrackImage, 28)                                                 \
   X(VehicleAnimation, VehicleAnimationTrack, VehicleAnimationTrackImage, 96)                      \
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \

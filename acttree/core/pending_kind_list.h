@@ -31,7 +31,6 @@
   X(GetOnVehicleTrack)                  \
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
-  X(GreetTrack)                         \
   X(WrestleTrack)                       \
   X(HangOutTrack)                       \
   X(SpectatorTrack)                     \
@@ -83,7 +82,6 @@
   X(HUDSetTagShapeTrack)                \
   X(VibrationTrack)                     \
   X(AddRadarBlipTrack)                  \
-  X(TeacherTrack)                       \
   X(PickUpBikeTrack)                    \
   X(PropTaggedTrack)                    \
   X(PropGeometryTrack)                  \
