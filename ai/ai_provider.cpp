@@ -152,6 +152,13 @@ bool AIProvider::ShouldSocialize(CPed* ped) {
   return e && e->ShouldSocialize();
 }
 int32_t AIProvider::GreetRequestSlot(CPed* ped) { return social::GreetRequestSlot(ped); }
+void AIProvider::PlayerGreet(CPed* player, CPed* partner) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->PlayerGreet(partner);
+}
+// Asked as a ped gets into a vehicle: a ped without a record has no exchange to end.
+void AIProvider::EndAmbientPairSocializing(CPed* ped) {
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->EndAmbientPairSocializing();
+}
 bool AIProvider::CheckSocialActionInterrupted(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->IsSocialActionInterrupted();

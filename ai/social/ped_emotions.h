@@ -153,6 +153,10 @@ class CPedEmotions {
   // On the player's record: the player begins an exchange with the partner
   // (its grapple partner or target when null); always false.
   bool BeginPlayerSocializing(CPed* partner);
+  // On the player's record: the player greets the partner, who hears it (stimulus 56).
+  void PlayerGreet(CPed* partner);
+  // An exchange between two ambient peds ends (one of them takes a vehicle).
+  void EndAmbientPairSocializing();
 
   // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
   // The player's stimuli aimed at the ped become received actions; true when

@@ -5,6 +5,7 @@
 #include "ai/social/social_refs.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
+#include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kKissWaitMs = 30000;
 constexpr uint32_t kPairExchangeLimitMs = 30000;
 constexpr int32_t kLostTemperAttackLevel = 2;
 constexpr int32_t kPedFlagNoPlayerSocial = 69;
+constexpr int32_t kGreetStimulus = 56;
 
 bool IsHidingPlayer(const CPed* ped) {
   return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;
@@ -259,6 +261,23 @@ bool CPedEmotions::BeginPlayerSocializing(CPed* partner) {
     theirs->currentEmotion = kFriendly;
   theirs->emotionToKeep = theirs->currentEmotion;
   return false;
+}
+
+void CPedEmotions::PlayerGreet(CPed* partner) {
+  if (!owner || !partner) return;
+  BeginPlayerSocializing(partner);
+  // No ped carries books yet, so none drops them instead of hearing the greeting.
+  const CVector at = owner->GetPosition();
+  CBroadcastStimulusManager::AddStimulus(kGreetStimulus, owner->AsEntity(), partner->AsEntity(),
+                                         &at, -1.0f, -1.0f);
+}
+
+void CPedEmotions::EndAmbientPairSocializing() {
+  CPed* partner = Partner();
+  if (!owner || !partner || owner->IsPlayer() || partner->IsPlayer()) return;
+  if (owner->createdBy != kPedCreatedAmbient || partner->createdBy != kPedCreatedAmbient) return;
+  ReleaseSocialStimulus();
+  StopSocializing();
 }
 
 }  // namespace social

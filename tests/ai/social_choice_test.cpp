@@ -403,4 +403,39 @@ TEST_F(SocialChoiceTest, ThePlayerBeginsAnExchangeThePedAnswers) {
   EXPECT_NE(theirs->flagsB & CPedEmotions::kGreetedByPlayer, 0);
   EXPECT_EQ(theirs->emotionToKeep, theirs->currentEmotion);
 }
+TEST_F(SocialChoiceTest, AGreetingBeginsTheExchangeAndIsHeard) {
+  CBroadcastStimulusManager::Create();
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  CBroadcastStimulusManager::RemoveAll();
+  CBroadcastStimulusManager::SetTypeEntry(56, &entry);
+  CPed* ped = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  GetPedEmotions(Player())->PlayerGreet(ped);
+  EXPECT_EQ(GetPedEmotions(ped)->socialActive, 2);
+  ASSERT_EQ(CBroadcastStimulusManager::LiveCount(), 1);
+  const CStimulus* heard = CBroadcastStimulusManager::LiveAt(0);
+  EXPECT_EQ(heard->type, 56);
+  EXPECT_EQ(heard->source.Get(), Player()->AsEntity());
+  EXPECT_EQ(heard->target.Get(), ped->AsEntity());
+}
+
+TEST_F(SocialChoiceTest, OnlyAPairOfAmbientPedsEndsItsExchangeForAVehicle) {
+  struct Case {
+    const char* name;
+    uint8_t partnerMadeBy;
+    bool withPlayer, ends;
+  };
+  const Case cases[] = {
+      {"two ambient peds", kPedCreatedAmbient, false, true},
+      {"a mission partner", kPedCreatedMission, false, false},
+      {"the player", kPedCreatedAmbient, true, false},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    other->createdBy = c.partnerMadeBy;
+    CPedEmotions* e = Talking(6, c.withPlayer ? static_cast<CPed*>(Player()) : other, kFriendly);
+    e->EndAmbientPairSocializing();
+    EXPECT_EQ(e->socialActive == 0, c.ends) << c.name;
+  }
+}
 }  // namespace
