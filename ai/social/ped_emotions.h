@@ -153,6 +153,8 @@ class CPedEmotions {
   // On the player's record: the player begins an exchange with the partner
   // (its grapple partner or target when null); always false.
   bool BeginPlayerSocializing(CPed* partner);
+  // The end of a turn between two peds: tempers, boredom and good terms; true when it decided.
+  bool WeighExchange(CPedEmotions& theirs, uint32_t now);
   // On the player's record: the player greets the partner, who hears it (stimulus 56).
   void PlayerGreet(CPed* partner);
   // An exchange between two ambient peds ends (one of them takes a vehicle).

@@ -40,6 +40,49 @@ void QueueAtFront(CPed* ped, Objective* o) {
   else
     delete o;
 }
+constexpr int32_t kStatTemper = 14;
+constexpr uint32_t kBoredomStepMs = 3000;
+constexpr uint32_t kGoodTermsStepMs = 2000;
+
+// What the two memories of an exchange add up to for each side: each memory
+// holds what the other did; a side hears the other's liking at half weight.
+struct ExchangeSums {
+  int32_t ownAggression = 0, partnerAggression = 0, ownLiking = 0, partnerLiking = 0;
+};
+ExchangeSums SumExchange(const CPedEmotions& me, const CPedEmotions& them) {
+  ExchangeSums s;
+  const int32_t mySign = me.RespectSign(0), theirSign = them.RespectSign(0);
+  for (int32_t a = 0; a < kSocialActionCount; ++a) {
+    s.ownAggression += AggressionShift(a, me.memory[a]) * mySign;
+    s.partnerAggression += AggressionShift(a, them.memory[a]) * theirSign;
+    s.ownLiking += LikingShift(a, me.memory[a]) + LikingShift(a, them.memory[a]) / 2;
+    s.partnerLiking += LikingShift(a, me.memory[a]) / 2 + LikingShift(a, them.memory[a]);
+  }
+  return s;
+}
+int32_t Threshold(const CPedEmotions& e) { return TemperThreshold(e.owner->facts.Faction); }
+// A side whose anger outweighs its liking past its temper, facing the one it blames.
+bool LosesTemper(const CPedEmotions& self, const CPedEmotions& other, int32_t aggression,
+                 int32_t liking) {
+  if ((self.flagsB & CPedEmotions::kAuthorityClose) || self.lockedEmotion != -1) return false;
+  if (!IsHostileAction(self.previousAction) && !IsHostileAction(other.previousAction)) return false;
+  if (!Refers(self.specialTarget, other.owner)) return false;
+  if (aggression - liking < Threshold(self) || self.currentEmotion != kAggressive ||
+      self.sizeAdvantage >= 1)
+    return false;
+  return SocialRandomInRange(0, 100) < self.owner->GetStat(kStatTemper);
+}
+// A side tired of the exchange: a rude last word, or too little liking for how long it lasts.
+bool Bored(const CPedEmotions& self, int32_t liking, uint32_t elapsedMs) {
+  if (IsRudeAction(self.previousAction) && SocialRandomInRange(0, 100) < 25) return true;
+  return liking < static_cast<int32_t>(elapsedMs / kBoredomStepMs) - Threshold(self) &&
+         SocialRandomInRange(0, 100) < 33;
+}
+bool ReadyToPart(const CPedEmotions& self, int32_t liking, uint32_t elapsedMs) {
+  return liking < static_cast<int32_t>(elapsedMs / kGoodTermsStepMs) - Threshold(self) &&
+         SocialRandomInRange(0, 100) < 75;
+}
+
 uint32_t GiftMoney(int32_t emotion) {
   switch (emotion) {
     case kIntimidated:
@@ -211,6 +254,7 @@ bool CPedEmotions::CompleteSocialAction() {
       StopSocializing();
       return false;
     }
+    if (theirs && !partner->IsPlayer() && WeighExchange(*theirs, now)) return false;
     socialActive = 6;
     if (theirs) theirs->socialActive = 5;
     return false;
@@ -260,6 +304,46 @@ bool CPedEmotions::BeginPlayerSocializing(CPed* partner) {
   if (c >= kVScared && c <= kIntimidated && !Refers(theirs->specialTarget, owner))
     theirs->currentEmotion = kFriendly;
   theirs->emotionToKeep = theirs->currentEmotion;
+  return false;
+}
+
+bool CPedEmotions::WeighExchange(CPedEmotions& theirs, uint32_t now) {
+  const ExchangeSums s = SumExchange(*this, theirs);
+  auto bothContinue = [&] {
+    ContinueSocializing();
+    theirs.ContinueSocializing();
+  };
+  if (LosesTemper(*this, theirs, s.ownAggression, s.ownLiking)) {
+    flagsA |= kTemperLost;
+    if (theirs.currentEmotion <= kDismissive) theirs.flagsA |= kTemperLost;
+    bothContinue();
+    return true;
+  }
+  if (LosesTemper(theirs, *this, s.partnerAggression, s.partnerLiking)) {
+    theirs.flagsA |= kTemperLost;
+    if (currentEmotion <= kDismissive) flagsA |= kTemperLost;
+    bothContinue();
+    return true;
+  }
+  const uint32_t elapsed = now - exchangeStartTime;
+  const bool greeting = chosenAction == kGreeting;
+  if ((lockedEmotion == -1 && !greeting && Bored(*this, s.ownLiking, elapsed)) ||
+      (theirs.lockedEmotion == -1 && !greeting && Bored(theirs, s.partnerLiking, elapsed))) {
+    flagsB |= kLeaving;
+    theirs.flagsB |= kLeaving;
+    bothContinue();
+    return true;
+  }
+  if (!IsHostileAction(previousAction) && !IsHostileAction(theirs.previousAction) &&
+      s.ownLiking > 2 && s.partnerLiking > 2) {
+    if (ReadyToPart(*this, s.ownLiking, elapsed)) {
+      flagsA |= kGoodTerms;
+      theirs.flagsA |= kGoodTerms;
+    } else if (ReadyToPart(theirs, s.partnerLiking, elapsed)) {
+      flagsA |= kGoodTerms;
+      theirs.flagsA |= kGoodTerms;
+    }
+  }
   return false;
 }
 

@@ -438,4 +438,45 @@ TEST_F(SocialChoiceTest, OnlyAPairOfAmbientPedsEndsItsExchangeForAVehicle) {
     EXPECT_EQ(e->socialActive == 0, c.ends) << c.name;
   }
 }
+TEST_F(SocialChoiceTest, ATurnBetweenTwoPedsEndsInBoredomOrOnGoodTerms) {
+  struct Case {
+    const char* name;
+    int32_t previous;
+    int32_t remembered;  // one of it in each memory
+    uint32_t elapsedMs;
+    int32_t draw;
+    bool leave, goodTerms;
+  };
+  // Faction 6 has a temper threshold of 5; one SmoothTalk each gives both sides a liking of 6.
+  const Case cases[] = {
+      {"a rude last word, low draw", kLaugh, kNoAction, 0, 0, true, false},
+      {"a rude last word, high draw", kLaugh, kNoAction, 0, 32767, false, false},
+      {"liked, long enough: good terms", kSmoothTalk, kSmoothTalk, 30000, 0, false, true},
+      {"liked, not yet long enough", kSmoothTalk, kSmoothTalk, 20000, 0, false, false},
+      {"liked, high draw", kSmoothTalk, kSmoothTalk, 30000, 32767, false, false},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, kFriendly);
+    CPedEmotions* theirs = GetPedEmotions(other);
+    theirs->socialActive = 4;
+    theirs->socialTarget.Set(a->owner->AsEntity());
+    theirs->currentEmotion = kFriendly;
+    a->socialActive = 3;
+    a->chosenAction = kLaugh;
+    a->previousAction = theirs->previousAction = c.previous;
+    if (c.remembered != kNoAction) a->memory[c.remembered] = theirs->memory[c.remembered] = 1;
+    a->exchangeStartTime = CFrameTimer::m_gameTimeMs - c.elapsedMs;
+    g_draw = c.draw;
+    EXPECT_FALSE(a->CompleteSocialAction()) << c.name;
+    EXPECT_EQ((a->flagsB & CPedEmotions::kLeaving) != 0, c.leave) << c.name;
+    EXPECT_EQ((theirs->flagsB & CPedEmotions::kLeaving) != 0, c.leave) << c.name;
+    EXPECT_EQ((a->flagsA & CPedEmotions::kGoodTerms) != 0, c.goodTerms) << c.name;
+    EXPECT_EQ((theirs->flagsA & CPedEmotions::kGoodTerms) != 0, c.goodTerms) << c.name;
+    if (!c.leave) {
+      EXPECT_EQ(a->socialActive, 6) << c.name;
+      EXPECT_EQ(theirs->socialActive, 5) << c.name;
+    }
+  }
+}
 }  // namespace
