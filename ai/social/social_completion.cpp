@@ -25,6 +25,9 @@ constexpr uint32_t kPairExchangeLimitMs = 30000;
 constexpr int32_t kLostTemperAttackLevel = 2;
 constexpr int32_t kPedFlagNoPlayerSocial = 69;
 constexpr int32_t kGreetStimulus = 56;
+constexpr int32_t kPedFlagFollows = 84;
+// Flag B: the emotion the exchange ends on is not written back.
+constexpr uint8_t kEmotionKept = 0x10;
 
 bool IsHidingPlayer(const CPed* ped) {
   return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;
@@ -218,6 +221,39 @@ bool CPedEmotions::CompleteSocialAction() {
       }
       default:
         break;
+    }
+    // Between two peds a mild last word closes the exchange, a humiliation is
+    // laughed off, and a follow only goes on for a ped that would follow.
+    if (!partner->IsPlayer()) {
+      switch (chosenAction) {
+        case kDismissArmShrug:
+        case kLaugh:
+        case kWave:
+        case kAcceptApology:
+          if (chosenAction == kAcceptApology) apologiser.Set(partner->AsEntity());
+          if (!(flagsB & kEmotionKept)) WriteBackEmotion();
+          release();
+          StopSocializing();
+          return false;
+        case kHumiliateAttack:
+          chosenAction = previousAction = kLaugh;
+          socialActive = 3;
+          if (theirs) {
+            theirs->flagsB |= kLeaving;
+            theirs->ContinueSocializing();
+          }
+          return false;
+        case kFollow:
+          if (owner->GetPedFlag(kPedFlagFollows) == 0 || overrideFlags[kFollow] != 0 ||
+              owner->createdBy == kPedCreatedMission) {
+            release();
+            StopSocializing();
+            return false;
+          }
+          break;
+        default:
+          break;
+      }
     }
     // A hostile exchange gone on too long: the scared leave, the rest lose their temper.
     if ((flagsC & kHostileExchange) && hostileTurns >= 3) {

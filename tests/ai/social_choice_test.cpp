@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_refs.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
@@ -346,10 +347,45 @@ TEST_F(SocialChoiceTest, ACompletedActionPassesTheTurnBackAndForth) {
   EXPECT_FALSE(a->CompleteSocialAction());
   EXPECT_EQ(a->socialActive, 2);
   EXPECT_EQ(b->socialActive, 3);
-  b->chosenAction = kWave;
+  b->chosenAction = kStopHand;
   EXPECT_FALSE(b->CompleteSocialAction());
   EXPECT_EQ(b->socialActive, 6);
   EXPECT_EQ(a->socialActive, 5);
+}
+
+TEST_F(SocialChoiceTest, BetweenPedsAMildWordEndsItAndAHumiliationIsLaughedOff) {
+  struct Case {
+    const char* name;
+    int32_t action;
+    bool follows;
+    bool ends;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"a shrug", kDismissArmShrug, false, true, kNoAction},
+      {"a laugh", kLaugh, false, true, kNoAction},
+      {"a wave", kWave, false, true, kNoAction},
+      {"an accepted apology", kAcceptApology, false, true, kNoAction},
+      {"a humiliation", kHumiliateAttack, false, false, kLaugh},
+      {"a follow by one that will not", kFollow, false, true, kNoAction},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, kFriendly);
+    CPedEmotions* b = GetPedEmotions(other);
+    b->socialActive = 4;
+    b->socialTarget.Set(a->owner->AsEntity());
+    a->socialActive = 3;
+    a->chosenAction = c.action;
+    EXPECT_FALSE(a->CompleteSocialAction()) << c.name;
+    EXPECT_EQ(a->socialActive == 0, c.ends) << c.name;
+    if (c.action == kAcceptApology) EXPECT_EQ(PedIn(a->apologiser), other) << c.name;
+    if (!c.ends) {
+      EXPECT_EQ(a->chosenAction, c.next) << c.name;
+      EXPECT_EQ(a->socialActive, 3) << c.name;
+      EXPECT_NE(b->flagsB & CPedEmotions::kLeaving, 0) << c.name;
+    }
+  }
 }
 
 TEST_F(SocialChoiceTest, FleeingOrGivingEndsTheExchange) {
@@ -463,7 +499,7 @@ TEST_F(SocialChoiceTest, ATurnBetweenTwoPedsEndsInBoredomOrOnGoodTerms) {
     theirs->socialTarget.Set(a->owner->AsEntity());
     theirs->currentEmotion = kFriendly;
     a->socialActive = 3;
-    a->chosenAction = kLaugh;
+    a->chosenAction = kReactCower;
     a->previousAction = theirs->previousAction = c.previous;
     if (c.remembered != kNoAction) a->memory[c.remembered] = theirs->memory[c.remembered] = 1;
     a->exchangeStartTime = CFrameTimer::m_gameTimeMs - c.elapsedMs;
