@@ -166,6 +166,9 @@ class CPedEmotions {
   bool ReactToPlayerAction(bool interrupted);
   // The player cut in on the ped's action: the tree stops it (ped flag 96).
   bool IsSocialActionInterrupted();
+  // A ped bullying a scared partner that blames it, and the partner it bullies.
+  bool IsPickingOn() const;
+  bool IsPickedOn() const;
   bool IsMaleAboveSmall() const;
 
   // --- What the social conditions see (ai/social/social_facts.cpp) ---

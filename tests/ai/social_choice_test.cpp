@@ -515,4 +515,48 @@ TEST_F(SocialChoiceTest, ATurnBetweenTwoPedsEndsInBoredomOrOnGoodTerms) {
     }
   }
 }
+TEST_F(SocialChoiceTest, ThePlayerSteppingInTurnsTheBullyToThePlayer) {
+  struct Case {
+    const char* name;
+    int32_t kind;  // the player's stimulus; 0 none
+    bool atVictim;
+    bool turned, playerTalks;
+  };
+  const Case cases[] = {
+      {"nothing: interrupted", 0, false, false, false},
+      {"a greeting to the victim", 10, true, true, false},
+      {"a greeting to the bully", 10, false, true, true},
+      {"a humiliation of the bully", 9, false, true, true},
+      {"a humiliation of the victim: interrupted", 9, true, false, false},
+  };
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  for (const Case& c : cases) {
+    CBroadcastStimulusManager::Create();
+    CBroadcastStimulusManager::RemoveAll();
+    CBroadcastStimulusManager::SetTypeEntry(9, &entry);
+    CBroadcastStimulusManager::SetTypeEntry(10, &entry);
+    CPed* victimPed = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* bully = Talking(6, victimPed, kAnnoyed);
+    CPedEmotions* victim = GetPedEmotions(victimPed);
+    victim->socialActive = 4;
+    victim->socialTarget.Set(bully->owner->AsEntity());
+    victim->specialTarget.Set(bully->owner->AsEntity());
+    victim->currentEmotion = kScared;
+    ASSERT_TRUE(bully->IsPickingOn()) << c.name;
+    ASSERT_TRUE(victim->IsPickedOn()) << c.name;
+    bully->chosenAction = kInsultLevel1;
+    if (c.kind)
+      CBroadcastStimulusManager::AddStimulus(
+          c.kind, Player()->AsEntity(),
+          c.atVictim ? victimPed->AsEntity() : bully->owner->AsEntity(), nullptr, -1.0f, -1.0f);
+    EXPECT_EQ(bully->IsSocialActionInterrupted(), !c.turned) << c.name;
+    if (c.turned) {
+      EXPECT_EQ(PedIn(bully->emotionTarget), static_cast<CPed*>(Player())) << c.name;
+      EXPECT_NE(victim->flagsB & CPedEmotions::kLeaving, 0) << c.name;
+    }
+    EXPECT_EQ(GetPedEmotions(Player())->Partner() == bully->owner, c.playerTalks) << c.name;
+    GetPedEmotions(Player())->StopSocializing();
+  }
+}
 }  // namespace
