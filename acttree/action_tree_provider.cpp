@@ -18,10 +18,17 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/action_node_names.h"
 #include "acttree/nodes/butes_sets.h"
+#include "services/ped_service.h"
 #include "services/pickup_facts.h"
 #include "services/school_rule_facts.h"
 
 // The fields of a model's own object set the conditions read.
+bool ActionTreeProvider::InCombatNode(const CPed* ped) {
+  static const HashID kCombat = ComputeNameHash("Combat");
+  ActionController* second = ped ? svc::Peds().PedController(const_cast<CPed*>(ped), 1) : nullptr;
+  return second && second->IsPlaying(kCombat, true, true);
+}
+
 bool ActionTreeProvider::ObjectFacts(int32_t model, ConditionObjectFacts* out) {
   CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   ObjectButes* set = info ? info->objectButes : nullptr;

@@ -28,6 +28,7 @@
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_greet.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
 #include "services/school_rule_facts.h"
@@ -149,6 +150,14 @@ void AIProvider::SetAllyMorale(CPed* ped, int32_t morale) {
 bool AIProvider::ShouldSocialize(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->ShouldSocialize();
+}
+int32_t AIProvider::GreetRequestSlot(CPed* ped) { return social::GreetRequestSlot(ped); }
+void AIProvider::PlayerGreet(CPed* player, CPed* partner) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->PlayerGreet(partner);
+}
+// Asked as a ped gets into a vehicle: a ped without a record has no exchange to end.
+void AIProvider::EndAmbientPairSocializing(CPed* ped) {
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->EndAmbientPairSocializing();
 }
 bool AIProvider::CheckSocialActionInterrupted(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);

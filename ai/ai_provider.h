@@ -114,6 +114,9 @@ class AIProvider : public AIService {
   PedSocialFacts* SocialFactsOf(CPed* ped) override;
   bool CheckSocialActionInterrupted(CPed* ped) override;
   bool ShouldSocialize(CPed* ped) override;
+  int32_t GreetRequestSlot(CPed* ped) override;
+  void PlayerGreet(CPed* player, CPed* partner) override;
+  void EndAmbientPairSocializing(CPed* ped) override;
   bool ReadyToBeKissed(CPed* ped) override;
   CEntity* SocialPartner(const CPed* ped) override;
   void SetEmotionTowards(CPed* ped, CPed* target, int32_t emotion, bool lock,

@@ -341,7 +341,8 @@ const DemoPhaseRow kTimeline[] = {
     // through, carried by the AI tree's path node; it walks on through the yard.
     {"errands", kErrandsFirst, kErrandsFrames, StepErrands},
     // The second civilian comes up beside the first and the two talk through
-    // an exchange, turn by turn, while the player stands.
+    // an exchange, turn by turn; late in it the player runs a few steps back,
+    // raising the alertness, and is put back where it stood.
     {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
     // The school rules in high-risk mode: the player's swing is an offence, charged with the
     // trouble meter's message; its points stay on the player's record.

@@ -193,6 +193,12 @@ class AIService {
   virtual bool ShouldAllowApology(CPed*) { return false; }
   virtual bool IsReadyToBeKissed(CPed*) { return false; }
   virtual bool CheckSocialActionInterrupted(CPed*) { return false; }
+  // The greeting track asks: the action request a standing ped presses to greet; -1 none.
+  virtual int32_t GreetRequestSlot(CPed* /*ped*/) { return -1; }
+  // The player's ped code asks: the player greets the ped. The vehicles ask: a ped getting in ends
+  // its exchange with another ambient ped.
+  virtual void PlayerGreet(CPed* /*player*/, CPed* /*partner*/) {}
+  virtual void EndAmbientPairSocializing(CPed* /*ped*/) {}
   // The social part of the ped's emotion record as the conditions read it; null without one.
   virtual PedSocialFacts* SocialFactsOf(CPed*) { return nullptr; }
   // The social tracks press on a ped's social record:

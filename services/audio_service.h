@@ -177,6 +177,20 @@ class AudioService {
   // Stops whatever the ped says (mode, priority), or only that line.
   virtual void StopPedSpeech(CPed* /*ped*/, int32_t /*mode*/, int32_t /*priority*/) {}
   virtual void StopPedSpeechLine(CPed* /*ped*/, int32_t /*event*/, int32_t /*line*/) {}
+
+  // The action trees' speech tracks ask:
+  // The speaker may say the event now.
+  virtual bool CanSpeak(CEntity* /*speaker*/, int32_t /*event*/) { return false; }
+  // A line (byLine) or an event said by the speaker, or at `position` as a speaking prop of that
+  // kind when positional; `done` (flag, slot) is called as the line ends. The answer is the
+  // speech manager's result code: 0 accepted, anything else refused.
+  virtual int32_t RequestTrackSpeech(const TrackSpeechRequest& /*request*/) { return -1; }
+  // The speaker's hold ends: its queued lines may go to others.
+  virtual void ReleaseSpeaker(CEntity* /*speaker*/) {}
+  // The queued requests of speakers of that model (kind, at most `limit`; -1 all) go.
+  virtual void RemoveQueuedSpeech(int32_t /*model*/, int32_t /*kind*/, int32_t /*limit*/) {}
+  // The speech filter back to letting everything through but its three held-back kinds.
+  virtual void ClearSpeechFilter() {}
 };
 
 namespace svc {

@@ -46,6 +46,7 @@ class ActionController;
 class ActionNode;
 struct ConditionPropUsage;
 struct PedSocialFacts;
+struct TrackSpeechRequest;
 struct ConditionProjectileFacts;
 struct ConditionObjectFacts;
 struct ConditionWeaponState;

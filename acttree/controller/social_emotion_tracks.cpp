@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "app/core/vector.h"
 #include "world/entities/entity.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -12,6 +14,8 @@ constexpr int32_t kDismissive = 3;
 constexpr int32_t kNoSocialAction = 25;
 constexpr int32_t kDefaultWaitMs = 2000;
 constexpr int32_t kNoStimulus = 86;
+constexpr uint32_t kTeacherMoveFlags = 0x1A;
+constexpr float kTeacherArrival = 0.3f;
 
 CPed* PedOf(ActionContext* c) { return c ? c->Ped : nullptr; }
 // The ped's target when it is a ped, else the targeting system's best one.
@@ -20,6 +24,36 @@ CPed* TargetOrBest(CPed* ped) {
   return svc::Peds().BestTargetPed(ped);
 }
 }  // namespace
+
+GreetTrack::GreetTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+bool GreetTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool GreetTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  const int32_t slot = ped ? svc::AI().GreetRequestSlot(ped) : -1;
+  if (slot < 0) return true;
+  if (PedActionRequests* requests = svc::Peds().ActionRequests(ped))
+    requests->SetActionRequest(slot, 1, 0.0f);
+  return true;
+}
+
+TeacherTrack::TeacherTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+bool TeacherTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+bool TeacherTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  CVector player;
+  if (!ped || !svc::Peds().PlayerPosition(player)) return false;
+  return svc::Peds().MoveTo(ped, player, kTeacherMoveFlags, 1.0f, kTeacherArrival);
+}
 
 SetEmotionTowardsTargetTrack::SetEmotionTowardsTargetTrack()
     : ContextTrack(sizeof(SocialIntTrackImage)) {

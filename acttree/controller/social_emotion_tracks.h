@@ -43,6 +43,22 @@ class IncKissCountTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
 };
 
+// Presses the greeting the ped chooses, for as long as the node runs.
+class GreetTrack : public ContextTrack {
+ public:
+  GreetTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Walks the teacher to the player while a way there exists.
+class TeacherTrack : public ContextTrack {
+ public:
+  TeacherTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
 // Runs while the ped waits for its partner in an exchange.
 class SocializeTrack : public ContextTrack {
  public:

@@ -105,7 +105,7 @@
   X(GivePunishmentPointsToTarget, GivePunishmentPointsToTargetTrack, PunishmentPointsTrackImage,  \
     36)                                                                                           \
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
-  X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Greet, GreetTrack, ContextTrackImage, 28)                                                     \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
   X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
@@ -199,20 +199,20 @@
   X(SoundLoop, SoundLoopTrack, PendingTrackImage<24>, 24)                                         \
   X(EmitterEnable, EmitterEnableTrack, PendingTrackImage<24>, 24)                                 \
   X(SoundTimedBankLoad, SoundTimedBankLoadTrack, PendingTrackImage<24>, 24)                       \
-  X(SpeechTrack, SpeechTrack, PendingTrackImage<24>, 24)                                          \
+  X(SpeechTrack, SpeechTrack, SpeechTrackImage, 76)                                               \
   X(SoundStream, SoundStreamTrack, PendingTrackImage<24>, 24)                                     \
   X(SoundPreloadStream, SoundPreloadStreamTrack, PendingTrackImage<24>, 24)                       \
   X(SoundStreamFadeout, SoundStreamFadeoutTrack, PendingTrackImage<24>, 24)                       \
   X(SoundPlayPreloadStream, PlayPreloadStreamTrack, PendingTrackImage<24>, 24)                    \
   X(SoundAmbienceOn, SoundAmbienceOnTrack, PendingTrackImage<24>, 24)                             \
   X(SoundAmbienceOff, SoundAmbienceOffTrack, PendingTrackImage<24>, 24)                           \
-  X(SoundClearSpeechFilterTrack, SoundClearSpeechFilterTrack, PendingTrackImage<24>, 24)          \
-  X(SoundSetSpeechPriorityFilterTrack, SoundSetSpeechPriorityFilterTrack, PendingTrackImage<24>,  \
-    24)                                                                                           \
-  X(SoundAddSpeechPriorityFilterTrack, SoundAddSpeechPriorityFilterTrack, PendingTrackImage<24>,  \
-    24)                                                                                           \
+  X(SoundClearSpeechFilterTrack, SoundClearSpeechFilterTrack, ContextTrackImage, 28)              \
+  X(SoundSetSpeechPriorityFilterTrack, SoundSetSpeechPriorityFilterTrack,                         \
+    SpeechPriorityFilterTrackImage, 32)                                                           \
+  X(SoundAddSpeechPriorityFilterTrack, SoundAddSpeechPriorityFilterTrack,                         \
+    SpeechPriorityFilterTrackImage, 32)                                                           \
   X(SoundRemoveSpeechPriorityFilterTrack, SoundRemoveSpeechPriorityFilterTrack,                   \
-    PendingTrackImage<24>, 24)                                                                    \
+    SpeechPriorityFilterTrackImage, 32)                                                           \
   X(StruggleButtonOn, StruggleButtonOnTrack, StruggleButtonOnTrackImage, 44)                      \
   X(StruggleButtonOff, StruggleButtonOffTrack, StruggleButtonOffTrackImage, 32)                   \
   X(SetPunishmentPoints, SetPunishmentPointsTrack, IntAmountTrackImage, 32)                       \
@@ -247,7 +247,7 @@
   X(DamageTarget, TargetDamageTrack, TargetDamageTrackImage, 52)                                  \
   X(Target, TargetFaceTrack, TargetFaceTrackImage, 76)                                            \
   X(TargetSync, TargetSyncTrack, TargetSyncTrackImage, 56)                                        \
-  X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
+  X(Teacher, TeacherTrack, ContextTrackImage, 28)                                                 \
   X(VehicleAnimation, VehicleAnimationTrack, VehicleAnimationTrackImage, 96)                      \
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
@@ -411,8 +411,8 @@
   X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, TrackBaseImage, 24)                    \
   X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, TrackBaseImage, 24)                  \
   X(SetSocialWaitTime, SetSocialWaitTimeTrack, SocialIntTrackImage, 32)                           \
-  X(AISocialSpeechEvent, AISocialSpeechEventTrack, PendingTrackImage<24>, 24)                     \
-  X(PlayerSocialSpeechEvent, PlayerSocialSpeechEventTrack, PendingTrackImage<24>, 24)             \
+  X(AISocialSpeechEvent, AISocialSpeechEventTrack, SocialSpeechEventTrackImage, 60)               \
+  X(PlayerSocialSpeechEvent, PlayerSocialSpeechEventTrack, SocialSpeechEventTrackImage, 60)       \
   X(SoundFadeWithCamera, SoundFadeWithCameraTrack, PendingTrackImage<24>, 24)                     \
   X(MusicAllowPlayDuringCutscenes, MusicAllowPlayDuringCutscenesTrack, PendingTrackImage<24>, 24) \
   X(StopSocializing, StopSocializingTrack, ContextTrackImage, 28)                                 \
@@ -438,7 +438,7 @@
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \
-  X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, PendingTrackImage<24>, 24)                 \
+  X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, RemoveAllQueuedSpeechTrackImage, 32)       \
   X(DialogJointDriver, DialogJointDriverTrack, DialogJointDriverTrackImage, 128)                  \
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
   X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
@@ -452,7 +452,7 @@
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PropBareTrackImage, 24)            \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
-  X(SpeechStartTrack, SpeechStartTrack, PendingTrackImage<24>, 24)                                \
+  X(SpeechStartTrack, SpeechStartTrack, ContextTrackImage, 28)                                    \
   X(SpineControl, SpineControlTrack, SpineControlTrackImage, 40)                                  \
   X(SpineControlDisable, SpineControlDisableTrack, SpineControlDisableTrackImage, 36)             \
   X(SpineControlSetTarget, SpineControlSetTargetTrack, SpineControlSetTargetTrackImage, 36)       \

@@ -79,3 +79,56 @@ struct AllyValueTrackImage {
   int32_t value;         // 24
 };
 static_assert(sizeof(AllyValueTrackImage) == 28);
+
+// The speech tracks.
+struct SpeechTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t event;         // 24
+  uint8_t byLine;        // 28: say line [32]
+  uint8_t pad0[3];
+  int32_t line;        // 32
+  int32_t priority;    // 36
+  int32_t followUp;    // 40: 0 none, 1 release the speaker, 2 stop its speech
+  float holdSeconds;   // 44
+  uint8_t positional;  // 48
+  uint8_t pad1[3];
+  float position[3];     // 52
+  uint8_t skipMaySpeak;  // 64
+  uint8_t pad2[3];
+  uint32_t name;     // 68 (not read)
+  uint32_t context;  // 72 (run time)
+};
+static_assert(sizeof(SpeechTrackImage) == 76);
+static_assert(offsetof(SpeechTrackImage, skipMaySpeak) == 64);
+
+struct RemoveAllQueuedSpeechTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t stopCurrent;   // 24
+  uint8_t pad[3];
+  uint32_t context;  // 28 (run time)
+};
+static_assert(sizeof(RemoveAllQueuedSpeechTrackImage) == 32);
+
+struct SocialSpeechEventTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t event;         // 24
+  uint8_t byLine;        // 28
+  uint8_t pad0[3];
+  int32_t line;       // 32
+  uint32_t subtitle;  // 36: text key
+  int32_t hudLine;    // 40
+  int32_t action;     // 44: for the script hook; 25 the ped's current one
+  uint32_t name;      // 48 (not read)
+  uint8_t handled;    // 52 (run time)
+  uint8_t pad1[3];
+  uint32_t context;  // 56 (run time)
+};
+static_assert(sizeof(SocialSpeechEventTrackImage) == 60);
+static_assert(offsetof(SocialSpeechEventTrackImage, handled) == 52);
+
+struct SpeechPriorityFilterTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t priority;      // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(SpeechPriorityFilterTrackImage) == 32);

@@ -153,6 +153,12 @@ class CPedEmotions {
   // On the player's record: the player begins an exchange with the partner
   // (its grapple partner or target when null); always false.
   bool BeginPlayerSocializing(CPed* partner);
+  // The end of a turn between two peds: tempers, boredom and good terms; true when it decided.
+  bool WeighExchange(CPedEmotions& theirs, uint32_t now);
+  // On the player's record: the player greets the partner, who hears it (stimulus 56).
+  void PlayerGreet(CPed* partner);
+  // An exchange between two ambient peds ends (one of them takes a vehicle).
+  void EndAmbientPairSocializing();
 
   // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
   // The player's stimuli aimed at the ped become received actions; true when
@@ -160,6 +166,9 @@ class CPedEmotions {
   bool ReactToPlayerAction(bool interrupted);
   // The player cut in on the ped's action: the tree stops it (ped flag 96).
   bool IsSocialActionInterrupted();
+  // A ped bullying a scared partner that blames it, and the partner it bullies.
+  bool IsPickingOn() const;
+  bool IsPickedOn() const;
   bool IsMaleAboveSmall() const;
 
   // --- What the social conditions see (ai/social/social_facts.cpp) ---

@@ -5,6 +5,7 @@
 #include "ai/social/social_refs.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
+#include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
@@ -23,6 +24,10 @@ constexpr uint32_t kKissWaitMs = 30000;
 constexpr uint32_t kPairExchangeLimitMs = 30000;
 constexpr int32_t kLostTemperAttackLevel = 2;
 constexpr int32_t kPedFlagNoPlayerSocial = 69;
+constexpr int32_t kGreetStimulus = 56;
+constexpr int32_t kPedFlagFollows = 84;
+// Flag B: the emotion the exchange ends on is not written back.
+constexpr uint8_t kEmotionKept = 0x10;
 
 bool IsHidingPlayer(const CPed* ped) {
   return ped->IsPlayer() && static_cast<const CPlayerPed*>(ped)->inStealthProp != 0;
@@ -38,6 +43,49 @@ void QueueAtFront(CPed* ped, Objective* o) {
   else
     delete o;
 }
+constexpr int32_t kStatTemper = 14;
+constexpr uint32_t kBoredomStepMs = 3000;
+constexpr uint32_t kGoodTermsStepMs = 2000;
+
+// What the two memories of an exchange add up to for each side: each memory
+// holds what the other did; a side hears the other's liking at half weight.
+struct ExchangeSums {
+  int32_t ownAggression = 0, partnerAggression = 0, ownLiking = 0, partnerLiking = 0;
+};
+ExchangeSums SumExchange(const CPedEmotions& me, const CPedEmotions& them) {
+  ExchangeSums s;
+  const int32_t mySign = me.RespectSign(0), theirSign = them.RespectSign(0);
+  for (int32_t a = 0; a < kSocialActionCount; ++a) {
+    s.ownAggression += AggressionShift(a, me.memory[a]) * mySign;
+    s.partnerAggression += AggressionShift(a, them.memory[a]) * theirSign;
+    s.ownLiking += LikingShift(a, me.memory[a]) + LikingShift(a, them.memory[a]) / 2;
+    s.partnerLiking += LikingShift(a, me.memory[a]) / 2 + LikingShift(a, them.memory[a]);
+  }
+  return s;
+}
+int32_t Threshold(const CPedEmotions& e) { return TemperThreshold(e.owner->facts.Faction); }
+// A side whose anger outweighs its liking past its temper, facing the one it blames.
+bool LosesTemper(const CPedEmotions& self, const CPedEmotions& other, int32_t aggression,
+                 int32_t liking) {
+  if ((self.flagsB & CPedEmotions::kAuthorityClose) || self.lockedEmotion != -1) return false;
+  if (!IsHostileAction(self.previousAction) && !IsHostileAction(other.previousAction)) return false;
+  if (!Refers(self.specialTarget, other.owner)) return false;
+  if (aggression - liking < Threshold(self) || self.currentEmotion != kAggressive ||
+      self.sizeAdvantage >= 1)
+    return false;
+  return SocialRandomInRange(0, 100) < self.owner->GetStat(kStatTemper);
+}
+// A side tired of the exchange: a rude last word, or too little liking for how long it lasts.
+bool Bored(const CPedEmotions& self, int32_t liking, uint32_t elapsedMs) {
+  if (IsRudeAction(self.previousAction) && SocialRandomInRange(0, 100) < 25) return true;
+  return liking < static_cast<int32_t>(elapsedMs / kBoredomStepMs) - Threshold(self) &&
+         SocialRandomInRange(0, 100) < 33;
+}
+bool ReadyToPart(const CPedEmotions& self, int32_t liking, uint32_t elapsedMs) {
+  return liking < static_cast<int32_t>(elapsedMs / kGoodTermsStepMs) - Threshold(self) &&
+         SocialRandomInRange(0, 100) < 75;
+}
+
 uint32_t GiftMoney(int32_t emotion) {
   switch (emotion) {
     case kIntimidated:
@@ -174,6 +222,39 @@ bool CPedEmotions::CompleteSocialAction() {
       default:
         break;
     }
+    // Between two peds a mild last word closes the exchange, a humiliation is
+    // laughed off, and a follow only goes on for a ped that would follow.
+    if (!partner->IsPlayer()) {
+      switch (chosenAction) {
+        case kDismissArmShrug:
+        case kLaugh:
+        case kWave:
+        case kAcceptApology:
+          if (chosenAction == kAcceptApology) apologiser.Set(partner->AsEntity());
+          if (!(flagsB & kEmotionKept)) WriteBackEmotion();
+          release();
+          StopSocializing();
+          return false;
+        case kHumiliateAttack:
+          chosenAction = previousAction = kLaugh;
+          socialActive = 3;
+          if (theirs) {
+            theirs->flagsB |= kLeaving;
+            theirs->ContinueSocializing();
+          }
+          return false;
+        case kFollow:
+          if (owner->GetPedFlag(kPedFlagFollows) == 0 || overrideFlags[kFollow] != 0 ||
+              owner->createdBy == kPedCreatedMission) {
+            release();
+            StopSocializing();
+            return false;
+          }
+          break;
+        default:
+          break;
+      }
+    }
     // A hostile exchange gone on too long: the scared leave, the rest lose their temper.
     if ((flagsC & kHostileExchange) && hostileTurns >= 3) {
       const int32_t e = lockedEmotion != -1 ? lockedEmotion : currentEmotion;
@@ -209,6 +290,7 @@ bool CPedEmotions::CompleteSocialAction() {
       StopSocializing();
       return false;
     }
+    if (theirs && !partner->IsPlayer() && WeighExchange(*theirs, now)) return false;
     socialActive = 6;
     if (theirs) theirs->socialActive = 5;
     return false;
@@ -259,6 +341,63 @@ bool CPedEmotions::BeginPlayerSocializing(CPed* partner) {
     theirs->currentEmotion = kFriendly;
   theirs->emotionToKeep = theirs->currentEmotion;
   return false;
+}
+
+bool CPedEmotions::WeighExchange(CPedEmotions& theirs, uint32_t now) {
+  const ExchangeSums s = SumExchange(*this, theirs);
+  auto bothContinue = [&] {
+    ContinueSocializing();
+    theirs.ContinueSocializing();
+  };
+  if (LosesTemper(*this, theirs, s.ownAggression, s.ownLiking)) {
+    flagsA |= kTemperLost;
+    if (theirs.currentEmotion <= kDismissive) theirs.flagsA |= kTemperLost;
+    bothContinue();
+    return true;
+  }
+  if (LosesTemper(theirs, *this, s.partnerAggression, s.partnerLiking)) {
+    theirs.flagsA |= kTemperLost;
+    if (currentEmotion <= kDismissive) flagsA |= kTemperLost;
+    bothContinue();
+    return true;
+  }
+  const uint32_t elapsed = now - exchangeStartTime;
+  const bool greeting = chosenAction == kGreeting;
+  if ((lockedEmotion == -1 && !greeting && Bored(*this, s.ownLiking, elapsed)) ||
+      (theirs.lockedEmotion == -1 && !greeting && Bored(theirs, s.partnerLiking, elapsed))) {
+    flagsB |= kLeaving;
+    theirs.flagsB |= kLeaving;
+    bothContinue();
+    return true;
+  }
+  if (!IsHostileAction(previousAction) && !IsHostileAction(theirs.previousAction) &&
+      s.ownLiking > 2 && s.partnerLiking > 2) {
+    if (ReadyToPart(*this, s.ownLiking, elapsed)) {
+      flagsA |= kGoodTerms;
+      theirs.flagsA |= kGoodTerms;
+    } else if (ReadyToPart(theirs, s.partnerLiking, elapsed)) {
+      flagsA |= kGoodTerms;
+      theirs.flagsA |= kGoodTerms;
+    }
+  }
+  return false;
+}
+
+void CPedEmotions::PlayerGreet(CPed* partner) {
+  if (!owner || !partner) return;
+  BeginPlayerSocializing(partner);
+  // No ped carries books yet, so none drops them instead of hearing the greeting.
+  const CVector at = owner->GetPosition();
+  CBroadcastStimulusManager::AddStimulus(kGreetStimulus, owner->AsEntity(), partner->AsEntity(),
+                                         &at, -1.0f, -1.0f);
+}
+
+void CPedEmotions::EndAmbientPairSocializing() {
+  CPed* partner = Partner();
+  if (!owner || !partner || owner->IsPlayer() || partner->IsPlayer()) return;
+  if (owner->createdBy != kPedCreatedAmbient || partner->createdBy != kPedCreatedAmbient) return;
+  ReleaseSocialStimulus();
+  StopSocializing();
 }
 
 }  // namespace social

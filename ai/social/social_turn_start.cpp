@@ -2,12 +2,14 @@
 // target, or someone the scan finds close by), whether it dares to, and the
 // emotion it feels with what the exchange has done so far, then the action
 // it chooses (and for a ped partner the partner's answer).
+#include "acttree/controller/action_controller.h"
 #include "ai/objectives/objective.h"
 #include "ai/social/social_refs.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -34,6 +36,13 @@ int32_t CurrentObjectiveKind(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
   return o ? o->kind : -1;
+}
+// A fight on the second controller: "Combat", or "CombatActions" outside it.
+bool InCombat(CPed* ped) {
+  if (svc::ActionTrees().InCombatNode(ped)) return true;
+  static const HashID kCombatActions = ComputeNameHash("CombatActions");
+  ActionController* second = svc::Peds().PedController(ped, 1);
+  return second && second->IsPlaying(kCombatActions, true, true);
 }
 bool IsScared(int32_t e) { return e == kVScared || e == kScared; }
 bool IsWary(int32_t e) { return e >= kDismissive && e <= kIntimidated; }
@@ -65,7 +74,7 @@ bool CPedEmotions::IsBusy(CPed* ped) {
   if (!ped) return false;
   const int32_t kind = CurrentObjectiveKind(ped);
   return PassesDoor(ped) || IgnoresStimuli(ped) || kind == kObjectiveAttackPed ||
-         kind == kObjectiveBreakProp || svc::ActionTrees().InCombatNode(ped);
+         kind == kObjectiveBreakProp || InCombat(ped);
 }
 
 int32_t CPedEmotions::ReevaluateEmotion(CPed* partner) {

@@ -241,12 +241,58 @@ bool CPedEmotions::ReactToPlayerAction(bool interrupted) {
   return leave();
 }
 
+bool CPedEmotions::IsPickingOn() const {
+  CPed* partner = Partner();
+  if (!owner || !partner || partner->IsPlayer() || socialActive == 0) return false;
+  if (currentEmotion > kUnfriendly || IsAuthority(owner->facts.Faction)) return false;
+  const CPedEmotions* theirs = FindPedEmotions(partner);
+  return theirs && theirs->Partner() == owner && theirs->currentEmotion >= kVScared &&
+         theirs->currentEmotion <= kIntimidated && Refers(theirs->specialTarget, owner);
+}
+
+bool CPedEmotions::IsPickedOn() const {
+  CPed* partner = Partner();
+  if (!owner || !partner || partner->IsPlayer() || socialActive == 0) return false;
+  if (IsAuthority(owner->facts.Faction)) return false;
+  const CPedEmotions* theirs = FindPedEmotions(partner);
+  return theirs && theirs->Partner() == owner && theirs->IsPickingOn();
+}
+
 bool CPedEmotions::IsSocialActionInterrupted() {
   if (!owner) return false;
   CPed* partner = Partner();
   if (partner && partner->IsPlayer() && IsMildAction(chosenAction) && !ReactToPlayerAction(true)) {
     flagsA &= static_cast<uint8_t>(~kFinishAfter);
     return false;
+  }
+  // The player stepping in: a greeting or a humiliation turns the bully to the player.
+  CPed* tormentor = IsPickingOn() ? owner : IsPickedOn() ? partner : nullptr;
+  CPed* victim = tormentor == owner ? partner : owner;
+  CPlayerPed* player = tormentor ? FindPlayerPed() : nullptr;
+  if (tormentor && player) {
+    CEntity* aimedAt = nullptr;
+    if (const CStimulus* s = CBroadcastStimulusManager::FindStimulus(player->AsEntity(), 10, -1)) {
+      aimedAt = s->target.Get();
+    } else if (const CStimulus* h =
+                   CBroadcastStimulusManager::FindStimulus(player->AsEntity(), 9, -1)) {
+      if (h->target.Get() == tormentor->AsEntity()) aimedAt = h->target.Get();
+    }
+    if (aimedAt && (aimedAt == victim->AsEntity() || aimedAt == tormentor->AsEntity())) {
+      CPedEmotions* bully = FindPedEmotions(tormentor);
+      CPedEmotions* bullied = FindPedEmotions(victim);
+      if (bully) {
+        bully->ReleaseSocialStimulus();
+        bully->StopSocializing();
+        bully->SetWantsToSocializeWith(player, false, kNoAction, false);
+      }
+      if (aimedAt == tormentor->AsEntity())
+        if (CPedEmotions* mine = GetPedEmotions(player)) mine->BeginPlayerSocializing(tormentor);
+      if (bullied) {
+        bullied->flagsB |= kLeaving;
+        bullied->ContinueSocializing();
+      }
+      return false;
+    }
   }
   owner->SetPedFlag(kPedFlagActionInterrupted, 1);
   return true;

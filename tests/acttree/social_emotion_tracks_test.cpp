@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acttree/controller/social_emotion_tracks.h"
+#include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
 #include "peds/ped.h"
 #include "services/ai_service.h"
@@ -32,6 +33,19 @@ struct FakePeds : PedService {
   CPed* PedOf(CEntity* e) override { return static_cast<CPed*>(e); }
   CPed* BestTargetPed(CPed*) override { return g_best; }
   CPed* PlayerPed() override { return g_player; }
+  PedActionRequests* ActionRequests(CPed*) override { return &requests; }
+  bool PlayerPosition(CVector& out) override {
+    if (!g_player) return false;
+    out = CVector(1, 2, 3);
+    return true;
+  }
+  bool MoveTo(CPed*, const CVector& at, uint32_t flags, float speed, float radius) override {
+    g_calls.push_back("move " + std::to_string(int(at.y)) + " " + std::to_string(flags) + " " +
+                      std::to_string(int(speed * 10)) + " " + std::to_string(int(radius * 10)));
+    return route;
+  }
+  PedActionRequests requests;
+  bool route = true;
 };
 
 struct FakeSocialAI : AIService {
@@ -56,7 +70,9 @@ struct FakeSocialAI : AIService {
   void AddStimulusAt(int32_t type, CEntity*, CEntity*, const CVector&) override {
     g_calls.push_back("stimulus " + std::to_string(type));
   }
+  int32_t GreetRequestSlot(CPed*) override { return greet; }
   bool waiting = true, running = false;
+  int32_t greet = -1;
 };
 
 class SocialEmotionTracksTest : public ::testing::Test {
@@ -168,3 +184,28 @@ TEST_F(SocialEmotionTracksTest, ThePlayerTalksToItsPickOrItsTargetAtTheEnd) {
 }
 
 }  // namespace
+
+TEST_F(SocialEmotionTracksTest, GreetPressesItsChoiceWhileTheNodeRuns) {
+  GreetTrack greet;
+  EXPECT_EQ(greet.Image().Size(), 28u);
+  EXPECT_TRUE(greet.KeepAlive());
+  ASSERT_TRUE(greet.Start(&context));
+  EXPECT_TRUE(greet.Update(0.02f));
+  EXPECT_FALSE(peds_.requests.IsActionRequestPressed(10));
+  ai_.greet = 11;
+  EXPECT_TRUE(greet.Update(0.02f));
+  EXPECT_TRUE(peds_.requests.IsActionRequestPressed(11));
+  EXPECT_FALSE(peds_.requests.IsActionRequestPressed(10));
+}
+
+TEST_F(SocialEmotionTracksTest, TheTeacherWalksToThePlayerWhileAWayExists) {
+  TeacherTrack teacher;
+  EXPECT_TRUE(teacher.KeepAlive());
+  ASSERT_TRUE(teacher.Start(&context));
+  EXPECT_FALSE(teacher.Update(0.02f));  // no player
+  g_player = &player;
+  EXPECT_TRUE(teacher.Update(0.02f));
+  EXPECT_EQ(g_calls, std::vector<std::string>({"move 2 26 10 3"}));
+  peds_.route = false;
+  EXPECT_FALSE(teacher.Update(0.02f));
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/social/ped_emotions.h"
+#include "ai/social/social_refs.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
@@ -346,10 +347,45 @@ TEST_F(SocialChoiceTest, ACompletedActionPassesTheTurnBackAndForth) {
   EXPECT_FALSE(a->CompleteSocialAction());
   EXPECT_EQ(a->socialActive, 2);
   EXPECT_EQ(b->socialActive, 3);
-  b->chosenAction = kWave;
+  b->chosenAction = kStopHand;
   EXPECT_FALSE(b->CompleteSocialAction());
   EXPECT_EQ(b->socialActive, 6);
   EXPECT_EQ(a->socialActive, 5);
+}
+
+TEST_F(SocialChoiceTest, BetweenPedsAMildWordEndsItAndAHumiliationIsLaughedOff) {
+  struct Case {
+    const char* name;
+    int32_t action;
+    bool follows;
+    bool ends;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"a shrug", kDismissArmShrug, false, true, kNoAction},
+      {"a laugh", kLaugh, false, true, kNoAction},
+      {"a wave", kWave, false, true, kNoAction},
+      {"an accepted apology", kAcceptApology, false, true, kNoAction},
+      {"a humiliation", kHumiliateAttack, false, false, kLaugh},
+      {"a follow by one that will not", kFollow, false, true, kNoAction},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, kFriendly);
+    CPedEmotions* b = GetPedEmotions(other);
+    b->socialActive = 4;
+    b->socialTarget.Set(a->owner->AsEntity());
+    a->socialActive = 3;
+    a->chosenAction = c.action;
+    EXPECT_FALSE(a->CompleteSocialAction()) << c.name;
+    EXPECT_EQ(a->socialActive == 0, c.ends) << c.name;
+    if (c.action == kAcceptApology) EXPECT_EQ(PedIn(a->apologiser), other) << c.name;
+    if (!c.ends) {
+      EXPECT_EQ(a->chosenAction, c.next) << c.name;
+      EXPECT_EQ(a->socialActive, 3) << c.name;
+      EXPECT_NE(b->flagsB & CPedEmotions::kLeaving, 0) << c.name;
+    }
+  }
 }
 
 TEST_F(SocialChoiceTest, FleeingOrGivingEndsTheExchange) {
@@ -402,5 +438,125 @@ TEST_F(SocialChoiceTest, ThePlayerBeginsAnExchangeThePedAnswers) {
   EXPECT_NE(theirs->flagsA & CPedEmotions::kBegunByPlayer, 0);
   EXPECT_NE(theirs->flagsB & CPedEmotions::kGreetedByPlayer, 0);
   EXPECT_EQ(theirs->emotionToKeep, theirs->currentEmotion);
+}
+TEST_F(SocialChoiceTest, AGreetingBeginsTheExchangeAndIsHeard) {
+  CBroadcastStimulusManager::Create();
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  CBroadcastStimulusManager::RemoveAll();
+  CBroadcastStimulusManager::SetTypeEntry(56, &entry);
+  CPed* ped = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  GetPedEmotions(Player())->PlayerGreet(ped);
+  EXPECT_EQ(GetPedEmotions(ped)->socialActive, 2);
+  ASSERT_EQ(CBroadcastStimulusManager::LiveCount(), 1);
+  const CStimulus* heard = CBroadcastStimulusManager::LiveAt(0);
+  EXPECT_EQ(heard->type, 56);
+  EXPECT_EQ(heard->source.Get(), Player()->AsEntity());
+  EXPECT_EQ(heard->target.Get(), ped->AsEntity());
+}
+
+TEST_F(SocialChoiceTest, OnlyAPairOfAmbientPedsEndsItsExchangeForAVehicle) {
+  struct Case {
+    const char* name;
+    uint8_t partnerMadeBy;
+    bool withPlayer, ends;
+  };
+  const Case cases[] = {
+      {"two ambient peds", kPedCreatedAmbient, false, true},
+      {"a mission partner", kPedCreatedMission, false, false},
+      {"the player", kPedCreatedAmbient, true, false},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    other->createdBy = c.partnerMadeBy;
+    CPedEmotions* e = Talking(6, c.withPlayer ? static_cast<CPed*>(Player()) : other, kFriendly);
+    e->EndAmbientPairSocializing();
+    EXPECT_EQ(e->socialActive == 0, c.ends) << c.name;
+  }
+}
+TEST_F(SocialChoiceTest, ATurnBetweenTwoPedsEndsInBoredomOrOnGoodTerms) {
+  struct Case {
+    const char* name;
+    int32_t previous;
+    int32_t remembered;  // one of it in each memory
+    uint32_t elapsedMs;
+    int32_t draw;
+    bool leave, goodTerms;
+  };
+  // Faction 6 has a temper threshold of 5; one SmoothTalk each gives both sides a liking of 6.
+  const Case cases[] = {
+      {"a rude last word, low draw", kLaugh, kNoAction, 0, 0, true, false},
+      {"a rude last word, high draw", kLaugh, kNoAction, 0, 32767, false, false},
+      {"liked, long enough: good terms", kSmoothTalk, kSmoothTalk, 30000, 0, false, true},
+      {"liked, not yet long enough", kSmoothTalk, kSmoothTalk, 20000, 0, false, false},
+      {"liked, high draw", kSmoothTalk, kSmoothTalk, 30000, 32767, false, false},
+  };
+  for (const Case& c : cases) {
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* a = Talking(6, other, kFriendly);
+    CPedEmotions* theirs = GetPedEmotions(other);
+    theirs->socialActive = 4;
+    theirs->socialTarget.Set(a->owner->AsEntity());
+    theirs->currentEmotion = kFriendly;
+    a->socialActive = 3;
+    a->chosenAction = kReactCower;
+    a->previousAction = theirs->previousAction = c.previous;
+    if (c.remembered != kNoAction) a->memory[c.remembered] = theirs->memory[c.remembered] = 1;
+    a->exchangeStartTime = CFrameTimer::m_gameTimeMs - c.elapsedMs;
+    g_draw = c.draw;
+    EXPECT_FALSE(a->CompleteSocialAction()) << c.name;
+    EXPECT_EQ((a->flagsB & CPedEmotions::kLeaving) != 0, c.leave) << c.name;
+    EXPECT_EQ((theirs->flagsB & CPedEmotions::kLeaving) != 0, c.leave) << c.name;
+    EXPECT_EQ((a->flagsA & CPedEmotions::kGoodTerms) != 0, c.goodTerms) << c.name;
+    EXPECT_EQ((theirs->flagsA & CPedEmotions::kGoodTerms) != 0, c.goodTerms) << c.name;
+    if (!c.leave) {
+      EXPECT_EQ(a->socialActive, 6) << c.name;
+      EXPECT_EQ(theirs->socialActive, 5) << c.name;
+    }
+  }
+}
+TEST_F(SocialChoiceTest, ThePlayerSteppingInTurnsTheBullyToThePlayer) {
+  struct Case {
+    const char* name;
+    int32_t kind;  // the player's stimulus; 0 none
+    bool atVictim;
+    bool turned, playerTalks;
+  };
+  const Case cases[] = {
+      {"nothing: interrupted", 0, false, false, false},
+      {"a greeting to the victim", 10, true, true, false},
+      {"a greeting to the bully", 10, false, true, true},
+      {"a humiliation of the bully", 9, false, true, true},
+      {"a humiliation of the victim: interrupted", 9, true, false, false},
+  };
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  for (const Case& c : cases) {
+    CBroadcastStimulusManager::Create();
+    CBroadcastStimulusManager::RemoveAll();
+    CBroadcastStimulusManager::SetTypeEntry(9, &entry);
+    CBroadcastStimulusManager::SetTypeEntry(10, &entry);
+    CPed* victimPed = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    CPedEmotions* bully = Talking(6, victimPed, kAnnoyed);
+    CPedEmotions* victim = GetPedEmotions(victimPed);
+    victim->socialActive = 4;
+    victim->socialTarget.Set(bully->owner->AsEntity());
+    victim->specialTarget.Set(bully->owner->AsEntity());
+    victim->currentEmotion = kScared;
+    ASSERT_TRUE(bully->IsPickingOn()) << c.name;
+    ASSERT_TRUE(victim->IsPickedOn()) << c.name;
+    bully->chosenAction = kInsultLevel1;
+    if (c.kind)
+      CBroadcastStimulusManager::AddStimulus(
+          c.kind, Player()->AsEntity(),
+          c.atVictim ? victimPed->AsEntity() : bully->owner->AsEntity(), nullptr, -1.0f, -1.0f);
+    EXPECT_EQ(bully->IsSocialActionInterrupted(), !c.turned) << c.name;
+    if (c.turned) {
+      EXPECT_EQ(PedIn(bully->emotionTarget), static_cast<CPed*>(Player())) << c.name;
+      EXPECT_NE(victim->flagsB & CPedEmotions::kLeaving, 0) << c.name;
+    }
+    EXPECT_EQ(GetPedEmotions(Player())->Partner() == bully->owner, c.playerTalks) << c.name;
+    GetPedEmotions(Player())->StopSocializing();
+  }
 }
 }  // namespace
