@@ -166,6 +166,19 @@ class VehicleService {
   virtual void MakeVehicleAmbient(int32_t /*handle*/) {}
   virtual void DeleteScriptVehicle(int32_t /*handle*/) {}
 
+  // The mission vehicle triggers ask:
+  // A vehicle of the model made at the place and heading as a script makes one; its script
+  // handle, -1 while its model streams in.
+  virtual int32_t CreateTriggerVehicle(int32_t /*model*/, const CVector& /*at*/,
+                                       float /*heading*/) {
+    return -1;
+  }
+  // Its driver (if any) gets out into "/Global/Player", and the vehicle goes.
+  virtual void DeleteTriggerVehicle(int32_t /*handle*/) {}
+  // The vehicle's position; false when the handle names none.
+  virtual bool ScriptVehiclePosition(int32_t /*handle*/, CVector& /*out*/) { return false; }
+  virtual bool PlayerDrivesVehicle(int32_t /*handle*/) { return false; }
+
   // The projected shadows ask, each frame for each vehicle: the body shadow's
   // rectangle on the ground (its centre and half front and side vectors) and
   // colour; false: the vehicle casts none.

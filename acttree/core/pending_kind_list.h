@@ -38,7 +38,6 @@
   X(LocomotionSlideTrack)                 \
   X(LocomotionJumpTrack)                  \
   X(ManageTargetsTrack)                   \
-  X(CMissionCharTriggerTrack)             \
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
@@ -121,7 +120,6 @@
   X(ActionRegisterButtonHistoryTrack)     \
   X(AttackMyLeadersTargetTrack)           \
   X(SeekToSurfaceTrack)                   \
-  X(CTutorialShowMessageTrack)            \
   X(PedSetConversationStanceTrack)        \
   X(OffsetCameraMirror180Track)           \
   X(SetCanAcceptGiftTrack)                \
