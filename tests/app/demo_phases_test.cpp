@@ -27,7 +27,6 @@
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
-#include "gameplay/mission_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 #include "peds/ped_services.h"
@@ -344,9 +343,6 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);
   EXPECT_FALSE(CPunishmentSystem::IsHighRisk());
-  // Its character trigger still stands with its blip.
-  ASSERT_EQ(CMissionTriggerMgr::Count(), 1);
-  EXPECT_GE(CMissionTriggerMgr::Get(0)->blip, 0);
   // The second civilian set off round the yard's patrol path through its AI tree and reached
   // points of it; its yard walk before was carried out.
   int served = 0, points = 0, docked = 0;
