@@ -15,7 +15,7 @@ struct AM_JointWeightSet {
   char name[32] = {};
   float* weights = nullptr;
   uint32_t weightCount = 0;
-  float defaultFadeTime = 0.0f;
+  float defaultFadeTime = 0.3f;  // until the file gives one
 };
 
 // Animation flags.

@@ -29,6 +29,7 @@
 #include "app/headless_run.h"
 #include "ai/paths/stimulus_manager.h"
 #include "frontend/front_end.h"
+#include "gameplay/mission_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
@@ -201,7 +202,16 @@ constexpr int32_t kSwingStimulus = 14;
 void StepDemoSchool() {
   ReleaseDemoWalkStick();
   const uint32_t frame = HeadlessFramesRun();
-  if (frame == kSchoolFirst) CPunishmentSystem::SetHighRisk(true);
+  if (frame == kSchoolFirst) {
+    CPunishmentSystem::SetHighRisk(true);
+    // A character offers the lesson's talk beside the player: its blip stays for the run.
+    if (CPlayerPed* player = FindPlayerPed()) {
+      CharacterTrigger talk;
+      talk.position = player->GetPosition() + CVector(4.0f, 0.0f, 0.0f);
+      talk.strict = false;
+      CMissionTriggerMgr::AddTrigger(talk);
+    }
+  }
   if (frame == kSchoolFirst + 10)
     if (CPlayerPed* player = FindPlayerPed(); player && DemoCivilian(0))
       CBroadcastStimulusManager::AddStimulus(kSwingStimulus, player->AsEntity(),

@@ -41,6 +41,8 @@
 #include "gameplay/gameplay_services.h"
 #include "gameplay/pickups.h"
 #include "gameplay/player_items.h"
+#include "gameplay/mission_triggers.h"
+#include "gameplay/mission_vehicle_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/script_effects.h"
 #include "gameplay/shops.h"
@@ -141,7 +143,8 @@ uint64_t HashGameplay(uint64_t h) {
   h = CWindowGlows::HashState(CScriptEffects::HashState(CFireManager::HashState(h)));
   h = CStats::HashState(CPlayerItems::HashState(CCollectiblesMgr::HashState(h)));
   h = CUnlocks::HashState(CBulletinBoard::HashState(CWeaponInventory::HashState(h)));
-  return CPunishmentSystem::HashState(h);
+  h = CMissionTriggerMgr::HashState(CPunishmentSystem::HashState(h));
+  return CMissionVehicleTriggers::HashState(h);
 }
 
 // The slots' missions and states and every mission's status.

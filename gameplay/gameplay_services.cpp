@@ -29,6 +29,8 @@
 #include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
+#include "gameplay/mission_triggers.h"
+#include "gameplay/mission_vehicle_triggers.h"
 
 void ResetCollectibles() { CCollectiblesMgr::Reinitialise(); }
 void ResetCollectiblesMgr() { CCollectiblesMgr::Shutdown(); }
@@ -75,8 +77,16 @@ void ResetUnlockStore() { CUnlocks::Create(); }
 void ReleaseUnlockStore() { CUnlocks::Destroy(); }
 void UpdateUnlocks() { plat::RecordCall("UpdateUnlocks"); }
 void ReleaseUnlockHolders() { plat::RecordCall("ReleaseUnlockHolders"); }
-void ResetMissionTriggerMarkers() { plat::RecordCall("ResetMissionTriggerMarkers"); }
-void UpdateMissionTriggers() { plat::RecordCall("UpdateMissionTriggers"); }
+void ResetMissionTriggerMarkers() {
+  plat::RecordCall("ResetMissionTriggerMarkers");
+  CMissionTriggerMgr::Reset();
+  CMissionVehicleTriggers::Clear();
+}
+void UpdateMissionTriggers() {
+  plat::RecordCall("UpdateMissionTriggers");
+  CMissionTriggerMgr::Update();
+  CMissionVehicleTriggers::Update();
+}
 void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
 void UpdateFires() { CFireManager::Update(); }
 void ResetWeather() { CWeather::Initialise(); }
@@ -145,6 +155,8 @@ void ResetGameplayState() {
   ResetBulletinBoardState();
   ResetUnlocksState();
   ResetPunishmentSystemState();
+  ResetMissionTriggersState();
+  ResetMissionVehicleTriggersState();
   ResetPickupsState();
   ResetSurfaceState();
   CWeather::Initialise();

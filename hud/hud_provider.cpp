@@ -22,6 +22,7 @@
 #include "hud/hud_radar.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
+#include "hud/hud_tutorial.h"
 #include "hud/hud_weapons.h"
 #include "hud/photo_album.h"
 #include "services/minigame_service.h"
@@ -510,4 +511,42 @@ void ResetHudProviderState() {
 void HudProvider::ShowPunishmentMessage(const char* key, int32_t points, bool force) {
   if (auto* meter = dynamic_cast<HUDDetention*>(HUDManager::GetComponent(kHudDetention)))
     meter->ShowOffence(key, points, force);
+}
+
+namespace {
+HUDTutorial* TutorialBox() {
+  return dynamic_cast<HUDTutorial*>(HUDManager::GetComponent(kHudTutorial));
+}
+}  // namespace
+
+bool HudProvider::TutorialBoxBusy() {
+  const HUDTutorial* box = TutorialBox();
+  return box && (box->locked || box->IsVisible());
+}
+
+void HudProvider::ShowTutorialBox(const char* key, bool evenWhenHidden) {
+  HUDTutorial* box = TutorialBox();
+  if (!box) return;
+  box->ShowMessage(key);
+  if (!key || !key[0]) return;  // an empty key only clears the box
+  box->SetVisible(true);
+  box->showInLetterbox = evenWhenHidden;
+}
+
+void HudProvider::ResetTutorialBox() {
+  if (HUDTutorial* box = TutorialBox()) box->Reset();
+}
+
+int32_t HudProvider::AddCoordBlip(int32_t kind, const CVector& at, int32_t icon, uint8_t option,
+                                  int32_t mission) {
+  HUDRadar* radar = Radar();
+  if (!radar) return -1;
+  const BlipHandle h = radar->AddBlipForCoord(kind, at, 0, 1, icon, option != 0);
+  if (h == kNoBlip) return -1;
+  if (mission >= 0) radar->SetBlipTag(h, static_cast<int16_t>(mission));
+  return h;
+}
+
+void HudProvider::SetBlipCanSee(int32_t blip, bool on) {
+  if (HUDRadar* radar = Radar(); radar && blip >= 0) radar->SetBlipVisionConeCanSee(blip, on);
 }

@@ -125,6 +125,14 @@ class HudProvider : public HudService {
   bool WeaponHudLocked() override;
   bool WeaponWheelOpen() override;
   void ShowPunishmentMessage(const char* key, int32_t points, bool force) override;
+  // The mission triggers' blips:
+  int32_t AddCoordBlip(int32_t kind, const CVector& at, int32_t icon, uint8_t option,
+                       int32_t mission) override;
+  void SetBlipCanSee(int32_t blip, bool on) override;
+  // The tutorial box:
+  bool TutorialBoxBusy() override;
+  void ShowTutorialBox(const char* key, bool evenWhenHidden) override;
+  void ResetTutorialBox() override;
 
   // The registration makes this provider's state the HUD's and the front
   // end's own.

@@ -8,20 +8,10 @@ extern "C" {
 }
 
 #include "app/core/vector.h"
+#include "gameplay/mission_triggers.h"
 
 class ActionNode;
 class CPed;
-
-// A character trigger as the mission trigger manager takes it.
-struct ScriptCharacterTrigger {
-  int32_t character = 0;
-  uint8_t areaCode = 0;  // the point list's
-  CVector position;
-  float heading = 0.0f;  // wrapped, radians
-  float radius = 0.0f;
-  char name1[64] = {};
-  char name2[64] = {};
-};
 
 // The node at `path`; when there is none and `file` is given and not in the
 // action-tree file list, the file is loaded and the path looked up again.

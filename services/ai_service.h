@@ -712,6 +712,11 @@ class AIService {
   virtual int32_t FactionPedCount(int32_t /*faction*/) { return 0; }
   virtual bool ResponderSpawnPoint(const CVector& /*player*/, CVector& /*out*/) { return false; }
   virtual CPed* CreateResponder(int32_t /*faction*/, const CVector& /*at*/) { return nullptr; }
+
+  // The mission triggers ask of the population: its distances for trigger peds and vehicles
+  // (false: none known, nothing is made), and whether a script has stopped ped production.
+  virtual bool TriggerDistances(PopulationTriggerDistances* /*out*/) { return false; }
+  virtual bool PedProductionStopped() { return false; }
 };
 
 namespace svc {

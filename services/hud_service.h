@@ -263,6 +263,18 @@ class HudService {
   // The school-rule tracker asks: an offence's message on the trouble meter with its points
   // (a forced one replaces the one showing).
   virtual void ShowPunishmentMessage(const char* /*key*/, int32_t /*points*/, bool /*force*/) {}
+  // The mission character triggers ask: a radar blip of that kind at a place with the icon and
+  // option, tagged with a mission (-1 none); -1 when none is made. And its can-see mark.
+  virtual int32_t AddCoordBlip(int32_t /*kind*/, const CVector& /*at*/, int32_t /*icon*/,
+                               uint8_t /*option*/, int32_t /*mission*/) {
+    return -1;
+  }
+  virtual void SetBlipCanSee(int32_t /*blip*/, bool /*on*/) {}
+  // The tutorial tracks ask, of the HUD's tutorial box: whether it is locked or showing; show a
+  // key in it (drawn while the HUD is hidden too when asked); and clear it.
+  virtual bool TutorialBoxBusy() { return false; }
+  virtual void ShowTutorialBox(const char* /*key*/, bool /*evenWhenHidden*/) {}
+  virtual void ResetTutorialBox() {}
 };
 
 namespace svc {

@@ -881,6 +881,25 @@ class PedService {
   virtual void SetSchoolRuleStates(CPed* /*ped*/, const SchoolRulePedStates& /*states*/) {}
   // Points are charged through AddPunishmentPoints; this is the ped's punishment timer.
   virtual void SetPunishmentTimer(CPed* /*ped*/, uint32_t /*gameMs*/) {}
+
+  // The mission character triggers ask:
+  // A trigger ped of the model made at the place and heading, given the weapon model (-1 none),
+  // invulnerable and ignoring attacks; its script handle, -1 while its models stream in.
+  virtual int32_t CreateTriggerPed(int32_t /*model*/, int32_t /*weaponModel*/,
+                                   const CVector& /*at*/, float /*heading*/) {
+    return -1;
+  }
+  // Each frame: the ped stays invulnerable, plays its node (null none) and wears the trigger's
+  // marker; and the ped put back on the ground at its place.
+  virtual void KeepTriggerPed(CPed* /*ped*/, const void* /*node*/, int32_t /*icon*/,
+                              int32_t /*mission*/) {}
+  virtual void PutTriggerPedBack(CPed* /*ped*/, const CVector& /*at*/) {}
+  // The player's ped type, whose attitude the trigger ped is asked.
+  virtual int32_t PlayerPedType() { return 13; }
+  // The player may talk to the ped: not on the ground, not grappling, and it can see the ped.
+  virtual bool PlayerMayTalkTo(CPed* /*ped*/) { return true; }
+  // The mission vehicle triggers ask: the player is busy in a grapple.
+  virtual bool PlayerGrappling() { return false; }
 };
 
 namespace svc {

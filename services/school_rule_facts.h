@@ -38,7 +38,7 @@ struct SchoolRulePedFacts {
   bool followsPlayer = false;  // the player is in its leader chain
   bool held = false;           // its main controller plays an "RCV" or "Held" node
   bool inStealthProp = false;  // the player hides in a stealth prop
-  bool misconduct = false;     // flag 87
+  bool misconduct = false;     // on a skateboard (flag 87): misconduct inside the school
   bool trespassing = false;    // flag 102
   bool skipping = false;       // flag 103
   bool curfew = false;         // flag 104

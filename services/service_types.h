@@ -124,6 +124,15 @@ struct PedSpineControl {
 // A ridden vehicle's controls as the riding tracks read and write them.
 struct RiddenVehicleControls;
 // What the balance track configures the balance record with: angles in radians.
+// The population's distances for the mission triggers: a trigger ped is made while the camera
+// is farther than `minimum`, nearer than `removal` and within `verticalBand` in height; a
+// trigger vehicle is made within `vehicle` of the player.
+struct PopulationTriggerDistances {
+  float minimum = 0.0f;
+  float removal = 0.0f;
+  float verticalBand = 0.0f;
+  float vehicle = 0.0f;
+};
 struct PedBalanceSettings {
   float maxAngle = 0.0f;
   float tipGain = 0.0f;

@@ -49,6 +49,20 @@ class StoryService {
   // The HUD asks:
   // A tutorial pause holds: the HUD's flashes count real time.
   virtual bool TutorialPauseHolds() { return false; }
+  // The tutorial tracks ask of the missions: the running tutorial is done; the tutorial pause
+  // set or cleared; the tutorial mission of a name key forced available (a key naming no
+  // mission changes nothing).
+  // The mission triggers ask: whether the mission (-1: none) may start now; the next
+  // conversation's move-peds flag.
+  virtual bool CanStartMission(int32_t /*mission*/, bool /*strict*/) { return false; }
+  // The mission's title key; null when its record has none.
+  virtual const char* MissionTitleKey(int32_t /*mission*/) { return nullptr; }
+  // The mission of the mission controller that owns the action controller; -1 for none.
+  virtual int32_t MissionOfController(const ActionController* /*controller*/) { return -1; }
+  virtual void SetConversationMovePeds(bool /*on*/) {}
+  virtual void CompleteActiveTutorial() {}
+  virtual void SetTutorialPause(bool /*pause*/) {}
+  virtual void ForceTutorialAvailable(HashID /*mission*/) {}
   // The action-tree conditions ask, of speech (a null ped asks about anyone):
   virtual bool IsSpeaking(CPed*) { return false; }
   virtual bool IsSpeechPreloaded(int32_t /*event*/, int32_t /*line*/, CPed*) { return false; }

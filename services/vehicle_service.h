@@ -169,6 +169,20 @@ class VehicleService {
   // The world scan asks, bringing a bike's pose up to date: how far its lean
   // sinks the body (0 for anything else).
   virtual float BikeLeanHeight(const CEntity* /*vehicle*/) { return 0.0f; }
+
+  // The mission vehicle triggers ask:
+  // A vehicle of the model made at the place and heading as a script makes one; its script
+  // handle, -1 while its model streams in.
+  virtual int32_t CreateTriggerVehicle(int32_t /*model*/, const CVector& /*at*/,
+                                       float /*heading*/) {
+    return -1;
+  }
+  // Its driver (if any) gets out into "/Global/Player", and the vehicle goes.
+  virtual void DeleteTriggerVehicle(int32_t /*handle*/) {}
+  // The vehicle's position; false when the handle names none.
+  virtual bool ScriptVehiclePosition(int32_t /*handle*/, CVector& /*out*/) { return false; }
+  virtual bool PlayerDrivesVehicle(int32_t /*handle*/) { return false; }
+
   // The projected shadows ask, each frame for each vehicle: the body shadow's
   // rectangle on the ground (its centre and half front and side vectors) and
   // colour; false: the vehicle casts none.

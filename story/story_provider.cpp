@@ -11,6 +11,7 @@
 #include "story/schedule/school_period_schedule.h"
 #include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
+#include "gameplay/mission_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
 #include "services/school_rule_facts.h"
@@ -37,6 +38,49 @@ int32_t StoryProvider::FindMission(HashID key) {
 bool StoryProvider::MissionPassed(int32_t mission) {
   const CMissionStatus* s = CMissionMgr::GetMissionStatus(mission);
   return s && s->passes > 0;
+}
+
+// The mission triggers, the script's trigger command and the HUD ask:
+bool StoryProvider::CanStartMission(int32_t mission, bool strict) {
+  return CMissionMgr::CanStartMission(mission, strict);
+}
+
+void StoryProvider::SetConversationMovePeds(bool on) { CConversationMgr::SetMovePeds(on); }
+
+int32_t StoryProvider::MissionOfController(const ActionController* controller) {
+  if (!controller) return -1;
+  for (int entry = 0;; ++entry) {
+    const CMissionController* c = CMissionMgr::GetController(entry);
+    if (!c) return -1;
+    if (c->Controller(0) == controller || c->Controller(1) == controller) return c->mission;
+  }
+}
+
+const char* StoryProvider::MissionTitleKey(int32_t mission) {
+  if (mission < 0 || mission >= CMissionMgr::GetNumMissions()) return nullptr;
+  const CMissionData* data = CMissionMgr::GetMissionData(mission);
+  const char* title = data ? data->Title() : nullptr;
+  return title && title[0] ? title : nullptr;
+}
+
+void StoryProvider::AddCharacterTrigger(const ScriptCharacterTrigger& trigger) {
+  CMissionTriggerMgr::AddScriptTrigger(trigger);
+}
+
+void StoryProvider::PostCharacterTriggerPrompt() { CMissionTriggerMgr::PostTalkPrompt(); }
+
+// The HUD and the tutorial tracks ask:
+bool StoryProvider::TutorialPauseHolds() { return CMissionMgr::s_tutorialPause != 0; }
+
+void StoryProvider::CompleteActiveTutorial() { CMissionMgr::s_tutorialDone = 1; }
+
+void StoryProvider::SetTutorialPause(bool pause) { CMissionMgr::s_tutorialPause = pause ? 1 : 0; }
+
+void StoryProvider::ForceTutorialAvailable(HashID mission) {
+  CMissionStatus* s = CMissionMgr::GetMissionStatus(CMissionMgr::FindMission(mission));
+  if (!s) return;
+  s->flags |= kMissionForcedAvailable;
+  CMissionMgr::UpdateAvailability(true);
 }
 
 // The game clock asks:

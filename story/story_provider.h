@@ -34,6 +34,20 @@ class StoryProvider : public StoryService {
   // The player slot asks, when the player passes out:
   bool AnyMissionRunning() override;
 
+  // The mission triggers, the script's trigger command and the HUD ask:
+  bool CanStartMission(int32_t mission, bool strict) override;
+  void SetConversationMovePeds(bool on) override;
+  int32_t MissionOfController(const ActionController* controller) override;
+  const char* MissionTitleKey(int32_t mission) override;
+  void AddCharacterTrigger(const ScriptCharacterTrigger& trigger) override;
+  void PostCharacterTriggerPrompt() override;
+
+  // The HUD and the tutorial tracks ask:
+  bool TutorialPauseHolds() override;
+  void CompleteActiveTutorial() override;
+  void SetTutorialPause(bool pause) override;
+  void ForceTutorialAvailable(HashID mission) override;
+
   // The game clock asks:
   bool ConversationRunning() override;
   bool CutsceneRunning() override;

@@ -12,10 +12,6 @@
 #include "services/weapon_service.h"
 #include "world/entities/entity.h"
 
-namespace {
-TypeIdSlot g_missionVehicleTriggerType;
-}  // namespace
-
 AmmoAttachmentTrack::AmmoAttachmentTrack() : ContextTrack(sizeof(AmmoAttachmentTrackImage)) {
   Image().Set<int32_t>(offsetof(AmmoAttachmentTrackImage, slots), 3);
 }
@@ -65,20 +61,4 @@ bool RandomDiceRollTrack::Start(ActionContext* context) {
   if (!context || entry < 0 || entry > 3) return false;
   context->Random[entry] = static_cast<float>(plat::CRand()) / 32767.0f;
   return false;
-}
-
-TypeId CMissionVehicleTriggerTrack::GetTypeId() { return g_missionVehicleTriggerType.Get(); }
-bool CMissionVehicleTriggerTrack::IsA(TypeId t) const { return t == GetTypeId() || Track::IsA(t); }
-
-CTutorialCompleteActiveTrack::CTutorialCompleteActiveTrack()
-    : Track(sizeof(TutorialCompleteActiveTrackImage)) {
-  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
-}
-
-CTutorialPauseTrack::CTutorialPauseTrack() : Track(sizeof(TutorialTrackImage)) {
-  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
-}
-
-CTutorialStartTrack::CTutorialStartTrack() : Track(sizeof(TutorialTrackImage)) {
-  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
 }

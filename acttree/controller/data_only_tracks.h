@@ -46,25 +46,3 @@ class PropUseTextTrack : public Track {
   PropUseTextTrack() : Track(sizeof(PropUseTextTrackImage)) {}
   bool Start(ActionContext*) override { return false; }
 };
-
-class CMissionVehicleTriggerTrack : public Track {
- public:
-  CMissionVehicleTriggerTrack() : Track(sizeof(MissionVehicleTriggerTrackImage)) {}
-  bool IsA(TypeId t) const override;
-  static TypeId GetTypeId();
-};
-
-class CTutorialCompleteActiveTrack : public Track {
- public:
-  CTutorialCompleteActiveTrack();
-};
-
-class CTutorialPauseTrack : public Track {
- public:
-  CTutorialPauseTrack();
-};
-
-class CTutorialStartTrack : public Track {
- public:
-  CTutorialStartTrack();
-};

@@ -35,6 +35,8 @@
 #include "acttree/controller/scripted_camera_tracks.h"
 #include "acttree/controller/story_tracks.h"
 #include "acttree/controller/data_only_tracks.h"
+#include "acttree/controller/mission_trigger_tracks.h"
+#include "acttree/controller/tutorial_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/controller/weapon_collision_tracks.h"

@@ -128,7 +128,7 @@
   X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
-  X(MissionCharTriggerTrack, CMissionCharTriggerTrack, PendingTrackImage<24>, 24)                 \
+  X(MissionCharTriggerTrack, CMissionCharTriggerTrack, MissionCharTriggerTrackImage, 84)          \
   X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, MissionVehicleTriggerTrackImage, 68)      \
   X(MissionDoorLockTrack, CMissionDoorLockTrack, PendingTrackImage<24>, 24)                       \
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
@@ -331,7 +331,7 @@
   X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PropByteTrackImage, 32)                            \
-  X(TutorialShowMessage, CTutorialShowMessageTrack, PendingTrackImage<24>, 24)                    \
+  X(TutorialShowMessage, CTutorialShowMessageTrack, TutorialShowMessageTrackImage, 36)            \
   X(TutorialCompleteActive, CTutorialCompleteActiveTrack, TutorialCompleteActiveTrackImage, 28)   \
   X(TutorialPause, CTutorialPauseTrack, TutorialTrackImage, 32)                                   \
   X(TutorialStart, CTutorialStartTrack, TutorialTrackImage, 32)                                   \

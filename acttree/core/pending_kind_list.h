@@ -37,7 +37,6 @@
   X(LocomotionSlideTrack)               \
   X(LocomotionJumpTrack)                \
   X(ManageTargetsTrack)                 \
-  X(CMissionCharTriggerTrack)           \
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
@@ -114,7 +113,6 @@
   X(ActionRegisterButtonHistoryTrack)   \
   X(AttackMyLeadersTargetTrack)         \
   X(SeekToSurfaceTrack)                 \
-  X(CTutorialShowMessageTrack)          \
   X(PedSetConversationStanceTrack)      \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \

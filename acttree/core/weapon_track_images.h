@@ -224,9 +224,19 @@ struct PropUseTextTrackImage {
 static_assert(sizeof(PropUseTextTrackImage) == 32);
 
 struct MissionVehicleTriggerTrackImage {
-  TrackBaseImage track;  // 0
-  uint32_t fields[8];    // 24: the mission's parameters
-  uint32_t working[3];   // 56 (run time): zero at construction
+  TrackBaseImage track;    // 0
+  uint32_t pointList;      // 24: text
+  uint32_t model;          // 28: text, the vehicle model's name
+  int32_t markerKind;      // 32
+  uint8_t showBlip;        // 36 (1)
+  uint8_t option;          // 37 (1)
+  uint8_t pad0[2];         // 38
+  int32_t sprite;          // 40 (3)
+  uint8_t startCondition;  // 44 (1)
+  uint8_t pad1[3];         // 45
+  uint32_t prompt;         // 48: text
+  uint32_t reserved;       // 52
+  uint32_t working[3];     // 56 (run time): zero at construction
 };
 static_assert(sizeof(MissionVehicleTriggerTrackImage) == 68);
 
@@ -237,6 +247,41 @@ struct TutorialTrackImage {
   uint32_t spare;        // 28
 };
 static_assert(sizeof(TutorialTrackImage) == 32);
+
+struct MissionCharTriggerTrackImage {
+  TrackBaseImage track;      // 0
+  uint32_t model;            // 24: text, the ped model's name
+  uint32_t pointList;        // 28: text
+  uint32_t treeFile;         // 32: text, the conversation's
+  uint32_t nodePath;         // 36: text, the conversation's
+  float radius;              // 40 (5)
+  uint8_t strict;            // 44 (1)
+  uint8_t movePeds;          // 45 (1)
+  uint8_t pad0[2];           // 46
+  int32_t attitudeValue;     // 48
+  int32_t attitudeOperator;  // 52 (5)
+  int32_t blipIcon;          // 56; -1 no blip at once
+  uint8_t blipOption;        // 60
+  uint8_t needsGift;         // 61
+  uint8_t pad1[2];           // 62
+  uint32_t giftPrompt;       // 64: text
+  uint32_t noGiftPrompt;     // 68: text
+  int32_t giftKind;          // 72
+  int32_t weaponModel;       // 76 (-1)
+  uint32_t pedNode;          // 80: text, the node the ped keeps playing
+};
+static_assert(sizeof(MissionCharTriggerTrackImage) == 84);
+static_assert(offsetof(MissionCharTriggerTrackImage, giftKind) == 72);
+
+struct TutorialShowMessageTrackImage {
+  TrackBaseImage track;    // 0
+  uint32_t key;            // 24: text
+  uint8_t evenWhenHidden;  // 28
+  uint8_t pad[3];          // 29
+  uint32_t context;        // 32 (run time)
+};
+static_assert(sizeof(TutorialShowMessageTrackImage) == 36);
+static_assert(offsetof(TutorialShowMessageTrackImage, evenWhenHidden) == 28);
 
 struct TutorialCompleteActiveTrackImage {
   TrackBaseImage track;  // 0

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "acttree/controller/data_only_tracks.h"
+#include "acttree/controller/mission_trigger_tracks.h"
+#include "acttree/controller/tutorial_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_context.h"
 #include "services/weapon_service.h"
@@ -19,15 +21,15 @@ class DataOnlyRecords : public ::testing::TestWithParam<TrackRecordCase> {};
 
 TEST_P(DataOnlyRecords, MadeByNameAtTheirSizeWithTheirDefaults) { ExpectTrackRecord(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DataOnlyRecords,
-    ::testing::Values(
-        TrackRecordCase{"AmmoAttachment", 52, {{12, 0.0f}}, {{24, 3}, {32, 0}, {36, 0}}},
-        TrackRecordCase{"ExecuteOnTarget", 44, {}, {{40, 0}}},
-        TrackRecordCase{"RandomDiceRoll", 28, {}, {{24, 0}}},
-        TrackRecordCase{"PropUseText", 32, {}, {{24, 0}}},
-        TrackRecordCase{"MissionVehicleTrigger", 68, {}, {{56, 0}, {60, 0}, {64, 0}}}),
-    TrackRecordName);
+INSTANTIATE_TEST_SUITE_P(Kinds, DataOnlyRecords,
+                         ::testing::Values(TrackRecordCase{"AmmoAttachment",
+                                                           52,
+                                                           {{12, 0.0f}},
+                                                           {{24, 3}, {32, 0}, {36, 0}}},
+                                           TrackRecordCase{"ExecuteOnTarget", 44, {}, {{40, 0}}},
+                                           TrackRecordCase{"RandomDiceRoll", 28, {}, {{24, 0}}},
+                                           TrackRecordCase{"PropUseText", 32, {}, {{24, 0}}}),
+                         TrackRecordName);
 
 TEST(TutorialRecordsTest, KeepTheirNodeAliveAtTheirSizes) {
   const struct {

@@ -68,6 +68,14 @@ TEST(HierarchyFile, WriterMatchesTheBytesWrittenByHand) {
   EXPECT_EQ(WriteHxd(GoldenSpec()), Hex(kGoldenHierarchy));
 }
 
+TEST(HierarchyFile, ANewWeightSetIsEmptyWithAFadeOfPointThree) {
+  const AM_JointWeightSet w;
+  EXPECT_EQ(w.name[0], 0);
+  EXPECT_EQ(w.weights, nullptr);
+  EXPECT_EQ(w.weightCount, 0u);
+  EXPECT_FLOAT_EQ(w.defaultFadeTime, 0.3f);
+}
+
 TEST(HierarchyFile, LoadsTheHandWrittenBytes) {
   AM_Hierarchy h;
   ASSERT_EQ(LoadBytes(h, Hex(kGoldenHierarchy)), 0);

@@ -55,6 +55,7 @@ class AnimationTrackTest : public ::testing::Test {
     h->groups[0].flags = kGroupKept | kGroupResident;
     h->weightSets = new AM_JointWeightSet[2]();
     h->weightSetCount = 2;
+    h->weightSets[0].defaultFadeTime = 0.0f;  // the first profile has no fade
     std::snprintf(h->weightSets[1].name, sizeof h->weightSets[1].name, "Upper");
     h->weightSets[1].defaultFadeTime = 0.4f;
     model = AM_Manager::TakeModel();

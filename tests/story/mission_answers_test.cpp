@@ -112,3 +112,30 @@ TEST_F(MissionAnswersTest, TheSchoolRulesClassCountAndTheSchoolDay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MissionAnswersTest, TheTutorialAnswersSetTheManagersFlagsAndForceAMission) {
+  StoryService& story = svc::Story();
+  story.SetTutorialPause(true);
+  EXPECT_TRUE(story.TutorialPauseHolds());
+  story.SetTutorialPause(false);
+  EXPECT_FALSE(story.TutorialPauseHolds());
+  CMissionMgr::s_tutorialDone = 0;
+  story.CompleteActiveTutorial();
+  EXPECT_EQ(CMissionMgr::s_tutorialDone, 1);
+  story.ForceTutorialAvailable(ComputeNameHash("1_02"));
+  EXPECT_NE(CMissionMgr::GetMissionStatus(1)->flags & kMissionForcedAvailable, 0);
+  story.ForceTutorialAvailable(ComputeNameHash("NO_SUCH_MISSION"));  // changes nothing
+  EXPECT_EQ(CMissionMgr::GetMissionStatus(0)->flags & kMissionForcedAvailable, 0);
+}
+
+TEST_F(MissionAnswersTest, TriggersAskWhetherAMissionCanStartAndWhoseControllerPlays) {
+  StoryService& story = svc::Story();
+  EXPECT_TRUE(story.CanStartMission(1, true));
+  EXPECT_EQ(story.MissionOfController(nullptr), -1);
+  EXPECT_EQ(story.MissionTitleKey(-1), nullptr);
+  EXPECT_EQ(story.MissionTitleKey(99), nullptr);
+}
+
+}  // namespace
