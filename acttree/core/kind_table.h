@@ -74,7 +74,7 @@
   X(DamageFallingHandle, FallingDamageHandleTrack, FallingDamageHandleTrackImage, 32)             \
   X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, ContextTrackImage, 28)     \
   X(DisableFightTokens, DisableFightTokensTrack, DisableFightTokensTrackImage, 32)                \
-  X(Dock, DockTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Dock, DockTrack, DockTrackImage, 44)                                                          \
   X(EnableFightTokens, EnableFightTokensTrack, EnableFightTokensTrackImage, 28)                   \
   X(Evade, EvadeTrack, EvadeTrackImage, 32)                                                       \
   X(Death, DeathTrack, DeathTrackImage, 32)                                                       \
@@ -190,7 +190,7 @@
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, EntityFlagsTrackImage, 36)                 \
-  X(PedReset, PedResetTrack, PendingTrackImage<24>, 24)                                           \
+  X(PedReset, PedResetTrack, ContextTrackImage, 28)                                               \
   X(SoundFX, SoundTrack, PendingTrackImage<24>, 24)                                               \
   X(SoundFXRecycle, SoundRecycleTrack, PendingTrackImage<24>, 24)                                 \
   X(DialogSoundFX, DialogSoundFXTrack, PendingTrackImage<24>, 24)                                 \
@@ -292,7 +292,7 @@
   X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, PendingTrackImage<24>, 24)                     \
   X(NotifyOnHear, NotifyOnHearTrack, PendingTrackImage<24>, 24)                                   \
   X(SetInStealthProp, SetInStealthPropTrack, PendingTrackImage<24>, 24)                           \
-  X(JumpLoco, JumpLocoTrack, PendingTrackImage<24>, 24)                                           \
+  X(JumpLoco, JumpLocoTrack, JumpLocoTrackImage, 48)                                              \
   X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
   X(ShopSetState, ShopSetStateTrack, PendingTrackImage<24>, 24)                                   \
   X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \

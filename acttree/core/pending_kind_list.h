@@ -20,7 +20,6 @@
   X(AttackVehicleTrack)                   \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
-  X(DockTrack)                            \
   X(FaceObjectiveTrack)                   \
   X(FaceStimulusTrack)                    \
   X(FaceVehicleForEntryTrack)             \
@@ -55,7 +54,6 @@
   X(SeekEntityPositionTrack)              \
   X(ChaseLocoTrack)                       \
   X(SitDownTrack)                         \
-  X(PedResetTrack)                        \
   X(SoundTrack)                           \
   X(SoundRecycleTrack)                    \
   X(DialogSoundFXTrack)                   \
@@ -108,7 +106,6 @@
   X(NotifyOnSightPlayerTrack)             \
   X(NotifyOnHearTrack)                    \
   X(SetInStealthPropTrack)                \
-  X(JumpLocoTrack)                        \
   X(RatLocoTrack)                         \
   X(ShopSetStateTrack)                    \
   X(SeekToSnowTrack)                      \
