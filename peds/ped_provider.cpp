@@ -894,6 +894,9 @@ void PedProvider::StopFollowingLeader(CPed* ped) {
   if (ped) ped->SetPedFlag(kPedFlagFollowingLeader, 0);
 }
 bool PedProvider::IsJumping(CPed* ped) { return ped && ped->IsJumping(); }
+void PedProvider::SetMovingOutOfWay(CPed* ped, bool on) {
+  if (ped) ped->SetPedFlag(kPedFlagIsMovingOutOfWay, on ? 1 : 0);
+}
 void PedProvider::StartFadingOut(CPed* ped) {
   if (ped) ped->fadingOut = 1;
 }

@@ -240,6 +240,7 @@ class PedProvider : public PedService {
   int32_t HeldWeaponModel(CPed* ped) override;
   void StopFollowingLeader(CPed* ped) override;
   bool IsJumping(CPed* ped) override;
+  void SetMovingOutOfWay(CPed* ped, bool on) override;
   void StartFadingOut(CPed* ped) override;
   void ResetPedState(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.

@@ -171,6 +171,8 @@ class PedService {
   // leaving: it stops following its leader, and fades out to be removed.
   virtual int32_t HeldWeaponModel(CPed* /*ped*/) { return -1; }
   virtual void StopFollowingLeader(CPed* /*ped*/) {}
+  // The seek track asks: the ped steps out of the way while near its spot.
+  virtual void SetMovingOutOfWay(CPed* /*ped*/, bool /*on*/) {}
   // The jump track asks: the ped is in the air of a jump.
   virtual bool IsJumping(CPed* /*ped*/) { return false; }
   virtual void StartFadingOut(CPed* /*ped*/) {}

@@ -180,7 +180,7 @@
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
-  X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
+  X(SeekEntityPosition, SeekEntityPositionTrack, SeekEntityPositionTrackImage, 84)                \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
   X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \

@@ -51,7 +51,6 @@
   X(RaceTrack)                            \
   X(RangedWeaponFireTrack)                \
   X(ScriptedAmbientTrack)                 \
-  X(SeekEntityPositionTrack)              \
   X(ChaseLocoTrack)                       \
   X(SitDownTrack)                         \
   X(SoundTrack)                           \

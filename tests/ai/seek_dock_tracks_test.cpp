@@ -9,6 +9,8 @@
 #include "peds/ped_provider.h"
 #include "world/entities/physical.h"
 #include "tests/ai/errand_track_support.h"
+#include "services/vehicle_service.h"
+#include "app/core/name_hash.h"
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
@@ -82,11 +84,11 @@ TEST_F(DockTrackTest, SpeedByHurryUmbrellaClosingAndRunChance) {
     int32_t clock;
     float speed;
   } cases[] = {
-      {1, kUmbrellaModel, 100, 12 * 60, 1.5f},   // hurrying beats everything
-      {0, kUmbrellaModel, 100, 12 * 60, 0.3f},   // the umbrella holds a docker back
-      {0, -1, 100, 12 * 60, 0.7f},               // a sure run chance runs
-      {0, -1, 0, 12 * 60 + 55, 0.7f},            // the dock closes within 10 minutes
-      {0, -1, 0, 12 * 60, 0.3f},                 // otherwise a stroll
+      {1, kUmbrellaModel, 100, 12 * 60, 1.5f},  // hurrying beats everything
+      {0, kUmbrellaModel, 100, 12 * 60, 0.3f},  // the umbrella holds a docker back
+      {0, -1, 100, 12 * 60, 0.7f},              // a sure run chance runs
+      {0, -1, 0, 12 * 60 + 55, 0.7f},           // the dock closes within 10 minutes
+      {0, -1, 0, 12 * 60, 0.3f},                // otherwise a stroll
   };
   for (const Case& c : cases) {
     CDockManager::RemoveAll();
@@ -204,6 +206,120 @@ TEST_F(DockTrackTest, TheResetRestoresGravityAndTheNodeFlags) {
   EXPECT_EQ(ped_->GetPedFlag(88), 0);
   EXPECT_EQ(ped_->GetPedFlag(8), 1);
   EXPECT_EQ(ped_->GetPedFlag(81), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A car stood at (10, 0, 1) facing +y, its left door 1 to the left, its right door 1 to the right.
+struct SeekCars : VehicleService {
+  int32_t VehicleClass(const CEntity* e) override { return e == car ? 0 : -1; }
+  bool SeatOffsets(CEntity*, int32_t seat, CVector* entry, CVector* seatOffset) override {
+    *entry = seat == 0 ? CVector(-1, 0, 0) : CVector(1, 0, 0);
+    *seatOffset = CVector(0, 0, 0);
+    return true;
+  }
+  CEntity* car = nullptr;
+};
+
+struct SeekMover : FakeMover {
+  PedActionRequests* ActionRequests(CPed*) override { return &requests; }
+  CEntity* TargetOfKind(CPed*, int32_t kind) override { return kind == 3 ? car : nullptr; }
+  void SetMovingOutOfWay(CPed*, bool on) override { outOfWay = on; }
+  PedActionRequests requests;
+  CEntity* car = nullptr;
+  bool outOfWay = false;
+};
+
+class SeekEntityTest : public ErrandTracksTest {
+ protected:
+  void SetUp() override {
+    ErrandTracksTest::SetUp();
+    CPed* car = MakePed(CVector(10, 0, 1), 0.0f);
+    cars_.car = seek_.car = car->AsEntity();
+  }
+  void PlacePed(const CVector& at, float heading) {
+    ped_->SetPositionXYZ(at.x, at.y, at.z);
+    ped_->SetHeading(heading);
+  }
+  SeekCars cars_;
+  ScopedService<VehicleService> carGuard_{&cars_};
+  SeekMover seek_;
+  ScopedService<PedService> seekGuard_{&seek_};
+};
+
+TEST_F(SeekEntityTest, ByDefaultWalksToTheCarsLeftDoorFacingAlongItTurned) {
+  SeekEntityPositionTrack t;
+  ASSERT_TRUE(t.Start(&context_));
+  ASSERT_FALSE(seek_.orders.empty());
+  EXPECT_NEAR(seek_.orders[0].point.x, 9.0f, 1e-4f);
+  EXPECT_NEAR(seek_.orders[0].point.y, 0.0f, 1e-4f);
+  EXPECT_EQ(seek_.orders[0].flags, 0x1011Cu);
+  EXPECT_FLOAT_EQ(seek_.orders[0].speed, 1.0f);
+  EXPECT_FLOAT_EQ(seek_.orders[0].radius, 1.0f);
+  // The car's forward axis turned by three quarters.
+  EXPECT_NEAR(t.Spot().forward.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(t.Spot().forward.y, 0.0f, 1e-4f);
+}
+
+TEST_F(SeekEntityTest, TheRightHandSocketNameTakesTheRightDoor) {
+  SeekEntityPositionTrack t;
+  t.Image().Set<uint32_t>(offsetof(SeekEntityPositionTrackImage, socket),
+                          ComputeNameHash("GetOnRHS"));
+  ASSERT_TRUE(t.Start(&context_));
+  ASSERT_FALSE(seek_.orders.empty());
+  EXPECT_NEAR(seek_.orders[0].point.x, 11.0f, 1e-4f);
+  EXPECT_NEAR(t.Spot().forward.x, -1.0f, 1e-4f);
+}
+
+TEST_F(SeekEntityTest, AFasterPedIsNotSlowed) {
+  seek_.requests.IntentionSpeed = 1.5f;
+  SeekEntityPositionTrack t;
+  ASSERT_TRUE(t.Start(&context_));
+  ASSERT_FALSE(seek_.orders.empty());
+  EXPECT_FLOAT_EQ(seek_.orders[0].speed, 1.5f);
+}
+
+TEST_F(SeekEntityTest, WithoutANearDistanceItEndsWithinTheArrivalRadius) {
+  SeekEntityPositionTrack t;
+  ASSERT_TRUE(t.Start(&context_));
+  EXPECT_TRUE(t.Update(0.03f));
+  seek_.accept = false;
+  EXPECT_FALSE(t.Update(0.03f));
+  EXPECT_FALSE(t.Near());
+  EXPECT_FALSE(seek_.outOfWay);
+}
+
+TEST_F(SeekEntityTest, WithAFacingToleranceItTurnsOnAtTheSpot) {
+  SeekEntityPositionTrack t;
+  t.Image().Set<uint32_t>(offsetof(SeekEntityPositionTrackImage, socket),
+                          ComputeNameHash("GetOnRHS"));
+  t.Image().Set<float>(offsetof(SeekEntityPositionTrackImage, nearDistance), 2.0f);
+  t.Image().Set<float>(offsetof(SeekEntityPositionTrackImage, facingTolerance), 0.1f);
+  PlacePed(CVector(11, 0, 1), 0.0f);
+  seek_.accept = false;
+  ASSERT_TRUE(t.Start(&context_));
+  EXPECT_TRUE(t.Near());
+  EXPECT_TRUE(seek_.outOfWay);
+  // Facing +y, the spot faces -x: still turning, standing.
+  EXPECT_TRUE(t.Update(0.03f));
+  EXPECT_TRUE(t.Arrived());
+  EXPECT_FLOAT_EQ(seek_.requests.IntentionSpeed, 0.0f);
+  EXPECT_NEAR(seek_.requests.FaceDirection[0], -1.0f, 1e-4f);
+  // Turned to face -x: done.
+  PlacePed(CVector(11, 0, 1), 1.5707963f);
+  EXPECT_FALSE(t.Update(0.03f));
+  EXPECT_TRUE(t.End());
+  EXPECT_FALSE(seek_.outOfWay);
+}
+
+TEST_F(SeekEntityTest, AGoneTargetEndsTheTrack) {
+  seek_.car = nullptr;
+  SeekEntityPositionTrack t;
+  t.Start(&context_);
+  EXPECT_FALSE(t.Update(0.03f));
+  EXPECT_TRUE(seek_.orders.empty());
 }
 
 }  // namespace
