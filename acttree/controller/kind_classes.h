@@ -9,6 +9,7 @@
 #include "acttree/controller/wander_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/economy_tracks.h"
+#include "acttree/controller/effect_tracks.h"
 #include "acttree/controller/flag_tracks.h"
 #include "acttree/controller/flee_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"

@@ -11,6 +11,7 @@
 
 #include "acttree/core/condition_images.h"
 #include "acttree/core/economy_track_images.h"
+#include "acttree/core/effect_track_images.h"
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
@@ -29,11 +30,11 @@
   X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \
   X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24)                                   \
   X(fxBreath, BreathTrack, PendingTrackImage<24>, 24)                                             \
-  X(fxCeiling, FXCeilingTrack, PendingTrackImage<24>, 24)                                         \
-  X(fxDecal, FXDecalTrack, PendingTrackImage<24>, 24)                                             \
+  X(fxCeiling, FXCeilingTrack, FXCeilingTrackImage, 32)                                           \
+  X(fxDecal, FXDecalTrack, FXDecalTrackImage, 40)                                                 \
   X(fxWaterRipples, FXWaterRipplesTrack, PendingTrackImage<24>, 24)                               \
-  X(GroundImpact, GroundImpactTrack, PendingTrackImage<24>, 24)                                   \
-  X(WallImpact, WallImpactTrack, PendingTrackImage<24>, 24)                                       \
+  X(GroundImpact, GroundImpactTrack, GroundImpactTrackImage, 36)                                  \
+  X(WallImpact, WallImpactTrack, WallImpactTrackImage, 40)                                        \
   X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
   X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
   X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \

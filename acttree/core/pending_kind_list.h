@@ -6,11 +6,7 @@
   X(AddAttachedEffectTrack)               \
   X(DetachEffectTrack)                    \
   X(BreathTrack)                          \
-  X(FXCeilingTrack)                       \
-  X(FXDecalTrack)                         \
   X(FXWaterRipplesTrack)                  \
-  X(GroundImpactTrack)                    \
-  X(WallImpactTrack)                      \
   X(FXWeaponImpactTrack)                  \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \

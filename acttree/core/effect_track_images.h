@@ -1,0 +1,40 @@
+#pragma once
+// Object images of the tracks that spawn effects where a short ray meets the
+// world: dust at the ceiling, decals and impacts on the ground or a wall.
+// Names are text slots of the tree data.
+#include <cstdint>
+
+#include "acttree/core/track.h"
+
+struct FXCeilingTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t effect;       // 24: name text slot
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(FXCeilingTrackImage) == 32);
+
+struct FXDecalTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t effect;       // 24: name text slot
+  uint32_t socket;       // 28: name text slot
+  float height;          // 32: not 0: cast forward from this height
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(FXDecalTrackImage) == 40);
+
+struct GroundImpactTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t socket;       // 24: name text slot
+  uint32_t effect;       // 28: name text slot
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(GroundImpactTrackImage) == 36);
+
+struct WallImpactTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t socket;       // 24: name text slot
+  uint32_t effect;       // 28: name text slot
+  float reach;           // 32: below 0 the default reach
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(WallImpactTrackImage) == 40);
