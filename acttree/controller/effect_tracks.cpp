@@ -10,6 +10,7 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
+#include "world/region/liquids.h"
 
 namespace {
 // Buildings and objects for the decals and impacts; the ceiling test adds
@@ -19,6 +20,7 @@ constexpr uint32_t kCeilingLines = 15;
 constexpr float kWallFront = 0.7f;
 constexpr float kWallBehind = -0.3f;
 constexpr float kReachBehind = -0.1f;
+constexpr float kNoWater = -1000.0f;
 
 CEntity* EntityOf(const ActionContext* c) {
   if (!c) return nullptr;
@@ -49,12 +51,7 @@ bool SocketOf(CEntity* e, const char* name, CMatrix& out) {
 
 // A temporary placement of the effect: it plays out by itself at the point.
 void PlaceAt(int32_t id, const CVector& at) {
-  if (id < 0 || id == 0xFFFF) return;
-  EffectService& fx = svc::Effects();
-  void* effect = fx.CreateSocketEffect(id);
-  if (!effect) return;
-  fx.PlaceEffect(effect, at, CVector(0.0f, 0.0f, 1.0f),
-                 fx.EffectDuration(static_cast<uint16_t>(id)));
+  if (id >= 0 && id != 0xFFFF) svc::Effects().PlayObjectEffect(static_cast<uint16_t>(id), at);
 }
 
 int32_t EffectOf(const Track& t, uint32_t offset) {
@@ -149,5 +146,49 @@ bool WallImpactTrack::Start(ActionContext* context) {
   LineHit hit;
   if (FirstHit(m.position + f * a, m.position + f * b, kSurfaceLines, hit))
     SurfaceImpact(TextField(offsetof(Img, effect)), hit, hit.point);
+  return false;
+}
+
+bool FXWaterRipplesTrack::Start(ActionContext* context) {
+  m_context = context;
+  const int32_t id = EffectOf(*this, offsetof(FXWaterRipplesTrackImage, effect));
+  Image().Set<uint16_t>(offsetof(FXWaterRipplesTrackImage, definition),
+                        id < 0 ? uint16_t{0xFFFF} : static_cast<uint16_t>(id));
+  return false;
+}
+
+bool FXWaterRipplesTrack::Update(float) {
+  using Img = FXWaterRipplesTrackImage;
+  EffectService& fx = svc::Effects();
+  bool made = false;
+  const uint16_t id = Image().Get<uint16_t>(offsetof(Img, definition));
+  if (!m_effect && id != 0xFFFF) {
+    m_effect = fx.CreateSocketEffect(id);
+    made = m_effect != nullptr;
+  }
+  const char* socket = TextField(offsetof(Img, socket));
+  if (!socket || !*socket) return true;
+  CEntity* e = EntityOf(m_context);
+  CMatrix m;
+  if (!SocketOf(e, socket, m)) return false;
+  float water = kNoWater;
+  if (!CLiquidManager::GetLiquidAt(&water, nullptr, e->GetPosition())) water = kNoWater;
+  if (!m_effect) return true;
+  if (water > m.position.z) {
+    fx.MoveEffect(m_effect, CVector(m.position.x, m.position.y, water));
+    fx.TurnEffect(m_effect, CVector(0.0f, 0.0f, 1.0f));
+    fx.SetEffectParticleParam2(m_effect, 1.0f);
+  } else if (made) {
+    fx.KillEffect(m_effect);
+    m_effect = nullptr;
+  } else {
+    fx.SetEffectParticleParam2(m_effect, 0.0f);
+  }
+  return true;
+}
+
+bool FXWaterRipplesTrack::End() {
+  if (m_effect) svc::Effects().SlowKillEffect(m_effect, 1.0f);
+  m_effect = nullptr;
   return false;
 }

@@ -41,3 +41,17 @@ class WallImpactTrack : public OneShotEffectTrack {
   WallImpactTrack();
   bool Start(ActionContext* context) override;
 };
+
+// Ripples on the water where a socket of the entity is under its surface.
+class FXWaterRipplesTrack : public ContextTrack {
+ public:
+  FXWaterRipplesTrack() : ContextTrack(sizeof(FXWaterRipplesTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  bool Showing() const { return m_effect != nullptr; }
+
+ private:
+  void* m_effect = nullptr;
+};

@@ -38,3 +38,14 @@ struct WallImpactTrackImage {
   uint32_t context;      // 36 (run time)
 };
 static_assert(sizeof(WallImpactTrackImage) == 40);
+
+struct FXWaterRipplesTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t effect;       // 24: name text slot
+  uint32_t socket;       // 28: name text slot
+  uint32_t context;      // 32 (run time)
+  uint16_t definition;   // 36 (run time): 0xFFFF none
+  uint8_t pad38[2];      // 38
+  uint8_t proxy[8];      // 40 (run time): the effect's location proxy
+};
+static_assert(sizeof(FXWaterRipplesTrackImage) == 48);

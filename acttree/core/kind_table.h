@@ -32,7 +32,7 @@
   X(fxBreath, BreathTrack, PendingTrackImage<24>, 24)                                             \
   X(fxCeiling, FXCeilingTrack, FXCeilingTrackImage, 32)                                           \
   X(fxDecal, FXDecalTrack, FXDecalTrackImage, 40)                                                 \
-  X(fxWaterRipples, FXWaterRipplesTrack, PendingTrackImage<24>, 24)                               \
+  X(fxWaterRipples, FXWaterRipplesTrack, FXWaterRipplesTrackImage, 48)                            \
   X(GroundImpact, GroundImpactTrack, GroundImpactTrackImage, 36)                                  \
   X(WallImpact, WallImpactTrack, WallImpactTrackImage, 40)                                        \
   X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \

@@ -28,11 +28,10 @@ struct EffectRecord : EffectService {
   int32_t EffectIdByName(const char* name) override {
     return std::string(name) == "dust" ? kDust : -1;
   }
-  void* CreateSocketEffect(int32_t id) override {
+  void PlayObjectEffect(uint16_t id, const CVector& a) override {
     made.push_back(id);
-    return &made;
+    placed.push_back(a);
   }
-  void PlaceEffect(void*, const CVector& a, const CVector&, float) override { placed.push_back(a); }
   void AddImpact(int16_t type, const CVector& at, const CVector& normal) override {
     impacts.push_back({type, at, normal});
   }
@@ -42,8 +41,18 @@ struct EffectRecord : EffectService {
   uint16_t SurfaceEffectId(int32_t surface, HashID key) override {
     return surface == 0 && key == ComputeNameHash("dust") ? kDustPuff : 0xFFFF;
   }
-  std::vector<int32_t> made;
-  std::vector<CVector> placed;
+  void* CreateSocketEffect(int32_t id) override {
+    held.push_back(id);
+    return &held;
+  }
+  void MoveEffect(void*, const CVector& at) override { moved.push_back(at); }
+  void SetEffectParticleParam2(void*, float v) override { levels.push_back(v); }
+  void KillEffect(void*) override { ++killed; }
+  void SlowKillEffect(void*, float seconds) override { faded.push_back(seconds); }
+  std::vector<int32_t> made, held;
+  std::vector<CVector> placed, moved;
+  std::vector<float> levels, faded;
+  int32_t killed = 0;
   std::vector<Impact> impacts;
 };
 
@@ -54,6 +63,8 @@ struct SocketWorld : WorldProvider {
     *out = socket;
     return true;
   }
+  // Below sea level outside, everything is water.
+  bool CurrentAreaIsExterior() override { return true; }
   bool has = false;
   CMatrix socket;
 };
@@ -182,6 +193,40 @@ TEST_F(EffectTracksTest, WallImpactLooksAsFarAsItsReach) {
   EXPECT_NEAR(fx_.impacts[0].at.y, 1.6f, 1e-4f) << "met from behind, unraised";
   EXPECT_NEAR(fx_.impacts[0].normal.y, 1.0f, 1e-4f);
   ASSERT_EQ(fx_.placed.size(), 1u);
+}
+
+// Ripples sit on the water above a socket under it, pointing up; a ped on
+// dry land never shows them (the new effect goes again at once) and a socket
+// gone from the model ends the track; the end lets the ripples fade.
+TEST_F(EffectTracksTest, RipplesShowOnlyWhereTheSocketIsUnderWater) {
+  FXWaterRipplesTrack t;
+  Name(t, 24, 0);
+  t.Image().Set<uint32_t>(28, TreeBody::TextSlot(8));
+  EXPECT_FALSE(t.Start(&context_));
+  EXPECT_EQ(t.Image().Get<uint16_t>(36), kDust);
+  Socket(CVector(0, 0, 1.5f));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_FALSE(t.Showing());
+  EXPECT_EQ(fx_.killed, 2);
+  EXPECT_TRUE(fx_.moved.empty());
+
+  body_->SetPositionXYZ(30, 0, -0.5f);
+  Socket(CVector(30, 0, -0.8f));
+  EXPECT_TRUE(t.Update(0.1f));
+  ASSERT_EQ(fx_.moved.size(), 1u);
+  EXPECT_NEAR(fx_.moved[0].z, 0.0f, 1e-5f);
+  EXPECT_EQ(fx_.levels.back(), 1.0f);
+  Socket(CVector(30, 0, 0.4f));
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_TRUE(t.Showing()) << "an older effect only stops emitting";
+  EXPECT_EQ(fx_.levels.back(), 0.0f);
+  EXPECT_EQ(fx_.killed, 2);
+  world_->has = false;
+  EXPECT_FALSE(t.Update(0.1f));
+  t.End();
+  ASSERT_EQ(fx_.faded.size(), 1u);
+  EXPECT_FLOAT_EQ(fx_.faded[0], 1.0f);
+  EXPECT_FALSE(t.Showing());
 }
 
 }  // namespace
