@@ -4,6 +4,7 @@
 
 #include "acttree/nodes/action_context.h"
 #include "app/core/name_hash.h"
+#include "services/animation_service.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
@@ -189,6 +190,48 @@ bool FXWaterRipplesTrack::Update(float) {
 
 bool FXWaterRipplesTrack::End() {
   if (m_effect) svc::Effects().SlowKillEffect(m_effect, 1.0f);
+  m_effect = nullptr;
+  return false;
+}
+
+FXWeaponImpactTrack::FXWeaponImpactTrack() : ContextTrack(sizeof(FXWeaponImpactTrackImage)) {
+  Image().Set<float>(offsetof(FXWeaponImpactTrackImage, halfHeight), -1.0f);
+}
+
+bool FXWeaponImpactTrack::Start(ActionContext* context) {
+  m_context = context;
+  return false;
+}
+
+bool FXWeaponImpactTrack::Update(float) {
+  using Img = FXWeaponImpactTrackImage;
+  const char* socket = TextField(offsetof(Img, socket));
+  CEntity* e = EntityOf(m_context);
+  CVector s;
+  if (!e || !socket || !*socket ||
+      !svc::Animation().AttachedModelSocket(e, ComputeNameHash(socket), s))
+    return true;
+  const CVector h(0.0f, 0.0f, Image().Get<float>(offsetof(Img, halfHeight)));
+  EffectService& fx = svc::Effects();
+  LineHit hit;
+  if (FirstHit(s - h, s + h, kSurfaceLines, hit)) {
+    const int32_t id = EffectOf(*this, offsetof(Img, effect));
+    if (!m_effect && id >= 0) m_effect = fx.CreateSocketEffect(id);
+    if (m_effect) {
+      fx.SetEffectParticleParam2(m_effect, 1.0f);
+      fx.MoveEffect(m_effect, s);
+    }
+  } else if (m_effect) {
+    fx.SetEffectParticleParam2(m_effect, 0.0f);
+  }
+  return true;
+}
+
+bool FXWeaponImpactTrack::End() {
+  if (m_effect) {
+    svc::Effects().SetEffectParticleParam2(m_effect, 0.0f);
+    svc::Effects().KillEffect(m_effect);
+  }
   m_effect = nullptr;
   return false;
 }

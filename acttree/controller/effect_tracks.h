@@ -55,3 +55,18 @@ class FXWaterRipplesTrack : public ContextTrack {
  private:
   void* m_effect = nullptr;
 };
+
+// An effect that shows while a socket of a model hung on the entity's (a
+// weapon's) is close to a surface below or above it.
+class FXWeaponImpactTrack : public ContextTrack {
+ public:
+  FXWeaponImpactTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  bool Exists() const { return m_effect != nullptr; }
+
+ private:
+  void* m_effect = nullptr;
+};

@@ -49,3 +49,13 @@ struct FXWaterRipplesTrackImage {
   uint8_t proxy[8];      // 40 (run time): the effect's location proxy
 };
 static_assert(sizeof(FXWaterRipplesTrackImage) == 48);
+
+struct FXWeaponImpactTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t socket;       // 24: name text slot
+  uint32_t effect;       // 28: name text slot
+  float halfHeight;      // 32: of the vertical test, signed
+  uint32_t context;      // 36 (run time)
+  uint8_t proxy[8];      // 40 (run time): the effect's location proxy
+};
+static_assert(sizeof(FXWeaponImpactTrackImage) == 48);

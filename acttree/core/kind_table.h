@@ -35,7 +35,7 @@
   X(fxWaterRipples, FXWaterRipplesTrack, FXWaterRipplesTrackImage, 48)                            \
   X(GroundImpact, GroundImpactTrack, GroundImpactTrackImage, 36)                                  \
   X(WallImpact, WallImpactTrack, WallImpactTrackImage, 40)                                        \
-  X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
+  X(FXWeaponImpact, FXWeaponImpactTrack, FXWeaponImpactTrackImage, 48)                            \
   X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
   X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \
   X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \

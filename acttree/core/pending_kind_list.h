@@ -6,7 +6,6 @@
   X(AddAttachedEffectTrack)               \
   X(DetachEffectTrack)                    \
   X(BreathTrack)                          \
-  X(FXWeaponImpactTrack)                  \
   X(AnimationDriverStruggleTrack)         \
   X(AIAimParametricTrack)                 \
   X(SpudCannonFireControllerTrack)        \

@@ -9,6 +9,7 @@
 #include "acttree/core/tree_body.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/name_hash.h"
+#include "services/animation_service.h"
 #include "services/effect_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/entities/world_col_support.h"
@@ -227,6 +228,54 @@ TEST_F(EffectTracksTest, RipplesShowOnlyWhereTheSocketIsUnderWater) {
   ASSERT_EQ(fx_.faded.size(), 1u);
   EXPECT_FLOAT_EQ(fx_.faded[0], 1.0f);
   EXPECT_FALSE(t.Showing());
+}
+
+}  // namespace
+
+namespace {
+
+// A weapon socket hung on the entity's model, answered by name.
+struct HeldModels : AnimationService {
+  bool AttachedModelSocket(CEntity*, HashID key, CVector& out) override {
+    if (!has || key != ComputeNameHash("foot")) return false;
+    out = at;
+    return true;
+  }
+  bool has = false;
+  CVector at;
+};
+
+// The effect is made at the first contact and follows the socket while the
+// vertical test meets a surface, stops emitting off it, and the end kills it;
+// without the socket nothing is made.
+TEST_F(EffectTracksTest, WeaponImpactShowsWhileTheSocketIsNearASurface) {
+  HeldModels held;
+  ScopedService<AnimationService> guard{&held};
+  FXWeaponImpactTrack t;
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(32), -1.0f);
+  Name(t, 24, 8);
+  t.Image().Set<uint32_t>(28, TreeBody::TextSlot(0));
+  t.Image().Set<float>(32, -0.5f);
+  EXPECT_FALSE(t.Start(&context_));
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_FALSE(t.Exists());
+  held.has = true;
+  held.at = CVector(0, 0, 2.0f);
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_FALSE(t.Exists()) << "0.5 from the socket reaches no surface";
+  held.at = CVector(0, 0, 1.3f);
+  EXPECT_TRUE(t.Update(0.1f));
+  ASSERT_TRUE(t.Exists());
+  ASSERT_EQ(fx_.moved.size(), 1u);
+  EXPECT_NEAR(fx_.moved[0].z, 1.3f, 1e-5f);
+  EXPECT_EQ(fx_.levels.back(), 1.0f);
+  held.at = CVector(0, 0, 2.0f);
+  EXPECT_TRUE(t.Update(0.1f));
+  EXPECT_EQ(fx_.levels.back(), 0.0f);
+  EXPECT_EQ(fx_.held.size(), 1u);
+  t.End();
+  EXPECT_EQ(fx_.killed, 1);
+  EXPECT_FALSE(t.Exists());
 }
 
 }  // namespace
