@@ -678,6 +678,24 @@ void AIProvider::AssignDock(CPed* ped, void* dock) {
 void* AIProvider::NearestFleeDock(CPed* ped, float* distance) {
   return CDockManager::FindNearestDockLocation(ped, distance);
 }
+bool AIProvider::PedDock(CPed* ped, PedDockFacts* out) {
+  if (!out || !HasDock(ped)) return false;
+  const CDockLocation* location = FindPedAI(ped)->currentDock;
+  CDocker* docker = CDockManager::FindDock(location->docker);
+  if (!docker) return false;
+  *out = PedDockFacts{};
+  const CVector at = location->GetPosition();
+  out->point[0] = at.x;
+  out->point[1] = at.y;
+  out->point[2] = at.z;
+  out->hasPoint = location->pointList >= 0;
+  out->door = location->GetProp();
+  // The hours are read first: they refresh the closing-soon bit.
+  out->open = docker->IsActive();
+  out->closingSoon = (docker->flags & CDocker::kFlagEndingSoon) != 0;
+  out->runPercentage = docker->runPercentage;
+  return true;
+}
 void AIProvider::RemoveAmbientPeds(float radius) {
   CPopulationManager::RemovePedsInRadius(CVector(0.0f, 0.0f, 0.0f), radius);
 }

@@ -101,6 +101,9 @@ class AIProvider : public AIService {
   void* FindDock(CPed* ped, int32_t* usePercent) override;
   void AssignDock(CPed* ped, void* dock) override;
   void* NearestFleeDock(CPed* ped, float* distance) override;
+  bool PedDock(CPed* ped, PedDockFacts* out) override;
+  // The jump track asks (ai/errand_answers.cpp):
+  bool CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

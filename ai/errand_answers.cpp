@@ -8,6 +8,7 @@
 #include "ai/navigation/walkable_walks.h"
 #include "ai/objectives/ball_objectives.h"
 #include "ai/objectives/combat_objectives.h"
+#include "ai/objectives/jump_objectives.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "ai/paths/excluder_manager.h"
@@ -219,4 +220,40 @@ void AIProvider::PathWaypointEvent(CPed*, int32_t event, int32_t, int32_t, int32
   // The orders' script callbacks are filled by the scripts' own commands; none is live yet,
   // so the only record kept is the count of points reached.
   if (event == 0) ++pathPointsReached_;
+}
+
+namespace {
+void Store(float (&out)[3], const CVector& v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+}  // namespace
+
+bool AIProvider::CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) {
+  PedAI* ai = GetPedAI(ped);
+  Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || !out) return false;
+  *out = JumpOrderFacts{};
+  out->kind = o->kind;
+  if (o->kind == kObjectiveJump) {
+    const auto* jump = static_cast<const JumpObjective*>(o);
+    Store(out->takeOff, jump->position);
+    out->heading = jump->heading;
+    out->speed = jump->speed;
+    out->hasLanding = jump->followerJump != 0;
+    Store(out->landing, jump->landing);
+    if (out->hasLanding) {
+      out->landingReached = CanReachByWalking(ped->GetPosition(), jump->position, jump->landing);
+      out->landingBlocked = IsSegmentBlockedByNearbyPed(ped, jump->position, jump->landing);
+    }
+    return true;
+  }
+  if (o->kind == kObjectiveClimbLadder) {
+    const auto* ladder = static_cast<const ClimbLadderObjective*>(o);
+    Store(out->takeOff, ladder->position);
+    out->heading = ladder->heading;
+    return true;
+  }
+  return false;
 }

@@ -28,6 +28,8 @@
 #include "peds/ped_stats.h"
 #include "world/collision/col_model.h"
 #include "services/ai_service.h"
+#include "services/hud_service.h"
+#include "world/entities/prop_anim.h"
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
@@ -888,6 +890,51 @@ bool PedProvider::MoveTo(CPed* ped, const CVector& point, uint32_t flags, float 
 
 void PedProvider::FinishAmbientOrder(CPed* ped) {
   if (ped) ped->actionTree.controllers[0].Stop();
+}
+
+int32_t PedProvider::HeldWeaponModel(CPed* ped) { return ped ? ped->heldWeapon : -1; }
+void PedProvider::StopFollowingLeader(CPed* ped) {
+  if (ped) ped->SetPedFlag(kPedFlagFollowingLeader, 0);
+}
+bool PedProvider::IsJumping(CPed* ped) { return ped && ped->IsJumping(); }
+void PedProvider::SetMovingOutOfWay(CPed* ped, bool on) {
+  if (ped) ped->SetPedFlag(kPedFlagIsMovingOutOfWay, on ? 1 : 0);
+}
+void PedProvider::StartFadingOut(CPed* ped) {
+  if (ped) ped->fadingOut = 1;
+}
+
+namespace {
+constexpr float kResetGravity = 0.016f;
+constexpr int32_t kKeepPropInUseFlag = 65;
+constexpr int32_t kResetRaisedFlags[] = {8, 10, 43, 79, 81};
+constexpr int32_t kResetClearedFlags[] = {2,  3,  5,  12, 13, 35, 36, 46,  50,  51,
+                                          53, 64, 72, 73, 85, 88, 92, 128, 131, 135};
+}  // namespace
+
+void PedProvider::ResetPedState(CPed* ped) {
+  if (!ped) return;
+  CPlayerPed* playerPed = FindPlayerPed();
+  const bool player = playerPed && static_cast<CPed*>(playerPed) == ped;
+  if (player) svc::Hud().HideStruggleButton();
+  if (CPed* partner = ped->grapplePartner) {
+    if (partner->grapplePartner == ped) partner->DetachAll();
+    ped->DetachAll();
+  }
+  if (CEntity* prop = ped->propInUse) {
+    if (prop->IsPropAnim()) static_cast<CPropAnim*>(prop)->RemoveUser(ped->AsEntity());
+    if (!ped->GetPedFlag(kKeepPropInUseFlag)) ped->propInUse = nullptr;
+  }
+  if (player) {
+    ped->propTarget.Set(nullptr);
+    ped->propTargetSocket = -1;
+    playerPed->inStealthProp = 0;
+  }
+  svc::AI().EnableFightTokens(ped);
+  ped->gravity = kResetGravity;
+  ped->physFlagsA |= kPhysAGravity;
+  for (int32_t f : kResetRaisedFlags) ped->SetPedFlag(f, 1);
+  for (int32_t f : kResetClearedFlags) ped->SetPedFlag(f, 0);
 }
 
 bool PedProvider::FrameSliceDue(CPed* ped, int32_t interval) {

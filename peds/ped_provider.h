@@ -237,6 +237,12 @@ class PedProvider : public PedService {
   void ChangeHealth(CPed* ped, int32_t how, float amount) override;
   // The objectives ask: a finish-when-ambient order done.
   void FinishAmbientOrder(CPed* ped) override;
+  int32_t HeldWeaponModel(CPed* ped) override;
+  void StopFollowingLeader(CPed* ped) override;
+  bool IsJumping(CPed* ped) override;
+  void SetMovingOutOfWay(CPed* ped, bool on) override;
+  void StartFadingOut(CPed* ped) override;
+  void ResetPedState(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.
   bool FrameSliceDue(CPed* ped, int32_t interval) override;
   CVector* WanderHeading(CPed* ped) override;

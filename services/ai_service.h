@@ -48,6 +48,30 @@ struct PathWaypointFacts {
   int32_t actionCount = 0;
 };
 
+// The ped's dock as the dock track reads it: the spot (the point list's first
+// point), the door prop it leads through, the docker's hours and run chance.
+struct PedDockFacts {
+  float point[3] = {0.0f, 0.0f, 0.0f};
+  bool hasPoint = false;
+  CEntity* door = nullptr;
+  bool open = false;
+  bool closingSoon = false;
+  uint8_t runPercentage = 0;
+};
+
+// The ped's current jump, wall-climb or ladder order as the jump track reads
+// it; the landing tests are made from where the ped stands now.
+struct JumpOrderFacts {
+  int32_t kind = -1;
+  float takeOff[3] = {0.0f, 0.0f, 0.0f};
+  float heading = 0.0f;
+  float speed = 0.0f;
+  bool hasLanding = false;
+  float landing[3] = {0.0f, 0.0f, 0.0f};
+  bool landingReached = false;  // at the landing, or it is walkable from here
+  bool landingBlocked = false;  // another ped stands on the way over
+};
+
 // A move objective as the move track reads it.
 struct MoveObjectiveFacts {
   int32_t kind = -1;
@@ -431,6 +455,10 @@ class AIService {
   virtual void* FindDock(CPed* /*ped*/, int32_t* /*usePercent*/) { return nullptr; }
   virtual void AssignDock(CPed* /*ped*/, void* /*dock*/) {}
   virtual void* NearestFleeDock(CPed* /*ped*/, float* /*distance*/) { return nullptr; }
+  // False when the ped holds no dock; assigning a null dock drops it.
+  virtual bool PedDock(CPed* /*ped*/, PedDockFacts* /*out*/) { return false; }
+  // False unless the ped's current order is a jump, wall-climb or ladder one.
+  virtual bool CurrentJumpOrder(CPed* /*ped*/, JumpOrderFacts* /*out*/) { return false; }
   // Combat zones around an opponent and the global zone limits (false: the asker's own).
   virtual bool JoinCombatZone(CPed* /*ped*/, CPed* /*opponent*/, int32_t /*zone*/) { return false; }
   virtual bool ZoneLimits(float* /*shortLimit*/, float* /*mediumLimit*/) { return false; }

@@ -65,6 +65,11 @@ class AnimationService {
   virtual bool SocketPosition(CEntity* /*owner*/, int32_t /*socket*/, CVector& /*out*/) {
     return false;
   }
+  // The effect tracks ask: where the first model hung on the owner's model that has a socket of
+  // that name key holds it; false: none has.
+  virtual bool AttachedModelSocket(CEntity* /*owner*/, HashID /*key*/, CVector& /*out*/) {
+    return false;
+  }
 
   // The world's process asks:
   // A frozen frame clears the animated models' per-frame flags.

@@ -163,6 +163,10 @@ class EffectService {
   // The world's impacts (collisions, projectiles, the effect tracks) ask, of the impact ring:
   // Remembers the impact and plays its effect at the point, turned along the normal.
   virtual void AddImpact(int16_t /*effectId*/, const CVector& /*at*/, const CVector& /*normal*/) {}
+  // The effect tracks ask, of the surface effect table: the impact (decal) type and the effect
+  // a surface shows for an effect name key; -1 and 0xFFFF for none.
+  virtual int16_t SurfaceImpactType(int32_t /*surface*/, HashID /*key*/) { return -1; }
+  virtual uint16_t SurfaceEffectId(int32_t /*surface*/, HashID /*key*/) { return 0xFFFF; }
   // The remembered impacts of the effect inside the trigger.
   virtual int32_t CountImpactsInside(int16_t /*effectId*/, const Trigger* /*trigger*/) { return 0; }
 };

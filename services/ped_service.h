@@ -167,6 +167,17 @@ class PedService {
   virtual int32_t TetherHold(CPed* /*ped*/, const CVector& /*point*/, CVector* /*anchor*/) {
     return 0;
   }
+  // The dock track asks: the model of the weapon the ped holds (-1 none), and the ped
+  // leaving: it stops following its leader, and fades out to be removed.
+  virtual int32_t HeldWeaponModel(CPed* /*ped*/) { return -1; }
+  virtual void StopFollowingLeader(CPed* /*ped*/) {}
+  // The seek track asks: the ped steps out of the way while near its spot.
+  virtual void SetMovingOutOfWay(CPed* /*ped*/, bool /*on*/) {}
+  // The jump track asks: the ped is in the air of a jump.
+  virtual bool IsJumping(CPed* /*ped*/) { return false; }
+  virtual void StartFadingOut(CPed* /*ped*/) {}
+  // Puts the ped back to a clean physical and behavioural state (the reset track).
+  virtual void ResetPedState(CPed* /*ped*/) {}
   virtual void TetherToEntity(CPed* /*ped*/, CEntity* /*entity*/, float /*radius*/) {}
   virtual void ClearTether(CPed* /*ped*/) {}
   // The small AI tracks ask: the ped's counters (on screen while the first is above 0; no

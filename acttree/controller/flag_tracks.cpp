@@ -123,3 +123,9 @@ bool ActivateDoorTrack::Start(ActionContext* context) {
     AreaTransitionManager::SetTransitionDoor(door->trigger);
   return false;
 }
+
+bool PedResetTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (context && context->Ped) svc::Peds().ResetPedState(context->Ped);
+  return true;
+}

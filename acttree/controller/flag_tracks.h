@@ -41,3 +41,11 @@ class ActivateDoorTrack : public ContextTrack {
   ActivateDoorTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
   bool Start(ActionContext* context) override;
 };
+
+// Puts the ped back to a clean physical and behavioural state: arms, grapples,
+// props, gravity and the flags a node may have left set.
+class PedResetTrack : public ContextTrack {
+ public:
+  PedResetTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};

@@ -224,3 +224,53 @@ struct PassBallTrackImage {
   uint32_t releaseMs;    // 32 (run time)
 };
 static_assert(sizeof(PassBallTrackImage) == 36);
+
+// --- Seek and dock --------------------------------------------------------------
+
+struct DockTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t hurry;         // 24
+  uint8_t pad25[3];      // 25
+  uint32_t context;      // 28 (run time)
+  uint32_t assignment;   // 32 (run time): taken again every frame
+  float speed;           // 36 (run time)
+  uint8_t docked;        // 40 (run time)
+  uint8_t pad41[3];      // 41
+};
+static_assert(sizeof(DockTrackImage) == 44);
+
+// --- Tether, jump and rat locomotion ---------------------------------------------
+
+struct JumpLocoTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  int32_t state;         // 28: 0 approach, 1 jumping, 2 landing
+  int32_t attempts;      // 32
+  uint8_t timerRunning;  // 36: the countdown (run time)
+  uint8_t pad37[3];      // 37
+  uint32_t timerStart;   // 40
+  uint32_t timerMs;      // 44
+};
+static_assert(sizeof(JumpLocoTrackImage) == 48);
+
+struct SeekEntityPositionTrackImage {
+  TrackBaseImage track;   // 0
+  uint8_t restoreSpeed;   // 24: give the speed back when the track ends
+  uint8_t snap;           // 25: placed on the spot on arrival
+  uint8_t pad26[2];       // 26
+  int32_t targetKind;     // 28
+  float speed;            // 32
+  float arrivalRadius;    // 36
+  float nearDistance;     // 40
+  float facingTolerance;  // 44: radians; below 0 no facing test
+  uint32_t socket;        // 48: name key, 0 none
+  uint32_t target;        // 52: registered reference (run time)
+  uint32_t socketInUse;   // 56 (run time)
+  uint32_t context;       // 60 (run time)
+  uint8_t arrived;        // 64 (run time)
+  uint8_t near;           // 65 (run time)
+  uint8_t pad66[2];       // 66
+  float savedSpeed;       // 68 (run time): -1 none
+  uint32_t unused72[3];   // 72
+};
+static_assert(sizeof(SeekEntityPositionTrackImage) == 84);

@@ -11,6 +11,7 @@
 
 #include "acttree/core/condition_images.h"
 #include "acttree/core/economy_track_images.h"
+#include "acttree/core/effect_track_images.h"
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
@@ -29,12 +30,12 @@
   X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \
   X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24)                                   \
   X(fxBreath, BreathTrack, PendingTrackImage<24>, 24)                                             \
-  X(fxCeiling, FXCeilingTrack, PendingTrackImage<24>, 24)                                         \
-  X(fxDecal, FXDecalTrack, PendingTrackImage<24>, 24)                                             \
-  X(fxWaterRipples, FXWaterRipplesTrack, PendingTrackImage<24>, 24)                               \
-  X(GroundImpact, GroundImpactTrack, PendingTrackImage<24>, 24)                                   \
-  X(WallImpact, WallImpactTrack, PendingTrackImage<24>, 24)                                       \
-  X(FXWeaponImpact, FXWeaponImpactTrack, PendingTrackImage<24>, 24)                               \
+  X(fxCeiling, FXCeilingTrack, FXCeilingTrackImage, 32)                                           \
+  X(fxDecal, FXDecalTrack, FXDecalTrackImage, 40)                                                 \
+  X(fxWaterRipples, FXWaterRipplesTrack, FXWaterRipplesTrackImage, 48)                            \
+  X(GroundImpact, GroundImpactTrack, GroundImpactTrackImage, 36)                                  \
+  X(WallImpact, WallImpactTrack, WallImpactTrackImage, 40)                                        \
+  X(FXWeaponImpact, FXWeaponImpactTrack, FXWeaponImpactTrackImage, 48)                            \
   X(AddForce, AddForceTrack, AddForceTrackImage, 44)                                              \
   X(AddTurnForce, AddTurnForceTrack, AddTurnForceTrackImage, 52)                                  \
   X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \
@@ -74,7 +75,7 @@
   X(DamageFallingHandle, FallingDamageHandleTrack, FallingDamageHandleTrackImage, 32)             \
   X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, ContextTrackImage, 28)     \
   X(DisableFightTokens, DisableFightTokensTrack, DisableFightTokensTrackImage, 32)                \
-  X(Dock, DockTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Dock, DockTrack, DockTrackImage, 44)                                                          \
   X(EnableFightTokens, EnableFightTokensTrack, EnableFightTokensTrackImage, 28)                   \
   X(Evade, EvadeTrack, EvadeTrackImage, 32)                                                       \
   X(Death, DeathTrack, DeathTrackImage, 32)                                                       \
@@ -180,7 +181,7 @@
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
-  X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
+  X(SeekEntityPosition, SeekEntityPositionTrack, SeekEntityPositionTrackImage, 84)                \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
   X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \
@@ -190,7 +191,7 @@
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, EntityFlagsTrackImage, 36)                 \
-  X(PedReset, PedResetTrack, PendingTrackImage<24>, 24)                                           \
+  X(PedReset, PedResetTrack, ContextTrackImage, 28)                                               \
   X(SoundFX, SoundTrack, PendingTrackImage<24>, 24)                                               \
   X(SoundFXRecycle, SoundRecycleTrack, PendingTrackImage<24>, 24)                                 \
   X(DialogSoundFX, DialogSoundFXTrack, PendingTrackImage<24>, 24)                                 \
@@ -292,7 +293,7 @@
   X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, PendingTrackImage<24>, 24)                     \
   X(NotifyOnHear, NotifyOnHearTrack, PendingTrackImage<24>, 24)                                   \
   X(SetInStealthProp, SetInStealthPropTrack, PendingTrackImage<24>, 24)                           \
-  X(JumpLoco, JumpLocoTrack, PendingTrackImage<24>, 24)                                           \
+  X(JumpLoco, JumpLocoTrack, JumpLocoTrackImage, 48)                                              \
   X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
   X(ShopSetState, ShopSetStateTrack, PendingTrackImage<24>, 24)                                   \
   X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \

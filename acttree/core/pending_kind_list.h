@@ -6,12 +6,6 @@
   X(AddAttachedEffectTrack)             \
   X(DetachEffectTrack)                  \
   X(BreathTrack)                        \
-  X(FXCeilingTrack)                     \
-  X(FXDecalTrack)                       \
-  X(FXWaterRipplesTrack)                \
-  X(GroundImpactTrack)                  \
-  X(WallImpactTrack)                    \
-  X(FXWeaponImpactTrack)                \
   X(AnimationDriverStruggleTrack)       \
   X(AIAimParametricTrack)               \
   X(SpudCannonFireControllerTrack)      \
@@ -20,7 +14,6 @@
   X(AttackVehicleTrack)                 \
   X(CheerFightTrack)                    \
   X(CombatLocoTrack)                    \
-  X(DockTrack)                          \
   X(FaceObjectiveTrack)                 \
   X(FaceStimulusTrack)                  \
   X(FaceVehicleForEntryTrack)           \
@@ -50,10 +43,8 @@
   X(RaceTrack)                          \
   X(RangedWeaponFireTrack)              \
   X(ScriptedAmbientTrack)               \
-  X(SeekEntityPositionTrack)            \
   X(ChaseLocoTrack)                     \
   X(SitDownTrack)                       \
-  X(PedResetTrack)                      \
   X(SoundTrack)                         \
   X(SoundRecycleTrack)                  \
   X(DialogSoundFXTrack)                 \
@@ -100,7 +91,6 @@
   X(NotifyOnSightPlayerTrack)           \
   X(NotifyOnHearTrack)                  \
   X(SetInStealthPropTrack)              \
-  X(JumpLocoTrack)                      \
   X(RatLocoTrack)                       \
   X(ShopSetStateTrack)                  \
   X(SeekToSnowTrack)                    \
