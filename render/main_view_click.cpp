@@ -4,6 +4,7 @@
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/dx9/effect/ni_d3dx_effect_shader.h"
 #include "render/geometry_params.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
@@ -17,7 +18,6 @@ NiClassRecord QmZelkoMainViewRenderClick::ms_RTTI("QmZelkoMainViewRenderClick",
 
 namespace {
 bool g_mirrorPass = false;
-bool g_cullReverse = false;
 // The sort's eye point: the C sort takes no context.
 NiPoint3 g_sortEye;
 
@@ -60,8 +60,8 @@ void WithNearFrustum(NiCamera* camera, float nearPlane, const Draw& draw) {
 }  // namespace
 
 bool IsMirrorPass() { return g_mirrorPass; }
-bool CullReverseFlag() { return g_cullReverse; }
-void SetCullReverseFlag(bool on) { g_cullReverse = on; }
+bool CullReverseFlag() { return NiD3DXEffectShader::GetCullModeFromGeometry(); }
+void SetCullReverseFlag(bool on) { NiD3DXEffectShader::SetCullModeFromGeometry(on); }
 
 // --- The accumulator ---------------------------------------------------------------------
 
@@ -252,12 +252,12 @@ void QmZelkoMainViewRenderClick::PerformRendering(uint32_t) {
   SkyPass();
   if (m_spMirror && m_spMirror->IsActive() && m_spCamera) {
     g_mirrorPass = true;
-    g_cullReverse = true;
+    SetCullReverseFlag(true);
     WorldPass(m_spMirror->BuildReflectedCamera(m_spCamera), true);
     ClearRenderTarget(4);
     g_mirrorPass = false;
   }
-  g_cullReverse = false;
+  SetCullReverseFlag(false);
   m_kClose.clear();
   if (m_spCamera) WorldPass(m_spCamera, false);
 }

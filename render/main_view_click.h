@@ -75,7 +75,8 @@ using QmZelkoCullingProcessPtr = NiPointer<QmZelkoCullingProcess>;
 // True while the mirror's view of the world is being culled.
 bool IsMirrorPass();
 // Set while a reflected view (the mirror's, or a shadow generator that asks)
-// is drawn: the effect shaders turn their cull mode round.
+// is drawn: the effect shaders' own flag, under which they cull by the
+// geometry's reversed table.
 bool CullReverseFlag();
 void SetCullReverseFlag(bool on);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "engine/dx9/effect/ni_d3dx_effect_shader.h"
 #include "render/main_view_click.h"
 #include "render/zelko_shadow_click.h"
 #include "tests/support/engine_scope.h"
@@ -79,7 +83,48 @@ TEST_F(ZelkoMirrorTest, TheShadowClickLeavesTheCullReversedFlagClearAndItsMapDra
   SetCullReverseFlag(true);
   click->PerformRendering(1);
   EXPECT_FALSE(CullReverseFlag());
+  EXPECT_FALSE(NiD3DXEffectShader::GetCullModeFromGeometry()) << "the effect shaders' own flag";
   EXPECT_EQ(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING, 0);
+  NiD3DXEffectShader::SetCullModeFromGeometry(true);
+}
+
+// Notes, for each world pass, whether it was the mirror's and whether the
+// effect shaders were told to reverse their cull mode.
+class PassNotingAccumulator : public QmZelkoAccumulator {
+ public:
+  void StartAccumulating(const NiCamera* camera) override {
+    passes.push_back({IsMirrorPass(), NiD3DXEffectShader::GetCullModeFromGeometry()});
+    QmZelkoAccumulator::StartAccumulating(camera);
+  }
+  std::vector<std::pair<bool, bool>> passes;
+};
+
+TEST_F(ZelkoMirrorTest, OnlyTheMirrorsPassDrawsWithTheEffectCullModeReversed) {
+  NiCameraPtr camera = new NiCamera;
+  camera->SetViewFrustum(NiFrustum(-0.4f, 0.4f, 0.3f, -0.3f, 0.5f, 400.0f, false));
+  camera->Update(0.0f);
+  QmZelkoMirrorPtr mirror = new QmZelkoMirror;
+  mirror->Init();
+  QmZelkoMainViewRenderClickPtr click = new QmZelkoMainViewRenderClick;
+  NiPointer<PassNotingAccumulator> accumulator = new PassNotingAccumulator;
+  click->SetCamera(camera);
+  click->SetSceneRoot(new NiNode);
+  click->SetAccumulator(accumulator);
+  click->SetMirror(mirror);
+  NiD3DXEffectShader::SetCullModeFromGeometry(true);
+  click->PerformRendering(1);
+  ASSERT_EQ(accumulator->passes.size(), 1u) << "no mirror chosen";
+  EXPECT_FALSE(accumulator->passes[0].second);
+
+  accumulator->passes.clear();
+  SetWallAtFive(*mirror, camera);
+  ASSERT_TRUE(mirror->IsActive());
+  click->PerformRendering(2);
+  ASSERT_EQ(accumulator->passes.size(), 2u);
+  EXPECT_EQ(accumulator->passes[0], std::make_pair(true, true)) << "the mirror's pass";
+  EXPECT_EQ(accumulator->passes[1], std::make_pair(false, false)) << "the main pass";
+  EXPECT_FALSE(CullReverseFlag());
+  NiD3DXEffectShader::SetCullModeFromGeometry(true);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 namespace tools {
 
 const char kEffectBoxFx[] = R"(// The checkered box: lit and textured, then a cyan rim added on top.
+// Each pass names its cull mode: outside reflected passes the engine sets
+// none for effects.
 float4x4 WorldViewProj : WorldViewProj;
 float4x4 World : World;
 float3 EyePos : EyePos;
@@ -62,6 +64,7 @@ technique EffectBox <string shadername = "EffectBox"; int implementation = 0;> {
     PixelShader = compile ps_2_0 BasePs();
     AlphaBlendEnable = false;
     ZWriteEnable = true;
+    CullMode = CCW;
   }
   pass Rim {
     VertexShader = compile vs_2_0 BoxVs();
@@ -71,6 +74,7 @@ technique EffectBox <string shadername = "EffectBox"; int implementation = 0;> {
     DestBlend = One;
     ZWriteEnable = false;
     ZFunc = LessEqual;
+    CullMode = CCW;
   }
 }
 )";

@@ -53,8 +53,10 @@ class NiD3DXEffectShader : public NiD3DShader {
   void DropEffect();
   plat::fx::Handle GetTechniqueHandle() const { return m_uiTechniqueHandle; }
 
-  // PreProcessPipeline sets the cull mode from the geometry while on; the
-  // game turns it off around its own passes.
+  // PreProcessPipeline sets the cull mode from the geometry while on. The
+  // game holds it on only for reflected passes (a mirror's, a shadow
+  // generator's that asks), so elsewhere an effect pass names its own; a
+  // pass that does keeps it either way, as its states come later.
   static void SetCullModeFromGeometry(bool on) { ms_bCullMode = on; }
   static bool GetCullModeFromGeometry() { return ms_bCullMode; }
   // Passes begun by every effect shader since start (the demo's count).

@@ -22,6 +22,9 @@ float4 Light : LightDirWS <int Object = 3;>;
 float4 f() : COLOR { return Tint + Light; }
 technique None <string shadername = "Empty";> { }
 technique One <string shadername = "Plain";> { pass { PixelShader = compile ps_2_0 f(); } }
+technique Own <string shadername = "OwnCull";> {
+  pass { PixelShader = compile ps_2_0 f(); CullMode = CW; }
+}
 float4 a(float4 p : POSITION0, float3 n : NORMAL0) : POSITION { return p; }
 float4 b(float4 p : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0) : POSITION { return p; }
 technique Two <string shadername = "Inputs";> {
@@ -166,6 +169,42 @@ TEST_F(EffectShader, CullModeFollowsTheStencilDrawModeAndTheMirror) {
   EXPECT_EQ(renderer_->GetRenderState()->GetRenderState(d3drs::CULLMODE),
             plat::gpu::cull::kClockwise)
       << "left alone while the game turns it off";
+  NiD3DXEffectShader::SetCullModeFromGeometry(true);
+}
+
+TEST_F(EffectShader, APassNamingItsCullModeKeepsItAndTheFlagOnlyGovernsPassesThatDoNot) {
+  namespace cull = plat::gpu::cull;
+  struct Row {
+    const char* shader;
+    bool flag;
+    uint32_t cull;
+  };
+  // Draw mode 0 in a plain view: the flag's table culls counter-clockwise.
+  const Row rows[] = {
+      {"Plain", true, cull::kCounterClockwise},
+      {"Plain", false, cull::kNone},  // what the previous draw left
+      {"OwnCull", true, cull::kClockwise},
+      {"OwnCull", false, cull::kClockwise},
+  };
+  NiPointer<NiPropertyState> properties = new NiPropertyState;
+  NiPointer<NiStencilProperty> stencil = new NiStencilProperty;
+  properties->SetProperty(stencil);
+  NiShader::DrawContext context;
+  context.m_pkProperties = properties;
+  for (const Row& r : rows) {
+    NiD3DXEffectShader* shader = Shader(r.shader);
+    ASSERT_TRUE(shader && shader->Initialize()) << r.shader;
+    NiD3DXEffectShader::SetCullModeFromGeometry(r.flag);
+    renderer_->GetRenderState()->SetRenderState(d3drs::CULLMODE, cull::kNone);
+    shader->PreProcessPipeline(context);
+    ASSERT_EQ(shader->FirstPass(), 1u);
+    shader->SetupTransformations(context);
+    shader->SetupShaderPrograms(context);
+    EXPECT_EQ(renderer_->GetRenderState()->GetRenderState(d3drs::CULLMODE), r.cull)
+        << r.shader << (r.flag ? " with" : " without") << " the flag";
+    shader->PostRender(context);
+    EXPECT_EQ(shader->NextPass(), 0u);
+  }
   NiD3DXEffectShader::SetCullModeFromGeometry(true);
 }
 
