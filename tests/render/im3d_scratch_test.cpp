@@ -7,6 +7,7 @@
 
 #include "engine/core/ni_transform.h"
 #include "render/im3d.h"
+#include "render/objects/render_states.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -22,6 +23,9 @@ class Im3DScratchTest : public EngineTest {
     ResetIm3DScratch();
     RwIm3DEndBatch();
     RwIm3DShutdown();
+    // The ring sector turns the texture off through the shared render
+    // states; the next test starts from their reset.
+    ResetRenderStatesState();
     EngineTest::TearDown();
   }
   // One triangle into the batch, its indices offset by its first vertex.

@@ -11,6 +11,7 @@
 
 #include "engine/app/ni_sample.h"
 #include "engine/core/ni_headless_renderer.h"
+#include "render/im2d.h"
 #include "render/objects/render_states.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -30,6 +31,9 @@ class RendererFrameTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ResetRendererFrameState();
+    // Quads another test left batched would reach this test's target as it
+    // ends.
+    ResetIm2D();
     renderer_ = new NiHeadlessRenderer(64, 64);
     app_ = new FrameApp(renderer_);
   }
