@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,14 +236,14 @@ void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nul
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
-// A spot light over a triangle and the ground under it, its map written and
-// read by the standard material: the view from above, which `read` reads
-// back.
+// A spot light, or a sun slanting toward +y, over a triangle and the ground
+// under it, its map written and read by the standard material: the view from
+// above, which `read` reads back.
 struct ShadowScene {
   NiPointer<NiNode> root = new NiNode;
-  NiPointer<NiSpotLight> light = new NiSpotLight;
+  NiPointer<NiLight> light;
   NiPointer<NiCamera> camera = new NiCamera;
-  ShadowScene() {
+  explicit ShadowScene(bool sun = false) {
     auto* material = new NiMaterialProperty;
     material->m_diff = NiColor{1, 1, 1};
     material->m_amb = NiColor{0, 0, 0};
@@ -254,8 +255,19 @@ struct ShadowScene {
     NiMatrix3 down;
     // Columns: the direction, up, right.
     down.SetColumns({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
-    light->SetSpotAngle(30.0f);
-    light->SetRotate(down);
+    if (sun) {
+      // Down and toward +y, 1 in 2: the triangle's shadow falls 2.5 past it.
+      const float k = 1.0f / std::sqrt(1.25f);
+      NiMatrix3 slant;
+      slant.SetColumns({0, 0.5f * k, -k}, {0, k, 0.5f * k}, {1, 0, 0});
+      light = new NiDirectionalLight;
+      light->SetRotate(slant);
+    } else {
+      auto* spot = new NiSpotLight;
+      spot->SetSpotAngle(30.0f);
+      spot->SetRotate(down);
+      light = spot;
+    }
     light->SetTranslate({0, 0, 10});
     light->Update(0.0f);
     light->AttachAffectedNode(root);
@@ -291,6 +303,8 @@ struct ShadowScene {
         shadows->GetActiveShadowTechnique(NiFixedString("NiStandardShadowTechnique")));
     generator->SetSizeHint(256);
     generator->SetBit(NiShadowGenerator::STRICT_SIZE, true);
+    // The ground writes the map too: a flat receiver needs a bias.
+    if (NiDynamicCast<NiDirectionalLight>(light.Get())) generator->SetDepthBias(0.01f);
     shadows->AddShadowGenerator(generator);
     EXPECT_TRUE(generator->SetActive(true));
     NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
@@ -381,8 +395,9 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   constexpr int kScenes = 3;
   // Each scene's frame, and the engine scene's unusable box drawn alone.
   plat::gpu::Image first[kScenes + 1], second[kScenes + 1];
-  // The shadow scene through each renderer, and again through the first.
-  plat::gpu::Image shadowed[3];
+  // The shadow scene through each renderer, and again through the first;
+  // the sun's through each.
+  plat::gpu::Image shadowed[3], sunlit[2];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
@@ -411,6 +426,12 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
         EXPECT_EQ(device->ReadBack(device->BackBuffer(), &shadowed[2]), plat::gpu::Result::kOk);
       });
     }
+    {
+      ShadowScene scene(true);
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &sunlit[0]), plat::gpu::Result::kOk);
+      });
+    }
     renderer = nullptr;
     NiShadowManager::Shutdown();
     NiDX9Renderer::SetSystemLoader(nullptr);
@@ -429,6 +450,10 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     {
       ShadowScene scene;
       scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&shadowed[1])); });
+    }
+    {
+      ShadowScene scene(true);
+      scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&sunlit[1])); });
     }
     renderer = nullptr;
     NiShadowManager::Shutdown();
@@ -450,19 +475,27 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       CompareOutside(second[i], first[i], {first[kScenes], second[kScenes]});
     }
   }
-  {
-    SCOPED_TRACE("shadow");
-    const plat::gpu::Image& frame = shadowed[0];
+  // The shadow's point on the ground at (0, 3.5) is dark; the ground past
+  // the triangle's base at (0, -3.5), where a map read upside down would put
+  // it, is lit.
+  const auto expectShadowAbove = [](const plat::gpu::Image& frame) {
     ASSERT_EQ(frame.rgba.size(), size_t(640) * 480 * 4);
-    // The shadow's point on the ground at (0, 3.5) is dark; the ground past
-    // its base at (0, -3.5), where a map read upside down would put it, is lit.
     const auto red = [&frame](uint32_t x, uint32_t y) {
       return int(frame.rgba[(y * 640 + x) * 4]);
     };
     EXPECT_LT(red(320, 100), red(320, 380) / 2);
+  };
+  {
+    SCOPED_TRACE("shadow");
+    expectShadowAbove(shadowed[0]);
     golden::ComparePictures(shadowed[1], shadowed[0], "the first renderer's frame");
     golden::ComparePictures(shadowed[2], shadowed[0], "the first shadow scene's frame");
   }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "sun, first renderer" : "sun, second renderer");
+    expectShadowAbove(sunlit[i]);
+  }
+  golden::ComparePictures(sunlit[1], sunlit[0], "the first renderer's sunlit frame");
   // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
   EXPECT_NE(first[1].rgba, first[2].rgba);
