@@ -14,7 +14,7 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
-#include "platform/crand.h"
+#include "platform/log.h"
 #include "script/lua_script.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
@@ -266,11 +266,7 @@ int ScriptCmd_VehicleCreatePoint(lua_State* L) {
 
 int ScriptCmd_VehicleDelete(lua_State* L) {
   const int32_t handle = LuaGetInt(L, 0);
-  if (CVehicle* v = VehicleArg(L, 0)) {
-    if (v->IsInSectors()) CWorld::Remove(v);
-    CWorld::RemoveFromCollisionLists(v);
-    delete v;
-  }
+  RemoveAndDeleteVehicle(VehicleArg(L, 0));
   ForgetFromScript(handle);
   return 0;
 }
@@ -624,8 +620,16 @@ int ScriptCmd_VehicleCreateCarGenerator(lua_State* L) {
       LuaPushInt(L, kFullGeneratorAnswer);
       return 1;
     }
+    // A generator builds its vehicle from the model later, as a car unless
+    // it is a bike's: any other model is refused here.
+    const int32_t model = LuaGetInt(L, 4);
+    if (!VehicleModelOf(model)) {
+      plat::Log("VehicleCreateCarGenerator: model %d is no vehicle's; no generator made", model);
+      LuaPushInt(L, -1);
+      return 1;
+    }
     index = CVehicleGeneratorList::Create(
-        at, heading, LuaGetInt(L, 4), static_cast<int16_t>(LuaGetIntOrDefault(L, 5, -1)),
+        at, heading, model, static_cast<int16_t>(LuaGetIntOrDefault(L, 5, -1)),
         static_cast<int16_t>(LuaGetIntOrDefault(L, 6, -1)), LuaGetBool(L, 9), delay(10), delay(11),
         LuaGetBoolOrDefault(L, 12, false));
   }

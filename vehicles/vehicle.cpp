@@ -114,6 +114,13 @@ int32_t CVehicle::GetVehicleType() const {
   }
 }
 
+void RemoveAndDeleteVehicle(CVehicle* v) {
+  if (!v) return;
+  if (v->IsInSectors()) CWorld::Remove(v);
+  CWorld::RemoveFromCollisionLists(v);
+  delete v;
+}
+
 CVehicleModelInfo* VehicleModelOf(int32_t index) {
   CBaseModelInfo* info = index >= 0 ? CModelInfo::GetModelInfo(index) : nullptr;
   return info && info->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(info) : nullptr;

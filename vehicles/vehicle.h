@@ -238,6 +238,8 @@ class CVehicle : public CPhysical, public VehicleSeatList {
 
 // The vehicle model information of a model index; null for other models and -1.
 CVehicleModelInfo* VehicleModelOf(int32_t index);
+// Out of the world and its collision lists, then deleted (null is ignored).
+void RemoveAndDeleteVehicle(CVehicle* vehicle);
 // The vehicle class names the model definitions use: 0 "CAR", 1 "BIKE", 2 "POLICECAR".
 int32_t GetVehicleClassIndex(const char* name);
 const char* GetVehicleClassName(int32_t index);

@@ -356,11 +356,7 @@ void VehicleProvider::MakeVehicleAmbient(int32_t handle) {
 }
 
 void VehicleProvider::DeleteScriptVehicle(int32_t handle) {
-  CVehicle* v = AsVehicle(CPools::GetVehicleByHandle(handle));
-  if (!v) return;
-  if (v->IsInSectors()) CWorld::Remove(v);
-  CWorld::RemoveFromCollisionLists(v);
-  delete v;
+  RemoveAndDeleteVehicle(AsVehicle(CPools::GetVehicleByHandle(handle)));
 }
 
 void VehicleProvider::InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) {

@@ -44,13 +44,8 @@ class VehicleCommandsTest : public PedCommandTest {
   }
   void TearDown() override {
     CPool* pool = CPools::GetVehiclePool();
-    for (int32_t slot = 0; pool && slot < pool->GetSize(); ++slot) {
-      auto* v = static_cast<CVehicle*>(pool->GetAt(slot));
-      if (!v) continue;
-      if (v->IsInSectors()) CWorld::Remove(v);
-      CWorld::RemoveFromCollisionLists(v);
-      delete v;
-    }
+    for (int32_t slot = 0; pool && slot < pool->GetSize(); ++slot)
+      RemoveAndDeleteVehicle(static_cast<CVehicle*>(pool->GetAt(slot)));
     CVehicleGeneratorList::Init();
     CStreaming::ResetState();
     PedCommandTest::TearDown();
@@ -145,6 +140,14 @@ TEST_F(VehicleCommandsTest, IsValidWantsALiveHandleOfTheRightGeneration) {
 }
 
 TEST_F(VehicleCommandsTest, TheFiftyFirstCarGeneratorAnswersFortyNine) {
+  // A model that is no vehicle's (the floor's, none) makes no generator.
+  for (double model : {33.0, -1.0, 99999.0}) {
+    ASSERT_EQ(Call(ScriptCmd_VehicleCreateCarGenerator,
+                   {1, 2, 0, 90, model, -1, -1, 0, 0, 1, 1000, 2000}),
+              1);
+    EXPECT_EQ(lua_tonumber(L, -1), -1);
+  }
+  EXPECT_EQ(CVehicleGeneratorList::s_count, 0);
   for (int32_t i = 0; i < kVehicleGeneratorCapacity; ++i) {
     ASSERT_EQ(Call(ScriptCmd_VehicleCreateCarGenerator,
                    {1, 2, 0, 90, kCarModel, -1, -1, 0, 0, 1, 1000, 2000}),
