@@ -8,6 +8,7 @@
 #include "world/entities/entity.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/story_service.h"
 
 namespace {
 constexpr int32_t kDismissive = 3;
@@ -16,6 +17,7 @@ constexpr int32_t kDefaultWaitMs = 2000;
 constexpr int32_t kNoStimulus = 86;
 constexpr uint32_t kTeacherMoveFlags = 0x1A;
 constexpr float kTeacherArrival = 0.3f;
+constexpr int32_t kStanceDefaultMood = 2;
 
 CPed* PedOf(ActionContext* c) { return c ? c->Ped : nullptr; }
 // The ped's target when it is a ped, else the targeting system's best one.
@@ -53,6 +55,19 @@ bool TeacherTrack::Update(float) {
   CVector player;
   if (!ped || !svc::Peds().PlayerPosition(player)) return false;
   return svc::Peds().MoveTo(ped, player, kTeacherMoveFlags, 1.0f, kTeacherArrival);
+}
+
+PedSetConversationStanceTrack::PedSetConversationStanceTrack()
+    : ContextTrack(sizeof(PedSetConversationStanceTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<int32_t>(offsetof(PedSetConversationStanceTrackImage, mood), kStanceDefaultMood);
+}
+bool PedSetConversationStanceTrack::Start(ActionContext* context) {
+  m_context = context;
+  using I = PedSetConversationStanceTrackImage;
+  return svc::Story().SetConversationStance(Image().Get<int32_t>(offsetof(I, participant)),
+                                            Image().Get<int32_t>(offsetof(I, status)),
+                                            Image().Get<int32_t>(offsetof(I, mood)));
 }
 
 SetEmotionTowardsTargetTrack::SetEmotionTowardsTargetTrack()

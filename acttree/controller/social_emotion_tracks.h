@@ -59,6 +59,13 @@ class TeacherTrack : public ContextTrack {
   bool Update(float dt) override;
 };
 
+// Gives a conversation participant the status and mood the tree names.
+class PedSetConversationStanceTrack : public ContextTrack {
+ public:
+  PedSetConversationStanceTrack();
+  bool Start(ActionContext* context) override;
+};
+
 // Runs while the ped waits for its partner in an exchange.
 class SocializeTrack : public ContextTrack {
  public:

@@ -336,7 +336,8 @@
   X(TutorialCompleteActive, CTutorialCompleteActiveTrack, TutorialCompleteActiveTrackImage, 28)   \
   X(TutorialPause, CTutorialPauseTrack, TutorialTrackImage, 32)                                   \
   X(TutorialStart, CTutorialStartTrack, TutorialTrackImage, 32)                                   \
-  X(PedSetConversationStance, PedSetConversationStanceTrack, PendingTrackImage<24>, 24)           \
+  X(PedSetConversationStance, PedSetConversationStanceTrack, PedSetConversationStanceTrackImage,  \
+    40)                                                                                           \
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \

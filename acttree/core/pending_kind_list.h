@@ -103,7 +103,6 @@
   X(ActionRegisterButtonHistoryTrack)   \
   X(AttackMyLeadersTargetTrack)         \
   X(SeekToSurfaceTrack)                 \
-  X(PedSetConversationStanceTrack)      \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \
   X(EquipRangedWeaponTrack)             \

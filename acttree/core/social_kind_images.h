@@ -14,6 +14,16 @@ struct SocialIntTrackImage {
 };
 static_assert(sizeof(SocialIntTrackImage) == 32);
 
+// A conversation participant's status and mood, as the conversation conditions test them.
+struct PedSetConversationStanceTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t participant;   // 24
+  int32_t status;        // 28
+  int32_t mood;          // 32: 2 by default
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(PedSetConversationStanceTrackImage) == 40);
+
 struct SetWantsToSocializeWithTargetTrackImage {
   TrackBaseImage track;  // 0
   uint8_t stopCurrent;   // 24

@@ -2,6 +2,7 @@
 // it is asked, with a target, a best target and a player to pick from.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "peds/ped.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -208,4 +210,23 @@ TEST_F(SocialEmotionTracksTest, TheTeacherWalksToThePlayerWhileAWayExists) {
   EXPECT_EQ(g_calls, std::vector<std::string>({"move 2 26 10 3"}));
   peds_.route = false;
   EXPECT_FALSE(teacher.Update(0.02f));
+}
+
+TEST_F(SocialEmotionTracksTest, TheStanceGoesToTheNamedParticipantOrFails) {
+  struct FakeStory : StoryService {
+    bool SetConversationStance(int32_t index, int32_t status, int32_t mood) override {
+      g_calls.push_back("stance " + std::to_string(index) + " " + std::to_string(status) + " " +
+                        std::to_string(mood));
+      return index == 1;
+    }
+  } story;
+  ScopedService<StoryService> storyService{&story};
+  using I = PedSetConversationStanceTrackImage;
+  PedSetConversationStanceTrack t;
+  EXPECT_EQ(t.Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  EXPECT_FALSE(t.Start(&context)) << "participant 0 is nobody here";
+  t.Image().Set<int32_t>(offsetof(I, participant), 1);
+  t.Image().Set<int32_t>(offsetof(I, status), 3);
+  EXPECT_TRUE(t.Start(&context));
+  EXPECT_EQ(g_calls, std::vector<std::string>({"stance 0 0 2", "stance 1 3 2"}));
 }
