@@ -5,6 +5,7 @@
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/prop_anim_controller.h"
+#include "acttree/controller/speech_tracks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
@@ -23,6 +24,8 @@
 #include "services/school_rule_facts.h"
 
 // The fields of a model's own object set the conditions read.
+void ActionTreeProvider::UpdateSpeechHoldSlots() { ::UpdateSpeechHoldSlots(); }
+
 bool ActionTreeProvider::InCombatNode(const CPed* ped) {
   static const HashID kCombat = ComputeNameHash("Combat");
   ActionController* second = ped ? svc::Peds().PedController(const_cast<CPed*>(ped), 1) : nullptr;

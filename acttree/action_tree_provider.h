@@ -6,6 +6,7 @@ class ActionTreeProvider : public ActionTreeService {
  public:
   // A hit on a ped and the social exchanges: "Combat" plays on the ped's second controller.
   bool InCombatNode(const CPed* ped) override;
+  void UpdateSpeechHoldSlots() override;
   // The conditions' object attribute sets.
   bool ObjectFacts(int32_t model, ConditionObjectFacts* out) override;
   // The pickups ask:

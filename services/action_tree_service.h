@@ -12,6 +12,9 @@ class ActionTreeService {
   // A prop-anim model that is not solid is not asked for by position.
   virtual bool PropAnimNonSolid(int32_t /*model*/) { return false; }
   virtual float PropAnimDrawDistance(int32_t /*model*/) { return 0.0f; }
+  // The speech manager asks, every frame: speakers held after their lines whose holds ran out
+  // are let go or silenced.
+  virtual void UpdateSpeechHoldSlots() {}
   // A bump between peds asks:
   // The ped's main controller plays one of the two bump-proof nodes.
   virtual bool IsBumpProof(const CPed* /*ped*/) { return false; }

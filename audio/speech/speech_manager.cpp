@@ -11,6 +11,7 @@
 #include "app/core/file_mgr.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "services/action_tree_service.h"
 #include "services/audio_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
@@ -574,6 +575,7 @@ void cSNDSpeechManager::DropCallbacks(CEntity* ped) {
 // ---- frame ----
 
 void cSNDSpeechManager::Update() {
+  svc::ActionTrees().UpdateSpeechHoldSlots();
   if (Blocked()) {
     for (int n = 0; n < kSpeechChannels; ++n)
       if (m_channels[n].Busy()) SetChannelState(n, kSpeechChannelIdle);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/action_tree_service.h"
 #include "services/audio_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -324,3 +325,14 @@ TEST_F(SpeechManagerTest, ALipFileNameCarriesItsEvent) {
 }
 
 }  // namespace
+
+TEST_F(SpeechManagerTest, EveryUpdateLetsTheActionTreesExpireTheirSpeechHolds) {
+  struct CountingTrees : ActionTreeService {
+    void UpdateSpeechHoldSlots() override { ++updates; }
+    int updates = 0;
+  } trees;
+  ScopedService<ActionTreeService> guard{&trees};
+  m_.Update();
+  m_.Update();
+  EXPECT_EQ(trees.updates, 2);
+}
