@@ -2,6 +2,7 @@
 // the board, the statistics layout, the upgrades and the punishment switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 extern "C" {
@@ -108,3 +109,39 @@ TEST_F(GameplayRecordCommandsTest, ThePunishmentSwitchesAndTablesFollowTheScript
 }
 
 }  // namespace
+
+TEST_F(GameplayRecordCommandsTest, TheStatisticsCommandsReadAndWriteTheRecord) {
+  auto number = [&](Command c, std::initializer_list<double> args) {
+    EXPECT_EQ(CallNumbers(c, args), 1);
+    return lua_tonumber(L, -1);
+  };
+  CallNumbers(ScriptCmd_StatSetAsInt, {200, 7});
+  CallNumbers(ScriptCmd_StatAddToInt, {200});
+  CallNumbers(ScriptCmd_StatAddToInt, {200, 3});
+  EXPECT_EQ(number(ScriptCmd_StatGetAsInt, {200}), 11.0);
+
+  CallNumbers(ScriptCmd_StatSetAsFloat, {201, 2.5});
+  CallNumbers(ScriptCmd_StatAddToFloat, {201});
+  CallNumbers(ScriptCmd_StatSetAsFloat, {201, HUGE_VAL});  // refused
+  CallNumbers(ScriptCmd_StatAddToFloat, {201, NAN});       // refused
+  EXPECT_EQ(number(ScriptCmd_StatGetAsFloat, {201}), 3.5);
+
+  CallNumbers(ScriptCmd_StatSetAsInt, {5000, 1});  // no such statistic
+  EXPECT_EQ(number(ScriptCmd_StatGetAsInt, {5000}), 0.0);
+
+  CallNumbers(ScriptCmd_StatUpdatePrincipalStats, {});
+  CallNumbers(ScriptCmd_StatAddToInt, {CStats::GetSnapshotStat(1), 4});
+  EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsInt, {1}), 4.0);
+  EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsFloat, {1}), 4.0);
+  EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsInt, {99}), 0.0);
+
+  lua_settop(L, 0);
+  lua_pushboolean(L, 1);
+  ScriptCmd_StatSetIsTrackingEnabled(L);
+  EXPECT_TRUE(CStats::IsTracking());
+  CallNumbers(ScriptCmd_StatResetAll, {});
+  EXPECT_FALSE(CStats::IsTracking());
+  EXPECT_EQ(number(ScriptCmd_StatGetAsInt, {200}), 0.0);
+  EXPECT_EQ(number(ScriptCmd_StatGetGameCompletion, {}), 0.0);
+  EXPECT_EQ(number(ScriptCmd_GameGetPedStat, {12345, 3}), 0.0) << "no such ped";
+}
