@@ -213,6 +213,11 @@ int ScriptCmd_PedSetMinHealth(lua_State* L) {
   return 0;
 }
 
+int ScriptCmd_PedSetPunishmentPoints(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->SetPunishmentPoints(LuaGetIntOrDefault(L, 1, 0));
+  return 0;
+}
+
 int ScriptCmd_PedIsDead(lua_State* L) {
   const CPed* ped = LuaIsNumber(L, 0) && LuaGetInt(L, 0) != -1 ? ScriptPedArg(L, 0) : nullptr;
   LuaPushBool(L, ped ? ped->isDead != 0 : true);

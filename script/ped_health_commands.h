@@ -19,6 +19,7 @@ int ScriptCmd_PedSetMaxHealth(lua_State* L);
 int ScriptCmd_PedGetHealth(lua_State* L);
 int ScriptCmd_PedSetHealth(lua_State* L);
 int ScriptCmd_PedSetMinHealth(lua_State* L);
+int ScriptCmd_PedSetPunishmentPoints(lua_State* L);
 int ScriptCmd_PedIsDead(lua_State* L);
 int ScriptCmd_PedIsHit(lua_State* L);
 int ScriptCmd_PedGetWhoHitMeLast(lua_State* L);

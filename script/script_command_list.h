@@ -738,7 +738,7 @@ SCRIPT_COMMAND(13, PedAllowCollisionResponse, "", Neutral)
 SCRIPT_COMMAND(13, PedSetObjectiveRemovedCallback, "", Neutral)
 SCRIPT_COMMAND(13, PedSetScenarioObjFlag, "", Neutral)
 SCRIPT_COMMAND(13, PedGetScenarioObjFlag, "b", Neutral)
-SCRIPT_COMMAND(13, PedSetPunishmentPoints, "", Neutral)
+SCRIPT_COMMAND(13, PedSetPunishmentPoints, "", Own)
 SCRIPT_COMMAND(13, ResolveActionTreeReferences, "", Noop)
 SCRIPT_COMMAND(13, PedSetHealthBarQuiet, "", Own)
 // table 14

@@ -40,6 +40,16 @@ TEST_F(PedHealthTest, SettingHealthAboveTheMaximumRaisesIt) {
   EXPECT_FLOAT_EQ(p_->GetHealth(), 20.0f);
 }
 
+TEST_F(PedHealthTest, PunishmentPointsAreSetAndNeverBelowZero) {
+  Call(ScriptCmd_PedSetPunishmentPoints, {double(ped_), 40});
+  EXPECT_EQ(p_->punishmentPoints, 40);
+  Call(ScriptCmd_PedSetPunishmentPoints, {double(ped_), -5});
+  EXPECT_EQ(p_->punishmentPoints, 0);
+  Call(ScriptCmd_PedSetPunishmentPoints, {double(ped_), 12});
+  Call(ScriptCmd_PedSetPunishmentPoints, {double(ped_)});
+  EXPECT_EQ(p_->punishmentPoints, 0) << "the points default to 0";
+}
+
 TEST_F(PedHealthTest, NonFiniteValuesChangeNothing) {
   const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
                         std::numeric_limits<double>::infinity(),
