@@ -192,8 +192,7 @@ void LightManager::SwitchShadowGenerators() {
 void LightManager::SelectAreaLights() {
   m_uiShadowSlotsUsed = 0;
   m_uiLightsAttached = 0;
-  // On from a cutscene's start for as long as it runs.
-  m_bCutsceneLighting = svc::Story().CutsceneRunning();
+  m_bCutsceneLighting = svc::Story().CutsceneLighting();
   m_iCurrentArea = svc::World().CurrentArea();
   if (m_iCurrentArea < 0 || m_iCurrentArea >= kLightAreaCount) return;
   LightArea& area = m_akAreas[m_iCurrentArea];

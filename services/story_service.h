@@ -129,6 +129,8 @@ class StoryService {
   virtual bool ClassMissionActive() { return false; }
   virtual bool IsMissionRunning(int32_t /*mission*/) { return false; }
   virtual bool CutsceneRunning() { return false; }
+  // The lights are held to the cutscene cap from a lit cutscene's start until its data go.
+  virtual bool CutsceneLighting() { return false; }
   // The cutscene camera asks: the running cutscene's name; null when none.
   virtual const char* RunningCutsceneName() { return nullptr; }
   // The world's entities ask:

@@ -87,6 +87,7 @@ void StoryProvider::ForceTutorialAvailable(HashID mission) {
 bool StoryProvider::ConversationRunning() { return CConversationMgr::IsActive(); }
 
 bool StoryProvider::CutsceneRunning() { return CCutsceneMgr::IsRunning(); }
+bool StoryProvider::CutsceneLighting() { return CCutsceneMgr::IsLightingOn(); }
 
 bool StoryProvider::AnyMissionActive() {
   return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||

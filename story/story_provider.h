@@ -51,6 +51,7 @@ class StoryProvider : public StoryService {
   // The game clock asks:
   bool ConversationRunning() override;
   bool CutsceneRunning() override;
+  bool CutsceneLighting() override;
   bool AnyMissionActive() override;
   bool MissionStopsClock() override;
 

@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "world/entities/cutscene_object.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -37,6 +38,7 @@ uint8_t CCutsceneMgr::s_dataLoaded = 0;
 uint8_t CCutsceneMgr::s_allowsFrontEnd = 0;
 uint8_t CCutsceneMgr::s_forbidsCarGenerators = 0;
 uint8_t CCutsceneMgr::s_running = 0;
+uint8_t CCutsceneMgr::s_lighting = 0;
 
 namespace {
 
@@ -45,6 +47,8 @@ constexpr const char* kCutsImg = "CUTS\\CUTS.IMG";
 
 constexpr const char* kCutsceneBank = "/Global/CutScenes";
 constexpr const char* kCutsceneBankFile = "/Act/Globals/CutScene.act";
+// The one cutscene with its own lighting.
+constexpr const char* kLitCutscene = "5-03";
 
 struct State {
   std::unique_ptr<CDirectory> directory;
@@ -553,6 +557,7 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
 }
 
 void CCutsceneMgr::DeleteCutsceneData() {
+  s_lighting = 0;
   if (g.controller) g.controller->Stop();
   if (!s_dataLoaded && !g.loading) return;
   StopSound();
@@ -587,6 +592,7 @@ void CCutsceneMgr::RequestSound(const char* name) {
 
 void CCutsceneMgr::StartCutscene() {
   if (!s_dataLoaded) return;
+  if (std::strcmp(g.name, kLitCutscene) == 0) s_lighting = 1;
   KnowCutsceneBank();
   g.timingStarted = false;
   if (g.cameraPath) {
@@ -602,6 +608,7 @@ void CCutsceneMgr::StartCutscene() {
   }
   g.time = 0.0f;
   s_running = 1;
+  if (CPed* player = svc::Peds().PlayerPed()) svc::Peds().SetPedPunishmentPoints(player, 0);
   StartSound();
 }
 
@@ -766,6 +773,7 @@ uint64_t CCutsceneMgr::Hash(uint64_t h) {
   };
   mix(s_dataLoaded);
   mix(s_running);
+  mix(s_lighting);
   mix(static_cast<uint32_t>(g.objects.size()));
   mix(static_cast<uint32_t>(g.subtitles.size()));
   mix(static_cast<uint32_t>(g.currentSubtitle));
@@ -789,5 +797,5 @@ void ResetCutsceneMgrState() {
   g = State{};
   CCutsceneMgr::s_dataLoaded = CCutsceneMgr::s_allowsFrontEnd = 0;
   CCutsceneMgr::s_forbidsCarGenerators = 0;
-  CCutsceneMgr::s_running = 0;
+  CCutsceneMgr::s_running = CCutsceneMgr::s_lighting = 0;
 }

@@ -69,6 +69,9 @@ class CCutsceneMgr {
   static void RenderOverlay();
   static bool IsLoading();
   static bool IsRunning() { return s_running != 0; }
+  // The light manager's cutscene lighting: on from the start of the one
+  // cutscene lit that way until its data go.
+  static bool IsLightingOn() { return s_lighting != 0; }
 
   // What is loaded.
   static const char* GetName();
@@ -96,6 +99,7 @@ class CCutsceneMgr {
   static uint8_t s_allowsFrontEnd;
   static uint8_t s_forbidsCarGenerators;
   static uint8_t s_running;
+  static uint8_t s_lighting;
 };
 
 // No cutscene data, no directory.

@@ -134,11 +134,12 @@ TEST_F(LightManagerTest, APointLightFadesOverTheBandPastItsRadius) {
   }
 }
 
-// While a cutscene runs every light is held to 2.5, point lights too.
+// Under a lit cutscene every light is held to 2.5, point lights too.
 TEST_F(LightManagerTest, CutsceneLightingHoldsEveryDimmerTo2Point5) {
   struct Cutscene : StoryService {
     bool running = false;
     bool CutsceneRunning() override { return running; }
+    bool CutsceneLighting() override { return running; }
   } story;
   ScopedService<StoryService> guard{&story};
   // While it runs the lights are chosen round the camera.

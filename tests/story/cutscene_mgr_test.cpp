@@ -20,6 +20,7 @@
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
@@ -388,3 +389,28 @@ TEST_F(CutsceneNodeTest, PlaysTheSelectedNodeUntilTheDataIsDeleted) {
 }
 
 }  // namespace
+
+TEST_F(CutsceneMgrTest, OnlyTheLitCutsceneLightsItsOwnWayUntilItsDataGo) {
+  struct Player : PedService {
+    CPed* PlayerPed() override { return reinterpret_cast<CPed*>(this); }
+    void SetPedPunishmentPoints(CPed* ped, int32_t p) override {
+      if (ped == PlayerPed()) points = p;
+    }
+    int32_t points = 70;
+  } peds;
+  ScopedService<PedService> guard{&peds};
+  for (const char* name : {"1-01", "5-03"}) {
+    const bool lit = std::string(name) == "5-03";
+    WriteArchive({{std::string(name) + ".CUT", OneFile("CS_PLAY")}});
+    ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData(name, true)) << name;
+    EXPECT_FALSE(CCutsceneMgr::IsLightingOn()) << "not before it starts";
+    peds.points = 70;
+    CCutsceneMgr::StartCutscene();
+    EXPECT_EQ(CCutsceneMgr::IsLightingOn(), lit) << name;
+    EXPECT_EQ(peds.points, 0) << "the player's punishment is forgotten";
+    CCutsceneMgr::Update();
+    EXPECT_EQ(CCutsceneMgr::IsLightingOn(), lit) << name;
+    CCutsceneMgr::DeleteCutsceneData();
+    EXPECT_FALSE(CCutsceneMgr::IsLightingOn()) << name;
+  }
+}
