@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gameplay/stats.h"
 #include "platform/log.h"
+#include "services/action_tree_service.h"
+#include "services/hud_service.h"
+#include "services/pickup_facts.h"
+#include "services/ped_service.h"
+#include "world/models/model_info.h"
 
 namespace {
 struct State {
@@ -24,7 +30,84 @@ int32_t IndexOf(int32_t model) {
   const int64_t i = int64_t(model) - int64_t(g_state.firstModel);
   return i >= 0 && i < g_state.count ? static_cast<int32_t>(i) : -1;
 }
+// The slots the rules address: the range, never past the 80 a save holds.
+int32_t Slots() { return std::min(g_state.count, kPlayerItemsSavedCounts); }
+int32_t SlotOf(int32_t item) {
+  if (item < kPlayerItemsSavedCounts) return item >= 0 && item < Slots() ? item : -1;
+  const int64_t slot = int64_t(item) - g_state.firstModel;
+  return slot >= 0 && slot < Slots() ? static_cast<int32_t>(slot) : (Slots() > 0 ? 0 : -1);
+}
+int32_t Count(int32_t slot) { return static_cast<int32_t>(g_state.counts[slot]); }
+int32_t Limit(int32_t model, int64_t count) {
+  const int32_t maximum = svc::ActionTrees().MaxCarried(model);
+  float f = static_cast<float>(count);
+  if (maximum >= 0 && f > static_cast<float>(maximum)) f = static_cast<float>(maximum);
+  if (f < 0.0f) f = 0.0f;
+  return static_cast<int32_t>(f);
+}
+bool IsModel(int32_t model, const char* name) {
+  return model == CModelInfo::GetModelIndexByName(name);
+}
+constexpr int32_t kStatChocolates = 37, kStatFlowers = 39, kStatTickets = 230;
 }  // namespace
+
+int32_t CPlayerItems::AddItem(int32_t item, int32_t amount, bool notify, bool force) {
+  const int32_t slot = SlotOf(item);
+  if (slot < 0) return 0;
+  const int32_t model = g_state.firstModel + slot;
+  const int32_t old = Count(slot);
+  if (IsModel(model, "ChocBox"))
+    CStats::IncrementStat(kStatChocolates, amount);
+  else if (IsModel(model, "FlowerGift"))
+    CStats::IncrementStat(kStatFlowers, amount);
+  else if (IsModel(model, "ticket"))
+    CStats::IncrementStat(kStatTickets, amount);
+  else if (IsModel(model, "BigSoda")) {
+    // Drunk at once: the count never changes.
+    if (svc::Peds().PlayerPhysicalState() != 0) svc::Peds().PlayerDrinksSoda();
+    svc::Hud().InventoryMessage(model, 0, 1, false);
+    return old;
+  }
+  const int32_t next = Limit(model, int64_t(old) + amount);
+  g_state.counts[slot] = static_cast<uint32_t>(next);
+  if (notify) svc::Hud().InventoryMessage(model, old, next, force);
+  return next;
+}
+
+void CPlayerItems::SetItemCount(int32_t item, int32_t count) {
+  const int32_t slot = SlotOf(item);
+  if (slot < 0) return;
+  const int32_t model = g_state.firstModel + slot;
+  const int32_t old = Count(slot);
+  const int32_t next = Limit(model, count);
+  g_state.counts[slot] = static_cast<uint32_t>(next);
+  svc::Hud().InventoryMessage(model, old, next, false);
+}
+
+int32_t CPlayerItems::GetItemCount(int32_t item) {
+  const int32_t slot = SlotOf(item);
+  return slot < 0 ? 0 : Count(slot);
+}
+
+void CPlayerItems::RemoveOneItem(int32_t item) {
+  const int32_t slot = SlotOf(item);
+  if (slot < 0 || Count(slot) <= 0) return;
+  const int32_t old = Count(slot);
+  g_state.counts[slot] = static_cast<uint32_t>(old - 1);
+  svc::Hud().InventoryMessage(g_state.firstModel + slot, old, old - 1, false);
+}
+
+bool CPlayerItems::HasItem(int32_t item) { return GetItemCount(item) > 0; }
+
+int32_t CPlayerItems::FindItemOfType(int32_t type) {
+  for (int32_t slot = 0; slot < Slots(); ++slot) {
+    if (Count(slot) <= 0) continue;
+    PickupModelFacts facts;
+    if (svc::ActionTrees().PickupModel(g_state.firstModel + slot, &facts) && facts.itemType == type)
+      return slot;
+  }
+  return -1;
+}
 
 void CPlayerItems::SetItemRange(int32_t firstModel, int32_t lastModel) {
   g_state.firstModel = firstModel;

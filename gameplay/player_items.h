@@ -27,6 +27,18 @@ class CPlayerItems {
   static void SetCount(int32_t model, uint32_t count);
   // Every count of the range back to 0.
   static void ClearItemCounts();
+
+  // The counting rules scripts, rewards, gifts and pick-ups use. `item` below
+  // 80 is a slot; 80 or more is a model, slot 0 when outside the range's 80.
+  // Counts keep to 0 and the model's maximum carried; the HUD inventory is
+  // told of each change. Returns the new count.
+  static int32_t AddItem(int32_t item, int32_t amount, bool notify, bool force);
+  static void SetItemCount(int32_t item, int32_t count);
+  static int32_t GetItemCount(int32_t item);
+  static void RemoveOneItem(int32_t item);
+  static bool HasItem(int32_t item);
+  // The first owned item's slot whose type is `type`; -1 when none.
+  static int32_t FindItemOfType(int32_t type);
   static uint64_t HashState(uint64_t hash);
 };
 

@@ -654,6 +654,8 @@ class PedService {
   // The action-tree state and wardrobe conditions ask, of the player:
   // 0 normal, 1 fatigued, 2 tired.
   virtual int32_t PlayerPhysicalState() { return 0; }
+  // The player items ask: a soda drunk while the player is worn out.
+  virtual void PlayerDrinksSoda() {}
   // The player-state tracks ask: the state set (held to 0-2), and the rest outside the small
   // hours that may drop a raised state by one.
   virtual void SetPlayerPhysicalState(int32_t /*state*/) {}

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/game_state.h"
 #include "gameplay/player_items.h"
+#include "gameplay/stats.h"
+#include "services/action_tree_service.h"
+#include "services/hud_service.h"
+#include "services/pickup_facts.h"
+#include "tests/support/scoped_service.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -85,4 +93,78 @@ TEST_F(PlayerItemsTest, CountsOutsideTheRangeAreIgnored) {
   EXPECT_EQ(CPlayerItems::GetCount(99), 0u);
 }
 
+// Items whose attribute sets give a maximum of 3 and a type of 7, and a HUD
+// that writes down what it is told.
+class PlayerItemRulesTest : public PlayerItemsTest {
+ protected:
+  struct Trees : ActionTreeService {
+    int32_t MaxCarried(int32_t) override { return 3; }
+    bool PickupModel(int32_t model, PickupModelFacts* out) override {
+      out->itemType = model == kFirst + 4 ? 7 : 1;
+      return true;
+    }
+  } trees_;
+  struct Hud : HudService {
+    void InventoryMessage(int32_t model, int32_t from, int32_t to, bool) override {
+      told.push_back({model, from, to});
+    }
+    std::vector<std::array<int32_t, 3>> told;
+  } hud_;
+  // Set after the game state's reset, which puts the services back.
+  std::optional<ScopedService<ActionTreeService>> treesGuard_;
+  std::optional<ScopedService<HudService>> hudGuard_;
+  static constexpr int32_t kFirst = 600;
+  void SetUp() override {
+    PlayerItemsTest::SetUp();
+    treesGuard_.emplace(&trees_);
+    hudGuard_.emplace(&hud_);
+    CModelInfo::Initialise();
+    CModelInfo::AddSimpleModel(kFirst + 1, "ChocBox");
+    CModelInfo::AddSimpleModel(kFirst + 2, "BigSoda");
+    CPlayerItems::SetItemRange(kFirst, kFirst + 9);
+  }
+  void TearDown() override {
+    hudGuard_.reset();
+    treesGuard_.reset();
+    CModelInfo::ShutDown();
+    PlayerItemsTest::TearDown();
+  }
+};
+
+TEST_F(PlayerItemRulesTest, CountsKeepToTheirMaximumAndZero) {
+  CPlayerItems::SetItemCount(kFirst, 2);
+  EXPECT_EQ(CPlayerItems::AddItem(kFirst, 5, true, false), 3);
+  EXPECT_EQ(CPlayerItems::AddItem(0, -9, false, false), 0) << "slot 0 is the same item";
+  EXPECT_EQ(CPlayerItems::GetItemCount(kFirst), 0);
+  ASSERT_EQ(hud_.told.size(), 2u) << "the set and the notified add; the quiet add tells nothing";
+  EXPECT_EQ(hud_.told[1], (std::array<int32_t, 3>{kFirst, 2, 3}));
+  CPlayerItems::AddItem(5, 1, false, false);
+  EXPECT_EQ(CPlayerItems::GetItemCount(kFirst - 100), 0) << "a model below the range is slot 0";
+  CPlayerItems::AddItem(kFirst - 100, 2, false, false);
+  EXPECT_EQ(CPlayerItems::GetItemCount(0), 2);
+  EXPECT_EQ(CPlayerItems::GetItemCount(kFirst + 5), 1);
+  EXPECT_TRUE(CPlayerItems::HasItem(kFirst + 5));
+}
+
+TEST_F(PlayerItemRulesTest, SpecialItemsCountAndTheSodaIsDrunk) {
+  CPlayerItems::AddItem(kFirst + 1, 2, false, false);
+  EXPECT_EQ(CStats::GetStatInt(37), 2);
+  EXPECT_EQ(CPlayerItems::GetItemCount(kFirst + 1), 2);
+  hud_.told.clear();
+  CPlayerItems::AddItem(kFirst + 2, 1, false, false);
+  EXPECT_EQ(CPlayerItems::GetItemCount(kFirst + 2), 0) << "the soda never counts";
+  EXPECT_EQ(hud_.told, (std::vector<std::array<int32_t, 3>>{{kFirst + 2, 0, 1}}));
+}
+
+TEST_F(PlayerItemRulesTest, OneIsRemovedAtATimeAndTheTypeSearchSkipsEmptySlots) {
+  EXPECT_EQ(CPlayerItems::FindItemOfType(7), -1);
+  CPlayerItems::SetItemCount(kFirst + 4, 2);
+  EXPECT_EQ(CPlayerItems::FindItemOfType(7), 4);
+  CPlayerItems::RemoveOneItem(kFirst + 4);
+  CPlayerItems::RemoveOneItem(kFirst + 4);
+  CPlayerItems::RemoveOneItem(kFirst + 4);
+  EXPECT_EQ(CPlayerItems::GetItemCount(4), 0);
+  EXPECT_EQ(CPlayerItems::FindItemOfType(7), -1);
+  EXPECT_EQ(hud_.told.size(), 3u) << "one set, two removals; nothing to remove tells nothing";
+}
 }  // namespace
