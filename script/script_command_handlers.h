@@ -22,6 +22,7 @@ extern "C" {
 #include "script/ped_movement_commands.h"
 #include "script/ped_order_commands.h"
 #include "script/ped_query_commands.h"
+#include "script/player_item_commands.h"
 #include "script/ped_stimulus_commands.h"
 #include "script/player_progress_commands.h"
 #include "script/projectile_state_commands.h"
