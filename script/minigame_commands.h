@@ -91,3 +91,11 @@ int ScriptCmd_ClassMathSetFattest(lua_State* L);
 int ScriptCmd_ClassMathSetThinnest(lua_State* L);
 int ScriptCmd_ClassMathSetSquares(lua_State* L);
 int ScriptCmd_ClassMathSetCircles(lua_State* L);
+
+// The music lesson.
+int ScriptCmd_ClassMusicSetPlayers(lua_State* L);
+int ScriptCmd_ClassMusicSetSong(lua_State* L);
+int ScriptCmd_ClassMusicInstrument(lua_State* L);
+int ScriptCmd_ClassMusicStartSeq(lua_State* L);
+int ScriptCmd_ClassMusicFeedbackCallback(lua_State* L);
+int ScriptCmd_ClassMusicGetWinner(lua_State* L);
