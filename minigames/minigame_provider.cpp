@@ -4,6 +4,7 @@
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/classes/class_music.h"
 #include "minigames/framework/completion_message.h"
@@ -19,6 +20,7 @@ namespace {
 Minigame* MakeEnglish() { return new (std::nothrow) ClassEnglish; }
 Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
+Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
 
 void SetMinigameRenderStates() {
@@ -33,6 +35,7 @@ void SetMinigameRenderStates() {
 void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameEnglish, MakeEnglish);
   InstallMinigameMaker(kMinigameMath, MakeMath);
+  InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
 }

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/classes/class_music.h"
 #include "audio/audio_manager.h"
@@ -172,6 +173,29 @@ TEST_F(MinigameCommandsTest, MusicCommandsActOnlyOnTheMusicLesson) {
   ASSERT_EQ(ScriptCmd_ClassMusicGetWinner(L), 2);
   EXPECT_EQ(lua_tonumber(L, 1), 0.0);
   EXPECT_EQ(lua_tonumber(L, 2), 7.0);
+  DestroyCurrentMinigame(false);
+}
+
+TEST_F(MinigameCommandsTest, GeographyCommandsActOnlyOnTheGeographyLesson) {
+  Call(ScriptCmd_ClassGeographySetLevel, {"2"});
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyGetScorePercentage, {}), 0.0);
+  Call(ScriptCmd_MinigameCreate, {"GEOGRAPHY", "false"});
+  auto* g = static_cast<ClassGeography*>(GetCurrentMinigame());
+  ASSERT_NE(g, nullptr);
+  Call(ScriptCmd_ClassGeographySetLevel, {"2"});
+  EXPECT_EQ(g->level, 1);
+  g->score = 3 * kGeoFlagScore;
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyGetScorePercentage, {}), 1875.0);
+  Call(ScriptCmd_ClassGeographySetTimer, {"40", "3"});
+  Call(ScriptCmd_ClassGeographySubtractTime, {"50"});
+  EXPECT_EQ(g->timeLeft, 0.0f);
+  EXPECT_EQ(g->timerExtra, 3.0f);
+  g->validOperation = true;
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyValidOperation, {}), 1.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyValidOperation, {}), 0.0);
+  Call(ScriptCmd_ClassGeographySuccess, {});
+  EXPECT_TRUE(g->success);
+  EXPECT_FALSE(g->active);
   DestroyCurrentMinigame(false);
 }
 
