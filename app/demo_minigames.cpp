@@ -6,6 +6,7 @@
 #include "app/headless_run.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_math.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -14,7 +15,18 @@
 #include "platform/input_control.h"
 
 namespace {
-enum class Stage { kIdle, kEnglish, kGrades, kEnglishDone, kChem, kChemDone, kFinalGrades, kDone };
+enum class Stage {
+  kIdle,
+  kEnglish,
+  kGrades,
+  kEnglishDone,
+  kChem,
+  kChemDone,
+  kFinalGrades,
+  kDone,
+  kMath,
+  kMathDone
+};
 Stage g_stage = Stage::kIdle;
 int32_t g_englishScore = 0;
 bool g_chemPassed = false;
@@ -28,9 +40,19 @@ constexpr int32_t kDemoScoreGame = 3;
 // between, so each one goes down afresh.
 constexpr int kLessonPadUser = 0;
 int32_t g_button = -1;
+// Directions held down on every frame (-1 none), for the maths cursor.
+int32_t g_heldButtons[2] = {-1, -1};
 bool g_padHeld = false;
-void Press(int32_t button) { g_button = button; }
-void LetGo() { g_button = -1; }
+void Press(int32_t button) {
+  g_button = button;
+  g_heldButtons[0] = g_heldButtons[1] = -1;
+}
+void Hold(int32_t across, int32_t down) {
+  g_button = -1;
+  g_heldButtons[0] = across;
+  g_heldButtons[1] = down;
+}
+void LetGo() { g_button = g_heldButtons[0] = g_heldButtons[1] = -1; }
 
 // The player: types the first word not yet found, letter by letter.
 void PlayEnglish(ClassEnglish& e) {
@@ -75,6 +97,52 @@ void PlayChem(const ClassChem& c) {
     Press(kChemButtons[a.action]);
   else
     LetGo();
+}
+// The maths questions the class script poses: an equation, then a count of
+// circles, each with three answers.
+int32_t g_mathQuestion = 0;
+constexpr int32_t kMathQuestions = 2;
+
+void PoseMathQuestion(ClassMath& m, int32_t question) {
+  if (question == 0) {
+    // ClassMathSetEquation("3 + 4 =", 3, 2, "6", "7", "8").
+    const char* const answers[] = {"6", "7", "8"};
+    m.PoseQuestion(kMathEquation, "3 + 4 =", 3, 2, answers, nullptr);
+  } else {
+    // ClassMathSetCircles(5, 3, 3, "3", "4", "5").
+    const char* const answers[] = {"3", "4", "5"};
+    m.SetShapes(5, 2);
+    m.PoseQuestion(kMathCircles, nullptr, 3, 3, answers, nullptr);
+  }
+}
+
+bool StartMath() {
+  // MinigameCreate("MATH", true), the timer, the question count, MinigameEnableHUD, then
+  // the first question.
+  if (!CreateMinigameOfKind(FindMinigameKind("MATH")) || !GetCurrentMinigame()) return false;
+  auto& m = *static_cast<ClassMath*>(GetCurrentMinigame());
+  StartCurrentMinigame();
+  m.timeLeft = 60.0f;
+  m.SetNumQuestions(kMathQuestions);
+  m.AddScoreMessage(50.0f, "MGMA_GOOD");
+  m.hudEnabled = 1;
+  g_mathQuestion = 0;
+  PoseMathQuestion(m, 0);
+  return true;
+}
+
+// The player: answers the instructions, then steers the cursor to the right
+// answer, both axes at once, and picks it.
+void PlayMath(ClassMath& m) {
+  if (m.dialog.open) return Press(7);
+  if (g_mathQuestion >= kMathQuestions) return LetGo();
+  const int32_t right = m.correctAnswer;
+  const float dx = m.answerX[right] - 5.0f - m.cursorX;
+  const float dy = m.answerY[right] + 40.0f - m.cursorY;
+  const int32_t across = dx > 9.0f ? 1 : (dx < -9.0f ? 0 : -1);
+  const int32_t down = dy > 9.0f ? 3 : (dy < -9.0f ? 2 : -1);
+  if (across >= 0 || down >= 0) return Hold(across, down);
+  Press(7);
 }
 }  // namespace
 
@@ -170,7 +238,45 @@ void StepDemoGrades() {
   // The tour's end: the high scores with the rest of the record go to slot 0 again.
   if (frame + 1 == row->firstFrame + row->frames) SaveDemoSlot0();
 }
+void StepDemoMath() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
+  if (!row) return;
+  if (g_stage != Stage::kMath) {
+    if (g_stage == Stage::kMathDone) return;
+    // The grades still up from the row before go as the lesson starts.
+    LetGo();
+    if (IsShowingGrades()) HideGradesScreen();
+    g_stage = StartMath() ? Stage::kMath : Stage::kMathDone;
+    return;
+  }
+  Minigame* current = GetCurrentMinigame();
+  if (!current || current->kind != kMinigameMath) {
+    g_stage = Stage::kMathDone;
+    return;
+  }
+  auto& m = *static_cast<ClassMath*>(current);
+  // ClassMathAnswerGiven: the pick judged, the next question posed.
+  if (m.answerGiven) {
+    m.answerGiven = m.answerValid = m.answerInvalid = false;
+    LetGo();
+    if (++g_mathQuestion < kMathQuestions) PoseMathQuestion(m, g_mathQuestion);
+    return;
+  }
+  if (m.active) PlayMath(m);
+}
+
 void PressDemoLessonPad() {
+  // The maths board stays drawn on the row's last frame; the lesson goes as it ends.
+  if (g_stage == Stage::kMath) {
+    const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
+    const Minigame* m = GetCurrentMinigame();
+    if (!row || !m || m->kind != kMinigameMath ||
+        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
+      LetGo();
+      if (m && m->kind == kMinigameMath) DestroyCurrentMinigame(false);
+      g_stage = Stage::kMathDone;
+    }
+  }
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
@@ -181,7 +287,7 @@ void PressDemoLessonPad() {
       LetGo();
   }
   if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
-      g_stage != Stage::kFinalGrades) {
+      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;
@@ -190,6 +296,9 @@ void PressDemoLessonPad() {
   plat::input::GamepadState state;
   if (g_button >= 0 && HeadlessFramesRun() % 2 == 0)
     state.buttons = static_cast<uint16_t>(CControllerSettings::s_padMasks[g_button] & 0xFFFF);
+  for (int32_t held : g_heldButtons)
+    if (held >= 0)
+      state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[held] & 0xFFFF);
   plat::input::SetGamepadState(kLessonPadUser, state);
   g_padHeld = true;
 }
@@ -198,6 +307,7 @@ void ResetDemoLessonState() {
   g_stage = Stage::kIdle;
   g_englishScore = 0;
   g_chemPassed = false;
-  g_button = -1;
+  LetGo();
   g_padHeld = false;
+  g_mathQuestion = 0;
 }

@@ -115,6 +115,9 @@ constexpr uint32_t kLessonFrames = 360;
 constexpr uint32_t kChemFrames = 60;
 // The chemistry grades over the banner; slot 0 saved as the row ends.
 constexpr uint32_t kGradesFrames = 60;
+// Two maths questions, each answered by pointing at the right answer and picking it; the
+// yard after it then ends on a frame with smoke in the air.
+constexpr uint32_t kMathFrames = 50;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -155,7 +158,8 @@ constexpr uint32_t kSchoolFirst = kSocialFirst + kSocialFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
 constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
-constexpr uint32_t kYardFirst = kGradesFirst + kGradesFrames;
+constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
+constexpr uint32_t kYardFirst = kMathFirst + kMathFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -366,6 +370,9 @@ const DemoPhaseRow kTimeline[] = {
     // The chemistry grades: the veil, the gold subject, five columns, under the banner; the
     // English score enters the table as "ZQX" and the record is saved to slot 0 again.
     {"mg-grades", kGradesFirst, kGradesFrames, StepDemoGrades},
+    // The maths lesson: an equation and a count of circles, each answered right with the
+    // cursor; the board stays up with its full score to the row's end.
+    {"mg-maths", kMathFirst, kMathFrames, StepDemoMath},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };

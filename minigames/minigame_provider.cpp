@@ -4,7 +4,9 @@
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
+#include "minigames/classes/class_music.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -18,6 +20,8 @@ namespace {
 Minigame* MakeEnglish() { return new (std::nothrow) ClassEnglish; }
 Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
+Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
+Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -31,11 +35,14 @@ void SetMinigameRenderStates() {
 void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameEnglish, MakeEnglish);
   InstallMinigameMaker(kMinigameMath, MakeMath);
+  InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
+  InstallMinigameMaker(kMinigameMusic, MakeMusic);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
 bool MinigameProvider::MinigameActive() { return IsMinigameActive(); }
+bool MinigameProvider::RhythmModeOn() { return MusicLessonPlaying(); }
 int32_t MinigameProvider::CurrentMinigameKind() {
   const Minigame* m = GetCurrentMinigame();
   return m ? m->kind : -1;

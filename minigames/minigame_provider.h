@@ -9,6 +9,7 @@ class MinigameProvider : public MinigameService {
   bool MinigameRunning() override;
   bool MinigameActive() override;
   int32_t CurrentMinigameKind() override;
+  bool RhythmModeOn() override;
   const char* ArcadeTopScoreName(int32_t game) override;
   void MinigameSetUp() override;
   void UpdateMinigame() override;

@@ -91,3 +91,24 @@ int ScriptCmd_ClassMathSetFattest(lua_State* L);
 int ScriptCmd_ClassMathSetThinnest(lua_State* L);
 int ScriptCmd_ClassMathSetSquares(lua_State* L);
 int ScriptCmd_ClassMathSetCircles(lua_State* L);
+
+// The music lesson.
+int ScriptCmd_ClassMusicSetPlayers(lua_State* L);
+int ScriptCmd_ClassMusicSetSong(lua_State* L);
+int ScriptCmd_ClassMusicInstrument(lua_State* L);
+int ScriptCmd_ClassMusicStartSeq(lua_State* L);
+int ScriptCmd_ClassMusicFeedbackCallback(lua_State* L);
+int ScriptCmd_ClassMusicGetWinner(lua_State* L);
+
+// The geography lesson.
+int ScriptCmd_ClassGeographyValidOperation(lua_State* L);
+int ScriptCmd_ClassGeographyInvalidOperation(lua_State* L);
+int ScriptCmd_ClassGeographySetTimer(lua_State* L);
+int ScriptCmd_ClassGeographySetWarnTime(lua_State* L);
+int ScriptCmd_ClassGeographySetTrigFunc(lua_State* L);
+int ScriptCmd_ClassGeographySubtractTime(lua_State* L);
+int ScriptCmd_ClassGeographyGetScorePercentage(lua_State* L);
+int ScriptCmd_ClassGeographySetScorePercentage(lua_State* L);
+int ScriptCmd_ClassGeographySetScoreMsg(lua_State* L);
+int ScriptCmd_ClassGeographySetLevel(lua_State* L);
+int ScriptCmd_ClassGeographySuccess(lua_State* L);

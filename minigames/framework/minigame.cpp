@@ -102,6 +102,18 @@ bool Minigame::LoadTextures(int32_t count, const MinigameTextureEntry* entries,
   return all;
 }
 
+NiTexture** LoadTextureTable(int32_t count, const MinigameTextureEntry* entries,
+                             const char* dictName, int32_t* dictSlot) {
+  *dictSlot = LoadDictionary(dictName);
+  if (count <= 0) return nullptr;
+  auto** table = new (std::nothrow) NiTexture*[count]();
+  if (!table) return nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (entries[i].id >= 0 && entries[i].id < count)
+      table[entries[i].id] = FindInDictionary(*dictSlot, entries[i].name);
+  return table;
+}
+
 void ReleaseTextureTable(NiTexture** textures, int32_t /*count*/, int32_t dictSlot) {
   delete[] textures;
   ReleaseDictionary(dictSlot);

@@ -105,6 +105,11 @@ bool IsMinigameActive();
 // The factory's hold on the pointer; anything else only reads it.
 void SetCurrentMinigame(Minigame* minigame);
 
+// A table of `count` textures from a dictionary, each stored at its entry's
+// id (none where the dictionary lacks it); the dictionary's slot (-1 when it
+// is missing) goes to *dictSlot. Null when the table cannot be allocated.
+NiTexture** LoadTextureTable(int32_t count, const MinigameTextureEntry* entries,
+                             const char* dictName, int32_t* dictSlot);
 void ReleaseTextureTable(NiTexture** textures, int32_t count, int32_t dictSlot);
 
 // Screen effects: two rings of four slots, positions from the virtual

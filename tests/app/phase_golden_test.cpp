@@ -140,9 +140,11 @@ INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                                            PhaseShot{"car", "phase_car.png"}),
                          ShotName);
 
-// The chemistry grades over the yard: the veil, the gold subject and the five columns.
+// The chemistry grades over the yard: the veil, the gold subject and the five columns; the
+// maths board with its circles question answered and the full score.
 INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
-                         ::testing::Values(PhaseShot{"mg-grades", "phase_mg_grades.png"}),
+                         ::testing::Values(PhaseShot{"mg-grades", "phase_mg_grades.png"},
+                                           PhaseShot{"mg-maths", "phase_mg_maths.png"}),
                          ShotName);
 
 }  // namespace

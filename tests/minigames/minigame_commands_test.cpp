@@ -12,7 +12,10 @@ extern "C" {
 
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
+#include "minigames/classes/class_music.h"
+#include "audio/audio_manager.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
@@ -140,6 +143,59 @@ TEST_F(MinigameCommandsTest, MathQuestionsAndTheSharedCommands) {
   Call(ScriptCmd_ClassMathSetTimer, {"99"});
   EXPECT_NE(e->timeLeft, 99.0f);
   EXPECT_EQ(Call(ScriptCmd_ClassMathValidAnswer, {}), 0.0);
+  DestroyCurrentMinigame(false);
+}
+
+TEST_F(MinigameCommandsTest, MusicCommandsActOnlyOnTheMusicLesson) {
+  // Outside the lesson: no winner, nothing loaded.
+  Call(ScriptCmd_ClassMusicSetPlayers, {"2"});
+  EXPECT_EQ(Call(ScriptCmd_ClassMusicGetWinner, {}), 0.0);
+  Call(ScriptCmd_MinigameCreate, {"MUSIC", "false"});
+  auto* m = static_cast<ClassMusic*>(GetCurrentMinigame());
+  ASSERT_NE(m, nullptr);
+  Call(ScriptCmd_ClassMusicSetPlayers, {"3"});
+  EXPECT_EQ(m->mode, 3);
+  Call(ScriptCmd_ClassMusicSetPlayers, {"4"});
+  EXPECT_EQ(m->mode, 3) << "no such mode";
+  // Two arguments: the fades are 500 and 1,000 ms.
+  Call(ScriptCmd_ClassMusicSetSong, {"demo_song", "0.5"});
+  EXPECT_EQ(cSNDAudioManager::MusicPlayer().Pending().fadeIn, 500);
+  EXPECT_EQ(cSNDAudioManager::MusicPlayer().Pending().fadeOut, 1000);
+  Call(ScriptCmd_ClassMusicStartSeq, {"1"});
+  EXPECT_FALSE(m->running) << "the lesson has not started";
+  m->active = 1;
+  Call(ScriptCmd_ClassMusicStartSeq, {"3"});
+  EXPECT_TRUE(m->running);
+  EXPECT_EQ(m->players[1].difficulty, 2);
+  m->players[0].score = 7.8f;
+  m->result = 0;
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_ClassMusicGetWinner(L), 2);
+  EXPECT_EQ(lua_tonumber(L, 1), 0.0);
+  EXPECT_EQ(lua_tonumber(L, 2), 7.0);
+  DestroyCurrentMinigame(false);
+}
+
+TEST_F(MinigameCommandsTest, GeographyCommandsActOnlyOnTheGeographyLesson) {
+  Call(ScriptCmd_ClassGeographySetLevel, {"2"});
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyGetScorePercentage, {}), 0.0);
+  Call(ScriptCmd_MinigameCreate, {"GEOGRAPHY", "false"});
+  auto* g = static_cast<ClassGeography*>(GetCurrentMinigame());
+  ASSERT_NE(g, nullptr);
+  Call(ScriptCmd_ClassGeographySetLevel, {"2"});
+  EXPECT_EQ(g->level, 1);
+  g->score = 3 * kGeoFlagScore;
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyGetScorePercentage, {}), 1875.0);
+  Call(ScriptCmd_ClassGeographySetTimer, {"40", "3"});
+  Call(ScriptCmd_ClassGeographySubtractTime, {"50"});
+  EXPECT_EQ(g->timeLeft, 0.0f);
+  EXPECT_EQ(g->timerExtra, 3.0f);
+  g->validOperation = true;
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyValidOperation, {}), 1.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassGeographyValidOperation, {}), 0.0);
+  Call(ScriptCmd_ClassGeographySuccess, {});
+  EXPECT_TRUE(g->success);
+  EXPECT_FALSE(g->active);
   DestroyCurrentMinigame(false);
 }
 

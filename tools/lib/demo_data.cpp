@@ -9,6 +9,7 @@
 #include "tools/lib/script_archive_writer.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,6 +226,25 @@ bool BuildDemoText(const std::string& root) {
       .Add("CLASS_FAIL", u"Failed")
       .Add("CLASS_EXIT", u"Continue")
       .Add("GRADE_F", u"F");
+  // The maths lesson: its screen, the score message and the question titles.
+  general.Add("MGMA_INFO", u"Point at the right answer and pick it.")
+      .Add("MGMA_FOOTER", u"Continue")
+      .Add("MGMA_TIME", u"Time ~i~:~z~")
+      .Add("MGMA_SCORE", u"Score ~i~%")
+      .Add("MGMA_SEL", u"Pick")
+      .Add("MGMA_GETINFO", u"Help")
+      .Add("MGMA_EXIT", u"Leave")
+      .Add("MGMA_GOOD", u"Well done")
+      .Add("MGMA_NUM_QTITLES", u"12");
+  const char16_t* const mathTitles[] = {
+      u"Which is highest?",   u"Which is lowest?",    u"Which is fastest?", u"Which is slowest?",
+      u"Which is tallest?",   u"Which is shortest?",  u"Which is fattest?", u"Which is thinnest?",
+      u"Which is different?", u"How many triangles?", u"How many circles?", u"How many squares?"};
+  for (int i = 0; i < 12; ++i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "MGMA_QUES_TIT%02d", i + 1);
+    general.Add(key, mathTitles[i]);
+  }
   // The yard mission's own table, loaded while the mission runs.
   TextTableBuilder yard;
   yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");

@@ -89,6 +89,30 @@ std::vector<DictionaryTextureSpec> ChemTextures() {
   return t;
 }
 
+// A disc of `ink` on clear ground, for the maths cursor and circles.
+std::vector<uint8_t> DiscPicture(uint32_t size, uint32_t ink) {
+  std::vector<uint8_t> pixels(size_t{size} * size * 4);
+  const float r = float(size) * 0.5f;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float dx = float(x) + 0.5f - r, dy = float(y) + 0.5f - r;
+      const uint32_t c = dx * dx + dy * dy <= r * r ? ink : 0u;
+      uint8_t* p = &pixels[(size_t{y} * size + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = uint8_t(c >> (24 - 8 * k));
+    }
+  return pixels;
+}
+
+// The maths blackboard in its wooden frame, the cursor, the shapes and a
+// triangle picture; the other pictures scripts name are not in the demo.
+std::vector<DictionaryTextureSpec> MathTextures() {
+  return {Picture("math_back", 256, 128, PanelPicture(256, 128, 6, 0x24402CFF, 0x7A5A34FF)),
+          Picture("math_cursor", 32, 32, DiscPicture(32, 0xF0F0F0FF)),
+          Picture("math_circle", 64, 64, DiscPicture(64, 0xE8E8E0FF)),
+          Picture("math_square", 64, 64, PanelPicture(64, 64, 4, 0xE8E8E0FF, 0xB0B0A8FF)),
+          Label("tri01", "A", 64, 0xE8E8E0FF, 0x00000000)};
+}
+
 DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureSpec>& textures) {
   return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
 }
@@ -106,6 +130,7 @@ std::vector<DemoStreamItem> DemoLessonDictionaries() {
   items.push_back(Dictionary("MG_Dialog.nft", DialogTextures()));
   items.push_back(Dictionary("MG_English.nft", EnglishTextures()));
   items.push_back(Dictionary("MG_Chem.nft", ChemTextures()));
+  items.push_back(Dictionary("MG_Math.nft", MathTextures()));
   items.push_back(Dictionary(
       "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
   if (start) NiShutdown();
