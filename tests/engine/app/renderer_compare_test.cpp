@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/ni_draw_scene_utility.h"
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_directional_light.h"
@@ -25,6 +26,7 @@
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_screen_texture.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
@@ -236,6 +238,39 @@ void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nul
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
+// Letters as a font draws them: a white atlas opaque only on its glyphs
+// (here every other 8-texel square), tinted red by the rectangle's colour
+// and blended over the background.
+NiScreenTexture* Letters() {
+  NiPointer<NiPixelData> pixels = new NiPixelData(64, 64, NiPixelFormat::RGBA32);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      uint8_t* p = pixels->GetPixels() + (y * 64 + x) * 4;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = ((x / 8 + y / 8) & 1) != 0 ? 255 : 0;
+    }
+  auto* texturing = new NiTexturingProperty;
+  auto* map = new NiTexturingProperty::Map;
+  map->SetTexture(NiSourceTexture::Create(pixels));
+  texturing->SetBaseMap(map);
+  texturing->SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
+  auto* text = new NiScreenTexture(texturing);
+  text->AddNewScreenRect(100, 200, 64, 64, 0, 0, NiColorA{1.0f, 0.0f, 0.0f, 1.0f});
+  return text;
+}
+
+void DrawLetters(NiRenderer& renderer, NiScreenTexture* text) {
+  renderer.Do_BeginFrame();
+  renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+  renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
+                                       NiRenderer::CLEAR_ALL);
+  renderer.SetScreenSpaceCameraData(nullptr);
+  NiRenderScreenTexture(&renderer, text);
+  renderer.EndUsingRenderTargetGroup();
+  renderer.Do_EndFrame();
+  renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
 // A spot light, or a sun slanting toward +y, over a triangle and the ground
 // under it, its map written and read by the standard material: the view from
 // above, which `read` reads back.
@@ -398,6 +433,8 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   // The shadow scene through each renderer, and again through the first;
   // the sun's through each.
   plat::gpu::Image shadowed[3], sunlit[2];
+  // The letters through each.
+  plat::gpu::Image lettered[2];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
@@ -411,6 +448,11 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
       Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_EQ(device->ReadBack(device->BackBuffer(), &first[i]), plat::gpu::Result::kOk);
+    }
+    {
+      NiScreenTexturePtr text = Letters();
+      DrawLetters(*renderer, text);
+      ASSERT_EQ(device->ReadBack(device->BackBuffer(), &lettered[0]), plat::gpu::Result::kOk);
     }
     {
       ShadowScene scene;
@@ -446,6 +488,11 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
       Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_TRUE(renderer->ReadBackBuffer(&second[i]));
+    }
+    {
+      NiScreenTexturePtr text = Letters();
+      DrawLetters(*renderer, text);
+      ASSERT_TRUE(renderer->ReadBackBuffer(&lettered[1]));
     }
     {
       ShadowScene scene;
@@ -496,6 +543,25 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     expectShadowAbove(sunlit[i]);
   }
   golden::ComparePictures(sunlit[1], sunlit[0], "the first renderer's sunlit frame");
+  // A glyph square is red, the square beside it the background.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "letters, first renderer" : "letters, second renderer");
+    const plat::gpu::Image& frame = lettered[i];
+    ASSERT_EQ(frame.rgba.size(), size_t(640) * 480 * 4);
+    const uint8_t* glyph = &frame.rgba[(size_t(104) * 640 + 212) * 4];
+    const uint8_t* gap = &frame.rgba[(size_t(104) * 640 + 204) * 4];
+    EXPECT_GT(glyph[0], 200);
+    EXPECT_LT(glyph[1], 30);
+    EXPECT_NEAR(gap[0], 0.1 * 255, 8);
+    EXPECT_NEAR(gap[2], 0.3 * 255, 8);
+  }
+  golden::ComparePictures(lettered[1], lettered[0], "the first renderer's letters");
+  // The second renderer blends colour only: its alpha factors stay one and
+  // zero, so the gap takes the letters' alpha, where the first keeps the
+  // target's (a screenshot of the second shows the gaps clear).
+  const size_t gap = (size_t(104) * 640 + 204) * 4 + 3;
+  EXPECT_EQ(lettered[0].rgba[gap], 255);
+  EXPECT_EQ(lettered[1].rgba[gap], 0);
   // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
   EXPECT_NE(first[1].rgba, first[2].rgba);
