@@ -271,6 +271,10 @@ void DrawLetters(NiRenderer& renderer, NiScreenTexture* text) {
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
+// Which way the caster's triangles are wound: both ways, or only turned up
+// toward the light or down away from it.
+enum class Facing { kBoth, kUp, kDown };
+
 // A spot light, or a sun slanting toward +y, over a triangle and the ground
 // under it, its map written and read by the standard material: the view from
 // above, which `read` reads back.
@@ -278,13 +282,13 @@ struct ShadowScene {
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiLight> light;
   NiPointer<NiCamera> camera = new NiCamera;
-  explicit ShadowScene(bool sun = false) {
+  explicit ShadowScene(bool sun = false, Facing facing = Facing::kBoth) {
     auto* material = new NiMaterialProperty;
     material->m_diff = NiColor{1, 1, 1};
     material->m_amb = NiColor{0, 0, 0};
     material->m_emit = NiColor{0, 0, 0};
     root->AddProperty(material);
-    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}));
+    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}, facing));
     root->AttachChild(Flat({{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}}));
     root->AttachChild(Flat({{-8, -8, 0}, {8, 8, 0}, {-8, 8, 0}}));
     NiMatrix3 down;
@@ -315,17 +319,20 @@ struct ShadowScene {
     camera->Update(0.0f);
   }
   ~ShadowScene() { light->DetachAllAffectedNodes(); }
-  // A triangle facing +z, both windings.
-  static NiTriShape* Flat(const NiPoint3 (&corners)[3]) {
+  // A triangle facing +z, wound both ways or only the one way.
+  static NiTriShape* Flat(const NiPoint3 (&corners)[3], Facing facing = Facing::kBoth) {
     auto* points = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
     auto* normals = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
-    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(6 * sizeof(uint16_t)));
+    const uint16_t count = facing == Facing::kBoth ? 2 : 1;
+    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(3 * count * sizeof(uint16_t)));
     const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
-    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, 1};
-    for (int i = 0; i < 6; ++i) triangles[i] = order[i];
+    const float up = facing == Facing::kDown ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, up};
+    const int first = facing == Facing::kDown ? 3 : 0;
+    for (int i = 0; i < 3 * count; ++i) triangles[i] = order[first + i];
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
     data->Replace(3, points, normals, nullptr, nullptr, 0, 0);
-    data->ReplaceTriangles(2, triangles);
+    data->ReplaceTriangles(count, triangles);
     return new NiTriShape(data);
   }
 
@@ -435,6 +442,9 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   plat::gpu::Image shadowed[3], sunlit[2];
   // The letters through each.
   plat::gpu::Image lettered[2];
+  // Through each, the spot's caster wound only up toward the light, then
+  // only down away from it.
+  plat::gpu::Image faced[2][2];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
@@ -474,6 +484,12 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
         EXPECT_EQ(device->ReadBack(device->BackBuffer(), &sunlit[0]), plat::gpu::Result::kOk);
       });
     }
+    for (int f = 0; f < 2; ++f) {
+      ShadowScene scene(false, f == 0 ? Facing::kUp : Facing::kDown);
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &faced[0][f]), plat::gpu::Result::kOk);
+      });
+    }
     renderer = nullptr;
     NiShadowManager::Shutdown();
     NiDX9Renderer::SetSystemLoader(nullptr);
@@ -501,6 +517,10 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     {
       ShadowScene scene(true);
       scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&sunlit[1])); });
+    }
+    for (int f = 0; f < 2; ++f) {
+      ShadowScene scene(false, f == 0 ? Facing::kUp : Facing::kDown);
+      scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&faced[1][f])); });
     }
     renderer = nullptr;
     NiShadowManager::Shutdown();
@@ -543,6 +563,23 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     expectShadowAbove(sunlit[i]);
   }
   golden::ComparePictures(sunlit[1], sunlit[0], "the first renderer's sunlit frame");
+  // Maps hold the faces turned away from the light, on both renderers alike:
+  // a caster wound only toward the light throws no shadow, one wound only
+  // away from it throws the whole shadow.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "one-sided caster, first renderer" : "one-sided caster, second renderer");
+    const auto red = [&](int f, uint32_t x, uint32_t y) {
+      return int(faced[i][f].rgba[(size_t(y) * 640 + x) * 4]);
+    };
+    ASSERT_EQ(faced[i][0].rgba.size(), size_t(640) * 480 * 4);
+    ASSERT_EQ(faced[i][1].rgba.size(), size_t(640) * 480 * 4);
+    EXPECT_GT(red(0, 320, 100), red(0, 320, 380) * 3 / 4)
+        << "the caster wound toward the light threw a shadow";
+    EXPECT_LT(red(1, 320, 100), red(1, 320, 380) / 2)
+        << "the caster wound away from the light threw none";
+  }
+  golden::ComparePictures(faced[1][0], faced[0][0], "the first renderer's up-facing caster");
+  golden::ComparePictures(faced[1][1], faced[0][1], "the first renderer's down-facing caster");
   // A glyph square is red, the square beside it the background.
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "letters, first renderer" : "letters, second renderer");
