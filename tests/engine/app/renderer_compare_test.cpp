@@ -593,6 +593,18 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     EXPECT_NEAR(gap[2], 0.3 * 255, 8);
   }
   golden::ComparePictures(lettered[1], lettered[0], "the first renderer's letters");
+  // Both put the letters on the same pixels: none round them is off.
+  uint32_t off = 0;
+  for (uint32_t y = 90; y < 175; ++y)
+    for (uint32_t x = 190; x < 275; ++x)
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t p = (size_t(y) * 640 + x) * 4 + c;
+        if (std::abs(int(lettered[1].rgba[p]) - int(lettered[0].rgba[p])) > 8) {
+          ++off;
+          break;
+        }
+      }
+  EXPECT_EQ(off, 0u) << "the second renderer's letters are not where the first's are";
   // The second renderer blends colour only: its alpha factors stay one and
   // zero, so the gap takes the letters' alpha, where the first keeps the
   // target's (a screenshot of the second shows the gaps clear).
