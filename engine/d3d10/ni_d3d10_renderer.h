@@ -183,7 +183,9 @@ class NiD3D10Renderer : public NiRenderer {
   // none to read.
   bool ReadBackBuffer(plat::gpu::Image* out);
   // Whether shadow-write shaders swap front and back culling (one setting
-  // for the process).
+  // for the process). Set from the start, as the first renderer's: a
+  // generator draws the faces turned away from its light by default, so
+  // the two renderers write the same maps.
   void SetShadowCullReversal(bool reverse) { ms_bShadowCullReversal = reverse; }
   static bool GetShadowCullReversal() { return ms_bShadowCullReversal; }
   // Shaders the generated materials fill, and a material's three program
@@ -309,7 +311,7 @@ class NiD3D10Renderer : public NiRenderer {
   bool m_bOwnsMaterialFactories = false;
   std::unordered_map<const NiGeometryData*, std::unique_ptr<NiD3D10GeometryData>> m_kGeometryData;
   std::vector<NiAVObject*> m_kRendererDataOwners;
-  static inline bool ms_bShadowCullReversal = false;
+  static inline bool ms_bShadowCullReversal = true;
   uint32_t m_uiVertexShaderVersion = 0, m_uiGeometryShaderVersion = 0, m_uiPixelShaderVersion = 0;
   uint32_t m_auiShaderVersions[SHADER_VERSION_WORDS] = {};
 };

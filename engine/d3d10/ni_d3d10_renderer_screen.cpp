@@ -79,7 +79,10 @@ void NiD3D10Renderer::Do_RenderScreenTexture(NiScreenTexture* texture) {
     const int32_t top = Wrap(r.m_sPixTop, int32_t(height));
     const int32_t polygon = data->Insert(4);
     if (polygon < 0) break;
-    data->SetRectangle(polygon, (float(left) - 0.5f) / screenWide, (float(top) - 0.5f) / screenHigh,
+    // Not moved by half a pixel: the screen-space camera already shifts half
+    // a pixel, and both together put letters a whole pixel up and left of
+    // the first renderer's.
+    data->SetRectangle(polygon, float(left) / screenWide, float(top) / screenHigh,
                        float(r.m_usPixWidth) / screenWide, float(r.m_usPixHeight) / screenHigh);
     data->SetColors(polygon, NiColorF{r.m_kColor.r, r.m_kColor.g, r.m_kColor.b, r.m_kColor.a});
     data->SetTextures(polygon, 0, float(r.m_usTexLeft) / texelsWide,

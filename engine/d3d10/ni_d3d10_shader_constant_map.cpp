@@ -1,12 +1,9 @@
 // Entries, layout and upload of the second renderer's constant maps.
 #include "engine/d3d10/ni_d3d10_shader_constant_map.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "engine/core/ni_geometry.h"
-#include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/dx9/ni_d3d_shader_library.h"
 
@@ -25,8 +22,6 @@ bool NiD3D10ConstantBuffer::Create(uint32_t size, uint32_t accessFlags,
 }
 
 namespace {
-
-uint32_t KindFlags(uint32_t flags, uint32_t kind) { return (flags & 0x0FFFFFFFu) | (kind << 28); }
 
 struct Cursor {
   uint32_t reg = 0, component = 0;
@@ -139,94 +134,17 @@ const plat::gpu::rt::ShaderVariableDesc* FindVariable(const plat::gpu::rt::Const
 }  // namespace
 
 NiD3D10ShaderConstantMap::NiD3D10ShaderConstantMap(uint32_t programType)
-    : NiShaderConstantMap(programType) {}
+    : NiD3DConstantEntryMap(programType) {}
 
-NiD3D10ShaderConstantMap::~NiD3D10ShaderConstantMap() {
-  for (NiD3DShaderConstantMapEntryPtr& e : m_kEntries)
-    if (e && e->IsKind(Entry::SCM_GLOBAL) && e->m_kKey.Exists())
-      NiShaderFactory::ReleaseGlobalShaderConstant(e->m_kKey);
-  m_kEntries.clear();
-}
+NiD3D10ShaderConstantMap::~NiD3D10ShaderConstantMap() = default;
 
 void NiD3D10ShaderConstantMap::SetBufferName(const char* name) {
   m_kBufferName = name ? NiFixedString(name) : NiFixedString();
   m_bBufferValid = false;
 }
 
-Entry* NiD3D10ShaderConstantMap::MakeEntry(const char* key, uint32_t flags, uint32_t extra,
-                                           uint32_t reg, uint32_t registerCount,
-                                           const char* variable) const {
-  Entry* e = new Entry;
-  if (key) e->m_kKey = NiFixedString(key);
-  if (variable && *variable) e->m_kVariableName = NiFixedString(variable);
-  e->m_uiFlags = flags;
-  e->m_uiExtra = extra;
-  e->m_uiRegister = reg;
-  e->m_uiRegisterCount = registerCount;
-  return e;
-}
-
-uint32_t NiD3D10ShaderConstantMap::Store(Entry* entry, uint32_t setup, uint32_t reg) {
-  NiD3DShaderConstantMapEntryPtr hold = entry;
+void NiD3D10ShaderConstantMap::EntriesChanged(uint32_t reg) {
   if (reg != Entry::NOT_BOUND) m_bBufferValid = false;
-  return setup == SUCCESS ? InsertEntry(entry) : setup;
-}
-
-uint32_t NiD3D10ShaderConstantMap::InsertEntry(Entry* entry) {
-  if (!entry) return ENTRY_REFUSED;
-  for (NiD3DShaderConstantMapEntryPtr& slot : m_kEntries)
-    if (!slot) {
-      slot = entry;
-      return SUCCESS;
-    }
-  m_kEntries.emplace_back(entry);
-  return SUCCESS;
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddEntry(const char* key, uint32_t flags, uint32_t extra,
-                                            uint32_t reg, uint32_t registerCount,
-                                            const char* variable, uint32_t dataSize,
-                                            uint32_t dataStride, const void* data, bool copyData) {
-  if (const Entry* existing = GetEntry(key))
-    if (existing->m_uiExtra == extra && existing->m_uiFlags == flags) return DUPLICATE_ENTRY;
-  switch (flags >> 28) {
-    case Entry::SCM_CONSTANT:
-      return AddConstantEntry(key, flags, extra, reg, registerCount, variable, dataSize, dataStride,
-                              data, copyData);
-    case Entry::SCM_DEFINED:
-      return AddPredefinedEntry(key, extra, reg, variable);
-    case Entry::SCM_ATTRIBUTE:
-      return AddAttributeEntry(key, flags, extra, reg, registerCount, variable, dataSize,
-                               dataStride, data, copyData);
-    case Entry::SCM_GLOBAL:
-      return AddGlobalEntry(key, flags, extra, reg, registerCount, variable, dataSize, dataStride,
-                            data, copyData);
-    case Entry::SCM_OPERATOR:
-      return AddOperatorEntry(key, flags, extra, reg, registerCount, variable);
-    case Entry::SCM_OBJECT:
-      return AddObjectEntry(key, reg, variable, extra, (flags >> 8) & 0xFF);
-    default:
-      return INVALID_MAPPING;
-  }
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddPredefinedEntry(const char* key, uint32_t extra, uint32_t reg,
-                                                      const char* variable) {
-  Entry* e = MakeEntry(key, 0x20000000u, extra, reg, 0, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Store(e, SetupPredefinedEntry(e), reg);
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddAttributeEntry(const char* key, uint32_t flags,
-                                                     uint32_t extra, uint32_t reg,
-                                                     uint32_t registerCount, const char* variable,
-                                                     uint32_t dataSize, uint32_t dataStride,
-                                                     const void* data, bool copyData) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_ATTRIBUTE), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  if (data) e->SetData(dataSize, dataStride, data, copyData);
-  return Store(e, SUCCESS, reg);
 }
 
 uint32_t NiD3D10ShaderConstantMap::AddConstantEntry(const char* key, uint32_t flags, uint32_t extra,
@@ -276,67 +194,6 @@ uint32_t NiD3D10ShaderConstantMap::AddConstantEntry(const char* key, uint32_t fl
   }
   if (data || dataSize) e->SetData(dataSize, dataStride, data, copyData);
   return Store(e, SUCCESS, reg);
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddGlobalEntry(const char* key, uint32_t flags, uint32_t extra,
-                                                  uint32_t reg, uint32_t registerCount,
-                                                  const char* variable, uint32_t dataSize,
-                                                  uint32_t dataStride, const void* data,
-                                                  bool copyData) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_GLOBAL), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  e->SetData(dataSize, dataStride, data, copyData);
-  const uint32_t result = Store(e, SUCCESS, reg);
-  if (result == SUCCESS && e->m_kKey.Exists())
-    NiShaderFactory::RegisterGlobalShaderConstant(e->m_kKey, e->GetAttributeType(), dataSize, data);
-  return result;
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddOperatorEntry(const char* key, uint32_t flags, uint32_t extra,
-                                                    uint32_t reg, uint32_t registerCount,
-                                                    const char* variable) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_OPERATOR), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Store(e, SUCCESS, reg);
-}
-
-uint32_t NiD3D10ShaderConstantMap::AddObjectEntry(const char* key, uint32_t reg,
-                                                  const char* variable, uint32_t extra,
-                                                  uint32_t objectType) {
-  Entry* e = MakeEntry(key, 0x60000000u + (objectType & 0xFF) * 256, extra, reg, 0, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Store(e, SetupObjectEntry(e), reg);
-}
-
-uint32_t NiD3D10ShaderConstantMap::IndexOf(const char* key) const {
-  if (!key) return 0xFFFFFFFFu;
-  for (uint32_t i = 0; i < m_kEntries.size(); ++i) {
-    const Entry* e = m_kEntries[i];
-    if (e && e->m_kKey.Exists() && strcasecmp(e->m_kKey.c_str(), key) == 0) return i;
-  }
-  return 0xFFFFFFFFu;
-}
-
-uint32_t NiD3D10ShaderConstantMap::RemoveEntry(const char* key) {
-  const uint32_t index = IndexOf(key);
-  if (index == 0xFFFFFFFFu) return ENTRY_NOT_FOUND;
-  Entry* e = m_kEntries[index];
-  if (e->IsKind(Entry::SCM_GLOBAL) && e->m_kKey.Exists())
-    NiShaderFactory::ReleaseGlobalShaderConstant(e->m_kKey);
-  if (e->m_uiRegister != Entry::NOT_BOUND) m_bBufferValid = false;
-  m_kEntries[index] = nullptr;
-  return SUCCESS;
-}
-
-Entry* NiD3D10ShaderConstantMap::GetEntry(const char* key) const {
-  const uint32_t i = IndexOf(key);
-  return i == 0xFFFFFFFFu ? nullptr : m_kEntries[i].Get();
-}
-
-Entry* NiD3D10ShaderConstantMap::GetEntryAt(uint32_t index) const {
-  return index < m_kEntries.size() ? m_kEntries[index].Get() : nullptr;
 }
 
 uint32_t NiD3D10ShaderConstantMap::GetEntryCount() const {

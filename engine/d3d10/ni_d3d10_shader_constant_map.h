@@ -47,7 +47,7 @@ constexpr uint32_t Component(uint32_t word) { return (word >> 24) & 0xF; }
 constexpr bool FullRow(uint32_t word) { return (word & 0x800000u) != 0; }
 }  // namespace NiD3D10RegisterWord
 
-class NiD3D10ShaderConstantMap : public NiShaderConstantMap {
+class NiD3D10ShaderConstantMap : public NiD3DConstantEntryMap {
  public:
   using Entry = NiD3DShaderConstantMapEntry;
   using DrawArgs = NiD3DShaderConstantMap::DrawArgs;
@@ -55,27 +55,10 @@ class NiD3D10ShaderConstantMap : public NiShaderConstantMap {
   explicit NiD3D10ShaderConstantMap(uint32_t programType);
   ~NiD3D10ShaderConstantMap() override;
 
-  uint32_t AddEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                    uint32_t registerCount, const char* variable, uint32_t dataSize,
-                    uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddPredefinedEntry(const char* key, uint32_t extra, uint32_t reg,
-                              const char* variable) override;
-  uint32_t AddAttributeEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                             uint32_t registerCount, const char* variable, uint32_t dataSize,
-                             uint32_t dataStride, const void* data, bool copyData) override;
   uint32_t AddConstantEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
                             uint32_t registerCount, const char* variable, uint32_t dataSize,
                             uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddGlobalEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                          uint32_t registerCount, const char* variable, uint32_t dataSize,
-                          uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddOperatorEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                            uint32_t registerCount, const char* variable) override;
-  uint32_t AddObjectEntry(const char* key, uint32_t reg, const char* variable, uint32_t extra,
-                          uint32_t objectType) override;
-  virtual uint32_t RemoveEntry(const char* key);
-  virtual Entry* GetEntry(const char* key) const;
-  virtual Entry* GetEntryAt(uint32_t index) const;
+  virtual Entry* GetEntryAt(uint32_t index) const { return SlotAt(index); }
   virtual uint32_t GetEntryCount() const;
   uint32_t GetSlotCount() const { return uint32_t(m_kEntries.size()); }
   uint32_t GetProgramType() const { return GetProgramKind(); }
@@ -108,22 +91,22 @@ class NiD3D10ShaderConstantMap : public NiShaderConstantMap {
                              uint32_t& bytes) const;
   static void BuildTextureMatrix(float out[16], const float* transform3x3, bool transpose);
 
-  uint32_t SetupPredefinedEntry(Entry* entry);
-  uint32_t SetupObjectEntry(Entry* entry);
+  uint32_t SetupPredefinedEntry(Entry* entry) override;
+  uint32_t SetupObjectEntry(Entry* entry) override;
+
+ protected:
+  // A bound entry that comes or goes lays the buffer out again.
+  void EntriesChanged(uint32_t reg) override;
+  // An empty variable name is no name.
+  bool NamesVariable(const char* variable) const override { return variable && *variable; }
 
  private:
-  Entry* MakeEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                   uint32_t registerCount, const char* variable) const;
-  uint32_t Store(Entry* entry, uint32_t setup, uint32_t reg);
-  uint32_t InsertEntry(Entry* entry);
-  uint32_t IndexOf(const char* key) const;
   uint32_t WriteEntry(uint8_t* mapped, uint32_t mappedSize, const Entry* entry, const void* value,
                       uint32_t valueBytes, const DrawArgs& args) const;
   // An operand's value and value type (null: none).
   const void* EvaluateOperand(const Entry* operand, const DrawArgs& args, float out[16],
                               uint32_t& bytes, uint32_t& type) const;
 
-  std::vector<NiD3DShaderConstantMapEntryPtr> m_kEntries;
   NiD3D10ConstantBufferPtr m_spConstantBuffer;
   NiFixedString m_kBufferName;
   bool m_bBufferValid = false;

@@ -13,7 +13,6 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
-#include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_texture_effect.h"
@@ -133,21 +132,14 @@ int32_t g_aiIntImage[4];
 float g_afFloatImage[4];
 float g_afMatrixImage[16];
 
-uint32_t KindFlags(uint32_t flags, uint32_t kind) { return (flags & 0x0FFFFFFFu) | (kind << 28); }
-
 }  // namespace
 
 NiD3DShaderConstantMap::NiD3DShaderConstantMap(NiDX9Renderer* renderer, uint32_t programKind)
-    : NiShaderConstantMap(programKind) {
+    : NiD3DConstantEntryMap(programKind) {
   SetRenderer(renderer);
 }
 
-NiD3DShaderConstantMap::~NiD3DShaderConstantMap() {
-  for (NiD3DShaderConstantMapEntryPtr& e : m_kEntries)
-    if (e) ReleaseGlobal(e);
-  m_kEntries.clear();
-  SetRenderer(nullptr);
-}
+NiD3DShaderConstantMap::~NiD3DShaderConstantMap() { SetRenderer(nullptr); }
 
 void NiD3DShaderConstantMap::SetRenderer(NiDX9Renderer* renderer) {
   m_pkRenderer = renderer;
@@ -164,86 +156,6 @@ bool NiD3DShaderConstantMap::OnEvaluationThread() {
     plat::Log("shader constants: evaluation refused off the rendering thread");
   }
   return false;
-}
-
-Entry* NiD3DShaderConstantMap::MakeEntry(const char* key, uint32_t flags, uint32_t extra,
-                                         uint32_t reg, uint32_t registerCount,
-                                         const char* variable) const {
-  Entry* e = new Entry;
-  if (key) e->m_kKey = NiFixedString(key);
-  if (variable) e->m_kVariableName = NiFixedString(variable);
-  e->m_uiFlags = flags;
-  e->m_uiExtra = extra;
-  e->m_uiRegister = reg;
-  e->m_uiRegisterCount = registerCount;
-  return e;
-}
-
-uint32_t NiD3DShaderConstantMap::Finish(Entry* entry, uint32_t setup) {
-  NiD3DShaderConstantMapEntryPtr hold = entry;
-  uint32_t result = setup;
-  if (result == SUCCESS) result = InsertEntry(entry);
-  m_uiLastResult = result;
-  return result;
-}
-
-uint32_t NiD3DShaderConstantMap::AddEntry(const char* key, uint32_t flags, uint32_t extra,
-                                          uint32_t reg, uint32_t registerCount,
-                                          const char* variable, uint32_t dataSize,
-                                          uint32_t dataStride, const void* data, bool copyData) {
-  m_uiLastResult = SUCCESS;
-  if (const Entry* existing = GetEntry(key))
-    if (existing->m_uiFlags == flags && existing->m_uiExtra == extra) {
-      m_uiLastResult = DUPLICATE_ENTRY;
-      return DUPLICATE_ENTRY;
-    }
-  uint32_t result;
-  switch (flags >> 28) {
-    case Entry::SCM_CONSTANT:
-      result = AddConstantEntry(key, flags, extra, reg, registerCount, variable, dataSize,
-                                dataStride, data, copyData);
-      break;
-    case Entry::SCM_DEFINED:
-      result = AddPredefinedEntry(key, extra, reg, variable);
-      break;
-    case Entry::SCM_ATTRIBUTE:
-      result = AddAttributeEntry(key, flags, extra, reg, registerCount, variable, dataSize,
-                                 dataStride, data, copyData);
-      break;
-    case Entry::SCM_GLOBAL:
-      result = AddGlobalEntry(key, flags, extra, reg, registerCount, variable, dataSize, dataStride,
-                              data, copyData);
-      break;
-    case Entry::SCM_OPERATOR:
-      result = AddOperatorEntry(key, flags, extra, reg, registerCount, variable);
-      break;
-    case Entry::SCM_OBJECT:
-      result = AddObjectEntry(key, reg, variable, extra, (flags >> 8) & 0xFF);
-      break;
-    default:
-      result = INVALID_MAPPING;
-  }
-  m_uiLastResult = result;
-  return result;
-}
-
-uint32_t NiD3DShaderConstantMap::AddPredefinedEntry(const char* key, uint32_t extra, uint32_t reg,
-                                                    const char* variable) {
-  Entry* e = MakeEntry(key, 0x20000000u, extra, reg, 0, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Finish(e, SetupPredefinedEntry(e));
-}
-
-uint32_t NiD3DShaderConstantMap::AddAttributeEntry(const char* key, uint32_t flags, uint32_t extra,
-                                                   uint32_t reg, uint32_t registerCount,
-                                                   const char* variable, uint32_t dataSize,
-                                                   uint32_t dataStride, const void* data,
-                                                   bool copyData) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_ATTRIBUTE), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  if (data) e->SetData(dataSize, dataStride, data, copyData);
-  return Finish(e, SUCCESS);
 }
 
 uint32_t NiD3DShaderConstantMap::AddConstantEntry(const char* key, uint32_t flags, uint32_t extra,
@@ -276,88 +188,7 @@ uint32_t NiD3DShaderConstantMap::AddConstantEntry(const char* key, uint32_t flag
   Entry* e = MakeEntry(key, stored, extra, reg, registerCount, variable);
   NiD3DShaderConstantMapEntryPtr hold = e;
   e->SetData(dataSize, dataStride, data, copyData);
-  return Finish(e, SUCCESS);
-}
-
-uint32_t NiD3DShaderConstantMap::AddGlobalEntry(const char* key, uint32_t flags, uint32_t extra,
-                                                uint32_t reg, uint32_t registerCount,
-                                                const char* variable, uint32_t dataSize,
-                                                uint32_t dataStride, const void* data,
-                                                bool copyData) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_GLOBAL), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  e->SetData(dataSize, dataStride, data, copyData);
-  const uint32_t result = Finish(e, SUCCESS);
-  if (result == SUCCESS && e->m_kKey.Exists())
-    NiShaderFactory::RegisterGlobalShaderConstant(e->m_kKey, e->GetAttributeType(), dataSize, data);
-  return result;
-}
-
-uint32_t NiD3DShaderConstantMap::AddOperatorEntry(const char* key, uint32_t flags, uint32_t extra,
-                                                  uint32_t reg, uint32_t registerCount,
-                                                  const char* variable) {
-  Entry* e =
-      MakeEntry(key, KindFlags(flags, Entry::SCM_OPERATOR), extra, reg, registerCount, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Finish(e, SUCCESS);
-}
-
-uint32_t NiD3DShaderConstantMap::AddObjectEntry(const char* key, uint32_t reg, const char* variable,
-                                                uint32_t extra, uint32_t objectType) {
-  Entry* e = MakeEntry(key, 0x60000000u | ((objectType & 0xFF) << 8), extra, reg, 0, variable);
-  NiD3DShaderConstantMapEntryPtr hold = e;
-  return Finish(e, SetupObjectEntry(e));
-}
-
-uint32_t NiD3DShaderConstantMap::InsertEntry(Entry* entry) {
-  if (!entry) {
-    m_uiLastResult = ENTRY_REFUSED;
-    return ENTRY_REFUSED;
-  }
-  m_uiLastResult = SUCCESS;
-  for (NiD3DShaderConstantMapEntryPtr& slot : m_kEntries)
-    if (!slot) {
-      slot = entry;
-      return SUCCESS;
-    }
-  m_kEntries.emplace_back(entry);
-  return SUCCESS;
-}
-
-void NiD3DShaderConstantMap::ReleaseGlobal(Entry* entry) const {
-  if (entry->IsKind(Entry::SCM_GLOBAL) && entry->m_kKey.Exists())
-    NiShaderFactory::ReleaseGlobalShaderConstant(entry->m_kKey);
-}
-
-uint32_t NiD3DShaderConstantMap::RemoveEntry(const char* key) {
-  const uint32_t index = GetEntryIndex(key);
-  if (index == 0xFFFFFFFFu) {
-    m_uiLastResult = ENTRY_NOT_FOUND;
-    return ENTRY_NOT_FOUND;
-  }
-  ReleaseGlobal(m_kEntries[index]);
-  m_kEntries[index] = nullptr;
-  m_uiLastResult = SUCCESS;
-  return SUCCESS;
-}
-
-uint32_t NiD3DShaderConstantMap::GetEntryIndex(const char* key) const {
-  if (!key) return 0xFFFFFFFFu;
-  for (uint32_t i = 0; i < m_kEntries.size(); ++i) {
-    const Entry* e = m_kEntries[i];
-    if (e && e->m_kKey.Exists() && strcasecmp(e->m_kKey.c_str(), key) == 0) return i;
-  }
-  return 0xFFFFFFFFu;
-}
-
-Entry* NiD3DShaderConstantMap::GetEntry(const char* key) const {
-  const uint32_t i = GetEntryIndex(key);
-  return i == 0xFFFFFFFFu ? nullptr : m_kEntries[i].Get();
-}
-
-Entry* NiD3DShaderConstantMap::GetEntryAtIndex(uint32_t index) const {
-  return index < m_kEntries.size() ? m_kEntries[index].Get() : nullptr;
+  return Store(e, SUCCESS, reg);
 }
 
 uint32_t NiD3DShaderConstantMap::SetupPredefinedEntry(Entry* entry) {

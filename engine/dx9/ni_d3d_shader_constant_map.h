@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/ni_shader_constant_names.h"
+#include "engine/dx9/ni_d3d_constant_entry_map.h"
 #include "engine/dx9/ni_d3d_shader_constant_map_entry.h"
 
 class NiBound;
@@ -29,7 +30,7 @@ class Device;
 }
 #include "engine/core/ni_skin_partition.h"
 
-class NiD3DShaderConstantMap : public NiShaderConstantMap {
+class NiD3DShaderConstantMap : public NiD3DConstantEntryMap {
  public:
   using Partition = NiSkinPartition::Partition;
   // What one draw hands the evaluations.
@@ -50,33 +51,15 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
   void SetRenderer(NiDX9Renderer* renderer);
   NiDX9Renderer* GetRenderer() const { return m_pkRenderer; }
 
-  uint32_t AddEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                    uint32_t registerCount, const char* variable, uint32_t dataSize,
-                    uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddPredefinedEntry(const char* key, uint32_t extra, uint32_t reg,
-                              const char* variable) override;
-  uint32_t AddAttributeEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                             uint32_t registerCount, const char* variable, uint32_t dataSize,
-                             uint32_t dataStride, const void* data, bool copyData) override;
   uint32_t AddConstantEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
                             uint32_t registerCount, const char* variable, uint32_t dataSize,
                             uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddGlobalEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                          uint32_t registerCount, const char* variable, uint32_t dataSize,
-                          uint32_t dataStride, const void* data, bool copyData) override;
-  uint32_t AddOperatorEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
-                            uint32_t registerCount, const char* variable) override;
-  uint32_t AddObjectEntry(const char* key, uint32_t reg, const char* variable, uint32_t extra,
-                          uint32_t objectType) override;
-  virtual uint32_t RemoveEntry(const char* key);
-  virtual NiD3DShaderConstantMapEntry* GetEntry(const char* key) const;
-  virtual NiD3DShaderConstantMapEntry* GetEntryAtIndex(uint32_t index) const;
-  virtual uint32_t GetEntryIndex(const char* key) const;
-  virtual uint32_t InsertEntry(NiD3DShaderConstantMapEntry* entry);
-  virtual uint32_t SetupPredefinedEntry(NiD3DShaderConstantMapEntry* entry);
-  virtual uint32_t SetupObjectEntry(NiD3DShaderConstantMapEntry* entry);
+  virtual NiD3DShaderConstantMapEntry* GetEntryAtIndex(uint32_t index) const {
+    return SlotAt(index);
+  }
+  uint32_t SetupPredefinedEntry(NiD3DShaderConstantMapEntry* entry) override;
+  uint32_t SetupObjectEntry(NiD3DShaderConstantMapEntry* entry) override;
   uint32_t GetEntryCount() const { return uint32_t(m_kEntries.size()); }
-  uint32_t GetLastResult() const { return m_uiLastResult; }
   NiD3DShaderProgram* GetLastProgram() const { return m_pkLastProgram; }
 
   // 0 when every entry was set, 1 when any failed (each failure is one
@@ -172,17 +155,10 @@ class NiD3DShaderConstantMap : public NiShaderConstantMap {
   static const float ms_afTaylorCos[4];
 
  protected:
-  uint32_t Finish(NiD3DShaderConstantMapEntry* entry, uint32_t setup);
-  NiD3DShaderConstantMapEntry* MakeEntry(const char* key, uint32_t flags, uint32_t extra,
-                                         uint32_t reg, uint32_t registerCount,
-                                         const char* variable) const;
-  void ReleaseGlobal(NiD3DShaderConstantMapEntry* entry) const;
   static bool OnEvaluationThread();
 
   std::vector<float> m_kScratch;
-  std::vector<NiD3DShaderConstantMapEntryPtr> m_kEntries;
   NiD3DShaderProgram* m_pkLastProgram = nullptr;
-  uint32_t m_uiLastResult = 0;
   plat::gpu::Device* m_pkDevice = nullptr;
   NiDX9Renderer* m_pkRenderer = nullptr;
   NiDX9RenderStateManager* m_pkRenderState = nullptr;

@@ -12,13 +12,14 @@
 #include "tools/lib/scene_bytes.h"
 
 namespace {
-// A box of the given half extents, its own material.
+// A box of the given half extents, its own material, each face wound
+// counter-clockwise seen from outside.
 NiTriShape* Box(const NiPoint3& half, const NiColor& diffuse, const NiColor& emissive) {
   auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 8));
   for (int i = 0; i < 8; ++i)
     v[i] = NiPoint3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
-  static const uint16_t kFaces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  static const uint16_t kFaces[36] = {0, 3, 1, 0, 2, 3, 4, 7, 6, 4, 5, 7, 0, 5, 4, 0, 1, 5,
+                                      2, 7, 3, 2, 6, 7, 0, 6, 2, 0, 4, 6, 1, 7, 5, 1, 3, 7};
   auto* list = static_cast<uint16_t*>(NiMemAlloc(sizeof(kFaces)));
   for (int i = 0; i < 36; ++i) list[i] = kFaces[i];
   auto* data = new NiTriShapeData;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/ni_draw_scene_utility.h"
 #include "engine/app/support/ni_image_file_converter.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_directional_light.h"
@@ -25,6 +26,7 @@
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_screen_texture.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
@@ -236,6 +238,43 @@ void Draw(NiRenderer& renderer, const Scene& scene, const NiAVObject* only = nul
   renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
+// Letters as a font draws them: a white atlas opaque only on its glyphs
+// (here every other 8-texel square), tinted red by the rectangle's colour
+// and blended over the background.
+NiScreenTexture* Letters() {
+  NiPointer<NiPixelData> pixels = new NiPixelData(64, 64, NiPixelFormat::RGBA32);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      uint8_t* p = pixels->GetPixels() + (y * 64 + x) * 4;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = ((x / 8 + y / 8) & 1) != 0 ? 255 : 0;
+    }
+  auto* texturing = new NiTexturingProperty;
+  auto* map = new NiTexturingProperty::Map;
+  map->SetTexture(NiSourceTexture::Create(pixels));
+  texturing->SetBaseMap(map);
+  texturing->SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
+  auto* text = new NiScreenTexture(texturing);
+  text->AddNewScreenRect(100, 200, 64, 64, 0, 0, NiColorA{1.0f, 0.0f, 0.0f, 1.0f});
+  return text;
+}
+
+void DrawLetters(NiRenderer& renderer, NiScreenTexture* text) {
+  renderer.Do_BeginFrame();
+  renderer.SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+  renderer.BeginUsingRenderTargetGroup(renderer.GetDefaultRenderTargetGroup(),
+                                       NiRenderer::CLEAR_ALL);
+  renderer.SetScreenSpaceCameraData(nullptr);
+  NiRenderScreenTexture(&renderer, text);
+  renderer.EndUsingRenderTargetGroup();
+  renderer.Do_EndFrame();
+  renderer.SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
+// Which way the caster's triangles are wound: both ways, or only turned up
+// toward the light or down away from it.
+enum class Facing { kBoth, kUp, kDown };
+
 // A spot light, or a sun slanting toward +y, over a triangle and the ground
 // under it, its map written and read by the standard material: the view from
 // above, which `read` reads back.
@@ -243,13 +282,13 @@ struct ShadowScene {
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiLight> light;
   NiPointer<NiCamera> camera = new NiCamera;
-  explicit ShadowScene(bool sun = false) {
+  explicit ShadowScene(bool sun = false, Facing facing = Facing::kBoth) {
     auto* material = new NiMaterialProperty;
     material->m_diff = NiColor{1, 1, 1};
     material->m_amb = NiColor{0, 0, 0};
     material->m_emit = NiColor{0, 0, 0};
     root->AddProperty(material);
-    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}));
+    root->AttachChild(Flat({{-2, -1.5f, 5}, {2, -1.5f, 5}, {0, 2, 5}}, facing));
     root->AttachChild(Flat({{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}}));
     root->AttachChild(Flat({{-8, -8, 0}, {8, 8, 0}, {-8, 8, 0}}));
     NiMatrix3 down;
@@ -280,17 +319,20 @@ struct ShadowScene {
     camera->Update(0.0f);
   }
   ~ShadowScene() { light->DetachAllAffectedNodes(); }
-  // A triangle facing +z, both windings.
-  static NiTriShape* Flat(const NiPoint3 (&corners)[3]) {
+  // A triangle facing +z, wound both ways or only the one way.
+  static NiTriShape* Flat(const NiPoint3 (&corners)[3], Facing facing = Facing::kBoth) {
     auto* points = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
     auto* normals = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
-    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(6 * sizeof(uint16_t)));
+    const uint16_t count = facing == Facing::kBoth ? 2 : 1;
+    auto* triangles = static_cast<uint16_t*>(NiMemAlloc(3 * count * sizeof(uint16_t)));
     const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
-    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, 1};
-    for (int i = 0; i < 6; ++i) triangles[i] = order[i];
+    const float up = facing == Facing::kDown ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; ++i) points[i] = corners[i], normals[i] = NiPoint3{0, 0, up};
+    const int first = facing == Facing::kDown ? 3 : 0;
+    for (int i = 0; i < 3 * count; ++i) triangles[i] = order[first + i];
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
     data->Replace(3, points, normals, nullptr, nullptr, 0, 0);
-    data->ReplaceTriangles(2, triangles);
+    data->ReplaceTriangles(count, triangles);
     return new NiTriShape(data);
   }
 
@@ -398,6 +440,11 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
   // The shadow scene through each renderer, and again through the first;
   // the sun's through each.
   plat::gpu::Image shadowed[3], sunlit[2];
+  // The letters through each.
+  plat::gpu::Image lettered[2];
+  // Through each, the spot's caster wound only up toward the light, then
+  // only down away from it.
+  plat::gpu::Image faced[2][2];
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
   {
     NiDX9Renderer::SetSystemLoader(&LoadGl);
@@ -411,6 +458,11 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       const Scene scene(i < kScenes ? scenes[i].kind : Kind::kEngine);
       Draw(*renderer, scene, i < kScenes ? nullptr : scene.unusable.Get());
       ASSERT_EQ(device->ReadBack(device->BackBuffer(), &first[i]), plat::gpu::Result::kOk);
+    }
+    {
+      NiScreenTexturePtr text = Letters();
+      DrawLetters(*renderer, text);
+      ASSERT_EQ(device->ReadBack(device->BackBuffer(), &lettered[0]), plat::gpu::Result::kOk);
     }
     {
       ShadowScene scene;
@@ -432,6 +484,12 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
         EXPECT_EQ(device->ReadBack(device->BackBuffer(), &sunlit[0]), plat::gpu::Result::kOk);
       });
     }
+    for (int f = 0; f < 2; ++f) {
+      ShadowScene scene(false, f == 0 ? Facing::kUp : Facing::kDown);
+      scene.Draw(*renderer, [&] {
+        EXPECT_EQ(device->ReadBack(device->BackBuffer(), &faced[0][f]), plat::gpu::Result::kOk);
+      });
+    }
     renderer = nullptr;
     NiShadowManager::Shutdown();
     NiDX9Renderer::SetSystemLoader(nullptr);
@@ -448,12 +506,21 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
       ASSERT_TRUE(renderer->ReadBackBuffer(&second[i]));
     }
     {
+      NiScreenTexturePtr text = Letters();
+      DrawLetters(*renderer, text);
+      ASSERT_TRUE(renderer->ReadBackBuffer(&lettered[1]));
+    }
+    {
       ShadowScene scene;
       scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&shadowed[1])); });
     }
     {
       ShadowScene scene(true);
       scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&sunlit[1])); });
+    }
+    for (int f = 0; f < 2; ++f) {
+      ShadowScene scene(false, f == 0 ? Facing::kUp : Facing::kDown);
+      scene.Draw(*renderer, [&] { EXPECT_TRUE(renderer->ReadBackBuffer(&faced[1][f])); });
     }
     renderer = nullptr;
     NiShadowManager::Shutdown();
@@ -496,6 +563,54 @@ TEST_F(RendererCompare, BothRenderersDrawTheSamePixels) {
     expectShadowAbove(sunlit[i]);
   }
   golden::ComparePictures(sunlit[1], sunlit[0], "the first renderer's sunlit frame");
+  // Maps hold the faces turned away from the light, on both renderers alike:
+  // a caster wound only toward the light throws no shadow, one wound only
+  // away from it throws the whole shadow.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "one-sided caster, first renderer" : "one-sided caster, second renderer");
+    const auto red = [&](int f, uint32_t x, uint32_t y) {
+      return int(faced[i][f].rgba[(size_t(y) * 640 + x) * 4]);
+    };
+    ASSERT_EQ(faced[i][0].rgba.size(), size_t(640) * 480 * 4);
+    ASSERT_EQ(faced[i][1].rgba.size(), size_t(640) * 480 * 4);
+    EXPECT_GT(red(0, 320, 100), red(0, 320, 380) * 3 / 4)
+        << "the caster wound toward the light threw a shadow";
+    EXPECT_LT(red(1, 320, 100), red(1, 320, 380) / 2)
+        << "the caster wound away from the light threw none";
+  }
+  golden::ComparePictures(faced[1][0], faced[0][0], "the first renderer's up-facing caster");
+  golden::ComparePictures(faced[1][1], faced[0][1], "the first renderer's down-facing caster");
+  // A glyph square is red, the square beside it the background.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "letters, first renderer" : "letters, second renderer");
+    const plat::gpu::Image& frame = lettered[i];
+    ASSERT_EQ(frame.rgba.size(), size_t(640) * 480 * 4);
+    const uint8_t* glyph = &frame.rgba[(size_t(104) * 640 + 212) * 4];
+    const uint8_t* gap = &frame.rgba[(size_t(104) * 640 + 204) * 4];
+    EXPECT_GT(glyph[0], 200);
+    EXPECT_LT(glyph[1], 30);
+    EXPECT_NEAR(gap[0], 0.1 * 255, 8);
+    EXPECT_NEAR(gap[2], 0.3 * 255, 8);
+  }
+  golden::ComparePictures(lettered[1], lettered[0], "the first renderer's letters");
+  // Both put the letters on the same pixels: none round them is off.
+  uint32_t off = 0;
+  for (uint32_t y = 90; y < 175; ++y)
+    for (uint32_t x = 190; x < 275; ++x)
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t p = (size_t(y) * 640 + x) * 4 + c;
+        if (std::abs(int(lettered[1].rgba[p]) - int(lettered[0].rgba[p])) > 8) {
+          ++off;
+          break;
+        }
+      }
+  EXPECT_EQ(off, 0u) << "the second renderer's letters are not where the first's are";
+  // The second renderer blends colour only: its alpha factors stay one and
+  // zero, so the gap takes the letters' alpha, where the first keeps the
+  // target's (a screenshot of the second shows the gaps clear).
+  const size_t gap = (size_t(104) * 640 + 204) * 4 + 3;
+  EXPECT_EQ(lettered[0].rgba[gap], 255);
+  EXPECT_EQ(lettered[1].rgba[gap], 0);
   // Lit and unlit differ, and the engine scene is neither.
   EXPECT_NE(first[0].rgba, first[1].rgba);
   EXPECT_NE(first[1].rgba, first[2].rgba);

@@ -149,7 +149,7 @@ TEST(EngineSampleGolden, TheLastFrameMatchesThePicture) {
 }
 
 // The second renderer runs the same sample: its periodic screenshots are
-// taken and its last frame is read back whole.
+// taken and its last frame matches the first renderer's picture.
 TEST(EngineSampleGolden, TheSecondRendererTakesTheSameScreenshots) {
 #ifndef GAME_TEST_PNG
   GTEST_SKIP() << "this build reads no PNG files";
@@ -162,6 +162,7 @@ TEST(EngineSampleGolden, TheSecondRendererTakesTheSameScreenshots) {
   EXPECT_NE(run.line.find(" gpu=d3d10 "), std::string::npos) << run.line;
   EXPECT_EQ(run.frame.width, 640u);
   EXPECT_EQ(run.frame.height, 480u);
+  if (run.framed) golden::ComparePicture(run.frame, "engine_sample_last_frame.png");
   std::filesystem::remove_all(run.root);
 #endif
 }

@@ -215,6 +215,7 @@ TEST_F(FragmentShader, ShadowWritesSwapFrontAndBackWhileReversed) {
     uint32_t before, after;
   } rows[] = {
       {true, kBack, kFront}, {true, kFront, kBack}, {true, kNone, kNone}, {false, kBack, kBack}};
+  const bool kept = NiD3D10Renderer::GetShadowCullReversal();
   for (const auto& row : rows) {
     renderer->SetShadowCullReversal(row.reversed);
     rt::RasterizerDesc raster;
@@ -224,7 +225,7 @@ TEST_F(FragmentShader, ShadowWritesSwapFrontAndBackWhileReversed) {
     states->GetRasterizerState(raster);
     EXPECT_EQ(raster.cullMode, row.after) << row.before << (row.reversed ? " reversed" : "");
   }
-  renderer->SetShadowCullReversal(false);
+  renderer->SetShadowCullReversal(kept);
 }
 
 TEST_F(FragmentShader, TheRendererMakesShadersAndThreeProgramCaches) {

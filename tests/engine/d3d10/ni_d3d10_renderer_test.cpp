@@ -119,9 +119,11 @@ TEST_F(D3D10Renderer, RendererDataOwnersGoLastFirst) {
   renderer->PurgeRendererDataOwners();
   EXPECT_EQ(order, "ba");
   EXPECT_FALSE(renderer->FindRendererDataOwner(a));
-  renderer->SetShadowCullReversal(true);
+  // Set from the start, as the first renderer's shadow-write cull flag.
   EXPECT_TRUE(NiD3D10Renderer::GetShadowCullReversal());
   renderer->SetShadowCullReversal(false);
+  EXPECT_FALSE(NiD3D10Renderer::GetShadowCullReversal());
+  renderer->SetShadowCullReversal(true);
 }
 
 TEST_F(D3D10Renderer, AdapterChoice) {

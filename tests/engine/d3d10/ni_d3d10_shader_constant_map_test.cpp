@@ -119,6 +119,23 @@ TEST_F(ConstantMapTest, EntriesOutsideTheBufferNeedAVariableName) {
   EXPECT_EQ(Floats().at(0), 2.0f);
 }
 
+// An empty variable name is no name, so such an entry outside the buffer is
+// left out like one without; a bound entry that goes lays the buffer out
+// again, one outside it does not.
+TEST_F(ConstantMapTest, AnEmptyVariableNameIsNoneAndABoundEntryGoneLaysOutAgain) {
+  const float one = 1.0f;
+  map->AddConstantEntry("empty", 0x10000004u, 0, MapEntry::NOT_BOUND, 0, "", 4, 4, &one, true);
+  EXPECT_FALSE(map->GetEntry("empty")->m_kVariableName.Exists());
+  AddConstant("kept", {1});
+  EXPECT_EQ(map->LayoutBuffer(nullptr), 4u) << "only the bound entry is laid out";
+  ASSERT_TRUE(map->EnsureBuffer(nullptr, -1));
+  EXPECT_TRUE(map->IsBufferValid());
+  EXPECT_EQ(map->RemoveEntry("empty"), 0u);
+  EXPECT_TRUE(map->IsBufferValid()) << "an entry outside the buffer changes nothing in it";
+  EXPECT_EQ(map->RemoveEntry("kept"), 0u);
+  EXPECT_FALSE(map->IsBufferValid());
+}
+
 TEST_F(ConstantMapTest, ResultCodesOfTheEntryOperations) {
   EXPECT_EQ(map->RemoveEntry("nothing"), 16u);
   EXPECT_EQ(AddConstant("c", {1}), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/entity/ni_general_component.h"
 #include "engine/entity/ni_general_entity.h"
@@ -11,6 +12,9 @@
 #include "engine/entity/ni_transformation_component.h"
 #include "tests/engine/entity/gsa_fixture.h"
 #include "engine/entity/ni_asset_handlers.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_tri_shape.h"
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_gsa.h"
 #include "tools/lib/gsa_entity_file_writer.h"
@@ -465,6 +469,28 @@ TEST_F(GsaStreamingTest, TheDemoFileLoadsUpdatesAndSurvivesALoadSaveLoad) {
   ASSERT_TRUE(again->Save("scenes\\second.gsa"));
   EXPECT_EQ(Get("scenes/first.gsa"), Get("scenes/second.gsa"));
   EXPECT_EQ(again->GetSceneAt(0)->GetEntityCount(), kDemoGsaEntities);
+}
+
+// The demo crate is wound counter-clockwise seen from outside, as the
+// renderers cull: drawn inside out it shows its far faces, and a shadow map
+// of the faces turned from the light holds its near ones.
+TEST_F(GsaStreamingTest, TheDemoCrateIsWoundOutward) {
+  const std::vector<uint8_t> bytes = BuildDemoGsaCrateBytes();
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* root = NiDynamicCast<NiNode>(in.GetObjectAt(0));
+  ASSERT_NE(root, nullptr);
+  auto* box = NiDynamicCast<NiTriShape>(root->GetAt(0));
+  ASSERT_NE(box, nullptr);
+  auto* data = static_cast<NiTriShapeData*>(box->GetModelData());
+  ASSERT_EQ(data->GetTriListLength(), 36u);
+  const NiPoint3* v = data->GetVertices();
+  const uint16_t* list = data->GetTriList();
+  for (uint32_t t = 0; t < 12; ++t) {
+    const NiPoint3 &a = v[list[3 * t]], &b = v[list[3 * t + 1]], &c = v[list[3 * t + 2]];
+    const NiPoint3 facing = (b - a).Cross(c - a);
+    EXPECT_GT(facing.Dot(a + b + c), 0.0f) << "triangle " << t << " faces inward";
+  }
 }
 
 }  // namespace
