@@ -9,6 +9,7 @@
 #include "fx/motion_blur_trails.h"
 #include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
+#include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
 
 EffectSystem g_effectSystem;
@@ -66,6 +67,7 @@ void ResetEffectSystemState() {
   g_impactRing.Reset();
   g_motionBlurTrails.Reset();
   g_heatHazeSources.Clear();
+  g_screenFx.Reset();
   g_effectRandom.SetSeed(0);
   g_effectSystem.Shutdown();
 }

@@ -1,9 +1,11 @@
 #include "fx/fx_provider.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_proxy.h"
 #include "fx/effect_system.h"
 #include "fx/effect_texture_table.h"
@@ -11,8 +13,12 @@
 #include "fx/impact_ring.h"
 #include "fx/interpolator.h"
 #include "fx/motion_blur_trails.h"
+#include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
 #include "gameplay/fires.h"
+#include "services/render_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 
 void FxProvider::CreateEffectSystem() { g_effectSystem.Initialise(); }
 void FxProvider::ShutdownEffectSystem() { g_effectSystem.Shutdown(); }
@@ -212,3 +218,42 @@ int32_t FxProvider::ActiveFires(CVector* at, float* strength, int32_t max) {
 }
 
 bool FxProvider::PropOnFire(CEntity* prop) { return CFireManager::IsEntityBurning(prop); }
+
+namespace {
+
+constexpr const char* kAreaGlowFile = "Config/effects.dat";
+
+// Area names by the shell's area table.
+int32_t ShellAreaCode(const char* name) {
+  for (int32_t code = 0; code < CScreenFX::kAreas; ++code) {
+    const char* known = svc::Shell().AreaName(code);
+    if (known && std::strcmp(known, name) == 0) return code;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void FxProvider::ResetPostProcessDefaults() { g_screenFx.ResetRequests(); }
+
+void FxProvider::LoadZoomMasks() {
+  // The scene's start: no shimmer left from before, and this game's area glow.
+  g_heatHazeSources.Clear();
+  g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
+}
+
+void FxProvider::SetPostProcessZoom(int32_t level) {
+  ScreenFxRequests& r = g_screenFx.Requests();
+  r.zoomBlurOn = level > 0;
+  r.zoomBlurStrength = level > 0 ? level : 0;
+}
+
+void FxProvider::ApplyPostProcess() {
+  ScreenFxFrame frame;
+  frame.area = svc::World().CurrentArea();
+  frame.exterior = svc::Shell().IsCurrentAreaExterior();
+  float facing = 0.0f;
+  CVector boxMin, boxMax;
+  frame.mirrorActive = svc::Render().ActiveMirror(&facing, &boxMin, &boxMax);
+  g_screenFx.Render(frame);
+}
