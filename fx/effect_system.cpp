@@ -11,6 +11,7 @@
 #include "fx/particle_system.h"
 #include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
+#include "fx/tag_overlays.h"
 
 EffectSystem g_effectSystem;
 
@@ -68,6 +69,7 @@ void ResetEffectSystemState() {
   g_motionBlurTrails.Reset();
   g_heatHazeSources.Clear();
   g_screenFx.Reset();
+  g_tagOverlays.Reset();
   g_effectRandom.SetSeed(0);
   g_effectSystem.Shutdown();
 }
