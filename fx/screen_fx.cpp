@@ -170,6 +170,7 @@ void CScreenFX::Reset() {
   seconds_ = 0.0f;
   width_ = 640;
   height_ = 480;
+  lastArea_ = -1;
   passesRun_ = passesDrawn_ = 0;
 }
 
@@ -315,6 +316,11 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
   width_ = frame.width;
   height_ = frame.height;
   ScreenFxRequests& r = requests_;
+  if (frame.area != lastArea_) {
+    // The frames kept are of another place.
+    r.historyInvalid = true;
+    lastArea_ = frame.area;
+  }
   UpdateGlow(frame);
   r.filterMode = frame.filterMode;
   for (int i = 0; i < 4; ++i) r.filterColour[i] = frame.filterColour[i];

@@ -112,6 +112,7 @@ class CScreenFX {
   void ResetRequests();
   ScreenFxRequests& Requests() { return requests_; }
   const ScreenFxRequests& Requests() const { return requests_; }
+  // The history is also let go when a frame's area differs from the last.
   void InvalidateMotionBlurHistory() { requests_.historyInvalid = true; }
 
   // The effect that draws an index's passes; null: its passes draw nothing.
@@ -152,6 +153,7 @@ class CScreenFX {
   bool halfBlurDone_ = false;
   float seconds_ = 0.0f;
   int32_t width_ = 640, height_ = 480;
+  int32_t lastArea_ = -1;
   uint64_t passesRun_ = 0;
   uint64_t passesDrawn_ = 0;
 };

@@ -185,7 +185,6 @@ TEST_F(ScreenFxTest, DizzinessRunsWobbleMotionBlurAndTintAboveItsFloor) {
   fx_->Render(frame);
   EXPECT_EQ(fx_->FramePassCount(), 0);
   fx_->Requests().dizzyAmount = 0.5f;
-  fx_->InvalidateMotionBlurHistory();
   fx_->Render(frame);
   EXPECT_EQ(Passes(),
             (std::vector<std::string>{"ScrFX_GaussianBlur", "ScrFX_Wobble",
@@ -200,6 +199,15 @@ TEST_F(ScreenFxTest, DizzinessRunsWobbleMotionBlurAndTintAboveItsFloor) {
   EXPECT_FALSE(fx_->Requests().historyInvalid);
   fx_->Render(frame);
   EXPECT_EQ(fx_->FramePassCount(), 5);
+  // A new area, or a caller's word, starts the history again.
+  frame.area = 3;
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->FramePassCount(), 6);
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->FramePassCount(), 5);
+  fx_->InvalidateMotionBlurHistory();
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->FramePassCount(), 6);
 }
 
 TEST_F(ScreenFxTest, PlayerBlurIsCappedAndWaitsForThePhotoView) {
@@ -208,8 +216,9 @@ TEST_F(ScreenFxTest, PlayerBlurIsCappedAndWaitsForThePhotoView) {
   fx_->Requests().playerBlurOn = true;
   fx_->Requests().playerBlurFactor = 2.0f;
   fx_->Render(frame);
-  ASSERT_NE(Find(kScrFxMotionBlur), nullptr);
-  EXPECT_FLOAT_EQ(Find(kScrFxMotionBlur)->values[0], 0.5f);
+  // The first frame in an area seeds the history, then accumulates.
+  ASSERT_NE(Find(kScrFxMotionBlur, 1), nullptr);
+  EXPECT_FLOAT_EQ(Find(kScrFxMotionBlur, 1)->values[0], 0.5f);
   frame.photoShown = true;
   fx_->Render(frame);
   EXPECT_EQ(fx_->FramePassCount(), 0);
