@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/core/file_mgr.h"
@@ -71,6 +72,17 @@ void ComputeGaussianTables(int32_t w, int32_t h, float offsets[13][4], float wei
   }
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < 4; ++c) weights[i][c] /= sum;
+}
+
+int32_t ComputeBloomKernel(int32_t n, int32_t size, bool horizontal, float* out) {
+  n = std::clamp(n, 0, kMaxBloomSamples);
+  const float texels = size > 0 ? static_cast<float>(size) : 1.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    float* v = out + 4 * i;
+    v[0] = v[1] = v[2] = v[3] = 0.0f;
+    v[horizontal ? 0 : 1] = static_cast<float>(i - n / 2) / texels;
+  }
+  return n;
 }
 
 int32_t CScreenFX::ReadAreaSettings(const char* text, uint32_t size, AreaLookup lookup) {
@@ -199,6 +211,23 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
       effect->SetVectorArray(h, &offsets[0][0], 13);
     if (const plat::fx::Handle h = effect->GetParameterByName("gGaussianWeights"))
       effect->SetVectorArray(h, &weights[0][0], 13);
+  }
+  if (pass.effect == kScrFxBloom && pass.technique) {
+    const bool horizontal = std::strcmp(pass.technique, "BloomHorizontalTechnique") == 0;
+    int32_t n = 0;
+    if (const plat::fx::Handle h = effect->GetParameterByName("BLUR_SAMPLES"))
+      effect->GetInt(h, &n);
+    float kernel[kMaxBloomSamples * 4];
+    n = ComputeBloomKernel(n, horizontal ? width_ / 4 : height_ / 4, horizontal, kernel);
+    const plat::fx::Handle h =
+        effect->GetParameterByName(horizontal ? "gHorizontalKernel" : "gVerticalKernel");
+    if (h && n > 0) effect->SetVectorArray(h, kernel, static_cast<uint32_t>(n));
+  }
+  if (pass.effect == kScrFxDepthOfField) {
+    const float pixel[4] = {1.0f / static_cast<float>(std::max(width_, 1)),
+                            1.0f / static_cast<float>(std::max(height_, 1)), 0.0f, 0.0f};
+    if (const plat::fx::Handle h = effect->GetParameterByName("gSceneTexturePixelSize"))
+      effect->SetVector(h, pixel);
   }
   uint32_t passes = 0;
   if (!effect->Begin(&passes, 0)) return;

@@ -90,6 +90,10 @@ struct ScreenFxPass {
 // The half-size blur's 13 sample offsets and weights (four floats each) for
 // a target of w x h.
 void ComputeGaussianTables(int32_t w, int32_t h, float offsets[13][4], float weights[13][4]);
+// The bloom's n sample offsets (four floats each) across a quarter-size
+// target of `size` texels, along x or y; n is at most kMaxBloomSamples.
+constexpr int32_t kMaxBloomSamples = 64;
+int32_t ComputeBloomKernel(int32_t n, int32_t size, bool horizontal, float* out);
 
 class CScreenFX {
  public:

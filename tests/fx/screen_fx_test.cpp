@@ -275,6 +275,21 @@ TEST_F(ScreenFxTest, GaussianWeightsSumToOneOverThirteenSamples) {
   EXPECT_FLOAT_EQ(offsets[12][0], 2.0f / 320.0f);
 }
 
+TEST_F(ScreenFxTest, BloomKernelsStepOneTexelAcrossTheQuarterTarget) {
+  float kernel[kMaxBloomSamples * 4];
+  ASSERT_EQ(ComputeBloomKernel(5, 160, true, kernel), 5);
+  EXPECT_FLOAT_EQ(kernel[0], -2.0f / 160.0f);
+  EXPECT_FLOAT_EQ(kernel[1], 0.0f);
+  EXPECT_FLOAT_EQ(kernel[8], 0.0f);
+  EXPECT_FLOAT_EQ(kernel[16], 2.0f / 160.0f);
+  ASSERT_EQ(ComputeBloomKernel(4, 120, false, kernel), 4);
+  EXPECT_FLOAT_EQ(kernel[1], -2.0f / 120.0f);
+  EXPECT_FLOAT_EQ(kernel[0], 0.0f);
+  EXPECT_FLOAT_EQ(kernel[13], 1.0f / 120.0f);
+  EXPECT_EQ(ComputeBloomKernel(1000, 120, false, kernel), kMaxBloomSamples);
+  EXPECT_EQ(ComputeBloomKernel(-3, 120, false, kernel), 0);
+}
+
 // Takes what a pass sets and drops it.
 class CountingStates : public plat::fx::StateManager {
  public:
@@ -303,6 +318,7 @@ class CountingStates : public plat::fx::StateManager {
 TEST_F(ScreenFxTest, OnlyPassesWithAnEffectAreDrawnAndTheyGetTheirConstants) {
   const std::string text =
       "float gBlurStrength;\n"
+      "float4 gSceneTexturePixelSize;\n"
       "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n";
   std::string errors;
   std::unique_ptr<plat::fx::Effect> effect =
@@ -324,9 +340,59 @@ TEST_F(ScreenFxTest, OnlyPassesWithAnEffectAreDrawnAndTheyGetTheirConstants) {
   float strength = 0.0f;
   ASSERT_TRUE(effect->GetFloat(effect->GetParameterByName("gBlurStrength"), &strength));
   EXPECT_FLOAT_EQ(strength, 120 / 255.0f);
+  float pixel[4] = {};
+  ASSERT_TRUE(effect->GetVector(effect->GetParameterByName("gSceneTexturePixelSize"), pixel));
+  EXPECT_FLOAT_EQ(pixel[0], 1.0f / 640.0f);
+  EXPECT_FLOAT_EQ(pixel[1], 1.0f / 480.0f);
   effect->SetStateManager(nullptr);
   effect->SetDevice(nullptr);
   fx_->SetEffect(kScrFxDepthOfField, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenFxTest, TheBloomTakesItsSampleCountFromItsEffect) {
+  const std::string text =
+      "int BLUR_SAMPLES = 3;\n"
+      "float4 gHorizontalKernel[3];\n"
+      "float4 gVerticalKernel[3];\n"
+      "float gBloomScale;\n"
+      "technique BloomHorizontalTechnique { pass P0 { ZEnable = false; } }\n"
+      "technique BloomVerticalTechnique { pass P0 { ZEnable = false; } }\n";
+  std::string errors;
+  std::unique_ptr<plat::fx::Effect> effect =
+      plat::fx::CreateEffect(text, nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  auto system = plat::gpu::CreateRecordingSystem();
+  std::unique_ptr<plat::gpu::Device> device;
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      plat::gpu::Result::kOk);
+  CountingStates states;
+  effect->SetDevice(device.get());
+  effect->SetStateManager(&states);
+  fx_->SetEffect(kScrFxBloom, effect.get());
+  Read("Boys_Dorm 1 230 80 6 1 1\n");
+  ScreenFxFrame frame;
+  frame.area = 14;
+  frame.exterior = false;
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->PassesRun(), 4u);
+  EXPECT_EQ(fx_->PassesDrawn(), 2u);
+  float kernel[12] = {};
+  ASSERT_TRUE(effect->GetVectorArray(effect->GetParameterByName("gHorizontalKernel"), kernel, 3));
+  EXPECT_FLOAT_EQ(kernel[0], -1.0f / 160.0f);
+  EXPECT_FLOAT_EQ(kernel[8], 1.0f / 160.0f);
+  ASSERT_TRUE(effect->GetVectorArray(effect->GetParameterByName("gVerticalKernel"), kernel, 3));
+  EXPECT_FLOAT_EQ(kernel[1], -1.0f / 120.0f);
+  float scale = 0.0f;
+  ASSERT_TRUE(effect->GetFloat(effect->GetParameterByName("gBloomScale"), &scale));
+  EXPECT_FLOAT_EQ(scale, 3.0f);
+  effect->SetStateManager(nullptr);
+  effect->SetDevice(nullptr);
+  fx_->SetEffect(kScrFxBloom, nullptr);
 }
 
 }  // namespace
