@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_primitives.h"
@@ -16,6 +18,8 @@
 #include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
 #include "gameplay/fires.h"
+#include "platform/paths.h"
+#include "render/renderer_frame.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
 #include "services/world_service.h"
@@ -222,6 +226,7 @@ bool FxProvider::PropOnFire(CEntity* prop) { return CFireManager::IsEntityBurnin
 namespace {
 
 constexpr const char* kAreaGlowFile = "Config/effects.dat";
+constexpr const char* kPostProcessFolder = "Shaders/PostProcess";
 
 // Area names by the shell's area table.
 int32_t ShellAreaCode(const char* name) {
@@ -235,6 +240,16 @@ int32_t ShellAreaCode(const char* name) {
 }  // namespace
 
 void FxProvider::ResetPostProcessDefaults() { g_screenFx.ResetRequests(); }
+
+void FxProvider::CreatePostEffectTarget() {
+  // Without the folder no effect is read and no state manager is made.
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  if (!renderer || !plat::ResolveDataPath(kPostProcessFolder)) return;
+  g_screenFx.LoadMissingEffects(kPostProcessFolder, renderer->GetD3DDevice(),
+                                NiD3DXEffectStateManager::GetEffectStateManager(renderer));
+}
+
+void FxProvider::ReleaseScreenEffects() { g_screenFx.ReleaseEffects(); }
 
 void FxProvider::LoadZoomMasks() {
   // The scene's start: no shimmer left from before, and this game's area glow.

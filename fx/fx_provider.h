@@ -60,6 +60,8 @@ class FxProvider : public EffectService {
 
   // The screen post-process: its requests, its area settings and its chain.
   void ResetPostProcessDefaults() override;
+  void CreatePostEffectTarget() override;
+  void ReleaseScreenEffects() override;
   void LoadZoomMasks() override;
   void SetPostProcessZoom(int32_t level) override;
   void ApplyPostProcess() override;

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/core/file_mgr.h"
 #include "fx/effect_primitives.h"
 #include "platform/effect.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "render/im2d.h"
 
 CScreenFX g_screenFx;
@@ -49,6 +51,31 @@ ScreenFxPass ColourPass(int32_t effect, const uint8_t colour[4]) {
 }
 
 uint8_t Byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// A data file whole, at most `limit` bytes of it; false when it cannot be read.
+bool ReadData(const std::string& path, uint32_t limit, std::string* out) {
+  const int64_t size = FileGetSize(path.c_str());
+  if (size < 0) return false;
+  std::vector<char> bytes(static_cast<size_t>(size) + 1);
+  const int32_t read =
+      FileLoadWhole(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
+  if (read < 0) return false;
+  out->assign(bytes.data(), std::min(static_cast<uint32_t>(read), limit));
+  return true;
+}
+
+// Includes come from the effects' own folder through the file layer, which
+// keeps every name inside the data root.
+class FolderInclude : public plat::fx::IncludeHandler {
+ public:
+  explicit FolderInclude(const char* folder) : folder_(folder) {}
+  bool Open(const std::string& name, std::string* bytes) override {
+    return ReadData(folder_ + "/" + name, CScreenFX::kMaxIncludeBytes, bytes);
+  }
+
+ private:
+  std::string folder_;
+};
 
 }  // namespace
 
@@ -173,9 +200,57 @@ plat::fx::Effect* CScreenFX::GetEffect(int32_t index) const {
   return index >= 0 && index < kScrFxEffects ? effects_[index] : nullptr;
 }
 
+CScreenFX::CScreenFX() = default;
+CScreenFX::~CScreenFX() { ReleaseEffects(); }
+
+int32_t CScreenFX::LoadMissingEffects(const char* folder, plat::gpu::Device* device,
+                                      plat::fx::StateManager* states) {
+  if (!folder || !plat::ResolveDataPath(folder)) return 0;
+  FolderInclude include(folder);
+  int32_t held = 0;
+  for (int32_t i = 0; i < kScrFxEffects; ++i) {
+    if (effects_[i]) {
+      ++held;
+      continue;
+    }
+    const std::string path = std::string(folder) + "/" + kScreenFxEffectNames[i] + ".fxl";
+    std::string text;
+    if (!ReadData(path, kMaxEffectBytes, &text)) {
+      plat::Log("effects: the post-process effect '%s' cannot be read; its passes draw nothing",
+                path.c_str());
+      continue;
+    }
+    std::string errors;
+    std::unique_ptr<plat::fx::Effect> effect =
+        plat::fx::CreateEffect(text, nullptr, &include, &errors);
+    if (!effect) {
+      plat::Log("effects: the post-process effect '%s' does not read (%s); its passes draw nothing",
+                path.c_str(), errors.substr(0, 160).c_str());
+      continue;
+    }
+    effect->SetDevice(device);
+    effect->SetStateManager(states);
+    effects_[i] = effect.get();
+    owned_[i] = std::move(effect);
+    ++held;
+  }
+  return held;
+}
+
+void CScreenFX::ReleaseEffects() {
+  for (int32_t i = 0; i < kScrFxEffects; ++i) {
+    if (!owned_[i]) continue;
+    if (effects_[i] == owned_[i].get()) effects_[i] = nullptr;
+    owned_[i]->SetStateManager(nullptr);
+    owned_[i]->SetDevice(nullptr);
+    owned_[i].reset();
+  }
+}
+
 void CScreenFX::Reset() {
   ClearAreaSettings();
   ResetRequests();
+  ReleaseEffects();
   for (plat::fx::Effect*& e : effects_) e = nullptr;
   framePasses_ = 0;
   halfBlurDone_ = false;

@@ -6,9 +6,14 @@
 // monochrome, heat shimmer, zoom blur, wobble and the accumulated motion
 // blur. Per-area glow comes from "Config/effects.dat". Main thread only.
 #include <cstdint>
+#include <memory>
 
 namespace plat::fx {
 class Effect;
+class StateManager;
+}  // namespace plat::fx
+namespace plat::gpu {
+class Device;
 }
 
 enum ScreenFxEffect : int32_t {
@@ -122,6 +127,21 @@ class CScreenFX {
   // The effect that draws an index's passes; null: its passes draw nothing.
   void SetEffect(int32_t index, plat::fx::Effect* effect);
   plat::fx::Effect* GetEffect(int32_t index) const;
+  // Reads each effect still missing from "<folder>/<name>.fxl", its
+  // includes from the same folder (each cut at kMaxIncludeBytes), onto the
+  // device. Nothing without the folder; an effect that cannot be read or
+  // made keeps no handle, with one log line. Answers the effects held.
+  int32_t LoadMissingEffects(const char* folder, plat::gpu::Device* device,
+                             plat::fx::StateManager* states);
+  // The effects read let go of their device and state manager, then go.
+  void ReleaseEffects();
+  static constexpr uint32_t kMaxIncludeBytes = 32767;
+  static constexpr uint32_t kMaxEffectBytes = 1u << 20;
+
+  CScreenFX();
+  ~CScreenFX();
+  CScreenFX(const CScreenFX&) = delete;
+  CScreenFX& operator=(const CScreenFX&) = delete;
 
   // The frame's chain.
   void Render(const ScreenFxFrame& frame);
@@ -152,6 +172,7 @@ class CScreenFX {
   AreaGlowSetting areas_[kAreas];
   ScreenFxRequests requests_;
   plat::fx::Effect* effects_[kScrFxEffects] = {};
+  std::unique_ptr<plat::fx::Effect> owned_[kScrFxEffects];
   ScreenFxPass frame_[kMaxFramePasses];
   int32_t framePasses_ = 0;
   bool halfBlurDone_ = false;

@@ -396,3 +396,45 @@ TEST_F(ScreenFxTest, TheBloomTakesItsSampleCountFromItsEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenFxTest, EffectsAreReadFromTheirFolderWithTheirIncludes) {
+  EXPECT_EQ(fx_->LoadMissingEffects("Shaders/PostProcess", nullptr, nullptr), 0);
+  EXPECT_TRUE(plat::RecentLogLines().empty());
+  Put("Shaders/PostProcess/strength.fxh", "float gBlurStrength;\n");
+  Put("Shaders/PostProcess/ScrFX_DepthOfField.fxl",
+      "#include \"strength.fxh\"\n"
+      "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n");
+  Put("Shaders/PostProcess/ScrFX_Wobble.fxl", "technique {{{\n");
+  EXPECT_EQ(fx_->LoadMissingEffects("Shaders/PostProcess", nullptr, nullptr), 1);
+  plat::fx::Effect* dof = fx_->GetEffect(kScrFxDepthOfField);
+  ASSERT_NE(dof, nullptr);
+  EXPECT_NE(dof->GetParameterByName("gBlurStrength"), 0u);
+  EXPECT_EQ(fx_->GetEffect(kScrFxWobble), nullptr);
+  EXPECT_TRUE(AnyLogHas("'Shaders/PostProcess/ScrFX_Wobble.fxl' does not read"));
+  EXPECT_TRUE(AnyLogHas("'Shaders/PostProcess/ScrFX_Combine.fxl' cannot be read"));
+  // Held effects are not read again.
+  EXPECT_EQ(fx_->LoadMissingEffects("Shaders/PostProcess", nullptr, nullptr), 1);
+  EXPECT_EQ(fx_->GetEffect(kScrFxDepthOfField), dof);
+  fx_->ReleaseEffects();
+  EXPECT_EQ(fx_->GetEffect(kScrFxDepthOfField), nullptr);
+}
+
+TEST_F(ScreenFxTest, AnIncludeIsCutAtItsLimit) {
+  // The declaration past the limit is lost, the one before it kept.
+  std::string include = "float gKept;\n";
+  include += std::string(CScreenFX::kMaxIncludeBytes - include.size(), ' ');
+  include += "float gLost;\n";
+  Put("Shaders/PostProcess/big.fxh", include);
+  Put("Shaders/PostProcess/ScrFX_Modulate.fxl",
+      "#include \"big.fxh\"\n"
+      "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n");
+  EXPECT_EQ(fx_->LoadMissingEffects("Shaders/PostProcess", nullptr, nullptr), 1);
+  plat::fx::Effect* modulate = fx_->GetEffect(kScrFxModulate);
+  ASSERT_NE(modulate, nullptr);
+  EXPECT_NE(modulate->GetParameterByName("gKept"), 0u);
+  EXPECT_EQ(modulate->GetParameterByName("gLost"), 0u);
+}
+
+}  // namespace
