@@ -5,6 +5,7 @@
 
 #include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_texture_data.h"
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "fx/effect_primitives.h"
@@ -270,5 +271,13 @@ void FxProvider::ApplyPostProcess() {
   float facing = 0.0f;
   CVector boxMin, boxMax;
   frame.mirrorActive = svc::Render().ActiveMirror(&facing, &boxMin, &boxMax);
+  if (NiRenderedTexture* copy = GetScreenCopyTexture()) {
+    frame.width = static_cast<int32_t>(copy->GetWidth());
+    frame.height = static_cast<int32_t>(copy->GetHeight());
+    // The effects draw on the device renderer only, whose data this is.
+    if (NiDynamicCast<NiDX9Renderer>(GetFrameRenderer()))
+      if (auto* data = static_cast<NiDX9TextureData*>(copy->GetRendererData()))
+        frame.sceneTexture = data->GetD3DTexture();
+  }
   g_screenFx.Render(frame);
 }

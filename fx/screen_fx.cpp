@@ -258,6 +258,7 @@ void CScreenFX::Reset() {
   width_ = 640;
   height_ = 480;
   lastArea_ = -1;
+  sceneTexture_ = 0;
   passesRun_ = passesDrawn_ = 0;
 }
 
@@ -265,10 +266,12 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
   if (framePasses_ < kMaxFramePasses) frame_[framePasses_++] = pass;
   ++passesRun_;
   plat::fx::Effect* effect = GetEffect(pass.effect);
-  if (!effect) return;
+  if (!effect || !sceneTexture_) return;
   const plat::fx::Handle technique =
       effect->GetTechniqueByName(pass.technique ? pass.technique : kDefaultTechnique);
   if (!technique || !effect->SetTechnique(technique)) return;
+  const plat::fx::Handle scene = effect->GetParameterByName("gSceneTexture");
+  if (!scene || !effect->SetTexture(scene, sceneTexture_)) return;
   if (const plat::fx::Handle time = effect->GetParameterByName("gTime"))
     effect->SetFloat(time, seconds_);
   if (pass.colour) {
@@ -419,6 +422,7 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
   seconds_ = frame.seconds;
   width_ = frame.width;
   height_ = frame.height;
+  sceneTexture_ = frame.sceneTexture;
   ScreenFxRequests& r = requests_;
   if (frame.area != lastArea_) {
     // The frames kept are of another place.

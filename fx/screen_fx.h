@@ -79,6 +79,9 @@ struct ScreenFxFrame {
   uint8_t filterColour[4] = {255, 255, 255, 255};
   float seconds = 0.0f;
   int32_t width = 640, height = 480;
+  // The device texture of the screen copy the passes read (0: none, and
+  // nothing is drawn).
+  uint32_t sceneTexture = 0;
 };
 
 // One pass the chain ran: the effect, the technique (null: the default) and
@@ -179,6 +182,7 @@ class CScreenFX {
   float seconds_ = 0.0f;
   int32_t width_ = 640, height_ = 480;
   int32_t lastArea_ = -1;
+  uint32_t sceneTexture_ = 0;
   uint64_t passesRun_ = 0;
   uint64_t passesDrawn_ = 0;
 };

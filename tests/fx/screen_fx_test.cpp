@@ -317,6 +317,7 @@ class CountingStates : public plat::fx::StateManager {
 
 TEST_F(ScreenFxTest, OnlyPassesWithAnEffectAreDrawnAndTheyGetTheirConstants) {
   const std::string text =
+      "texture gSceneTexture;\n"
       "float gBlurStrength;\n"
       "float4 gSceneTexturePixelSize;\n"
       "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n";
@@ -336,7 +337,14 @@ TEST_F(ScreenFxTest, OnlyPassesWithAnEffectAreDrawnAndTheyGetTheirConstants) {
   ScreenFxFrame frame;
   fx_->Render(frame);
   EXPECT_EQ(fx_->PassesRun(), 2u);
+  EXPECT_EQ(fx_->PassesDrawn(), 0u);  // no scene texture
+  frame.sceneTexture = 42;
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->PassesRun(), 4u);
   EXPECT_EQ(fx_->PassesDrawn(), 1u);
+  uint32_t scene = 0;
+  ASSERT_TRUE(effect->GetTexture(effect->GetParameterByName("gSceneTexture"), &scene));
+  EXPECT_EQ(scene, 42u);
   float strength = 0.0f;
   ASSERT_TRUE(effect->GetFloat(effect->GetParameterByName("gBlurStrength"), &strength));
   EXPECT_FLOAT_EQ(strength, 120 / 255.0f);
@@ -355,6 +363,7 @@ namespace {
 
 TEST_F(ScreenFxTest, TheBloomTakesItsSampleCountFromItsEffect) {
   const std::string text =
+      "texture gSceneTexture;\n"
       "int BLUR_SAMPLES = 3;\n"
       "float4 gHorizontalKernel[3];\n"
       "float4 gVerticalKernel[3];\n"
@@ -378,6 +387,7 @@ TEST_F(ScreenFxTest, TheBloomTakesItsSampleCountFromItsEffect) {
   ScreenFxFrame frame;
   frame.area = 14;
   frame.exterior = false;
+  frame.sceneTexture = 7;
   fx_->Render(frame);
   EXPECT_EQ(fx_->PassesRun(), 4u);
   EXPECT_EQ(fx_->PassesDrawn(), 2u);
