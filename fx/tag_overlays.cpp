@@ -212,4 +212,67 @@ const TagOverlayManager::PersistentTag* TagOverlayManager::FindPersistentTag(uin
   return nullptr;
 }
 
+bool TagOverlayManager::LoadShowFrame(ShowSource& source, int16_t slot, int32_t channel,
+                                      int32_t frame) {
+  char name[48];
+  ShowFrameName(kShowPrefix, channel, frame, name, sizeof name);
+  void* texture = source.TakeTexture(slot, name);
+  if (!texture) return false;
+  if (showFrame_) source.ReleaseTexture(showFrame_);
+  showFrame_ = texture;
+  showFrameNumber_ = frame;
+  showTimer_ = kShowFrameSeconds;
+  return true;
+}
+
+void TagOverlayManager::UpdateShow(float seconds, ShowSource& source) {
+  if (!tvsOn_ && showSound_ && !source.StreamPlaying(showSound_) && showFrame_) {
+    // The stream ended or was taken: the picture goes with it.
+    source.ReleaseTexture(showFrame_);
+    showFrame_ = nullptr;
+    showTimer_ = 0.0f;
+  }
+  if (showTimer_ > 0.0f) {
+    showTimer_ = std::max(showTimer_ - seconds, 0.0f);
+    if (showTimer_ > 0.0f) return;
+  }
+  char name[48];
+  if (pendingChannel_ < 0) {
+    // The next frame of this channel, else the next channel, else the first.
+    if (showChannel_ >= 0 && showSlot_ >= 0) {
+      ShowFrameName(kShowPrefix, showChannel_, showFrameNumber_ + 1, name, sizeof name);
+      if (source.HasTexture(showSlot_, name) &&
+          LoadShowFrame(source, showSlot_, showChannel_, showFrameNumber_ + 1))
+        return;
+    }
+    int32_t next = showChannel_ + 1;
+    ShowDictionaryName(kShowPrefix, next, name, sizeof name);
+    if (showChannel_ < 0 || source.FindDictionary(name) < 0) next = 0;
+    ShowDictionaryName(kShowPrefix, next, name, sizeof name);
+    pendingChannel_ = next;
+    pendingSlot_ = source.FindDictionary(name);
+    ShowSoundName(kShowPrefix, next, name, sizeof name);
+    pendingSound_ = source.SoundKey(name);
+    if (pendingSlot_ < 0) {
+      pendingChannel_ = -1;
+      return;
+    }
+  }
+  if (source.Resident(pendingSlot_) && (tvsOn_ || source.StreamReady(pendingSound_))) {
+    if (!LoadShowFrame(source, pendingSlot_, pendingChannel_, 0)) {
+      pendingChannel_ = -1;
+      return;
+    }
+    if (!tvsOn_) source.StartStream(pendingSound_);
+    if (showSlot_ >= 0 && showSlot_ != pendingSlot_) source.Remove(showSlot_);
+    showSlot_ = pendingSlot_;
+    showChannel_ = pendingChannel_;
+    showSound_ = pendingSound_;
+    pendingChannel_ = -1;
+    pendingSlot_ = -1;
+    return;
+  }
+  if (!source.BeingRead(pendingSlot_)) source.Request(pendingSlot_);
+}
+
 void TagOverlayManager::Reset() { *this = TagOverlayManager{}; }

@@ -51,6 +51,29 @@ OverlayQuad MakeOverlayQuad(const CMatrix& frame, const uint8_t colour[4], float
 void ShowDictionaryName(const char* prefix, int32_t channel, char* out, uint32_t size);
 void ShowFrameName(const char* prefix, int32_t channel, int32_t frame, char* out, uint32_t size);
 void ShowSoundName(const char* prefix, int32_t channel, char* out, uint32_t size);
+// The one show prefix.
+inline constexpr const char kShowPrefix[] = "Test";
+
+// What the television show step asks of streaming, the texture
+// dictionaries and the sound streams.
+class ShowSource {
+ public:
+  virtual ~ShowSource() = default;
+  // A dictionary's slot; -1 when none has the name.
+  virtual int16_t FindDictionary(const char* name) = 0;
+  virtual bool Resident(int16_t slot) = 0;
+  virtual bool BeingRead(int16_t slot) = 0;
+  virtual void Request(int16_t slot) = 0;
+  virtual void Remove(int16_t slot) = 0;
+  // A texture of a resident dictionary, held for the caller; null: none.
+  virtual void* TakeTexture(int16_t slot, const char* name) = 0;
+  virtual bool HasTexture(int16_t slot, const char* name) = 0;
+  virtual void ReleaseTexture(void* texture) = 0;
+  virtual uint32_t SoundKey(const char* stream) = 0;
+  virtual bool StreamReady(uint32_t key) = 0;
+  virtual bool StreamPlaying(uint32_t key) = 0;
+  virtual void StartStream(uint32_t key) = 0;
+};
 
 class TagOverlayManager {
  public:
@@ -109,9 +132,21 @@ class TagOverlayManager {
                         int32_t dictionaryKey);
   const PersistentTag* FindPersistentTag(uint32_t key) const;
 
+  // The televisions' show: frames every 10 seconds through a channel, then
+  // the next channel once its dictionary is in, then the first again.
+  static constexpr float kShowFrameSeconds = 10.0f;
+  void SetTVsState(bool on) { tvsOn_ = on; }
+  bool TVsState() const { return tvsOn_; }
+  void UpdateShow(float seconds, ShowSource& source);
+  void* ShowFrame() const { return showFrame_; }
+  int32_t ShowChannel() const { return showChannel_; }
+  int32_t ShowFrameNumber() const { return showFrameNumber_; }
+  int16_t ShowDictionary() const { return showSlot_; }
+
   void Reset();
 
  private:
+  bool LoadShowFrame(ShowSource& source, int16_t slot, int32_t channel, int32_t frame);
   struct Finished {
     const CEntity* ped = nullptr;
     int32_t value = 0;
@@ -125,6 +160,13 @@ class TagOverlayManager {
   PersistentTag persistent_[kPersistentTags];
   int32_t persistentCount_ = 0;
   bool persistentActive_ = false;
+  bool tvsOn_ = false;
+  void* showFrame_ = nullptr;
+  int32_t showChannel_ = -1, showFrameNumber_ = -1;
+  int32_t pendingChannel_ = -1;
+  float showTimer_ = 0.0f;
+  int16_t showSlot_ = -1, pendingSlot_ = -1;
+  uint32_t showSound_ = 0, pendingSound_ = 0;
 };
 
 extern TagOverlayManager g_tagOverlays;

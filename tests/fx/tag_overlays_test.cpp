@@ -191,3 +191,96 @@ TEST_F(TagOverlaysTest, ShowNamesNumberChannelsAndFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two channels: "TestC0" with two frames, "TestC1" with one, read on request.
+class FakeShows : public ShowSource {
+ public:
+  int16_t FindDictionary(const char* name) override {
+    const std::string n = name;
+    return n == "TestC0" ? 3 : n == "TestC1" ? 4 : -1;
+  }
+  bool Resident(int16_t slot) override { return resident[slot]; }
+  bool BeingRead(int16_t slot) override { return reading[slot]; }
+  void Request(int16_t slot) override {
+    reading[slot] = true;
+    ++requests;
+  }
+  void Remove(int16_t slot) override {
+    resident[slot] = false;
+    removed.push_back(slot);
+  }
+  bool HasTexture(int16_t slot, const char* name) override {
+    const std::string n = name;
+    return resident[slot] && ((slot == 3 && (n == "TestC0_00" || n == "TestC0_01")) ||
+                              (slot == 4 && n == "TestC1_00"));
+  }
+  void* TakeTexture(int16_t slot, const char* name) override {
+    if (!HasTexture(slot, name)) return nullptr;
+    ++held;
+    taken.push_back(name);
+    return &held;
+  }
+  void ReleaseTexture(void*) override { --held; }
+  uint32_t SoundKey(const char* stream) override {
+    return std::string(stream) == "TestC1.rsm" ? 1 : 2;
+  }
+  bool StreamReady(uint32_t) override { return true; }
+  bool StreamPlaying(uint32_t) override { return true; }
+  void StartStream(uint32_t key) override { started.push_back(key); }
+
+  bool resident[8] = {};
+  bool reading[8] = {};
+  int requests = 0;
+  int held = 0;
+  std::vector<int16_t> removed;
+  std::vector<std::string> taken;
+  std::vector<uint32_t> started;
+};
+
+TEST_F(TagOverlaysTest, TheShowStepsFramesThenChannelsEveryTenSeconds) {
+  FakeShows shows;
+  m_->UpdateShow(0.1f, shows);
+  EXPECT_EQ(m_->ShowFrame(), nullptr);
+  EXPECT_EQ(shows.requests, 1);
+  m_->UpdateShow(0.1f, shows);
+  EXPECT_EQ(shows.requests, 1) << "asked once while it is read";
+  shows.resident[3] = true;
+  m_->UpdateShow(0.1f, shows);
+  ASSERT_NE(m_->ShowFrame(), nullptr);
+  EXPECT_EQ(m_->ShowChannel(), 0);
+  EXPECT_EQ(shows.started, (std::vector<uint32_t>{1}));  // "TestC1.rsm"
+  m_->UpdateShow(9.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 0);
+  m_->UpdateShow(1.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 1);
+  // Channel 1 is asked for and, once in, replaces channel 0's dictionary.
+  m_->UpdateShow(10.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 0);
+  EXPECT_TRUE(shows.reading[4]);
+  shows.resident[4] = true;
+  m_->UpdateShow(0.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 1);
+  EXPECT_EQ(m_->ShowDictionary(), 4);
+  EXPECT_EQ(shows.removed, (std::vector<int16_t>{3}));
+  EXPECT_EQ(shows.started, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(shows.held, 1);
+  // No channel 2: back to the first.
+  shows.reading[3] = false;
+  m_->UpdateShow(10.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 1);
+  EXPECT_TRUE(shows.reading[3]);
+  EXPECT_EQ(shows.taken, (std::vector<std::string>{"TestC0_00", "TestC0_01", "TestC1_00"}));
+}
+
+TEST_F(TagOverlaysTest, WithTheTVsStateSetTheShowStartsNoStream) {
+  FakeShows shows;
+  shows.resident[3] = true;
+  m_->SetTVsState(true);
+  m_->UpdateShow(0.0f, shows);
+  ASSERT_NE(m_->ShowFrame(), nullptr);
+  EXPECT_TRUE(shows.started.empty());
+}
+
+}  // namespace
