@@ -51,6 +51,13 @@ ScreenFxPass ColourPass(int32_t effect, const uint8_t colour[4]) {
 }
 
 uint8_t Byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Byte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+// Truncated toward zero inside 0..limit; NaN is 0.
+int32_t Truncate(float v, int32_t limit) {
+  if (!(v > 0.0f)) return 0;
+  return v >= static_cast<float>(limit) ? limit : static_cast<int32_t>(v);
+}
 
 // A data file whole, at most `limit` bytes of it; false when it cannot be read.
 bool ReadData(const std::string& path, uint32_t limit, std::string* out) {
@@ -120,8 +127,8 @@ int32_t CScreenFX::ReadAreaSettings(const char* text, uint32_t size, AreaLookup 
   int32_t kept = 0, unreadable = 0, unknown = 0;
   char firstUnknown[64] = {};
   while (ReadLineFromMemory(data, size, &position, line, sizeof line)) {
-    for (char& c : line)
-      if (c == ',') c = ' ';
+    for (char* c = line; *c; ++c)
+      if (*c == ',') *c = ' ';
     const char* p = line;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\0' || *p == '#') continue;
@@ -390,7 +397,7 @@ void CScreenFX::MotionBlur(int32_t strength) {
 void CScreenFX::UpdateGlow(const ScreenFxFrame& frame) {
   ScreenFxRequests& r = requests_;
   const int32_t a = frame.area;
-  int32_t threshold = r.glowThreshold, strength = r.glowStrength, scale = r.bloomScale,
+  int64_t threshold = r.glowThreshold, strength = r.glowStrength, scale = r.bloomScale,
           reserved = r.reserved;
   if (a < 0 || a >= kAreas) {
     r.glowOn = false;
@@ -398,8 +405,8 @@ void CScreenFX::UpdateGlow(const ScreenFxFrame& frame) {
     const AreaGlowSetting& s = areas_[a];
     r.glowOn = s.enabled;
     if (s.enabled) {
-      threshold = s.raw ? s.threshold : s.threshold * frame.cycleThreshold / 255;
-      strength = s.raw ? s.strength : s.strength * frame.cycleStrength / 255;
+      threshold = s.raw ? s.threshold : int64_t{s.threshold} * frame.cycleThreshold / 255;
+      strength = s.raw ? s.strength : int64_t{s.strength} * frame.cycleStrength / 255;
       scale = s.scale;
       reserved = s.reserved;
     }
@@ -412,7 +419,7 @@ void CScreenFX::UpdateGlow(const ScreenFxFrame& frame) {
   }
   r.glowThreshold = Byte(threshold);
   r.glowStrength = Byte(strength);
-  r.bloomScale = Byte(std::max(scale, 1));
+  r.bloomScale = Byte(std::max<int64_t>(scale, 1));
   r.reserved = Byte(reserved);
 }
 
@@ -436,7 +443,7 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
 
   if (r.heatOn) {
     const uint8_t tint[4] = {r.heatTint[0], r.heatTint[1], r.heatTint[2],
-                             Byte(static_cast<int32_t>(r.heatAlpha * 255.0f))};
+                             Byte(Truncate(r.heatAlpha * 255.0f, 255))};
     Modulate(tint);
     HeatHaze(r.heatAlpha >= 0.5f);
   }
@@ -451,9 +458,9 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
   const float v = r.dizzyAmount;
   if (r.dizzyOn && v > 0.01f) {
     Wobble(6.0f * v, 1.5f * v);
-    MotionBlur(static_cast<int32_t>(100.0f * v));
+    MotionBlur(Truncate(100.0f * v, 1000000));
     const uint8_t tint[4] = {r.dizzyTint[0], r.dizzyTint[1], r.dizzyTint[2],
-                             Byte(static_cast<int32_t>(v * 255.0f))};
+                             Byte(Truncate(v * 255.0f, 255))};
     Modulate(tint);
   } else if (r.mudOn) {
     r.mudCountdown -= 2;
@@ -466,6 +473,6 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
       Modulate(mud);
     }
   } else if (r.playerBlurOn && !frame.photoShown) {
-    MotionBlur(static_cast<int32_t>(std::min(130.0f * r.playerBlurFactor, 100.0f)));
+    MotionBlur(Truncate(130.0f * r.playerBlurFactor, 100));
   }
 }

@@ -31,7 +31,11 @@ bool WorldZoneHolds(const char* trigger, const CVector& at) {
   return t && t->IsPointInside2D(at);
 }
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v), 0, 255)); }
+// Truncated toward zero inside 0..255; NaN is 0.
+uint8_t Byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+}
 
 }  // namespace
 

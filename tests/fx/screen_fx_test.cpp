@@ -160,6 +160,22 @@ TEST_F(ScreenFxTest, TheTimeCycleScalesGlowUnlessRawAndAMirrorFixesIt) {
   }
 }
 
+TEST_F(ScreenFxTest, OutsizedSettingsAndRequestsStayInTheirBytes) {
+  Read("Boys_Dorm 1 2000000000 -2000000000 2000000000 0 0\n");
+  ScreenFxFrame frame;
+  frame.area = 14;
+  frame.exterior = false;
+  frame.cycleThreshold = frame.cycleStrength = 128;
+  fx_->Requests().dizzyOn = true;
+  fx_->Requests().dizzyAmount = 1e30f;
+  fx_->Render(frame);
+  EXPECT_EQ(fx_->Requests().glowThreshold, 255);
+  EXPECT_EQ(fx_->Requests().glowStrength, 0);
+  EXPECT_EQ(fx_->Requests().bloomScale, 255);
+  ASSERT_NE(Find(kScrFxModulate), nullptr);
+  EXPECT_FLOAT_EQ(Find(kScrFxModulate)->values[3], 1.0f);
+}
+
 TEST_F(ScreenFxTest, DepthOfFieldRunsOutdoorsAfterOneHalfSizeBlur) {
   ScreenFxFrame frame;
   fx_->Render(frame);
