@@ -39,6 +39,7 @@
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
 #include "audio/ambience_manager.h"
+#include "fx/screen_fx.h"
 #include "minigames/framework/high_scores.h"
 #include "minigames/framework/minigame_factory.h"
 #include "audio/audio_manager.h"
@@ -458,6 +459,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" fx=%" PRId32 "/%" PRId32, DemoEffectsFigures().live,
                 DemoEffectsFigures().particles);
   SUMMARY_FIELD(" pquads=%" PRIu64, DemoEffectsFigures().quads);
+  SUMMARY_FIELD(" post=%" PRIu64 "/%" PRIu64, g_screenFx.PassesRun(), g_screenFx.PassesDrawn());
   const DemoCutsceneSummary cut = DemoCutsceneCounts();
   SUMMARY_FIELD(" cut=%" PRId32 "/%" PRId32, cut.frames, cut.subtitles);
   const DemoConversationSummary conv = DemoConversationCounts();

@@ -9,7 +9,9 @@
 #include "fx/motion_blur_trails.h"
 #include "fx/particle_renderer.h"
 #include "fx/particle_system.h"
+#include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
+#include "fx/tag_overlays.h"
 
 EffectSystem g_effectSystem;
 
@@ -66,6 +68,8 @@ void ResetEffectSystemState() {
   g_impactRing.Reset();
   g_motionBlurTrails.Reset();
   g_heatHazeSources.Clear();
+  g_screenFx.Reset();
+  g_tagOverlays.Reset();
   g_effectRandom.SetSeed(0);
   g_effectSystem.Shutdown();
 }

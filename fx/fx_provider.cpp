@@ -1,9 +1,14 @@
 #include "fx/fx_provider.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_texture_data.h"
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
+#include "fx/effect_primitives.h"
 #include "fx/effect_proxy.h"
 #include "fx/effect_system.h"
 #include "fx/effect_texture_table.h"
@@ -11,8 +16,14 @@
 #include "fx/impact_ring.h"
 #include "fx/interpolator.h"
 #include "fx/motion_blur_trails.h"
+#include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
 #include "gameplay/fires.h"
+#include "platform/paths.h"
+#include "render/renderer_frame.h"
+#include "services/render_service.h"
+#include "services/shell_service.h"
+#include "services/world_service.h"
 
 void FxProvider::CreateEffectSystem() { g_effectSystem.Initialise(); }
 void FxProvider::ShutdownEffectSystem() { g_effectSystem.Shutdown(); }
@@ -212,3 +223,61 @@ int32_t FxProvider::ActiveFires(CVector* at, float* strength, int32_t max) {
 }
 
 bool FxProvider::PropOnFire(CEntity* prop) { return CFireManager::IsEntityBurning(prop); }
+
+namespace {
+
+constexpr const char* kAreaGlowFile = "Config/effects.dat";
+constexpr const char* kPostProcessFolder = "Shaders/PostProcess";
+
+// Area names by the shell's area table.
+int32_t ShellAreaCode(const char* name) {
+  for (int32_t code = 0; code < CScreenFX::kAreas; ++code) {
+    const char* known = svc::Shell().AreaName(code);
+    if (known && std::strcmp(known, name) == 0) return code;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void FxProvider::ResetPostProcessDefaults() { g_screenFx.ResetRequests(); }
+
+void FxProvider::CreatePostEffectTarget() {
+  // Without the folder no effect is read and no state manager is made.
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  if (!renderer || !plat::ResolveDataPath(kPostProcessFolder)) return;
+  g_screenFx.LoadMissingEffects(kPostProcessFolder, renderer->GetD3DDevice(),
+                                NiD3DXEffectStateManager::GetEffectStateManager(renderer));
+}
+
+void FxProvider::ReleaseScreenEffects() { g_screenFx.ReleaseEffects(); }
+
+void FxProvider::LoadZoomMasks() {
+  // The scene's start: no shimmer left from before, and this game's area glow.
+  g_heatHazeSources.Clear();
+  g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
+}
+
+void FxProvider::SetPostProcessZoom(int32_t level) {
+  ScreenFxRequests& r = g_screenFx.Requests();
+  r.zoomBlurOn = level > 0;
+  r.zoomBlurStrength = level > 0 ? level : 0;
+}
+
+void FxProvider::ApplyPostProcess() {
+  ScreenFxFrame frame;
+  frame.area = svc::World().CurrentArea();
+  frame.exterior = svc::Shell().IsCurrentAreaExterior();
+  float facing = 0.0f;
+  CVector boxMin, boxMax;
+  frame.mirrorActive = svc::Render().ActiveMirror(&facing, &boxMin, &boxMax);
+  if (NiRenderedTexture* copy = GetScreenCopyTexture()) {
+    frame.width = static_cast<int32_t>(copy->GetWidth());
+    frame.height = static_cast<int32_t>(copy->GetHeight());
+    // The effects draw on the device renderer only, whose data this is.
+    if (NiDynamicCast<NiDX9Renderer>(GetFrameRenderer()))
+      if (auto* data = static_cast<NiDX9TextureData*>(copy->GetRendererData()))
+        frame.sceneTexture = data->GetD3DTexture();
+  }
+  g_screenFx.Render(frame);
+}

@@ -58,6 +58,14 @@ class FxProvider : public EffectService {
   void AddImpact(int16_t effectId, const CVector& at, const CVector& normal) override;
   int32_t CountImpactsInside(int16_t effectId, const Trigger* trigger) override;
 
+  // The screen post-process: its requests, its area settings and its chain.
+  void ResetPostProcessDefaults() override;
+  void CreatePostEffectTarget() override;
+  void ReleaseScreenEffects() override;
+  void LoadZoomMasks() override;
+  void SetPostProcessZoom(int32_t level) override;
+  void ApplyPostProcess() override;
+
  private:
   // A proxy the game holds until it kills it; one slow-killed is free again
   // once its effect has ended.

@@ -607,6 +607,17 @@ check fx-step-garbage 0 "effects: 'Config/Dat/ColStpEf.dat' holds no SurfaceStep
 fresh fx-step-missing
 rm -f "$ROOT/Config/Dat/ColStpEf.dat"
 check fx-step-missing 0 "effects: the step effect file 'Config/Dat/ColStpEf.dat' cannot be read"
+# The area glow settings: an unknown area and an unreadable line are
+# skipped, a missing file leaves every area without glow, each with one line.
+fresh fx-glow-unknown-area
+sed 's/^Boys_Dorm /Boys_Dormx /' "$WORK/demo/Config/effects.dat" > "$ROOT/Config/effects.dat"
+check fx-glow-unknown-area 0 "effects: the area glow settings name 1 unknown areas .the first 'Boys_Dormx'."
+fresh fx-glow-garbage
+perl -e 'print map { chr(($_ * 53) % 256) } 0..3999' > "$ROOT/Config/effects.dat"
+check fx-glow-garbage 0 "effects: .* lines of the area glow settings do not read as an area's glow"
+fresh fx-glow-missing
+rm -f "$ROOT/Config/effects.dat"
+check fx-glow-missing 0 "effects: the area glow file 'Config/effects.dat' cannot be read; no area glows"
 fresh fx-textures-missing
 rm -f "$ROOT/TXD/Effects.NFT"
 check fx-textures-missing 0 "effects: the effect textures 'TXD/Effects.NFT' could not be read"

@@ -1,7 +1,8 @@
 // The demo run's phases as the game draws them: the run played to the last
 // frame of the title, of Options and of the held pause menu, of the mission
 // (the player in the dormitory, its wall mirror's view drawn first), of the
-// area lights, of the world view, of the sky view, of the drive, of the photo and of the album
+// area lights, of the world view, of the sky view, of the drive, of the lamp's sparks, of the
+// photo and of the album
 // on OpenGL offscreen (Mesa's software rasteriser here), its last picture compared
 // with one kept under tests/golden. Skips where the machine has no OpenGL.
 // The menus draw through the 2D renderer in the demo's own letters over its
@@ -139,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                                            PhaseShot{"sky-view", "phase_sky_view.png"},
                                            PhaseShot{"car", "phase_car.png"}),
                          ShotName);
+
+// The broken lamp's cyan sparks falling in front of the chimney's smoke.
+INSTANTIATE_TEST_SUITE_P(Effects, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"sparks", "phase_sparks.png"}), ShotName);
 
 // The chemistry grades over the yard: the veil, the gold subject and the five columns; the
 // maths board with its circles question answered and the full score.

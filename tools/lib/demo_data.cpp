@@ -46,6 +46,7 @@
 #include "tools/lib/particle_cfg_writer.h"
 #include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
+#include "tools/lib/area_glow_writer.h"
 #include "tools/lib/step_effects_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -470,6 +471,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!tools::WriteDemoStepEffects(root)) {
     plat::Log("demo data: cannot write the step effect file");
+    return false;
+  }
+  if (!tools::WriteDemoAreaGlow(root)) {
+    plat::Log("demo data: cannot write the area glow settings");
     return false;
   }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});

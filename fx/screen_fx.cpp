@@ -1,0 +1,478 @@
+#include "fx/screen_fx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/core/file_mgr.h"
+#include "fx/effect_primitives.h"
+#include "platform/effect.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "render/im2d.h"
+
+CScreenFX g_screenFx;
+
+const char* const kScreenFxEffectNames[kScrFxEffects] = {
+    "ScrFX_Combine",      "ScrFX_Glow",       "ScrFX_Luminance",    "ScrFX_Modulate",
+    "ScrFX_DepthOfField", "ScrFX_HeatHaze",   "ScrFX_GaussianBlur", "ScrFX_Bloom",
+    "ScrFX_OutOfFocus",   "ScrFX_MotionBlur", "ScrFX_Monochrome",   "ScrFX_Wobble",
+    "ScrFX_PassThru",
+};
+
+namespace {
+
+constexpr const char* kDefaultTechnique = "DefaultTechnique";
+constexpr const char* kAccumulate = "AccumulateTechnique";
+
+ScreenFxPass MakePass(int32_t effect, const char* technique = nullptr) {
+  ScreenFxPass pass;
+  pass.effect = effect;
+  pass.technique = technique;
+  return pass;
+}
+
+void AddValue(ScreenFxPass& pass, const char* name, float value) {
+  if (pass.valueCount >= 4) return;
+  pass.names[pass.valueCount] = name;
+  pass.values[pass.valueCount++] = value;
+}
+
+ScreenFxPass ColourPass(int32_t effect, const uint8_t colour[4]) {
+  ScreenFxPass pass = MakePass(effect);
+  pass.colour = true;
+  pass.names[0] = "gColor";
+  for (int i = 0; i < 4; ++i) pass.values[i] = colour[i] / 255.0f;
+  pass.valueCount = 4;
+  return pass;
+}
+
+uint8_t Byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Byte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+// Truncated toward zero inside 0..limit; NaN is 0.
+int32_t Truncate(float v, int32_t limit) {
+  if (!(v > 0.0f)) return 0;
+  return v >= static_cast<float>(limit) ? limit : static_cast<int32_t>(v);
+}
+
+// A data file whole, at most `limit` bytes of it; false when it cannot be read.
+bool ReadData(const std::string& path, uint32_t limit, std::string* out) {
+  const int64_t size = FileGetSize(path.c_str());
+  if (size < 0) return false;
+  std::vector<char> bytes(static_cast<size_t>(size) + 1);
+  const int32_t read =
+      FileLoadWhole(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
+  if (read < 0) return false;
+  out->assign(bytes.data(), std::min(static_cast<uint32_t>(read), limit));
+  return true;
+}
+
+// Includes come from the effects' own folder through the file layer, which
+// keeps every name inside the data root.
+class FolderInclude : public plat::fx::IncludeHandler {
+ public:
+  explicit FolderInclude(const char* folder) : folder_(folder) {}
+  bool Open(const std::string& name, std::string* bytes) override {
+    return ReadData(folder_ + "/" + name, CScreenFX::kMaxIncludeBytes, bytes);
+  }
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+
+void ComputeGaussianTables(int32_t w, int32_t h, float offsets[13][4], float weights[13][4]) {
+  const float fw = w > 0 ? static_cast<float>(w) : 1.0f;
+  const float fh = h > 0 ? static_cast<float>(h) : 1.0f;
+  const float root = std::sqrt(2.0f * 3.14159265358979f);
+  int n = 0;
+  float sum = 0.0f;
+  for (int x = -2; x <= 2; ++x) {
+    for (int y = -2; y <= 2; ++y) {
+      if (std::abs(x) + std::abs(y) > 2) continue;
+      offsets[n][0] = x / fw;
+      offsets[n][1] = y / fh;
+      offsets[n][2] = offsets[n][3] = 0.0f;
+      const float g = std::exp(-(x * x + y * y) / 2.0f) / root;
+      for (int c = 0; c < 4; ++c) weights[n][c] = g;
+      sum += g;
+      ++n;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c) weights[i][c] /= sum;
+}
+
+int32_t ComputeBloomKernel(int32_t n, int32_t size, bool horizontal, float* out) {
+  n = std::clamp(n, 0, kMaxBloomSamples);
+  const float texels = size > 0 ? static_cast<float>(size) : 1.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    float* v = out + 4 * i;
+    v[0] = v[1] = v[2] = v[3] = 0.0f;
+    v[horizontal ? 0 : 1] = static_cast<float>(i - n / 2) / texels;
+  }
+  return n;
+}
+
+int32_t CScreenFX::ReadAreaSettings(const char* text, uint32_t size, AreaLookup lookup) {
+  if (!text) return 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(text);
+  uint32_t position = 0;
+  char line[256];
+  int32_t kept = 0, unreadable = 0, unknown = 0;
+  char firstUnknown[64] = {};
+  while (ReadLineFromMemory(data, size, &position, line, sizeof line)) {
+    for (char* c = line; *c; ++c)
+      if (*c == ',') *c = ' ';
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0' || *p == '#') continue;
+    char name[64] = {};
+    int32_t enabled = 0, threshold = 0, strength = 0, scale = 0, reserved = 0, raw = 0;
+    if (std::sscanf(p, "%63s %d %d %d %d %d %d", name, &enabled, &threshold, &strength, &scale,
+                    &reserved, &raw) != 7) {
+      ++unreadable;
+      continue;
+    }
+    const int32_t code = lookup ? lookup(name) : -1;
+    if (code < 0 || code >= kAreas) {
+      if (unknown++ == 0) std::snprintf(firstUnknown, sizeof firstUnknown, "%s", name);
+      continue;
+    }
+    AreaGlowSetting& a = areas_[code];
+    a.enabled = enabled != 0;
+    a.raw = raw != 0;
+    a.threshold = threshold;
+    a.strength = strength;
+    a.scale = scale;
+    a.reserved = reserved;
+    ++kept;
+  }
+  if (unreadable)
+    plat::Log(
+        "effects: %d lines of the area glow settings do not read as an area's glow and "
+        "are skipped",
+        static_cast<int>(unreadable));
+  if (unknown)
+    plat::Log(
+        "effects: the area glow settings name %d unknown areas (the first '%s'); "
+        "they are skipped",
+        static_cast<int>(unknown), firstUnknown);
+  return kept;
+}
+
+bool CScreenFX::LoadAreaSettings(const char* path, AreaLookup lookup) {
+  ClearAreaSettings();
+  const int64_t size = path ? FileGetSize(path) : -1;
+  if (size < 0) {
+    plat::Log("effects: the area glow file '%s' cannot be read; no area glows", path ? path : "");
+    return false;
+  }
+  if (size > kMaxFileBytes) {
+    plat::Log("effects: the area glow file '%s' is larger than %u bytes; no area glows", path,
+              kMaxFileBytes);
+    return false;
+  }
+  std::vector<char> bytes(static_cast<size_t>(size) + 1);
+  const int32_t read = FileLoadWhole(path, bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
+  if (read < 0) {
+    plat::Log("effects: the area glow file '%s' cannot be read; no area glows", path);
+    return false;
+  }
+  ReadAreaSettings(bytes.data(), static_cast<uint32_t>(read), lookup);
+  return true;
+}
+
+const AreaGlowSetting& CScreenFX::Area(int32_t code) const {
+  static const AreaGlowSetting kNone;
+  return code >= 0 && code < kAreas ? areas_[code] : kNone;
+}
+
+void CScreenFX::ClearAreaSettings() {
+  for (AreaGlowSetting& a : areas_) a = AreaGlowSetting{};
+}
+
+void CScreenFX::ResetRequests() { requests_ = ScreenFxRequests{}; }
+
+void CScreenFX::SetEffect(int32_t index, plat::fx::Effect* effect) {
+  if (index >= 0 && index < kScrFxEffects) effects_[index] = effect;
+}
+
+plat::fx::Effect* CScreenFX::GetEffect(int32_t index) const {
+  return index >= 0 && index < kScrFxEffects ? effects_[index] : nullptr;
+}
+
+CScreenFX::CScreenFX() = default;
+CScreenFX::~CScreenFX() { ReleaseEffects(); }
+
+int32_t CScreenFX::LoadMissingEffects(const char* folder, plat::gpu::Device* device,
+                                      plat::fx::StateManager* states) {
+  if (!folder || !plat::ResolveDataPath(folder)) return 0;
+  FolderInclude include(folder);
+  int32_t held = 0;
+  for (int32_t i = 0; i < kScrFxEffects; ++i) {
+    if (effects_[i]) {
+      ++held;
+      continue;
+    }
+    const std::string path = std::string(folder) + "/" + kScreenFxEffectNames[i] + ".fxl";
+    std::string text;
+    if (!ReadData(path, kMaxEffectBytes, &text)) {
+      plat::Log("effects: the post-process effect '%s' cannot be read; its passes draw nothing",
+                path.c_str());
+      continue;
+    }
+    std::string errors;
+    std::unique_ptr<plat::fx::Effect> effect =
+        plat::fx::CreateEffect(text, nullptr, &include, &errors);
+    if (!effect) {
+      plat::Log("effects: the post-process effect '%s' does not read (%s); its passes draw nothing",
+                path.c_str(), errors.substr(0, 160).c_str());
+      continue;
+    }
+    effect->SetDevice(device);
+    effect->SetStateManager(states);
+    effects_[i] = effect.get();
+    owned_[i] = std::move(effect);
+    ++held;
+  }
+  return held;
+}
+
+void CScreenFX::ReleaseEffects() {
+  for (int32_t i = 0; i < kScrFxEffects; ++i) {
+    if (!owned_[i]) continue;
+    if (effects_[i] == owned_[i].get()) effects_[i] = nullptr;
+    owned_[i]->SetStateManager(nullptr);
+    owned_[i]->SetDevice(nullptr);
+    owned_[i].reset();
+  }
+}
+
+void CScreenFX::Reset() {
+  ClearAreaSettings();
+  ResetRequests();
+  ReleaseEffects();
+  for (plat::fx::Effect*& e : effects_) e = nullptr;
+  framePasses_ = 0;
+  halfBlurDone_ = false;
+  seconds_ = 0.0f;
+  width_ = 640;
+  height_ = 480;
+  lastArea_ = -1;
+  sceneTexture_ = 0;
+  passesRun_ = passesDrawn_ = 0;
+}
+
+void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows) {
+  if (framePasses_ < kMaxFramePasses) frame_[framePasses_++] = pass;
+  ++passesRun_;
+  plat::fx::Effect* effect = GetEffect(pass.effect);
+  if (!effect || !sceneTexture_) return;
+  const plat::fx::Handle technique =
+      effect->GetTechniqueByName(pass.technique ? pass.technique : kDefaultTechnique);
+  if (!technique || !effect->SetTechnique(technique)) return;
+  const plat::fx::Handle scene = effect->GetParameterByName("gSceneTexture");
+  if (!scene || !effect->SetTexture(scene, sceneTexture_)) return;
+  if (const plat::fx::Handle time = effect->GetParameterByName("gTime"))
+    effect->SetFloat(time, seconds_);
+  if (pass.colour) {
+    if (const plat::fx::Handle h = effect->GetParameterByName(pass.names[0]))
+      effect->SetVector(h, pass.values);
+  } else {
+    for (int32_t i = 0; i < pass.valueCount; ++i)
+      if (const plat::fx::Handle h = effect->GetParameterByName(pass.names[i]))
+        effect->SetFloat(h, pass.values[i]);
+  }
+  if (pass.effect == kScrFxGaussianBlur) {
+    float offsets[13][4], weights[13][4];
+    ComputeGaussianTables(width_ / 2, height_ / 2, offsets, weights);
+    if (const plat::fx::Handle h = effect->GetParameterByName("gSceneTextureSampleOffsets"))
+      effect->SetVectorArray(h, &offsets[0][0], 13);
+    if (const plat::fx::Handle h = effect->GetParameterByName("gGaussianWeights"))
+      effect->SetVectorArray(h, &weights[0][0], 13);
+  }
+  if (pass.effect == kScrFxBloom && pass.technique) {
+    const bool horizontal = std::strcmp(pass.technique, "BloomHorizontalTechnique") == 0;
+    int32_t n = 0;
+    if (const plat::fx::Handle h = effect->GetParameterByName("BLUR_SAMPLES"))
+      effect->GetInt(h, &n);
+    float kernel[kMaxBloomSamples * 4];
+    n = ComputeBloomKernel(n, horizontal ? width_ / 4 : height_ / 4, horizontal, kernel);
+    const plat::fx::Handle h =
+        effect->GetParameterByName(horizontal ? "gHorizontalKernel" : "gVerticalKernel");
+    if (h && n > 0) effect->SetVectorArray(h, kernel, static_cast<uint32_t>(n));
+  }
+  if (pass.effect == kScrFxDepthOfField) {
+    const float pixel[4] = {1.0f / static_cast<float>(std::max(width_, 1)),
+                            1.0f / static_cast<float>(std::max(height_, 1)), 0.0f, 0.0f};
+    if (const plat::fx::Handle h = effect->GetParameterByName("gSceneTexturePixelSize"))
+      effect->SetVector(h, pixel);
+  }
+  uint32_t passes = 0;
+  if (!effect->Begin(&passes, 0)) return;
+  bool drew = false;
+  for (uint32_t p = 0; p < passes; ++p) {
+    if (!effect->BeginPass(p)) continue;
+    effect->CommitChanges();
+    Im2DDrawFullScreenGrid(columns, rows);
+    effect->EndPass();
+    drew = true;
+  }
+  effect->End();
+  if (drew) ++passesDrawn_;
+}
+
+void CScreenFX::BlurScene() {
+  RunPass(MakePass(kScrFxGaussianBlur));
+  halfBlurDone_ = true;
+}
+
+void CScreenFX::Glow(int32_t threshold, int32_t strength, int32_t scale) {
+  ScreenFxPass bright = MakePass(kScrFxLuminance);
+  AddValue(bright, "gGlowThreshold", threshold / 255.0f);
+  RunPass(bright);
+  ScreenFxPass horizontal = MakePass(kScrFxBloom, "BloomHorizontalTechnique");
+  AddValue(horizontal, "gBloomScale", scale * 0.5f);
+  RunPass(horizontal);
+  RunPass(MakePass(kScrFxBloom, "BloomVerticalTechnique"));
+  ScreenFxPass combine = MakePass(kScrFxCombine);
+  AddValue(combine, "gGlowStrength", strength / 255.0f);
+  RunPass(combine);
+}
+
+void CScreenFX::DepthOfField(int32_t strength) {
+  if (!halfBlurDone_) BlurScene();
+  ScreenFxPass pass = MakePass(kScrFxDepthOfField);
+  AddValue(pass, "gBlurStrength", strength / 255.0f);
+  RunPass(pass);
+}
+
+void CScreenFX::OutOfFocus(int32_t strength) {
+  if (!halfBlurDone_) BlurScene();
+  ScreenFxPass pass = MakePass(kScrFxOutOfFocus);
+  AddValue(pass, "gBlurStrength", strength / 128.0f);
+  RunPass(pass);
+}
+
+void CScreenFX::Modulate(const uint8_t colour[4]) { RunPass(ColourPass(kScrFxModulate, colour)); }
+
+void CScreenFX::Monochrome(const uint8_t colour[4]) {
+  RunPass(ColourPass(kScrFxMonochrome, colour));
+}
+
+void CScreenFX::HeatHaze(bool strong) {
+  ScreenFxPass pass = MakePass(kScrFxHeatHaze);
+  AddValue(pass, "gHeatIntensity", strong ? 0.01f : 0.005f);
+  RunPass(pass);
+}
+
+void CScreenFX::Wobble(float a, float b) {
+  if (!halfBlurDone_) BlurScene();
+  ScreenFxPass pass = MakePass(kScrFxWobble);
+  AddValue(pass, "gWobbleSpeed", a / 600.0f);
+  AddValue(pass, "gWobbleStrength", b / 1.5f);
+  RunPass(pass, 17, 10);
+}
+
+void CScreenFX::MotionBlur(int32_t strength) {
+  if (requests_.historyInvalid) {
+    // The history starts from this frame's image.
+    ScreenFxPass seed = MakePass(kScrFxMotionBlur, kAccumulate);
+    AddValue(seed, "gMotionBlurStrength", 0.0f);
+    RunPass(seed);
+    requests_.historyInvalid = false;
+  }
+  ScreenFxPass accumulate = MakePass(kScrFxMotionBlur, kAccumulate);
+  AddValue(accumulate, "gMotionBlurStrength", strength / 200.0f);
+  RunPass(accumulate);
+  RunPass(MakePass(kScrFxMotionBlur, kDefaultTechnique));
+}
+
+void CScreenFX::UpdateGlow(const ScreenFxFrame& frame) {
+  ScreenFxRequests& r = requests_;
+  const int32_t a = frame.area;
+  int64_t threshold = r.glowThreshold, strength = r.glowStrength, scale = r.bloomScale,
+          reserved = r.reserved;
+  if (a < 0 || a >= kAreas) {
+    r.glowOn = false;
+  } else {
+    const AreaGlowSetting& s = areas_[a];
+    r.glowOn = s.enabled;
+    if (s.enabled) {
+      threshold = s.raw ? s.threshold : int64_t{s.threshold} * frame.cycleThreshold / 255;
+      strength = s.raw ? s.strength : int64_t{s.strength} * frame.cycleStrength / 255;
+      scale = s.scale;
+      reserved = s.reserved;
+    }
+  }
+  if (frame.mirrorActive) {
+    threshold = 230;
+    strength = 80;
+    scale = 4;
+    reserved = 1;
+  }
+  r.glowThreshold = Byte(threshold);
+  r.glowStrength = Byte(strength);
+  r.bloomScale = Byte(std::max<int64_t>(scale, 1));
+  r.reserved = Byte(reserved);
+}
+
+void CScreenFX::Render(const ScreenFxFrame& frame) {
+  framePasses_ = 0;
+  halfBlurDone_ = false;
+  seconds_ = frame.seconds;
+  width_ = frame.width;
+  height_ = frame.height;
+  sceneTexture_ = frame.sceneTexture;
+  ScreenFxRequests& r = requests_;
+  if (frame.area != lastArea_) {
+    // The frames kept are of another place.
+    r.historyInvalid = true;
+    lastArea_ = frame.area;
+  }
+  UpdateGlow(frame);
+  r.filterMode = frame.filterMode;
+  for (int i = 0; i < 4; ++i) r.filterColour[i] = frame.filterColour[i];
+  g_heatHazeSources.Step();
+
+  if (r.heatOn) {
+    const uint8_t tint[4] = {r.heatTint[0], r.heatTint[1], r.heatTint[2],
+                             Byte(Truncate(r.heatAlpha * 255.0f, 255))};
+    Modulate(tint);
+    HeatHaze(r.heatAlpha >= 0.5f);
+  }
+  if (r.monochromeOn)
+    Monochrome(r.monochromeColour);
+  else if (r.filterMode == 1)
+    Modulate(r.filterColour);
+  if (r.depthOfFieldOn && frame.exterior) DepthOfField(r.depthOfFieldStrength);
+  if (r.zoomBlurOn) OutOfFocus(r.zoomBlurStrength);
+  if (r.glowOn) Glow(r.glowThreshold, r.glowStrength, r.bloomScale);
+
+  const float v = r.dizzyAmount;
+  if (r.dizzyOn && v > 0.01f) {
+    Wobble(6.0f * v, 1.5f * v);
+    MotionBlur(Truncate(100.0f * v, 1000000));
+    const uint8_t tint[4] = {r.dizzyTint[0], r.dizzyTint[1], r.dizzyTint[2],
+                             Byte(Truncate(v * 255.0f, 255))};
+    Modulate(tint);
+  } else if (r.mudOn) {
+    r.mudCountdown -= 2;
+    if (r.mudCountdown <= 0) {
+      r.mudOn = false;
+      r.mudCountdown = 0;
+    } else {
+      const uint8_t mud[4] = {200, 160, 110, Byte(std::min(3 * r.mudCountdown, 255))};
+      Monochrome(mud);
+      Modulate(mud);
+    }
+  } else if (r.playerBlurOn && !frame.photoShown) {
+    MotionBlur(Truncate(130.0f * r.playerBlurFactor, 100));
+  }
+}

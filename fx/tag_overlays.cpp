@@ -1,0 +1,282 @@
+#include "fx/tag_overlays.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/crand.h"
+#include "services/shell_service.h"
+#include "world/region/triggers.h"
+
+TagOverlayManager g_tagOverlays;
+
+namespace {
+
+int32_t Rival(int32_t faction) {
+  switch (faction) {
+    case kTagNerds:
+      return kTagJocks;
+    case kTagJocks:
+      return kTagNerds;
+    case kTagGreasers:
+      return kTagPreps;
+    case kTagPreps:
+      return kTagGreasers;
+    default:
+      return faction;
+  }
+}
+
+bool WorldZoneHolds(const char* trigger, const CVector& at) {
+  const Trigger* t = GetTriggerByIndex(FindTriggerIndexByName(trigger));
+  return t && t->IsPointInside2D(at);
+}
+
+// Truncated toward zero inside 0..255; NaN is 0.
+uint8_t Byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+int32_t RandomTagFaction(int32_t randomValue) {
+  const int32_t r = std::clamp(randomValue * 5 / 32767 - 1, 0, 4);
+  switch (r) {
+    case 1:
+      return kTagJocks;
+    case 2:
+      return kTagGreasers;
+    case 3:
+      return kTagPreps;
+    default:
+      return kTagNerds;
+  }
+}
+
+int32_t ChooseTagFaction(const CVector& at, int32_t excluded, bool exterior, TagZoneTest inZone,
+                         int (*random)()) {
+  int32_t faction = 0;
+  if (exterior && inZone && !inZone("ZoneCarnival", at)) {
+    struct Zone {
+      const char* name;
+      int32_t faction;
+    };
+    static const Zone kZones[] = {{"ZoneRich", kTagPreps},   {"ZonePoor", kTagGreasers},
+                                  {"Jocks", kTagJocks},      {"Jocks_FootballField", kTagJocks},
+                                  {"Nerds", kTagNerds},      {"Preps", kTagPreps},
+                                  {"Greasers", kTagGreasers}};
+    for (const Zone& z : kZones)
+      if (inZone(z.name, at)) {
+        faction = z.faction;
+        break;
+      }
+  }
+  if (faction == 0) faction = RandomTagFaction(random ? random() : 0);
+  return faction == excluded ? Rival(faction) : faction;
+}
+
+int32_t ChooseTagFaction(const CVector& at, int32_t excluded) {
+  return ChooseTagFaction(at, excluded, svc::Shell().IsCurrentAreaExterior(), WorldZoneHolds,
+                          plat::CRand);
+}
+
+OverlayQuad MakeOverlayQuad(const CMatrix& frame, const uint8_t colour[4], float halfHeight,
+                            float halfWidth, float strength, int32_t kind) {
+  OverlayQuad q;
+  const CVector& x = frame.right;
+  const CVector& z = frame.up;
+  const CVector& p = frame.position;
+  q.corners[0] = p + z * halfHeight + x * halfWidth;
+  q.corners[1] = p + z * halfHeight - x * halfWidth;
+  q.corners[2] = p - z * halfHeight - x * halfWidth;
+  q.corners[3] = p - z * halfHeight + x * halfWidth;
+  static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+  for (int i = 0; i < 4; ++i) q.uv[i][0] = kUv[i][0], q.uv[i][1] = kUv[i][1];
+  const float light = 0.6f * strength + 0.4f;
+  for (int i = 0; i < 4; ++i) q.colour[i] = colour[i];
+  if (kind == 0) {
+    q.additive = true;
+    for (int i = 0; i < 3; ++i) q.colour[i] = Byte(colour[i] * light);
+    q.colour[3] = Byte(light * 255.0f);
+  } else if (kind == 1) {
+    q.colour[3] = Byte(light * 255.0f);
+  }
+  for (int i = 0; i < 3; ++i) q.colour[i] = static_cast<uint8_t>(std::min(q.colour[i] * 2, 255));
+  q.alphaRef = Byte((1.0f - strength) * 255.0f);
+  return q;
+}
+
+void ShowDictionaryName(const char* prefix, int32_t channel, char* out, uint32_t size) {
+  std::snprintf(out, size, "%sC%d", prefix ? prefix : "", static_cast<int>(channel));
+}
+
+void ShowFrameName(const char* prefix, int32_t channel, int32_t frame, char* out, uint32_t size) {
+  std::snprintf(out, size, "%sC%d_%.2d", prefix ? prefix : "", static_cast<int>(channel),
+                static_cast<int>(frame));
+}
+
+void ShowSoundName(const char* prefix, int32_t channel, char* out, uint32_t size) {
+  std::snprintf(out, size, "%sC%d.rsm", prefix ? prefix : "", static_cast<int>(channel + 1));
+}
+
+bool TagOverlayManager::AddCandidate(CEntity* entity, const CVector& at, const CVector& camera) {
+  if (!entity || candidates_ >= kCandidates) return false;
+  if ((at - camera).Magnitude() > kCandidateRange) return false;
+  candidate_[candidates_++] = entity;
+  return true;
+}
+
+int32_t TagOverlayManager::RegisterTagTexture(int16_t dictionarySlot) {
+  int32_t found = -1;
+  for (int32_t i = 0; i < kTagTextures && found < 0; ++i)
+    if (dictionarySlot >= 0 && tags_[i].slot == dictionarySlot) found = i;
+  for (int32_t i = 0; i < kTagTextures && found < 0; ++i)
+    if (tags_[i].slot < 0 && !tags_[i].used) found = i;
+  if (found < 0) return -1;
+  tags_[found].slot = dictionarySlot;
+  tags_[found].used = 1;
+  return found;
+}
+
+void TagOverlayManager::SetTexture(int32_t i, void* texture) {
+  if (i >= 0 && i < kTagTextures) tags_[i].texture = texture;
+}
+
+int32_t TagOverlayManager::EndFrameTextures(void (*release)(void* texture)) {
+  int32_t let = 0;
+  for (TagTexture& t : tags_) {
+    if (!t.used && t.texture) {
+      if (release) release(t.texture);
+      t.texture = nullptr;
+      t.slot = -1;
+      ++let;
+    }
+    t.used = 0;
+  }
+  return let;
+}
+
+void TagOverlayManager::AddJustFinished(const CEntity* ped, int32_t value) {
+  finished_[nextFinished_] = {ped, value, kJustFinishedSeconds};
+  nextFinished_ = (nextFinished_ + 1) % kJustFinished;
+}
+
+bool TagOverlayManager::TakeJustFinished(const CEntity** ped, int32_t* value) {
+  for (Finished& f : finished_) {
+    if (f.timer <= 0.0f) continue;
+    f.timer = 0.0f;
+    if (ped) *ped = f.ped;
+    if (value) *value = f.value;
+    return true;
+  }
+  return false;
+}
+
+void TagOverlayManager::StepTimers(float seconds) {
+  for (Finished& f : finished_) f.timer = std::max(f.timer - seconds, 0.0f);
+}
+
+void TagOverlayManager::StartPersistentTags() {
+  if (persistentActive_) return;
+  persistentActive_ = true;
+  persistentCount_ = 0;
+  for (PersistentTag& p : persistent_) p = PersistentTag{};
+}
+
+void TagOverlayManager::StopPersistentTags() {
+  persistentActive_ = false;
+  persistentCount_ = 0;
+}
+
+bool TagOverlayManager::SetPersistentTag(uint32_t key, const uint32_t* nodeToRoot, int32_t depth,
+                                         int32_t treeIndex, int32_t dictionaryKey) {
+  if (!persistentActive_) return false;
+  PersistentTag* record = nullptr;
+  for (int32_t i = 0; i < persistentCount_ && !record; ++i)
+    if (persistent_[i].key == key) record = &persistent_[i];
+  if (!record) {
+    if (persistentCount_ >= kPersistentTags) return false;
+    record = &persistent_[persistentCount_++];
+  }
+  *record = PersistentTag{};
+  record->key = key;
+  // Deeper nodes keep their nearest 16 levels.
+  const int32_t n = nodeToRoot ? std::clamp(depth, 0, kPathDepth) : 0;
+  for (int32_t i = 0; i < n; ++i) record->path[kPathDepth - 1 - i] = nodeToRoot[i];
+  record->pathLength = n;
+  record->treeIndex = treeIndex;
+  record->dictionaryKey = dictionaryKey;
+  return true;
+}
+
+const TagOverlayManager::PersistentTag* TagOverlayManager::FindPersistentTag(uint32_t key) const {
+  if (!persistentActive_) return nullptr;
+  for (int32_t i = 0; i < persistentCount_; ++i)
+    if (persistent_[i].key == key) return &persistent_[i];
+  return nullptr;
+}
+
+bool TagOverlayManager::LoadShowFrame(ShowSource& source, int16_t slot, int32_t channel,
+                                      int32_t frame) {
+  char name[48];
+  ShowFrameName(kShowPrefix, channel, frame, name, sizeof name);
+  void* texture = source.TakeTexture(slot, name);
+  if (!texture) return false;
+  if (showFrame_) source.ReleaseTexture(showFrame_);
+  showFrame_ = texture;
+  showFrameNumber_ = frame;
+  showTimer_ = kShowFrameSeconds;
+  return true;
+}
+
+void TagOverlayManager::UpdateShow(float seconds, ShowSource& source) {
+  if (!tvsOn_ && showSound_ && !source.StreamPlaying(showSound_) && showFrame_) {
+    // The stream ended or was taken: the picture goes with it.
+    source.ReleaseTexture(showFrame_);
+    showFrame_ = nullptr;
+    showTimer_ = 0.0f;
+  }
+  if (showTimer_ > 0.0f) {
+    showTimer_ = std::max(showTimer_ - seconds, 0.0f);
+    if (showTimer_ > 0.0f) return;
+  }
+  char name[48];
+  if (pendingChannel_ < 0) {
+    // The next frame of this channel, else the next channel, else the first.
+    if (showChannel_ >= 0 && showSlot_ >= 0) {
+      ShowFrameName(kShowPrefix, showChannel_, showFrameNumber_ + 1, name, sizeof name);
+      if (source.HasTexture(showSlot_, name) &&
+          LoadShowFrame(source, showSlot_, showChannel_, showFrameNumber_ + 1))
+        return;
+    }
+    int32_t next = showChannel_ + 1;
+    ShowDictionaryName(kShowPrefix, next, name, sizeof name);
+    if (showChannel_ < 0 || source.FindDictionary(name) < 0) next = 0;
+    ShowDictionaryName(kShowPrefix, next, name, sizeof name);
+    pendingChannel_ = next;
+    pendingSlot_ = source.FindDictionary(name);
+    ShowSoundName(kShowPrefix, next, name, sizeof name);
+    pendingSound_ = source.SoundKey(name);
+    if (pendingSlot_ < 0) {
+      pendingChannel_ = -1;
+      return;
+    }
+  }
+  if (source.Resident(pendingSlot_) && (tvsOn_ || source.StreamReady(pendingSound_))) {
+    if (!LoadShowFrame(source, pendingSlot_, pendingChannel_, 0)) {
+      pendingChannel_ = -1;
+      return;
+    }
+    if (!tvsOn_) source.StartStream(pendingSound_);
+    if (showSlot_ >= 0 && showSlot_ != pendingSlot_) source.Remove(showSlot_);
+    showSlot_ = pendingSlot_;
+    showChannel_ = pendingChannel_;
+    showSound_ = pendingSound_;
+    pendingChannel_ = -1;
+    pendingSlot_ = -1;
+    return;
+  }
+  if (!source.BeingRead(pendingSlot_)) source.Request(pendingSlot_);
+}
+
+void TagOverlayManager::Reset() { *this = TagOverlayManager{}; }

@@ -1,0 +1,172 @@
+#pragma once
+// The flat pictures drawn over props in the world: sprayed tags, the hint
+// glow on usable props and the shows on television props. This holds the
+// overlay manager's own bookkeeping: the nearby props of a frame, the tag
+// texture table, the just-finished ring the scripts read, the persistent
+// tags that outlive a rebuilt prop, the show names and the overlay quad;
+// and the faction whose tag a spot shows. Main thread only.
+#include <cstdint>
+
+#include "app/core/matrix.h"
+#include "app/core/vector.h"
+
+class CEntity;
+
+// Factions whose tags are sprayed.
+enum : int32_t {
+  kTagNerds = 1,
+  kTagJocks = 2,
+  kTagGreasers = 4,
+  kTagPreps = 5,
+};
+
+// A random faction from one rand() value (0 to 32767).
+int32_t RandomTagFaction(int32_t randomValue);
+// The faction of a spot: random indoors, at the carnival and outside every
+// named zone; else the zone's. The excluded faction gives its rival.
+// `inZone` answers whether the spot lies in the named trigger; `random` is
+// drawn only when no zone decides.
+using TagZoneTest = bool (*)(const char* trigger, const CVector& at);
+int32_t ChooseTagFaction(const CVector& at, int32_t excluded, bool exterior, TagZoneTest inZone,
+                         int (*random)());
+// The game's: the current area, the world's triggers and the C random stream.
+int32_t ChooseTagFaction(const CVector& at, int32_t excluded);
+
+// One overlay as it is drawn: four corners, their texture coordinates, the
+// colour, the blend (kind 0 adds, 1 and 2 blend over) and the alpha-test
+// reference.
+struct OverlayQuad {
+  CVector corners[4];
+  float uv[4][2] = {};
+  uint8_t colour[4] = {};
+  bool additive = false;
+  uint8_t alphaRef = 0;
+};
+// kind 0: television frames and tags; 1: tags of the second form; 2: hints.
+OverlayQuad MakeOverlayQuad(const CMatrix& frame, const uint8_t colour[4], float halfHeight,
+                            float halfWidth, float strength, int32_t kind);
+
+// The show's names: the channel's dictionary, a frame's texture and the
+// sound stream (numbered from 1).
+void ShowDictionaryName(const char* prefix, int32_t channel, char* out, uint32_t size);
+void ShowFrameName(const char* prefix, int32_t channel, int32_t frame, char* out, uint32_t size);
+void ShowSoundName(const char* prefix, int32_t channel, char* out, uint32_t size);
+// The one show prefix.
+inline constexpr const char kShowPrefix[] = "Test";
+
+// What the television show step asks of streaming, the texture
+// dictionaries and the sound streams.
+class ShowSource {
+ public:
+  virtual ~ShowSource() = default;
+  // A dictionary's slot; -1 when none has the name.
+  virtual int16_t FindDictionary(const char* name) = 0;
+  virtual bool Resident(int16_t slot) = 0;
+  virtual bool BeingRead(int16_t slot) = 0;
+  virtual void Request(int16_t slot) = 0;
+  virtual void Remove(int16_t slot) = 0;
+  // A texture of a resident dictionary, held for the caller; null: none.
+  virtual void* TakeTexture(int16_t slot, const char* name) = 0;
+  virtual bool HasTexture(int16_t slot, const char* name) = 0;
+  virtual void ReleaseTexture(void* texture) = 0;
+  virtual uint32_t SoundKey(const char* stream) = 0;
+  virtual bool StreamReady(uint32_t key) = 0;
+  virtual bool StreamPlaying(uint32_t key) = 0;
+  virtual void StartStream(uint32_t key) = 0;
+};
+
+class TagOverlayManager {
+ public:
+  static constexpr int32_t kTagTextures = 16;
+  static constexpr int32_t kJustFinished = 4;
+  static constexpr int32_t kPersistentTags = 16;
+  static constexpr int32_t kPathDepth = 16;
+  static constexpr int32_t kCandidates = 40;
+  static constexpr float kCandidateRange = 60.0f;
+  static constexpr float kJustFinishedSeconds = 4.0f;
+
+  struct TagTexture {
+    void* texture = nullptr;
+    int16_t slot = -1;
+    uint8_t used = 0;
+  };
+  struct PersistentTag {
+    uint32_t key = 0;
+    uint32_t path[kPathDepth] = {};  // root first, the node in the last slot
+    int32_t pathLength = 0;
+    int32_t treeIndex = 0;
+    int32_t dictionaryKey = -1;
+  };
+
+  // A prop near the camera; false when it is out of range or the list is full.
+  bool AddCandidate(CEntity* entity, const CVector& at, const CVector& camera);
+  int32_t CandidateCount() const { return candidates_; }
+  CEntity* Candidate(int32_t i) const {
+    return i >= 0 && i < candidates_ ? candidate_[i] : nullptr;
+  }
+  // After the frame's draw; the mirror view keeps the list for the main view.
+  void EndRender(bool keep) {
+    if (!keep) candidates_ = 0;
+  }
+
+  // The entry for a tag dictionary slot, marked used: the one holding the
+  // slot, else the first free one; -1 with no room.
+  int32_t RegisterTagTexture(int16_t dictionarySlot);
+  const TagTexture& Texture(int32_t i) const { return tags_[i]; }
+  void SetTexture(int32_t i, void* texture);
+  // The frame's end for the table: entries not used lose their texture and
+  // slot (the release is the caller's); then every mark is cleared. Answers
+  // how many entries were let go.
+  int32_t EndFrameTextures(void (*release)(void* texture));
+
+  void AddJustFinished(const CEntity* ped, int32_t value);
+  // The first entry whose timer runs, which stops; false when none runs.
+  bool TakeJustFinished(const CEntity** ped, int32_t* value);
+  void StepTimers(float seconds);
+
+  void StartPersistentTags();
+  void StopPersistentTags();
+  bool PersistentTagsActive() const { return persistentActive_; }
+  // path[0] is the node, path[1] its parent and so on up to the root.
+  bool SetPersistentTag(uint32_t key, const uint32_t* nodeToRoot, int32_t depth, int32_t treeIndex,
+                        int32_t dictionaryKey);
+  const PersistentTag* FindPersistentTag(uint32_t key) const;
+
+  // The televisions' show: frames every 10 seconds through a channel, then
+  // the next channel once its dictionary is in, then the first again.
+  static constexpr float kShowFrameSeconds = 10.0f;
+  void SetTVsState(bool on) { tvsOn_ = on; }
+  bool TVsState() const { return tvsOn_; }
+  void UpdateShow(float seconds, ShowSource& source);
+  void* ShowFrame() const { return showFrame_; }
+  int32_t ShowChannel() const { return showChannel_; }
+  int32_t ShowFrameNumber() const { return showFrameNumber_; }
+  int16_t ShowDictionary() const { return showSlot_; }
+
+  void Reset();
+
+ private:
+  bool LoadShowFrame(ShowSource& source, int16_t slot, int32_t channel, int32_t frame);
+  struct Finished {
+    const CEntity* ped = nullptr;
+    int32_t value = 0;
+    float timer = 0.0f;
+  };
+  CEntity* candidate_[kCandidates] = {};
+  int32_t candidates_ = 0;
+  TagTexture tags_[kTagTextures];
+  Finished finished_[kJustFinished];
+  int32_t nextFinished_ = 0;
+  PersistentTag persistent_[kPersistentTags];
+  int32_t persistentCount_ = 0;
+  bool persistentActive_ = false;
+  bool tvsOn_ = false;
+  void* showFrame_ = nullptr;
+  int32_t showChannel_ = -1, showFrameNumber_ = -1;
+  int32_t pendingChannel_ = -1;
+  float showTimer_ = 0.0f;
+  int16_t showSlot_ = -1, pendingSlot_ = -1;
+  uint32_t showSound_ = 0, pendingSound_ = 0;
+};
+
+extern TagOverlayManager g_tagOverlays;

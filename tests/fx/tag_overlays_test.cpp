@@ -1,0 +1,286 @@
+#include "fx/tag_overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The zones a test puts the spot in.
+std::vector<std::string> g_zones;
+bool InTestZone(const char* trigger, const CVector&) {
+  for (const std::string& z : g_zones)
+    if (z == trigger) return true;
+  return false;
+}
+int g_draws = 0;
+int FixedRandom() {
+  ++g_draws;
+  return 13107;  // jocks
+}
+
+class TagOverlaysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_zones.clear();
+    g_draws = 0;
+    m_ = std::make_unique<TagOverlayManager>();
+  }
+  std::unique_ptr<TagOverlayManager> m_;
+};
+
+TEST_F(TagOverlaysTest, RandomFactionsFollowTheirFifths) {
+  struct Case {
+    int32_t value, faction;
+  };
+  const Case cases[] = {{0, kTagNerds},        {6554, kTagNerds},  {13107, kTagJocks},
+                        {19661, kTagGreasers}, {26215, kTagPreps}, {32767, kTagNerds}};
+  for (const Case& c : cases) EXPECT_EQ(RandomTagFaction(c.value), c.faction) << c.value;
+}
+
+TEST_F(TagOverlaysTest, ZonesDecideOutdoorsInTheirOrderAndTheExcludedGivesItsRival) {
+  struct Case {
+    std::vector<std::string> zones;
+    bool exterior;
+    int32_t excluded, faction;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {{"Jocks"}, true, kTagJocks, kTagNerds, false},
+      {{"Jocks"}, true, 0, kTagJocks, false},
+      {{"Greasers", "ZoneRich"}, true, 0, kTagPreps, false},
+      {{"Preps"}, true, kTagPreps, kTagGreasers, false},
+      {{"ZonePoor", "Nerds"}, true, 0, kTagGreasers, false},
+      {{"Jocks_FootballField"}, true, kTagNerds, kTagJocks, false},
+      {{"Nerds"}, false, 0, kTagJocks, true},
+      {{"ZoneCarnival", "Nerds"}, true, 0, kTagJocks, true},
+      {{}, true, kTagJocks, kTagNerds, true},
+  };
+  for (const Case& c : cases) {
+    g_zones = c.zones;
+    g_draws = 0;
+    EXPECT_EQ(ChooseTagFaction(CVector(), c.excluded, c.exterior, InTestZone, FixedRandom),
+              c.faction)
+        << (c.zones.empty() ? "none" : c.zones[0]);
+    EXPECT_EQ(g_draws, c.drawn ? 1 : 0);
+  }
+}
+
+TEST_F(TagOverlaysTest, TheFortyFirstNearbyPropGetsNoOverlay) {
+  std::vector<int> props(42);
+  const CVector camera(0.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(
+      m_->AddCandidate(reinterpret_cast<CEntity*>(&props[41]), CVector(60.5f, 0, 0), camera));
+  for (int i = 0; i < 40; ++i)
+    EXPECT_TRUE(
+        m_->AddCandidate(reinterpret_cast<CEntity*>(&props[i]), CVector(59.0f, 0, 0), camera));
+  EXPECT_FALSE(m_->AddCandidate(reinterpret_cast<CEntity*>(&props[40]), CVector(), camera));
+  EXPECT_EQ(m_->CandidateCount(), 40);
+  m_->EndRender(true);
+  EXPECT_EQ(m_->CandidateCount(), 40);
+  m_->EndRender(false);
+  EXPECT_EQ(m_->CandidateCount(), 0);
+  EXPECT_EQ(m_->Candidate(0), nullptr);
+}
+
+TEST_F(TagOverlaysTest, JustFinishedPedsAreTakenOnceWithinFourSeconds) {
+  int peds[5];
+  const CEntity* ped = nullptr;
+  int32_t value = 0;
+  EXPECT_FALSE(m_->TakeJustFinished(&ped, &value));
+  for (int i = 0; i < 5; ++i) m_->AddJustFinished(reinterpret_cast<CEntity*>(&peds[i]), i);
+  // The fifth took the first's place in the ring.
+  ASSERT_TRUE(m_->TakeJustFinished(&ped, &value));
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(ped, reinterpret_cast<CEntity*>(&peds[4]));
+  ASSERT_TRUE(m_->TakeJustFinished(&ped, &value));
+  EXPECT_EQ(value, 1);
+  m_->StepTimers(4.5f);
+  EXPECT_FALSE(m_->TakeJustFinished(&ped, &value));
+}
+
+TEST_F(TagOverlaysTest, TagTexturesAreSharedBySlotAndLetGoWhenUnused) {
+  EXPECT_EQ(m_->RegisterTagTexture(7), 0);
+  EXPECT_EQ(m_->RegisterTagTexture(9), 1);
+  EXPECT_EQ(m_->RegisterTagTexture(7), 0);
+  int texture = 0;
+  m_->SetTexture(0, &texture);
+  m_->SetTexture(1, &texture);
+  static int released;
+  released = 0;
+  EXPECT_EQ(m_->EndFrameTextures([](void*) { ++released; }), 0);
+  // Next frame only slot 7 is drawn: slot 9's texture goes.
+  EXPECT_EQ(m_->RegisterTagTexture(7), 0);
+  EXPECT_EQ(m_->EndFrameTextures([](void*) { ++released; }), 1);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(m_->Texture(1).slot, -1);
+  EXPECT_EQ(m_->Texture(1).texture, nullptr);
+  for (int16_t s = 0; s < 16; ++s) m_->RegisterTagTexture(static_cast<int16_t>(100 + s));
+  EXPECT_EQ(m_->RegisterTagTexture(200), -1);
+}
+
+TEST_F(TagOverlaysTest, PersistentTagsKeepTheNodesPathRootFirst) {
+  const uint32_t path[3] = {30, 20, 10};  // node, parent, root
+  EXPECT_FALSE(m_->SetPersistentTag(1, path, 3, 5, 77));
+  m_->StartPersistentTags();
+  ASSERT_TRUE(m_->SetPersistentTag(1, path, 3, 5, 77));
+  const TagOverlayManager::PersistentTag* tag = m_->FindPersistentTag(1);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->pathLength, 3);
+  EXPECT_EQ(tag->path[13], 10u);
+  EXPECT_EQ(tag->path[14], 20u);
+  EXPECT_EQ(tag->path[15], 30u);
+  EXPECT_EQ(tag->treeIndex, 5);
+  EXPECT_EQ(tag->dictionaryKey, 77);
+  ASSERT_TRUE(m_->SetPersistentTag(1, path, 1, 6, -1));
+  EXPECT_EQ(m_->FindPersistentTag(1)->pathLength, 1);
+  EXPECT_EQ(m_->FindPersistentTag(1)->path[14], 0u);
+  for (uint32_t k = 2; k <= 16; ++k) EXPECT_TRUE(m_->SetPersistentTag(k, path, 3, 0, 0));
+  EXPECT_FALSE(m_->SetPersistentTag(17, path, 3, 0, 0));
+  uint32_t deep[20];
+  for (uint32_t i = 0; i < 20; ++i) deep[i] = i;
+  EXPECT_TRUE(m_->SetPersistentTag(3, deep, 20, 0, 0));
+  EXPECT_EQ(m_->FindPersistentTag(3)->pathLength, 16);
+  EXPECT_EQ(m_->FindPersistentTag(3)->path[15], 0u);
+  m_->StopPersistentTags();
+  EXPECT_EQ(m_->FindPersistentTag(1), nullptr);
+}
+
+TEST_F(TagOverlaysTest, OverlayQuadsSpanTheSocketAndLightByStrength) {
+  CMatrix frame;
+  frame.position = CVector(1.0f, 2.0f, 3.0f);
+  const uint8_t grey[4] = {128, 128, 128, 255};
+  const OverlayQuad tv = MakeOverlayQuad(frame, grey, 0.4f, 0.425f, 1.0f, 0);
+  EXPECT_FLOAT_EQ(tv.corners[0].x, 1.425f);
+  EXPECT_FLOAT_EQ(tv.corners[0].z, 3.4f);
+  EXPECT_FLOAT_EQ(tv.corners[1].x, 0.575f);
+  EXPECT_FLOAT_EQ(tv.corners[2].z, 2.6f);
+  EXPECT_FLOAT_EQ(tv.corners[3].x, 1.425f);
+  EXPECT_FLOAT_EQ(tv.uv[2][0], 1.0f);
+  EXPECT_FLOAT_EQ(tv.uv[2][1], 1.0f);
+  EXPECT_TRUE(tv.additive);
+  EXPECT_EQ(tv.colour[0], 255);  // 128 doubled, limited
+  EXPECT_EQ(tv.colour[3], 255);
+  EXPECT_EQ(tv.alphaRef, 0);
+  const uint8_t tag[4] = {100, 50, 10, 200};
+  const OverlayQuad faint = MakeOverlayQuad(frame, tag, 1.0f, 1.0f, 0.0f, 0);
+  EXPECT_EQ(faint.colour[0], 80);  // 100 x 0.4 doubled
+  EXPECT_EQ(faint.colour[2], 8);
+  EXPECT_EQ(faint.colour[3], 102);
+  EXPECT_EQ(faint.alphaRef, 255);
+  const OverlayQuad second = MakeOverlayQuad(frame, tag, 1.0f, 1.0f, 0.0f, 1);
+  EXPECT_FALSE(second.additive);
+  EXPECT_EQ(second.colour[0], 200);
+  EXPECT_EQ(second.colour[3], 102);
+  const OverlayQuad hint = MakeOverlayQuad(frame, tag, 0.65f, 0.65f, 1.0f, 2);
+  EXPECT_EQ(hint.colour[1], 100);
+  EXPECT_EQ(hint.colour[3], 200);
+}
+
+TEST_F(TagOverlaysTest, ShowNamesNumberChannelsAndFrames) {
+  char name[32];
+  ShowDictionaryName("Test", 2, name, sizeof name);
+  EXPECT_STREQ(name, "TestC2");
+  ShowFrameName("Test", 2, 7, name, sizeof name);
+  EXPECT_STREQ(name, "TestC2_07");
+  ShowSoundName("Test", 2, name, sizeof name);
+  EXPECT_STREQ(name, "TestC3.rsm");
+}
+
+}  // namespace
+
+namespace {
+
+// Two channels: "TestC0" with two frames, "TestC1" with one, read on request.
+class FakeShows : public ShowSource {
+ public:
+  int16_t FindDictionary(const char* name) override {
+    const std::string n = name;
+    return n == "TestC0" ? 3 : n == "TestC1" ? 4 : -1;
+  }
+  bool Resident(int16_t slot) override { return resident[slot]; }
+  bool BeingRead(int16_t slot) override { return reading[slot]; }
+  void Request(int16_t slot) override {
+    reading[slot] = true;
+    ++requests;
+  }
+  void Remove(int16_t slot) override {
+    resident[slot] = false;
+    removed.push_back(slot);
+  }
+  bool HasTexture(int16_t slot, const char* name) override {
+    const std::string n = name;
+    return resident[slot] && ((slot == 3 && (n == "TestC0_00" || n == "TestC0_01")) ||
+                              (slot == 4 && n == "TestC1_00"));
+  }
+  void* TakeTexture(int16_t slot, const char* name) override {
+    if (!HasTexture(slot, name)) return nullptr;
+    ++held;
+    taken.push_back(name);
+    return &held;
+  }
+  void ReleaseTexture(void*) override { --held; }
+  uint32_t SoundKey(const char* stream) override {
+    return std::string(stream) == "TestC1.rsm" ? 1 : 2;
+  }
+  bool StreamReady(uint32_t) override { return true; }
+  bool StreamPlaying(uint32_t) override { return true; }
+  void StartStream(uint32_t key) override { started.push_back(key); }
+
+  bool resident[8] = {};
+  bool reading[8] = {};
+  int requests = 0;
+  int held = 0;
+  std::vector<int16_t> removed;
+  std::vector<std::string> taken;
+  std::vector<uint32_t> started;
+};
+
+TEST_F(TagOverlaysTest, TheShowStepsFramesThenChannelsEveryTenSeconds) {
+  FakeShows shows;
+  m_->UpdateShow(0.1f, shows);
+  EXPECT_EQ(m_->ShowFrame(), nullptr);
+  EXPECT_EQ(shows.requests, 1);
+  m_->UpdateShow(0.1f, shows);
+  EXPECT_EQ(shows.requests, 1) << "asked once while it is read";
+  shows.resident[3] = true;
+  m_->UpdateShow(0.1f, shows);
+  ASSERT_NE(m_->ShowFrame(), nullptr);
+  EXPECT_EQ(m_->ShowChannel(), 0);
+  EXPECT_EQ(shows.started, (std::vector<uint32_t>{1}));  // "TestC1.rsm"
+  m_->UpdateShow(9.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 0);
+  m_->UpdateShow(1.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 1);
+  // Channel 1 is asked for and, once in, replaces channel 0's dictionary.
+  m_->UpdateShow(10.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 0);
+  EXPECT_TRUE(shows.reading[4]);
+  shows.resident[4] = true;
+  m_->UpdateShow(0.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 1);
+  EXPECT_EQ(m_->ShowDictionary(), 4);
+  EXPECT_EQ(shows.removed, (std::vector<int16_t>{3}));
+  EXPECT_EQ(shows.started, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(shows.held, 1);
+  // No channel 2: back to the first.
+  shows.reading[3] = false;
+  m_->UpdateShow(10.0f, shows);
+  EXPECT_EQ(m_->ShowChannel(), 1);
+  EXPECT_TRUE(shows.reading[3]);
+  EXPECT_EQ(shows.taken, (std::vector<std::string>{"TestC0_00", "TestC0_01", "TestC1_00"}));
+}
+
+TEST_F(TagOverlaysTest, WithTheTVsStateSetTheShowStartsNoStream) {
+  FakeShows shows;
+  shows.resident[3] = true;
+  m_->SetTVsState(true);
+  m_->UpdateShow(0.0f, shows);
+  ASSERT_NE(m_->ShowFrame(), nullptr);
+  EXPECT_TRUE(shows.started.empty());
+}
+
+}  // namespace
