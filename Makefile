@@ -61,8 +61,8 @@ build: deps $(BUILD)/build.ninja
 # What the game and the demo-data builder are made from: every file and
 # folder under the game's source folders (a folder's time changes when a file
 # in it is added or removed), the build files and the demo tools.
-GAME_DIRS := acttree ai anim app audio camera engine frontend gameplay hud services \
-             peds platform render script story world tools cmake
+GAME_DIRS := acttree ai anim app audio camera engine frontend fx gameplay hud minigames services \
+             peds platform render script story vehicles weapons world tools cmake
 GAME_INPUTS := CMakeLists.txt Makefile $(GAME_DIRS)
 RUN_STAMP := $(BUILD)/.run-built
 DEMO_STAMP := $(BUILD)/demo_data/.built
