@@ -5,6 +5,7 @@
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_math.h"
+#include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -88,6 +89,10 @@ void MinigameProvider::WriteHighScoreSection(uint8_t* section) { WriteMinigameSa
 void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {
   ReadMinigameSaveData(section);
 }
+
+bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
+void MinigameProvider::ProcessDodgeball() { ::ProcessDodgeball(); }
+void MinigameProvider::DestroyDodgeballGame() { ::DestroyDodgeballGame(); }
 
 void ResetMinigameState() {
   if (Minigame* m = GetCurrentMinigame()) {

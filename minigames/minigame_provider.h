@@ -22,6 +22,9 @@ class MinigameProvider : public MinigameService {
   bool SchoolRulesSuspended() override;
   void WriteHighScoreSection(uint8_t* section) override;
   void ReadHighScoreSection(const uint8_t* section) override;
+  bool DodgeballRunning() override;
+  void ProcessDodgeball() override;
+  void DestroyDodgeballGame() override;
 
  private:
   char topScoreName_[4] = {};
