@@ -21,6 +21,10 @@
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "services/world_service.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_butes.h"
+#include "weapons/projectile_slots.h"
+#include "world/models/model_indices.h"
 #include "world/entities/physical.h"
 
 namespace {
@@ -445,9 +449,34 @@ CEntity* CDodgeballGame::FindLooseBall() {
       return p.ped;
     }
   }
-  // A loose ball the world already holds stays the ball until it is gone.
-  CEntity* b = ball_.Get();
-  return b && !b->IsPed() ? b : nullptr;
+  // Exactly one loose projectile of the ball's model is the ball.
+  CEntity* found = nullptr;
+  int32_t count = 0;
+  for (int32_t i = CProjectileSlots::kSlotCount - 1; i >= 0; --i) {
+    const CProjectileSlot* slot = CProjectileSlots::GetInfo(i);
+    CEntity* e = CProjectileSlots::GetProjectile(i);
+    if (!slot || !slot->active || !e || e->modelIndex != MI_dodgeball) continue;
+    found = e;
+    ++count;
+  }
+  return count == 1 ? found : nullptr;
+}
+
+void CDodgeballGame::CreateBall() {
+  if (CEntity* loose = FindLooseBall()) {
+    if (!ball_.Get()) ball_.Set(loose);
+    return;
+  }
+  CProjectileSlots::RemoveAll();
+  DropAllBalls();
+  const HashID path[] = {ComputeNameHash("Weapons"), ComputeNameHash("Projectiles"),
+                         ComputeNameHash("Dball_reg")};
+  auto* butes = dynamic_cast<ProjectileButes*>(
+      FindButes(HashIDPath(3, path), ComputeNameHash("ProjectileButes")));
+  CProjectile* made = CProjectileSlots::AddProjectile(
+      nullptr, MI_dodgeball, court_.Centre() + CVector{0.0f, 0.0f, 0.25f}, CVector{}, butes, 0.0f,
+      0.0f, 0, 0, CVector{}, CVector{}, nullptr, false);
+  ball_.Set(made);
 }
 
 void CDodgeballGame::DropAllBalls() {
@@ -468,13 +497,18 @@ void CDodgeballGame::UpdateBall() {
     if (i < 0 || !(players_[i].flags & kDbHoldsBall)) ball_.Set(nullptr);
   }
   if (ball_.Get()) return;
-  if (FindLooseBall()) return;
+  if (CEntity* loose = FindLooseBall()) {
+    ball_.Set(loose);
+    return;
+  }
   for (int32_t i = 0; i < 8; ++i) {
     if (players_[i].flags & kDbHoldsBall) {
       ball_.Set(players_[i].ped);
       return;
     }
   }
+  // Only a started match serves a ball of its own.
+  if (IsRunning()) ResetPositions();
 }
 
 CEntity* CDodgeballGame::GetBall() {
@@ -485,15 +519,19 @@ CEntity* CDodgeballGame::GetBall() {
 void CDodgeballGame::ResetPositions() {
   DropAllBalls();
   if (CEntity* b = ball_.Get(); b && b->IsPed()) ball_.Set(nullptr);
-  if (CEntity* b = ball_.Get()) {
-    b->SetPosition(court_.ToWorld(rules_.serveAcross, rules_.serveAlong, rules_.serveHeight));
-    if (b->IsObject()) {
-      auto* phys = static_cast<CPhysical*>(b);
-      phys->moveSpeed = CVector{};
-      phys->turnSpeed = CVector{};
-    }
+  if (!ball_.Get()) CreateBall();
+  if (CEntity* b = ball_.Get(); b && b->IsPed()) {
+    static_cast<CPed*>(b)->heldWeapon = -1;
+    ball_.Set(nullptr);
+    CreateBall();
   }
-  if ((flags_ & kDbgHelpAllowed)) return;
+  if (CEntity* b = ball_.Get(); b && b->IsObject()) {
+    b->SetPosition(court_.ToWorld(rules_.serveAcross, rules_.serveAlong, rules_.serveHeight));
+    auto* phys = static_cast<CPhysical*>(b);
+    phys->moveSpeed = CVector{};
+    phys->turnSpeed = CVector{};
+  }
+  if ((flags_ & kDbgHelpAllowed) && TheCamera.GetFadeState() == 0) return;
   const CVector at = ball_.Get() ? DodgeballPosition(ball_.Get())
                                  : court_.ToWorld(rules_.serveAcross, rules_.serveAlong, 0.0f);
   for (int32_t i = 0; i < 8; ++i) {
@@ -504,7 +542,13 @@ void CDodgeballGame::ResetPositions() {
 }
 
 void CDodgeballGame::RespawnBall() {
-  CEntity* b = GetBall();
+  if (!ball_.Get()) CreateBall();
+  if (CEntity* held = ball_.Get(); held && held->IsPed()) {
+    static_cast<CPed*>(held)->heldWeapon = -1;
+    ball_.Set(nullptr);
+    CreateBall();
+  }
+  CEntity* b = ball_.Get();
   if (!b || !b->IsObject()) return;
   CVector at = DodgeballPosition(b);
   at.z = rules_.serveHeight;
@@ -666,8 +710,19 @@ void CDodgeballGame::End() {
   flags_ &= ~kDbgHelpAllowed;
   UnloadGameTree();
   RestoreParticipants();
-  DropAllBalls();
-  ball_.Set(nullptr);
+  // Up to three times: a ball taken from a hand, a projectile removed.
+  for (int32_t i = 0; i < 3; ++i) {
+    UpdateBall();
+    CEntity* b = ball_.Get();
+    if (!b) break;
+    if (b->IsPed()) {
+      static_cast<CPed*>(b)->heldWeapon = -1;
+    } else {
+      const int32_t slot = CProjectileSlots::FindSlotOfEntity(b);
+      if (slot >= 0) CProjectileSlots::RemoveProjectile(slot, false);
+    }
+    ball_.Set(nullptr);
+  }
 }
 
 // --- Program-wide -------------------------------------------------------------------------

@@ -211,6 +211,9 @@ class CDodgeballGame {
   // The ball's holder refreshed and the ball found (a serve when none).
   void UpdateBall();
   CEntity* FindLooseBall();
+  // The loose ball or a held one kept; otherwise the world's projectiles
+  // cleared and a fresh ball made over the centre.
+  void CreateBall();
   void DropAllBalls();
   void ResetPositions();
   void RespawnBall();

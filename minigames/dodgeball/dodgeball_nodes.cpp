@@ -198,9 +198,131 @@ int32_t AIStart(ActionContext* context) {
 DB_AI_STAND_IN(DodgeballLeadAITrack)
 DB_AI_STAND_IN(DodgeballSupportAITrack)
 DB_AI_STAND_IN(DodgeballSidelineLeadAITrack)
-DB_AI_STAND_IN(DodgeballSidelineAITrack)
-DB_AI_STAND_IN(DodgeballCatchBallTrack)
 #undef DB_AI_STAND_IN
+
+// --- Catch watch ---
+
+bool DodgeballCatchBallTrack::Start(ActionContext* context) {
+  context_ = context;
+  SetP(offsetof(DbAITrackImage, playerIndex), AIStart(context));
+  return true;
+}
+
+bool DodgeballCatchBallTrack::Update(float) {
+  CDodgeballGame* g = Game();
+  CPed* ped = Ped();
+  if (!g || !ped) return false;
+  CEntity* b = g->GetBall();
+  if (!b) return true;
+  ped->Requests()->ClearActionRequests();
+  AIMoveTo(*g, ped, DodgeballPosition(ped), 0.1f);
+  if (!b->IsObject()) return !P<uint8_t>(offsetof(DbCatchBallImage, endWhenHeld));
+  const CVector v = static_cast<CPhysical*>(b)->moveSpeed;
+  const CVector at = DodgeballPosition(b);
+  const CVector next = at + v * CFrameTimer::m_timeStep;
+  const CVector own = DodgeballPosition(ped);
+  const float f = std::atan2(ped->facts.Forward.y, ped->facts.Forward.x);
+  const float travel = std::atan2(v.y, v.x);
+  float diff = std::fabs(f - travel);
+  if (diff > 3.1415927f) diff = 2.0f * 3.1415927f - diff;
+  const float a = (3.1415927f - diff) * (180.0f / 3.1415927f);
+  const float reach = P<float>(offsetof(DbCatchBallImage, reachXY));
+  const bool near = Distance2D(at, own) < reach || Distance2D(next, own) < reach;
+  const bool fast =
+      CompareFloatsByOperator(v.Magnitude(), P<float>(offsetof(DbCatchBallImage, minSpeed)),
+                              P<int32_t>(offsetof(DbCatchBallImage, speedOperator)));
+  const bool flying = at.z > g->Court().Centre().z + 0.3f;
+  const int32_t i = g->GetPlayerIndex(ped);
+  if (!(g->GetPlayerFlags(i) & kDbHoldsBall) && near &&
+      a < P<float>(offsetof(DbCatchBallImage, angle)) && fast && flying)
+    ped->Requests()->SetActionRequest(1, 1, 0.0f);
+  return true;
+}
+
+bool DodgeballCatchBallTrack::End() { return true; }
+
+// --- Sideline ---
+
+namespace {
+// The point an out player keeps on the sideline, level with the opposing
+// lead, constrained to the opponents' side of the centre line.
+CVector SidelinePoint(const CDodgeballGame& g, int32_t index) {
+  const DodgeballCourt& c = g.Court();
+  const CVector centre = c.Centre(), n = c.N(), x = c.X();
+  const CVector o = DodgeballPosition(g.GetPlayerPed(g.GetOpposingLeadIndex(index)));
+  const float oD = DotProduct(o - centre, n), oS = DotProduct(o - centre, x);
+  const float length = std::fabs(c.LengthX()), depth = std::fabs(c.DepthN());
+  const float h = 0.5f * length - 0.1f;
+  const int32_t side =
+      static_cast<int32_t>((g.GetPlayerFlags(index) & kDbSidelineMask) >> kDbSidelineShift);
+  CVector p;
+  if (side == 1)
+    p = centre + oD * n - h * x;
+  else if (side >= 2)
+    p = centre + oD * n + h * x;
+  else
+    p = centre + ((index < 4 ? 1.0f : -0.68f) * (0.5f * depth + 0.1f)) * n -
+        (0.8f * std::clamp(oS, -h, h)) * x;
+  // At least 0.5 into the opponents' half.
+  const float towards = index < 4 ? 1.0f : -1.0f;
+  const float into = towards * DotProduct(p - centre, n);
+  if (into < 0.5f) p += (towards * (0.5f - into)) * n;
+  p.z = centre.z;
+  return p;
+}
+}  // namespace
+
+bool DodgeballSidelineAITrack::Start(ActionContext* context) {
+  context_ = context;
+  const int32_t index = AIStart(context);
+  SetP(offsetof(DbAITrackImage, playerIndex), index);
+  const float lo = P<float>(offsetof(DbSidelineAIImage, moveValueMin));
+  const float hi = P<float>(offsetof(DbSidelineAIImage, moveValueMax));
+  SetP(offsetof(DbSidelineAIImage, moveValue),
+       lo + static_cast<float>(RandomInt15()) / 32767.0f * (hi - lo));
+  SetP(offsetof(DbSidelineAIImage, holdTime), uint32_t{0});
+  CDodgeballGame* g = Game();
+  if (!g || index < 0 || index > 7) return true;
+  const uint32_t f = g->GetPlayerFlags(index);
+  if (f & kDbSidelineAssigned) return true;
+  int32_t out = 0;
+  const int32_t first = index > 3 ? 4 : 0;
+  for (int32_t i = first; i < first + 4; ++i)
+    if (!(g->GetPlayerFlags(i) & kDbIn)) ++out;
+  const uint32_t side = static_cast<uint32_t>(std::clamp(out - 1, 0, 3)) << kDbSidelineShift;
+  g->SetPlayerFlags(index, (f & ~kDbSidelineMask) | side | kDbSidelineAssigned);
+  return true;
+}
+
+bool DodgeballSidelineAITrack::Update(float) {
+  CDodgeballGame* g = Game();
+  CPed* ped = Ped();
+  if (!g || !ped) return false;
+  const int32_t index = g->GetPlayerIndex(ped);
+  if (index < 0 || index > 7) return true;
+  const CVector p = SidelinePoint(*g, index);
+  constexpr uint32_t kAIMoveFlags = 24;
+  const float speed = std::clamp(Distance3D(DodgeballPosition(ped), p) / 4.0f * 0.7f, 0.0f, 0.7f);
+  ped->mover.MoveTo(p, kAIMoveFlags, speed, P<float>(offsetof(DbSidelineAIImage, moveValue)),
+                    nullptr, g->GetCourtArea(ped));
+  const uint32_t now = Now();
+  uint32_t hold = P<uint32_t>(offsetof(DbSidelineAIImage, holdTime));
+  if (!Holds(ped)) {
+    SetP(offsetof(DbSidelineAIImage, holdTime), uint32_t{0});
+    return true;
+  }
+  if (hold == 0) {
+    hold = now;
+    SetP(offsetof(DbSidelineAIImage, holdTime), hold);
+  }
+  if (now < hold + 500u)
+    ped->Requests()->SetActionRequest(2, 1, 0.0f);
+  else
+    SetP(offsetof(DbSidelineAIImage, holdTime), uint32_t{0});
+  return true;
+}
+
+bool DodgeballSidelineAITrack::End() { return true; }
 
 bool DodgeballGetBallAITrack::Start(ActionContext* context) {
   context_ = context;

@@ -15,6 +15,7 @@
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/dodgeball/dodgeball_nodes.h"
 #include "peds/ped.h"
+#include "world/entities/object.h"
 
 namespace {
 // A 10 x 10 court along the world axes: team 0's end line is y = 0, team
@@ -312,7 +313,7 @@ TEST_F(DodgeballTest, TheCameraKeepsItsLeastDistanceAndNeverStandsTooFarBack) {
   const DodgeballCamSettings s;
   for (CPed& p : peds_) p.SetPosition({5.0f, 5.0f, 0.0f});
   CVector at, look;
-  ASSERT_TRUE(ComputeDodgeballCamera(*game_, 0xFF, 60.0f, s, &at, &look));
+  ASSERT_TRUE(ComputeDodgeballCamera(*game_, 0x7F, 60.0f, s, &at, &look));
   EXPECT_NEAR(at.x, 5.0f, 1e-4f);
   EXPECT_NEAR(at.y, 5.0f - s.minDistance, 1e-4f);
   EXPECT_NEAR(at.z, s.cameraHeight, 1e-4f);
@@ -378,6 +379,89 @@ TEST(DodgeballHud, TheTextLineIsCutAndHiddenUnderTheHelp) {
   EXPECT_EQ(hud.helpLinesDrawn, 14);
   hud.SetText(nullptr);
   EXPECT_EQ(hud.Text()[0], 0);
+}
+
+TEST_F(DodgeballTest, TheBallIsTheParticipantHoldingItUntilItLeavesTheHand) {
+  peds_[6].heldWeapon = 5;
+  EXPECT_EQ(game_->GetBall(), &peds_[6]);
+  EXPECT_TRUE(game_->GetPlayerFlags(6) & kDbHoldsBall);
+  peds_[6].heldWeapon = -1;
+  peds_[2].heldWeapon = 5;
+  game_->UpdateBall();
+  EXPECT_FALSE(game_->GetPlayerFlags(6) & kDbHoldsBall);
+  EXPECT_EQ(game_->BallRef(), &peds_[2]);
+  game_->DropAllBalls();
+  EXPECT_EQ(peds_[2].heldWeapon, -1);
+  EXPECT_FALSE(game_->GetPlayerFlags(2) & kDbHoldsBall);
+  game_->UpdateBall();
+  EXPECT_EQ(game_->BallRef(), nullptr) << "no match started: no ball served";
+}
+
+TEST_F(DodgeballTest, OutPlayersTakeSidelineIndicesInTheOrderTheyStart) {
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  CDodgeballGame* g = CurrentDodgeballGame();
+  for (int32_t i = 0; i < kDbPlayers; ++i)
+    g->SetPlayer(i < 8 ? i / 4 : 2, i < 8 ? i % 4 : 0, &peds_[i], {});
+  for (int32_t i = 0; i < 8; ++i) g->SetPlayerFlags(i, kDbIn);
+  ActionContext contexts[3];
+  DodgeballSidelineAITrack tracks[3];
+  const int32_t order[] = {3, 1, 2};
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t i = order[k];
+    g->SetPlayerFlags(i, g->GetPlayerFlags(i) & ~kDbIn);
+    contexts[k].Ped = &peds_[i];
+    tracks[k].Start(&contexts[k]);
+    const uint32_t f = g->GetPlayerFlags(i);
+    EXPECT_TRUE(f & kDbSidelineAssigned);
+    EXPECT_EQ((f & kDbSidelineMask) >> kDbSidelineShift, static_cast<uint32_t>(k)) << i;
+  }
+  // Given once: a second start keeps it.
+  tracks[0].Start(&contexts[0]);
+  EXPECT_EQ((g->GetPlayerFlags(3) & kDbSidelineMask) >> kDbSidelineShift, 0u);
+  // Holding the ball: request 2 in bursts of 500 ms.
+  peds_[3].heldWeapon = 5;
+  const auto pressed = [&] {
+    const bool on = peds_[3].Requests()->IsActionRequestPressed(2);
+    peds_[3].Requests()->ClearActionRequests();
+    return on;
+  };
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed());
+  CFrameTimer::m_gameTimeMs += 499;
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed());
+  CFrameTimer::m_gameTimeMs += 1;
+  tracks[0].Update(0.0f);
+  EXPECT_FALSE(pressed());
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed()) << "the next burst";
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, ANegativePickupReachMarksTeamZerosNearestAtAnyDistance) {
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  CDodgeballGame* g = CurrentDodgeballGame();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    g->SetPlayer(i < 8 ? i / 4 : 2, i < 8 ? i % 4 : 0, &peds_[i], {});
+    peds_[i].SetPosition({0.0f, 100.0f + i, 0.0f});
+  }
+  CObject ball;
+  ball.SetPosition({5.0f, 5.0f, 0.0f});
+  g->SetBall(&ball);
+  DodgeballCanPickupCond pickup;
+  ASSERT_TRUE(pickup.Image().Set<float>(4, -1.0f));
+  EXPECT_TRUE(pickup.Evaluate(nullptr));
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbHasTurn) << "team 0's nearest";
+  for (int32_t i = 1; i < 8; ++i) EXPECT_FALSE(g->GetPlayerFlags(i) & kDbHasTurn) << i;
+  // The ball at rest and then moving.
+  DodgeballBallStateCond state;
+  EXPECT_TRUE(state.Evaluate(nullptr));
+  ball.moveSpeed = {0.1f, 0.0f, 0.0f};
+  EXPECT_FALSE(state.Evaluate(nullptr));
+  ASSERT_TRUE(state.Image().Set<int32_t>(4, 1));
+  EXPECT_TRUE(state.Evaluate(nullptr));
+  g->SetBall(nullptr);
+  DestroyDodgeballGame();
 }
 
 TEST_F(DodgeballTest, DuckingCountsAboveHalfWhileAGameRuns) {
