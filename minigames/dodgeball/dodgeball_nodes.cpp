@@ -196,7 +196,6 @@ int32_t AIStart(ActionContext* context) {
   bool cls::Update(float) { return false; }                        \
   bool cls::End() { return true; }
 DB_AI_STAND_IN(DodgeballLeadAITrack)
-DB_AI_STAND_IN(DodgeballSupportAITrack)
 DB_AI_STAND_IN(DodgeballSidelineLeadAITrack)
 #undef DB_AI_STAND_IN
 
@@ -240,6 +239,83 @@ bool DodgeballCatchBallTrack::Update(float) {
 }
 
 bool DodgeballCatchBallTrack::End() { return true; }
+
+// --- Support ---
+
+CVector DodgeballSupportPoint(const CDodgeballGame& g, int32_t index) {
+  const DodgeballCourt& c = g.Court();
+  const CVector centre = c.Centre(), n = c.N(), x = c.X();
+  const int32_t team = index > 3 ? 1 : 0;
+  const int32_t s = index % 4;
+  const int32_t leadIndex = g.GetTeamLeadIndex(index);
+  const int32_t leadSlot = leadIndex % 4;
+  const CVector lead = DodgeballPosition(g.GetPlayerPed(leadIndex));
+  int32_t in = 0;
+  for (int32_t i = 4 * team; i < 4 * team + 4; ++i)
+    if (g.GetPlayerFlags(i) & kDbIn) ++in;
+  const bool leadIn = (g.GetPlayerFlags(leadIndex) & kDbIn) != 0;
+  const CVector& start = c.p[4 * team + 4];
+  CVector u;
+  bool ownSlotZero = false;
+  if (in < 3 || leadIn) {
+    int32_t v = -1;
+    for (int32_t k = 1; k <= 3; ++k) {
+      const int32_t slot = (leadSlot + k) % 4;
+      if (slot == s) continue;
+      v = slot;
+      if (g.GetPlayerFlags(4 * team + slot) & kDbIn) break;
+    }
+    u = c.p[4 * team + 5 + (v >= 0 && v < s ? 1 : 0)] - start;
+  } else {
+    u = c.p[4 * team + 4 + s] - start;
+    ownSlotZero = s == 0;
+  }
+  if (!(g.GetPlayerFlags(g.GetOpposingLeadIndex(index)) & kDbIn))
+    u = DotProduct(u, x) * x - DotProduct(u, n) * n;
+  CVector base = lead;
+  if (in >= 3 && !leadIn)
+    base = centre + DotProduct(lead - centre, n) * n + (0.6f * DotProduct(lead - centre, x)) * x;
+  CVector p = base + u;
+  // At least 0.4 inside each edge of the court.
+  const CVector f = c.p[kDbFarCorner], e = c.p[kDbNearCorner];
+  const CVector corners[4] = {
+      {f.x, f.y, 0.0f}, {e.x, f.y, 0.0f}, {e.x, e.y, 0.0f}, {f.x, e.y, 0.0f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    CVector normal = CrossProduct(corners[(i + 1) % 4] - corners[i], CVector{0.0f, 0.0f, 1.0f});
+    if (normal.Normalise() == 0.0f) continue;
+    // The inner side is the one the normal points to.
+    const float inside = DotProduct(p - corners[i], normal);
+    if (inside < 0.4f) p += (0.4f - inside) * normal;
+  }
+  // At least k into the own half from the centre line.
+  const float own = team == 0 ? -1.0f : 1.0f;
+  const float k = ownSlotZero ? 2.0f : 1.0f;
+  const float depth = own * DotProduct(p - centre, n);
+  if (depth < k) p += (own * (k - depth)) * n;
+  p.z = centre.z;
+  return p;
+}
+
+bool DodgeballSupportAITrack::Start(ActionContext* context) {
+  context_ = context;
+  SetP(offsetof(DbAITrackImage, playerIndex), AIStart(context));
+  SetP(offsetof(DbMoveValueAIImage, moveValue),
+       0.75f + static_cast<float>(RandomInt15()) / 32767.0f * 1.25f);
+  return true;
+}
+
+bool DodgeballSupportAITrack::Update(float) {
+  CDodgeballGame* g = Game();
+  CPed* ped = Ped();
+  if (!g || !ped) return false;
+  const int32_t index = g->GetPlayerIndex(ped);
+  if (index < 0 || index > 7) return true;
+  AIMoveTo(*g, ped, DodgeballSupportPoint(*g, index),
+           P<float>(offsetof(DbMoveValueAIImage, moveValue)));
+  return true;
+}
+
+bool DodgeballSupportAITrack::End() { return true; }
 
 // --- Sideline ---
 

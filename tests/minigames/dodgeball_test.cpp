@@ -464,6 +464,17 @@ TEST_F(DodgeballTest, ANegativePickupReachMarksTeamZerosNearestAtAnyDistance) {
   DestroyDodgeballGame();
 }
 
+TEST_F(DodgeballTest, ASupportPointStaysInTheOwnHalf) {
+  Begin();
+  for (int32_t i = 0; i < 8; ++i) peds_[i].SetPosition(game_->Court().p[4 + i]);
+  for (int32_t i : {1, 2, 3, 5, 6}) {
+    const CVector p = DodgeballSupportPoint(*game_, i);
+    const float own = i < 4 ? 1.0f : -1.0f;
+    EXPECT_GE(own * (game_->Court().Centre().y - p.y), 1.0f - 1e-4f) << i;
+    EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
+  }
+}
+
 TEST_F(DodgeballTest, DuckingCountsAboveHalfWhileAGameRuns) {
   ASSERT_TRUE(CreateDodgeballGame());
   CDodgeballGame* g = CurrentDodgeballGame();
