@@ -5,6 +5,7 @@
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_math.h"
+#include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
@@ -13,6 +14,7 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "render/objects/render_states.h"
+#include "world/entities/object.h"
 
 namespace {
 // A failed allocation leaves no current minigame.
@@ -91,6 +93,9 @@ void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {
 }
 
 bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
+bool MinigameProvider::DodgeballFriction(const CEntity*, BallFriction& out) {
+  return DodgeballDamping(&out.stopLimit, &out.slowLimit, &out.fastFactor, &out.slowFactor);
+}
 void MinigameProvider::ProcessDodgeball() { ::ProcessDodgeball(); }
 void MinigameProvider::DestroyDodgeballGame() { ::DestroyDodgeballGame(); }
 

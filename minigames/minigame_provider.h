@@ -23,6 +23,7 @@ class MinigameProvider : public MinigameService {
   void WriteHighScoreSection(uint8_t* section) override;
   void ReadHighScoreSection(const uint8_t* section) override;
   bool DodgeballRunning() override;
+  bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
   void ProcessDodgeball() override;
   void DestroyDodgeballGame() override;
 

@@ -24,6 +24,17 @@ const DodgeballPhysics& DefaultDodgeballPhysics() {
   return p;
 }
 
+bool DodgeballDamping(float* restSpeed, float* slowSpeed, float* fastDamping, float* slowDamping) {
+  const Butes* set = GetDefaultButes(ButesType::DodgeballPhysicsButes);
+  if (!set) return false;
+  const DodgeballPhysics p = ReadDodgeballPhysics(set);
+  *restSpeed = p.restSpeed;
+  *slowSpeed = p.slowSpeed;
+  *fastDamping = p.fastDamping;
+  *slowDamping = p.slowDamping;
+  return true;
+}
+
 namespace {
 const CVector kUp{0.0f, 0.0f, 1.0f};
 }

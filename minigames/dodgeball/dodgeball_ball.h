@@ -29,6 +29,9 @@ struct DodgeballPhysics {
 DodgeballPhysics ReadDodgeballPhysics(const Butes* set);
 // The program-wide default set's values (the built-in defaults without one).
 const DodgeballPhysics& DefaultDodgeballPhysics();
+// The damping a ball takes outside a match, from the default set; false
+// when there is none.
+bool DodgeballDamping(float* restSpeed, float* slowSpeed, float* fastDamping, float* slowDamping);
 
 // What a bounce works on and leaves behind.
 struct BallMotion {

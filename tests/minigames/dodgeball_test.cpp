@@ -8,12 +8,15 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/game_state.h"
 #include "hud/hud_dodgeball.h"
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/dodgeball/dodgeball_nodes.h"
+#include "minigames/minigame_provider.h"
 #include "peds/ped.h"
 #include "world/entities/object.h"
 
@@ -473,6 +476,21 @@ TEST_F(DodgeballTest, ASupportPointStaysInTheOwnHalf) {
     EXPECT_GE(own * (game_->Court().Centre().y - p.y), 1.0f - 1e-4f) << i;
     EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
   }
+}
+
+TEST_F(DodgeballTest, OutsideAMatchABallIsDampedByThePhysicsSet) {
+  MinigameProvider provider;
+  BallFriction f;
+  EXPECT_FALSE(provider.DodgeballFriction(nullptr, f)) << "no set: the built-in damping";
+  butes::DodgeballPhysicsButes set;
+  ASSERT_TRUE(set.Image().Set<float>(32, 0.95f));
+  SetDefaultButes(ButesType::DodgeballPhysicsButes, &set);
+  ASSERT_TRUE(provider.DodgeballFriction(nullptr, f));
+  EXPECT_FLOAT_EQ(f.stopLimit, 0.0015f);
+  EXPECT_FLOAT_EQ(f.slowLimit, 0.05f);
+  EXPECT_FLOAT_EQ(f.fastFactor, 0.95f);
+  EXPECT_FLOAT_EQ(f.slowFactor, 0.985f);
+  SetDefaultButes(ButesType::DodgeballPhysicsButes, nullptr);
 }
 
 TEST_F(DodgeballTest, DuckingCountsAboveHalfWhileAGameRuns) {
