@@ -9,6 +9,7 @@
 #include "ai/ai_services.h"
 #include "ai/paths/path_network.h"
 #include "minigames/minigame_provider.h"
+#include "minigames/dodgeball/dodgeball_game.h"
 #include "peds/clothing_inventory.h"
 #include "peds/civilian_ped.h"
 #include "anim/am_manager.h"
@@ -243,6 +244,8 @@ const GameStateEntry kEntries[] = {
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", ResetRandom, HashRandom},
+    // Before the trees: the game holds a controller playing its tree.
+    {"dodgeball", ResetDodgeballState, nullptr},
     {"action trees", ResetButesState, HashButes},
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, HashAnimationState},

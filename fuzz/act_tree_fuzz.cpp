@@ -9,6 +9,7 @@
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "minigames/dodgeball/dodgeball_game.h"
 #include "platform/log.h"
 
 namespace {
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gGlobalBank->MarkHeapNode();
     gGlobalBank->SetName(ComputeNameHash("Global"));
     InitialisePathKeys();
+    // A match exists, so trees may name the dodgeball kinds too.
+    CreateDodgeballGame(DodgeballArena{});
     return true;
   }();
   (void)once;

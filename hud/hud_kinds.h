@@ -74,6 +74,7 @@ enum HUDKind : int {
   kHudTattoo = 19,
   kHudWeapons = 20,
   kHudButtonHistory = 21,
+  kHudDodgeball = 22,
   kHudSocial = 37,
   kHudTaggingMeter = 38,
   kHudMonitor = 39,

@@ -3,6 +3,7 @@
 // shows itself after a reset.
 #pragma once
 #include "hud/hud_component.h"
+#include "hud/hud_dodgeball.h"
 #include "platform/call_record.h"
 
 class HUDPendingComponent : public HUDComponent {
@@ -23,7 +24,6 @@ class HUDPendingShownComponent : public HUDComponent {
 class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
-class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};
 class HUDSocialSmoothTalk final : public HUDPendingComponent {};
 class HUDSocialFlirt final : public HUDPendingComponent {};

@@ -7,6 +7,8 @@
 #include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/classes/class_music.h"
+#include "minigames/dodgeball/dodgeball_ball.h"
+#include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -14,6 +16,7 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "render/objects/render_states.h"
+#include "world/entities/object.h"
 
 namespace {
 // A failed allocation leaves no current minigame.
@@ -95,6 +98,13 @@ void MinigameProvider::WriteHighScoreSection(uint8_t* section) { WriteMinigameSa
 void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {
   ReadMinigameSaveData(section);
 }
+
+bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
+bool MinigameProvider::DodgeballFriction(const CEntity*, BallFriction& out) {
+  return DodgeballDamping(&out.stopLimit, &out.slowLimit, &out.fastFactor, &out.slowFactor);
+}
+void MinigameProvider::ProcessDodgeball() { ::ProcessDodgeball(); }
+void MinigameProvider::DestroyDodgeballGame() { ::DestroyDodgeballGame(); }
 
 void ResetMinigameState() {
   if (Minigame* m = GetCurrentMinigame()) {

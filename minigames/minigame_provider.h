@@ -23,6 +23,10 @@ class MinigameProvider : public MinigameService {
   bool SchoolRulesSuspended() override;
   void WriteHighScoreSection(uint8_t* section) override;
   void ReadHighScoreSection(const uint8_t* section) override;
+  bool DodgeballRunning() override;
+  bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
+  void ProcessDodgeball() override;
+  void DestroyDodgeballGame() override;
 
  private:
   char topScoreName_[4] = {};

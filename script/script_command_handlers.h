@@ -11,6 +11,7 @@ extern "C" {
 #include "script/clothing_collectible_commands.h"
 #include "script/credit_commands.h"
 #include "script/docker_commands.h"
+#include "script/dodgeball_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/minigame_commands.h"
 #include "script/object_commands.h"

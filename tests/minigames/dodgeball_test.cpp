@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "acttree/core/hash_id.h"
+#include "acttree/core/registry.h"
+#include "acttree/nodes/action_context.h"
+#include "app/core/frame_timer.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
+#include "app/game_state.h"
+#include "hud/hud_dodgeball.h"
+#include "minigames/dodgeball/dodgeball_ball.h"
+#include "minigames/dodgeball/dodgeball_camera.h"
+#include "minigames/dodgeball/dodgeball_game.h"
+#include "minigames/dodgeball/dodgeball_nodes.h"
+#include "minigames/minigame_provider.h"
+#include "peds/ped.h"
+#include "world/entities/object.h"
+
+namespace {
+// A 10 x 10 court along the world axes: team 0's end line is y = 0, team
+// 1's y = 10; N is +y and X is +x.
+DodgeballArena TestArena() {
+  DodgeballArena a;
+  a.corner1 = {10.0f, 0.0f, 0.0f};
+  a.corner2 = {0.0f, 0.0f, 0.0f};
+  a.centre = {5.0f, 5.0f, 0.0f};
+  return a;
+}
+
+class DodgeballTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllGameState();
+    CFrameTimer::m_gameTimeMs = 100000;
+    game_ = std::make_unique<CDodgeballGame>(TestArena());
+    DodgeballRules rules;
+    rules.outShare = 0.5f;
+    rules.timeLimit = 10.0f;
+    game_->SetRules(rules);
+    for (int32_t i = 0; i < kDbPlayers; ++i) {
+      peds_[i].facts.MaxHealth = 100.0f;
+      peds_[i].facts.CurrentHealth = 100.0f;
+      const int32_t team = i < 8 ? i / 4 : 2;
+      ASSERT_TRUE(game_->SetPlayer(team, i < 8 ? i % 4 : 0, &peds_[i], {}));
+    }
+  }
+  void TearDown() override {
+    game_.reset();
+    ResetAllGameState();
+  }
+  // The flags a started match gives, without its trees and placing.
+  void Begin() {
+    for (int32_t i = 0; i < kDbPlayers; ++i)
+      game_->SetPlayerFlags(i, kDbIn | (i < 4 ? kDbTeamZero : 0u) | kDbBit12);
+    game_->SetPlayerFlags(0, game_->GetPlayerFlags(0) | kDbLead | kDbHasTurn);
+    game_->SetPlayerFlags(4, game_->GetPlayerFlags(4) | kDbLead);
+    game_->SetGameFlags(game_->GetGameFlags() | kDbgRunning);
+    game_->SetPaused(false);
+  }
+
+  std::unique_ptr<CDodgeballGame> game_;
+  CPed peds_[kDbPlayers];
+};
+
+TEST_F(DodgeballTest, TheCourtIsLaidOutFromItsThreePoints) {
+  const DodgeballCourt& c = game_->Court();
+  EXPECT_FLOAT_EQ(c.Centre().x, 5.0f);
+  EXPECT_FLOAT_EQ(c.Centre().y, 5.0f);
+  EXPECT_FLOAT_EQ(c.p[kDbFarCorner].y, 10.0f);
+  EXPECT_FLOAT_EQ(c.N().y, 1.0f);
+  EXPECT_FLOAT_EQ(c.X().x, 1.0f);
+  // Team 0's end line at u = -0.5, the side line at C2's end at v = +0.5.
+  const CVector end0 = c.ToWorld(-0.5f, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(end0.y, 0.0f);
+  const CVector side = c.ToWorld(0.0f, 0.5f, 0.0f);
+  EXPECT_FLOAT_EQ(side.x, 0.0f);
+  // Slot 3 of team 0 starts on the other side of the centre line.
+  EXPECT_GT(c.p[7].y, c.Centre().y);
+  EXPECT_FLOAT_EQ(c.p[7].z, 0.1f);
+}
+
+TEST_F(DodgeballTest, TeamsAreZeroToThreeAndFourToSevenWithTheNeutralOnTeamOnesSide) {
+  EXPECT_TRUE(game_->AreTeammates(&peds_[0], &peds_[3]));
+  EXPECT_FALSE(game_->AreTeammates(&peds_[3], &peds_[4]));
+  for (int32_t i = 4; i < 8; ++i) EXPECT_TRUE(game_->AreTeammates(&peds_[8], &peds_[i]));
+  CPed stranger;
+  EXPECT_FALSE(game_->AreTeammates(&stranger, &peds_[0]));
+  EXPECT_EQ(game_->GetPlayerIndex(&stranger), -1);
+  EXPECT_EQ(game_->GetOpposingLeadIndex(2), 4);
+  EXPECT_EQ(game_->GetTeamLeadIndex(6), 4);
+}
+
+TEST_F(DodgeballTest, AKnockedOutLeadPassesTheLeadAndItsPointsToTheFirstTeamMateIn) {
+  Begin();
+  peds_[0].SetSpecialPoints(300);
+  game_->SetPlayerFlags(1, game_->GetPlayerFlags(1) & ~kDbIn);
+  peds_[0].facts.CurrentHealth = 50.0f;  // the whole budget lost
+  game_->UpdateRules(CFrameTimer::m_gameTimeMs + 10);
+  EXPECT_FALSE(game_->GetPlayerFlags(0) & kDbIn);
+  EXPECT_EQ(game_->GetTeamLeadIndex(0), 2);
+  EXPECT_TRUE(game_->GetPlayerFlags(2) & kDbLead);
+  EXPECT_TRUE(game_->GetPlayerFlags(2) & kDbHasTurn);
+  EXPECT_FALSE(game_->GetPlayerFlags(0) & kDbLead);
+  EXPECT_FLOAT_EQ(game_->GetLeadSpecialPoints(0), 300.0f);
+  EXPECT_EQ(peds_[0].facts.SpecialMeter + peds_[0].facts.SpecialLevel * 200.0f, 100.0f);
+  EXPECT_EQ(game_->GetWinner(), -1);
+  EXPECT_FALSE(game_->GetGameFlags() & kDbgLateOut);
+}
+
+TEST_F(DodgeballTest, TheLastPlayerOutLosesAtOnceAndLateOutsAreMarked) {
+  Begin();
+  for (int32_t i = 4; i < 8; ++i) peds_[i].facts.CurrentHealth = 40.0f;
+  game_->UpdateRules(CFrameTimer::m_gameTimeMs + 4000);
+  EXPECT_EQ(game_->GetWinner(), 0);
+  EXPECT_TRUE(game_->GetGameFlags() & kDbgGameOver);
+  EXPECT_TRUE(game_->GetGameFlags() & kDbgTeamZeroWon);
+  EXPECT_TRUE(game_->GetGameFlags() & kDbgLateOut);
+}
+
+TEST_F(DodgeballTest, AtTheTimeLimitTheLargerHealthShareWinsAndATieGoesOn) {
+  Begin();
+  const uint32_t late = CFrameTimer::m_gameTimeMs + 10001;
+  for (int32_t i : {2, 3, 6, 7}) game_->SetPlayerFlags(i, game_->GetPlayerFlags(i) & ~kDbIn);
+  for (int32_t i : {0, 1, 4, 5}) peds_[i].facts.CurrentHealth = 80.0f;
+  game_->UpdateRules(late);
+  EXPECT_EQ(game_->GetWinner(), -1) << "equal sums: no winner yet";
+  EXPECT_FALSE(game_->GetGameFlags() & kDbgGameOver);
+  peds_[5].facts.CurrentHealth = 70.0f;
+  game_->UpdateRules(late + 20);
+  EXPECT_EQ(game_->GetWinner(), 0);
+  EXPECT_TRUE(game_->GetGameFlags() & kDbgTeamZeroWon);
+}
+
+TEST_F(DodgeballTest, APauseGivesTheFullTimeLimitAgain) {
+  Begin();
+  game_->SetGameFlags(game_->GetGameFlags() & ~kDbgGameOver);
+  for (int32_t i : {4, 5}) game_->SetPlayerFlags(i, game_->GetPlayerFlags(i) & ~kDbIn);
+  CFrameTimer::m_gameTimeMs += 9000;
+  game_->SetPaused(true);
+  game_->SetPaused(false);
+  game_->UpdateRules(CFrameTimer::m_gameTimeMs + 9000);
+  EXPECT_EQ(game_->GetWinner(), -1);
+  game_->UpdateRules(CFrameTimer::m_gameTimeMs + 10001);
+  EXPECT_EQ(game_->GetWinner(), 0) << "more players in";
+}
+
+TEST_F(DodgeballTest, ClampToCourtMovesOnlyPointsOutsideTheDoubledCourt) {
+  struct Case {
+    CVector in, out;
+  } cases[] = {{{5.0f, 5.0f, 1.0f}, {5.0f, 5.0f, 1.0f}},
+               {{14.0f, -4.0f, 0.0f}, {14.0f, -4.0f, 0.0f}},
+               {{20.0f, 3.0f, 2.0f}, {15.0f, 3.0f, 2.0f}},
+               {{-9.0f, 25.0f, 0.0f}, {-5.0f, 15.0f, 0.0f}}};
+  CVector none{20.0f, 3.0f, 2.0f};
+  ClampToCourt(none);
+  EXPECT_FLOAT_EQ(none.x, 20.0f) << "no current game: nothing moves";
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  for (const Case& c : cases) {
+    CVector p = c.in;
+    ClampToCourt(p);
+    EXPECT_NEAR(p.x, c.out.x, 1e-4f);
+    EXPECT_NEAR(p.y, c.out.y, 1e-4f);
+    EXPECT_FLOAT_EQ(p.z, c.out.z);
+  }
+  EXPECT_FALSE(CreateDodgeballGame()) << "a second game is refused";
+  DestroyDodgeballGame();
+  EXPECT_EQ(CurrentDodgeballGame(), nullptr);
+}
+
+TEST_F(DodgeballTest, TheNodeTypesExistOnlyWhileAGameExists) {
+  EXPECT_EQ(game_->RegisteredTrackCount(), 27);
+  EXPECT_EQ(game_->RegisteredConditionCount(), 14);
+  const TrackRegistryEntry* target = gTrackRegistry.Find(ComputeNameHash("DodgeballTarget"));
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->ObjectSize, 36u);
+  std::unique_ptr<TrackOrCondition> made(target->HeapFactory());
+  auto* t = static_cast<Track*>(made.get());
+  EXPECT_EQ(t->Image().Get<int32_t>(24), 0);
+  EXPECT_EQ(t->Image().Get<uint8_t>(29), 1);
+  EXPECT_EQ(t->Image().Get<uint8_t>(30), 0);
+  EXPECT_FALSE(t->Image().Set<uint32_t>(34, 7u)) << "a write past the track is refused";
+  for (const DbKindInfo& k : kDbTrackKinds) {
+    const TrackRegistryEntry* e = gTrackRegistry.Find(ComputeNameHash(k.name));
+    ASSERT_NE(e, nullptr) << k.name;
+    std::unique_ptr<TrackOrCondition> o(e->HeapFactory());
+    EXPECT_EQ(static_cast<Track*>(o.get())->KeepAlive(), k.alive) << k.name;
+    EXPECT_EQ(static_cast<Track*>(o.get())->Image().Size(), k.size) << k.name;
+  }
+  EXPECT_NE(gConditionRegistry.Find(ComputeNameHash("DodgeballMessage")), nullptr);
+  game_.reset();
+  for (const DbKindInfo& k : kDbTrackKinds)
+    EXPECT_EQ(gTrackRegistry.Find(ComputeNameHash(k.name)), nullptr) << k.name;
+  for (const DbKindInfo& k : kDbConditionKinds)
+    EXPECT_EQ(gConditionRegistry.Find(ComputeNameHash(k.name)), nullptr) << k.name;
+}
+
+TEST_F(DodgeballTest, SetTurnHandsOverTwiceBackToWhereItWas) {
+  ASSERT_TRUE(CreateDodgeballGame());
+  CDodgeballGame* g = CurrentDodgeballGame();
+  g->SetPlayerFlags(0, kDbIn | kDbLead | kDbHasTurn);
+  g->SetPlayerFlags(4, kDbIn | kDbLead);
+  const uint32_t before = g->GetGameFlags() & kDbgTeamOneTurn;
+  DodgeballSetTurnTrack track;
+  ActionContext context;
+  for (int32_t i = 0; i < 2; ++i) track.Start(&context);
+  EXPECT_EQ(g->GetGameFlags() & kDbgTeamOneTurn, before);
+  EXPECT_FALSE(g->GetGameFlags() & kDbgBit2);
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbHasTurn);
+  EXPECT_FALSE(g->GetPlayerFlags(4) & kDbHasTurn);
+  track.Start(&context);
+  EXPECT_TRUE(g->GetPlayerFlags(4) & kDbHasTurn);
+  EXPECT_FALSE(g->GetPlayerFlags(0) & kDbHasTurn);
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, KeepInsideMovesOnlyASmallStepBackOntoTheEdge) {
+  struct Case {
+    float beyond;
+    bool moves;
+  } cases[] = {{0.3f, true}, {1.5f, false}, {0.00005f, false}};
+  for (const Case& c : cases) {
+    const CVector at{5.0f, 10.0f + c.beyond, 0.0f};
+    CVector moved;
+    EXPECT_EQ(KeepInsideCourtRect(*game_, -0.5f, -0.5f, 0.5f, 0.5f, at, &moved), c.moves)
+        << c.beyond;
+    if (c.moves) EXPECT_NEAR(moved.y, 10.0f, 1e-4f);
+  }
+  // Keep outside of team 1's half: a lead 0.2 inside goes out through the
+  // nearest edge, the centre line.
+  CVector moved;
+  EXPECT_TRUE(KeepOutsideCourtRect(*game_, 0.0f, -0.5f, 0.5f, 0.5f, {5.0f, 5.2f, 0.0f}, &moved));
+  EXPECT_NEAR(moved.y, 5.0f, 1e-4f);
+}
+
+TEST_F(DodgeballTest, ABallBeyondAnEdgeComesBackWithItsSpeedsScaled) {
+  CVector at{5.0f, 10.1f, 1.0f}, v{0.1f, 0.2f, 0.0f};
+  ASSERT_TRUE(KeepBallInCourtRect(*game_, -0.5f, -0.5f, 0.5f, 0.5f, 0.01f, 0.6f, 0.5f, &at, &v));
+  EXPECT_NEAR(at.y, 10.0f, 1e-4f);
+  EXPECT_NEAR(v.y, -0.1f, 1e-5f);
+  EXPECT_NEAR(v.x, 0.06f, 1e-5f);
+  CVector low{5.0f, 5.0f, -0.5f}, still{};
+  ASSERT_TRUE(
+      KeepBallInCourtRect(*game_, -0.5f, -0.5f, 0.5f, 0.5f, 0.01f, 0.6f, 0.5f, &low, &still));
+  EXPECT_NEAR(low.z, 0.011f, 1e-6f);
+  EXPECT_FLOAT_EQ(still.z, 0.01f);
+  CVector inside{5.0f, 5.0f, 1.0f};
+  EXPECT_FALSE(
+      KeepBallInCourtRect(*game_, -0.5f, -0.5f, 0.5f, 0.5f, 0.01f, 0.6f, 0.5f, &inside, &still));
+}
+
+TEST(DodgeballBall, ARollingBallSlowsByFrictionAndStopsInsteadOfReversing) {
+  const DodgeballPhysics phys;
+  BallMotion m;
+  m.rolling = true;
+  m.velocity = {0.1f, 0.0f, 0.0f};
+  const CVector up{0.0f, 0.0f, 1.0f};
+  BounceBall(phys, 0.1f, 1.0f, up, true, {}, m);
+  EXPECT_NEAR(m.velocity.x, 0.1f - 0.97f * 0.008f, 1e-6f);
+  EXPECT_NEAR(m.velocity.z, 0.001f, 1e-7f);
+  m.velocity = {0.005f, 0.0f, 0.0f};
+  BounceBall(phys, 0.1f, 1.0f, up, true, {}, m);
+  EXPECT_EQ(m.velocity.x, 0.0f);
+  EXPECT_EQ(m.velocity.z, 0.0f);
+  // A first soft contact keeps the tangential share and starts rolling.
+  BallMotion first;
+  first.velocity = {0.2f, 0.0f, -0.05f};
+  BounceBall(phys, 0.1f, 1.0f, up, true, {}, first);
+  EXPECT_TRUE(first.rolling);
+  EXPECT_NEAR(first.velocity.x, 0.12f, 1e-6f);
+  // A hard bounce is capped and stops rolling.
+  BallMotion hard;
+  hard.rolling = true;
+  hard.velocity = {0.0f, 0.0f, -1.0f};
+  BounceBall(phys, 0.1f, 1.0f, up, true, {}, hard);
+  EXPECT_FALSE(hard.rolling);
+  EXPECT_NEAR(hard.velocity.z, 0.15f, 1e-6f);
+}
+
+TEST_F(DodgeballTest, ASlowBallOrATeamMatesThrowStrikesNobody) {
+  const DodgeballPhysics phys;
+  const CVector n{0.0f, -1.0f, 0.0f};
+  EXPECT_FALSE(BallStrikes(phys, {0.0f, 0.05f, 0.0f}, n, game_.get(), nullptr, &peds_[4]));
+  EXPECT_TRUE(BallStrikes(phys, {0.0f, 0.3f, 0.0f}, n, game_.get(), nullptr, &peds_[4]));
+  Begin();
+  EXPECT_FALSE(BallStrikes(phys, {0.0f, 0.3f, 0.0f}, n, game_.get(), &peds_[0], &peds_[1]));
+  EXPECT_TRUE(BallStrikes(phys, {0.0f, 0.3f, 0.0f}, n, game_.get(), &peds_[0], &peds_[5]));
+  game_->GetPlayer(0)->pickupTime = CFrameTimer::m_gameTimeMs - 149;
+  EXPECT_TRUE(CatchesBall(*game_, &peds_[0], CFrameTimer::m_gameTimeMs));
+  EXPECT_FALSE(CatchesBall(*game_, &peds_[0], CFrameTimer::m_gameTimeMs + 1));
+  game_->GetPlayer(0)->duck = 0.7f;
+  EXPECT_EQ(StrikeParticipant(*game_, &peds_[0]), 209);
+  EXPECT_EQ(game_->GetPlayer(0)->duck, 0.0f);
+  EXPECT_FALSE(game_->GetPlayerFlags(0) & kDbHasTurn);
+  EXPECT_TRUE(game_->GetGameFlags() & kDbgBallHit);
+  EXPECT_EQ(StrikeParticipant(*game_, &peds_[5]), 211);
+}
+
+TEST_F(DodgeballTest, TheMessageAndNamesAreCutToTheirFields) {
+  const std::string longText(150, 'a');
+  game_->SetMessage(longText.c_str());
+  EXPECT_EQ(std::strlen(game_->Message()), 99u);
+  DodgeballPlayerNames names;
+  names.treeBank = longText.c_str();
+  ASSERT_TRUE(game_->SetPlayer(0, 1, &peds_[1], names));
+  EXPECT_EQ(std::strlen(game_->GetPlayer(1)->treeBank), 31u);
+  EXPECT_FALSE(game_->SetPlayer(2, 1, &peds_[1], names));
+  EXPECT_FALSE(game_->SetPlayer(3, 0, &peds_[1], names));
+}
+
+TEST_F(DodgeballTest, TheCameraKeepsItsLeastDistanceAndNeverStandsTooFarBack) {
+  Begin();
+  const DodgeballCamSettings s;
+  for (CPed& p : peds_) p.SetPosition({5.0f, 5.0f, 0.0f});
+  CVector at, look;
+  ASSERT_TRUE(ComputeDodgeballCamera(*game_, 0x7F, 60.0f, s, &at, &look));
+  EXPECT_NEAR(at.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(at.y, 5.0f - s.minDistance, 1e-4f);
+  EXPECT_NEAR(at.z, s.cameraHeight, 1e-4f);
+  EXPECT_NEAR(look.z, s.targetHeight, 1e-4f);
+  // Everyone deep in team 0's half: pulled forward to the most distance
+  // behind the court's centre.
+  for (CPed& p : peds_) p.SetPosition({5.0f, -20.0f, 0.0f});
+  ASSERT_TRUE(ComputeDodgeballCamera(*game_, 0x7E, 60.0f, s, &at, &look));
+  EXPECT_NEAR(game_->Court().Centre().y - at.y, s.maxDistance, 1e-3f);
+  // And never more than 6 above the centre before its own height.
+  for (CPed& p : peds_) p.SetPosition({5.0f, 5.0f, 40.0f});
+  ASSERT_TRUE(ComputeDodgeballCamera(*game_, 0x7E, 60.0f, s, &at, &look));
+  EXPECT_LE(at.z, 6.0f + s.cameraHeight + 1e-4f);
+}
+
+TEST_F(DodgeballTest, TheTimerCountsFiveDownToOneAndFreezesWhilePaused) {
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  char bytes[] = "%d";
+  TreeBody body(reinterpret_cast<uint8_t*>(bytes), sizeof(bytes));
+  DodgeballGameTimerTrack timer;
+  timer.SetTemplate({&body, 0});
+  ASSERT_TRUE(timer.Image().Set<uint32_t>(24, TreeBody::TextSlot(0)));
+  ASSERT_TRUE(timer.Image().Set<uint8_t>(33, 1));  // integer format
+  HUDDodgeBall hud;
+  std::u16string shown;
+  const auto step = [&](uint32_t ms) {
+    CFrameTimer::m_gameTimeMs += ms;
+    const bool more = timer.Update(0.0f);
+    shown = std::u16string(reinterpret_cast<const char16_t*>(timer.Image().Data() + 48));
+    return more;
+  };
+  timer.Start(nullptr);
+  EXPECT_TRUE(step(0));
+  EXPECT_EQ(shown, u"") << "nothing in the first instant";
+  std::u16string seen;
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(step(i == 0 ? 1 : 1000));
+    seen += shown;
+  }
+  EXPECT_EQ(seen, u"54321");
+  // Paused: the value freezes and the time spent paused is not counted.
+  CurrentDodgeballGame()->SetGameFlags(CurrentDodgeballGame()->GetGameFlags() | kDbgPaused);
+  EXPECT_TRUE(step(500));
+  EXPECT_TRUE(step(5000));
+  CurrentDodgeballGame()->SetGameFlags(CurrentDodgeballGame()->GetGameFlags() & ~kDbgPaused);
+  EXPECT_TRUE(step(0));
+  EXPECT_EQ(shown, u"1");
+  EXPECT_FALSE(step(1000)) << "the count-down ran out";
+  DestroyDodgeballGame();
+}
+
+TEST(DodgeballHud, TheTextLineIsCutAndHiddenUnderTheHelp) {
+  HUDDodgeBall hud;
+  std::u16string longText(150, u'x');
+  hud.SetText(longText.c_str());
+  EXPECT_EQ(std::u16string(hud.Text()).size(), 98u);
+  hud.Render();
+  EXPECT_TRUE(hud.textDrawn);
+  EXPECT_EQ(hud.helpLinesDrawn, 0);
+  hud.helpShown = true;
+  hud.Render();
+  EXPECT_FALSE(hud.textDrawn);
+  EXPECT_EQ(hud.helpLinesDrawn, 14);
+  hud.SetText(nullptr);
+  EXPECT_EQ(hud.Text()[0], 0);
+}
+
+TEST_F(DodgeballTest, TheBallIsTheParticipantHoldingItUntilItLeavesTheHand) {
+  peds_[6].heldWeapon = 5;
+  EXPECT_EQ(game_->GetBall(), &peds_[6]);
+  EXPECT_TRUE(game_->GetPlayerFlags(6) & kDbHoldsBall);
+  peds_[6].heldWeapon = -1;
+  peds_[2].heldWeapon = 5;
+  game_->UpdateBall();
+  EXPECT_FALSE(game_->GetPlayerFlags(6) & kDbHoldsBall);
+  EXPECT_EQ(game_->BallRef(), &peds_[2]);
+  game_->DropAllBalls();
+  EXPECT_EQ(peds_[2].heldWeapon, -1);
+  EXPECT_FALSE(game_->GetPlayerFlags(2) & kDbHoldsBall);
+  game_->UpdateBall();
+  EXPECT_EQ(game_->BallRef(), nullptr) << "no match started: no ball served";
+}
+
+TEST_F(DodgeballTest, OutPlayersTakeSidelineIndicesInTheOrderTheyStart) {
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  CDodgeballGame* g = CurrentDodgeballGame();
+  for (int32_t i = 0; i < kDbPlayers; ++i)
+    g->SetPlayer(i < 8 ? i / 4 : 2, i < 8 ? i % 4 : 0, &peds_[i], {});
+  for (int32_t i = 0; i < 8; ++i) g->SetPlayerFlags(i, kDbIn);
+  ActionContext contexts[3];
+  DodgeballSidelineAITrack tracks[3];
+  const int32_t order[] = {3, 1, 2};
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t i = order[k];
+    g->SetPlayerFlags(i, g->GetPlayerFlags(i) & ~kDbIn);
+    contexts[k].Ped = &peds_[i];
+    tracks[k].Start(&contexts[k]);
+    const uint32_t f = g->GetPlayerFlags(i);
+    EXPECT_TRUE(f & kDbSidelineAssigned);
+    EXPECT_EQ((f & kDbSidelineMask) >> kDbSidelineShift, static_cast<uint32_t>(k)) << i;
+  }
+  // Given once: a second start keeps it.
+  tracks[0].Start(&contexts[0]);
+  EXPECT_EQ((g->GetPlayerFlags(3) & kDbSidelineMask) >> kDbSidelineShift, 0u);
+  // Holding the ball: request 2 in bursts of 500 ms.
+  peds_[3].heldWeapon = 5;
+  const auto pressed = [&] {
+    const bool on = peds_[3].Requests()->IsActionRequestPressed(2);
+    peds_[3].Requests()->ClearActionRequests();
+    return on;
+  };
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed());
+  CFrameTimer::m_gameTimeMs += 499;
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed());
+  CFrameTimer::m_gameTimeMs += 1;
+  tracks[0].Update(0.0f);
+  EXPECT_FALSE(pressed());
+  tracks[0].Update(0.0f);
+  EXPECT_TRUE(pressed()) << "the next burst";
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, ANegativePickupReachMarksTeamZerosNearestAtAnyDistance) {
+  ASSERT_TRUE(CreateDodgeballGame(TestArena()));
+  CDodgeballGame* g = CurrentDodgeballGame();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    g->SetPlayer(i < 8 ? i / 4 : 2, i < 8 ? i % 4 : 0, &peds_[i], {});
+    peds_[i].SetPosition({0.0f, 100.0f + i, 0.0f});
+  }
+  CObject ball;
+  ball.SetPosition({5.0f, 5.0f, 0.0f});
+  g->SetBall(&ball);
+  DodgeballCanPickupCond pickup;
+  ASSERT_TRUE(pickup.Image().Set<float>(4, -1.0f));
+  EXPECT_TRUE(pickup.Evaluate(nullptr));
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbHasTurn) << "team 0's nearest";
+  for (int32_t i = 1; i < 8; ++i) EXPECT_FALSE(g->GetPlayerFlags(i) & kDbHasTurn) << i;
+  // The ball at rest and then moving.
+  DodgeballBallStateCond state;
+  EXPECT_TRUE(state.Evaluate(nullptr));
+  ball.moveSpeed = {0.1f, 0.0f, 0.0f};
+  EXPECT_FALSE(state.Evaluate(nullptr));
+  ASSERT_TRUE(state.Image().Set<int32_t>(4, 1));
+  EXPECT_TRUE(state.Evaluate(nullptr));
+  g->SetBall(nullptr);
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, ASupportPointStaysInTheOwnHalf) {
+  Begin();
+  for (int32_t i = 0; i < 8; ++i) peds_[i].SetPosition(game_->Court().p[4 + i]);
+  for (int32_t i : {1, 2, 3, 5, 6}) {
+    const CVector p = DodgeballSupportPoint(*game_, i);
+    const float own = i < 4 ? 1.0f : -1.0f;
+    EXPECT_GE(own * (game_->Court().Centre().y - p.y), 1.0f - 1e-4f) << i;
+    EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
+  }
+}
+
+TEST_F(DodgeballTest, OutsideAMatchABallIsDampedByThePhysicsSet) {
+  MinigameProvider provider;
+  BallFriction f;
+  EXPECT_FALSE(provider.DodgeballFriction(nullptr, f)) << "no set: the built-in damping";
+  butes::DodgeballPhysicsButes set;
+  ASSERT_TRUE(set.Image().Set<float>(32, 0.95f));
+  SetDefaultButes(ButesType::DodgeballPhysicsButes, &set);
+  ASSERT_TRUE(provider.DodgeballFriction(nullptr, f));
+  EXPECT_FLOAT_EQ(f.stopLimit, 0.0015f);
+  EXPECT_FLOAT_EQ(f.slowLimit, 0.05f);
+  EXPECT_FLOAT_EQ(f.fastFactor, 0.95f);
+  EXPECT_FLOAT_EQ(f.slowFactor, 0.985f);
+  SetDefaultButes(ButesType::DodgeballPhysicsButes, nullptr);
+}
+
+TEST_F(DodgeballTest, DuckingCountsAboveHalfWhileAGameRuns) {
+  ASSERT_TRUE(CreateDodgeballGame());
+  CDodgeballGame* g = CurrentDodgeballGame();
+  g->SetPlayer(0, 0, &peds_[0], {});
+  g->GetPlayer(0)->duck = 0.6f;
+  EXPECT_FALSE(IsDuckingInDodgeball(&peds_[0])) << "not started";
+  g->SetGameFlags(g->GetGameFlags() | kDbgRunning);
+  EXPECT_TRUE(IsDuckingInDodgeball(&peds_[0]));
+  g->GetPlayer(0)->duck = 0.5f;
+  EXPECT_FALSE(IsDuckingInDodgeball(&peds_[0]));
+  DestroyDodgeballGame();
+}
+}  // namespace
