@@ -59,7 +59,6 @@
   X(PlayPreloadStreamTrack)             \
   X(SoundAmbienceOnTrack)               \
   X(SoundAmbienceOffTrack)              \
-  X(HudScreenFadeTrack)                 \
   X(CrowdCheerTrack)                    \
   X(CrowdBooTrack)                      \
   X(CrowdExciteTrack)                   \
@@ -68,9 +67,7 @@
   X(HUDComponentFlashingTrack)          \
   X(HUDFlashBlipTrack)                  \
   X(WeaponWheelOffTrack)                \
-  X(HudFlashMoneyTrack)                 \
   X(HUDSetTagShapeTrack)                \
-  X(VibrationTrack)                     \
   X(AddRadarBlipTrack)                  \
   X(PickUpBikeTrack)                    \
   X(PropTaggedTrack)                    \
