@@ -408,7 +408,7 @@
   X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, CameraSetDesiredActiveTrackImage, 28)    \
   X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetLimit, CameraSetLimitTrack, PendingTrackImage<24>, 24)                               \
-  X(CameraFade, CameraFadeTrack, PendingTrackImage<24>, 24)                                       \
+  X(CameraFade, CameraFadeTrack, CameraFadeTrackImage, 36)                                        \
   X(SetWeaponFlags, SetWeaponFlagsTrack, SetWeaponFlagsTrackImage, 36)                            \
   X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, TrackBaseImage, 24)                    \
   X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, TrackBaseImage, 24)                  \

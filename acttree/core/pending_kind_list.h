@@ -113,7 +113,6 @@
   X(CameraIrisControlTrack)             \
   X(CameraZoomControlTrack)             \
   X(CameraSetLimitTrack)                \
-  X(CameraFadeTrack)                    \
   X(SoundFadeWithCameraTrack)           \
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(GiveArmorBonusTrack)                \

@@ -1,13 +1,16 @@
-// The rumble track on a test pad, and the two HUD tracks whose display
-// operations are empty.
+// The rumble track on a test pad, the two HUD tracks whose display
+// operations are empty, and the camera's fade against a stand-in camera.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
+#include "acttree/controller/camera_tracks.h"
 #include "acttree/controller/player_feedback_tracks.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "services/camera_service.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/test_gamepad.h"
 
 namespace {
@@ -90,6 +93,40 @@ TEST_F(PlayerFeedbackTracks, AnUnknownModeAndTheHudTracksChangeNothing) {
   EXPECT_TRUE(money.Start(nullptr));
   EXPECT_FALSE(money.Update(0.1f));
   EXPECT_TRUE(money.End());
+}
+
+struct FadingCamera : CameraService {
+  float seconds = -1.0f;
+  int toBlack = -1;
+  int32_t state = 0;
+  void Fade(float s, bool black) override {
+    seconds = s;
+    toBlack = black;
+    state = 2;
+  }
+  int32_t FadeState() override { return state; }
+};
+
+TEST(CameraFadeTrackTest, TheFadeKeepsItsNodeAliveUntilTheCameraHasFaded) {
+  FadingCamera camera;
+  ScopedService<CameraService> guard(&camera);
+  CameraFadeTrack t;
+  EXPECT_EQ(t.Image().Size(), 36u);
+  EXPECT_TRUE(t.KeepAlive());
+  ASSERT_TRUE(t.Start(nullptr));
+  EXPECT_FLOAT_EQ(camera.seconds, 0.5f);
+  EXPECT_EQ(camera.toBlack, 1);
+  EXPECT_TRUE(t.Update(0.1f));
+  camera.state = 1;
+  EXPECT_FALSE(t.Update(0.1f));
+  EXPECT_TRUE(t.End());
+
+  CameraFadeTrack back;
+  back.Image().Set<uint8_t>(offsetof(CameraFadeTrackImage, toBlack), 0);
+  back.Image().Set<float>(offsetof(CameraFadeTrackImage, seconds), 2.0f);
+  ASSERT_TRUE(back.Start(nullptr));
+  EXPECT_FLOAT_EQ(camera.seconds, 2.0f);
+  EXPECT_EQ(camera.toBlack, 0);
 }
 
 }  // namespace
