@@ -77,6 +77,7 @@
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
 #include "peds/clothing_inventory.h"
+#include "peds/player_model_builder.h"
 #include "peds/player_slot.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/stats.h"
@@ -479,9 +480,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" weather=%d>%d:%d", weather.from, weather.to, weather.percent);
   const DemoPickSummary pick = DemoPickCounts();
   SUMMARY_FIELD(" pick=%d/%d", pick.collected, pick.bought);
-  // Rebuilds of the player model from the worn pieces: none until the model builder takes them.
   const CClothingInventory& wardrobe = CClothingInventory::Get();
-  SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum, 0);
+  SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum,
+                PlayerModelBuilds());
   int scriptCommandCount = 0;
   const ScriptCommandInfo* scriptCommands = ScriptCommands(&scriptCommandCount);
   int ownCommands = 0;

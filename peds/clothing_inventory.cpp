@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/core/file_buffer.h"
+#include "peds/player_model_builder.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
 
@@ -496,6 +497,7 @@ bool CClothingInventory::Load(const uint8_t* section) {
 
 void CClothingInventory::ResetState() {
   ShutdownClothing();
+  ResetPlayerModelBuilds();
   ResetClothingCatalogueState();
   Get() = CClothingInventory{};
 }
@@ -507,7 +509,7 @@ uint64_t CClothingInventory::HashState(uint64_t h) {
   auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
   for (uint8_t b : section) mix(b);
   for (uint8_t b : w.locks) mix(b);
-  for (int32_t v : {w.warmthSum, w.visibleTattoos})
+  for (int32_t v : {w.warmthSum, w.visibleTattoos, PlayerModelBuilds()})
     for (int32_t k = 0; k < 4; ++k) mix(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
   return h;
 }

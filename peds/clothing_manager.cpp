@@ -5,7 +5,8 @@
 
 #include "app/core/file_buffer.h"
 #include "platform/log.h"
-#include "services/ped_service.h"
+#include "peds/player_ped.h"
+#include "peds/player_slot.h"
 
 namespace {
 
@@ -280,10 +281,9 @@ void ShutdownClothing() {
 
 CClothingManager* GetClothingManager() { return g_manager; }
 
-// The model builder answers the rebuild through the ped service.
 void UpdateClothing() {
   if (!g_manager || !g_rebuildRequested) return;
-  svc::Peds().RebuildPlayerModel();
+  if (CPlayerPed* player = CPlayerSlot::Get().ped) g_manager->BuildPedModel(player);
   g_rebuildRequested = false;
 }
 

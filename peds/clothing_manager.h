@@ -85,6 +85,7 @@ int32_t GetClothingOpinionFromWord(const char* word);
 uint8_t GetClothingFlagFromWord(const char* word);
 
 class CFileBuffer;
+class CEntity;
 // Reads a clothing file whole; says so when it is missing (false) or larger
 // than the load buffer (only the buffer's worth is read).
 bool ReadClothingFile(const char* name, CFileBuffer& file);
@@ -135,6 +136,10 @@ class CClothingManager {
   int16_t GetCount(int32_t table) const;
   // Null outside the tables or while they are freed.
   const CClothingItem* GetTable(int32_t table) const;
+
+  // Builds the model for a ped (the player) from the worn pieces and
+  // installs it; false without a ped model to build on.
+  bool BuildPedModel(CEntity* entity);
 
   // The game's shell steps: a new game's or a restart's wardrobe, and the
   // frame's clothing update.

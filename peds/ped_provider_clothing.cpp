@@ -1,5 +1,6 @@
 #include "peds/clothing_inventory.h"
 #include "peds/ped_provider.h"
+#include "peds/player_model_builder.h"
 
 namespace {
 const CClothingItem* WornIn(int32_t slot) {
@@ -9,6 +10,8 @@ const CClothingItem* WornIn(int32_t slot) {
 }  // namespace
 
 void PedProvider::InitialiseClothing() { ::InitialiseClothing(); }
+
+void PedProvider::RebuildPlayerModel() { BuildPlayerModelNow(); }
 
 bool PedProvider::IsWearingOutfit(HashID outfit) {
   return CClothingInventory::Get().IsWearingOutfit(outfit);

@@ -6,6 +6,7 @@
 #include "gameplay/collectibles.h"
 #include "peds/clothing_inventory.h"
 #include "peds/clothing_manager.h"
+#include "peds/player_model_builder.h"
 #include "render/objects/txd_store.h"
 #include "script/script_binding.h"
 
@@ -214,7 +215,7 @@ int ScriptCmd_ClothingOverlay(lua_State* L) {
 // The rebuild is asked for; the frame's clothing step makes it while the
 // catalogue is up.
 int ScriptCmd_ClothingBuildPlayer(lua_State*) {
-  RequestClothingRebuild();
+  BuildPlayerModelNow();
   return 0;
 }
 

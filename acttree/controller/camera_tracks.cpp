@@ -58,3 +58,18 @@ bool CameraLockTrack::Start(ActionContext*) {
   svc::Camera().LockCamera(Image().Get<uint8_t>(offsetof(CameraLockTrackImage, lock)) != 0);
   return true;
 }
+
+CameraFadeTrack::CameraFadeTrack() : Track(sizeof(CameraFadeTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<uint8_t>(offsetof(CameraFadeTrackImage, toBlack), 1);
+  Image().Set<float>(offsetof(CameraFadeTrackImage, seconds), 0.5f);
+}
+
+bool CameraFadeTrack::Start(ActionContext*) {
+  svc::Camera().Fade(Image().Get<float>(offsetof(CameraFadeTrackImage, seconds)),
+                     Image().Get<uint8_t>(offsetof(CameraFadeTrackImage, toBlack)) != 0);
+  return true;
+}
+
+// Fade state 2: still fading.
+bool CameraFadeTrack::Update(float) { return svc::Camera().FadeState() == 2; }

@@ -36,3 +36,13 @@ class CameraLockTrack : public Track {
   bool Update(float) override { return true; }
   bool End() override { return true; }
 };
+
+// "CameraFade": a fade to black or back to clear over its time; the node
+// stays alive while the camera is fading.
+class CameraFadeTrack : public Track {
+ public:
+  CameraFadeTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override;
+  bool End() override { return true; }
+};

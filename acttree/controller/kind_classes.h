@@ -38,6 +38,7 @@
 #include "acttree/controller/data_only_tracks.h"
 #include "acttree/controller/mission_trigger_tracks.h"
 #include "acttree/controller/tutorial_tracks.h"
+#include "acttree/controller/player_feedback_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/controller/weapon_collision_tracks.h"

@@ -1096,3 +1096,13 @@ struct CameraLockTrackImage {
   uint32_t context;      // 28 (run time)
 };
 static_assert(sizeof(CameraLockTrackImage) == 32);
+
+struct CameraFadeTrackImage {
+  TrackBaseImage track;  // 0 (keeps its node alive)
+  uint8_t toBlack;       // 24 (1): to black, or back to clear
+  uint8_t pad25[3];      // 25
+  float seconds;         // 28 (0.5)
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(CameraFadeTrackImage) == 36);
+static_assert(offsetof(CameraFadeTrackImage, seconds) == 28);

@@ -15,6 +15,7 @@
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/kind_images.h"
+#include "acttree/core/player_feedback_track_images.h"
 #include "acttree/core/prop_track_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
@@ -217,7 +218,7 @@
   X(StruggleButtonOn, StruggleButtonOnTrack, StruggleButtonOnTrackImage, 44)                      \
   X(StruggleButtonOff, StruggleButtonOffTrack, StruggleButtonOffTrackImage, 32)                   \
   X(SetPunishmentPoints, SetPunishmentPointsTrack, IntAmountTrackImage, 32)                       \
-  X(HUDScreenFade, HudScreenFadeTrack, PendingTrackImage<24>, 24)                                 \
+  X(HUDScreenFade, HudScreenFadeTrack, HudScreenFadeTrackImage, 36)                               \
   X(SoundCrowdCheer, CrowdCheerTrack, PendingTrackImage<24>, 24)                                  \
   X(SoundCrowdBoo, CrowdBooTrack, PendingTrackImage<24>, 24)                                      \
   X(SoundCrowdAddExcitement, CrowdExciteTrack, PendingTrackImage<24>, 24)                         \
@@ -226,9 +227,9 @@
   X(HudComponentFlashing, HUDComponentFlashingTrack, PendingTrackImage<24>, 24)                   \
   X(HUDFlashBlip, HUDFlashBlipTrack, PendingTrackImage<24>, 24)                                   \
   X(WeaponWheelOff, WeaponWheelOffTrack, PendingTrackImage<24>, 24)                               \
-  X(HudFlashMoney, HudFlashMoneyTrack, PendingTrackImage<24>, 24)                                 \
+  X(HudFlashMoney, HudFlashMoneyTrack, HudFlashMoneyTrackImage, 28)                               \
   X(HUDSetTagShape, HUDSetTagShapeTrack, PendingTrackImage<24>, 24)                               \
-  X(ForceFeedback, VibrationTrack, PendingTrackImage<24>, 24)                                     \
+  X(ForceFeedback, VibrationTrack, VibrationTrackImage, 44)                                       \
   X(RadarBlip, AddRadarBlipTrack, PendingTrackImage<24>, 24)                                      \
   X(AttributesForCash, AttributesForCashTrack, AttributesForCashTrackImage, 48)                   \
   X(AddMoney, AddMoneyTrack, FloatAmountTrackImage, 32)                                           \
@@ -408,7 +409,7 @@
   X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, CameraSetDesiredActiveTrackImage, 28)    \
   X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetLimit, CameraSetLimitTrack, PendingTrackImage<24>, 24)                               \
-  X(CameraFade, CameraFadeTrack, PendingTrackImage<24>, 24)                                       \
+  X(CameraFade, CameraFadeTrack, CameraFadeTrackImage, 36)                                        \
   X(SetWeaponFlags, SetWeaponFlagsTrack, SetWeaponFlagsTrackImage, 36)                            \
   X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, TrackBaseImage, 24)                    \
   X(WeaponSetNextDamageLevel, WeaponSetNextDamageLevelTrack, TrackBaseImage, 24)                  \

@@ -59,7 +59,6 @@
   X(PlayPreloadStreamTrack)             \
   X(SoundAmbienceOnTrack)               \
   X(SoundAmbienceOffTrack)              \
-  X(HudScreenFadeTrack)                 \
   X(CrowdCheerTrack)                    \
   X(CrowdBooTrack)                      \
   X(CrowdExciteTrack)                   \
@@ -68,9 +67,7 @@
   X(HUDComponentFlashingTrack)          \
   X(HUDFlashBlipTrack)                  \
   X(WeaponWheelOffTrack)                \
-  X(HudFlashMoneyTrack)                 \
   X(HUDSetTagShapeTrack)                \
-  X(VibrationTrack)                     \
   X(AddRadarBlipTrack)                  \
   X(PickUpBikeTrack)                    \
   X(PropTaggedTrack)                    \
@@ -115,7 +112,6 @@
   X(CameraIrisControlTrack)             \
   X(CameraZoomControlTrack)             \
   X(CameraSetLimitTrack)                \
-  X(CameraFadeTrack)                    \
   X(SoundFadeWithCameraTrack)           \
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(GiveArmorBonusTrack)                \

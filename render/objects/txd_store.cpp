@@ -109,6 +109,11 @@ void TexDictionary::Add(NiTexture* texture) {
   if (texture) m_textures.emplace_back(texture);
 }
 
+void TexDictionary::Clear() {
+  m_textures.clear();
+  m_size = 0;
+}
+
 uint32_t TextureSizeEstimate(uint32_t width, uint32_t height, uint32_t levels,
                              uint32_t formatCode) {
   uint64_t n = uint64_t(width) * height;

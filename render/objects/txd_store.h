@@ -25,6 +25,8 @@ class TexDictionary {
   static bool FillFromStream(NiStream& stream, TexDictionary* dictionary);
 
   void Add(NiTexture* texture);
+  // Lets go of every texture (the size estimate back to 0).
+  void Clear();
   // The first texture whose name, without folder and extension, equals
   // `name` in any letter case; a name without a dot must equal it entirely.
   // No reference is added.

@@ -38,6 +38,8 @@ constexpr int32_t kFirstPickupModel = 609;
 constexpr int32_t kLastPickupModel = 611;
 // The far block on the skyline, placed by the demo as a big building.
 constexpr int32_t kFarBlockModel = 639;
+// The record the clothing builder loads the player's parts through.
+constexpr int32_t kGenericClothModel = 644;
 
 struct Placed {
   int32_t model;
@@ -206,6 +208,9 @@ bool BuildDemoLevel(const std::string& root) {
   IdePedRecord ped;
   ped.index = kPedModel, ped.name = "demo_ped";
   defs.Peds({ped}, kPedModel, kPedModel);
+  IdeObjectRecord generic;
+  generic.index = kGenericClothModel, generic.name = "generic", generic.txd = "generic";
+  defs.Named("clth", {generic}, kGenericClothModel, kGenericClothModel);
   // The ambient nerds and students: they walk with the peds' tree and think
   // with the AI tree.
   auto ambient = [](int32_t index, const char* name, const char* faction) {

@@ -247,19 +247,28 @@ NiTriShape* Legs(NiNode* root, NiNode* right, NiNode* left) {
   legs->SetSkinInstance(skin);
   return legs;
 }
-NiNode* Ped(const char* name = "demo_ped") {
-  NiNode* root = Root(name, "ped = civilian");
-  // The skeleton's root is the model's own root node, by its name.
+// The ped skeleton every body and clothing part is built on. The skeleton's
+// root is the model's own root node, by its name.
+struct PedBones {
+  NiNode *hips, *right, *left, *spine, *head;
+};
+PedBones Skeleton(NiNode* root) {
+  PedBones b;
   NiNode* skeleton = Bone(root, "Root", {0, 0, 0});
-  NiNode* hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
-  NiNode* right = Bone(hips, "RightLeg", {-0.1f, 0, 0});
-  NiNode* left = Bone(hips, "LeftLeg", {0.1f, 0, 0});
-  NiNode* spine = Bone(hips, kDemoPedSpine, {0, 0, 0.45f});
-  Bone(spine, "Right", {-0.25f, 0, 0.3f});
-  Bone(spine, "LeftArm", {0.25f, 0, 0.3f});
-  Bone(Bone(spine, "Neck", {0, 0, 0.35f}), "Head", {0, 0, 0.1f});
+  b.hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
+  b.right = Bone(b.hips, "RightLeg", {-0.1f, 0, 0});
+  b.left = Bone(b.hips, "LeftLeg", {0.1f, 0, 0});
+  b.spine = Bone(b.hips, kDemoPedSpine, {0, 0, 0.45f});
+  Bone(b.spine, "Right", {-0.25f, 0, 0.3f});
+  Bone(b.spine, "LeftArm", {0.25f, 0, 0.3f});
+  b.head = Bone(Bone(b.spine, "Neck", {0, 0, 0.35f}), "Head", {0, 0, 0.1f});
+  return b;
+}
+// The body: a column whose lower ring follows the hips, whose upper ring
+// follows the spine and whose middle ring is shared.
+NiTriShape* Body(NiNode* root, const PedBones& bones, const char* texture) {
   NiTriShape* body = Column({0, 0, 0.9f}, 0.2f, 0.9f, 3);
-  Texture(body, "demo_ped");
+  Texture(body, texture);
   root->AttachChild(body);
   auto* skinData = new NiSkinData;
   skinData->SetBoneCount(2);
@@ -279,10 +288,59 @@ NiNode* Ped(const char* name = "demo_ped") {
   skinData->GetBone(0).m_kSkinToBone = toHips;
   skinData->GetBone(1).m_kSkinToBone = toSpine;
   auto* skin = new NiSkinInstance(skinData, root);
-  skin->SetBone(0, hips);
-  skin->SetBone(1, spine);
+  skin->SetBone(0, bones.hips);
+  skin->SetBone(1, bones.spine);
   body->SetSkinInstance(skin);
-  root->AttachChild(Legs(root, right, left));
+  return body;
+}
+NiNode* Ped(const char* name = "demo_ped") {
+  NiNode* root = Root(name, "ped = civilian");
+  const PedBones bones = Skeleton(root);
+  Body(root, bones, "demo_ped");
+  root->AttachChild(Legs(root, bones.right, bones.left));
+  return root;
+}
+// A shape all of whose corners follow one bone, which sits at `boneAt` in the
+// ped.
+void SkinToBone(NiTriShape* shape, NiNode* root, NiNode* bone, const NiPoint3& boneAt,
+                uint16_t corners) {
+  auto* skinData = new NiSkinData;
+  skinData->SetBoneCount(1);
+  std::vector<NiSkinData::BoneVertData> all;
+  for (uint16_t c = 0; c < corners; ++c) all.push_back({c, 1.0f});
+  skinData->SetBoneWeights(0, all);
+  NiTransform toBone;
+  toBone.m_Translate = NiPoint3(-boneAt.x, -boneAt.y, -boneAt.z);
+  skinData->GetBone(0).m_kSkinToBone = toBone;
+  auto* skin = new NiSkinInstance(skinData, root);
+  skin->SetBone(0, bone);
+  shape->SetSkinInstance(skin);
+}
+// One clothing part on the ped skeleton, its shape textured "<name>_d".
+enum class Part { Head, Torso, Legs, Feet };
+NiNode* ClothingPart(const std::string& name, Part part) {
+  NiNode* root = Root(name.c_str(), "");
+  const PedBones bones = Skeleton(root);
+  const std::string texture = name + "_d";
+  if (part == Part::Torso) {
+    Body(root, bones, texture.c_str());
+    return root;
+  }
+  if (part == Part::Legs) {
+    NiTriShape* legs = Legs(root, bones.right, bones.left);
+    // Legs() textures its shape as the body; the piece's own texture instead.
+    legs->RemoveAllProperties();
+    Texture(legs, texture.c_str());
+    root->AttachChild(legs);
+    return root;
+  }
+  const bool head = part == Part::Head;
+  NiTriShape* shape =
+      head ? Column({0, 0, 1.82f}, 0.12f, 0.24f, 2) : Column({0, 0.04f, 0.0f}, 0.16f, 0.08f, 2);
+  Texture(shape, texture.c_str());
+  root->AttachChild(shape);
+  SkinToBone(shape, root, head ? bones.head : bones.hips,
+             head ? NiPoint3(0, 0, 1.8f) : NiPoint3(0, 0, 0.9f), 8);
   return root;
 }
 // The bicycle: a frame with its forks, wheels, bars and the rider's seat,
@@ -371,6 +429,23 @@ std::vector<DictionaryTextureSpec> DemoModelTextures() {
   return {ground, brick, window, marker, ped};
 }
 
+std::vector<DemoClothingPart> DemoClothingParts() {
+  return {{"DM_Head", 0, 0xD2A078FF},
+          {"DM_Shirt", 1, 0xE8E4D8FF},
+          {"DM_BlueShirt", 1, 0x1030E0FF},
+          {"DM_Pants", 4, 0x3A3A44FF},
+          {"DM_Shoes", 5, 0x5A3A1EFF}};
+}
+
+std::vector<DictionaryTextureSpec> DemoClothingTextures(const DemoClothingPart& part) {
+  DictionaryTextureSpec diffuse{part.name + "_d.dds", 8, 8}, normal{part.name + "_n.dds", 4, 4},
+      gloss{part.name + "_s.dds", 4, 4};
+  diffuse.colour = part.colour;
+  normal.colour = 0x8080FFFF;
+  gloss.colour = 0x202020FF;
+  return {diffuse, normal, gloss};
+}
+
 std::vector<DemoModelFile> BuildDemoModelFiles() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
@@ -388,6 +463,15 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"demo_coin.nif", Bytes(PickupCard("demo_coin", 0.15f))},
                                       {"demo_marbles.nif", Bytes(PickupCard("demo_marbles", 0.2f))},
                                       {"demo_comic.nif", Bytes(PickupCard("demo_comic", 0.25f))}};
+  for (const DemoClothingPart& part : DemoClothingParts()) {
+    const Part kind = part.slot == 0   ? Part::Head
+                      : part.slot == 1 ? Part::Torso
+                      : part.slot == 4 ? Part::Legs
+                                       : Part::Feet;
+    files.push_back({part.name + ".nif", Bytes(ClothingPart(part.name, kind))});
+  }
+  // The record the builder loads every part through.
+  files.push_back({"generic.nif", Bytes(ClothingPart("generic", Part::Head))});
   if (start) NiShutdown();
   return files;
 }

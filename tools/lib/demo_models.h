@@ -20,6 +20,16 @@ std::vector<DemoModelFile> BuildDemoModelFiles();
 // The entries of the models' dictionary: a mostly green ground, brick-red
 // walls, a see-through window, the marker and the ped.
 std::vector<DictionaryTextureSpec> DemoModelTextures();
+// The clothing pieces that have part models, each with its texture
+// dictionary of the same name: the piece, its slot and its diffuse colour.
+struct DemoClothingPart {
+  std::string name;
+  int slot;
+  uint32_t colour;
+};
+std::vector<DemoClothingPart> DemoClothingParts();
+// A part's dictionary: "<name>_d.dds", "<name>_n.dds" and "<name>_s.dds".
+std::vector<DictionaryTextureSpec> DemoClothingTextures(const DemoClothingPart& part);
 // The ped's two bones, as its animated model names them.
 constexpr const char* kDemoPedHips = "Hips";
 constexpr const char* kDemoPedSpine = "Spine";

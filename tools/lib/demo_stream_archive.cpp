@@ -65,6 +65,16 @@ std::vector<DemoStreamItem> RadarTileDictionaries() {
   return items;
 }
 
+std::vector<DemoStreamItem> ClothingDictionaries() {
+  std::vector<DemoStreamItem> items;
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  for (const DemoClothingPart& part : DemoClothingParts())
+    items.push_back({part.name + ".nft", BuildTextureDictionaryBytes(DemoClothingTextures(part))});
+  if (start) NiShutdown();
+  return items;
+}
+
 }  // namespace
 
 std::vector<LipLineSpec> DemoLipLines() {
@@ -102,6 +112,8 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
        })
     items.push_back(std::move(item));
   for (DemoStreamItem& tiles : RadarTileDictionaries()) items.push_back(std::move(tiles));
+  // The clothing parts' dictionaries, by the pieces' names.
+  for (DemoStreamItem& part : ClothingDictionaries()) items.push_back(std::move(part));
   // The lessons' dictionaries, streamed in as a lesson starts.
   for (DemoStreamItem& lesson : DemoLessonDictionaries()) items.push_back(std::move(lesson));
   // The default prop trees, registered by the directory read.

@@ -7,6 +7,7 @@ function gamemain()
   CreateThread("tick")
   CreateThread("door")
   CreateThread("weather")
+  CreateThread("dress")
   while Alive do
     Wait(100)
     PlayerSetScriptSavedData(0, frames)
@@ -24,6 +25,15 @@ function door()
   Wait(500)
   AreaSetDoorLocked("DemoDoor", false)
   AreaSetDoorOpen("DemoDoor", true)
+end
+
+-- The player starts in the yard's everyday clothes, built into its model.
+function dress()
+  ClothingSetPlayer(0, "DM_Head")
+  ClothingSetPlayer(1, "DM_Shirt")
+  ClothingSetPlayer(4, "DM_Pants")
+  ClothingSetPlayer(5, "DM_Shoes")
+  ClothingBuildPlayer()
 end
 
 -- The demo's weather rows: the demo raises saved value 6 to 1 as the rain row

@@ -128,7 +128,8 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
   CModelInfo::AddSimpleModel(600, "crate");
   // A strip and its data; strips and their data twice under a
   // level-of-detail node with its range data; a switch node; a billboard
-  // node; skin data (the ped's body and legs); plain nodes and shapes only.
+  // node; skin data (the ped's body and legs, each clothing part's shape);
+  // plain nodes and shapes only.
   const std::pair<const char*, uint32_t> cases[] = {{"demo_box.nif", 2},
                                                     {"demo_tower.nif", 6},
                                                     {"demo_shed.nif", 1},
@@ -142,7 +143,13 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"demo_student.nif", 2},
                                                     {"demo_coin.nif", 0},
                                                     {"demo_marbles.nif", 0},
-                                                    {"demo_comic.nif", 0}};
+                                                    {"demo_comic.nif", 0},
+                                                    {"DM_Head.nif", 1},
+                                                    {"DM_Shirt.nif", 1},
+                                                    {"DM_BlueShirt.nif", 1},
+                                                    {"DM_Pants.nif", 1},
+                                                    {"DM_Shoes.nif", 1},
+                                                    {"generic.nif", 1}};
   const std::vector<DemoModelFile> files = BuildDemoModelFiles();
   ASSERT_EQ(files.size(), std::size(cases));
   for (size_t i = 0; i < files.size(); ++i) {

@@ -1,0 +1,41 @@
+#pragma once
+// The player's model is put together from the worn clothing: six part models
+// loaded by name through the reserved "generic" model record, their textures
+// gathered into the ped model's dictionary, and a new clump on a copy of the
+// base model's frames swapped into the live ped.
+#include <cstdint>
+
+#include "app/core/name_hash.h"
+#include "engine/core/ni_av_object.h"
+
+class CClothingInventory;
+class CEntity;
+class TexDictionary;
+
+// The part keys in slot order (head, torso, left wrist, right wrist, legs,
+// feet); 0 leaves the part out. Cutscene keys for a cutscene object.
+void ChoosePlayerModelParts(const CClothingInventory& wardrobe, bool cutscene, HashID (&keys)[6]);
+// The held tattoos' keys in wardrobe order; the count.
+int32_t ChoosePlayerTattoos(const CClothingInventory& wardrobe, HashID (&keys)[40]);
+
+namespace ModelBuilder {
+// Appends the dictionary's textures (copies, by role: diffuse, normal map,
+// specular map; only the first when `single`) to `palette`, renamed after
+// `prefix` when one is given. The number appended; 0 when the dictionary
+// has no slot or does not load.
+int32_t LoadTexture(HashID dictionary, TexDictionary* palette, const char* prefix, bool single);
+// One object for each key, null where the key is 0 or the archive has no
+// model of that name, each loaded through the "generic" record with the
+// ped's dictionary current.
+void ConstructGeometryArray(int32_t txdSlot, const HashID (&keys)[6], NiAVObjectPtr (&out)[6]);
+// The texture's role by its file name: 0 diffuse, 1 normal map, 2 specular,
+// -1 none.
+int32_t TextureRole(const char* fileName);
+}  // namespace ModelBuilder
+
+// Builds the player's model now, starting the catalogue for the call when it
+// is not running.
+bool BuildPlayerModelNow();
+// Models built and installed since the state was last reset.
+int32_t PlayerModelBuilds();
+void ResetPlayerModelBuilds();
