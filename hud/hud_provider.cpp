@@ -16,6 +16,7 @@
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
 #include "hud/hud_detention.h"
+#include "hud/hud_entity_health.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
@@ -295,6 +296,11 @@ int32_t HudProvider::AddPedBlip(int32_t pedHandle, int32_t icon) {
 }
 
 void HudProvider::SetLegendEntry(int32_t entry, bool on) { HUDRadar::SetLegendCategory(entry, on); }
+
+void HudProvider::SetIgnoreTargeting(bool on) {
+  if (HUDEntityHealth* rings = HUDManager::Get<HUDEntityHealth>(kHudEntityHealth))
+    rings->ignoreTarget = on;
+}
 
 void HudProvider::RadarClearCategories() { HUDRadar::ClearCategoryMask(); }
 void HudProvider::RadarShowCategory(int32_t category) { HUDRadar::ShowCategory(category); }

@@ -64,6 +64,7 @@ class HudProvider : public HudService {
   void SetRadarViewMode(int32_t mode) override;
   bool RadarHidesMapTitle() override;
   void RadarClearCategories() override;
+  void SetIgnoreTargeting(bool on) override;
   void RadarShowCategory(int32_t category) override;
   void RadarRefresh() override;
   void DrawRadarMap() override;
