@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/core/pad_buttons.h"
 #include "app/demo_ambient.h"
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
@@ -232,6 +233,7 @@ HUDRadar* DemoRadar() { return HUDManager::Get<HUDRadar>(kHudRadar); }
 // Blips on the tower and the shed as the phase starts, and the sling in the
 // player's hands, then a few steps east; the blips stay for the rest of the run.
 constexpr float kRadarStopX = -18.0f;
+constexpr uint32_t kRadarWheelFrame = kRadarFrames - 12;
 void StepDemoRadar() {
   HUDRadar* radar = DemoRadar();
   if (radar && HeadlessFramesRun() == kRadarFirst) {
@@ -246,6 +248,9 @@ void StepDemoRadar() {
       }
     }
   }
+  // The wheel opened on the shoulder: built round the empty hands the player
+  // holds, it steps on to the sling and still shows as the row ends.
+  if (HeadlessFramesRun() == kRadarFirst + kRadarWheelFrame) PressDemoWalkButton(kPadLeftShoulder);
   if (GetDemoWalkPosition().x < kRadarStopX)
     HoldDemoWalkStick(CVector(1.0f, 0.0f, 0.0f), 0.3f);
   else
@@ -257,8 +262,9 @@ void StepDemoMap() {
   ReleaseDemoWalkStick();
   HUDRadar* radar = DemoRadar();
   if (!radar) return;
-  radar->viewMode = HeadlessFramesRun() + 1 < kMapFirst + kMapFrames ? 2 : 0;
-  if (radar->viewMode == 0) radar->ComputeMapScales();
+  const uint32_t frame = HeadlessFramesRun();
+  if (frame == kMapFirst) radar->SetViewMode(2);
+  if (frame + 1 == kMapFirst + kMapFrames) radar->SetViewMode(0);
 }
 
 // The timeline. A later show adds its row before the yard, which stays last:

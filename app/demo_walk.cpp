@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "app/core/pad_buttons.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -40,6 +42,8 @@ struct Walk {
   enum class Held { kNone, kDirection, kRaw } held = Held::kNone;
   CVector heldDirection;
   float heldFraction = 0.0f;
+  // Buttons pressed with the stick for the next pad read only.
+  uint16_t buttons = 0;
 };
 Walk g;
 
@@ -90,6 +94,7 @@ void PressStick(const CVector& direction, float fraction) {
     state.thumbLX = ThumbValue(raw * std::sin(-a));
     state.thumbLY = ThumbValue(raw * std::cos(-a));
   }
+  state.buttons = g.buttons;
   plat::input::SetGamepadState(kWalkPadUser, state);
 }
 
@@ -103,6 +108,7 @@ void PressWalkPad() {
       plat::input::GamepadState state;
       state.thumbLX = ThumbValue(g.heldDirection.x);
       state.thumbLY = ThumbValue(g.heldDirection.y);
+      state.buttons = g.buttons;
       plat::input::SetGamepadState(kWalkPadUser, state);
       return;
     }
@@ -171,6 +177,13 @@ void StepDemoWalk() {
 
 void PressDemoWalkPad() {
   if (g.enabled) PressWalkPad();
+  g.buttons = 0;
+}
+
+void PressDemoWalkButton(int button) {
+  if (button >= 0 && button < kPadLeftStickX)
+    g.buttons =
+        static_cast<uint16_t>(g.buttons | (CControllerSettings::s_padMasks[button] & 0xFFFF));
 }
 
 void HoldDemoWalkStick(const CVector& direction, float fraction) {

@@ -34,3 +34,6 @@ void PressDemoWalkPad();
 void HoldDemoWalkStick(const CVector& direction, float fraction);
 void HoldDemoRawStick(float x, float y);
 void ReleaseDemoWalkStick();
+// A pad button (the logical buttons' numbering) pressed along with the stick
+// on the next pad read, let go on the one after.
+void PressDemoWalkButton(int button);

@@ -9,6 +9,7 @@
 #include "hud/hud_button_history.h"
 #include "hud/hud_clock_warnings.h"
 #include "hud/hud_detention.h"
+#include "hud/hud_entity_health.h"
 #include "hud/hud_diary.h"
 #include "hud/hud_generic_counter.h"
 #include "hud/hud_generic_text.h"

@@ -1,6 +1,5 @@
 // Stands in for the HUD components not built yet until they are: each kind
-// has its class, keeps the base flags and draws nothing; entity health
-// shows itself after a reset.
+// has its class, keeps the base flags and draws nothing.
 #pragma once
 #include "hud/hud_component.h"
 #include "hud/hud_dodgeball.h"
@@ -11,17 +10,6 @@ class HUDPendingComponent : public HUDComponent {
   void Render() override {}
 };
 
-// Shown from its reset on.
-class HUDPendingShownComponent : public HUDComponent {
- public:
-  void Reset() override {
-    HUDComponent::Reset();
-    SetVisible(true);
-  }
-  void Render() override {}
-};
-
-class HUDEntityHealth final : public HUDPendingShownComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};

@@ -16,6 +16,7 @@
 #include "frontend/text_database.h"
 #include "hud/hud_component.h"
 #include "hud/hud_detention.h"
+#include "hud/hud_entity_health.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
@@ -232,7 +233,17 @@ int32_t HudProvider::RadarViewMode() {
 
 // Only the radar's three views are modes.
 void HudProvider::SetRadarViewMode(int32_t mode) {
-  if (HUDRadar* radar = Radar(); radar && mode >= 0 && mode <= 2) radar->viewMode = mode;
+  if (HUDRadar* radar = Radar(); radar && mode >= 0 && mode <= 2) radar->SetViewMode(mode);
+}
+
+// The full-screen map covers the screen's title.
+bool HudProvider::RadarHidesMapTitle() {
+  const HUDRadar* radar = Radar();
+  return radar && radar->viewMode == 2;
+}
+
+void HudProvider::DrawRadarMap() {
+  if (HUDRadar* radar = Radar(); radar && radar->viewMode != 0) radar->Render();
 }
 
 void HudProvider::MapLoadScene(const CVector& p) {
@@ -285,6 +296,18 @@ int32_t HudProvider::AddPedBlip(int32_t pedHandle, int32_t icon) {
 }
 
 void HudProvider::SetLegendEntry(int32_t entry, bool on) { HUDRadar::SetLegendCategory(entry, on); }
+
+void HudProvider::SetIgnoreTargeting(bool on) {
+  if (HUDEntityHealth* rings = HUDManager::Get<HUDEntityHealth>(kHudEntityHealth))
+    rings->ignoreTarget = on;
+}
+
+void HudProvider::RadarClearCategories() { HUDRadar::ClearCategoryMask(); }
+void HudProvider::RadarShowCategory(int32_t category) { HUDRadar::ShowCategory(category); }
+// A mission's end: the radar's tiles read again for the chapter.
+void HudProvider::RadarRefresh() {
+  if (HUDRadar* radar = Radar()) radar->OnSeasonChange();
+}
 
 int32_t HudProvider::RadarAreaCodeAt(const CVector& p) { return FindRadarArea(p.x, p.y, p.z); }
 

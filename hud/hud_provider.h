@@ -62,6 +62,12 @@ class HudProvider : public HudService {
   // The map screen asks:
   int32_t RadarViewMode() override;
   void SetRadarViewMode(int32_t mode) override;
+  bool RadarHidesMapTitle() override;
+  void RadarClearCategories() override;
+  void SetIgnoreTargeting(bool on) override;
+  void RadarShowCategory(int32_t category) override;
+  void RadarRefresh() override;
+  void DrawRadarMap() override;
   void EndRadarHighlight() override;
   void SetRadarVisible(bool on) override;
   const NiTexture* ControlIcon(int32_t button, int32_t device, bool* generic) override;

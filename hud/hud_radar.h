@@ -13,6 +13,18 @@
 class CPlaceable;
 class TexDictionary;
 
+// A region of the map the story opens: triangles over (x, y) world points.
+struct RadarPoint {
+  float x, y;
+};
+struct RadarTriangle {
+  int32_t a, b, c;
+};
+struct RadarRegionMesh {
+  std::vector<RadarPoint> points;
+  std::vector<RadarTriangle> triangles;
+};
+
 class HUDRadar final : public HUDComponent {
  public:
   static constexpr int32_t kBlinkMs = 2500;
@@ -38,7 +50,25 @@ class HUDRadar final : public HUDComponent {
   bool Update();
   void SetRotation();
   void RadarRestoreMinMax();
+  // The map screen's views: 0 the HUD radar, 1 the framed map, 2 the
+  // full-screen map. Opening one centres it at the middle zoom.
+  void SetViewMode(int32_t mode);
   void ComputeMapScales();
+  // A radar point (WorldToRadar's) on the screen in the map views.
+  HUDPoint MapToScreen(float u, float v) const;
+  // False inside a region the current chapter has not opened yet.
+  bool IsPointUnlocked(float x, float y) const;
+  void DrawLockedRegions();
+  bool DrawMapTile(int32_t column, int32_t row);
+  void DrawFullMap();
+  void DrawFramedMap();
+  void HandleMapInput();
+  void DrawCollectibleBlips();
+  // The map view of the current mode, under its blips.
+  void DrawMapView();
+  // The full map's size factor of icons: grow + least at the smallest zoom
+  // down to least at the largest.
+  float MapIconFactor(float grow, float least) const;
   void WorldToRadar(float x, float y, float& u, float& v) const;
   void RadarToWorld(float u, float v, float& x, float& y) const;
   HUDPoint RadarToScreen(float u, float v) const;
@@ -114,6 +144,14 @@ class HUDRadar final : public HUDComponent {
   void ClearHighlight(BlipHandle handle);
   void SetIconHidden(int32_t icon, bool hidden);
   static void SetLegendCategory(int32_t category, bool on);
+  // The running mission's categories: cleared as a mission starts, one
+  // switched on by its record. The full map shows a category the legend
+  // has on or the mission has switched on.
+  static void ClearCategoryMask();
+  static void ShowCategory(int32_t category);
+  static bool CategoryShown(int32_t category);
+  // The legend's check box: a category not available stays as it is.
+  static void ToggleLegendEntry(int32_t category);
 
   // The slot a live handle names; -1 for -1, a stale or a forged handle.
   int32_t SlotOf(BlipHandle handle) const;
@@ -220,7 +258,24 @@ class HUDRadar final : public HUDComponent {
   std::vector<int32_t> winterSlots;
   bool tilesPending = false;
   float mapScaleX = 1.0f, mapScaleY = 1.0f;  // screen pixels per tile in the map views
+  float framedScaleX = 1.0f, framedScaleY = 1.0f;
+  float fullMapWidth = 0.0f, fullMapHeight = 0.0f;
+  // Where the map views clamp the locked regions: left, top, right, bottom.
+  float clampRect[4] = {-704.0f, -704.0f, 1344.0f, 1184.0f};
+  bool legendShown = false;
+  int32_t legendCursor = 0;
+  // Region triangles the last map view drew.
+  int32_t regionTrianglesDrawn = 0;
+  // The frame and legend pictures, from the "Radar" dictionary while a map
+  // view is open: the legend's window, its check mark, the frame's quarters
+  // and their winter look.
+  static constexpr int kMapSpriteCount = 12;
+  NiTexturePtr mapSprites[kMapSpriteCount];
 };
+
+// The built-in regions: two drawn always, then the four the chapters open.
+int32_t RadarRegionMeshCount();
+const RadarRegionMesh& RadarRegionMeshAt(int32_t index);
 
 // The first area code 2-63 whose box (widened by 3) holds the point; area
 // 31 and no match give 0 (outdoors).

@@ -308,5 +308,24 @@ void HUDRadar::SetLegendCategory(int32_t category, bool on) {
   RadarLegend()[category].shown = on ? 1 : 0;
 }
 
+void HUDRadar::ClearCategoryMask() { CurrentHudState().radarCategoryMask = 0; }
+
+void HUDRadar::ShowCategory(int32_t category) {
+  if (category < 0 || category >= kRadarLegendCount) return;
+  CurrentHudState().radarCategoryMask =
+      uint16_t(CurrentHudState().radarCategoryMask | (1u << category));
+}
+
+bool HUDRadar::CategoryShown(int32_t category) {
+  if (category < 0 || category >= kRadarLegendCount) return false;
+  return RadarLegend()[category].shown || (CurrentHudState().radarCategoryMask >> category & 1u);
+}
+
+void HUDRadar::ToggleLegendEntry(int32_t category) {
+  if (category < 0 || category >= kRadarLegendCount) return;
+  RadarLegendCategory& c = RadarLegend()[category];
+  if (c.available) c.shown = c.shown ? 0 : 1;
+}
+
 RadarLegendCategory* RadarLegend() { return CurrentHudState().radarLegend; }
 RadarAreaBox* RadarAreaBoxes() { return CurrentHudState().radarAreas; }

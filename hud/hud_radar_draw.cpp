@@ -203,6 +203,17 @@ int32_t HUDRadar::HeightMark(int32_t icon, float z, int32_t level) const {
   return 2;
 }
 
+float HUDRadar::MapIconFactor(float grow, float least) const {
+  // From the largest scale (smallest zoom) to the smallest: grow + least
+  // down to least.
+  const float h = float(mapTileHeight);
+  const float s1 = smallestZoom > 0.0f ? h / smallestZoom : 0.0f;
+  const float s2 = largestZoom > 0.0f ? h / largestZoom : 0.0f;
+  const float scale = mapZoom > 0.0f ? h / mapZoom : 0.0f;
+  if (s2 == s1) return least;
+  return (1.0f - (scale - s1) / (s2 - s1)) * grow + least;
+}
+
 bool HUDRadar::DrawIcon(int32_t icon, float x, float y, float scale, uint8_t alpha,
                         int32_t heightMark) {
   if (suppressIcons || icon < 0 || icon >= kRadarIconCount || hiddenIcons[icon]) return false;
@@ -213,7 +224,14 @@ bool HUDRadar::DrawIcon(int32_t icon, float x, float y, float scale, uint8_t alp
     ++blipsShown;
     return true;
   }
-  const float half = float(iconSize) * scale * 0.5f;
+  float f = scale * 0.5f;
+  if (viewMode == 1) f = 0.35f;
+  if (viewMode == 2) {
+    // The full map shows only the categories the legend has on.
+    if (!CategoryShown(info.legend)) return false;
+    f = MapIconFactor(1.3f, 0.7f);
+  }
+  const float half = float(iconSize) * f;
   const float l = x - half * HFactor(), r = x + half * HFactor();
   const float t = y - half * VFactor(), b = y + half * VFactor();
   if (r < 0.0f || l > 640.0f || b < 0.0f || t > 480.0f) return false;
@@ -265,11 +283,12 @@ void HUDRadar::DrawPlayerArrow(float x, float y, float angle, uint8_t alpha) {
   NiTexture* sprite = ArrowSprite();
   if (!sprite) return;
   const float a = viewMode == 0 ? angle + TheCamera.heading - kPi / 4 : angle + kPi / 2 + kPi / 4;
+  const float half = viewMode == 2 ? float(iconSize) * MapIconFactor(1.5f, 1.0f) : kArrowHalfSize;
   float px[4], py[4];
   for (int k = 0; k < 4; ++k) {
     const float ak = a + float(k) * kPi / 2;
-    px[k] = x + std::sin(ak) * kArrowHalfSize * HFactor();
-    py[k] = y + std::cos(ak) * kArrowHalfSize * VFactor();
+    px[k] = x + std::sin(ak) * half * HFactor();
+    py[k] = y + std::cos(ak) * half * VFactor();
   }
   int zTest = 0, zWrite = 0;
   RwGetRenderState(kRsZTest, &zTest);

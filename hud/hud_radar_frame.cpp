@@ -84,12 +84,6 @@ void HUDRadar::RadarRestoreMinMax() {
   for (int i = 0; i < 4; ++i) liveRanges[i] = layoutRanges[i];
 }
 
-void HUDRadar::ComputeMapScales() {
-  const float zoom = mapZoom > 0.0f ? mapZoom : 1.0f;
-  mapScaleX = float(mapTileWidth) / zoom * HFactor();
-  mapScaleY = float(mapTileHeight) / zoom * VFactor();
-}
-
 void HUDRadar::WorldToRadar(float x, float y, float& u, float& v) const {
   if (viewMode == 0) {
     const float a = (x - viewCentre.x) / currentRange, b = (y - viewCentre.y) / currentRange;
@@ -107,6 +101,7 @@ void HUDRadar::RadarToWorld(float u, float v, float& x, float& y) const {
 }
 
 HUDPoint HUDRadar::RadarToScreen(float u, float v) const {
+  if (viewMode != 0) return MapToScreen(u, v);
   return {u * radius * HFactor() + radarCentre.x, radarCentre.y - v * radius * VFactor()};
 }
 
@@ -233,6 +228,7 @@ void HUDRadar::DrawCoordBlip(int32_t slot) {
   if (!(b.flags & kBlipCanSee)) return;
   if (b.display != 1 && b.display < 3) return;
   if (b.display > 5) return;
+  if (viewMode != 0 && b.icon != 0 && b.icon != 29 && !IsPointUnlocked(b.x, b.y)) return;
   const CVector at(b.x, b.y, b.z);
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
@@ -257,6 +253,10 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
   const CVector at = e->GetPosition();
   const int32_t area = FindRadarArea(at.x, at.y, at.z);
   if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
+  if (viewMode != 0 && !IsPointUnlocked(at.x, at.y)) {
+    const int32_t i = b.icon;
+    if (i != 0 && i != 17 && i != 26 && i != 29 && i != 34) return;
+  }
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
   const bool near = within && area == trackedArea && GetLevel(at.x, at.y, at.z) == currentLevel;
@@ -276,6 +276,13 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
 }
 
 namespace {
+// The entity blips the map views keep: the mission marks and their arrows.
+bool ShownOnMapViews(int32_t icon) {
+  for (int32_t i : {0, 1, 3, 17, 26, 29, 30, 31, 34})
+    if (icon == i) return true;
+  return false;
+}
+
 // The blip pass blends over the radar without depth and puts the states
 // back as it found them.
 class BlipPassStates {
@@ -378,6 +385,7 @@ void HUDRadar::DrawBlips() {
         case 11:
         case 13:
           if (b.icon >= 35) break;  // collectibles show on the full-screen map only
+          if (viewMode != 0 && !ShownOnMapViews(b.icon)) break;
           DrawEntityBlip(s);
           break;
         default:
@@ -406,6 +414,7 @@ void HUDRadar::Render() {
   spritesDrawn = 0;
   shapesDrawn = 0;
   drawTiles = true;
+  regionTrianglesDrawn = 0;
   if (viewMode == 0) {
     const int32_t type = RadarAreaBoxes()[trackedArea].type;
     if (type == kAreaRingOnly) drawTiles = false;
@@ -424,7 +433,9 @@ void HUDRadar::Render() {
   Update();
   trackedArea = FindRadarArea(tracked.x, tracked.y, tracked.z);
   if (viewMode == 0 && drawTiles && TheCamera.letterboxMode == 0) DrawRing();
+  if (viewMode != 0) DrawMapView();
   DrawBlips();
+  if (viewMode == 2) DrawCollectibleBlips();
   RwSetRenderState(kRsZTest, kept[0]);
   RwSetRenderState(kRsZWrite, kept[1]);
   RwSetRenderState(kRsVertexAlpha, kept[2]);

@@ -89,7 +89,8 @@ uint64_t HashHudState(uint64_t hash) {
             uint64_t(uint32_t(b.icon)) << 48);
     mix(uint64_t(uint32_t(radar->viewMode)));
   }
-  mix(uint64_t(uint32_t(CurrentHudState().tasksListed)));
+  mix(uint64_t(uint32_t(CurrentHudState().tasksListed)) |
+      uint64_t(CurrentHudState().radarCategoryMask) << 32);
   mix(uint64_t(uint32_t(CurrentHudState().radarBlipsShown)) |
       uint64_t(uint32_t(CurrentHudState().radarTilesDrawn)) << 32);
   return hash;

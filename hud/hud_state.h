@@ -29,6 +29,9 @@ struct HudState {
       kRadarLegendDefaults[3], kRadarLegendDefaults[4], kRadarLegendDefaults[5],
       kRadarLegendDefaults[6], kRadarLegendDefaults[7], kRadarLegendDefaults[8],
       kRadarLegendDefaults[9]};
+  // The categories the running mission has the full map show whatever the
+  // legend says (bit per category).
+  uint16_t radarCategoryMask = 0;
   RadarAreaBox radarAreas[kRadarAreaCount];
   // What the radar's last frame drew (kept past shutdown): blips and tiles.
   int32_t radarBlipsShown = 0;

@@ -37,6 +37,11 @@ constexpr int32_t kNextSound = 22;
 constexpr int32_t kPreviousSound = 23;
 constexpr uint8_t kWeaponModelFlags = 1;
 const CColourRGBA kRingBack{16, 16, 16, 128};
+const CColourRGBA kAmmoEmpty{50, 50, 50, 128};
+const CColourRGBA kAmmoFull{192, 192, 100, 128};
+constexpr float kTickHalfAngle = 0.0436f;
+// A clip this big or bigger draws no ticks: they would fill the ring.
+constexpr int32_t kMostTicks = kRingSegments;
 const CColourRGBA kFarColour{96, 96, 96, 96};
 const CColourRGBA kNearColour{200, 200, 200, 255};
 // The model-index table's default and always-usable weapons; the demo's
@@ -139,6 +144,7 @@ bool HUDWeapons::Carries(int32_t model) const {
 
 bool HUDWeapons::IsUsable(int32_t model) const {
   if (model == -1) return true;
+  if (svc::Peds().PlayerBarsWeapon(model)) return false;
   if (model == kDefaultWeapon && !allowDefault) return false;
   if (model == kAlwaysUsableWeapon && alwaysUsable) return true;
   if (!Carries(model)) return false;
@@ -349,11 +355,14 @@ void HUDWeapons::Render() {
   if (hudLocked) {
     DrawHeld(now);
   } else {
-    HandleInput();
+    const bool locking = svc::Peds().PlayerWeaponLocking();
+    if (!locking) HandleInput();
     DrawHeld(now);
-    if (wheelShown) {
+    if (wheelShown && !locking) {
       StartFade(0, now);
       DrawWheel(now);
+    } else {
+      wheelShown = false;
     }
   }
   RwSetRenderState(kRsZTest, zTest);
@@ -374,6 +383,7 @@ void HUDWeapons::DrawHeld(uint32_t now) {
   DrawRingArc(c, kRingInner * sy, (outer + 2.0f) * sy, Faded(kRingBack, alpha), kRingSegments, 0.0f,
               2.0f * kPi);
   ++arcsDrawn;
+  DrawAmmunition(c, alpha);
   if (stepped || usableCount < 2) return;
   const int32_t model = selected;
   NiTexture* back = HUDManager::GetIcon(kIconBackground);
@@ -385,6 +395,29 @@ void HUDWeapons::DrawHeld(uint32_t now) {
     DrawTexturedBox(c[0] - half * sx, c[1] - half * sy, c[0] + half * sx, c[1] + half * sy, t,
                     white, CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
     ++iconsDrawn;
+  }
+}
+
+void HUDWeapons::DrawAmmunition(const float* c, float alpha) {
+  const int32_t model = PlayerHeld();
+  if (model < 0) return;
+  const int32_t clip = svc::Weapons().ClipSize(model);
+  if (clip <= 0) return;
+  CPlayerPed* player = FindPlayerPed();
+  const float carried = player ? float(svc::Weapons().AmmoCount(player, model)) : 0.0f;
+  const float fraction = std::clamp(carried / float(clip), 0.0f, 1.0f);
+  const float inner = kRingInner * Sy(), outer = kRingOuter * Sy();
+  // The full part runs from the top of the ring downwards.
+  const float full = kPi - fraction * 2.0f * kPi;
+  DrawRingArc(c, inner, outer, Faded(kAmmoEmpty, alpha), kRingSegments, -kPi, full);
+  DrawRingArc(c, inner, outer, Faded(kAmmoFull, alpha), kRingSegments, full, kPi);
+  arcsDrawn += 2;
+  if (clip < 2 || clip >= kMostTicks) return;
+  for (int32_t k = 1; k < clip; ++k) {
+    const float a = kPi - float(k) * 2.0f * kPi / float(clip);
+    DrawRingArc(c, inner, outer, Faded(kRingBack, alpha), 1, a - kTickHalfAngle,
+                a + kTickHalfAngle);
+    ++arcsDrawn;
   }
 }
 

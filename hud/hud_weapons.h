@@ -55,6 +55,8 @@ class HUDWeapons final : public HUDComponent {
   // The pads read and stepped, when player input is allowed.
   void HandleInput();
   void DrawHeld(uint32_t now);
+  // The held weapon's clip round its ring, with a tick at each round.
+  void DrawAmmunition(const float* centre, float alpha);
   void DrawWheel(uint32_t now);
   // In first person: the scope (mode 1), or the photo viewfinder while the
   // camera is raised.

@@ -334,6 +334,11 @@ class PedService {
   // Desired, held and last weapon models and the held weapon object's record.
   virtual bool WeaponState(CPed*, ConditionWeaponState*) { return false; }
   virtual void SetDesiredWeapon(CPed*, int32_t /*model*/) {}
+  // The weapon selector asks: the player is in a weapon-locking state (no
+  // cycling, no wheel); its attributes bar a weapon model (their restricted
+  // flag set and the model not allowed).
+  virtual bool PlayerWeaponLocking() { return false; }
+  virtual bool PlayerBarsWeapon(int32_t /*model*/) { return false; }
   // The pads and the user-input manager ask:
   // A player ped stands in the world.
   virtual bool PlayerExists() { return false; }

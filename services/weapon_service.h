@@ -52,6 +52,8 @@ class WeaponService {
     return false;
   }
   virtual int32_t AmmoCount(CPed*, int32_t /*model*/) { return 0; }
+  // The weapon selector asks: the clip a weapon's attributes give it; 0 for none.
+  virtual int32_t ClipSize(int32_t /*model*/) { return 0; }
   // Asks for the weapon's models; true when all are loaded.
   virtual bool RequestWeaponModels(int32_t /*model*/, int32_t /*streamingFlags*/) { return false; }
   virtual bool HasRangedWeapon(CPed*) { return false; }

@@ -46,6 +46,9 @@ uint32_t LastFrameOf(const char* phase) {
 struct PhaseShot {
   const char* phase;
   const char* picture;
+  // Frames before the phase's last: a row that puts the game back as it
+  // ends is shot just before.
+  uint32_t before = 0;
 };
 void PrintTo(const PhaseShot& s, std::ostream* os) { *os << s.phase; }
 
@@ -71,7 +74,7 @@ ShotResult ShootAndCompare(const PhaseShot& shot) {
   KeepScreenPictureAtRelease(true);
   // As make run's emptied save folder: the gallery holds only what this run keeps.
   std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
-  RunWinMain(LastFrameOf(shot.phase));
+  RunWinMain(LastFrameOf(shot.phase) - shot.before);
   const std::string path =
       (std::filesystem::temp_directory_path() / (std::string("zgame_") + shot.picture)).string();
   if (!SaveScreenPicture(path)) return ShotResult::kDiffers;
@@ -139,6 +142,15 @@ INSTANTIATE_TEST_SUITE_P(World, PhaseGoldenTest,
                                            PhaseShot{"world-view", "phase_world_view.png"},
                                            PhaseShot{"sky-view", "phase_sky_view.png"},
                                            PhaseShot{"car", "phase_car.png"}),
+                         ShotName);
+
+// The radar row's end: the orange tiles in the disc with the player arrow,
+// the health meter and the weapon wheel open round the held ring; then the
+// full-screen map with its orange tile, both blips and the player arrow, a
+// frame before play comes back.
+INSTANTIATE_TEST_SUITE_P(Radar, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"radar", "phase_radar.png"},
+                                           PhaseShot{"map", "phase_map.png", 1}),
                          ShotName);
 
 // The broken lamp's cyan sparks falling in front of the chimney's smoke.

@@ -33,14 +33,22 @@ struct Lists : ActionTreeService {
   }
 };
 struct Carried : WeaponService {
-  std::map<int32_t, int32_t> ammo;
+  std::map<int32_t, int32_t> ammo, clips;
   int32_t AmmoCount(CPed*, int32_t model) override {
     const auto it = ammo.find(model);
     return it == ammo.end() ? 0 : it->second;
   }
+  int32_t ClipSize(int32_t model) override {
+    const auto it = clips.find(model);
+    return it == clips.end() ? 0 : it->second;
+  }
 };
 struct Desired : PedService {
   std::vector<int32_t> told;
+  bool locking = false;
+  int32_t barred = -2;
+  bool PlayerWeaponLocking() override { return locking; }
+  bool PlayerBarsWeapon(int32_t model) override { return model == barred; }
   void SetDesiredWeapon(CPed* ped, int32_t model) override {
     told.push_back(model);
     if (ped) ped->heldWeapon = model;
@@ -216,6 +224,37 @@ TEST_F(WeaponSelectorTest, TheLayoutRecordMatchesItsBytesAndLoads) {
   EXPECT_EQ(w.further[1], -8);
 }
 
+TEST_F(WeaponSelectorTest, TheClipShowsRoundTheRingWithATickAtEachRound) {
+  struct Row {
+    int32_t clip, carried, arcs;
+  };
+  // The background ring, then the empty and full parts and clip - 1 ticks;
+  // a weapon without a clip shows the ring alone, a huge clip no ticks.
+  const Row rows[] = {{0, 3, 1}, {1, 1, 3}, {4, 3, 6}, {4, 9, 6}, {100000, 5, 3}};
+  for (const Row& r : rows) {
+    carried_.clips[300] = r.clip;
+    carried_.ammo[300] = r.carried;
+    FindPlayerPed()->heldWeapon = 300;
+    w.arcsDrawn = 0;
+    w.DrawHeld(0);
+    EXPECT_EQ(w.arcsDrawn, r.arcs) << r.clip << " " << r.carried;
+  }
+  FindPlayerPed()->heldWeapon = -1;
+  w.arcsDrawn = 0;
+  w.DrawHeld(0);
+  EXPECT_EQ(w.arcsDrawn, 1) << "empty hands have no clip";
+}
+
+TEST_F(WeaponSelectorTest, AWeaponThePlayersAttributesBarIsNotUsable) {
+  carried_.ammo[300] = 1;
+  carried_.ammo[301] = 1;
+  desired_.barred = 301;
+  EXPECT_TRUE(w.IsUsable(300));
+  EXPECT_FALSE(w.IsUsable(301));
+  desired_.barred = -1;
+  EXPECT_TRUE(w.IsUsable(-1)) << "empty hands are always usable";
+}
+
 // Drawn from the HUD's own component: the ring round the held weapon while
 // the health meter shows, nothing once it is hidden; held still when locked.
 using WeaponSelectorDrawTest = hudfixture::HudTest;
@@ -243,6 +282,22 @@ TEST_F(WeaponSelectorDrawTest, TheRingShowsWithTheHealthMeterAndTheLockStopsInpu
   w->SetHudLocked(false);
   w->Render();
   EXPECT_FALSE(w->pendingApply);
+}
+
+// In a weapon-locking state no input is read and the wheel closes.
+TEST_F(WeaponSelectorDrawTest, AWeaponLockingStateClosesTheWheelAndStopsInput) {
+  HUDWeapons* w = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  ASSERT_NE(w, nullptr);
+  Desired locked;
+  locked.locking = true;
+  const ScopedService<PedService> guard(&locked);
+  w->wheelShown = true;
+  w->pendingApply = true;
+  w->applyAt = 0;
+  w->Render();
+  EXPECT_FALSE(w->wheelShown);
+  EXPECT_TRUE(w->pendingApply) << "no input step ran";
+  EXPECT_EQ(w->arcsDrawn, 1) << "the held weapon still shows";
 }
 
 TEST_F(WeaponSelectorDrawTest, TheServicesRebuildTheListAndMakeTheBallAlwaysUsable) {

@@ -324,6 +324,10 @@ bool BuildDemoText(const std::string& root) {
   health.x = 70, health.y = -150, health.inner = 20, health.outer = 26;
   health.startDegrees = 300, health.endDegrees = 420, health.segments = 16;
   health.anchorV = "Bottom";
+  // The rings over the heads of the player's foes and target.
+  EntityHealthRecordSpec rings;
+  rings.firstRadius = 0.35f, rings.secondRadius = 0.28f, rings.rimWidth = 0.02f;
+  rings.height = 1.0f, rings.segments = 24;
   // The hint box near the top on the left.
   TutorialRecordSpec tutorial;
   tutorial.x = 40, tutorial.y = 40, tutorial.width = 300, tutorial.height = 60;
@@ -341,6 +345,7 @@ bool BuildDemoText(const std::string& root) {
                 {"Generic_Text", genericText},
                 {"Detention", BuildDetentionRecord(trouble)},
                 {"Health_Meter", BuildHealthMeterRecord(health)},
+                {"Entity_Health", BuildEntityHealthRecord(rings)},
                 {"Mission_Timer", BuildMissionTimerRecord(timer)},
                 {"Money", BuildMoneyRecord(money)},
                 {"Weapons", BuildWeaponsRecord(weapons)},

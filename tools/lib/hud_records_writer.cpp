@@ -51,6 +51,16 @@ std::vector<uint8_t> BuildHealthMeterRecord(const HealthMeterRecordSpec& s) {
   return b;
 }
 
+std::vector<uint8_t> BuildEntityHealthRecord(const EntityHealthRecordSpec& s) {
+  std::vector<uint8_t> b(30, 0);
+  const float floats[5] = {s.firstRadius, s.secondRadius, s.reserved, s.rimWidth, s.height};
+  for (size_t i = 0; i < 5; ++i) std::memcpy(&b[4 * i], &floats[i], 4);
+  Colour(b, 20, s.full);
+  Colour(b, 24, s.empty);
+  I16(b, 28, s.segments);
+  return b;
+}
+
 std::vector<uint8_t> BuildMissionTimerRecord(const MissionTimerRecordSpec& s) {
   std::vector<uint8_t> b(32, 0);
   Colour(b, 0, s.colour);

@@ -25,6 +25,14 @@ struct HealthMeterRecordSpec {
 };
 std::vector<uint8_t> BuildHealthMeterRecord(const HealthMeterRecordSpec& spec);
 
+// "Entity_Health", 30 bytes: the rings over peds' heads.
+struct EntityHealthRecordSpec {
+  float firstRadius = 0.0f, secondRadius = 0.0f, reserved = 0.0f, rimWidth = 0.0f, height = 0.0f;
+  HudRecordColour full{100, 200, 100, 255}, empty{200, 40, 40, 255};
+  int16_t segments = 0;
+};
+std::vector<uint8_t> BuildEntityHealthRecord(const EntityHealthRecordSpec& spec);
+
 // "Mission_Timer", 32 bytes.
 struct MissionTimerRecordSpec {
   HudRecordColour colour{235, 235, 235, 255};

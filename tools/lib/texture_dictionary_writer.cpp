@@ -142,7 +142,25 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"radar_north", 16, 16, false, 0, 0, DemoTextPicture("N", 16, 16, 0xFFFFFFFF, 0)},
         {"radar_centre", 16, 16, false, 0, 0, ArrowPicture(16, 0xFFFFFFFF)},
         {"MI_mission", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 1.0f, 0xD7B403FF)},
-        {"MI_save", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 1.0f, 0xA88460FF)}}},
+        {"MI_save", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 1.0f, 0xA88460FF)},
+        // The weapon wheel's slot backing and the empty hands' picture.
+        {"HUDIconBG", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 0.8f, 0x303030C0)},
+        {"HUDIcon_fist", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 0.45f, 0xE8C8A0FF)}}},
+      // The map views' frame quarters (and their winter look) and the
+      // legend's window and check mark.
+      {"TXD/RdrItems.NFT",
+       {{"HUD_winleft", 16, 16, false, 0x404040C0},
+        {"HUD_winmid", 16, 16, false, 0x404040C0},
+        {"HUD_winright", 16, 16, false, 0x404040C0},
+        {"HUD_checkmark", 16, 16, false, 0, 0, RingPicture(16, 0.0f, 0.6f, 0xFFFFFFFF)},
+        {"minimap01", 32, 32, false, 0xC8B890FF},
+        {"minimap02", 32, 32, false, 0xC8B890FF},
+        {"minimap03", 32, 32, false, 0xC8B890FF},
+        {"minimap04", 32, 32, false, 0xC8B890FF},
+        {"minimap_win01", 32, 32, false, 0xE0E8F0FF},
+        {"minimap_win02", 32, 32, false, 0xE0E8F0FF},
+        {"minimap_win03", 32, 32, false, 0xE0E8F0FF},
+        {"minimap_win04", 32, 32, false, 0xE0E8F0FF}}},
       // The front end's colour ramps, title set and in-game set.
       {"TXD/colramp.TXD",
        {{"FE_colramps", 16, 16}, {"FE_genramps", 16, 16}, {"FE_startramps", 16, 16}}},
