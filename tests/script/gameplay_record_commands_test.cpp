@@ -130,7 +130,7 @@ TEST_F(GameplayRecordCommandsTest, TheStatisticsCommandsReadAndWriteTheRecord) {
   EXPECT_EQ(number(ScriptCmd_StatGetAsInt, {5000}), 0.0);
 
   CallNumbers(ScriptCmd_StatUpdatePrincipalStats, {});
-  CallNumbers(ScriptCmd_StatAddToInt, {CStats::GetSnapshotStat(1), 4});
+  CallNumbers(ScriptCmd_StatAddToInt, {double(CStats::GetSnapshotStat(1)), 4});
   EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsInt, {1}), 4.0);
   EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsFloat, {1}), 4.0);
   EXPECT_EQ(number(ScriptCmd_StatGetPrincipalDiffAsInt, {99}), 0.0);
