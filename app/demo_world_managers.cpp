@@ -72,14 +72,15 @@ void StepDemoShop(uint32_t n) {
     const int32_t comic = CModelInfo::GetModelIndexByName("demo_comic");
     CShopManager::AddItem(0, comic, PlayerFeet() + CVector(0.0f, 1.0f, 1.0f), 90.0f, 1, kComicPrice,
                           1);
+    // The store camera looks at the shelf from behind the player's shoulder.
+    CShopManager::SetCameraPosition(PlayerAt() + CVector(0.0f, -1.5f, 0.8f));
     CShopManager::Start(kShopMoney);
     CShopManager::SetState(kShopBrowsing);
     CShopManager::Purchase();
   }
-  if (n == kShopCloses) {
-    CShopManager::SetState(kShopLeaving);
-    CShopManager::End();
-  }
+  // The shop's own step leaves (camera and controls back) before the visit ends.
+  if (n == kShopCloses) CShopManager::SetState(kShopLeaving);
+  if (n == kShopCloses + 2) CShopManager::End();
 }
 }  // namespace
 

@@ -77,7 +77,10 @@ void UpdateScriptEffects() {
   if (area != CScriptEffects::CurrentArea()) CScriptEffects::SetArea(area, CGameClock::IsDaytime());
   CScriptEffects::Update(CGameClock::IsNighttime());
 }
-void UpdateShops() { plat::RecordCall("UpdateShops"); }
+void UpdateShops() {
+  plat::RecordCall("UpdateShops");
+  CShopManager::Update();
+}
 void DrawShop() { plat::RecordCall("DrawShop"); }
 void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
 void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }

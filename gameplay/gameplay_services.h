@@ -27,6 +27,7 @@ void ResetSchoolRules();
 void UpdateSchoolRules();
 void ResetScriptEffects();
 void UpdateScriptEffects();
+// The walk-in shop's frame step (shops.h).
 void UpdateShops();
 void DrawShop();
 void ReleaseShopHolder();
