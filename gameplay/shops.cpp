@@ -250,6 +250,8 @@ void CShopManager::SetPlayerPosition(const CVector& position, float heading) {
 void CShopManager::SetCameraPosition(const CVector& position) { s_shop.cameraPosition = position; }
 void CShopManager::SetCameraZoom(float percent) { s_shop.cameraZoom = percent; }
 void CShopManager::SetCameraAngleOffset(float degrees) { s_shop.cameraAngle = degrees; }
+float CShopManager::CameraZoom() { return s_shop.cameraZoom; }
+float CShopManager::CameraAngleOffset() { return s_shop.cameraAngle; }
 void CShopManager::SetPlayerInShop(bool on) { s_shop.playerInShop = on; }
 bool CShopManager::PlayerInShop() { return s_shop.playerInShop; }
 

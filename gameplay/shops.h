@@ -87,6 +87,8 @@ class CShopManager {
   static void SetCameraPosition(const CVector& position);
   static void SetCameraZoom(float percent);
   static void SetCameraAngleOffset(float degrees);
+  static float CameraZoom();
+  static float CameraAngleOffset();
   static void SetPlayerInShop(bool on);
   static bool PlayerInShop();
   // The tree name (47 characters kept) and the six node names (23 each), in
