@@ -64,6 +64,29 @@ class AIProvider : public AIService {
   CPed* GroupMember(CPed* ped, int32_t slot) override;
   int32_t CountPOIGroupMembers(const CPOIGroup* group) override;
   void ReleasePOIGroup(CPOIGroup* group, CPOI* poi) override;
+  // The points of interest (ai/poi_answers.cpp):
+  bool CanPedUsePOI(const CPOI* poi, CEntity* ped) override;
+  bool ReleasePOISlot(CPOI* poi, int32_t index) override;
+  bool POIGroupsEnabled() override;
+  bool IsPopulationPed(CEntity* ped) override;
+  void POIGroupAddMember(CPOIGroup* group, CEntity* ped) override;
+  void POIGroupRemoveMember(CPOIGroup* group, CEntity* ped) override;
+  CEntity* POIGroupSlot(const CPOIGroup* group, int32_t slot) override;
+  bool POIGroupHasMember(const CPOIGroup* group, const CEntity* ped) override;
+  CPOIGroup* CreatePOIGroup(CPOI* poi, int32_t size, int32_t faction, int32_t gender) override;
+  bool POIFacts(POIPopulationFacts* out) override;
+  CPOI* POIByIndex(int32_t index) override;
+  bool POIOwnPedLimit(const CPOI* poi, int32_t* limit) override;
+  bool POISpawnTest(CPOI* poi, const CVector& player) override;
+  void ResetPOIActivation(CPOI* poi) override;
+  void AddPedToPOI(CPOI* poi, CPed* ped) override;
+  bool PedHasPOI(const CPed* ped) override;
+  void ReleasePedPOI(CPed* ped) override;
+  bool CurrentPOIType(CPed* ped, int32_t* type) override;
+  bool CurrentPOIPosition(CPed* ped, CVector* at) override;
+  bool HasDynamicPOI(CPed* ped) override;
+  bool AcquirePOI(CPed* ped, float radius) override;
+  void EndScenario() override;
   // The world's frame moves the entities that follow paths.
   void ProcessPaths() override;
   // Ped creation, the ped commands and the missions ask of the population:

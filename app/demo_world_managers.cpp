@@ -6,6 +6,7 @@
 #include "app/headless_run.h"
 #include "gameplay/fires.h"
 #include "gameplay/pickups.h"
+#include "gameplay/poi_manager.h"
 #include "gameplay/script_effects.h"
 #include "gameplay/shops.h"
 #include "gameplay/weather.h"
@@ -13,6 +14,8 @@
 #include "peds/player_slot.h"
 #include "peds/ped_services.h"
 #include "services/world_service.h"
+#include "world/entities/poi_lists.h"
+#include "world/entities/points_of_interest.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -30,6 +33,8 @@ constexpr float kSprayStrength = 100.0f;
 constexpr uint32_t kShopOpens = 160;
 constexpr uint32_t kShopCloses = 170;
 constexpr int32_t kComicPrice = 100;
+// The yard's brawl is switched on as a script would, once the player may start it.
+constexpr uint32_t kBrawlStarts = 20;
 // The rain row lets the weather go this far in.
 constexpr uint32_t kReleaseAfter = 60;
 
@@ -67,14 +72,15 @@ void StepDemoShop(uint32_t n) {
     const int32_t comic = CModelInfo::GetModelIndexByName("demo_comic");
     CShopManager::AddItem(0, comic, PlayerFeet() + CVector(0.0f, 1.0f, 1.0f), 90.0f, 1, kComicPrice,
                           1);
+    // The store camera looks at the shelf from behind the player's shoulder.
+    CShopManager::SetCameraPosition(PlayerAt() + CVector(0.0f, -1.5f, 0.8f));
     CShopManager::Start(kShopMoney);
     CShopManager::SetState(kShopBrowsing);
     CShopManager::Purchase();
   }
-  if (n == kShopCloses) {
-    CShopManager::SetState(kShopLeaving);
-    CShopManager::End();
-  }
+  // The shop's own step leaves (camera and controls back) before the visit ends.
+  if (n == kShopCloses) CShopManager::SetState(kShopLeaving);
+  if (n == kShopCloses + 2) CShopManager::End();
 }
 }  // namespace
 
@@ -110,6 +116,11 @@ void StepDemoPickups() {
     CFireManager::Spray(nozzle, CVector(1.0f, 0.0f, 0.0f), kSprayReach, kSprayStrength);
   }
   StepDemoShop(n);
+  if (n == kBrawlStarts) {
+    auto* brawl = static_cast<CStaticPOI*>(
+        CPOIManager::GetPOI(CPOIManager::FindPOIByName(ComputeNameHash("DemoBrawl"))));
+    if (brawl && CPOIManager::CanActivateForScript(*brawl, PlayerAt())) brawl->SetActive(true);
+  }
 }
 
 void StepDemoRain() {
@@ -145,6 +156,8 @@ DemoWeatherSummary DemoWeatherSeen() {
   if (g.blendSeen) return g.weather;
   return {CWeather::s_previousType, CWeather::s_currentType, CWeather::BlendPercent()};
 }
+
+DemoPOISummary DemoPOICounts() { return {CPOIStore::GetPoiCount(), CPOIManager::CountActive()}; }
 
 DemoFireSummary DemoFireCounts() { return {CFireManager::LitCount(), CFireManager::OutCount()}; }
 

@@ -87,6 +87,7 @@
 #include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact.h"
 #include "world/entities/object_data.h"
+#include "gameplay/poi_manager.h"
 #include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"
 #include "world/entities/surface_effect_table.h"
@@ -230,6 +231,7 @@ const GameStateEntry kEntries[] = {
     {"accessories", CAccessoryManager::ResetState, nullptr},
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"weapon fire modifiers", ResetWeaponFireModifiers, nullptr},
+    {"point-of-interest manager", CPOIManager::ResetState, nullptr},
     {"world data", ResetDatManagerState, nullptr},
     {"points of interest", ResetPOIState, nullptr},
     {"placed points of interest", CPOIStore::ResetState, nullptr},

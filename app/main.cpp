@@ -480,6 +480,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" weather=%d>%d:%d", weather.from, weather.to, weather.percent);
   const DemoPickSummary pick = DemoPickCounts();
   SUMMARY_FIELD(" pick=%d/%d", pick.collected, pick.bought);
+  const DemoPOISummary poi = DemoPOICounts();
+  SUMMARY_FIELD(" poi=%d/%d", poi.loaded, poi.active);
   const CClothingInventory& wardrobe = CClothingInventory::Get();
   SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum,
                 PlayerModelBuilds());

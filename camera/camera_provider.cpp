@@ -9,11 +9,14 @@
 #include "camera/conversation_camera.h"
 #include "camera/cutscene_camera.h"
 #include "camera/script_camera.h"
+#include "camera/store_camera.h"
 #include "render/rw_camera.h"
 #include "services/ai_service.h"
 #include "services/conv_cam_request.h"
 #include "services/ped_service.h"
+#include "world/entities/object.h"
 #include "world/entities/occlusion.h"
+#include "world/entities/pools.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
 void CameraProvider::ResetActiveCamera() { TheCamera.ResetActiveController(); }
@@ -254,6 +257,41 @@ void CameraProvider::StartConversationCamera(const ConvCamRequest& r) {
   request.eased = r.flag ? 1 : 0;
   request.driftOnly = r.flag2 != 0 ? 1 : 0;
   c->SetShot(request, true, true, false);
+}
+
+namespace {
+// Where the game camera stood as the shop took over, to go back to.
+CVector g_beforeStore;
+bool g_storeTaken = false;
+}  // namespace
+
+// The store camera is switched to at once; its zoom and angle offset are the shop's own fields.
+void CameraProvider::TakeStoreCamera(const CVector& eye, float zoom, float angleOffset) {
+  if (TheCamera.GetActiveSlot() != kCameraSlotStore) {
+    g_beforeStore = TheCamera.position;
+    g_storeTaken = true;
+  }
+  TheCamera.SwitchToController(kCameraSlotStore);
+  StoreCameraController* c = theStoreCamera;
+  if (!c) return;
+  c->SetEyePosition(eye);
+  c->zoom = zoom;
+  c->angleOffset = angleOffset * 3.14159265f / 180.0f;
+}
+
+void CameraProvider::FocusStoreCamera(CEntity* target, bool snap) {
+  StoreCameraController* c = theStoreCamera;
+  if (!c || !target || !target->IsObject()) return;
+  c->Focus(CPools::GetObjectHandle(static_cast<CObject*>(target)), 0, snap);
+}
+
+void CameraProvider::ReleaseStoreCamera() {
+  if (TheCamera.GetActiveSlot() != kCameraSlotStore) return;
+  // The follow camera stands where the game camera stood before the shop.
+  TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+  if (g_storeTaken && TheCamera.GetActiveSlot() == kCameraSlotFollow)
+    TheCamera.ResetToPosition(g_beforeStore.x, g_beforeStore.y, g_beforeStore.z, false);
+  g_storeTaken = false;
 }
 
 void CameraProvider::ScriptCameraTrackPlayer(float offset, uint8_t flag) {

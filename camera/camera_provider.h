@@ -68,6 +68,9 @@ class CameraProvider : public CameraService {
                                    bool lookAtJoint) override;
   void ScriptCameraLookAtPath(int32_t path, bool snap) override;
   void StartConversationCamera(const ConvCamRequest& request) override;
+  void TakeStoreCamera(const CVector& eye, float zoom, float angleOffset) override;
+  void FocusStoreCamera(CEntity* target, bool snap) override;
+  void ReleaseStoreCamera() override;
 
   // The missions ask:
   void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;

@@ -1,6 +1,7 @@
 // The world data-file readers over an arbitrary text item of the trigger
-// archive: perimeters, triggers and point lists into the real pools, then an
-// unload of the tag, so every input starts from the placeholders alone.
+// archive: perimeters, triggers, point lists and points of interest into the
+// real pools and store, then an unload of the tag, so every input starts from
+// the placeholders alone.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/paths_control.h"
 #include "tools/lib/img_archive_writer.h"
+#include "world/entities/poi_lists.h"
 #include "world/region/dat_manager.h"
 #include "world/region/triggers.h"
 
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Trigger* t = GetTriggerByIndex(slot)) t->IsPointInside(CVector(1.0f, 1.0f, 0.0f));
   DATManager::UnloadDat(2);
   if (DATManager::TriggerPool()->GetNoOfUsedSpaces() != 1) __builtin_trap();
+  if (CPOIStore::GetPoiCount() != 0 || CPOIStore::GetListCount() != 0) __builtin_trap();
   DATManager::Shutdown();
   plat::ClearRecordedCalls();
   plat::ClearLog();

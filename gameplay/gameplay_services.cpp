@@ -7,6 +7,7 @@
 #include "gameplay/fires.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
+#include "gameplay/poi_manager.h"
 #include "gameplay/player_items.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/script_effects.h"
@@ -46,10 +47,24 @@ void UpdateCheatPad() {}
 void DrawCheatDebugInfo() {}
 void LoadHardness(const char* name) { CSurfaceHardness::Load(name); }
 void LoadSurfaceTable(const char* name) { CSurfaceTable::Initialise(name); }
-void CreatePOIStore() { plat::RecordCall("CreatePOIStore"); }
-void ResetPOIStore() { plat::RecordCall("ResetPOIStore"); }
-void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
-void UpdatePOIs() { plat::RecordCall("UpdatePOIs"); }
+void CreatePOIStore() {
+  plat::RecordCall("CreatePOIStore");
+  CPOIManager::Create();
+}
+// A re-initialise keeps the manager and resets its switches.
+void ResetPOIStore() {
+  plat::RecordCall("ResetPOIStore");
+  CPOIManager::Create();
+}
+void ReleasePOIStore() {
+  plat::RecordCall("ReleasePOIStore");
+  CPOIManager::Destroy();
+}
+// The frame's step counts 20 ms units; the POIs' lifetimes run in seconds.
+void UpdatePOIs() {
+  plat::RecordCall("UpdatePOIs");
+  CPOIManager::Update(0.02f * CFrameTimer::m_timeStep);
+}
 void ResetSchoolRules() { CPunishmentSystem::Reset(); }
 void UpdateSchoolRules() {
   plat::RecordCall("UpdateSchoolRules");
@@ -62,7 +77,10 @@ void UpdateScriptEffects() {
   if (area != CScriptEffects::CurrentArea()) CScriptEffects::SetArea(area, CGameClock::IsDaytime());
   CScriptEffects::Update(CGameClock::IsNighttime());
 }
-void UpdateShops() { plat::RecordCall("UpdateShops"); }
+void UpdateShops() {
+  plat::RecordCall("UpdateShops");
+  CShopManager::Update();
+}
 void DrawShop() { plat::RecordCall("DrawShop"); }
 void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
 void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }

@@ -1,5 +1,5 @@
 // Stands in for the gameplay managers whose classes are not split out yet
-// (points of interest, shops, unlocks and mission triggers)
+// (shops, unlocks and mission triggers)
 // until they are built: records each call from start-up, the game update,
 // the frame and shutdown. The steps of the school rules, the weather, the surfaces, the time
 // cycle, the fires, the script effects, the window glows, the cheats, the
@@ -18,6 +18,7 @@ void DrawCheatDebugInfo();
 // The surface hardness and grip files (surface_table.h).
 void LoadHardness(const char* name);
 void LoadSurfaceTable(const char* name);
+// The points-of-interest manager (poi_manager.h).
 void CreatePOIStore();
 void ResetPOIStore();
 void ReleasePOIStore();
@@ -26,6 +27,7 @@ void ResetSchoolRules();
 void UpdateSchoolRules();
 void ResetScriptEffects();
 void UpdateScriptEffects();
+// The walk-in shop's frame step (shops.h).
 void UpdateShops();
 void DrawShop();
 void ReleaseShopHolder();

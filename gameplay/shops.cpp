@@ -1,21 +1,41 @@
 #include "gameplay/shops.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "app/core/pad_buttons.h"
+#include "app/core/user_input.h"
 #include "gameplay/player_items.h"
 #include "gameplay/stats.h"
 #include "gameplay/weapon_inventory.h"
 #include "platform/log.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
+#include "services/story_service.h"
 #include "services/world_service.h"
+#include "world/entities/entity.h"
+#include "world/entities/object.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTimeStep = 0.02f;
 constexpr float kFlashSeconds = 0.3f;
 constexpr int32_t kMenuSoundRefused = 12;
+constexpr int32_t kMenuSoundBuy = 11;
+// The selected item turns half a turn a second.
+constexpr float kTurnPerStep = 0.02f * kPi;
+constexpr uint32_t kRepeatMs = 200;
+constexpr int32_t kPad = 0;
+constexpr int32_t kBuyButton = kPadA, kExitButton = kPadB;
+constexpr int32_t kMiniObjectiveHealth = 1;
 
 constexpr int32_t kStatSodasDrank = 40, kStatBikeSpending = 58, kStatGeneralStoreSpending = 59,
                   kStatComicStoreSpending = 61, kStatItemsPurchased = 64, kStatBikesPurchased = 65,
@@ -37,8 +57,142 @@ struct Shop {
   float flashTime = 0.0f;
   bool moneyDisplayFlag = false;
   int32_t purchases = 0;
+  int32_t keeperModel = -1;
+  CVector keeperPosition, playerPosition, cameraPosition;
+  float keeperHeading = 0.0f, playerHeading = 0.0f;
+  float cameraZoom = 0.0f, cameraAngle = 0.0f;
+  bool playerInShop = false;
+  SafeEntityRef keeper;
+  CPed* keeperPed = nullptr;  // the same clerk, read only while `keeper` holds it
+  char tree[48] = {};
+  char nodes[kShopNodeCount][24] = {};
+  uint32_t repeatAt = 0;
+  bool buyHeld = false, exitHeld = false;
 };
 Shop s_shop;
+
+bool ModelIs(int32_t model, const char* name);
+
+int32_t ItemIndex(const ShopItem* item) {
+  return item ? static_cast<int32_t>(item - s_shop.items) : -1;
+}
+
+CObject* DisplayOf(const ShopItem& item) { return static_cast<CObject*>(item.display.Get()); }
+
+float StartAngle(const ShopItem& item) { return (item.heading - 90.0f) * kPi / 180.0f; }
+
+// True when its model had to be asked for.
+bool MakeDisplayObject(ShopItem& item) {
+  if (!item.used || item.model < 0 || item.display.Get()) return false;
+  auto* o = new CObject(item.model, false);
+  if (!o) {
+    plat::Log("shop: no object for the display of model %d", item.model);
+    return false;
+  }
+  // The shop owns it: no sweep of the world's removable objects may take it.
+  o->creatorKind = kObjectCreatorOther;
+  o->SetFlag(kEfUsesCollision, false);
+  o->SetPosition(item.position);
+  o->SetHeading(StartAngle(item));
+  CWorld::Add(o);
+  item.display.Set(o);
+  if (CStreaming::HasModelLoaded(item.model)) return false;
+  CStreaming::RequestModel(item.model, 0);
+  return true;
+}
+
+void DeleteDisplayObject(ShopItem& item) {
+  CObject* o = DisplayOf(item);
+  if (!o) return;
+  item.display.Set(nullptr);
+  o->DeleteRwObject();
+  CWorld::Remove(o);
+  delete o;
+}
+
+// Each frame: every display drawn at its angle, the selected one turning
+// while the player browses.
+void TurnDisplays() {
+  const ShopItem* selected = CShopManager::GetSelectedItem();
+  for (int32_t i = 0; i < s_shop.itemCount; ++i) {
+    ShopItem& item = s_shop.items[i];
+    CObject* o = DisplayOf(item);
+    if (!o) continue;
+    if (!o->rwObject && CStreaming::HasModelLoaded(item.model)) o->CreateRwObject(0);
+    item.scale = 1.0f;
+    if (&item == selected && s_shop.state == kShopBrowsing) {
+      item.turnAngle += kTurnPerStep * CFrameTimer::m_timeStep;
+      if (item.turnAngle > 2.0f * kPi) item.turnAngle -= 2.0f * kPi;
+    }
+    o->SetHeading(item.turnAngle);
+  }
+}
+
+void FocusSelected(bool snap) {
+  if (const ShopItem* item = CShopManager::GetSelectedItem())
+    if (CEntity* o = item->display.Get()) svc::Camera().FocusStoreCamera(o, snap);
+}
+
+// A button counts once as it goes down.
+bool Pressed(int32_t button, bool* held) {
+  const bool down = IsPadButtonBeingPressed(button, kPad);
+  const bool edge = down && !*held;
+  *held = down;
+  return edge;
+}
+
+void Converse(int32_t node) {
+  CPed* peds[2] = {svc::Peds().PlayerPed(), s_shop.keeper.Get() ? s_shop.keeperPed : nullptr};
+  const std::string path =
+      CShopManager::MakeDialogPath(s_shop.nodes[kShopNodeGreeting], s_shop.nodes[node]);
+  svc::Story().StartConversation(s_shop.tree, path.c_str(), peds, peds[1] ? 2 : 1);
+}
+
+void Browse() {
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (static_cast<int32_t>(now - s_shop.repeatAt) >= 0) {
+    const int32_t shelf = s_shop.selectedShelf, item = s_shop.selectedItem;
+    bool moved = true;
+    if (IsMenuUpPressed(kPad))
+      CShopManager::MoveUp();
+    else if (IsMenuDownPressed(kPad))
+      CShopManager::MoveDown();
+    else if (IsMenuRightPressed(kPad))
+      CShopManager::MoveRight();
+    else if (IsMenuLeftPressed(kPad))
+      CShopManager::MoveLeft();
+    else
+      moved = false;
+    if (moved) {
+      s_shop.repeatAt = now + kRepeatMs;
+      if (shelf != s_shop.selectedShelf || item != s_shop.selectedItem) FocusSelected(false);
+    }
+  }
+  ShopItem* item = CShopManager::GetSelectedItem();
+  if (item && ModelIs(item->model, "PCHealth") &&
+      svc::Gameplay().MiniObjectiveComplete(kMiniObjectiveHealth))
+    item->price = 0;
+  if (Pressed(kBuyButton, &s_shop.buyHeld) && item && !svc::Story().ConversationRunning()) {
+    if (item->stock == 0) {
+      Converse(kShopNodeOutOfStock);
+      CShopManager::Flash(kShopFlashPrice);
+    } else if (CShopManager::GetPurchasableAmount() == 0) {
+      Converse(kShopNodeInventoryFull);
+      CShopManager::Flash(kShopFlashPrice);
+    } else if (!CShopManager::CanAfford(item->price)) {
+      Converse(kShopNodeCannotAfford);
+      CShopManager::Flash(kShopFlashMoney);
+    } else {
+      Converse(kShopNodeBuy);
+      svc::Audio().PlayFrontEndSound(kMenuSoundBuy);
+    }
+  }
+  if (Pressed(kExitButton, &s_shop.exitHeld)) Converse(kShopNodeGoodbye);
+}
+
+void CopyName(char* out, size_t size, const char* in) {
+  std::snprintf(out, size, "%s", in ? in : "");
+}
 
 bool ModelIs(int32_t model, const char* name) {
   return model >= 0 && model == CModelInfo::GetModelIndexByName(name);
@@ -81,22 +235,119 @@ bool CShopManager::AddItem(int32_t shelf, int32_t model, const CVector& position
   return true;
 }
 
+void CShopManager::SetShopkeeperInfo(int32_t model, const CVector& position, float heading) {
+  s_shop.keeperModel = model;
+  s_shop.keeperPosition = position;
+  s_shop.keeperHeading = heading;
+}
+int32_t CShopManager::ShopkeeperModel() { return s_shop.keeperModel; }
+CVector CShopManager::ShopkeeperPosition() { return s_shop.keeperPosition; }
+float CShopManager::ShopkeeperHeading() { return s_shop.keeperHeading; }
+void CShopManager::SetPlayerPosition(const CVector& position, float heading) {
+  s_shop.playerPosition = position;
+  s_shop.playerHeading = heading;
+}
+void CShopManager::SetCameraPosition(const CVector& position) { s_shop.cameraPosition = position; }
+void CShopManager::SetCameraZoom(float percent) { s_shop.cameraZoom = percent; }
+void CShopManager::SetCameraAngleOffset(float degrees) { s_shop.cameraAngle = degrees; }
+float CShopManager::CameraZoom() { return s_shop.cameraZoom; }
+float CShopManager::CameraAngleOffset() { return s_shop.cameraAngle; }
+void CShopManager::SetPlayerInShop(bool on) { s_shop.playerInShop = on; }
+bool CShopManager::PlayerInShop() { return s_shop.playerInShop; }
+
+void CShopManager::SetConversationTree(const char* tree,
+                                       const char* const (&nodes)[kShopNodeCount]) {
+  CopyName(s_shop.tree, sizeof s_shop.tree, tree);
+  for (int32_t i = 0; i < kShopNodeCount; ++i)
+    CopyName(s_shop.nodes[i], sizeof s_shop.nodes[i], nodes[i]);
+}
+const char* CShopManager::ConversationTree() { return s_shop.tree; }
+const char* CShopManager::NodeName(int32_t node) {
+  return node >= 0 && node < kShopNodeCount ? s_shop.nodes[node] : "";
+}
+
+void CShopManager::SetShopkeeper(CPed* ped, CEntity* entity) {
+  s_shop.keeper.Set(ped ? entity : nullptr);
+  s_shop.keeperPed = s_shop.keeper.Get() ? ped : nullptr;
+}
+CEntity* CShopManager::Shopkeeper() { return s_shop.keeper.Get(); }
+
 void CShopManager::Start(int32_t currency) {
   s_shop.state = s_shop.previousState = kShopOff;
   s_shop.currency = currency == kShopTickets ? kShopTickets : kShopMoney;
   s_shop.selectedShelf = s_shop.selectedItem = 0;
+  s_shop.moneyDisplayFlag = false;
+  bool requested = false;
+  for (int32_t i = 0; i < s_shop.itemCount; ++i) requested |= MakeDisplayObject(s_shop.items[i]);
+  if (requested) CStreaming::LoadAllRequestedModels(false);
   s_shop.flashMode = kShopFlashNone;
+  s_shop.buyHeld = s_shop.exitHeld = true;  // a button held from before counts once let go
   s_shop.active = true;
 }
 
 void CShopManager::End() {
-  if (s_shop.state == kShopBrowsing) s_shop.state = kShopOff;
+  if (s_shop.state == kShopBrowsing) Leave();
+  SetShopkeeper(nullptr, nullptr);
+  for (int32_t i = 0; i < s_shop.itemCount; ++i) DeleteDisplayObject(s_shop.items[i]);
   for (ShopShelf& shelf : s_shop.shelves) shelf = ShopShelf{};
   for (ShopItem& item : s_shop.items) item = ShopItem{};
   s_shop.selectedShelf = s_shop.selectedItem = 0;
   s_shop.shelfCount = 0;
   s_shop.itemCount = 0;
+  s_shop.moneyDisplayFlag = false;
+  svc::Script().ReleaseShopCallbacks();
   s_shop.active = false;
+}
+
+void CShopManager::Update() {
+  if (!s_shop.active) return;
+  StepFlash();
+  TurnDisplays();
+  switch (s_shop.state) {
+    case kShopBrowsing:
+      if (s_shop.previousState != kShopBrowsing) {
+        UserInputManager::SetShopControl(false);
+        s_shop.moneyDisplayFlag = true;
+        svc::Camera().TakeStoreCamera(s_shop.cameraPosition, s_shop.cameraZoom, s_shop.cameraAngle);
+        FocusSelected(true);
+      } else {
+        Browse();
+      }
+      break;
+    case kShopLeaving:
+      Leave();
+      break;
+    case kShopQuestion:
+      // No garage question is asked here: the answer is taken as "no".
+      if (Pressed(kBuyButton, &s_shop.buyHeld) || Pressed(kExitButton, &s_shop.exitHeld))
+        s_shop.state = kShopBrowsing;
+      break;
+    default:
+      break;
+  }
+  s_shop.previousState = s_shop.state;
+}
+
+CEntity* CShopManager::DisplayObject(int32_t item) {
+  return item >= 0 && item < s_shop.itemCount ? s_shop.items[item].display.Get() : nullptr;
+}
+
+void CShopManager::Leave() {
+  s_shop.state = kShopOff;
+  UserInputManager::SetShopControl(true);
+  for (int32_t i = 0; i < s_shop.itemCount; ++i) {
+    ShopItem& item = s_shop.items[i];
+    item.turnAngle = StartAngle(item);
+    if (CObject* o = DisplayOf(item)) o->SetHeading(item.turnAngle);
+  }
+  if (CEntity* keeper = s_shop.keeper.Get()) {
+    keeper->SetPosition(s_shop.keeperPosition);
+    keeper->SetHeading((s_shop.keeperHeading - 90.0f) * kPi / 180.0f);
+  }
+  s_shop.moneyDisplayFlag = false;
+  svc::Camera().ReleaseStoreCamera();
+  s_shop.selectedShelf = s_shop.selectedItem = 0;
+  svc::Script().CallShopCallback(kShopStopShoppingCallback, -1);
 }
 
 bool CShopManager::IsActive() { return s_shop.active; }
@@ -192,6 +443,9 @@ bool CShopManager::Purchase() {
   }
   if (item->stock > 0) --item->stock;
   ++s_shop.purchases;
+  s_shop.moneyDisplayFlag = true;
+  // What the purchase gives the player is the item's script callback's to decide.
+  svc::Script().CallShopCallback(ItemIndex(item), item->model);
   return true;
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 #include "app/core/vector.h"
+#include "world/entities/safe_ref.h"
+
+class CEntity;
+class CPed;
 
 constexpr int32_t kShopShelves = 5;
 constexpr int32_t kShopItemsPerShelf = 20;
@@ -39,7 +43,23 @@ struct ShopItem {
   float heading = 0.0f;  // degrees
   float scale = 1.0f;
   float turnAngle = 0.0f;  // radians
+  SafeEntityRef display;   // the turning model on the shelf, while the shop runs
 };
+
+// The conversation node slots, in order.
+enum ShopNode : int32_t {
+  kShopNodeGreeting = 0,
+  kShopNodeGoodbye = 1,
+  kShopNodeBuy = 2,
+  kShopNodeCannotAfford = 3,
+  kShopNodeInventoryFull = 4,
+  kShopNodeOutOfStock = 5,
+  kShopNodeCount = 6,
+};
+
+// The scripts' callback slots the shop calls through the script service: an
+// item's purchase callback by its index, and the stop-shopping one.
+constexpr int32_t kShopStopShoppingCallback = kShopItems;
 
 struct ShopShelf {
   ShopItem* items[kShopItemsPerShelf] = {};
@@ -57,8 +77,39 @@ class CShopManager {
   // thirty in all.
   static bool AddItem(int32_t shelf, int32_t model, const CVector& position, float heading,
                       int32_t stock, int32_t price, int32_t quantity);
+  // What the scripts set up before a visit: the clerk's model and spot, the
+  // player's spot, the camera's eye, zoom and angle offset, the conversation.
+  static void SetShopkeeperInfo(int32_t model, const CVector& position, float heading);
+  static int32_t ShopkeeperModel();
+  static CVector ShopkeeperPosition();
+  static float ShopkeeperHeading();
+  static void SetPlayerPosition(const CVector& position, float heading);
+  static void SetCameraPosition(const CVector& position);
+  static void SetCameraZoom(float percent);
+  static void SetCameraAngleOffset(float degrees);
+  static float CameraZoom();
+  static float CameraAngleOffset();
+  static void SetPlayerInShop(bool on);
+  static bool PlayerInShop();
+  // The tree name (47 characters kept) and the six node names (23 each), in
+  // ShopNode order.
+  static void SetConversationTree(const char* tree, const char* const (&nodes)[kShopNodeCount]);
+  static const char* ConversationTree();
+  static const char* NodeName(int32_t node);
+  // The clerk the scripts made for this visit (the ped and the same ped as an
+  // entity); null lets it go.
+  static void SetShopkeeper(CPed* ped, CEntity* entity);
+  static CEntity* Shopkeeper();
+  // The state the shop keeps from Start to End; display objects are made
+  // for every item with a model.
   static void Start(int32_t currency);
   static void End();
+  // The frame's step while active: the browsing, leaving and question states.
+  static void Update();
+  static CEntity* DisplayObject(int32_t item);
+  // Back to the game: controls, objects, clerk and camera as they were, the
+  // stop-shopping callback called.
+  static void Leave();
   static bool IsActive();
   static int32_t GetState();
   // The shop-state track writes it directly.

@@ -18,6 +18,8 @@ extern "C" {
 #include "script/ped_ally_commands.h"
 #include "script/ped_combat_commands.h"
 #include "script/ped_create_commands.h"
+#include "script/poi_commands.h"
+#include "script/shop_commands.h"
 #include "script/ped_health_commands.h"
 #include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"

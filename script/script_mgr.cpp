@@ -5,6 +5,7 @@
 #include "script/camera_commands.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
+#include "script/shop_commands.h"
 #include "script/credit_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/object_commands.h"
@@ -855,6 +856,7 @@ void ResetScriptState() {
   ResetCreditCommandState();
   ResetEffectPathCommandState();
   ResetClothingCollectibleCommandState();
+  ResetShopCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {

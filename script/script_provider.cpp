@@ -2,6 +2,7 @@
 
 #include "ai/objectives/movement_objectives.h"
 #include "script/clothing_collectible_commands.h"
+#include "script/shop_commands.h"
 #include "script/action_tree_file_list.h"
 #include "script/lua_script.h"
 #include "script/mission_commands.h"
@@ -84,6 +85,11 @@ void ScriptProvider::CallCollectedCallback(int32_t callback, const int32_t* valu
 void ScriptProvider::ReleaseCollectedCallback(int32_t callback) {
   ReleaseScriptCollectedCallback(callback);
 }
+
+void ScriptProvider::CallShopCallback(int32_t slot, int32_t model) {
+  CallScriptShopCallback(slot, model);
+}
+void ScriptProvider::ReleaseShopCallbacks() { ReleaseScriptShopCallbacks(); }
 
 void ScriptProvider::HandleLoadGame() {
   if (CScriptMgr::GetScript(0)) CScriptMgr::HandleLoadGame();

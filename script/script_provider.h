@@ -31,6 +31,8 @@ class ScriptProvider : public ScriptService {
   void CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) override;
   void CallCollectedCallback(int32_t callback, const int32_t* values) override;
   void ReleaseCollectedCallback(int32_t callback) override;
+  void CallShopCallback(int32_t slot, int32_t model) override;
+  void ReleaseShopCallbacks() override;
 
   // A loaded game asks:
   void HandleLoadGame() override;

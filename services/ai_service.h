@@ -40,6 +40,17 @@ struct FollowPathFacts {
   float speed = 0.3f;  // resolved: the order's when it is the current follow-path, else 0.3
 };
 
+// What the points-of-interest manager reads of the population and the school day: its four
+// distances, whether POI events are held back, and the current school period (-1 none).
+struct POIPopulationFacts {
+  float releaseDistance = 0.0f;
+  float nearDistance = 0.0f;
+  float activationDistance = 0.0f;
+  float heightTolerance = 0.0f;
+  bool eventsSuppressed = false;
+  int32_t period = -1;
+};
+
 // A point of a named path: heading in degrees, waiting time in seconds.
 struct PathWaypointFacts {
   float position[3] = {0.0f, 0.0f, 0.0f};
@@ -362,6 +373,25 @@ class AIService {
   // How many peds a POI group has, and the group letting go of a POI.
   virtual int32_t CountPOIGroupMembers(const CPOIGroup* /*group*/) { return 0; }
   virtual void ReleasePOIGroup(CPOIGroup* /*group*/, CPOI* /*poi*/) {}
+  // The population's switch for POI groups.
+  virtual bool POIGroupsEnabled() { return false; }
+  // A ped the population made.
+  virtual bool IsPopulationPed(CEntity* /*ped*/) { return false; }
+  // A group joined and left, and the member in a slot (null for an empty one).
+  virtual void POIGroupAddMember(CPOIGroup* /*group*/, CEntity* /*ped*/) {}
+  virtual void POIGroupRemoveMember(CPOIGroup* /*group*/, CEntity* /*ped*/) {}
+  virtual CEntity* POIGroupSlot(const CPOIGroup* /*group*/, int32_t /*slot*/) { return nullptr; }
+  virtual bool POIGroupHasMember(const CPOIGroup* /*group*/, const CEntity* /*ped*/) {
+    return false;
+  }
+  // A new group gathered round the POI (`size` peds of the faction and gender), linked to it;
+  // null when none can be made.
+  virtual CPOIGroup* CreatePOIGroup(CPOI* /*poi*/, int32_t /*size*/, int32_t /*faction*/,
+                                    int32_t /*gender*/) {
+    return nullptr;
+  }
+  // The manager's distances and switches; false without a population.
+  virtual bool POIFacts(POIPopulationFacts* /*out*/) { return false; }
 
   // The world's process and its sweeps ask of the paths, the stimuli and the population:
   // The nearest ped or road node's position; false when there is none (a fallen ped or

@@ -130,6 +130,12 @@ class CameraService {
   virtual bool CameraPathExists(int32_t /*path*/) { return false; }
   // Starts the conversation camera (controller 10).
   virtual void StartConversationCamera(const ConvCamRequest& /*request*/) {}
+  // The walk-in shop asks: the store camera (controller 7) at the eye with its zoom percentage
+  // and angle offset in degrees, turned to a shelf's display object (at once with `snap`), and
+  // the game camera back.
+  virtual void TakeStoreCamera(const CVector& /*eye*/, float /*zoom*/, float /*angleOffset*/) {}
+  virtual void FocusStoreCamera(CEntity* /*target*/, bool /*snap*/) {}
+  virtual void ReleaseStoreCamera() {}
   virtual bool DebugCameraActive() { return false; }
   // The view kept for a restart; false when none is stored.
   virtual bool StoredReturnPosition(CVector& /*out*/) { return false; }

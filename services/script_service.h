@@ -109,6 +109,11 @@ class ScriptService {
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
   virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
 
+  // The walk-in shop asks: an item's purchase callback (by item index) with the model, or the
+  // stop-shopping callback; and all of them let go as the shop ends.
+  virtual void CallShopCallback(int32_t /*slot*/, int32_t /*model*/) {}
+  virtual void ReleaseShopCallbacks() {}
+
   // A loaded game asks:
   // The first script's "F_HandleLoadGame" when it is loaded, one step of the script manager and
   // a full garbage collection.

@@ -532,6 +532,16 @@ head -c 2048 /dev/zero | dd of="$WORK/path-points.txt" bs=1 seek="$(stat -c %s "
 cp "$WORK/path-points.txt" "$ROOT/Dat/Trigger.IMG"
 dir_entry 0 1 demo_doors.dat > "$ROOT/Dat/Trigger.DIR"
 check path-points-past-block 0 'paths: "Bad" claims 2000000000 points and holds 1; the rest is not read'
+# Its points of interest: a list that claims two billion reads the one it holds and stops,
+# with one line.
+fresh poi-points-past-block
+printf 'NPOIS 1\nPOI\n\tBEGIN\n\t\tNAME "Bad"\n\t\tNPOIPOINTS 2000000000\n\t\tTYPE "Spectator"\n\tEND\n' \
+  > "$WORK/poi-points.txt"
+head -c 2048 /dev/zero | dd of="$WORK/poi-points.txt" bs=1 seek="$(stat -c %s "$WORK/poi-points.txt")" \
+  count=$((2048 - $(stat -c %s "$WORK/poi-points.txt"))) conv=notrunc 2> /dev/null
+cp "$WORK/poi-points.txt" "$ROOT/Dat/Trigger.IMG"
+dir_entry 0 1 demo_doors.dat > "$ROOT/Dat/Trigger.DIR"
+check poi-points-past-block 0 'world data: POI list "Bad" holds 1 of its 2000000000 POIs'
 # --- The engine sample's scene file of entities -------------------------------------------------
 # A broken "scenes/demo.gsa" is reported with its context and refused whole;
 # the sample runs on without it. Run in a folder of its own (its screenshots

@@ -51,6 +51,7 @@
 #include "acttree/controller/small_ai_tracks.h"
 #include "acttree/controller/seek_dock_tracks.h"
 #include "acttree/controller/loco_mode_tracks.h"
+#include "acttree/controller/shop_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

@@ -173,7 +173,7 @@
   X(Hop, HopTrack, OneFloatTrackImage, 32)                                                        \
   X(Print, PrintTrack, PrintTrackImage, 36)                                                       \
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
-  X(PurchaseItem, PurchaseItemTrack, PendingTrackImage<24>, 24)                                   \
+  X(PurchaseItem, PurchaseItemTrack, ContextTrackImage, 28)                                       \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
   X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
@@ -296,7 +296,7 @@
   X(SetInStealthProp, SetInStealthPropTrack, PendingTrackImage<24>, 24)                           \
   X(JumpLoco, JumpLocoTrack, JumpLocoTrackImage, 48)                                              \
   X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
-  X(ShopSetState, ShopSetStateTrack, PendingTrackImage<24>, 24)                                   \
+  X(ShopSetState, ShopSetStateTrack, IntAmountTrackImage, 32)                                     \
   X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \
   X(PlayCatchObjective, PlayCatchObjectiveTrack, BallObjectiveTrackImage, 32)                     \
   X(PassBallObjective, PassBallObjectiveTrack, BallObjectiveTrackImage, 32)                       \

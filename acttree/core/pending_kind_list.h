@@ -38,7 +38,6 @@
   X(ClearPOITrack)                      \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
-  X(PurchaseItemTrack)                  \
   X(PursuitLocoTrack)                   \
   X(RaceTrack)                          \
   X(RangedWeaponFireTrack)              \
@@ -89,7 +88,6 @@
   X(NotifyOnHearTrack)                  \
   X(SetInStealthPropTrack)              \
   X(RatLocoTrack)                       \
-  X(ShopSetStateTrack)                  \
   X(SeekToSnowTrack)                    \
   X(CreateGiftRewardPickupTrack)        \
   X(SetOverheadIconTrack)               \

@@ -133,10 +133,35 @@ bool WriteDemoDoors(const std::string& root) {
   DatPointListSpec sounds;
   sounds.name = "SP_MainMap";
   sounds.points = {machine};
+  // The yard's points of interest: a bench and a hang-out for passers-by, and
+  // a brawl the pickups row starts, marked by its own radius over the yard.
+  DatPOISpec bench;
+  bench.name = "DemoBench";
+  bench.type = "Sitting_Spot";
+  bench.max = 2;
+  bench.position[0] = 6.0f, bench.position[1] = 12.0f, bench.position[2] = 1.0f;
+  bench.heading = 180.0f;
+  DatPOISpec hangOut;
+  hangOut.name = "DemoHangOut";
+  hangOut.type = "Hang_Out";
+  hangOut.position[0] = -6.0f, hangOut.position[1] = 12.0f, hangOut.position[2] = 1.0f;
+  DatPOISpec brawl;
+  brawl.name = "DemoBrawl";
+  brawl.type = "Brawl";
+  brawl.max = 4;
+  brawl.position[0] = 0.0f, brawl.position[1] = 10.0f, brawl.position[2] = 1.0f;
+  brawl.periods = {"MORNING", "EARLYCLASS",    "LUNCH", "LATECLASS", "AFTERNOON",
+                   "EVENING", "SLIGHTLYTIRED", "TIRED", "MORETIRED", "TOOTIRED"};
+  brawl.useRadius = true;
+  brawl.radius = 200.0f;
+  DatPOIListSpec yardPOIs;
+  yardPOIs.name = "DemoYardPOIs";
+  yardPOIs.pois = {bench, hangOut, brawl};
   DatFileSpec spec;
   spec.perimeters = {outline, yardOutline};
   spec.paths = {patrol};
   spec.pointLists = {leads, walk, sounds};
+  spec.poiLists = {yardPOIs};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});
 }

@@ -12,7 +12,7 @@ std::string WriteDatText(const DatFileSpec& spec) {
   w.Int("NPOINTS", static_cast<int32_t>(spec.pointLists.size()));
   w.Int("NTRIGGERS", triggers);
   w.Int("NPERIMETERS", static_cast<int32_t>(spec.perimeters.size()));
-  w.Int("NPOIS", 0);
+  w.Int("NPOIS", static_cast<int32_t>(spec.poiLists.size()));
   for (const DatPerimeterSpec& p : spec.perimeters) {
     w.BeginBlock("PERIMETER");
     w.String("PLACEMENT", p.placement);
@@ -107,6 +107,33 @@ std::string WriteDatText(const DatFileSpec& spec) {
       w.Bool("POINTPERMANENT", false);
       w.Int("POINTTAG", 0);
       w.String("PICKUPBUTES", "");
+    }
+    w.EndBlock();
+  }
+  for (const DatPOIListSpec& l : spec.poiLists) {
+    w.BeginBlock("POI");
+    w.String("NAME", l.name);
+    w.Int("AREACODE", l.areaCode);
+    w.Int("NPOIPOINTS", static_cast<int32_t>(l.pois.size()));
+    for (const DatPOISpec& p : l.pois) {
+      w.String("GENDER", p.gender);
+      w.String("NAME", p.name);
+      w.String("TYPE", p.type);
+      w.String("PEDTYPE", p.pedType);
+      w.Int("MAX", p.max);
+      w.Floats3("POIPOINT", p.position[0], p.position[1], p.position[2]);
+      w.Floats3("YAWPITCHROLL", p.heading, 0, 0);
+      // The reader takes the period keys in this order only.
+      static const char* const kPeriods[] = {
+          "MORNING", "EARLYCLASS",    "LUNCH", "LATECLASS", "AFTERNOON",
+          "EVENING", "SLIGHTLYTIRED", "TIRED", "MORETIRED", "TOOTIRED"};
+      for (const char* key : kPeriods)
+        for (const std::string& period : p.periods)
+          if (period == key) w.Bool(key, true);
+      w.Bool("USERADIUS", p.useRadius);
+      w.Float("RADIUS", p.radius);
+      w.Bool("IGNOREPOPULATION", p.ignorePopulation);
+      w.Int("OVERRIDELIMIT", p.overrideLimit);
     }
     w.EndBlock();
   }

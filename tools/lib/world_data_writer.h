@@ -61,10 +61,31 @@ struct DatPathSpec {
   std::vector<DatPathPointSpec> points;
 };
 
+// A point of interest: names of its tables (empty ones are written empty),
+// heading in degrees, the school-period keys it is in use for.
+struct DatPOISpec {
+  std::string gender, name, type, pedType;
+  int32_t max = 0;
+  float position[3] = {0, 0, 0};
+  float heading = 0.0f;
+  std::vector<std::string> periods;
+  bool useRadius = false;
+  float radius = 0.0f;
+  bool ignorePopulation = false;
+  int32_t overrideLimit = 0;
+};
+
+struct DatPOIListSpec {
+  std::string name;
+  int32_t areaCode = 0;
+  std::vector<DatPOISpec> pois;
+};
+
 struct DatFileSpec {
   std::vector<DatPerimeterSpec> perimeters;
   std::vector<DatPathSpec> paths;
   std::vector<DatPointListSpec> pointLists;
+  std::vector<DatPOIListSpec> poiLists;
 };
 
 std::string WriteDatText(const DatFileSpec& spec);

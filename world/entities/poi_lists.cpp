@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "app/core/text_archive.h"
 #include "platform/log.h"
+#include "services/ped_service.h"
 #include "world/entities/points_of_interest.h"
 
 namespace {
@@ -28,6 +30,7 @@ void FreeChain(uint16_t first) {
   for (int32_t guard = 0; i >= 0 && i < CPOIStore::kPoiCapacity && guard < CPOIStore::kPoiCapacity;
        ++guard) {
     const int32_t after = s.next[i];
+    if (s.pois[i]) s.pois[i]->SetActive(false);
     s.pois[i].reset();
     s.next[i] = -1;
     i = after;
@@ -82,6 +85,145 @@ void CPOIStore::DeleteLists(int32_t ipl) {
     s.lists[i] = POIList{};
     if (s.current == i) s.current = -1;
   }
+}
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
+
+// A name of one of the tables: empty keeps the default, an unknown one is -1.
+bool ReadNamed(Archive& a, const char* key, int32_t* out, int32_t (*lookup)(const char*)) {
+  char name[64] = {};
+  if (!a.ReadString(name, sizeof name, key)) return false;
+  if (name[0]) *out = lookup(name);
+  return true;
+}
+
+int32_t FactionFromName(const char* name) { return svc::Peds().FindFaction(name); }
+
+// False when not one of the POI's lines was there: the list has run out.
+bool ReadDatPoi(Archive& a, CStaticPOI& poi) {
+  bool any = ReadNamed(a, "GENDER", &poi.gender, POISexFromName);
+  char name[33] = {};
+  if (a.ReadString(name, sizeof name, "NAME")) {
+    any = true;
+    if (name[0]) poi.nameKey = ComputeNameHash(name);
+  }
+  any |= ReadNamed(a, "TYPE", &poi.type, POITypeFromName);
+  any |= ReadNamed(a, "PEDTYPE", &poi.pedType, FactionFromName);
+  int32_t max = 0;
+  if (a.ReadInt(&max, "MAX")) {
+    any = true;
+    poi.maximum = static_cast<int8_t>(max < 0 ? 0 : (max > 127 ? 127 : max));
+  }
+  CVector at;
+  if (a.ReadVector(&at, "POIPOINT")) {
+    any = true;
+    poi.SetPosition(at);
+  }
+  CVector ypr;
+  if (a.ReadVector(&ypr, "YAWPITCHROLL")) {
+    any = true;
+    poi.facing = ypr.x * kDegreesToRadians;
+    poi.SetHeading(poi.facing);
+  }
+  struct PeriodKey {
+    const char* key;
+    int32_t first, last;
+  };
+  static constexpr PeriodKey kPeriods[] = {
+      {"MORNING", 0, 1},     {"EARLYCLASS", 2, 2}, {"LUNCH", 3, 4},         {"LATECLASS", 5, 5},
+      {"AFTERNOON", 6, 6},   {"EVENING", 7, 7},    {"SLIGHTLYTIRED", 8, 8}, {"TIRED", 9, 9},
+      {"MORETIRED", 10, 10}, {"TOOTIRED", 11, 11}};
+  for (const PeriodKey& k : kPeriods) {
+    bool on = false;
+    if (!a.ReadBool(&on, k.key)) continue;
+    any = true;
+    for (int32_t p = k.first; p <= k.last; ++p) poi.periods[p] = on;
+  }
+  any |= a.ReadBool(&poi.useRadius, "USERADIUS");
+  any |= a.ReadFloat(&poi.radius, "RADIUS");
+  any |= a.ReadBool(&poi.ignorePopulation, "IGNOREPOPULATION");
+  int32_t limit = 0;
+  if (a.ReadInt(&limit, "OVERRIDELIMIT")) {
+    any = true;
+    poi.overrideLimit = static_cast<uint8_t>(limit & 0xFF);
+  }
+  return any;
+}
+
+// One "POI" object: the list and its POIs.
+class DatListReader : public IArchivable {
+ public:
+  DatListReader(uint8_t tag, int32_t owner) : tag_(tag), owner_(owner) {}
+  void Load(Archive& a) override {
+    char name[33] = {};
+    a.ReadString(name, sizeof name, "NAME");
+    int32_t area = 0;
+    a.ReadInt(&area, "AREACODE");
+    POIList* list = CPOIStore::AddList(-1, ComputeNameHash(name), 0, tag_);
+    if (list) {
+      list->areaCode = area;
+      list->owner = owner_;
+      index_ = S().current;
+    }
+    int32_t count = 0;
+    if (!a.ReadInt(&count, "NPOIPOINTS") || count <= 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+      CStaticPOI scratch;
+      // A full store: the POI's lines are read and dropped.
+      if (!ReadDatPoi(a, scratch)) {
+        // A count past the POIs there are (a huge one would spin here) ends the list.
+        plat::Log("world data: POI list \"%s\" holds %d of its %d POIs", name, i, count);
+        return;
+      }
+      if (CStaticPOI* poi = list ? CPOIStore::AddPoi() : nullptr) poi->CopySettingsFrom(scratch);
+    }
+  }
+  void Save(Archive&) override {}
+  int32_t index_ = -1;
+
+ private:
+  uint8_t tag_;
+  int32_t owner_;
+};
+
+}  // namespace
+
+void CPOIStore::LoadDatLists(Archive& archive, int32_t count, uint8_t tag, int32_t owner) {
+  for (int32_t i = 0; i < count; ++i) {
+    DatListReader reader(tag, owner);
+    if (!archive.LoadObject(&reader, "POI")) {
+      plat::Log("world data: POI list %d of %d missing; the rest is not read", i, count);
+      return;
+    }
+    Store& s = S();
+    if (reader.index_ >= 0 && s.lists[reader.index_].firstPoi == POIList::kNone) {
+      s.listUsed[reader.index_] = false;
+      s.lists[reader.index_] = POIList{};
+      if (s.current == reader.index_) s.current = -1;
+    }
+  }
+}
+
+void CPOIStore::DeleteDatLists(uint8_t tag, bool all, int32_t owner) {
+  Store& s = S();
+  for (int32_t i = 0; i < kListCapacity; ++i) {
+    POIList& l = s.lists[i];
+    if (!s.listUsed[i] || l.ipl != -1 || l.datTag != tag || (!all && l.owner != owner)) continue;
+    FreeChain(l.firstPoi);
+    s.listUsed[i] = false;
+    l = POIList{};
+    if (s.current == i) s.current = -1;
+  }
+}
+
+int32_t CPOIStore::IndexOf(const CPOI* poi) {
+  if (!poi) return -1;
+  Store& s = S();
+  for (int32_t i = 0; i < kPoiCapacity; ++i)
+    if (s.pois[i].get() == poi) return i;
+  return -1;
 }
 
 int32_t CPOIStore::GetListCount() {

@@ -7,16 +7,21 @@
 
 #include "app/core/name_hash.h"
 
+class Archive;
+class CPOI;
 class CStaticPOI;
 
 struct POIList {
   static constexpr uint16_t kNone = 0xFFFF;
+  static constexpr int32_t kNoDat = -2;
 
-  int32_t ipl = -1;
+  int32_t ipl = -1;  // -1: read from a world data file
   HashID nameKey = 0;
   uint32_t value = 0;
   uint8_t datTag = 0;
   uint16_t firstPoi = kNone;
+  int32_t areaCode = 0;
+  int32_t owner = kNoDat;  // the script current when a world data file loaded it
 };
 
 class CPOIStore {
@@ -31,6 +36,14 @@ class CPOIStore {
   static CStaticPOI* AddPoi();
   // Every list of the IPL and its POIs.
   static void DeleteLists(int32_t ipl);
+  // `count` "POI" objects of a world data file, each a list; a list left
+  // with no POI is dropped again.
+  static void LoadDatLists(Archive& archive, int32_t count, uint8_t tag, int32_t owner);
+  // The world data file's lists (the owner's only, unless `all`), each POI
+  // switched off first.
+  static void DeleteDatLists(uint8_t tag, bool all, int32_t owner);
+  // The store's index of the POI; -1 when it holds none such.
+  static int32_t IndexOf(const CPOI* poi);
 
   static int32_t GetListCount();
   static int32_t GetPoiCount();

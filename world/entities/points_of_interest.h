@@ -47,14 +47,43 @@ class CPOI : public CPlaceable {
   bool noProducedPeds = false;
 
   CPOI() = default;
-  ~CPOI() override = default;
+  // Every ped still linked to it forgets it.
+  ~CPOI() override;
+  CPOI(const CPOI&) = delete;
+  CPOI& operator=(const CPOI&) = delete;
 
   virtual bool CanPedUse(CEntity* ped);
   // An index outside 0-9 is refused with a log line.
   virtual void ReleaseSlot(int32_t index);
   // With a group: the group lets go of the POI and the POI forgets it.
   void ReleaseGroup();
+
+  // The first free usable slot takes the ped, which joins the group and links
+  // to this POI; false for no ped, a full POI, groups switched off while one
+  // is attached, or a population ped where produced peds are refused.
+  bool AddPed(CEntity* ped, bool releaseToPopulation);
+  void RemovePed(CEntity* ped);
+  void ReleaseAllSlots();
+  void SetSlotFlag(CEntity* ped, bool releaseToPopulation);
+  int32_t UsableSlots() const { return maximum > 0 && maximum <= kSlots ? maximum : kSlots; }
+  bool IsFull() const;
+  int32_t CountOccupied() const;
+  // Empties the slots, then each group member takes the slot of its index.
+  void AttachGroup(CPOIGroup* newGroup);
+  // Off releases the slots and the group; a scenario POI outside the POI store
+  // (the scripted copy) keeps its group.
+  void SetActive(bool on);
+  // Every member the copy needs, slots and group left out.
+  void CopySettingsFrom(const CPOI& other);
 };
+
+// The POI a ped uses, kept here for the peds: null when none. A ped that goes
+// drops its link by itself; a POI that goes drops every link to it.
+CPOI* GetPedPOI(const CEntity* ped);
+// Null clears the link; false (logged) when every link is taken.
+bool SetPedPOI(CEntity* ped, CPOI* poi);
+int32_t CountPedPOILinks();
+void ClearPedPOILinks();
 
 class CStaticPOI : public CPOI {
  public:
@@ -71,6 +100,7 @@ class CStaticPOI : public CPOI {
   CStaticPOI() = default;
   // Scenario and event types (3-15) and -1 are never taken by passing peds.
   bool CanPedUse(CEntity* ped) override;
+  void CopySettingsFrom(const CStaticPOI& other);
 };
 
 class CDynamicPOI : public CStaticPOI {

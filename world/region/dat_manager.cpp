@@ -13,6 +13,7 @@
 #include "world/entities/world.h"
 #include "app/core/archive_dir.h"
 #include "app/core/loading_progress.h"
+#include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
@@ -160,7 +161,7 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
     for (int32_t i = 0; i < paths && archive.LoadObject(nullptr, "PATH"); ++i) {
     }
   PointListManager::LoadPointLists(archive, points);
-  if (pois > 0) plat::Log("DATManager: \"%s\": %d points of interest left unread", fileName, pois);
+  CPOIStore::LoadDatLists(archive, pois, tag, CurrentDatOwner());
   return index;
 }
 
@@ -170,6 +171,7 @@ void DATManager::UnloadDat(uint8_t tag) {
   PointListManager::UnloadTag(tag, false);
   TriggerManager::UnloadTag(tag, false);
   svc::AI().UnloadAreaPaths(tag, false);
+  CPOIStore::DeleteDatLists(tag, false, CurrentDatOwner());
   int32_t kept = 0;
   for (int32_t i = 0; i < s.loadedCount; ++i) {
     if (s.loadedTags[i] == tag) continue;
@@ -198,6 +200,7 @@ void DATManager::RemoveAll() {
     PointListManager::UnloadTag(tag, true);
     TriggerManager::UnloadTag(tag, true);
     svc::AI().UnloadAreaPaths(tag, true);
+    CPOIStore::DeleteDatLists(tag, true, CurrentDatOwner());
   }
   // The door list points at triggers that are gone now.
   RefreshAreas();
