@@ -34,3 +34,6 @@ void PressDemoWalkPad();
 void HoldDemoWalkStick(const CVector& direction, float fraction);
 void HoldDemoRawStick(float x, float y);
 void ReleaseDemoWalkStick();
+// The pad buttons (the controller's masks) held with the stick once the walk is done; 0 lets
+// them go. Releasing the stick leaves them held.
+void HoldDemoWalkButtons(uint16_t buttons);
