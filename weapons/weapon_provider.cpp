@@ -144,6 +144,10 @@ void WeaponProvider::AttachAccessoriesToPed(CEntity* ped) {
   WeaponAccessoryManager::AttachAccessoriesToPed(ped);
 }
 
+void WeaponProvider::RenderWeaponAccessories(CEntity* ped) {
+  if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) c->RenderAll();
+}
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);

@@ -20,6 +20,7 @@ class WeaponProvider : public WeaponService {
   void MatchLookupToIndex() override;
   void AttachAccessoriesToPed(CEntity* ped) override;
   void ReleasePedWeapons(CEntity* ped) override;
+  void RenderWeaponAccessories(CEntity* ped) override;
 
   // The peds, pickups, commands and conditions ask of a ped's held weapon and
   // its inventory (made when the ped is first given something):
