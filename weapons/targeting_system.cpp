@@ -708,6 +708,14 @@ bool TargetingSystem::IsCandidateVisible(TargetCandidate& r, bool requireOnScree
   return inSight && ((r.flags & 2) || now - r.lastOnScreen < 300);
 }
 
+bool TargetingSystem::IsTargetable(CEntity* entity) {
+  if (!entity) return false;
+  const TargetKind kind = ClassifyTarget(entity);
+  if (kind == kTargetNotTarget || !(ScoreEntity(kind, entity, false) < 1.0e11f)) return false;
+  const TargetCandidate* r = FindRecord(entity);
+  return r && r->score != kNoTargetScore;
+}
+
 bool TargetingSystem::IsTargetVisible(CEntity* entity, bool requireOnScreen) {
   TargetCandidate* r = FindRecord(entity);
   return r && IsCandidateVisible(*r, requireOnScreen);

@@ -97,6 +97,8 @@ class TargetingSystem {
   float ScoreEntity(TargetKind kind, CEntity* entity, bool allowIndestructible) const;
   float ScoreTarget(TargetAimRecord record) const;
   bool IsTargetVisible(CEntity* entity, bool requireOnScreen);
+  // A target class, a score below 1e11 and a candidate record that scores.
+  bool IsTargetable(CEntity* entity);
 
   void GatherCandidates(bool force);
   void RescoreCandidates(bool force);

@@ -357,6 +357,11 @@ bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
   return true;
 }
 
+bool WeaponProvider::IsTargetable(CPed* ped, CEntity* target) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t && t->IsTargetable(target);
+}
+
 void WeaponProvider::LockOn(CPed* ped, CEntity* target) {
   if (TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped)))
     t->SetTarget(target);

@@ -163,6 +163,23 @@ TEST_F(TargetingTest, AnUntargetablePedIsNeverTheBest) {
   EXPECT_EQ(system_->ChooseBestCandidate(), far);
 }
 
+// Targetable: a target class, a score and a scoring candidate record.
+TEST_F(TargetingTest, OnlyAScoringCandidateIsTargetable) {
+  TestPed* ahead = Ped(CVector(0.2f, 4.0f, 0.0f));
+  TestPed* behind = Ped(CVector(0.0f, -3.0f, 0.0f));
+  TestPed* ignored = Ped(CVector(-0.2f, 5.0f, 0.0f));
+  TestPed* far = Ped(CVector(0.0f, 40.0f, 0.0f));
+  ignored->SetFlag(kEfIgnoredByTargetSystem, true);
+  EXPECT_FALSE(system_->IsTargetable(ahead));  // not yet a candidate
+  system_->GatherCandidates(true);
+  system_->RescoreCandidates(true);
+  EXPECT_TRUE(system_->IsTargetable(ahead));
+  EXPECT_FALSE(system_->IsTargetable(behind));
+  EXPECT_FALSE(system_->IsTargetable(ignored));
+  EXPECT_FALSE(system_->IsTargetable(far));
+  EXPECT_FALSE(system_->IsTargetable(nullptr));
+}
+
 TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {
   TestPed* p = Ped(CVector(0.0f, 50.0f, 0.0f));
   system_->SetTarget(p);
