@@ -357,6 +357,15 @@ bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
   return true;
 }
 
+void WeaponProvider::SelectTossTarget(CPed* ped, bool clear) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  if (!t) return;
+  if (clear)
+    t->ClearTossTarget();
+  else
+    t->SelectTossTarget();
+}
+
 bool WeaponProvider::IsTargetable(CPed* ped, CEntity* target) {
   TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
   return t && t->IsTargetable(target);

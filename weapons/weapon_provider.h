@@ -99,6 +99,7 @@ class WeaponProvider : public WeaponService {
   // The peds and the cameras ask, of the targeting systems:
   bool SystemTarget(const CPed* ped, CEntity** target) override;
   bool IsTargetable(CPed* ped, CEntity* target) override;
+  void SelectTossTarget(CPed* ped, bool clear) override;
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
   // The target override (every frame a fresh direction) goes.
