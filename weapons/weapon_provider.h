@@ -100,6 +100,8 @@ class WeaponProvider : public WeaponService {
   bool SystemTarget(const CPed* ped, CEntity** target) override;
   bool IsTargetable(CPed* ped, CEntity* target) override;
   void SelectTossTarget(CPed* ped, bool clear) override;
+  bool RequestPropWeaponModels(HashID weapon) override;
+  void ReleasePropWeaponModels(HashID weapon) override;
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
   // The target override (every frame a fresh direction) goes.
