@@ -3,9 +3,8 @@
 #include "app/core/general_maths.h"
 #include "tests/camera/camera_fixture.h"
 #include "app/core/user_input.h"
-#include "render/rw_camera.h"
-#include "render/objects/rw_objects.h"
 #include "tests/support/engine_scope.h"
+#include "tests/support/render_camera.h"
 
 namespace {
 
@@ -248,23 +247,10 @@ TEST_F(CameraManagerTest, AProjectedPointKeepsToTheFieldOfView) {
 class CameraProjectTest : public EngineTest {};
 
 TEST_F(CameraProjectTest, TheRenderCamerasViewProjectsThePoint) {
-  RwCamera* camera = RwCamera::Create();
-  ASSERT_NE(camera, nullptr);
   // 10 units up the y axis looking along +x, up +z: its left is +y.
-  RwTransformFrame* frame = RwTransformFrame::Create();
-  RwTransform& m = RwTransformFrame::GetMatrix(frame);
-  const float cols[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) m.rotation[r][c] = cols[c][r];
-  m.translation = CVector(0, 10, 0);
-  RwTransformFrame::MarkDirty(frame);
-  RwCamera::SetFrame(camera, frame);
-  RwCamera::SetNearClipPlane(camera, 1.0f);
-  RwCamera::SetFarClipPlane(camera, 100.0f);
-  const float window[2] = {0.5f, 0.5f};
-  RwCamera::SetViewWindow(camera, window);
-  RwTransformFrame::SyncDirtyFrames();
-  RwCamera::SyncToFrame(camera);
+  RwCamera* camera = MakeTestRenderCamera(CVector(0, 1, 0), CVector(0, 0, 1), CVector(1, 0, 0),
+                                          CVector(0, 10, 0), 1.0f, 100.0f, 0.5f, 0.5f);
+  ASSERT_NE(camera, nullptr);
   TheCamera.SetCamera(camera);
   TheCamera.fieldOfView = 120.0f;  // not read while the render camera stands
   CVector at;
@@ -279,9 +265,7 @@ TEST_F(CameraProjectTest, TheRenderCamerasViewProjectsThePoint) {
   EXPECT_FALSE(TheCamera.ProjectToScreen(CVector(20, 10 - 12.0f, 0), &at, true));
   EXPECT_FALSE(TheCamera.ProjectToScreen(CVector(0.5f, 10, 0), &at, true));
   TheCamera.SetCamera(nullptr);
-  RwCamera::Destroy(camera);
-  RwTransformFrame::Destroy(frame);
-  RwTransformFrame::SyncDirtyFrames();
+  DestroyTestRenderCamera(camera);
 }
 
 // The service's sphere test is the manager's, and sees everything until the

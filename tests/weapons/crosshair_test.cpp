@@ -13,10 +13,9 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "render/im2d.h"
-#include "render/objects/rw_objects.h"
-#include "render/rw_camera.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/engine_scope.h"
+#include "tests/support/render_camera.h"
 #include "tests/support/scoped_service.h"
 #include "weapons/weapon_provider.h"
 
@@ -196,30 +195,15 @@ class CrosshairProjectionTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     kept_ = g_pMainCamera;
-    camera_ = RwCamera::Create();
-    RwTransformFrame* frame = RwTransformFrame::Create();
-    RwTransform& m = RwTransformFrame::GetMatrix(frame);
-    // Left, up and ahead as the columns.
-    const float cols[3][3] = {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
-    for (int c = 0; c < 3; ++c)
-      for (int r = 0; r < 3; ++r) m.rotation[r][c] = cols[c][r];
-    RwTransformFrame::MarkDirty(frame);
-    RwCamera::SetFrame(camera_, frame);
-    RwCamera::SetNearClipPlane(camera_, 1.0f);
-    RwCamera::SetFarClipPlane(camera_, 100.0f);
     const float t = std::tan(35.0f / 57.29578f);
-    const float window[2] = {t, t * 0.75f};
-    RwCamera::SetViewWindow(camera_, window);
-    RwTransformFrame::SyncDirtyFrames();
-    RwCamera::SyncToFrame(camera_);
+    camera_ = MakeTestRenderCamera(CVector(-1, 0, 0), CVector(0, 0, 1), CVector(0, 1, 0), CVector(),
+                                   1.0f, 100.0f, t, t * 0.75f);
+    ASSERT_NE(camera_, nullptr);
     g_pMainCamera = camera_;
   }
   void TearDown() override {
     g_pMainCamera = kept_;
-    RwTransformFrame* frame = RwCamera::GetFrame(camera_);
-    RwCamera::Destroy(camera_);
-    RwTransformFrame::Destroy(frame);
-    RwTransformFrame::SyncDirtyFrames();
+    DestroyTestRenderCamera(camera_);
     CrosshairSystem::ResetState();
     EngineTest::TearDown();
   }
