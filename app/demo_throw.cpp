@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/demo_phases.h"
+#include "app/demo_walk.h"
 #include "app/demo_world.h"
 #include "app/headless_run.h"
 #include "camera/camera_manager.h"
@@ -14,6 +16,7 @@
 #include "peds/ped_services.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "weapons/crosshair_system.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/targeting_system.h"
@@ -21,8 +24,19 @@
 
 namespace {
 
+// The steps off the dormitory's wall, south, at a stroll, before the lock: the follow camera
+// finds room behind the player.
+constexpr uint32_t kWalkOffFrames = 30;
+const CVector kWalkOffDirection(0.0f, -1.0f, 0.0f);
+constexpr float kWalkOffPace = 0.01f;
+// The pad's target input: the lock button.
+constexpr int32_t kLockInput = 10;
 // The throw leaves this many frames into the phase, once the lock has held.
-constexpr uint32_t kThrowFrame = 30;
+constexpr uint32_t kThrowFrame = 45;
+// Then the fight camera frames the player and the locked ped, and the follow camera takes over
+// again before the row ends.
+constexpr uint32_t kFightCameraFrame = 110;
+constexpr uint32_t kFollowAgainFrame = 140;
 // Steps of flight to the aim point.
 constexpr float kFlightSteps = 20.0f;
 // Half the side of the landing slab laid under the target.
@@ -35,6 +49,10 @@ struct ThrowState {
   // The demo civilian (0 or 1) the throw stood in the world's sector lists, where a projectile's
   // sweep meets peds; -1 for none. Kept by number: the civilian may be gone by the row's end.
   int32_t placedCivilian = -1;
+  // Where the player stood as the row began.
+  CVector start;
+  // And where the camera stood.
+  CVector camera;
   // The ball in the player's hand.
   CWeapon weapon;
 };
@@ -92,20 +110,12 @@ void StepDemoThrow() {
   CEntity* player = CWorld::FindPlayerPed();
   TargetingSystem* t = player ? TargetingSystemOf(player) : nullptr;
   if (!row || !t) return;
+  auto* ped = static_cast<CPed*>(player);
   const uint32_t f = HeadlessFramesRun() - row->firstFrame;
-  // The stick turns the player toward the civilian: its locomotion track
-  // steers to the face direction the request block holds.
-  if (CPed* civilian = DemoCivilian(0); civilian && f + 1 < row->frames) {
-    const CVector d = civilian->GetPosition() - player->GetPosition();
-    if (d.x != 0.0f || d.y != 0.0f) {
-      PedActionRequests* r = static_cast<CPed*>(player)->Requests();
-      const float len = std::sqrt(d.x * d.x + d.y * d.y);
-      r->FaceDirection[0] = r->IntentionDirection[0] = d.x / len;
-      r->FaceDirection[1] = r->IntentionDirection[1] = d.y / len;
-      r->FaceDirection[2] = r->IntentionDirection[2] = 0.0f;
-    }
-  }
+  const bool last = f + 1 >= row->frames;
   if (f == 0) {
+    g_throw.start = player->GetPosition();
+    g_throw.camera = TheCamera.GetCameraTransform().position;
     // The ammunition track names what the held weapon throws.
     g_throw.weapon.ammoModel = CModelInfo::GetModelIndexByName("demo_ball");
     // What a throwable weapon's tree gives the targeting (its weapon info).
@@ -121,19 +131,51 @@ void StepDemoThrow() {
     w.nearRange = 2.0f;
     t->SetWeaponInfo(w);
   }
-  // The lock button is held until the row's last frame lets it go.
-  TargetingSystem::SetLockButtonOverride(f + 1 < row->frames ? 1 : 0);
+  if (f < kWalkOffFrames) {
+    HoldDemoWalkStick(kWalkOffDirection, kWalkOffPace);
+  } else {
+    ReleaseDemoWalkStick();
+    // The player turns to its target, or before the lock to the first civilian.
+    CEntity* towards = t->GetTarget();
+    if (!towards)
+      if (CPed* civilian = DemoCivilian(0)) towards = civilian->AsEntity();
+    if (towards && !last) {
+      const CVector d = towards->GetPosition() - player->GetPosition();
+      if (d.x != 0.0f || d.y != 0.0f) {
+        PedActionRequests* r = ped->Requests();
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        r->FaceDirection[0] = r->IntentionDirection[0] = d.x / len;
+        r->FaceDirection[1] = r->IntentionDirection[1] = d.y / len;
+        r->FaceDirection[2] = r->IntentionDirection[2] = 0.0f;
+      }
+    }
+  }
+  // The lock button (the pad's target input) is held from the walk's end until the row's last
+  // frame lets it go; the targeting and the follow camera read it.
+  const bool hold = f >= kWalkOffFrames && !last;
+  const auto lockMask = static_cast<uint16_t>(CControllerSettings::s_padMasks[kLockInput] & 0xFFFF);
+  HoldDemoWalkButtons(hold ? lockMask : 0);
   const bool locked = t->GetTarget() != nullptr;
-  // The fight camera frames the player and the locked ped while the lock
-  // holds; the follow camera takes over again as the row ends.
   if (locked && !g_throw.wasLocked) {
     ++g_throw.locks;
-    TheCamera.SetDesiredController(kCameraSlotFight, 0, true, nullptr, 0);
+    // The follow camera swings behind the player, facing the locked ped: its crosshair shows.
+    const CVector d = t->GetTarget()->GetPosition() - player->GetPosition();
+    TheCamera.ResetWithDirection(d.x, d.y, 0.0f);
   }
   g_throw.wasLocked = locked;
-  if (f + 1 == row->frames) {
-    TargetingSystem::SetLockButtonOverride(-1);
+  if (f == kFightCameraFrame && locked)
+    TheCamera.SetDesiredController(kCameraSlotFight, 0, true, nullptr, 0);
+  if (f == kFollowAgainFrame)
     TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+  if (last) {
+    // The player is put back by the wall, turned to the first civilian, and the camera where the
+    // row found it, so the rows after start where they expect.
+    ped->Teleport(g_throw.start.x, g_throw.start.y, g_throw.start.z);
+    if (CPed* civilian = DemoCivilian(0)) {
+      const CVector d = civilian->GetPosition() - g_throw.start;
+      ped->SetHeadingNow(std::atan2(-d.x, d.y));
+    }
+    TheCamera.ResetToPosition(g_throw.camera.x, g_throw.camera.y, g_throw.camera.z, false);
     TakeTargetOutOfWorld();
   }
   if (f != kThrowFrame || !locked) return;
@@ -173,6 +215,7 @@ DemoThrowSummary DemoThrowCounts() {
   s.locks = g_throw.locks;
   s.thrown = g_throw.thrown;
   s.hits = CProjectileSlots::s_pedHits;
+  s.crosshair = CrosshairSystem::State().framesDrawn;
   return s;
 }
 

@@ -31,6 +31,9 @@ const CVector kWaypoints[] = {CVector(0.0f, 0.0f, 1.0f), CVector(320.0f, -70.0f,
                               CVector(0.0f, 0.0f, 1.0f), CVector(-10.0f, 0.0f, 1.0f)};
 constexpr int32_t kWaypointCount = sizeof kWaypoints / sizeof kWaypoints[0];
 constexpr float kArrived = 0.01f;
+// The controller masks the pad takes from the triggers.
+constexpr uint16_t kLeftTriggerButton = 1024;
+constexpr uint16_t kRightTriggerButton = 2048;
 
 struct Walk {
   bool enabled = false;
@@ -44,6 +47,8 @@ struct Walk {
   float heldFraction = 0.0f;
   // Buttons pressed with the stick for the next pad read only.
   uint16_t buttons = 0;
+  // The pad buttons a later phase holds with the stick.
+  uint16_t heldButtons = 0;
 };
 Walk g;
 
@@ -77,6 +82,13 @@ int16_t ThumbValue(float v) {
   return static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L));
 }
 
+// The held buttons; the pad reads its trigger buttons from the trigger values.
+void HoldButtons(plat::input::GamepadState& state) {
+  state.buttons = g.heldButtons;
+  if (g.heldButtons & kLeftTriggerButton) state.leftTrigger = 255;
+  if (g.heldButtons & kRightTriggerButton) state.rightTrigger = 255;
+}
+
 // Presses the left stick so that the player's controller track walks it
 // along `direction` (flat, unit) at `fraction` of the full pace: the
 // track's camera base and its bend near straight ahead undone, the pad's
@@ -94,7 +106,8 @@ void PressStick(const CVector& direction, float fraction) {
     state.thumbLX = ThumbValue(raw * std::sin(-a));
     state.thumbLY = ThumbValue(raw * std::cos(-a));
   }
-  state.buttons = g.buttons;
+  if (g.done) HoldButtons(state);
+  state.buttons = static_cast<uint16_t>(state.buttons | g.buttons);
   plat::input::SetGamepadState(kWalkPadUser, state);
 }
 
@@ -108,7 +121,8 @@ void PressWalkPad() {
       plat::input::GamepadState state;
       state.thumbLX = ThumbValue(g.heldDirection.x);
       state.thumbLY = ThumbValue(g.heldDirection.y);
-      state.buttons = g.buttons;
+      HoldButtons(state);
+      state.buttons = static_cast<uint16_t>(state.buttons | g.buttons);
       plat::input::SetGamepadState(kWalkPadUser, state);
       return;
     }
@@ -197,6 +211,8 @@ void HoldDemoRawStick(float x, float y) {
   g.heldDirection = CVector(std::clamp(x, -1.0f, 1.0f), std::clamp(y, -1.0f, 1.0f), 0.0f);
   g.heldFraction = 0.0f;
 }
+
+void HoldDemoWalkButtons(uint16_t buttons) { g.heldButtons = buttons; }
 
 void ReleaseDemoWalkStick() {
   g.held = Walk::Held::kNone;

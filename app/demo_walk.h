@@ -37,3 +37,6 @@ void ReleaseDemoWalkStick();
 // A pad button (the logical buttons' numbering) pressed along with the stick
 // on the next pad read, let go on the one after.
 void PressDemoWalkButton(int button);
+// The pad buttons (the controller's masks) held with the stick once the walk is done; 0 lets
+// them go. Releasing the stick leaves them held.
+void HoldDemoWalkButtons(uint16_t buttons);

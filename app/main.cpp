@@ -424,7 +424,8 @@ int main(int argc, char** argv) {
                 MinigameKindsCreated(), HashHighScores());
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   const DemoThrowSummary weap = DemoThrowCounts();
-  SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown, weap.hits);
+  SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown,
+                weap.hits, weap.crosshair);
   SUMMARY_FIELD(" acs=%" PRId32, WeaponAccessoryManager::Hung());
   const DemoMenuSummary menus = DemoMenuCounts();
   SUMMARY_FIELD(" menu=%" PRIu32 ":%" PRIu32, menus.opened, menus.loaded);

@@ -475,7 +475,8 @@ void CameraManager::ReadCameraButtons() {
   CEntity* e = followed.Get();
   CameraPedState ped;
   const bool hasTarget = ReadCameraPed(e, &ped) && ped.target;
-  buttons[0][0] = hasTarget && Held(kCamInputTarget);
+  // The pad value takes the primary pad's slot, not its record.
+  buttons[0][0] = hasTarget && GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f;
   buttons[1][0] = IsPadButtonBeingReleased(kCamInputLookBackRelease, pad);
   buttons[2][0] = Held(kCamInputNine) || Held(kCamInputBrake) || Held(kCamInputAccelerate) ||
                   Held(kCamInputHorn) || IsPadButtonBeingPressed(kCamInputZoom, pad);
@@ -740,13 +741,30 @@ bool CameraManager::IsPointVisible(const CVector& point, float radius) const {
 }
 
 bool CameraManager::ProjectToScreen(const CVector& point, CVector* out, bool normalised) const {
-  const CVector d = point - frame.position;
-  const CVector c(DotProduct(d, right), DotProduct(d, up), DotProduct(d, forward));
+  // The point in the render camera's own space: across and down its view window, from 0 to the
+  // depth, and the depth ahead. Before a render camera is set, the manager's own view through
+  // its field of view stands in.
+  float x = 0.0f, y = 0.0f, depth = 0.0f;
+  if (renderCamera) {
+    const RwViewMatrix& m = renderCamera->viewMatrix;
+    x = m.u.Dot(point) + m.t.x;
+    y = m.v.Dot(point) + m.t.y;
+    depth = m.w.Dot(point) + m.t.z;
+  } else {
+    const CVector d = point - frame.position;
+    depth = DotProduct(d, forward);
+    const float across = std::tan(GetCurrentFOV() * kPi / 360.0f);
+    const float down = across * GetAspectFactor();
+    if (!(across > 0.0f) || !(down > 0.0f)) return false;
+    x = 0.5f * (depth + DotProduct(d, right) / across);
+    y = 0.5f * (depth - DotProduct(d, up) / down);
+  }
   const float nearClip = renderCamera ? renderCamera->nearClip : 0.1f;
-  if (!(c.z > nearClip)) return false;
-  float x = c.x / c.z, y = c.y / c.z;
-  // The viewport spans -1..1 on both axes.
-  if (!(x >= -1.0f && x < 1.0f && y >= -1.0f && y < 1.0f)) return false;
+  if (!(depth > nearClip)) return false;
+  x /= depth;
+  y /= depth;
+  // The viewport covers the whole raster: 0 to 1 on both axes.
+  if (!(x >= 0.0f && x < 1.0f && y >= 0.0f && y < 1.0f)) return false;
   if (!normalised && renderCamera && renderCamera->raster) {
     x *= static_cast<float>(renderCamera->raster->width);
     y *= static_cast<float>(renderCamera->raster->height);

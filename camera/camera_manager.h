@@ -169,6 +169,8 @@ class CameraManager {
   // Geometry.
   void UpdateFrustumPlanes();
   bool IsPointVisible(const CVector& point, float radius) const;
+  // The point on the screen through the render camera: x across and y down, 0 to 1 when
+  // normalised, else in the raster's pixels; false when it is not in view.
   bool ProjectToScreen(const CVector& point, CVector* out, bool normalised) const;
   float GetAspectFactor() const;
   float GetAspectRatio() const { return aspectRatio; }

@@ -171,6 +171,4 @@ void HideCameraCrosshair() { svc::Weapons().HideCrosshair(); }
 
 bool CameraAreaIsExterior() { return svc::Shell().IsCurrentAreaExterior(); }
 
-bool CameraTargetInputHeld() {
-  return GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
-}
+bool CameraTargetInputHeld() { return GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f; }

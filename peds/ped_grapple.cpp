@@ -1,4 +1,5 @@
 #include "peds/ped.h"
+#include "services/weapon_service.h"
 
 namespace {
 constexpr int32_t kGrappleKindFlag = kPedFlagGrappleKind;
@@ -19,4 +20,6 @@ void CPed::DetachAll() {
   grapplePartner = nullptr;
   SetPedFlag(kGrappleKindFlag, 0);
   target = nullptr;
+  // Nothing is left to toss at.
+  svc::Weapons().SelectTossTarget(this, true);
 }

@@ -1,7 +1,9 @@
 // A ped's own draw over the entity's: passengers and drivers far from the
-// camera are left out, so a car full of peds costs one model at a distance.
+// camera are left out, so a car full of peds costs one model at a distance;
+// the props a ped carries are drawn with it.
 #include "peds/ped.h"
 #include "services/camera_service.h"
+#include "services/weapon_service.h"
 
 namespace {
 // Beyond this many times the draw-distance factor a ped in a car is not drawn.
@@ -19,5 +21,7 @@ void CPed::Render() {
       if (dx * dx + dy * dy + dz * dz > range * range) return;
     }
   }
+  // The props it carries, then the ped itself.
+  svc::Weapons().RenderWeaponAccessories(AsEntity());
   CEntity::Render();
 }

@@ -64,6 +64,8 @@ class WeaponService {
   virtual void AttachAccessoriesToPed(CEntity* /*ped*/) {}
   // A ped at its destruction lets go of the props it carries and of its inventory.
   virtual void ReleasePedWeapons(CEntity* /*ped*/) {}
+  // A ped's draw asks for the props it carries (its held weapon left out) drawn with it.
+  virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}

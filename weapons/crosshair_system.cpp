@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "acttree/nodes/butes_tree.h"
-#include "camera/camera_manager.h"
 #include "platform/log.h"
 #include "render/draw_2d.h"
 #include "render/im3d.h"
@@ -267,17 +266,15 @@ bool CrosshairSystem::BuildSpriteQuad(CrosshairSprite& s, const NiTexture* textu
   } else {
     float x = s.position.x, y = s.position.y, kxScale = 1.0f, kyScale = 1.0f;
     if (!s.screenMode) {
+      // The renderer's projection onto the virtual screen, with its size factors.
       CVector screen;
-      if (!TheCamera.ProjectToScreen(s.position, &screen, true)) {
+      float scaleX = 1.0f, scaleY = 1.0f;
+      if (!::ProjectToScreen(s.position, &screen, &scaleX, &scaleY, true, 0.0f, 0.0f, true)) {
         drawn = false;
       } else {
-        x = (screen.x + 1.0f) * 320.0f;
-        y = (1.0f - screen.y) * 240.0f;
-        if (!s.fixedSize) {
-          const CameraTransform& f = TheCamera.GetCameraTransform();
-          const float depth = DotProduct(s.position - f.position, f.forward);
-          kxScale = kyScale = depth > 0.0f ? 1.0f / depth : 1.0f;
-        }
+        x = screen.x;
+        y = screen.y;
+        if (!s.fixedSize) kxScale = scaleX, kyScale = scaleY;
       }
     }
     if (drawn) {

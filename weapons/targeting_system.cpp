@@ -708,6 +708,26 @@ bool TargetingSystem::IsCandidateVisible(TargetCandidate& r, bool requireOnScree
   return inSight && ((r.flags & 2) || now - r.lastOnScreen < 300);
 }
 
+void TargetingSystem::SelectTossTarget() {
+  CPed* partner = m_owner ? m_owner->GetGrapplePartner() : nullptr;
+  if (!partner) return;
+  const int32_t was = partner->GetPedFlag(kPedFlagLowPriorityTarget);
+  partner->SetPedFlag(kPedFlagLowPriorityTarget, 1);
+  RescoreCandidates(true);
+  CEntity* best = ChooseBestCandidate();
+  partner->SetPedFlag(kPedFlagLowPriorityTarget, was != 0 ? 1 : 0);
+  RescoreCandidates(true);
+  m_toss.Set(best != partner ? best : nullptr);
+}
+
+bool TargetingSystem::IsTargetable(CEntity* entity) {
+  if (!entity) return false;
+  const TargetKind kind = ClassifyTarget(entity);
+  if (kind == kTargetNotTarget || !(ScoreEntity(kind, entity, false) < 1.0e11f)) return false;
+  const TargetCandidate* r = FindRecord(entity);
+  return r && r->score != kNoTargetScore;
+}
+
 bool TargetingSystem::IsTargetVisible(CEntity* entity, bool requireOnScreen) {
   TargetCandidate* r = FindRecord(entity);
   return r && IsCandidateVisible(*r, requireOnScreen);

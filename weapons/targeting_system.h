@@ -97,6 +97,13 @@ class TargetingSystem {
   float ScoreEntity(TargetKind kind, CEntity* entity, bool allowIndestructible) const;
   float ScoreTarget(TargetAimRecord record) const;
   bool IsTargetVisible(CEntity* entity, bool requireOnScreen);
+  // A target class, a score below 1e11 and a candidate record that scores.
+  bool IsTargetable(CEntity* entity);
+  // The best candidate while the grapple partner counts as a low priority, unless it is the
+  // partner; nothing without a partner.
+  void SelectTossTarget();
+  void ClearTossTarget() { m_toss.Set(nullptr); }
+  CEntity* GetTossTarget() const { return m_toss.Get(); }
 
   void GatherCandidates(bool force);
   void RescoreCandidates(bool force);

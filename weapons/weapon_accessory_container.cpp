@@ -115,11 +115,17 @@ void ForgetOwnersOfOldPools() {
 
 }  // namespace
 
-WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
-  if (!ped || !ped->IsPed()) return nullptr;
+WeaponAccessoryContainer* FindAccessoryContainerOf(const CEntity* ped) {
+  if (!ped) return nullptr;
   ForgetOwnersOfOldPools();
   for (ContainerEntry& e : g_containers)
     if (e.owner == ped) return &e.container;
+  return nullptr;
+}
+
+WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped) {
+  if (!ped || !ped->IsPed()) return nullptr;
+  if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) return c;
   for (ContainerEntry& e : g_containers) {
     if (e.owner) continue;
     // A ped gone since keeps no props: what it carried is let go here. Its

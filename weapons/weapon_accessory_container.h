@@ -38,6 +38,8 @@ class WeaponAccessoryContainer {
 // The container of a ped, made on first use (null when every one is taken or
 // the entity is no ped); the containers go with ReleaseAccessoryContainers.
 WeaponAccessoryContainer* AccessoryContainerOf(CEntity* ped);
+// The container a ped has, none made.
+WeaponAccessoryContainer* FindAccessoryContainerOf(const CEntity* ped);
 // The ped's props are destroyed and its container freed (the ped's destruction).
 void ReleaseAccessoryContainerOf(const CEntity* ped);
 void ReleaseAccessoryContainers();

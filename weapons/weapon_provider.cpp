@@ -144,6 +144,10 @@ void WeaponProvider::AttachAccessoriesToPed(CEntity* ped) {
   WeaponAccessoryManager::AttachAccessoriesToPed(ped);
 }
 
+void WeaponProvider::RenderWeaponAccessories(CEntity* ped) {
+  if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) c->RenderAll();
+}
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);
@@ -351,6 +355,20 @@ bool WeaponProvider::SystemTarget(const CPed* ped, CEntity** target) {
   if (!t) return false;
   if (target) *target = t->GetTarget();
   return true;
+}
+
+void WeaponProvider::SelectTossTarget(CPed* ped, bool clear) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  if (!t) return;
+  if (clear)
+    t->ClearTossTarget();
+  else
+    t->SelectTossTarget();
+}
+
+bool WeaponProvider::IsTargetable(CPed* ped, CEntity* target) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t && t->IsTargetable(target);
 }
 
 void WeaponProvider::LockOn(CPed* ped, CEntity* target) {

@@ -20,6 +20,7 @@ class WeaponProvider : public WeaponService {
   void MatchLookupToIndex() override;
   void AttachAccessoriesToPed(CEntity* ped) override;
   void ReleasePedWeapons(CEntity* ped) override;
+  void RenderWeaponAccessories(CEntity* ped) override;
 
   // The peds, pickups, commands and conditions ask of a ped's held weapon and
   // its inventory (made when the ped is first given something):
@@ -97,6 +98,10 @@ class WeaponProvider : public WeaponService {
 
   // The peds and the cameras ask, of the targeting systems:
   bool SystemTarget(const CPed* ped, CEntity** target) override;
+  bool IsTargetable(CPed* ped, CEntity* target) override;
+  void SelectTossTarget(CPed* ped, bool clear) override;
+  bool RequestPropWeaponModels(HashID weapon) override;
+  void ReleasePropWeaponModels(HashID weapon) override;
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
   // The target override (every frame a fresh direction) goes.

@@ -14,6 +14,7 @@
 #include "weapons/weapon_effects.h"
 #include "weapons/weapon_provider.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming_info.h"
 
 namespace {
 
@@ -192,4 +193,15 @@ void WeaponProvider::ScatterProp(CPed* ped, bool held, HashID socket, bool reset
   if (IsSprayCan(model) || ammo < 0) return;
   CProjectileSlots::AddProjectile(ped, ammo, p.position, p.velocity, p.butes, 0.0f, p.charge,
                                   p.heldMs, p.lifetimeMs, CVector(), CVector(), nullptr, false);
+}
+
+// A prop that names a weapon holds its models while it lives, from the time they load.
+bool WeaponProvider::RequestPropWeaponModels(HashID weapon) {
+  const int32_t model = FindWeaponModel(weapon);
+  return model != -1 && RequestWeaponModels(model, STREAMFLAGS_DONT_DELETE);
+}
+
+void WeaponProvider::ReleasePropWeaponModels(HashID weapon) {
+  const int32_t model = FindWeaponModel(weapon);
+  if (model != -1) SetWeaponModelsDeletable(model);
 }

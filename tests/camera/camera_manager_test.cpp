@@ -3,6 +3,8 @@
 #include "app/core/general_maths.h"
 #include "tests/camera/camera_fixture.h"
 #include "app/core/user_input.h"
+#include "tests/support/engine_scope.h"
+#include "tests/support/render_camera.h"
 
 namespace {
 
@@ -211,6 +213,59 @@ TEST_F(CameraManagerTest, VisibilityUsesTheFrustumAndTheClipPlanes) {
   EXPECT_FALSE(TheCamera.IsPointVisible(CVector(0, -5, 0), 0.5f));
   // Just inside the near clip by its radius: visible.
   EXPECT_TRUE(TheCamera.IsPointVisible(CVector(0, 0.05f, 0), 0.1f));
+}
+
+// Without a render camera the manager's own view projects through its field of view: a point
+// 40 degrees off the axis lies outside a 70-degree view, though inside a 90-degree one.
+TEST_F(CameraManagerTest, AProjectedPointKeepsToTheFieldOfView) {
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, 1, 0)));
+  const float tan35 = std::tan(35.0f / 57.29578f);
+  struct Case {
+    float fov;
+    CVector point;
+    bool seen;
+    float x, y;
+  } cases[] = {{70.0f, {0, 10, 0}, true, 0.5f, 0.5f},
+               {70.0f, {5.0f * tan35, 10, 0}, true, 0.75f, 0.5f},
+               {70.0f, {0, 10, -7.5f * tan35 / 2.0f}, true, 0.5f, 0.75f},
+               {70.0f, {10.0f * std::tan(40.0f / 57.29578f), 10, 0}, false, 0, 0},
+               {90.0f, {10.0f * std::tan(40.0f / 57.29578f), 10, 0}, true, 0.919f, 0.5f},
+               {70.0f, {0, -10, 0}, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fov + c.point.x + c.point.z);
+    TheCamera.fieldOfView = c.fov;
+    CVector at;
+    ASSERT_EQ(TheCamera.ProjectToScreen(c.point, &at, true), c.seen);
+    if (!c.seen) continue;
+    EXPECT_NEAR(at.x, c.x, 1e-3f);
+    EXPECT_NEAR(at.y, c.y, 1e-3f);
+  }
+}
+
+// With a render camera its view matrix projects: its view window, not the manager's field of
+// view, sets the spread, and its raster the pixels.
+class CameraProjectTest : public EngineTest {};
+
+TEST_F(CameraProjectTest, TheRenderCamerasViewProjectsThePoint) {
+  // 10 units up the y axis looking along +x, up +z: its left is +y.
+  RwCamera* camera = MakeTestRenderCamera(CVector(0, 1, 0), CVector(0, 0, 1), CVector(1, 0, 0),
+                                          CVector(0, 10, 0), 1.0f, 100.0f, 0.5f, 0.5f);
+  ASSERT_NE(camera, nullptr);
+  TheCamera.SetCamera(camera);
+  TheCamera.fieldOfView = 120.0f;  // not read while the render camera stands
+  CVector at;
+  ASSERT_TRUE(TheCamera.ProjectToScreen(CVector(20, 10, 0), &at, true));
+  EXPECT_NEAR(at.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(at.y, 0.5f, 1e-4f);
+  // Half the window to the right (-y) and up: a quarter of the screen from the middle.
+  ASSERT_TRUE(TheCamera.ProjectToScreen(CVector(20, 5, 5), &at, true));
+  EXPECT_NEAR(at.x, 0.75f, 1e-4f);
+  EXPECT_NEAR(at.y, 0.25f, 1e-4f);
+  // Past the window's edge, and nearer than the near clip.
+  EXPECT_FALSE(TheCamera.ProjectToScreen(CVector(20, 10 - 12.0f, 0), &at, true));
+  EXPECT_FALSE(TheCamera.ProjectToScreen(CVector(0.5f, 10, 0), &at, true));
+  TheCamera.SetCamera(nullptr);
+  DestroyTestRenderCamera(camera);
 }
 
 // The service's sphere test is the manager's, and sees everything until the

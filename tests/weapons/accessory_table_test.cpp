@@ -135,6 +135,35 @@ TEST_F(AccessoryTableTest, APedCarriesItsModelsPropsFromItsConstruction) {
   EXPECT_EQ(WeaponAccessoryManager::Hung(), 0);
 }
 
+// A prop that counts its draws.
+struct CountedProp : CWeapon {
+  int* draws = nullptr;
+  void Render() override { ++*draws; }
+};
+
+// A ped's draw draws the props it carries but not its own weapon, and makes no container for a
+// ped that has none.
+TEST_F(AccessoryTableTest, APedsDrawDrawsThePropsItCarries) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CObject* ped = MakeObject(kPedModel, CVector());
+  ped->SetType(kEntityTypePed);
+  svc::Weapons().RenderWeaponAccessories(ped);
+  EXPECT_EQ(FindAccessoryContainerOf(ped), nullptr);
+  WeaponAccessoryContainer* c = AccessoryContainerOf(ped);
+  ASSERT_NE(c, nullptr);
+  int carriedDraws = 0, ownDraws = 0;
+  CountedProp own;
+  own.draws = &ownDraws;
+  c->SetDefaultProp(&own);
+  auto* carried = new CountedProp;
+  carried->draws = &carriedDraws;
+  ASSERT_EQ(c->AddProp(carried), 1);
+  svc::Weapons().RenderWeaponAccessories(ped);
+  EXPECT_EQ(carriedDraws, 1);
+  EXPECT_EQ(ownDraws, 0);
+  ReleaseAccessoryContainerOf(ped);
+}
+
 TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {
   CObject* ped = MakeObject(kPedModel, CVector());
   ped->SetType(kEntityTypePed);

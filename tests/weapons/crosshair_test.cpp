@@ -14,6 +14,8 @@
 #include "camera/camera_world.h"
 #include "render/im2d.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/engine_scope.h"
+#include "tests/support/render_camera.h"
 #include "tests/support/scoped_service.h"
 #include "weapons/weapon_provider.h"
 
@@ -186,8 +188,30 @@ TEST_F(CrosshairSystemTest, AMarkerLiesFlatAndSpinsAroundOnceEveryTwoPi) {
   EXPECT_FALSE(m.visible || m.billboard);
 }
 
-TEST_F(CrosshairSystemTest, AWorldPointBehindTheCameraIsNotDrawnButStillSpins) {
-  TheCamera.Frame().position = CVector(0.0f, 0.0f, 0.0f);
+// A world-point sprite goes through the renderer's projection: the main camera at the origin
+// looking along +y, 70 degrees wide.
+class CrosshairProjectionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    kept_ = g_pMainCamera;
+    const float t = std::tan(35.0f / 57.29578f);
+    camera_ = MakeTestRenderCamera(CVector(-1, 0, 0), CVector(0, 0, 1), CVector(0, 1, 0), CVector(),
+                                   1.0f, 100.0f, t, t * 0.75f);
+    ASSERT_NE(camera_, nullptr);
+    g_pMainCamera = camera_;
+  }
+  void TearDown() override {
+    g_pMainCamera = kept_;
+    DestroyTestRenderCamera(camera_);
+    CrosshairSystem::ResetState();
+    EngineTest::TearDown();
+  }
+  RwCamera* camera_ = nullptr;
+  RwCamera* kept_ = nullptr;
+};
+
+TEST_F(CrosshairProjectionTest, AWorldPointBehindTheCameraIsNotDrawnButStillSpins) {
   CrosshairSprite s;
   s.visible = s.fixedSize = true;
   s.size = 4.0f;
@@ -202,6 +226,26 @@ TEST_F(CrosshairSystemTest, AWorldPointBehindTheCameraIsNotDrawnButStillSpins) {
   ASSERT_TRUE(CrosshairSystem::BuildSpriteQuad(s, nullptr, q));
   EXPECT_NEAR((q.corner[0].x + q.corner[3].x) / 2.0f, 320.0f, 1e-3f);
   EXPECT_NEAR((q.corner[0].y + q.corner[3].y) / 2.0f, 240.0f, 1e-3f);
+  EXPECT_NEAR(q.corner[3].x - q.corner[0].x, 8.0f, 1e-3f);  // fixed size: no scale
+}
+
+// The view's width counts: a point 40 degrees to the side is off a 70-degree screen, one 30
+// degrees to the right lands right of the middle; without a fixed size the projection's size
+// factors scale the quad by its depth.
+TEST_F(CrosshairProjectionTest, TheFieldOfViewPlacesAndSizesTheSprite) {
+  CrosshairSprite s;
+  s.visible = true;
+  s.size = 4.0f;
+  CrosshairQuad q;
+  s.position = CVector(10.0f * std::tan(40.0f / 57.29578f), 10.0f, 0.0f);
+  EXPECT_FALSE(CrosshairSystem::BuildSpriteQuad(s, nullptr, q));
+  s.position = CVector(10.0f * std::tan(30.0f / 57.29578f), 10.0f, 0.0f);
+  ASSERT_TRUE(CrosshairSystem::BuildSpriteQuad(s, nullptr, q));
+  const float x = 320.0f + 320.0f * std::tan(30.0f / 57.29578f) / std::tan(35.0f / 57.29578f);
+  EXPECT_NEAR((q.corner[0].x + q.corner[3].x) / 2.0f, x, 1e-2f);
+  // Half-extent size x 640 / depth x 70 / the field of view.
+  EXPECT_NEAR(q.corner[3].x - q.corner[0].x, 2.0f * 4.0f * 64.0f, 1e-2f);
+  EXPECT_NEAR(q.corner[3].y - q.corner[0].y, 2.0f * 4.0f * 48.0f, 1e-2f);
 }
 
 TEST_F(CrosshairSystemTest, AStyleSlotNeverLoadedLeavesTheCrosshairWithoutTexture) {

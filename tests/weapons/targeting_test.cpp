@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int32_t kPedModel = 30;
+// The ped flag by which a ped counts as a low-priority target.
+constexpr int32_t kLowPriorityTargetFlag = 68;
 
 class TargetingTest : public WorldTest {
  protected:
@@ -161,6 +163,57 @@ TEST_F(TargetingTest, AnUntargetablePedIsNeverTheBest) {
   system_->GatherCandidates(true);
   system_->RescoreCandidates(true);
   EXPECT_EQ(system_->ChooseBestCandidate(), far);
+}
+
+// Targetable: a target class, a score and a scoring candidate record.
+TEST_F(TargetingTest, OnlyAScoringCandidateIsTargetable) {
+  TestPed* ahead = Ped(CVector(0.2f, 4.0f, 0.0f));
+  TestPed* behind = Ped(CVector(0.0f, -3.0f, 0.0f));
+  TestPed* ignored = Ped(CVector(-0.2f, 5.0f, 0.0f));
+  TestPed* far = Ped(CVector(0.0f, 40.0f, 0.0f));
+  ignored->SetFlag(kEfIgnoredByTargetSystem, true);
+  EXPECT_FALSE(system_->IsTargetable(ahead));  // not yet a candidate
+  system_->GatherCandidates(true);
+  system_->RescoreCandidates(true);
+  EXPECT_TRUE(system_->IsTargetable(ahead));
+  EXPECT_FALSE(system_->IsTargetable(behind));
+  EXPECT_FALSE(system_->IsTargetable(ignored));
+  EXPECT_FALSE(system_->IsTargetable(far));
+  EXPECT_FALSE(system_->IsTargetable(nullptr));
+}
+
+// The toss target: with a grapple partner, the best candidate while the partner is flagged a low
+// priority; the partner's flag comes back as 0 or 1; nothing without a partner.
+TEST_F(TargetingTest, TheTossTargetNeedsAGrapplePartnerAndGivesBackItsFlag) {
+  CPed* owner = new CPed(kPedModel, 0);
+  CPed* partner = new CPed(kPedModel, 0);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(partner, nullptr);
+  partner->SetPosition(CVector(0.0f, 2.0f, 0.0f));
+  CWorld::Add(partner);
+  TestPed* beyond = Ped(CVector(0.2f, 5.0f, 0.0f));
+  auto* t = new TargetingSystem(owner);
+  ASSERT_NE(t, nullptr);
+  t->SetWeaponInfo(system_->WeaponInfo());
+  t->AimFrom(CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 1.0f, 0.0f));
+  t->GatherCandidates(true);
+  t->SelectTossTarget();
+  EXPECT_EQ(t->GetTossTarget(), nullptr);  // no grapple partner
+  owner->grapplePartner = partner;
+  for (int32_t was : {0, 5}) {
+    partner->SetPedFlag(kLowPriorityTargetFlag, was);
+    t->ClearTossTarget();
+    t->SelectTossTarget();
+    EXPECT_EQ(t->GetTossTarget(), beyond);
+    EXPECT_EQ(partner->GetPedFlag(kLowPriorityTargetFlag), was != 0 ? 1 : 0);
+  }
+  t->ClearTossTarget();
+  EXPECT_EQ(t->GetTossTarget(), nullptr);
+  owner->grapplePartner = nullptr;
+  delete t;
+  CWorld::Remove(partner);
+  delete partner;
+  delete owner;
 }
 
 TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {

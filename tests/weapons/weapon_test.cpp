@@ -16,6 +16,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_effects.h"
+#include "weapons/weapon_provider.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 
@@ -125,6 +126,26 @@ TEST_F(WeaponTest, TheWholeParentChainIsRequestedAndAnswersTrueOnlyWhenAllAreLoa
   EXPECT_FALSE(RequestWeaponModels(kFirst, 0));
   Load(kFirst + 2);
   EXPECT_TRUE(RequestWeaponModels(kFirst, 0));
+}
+
+// A prop naming a weapon by its name key asks for the weapon's models and holds them until it
+// lets them go; a name that is no weapon's asks nothing.
+TEST_F(WeaponTest, APropsWeaponModelsAreAskedForByNameAndLetGo) {
+  WeaponProvider provider;
+  const HashID key = CModelInfo::GetModelInfo(kFirst)->nameKey;
+  const HashID notWeapon = CModelInfo::GetModelInfo(kLast + 1)->nameKey;
+  EXPECT_FALSE(provider.RequestPropWeaponModels(notWeapon));
+  EXPECT_FALSE(provider.RequestPropWeaponModels(0));
+  EXPECT_FALSE(LogMentions("CStreaming::RequestModel"));
+  EXPECT_FALSE(provider.RequestPropWeaponModels(key));
+  EXPECT_TRUE(LogMentions("model " + std::to_string(kFirst) + " has no texture"));
+  Load(kFirst);
+  EXPECT_TRUE(provider.RequestPropWeaponModels(key));
+  CStreaming::GetInfo(kFirst)->flags |= STREAMFLAGS_DONT_DELETE;
+  provider.ReleasePropWeaponModels(notWeapon);
+  EXPECT_NE(CStreaming::GetInfo(kFirst)->flags & STREAMFLAGS_DONT_DELETE, 0);
+  provider.ReleasePropWeaponModels(key);
+  EXPECT_EQ(CStreaming::GetInfo(kFirst)->flags & STREAMFLAGS_DONT_DELETE, 0);
 }
 
 TEST_F(WeaponTest, ALoopOfParentsEnds) {
