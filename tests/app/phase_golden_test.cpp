@@ -64,6 +64,18 @@ class PhaseGoldenTest : public ShellTest, public ::testing::WithParamInterface<P
 
 enum class ShotResult { kMatched, kMade, kDiffers };
 
+// Every phase picture replays the run up to its row, which under the
+// sanitizers costs minutes a picture; the timeline tests already play the
+// whole run there, and the pictures are compared in the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_PICTURES_REPLAYED_ELSEWHERE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_PICTURES_REPLAYED_ELSEWHERE 1
+#endif
+
 // Plays the run to the phase's last frame offscreen and compares its
 // picture with the kept one, or makes it.
 ShotResult ShootAndCompare(const PhaseShot& shot) {
@@ -91,6 +103,9 @@ TEST_P(PhaseGoldenTest, ThePhasesLastFrameMatchesThePicture) {
   GTEST_SKIP() << "this build reads no PNG files";
 #else
   if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+#ifdef GAME_PICTURES_REPLAYED_ELSEWHERE
+  GTEST_SKIP() << "the phase pictures are compared in the plain build";
+#endif
   const ShotResult result = ShootAndCompare(GetParam());
   if (result == ShotResult::kMade) GTEST_SKIP() << "made the picture";
   EXPECT_EQ(result, ShotResult::kMatched);
@@ -106,6 +121,9 @@ TEST_P(WorldGoldenTest, ThePhasesLastFrameMatchesThePicture) {
   GTEST_SKIP() << "this build reads no PNG files";
 #else
   if (!plat::gpu::CreateGlSystem()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+#ifdef GAME_PICTURES_REPLAYED_ELSEWHERE
+  GTEST_SKIP() << "the phase pictures are compared in the plain build";
+#endif
   const PhaseShot shot = GetParam();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ShootAndCompare(shot) == ShotResult::kDiffers ? 1 : 0),
