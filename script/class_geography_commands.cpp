@@ -15,15 +15,6 @@ ClassGeography* Geography() {
   return m && m->kind == kMinigameGeography ? static_cast<ClassGeography*>(m) : nullptr;
 }
 
-void CallTrigger(void* data) {
-  LuaCallCallback(static_cast<CScriptCallbackRef*>(data), nullptr, nullptr, 0);
-}
-void ReleaseTrigger(void* data) {
-  auto* ref = static_cast<CScriptCallbackRef*>(data);
-  ref->Release();
-  delete ref;
-}
-
 int PushAndClear(lua_State* L, bool ClassGeography::*flag) {
   ClassGeography* g = Geography();
   LuaPushBool(L, g && g->*flag);
@@ -51,13 +42,8 @@ int ScriptCmd_ClassGeographySetWarnTime(lua_State* L) {
 }
 int ScriptCmd_ClassGeographySetTrigFunc(lua_State* L) {
   ClassGeography* g = Geography();
-  if (!g) return 0;
-  auto* ref = new CScriptCallbackRef;
-  if (!LuaStoreCallback(L, 1, ref)) {
-    delete ref;
-    return 0;
-  }
-  g->SetTrigger(LuaGetFloat(L, 0), MinigameCallback{CallTrigger, ReleaseTrigger, ref});
+  MinigameCallback trigger;
+  if (g && StoreLessonTrigger(L, 1, &trigger)) g->SetTrigger(LuaGetFloat(L, 0), trigger);
   return 0;
 }
 int ScriptCmd_ClassGeographySubtractTime(lua_State* L) {

@@ -15,15 +15,6 @@ ClassMath* Math() {
   return m && m->kind == kMinigameMath ? static_cast<ClassMath*>(m) : nullptr;
 }
 
-void CallMathTrigger(void* data) {
-  LuaCallCallback(static_cast<CScriptCallbackRef*>(data), nullptr, nullptr, 0);
-}
-void ReleaseMathTrigger(void* data) {
-  auto* ref = static_cast<CScriptCallbackRef*>(data);
-  ref->Release();
-  delete ref;
-}
-
 int PushAndClear(lua_State* L, bool ClassMath::*flag) {
   ClassMath* m = Math();
   LuaPushBool(L, m && m->*flag);
@@ -88,13 +79,8 @@ int ScriptCmd_ClassMathSetWarnTime(lua_State* L) {
 }
 int ScriptCmd_ClassMathSetTrigFunc(lua_State* L) {
   ClassMath* m = Math();
-  if (!m) return 0;
-  auto* ref = new CScriptCallbackRef;
-  if (!LuaStoreCallback(L, 1, ref)) {
-    delete ref;
-    return 0;
-  }
-  m->SetTrigger(LuaGetFloat(L, 0), MinigameCallback{CallMathTrigger, ReleaseMathTrigger, ref});
+  MinigameCallback trigger;
+  if (m && StoreLessonTrigger(L, 1, &trigger)) m->SetTrigger(LuaGetFloat(L, 0), trigger);
   return 0;
 }
 int ScriptCmd_ClassMathSubtractTime(lua_State* L) {

@@ -27,11 +27,6 @@ void CallFeedback(void* data, const MusicJudgement& judgement) {
   LuaCallCallback(static_cast<CScriptCallbackRef*>(data), PushJudgement,
                   const_cast<MusicJudgement*>(&judgement), 5);
 }
-void ReleaseFeedback(void* data) {
-  auto* ref = static_cast<CScriptCallbackRef*>(data);
-  ref->Release();
-  delete ref;
-}
 }  // namespace
 
 int ScriptCmd_ClassMusicSetPlayers(lua_State* L) {
@@ -56,7 +51,7 @@ int ScriptCmd_ClassMusicFeedbackCallback(lua_State* L) {
     delete ref;
     return 0;
   }
-  m->SetFeedback(MusicFeedbackCallback{CallFeedback, ReleaseFeedback, ref});
+  m->SetFeedback(MusicFeedbackCallback{CallFeedback, ReleaseLessonCallback, ref});
   return 0;
 }
 int ScriptCmd_ClassMusicStartSeq(lua_State* L) {

@@ -47,12 +47,23 @@ bool ValidGame(int32_t game) {
 void CallTrigger(void* data) {
   LuaCallCallback(static_cast<CScriptCallbackRef*>(data), nullptr, nullptr, 0);
 }
-void ReleaseTrigger(void* data) {
+}  // namespace
+
+void ReleaseLessonCallback(void* data) {
   auto* ref = static_cast<CScriptCallbackRef*>(data);
   ref->Release();
   delete ref;
 }
-}  // namespace
+
+bool StoreLessonTrigger(lua_State* L, int arg, MinigameCallback* out) {
+  auto* ref = new CScriptCallbackRef;
+  if (!LuaStoreCallback(L, arg, ref)) {
+    delete ref;
+    return false;
+  }
+  *out = MinigameCallback{CallTrigger, ReleaseLessonCallback, ref};
+  return true;
+}
 
 int ScriptCmd_MinigameCreate(lua_State* L) {
   const int32_t kind = FindMinigameKind(LuaGetString(L, 0));
@@ -211,13 +222,8 @@ int ScriptCmd_ClassEnglishSetWarnTime(lua_State* L) {
 }
 int ScriptCmd_ClassEnglishSetTrigFunc(lua_State* L) {
   ClassEnglish* e = English();
-  if (!e) return 0;
-  auto* ref = new CScriptCallbackRef;
-  if (!LuaStoreCallback(L, 1, ref)) {
-    delete ref;
-    return 0;
-  }
-  e->SetTrigger(LuaGetFloat(L, 0), MinigameCallback{CallTrigger, ReleaseTrigger, ref});
+  MinigameCallback trigger;
+  if (e && StoreLessonTrigger(L, 1, &trigger)) e->SetTrigger(LuaGetFloat(L, 0), trigger);
   return 0;
 }
 int ScriptCmd_ClassEnglishSetPenaltyTime(lua_State* L) {

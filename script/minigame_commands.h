@@ -4,6 +4,14 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "minigames/classes/class_english.h"
+
+// The lessons' trigger: the script function of argument `arg` held as a
+// callback the lesson calls and lets go; false (nothing held) when it is none.
+bool StoreLessonTrigger(lua_State* L, int arg, MinigameCallback* out);
+// Lets go of a script function a lesson held (a callback's `release`).
+void ReleaseLessonCallback(void* data);
+
 int ScriptCmd_MinigameCreate(lua_State* L);
 int ScriptCmd_MinigameDestroy(lua_State* L);
 int ScriptCmd_MinigameStart(lua_State* L);

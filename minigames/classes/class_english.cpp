@@ -99,10 +99,7 @@ ClassEnglish::ClassEnglish() {
 
 ClassEnglish::~ClassEnglish() { ReleaseTrigger(); }
 
-void ClassEnglish::ReleaseTrigger() {
-  if (trigger.release) trigger.release(trigger.data);
-  trigger = MinigameCallback{};
-}
+void ClassEnglish::ReleaseTrigger() { trigger.Release(); }
 
 void ClassEnglish::SetTrigger(float seconds, const MinigameCallback& callback) {
   ReleaseTrigger();

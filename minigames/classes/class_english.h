@@ -38,6 +38,11 @@ struct MinigameCallback {
   void (*call)(void* data) = nullptr;
   void (*release)(void* data) = nullptr;
   void* data = nullptr;
+  // Lets the data go and holds nothing after.
+  void Release() {
+    if (release) release(data);
+    *this = MinigameCallback{};
+  }
 };
 
 // Reads the count and words of one list: `countKey` holds the count, the

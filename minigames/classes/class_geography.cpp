@@ -47,10 +47,7 @@ ClassGeography::~ClassGeography() {
   ReleaseTrigger();
 }
 
-void ClassGeography::ReleaseTrigger() {
-  if (trigger.release) trigger.release(trigger.data);
-  trigger = MinigameCallback{};
-}
+void ClassGeography::ReleaseTrigger() { trigger.Release(); }
 
 void ClassGeography::SetTrigger(float seconds, const MinigameCallback& callback) {
   ReleaseTrigger();

@@ -121,10 +121,7 @@ ClassMath::~ClassMath() {
   ReleaseTrigger();
 }
 
-void ClassMath::ReleaseTrigger() {
-  if (trigger.release) trigger.release(trigger.data);
-  trigger = MinigameCallback{};
-}
+void ClassMath::ReleaseTrigger() { trigger.Release(); }
 
 void ClassMath::SetTrigger(float seconds, const MinigameCallback& callback) {
   ReleaseTrigger();
