@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "minigames/arcade/mg_arcade.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -25,6 +26,7 @@ Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
 Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
+Minigame* MakeArcade() { return new (std::nothrow) MGArcade; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -41,6 +43,7 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
+  InstallMinigameMaker(kMinigameArcade, MakeArcade);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }

@@ -71,6 +71,9 @@ class Minigame {
   uint8_t active = 0;
   uint8_t hudEnabled = 0;
   uint8_t success = 0;
+  // Non-zero while the minigame runs script callbacks from its own update:
+  // the framework neither destroys nor replaces it then.
+  uint8_t inCallbacks = 0;
   NiTexture* dialogPanel = nullptr;
   NiTexture* dialogPanelWide = nullptr;
   int32_t textureCount = 0;

@@ -6,6 +6,7 @@
 #include "camera/camera_manager.h"
 #include "gameplay/game_clock.h"
 #include "minigames/framework/minigame.h"
+#include "platform/log.h"
 #include "services/ai_service.h"
 
 namespace {
@@ -37,6 +38,10 @@ void InstallMinigameMaker(int32_t kind, MinigameMaker maker) {
 
 bool CreateMinigameOfKind(int32_t kind) {
   if (kind < 1 || kind > kMinigameKindCount) return false;
+  if (const Minigame* m = GetCurrentMinigame(); m && m->inCallbacks) {
+    plat::Log("minigame: a new one is not made from inside the current one's callbacks");
+    return false;
+  }
   Minigame* made = g_makers[kind] ? g_makers[kind]() : nullptr;
   SetCurrentMinigame(made);
   if (made) {
@@ -48,6 +53,10 @@ bool CreateMinigameOfKind(int32_t kind) {
 }
 
 void DestroyCurrentMinigame(bool resetWorld) {
+  if (const Minigame* m = GetCurrentMinigame(); m && m->inCallbacks) {
+    plat::Log("minigame: not destroyed from inside its own callbacks");
+    return;
+  }
   if (Minigame* m = GetCurrentMinigame()) {
     if (m->active) m->End();
     SetCurrentMinigame(nullptr);
