@@ -20,8 +20,8 @@ extern "C" {
 
 namespace {
 // The command tables of the world's families and the vehicles'.
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15,
-                                19, 20, 21, 22, 23, 30, 51, 52, 54, 55};
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19,
+                                20, 21, 22, 23, 30, 46, 51, 52, 54, 55};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 

@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/arcade_commands.h"
 #include "script/area_trigger_commands.h"
 #include "script/blip_commands.h"
 #include "script/clock_cutscene_commands.h"

@@ -1,0 +1,59 @@
+#pragma once
+// The arcade cabinets' script commands.
+extern "C" {
+#include <lua.h>
+}
+
+int ScriptCmd_MGArcade_LoadTextures(lua_State* L);
+int ScriptCmd_MGArcade_GetTextureID(lua_State* L);
+int ScriptCmd_MGArcade_LoadSounds(lua_State* L);
+int ScriptCmd_MGArcade_GetSoundID(lua_State* L);
+int ScriptCmd_MGArcade_InitScreen(lua_State* L);
+int ScriptCmd_MGArcade_SetFont(lua_State* L);
+int ScriptCmd_MGArcade_DrawText(lua_State* L);
+int ScriptCmd_MGArcade_SetRasteryEffect(lua_State* L);
+int ScriptCmd_MGArcade_SetCancelConfirm(lua_State* L);
+int ScriptCmd_MGArcade_GetDialogActive(lua_State* L);
+int ScriptCmd_MGArcade_CreateLayer(lua_State* L);
+int ScriptCmd_MGArcade_Layer_SetOffset(lua_State* L);
+int ScriptCmd_MGArcade_Layer_SetPos(lua_State* L);
+int ScriptCmd_MGArcade_Layer_SetScale(lua_State* L);
+int ScriptCmd_MGArcade_Layer_SetCol(lua_State* L);
+int ScriptCmd_MGArcade_Layer_SetTexture(lua_State* L);
+int ScriptCmd_MGArcade_Layer_AddSprite(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetSize(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetOffset(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetCollSize(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetPos(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetVel(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetAcc(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetRot(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetRotSpeed(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetRotAcc(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetScale(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetScaleSpeed(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetCol(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetTexture(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetTexture(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetVisible(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetAdditive(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetFlip(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetPos(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetVel(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetRot(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetRotSpeed(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetScale(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_GetScaleSpeed(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetUpdateFunc(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetCollFunc(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetText(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetFont(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_AddTextParam(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetTextParam(lua_State* L);
+int ScriptCmd_MGArcade_Sprite_SetTextToScoreName(lua_State* L);
+int ScriptCmd_MGArcade_Cos(lua_State* L);
+int ScriptCmd_MGArcade_Sin(lua_State* L);
+int ScriptCmd_MGArcade_Tan(lua_State* L);
+int ScriptCmd_MGArcade_Sqrt(lua_State* L);
+int ScriptCmd_MGArcade_GetDistanceBetweenSprites(lua_State* L);
+int ScriptCmd_MGArcade_GetOrientationBetweenSprites(lua_State* L);
