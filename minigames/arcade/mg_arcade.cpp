@@ -139,21 +139,35 @@ void MGArcadeSprite::Integrate(float dt) {
   scaleY += scaleSpeedY * dt;
 }
 
-bool ArcadeSpritesOverlap(const MGArcadeSprite& a, const MGArcadeSprite& b) {
-  float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-  SpriteCentre(a, &ax, &ay);
-  SpriteCentre(b, &bx, &by);
-  if (a.collY == 0.0f && b.collY == 0.0f) {
-    const float ra = a.collX * std::max(a.scaleX, a.scaleY) * 0.5f;
-    const float rb = b.collX * std::max(b.scaleX, b.scaleY) * 0.5f;
-    const float dx = bx - ax, dy = by - ay;
-    return (ra + rb) * (ra + rb) >= dx * dx + dy * dy;
+namespace {
+// What the overlap test reads of a sprite: its centre, and its radius as a
+// circle or half-extents as a box (a circle's being the square around it).
+struct CollisionShape {
+  float cx, cy, hx, hy, radius;
+  bool circle;
+};
+
+CollisionShape ShapeOf(const MGArcadeSprite& s) {
+  CollisionShape c{};
+  SpriteCentre(s, &c.cx, &c.cy);
+  HalfExtents(s, &c.hx, &c.hy);
+  c.circle = s.collY == 0.0f;
+  c.radius = c.hx;
+  return c;
+}
+
+bool ShapesOverlap(const CollisionShape& a, const CollisionShape& b) {
+  if (a.circle && b.circle) {
+    const float dx = b.cx - a.cx, dy = b.cy - a.cy;
+    return (a.radius + b.radius) * (a.radius + b.radius) >= dx * dx + dy * dy;
   }
-  float ahx = 0.0f, ahy = 0.0f, bhx = 0.0f, bhy = 0.0f;
-  HalfExtents(a, &ahx, &ahy);
-  HalfExtents(b, &bhx, &bhy);
-  return !(ax + ahx < bx - bhx || bx + bhx < ax - ahx || ay + ahy < by - bhy ||
-           by + bhy < ay - ahy);
+  return !(a.cx + a.hx < b.cx - b.hx || b.cx + b.hx < a.cx - a.hx || a.cy + a.hy < b.cy - b.hy ||
+           b.cy + b.hy < a.cy - a.hy);
+}
+}  // namespace
+
+bool ArcadeSpritesOverlap(const MGArcadeSprite& a, const MGArcadeSprite& b) {
+  return ShapesOverlap(ShapeOf(a), ShapeOf(b));
 }
 
 MGArcadeLayer::~MGArcadeLayer() {
@@ -180,10 +194,13 @@ void MGArcadeLayer::Update(float dt) {
     MGArcadeSprite& s = sprites[i];
     s.Integrate(dt);
     if (s.collision.IsSet()) {
+      CollisionShape own = ShapeOf(s);
       for (int32_t j = 0; j < count && s.collision.IsSet(); ++j) {
-        if (j == i || !ArcadeSpritesOverlap(s, sprites[j])) continue;
+        if (j == i || !ShapesOverlap(own, ShapeOf(sprites[j]))) continue;
         const float args[4] = {layerId, float(i), layerId, float(j)};
         s.collision.Call(args, 4, true);
+        // The call may have moved or resized the sprite.
+        own = ShapeOf(s);
       }
     }
     if (s.update.IsSet()) {
