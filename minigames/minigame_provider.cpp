@@ -3,6 +3,7 @@
 #include <new>
 
 #include "minigames/arcade/mg_arcade.h"
+#include "minigames/arcade/race_screens.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -120,6 +121,7 @@ void ResetMinigameState() {
   ResetCompletionMessageState();
   ResetHighScoreTable();
   ResetChemDisplayState();
+  ResetRaceScreenState();
 }
 
 uint64_t HashMinigameState(uint64_t h) {
