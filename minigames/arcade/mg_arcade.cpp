@@ -479,11 +479,18 @@ void MGArcade::RenderScreen() {
   RenderBorders();
 }
 
+ArcadeLayerFrame ArcadeLayerFrameOf(const MGArcadeScreen& screen, const MGArcadeLayer& layer) {
+  ArcadeLayerFrame f;
+  f.pixelsX = screen.pixelsX * layer.scaleX;
+  f.pixelsY = screen.pixelsY * layer.scaleY;
+  f.originX = screen.centreX + layer.posX * screen.pixelsX;
+  f.originY = screen.centreY + layer.posY * screen.pixelsY;
+  return f;
+}
+
 void MGArcade::RenderLayer(const MGArcadeLayer& layer) {
-  const float lsx = screen.pixelsX * layer.scaleX;
-  const float lsy = screen.pixelsY * layer.scaleY;
-  const float ox = screen.centreX + layer.posX * screen.pixelsX;
-  const float oy = screen.centreY + layer.posY * screen.pixelsY;
+  const ArcadeLayerFrame f = ArcadeLayerFrameOf(screen, layer);
+  const float lsx = f.pixelsX, lsy = f.pixelsY, ox = f.originX, oy = f.originY;
   const float left = ox + layer.offsetX * lsx;
   const float top = oy + layer.offsetY * lsy;
   const float right = left + layer.width * lsx;

@@ -133,6 +133,14 @@ class MGArcadeScreen {
   MGArcadeText texts[kArcadeTexts];
 };
 
+// Where a layer's position lands in virtual-screen pixels and its pixels
+// per layer unit, from the screen's layout.
+struct ArcadeLayerFrame {
+  float originX = 0.0f, originY = 0.0f;
+  float pixelsX = 1.0f, pixelsY = 1.0f;
+};
+ArcadeLayerFrame ArcadeLayerFrameOf(const MGArcadeScreen& screen, const MGArcadeLayer& layer);
+
 class MGArcade : public Minigame {
  public:
   MGArcade();

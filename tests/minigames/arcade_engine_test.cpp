@@ -83,6 +83,20 @@ TEST_F(ArcadeEngineTest, WideScreensKeep480PixelsBetween80PixelBorders) {
   }
 }
 
+TEST_F(ArcadeEngineTest, WideScreensScaleLayerUnitsAcrossButNotDown) {
+  MGArcadeLayer* layer = NewLayer();
+  layer->posX = 100.0f;
+  layer->posY = 100.0f;
+  layer->scaleX = 2.0f;
+  CPreferences::s_scale2D[kScale2DX] = 0.75f;
+  arcade->screen.Layout();
+  const ArcadeLayerFrame f = ArcadeLayerFrameOf(arcade->screen, *layer);
+  EXPECT_FLOAT_EQ(f.originX, 395.0f);
+  EXPECT_FLOAT_EQ(f.originY, 340.0f);
+  EXPECT_FLOAT_EQ(f.pixelsX, 1.5f);
+  EXPECT_FLOAT_EQ(f.pixelsY, 1.0f);
+}
+
 TEST_F(ArcadeEngineTest, OverlapTakesCirclesByRadiusAndAnythingElseAsBoxes) {
   struct Row {
     const char* what;
