@@ -601,8 +601,12 @@ void MGArcade::RenderNoise() {
   FillNoise(true);
   SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
   RwSetRenderState(kRsTextureFilterMode, kFilterPoint);
+  // The pattern repeats by wrapping; whatever draws next keeps its addressing.
+  int32_t addressing = 0;
+  RwGetRenderState(kRsTextureMode, &addressing);
   RwSetRenderState(kRsTextureMode, kAddressWrap);
   const float uMax = 160.0f / kArcadeNoiseSize, vMax = 224.0f / kArcadeNoiseSize;
   DrawTexturedQuad(0.0f, 0.0f, 639.0f, 0.0f, 0.0f, 447.0f, 639.0f, 447.0f, g_noise->texture,
                    CColourRGBA{64, 64, 64, 255}, CUVPair{0.0f, 0.0f}, CUVPair{uMax, vMax});
+  RwSetRenderState(kRsTextureMode, addressing);
 }
