@@ -189,23 +189,30 @@ MGArcadeSprite* MGArcadeLayer::Sprite(int32_t index) {
 
 void MGArcadeLayer::Update(float dt) {
   const auto layerId = static_cast<float>(id);
+  // The shapes of the live sprites as they stand; any script call may move,
+  // resize or add sprites, after which they are taken again when next needed.
+  CollisionShape shapes[kArcadeSprites];
+  bool stale = true;
+  const auto refresh = [&] {
+    for (int32_t k = 0; k < count; ++k) shapes[k] = ShapeOf(sprites[k]);
+    stale = false;
+  };
   // A callback may add sprites; the count is read again each turn.
   for (int32_t i = 0; i < count; ++i) {
     MGArcadeSprite& s = sprites[i];
     s.Integrate(dt);
-    if (s.collision.IsSet()) {
-      CollisionShape own = ShapeOf(s);
-      for (int32_t j = 0; j < count && s.collision.IsSet(); ++j) {
-        if (j == i || !ShapesOverlap(own, ShapeOf(sprites[j]))) continue;
-        const float args[4] = {layerId, float(i), layerId, float(j)};
-        s.collision.Call(args, 4, true);
-        // The call may have moved or resized the sprite.
-        own = ShapeOf(s);
-      }
+    if (!stale) shapes[i] = ShapeOf(s);
+    for (int32_t j = 0; j < count && s.collision.IsSet(); ++j) {
+      if (stale) refresh();
+      if (j == i || !ShapesOverlap(shapes[i], shapes[j])) continue;
+      const float args[4] = {layerId, float(i), layerId, float(j)};
+      s.collision.Call(args, 4, true);
+      stale = true;
     }
     if (s.update.IsSet()) {
       const float args[3] = {dt, layerId, float(i)};
       s.update.Call(args, 3, true);
+      stale = true;
     }
   }
   if (update.IsSet()) {

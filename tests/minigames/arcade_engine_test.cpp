@@ -194,6 +194,27 @@ TEST_F(ArcadeEngineTest, CallbacksRunInIndexOrderBeforeTheLayerAndTheScreen) {
   EXPECT_FLOAT_EQ(layer->sprites[0].posX, 2.0f);
 }
 
+MGArcadeLayer* g_layer = nullptr;
+
+TEST_F(ArcadeEngineTest, OverlapsAreTestedWhereACallbackLeftTheSprites) {
+  MGArcadeLayer* layer = NewLayer();
+  g_layer = layer;
+  for (int i = 0; i < 3; ++i) layer->AddSprite();
+  layer->sprites[1].posX = 4.0f;
+  layer->sprites[2].posX = -4.0f;
+  // The first hit sends sprite 2 away, so sprite 0 meets only sprite 1.
+  layer->sprites[0].collision =
+      ArcadeCallback{[](void*, const float* args, int32_t, bool) {
+                       g_calls.push_back("hit " + std::to_string(std::lround(args[3])));
+                       g_layer->sprites[2].posX = 500.0f;
+                     },
+                     nullptr, nullptr};
+  arcade->Start();
+  arcade->Update();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"hit 1"}));
+  g_layer = nullptr;
+}
+
 TEST_F(ArcadeEngineTest, CallbacksGoWithTheObject) {
   MGArcadeLayer* layer = NewLayer();
   layer->AddSprite();
