@@ -87,6 +87,16 @@ class AIProvider : public AIService {
   bool HasDynamicPOI(CPed* ped) override;
   bool AcquirePOI(CPed* ped, float radius) override;
   void EndScenario() override;
+  // The POI tracks ask (ai/poi_track_answers.cpp):
+  bool PedPOI(CPed* ped, PedPOIFacts* out) override;
+  bool CreateDynamicPOIFor(CPed* ped, float life, const CVector& at, float heading) override;
+  bool JoinDynamicPOIOf(CPed* ped, CPed* other) override;
+  bool UpdatePOIGroupMember(CPed* ped) override;
+  CPed* GroupMemberAt(CPed* ped, int32_t index) override;
+  bool POIGroupTalk(CPed* ped, POIGroupTalkFacts* out) override;
+  void SetPOIGroupTalk(CPed* ped, const POIGroupTalkFacts& talk) override;
+  void MarkPOIGroupBreakingUp(CPed* ped) override;
+  void StampSocialTime(CPed* ped, uint32_t ms) override;
   // The world's frame moves the entities that follow paths.
   void ProcessPaths() override;
   // Ped creation, the ped commands and the missions ask of the population:

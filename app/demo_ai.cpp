@@ -12,6 +12,7 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "services/ai_service.h"
+#include "world/entities/points_of_interest.h"
 
 namespace {
 // A weapon swung; its type entry comes from the demo tree's "Stimuli" sets.
@@ -41,7 +42,11 @@ struct DemoAI {
   bool pathOrdered = false;
   bool pathDone = false;
   int32_t pointsAtOrder = 0;
+  bool reachedPOI = false;
 } g;
+
+// Within the move-to-POI track's arrival radius of the point it uses.
+constexpr float kAtPOIRadius = 0.3f;
 
 // The walker's move-to-position order, given once the walkable yard is in.
 void OrderYardWalk() {
@@ -82,10 +87,20 @@ void StartDemoPedAI() {
   ai->queue.SetDefaultObjective(new WanderObjective(civilian, kDefaultWanderSpeed));
 }
 
+// The walker stands at the point of interest its tree walked it to.
+void WatchPOIArrival() {
+  CPed* walker = DemoCivilian(1);
+  const CPOI* poi = walker ? GetPedPOI(walker->AsEntity()) : nullptr;
+  if (!poi || g.reachedPOI) return;
+  const CVector d = walker->GetPosition() - poi->GetPosition();
+  if (d.x * d.x + d.y * d.y <= kAtPOIRadius * kAtPOIRadius) g.reachedPOI = true;
+}
+
 void StepDemoPedAI() {
   OrderYardWalk();
   WatchYardWalk();
   WatchErrandPath();
+  WatchPOIArrival();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;
@@ -140,5 +155,7 @@ std::string DemoErrandSummary() {
   std::snprintf(text, sizeof text, "%d/%d/%d", served, reached, 0);
   return text;
 }
+
+int32_t DemoPOIArrivals() { return g.reachedPOI ? 1 : 0; }
 
 void ResetDemoPedAIState() { g = DemoAI{}; }

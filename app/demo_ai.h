@@ -2,6 +2,7 @@
 // The demo's ped AI: the first civilian wanders by default and senses the
 // swings the player makes once a second while it is near; what it is doing
 // and the last stimulus it reacted to outlive the peds for the run's summary.
+#include <cstdint>
 #include <string>
 
 class CPed;
@@ -20,4 +21,6 @@ void StepDemoErrands();
 // patrol path when done, the points the path walkers reached since the path
 // was ordered.
 std::string DemoErrandSummary();
+// Peds of the demo that reached the point of interest they use (0 or 1: the walker).
+int32_t DemoPOIArrivals();
 void ResetDemoPedAIState();

@@ -482,7 +482,7 @@ int main(int argc, char** argv) {
   const DemoPickSummary pick = DemoPickCounts();
   SUMMARY_FIELD(" pick=%d/%d", pick.collected, pick.bought);
   const DemoPOISummary poi = DemoPOICounts();
-  SUMMARY_FIELD(" poi=%d/%d", poi.loaded, poi.active);
+  SUMMARY_FIELD(" poi=%d/%d/%d", poi.loaded, poi.active, DemoPOIArrivals());
   const CClothingInventory& wardrobe = CClothingInventory::Get();
   SUMMARY_FIELD(" clothes=%d/%d/%d", wardrobe.WornPieceCount(), wardrobe.warmthSum,
                 PlayerModelBuilds());

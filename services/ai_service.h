@@ -51,6 +51,26 @@ struct POIPopulationFacts {
   int32_t period = -1;
 };
 
+// The ped's point of interest as its tracks read it: the type (1 spectators watch, 2 a group
+// hangs out, 3 a scenario), place and facing in radians, and whether it has a group.
+struct PedPOIFacts {
+  int32_t type = -1;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float heading = 0.0f;
+  bool hasGroup = false;
+};
+
+// The conversation a hang-out group keeps: the current line's speech event (0x1FF none) and
+// its speaker's model, when it was said, and who said it.
+struct POIGroupTalkFacts {
+  static constexpr int32_t kNoLine = 0x1FF;
+  bool active = false;
+  int32_t event = kNoLine;
+  int32_t model = 0;
+  uint32_t lineMs = 0;
+  CPed* speaker = nullptr;
+};
+
 // A point of a named path: heading in degrees, waiting time in seconds.
 struct PathWaypointFacts {
   float position[3] = {0.0f, 0.0f, 0.0f};
@@ -466,6 +486,27 @@ class AIService {
   virtual bool HasPedGroup(CPed* /*ped*/) { return false; }
   virtual bool HasDynamicPOI(CPed* /*ped*/) { return false; }
   virtual bool AcquirePOI(CPed* /*ped*/, float /*radius*/) { return false; }
+  // The POI tracks ask:
+  virtual bool PedPOI(CPed* /*ped*/, PedPOIFacts* /*out*/) { return false; }
+  // A dynamic POI made at the point (`life` is the manager's first value) with the ped in it.
+  virtual bool CreateDynamicPOIFor(CPed* /*ped*/, float /*life*/, const CVector& /*at*/,
+                                   float /*heading*/) {
+    return false;
+  }
+  // The ped joins the dynamic POI whose group holds `other`; false when there is none.
+  virtual bool JoinDynamicPOIOf(CPed* /*ped*/, CPed* /*other*/) { return false; }
+  // The POI group's member update: walks the ped to its place and turns it to the group, and
+  // sets its in-place flag; false without a group.
+  virtual bool UpdatePOIGroupMember(CPed* /*ped*/) { return false; }
+  // The index-th member of the ped's group (empty slots skipped); null past the last.
+  virtual CPed* GroupMemberAt(CPed* /*ped*/, int32_t /*index*/) { return nullptr; }
+  // The conversation of the ped's POI group; false without a group.
+  virtual bool POIGroupTalk(CPed* /*ped*/, POIGroupTalkFacts* /*out*/) { return false; }
+  virtual void SetPOIGroupTalk(CPed* /*ped*/, const POIGroupTalkFacts& /*talk*/) {}
+  // The group of the ped's POI breaks up as its members leave.
+  virtual void MarkPOIGroupBreakingUp(CPed* /*ped*/) {}
+  // The emotion record's social time: when the ped last took part in a social action.
+  virtual void StampSocialTime(CPed* /*ped*/, uint32_t /*ms*/) {}
   // The ped's group: occupied members, slots in use and the member in a slot.
   virtual int32_t GroupMemberCount(CPed* /*ped*/) { return 0; }
   virtual int32_t GroupSlotsInUse(CPed* /*ped*/) { return 0; }

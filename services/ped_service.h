@@ -100,6 +100,8 @@ class PedService {
   }
   virtual void SetFacingTarget(CPed* /*ped*/, uint8_t /*value*/) {}
   virtual void SetLookAtTarget(CPed* /*ped*/, CEntity* /*target*/) {}
+  // The look-at record's target point; the zero vector lets the head go.
+  virtual void SetLookAtPoint(CPed* /*ped*/, const CVector& /*point*/) {}
   virtual void SetTargetWeight(CPed* /*ped*/, float /*weight*/) {}
   virtual void SetAimFlag(CPed* /*ped*/, uint8_t /*value*/) {}
   // The player aims at a ped (stimulus 12), on its slice, with a weapon.

@@ -50,6 +50,7 @@
 #include "acttree/controller/path_tracks.h"
 #include "acttree/controller/small_ai_tracks.h"
 #include "acttree/controller/seek_dock_tracks.h"
+#include "acttree/controller/poi_tracks.h"
 #include "acttree/controller/loco_mode_tracks.h"
 #include "acttree/controller/shop_tracks.h"
 #include "gameplay/mission_data.h"

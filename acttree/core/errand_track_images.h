@@ -113,6 +113,52 @@ struct MoveToCurrentPlayerPositionTrackImage {
 };
 static_assert(sizeof(MoveToCurrentPlayerPositionTrackImage) == 48);
 
+// --- Points of interest ------------------------------------------------------
+
+struct MoveToPOITrackImage {
+  TrackBaseImage track;   // 0
+  uint8_t turnOnArrival;  // 24: turn to the point's heading
+  uint8_t pad25[3];       // 25
+  uint32_t context;       // 28 (run time)
+  uint8_t arrived;        // 32 (run time)
+  uint8_t pad33[3];       // 33
+};
+static_assert(sizeof(MoveToPOITrackImage) == 36);
+
+struct SitDownTrackImage {
+  TrackBaseImage track;  // 0
+  float shortest;        // 24: seconds
+  float longest;         // 28
+  uint32_t context;      // 32 (run time)
+  float seated;          // 36: the chosen seated time (run time)
+};
+static_assert(sizeof(SitDownTrackImage) == 40);
+
+struct SpectatorTrackImage {
+  TrackBaseImage track;  // 0
+  float shortest;        // 24: seconds
+  float longest;         // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(SpectatorTrackImage) == 36);
+
+struct HangOutTrackImage {
+  TrackBaseImage track;  // 0
+  float shortest;        // 24: seconds
+  float longest;         // 28
+  uint8_t endedItself;   // 32 (run time)
+  uint8_t pad33[3];      // 33
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(HangOutTrackImage) == 40);
+
+struct GenerateDynamicPOITrackImage {
+  TrackBaseImage track;  // 0
+  float radius;          // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(GenerateDynamicPOITrackImage) == 32);
+
 // --- Flags ------------------------------------------------------------------
 
 struct PedFlagsTrackImage {

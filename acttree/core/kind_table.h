@@ -111,8 +111,8 @@
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
   X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
-  X(HangOut, HangOutTrack, PendingTrackImage<24>, 24)                                             \
-  X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
+  X(HangOut, HangOutTrack, HangOutTrackImage, 40)                                                 \
+  X(Spectator, SpectatorTrack, SpectatorTrackImage, 36)                                           \
   X(HitAnimation, HitAnimationTrack, HitAnimationTrackImage, 128)                                 \
   X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
   X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
@@ -147,8 +147,8 @@
   X(MoveToCurrentPlayerPosition, MoveToCurrentPlayerPositionTrack,                                \
     MoveToCurrentPlayerPositionTrackImage, 48)                                                    \
   X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
-  X(MoveToPOI, MoveToPOITrack, PendingTrackImage<24>, 24)                                         \
-  X(ClearPOI, ClearPOITrack, PendingTrackImage<24>, 24)                                           \
+  X(MoveToPOI, MoveToPOITrack, MoveToPOITrackImage, 36)                                           \
+  X(ClearPOI, ClearPOITrack, ContextTrackImage, 28)                                               \
   X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
   X(DecreasePlayerPhysicalState, DecrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
   X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, ContextTrackImage, 28)               \
@@ -181,14 +181,14 @@
   X(PassBall, PassBallTrack, PassBallTrackImage, 36)                                              \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
-  X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
+  X(ScriptedAmbient, ScriptedAmbientTrack, ContextTrackImage, 28)                                 \
   X(SeekEntityPosition, SeekEntityPositionTrack, SeekEntityPositionTrackImage, 84)                \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
   X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \
   X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
   X(SetStationary, SetStationaryTrack, ByteParamTrackImage, 32)                                   \
-  X(SitDown, SitDownTrack, PendingTrackImage<24>, 24)                                             \
+  X(SitDown, SitDownTrack, SitDownTrackImage, 40)                                                 \
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, EntityFlagsTrackImage, 36)                 \
@@ -278,8 +278,8 @@
   X(GuardLoco, GuardLocoTrack, PendingTrackImage<24>, 24)                                         \
   X(KeepDistanceLoco, KeepDistanceLocoTrack, PendingTrackImage<24>, 24)                           \
   X(TetherLoco, TetherLocoTrack, PendingTrackImage<24>, 24)                                       \
-  X(GenerateDynamicPOI, GenerateDynamicPOITrack, PendingTrackImage<24>, 24)                       \
-  X(JoinDynamicPOI, JoinDynamicPOITrack, PendingTrackImage<24>, 24)                               \
+  X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \
+  X(JoinDynamicPOI, JoinDynamicPOITrack, ContextTrackImage, 28)                                   \
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
   X(ClearObjectives, ClearObjectivesTrack, ContextTrackImage, 28)                                 \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, PendingTrackImage<24>, 24)               \

@@ -25,8 +25,6 @@
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
   X(WrestleTrack)                       \
-  X(HangOutTrack)                       \
-  X(SpectatorTrack)                     \
   X(LocomotionSlideTrack)               \
   X(LocomotionJumpTrack)                \
   X(ManageTargetsTrack)                 \
@@ -34,16 +32,12 @@
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
   X(MoveToVehicleTrack)                 \
-  X(MoveToPOITrack)                     \
-  X(ClearPOITrack)                      \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
   X(PursuitLocoTrack)                   \
   X(RaceTrack)                          \
   X(RangedWeaponFireTrack)              \
-  X(ScriptedAmbientTrack)               \
   X(ChaseLocoTrack)                     \
-  X(SitDownTrack)                       \
   X(SoundTrack)                         \
   X(SoundRecycleTrack)                  \
   X(DialogSoundFXTrack)                 \
@@ -77,8 +71,6 @@
   X(GuardLocoTrack)                     \
   X(KeepDistanceLocoTrack)              \
   X(TetherLocoTrack)                    \
-  X(GenerateDynamicPOITrack)            \
-  X(JoinDynamicPOITrack)                \
   X(WaitForTargetLocoTrack)             \
   X(CircleAroundTargetLocoTrack)        \
   X(SeekToPickupTrack)                  \

@@ -83,6 +83,13 @@ class CPOIGroup : public CPedGroup {
   CVector standPositions[kMaxMembers];
   int32_t standCount = 0;
   uint8_t inPlace[kMaxMembers] = {};
+  // The hang-out conversation its members' tracks keep, and the mark that it breaks up.
+  bool talkActive = false;
+  int32_t talkEvent = 0x1FF;  // none
+  int32_t talkModel = 0;
+  uint32_t talkLineMs = 0;
+  SafeEntityRef talkSpeaker;
+  uint8_t breakingUp = 0;
 };
 
 // The group the ped stands in, or null.

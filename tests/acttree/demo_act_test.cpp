@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 104u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 105u);
   for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
@@ -45,6 +45,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
                            "/Global/AI/Offense/Fight",
                            "/Global/AI/Move",
                            "/Global/AI/Path",
+                           "/Global/AI/POI",
                            "/Global/AI/Wander",
                            "/Global/Player/SimpleLoco/Crouch",
                            "/Global/Player/Ambient/Wander",

@@ -289,12 +289,17 @@ std::vector<uint8_t> AiTree() {
   const int pathOrder = w.AddCondition("Objective", {12, 0, 0, 0});
   const int follow = w.AddTemplate("FollowPath", {ActPatch::U8(8, 1)});
   // A wanderer walks the sidewalk nodes from one to the next.
+  // A ped near a point of interest it may use takes it and walks there,
+  // turning to the point's heading on arrival (12.0 units).
+  const int nearPOI = w.AddCondition("AcquirePOI", {0x00, 0x00, 0x40, 0x41});
+  const int toPOI = w.AddTemplate("MoveToPOI", {ActPatch::U8(24, 1)});
   const int wanderOrder = w.AddCondition("Objective", {10, 0, 0, 0});
   const int wander = w.AddTemplate("Wander", {});
   w.SetRoot(ActNodeSpec::Bank("AI")
                 .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
                 .Add(ActNodeSpec::Leaf("Move").When(moveOrder).Plays(move))
                 .Add(ActNodeSpec::Leaf("Path").When(pathOrder).Plays(follow))
+                .Add(ActNodeSpec::Leaf("POI").When(nearPOI).Plays(toPOI))
                 .Add(ActNodeSpec::Leaf("Wander").When(wanderOrder).Plays(wander))
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
