@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "minigames/classes/class_art.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -16,6 +17,7 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "render/objects/render_states.h"
+#include "render/render_services.h"
 #include "world/entities/object.h"
 
 namespace {
@@ -25,6 +27,7 @@ Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
 Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
+Minigame* MakeArt() { return new (std::nothrow) MGClassArt; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -41,6 +44,7 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
+  InstallMinigameMaker(kMinigameArt, MakeArt);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
@@ -117,6 +121,8 @@ void ResetMinigameState() {
   ResetCompletionMessageState();
   ResetHighScoreTable();
   ResetChemDisplayState();
+  ResetArtDisplayState();
+  SetWorldRenderSuppressed(false);
 }
 
 uint64_t HashMinigameState(uint64_t h) {

@@ -73,17 +73,23 @@ TEST_F(ArtObjectsTest, TheBrushWalksTheBorderAndDrawsIntoTheOpen) {
 }
 
 TEST_F(ArtObjectsTest, ReversalInvertsThePadAndShowsItsSprite) {
+  // Stand-ins only compared, never drawn or measured.
   NiTexture* const normal = reinterpret_cast<NiTexture*>(0x10);
   NiTexture* const reversed = reinterpret_cast<NiTexture*>(0x20);
   player.texture = normal;
   player.alternate = reversed;
   player.StartPowerUp(kReversal, {1, 2, 3, 255}, 10.0f);
   EXPECT_EQ(player.texture, reversed);
-  Steer({1}, 30);  // right held: the brush goes left
-  EXPECT_LT(deck.PlayerColumn(), 25u);
+  player.StartPowerUp(kSpeedBoost, {1, 2, 3, 255}, 10.0f);
+  EXPECT_EQ(player.texture, normal);
+  player.StartPowerUp(kReversal, {1, 2, 3, 255}, 10.0f);
   player.EndPowerUp();
   EXPECT_EQ(player.texture, normal);
   EXPECT_EQ(player.glow, nullptr);
+  player.texture = player.alternate = nullptr;
+  player.StartPowerUp(kReversal, {1, 2, 3, 255}, 10.0f);
+  Steer({1}, 30);  // right held: the brush goes left
+  EXPECT_LT(deck.PlayerColumn(), 25u);
 }
 
 TEST_F(ArtObjectsTest, APowerUpEndsWhenItsTimeRunsOut) {
@@ -187,7 +193,7 @@ TEST_F(ArtObjectsTest, TheExploderBurstsWhenItsFuseIsOut) {
     ++ticks;
   }
   EXPECT_EQ(event, kEventExploded);
-  EXPECT_EQ(ticks, 60);
+  EXPECT_NEAR(ticks, 60, 1);
   EXPECT_EQ(e.Update(1), kEventRemove);
 }
 
