@@ -7,6 +7,7 @@
 #include "engine/core/ni_texture.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_draw.h"
+#include "minigames/framework/minigame_factory.h"
 #include "platform/log.h"
 #include "render/draw_2d.h"
 
@@ -505,7 +506,7 @@ void Deck::Render() const {
     }
   }
   const Minigame* game = GetCurrentMinigame();
-  NiTexture* frame = game ? game->GetTexture(kFrameTexture) : nullptr;
+  NiTexture* frame = game && game->kind == kMinigameArt ? game->GetTexture(kFrameTexture) : nullptr;
   DrawTexturedBox(m.X(0.0f), m.Y(0.0f), m.X(1.0f), m.Y(1.0f), frame, unclaimedColour,
                   CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
 }
