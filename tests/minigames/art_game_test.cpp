@@ -270,6 +270,49 @@ TEST_F(ArtGameTest, FreezeHoldsTheEnemiesAndTheirSpawnsButNotThePowerUps) {
   EXPECT_GE(Count(kTypeFloater), 2u);
 }
 
+TEST_F(ArtGameTest, DebrisKillsEvenUnderReversal) {
+  m->config.exploderTimeout = 1.0f;
+  PreInstance exploder;
+  exploder.isEnemy = 1;
+  exploder.kind = 6;
+  exploder.a1.f = 0.5f;
+  exploder.a2.f = 0.02f;
+  ASSERT_TRUE(m->AddPreInstance(exploder));
+  m->Start();
+  ToPlay();
+  m->player->StartPowerUp(kReversal, {1, 2, 3, 255}, 10.0f);
+  for (int i = 0; i < 60 && m->state == kArtPlaying; ++i) Frame();
+  ASSERT_EQ(m->state, kArtPrompt);
+  ASSERT_NE(m->killer, nullptr);
+  EXPECT_EQ(m->killer->type, kTypeDebris);
+  EXPECT_EQ(m->killer->state, kFlashing);
+  Frame();  // the burst exploder goes
+  EXPECT_EQ(Count(kTypeExploder), 0u);
+}
+
+TEST_F(ArtGameTest, ReversalTurnsAFloaterTouchingTheBrushIntoItsEnd) {
+  PreInstance floater;
+  floater.isEnemy = 1;
+  floater.kind = 3;
+  floater.a1.f = 0.5f;
+  floater.a2.f = 0.1f;
+  floater.a3.i = 0;
+  ASSERT_TRUE(m->AddPreInstance(floater));
+  m->Start();
+  ToPlay();
+  Frame();
+  ASSERT_EQ(m->Objects().size(), 1u);
+  // Held still, the floater is met by the brush's own move.
+  m->Objects()[0]->state = kFrozen;
+  m->Objects()[0]->age = 60;
+  m->player->StartPowerUp(kReversal, {1, 2, 3, 255}, 10.0f);
+  // A floater only hurts a drawing brush: reversed, the pad's up draws down.
+  for (int i = 0; i < 120 && m->Objects()[0]->state != kDying && m->state == kArtPlaying; ++i)
+    Frame({2});
+  EXPECT_EQ(m->state, kArtPlaying);
+  EXPECT_EQ(m->Objects()[0]->state, kDying);
+}
+
 TEST_F(ArtGameTest, ThePreInstanceTableHoldsEight) {
   PreInstance e;
   for (int i = 0; i < kArtPreInstanceMax; ++i) EXPECT_TRUE(m->AddPreInstance(e));
