@@ -4,6 +4,7 @@
 #include "app/demo_phases.h"
 #include "app/demo_mission.h"
 #include "app/headless_run.h"
+#include "minigames/classes/class_art.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_math.h"
@@ -25,7 +26,9 @@ enum class Stage {
   kFinalGrades,
   kDone,
   kMath,
-  kMathDone
+  kMathDone,
+  kArt,
+  kArtDone
 };
 Stage g_stage = Stage::kIdle;
 int32_t g_englishScore = 0;
@@ -143,6 +146,34 @@ void PlayMath(ClassMath& m) {
   const int32_t down = dy > 9.0f ? 3 : (dy < -9.0f ? 2 : -1);
   if (across >= 0 || down >= 0) return Hold(across, down);
   Press(7);
+}
+// The art lesson: no timed enemies or power-ups, a quick brush; the bottom
+// rows below the line are the low bar the one line claims.
+constexpr uint32_t kArtBarRow = 40;
+
+bool StartArt() {
+  // MinigameCreate("ART", true), the MGCA_ settings, then MinigameStart.
+  if (!CreateMinigameOfKind(kMinigameArt) || !GetCurrentMinigame()) return false;
+  auto& a = *static_cast<MGClassArt*>(GetCurrentMinigame());
+  a.config.playerSpeed = 0.5f;                              // MGCA_SetPlayerSpeed(0.5)
+  for (float& p : a.config.enemyInitialPeriod) p = 0.0f;    // MGCA_SetEnemyInitialPeriod(k, 0)
+  for (float& p : a.config.powerUpInitialPeriod) p = 0.0f;  // MGCA_SetPowerUpInitialPeriod(k, 0)
+  StartCurrentMinigame();
+  return a.active != 0;
+}
+
+// The player: leaves the instructions and the prompt, walks the border to
+// the left side and down it, then draws straight across to the right border.
+void PlayArt(const MGClassArt& a) {
+  if (a.dialog.open) return Press(8);
+  if (a.state == kArtInstructions || a.state == kArtPrompt) return Press(7);
+  if (a.state != kArtPlaying || !a.deck ||
+      a.deck->Remaining() < a.deck->Resolution() * a.deck->Resolution())
+    return LetGo();
+  const art::Deck& d = *a.deck;
+  if (d.Drawing() || d.PlayerRow() >= kArtBarRow) return Hold(1, -1);
+  if (d.PlayerColumn() > 0) return Hold(0, -1);
+  Hold(-1, 3);
 }
 }  // namespace
 
@@ -265,6 +296,24 @@ void StepDemoMath() {
   if (m.active) PlayMath(m);
 }
 
+void StepDemoArt() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoArt);
+  if (!row) return;
+  if (g_stage != Stage::kArt) {
+    if (g_stage == Stage::kArtDone) return;
+    LetGo();
+    g_stage = StartArt() ? Stage::kArt : Stage::kArtDone;
+    return;
+  }
+  const Minigame* current = GetCurrentMinigame();
+  if (!current || current->kind != kMinigameArt) {
+    g_stage = Stage::kArtDone;
+    return;
+  }
+  const auto& a = *static_cast<const MGClassArt*>(current);
+  if (a.active) PlayArt(a);
+}
+
 void PressDemoLessonPad() {
   // The maths board stays drawn on the row's last frame; the lesson goes as it ends.
   if (g_stage == Stage::kMath) {
@@ -277,6 +326,20 @@ void PressDemoLessonPad() {
       g_stage = Stage::kMathDone;
     }
   }
+  // The canvas stays drawn on the row's last frame; the lesson goes as it ends.
+  if (g_stage == Stage::kArt) {
+    const DemoPhaseRow* row = DemoPhaseOf(StepDemoArt);
+    Minigame* m = GetCurrentMinigame();
+    if (!row || !m || m->kind != kMinigameArt ||
+        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
+      LetGo();
+      if (m && m->kind == kMinigameArt) {
+        m->End();
+        DestroyCurrentMinigame(false);
+      }
+      g_stage = Stage::kArtDone;
+    }
+  }
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
@@ -287,7 +350,7 @@ void PressDemoLessonPad() {
       LetGo();
   }
   if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
-      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath) {
+      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath && g_stage != Stage::kArt) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;

@@ -119,6 +119,9 @@ constexpr uint32_t kGradesFrames = 60;
 // Two maths questions, each answered by pointing at the right answer and picking it; the
 // yard after it then ends on a frame with smoke in the air.
 constexpr uint32_t kMathFrames = 50;
+// The art lesson's fade, instructions and prompt, then one line across the
+// canvas claiming its bottom rows, shown in colour to the row's end.
+constexpr uint32_t kArtFrames = 300;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -160,7 +163,8 @@ constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
 constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
 constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
-constexpr uint32_t kYardFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kArtFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -379,6 +383,10 @@ const DemoPhaseRow kTimeline[] = {
     // The maths lesson: an equation and a count of circles, each answered right with the
     // cursor; the board stays up with its full score to the row's end.
     {"mg-maths", kMathFirst, kMathFrames, StepDemoMath},
+    // The art lesson over its picture: the instructions and prompt left, the brush walks the
+    // border to the left side and draws one line across, closed over a low bar of the
+    // canvas, which shows in colour to the row's end.
+    {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };

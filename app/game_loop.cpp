@@ -252,6 +252,7 @@ bool BeginWorldFrame(bool mirror) {
 }
 
 void RenderWorldLists() {
+  if (WorldRenderSuppressed()) return;
   SHELL_STEP(RwSetRenderState(kRsFog, 1));
   SHELL_STEP(RenderEntityList());
   SHELL_STEP(RenderWorldList1());

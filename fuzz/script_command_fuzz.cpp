@@ -16,12 +16,15 @@ extern "C" {
 
 #include "app/game_state.h"
 #include "hud/hud_manager.h"
+#include "minigames/framework/minigame_factory.h"
+#include "minigames/minigame_provider.h"
 #include "script/script_commands.h"
 
 namespace {
-// The command tables of the world's families and the vehicles'.
+// The command tables of the world's families and the vehicles', and the art
+// lesson's (run on a lesson made for them).
 constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19,
-                                20, 21, 22, 23, 30, 46, 51, 52, 54, 55};
+                                20, 21, 22, 23, 30, 37, 46, 51, 52, 54, 55};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 
@@ -35,6 +38,8 @@ Host& TheHost() {
     auto* h = new Host;
     ResetAllGameState();
     HUDManager::Initialise();
+    InstallMinigameMakers();
+    CreateMinigameOfKind(kMinigameArt);
     h->L = luaL_newstate();
     RegisterScriptCommands(h->L);
     int count = 0;

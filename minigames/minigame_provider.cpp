@@ -4,6 +4,7 @@
 
 #include "minigames/arcade/mg_arcade.h"
 #include "minigames/arcade/race_screens.h"
+#include "minigames/classes/class_art.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -18,6 +19,7 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "render/objects/render_states.h"
+#include "render/render_services.h"
 #include "world/entities/object.h"
 
 namespace {
@@ -28,6 +30,7 @@ Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
 Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
 Minigame* MakeArcade() { return new (std::nothrow) MGArcade; }
+Minigame* MakeArt() { return new (std::nothrow) MGClassArt; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -45,6 +48,7 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
   InstallMinigameMaker(kMinigameArcade, MakeArcade);
+  InstallMinigameMaker(kMinigameArt, MakeArt);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
@@ -122,6 +126,8 @@ void ResetMinigameState() {
   ResetHighScoreTable();
   ResetChemDisplayState();
   ResetRaceScreenState();
+  ResetArtDisplayState();
+  SetWorldRenderSuppressed(false);
 }
 
 uint64_t HashMinigameState(uint64_t h) {

@@ -278,8 +278,14 @@ void RenderCoronaOverlays() {
 }
 // The vehicles' body shadows stored for the frame, then every projected
 // shadow drawn.
+namespace {
+bool g_worldRenderSuppressed = false;
+}  // namespace
+void SetWorldRenderSuppressed(bool on) { g_worldRenderSuppressed = on; }
+bool WorldRenderSuppressed() { return g_worldRenderSuppressed; }
 void RenderShadows() {
   plat::RecordCall("RenderShadows");
+  if (g_worldRenderSuppressed) return;
   CShadows::StoreVehicleShadows();
   CShadows::RenderProjectedShadows();
 }

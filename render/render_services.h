@@ -92,6 +92,10 @@ void RenderSpecialEffects();
 void RenderCoronas();
 void RenderCoronaOverlays();
 void RenderShadows();
+// While set (a full-screen minigame is up) the main view's lists and the
+// shadows draw nothing.
+void SetWorldRenderSuppressed(bool on);
+bool WorldRenderSuppressed();
 void RenderShadowQuads();
 void RenderSkidMarks();
 void Render3DMarkers();

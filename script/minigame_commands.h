@@ -1,5 +1,6 @@
 #pragma once
-// The minigame framework's commands and the English, chemistry and maths lessons'.
+// The minigame framework's commands and the lessons' (English, chemistry,
+// maths, music and art).
 extern "C" {
 #include <lua.h>
 }
@@ -107,6 +108,37 @@ int ScriptCmd_ClassMusicInstrument(lua_State* L);
 int ScriptCmd_ClassMusicStartSeq(lua_State* L);
 int ScriptCmd_ClassMusicFeedbackCallback(lua_State* L);
 int ScriptCmd_ClassMusicGetWinner(lua_State* L);
+int ScriptCmd_MGCA_SetLocaleStringKey(lua_State* L);
+int ScriptCmd_MGCA_SetTextureBank(lua_State* L);
+int ScriptCmd_MGCA_SetCompletionThreshold(lua_State* L);
+int ScriptCmd_MGCA_SetPlayerSpeed(lua_State* L);
+int ScriptCmd_MGCA_SetPathSpeedupFactor(lua_State* L);
+int ScriptCmd_MGCA_SetEnemySpeed(lua_State* L);
+int ScriptCmd_MGCA_SetEnemyInitialPeriod(lua_State* L);
+int ScriptCmd_MGCA_SetEnemyPeriod(lua_State* L);
+int ScriptCmd_MGCA_SetEnemyInstanceMax(lua_State* L);
+int ScriptCmd_MGCA_SetEnemyTotalMax(lua_State* L);
+int ScriptCmd_MGCA_SetEnemyCompletionSpawnThreshold(lua_State* L);
+int ScriptCmd_MGCA_SetExploderTimeOut(lua_State* L);
+int ScriptCmd_MGCA_SetExploderDebrisCount(lua_State* L);
+int ScriptCmd_MGCA_SetExploderDebrisSpeed(lua_State* L);
+int ScriptCmd_MGCA_PreInstanceEnemy(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpSpeed(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpInitialPeriod(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpPeriod(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpInstanceMax(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpTotalMax(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpCompletionSpawnThreshold(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpDuration(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpSpeedBoostFactor(lua_State* L);
+int ScriptCmd_MGCA_SetPowerUpFreezeFactor(lua_State* L);
+int ScriptCmd_MGCA_SetSetPowerUpClearRadius(lua_State* L);
+int ScriptCmd_MGCA_PreInstancePowerUp(lua_State* L);
+int ScriptCmd_MGCA_SetLevelTimeout(lua_State* L);
+int ScriptCmd_MGCA_SetLives(lua_State* L);
+int ScriptCmd_MGCA_GetLives(lua_State* L);
+int ScriptCmd_MGCA_SetDeckResolution(lua_State* L);
+int ScriptCmd_MGCA_GetFailureCode(lua_State* L);
 
 // The geography lesson.
 int ScriptCmd_ClassGeographyValidOperation(lua_State* L);

@@ -237,6 +237,17 @@ bool BuildDemoText(const std::string& root) {
       .Add("MGMA_EXIT", u"Leave")
       .Add("MGMA_GOOD", u"Well done")
       .Add("MGMA_NUM_QTITLES", u"12");
+  // The art lesson's prompts, power-up names and instructions, and the completion.
+  general.Add("MGCA_initial_text", u"Press to start drawing")
+      .Add("MGCA_killed_text", u"Ouch! Press to try again")
+      .Add("MGCA_speedboost_name", u"Speed boost")
+      .Add("MGCA_freeze_name", u"Freeze")
+      .Add("MGCA_reversal_name", u"Reversal")
+      .Add("MGCA_instructions_heading", u"Art class")
+      .Add("MGCA_instructions_body", u"Draw lines to colour in the picture.")
+      .Add("MGCA_instructions_powerups_heading", u"Power-ups")
+      .Add("MGCA_instructions_enemies_heading", u"Enemies")
+      .Add("PCT", u"~i~%");
   const char16_t* const mathTitles[] = {
       u"Which is highest?",   u"Which is lowest?",    u"Which is fastest?", u"Which is slowest?",
       u"Which is tallest?",   u"Which is shortest?",  u"Which is fattest?", u"Which is thinnest?",

@@ -113,6 +113,53 @@ std::vector<DictionaryTextureSpec> MathTextures() {
           Label("tri01", "A", 64, 0xE8E8E0FF, 0x00000000)};
 }
 
+// The art lesson's sprites: small discs and labels in the colours of their
+// kinds, the brush, the lives and the frame round the canvas.
+std::vector<DictionaryTextureSpec> ArtTextures() {
+  struct Sprite {
+    const char* name;
+    const char* text;
+    uint32_t ink;
+  };
+  const Sprite labels[] = {{"Bouncer", "B", 0xE0A040FF},    {"Clear", "C", 0xF49AC1FF},
+                           {"Exploder", "!", 0xE04040FF},   {"FastLineCrawler", "F", 0xC060E0FF},
+                           {"Floater", "o", 0x60C0E0FF},    {"Freeze", "Z", 0x6DCFF6FF},
+                           {"Homer", "H", 0xA0A0A0FF},      {"LineCrawler", "L", 0x9060E0FF},
+                           {"Reversal", "R", 0xA3D39CFF},   {"SmartLineCrawler", "S", 0xA0A0A0FF},
+                           {"SpeedBoost", ">", 0xEAAB5DFF}, {"lives", "+", 0xF0F0F0FF}};
+  std::vector<DictionaryTextureSpec> t;
+  for (const Sprite& l : labels) t.push_back(Label(l.name, l.text, 16, l.ink, 0x00000000));
+  t.push_back(Picture("Exploder_Debris", 8, 8, DiscPicture(8, 0xE06030FF)));
+  t.push_back(Picture("Explosion_Flash", 32, 32, DiscPicture(32, 0xFFF0C0C0)));
+  t.push_back(Picture("Glow", 32, 32, DiscPicture(32, 0xFFFFFF80)));
+  t.push_back(Picture("Mark_Particle", 8, 8, DiscPicture(8, 0xFFFFFFFF)));
+  t.push_back(Picture("Player", 16, 16, DiscPicture(16, 0xF8E060FF)));
+  t.push_back(Picture("Player_Reversal", 16, 16, DiscPicture(16, 0xA3D39CFF)));
+  t.push_back(Picture("Frame", 128, 96, PanelPicture(128, 96, 3, 0x00000000, 0x7A5A34FF)));
+  return t;
+}
+
+// The art lesson's picture in colour and its grey copy: bands of colour
+// across a sky over green ground, with a red sun.
+std::vector<DictionaryTextureSpec> ArtPictures() {
+  constexpr uint32_t kW = 128, kH = 96;
+  std::vector<uint8_t> colour(size_t{kW} * kH * 4), grey(colour.size());
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      const float dx = float(x) - 92.0f, dy = float(y) - 24.0f;
+      uint8_t r = uint8_t(60 + y), g = uint8_t(120 + y), b = 230;
+      if (y >= 64) r = 40, g = uint8_t(150 + (x % 16) * 4), b = 50;
+      if (dx * dx + dy * dy < 144.0f) r = 235, g = 70, b = 40;
+      uint8_t* c = &colour[(size_t{y} * kW + x) * 4];
+      c[0] = r, c[1] = g, c[2] = b, c[3] = 255;
+      const uint8_t l = uint8_t((int(r) * 3 + int(g) * 6 + int(b)) / 10);
+      uint8_t* m = &grey[(size_t{y} * kW + x) * 4];
+      m[0] = m[1] = m[2] = l, m[3] = 255;
+    }
+  return {Picture("BG_1", kW, kH, std::move(colour)),
+          Picture("BG_1_mono", kW, kH, std::move(grey))};
+}
+
 DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureSpec>& textures) {
   return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
 }
@@ -131,6 +178,8 @@ std::vector<DemoStreamItem> DemoLessonDictionaries() {
   items.push_back(Dictionary("MG_English.nft", EnglishTextures()));
   items.push_back(Dictionary("MG_Chem.nft", ChemTextures()));
   items.push_back(Dictionary("MG_Math.nft", MathTextures()));
+  items.push_back(Dictionary("MG_Art.nft", ArtTextures()));
+  items.push_back(Dictionary("MG_Art_1.nft", ArtPictures()));
   items.push_back(Dictionary(
       "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
   if (start) NiShutdown();
