@@ -743,6 +743,12 @@ bool AIProvider::PathExists(int32_t path) {
   return m && path > 0 && m->GetPath(path) != nullptr;
 }
 
+int32_t AIProvider::FindPathIndex(const char* name) {
+  PathManager* m = PathManager::Get();
+  const int32_t index = m ? m->FindPathIndexByName(name) : -1;
+  return index > 0 ? index : -1;
+}
+
 float AIProvider::PopulationCreationRadius() {
   return CPopulationManager::Exists() ? CPopulationManager::Distance(kSpawnMaxInView) : 0.0f;
 }

@@ -20,4 +20,11 @@ void StepDemoErrands();
 // patrol path when done, the points the path walkers reached since the path
 // was ordered.
 std::string DemoErrandSummary();
+// The yard row: the area script is told to set the yard's patrol going.
+void StartDemoYardPatrol();
+// The most peds seen out on patrol at once.
+std::string DemoPatrolSummary();
+// "<side choices every ped's steering made>/<closest the two civilians came,
+// edge to edge, in cm>" ("none" before both are about).
+std::string DemoSteerSummary();
 void ResetDemoPedAIState();

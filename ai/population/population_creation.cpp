@@ -2,6 +2,7 @@
 // player: room and streaming, the spawn-point search over the sidewalk
 // nodes, the faction and model, the ped itself and its partner.
 #include <cmath>
+#include <iterator>
 
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_network.h"
@@ -395,6 +396,23 @@ CPed* CPopulationManager::CreateAmbientPed(int32_t model, const CVector& positio
   if (f == kCopFaction) m.copDelay = Now() + kCopDelayMs;
   ++m.created;
   return ped;
+}
+
+CPed* CPopulationManager::CreatePedAt(int32_t faction, const CVector& position, uint8_t createdBy) {
+  if (!g_popManager || NeedsCull()) return nullptr;
+  const int32_t model = ChooseModelForFaction(faction);
+  if (model < 0 || IsRequested(model)) return nullptr;
+  if (CStreaming::HasModelLoaded(model))
+    return CreateAmbientPed(model, position, createdBy, nullptr);
+  PopulationManagerState& m = *g_popManager;
+  bool inRing = false;
+  for (int32_t r : m.ring) inRing = inRing || r == model;
+  if (!inRing) {
+    m.ring[m.ringWrite] = model;
+    m.ringWrite = (m.ringWrite + 1) % static_cast<int32_t>(std::size(m.ring));
+  }
+  CStreaming::RequestModel(model, kPopulationRequest);
+  return nullptr;
 }
 
 bool CPopulationManager::IsSpaceFree(const CVector& point, const CEntity* ignored) {

@@ -136,6 +136,9 @@ class CPopulationManager {
   static CPed* TryCreateAmbientPed(bool requireWalkable);
   static CPed* CreateAmbientPed(int32_t model, const CVector& position, uint8_t createdBy,
                                 CPathNode* node);
+  // A ped of the faction at the position (patrols make path followers so):
+  // null while its model streams in, when none is chosen or the pool is full.
+  static CPed* CreatePedAt(int32_t faction, const CVector& position, uint8_t createdBy);
   static bool IsSpaceFree(const CVector& point, const CEntity* ignored);
   // The first live ped from the top of the pool that matches (-1 any; sex 1
   // male, 2 female); within maxDistance of `near` when it is given.
