@@ -22,6 +22,7 @@
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
 #include "ai/population/ped_ally.h"
+#include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
 #include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
@@ -748,6 +749,14 @@ int32_t AIProvider::FindPathIndex(const char* name) {
   const int32_t index = m ? m->FindPathIndexByName(name) : -1;
   return index > 0 ? index : -1;
 }
+
+// The spawners are not built yet: the script's docks and patrols go.
+void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
+  CDockManager::RemoveDockersOfOwner(scriptId);
+  CPatrolPathManager::RemovePathsOfOwner(scriptId);
+}
+
+bool AIProvider::PedProductionStopped() { return CPopulationManager::IsPedProductionStopped(); }
 
 float AIProvider::PopulationCreationRadius() {
   return CPopulationManager::Exists() ? CPopulationManager::Distance(kSpawnMaxInView) : 0.0f;

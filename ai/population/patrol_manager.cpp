@@ -169,6 +169,8 @@ void UpdateRecord(CPatrolPath& r) {
     KeepOrLetGo(r);
     return;
   }
+  // The ped went some other way: its blip goes too (a stale handle names nothing).
+  RemoveRecordBlip(r);
   if (active) Spawn(r, active);
 }
 

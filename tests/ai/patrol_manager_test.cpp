@@ -14,6 +14,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/shell_service.h"
 #include "story/schedule/school_period_schedule.h"
@@ -165,6 +166,21 @@ TEST_F(PatrolPathTest, AnOwnersRecordsGoWithItAndOthersStay) {
   CPatrolPathManager::RemovePathsOfOwner(1);
   ASSERT_EQ(CPatrolPathManager::GetCount(), 1);
   EXPECT_EQ(CPatrolPathManager::GetRecord(0)->owner, 2);
+}
+
+TEST_F(PatrolPathTest, AScriptsCleanUpTakesItsPatrolsAndProductionStopsForAll) {
+  MakePath("A", kStudentFaction, 20, 0, 1);
+  MakePath("B", kStudentFaction, 20, 0, 2);
+  svc::AI().RemoveScriptAreaObjects(1);
+  ASSERT_EQ(CPatrolPathManager::GetCount(), 1);
+  EXPECT_EQ(CPatrolPathManager::GetRecord(0)->owner, 2);
+  EXPECT_FALSE(svc::AI().PedProductionStopped());
+  CPopulationManager::SetPedProductionStopped(true);
+  EXPECT_TRUE(svc::AI().PedProductionStopped());
+  CPatrolPathManager::InitPath(CPatrolPathManager::GetRecord(0)->GetPath(), 2, 3, 1, true);
+  CPatrolPathManager::Update();
+  EXPECT_EQ(PatrolPed(), nullptr);
+  CPopulationManager::SetPedProductionStopped(false);
 }
 
 TEST_F(PatrolPathTest, AnActivePathGetsOnePedFollowingItOutOfSight) {
