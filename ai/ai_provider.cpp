@@ -756,6 +756,9 @@ void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
   CPatrolPathManager::RemovePathsOfOwner(scriptId);
 }
 
+// The scene streams in round the player, whose position the population reads itself.
+void AIProvider::PopulationLoadScene(const CVector&) { CPopulationManager::PrepareForSceneLoad(); }
+
 bool AIProvider::PedProductionStopped() { return CPopulationManager::IsPedProductionStopped(); }
 
 float AIProvider::PopulationCreationRadius() {

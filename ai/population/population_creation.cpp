@@ -415,6 +415,34 @@ CPed* CPopulationManager::CreatePedAt(int32_t faction, const CVector& position, 
   return nullptr;
 }
 
+void CPopulationManager::PrepareForSceneLoad() {
+  const CPed* player = FindPlayerPed();
+  if (!g_popManager || !player) return;
+  PopulationManagerState& m = *g_popManager;
+  m.flags &= ~kPopRingToggle;
+  ForgetChosenModel(m);
+  m.attempts = 0;
+  m.vehicleModel = -1;
+  m.vehicleAttempts = 0;
+  m.lastStatus = 0;
+  for (int32_t& c : m.cooldowns) c = 0;
+  constexpr int32_t kSceneModels = 3;
+  for (int32_t i = 0; i < kSceneModels; ++i) {
+    const int32_t f = ChooseFaction(player->GetPosition(), -1);
+    if (f < 0) continue;
+    const int32_t model = ChooseModelForFaction(f);
+    const CPedModelInfo* info = PedInfo(model);
+    if (!info) continue;
+    m.chosenModel = model;
+    m.chosenFaction = info->faction;
+    m.attempts = 0;
+    m.ring[m.ringWrite] = model;
+    m.ringWrite = (m.ringWrite + 1) % static_cast<int32_t>(std::size(m.ring));
+  }
+  for (int32_t r : m.ring)
+    if (r >= 0 && !CStreaming::HasModelLoaded(r)) CStreaming::RequestModel(r, kPopulationRequest);
+}
+
 bool CPopulationManager::IsSpaceFree(const CVector& point, const CEntity* ignored) {
   CEntity* near[2] = {};
   int32_t count = 0;
@@ -470,6 +498,7 @@ bool CPopulationManager::GiveCarriedProp(CPed* ped, int32_t weaponModel) {
 
 void CPopulationManager::SetPedProductionStopped(bool stopped) { g_popProductionStopped = stopped; }
 bool CPopulationManager::IsPedProductionStopped() { return g_popProductionStopped; }
+int32_t CPopulationManager::ChosenModel() { return g_popManager ? g_popManager->chosenModel : -1; }
 int32_t CPopulationManager::LastStatus() { return g_popManager ? g_popManager->lastStatus : 0; }
 int32_t CPopulationManager::CreatedCount() { return g_popManager ? g_popManager->created : 0; }
 int32_t CPopulationManager::RemovedCount() { return g_popManager ? g_popManager->removed : 0; }

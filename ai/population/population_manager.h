@@ -146,6 +146,13 @@ class CPopulationManager {
                              float maxDistance, bool excludePlayer);
   static bool IsSchoolAreaStudent(const CPed* ped);
   static bool GiveCarriedProp(CPed* ped, int32_t weaponModel);
+  // Before a scene streams in: the chosen and pending models and their
+  // attempts, the last status and the deterioration cool-downs are
+  // forgotten, and up to three models for the factions wanted round the
+  // player go into the ring and stream in with the scene.
+  static void PrepareForSceneLoad();
+  // The model the next ambient ped is made from; -1 none chosen.
+  static int32_t ChosenModel();
   static void SetPedProductionStopped(bool stopped);
   static bool IsPedProductionStopped();
   static int32_t LastStatus();
