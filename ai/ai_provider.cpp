@@ -22,6 +22,7 @@
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
 #include "ai/population/ped_ally.h"
+#include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
 #include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
@@ -742,6 +743,23 @@ bool AIProvider::PathExists(int32_t path) {
   PathManager* m = PathManager::Get();
   return m && path > 0 && m->GetPath(path) != nullptr;
 }
+
+int32_t AIProvider::FindPathIndex(const char* name) {
+  PathManager* m = PathManager::Get();
+  const int32_t index = m ? m->FindPathIndexByName(name) : -1;
+  return index > 0 ? index : -1;
+}
+
+// The spawners are not built yet: the script's docks and patrols go.
+void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
+  CDockManager::RemoveDockersOfOwner(scriptId);
+  CPatrolPathManager::RemovePathsOfOwner(scriptId);
+}
+
+// The scene streams in round the player, whose position the population reads itself.
+void AIProvider::PopulationLoadScene(const CVector&) { CPopulationManager::PrepareForSceneLoad(); }
+
+bool AIProvider::PedProductionStopped() { return CPopulationManager::IsPedProductionStopped(); }
 
 float AIProvider::PopulationCreationRadius() {
   return CPopulationManager::Exists() ? CPopulationManager::Distance(kSpawnMaxInView) : 0.0f;

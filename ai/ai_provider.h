@@ -52,6 +52,10 @@ class AIProvider : public AIService {
   bool LoadAreaPaths(Archive& archive, int32_t count) override;
   void UnloadAreaPaths(uint8_t tag, bool allOwners) override;
   bool PathExists(int32_t path) override;
+  int32_t FindPathIndex(const char* name) override;
+  void RemoveScriptAreaObjects(int32_t scriptId) override;
+  void PopulationLoadScene(const CVector& position) override;
+  bool PedProductionStopped() override;
   int32_t ManagedPathPointCount(int32_t path) override;
   float PopulationCreationRadius() override;
   bool FindTrafficSpawnPoint(const CVector& centre, const CVector& view, float radius, float cone,

@@ -10,6 +10,7 @@
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
+#include "ai/population/patrol_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/population/ped_ally.h"
@@ -34,10 +35,12 @@ void ResetAiState() {
   ResetWanderNodeArrivals();
   social::ReleaseAllPedEmotions();
   ReleaseAllPedNavigators();
+  ResetSteeringSideChoices();
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();
   PathFollowManager::Get().Reset();
   ReleasePOIGroups();
+  CPatrolPathManager::Shutdown();
   PathManager::Delete();
   CDockManager::Shutdown();
 }
@@ -48,6 +51,7 @@ uint64_t HashAiState(uint64_t h) {
   h = CPopulationManager::Hash(h);
   h = HashPathState(h);
   h = CDockManager::Hash(h);
+  h = CPatrolPathManager::Hash(h);
   h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
        static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;

@@ -1,16 +1,20 @@
 #include "app/demo_ai.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/ped_steering.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/path_manager.h"
+#include "ai/population/patrol_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "services/ai_service.h"
 #include "world/entities/points_of_interest.h"
 
@@ -30,6 +34,9 @@ constexpr const char* kAITreeFile = "Act/AI.act";
 // The prefects' patrol round the open side of the yard, walked once.
 constexpr const char* kErrandPath = "YardPatrol";
 constexpr int32_t kOnceThrough = 0;
+// The stored counter the area script waits on before it sets the yard's
+// patrol going.
+constexpr int32_t kPatrolSignal = 7;
 
 struct DemoAI {
   uint32_t frames = 0;
@@ -43,10 +50,26 @@ struct DemoAI {
   bool pathDone = false;
   int32_t pointsAtOrder = 0;
   bool reachedPOI = false;
+  int32_t patrolPeds = 0;
+  // The closest the two civilians came, between their edges; none yet.
+  float closestPass = 0.0f;
+  bool passSeen = false;
 } g;
 
 // Within the move-to-POI track's arrival radius of the point it uses.
 constexpr float kAtPOIRadius = 0.3f;
+
+// The two civilians' clearance this frame: the distance between them less
+// both their radii.
+void WatchCivilianPass() {
+  CPed* a = DemoCivilian(0);
+  CPed* b = DemoCivilian(1);
+  if (!a || !b) return;
+  const CVector d = a->GetPosition() - b->GetPosition();
+  const float gap = std::sqrt(d.x * d.x + d.y * d.y) - a->GetRadius() - b->GetRadius();
+  if (!g.passSeen || gap < g.closestPass) g.closestPass = gap;
+  g.passSeen = true;
+}
 
 // The walker's move-to-position order, given once the walkable yard is in.
 void OrderYardWalk() {
@@ -101,6 +124,9 @@ void StepDemoPedAI() {
   WatchYardWalk();
   WatchErrandPath();
   WatchPOIArrival();
+  if (const int32_t n = CPatrolPathManager::CountPatrollingPeds(); n > g.patrolPeds)
+    g.patrolPeds = n;
+  WatchCivilianPass();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;
@@ -157,5 +183,21 @@ std::string DemoErrandSummary() {
 }
 
 int32_t DemoPOIArrivals() { return g.reachedPOI ? 1 : 0; }
+void StartDemoYardPatrol() {
+  if (CPlayerSlot::GetStoredCounter(kPatrolSignal) == 0)
+    CPlayerSlot::SetStoredCounter(kPatrolSignal, 1);
+}
+
+std::string DemoPatrolSummary() { return std::to_string(g.patrolPeds); }
+
+std::string DemoSteerSummary() {
+  char text[48];
+  if (g.passSeen)
+    std::snprintf(text, sizeof text, "%u/%d", static_cast<unsigned>(SteeringSideChoicesMade()),
+                  static_cast<int>(std::lround(g.closestPass * 100.0f)));
+  else
+    std::snprintf(text, sizeof text, "%u/none", static_cast<unsigned>(SteeringSideChoicesMade()));
+  return text;
+}
 
 void ResetDemoPedAIState() { g = DemoAI{}; }

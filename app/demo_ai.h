@@ -23,4 +23,11 @@ void StepDemoErrands();
 std::string DemoErrandSummary();
 // Peds of the demo that reached the point of interest they use (0 or 1: the walker).
 int32_t DemoPOIArrivals();
+// The yard row: the area script is told to set the yard's patrol going.
+void StartDemoYardPatrol();
+// The most peds seen out on patrol at once.
+std::string DemoPatrolSummary();
+// "<side choices every ped's steering made>/<closest the two civilians came,
+// edge to edge, in cm>" ("none" before both are about).
+std::string DemoSteerSummary();
 void ResetDemoPedAIState();

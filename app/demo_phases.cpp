@@ -205,6 +205,12 @@ void StepErrands() {
   StepDemoErrands();
 }
 
+// Free roaming: the cutscene goes and the area script sets the yard's patrol going.
+void StepYard() {
+  FinishDemoCutscene();
+  StartDemoYardPatrol();
+}
+
 // The school rules turn high-risk for the row, as a script does for a lesson, and back as it
 // ends; meanwhile the player swings at the first civilian, which sees it.
 constexpr int32_t kSwingStimulus = 14;
@@ -387,8 +393,9 @@ const DemoPhaseRow kTimeline[] = {
     // border to the left side and draws one line across, closed over a low bar of the
     // canvas, which shows in colour to the row's end.
     {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
-    // Free roaming in the yard until noon; the cutscene is deleted as it starts.
-    {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
+    // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
+    // student sets off on the yard's patrol path.
+    {"yard", kYardFirst, kYardFrames, StepYard},
 };
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 

@@ -17,7 +17,7 @@
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/path_network.h"
-#include "ai/paths/patrol_manager.h"
+#include "ai/population/patrol_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/population/cover_manager.h"
 #include "ai/population/population_manager.h"
@@ -428,7 +428,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(CAttitudeManager::Initialise());
   SHELL_STEP(CreatePOIStore());
   SHELL_STEP(CPopulationManager::Initialise());
-  SHELL_STEP(CreatePatrolManager());
+  SHELL_STEP(CPatrolPathManager::Initialise());
   SHELL_STEP(CreateSpawnerManager());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(CDockManager::Initialise());
@@ -572,7 +572,7 @@ void CGame::Process() {
     SHELL_STEP(UpdateTrackedEntities());  // it acts only while an area transition runs
     SHELL_STEP(UpdateSchoolRules());
     SHELL_STEP(CAttitudeManager::Update());
-    SHELL_STEP(UpdatePatrols());
+    SHELL_STEP(CPatrolPathManager::Update());
 
     SHELL_STEP(
         CPopulationManager::Update(s_lastStreamingUpdateMs <= 4 || TheCamera.GetFadeState() != 0));
@@ -712,7 +712,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(CPopulationManager::Reset());
   SHELL_STEP(RecreateSpawnerManager());
   SHELL_STEP(RecreateDockManager());
-  SHELL_STEP(ResetPatrolManager());
+  SHELL_STEP(CPatrolPathManager::Reset());
   SHELL_STEP(ResetStimuli());
   SHELL_STEP(ResetSchoolRules());
   SHELL_STEP(ResetUnlockStore());
@@ -781,7 +781,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ReleaseAttitudes());
   SHELL_STEP(ShutdownPopulation());
   SHELL_STEP(ReleasePOIStore());
-  SHELL_STEP(ReleasePatrolManager());
+  SHELL_STEP(CPatrolPathManager::Shutdown());
   SHELL_STEP_AS("CAmbientVehicles::Shutdown", svc::Vehicles().ShutdownAmbientVehicles());
   SHELL_STEP(ReleaseSpawnerManager());
   SHELL_STEP(ReleaseStimulusManager());

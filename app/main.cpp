@@ -405,6 +405,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" errands=%s", DemoErrandSummary().c_str());
+  SUMMARY_FIELD(" steer=%s", DemoSteerSummary().c_str());
+  SUMMARY_FIELD(" patrol=%s", DemoPatrolSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),
                 static_cast<double>(TheCamera.position.y),
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());

@@ -17,13 +17,15 @@ void CPed::ChangeCreatedBy(uint8_t kind, int32_t objective, bool releaseModel, b
   if (player && player != this && player->modelIndex == modelIndex && kind != kPedCreatedMission)
     return;
   if (createdBy == kind) return;
-  const bool wasAmbient = IsAmbient();
+  // Path followers count towards the population as ambient peds do: moving
+  // between the two kinds leaves the count alone.
+  const bool wasCounted = IsCountedByPopulation();
   if (kind == kPedCreatedAmbient) {
     if (createdBy == kPedCreatedMission) {
       svc::Script().ForgetScriptPed(this);
       if (releaseModel) CStreaming::SetModelNotNeededByMission(modelIndex);
     }
-    if (!wasAmbient) svc::AI().MakePedAmbient(this, releaseModel);
+    if (!wasCounted) svc::AI().MakePedAmbient(this, releaseModel);
     svc::AI().SetDefaultObjective(
         this, objective == kIdleObjectiveKind ? kIdleObjectiveKind : kWanderObjectiveKind,
         kAmbientWanderSpeed);
@@ -33,7 +35,7 @@ void CPed::ChangeCreatedBy(uint8_t kind, int32_t objective, bool releaseModel, b
       if (socialGroup == -1 && entry >= 0) ++CGiftRequirementTable::UseCount(entry);
       socialGroup = entry;
     }
-  } else if (wasAmbient) {
+  } else if (wasCounted && kind != kPedCreatedPathFollower) {
     svc::AI().MakeMissionPed(this);
   }
   createdBy = kind;

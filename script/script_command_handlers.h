@@ -16,6 +16,7 @@ extern "C" {
 #include "script/effect_path_commands.h"
 #include "script/minigame_commands.h"
 #include "script/object_commands.h"
+#include "script/patrol_commands.h"
 #include "script/ped_ally_commands.h"
 #include "script/ped_combat_commands.h"
 #include "script/ped_create_commands.h"

@@ -553,6 +553,8 @@ class AIService {
   // The scripts' movement commands ask:
   // Whether the path manager has a path of this index.
   virtual bool PathExists(int32_t /*path*/) { return false; }
+  // The slot of the loaded path of that name (the scripts' PATH table); -1 none.
+  virtual int32_t FindPathIndex(const char* /*name*/) { return -1; }
 
   // The vehicles' autopilot asks, of the path manager and the drivers:
   // A managed path's number of points (-1 when the path does not exist) and one point.

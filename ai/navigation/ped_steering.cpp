@@ -20,6 +20,7 @@
 #include "world/entities/world.h"
 
 namespace {
+uint32_t g_sideChoicesMade = 0;
 
 constexpr float kNearby = 10.0f;
 constexpr float kNearbyHeight = 2.5f;
@@ -345,6 +346,7 @@ void ChooseSide(PedSteering& st, const WalkableLocation* location, bool option, 
         }
         st.sideSwitchTime = now;
         ++st.sideChoices;
+        ++g_sideChoicesMade;
       }
       if (st.resetSmoothing) {
         st.turnRate = 0.0f;
@@ -397,6 +399,8 @@ void ChooseSide(PedSteering& st, const WalkableLocation* location, bool option, 
 }  // namespace
 
 SteeringPass& CurrentSteeringPass() { return g_pass; }
+uint32_t SteeringSideChoicesMade() { return g_sideChoicesMade; }
+void ResetSteeringSideChoices() { g_sideChoicesMade = 0; }
 
 namespace steering {
 

@@ -92,6 +92,9 @@ struct SteeringPass {
   float nearestClose = 0.0f;
 };
 SteeringPass& CurrentSteeringPass();
+// Side decisions taken by every ped since the last reset.
+uint32_t SteeringSideChoicesMade();
+void ResetSteeringSideChoices();
 
 // The pass's pieces, open for tests.
 namespace steering {

@@ -8,6 +8,8 @@
 #include "world/region/dat_manager.h"
 
 namespace {
+PathManager::LoadHook g_pathLoaded = nullptr;
+PathManager::UnloadHook g_pathUnloaded = nullptr;
 PathManager* g_pathManager = nullptr;
 
 constexpr int16_t kChainFree = -1;
@@ -234,6 +236,11 @@ void PathManager::FreePointChain(uint16_t& first) {
   first = Path::kNoPoint;
 }
 
+void PathManager::SetAreaPathHooks(LoadHook loaded, UnloadHook unloaded) {
+  g_pathLoaded = loaded;
+  g_pathUnloaded = unloaded;
+}
+
 void PathManager::LoadPaths(Archive& archive, int32_t count) {
   const int32_t owner = CurrentDatOwner();
   for (int32_t i = 0; i < count; ++i) {
@@ -246,6 +253,7 @@ void PathManager::LoadPaths(Archive& archive, int32_t count) {
       plat::Log("paths: path %d of %d missing; the rest is not read", i + 1, count);
       return;
     }
+    if (g_pathLoaded) g_pathLoaded(path, owner);
   }
 }
 
@@ -270,7 +278,9 @@ void PathManager::UnloadAreaPaths(uint8_t datArea, bool allOwners) {
   for (int32_t i = 1; i < kPathPoolSize; ++i) {
     auto* p = static_cast<Path*>(paths_.GetAt(i));
     if (!p || p->datArea != datArea || p->placementFile != Path::kUnset) continue;
-    if (allOwners || p->owner == owner) DestroyPath(p);
+    if (!allOwners && p->owner != owner) continue;
+    if (g_pathUnloaded) g_pathUnloaded(p);
+    DestroyPath(p);
   }
 }
 

@@ -96,6 +96,12 @@ class PathManager : public IPathOwner {
   static void Delete();
   static PathManager* Get();
 
+  // Told of each path an area file loads and of each area path before it is
+  // unloaded (the patrols, above this folder, keep records by them).
+  using LoadHook = void (*)(Path* path, int32_t owner);
+  using UnloadHook = void (*)(const Path* path);
+  static void SetAreaPathHooks(LoadHook loaded, UnloadHook unloaded);
+
   // NPATHS blocks "PATH" of an area data file, owned by the script that runs now.
   void LoadPaths(Archive& archive, int32_t count);
   void UnloadAreaPaths(uint8_t datArea, bool allOwners);

@@ -2,6 +2,7 @@
 // player: room and streaming, the spawn-point search over the sidewalk
 // nodes, the faction and model, the ped itself and its partner.
 #include <cmath>
+#include <iterator>
 
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_network.h"
@@ -397,6 +398,51 @@ CPed* CPopulationManager::CreateAmbientPed(int32_t model, const CVector& positio
   return ped;
 }
 
+CPed* CPopulationManager::CreatePedAt(int32_t faction, const CVector& position, uint8_t createdBy) {
+  if (!g_popManager || NeedsCull()) return nullptr;
+  const int32_t model = ChooseModelForFaction(faction);
+  if (model < 0 || IsRequested(model)) return nullptr;
+  if (CStreaming::HasModelLoaded(model))
+    return CreateAmbientPed(model, position, createdBy, nullptr);
+  PopulationManagerState& m = *g_popManager;
+  bool inRing = false;
+  for (int32_t r : m.ring) inRing = inRing || r == model;
+  if (!inRing) {
+    m.ring[m.ringWrite] = model;
+    m.ringWrite = (m.ringWrite + 1) % static_cast<int32_t>(std::size(m.ring));
+  }
+  CStreaming::RequestModel(model, kPopulationRequest);
+  return nullptr;
+}
+
+void CPopulationManager::PrepareForSceneLoad() {
+  const CPed* player = FindPlayerPed();
+  if (!g_popManager || !player) return;
+  PopulationManagerState& m = *g_popManager;
+  m.flags &= ~kPopRingToggle;
+  ForgetChosenModel(m);
+  m.attempts = 0;
+  m.vehicleModel = -1;
+  m.vehicleAttempts = 0;
+  m.lastStatus = 0;
+  for (int32_t& c : m.cooldowns) c = 0;
+  constexpr int32_t kSceneModels = 3;
+  for (int32_t i = 0; i < kSceneModels; ++i) {
+    const int32_t f = ChooseFaction(player->GetPosition(), -1);
+    if (f < 0) continue;
+    const int32_t model = ChooseModelForFaction(f);
+    const CPedModelInfo* info = PedInfo(model);
+    if (!info) continue;
+    m.chosenModel = model;
+    m.chosenFaction = info->faction;
+    m.attempts = 0;
+    m.ring[m.ringWrite] = model;
+    m.ringWrite = (m.ringWrite + 1) % static_cast<int32_t>(std::size(m.ring));
+  }
+  for (int32_t r : m.ring)
+    if (r >= 0 && !CStreaming::HasModelLoaded(r)) CStreaming::RequestModel(r, kPopulationRequest);
+}
+
 bool CPopulationManager::IsSpaceFree(const CVector& point, const CEntity* ignored) {
   CEntity* near[2] = {};
   int32_t count = 0;
@@ -452,6 +498,7 @@ bool CPopulationManager::GiveCarriedProp(CPed* ped, int32_t weaponModel) {
 
 void CPopulationManager::SetPedProductionStopped(bool stopped) { g_popProductionStopped = stopped; }
 bool CPopulationManager::IsPedProductionStopped() { return g_popProductionStopped; }
+int32_t CPopulationManager::ChosenModel() { return g_popManager ? g_popManager->chosenModel : -1; }
 int32_t CPopulationManager::LastStatus() { return g_popManager ? g_popManager->lastStatus : 0; }
 int32_t CPopulationManager::CreatedCount() { return g_popManager ? g_popManager->created : 0; }
 int32_t CPopulationManager::RemovedCount() { return g_popManager ? g_popManager->removed : 0; }

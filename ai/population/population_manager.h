@@ -136,6 +136,9 @@ class CPopulationManager {
   static CPed* TryCreateAmbientPed(bool requireWalkable);
   static CPed* CreateAmbientPed(int32_t model, const CVector& position, uint8_t createdBy,
                                 CPathNode* node);
+  // A ped of the faction at the position (patrols make path followers so):
+  // null while its model streams in, when none is chosen or the pool is full.
+  static CPed* CreatePedAt(int32_t faction, const CVector& position, uint8_t createdBy);
   static bool IsSpaceFree(const CVector& point, const CEntity* ignored);
   // The first live ped from the top of the pool that matches (-1 any; sex 1
   // male, 2 female); within maxDistance of `near` when it is given.
@@ -143,6 +146,13 @@ class CPopulationManager {
                              float maxDistance, bool excludePlayer);
   static bool IsSchoolAreaStudent(const CPed* ped);
   static bool GiveCarriedProp(CPed* ped, int32_t weaponModel);
+  // Before a scene streams in: the chosen and pending models and their
+  // attempts, the last status and the deterioration cool-downs are
+  // forgotten, and up to three models for the factions wanted round the
+  // player go into the ring and stream in with the scene.
+  static void PrepareForSceneLoad();
+  // The model the next ambient ped is made from; -1 none chosen.
+  static int32_t ChosenModel();
   static void SetPedProductionStopped(bool stopped);
   static bool IsPedProductionStopped();
   static int32_t LastStatus();

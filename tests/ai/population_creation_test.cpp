@@ -176,6 +176,20 @@ TEST_F(PopulationCreationTest, StoppedProductionMakesNobody) {
   EXPECT_EQ(CPopulationManager::CreatedCount(), 0);
 }
 
+TEST_F(PopulationCreationTest, ASceneLoadChoosesAModelWantedRoundThePlayer) {
+  // Without a player nothing is prepared.
+  SetInterimPlayerExists(false);
+  ASSERT_NE(CPopulationManager::SelectActiveRecord(kPlayerAt), nullptr);
+  CPopulationManager::PrepareForSceneLoad();
+  EXPECT_EQ(CPopulationManager::ChosenModel(), -1);
+  SetInterimPlayerExists(true);
+  FindPlayerPed()->SetPositionXYZ(kPlayerAt.x, kPlayerAt.y, kPlayerAt.z);
+  CPopulationManager::PrepareForSceneLoad();
+  const int32_t chosen = CPopulationManager::ChosenModel();
+  EXPECT_TRUE(chosen == kNerdModel || chosen == kStudentModel) << chosen;
+  EXPECT_EQ(CPopulationManager::LastStatus(), 0);
+}
+
 TEST_F(PopulationCreationTest, AmbientPedsAppearOnTheLoopAndFadeIn) {
   // The frame's steps, with no walkable mesh asked of the spots.
   for (int32_t i = 0; i < 40; ++i) {

@@ -99,11 +99,12 @@ bool WriteDemoDoors(const std::string& root) {
   DatPointListSpec walk;
   walk.name = "DemoWalkGoal";
   walk.points = {goal};
-  // A prefects' patrol round the open side of the yard, north of its wall.
+  // A patrol round the open side of the yard, north of its wall, kept by a
+  // student (the demo has no prefect's model).
   DatPathSpec patrol;
   patrol.name = "YardPatrol";
   patrol.areaCode = 0;
-  patrol.patrolType = 0;
+  patrol.patrolType = 6;
   const float corners[4][2] = {{-7.0f, 5.0f}, {7.0f, 5.0f}, {7.0f, 14.0f}, {-7.0f, 14.0f}};
   for (int32_t i = 0; i < 4; ++i) {
     DatPathPointSpec p;

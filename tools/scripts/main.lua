@@ -8,6 +8,7 @@ function gamemain()
   CreateThread("door")
   CreateThread("weather")
   CreateThread("dress")
+  CreateThread("patrol")
   while Alive do
     Wait(100)
     PlayerSetScriptSavedData(0, frames)
@@ -34,6 +35,16 @@ function dress()
   ClothingSetPlayer(4, "DM_Pants")
   ClothingSetPlayer(5, "DM_Shoes")
   ClothingBuildPlayer()
+end
+
+-- The yard's patrol path: once the yard row starts (saved value 7) it is
+-- patrolled in the lunch period, its ped's vision cone on the radar.
+function patrol()
+  while PlayerGetScriptSavedData(7) < 1 do
+    Wait(0)
+  end
+  AreaInitPatrolPath(PATH["YardPatrol"], 2, 3, 1, true)
+  AreaPatrolPathShowVisionCones(true)
 end
 
 -- The demo's weather rows: the demo raises saved value 6 to 1 as the rain row

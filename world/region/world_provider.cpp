@@ -1,6 +1,7 @@
 #include "world/region/world_provider.h"
 
 #include "app/core/matrix.h"
+#include "services/ai_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
@@ -155,6 +156,8 @@ bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
 int32_t WorldProvider::CurrentArea() { return GetCurrentArea(); }
 
 int32_t WorldProvider::FindPointList(const char* name) { return FindPointListIndexByName(name); }
+// The named paths belong to the AI's path manager.
+int32_t WorldProvider::FindPath(const char* name) { return svc::AI().FindPathIndex(name); }
 bool WorldProvider::FirstPointOfList(int32_t index, CVector* at) {
   PointList* list = GetPointListByIndex(index);
   Point* first = list ? list->GetFirstPoint() : nullptr;

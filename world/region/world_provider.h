@@ -41,6 +41,7 @@ class WorldProvider : public WorldService {
 
   // The action-tree conditions ask, of the places a ped stands in:
   int32_t FindPointList(const char* name) override;
+  int32_t FindPath(const char* name) override;
   bool FirstPointOfList(int32_t index, CVector* at) override;
   int32_t FindTrigger(const char* name) override;
   bool InTrigger(int32_t index, const CVector& at) override;
