@@ -19,9 +19,10 @@ extern "C" {
 #include "script/script_commands.h"
 
 namespace {
-// The command tables of the world's families and the vehicles'.
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15,
-                                19, 20, 21, 22, 23, 30, 51, 52, 54, 55};
+// The command tables of the world's families, the vehicles', the race's and
+// the penalty kick's.
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19,
+                                20, 21, 22, 23, 30, 43, 45, 51, 52, 54, 55};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 
