@@ -149,6 +149,31 @@ bool MinigameProvider::RacerBoostAge(const CPed* ped, uint32_t& age) {
   return true;
 }
 
+namespace {
+// The race the racing track drives: active and started.
+CRace* RunningRace() {
+  CRace* race = CurrentRace();
+  return race && race->active && race->Running() ? race : nullptr;
+}
+}  // namespace
+
+bool MinigameProvider::RaceUpdateRacer(CPed* ped) {
+  CRace* race = RunningRace();
+  return race && race->UpdateRacer(ped);
+}
+
+bool MinigameProvider::RaceSteeringTarget(CPed* ped, float blend, CVector* out) {
+  CRace* race = RunningRace();
+  if (!race || !out || !race->IsRacer(ped)) return false;
+  *out = race->GetSteeringTarget(ped, blend);
+  return true;
+}
+
+float MinigameProvider::RaceSpeedFactor(CPed* ped) {
+  CRace* race = RunningRace();
+  return race && race->IsRacer(ped) ? race->GetSpeedFactor(ped) : 1.0f;
+}
+
 bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
 bool MinigameProvider::DodgeballFriction(const CEntity*, BallFriction& out) {
   return DodgeballDamping(&out.stopLimit, &out.slowLimit, &out.fastFactor, &out.slowFactor);

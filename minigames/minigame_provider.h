@@ -28,6 +28,9 @@ class MinigameProvider : public MinigameService {
   bool GetRaceStanding(RaceStanding& out) override;
   bool IsRacer(const CPed* ped) override;
   bool RacerBoostAge(const CPed* ped, uint32_t& age) override;
+  bool RaceUpdateRacer(CPed* ped) override;
+  bool RaceSteeringTarget(CPed* ped, float blend, CVector* out) override;
+  float RaceSpeedFactor(CPed* ped) override;
   bool DodgeballRunning() override;
   bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
   void ProcessDodgeball() override;

@@ -10,6 +10,7 @@
 #include "ai/paths/path_manager.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "camera/camera_manager.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_racing.h"
 #include "minigames/framework/minigame_factory.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr float kCornerReachSq = 306.25f;  // 17.5 units
 constexpr int32_t kReservedRacers = 32;
 constexpr int32_t kCheckpointSound = 28;
+constexpr int32_t kArcadeCameraSlot = 14;
+constexpr uint32_t kWreckHeldMs = 2501;
+constexpr uint32_t kBoostShakeMs = 1000;
 constexpr float kWrongWaySeconds = 1.0f;
 constexpr uint32_t kWrongWayDelayMs = 2000;
 constexpr int32_t kRacingHudKind = 10;
@@ -457,10 +461,13 @@ void CRace::Update() {
   }
   const int32_t pi = PlayerIndex();
   CPed* player = pi >= 0 ? racers_[static_cast<size_t>(pi)].Ped() : nullptr;
+  const bool arcadeCamera = TheCamera.GetActiveSlot() == kArcadeCameraSlot;
   if (!running_) {
     if (CVehicle* v = VehicleOf(player)) {
       v->moveSpeed = CVector(0.0f, 0.0f, 0.0f);
       v->turnSpeed = CVector(0.0f, 0.0f, 0.0f);
+      // Just past the wreck recovery's wait, so the kart never recovers at the line.
+      if (arcade_ && arcadeCamera) v->wreckTime = Now() - kWreckHeldMs;
     }
     return;
   }
@@ -473,14 +480,34 @@ void CRace::Update() {
   HandleWreck(racers_[static_cast<size_t>(pi)], false);
   TestBoostPads(racers_[static_cast<size_t>(pi)]);
   if (pi < finished_) {
+    if (TheCamera.shake.active) TheCamera.shake.Start(0);
     KillMarkers();
     return;
   }
+  const uint32_t boostTime = racers_[static_cast<size_t>(pi)].lastBoostPadTime;
   if (ReachTarget(pi)) {
     if (markers_) svc::Audio().PlayFrontEndSound(kCheckpointSound);
     UpdateMarkers();
   }
+  ShakeAfterBoost(boostTime, arcadeCamera);
   WrongWayCheck();
+}
+
+// The main camera shakes at 20 Hz for a second after the player's boost, its
+// size rising to full at 500 ms and back to none at 1000 ms.
+void CRace::ShakeAfterBoost(uint32_t boostTime, bool arcadeCamera) {
+  const uint32_t since = Now() - boostTime;
+  if (!arcade_ || arcadeCamera || boostTime == 0 || since >= kBoostShakeMs) {
+    if (arcade_ && TheCamera.shake.active) TheCamera.shake.Start(0);
+    return;
+  }
+  const float t = static_cast<float>(since) / 1000.0f;
+  const float half = static_cast<float>(kBoostShakeMs) / 2.0f;
+  const float a = since < kBoostShakeMs / 2 ? static_cast<float>(since) / half
+                                            : static_cast<float>(kBoostShakeMs - since) / half;
+  const float wave = std::sin(2.0f * 3.14159265f * 20.0f * t) * a;
+  if (!TheCamera.shake.active) TheCamera.shake.Start(1);
+  TheCamera.shake.SetOffset(0.1f * wave, 0.1f * wave, 0.0f);
 }
 
 void CRace::Render() {

@@ -209,6 +209,7 @@ class CRace final : public Minigame {
   int32_t PlayerIndex() const;
   int32_t EffectiveNode(const CRaceProgress& p) const;
   void PlaceMarkers(const CVector& at, const CVector& direction, bool final);
+  void ShakeAfterBoost(uint32_t boostTime, bool arcadeCamera);
   void KillMarkers();
   void KillAllEffects();
   void RemoveBlip();

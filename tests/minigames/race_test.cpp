@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "camera/camera_manager.h"
 #include "minigames/framework/minigame.h"
 #include "tests/minigames/race_fixture.h"
 
@@ -327,6 +328,31 @@ TEST_F(RaceTest, AZappedKartCannotBeZappedAgainForFiveSeconds) {
   EXPECT_FALSE(race_->TestGateHit(&player_));
 }
 
+TEST_F(RaceTest, TheArcadeRaceHoldsTheKartUntilTheStartAndShakesAfterABoost) {
+  ASSERT_TRUE(race_->SetupRace(path_, 1, 0, true));
+  race_->AddBoostPad(20.0f, 0.0f, 90.0f);
+  race_->Start();
+  TestVehicle* kart = Kart(player_, CVector(20.0f, 0.5f, 0.0f));
+  ASSERT_NE(kart, nullptr);
+  kart->moveSpeed = CVector(0.3f, 0.0f, 0.0f);
+  race_->Update();
+  EXPECT_EQ(kart->moveSpeed.MagnitudeSqr(), 0.0f) << "held before the start";
+  race_->StartRace();
+  kart->moveSpeed = CVector(0.2f, 0.0f, 0.0f);
+  const uint32_t boosted = CFrameTimer::m_gameTimeMs;
+  race_->Update();
+  EXPECT_NEAR(kart->moveSpeed.x, 0.25f, 1e-6f) << "the pad's heading 90 is +x";
+  EXPECT_TRUE(TheCamera.shake.active);
+  kart->SetPosition(CVector(30.0f, 0.5f, 0.0f));
+  player_.SetPosition(CVector(30.0f, 0.5f, 0.0f));
+  CFrameTimer::m_gameTimeMs = boosted + 260;  // 0.26 s: sin(10.4 pi) at 52 %
+  race_->Update();
+  EXPECT_NEAR(TheCamera.shake.offset.x, 0.1f * std::sin(10.4f * 3.14159265f) * 0.52f, 1e-4f);
+  CFrameTimer::m_gameTimeMs = boosted + 1000;
+  race_->Update();
+  EXPECT_FALSE(TheCamera.shake.active);
+}
+
 TEST_F(RaceTest, DrivingAgainstTheCourseWarnsAfterTwoSeconds) {
   SetUpRace(1);
   race_->AddCheckpoints(-1);
@@ -379,6 +405,18 @@ TEST_F(RaceTest, TheServiceAnswersForTheRacingHudCollisionAndTheBikeCondition) {
   ASSERT_TRUE(provider.RacerBoostAge(&ai_[0], age));
   EXPECT_EQ(age, 300u);
   EXPECT_FALSE(provider.RacerBoostAge(&stranger, age));
+  // The racing track's three asks.
+  CVector steer;
+  EXPECT_TRUE(provider.RaceUpdateRacer(&ai_[0]));
+  EXPECT_TRUE(provider.RaceSteeringTarget(&ai_[0], 0.5f, &steer));
+  EXPECT_FLOAT_EQ(steer.x, race_->ProgressPosition(RecordOf(ai_[0]).progress).x)
+      << "on foot: the target node";
+  EXPECT_FLOAT_EQ(provider.RaceSpeedFactor(&ai_[0]), RecordOf(ai_[0]).normalFactor);
+  EXPECT_FALSE(provider.RaceUpdateRacer(&stranger));
+  EXPECT_FALSE(provider.RaceSteeringTarget(&stranger, 0.5f, &steer));
+  race_->End();
+  EXPECT_FALSE(provider.RaceUpdateRacer(&ai_[0])) << "not active";
+  EXPECT_FLOAT_EQ(provider.RaceSpeedFactor(&ai_[0]), 1.0f);
 }
 
 }  // namespace
