@@ -16,6 +16,8 @@ extern "C" {
 
 #include "app/game_state.h"
 #include "hud/hud_manager.h"
+#include "minigames/framework/minigame_factory.h"
+#include "minigames/minigame_provider.h"
 #include "script/script_commands.h"
 
 namespace {
@@ -36,6 +38,7 @@ Host& TheHost() {
     auto* h = new Host;
     ResetAllGameState();
     HUDManager::Initialise();
+    InstallMinigameMakers();
     h->L = luaL_newstate();
     RegisterScriptCommands(h->L);
     int count = 0;
@@ -113,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (host.names.empty()) return 0;
   Reader in{data, size};
   lua_State* L = host.L;
+  // The first byte picks the current minigame the race and penalty commands find: none, a race
+  // or a penalty kick.
+  DestroyCurrentMinigame(false);
+  const uint8_t game = in.Byte() % 3;
+  if (game != 0) CreateMinigameOfKind(game == 1 ? kMinigameRace : kMinigameSoccer);
   while (in.at < in.size) {
     const size_t pick = (static_cast<size_t>(in.Byte()) << 8 | in.Byte()) % host.names.size();
     lua_settop(L, 0);
