@@ -205,6 +205,8 @@ class CRace final : public Minigame {
   bool AnotherRacerNear(const CRaceRacer& self, const CVector& at) const;
   void UpdateLaneSide(CRaceRacer& racer);
   bool ChooseShortcut(CRaceRacer& racer);
+  // The pool's nearest vehicle strictly within `range` of the point, `skip` aside.
+  static CVehicle* NearestVehicle(const CVector& at, float range, const CVehicle* skip);
   bool OnRangeEdge(int32_t node) const;
   int32_t PlayerIndex() const;
   int32_t EffectiveNode(const CRaceProgress& p) const;

@@ -25,6 +25,8 @@ constexpr int32_t kJumpRequest = 4;
 constexpr uint32_t kJumpHoldMs = 200;
 constexpr uint32_t kWreckRecoverMs = 2500;
 constexpr int32_t kArcadeArea = 42;
+constexpr float kShortcutClearRange = 3.0f;
+constexpr float kLaneSearchRange = 15.0f;
 }  // namespace
 
 bool CRace::GroundUnder(const CVector& at, float above, float below) const {
@@ -167,22 +169,28 @@ bool CRace::UpdateRacer(CPed* ped) {
   return true;
 }
 
-void CRace::UpdateLaneSide(CRaceRacer& r) {
-  CPed* ped = r.Ped();
-  CVehicle* mine = VehicleOf(ped);
+CVehicle* CRace::NearestVehicle(const CVector& at, float range, const CVehicle* skip) {
   CPool* pool = CPools::GetVehiclePool();
-  if (!mine || !pool) return;
+  if (!pool) return nullptr;
   CVehicle* nearest = nullptr;
-  float best = 225.0f;
+  float best = range * range;
   for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
     CVehicle* v = static_cast<CVehicle*>(pool->GetAt(i));
-    if (!v || v == mine) continue;
-    const float d = (v->GetPosition() - mine->GetPosition()).MagnitudeSqr();
+    if (!v || v == skip) continue;
+    const float d = (v->GetPosition() - at).MagnitudeSqr();
     if (d < best) {
       best = d;
       nearest = v;
     }
   }
+  return nearest;
+}
+
+void CRace::UpdateLaneSide(CRaceRacer& r) {
+  CPed* ped = r.Ped();
+  CVehicle* mine = VehicleOf(ped);
+  if (!mine) return;
+  CVehicle* nearest = NearestVehicle(mine->GetPosition(), kLaneSearchRange, mine);
   const int32_t self = FindRacerIndex(ped);
   const int32_t pi = PlayerIndex();
   CPed* driver = nearest ? nearest->GetDriver() : nullptr;
@@ -209,9 +217,13 @@ void CRace::UpdateLaneSide(CRaceRacer& r) {
 bool CRace::ChooseShortcut(CRaceRacer& r) {
   CPed* ped = r.Ped();
   if (!r.progress.OnMain()) return false;
-  if (CVehicle* v = VehicleOf(ped)) {
-    if (v->moveSpeed.MagnitudeSqr() > 0.15f) return false;
-  }
+  CVehicle* own = VehicleOf(ped);
+  if (own && own->moveSpeed.MagnitudeSqr() > 0.15f) return false;
+  // Another car close by keeps the racer on the main path.
+  const CVehicle* near = NearestVehicle(ped->GetPosition(), kShortcutClearRange, nullptr);
+  const int32_t pi = PlayerIndex();
+  const CVehicle* players = pi >= 0 ? VehicleOf(racers_[static_cast<size_t>(pi)].Ped()) : nullptr;
+  if (near && near != own && near != players) return false;
   for (int32_t list = 1; list <= 2; ++list) {
     const std::vector<CRaceShortcut>& paths = list == 1 ? shortcuts_ : jumps_;
     const float aim = list == 1 ? 0.8f : 0.85f;

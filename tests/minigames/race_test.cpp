@@ -225,6 +225,37 @@ TEST_F(RaceTest, AFarAheadRacerWithNoGroundIsMovedBackThreeNodesAFrame) {
   EXPECT_EQ(RecordOf(ai_[0]).progress.target, 16) << "reached, but no ground beyond";
 }
 
+TEST_F(RaceTest, AShortcutIsTakenOnlyLinedUpSlowAndClearOfOtherCars) {
+  SetUpRace(1);
+  const int32_t cut = AddPath("cut", {{30, 5, 0}, {60, 5, 0}});
+  race_->AddShortcutPath(cut, 1, 0);
+  race_->StartRace();
+  CRaceRacer& r = RecordOf(ai_[0]);
+  r.shortcutChance = 100;
+  auto reach = [&](const CVector& at, float heading) {
+    RecordOf(ai_[0]).progress = {1, 0, 0, -1};
+    ai_[0].SetPosition(at);
+    ai_[0].SetHeading(heading);
+    if (CVehicle* v = static_cast<CVehicle*>(ai_[0].vehicle)) v->SetPosition(at);
+    EXPECT_TRUE(race_->ReachTarget(race_->FindRacerIndex(&ai_[0])));
+    return RecordOf(ai_[0]).progress;
+  };
+  const float east = -1.5707964f;
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), east).list, 1) << "lined up: taken";
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), 0.0f).target, 2) << "facing north: not";
+  TestVehicle* other = Kart(ai_[1], CVector(16.0f, 1.0f, 0.0f));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), east).target, 2) << "another car within 3";
+  other->SetPosition(CVector(16.0f, 4.0f, 0.0f));
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), east).list, 1) << "past 3: clear";
+  TestVehicle* kart = Kart(ai_[0], CVector(15.0f, 0.0f, 0.0f));
+  ASSERT_NE(kart, nullptr);
+  kart->moveSpeed = CVector(0.5f, 0.0f, 0.0f);
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), east).target, 2) << "too fast";
+  kart->moveSpeed = CVector(0.3f, 0.0f, 0.0f);
+  EXPECT_EQ(reach(CVector(15.0f, 0.0f, 0.0f), east).list, 1) << "slow enough, its own kart by it";
+}
+
 TEST_F(RaceTest, ARacerBehindBoostsByItsChanceAndOneLevelIsNeverSlowedOrBoosted) {
   SetUpRace(1);
   race_->StartRace();
