@@ -21,10 +21,10 @@ extern "C" {
 #include "script/script_commands.h"
 
 namespace {
-// The command tables of the world's families and the vehicles', and the art
-// lesson's (run on a lesson made for them).
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19,
-                                20, 21, 22, 23, 30, 37, 46, 51, 52, 54, 55};
+// The command tables of the world's families, the vehicles', the art
+// lesson's, the race's, the penalty kick's and the arcade's.
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19, 20,
+                                21, 22, 23, 30, 37, 43, 45, 46, 51, 52, 54, 55};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 
@@ -39,7 +39,6 @@ Host& TheHost() {
     ResetAllGameState();
     HUDManager::Initialise();
     InstallMinigameMakers();
-    CreateMinigameOfKind(kMinigameArt);
     h->L = luaL_newstate();
     RegisterScriptCommands(h->L);
     int count = 0;
@@ -117,6 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (host.names.empty()) return 0;
   Reader in{data, size};
   lua_State* L = host.L;
+  // The first byte picks the current minigame the lesson, race, penalty and arcade commands
+  // find: none, a race, a penalty kick, the art lesson or the arcade.
+  DestroyCurrentMinigame(false);
+  constexpr int kGames[] = {kMinigameRace, kMinigameSoccer, kMinigameArt, kMinigameArcade};
+  const uint8_t game = in.Byte() % 5;
+  if (game != 0) CreateMinigameOfKind(kGames[game - 1]);
   while (in.at < in.size) {
     const size_t pick = (static_cast<size_t>(in.Byte()) << 8 | in.Byte()) % host.names.size();
     lua_settop(L, 0);

@@ -5,6 +5,8 @@
 #include "minigames/arcade/mg_arcade.h"
 #include "minigames/arcade/race_screens.h"
 #include "minigames/classes/class_art.h"
+#include "app/core/frame_timer.h"
+#include "app/core/rect.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -18,6 +20,9 @@
 #include "minigames/framework/mg_dialog.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
+#include "minigames/sports/race.h"
+#include "minigames/sports/soccer_penalty.h"
+#include "peds/ped.h"
 #include "render/objects/render_states.h"
 #include "render/render_services.h"
 #include "world/entities/object.h"
@@ -44,6 +49,8 @@ void SetMinigameRenderStates() {
 void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameEnglish, MakeEnglish);
   InstallMinigameMaker(kMinigameMath, MakeMath);
+  InstallMinigameMaker(kMinigameSoccer, MakeSoccer);
+  InstallMinigameMaker(kMinigameRace, MakeRace);
   InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
@@ -107,6 +114,74 @@ void MinigameProvider::ReadHighScoreSection(const uint8_t* section) {
   ReadMinigameSaveData(section);
 }
 
+bool MinigameProvider::MinigameAimPoint(CVector* at, int32_t) {
+  Minigame* m = GetCurrentMinigame();
+  if (!m || !at) return false;
+  m->GetImpulseTarget(at);
+  return true;
+}
+
+bool MinigameProvider::KeepsCollisionIn(const CRect& rect) {
+  const CRace* race = CurrentRace();
+  return race && race->active &&
+         race->IsAnyRacerInRect(rect.left, rect.bottom, rect.right, rect.top);
+}
+
+bool MinigameProvider::GetRaceStanding(RaceStanding& out) {
+  CRace* race = CurrentRace();
+  if (!race || race->Laps() <= 0) return false;
+  out = RaceStanding{};
+  out.laps = race->Laps();
+  out.racers = static_cast<int32_t>(race->Racers().size());
+  out.anyFinished = race->FinishedCount() > 0;
+  for (const CRaceRacer& r : race->Racers()) {
+    const CPed* p = r.Ped();
+    if (!p || !p->IsPlayerType()) continue;
+    out.playerLap = r.progress.lap;
+    out.playerPosition = race->GetPosition(p);
+    out.playerFinished = race->HasRacerFinished(p);
+  }
+  return true;
+}
+
+bool MinigameProvider::IsRacer(const CPed* ped) {
+  const CRace* race = CurrentRace();
+  return race && race->IsRacer(ped);
+}
+
+bool MinigameProvider::RacerBoostAge(const CPed* ped, uint32_t& age) {
+  CRace* race = CurrentRace();
+  const CRaceRacer* r = race && race->Running() ? race->FindRacer(ped) : nullptr;
+  if (!r) return false;
+  age = CFrameTimer::m_gameTimeMs - r->lastBoostPadTime;
+  return true;
+}
+
+namespace {
+// The race the racing track drives: active and started.
+CRace* RunningRace() {
+  CRace* race = CurrentRace();
+  return race && race->active && race->Running() ? race : nullptr;
+}
+}  // namespace
+
+bool MinigameProvider::RaceUpdateRacer(CPed* ped) {
+  CRace* race = RunningRace();
+  return race && race->UpdateRacer(ped);
+}
+
+bool MinigameProvider::RaceSteeringTarget(CPed* ped, float blend, CVector* out) {
+  CRace* race = RunningRace();
+  if (!race || !out || !race->IsRacer(ped)) return false;
+  *out = race->GetSteeringTarget(ped, blend);
+  return true;
+}
+
+float MinigameProvider::RaceSpeedFactor(CPed* ped) {
+  CRace* race = RunningRace();
+  return race && race->IsRacer(ped) ? race->GetSpeedFactor(ped) : 1.0f;
+}
+
 bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
 bool MinigameProvider::DodgeballFriction(const CEntity*, BallFriction& out) {
   return DodgeballDamping(&out.stopLimit, &out.slowLimit, &out.fastFactor, &out.slowFactor);
@@ -128,6 +203,7 @@ void ResetMinigameState() {
   ResetRaceScreenState();
   ResetArtDisplayState();
   SetWorldRenderSuppressed(false);
+  ResetRaceWorldProbes();
 }
 
 uint64_t HashMinigameState(uint64_t h) {

@@ -23,6 +23,14 @@ class MinigameProvider : public MinigameService {
   bool SchoolRulesSuspended() override;
   void WriteHighScoreSection(uint8_t* section) override;
   void ReadHighScoreSection(const uint8_t* section) override;
+  bool MinigameAimPoint(CVector* at, int32_t option) override;
+  bool KeepsCollisionIn(const CRect& rect) override;
+  bool GetRaceStanding(RaceStanding& out) override;
+  bool IsRacer(const CPed* ped) override;
+  bool RacerBoostAge(const CPed* ped, uint32_t& age) override;
+  bool RaceUpdateRacer(CPed* ped) override;
+  bool RaceSteeringTarget(CPed* ped, float blend, CVector* out) override;
+  float RaceSpeedFactor(CPed* ped) override;
   bool DodgeballRunning() override;
   bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
   void ProcessDodgeball() override;

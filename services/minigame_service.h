@@ -84,6 +84,14 @@ class MinigameService {
   virtual bool GetRaceStanding(RaceStanding& /*out*/) { return false; }
   // The vehicles ask: whether the ped is one of the running race's racers.
   virtual bool IsRacer(const CPed* /*ped*/) { return false; }
+  // The racing track asks, for its AI racer each frame while the race runs: the race's step for
+  // the ped (false once it has finished, or while no race runs), the point to steer at (false
+  // while no race runs) and the throttle scale (1 while none does).
+  virtual bool RaceUpdateRacer(CPed* /*ped*/) { return false; }
+  virtual bool RaceSteeringTarget(CPed* /*ped*/, float /*blend*/, CVector* /*out*/) {
+    return false;
+  }
+  virtual float RaceSpeedFactor(CPed* /*ped*/) { return 1.0f; }
   // The fairground car's jets ask: how long ago (ms) the ped's racer record last took a boost;
   // false when the ped races in no running race.
   virtual bool RacerBoostAge(const CPed* /*ped*/, uint32_t& /*age*/) { return false; }
