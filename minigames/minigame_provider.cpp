@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "minigames/classes/class_biology.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -25,6 +26,7 @@ Minigame* MakeChem() { return new (std::nothrow) ClassChem; }
 Minigame* MakeMath() { return new (std::nothrow) ClassMath; }
 Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
+Minigame* MakeBiology() { return new (std::nothrow) ClassBiology; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -41,6 +43,7 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameGeography, MakeGeography);
   InstallMinigameMaker(kMinigameChem, MakeChem);
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
+  InstallMinigameMaker(kMinigameBiology, MakeBiology);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
