@@ -6,6 +6,7 @@
 #include "app/headless_run.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
@@ -25,7 +26,9 @@ enum class Stage {
   kFinalGrades,
   kDone,
   kMath,
-  kMathDone
+  kMathDone,
+  kGeography,
+  kGeographyDone
 };
 Stage g_stage = Stage::kIdle;
 int32_t g_englishScore = 0;
@@ -43,6 +46,10 @@ int32_t g_button = -1;
 // Directions held down on every frame (-1 none), for the maths cursor.
 int32_t g_heldButtons[2] = {-1, -1};
 bool g_padHeld = false;
+// The accept button held down through a carry (the geography flags).
+bool g_acceptHeld = false;
+// The flags pinned when the geography row ended.
+int32_t g_geographyPinned = 0;
 void Press(int32_t button) {
   g_button = button;
   g_heldButtons[0] = g_heldButtons[1] = -1;
@@ -52,7 +59,10 @@ void Hold(int32_t across, int32_t down) {
   g_heldButtons[0] = across;
   g_heldButtons[1] = down;
 }
-void LetGo() { g_button = g_heldButtons[0] = g_heldButtons[1] = -1; }
+void LetGo() {
+  g_button = g_heldButtons[0] = g_heldButtons[1] = -1;
+  g_acceptHeld = false;
+}
 
 // The player: types the first word not yet found, letter by letter.
 void PlayEnglish(ClassEnglish& e) {
@@ -143,6 +153,49 @@ void PlayMath(ClassMath& m) {
   const int32_t down = dy > 9.0f ? 3 : (dy < -9.0f ? 2 : -1);
   if (across >= 0 || down >= 0) return Hold(across, down);
   Press(7);
+}
+
+// The geography lesson at level 1: the player carries the first two flags
+// from the tray to their countries and pins them.
+constexpr int32_t kGeoDemoFlags = 2;
+
+bool StartGeography() {
+  // MinigameCreate("GEOGRAPHY", false), ClassGeographySetLevel(1), MinigameStart,
+  // ClassGeographySetTimer(120), MinigameEnableHUD.
+  if (!CreateMinigameOfKind(FindMinigameKind("GEOGRAPHY")) || !GetCurrentMinigame()) return false;
+  auto& g = *static_cast<ClassGeography*>(GetCurrentMinigame());
+  g.level = 0;
+  StartCurrentMinigame();
+  g.timeLeft = 120.0f;
+  g.hudEnabled = 1;
+  return true;
+}
+
+// One axis of a steer: the button towards `d` (-1 none). Far off the stick
+// is held every frame; near it moves every other frame, so each step is seen
+// before the next (the pad is read a frame after it is set).
+int32_t Steer(float d, int32_t less, int32_t more) {
+  if (d > -4.5f && d < 4.5f) return -1;
+  const bool near = d > -30.0f && d < 30.0f;
+  if (near && HeadlessFramesRun() % 2 != 0) return -1;
+  return d > 0.0f ? more : less;
+}
+
+// The player: answers the instructions, steers to the next flag in the tray,
+// takes it with the accept button held, carries it to its country and lets go.
+void PlayGeography(ClassGeography& g) {
+  if (g.dialog.open) return Press(7);
+  int32_t k = 0;
+  while (k < kGeoDemoFlags && k < g.flagCount && g.placed[k]) ++k;
+  if (k >= kGeoDemoFlags || k >= g.flagCount || g.slideActive) return LetGo();
+  const GeoPoint to = g.holding ? g.target[k] : g.traySlot[k];
+  const int32_t across = Steer(to.x - g.cursor.x, 0, 1);
+  const int32_t down = Steer(to.y - g.cursor.y, 2, 3);
+  const bool arrived = to.x - g.cursor.x > -4.5f && to.x - g.cursor.x < 4.5f &&
+                       to.y - g.cursor.y > -4.5f && to.y - g.cursor.y < 4.5f;
+  Hold(across, down);
+  // Taken once at the tray; let go once over the country.
+  g_acceptHeld = g.holding ? !arrived : arrived;
 }
 }  // namespace
 
@@ -265,6 +318,25 @@ void StepDemoMath() {
   if (m.active) PlayMath(m);
 }
 
+void StepDemoGeography() {
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoGeography);
+  if (!row) return;
+  if (g_stage != Stage::kGeography) {
+    if (g_stage == Stage::kGeographyDone) return;
+    LetGo();
+    if (IsShowingGrades()) HideGradesScreen();
+    g_stage = StartGeography() ? Stage::kGeography : Stage::kGeographyDone;
+    return;
+  }
+  Minigame* current = GetCurrentMinigame();
+  if (!current || current->kind != kMinigameGeography) {
+    g_stage = Stage::kGeographyDone;
+    return;
+  }
+  auto& g = *static_cast<ClassGeography*>(current);
+  if (g.active) PlayGeography(g);
+}
+
 void PressDemoLessonPad() {
   // The maths board stays drawn on the row's last frame; the lesson goes as it ends.
   if (g_stage == Stage::kMath) {
@@ -277,6 +349,20 @@ void PressDemoLessonPad() {
       g_stage = Stage::kMathDone;
     }
   }
+  // So does the geography map with its pinned flags.
+  if (g_stage == Stage::kGeography) {
+    const DemoPhaseRow* row = DemoPhaseOf(StepDemoGeography);
+    const Minigame* m = GetCurrentMinigame();
+    if (!row || !m || m->kind != kMinigameGeography ||
+        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
+      LetGo();
+      if (m && m->kind == kMinigameGeography) {
+        g_geographyPinned = static_cast<const ClassGeography*>(m)->PinnedCount();
+        DestroyCurrentMinigame(false);
+      }
+      g_stage = Stage::kGeographyDone;
+    }
+  }
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
@@ -287,7 +373,7 @@ void PressDemoLessonPad() {
       LetGo();
   }
   if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
-      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath) {
+      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath && g_stage != Stage::kGeography) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;
@@ -299,6 +385,8 @@ void PressDemoLessonPad() {
   for (int32_t held : g_heldButtons)
     if (held >= 0)
       state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[held] & 0xFFFF);
+  if (g_acceptHeld)
+    state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[7] & 0xFFFF);
   plat::input::SetGamepadState(kLessonPadUser, state);
   g_padHeld = true;
 }
@@ -310,4 +398,7 @@ void ResetDemoLessonState() {
   LetGo();
   g_padHeld = false;
   g_mathQuestion = 0;
+  g_geographyPinned = 0;
 }
+
+int32_t DemoGeographyPinned() { return g_geographyPinned; }

@@ -119,6 +119,8 @@ constexpr uint32_t kGradesFrames = 60;
 // Two maths questions, each answered by pointing at the right answer and picking it; the
 // yard after it then ends on a frame with smoke in the air.
 constexpr uint32_t kMathFrames = 50;
+// Two flags carried from the tray to their countries on the level-1 map and pinned.
+constexpr uint32_t kGeographyFrames = 180;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -160,7 +162,8 @@ constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
 constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
 constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
-constexpr uint32_t kYardFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kYardFirst = kGeographyFirst + kGeographyFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -379,6 +382,9 @@ const DemoPhaseRow kTimeline[] = {
     // The maths lesson: an equation and a count of circles, each answered right with the
     // cursor; the board stays up with its full score to the row's end.
     {"mg-maths", kMathFirst, kMathFrames, StepDemoMath},
+    // The geography lesson at level 1: its instructions answered, Italy's and
+    // Germany's flags carried from the tray and pinned; the map stays up to the row's end.
+    {"mg-geography", kGeographyFirst, kGeographyFrames, StepDemoGeography},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts.
     {"yard", kYardFirst, kYardFrames, FinishDemoCutscene},
 };
