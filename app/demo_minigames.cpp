@@ -197,6 +197,43 @@ void PlayGeography(ClassGeography& g) {
   // Taken once at the tray; let go once over the country.
   g_acceptHeld = g.holding ? !arrived : arrived;
 }
+
+// The lesson a row plays: started on the row's first call (the grades still
+// up from the row before go as it starts), then the current minigame while it
+// is still that lesson; null on the starting call and once the lesson is over.
+Minigame* RowLesson(void (*step)(), Stage live, Stage done, bool (*start)(), int32_t kind) {
+  if (!DemoPhaseOf(step)) return nullptr;
+  if (g_stage != live) {
+    if (g_stage == done) return nullptr;
+    LetGo();
+    if (IsShowingGrades()) HideGradesScreen();
+    g_stage = start() ? live : done;
+    return nullptr;
+  }
+  Minigame* current = GetCurrentMinigame();
+  if (!current || current->kind != kind) {
+    g_stage = done;
+    return nullptr;
+  }
+  return current;
+}
+
+// A lesson's board stays drawn on its row's last frame; the lesson goes as
+// the row ends (`ending` sees it first).
+void EndLessonWithRow(void (*step)(), Stage live, Stage done, int32_t kind,
+                      void (*ending)(const Minigame&)) {
+  if (g_stage != live) return;
+  const DemoPhaseRow* row = DemoPhaseOf(step);
+  const Minigame* m = GetCurrentMinigame();
+  if (row && m && m->kind == kind && HeadlessFramesRun() + 1 < row->firstFrame + row->frames)
+    return;
+  LetGo();
+  if (m && m->kind == kind) {
+    if (ending) ending(*m);
+    DestroyCurrentMinigame(false);
+  }
+  g_stage = done;
+}
 }  // namespace
 
 void StepDemoLessons() {
@@ -292,21 +329,9 @@ void StepDemoGrades() {
   if (frame + 1 == row->firstFrame + row->frames) SaveDemoSlot0();
 }
 void StepDemoMath() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
-  if (!row) return;
-  if (g_stage != Stage::kMath) {
-    if (g_stage == Stage::kMathDone) return;
-    // The grades still up from the row before go as the lesson starts.
-    LetGo();
-    if (IsShowingGrades()) HideGradesScreen();
-    g_stage = StartMath() ? Stage::kMath : Stage::kMathDone;
-    return;
-  }
-  Minigame* current = GetCurrentMinigame();
-  if (!current || current->kind != kMinigameMath) {
-    g_stage = Stage::kMathDone;
-    return;
-  }
+  Minigame* current =
+      RowLesson(StepDemoMath, Stage::kMath, Stage::kMathDone, StartMath, kMinigameMath);
+  if (!current) return;
   auto& m = *static_cast<ClassMath*>(current);
   // ClassMathAnswerGiven: the pick judged, the next question posed.
   if (m.answerGiven) {
@@ -319,50 +344,19 @@ void StepDemoMath() {
 }
 
 void StepDemoGeography() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoGeography);
-  if (!row) return;
-  if (g_stage != Stage::kGeography) {
-    if (g_stage == Stage::kGeographyDone) return;
-    LetGo();
-    if (IsShowingGrades()) HideGradesScreen();
-    g_stage = StartGeography() ? Stage::kGeography : Stage::kGeographyDone;
-    return;
-  }
-  Minigame* current = GetCurrentMinigame();
-  if (!current || current->kind != kMinigameGeography) {
-    g_stage = Stage::kGeographyDone;
-    return;
-  }
+  Minigame* current = RowLesson(StepDemoGeography, Stage::kGeography, Stage::kGeographyDone,
+                                StartGeography, kMinigameGeography);
+  if (!current) return;
   auto& g = *static_cast<ClassGeography*>(current);
   if (g.active) PlayGeography(g);
 }
 
 void PressDemoLessonPad() {
-  // The maths board stays drawn on the row's last frame; the lesson goes as it ends.
-  if (g_stage == Stage::kMath) {
-    const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
-    const Minigame* m = GetCurrentMinigame();
-    if (!row || !m || m->kind != kMinigameMath ||
-        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
-      LetGo();
-      if (m && m->kind == kMinigameMath) DestroyCurrentMinigame(false);
-      g_stage = Stage::kMathDone;
-    }
-  }
-  // So does the geography map with its pinned flags.
-  if (g_stage == Stage::kGeography) {
-    const DemoPhaseRow* row = DemoPhaseOf(StepDemoGeography);
-    const Minigame* m = GetCurrentMinigame();
-    if (!row || !m || m->kind != kMinigameGeography ||
-        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
-      LetGo();
-      if (m && m->kind == kMinigameGeography) {
-        g_geographyPinned = static_cast<const ClassGeography*>(m)->PinnedCount();
-        DestroyCurrentMinigame(false);
-      }
-      g_stage = Stage::kGeographyDone;
-    }
-  }
+  EndLessonWithRow(StepDemoMath, Stage::kMath, Stage::kMathDone, kMinigameMath, nullptr);
+  EndLessonWithRow(StepDemoGeography, Stage::kGeography, Stage::kGeographyDone, kMinigameGeography,
+                   [](const Minigame& m) {
+                     g_geographyPinned = static_cast<const ClassGeography&>(m).PinnedCount();
+                   });
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
