@@ -131,6 +131,25 @@ TEST_F(BiologyTest, EveryAnimalIsDissectedToTheEnd) {
   }
 }
 
+TEST_F(BiologyTest, TheScreenCountsTheStageClockOnlyWhileDrawn) {
+  // The test tree has no dissection pictures: every layout draws around them.
+  ClassBiology g;
+  Begin(g, 4);
+  for (int32_t i = 0; i < 26; ++i) g.Render();
+  EXPECT_FLOAT_EQ(g.stageClock, 26.0f);
+  g.hudEnabled = 0;
+  g.Render();
+  EXPECT_FLOAT_EQ(g.stageClock, 26.0f);
+  g.hudEnabled = 1;
+  while (g.active) {
+    const int32_t stage = g.stage;
+    PlayStage(g);
+    ASSERT_TRUE(g.stage == stage + 1 || !g.active);
+    g.Render();
+    if (g.active) EXPECT_FLOAT_EQ(g.stageClock, 1.0f) << "the new stage's clock";
+  }
+}
+
 TEST_F(BiologyTest, TheBatPlaysTheFrogsProgrammeOnItsOwnPictures) {
   for (int32_t s = 0; s < 15; ++s) {
     BioStageStep frog, bat;
