@@ -7,6 +7,7 @@
 #include "minigames/classes/class_art.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
+#include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
@@ -27,6 +28,8 @@ enum class Stage {
   kDone,
   kMath,
   kMathDone,
+  kGeography,
+  kGeographyDone,
   kArt,
   kArtDone
 };
@@ -46,6 +49,10 @@ int32_t g_button = -1;
 // Directions held down on every frame (-1 none), for the maths cursor.
 int32_t g_heldButtons[2] = {-1, -1};
 bool g_padHeld = false;
+// The accept button held down through a carry (the geography flags).
+bool g_acceptHeld = false;
+// The flags pinned when the geography row ended.
+int32_t g_geographyPinned = 0;
 void Press(int32_t button) {
   g_button = button;
   g_heldButtons[0] = g_heldButtons[1] = -1;
@@ -55,7 +62,10 @@ void Hold(int32_t across, int32_t down) {
   g_heldButtons[0] = across;
   g_heldButtons[1] = down;
 }
-void LetGo() { g_button = g_heldButtons[0] = g_heldButtons[1] = -1; }
+void LetGo() {
+  g_button = g_heldButtons[0] = g_heldButtons[1] = -1;
+  g_acceptHeld = false;
+}
 
 // The player: types the first word not yet found, letter by letter.
 void PlayEnglish(ClassEnglish& e) {
@@ -147,6 +157,87 @@ void PlayMath(ClassMath& m) {
   if (across >= 0 || down >= 0) return Hold(across, down);
   Press(7);
 }
+
+// The geography lesson at level 1: the player carries the first two flags
+// from the tray to their countries and pins them.
+constexpr int32_t kGeoDemoFlags = 2;
+
+bool StartGeography() {
+  // MinigameCreate("GEOGRAPHY", false), ClassGeographySetLevel(1), MinigameStart,
+  // ClassGeographySetTimer(120), MinigameEnableHUD.
+  if (!CreateMinigameOfKind(FindMinigameKind("GEOGRAPHY")) || !GetCurrentMinigame()) return false;
+  auto& g = *static_cast<ClassGeography*>(GetCurrentMinigame());
+  g.level = 0;
+  StartCurrentMinigame();
+  g.timeLeft = 120.0f;
+  g.hudEnabled = 1;
+  return true;
+}
+
+// One axis of a steer: the button towards `d` (-1 none). Far off the stick
+// is held every frame; near it moves every other frame, so each step is seen
+// before the next (the pad is read a frame after it is set).
+int32_t Steer(float d, int32_t less, int32_t more) {
+  if (d > -4.5f && d < 4.5f) return -1;
+  const bool near = d > -30.0f && d < 30.0f;
+  if (near && HeadlessFramesRun() % 2 != 0) return -1;
+  return d > 0.0f ? more : less;
+}
+
+// The player: answers the instructions, steers to the next flag in the tray,
+// takes it with the accept button held, carries it to its country and lets go.
+void PlayGeography(ClassGeography& g) {
+  if (g.dialog.open) return Press(7);
+  int32_t k = 0;
+  while (k < kGeoDemoFlags && k < g.flagCount && g.placed[k]) ++k;
+  if (k >= kGeoDemoFlags || k >= g.flagCount || g.slideActive) return LetGo();
+  const GeoPoint to = g.holding ? g.target[k] : g.traySlot[k];
+  const int32_t across = Steer(to.x - g.cursor.x, 0, 1);
+  const int32_t down = Steer(to.y - g.cursor.y, 2, 3);
+  const bool arrived = to.x - g.cursor.x > -4.5f && to.x - g.cursor.x < 4.5f &&
+                       to.y - g.cursor.y > -4.5f && to.y - g.cursor.y < 4.5f;
+  Hold(across, down);
+  // Taken once at the tray; let go once over the country.
+  g_acceptHeld = g.holding ? !arrived : arrived;
+}
+
+// The lesson a row plays: started on the row's first call (the grades still
+// up from the row before go as it starts), then the current minigame while it
+// is still that lesson; null on the starting call and once the lesson is over.
+Minigame* RowLesson(void (*step)(), Stage live, Stage done, bool (*start)(), int32_t kind) {
+  if (!DemoPhaseOf(step)) return nullptr;
+  if (g_stage != live) {
+    if (g_stage == done) return nullptr;
+    LetGo();
+    if (IsShowingGrades()) HideGradesScreen();
+    g_stage = start() ? live : done;
+    return nullptr;
+  }
+  Minigame* current = GetCurrentMinigame();
+  if (!current || current->kind != kind) {
+    g_stage = done;
+    return nullptr;
+  }
+  return current;
+}
+
+// A lesson's board stays drawn on its row's last frame; the lesson goes as
+// the row ends (`ending` sees it first).
+void EndLessonWithRow(void (*step)(), Stage live, Stage done, int32_t kind,
+                      void (*ending)(const Minigame&)) {
+  if (g_stage != live) return;
+  const DemoPhaseRow* row = DemoPhaseOf(step);
+  const Minigame* m = GetCurrentMinigame();
+  if (row && m && m->kind == kind && HeadlessFramesRun() + 1 < row->firstFrame + row->frames)
+    return;
+  LetGo();
+  if (m && m->kind == kind) {
+    if (ending) ending(*m);
+    DestroyCurrentMinigame(false);
+  }
+  g_stage = done;
+}
+
 // The art lesson: no timed enemies or power-ups, a quick brush; the bottom
 // rows below the line are the low bar the one line claims.
 constexpr uint32_t kArtBarRow = 40;
@@ -270,21 +361,9 @@ void StepDemoGrades() {
   if (frame + 1 == row->firstFrame + row->frames) SaveDemoSlot0();
 }
 void StepDemoMath() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
-  if (!row) return;
-  if (g_stage != Stage::kMath) {
-    if (g_stage == Stage::kMathDone) return;
-    // The grades still up from the row before go as the lesson starts.
-    LetGo();
-    if (IsShowingGrades()) HideGradesScreen();
-    g_stage = StartMath() ? Stage::kMath : Stage::kMathDone;
-    return;
-  }
-  Minigame* current = GetCurrentMinigame();
-  if (!current || current->kind != kMinigameMath) {
-    g_stage = Stage::kMathDone;
-    return;
-  }
+  Minigame* current =
+      RowLesson(StepDemoMath, Stage::kMath, Stage::kMathDone, StartMath, kMinigameMath);
+  if (!current) return;
   auto& m = *static_cast<ClassMath*>(current);
   // ClassMathAnswerGiven: the pick judged, the next question posed.
   if (m.answerGiven) {
@@ -294,6 +373,14 @@ void StepDemoMath() {
     return;
   }
   if (m.active) PlayMath(m);
+}
+
+void StepDemoGeography() {
+  Minigame* current = RowLesson(StepDemoGeography, Stage::kGeography, Stage::kGeographyDone,
+                                StartGeography, kMinigameGeography);
+  if (!current) return;
+  auto& g = *static_cast<ClassGeography*>(current);
+  if (g.active) PlayGeography(g);
 }
 
 void StepDemoArt() {
@@ -315,17 +402,11 @@ void StepDemoArt() {
 }
 
 void PressDemoLessonPad() {
-  // The maths board stays drawn on the row's last frame; the lesson goes as it ends.
-  if (g_stage == Stage::kMath) {
-    const DemoPhaseRow* row = DemoPhaseOf(StepDemoMath);
-    const Minigame* m = GetCurrentMinigame();
-    if (!row || !m || m->kind != kMinigameMath ||
-        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
-      LetGo();
-      if (m && m->kind == kMinigameMath) DestroyCurrentMinigame(false);
-      g_stage = Stage::kMathDone;
-    }
-  }
+  EndLessonWithRow(StepDemoMath, Stage::kMath, Stage::kMathDone, kMinigameMath, nullptr);
+  EndLessonWithRow(StepDemoGeography, Stage::kGeography, Stage::kGeographyDone, kMinigameGeography,
+                   [](const Minigame& m) {
+                     g_geographyPinned = static_cast<const ClassGeography&>(m).PinnedCount();
+                   });
   // The canvas stays drawn on the row's last frame; the lesson goes as it ends.
   if (g_stage == Stage::kArt) {
     const DemoPhaseRow* row = DemoPhaseOf(StepDemoArt);
@@ -350,7 +431,8 @@ void PressDemoLessonPad() {
       LetGo();
   }
   if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
-      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath && g_stage != Stage::kArt) {
+      g_stage != Stage::kFinalGrades && g_stage != Stage::kMath && g_stage != Stage::kGeography &&
+      g_stage != Stage::kArt) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;
@@ -362,6 +444,8 @@ void PressDemoLessonPad() {
   for (int32_t held : g_heldButtons)
     if (held >= 0)
       state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[held] & 0xFFFF);
+  if (g_acceptHeld)
+    state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[7] & 0xFFFF);
   plat::input::SetGamepadState(kLessonPadUser, state);
   g_padHeld = true;
 }
@@ -373,4 +457,7 @@ void ResetDemoLessonState() {
   LetGo();
   g_padHeld = false;
   g_mathQuestion = 0;
+  g_geographyPinned = 0;
 }
+
+int32_t DemoGeographyPinned() { return g_geographyPinned; }

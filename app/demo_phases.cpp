@@ -119,6 +119,8 @@ constexpr uint32_t kGradesFrames = 60;
 // Two maths questions, each answered by pointing at the right answer and picking it; the
 // yard after it then ends on a frame with smoke in the air.
 constexpr uint32_t kMathFrames = 50;
+// Two flags carried from the tray to their countries on the level-1 map and pinned.
+constexpr uint32_t kGeographyFrames = 180;
 // The art lesson's fade, instructions and prompt, then one line across the
 // canvas claiming its bottom rows, shown in colour to the row's end.
 constexpr uint32_t kArtFrames = 300;
@@ -163,7 +165,8 @@ constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
 constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
 constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
-constexpr uint32_t kArtFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
 constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
@@ -389,14 +392,10 @@ const DemoPhaseRow kTimeline[] = {
     // The maths lesson: an equation and a count of circles, each answered right with the
     // cursor; the board stays up with its full score to the row's end.
     {"mg-maths", kMathFirst, kMathFrames, StepDemoMath},
-    // The art lesson over its picture: the instructions and prompt left, the brush walks the
-    // border to the left side and draws one line across, closed over a low bar of the
-    // canvas, which shows in colour to the row's end.
-    {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
-    // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
-    // student sets off on the yard's patrol path.
-    {"yard", kYardFirst, kYardFrames, StepYard},
-};
+    constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
+constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
+constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
+};  // namespace
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
 // The scripted input of the phase that holds the frame being played (the

@@ -7,6 +7,7 @@
 #include "minigames/classes/class_art.h"
 #include "app/core/frame_timer.h"
 #include "app/core/rect.h"
+#include "minigames/classes/class_biology.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -36,6 +37,7 @@ Minigame* MakeGeography() { return new (std::nothrow) ClassGeography; }
 Minigame* MakeMusic() { return new (std::nothrow) ClassMusic; }
 Minigame* MakeArcade() { return new (std::nothrow) MGArcade; }
 Minigame* MakeArt() { return new (std::nothrow) MGClassArt; }
+Minigame* MakeBiology() { return new (std::nothrow) ClassBiology; }
 
 void SetMinigameRenderStates() {
   RwSetRenderState(kRsZTest, 0);
@@ -56,6 +58,7 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameMusic, MakeMusic);
   InstallMinigameMaker(kMinigameArcade, MakeArcade);
   InstallMinigameMaker(kMinigameArt, MakeArt);
+  InstallMinigameMaker(kMinigameBiology, MakeBiology);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }

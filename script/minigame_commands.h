@@ -152,3 +152,20 @@ int ScriptCmd_ClassGeographySetScorePercentage(lua_State* L);
 int ScriptCmd_ClassGeographySetScoreMsg(lua_State* L);
 int ScriptCmd_ClassGeographySetLevel(lua_State* L);
 int ScriptCmd_ClassGeographySuccess(lua_State* L);
+
+// The biology lesson.
+int ScriptCmd_ClassBiologyValidOperation(lua_State* L);
+int ScriptCmd_ClassBiologyInvalidOperation(lua_State* L);
+int ScriptCmd_ClassBiologySetTimer(lua_State* L);
+int ScriptCmd_ClassBiologySetWarnTime(lua_State* L);
+int ScriptCmd_ClassBiologySetTrigFunc(lua_State* L);
+int ScriptCmd_ClassBiologySubtractTime(lua_State* L);
+int ScriptCmd_ClassBiologyGetScorePercentage(lua_State* L);
+int ScriptCmd_ClassBiologySetScorePercentage(lua_State* L);
+int ScriptCmd_ClassBiologySetAnimal(lua_State* L);
+int ScriptCmd_ClassBiologySuccess(lua_State* L);
+int ScriptCmd_ClassBiologySetGameType(lua_State* L);
+int ScriptCmd_ClassBiologyIsBadMove(lua_State* L);
+int ScriptCmd_ClassBiologyIsGrossOut(lua_State* L);
+int ScriptCmd_ClassBiologyResetBadMove(lua_State* L);
+int ScriptCmd_ClassBiologyResetGrossOut(lua_State* L);

@@ -26,7 +26,6 @@ constexpr MinigameTextureEntry kCommonTextures[kGeoCommonTextures] = {
     {6, "x_target", "x_target_x"}};
 constexpr float kTrayX[8] = {-250, -180, -110, -40, 30, 100, 170, 240};
 constexpr float kPickRadius = 40.0f;
-constexpr float kStick = 0.05f;
 constexpr int32_t kButtonPick = 7, kButtonAltPick = 12, kButtonBack = 8, kButtonInfo = 6;
 constexpr int32_t kButtonSlow = 13;
 const CColourRGBA kPlayerColour{215, 215, 215, 255};
@@ -248,11 +247,7 @@ void ClassGeography::Release() {
 
 void ClassGeography::MoveCursor() {
   float sx = 0.0f, sy = 0.0f;
-  const float h0 = MGPadValue(16), v0 = MGPadValue(17), h1 = MGPadValue(18), v1 = MGPadValue(19);
-  if (MGButtonHeld(1) || h0 < -kStick || h1 < -kStick) sx = MGButtonHeld(1) ? 1.0f : -(h1 + h0);
-  if (MGButtonHeld(0) || h0 > kStick || h1 > kStick) sx = MGButtonHeld(0) ? -1.0f : -(h1 + h0);
-  if (MGButtonHeld(2) || v0 > kStick || v1 > kStick) sy = MGButtonHeld(2) ? -1.0f : -(v1 + v0);
-  if (MGButtonHeld(3) || v0 < -kStick || v1 < -kStick) sy = MGButtonHeld(3) ? 1.0f : -(v1 + v0);
+  GetPadDirection(&sx, &sy);
   bool slow = false;
   if (holding)
     for (int32_t k = 0; k < flagCount && !slow; ++k)

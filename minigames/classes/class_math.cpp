@@ -20,10 +20,8 @@ constexpr MinigameSoundEntry kMathSounds[] = {{0, "NewEquation"},
                                               {4, "MathTimeWarnLOO"}};
 constexpr int32_t kMathSoundCount = 5;
 
-constexpr int32_t kButtonLeft = 0, kButtonRight = 1, kButtonUp = 2, kButtonDown = 3;
 constexpr int32_t kButtonInfo = 6, kButtonAccept = 7, kButtonBack = 8, kButtonAltPick = 12;
 constexpr int32_t kButtonSlow = 13;
-constexpr float kStick = 0.05f;
 constexpr float kPickRadius = 40.0f;
 constexpr int32_t kPickDelayMs = 300;
 
@@ -292,15 +290,7 @@ void ClassMath::Judge() {
 
 void ClassMath::MoveCursor() {
   float sx = 0.0f, sy = 0.0f;
-  const float h0 = MGPadValue(16), v0 = MGPadValue(17), h1 = MGPadValue(18), v1 = MGPadValue(19);
-  if (MGButtonHeld(kButtonRight) || h0 < -kStick || h1 < -kStick)
-    sx = MGButtonHeld(kButtonRight) ? 1.0f : -(h1 + h0);
-  if (MGButtonHeld(kButtonLeft) || h0 > kStick || h1 > kStick)
-    sx = MGButtonHeld(kButtonLeft) ? -1.0f : -(h1 + h0);
-  if (MGButtonHeld(kButtonUp) || v0 > kStick || v1 > kStick)
-    sy = MGButtonHeld(kButtonUp) ? -1.0f : -(v1 + v0);
-  if (MGButtonHeld(kButtonDown) || v0 < -kStick || v1 < -kStick)
-    sy = MGButtonHeld(kButtonDown) ? 1.0f : -(v1 + v0);
+  GetPadDirection(&sx, &sy);
   const float speed = MGButtonHeld(kButtonSlow) ? 4.0f : 9.0f;
   cursorX += speed * sx;
   cursorY += speed * sy;

@@ -29,6 +29,18 @@ bool MGButtonPressed(int32_t button) { return IsPadButtonBeingPressed(button, kP
 bool MGButtonHeld(int32_t button) { return GetPadButtonValue(button, kPrimaryPad) != 0.0f; }
 float MGPadValue(int32_t input) { return GetPadButtonValue(input, kPrimaryPad); }
 
+void GetPadDirection(float* x, float* y) {
+  constexpr float kStick = 0.05f;
+  const float h0 = MGPadValue(16), v0 = MGPadValue(17), h1 = MGPadValue(18), v1 = MGPadValue(19);
+  float sx = 0.0f, sy = 0.0f;
+  if (MGButtonHeld(1) || h0 < -kStick || h1 < -kStick) sx = MGButtonHeld(1) ? 1.0f : -(h0 + h1);
+  if (MGButtonHeld(0) || h0 > kStick || h1 > kStick) sx = MGButtonHeld(0) ? -1.0f : -(h0 + h1);
+  if (MGButtonHeld(2) || v0 > kStick || v1 > kStick) sy = MGButtonHeld(2) ? -1.0f : -(v0 + v1);
+  if (MGButtonHeld(3) || v0 < -kStick || v1 < -kStick) sy = MGButtonHeld(3) ? 1.0f : -(v0 + v1);
+  *x = sx;
+  *y = sy;
+}
+
 int32_t OpenDialogCount() { return g_openDialogs; }
 void ResetOpenDialogCount() { g_openDialogs = 0; }
 

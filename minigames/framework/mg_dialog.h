@@ -11,6 +11,9 @@ class NiTexture;
 bool MGButtonPressed(int32_t button);
 bool MGButtonHeld(int32_t button);
 float MGPadValue(int32_t input);
+// The direction the pad steers a cursor (x to the right, y downwards): the
+// direction buttons give whole steps, either stick its own deflection.
+void GetPadDirection(float* x, float* y);
 
 class MGDialog {
  public:

@@ -114,6 +114,24 @@ NiTexture** LoadTextureTable(int32_t count, const MinigameTextureEntry* entries,
   return table;
 }
 
+NiTexture** LoadTextureTableFrom(int32_t count, const MinigameTextureEntry* entries,
+                                 int32_t dictCount, const char* const* dictNames,
+                                 const int32_t* counts, int32_t* dictSlots) {
+  for (int32_t d = 0; d < dictCount; ++d) dictSlots[d] = LoadDictionary(dictNames[d]);
+  if (count <= 0) return nullptr;
+  auto** table = new (std::nothrow) NiTexture*[count]();
+  if (!table) return nullptr;
+  int32_t d = 0, left = dictCount > 0 ? counts[0] : 0;
+  for (int32_t i = 0; i < count && d < dictCount; ++i) {
+    while (left <= 0 && ++d < dictCount) left = counts[d];
+    if (d >= dictCount) break;
+    --left;
+    if (entries[i].id >= 0 && entries[i].id < count)
+      table[entries[i].id] = FindInDictionary(dictSlots[d], entries[i].name);
+  }
+  return table;
+}
+
 void ReleaseTextureTable(NiTexture** textures, int32_t /*count*/, int32_t dictSlot) {
   delete[] textures;
   ReleaseDictionary(dictSlot);

@@ -114,6 +114,12 @@ void SetCurrentMinigame(Minigame* minigame);
 NiTexture** LoadTextureTable(int32_t count, const MinigameTextureEntry* entries,
                              const char* dictName, int32_t* dictSlot);
 void ReleaseTextureTable(NiTexture** textures, int32_t count, int32_t dictSlot);
+// The same over several dictionaries: the first counts[0] entries come from
+// the first, the next counts[1] from the second and so on; each slot (-1 when
+// missing) goes to dictSlots.
+NiTexture** LoadTextureTableFrom(int32_t count, const MinigameTextureEntry* entries,
+                                 int32_t dictCount, const char* const* dictNames,
+                                 const int32_t* counts, int32_t* dictSlots);
 
 // Screen effects: two rings of four slots, positions from the virtual
 // screen's centre. The framework's callers use ring 0.

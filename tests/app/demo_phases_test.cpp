@@ -18,6 +18,7 @@
 #include "app/demo_bike.h"
 #include "app/demo_effects.h"
 #include "app/demo_menus.h"
+#include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_scene.h"
@@ -339,6 +340,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GE(DemoEffectsFigures().live, 1) << "effects still play in the yard";
   EXPECT_GT(DemoEffectsFigures().particles, 0);
   EXPECT_EQ(DemoMissionState(), "none");
+  EXPECT_EQ(DemoGeographyPinned(), 2) << "both flags carried to their countries";
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

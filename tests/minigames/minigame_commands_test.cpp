@@ -10,6 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "minigames/classes/class_biology.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
@@ -196,6 +197,41 @@ TEST_F(MinigameCommandsTest, GeographyCommandsActOnlyOnTheGeographyLesson) {
   Call(ScriptCmd_ClassGeographySuccess, {});
   EXPECT_TRUE(g->success);
   EXPECT_FALSE(g->active);
+  DestroyCurrentMinigame(false);
+}
+
+TEST_F(MinigameCommandsTest, BiologyCommandsClampTheAnimalAndPollTheFlags) {
+  Call(ScriptCmd_ClassBiologySetAnimal, {"3"});  // no lesson: nothing happens
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyIsBadMove, {}), 0.0);
+  Call(ScriptCmd_MinigameCreate, {"BIOLOGY", "false"});
+  auto* b = static_cast<ClassBiology*>(GetCurrentMinigame());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->kind, kMinigameBiology);
+  Call(ScriptCmd_ClassBiologySetAnimal, {"-3"});
+  EXPECT_EQ(b->animal, 0);
+  Call(ScriptCmd_ClassBiologySetAnimal, {"12"});
+  EXPECT_EQ(b->animal, 7);
+  Call(ScriptCmd_MinigameStart, {});
+  EXPECT_EQ(b->stageCount, 17);
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyGetScorePercentage, {}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyValidOperation, {}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyInvalidOperation, {}), 0.0);
+  Call(ScriptCmd_ClassBiologySetTimer, {"40", "3"});
+  Call(ScriptCmd_ClassBiologySubtractTime, {"15"});
+  EXPECT_FLOAT_EQ(b->timeLeft, 25.0f);
+  EXPECT_FLOAT_EQ(b->timerExtra, 3.0f);
+  Call(ScriptCmd_ClassBiologySetGameType, {"2"});
+  EXPECT_EQ(b->gameType, 1);
+  b->badMove = b->grossOut = true;
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyIsBadMove, {}), 1.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyIsBadMove, {}), 1.0);  // read, not cleared
+  Call(ScriptCmd_ClassBiologyResetBadMove, {});
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyIsBadMove, {}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_ClassBiologyIsGrossOut, {}), 1.0);
+  Call(ScriptCmd_ClassBiologyResetGrossOut, {});
+  EXPECT_FALSE(b->grossOut);
+  Call(ScriptCmd_ClassBiologySuccess, {});
+  EXPECT_TRUE(b->success);
   DestroyCurrentMinigame(false);
 }
 

@@ -248,6 +248,19 @@ bool BuildDemoText(const std::string& root) {
       .Add("MGCA_instructions_powerups_heading", u"Power-ups")
       .Add("MGCA_instructions_enemies_heading", u"Enemies")
       .Add("PCT", u"~i~%");
+  // The geography lesson: its screen and the level-1 map's countries.
+  general.Add("MGGE_INFO", u"Carry each flag to its country.")
+      .Add("MGGE_FOOTER", u"Continue")
+      .Add("MGGE_TIME", u"Time ~i~:~z~")
+      .Add("MGGE_SCORE", u"Score ~i~%")
+      .Add("MGGE_ITALY", u"Italy")
+      .Add("MGGE_GERMANY", u"Germany")
+      .Add("MGGE_FRANCE", u"France")
+      .Add("MGGE_UK", u"United Kingdom")
+      .Add("MGGE_SWITZ", u"Switzerland")
+      .Add("MGGE_SPAIN", u"Spain")
+      .Add("MGGE_PORTUGAL", u"Portugal")
+      .Add("MGGE_DENMARK", u"Denmark");
   const char16_t* const mathTitles[] = {
       u"Which is highest?",   u"Which is lowest?",    u"Which is fastest?", u"Which is slowest?",
       u"Which is tallest?",   u"Which is shortest?",  u"Which is fattest?", u"Which is thinnest?",

@@ -1,7 +1,8 @@
 #pragma once
 // The lessons' streamed texture dictionaries in the demo archive: the
 // dialog's panels, the English board and tiles, the chemistry lesson's
-// button icons, the maths board and shapes and the chapter crest, all the
+// button icons, the maths board and shapes, the geography lesson's hands
+// and its level-1 map and flags, and the chapter crest, all the
 // demo's own plain pictures.
 #include <vector>
 
