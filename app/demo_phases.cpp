@@ -392,10 +392,17 @@ const DemoPhaseRow kTimeline[] = {
     // The maths lesson: an equation and a count of circles, each answered right with the
     // cursor; the board stays up with its full score to the row's end.
     {"mg-maths", kMathFirst, kMathFrames, StepDemoMath},
-    constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
-constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
-constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
-};  // namespace
+    // The geography lesson at level 1: its instructions answered, Italy's and
+    // Germany's flags carried from the tray and pinned; the map stays up to the row's end.
+    {"mg-geography", kGeographyFirst, kGeographyFrames, StepDemoGeography},
+    // The art lesson over its picture: the instructions and prompt left, the brush walks the
+    // border to the left side and draws one line across, closed over a low bar of the
+    // canvas, which shows in colour to the row's end.
+    {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
+    // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
+    // student sets off on the yard's patrol path.
+    {"yard", kYardFirst, kYardFrames, StepYard},
+};
 constexpr size_t kRows = sizeof kTimeline / sizeof kTimeline[0];
 
 // The scripted input of the phase that holds the frame being played (the

@@ -169,53 +169,57 @@ std::vector<DictionaryTextureSpec> GeographyCommonTextures() {
           Label("minus_5", "-5", 32, 0xE04040FF, 0x00000000),
           Label("pin", "o", 16, 0xD03030FF, 0x00000000),
           Label("x_target", "X", 32, 0xFF4040FF, 0x00000000)};
-  // The level-1 map: a sea with one land panel, and the sixteen flags in
-  // three stripes each, with their pinned pictures the same flags framed.
-  std::vector<DictionaryTextureSpec> GeographyEuropeTextures() {
-    static const char* const kFlags[16] = {"flag_ita", "flag_ger", "flag_fra", "flag_uk",
-                                           "flag_swi", "flag_spa", "flag_por", "flag_den",
-                                           "flag_fin", "flag_swe", "flag_gre", "flag_ire",
-                                           "flag_nor", "flag_pol", "flag_rom", "flag_ukr"};
-    t.push_back(Picture("europe", 256, 128, PanelPicture(256, 128, 24, 0x5E8A4CFF, 0x2A4E8AFF)));
-    for (uint32_t k = 0; k < 16; ++k) {
-      const uint32_t a = 0x40404000u + ((k * 0x3Bu) & 0xFFu) * 0x10000u + 0xFFu;
-      const uint32_t b = 0xE0E0E0FFu - k * 0x08000000u;
-      std::vector<uint8_t> px(32 * 24 * 4);
-      for (uint32_t y = 0; y < 24; ++y)
-        for (uint32_t x = 0; x < 32; ++x) {
-          const uint32_t c = x / 11 == 1 ? b : a;
-          for (int i = 0; i < 4; ++i) px[(size_t{y} * 32 + x) * 4 + i] = uint8_t(c >> (24 - 8 * i));
-        }
-      t.push_back(Picture(kFlags[k], 32, 24, px));
-      const std::string pinned =
-          k == 6 ? std::string("flag_port_p") : std::string(kFlags[k]) + "_p";
-      t.push_back(Picture(pinned.c_str(), 32, 24, PanelPicture(32, 24, 2, a, 0x202020FF)));
-    }
-    DemoStreamItem Dictionary(const char* file,
-                              const std::vector<DictionaryTextureSpec>& textures) {
-      return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
-    }
-  }  // namespace
+}
 
-  std::vector<DictionaryTextureSpec> DemoGradeIcons() {
-    return {Label("Grade_check", "V", 16, 0x40D060FF, 0x00000000),
-            Label("Grade_cross", "X", 16, 0xE04040FF, 0x00000000)};
+// The level-1 map: a sea with one land panel, and the sixteen flags in
+// three stripes each, with their pinned pictures the same flags framed.
+std::vector<DictionaryTextureSpec> GeographyEuropeTextures() {
+  static const char* const kFlags[16] = {"flag_ita", "flag_ger", "flag_fra", "flag_uk",
+                                         "flag_swi", "flag_spa", "flag_por", "flag_den",
+                                         "flag_fin", "flag_swe", "flag_gre", "flag_ire",
+                                         "flag_nor", "flag_pol", "flag_rom", "flag_ukr"};
+  std::vector<DictionaryTextureSpec> t;
+  t.push_back(Picture("europe", 256, 128, PanelPicture(256, 128, 24, 0x5E8A4CFF, 0x2A4E8AFF)));
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t a = 0x40404000u + ((k * 0x3Bu) & 0xFFu) * 0x10000u + 0xFFu;
+    const uint32_t b = 0xE0E0E0FFu - k * 0x08000000u;
+    std::vector<uint8_t> px(32 * 24 * 4);
+    for (uint32_t y = 0; y < 24; ++y)
+      for (uint32_t x = 0; x < 32; ++x) {
+        const uint32_t c = x / 11 == 1 ? b : a;
+        for (int i = 0; i < 4; ++i) px[(size_t{y} * 32 + x) * 4 + i] = uint8_t(c >> (24 - 8 * i));
+      }
+    t.push_back(Picture(kFlags[k], 32, 24, px));
+    const std::string pinned = k == 6 ? std::string("flag_port_p") : std::string(kFlags[k]) + "_p";
+    t.push_back(Picture(pinned.c_str(), 32, 24, PanelPicture(32, 24, 2, a, 0x202020FF)));
   }
+  return t;
+}
 
-  std::vector<DemoStreamItem> DemoLessonDictionaries() {
-    const bool start = !NiIsInitialised();
-    if (start) NiInit(nullptr);
-    std::vector<DemoStreamItem> items;
-    items.push_back(Dictionary("MG_Dialog.nft", DialogTextures()));
-    items.push_back(Dictionary("MG_English.nft", EnglishTextures()));
-    items.push_back(Dictionary("MG_Chem.nft", ChemTextures()));
-    items.push_back(Dictionary("MG_Math.nft", MathTextures()));
-    items.push_back(Dictionary("MG_Art.nft", ArtTextures()));
-    items.push_back(Dictionary("MG_Art_1.nft", ArtPictures()));
-    items.push_back(Dictionary("MG_Geography_Common.nft", GeographyCommonTextures()));
-    items.push_back(Dictionary("MG_Geography_Europe.nft", GeographyEuropeTextures()));
-    items.push_back(Dictionary(
-        "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
-    if (start) NiShutdown();
-    return items;
-  }
+DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureSpec>& textures) {
+  return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
+}
+}  // namespace
+
+std::vector<DictionaryTextureSpec> DemoGradeIcons() {
+  return {Label("Grade_check", "V", 16, 0x40D060FF, 0x00000000),
+          Label("Grade_cross", "X", 16, 0xE04040FF, 0x00000000)};
+}
+
+std::vector<DemoStreamItem> DemoLessonDictionaries() {
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  std::vector<DemoStreamItem> items;
+  items.push_back(Dictionary("MG_Dialog.nft", DialogTextures()));
+  items.push_back(Dictionary("MG_English.nft", EnglishTextures()));
+  items.push_back(Dictionary("MG_Chem.nft", ChemTextures()));
+  items.push_back(Dictionary("MG_Math.nft", MathTextures()));
+  items.push_back(Dictionary("MG_Art.nft", ArtTextures()));
+  items.push_back(Dictionary("MG_Art_1.nft", ArtPictures()));
+  items.push_back(Dictionary("MG_Geography_Common.nft", GeographyCommonTextures()));
+  items.push_back(Dictionary("MG_Geography_Europe.nft", GeographyEuropeTextures()));
+  items.push_back(Dictionary(
+      "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
+  if (start) NiShutdown();
+  return items;
+}
