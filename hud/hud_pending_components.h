@@ -12,5 +12,4 @@ class HUDPendingComponent : public HUDComponent {
 
 class HUDClothing final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
-class HUDTaggingMeter final : public HUDPendingComponent {};
 class HUD2DSigns final : public HUDPendingComponent {};

@@ -365,6 +365,12 @@ bool BuildDemoText(const std::string& root) {
         "Social_Gift", "Social_Dismiss", "Social_Join", "Social_Greet", "Social_Burn"})
     records.push_back({name, socialRecord});
   records.push_back({"Social_Errands", BuildSocialErrandsRecord(errands)});
+  // The tagging meter's strokes round the middle of the screen.
+  SocialRecordSpec tagging;
+  tagging.width = 200, tagging.height = 120, tagging.pictureWidth = 180,
+  tagging.pictureHeight = 100;
+  tagging.anchorH = "Center", tagging.anchorV = "Center";
+  records.push_back({"Tagging_Meter", BuildTaggingMeterRecord(tagging)});
   const std::vector<uint8_t> hud = BuildHtb(records);
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());

@@ -204,3 +204,7 @@ std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& s) 
   Name8(b, 28, s.anchorV);
   return b;
 }
+
+std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& s) {
+  return BuildSocialRecord(s);
+}

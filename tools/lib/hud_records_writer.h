@@ -117,3 +117,5 @@ struct SocialErrandsRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& spec);
+// "Tagging_Meter": the same 28 bytes, the inner size in the picture fields.
+std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& spec);
