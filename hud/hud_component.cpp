@@ -18,6 +18,8 @@
 #include "hud/hud_mission_timer.h"
 #include "hud/hud_money.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_social.h"
+#include "hud/hud_tagging_meter.h"
 #include "hud/hud_weapons.h"
 #include "hud/hud_time_cycle.h"
 #include "hud/hud_tutorial.h"

@@ -12,6 +12,7 @@
 #include "hud/hud_generic_text.h"
 #include "hud/hud_health_meter.h"
 #include "hud/hud_pending_components.h"
+#include "hud/hud_social.h"
 #include "hud/hud_weapons.h"
 #include "hud/hud_time_cycle.h"
 #include "hud/hud_tutorial.h"

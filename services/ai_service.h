@@ -256,6 +256,12 @@ class AIService {
   virtual void EndAmbientPairSocializing(CPed* /*ped*/) {}
   // The social part of the ped's emotion record as the conditions read it; null without one.
   virtual PedSocialFacts* SocialFactsOf(CPed*) { return nullptr; }
+  // The HUD's social prompts ask, once a frame: the player's side, and the ped the player
+  // targets (its `ped` null for none); false while the social logic answers neither.
+  virtual bool SocialPromptFacts(SocialPromptPlayerFacts* /*player*/,
+                                 SocialPromptTargetFacts* /*target*/) {
+    return false;
+  }
   // The social tracks press on a ped's social record:
   // Pushes the ped's mood towards `target` to the emotion (0..8), locked or not.
   virtual void SetEmotionTowards(CPed* /*ped*/, CPed* /*target*/, int32_t /*emotion*/,

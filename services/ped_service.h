@@ -224,6 +224,8 @@ class PedService {
   // The stimuli ask:
   // The ped is a dog.
   virtual bool IsDog(const CPed* /*ped*/) { return false; }
+  // The tagging meter asks: the player's tag object has gone (the tag ends).
+  virtual bool PlayerTagObjectGone() { return false; }
   // The action-tree conditions ask, of the ped's trees and timers:
   // The node of the ped's main tree (its path's node or its override).
   virtual ActionNode* MainTreeNode(CPed*) { return nullptr; }

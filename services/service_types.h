@@ -46,6 +46,8 @@ class ActionController;
 class ActionNode;
 struct ConditionPropUsage;
 struct PedSocialFacts;
+struct SocialPromptPlayerFacts;
+struct SocialPromptTargetFacts;
 struct TrackSpeechRequest;
 struct ConditionProjectileFacts;
 struct ConditionObjectFacts;

@@ -11,6 +11,7 @@
 #include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_small_components.h"
+#include "hud/hud_social.h"
 #include "hud/hud_text.h"
 #include "peds/clothing_manager.h"
 #include "platform/call_record.h"
@@ -31,16 +32,17 @@ namespace {
 using hudfixture::HudTest;
 
 // The clock face answers for itself: shown while the clock runs.
-const int kShownAfterReset[] = {
-    kHudDetention, kHudHealthMeter,  kHudEntityHealth, kHudRadar,     kHudClockWarnings, kHudText,
-    kHudInventory, kHudMissionTimer, kHudTasks,        kHudTimeCycle, kHudWeapons};
+const int kShownAfterReset[] = {kHudDetention, kHudHealthMeter,   kHudEntityHealth,
+                                kHudRadar,     kHudClockWarnings, kHudText,
+                                kHudInventory, kHudMissionTimer,  kHudTasks,
+                                kHudTimeCycle, kHudWeapons,       kHudSocialErrands};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   ASSERT_TRUE(HUDManager::IsInitialised());
   for (int kind = 0; kind < kHudKindCount; ++kind)
     ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 11);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 12);
   for (int kind : kShownAfterReset)
     EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
@@ -57,7 +59,7 @@ TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
   EXPECT_EQ(HUDManager::CountVisibleComponents(), 2);
   HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
   HUDManager::RestoreVisibility(kHudTutorial);
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 13);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 14);
   EXPECT_TRUE(counter->IsVisible());
   EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
   HUDManager::RestoreVisibility(-1);
@@ -74,7 +76,7 @@ TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
   EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
   HUDManager::RestoreVisibilityAndLocks();
-  EXPECT_EQ(HUDManager::CountVisibleComponents(), 12);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 13);
   EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
   EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
 }

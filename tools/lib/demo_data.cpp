@@ -362,18 +362,40 @@ bool BuildDemoText(const std::string& root) {
   // The clock face at the top right, 64 pixels across.
   TutorialRecordSpec clock;
   clock.x = -84, clock.y = 16, clock.width = 64, clock.height = 64, clock.anchorH = "Right";
-  const std::vector<uint8_t> hud =
-      BuildHtb({{"Radar", BuildRadarRecord(radar)},
-                {"Tutorial", BuildTutorialRecord(tutorial)},
-                {"Time_Cycle", BuildTimeCycleRecord(clock)},
-                {"Generic_Text", genericText},
-                {"Detention", BuildDetentionRecord(trouble)},
-                {"Health_Meter", BuildHealthMeterRecord(health)},
-                {"Entity_Health", BuildEntityHealthRecord(rings)},
-                {"Mission_Timer", BuildMissionTimerRecord(timer)},
-                {"Money", BuildMoneyRecord(money)},
-                {"Weapons", BuildWeaponsRecord(weapons)},
-                {"Generic_Counter", BuildGenericCounterRecord(counter)}});
+  // The social prompt's box low in the middle, its action pictures around it,
+  // and the errand text and icon above the radar.
+  SocialRecordSpec social;
+  social.width = 100, social.height = 60, social.y = 330;
+  social.pictureWidth = 32, social.pictureHeight = 32;
+  social.anchorH = "Center";
+  const std::vector<uint8_t> socialRecord = BuildSocialRecord(social);
+  SocialErrandsRecordSpec errands;
+  errands.textX = 40, errands.textY = -190, errands.iconX = 40, errands.iconY = -220;
+  errands.iconWidth = 24, errands.iconHeight = 24, errands.anchorV = "Bottom";
+  std::vector<HtbRecordSpec> records = {{"Radar", BuildRadarRecord(radar)},
+                                        {"Tutorial", BuildTutorialRecord(tutorial)},
+                                        {"Time_Cycle", BuildTimeCycleRecord(clock)},
+                                        {"Generic_Text", genericText},
+                                        {"Detention", BuildDetentionRecord(trouble)},
+                                        {"Health_Meter", BuildHealthMeterRecord(health)},
+                                        {"Entity_Health", BuildEntityHealthRecord(rings)},
+                                        {"Mission_Timer", BuildMissionTimerRecord(timer)},
+                                        {"Money", BuildMoneyRecord(money)},
+                                        {"Weapons", BuildWeaponsRecord(weapons)},
+                                        {"Generic_Counter", BuildGenericCounterRecord(counter)}};
+  for (const char* name :
+       {"Social", "Social_Apologize", "Social_SmoothTalk", "Social_Flirt", "Social_Kiss",
+        "Social_Follow", "Social_Taunt", "Social_Shove", "Social_Humiliate", "Social_Stop",
+        "Social_Gift", "Social_Dismiss", "Social_Join", "Social_Greet", "Social_Burn"})
+    records.push_back({name, socialRecord});
+  records.push_back({"Social_Errands", BuildSocialErrandsRecord(errands)});
+  // The tagging meter's strokes round the middle of the screen.
+  SocialRecordSpec tagging;
+  tagging.width = 200, tagging.height = 120, tagging.pictureWidth = 180,
+  tagging.pictureHeight = 100;
+  tagging.anchorH = "Center", tagging.anchorV = "Center";
+  records.push_back({"Tagging_Meter", BuildTaggingMeterRecord(tagging)});
+  const std::vector<uint8_t> hud = BuildHtb(records);
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }

@@ -176,3 +176,35 @@ std::vector<uint8_t> BuildWeaponsRecord(const WeaponsRecordSpec& s) {
   Name8(b, 42, s.anchorV);
   return b;
 }
+
+std::vector<uint8_t> BuildSocialRecord(const SocialRecordSpec& s) {
+  std::vector<uint8_t> b(28, 0);
+  I16(b, 0, s.width);
+  I16(b, 2, s.height);
+  I16(b, 4, s.x);
+  I16(b, 6, s.y);
+  I16(b, 8, s.pictureWidth);
+  I16(b, 10, s.pictureHeight);
+  Name8(b, 12, s.anchorH);
+  Name8(b, 20, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& s) {
+  std::vector<uint8_t> b(36, 0);
+  Colour(b, 0, s.text);
+  Colour(b, 4, s.second);
+  I16(b, 8, s.textX);
+  I16(b, 10, s.textY);
+  I16(b, 12, s.iconX);
+  I16(b, 14, s.iconY);
+  I16(b, 16, s.iconWidth);
+  I16(b, 18, s.iconHeight);
+  Name8(b, 20, s.anchorH);
+  Name8(b, 28, s.anchorV);
+  return b;
+}
+
+std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& s) {
+  return BuildSocialRecord(s);
+}

@@ -101,3 +101,21 @@ struct WeaponsRecordSpec {
   std::string anchorH = "Left", anchorV = "Top";
 };
 std::vector<uint8_t> BuildWeaponsRecord(const WeaponsRecordSpec& spec);
+
+// "Social" and its fourteen action records, 28 bytes: the box, its position
+// and the picture size inside it.
+struct SocialRecordSpec {
+  int16_t width = 0, height = 0, x = 0, y = 0, pictureWidth = 0, pictureHeight = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildSocialRecord(const SocialRecordSpec& spec);
+
+// "Social_Errands", 36 bytes.
+struct SocialErrandsRecordSpec {
+  HudRecordColour text{235, 235, 235, 255}, second{16, 16, 16, 255};
+  int16_t textX = 0, textY = 0, iconX = 0, iconY = 0, iconWidth = 0, iconHeight = 0;
+  std::string anchorH = "Left", anchorV = "Top";
+};
+std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& spec);
+// "Tagging_Meter": the same 28 bytes, the inner size in the picture fields.
+std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& spec);
