@@ -4,6 +4,9 @@
 #include <cstddef>
 
 #include "acttree/controller/action_controller.h"
+#include "world/entities/world.h"
+#include "services/ai_service.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/controller/prop_hold_tracks.h"
@@ -67,6 +70,42 @@ bool PropAlterObstacleTrack::Start(ActionContext* context) {
   if (CPropAnim* prop = PropOf(context))
     prop->SetPathObstacle(Image().Get<uint8_t>(offsetof(PropByteTrackImage, value)) != 0);
   return true;
+}
+
+namespace {
+constexpr int32_t kLastModelIndex = 12199;
+constexpr float kNearestEntityRadius = 1.0f;
+constexpr uint32_t kAllEntityLists = 31;
+}  // namespace
+
+bool PropGeometryTrack::Start(ActionContext* context) {
+  using Img = PropGeometryTrackImage;
+  m_context = context;
+  const int32_t model =
+      CModelInfo::FindModelInRange(Image().Get<HashID>(offsetof(Img, model)), 0, kLastModelIndex);
+  CEntity* entity = PropOf(context);
+  if (Image().Get<uint8_t>(offsetof(Img, findNearest))) {
+    CVector at;
+    if (!entity && context && cond::PositionOf(context->Ped, &at) && model != -1)
+      entity = CWorld::FindNearestEntityOfModel(model, at, kNearestEntityRadius, kAllEntityLists);
+    if (!entity) return false;
+    entity->SetFlag(kEfUsesCollision, false);
+    entity->SetFlag(kEfFlag11, false);
+    svc::AI().LeaveObstacleList(entity);
+  }
+  if (!entity) return false;
+  CVector at = entity->GetPosition();
+  if (const HashID key = Image().Get<HashID>(offsetof(Img, socket))) {
+    const int32_t socket = FindEntitySocket(entity, key);
+    CVector placed;
+    if (socket >= 0 &&
+        AM_Manager::GetSocketPosition(entity->animModel, socket, &placed, nullptr) == 0)
+      at = placed;
+  }
+  if (model != -1)
+    CWorld::SetGeometryInstanceState(model, at, Image().Get<uint8_t>(offsetof(Img, hidden)) != 0,
+                                     Image().Get<uint8_t>(offsetof(Img, enable)) != 0);
+  return false;
 }
 
 // A prop whose trigger leads to another area is a transition door.

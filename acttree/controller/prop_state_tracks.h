@@ -23,6 +23,14 @@ class PropAlterObstacleTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
 };
 
+// Shows or hides, and turns the collision of, the entity of a model at the prop (or at the
+// nearest entity of that model round the ped).
+class PropGeometryTrack : public ContextTrack {
+ public:
+  PropGeometryTrack() : ContextTrack(sizeof(PropGeometryTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
 class PropAttemptDoorTransitionTrack : public ContextTrack {
  public:
   PropAttemptDoorTransitionTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}

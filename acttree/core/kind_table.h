@@ -269,7 +269,7 @@
   X(PropFlags, PropFlagsTrack, PropFlagsTrackImage, 32)                                           \
   X(PlayOnProp, PlayOnPropTrack, SequenceTrackImage, 44)                                          \
   X(PropSetPedAction, PropSetPedActionTrack, SequenceTrackImage, 44)                              \
-  X(PropGeometry, PropGeometryTrack, PendingTrackImage<24>, 24)                                   \
+  X(PropGeometry, PropGeometryTrack, PropGeometryTrackImage, 60)                                  \
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
   X(PropRotateProxy, PropRotateProxyTrack, PropRotateProxyTrackImage, 36)                         \
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \

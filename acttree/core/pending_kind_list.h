@@ -70,7 +70,6 @@
   X(AddRadarBlipTrack)                  \
   X(PickUpBikeTrack)                    \
   X(PropTaggedTrack)                    \
-  X(PropGeometryTrack)                  \
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \

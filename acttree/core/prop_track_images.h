@@ -123,6 +123,21 @@ struct PropFlagsTrackImage {
 };
 static_assert(sizeof(PropFlagsTrackImage) == 32);
 
+// The node reference at 24 is not read.
+struct PropGeometryTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t nodeRef[16];   // 24
+  uint8_t hidden;        // 40
+  uint8_t findNearest;   // 41
+  uint8_t pad42[2];      // 42
+  HashID model;          // 44
+  HashID socket;         // 48
+  uint8_t enable;        // 52
+  uint8_t pad53[3];      // 53
+  uint32_t context;      // 56 (run time)
+};
+static_assert(sizeof(PropGeometryTrackImage) == 60);
+
 // PropAlterObstacle: obstacle (default 1), then the context.
 struct PropByteTrackImage {
   TrackBaseImage track;  // 0

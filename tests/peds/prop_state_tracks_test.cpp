@@ -83,8 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackRecordCase{"PropTagEffect", 40, {}, {{24, 1}}},
                       TrackRecordCase{"PropTagCompleted", 24, {}, {}},
                       TrackRecordCase{"PropSaveLockerState", 24, {}, {}},
-                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}}),
+                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}},
+                      TrackRecordCase{
+                          "PropGeometry", 60, {}, {{40, 0}, {44, 0}, {48, 0}, {52, 0}}}),
     TrackRecordName);
+
+// The building of the named model standing at the prop is hidden and loses its collision, and
+// shown again; a search for the nearest one round a ped that finds none does nothing.
+TEST_F(PropStateTest, GeometryHidesAndShowsTheModelsEntityAtTheProp) {
+  AddModel(30, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 2.0f));
+  prop->SetPositionXYZ(5.0f, 5.0f, 0.0f);
+  CBuilding* wall = MakeBuilding(30, 5.5f, 5.0f);
+  wall->SetFlag(kEfCollidable, true);
+  const struct { uint8_t hidden, enable; } rows[] = {{1, 0}, {0, 1}};
+  for (const auto& r : rows) {
+    PropGeometryTrack t;
+    t.Image().Set<HashID>(offsetof(PropGeometryTrackImage, model), ComputeNameHash("m30"));
+    t.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, hidden), r.hidden);
+    t.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, enable), r.enable);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_EQ(wall->GetFlag(kEfInvisible), r.hidden != 0);
+    EXPECT_EQ(wall->GetFlag(kEfCollidable), r.enable != 0);
+  }
+  ActionContext pedOnly;
+  PropGeometryTrack nearest;
+  nearest.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, findNearest), 1);
+  nearest.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, hidden), 1);
+  nearest.Image().Set<HashID>(offsetof(PropGeometryTrackImage, model), ComputeNameHash("m30"));
+  EXPECT_FALSE(nearest.Start(&pedOnly));
+  EXPECT_FALSE(wall->GetFlag(kEfInvisible)) << "nothing found, nothing changed";
+  CWorld::Remove(wall);
+  delete wall;
+}
 
 TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {
   PropFlagsTrack t;
