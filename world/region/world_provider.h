@@ -4,7 +4,7 @@
 
 class WorldProvider : public WorldService {
  public:
-  // A melee swing's objects (world_provider_sweeps.cpp).
+  // A melee swing's objects (swing_sweep.cpp).
   int32_t TouchedObjects(const CVector& bone, const CVector& start, float radius, float reach,
                          CEntity** out, int32_t max) override;
   // The conditions' world queries.
