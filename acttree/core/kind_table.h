@@ -261,7 +261,7 @@
   X(PropAnimation, PropAnimationTrack, PropAnimationTrackImage, 104)                              \
   X(PropAnimationParametric, PropAnimationParametricTrack, PropParametricTrackImage, 100)         \
   X(PropTagEffect, PropTagEffectTrack, PropTagEffectTrackImage, 40)                               \
-  X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
+  X(PropTagged, PropTaggedTrack, PropTaggedTrackImage, 56)                                        \
   X(PropTagCompleted, PropTagCompletedTrack, PropBareTrackImage, 24)                              \
   X(PropEffect, PropEffectTrack, PropEffectTrackImage, 48)                                        \
   X(PropWeaponFire, PropWeaponFireTrack, PropWeaponFireTrackImage, 52)                            \

@@ -69,7 +69,6 @@
   X(HUDSetTagShapeTrack)                \
   X(AddRadarBlipTrack)                  \
   X(PickUpBikeTrack)                    \
-  X(PropTaggedTrack)                    \
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \

@@ -116,6 +116,48 @@ TEST_F(PropStateTest, GeometryHidesAndShowsTheModelsEntityAtTheProp) {
   delete wall;
 }
 
+// The dormitory television's tag takes colour 5 of each style; the tag's own name is its key.
+TEST_F(PropStateTest, TaggedTakesItsStylesColoursAndItsOwnName) {
+  ASSERT_NE(CModelInfo::AddPAnimModel(71, "pxDormTV"), nullptr);
+  prop->SetModelIndexNoCreate(71);
+  const struct {
+    int32_t style;
+    uint8_t a[3], b[3];
+  } rows[] = {{0, {30, 14, 14}, {64, 16, 16}},
+              {1, {38, 9, 9}, {43, 24, 46}},
+              {2, {43, 24, 46}, {26, 14, 28}}};
+  for (const auto& r : rows) {
+    PropTaggedTrack t;
+    t.Image().Set<int32_t>(offsetof(PropTaggedTrackImage, style), r.style);
+    t.Image().Set<HashID>(offsetof(PropTaggedTrackImage, tagName), 0x1234u);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_TRUE(t.Update(0.1f)) << "runs to its end time";
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourA) + i), r.a[i])
+          << r.style << " " << i;
+      EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourB) + i), r.b[i])
+          << r.style << " " << i;
+    }
+    EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourA) + 3), 255);
+    EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, alpha)), 255);
+    EXPECT_EQ(t.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0x1234u);
+  }
+  PropTaggedTrack unnamed;
+  unnamed.Start(&context);
+  EXPECT_EQ(unnamed.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0u);
+}
+
+// Unlike the other prop tracks a tag keeps its node alive, for 300 seconds.
+TEST(PropTaggedRecord, MadeByNameKeepingItsNodeAliveToItsEndTime) {
+  auto t = MadeTrack<Track>("PropTagged");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 56u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  EXPECT_FLOAT_EQ(t->EndTime(), 300.0f);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, tagName)), 0);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, style)), 0);
+}
+
 TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {
   PropFlagsTrack t;
   t.Image().Set<int32_t>(28, kPropLocked);
