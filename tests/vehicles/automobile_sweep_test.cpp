@@ -74,22 +74,19 @@ TEST_F(CarSweepTest, ASwingThroughTheRoofTouchesTheCar) {
   CWorld::Initialise();
   CAutomobile* c = MakeCar();
   ASSERT_NE(c, nullptr);
+  // In the middle of one sector cell, so the car is listed once.
+  c->SetPositionXYZ(25.0f, 25.0f, 0.0f);
   c->SetFlag(kEfUsesCollision, true);
   CWorld::Add(c);
   CEntity* out[4] = {};
-  const CVector from(0.0f, -1.0f, 2.2f);
-  ASSERT_EQ(
-      FindSwingTouches(SwingTargets::kCars, CVector(0.0f, 1.0f, 1.2f), from, 0.3f, 4.0f, out, 4),
-      1);
+  const CVector from(25.0f, 24.0f, 2.2f), through(25.0f, 26.0f, 1.2f);
+  ASSERT_EQ(FindSwingTouches(SwingTargets::kCars, through, from, 0.3f, 4.0f, out, 4), 1);
   EXPECT_EQ(out[0], c);
-  EXPECT_EQ(FindSwingTouches(SwingTargets::kCars, CVector(0.0f, 1.0f, 2.5f),
-                             CVector(0.0f, -1.0f, 2.5f), 0.3f, 4.0f, out, 4),
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kCars, CVector(25.0f, 26.0f, 2.5f),
+                             CVector(25.0f, 24.0f, 2.5f), 0.3f, 4.0f, out, 4),
             0);
-  EXPECT_EQ(
-      FindSwingTouches(SwingTargets::kObjects, CVector(0.0f, 1.0f, 1.2f), from, 0.3f, 4.0f, out, 4),
-      0);
-  EXPECT_EQ(
-      FindSwingTouches(SwingTargets::kCars, CVector(0.0f, 1.0f, 1.2f), from, 0.3f, 4.0f, out, 0), 0)
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kObjects, through, from, 0.3f, 4.0f, out, 4), 0);
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kCars, through, from, 0.3f, 4.0f, out, 0), 0)
       << "no room given";
   CWorld::Remove(c);
   CWorld::ShutDown();
