@@ -4,6 +4,7 @@
 #include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
+#include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
@@ -231,6 +232,7 @@ const GameStateEntry kEntries[] = {
     {"accessories", CAccessoryManager::ResetState, nullptr},
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"weapon fire modifiers", ResetWeaponFireModifiers, nullptr},
+    {"prop hold counts", ResetPropHoldCounts, nullptr},
     {"point-of-interest manager", CPOIManager::ResetState, nullptr},
     {"world data", ResetDatManagerState, nullptr},
     {"points of interest", ResetPOIState, nullptr},

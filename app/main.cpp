@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_conversation.h"
@@ -73,6 +74,7 @@
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
 #include "platform/environment.h"
+#include "peds/ped_prop_target.h"
 #include "peds/ped_services.h"
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
@@ -429,6 +431,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown,
                 weap.hits, weap.crosshair);
   SUMMARY_FIELD(" acs=%" PRId32, WeaponAccessoryManager::Hung());
+  const PropHoldCounts held = GetPropHoldCounts();
+  SUMMARY_FIELD(" props=%" PRIu32 "/%" PRIu32 "/%" PRIu32, held.pickedUp, held.released,
+                PropUsePromptsShown());
   const DemoMenuSummary menus = DemoMenuCounts();
   SUMMARY_FIELD(" menu=%" PRIu32 ":%" PRIu32, menus.opened, menus.loaded);
   const DemoRideSummary ride = DemoRideCounts();

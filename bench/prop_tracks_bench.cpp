@@ -2,8 +2,9 @@
 // against the peds the ped service offers (16 of 24 nearby, six body spheres
 // each) and the world's touched-object query over 25, 50 and 100 objects; beside it a
 // plain loop of as many segment-to-sphere distances. Nothing is hit, so
-// every frame does the same work. The prop-target search has no peer here
-// yet: the ped's prop-target search is still to be built.
+// every frame does the same work. Then the player's prop-target search over
+// 25, 50 and 100 prop-anims in the sectors round it, beside a plain scan of
+// the same props' positions for the nearest one in front within reach.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,10 +14,25 @@
 #include "acttree/controller/collision_track.h"
 #include "acttree/controller/weapon_collision_tracks.h"
 #include "acttree/nodes/action_context.h"
+#include "app/core/frame_timer.h"
+#include "app/core/matrix.h"
+#include "peds/ped_prop_target.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "platform/log.h"
+#include "services/action_tree_service.h"
 #include "services/ped_service.h"
 #include "services/service_slot.h"
 #include "services/world_service.h"
+#include "world/collision/col_model.h"
 #include "world/entities/physical.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/safe_ref.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/region/world_provider.h"
 
 namespace {
 
@@ -139,5 +155,112 @@ void BM_PlainSegmentSphereLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (16 * kParts + state.range(0)));
 }
 BENCHMARK(BM_PlainSegmentSphereLoop)->Arg(25)->Arg(50)->Arg(kObjects);
+
+// --- The prop-target search ---------------------------------------------------------
+
+constexpr int32_t kPropModel = 11103;
+constexpr float kPropReach = 1.5f;
+
+// No prop plays anything: every one is usable.
+struct QuietTrees : ActionTreeService {};
+
+// The props stand on a spiral round the player, most out of reach or behind it.
+CVector SpiralPoint(int32_t i, int32_t count) {
+  const float a = 6.2831853f * 3.0f * static_cast<float>(i) / static_cast<float>(count);
+  const float r = 1.2f + 8.0f * static_cast<float>(i) / static_cast<float>(count);
+  return CVector(r * std::cos(a), r * std::sin(a), 0.0f);
+}
+
+struct PropScene {
+  CPlayerPed* player = nullptr;
+  std::vector<CPropAnim*> props;
+  std::vector<CVector> points;
+  int controllerTag = 0;
+  WorldService* oldWorld = nullptr;
+  ActionTreeService* oldTrees = nullptr;
+  QuietTrees trees;
+};
+
+void SetUpPropScene(PropScene& scene, int32_t count) {
+  static WorldProvider world;
+  scene.oldWorld = &ServiceSlot<WorldService>::Get();
+  scene.oldTrees = &ServiceSlot<ActionTreeService>::Get();
+  ServiceSlot<WorldService>::Set(&world);
+  ServiceSlot<ActionTreeService>::Set(&scene.trees);
+  plat::SetLogMuted(true);
+  CPools::Initialise();
+  CMatrixLinkList::Init();
+  InitSafeReferences();
+  CModelInfo::Initialise();
+  CWorld::Initialise();
+  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
+  auto* col = new CColModel;
+  col->SetBoundingBox(CVector(-0.4f, -0.4f, 0.0f), CVector(0.4f, 0.4f, 2.0f));
+  col->boundingSphere.Set(1.0f, CVector(0.0f, 0.0f, 1.0f));
+  CModelInfo::AddPAnimModel(kPropModel, "benchprop")->SetColModel(col, true);
+  scene.player = new CPlayerPed;
+  PedServices().spawnedPlayer = scene.player;
+  for (int32_t i = 0; i < count; ++i) {
+    auto* p = new CPropAnim(kPropModel, nullptr);
+    if (!p) break;
+    p->SetModelIndexNoCreate(kPropModel);
+    const CVector at = SpiralPoint(i, count);
+    p->SetPositionXYZ(at.x, at.y, at.z);
+    // The search asks only that a prop has a controller.
+    p->controller = reinterpret_cast<ActionController*>(&scene.controllerTag);
+    CWorld::Add(p);
+    scene.props.push_back(p);
+    scene.points.push_back(at);
+  }
+}
+
+void TearDownPropScene(PropScene& scene) {
+  for (CPropAnim* p : scene.props) {
+    p->controller = nullptr;
+    CWorld::Remove(p);
+    delete p;
+  }
+  PedServices().spawnedPlayer = nullptr;
+  delete scene.player;
+  CWorld::ShutDown();
+  CModelInfo::ShutDown();
+  CPools::ShutDown();
+  ServiceSlot<WorldService>::Set(scene.oldWorld);
+  ServiceSlot<ActionTreeService>::Set(scene.oldTrees);
+}
+
+void BM_PlayerPropTargetSearch(benchmark::State& state) {
+  PropScene scene;
+  SetUpPropScene(scene, static_cast<int32_t>(state.range(0)));
+  int64_t found = 0;
+  for (auto _ : state) found += scene.player->UpdatePropTarget(kPropReach, 0.0f, false, false);
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.props.size()));
+  TearDownPropScene(scene);
+}
+BENCHMARK(BM_PlayerPropTargetSearch)->Arg(25)->Arg(50)->Arg(kObjects);
+
+void BM_PlainPropScan(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  std::vector<CVector> points;
+  for (int32_t i = 0; i < count; ++i) points.push_back(SpiralPoint(i, count));
+  const CVector at(0.0f, 0.0f, 0.0f), forward(0.0f, 1.0f, 0.0f);
+  for (auto _ : state) {
+    float best = kPropSearchStartDistance;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < count; ++i) {
+      const CVector d = points[static_cast<size_t>(i)] - at;
+      if (!IsWithinUseAngle(d, forward, kPropUseAngleDegrees, false)) continue;
+      const float distance = d.Magnitude();
+      if (distance <= kPropReach && distance < best) {
+        best = distance;
+        chosen = i;
+      }
+    }
+    benchmark::DoNotOptimize(chosen);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PlainPropScan)->Arg(25)->Arg(50)->Arg(kObjects);
 
 }  // namespace

@@ -274,6 +274,10 @@ void CPed::Teleport(float x, float y, float z) {
   fallStartPosition = CVector{x, y, z};
 }
 
+void ForgetPropInAllPeds(const CEntity* prop) {
+  for (CPed* p : LivePeds()) p->ForgetPropTarget(prop);
+}
+
 CPed* LivePed(CEntity* entity) {
   const auto at = IndexSlot(entity);
   return at != LivePedIndex().end() && at->first == entity ? at->second : nullptr;

@@ -14,6 +14,7 @@
 #include "peds/ped_bump.h"
 #include "peds/ped_damage.h"
 #include "peds/ped_mover.h"
+#include "peds/ped_prop_target.h"
 #include "peds/ped_stats.h"
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
@@ -620,6 +621,18 @@ class CPed : public CPhysical {
   CEntity* targetVehicle = nullptr;
   SafeEntityRef propTarget;
   int32_t propTargetSocket = -1;
+  PedPropTargeting propTargeting;
+
+  // --- Prop target (peds/ped_prop_target.cpp) ---
+  // Refreshes the prop target; true when the ped has one.
+  bool UpdatePropTarget(float range, float heightTolerance, bool checkHeight, bool conditionSearch);
+  bool SearchPropTarget(float range, float heightTolerance, bool checkHeight, bool conditionSearch);
+  // `kind` a prop kind key (0 any), `maxDistance` 0 any, `model` -1 any.
+  bool SelectTargetProp(HashID kind, float maxDistance, int32_t model, bool requirePropAnim);
+  // The player's, every frame.
+  void UpdatePropPrompt();
+  // Every reference to a prop that goes.
+  void ForgetPropTarget(const CEntity* prop);
   // What the fire tracks read: no ammunition is taken while set; the next
   // fire aims itself; the projectile's lifetime in seconds (0 its own); a
   // target for one fire; up to three aim points queued by the scripts (an x

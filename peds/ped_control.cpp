@@ -118,7 +118,10 @@ void CPed::ProcessControl() {
   actionTree.Update(dt, PedTreeWorld{});
   lastMoveSpeed = actionTree.MoveSpeed();
   svc::AI().EmotionsMainStep(this);
-  if (IsPlayerPed(this)) CheckOutOfWorld();
+  if (IsPlayerPed(this)) {
+    CheckOutOfWorld();
+    UpdatePropPrompt();
+  }
   if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
   if (!noAIUpdate) svc::AI().StepTargeting(this);
   if ((frame & 3) == 3) {

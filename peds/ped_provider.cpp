@@ -257,6 +257,38 @@ void PedProvider::SetTargetProp(CPed* ped, CEntity* prop, HashID socket) {
   ped->propTargetSocket = static_cast<int32_t>(socket);
 }
 
+void PedProvider::ScanForProps(CPed* ped, float range, bool checkHeight, float height,
+                               bool conditionSearch) {
+  if (ped) ped->UpdatePropTarget(range, height, checkHeight, conditionSearch);
+}
+
+bool PedProvider::SelectProp(CPed* ped, HashID kind, float range, int32_t model, bool allowNonProps,
+                             bool, bool) {
+  return ped && ped->SelectTargetProp(kind, range, model, !allowNonProps);
+}
+
+bool PedProvider::SelectedProp(CPed* ped, CEntity** prop) {
+  if (!ped || !prop) return false;
+  *prop = ped->propTargeting.selected.Get();
+  return true;
+}
+
+void PedProvider::ShowPropUseText(CPed* player) {
+  if (player && player->propTargeting.prompt)
+    svc::Hud().ShowPromptText(player->propTargeting.prompt);
+}
+
+void PedProvider::PedTakesProp(CEntity* e, CPropAnim* prop) {
+  CPed* ped = LivePed(e);
+  if (!ped || !prop) return;
+  ped->propInUse = prop;
+  ped->propTargeting.prompt = nullptr;
+}
+
+CEntity* PedProvider::PedUsedProp(const CPed* ped) { return ped ? ped->propInUse : nullptr; }
+
+void PedProvider::ForgetProp(CPropAnim* prop) { ForgetPropInAllPeds(prop); }
+
 void PedProvider::SetCaughtFrom(CPed* ped, CEntity* thrower) {
   if (ped) ped->caughtFrom.Set(thrower);
 }

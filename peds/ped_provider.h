@@ -67,6 +67,17 @@ class PedProvider : public PedService {
   CEntity* TargetProp(CPed* ped) override;
   HashID TargetPropSocket(CPed* ped) override;
   void SetTargetProp(CPed* ped, CEntity* prop, HashID socket) override;
+  // The search and selection the prop conditions ask for, and the player's prompt.
+  void ScanForProps(CPed* ped, float range, bool checkHeight, float height,
+                    bool conditionSearch) override;
+  bool SelectProp(CPed* ped, HashID kind, float range, int32_t model, bool allowNonProps,
+                  bool accept1, bool accept2) override;
+  bool SelectedProp(CPed* ped, CEntity** prop) override;
+  void ShowPropUseText(CPed* player) override;
+  // A prop's user and what it uses; the peds forget a prop that goes.
+  void PedTakesProp(CEntity* ped, CPropAnim* prop) override;
+  CEntity* PedUsedProp(const CPed* ped) override;
+  void ForgetProp(CPropAnim* prop) override;
   void SetCaughtFrom(CPed* ped, CEntity* thrower) override;
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
   // The weapon conditions' view of the ped's weapons.

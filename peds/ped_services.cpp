@@ -8,6 +8,7 @@
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 #include "peds/ped_control.h"
+#include "peds/ped_prop_target.h"
 #include "peds/ped_collision.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
@@ -266,6 +267,7 @@ void ResetPedState() {
   ClearStandInPlayer();
   ResetPedHandleEras();
   ResetPedControlState();
+  ResetPropUsePrompts();
   ClearStoredCounters();
   // Every field, the counters a save carries among them: the game's own
   // clear keeps a few that a new process never had.

@@ -20,6 +20,7 @@
 #include "weapons/view_cone_search.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
+#include "world/region/swing_sweep.h"
 
 namespace {
 
@@ -357,6 +358,11 @@ void VehicleProvider::MakeVehicleAmbient(int32_t handle) {
 
 void VehicleProvider::DeleteScriptVehicle(int32_t handle) {
   RemoveAndDeleteVehicle(AsVehicle(CPools::GetVehicleByHandle(handle)));
+}
+
+int32_t VehicleProvider::TouchedVehicles(const CVector& bone, const CVector& start, float radius,
+                                         float reach, CEntity** out, int32_t max) {
+  return FindSwingTouches(SwingTargets::kCars, bone, start, radius, reach, out, max);
 }
 
 void VehicleProvider::InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) {

@@ -83,5 +83,7 @@ class VehicleProvider : public VehicleService {
   void MakeVehicleAmbient(int32_t handle) override;
   void DeleteScriptVehicle(int32_t handle) override;
   // The melee collision track asks:
+  int32_t TouchedVehicles(const CVector& bone, const CVector& start, float radius, float reach,
+                          CEntity** out, int32_t max) override;
   void InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) override;
 };

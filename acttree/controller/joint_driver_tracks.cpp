@@ -11,6 +11,7 @@
 #include "app/core/matrix.h"
 #include "app/core/name_hash.h"
 #include "engine/core/ni_transform.h"
+#include "world/entities/prop_anim.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "world/entities/entity.h"
@@ -191,7 +192,7 @@ bool JointDriverTrack::StartDriver(ActionContext* context) {
   CEntity* target = ChooseTarget(&found);
   if (!found) return false;
   m_target.Set(target);
-  if (int32_t* word = target ? svc::Peds().EntityAnimFlag(target) : nullptr) {
+  if (int32_t* word = EntityAnimFlagOf(target)) {
     SetP<uint8_t>(offsetof(JImg, savedFlag), *word != 0 ? 1 : 0);
     *word = 1;
     m_flagged.Set(target);
@@ -210,8 +211,7 @@ bool JointDriverTrack::Start(ActionContext* context) { return StartDriver(contex
 
 bool JointDriverTrack::End() {
   if (CEntity* e = m_flagged.Get())
-    if (int32_t* word = svc::Peds().EntityAnimFlag(e))
-      *word = P<uint8_t>(offsetof(JImg, savedFlag));
+    if (int32_t* word = EntityAnimFlagOf(e)) *word = P<uint8_t>(offsetof(JImg, savedFlag));
   m_flagged.Set(nullptr);
   m_target.Set(nullptr);
   const bool ended = AnimationTrack::End();

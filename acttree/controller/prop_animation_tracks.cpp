@@ -21,7 +21,7 @@ using Img = AnimationTrackImage;
 using PImg = PropAnimationTrackImage;
 using AImg = PropHungAnimationTrackImage;
 
-int32_t* AnimFlagOf(CPropAnim* prop) { return prop ? svc::Peds().EntityAnimFlag(prop) : nullptr; }
+int32_t* AnimFlagOf(CPropAnim* prop) { return prop ? &prop->animFlag : nullptr; }
 
 // The player opening its target door (a prop's own tree playing "OPEN") makes
 // that door the area transition's, when it leads elsewhere.

@@ -78,6 +78,13 @@ int32_t FindEntitySocket(const CEntity* entity, HashID key) {
   return index;
 }
 
+namespace {
+PropHoldCounts g_holdCounts;
+}  // namespace
+
+PropHoldCounts GetPropHoldCounts() { return g_holdCounts; }
+void ResetPropHoldCounts() { g_holdCounts = PropHoldCounts{}; }
+
 // --- Taking and holding ---------------------------------------------------------------
 
 bool PropPickupTrack::Start(ActionContext* context) {
@@ -102,6 +109,7 @@ bool PropPickupTrack::Start(ActionContext* context) {
     }
     if (model != -1) svc::Gameplay().CollectPickup(handle, ped);
   }
+  if (model != -1) ++g_holdCounts.pickedUp;
   svc::Peds().SetDesiredProp(ped, model, model == -1 ? 0 : hits);
   return true;
 }
@@ -176,7 +184,9 @@ bool PropDetachTrack::Start(ActionContext* context) {
     svc::Peds().SetDesiredProp(ped, -1, 0);
     return true;
   }
-  svc::Peds().SetDesiredProp(ped, HeldOf(ped).model, 0);
+  const int32_t held = HeldOf(ped).model;
+  if (!NoProp(held)) ++g_holdCounts.released;
+  svc::Peds().SetDesiredProp(ped, held, 0);
   svc::Weapons().ResetHeldWeapon(ped);
   if (Image().Get<uint8_t>(offsetof(PropDetachTrackImage, restoreTree)) && context->RootOverridden)
     svc::Peds().RestoreTreeRoot(ped);
@@ -272,6 +282,7 @@ bool PropScatterAttachmentTrack::Start(ActionContext* context) {
   if (svc::Peds().FireFacts(ped, &facts))
     p.lifetimeMs = static_cast<int32_t>(facts.projectileLifetime * 1000.0f);
   svc::Weapons().ScatterProp(ped, held, socket, reset, p);
+  ++g_holdCounts.released;
   return true;
 }
 

@@ -1,14 +1,19 @@
 #include "acttree/controller/prop_state_tracks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "acttree/controller/action_controller.h"
+#include "world/entities/world.h"
+#include "services/ai_service.h"
+#include "acttree/controller/condition_geometry.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/controller/prop_hold_tracks.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
+#include "platform/crand.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
@@ -67,6 +72,42 @@ bool PropAlterObstacleTrack::Start(ActionContext* context) {
   if (CPropAnim* prop = PropOf(context))
     prop->SetPathObstacle(Image().Get<uint8_t>(offsetof(PropByteTrackImage, value)) != 0);
   return true;
+}
+
+namespace {
+constexpr int32_t kLastModelIndex = 12199;
+constexpr float kNearestEntityRadius = 1.0f;
+constexpr uint32_t kAllEntityLists = 31;
+}  // namespace
+
+bool PropGeometryTrack::Start(ActionContext* context) {
+  using Img = PropGeometryTrackImage;
+  m_context = context;
+  const int32_t model =
+      CModelInfo::FindModelInRange(Image().Get<HashID>(offsetof(Img, model)), 0, kLastModelIndex);
+  CEntity* entity = PropOf(context);
+  if (Image().Get<uint8_t>(offsetof(Img, findNearest))) {
+    CVector at;
+    if (!entity && context && cond::PositionOf(context->Ped, &at) && model != -1)
+      entity = CWorld::FindNearestEntityOfModel(model, at, kNearestEntityRadius, kAllEntityLists);
+    if (!entity) return false;
+    entity->SetFlag(kEfUsesCollision, false);
+    entity->SetFlag(kEfFlag11, false);
+    svc::AI().LeaveObstacleList(entity);
+  }
+  if (!entity) return false;
+  CVector at = entity->GetPosition();
+  if (const HashID key = Image().Get<HashID>(offsetof(Img, socket))) {
+    const int32_t socket = FindEntitySocket(entity, key);
+    CVector placed;
+    if (socket >= 0 &&
+        AM_Manager::GetSocketPosition(entity->animModel, socket, &placed, nullptr) == 0)
+      at = placed;
+  }
+  if (model != -1)
+    CWorld::SetGeometryInstanceState(model, at, Image().Get<uint8_t>(offsetof(Img, hidden)) != 0,
+                                     Image().Get<uint8_t>(offsetof(Img, enable)) != 0);
+  return false;
 }
 
 // A prop whose trigger leads to another area is a transition door.
@@ -289,6 +330,71 @@ bool PropTagEffectTrack::Update(float dt) {
   }
   Image().Set<float>(offsetof(Img, value), value);
   return value != 1.0f;
+}
+
+namespace {
+constexpr float kTagLifeSeconds = 300.0f;
+constexpr int32_t kDormTVColour = 5;
+// Entry 20 sits directly after the table.
+constexpr uint8_t kTagColours[21][3] = {
+    {50, 23, 23}, {19, 37, 18}, {21, 29, 48}, {43, 24, 46}, {96, 92, 94}, {30, 14, 14},
+    {11, 22, 11}, {13, 17, 29}, {26, 14, 28}, {58, 55, 56}, {64, 16, 16}, {16, 64, 16},
+    {16, 16, 64}, {64, 16, 64}, {64, 64, 64}, {38, 9, 9},   {9, 38, 9},   {9, 9, 38},
+    {38, 9, 38},  {38, 38, 38}, {43, 24, 46}};
+constexpr uint8_t kFixedPair[2][3] = {{43, 24, 46}, {26, 14, 28}};
+
+void CopyColour(const uint8_t* rgb, uint8_t* out) {
+  out[0] = rgb[0];
+  out[1] = rgb[1];
+  out[2] = rgb[2];
+  out[3] = 255;
+}
+}  // namespace
+
+PropTaggedTrack::PropTaggedTrack() : ContextTrack(sizeof(PropTaggedTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  SetEndTime(kTagLifeSeconds);
+}
+
+void PropTaggedTrack::TagColours(int32_t style, int32_t index, uint8_t* a, uint8_t* b) {
+  const int32_t c = std::clamp(index, 0, kDormTVColour);
+  if (style == 0) {
+    CopyColour(kTagColours[c], a);
+    CopyColour(kTagColours[c + 5], b);
+  } else if (style == 1) {
+    CopyColour(kTagColours[c + 10], a);
+    CopyColour(kTagColours[c + 15], b);
+  } else {
+    CopyColour(kFixedPair[0], a);
+    CopyColour(kFixedPair[1], b);
+  }
+}
+
+bool PropTaggedTrack::Start(ActionContext* context) {
+  using Img = PropTaggedTrackImage;
+  m_context = context;
+  Image().Set<uint8_t>(offsetof(Img, alpha), 255);
+  Image().Set<HashID>(offsetof(Img, tagKey), 0);
+  CPropAnim* prop = PropOf(context);
+  const CBaseModelInfo* info = prop ? CModelInfo::GetModelInfo(prop->modelIndex) : nullptr;
+  const int32_t c = info && info->nameKey == ComputeNameHash("pxDormTV")
+                        ? kDormTVColour
+                        : plat::CRand() * 3 / plat::kCRandMax;
+  uint8_t a[4], b[4];
+  TagColours(Image().Get<int32_t>(offsetof(Img, style)), c, a, b);
+  for (uint32_t i = 0; i < 4; ++i) {
+    Image().Set<uint8_t>(static_cast<uint32_t>(offsetof(Img, colourA)) + i, a[i]);
+    Image().Set<uint8_t>(static_cast<uint32_t>(offsetof(Img, colourB)) + i, b[i]);
+  }
+  ChooseTagName();
+  return false;
+}
+
+// A tag's own name, else none: the faction names come with the faction territories.
+void PropTaggedTrack::ChooseTagName() {
+  using Img = PropTaggedTrackImage;
+  if (const HashID name = Image().Get<HashID>(offsetof(Img, tagName)))
+    Image().Set<HashID>(offsetof(Img, tagKey), name);
 }
 
 bool PropTagCompletedTrack::Start(ActionContext* context) {

@@ -23,6 +23,14 @@ class PropAlterObstacleTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
 };
 
+// Shows or hides, and turns the collision of, the entity of a model at the prop (or at the
+// nearest entity of that model round the ped).
+class PropGeometryTrack : public ContextTrack {
+ public:
+  PropGeometryTrack() : ContextTrack(sizeof(PropGeometryTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
 class PropAttemptDoorTransitionTrack : public ContextTrack {
  public:
   PropAttemptDoorTransitionTrack() : ContextTrack(sizeof(PropBareTrackImage)) {}
@@ -93,6 +101,18 @@ class PropTagEffectTrack : public ContextTrack {
   PropTagEffectTrack();
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
+};
+
+// A tag being sprayed on the prop: its colours and its texture's name key, kept until the
+// track's end time.
+class PropTaggedTrack : public ContextTrack {
+ public:
+  PropTaggedTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
+  void ChooseTagName();
+  // The colour pair of a style (0, 1 or 2) for a colour index 0-5.
+  static void TagColours(int32_t style, int32_t index, uint8_t* a, uint8_t* b);
 };
 
 class PropTagCompletedTrack : public ContextTrack {

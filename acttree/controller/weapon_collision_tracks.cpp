@@ -10,6 +10,7 @@
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/matrix.h"
+#include "world/entities/prop_anim.h"
 #include "services/audio_service.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
@@ -44,7 +45,7 @@ uint32_t MsFromNow(float seconds) {
                                static_cast<int64_t>(seconds * 1000.0f));
 }
 void SetAnimFlag(CEntity* e, int32_t v) {
-  if (int32_t* flag = e ? svc::Peds().EntityAnimFlag(e) : nullptr) *flag = v;
+  if (int32_t* flag = EntityAnimFlagOf(e)) *flag = v;
 }
 }  // namespace
 

@@ -261,7 +261,7 @@
   X(PropAnimation, PropAnimationTrack, PropAnimationTrackImage, 104)                              \
   X(PropAnimationParametric, PropAnimationParametricTrack, PropParametricTrackImage, 100)         \
   X(PropTagEffect, PropTagEffectTrack, PropTagEffectTrackImage, 40)                               \
-  X(PropTagged, PropTaggedTrack, PendingTrackImage<24>, 24)                                       \
+  X(PropTagged, PropTaggedTrack, PropTaggedTrackImage, 56)                                        \
   X(PropTagCompleted, PropTagCompletedTrack, PropBareTrackImage, 24)                              \
   X(PropEffect, PropEffectTrack, PropEffectTrackImage, 48)                                        \
   X(PropWeaponFire, PropWeaponFireTrack, PropWeaponFireTrackImage, 52)                            \
@@ -269,7 +269,7 @@
   X(PropFlags, PropFlagsTrack, PropFlagsTrackImage, 32)                                           \
   X(PlayOnProp, PlayOnPropTrack, SequenceTrackImage, 44)                                          \
   X(PropSetPedAction, PropSetPedActionTrack, SequenceTrackImage, 44)                              \
-  X(PropGeometry, PropGeometryTrack, PendingTrackImage<24>, 24)                                   \
+  X(PropGeometry, PropGeometryTrack, PropGeometryTrackImage, 60)                                  \
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
   X(PropRotateProxy, PropRotateProxyTrack, PropRotateProxyTrackImage, 36)                         \
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \

@@ -63,8 +63,6 @@
   X(HUDSetTagShapeTrack)                \
   X(AddRadarBlipTrack)                  \
   X(PickUpBikeTrack)                    \
-  X(PropTaggedTrack)                    \
-  X(PropGeometryTrack)                  \
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \

@@ -123,6 +123,36 @@ struct PropFlagsTrackImage {
 };
 static_assert(sizeof(PropFlagsTrackImage) == 32);
 
+// The node reference at 24 is not read.
+struct PropGeometryTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t nodeRef[16];   // 24
+  uint8_t hidden;        // 40
+  uint8_t findNearest;   // 41
+  uint8_t pad42[2];      // 42
+  HashID model;          // 44
+  HashID socket;         // 48
+  uint8_t enable;        // 52
+  uint8_t pad53[3];      // 53
+  uint32_t context;      // 56 (run time)
+};
+static_assert(sizeof(PropGeometryTrackImage) == 60);
+
+// A tag being sprayed: its two colours are red, green, blue and alpha bytes.
+struct PropTaggedTrackImage {
+  TrackBaseImage track;  // 0
+  HashID tagName;        // 24
+  int32_t style;         // 28: 0, 1 or 2
+  uint8_t colourA[4];    // 32 (run time)
+  uint8_t colourB[4];    // 36 (run time)
+  uint32_t pad40;        // 40
+  uint32_t context;      // 44 (run time)
+  HashID tagKey;         // 48 (run time)
+  uint8_t alpha;         // 52 (run time)
+  uint8_t pad53[3];      // 53
+};
+static_assert(sizeof(PropTaggedTrackImage) == 56);
+
 // PropAlterObstacle: obstacle (default 1), then the context.
 struct PropByteTrackImage {
   TrackBaseImage track;  // 0

@@ -253,6 +253,31 @@ TEST_F(PropHoldTest, DetachLetsGoOnlyWhenThePedMayDropProps) {
   EXPECT_EQ(ped_.restores, 1);
 }
 
+// A take counts only when a model was handed on, a let-go only when a prop was held and the
+// ped may drop it.
+TEST_F(PropHoldTest, TakesAndLetGoesAreCounted) {
+  ResetPropHoldCounts();
+  Made<Track>("PropPickup")->Start(&context_);
+  EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u) << "nothing touching";
+  weapons_.projectile = &ball_;
+  ball_.modelIndex = 12;
+  ped_.contact = &ball_;
+  Made<Track>("PropPickup")->Start(&context_);
+  EXPECT_EQ(GetPropHoldCounts().pickedUp, 1u);
+  ped_.droppable = true;
+  Made<Track>("PropDetach")->Start(&context_);
+  EXPECT_EQ(GetPropHoldCounts().released, 0u) << "nothing held";
+  weapons_.held = 30;
+  ped_.droppable = false;
+  Made<Track>("PropDetach")->Start(&context_);
+  EXPECT_EQ(GetPropHoldCounts().released, 0u) << "a ped that keeps its props";
+  ped_.droppable = true;
+  Made<Track>("PropDetach")->Start(&context_);
+  EXPECT_EQ(GetPropHoldCounts().released, 1u);
+  ResetPropHoldCounts();
+  EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
+}
+
 TEST_F(PropHoldTest, DetachExDropsNothingForAPedThatKeepsItsProps) {
   ped_.droppable = false;
   Made<Track>("PropDetachEx")->Start(&context_);

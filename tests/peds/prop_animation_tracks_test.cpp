@@ -106,6 +106,26 @@ TEST_F(PropAnimationTrackTest, ANamePlaysWithinThePropsModelAndAKeyWithoutOne) {
   EXPECT_EQ(PlayingIndex(), 1);
 }
 
+// A marking track sets the prop's own flag while it plays and gives back what it found.
+TEST_F(PropAnimationTrackTest, TheMarkByteFlagsThePropUntilTheEnd) {
+  const struct {
+    int32_t before;
+    uint8_t mark;
+    int32_t playing;
+  } rows[] = {{0, 1, 1}, {0, 0, 0}, {1, 0, 1}};
+  for (const auto& r : rows) {
+    prop->animFlag = r.before;
+    PropAnimationTrack t;
+    t.Image().Set<uint32_t>(offsetof(Img, animKey), ComputeNameHash("SWING"));
+    t.Image().Set<uint8_t>(offsetof(Img, markEntity), r.mark);
+    t.Start(&context);
+    EXPECT_EQ(prop->animFlag, r.playing) << r.before << int{r.mark};
+    EXPECT_EQ(EntityAnimFlagOf(prop), &prop->animFlag);
+    t.End();
+    EXPECT_EQ(prop->animFlag, r.before) << r.before << int{r.mark};
+  }
+}
+
 TEST_F(PropAnimationTrackTest, AMissingAnimationLoopsOnEmptyOrEnds) {
   const struct {
     int32_t mode;

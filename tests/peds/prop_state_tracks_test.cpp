@@ -83,8 +83,80 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackRecordCase{"PropTagEffect", 40, {}, {{24, 1}}},
                       TrackRecordCase{"PropTagCompleted", 24, {}, {}},
                       TrackRecordCase{"PropSaveLockerState", 24, {}, {}},
-                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}}),
+                      TrackRecordCase{"PropEffect", 48, {}, {{24, 0}, {28, 0}, {32, 0}}},
+                      TrackRecordCase{
+                          "PropGeometry", 60, {}, {{40, 0}, {44, 0}, {48, 0}, {52, 0}}}),
     TrackRecordName);
+
+// The building of the named model standing at the prop is hidden and loses its collision, and
+// shown again; a search for the nearest one round a ped that finds none does nothing.
+TEST_F(PropStateTest, GeometryHidesAndShowsTheModelsEntityAtTheProp) {
+  AddModel(30, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 2.0f));
+  prop->SetPositionXYZ(5.0f, 5.0f, 0.0f);
+  CBuilding* wall = MakeBuilding(30, 5.5f, 5.0f);
+  wall->SetFlag(kEfCollidable, true);
+  const struct { uint8_t hidden, enable; } rows[] = {{1, 0}, {0, 1}};
+  for (const auto& r : rows) {
+    PropGeometryTrack t;
+    t.Image().Set<HashID>(offsetof(PropGeometryTrackImage, model), ComputeNameHash("m30"));
+    t.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, hidden), r.hidden);
+    t.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, enable), r.enable);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_EQ(wall->GetFlag(kEfInvisible), r.hidden != 0);
+    EXPECT_EQ(wall->GetFlag(kEfCollidable), r.enable != 0);
+  }
+  ActionContext pedOnly;
+  PropGeometryTrack nearest;
+  nearest.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, findNearest), 1);
+  nearest.Image().Set<uint8_t>(offsetof(PropGeometryTrackImage, hidden), 1);
+  nearest.Image().Set<HashID>(offsetof(PropGeometryTrackImage, model), ComputeNameHash("m30"));
+  EXPECT_FALSE(nearest.Start(&pedOnly));
+  EXPECT_FALSE(wall->GetFlag(kEfInvisible)) << "nothing found, nothing changed";
+  CWorld::Remove(wall);
+  delete wall;
+}
+
+// The dormitory television's tag takes colour 5 of each style; the tag's own name is its key.
+TEST_F(PropStateTest, TaggedTakesItsStylesColoursAndItsOwnName) {
+  ASSERT_NE(CModelInfo::AddPAnimModel(71, "pxDormTV"), nullptr);
+  prop->SetModelIndexNoCreate(71);
+  const struct {
+    int32_t style;
+    uint8_t a[3], b[3];
+  } rows[] = {{0, {30, 14, 14}, {64, 16, 16}},
+              {1, {38, 9, 9}, {43, 24, 46}},
+              {2, {43, 24, 46}, {26, 14, 28}}};
+  for (const auto& r : rows) {
+    PropTaggedTrack t;
+    t.Image().Set<int32_t>(offsetof(PropTaggedTrackImage, style), r.style);
+    t.Image().Set<HashID>(offsetof(PropTaggedTrackImage, tagName), 0x1234u);
+    EXPECT_FALSE(t.Start(&context));
+    EXPECT_TRUE(t.Update(0.1f)) << "runs to its end time";
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourA) + i), r.a[i])
+          << r.style << " " << i;
+      EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourB) + i), r.b[i])
+          << r.style << " " << i;
+    }
+    EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, colourA) + 3), 255);
+    EXPECT_EQ(t.Image().Get<uint8_t>(offsetof(PropTaggedTrackImage, alpha)), 255);
+    EXPECT_EQ(t.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0x1234u);
+  }
+  PropTaggedTrack unnamed;
+  unnamed.Start(&context);
+  EXPECT_EQ(unnamed.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0u);
+}
+
+// Unlike the other prop tracks a tag keeps its node alive, for 300 seconds.
+TEST(PropTaggedRecord, MadeByNameKeepingItsNodeAliveToItsEndTime) {
+  auto t = MadeTrack<Track>("PropTagged");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 56u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  EXPECT_FLOAT_EQ(t->EndTime(), 300.0f);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, tagName)), 0);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, style)), 0);
+}
 
 TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {
   PropFlagsTrack t;

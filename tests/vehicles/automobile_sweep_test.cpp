@@ -10,6 +10,9 @@
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/vehicle_model_info.h"
+#include "world/region/swing_sweep.h"
+#include "world/entities/world.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 
@@ -63,6 +66,31 @@ class CarSweepTest : public VehicleTest {
   CVehicleModelInfo* info_ = nullptr;
   CColModel* col_ = nullptr;
 };
+
+// A swing's car query: the car the sphere's path meets through its roof; a path above it and the
+// object query find nothing.
+TEST_F(CarSweepTest, ASwingThroughTheRoofTouchesTheCar) {
+  InitSafeReferences();
+  CWorld::Initialise();
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  // In the middle of one sector cell, so the car is listed once.
+  c->SetPositionXYZ(25.0f, 25.0f, 0.0f);
+  c->SetFlag(kEfUsesCollision, true);
+  CWorld::Add(c);
+  CEntity* out[4] = {};
+  const CVector from(25.0f, 24.0f, 2.2f), through(25.0f, 26.0f, 1.2f);
+  ASSERT_EQ(FindSwingTouches(SwingTargets::kCars, through, from, 0.3f, 4.0f, out, 4), 1);
+  EXPECT_EQ(out[0], c);
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kCars, CVector(25.0f, 26.0f, 2.5f),
+                             CVector(25.0f, 24.0f, 2.5f), 0.3f, 4.0f, out, 4),
+            0);
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kObjects, through, from, 0.3f, 4.0f, out, 4), 0);
+  EXPECT_EQ(FindSwingTouches(SwingTargets::kCars, through, from, 0.3f, 4.0f, out, 0), 0)
+      << "no room given";
+  CWorld::Remove(c);
+  CWorld::ShutDown();
+}
 
 TEST_F(CarSweepTest, AFastCarRunsAPedOverASlowOneShovesItAndAStillOneLeavesIt) {
   CAutomobile* c = MakeCar();

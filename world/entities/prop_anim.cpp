@@ -703,6 +703,12 @@ CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
   return own;
 }
 
+int32_t* EntityAnimFlagOf(CEntity* entity) {
+  if (!entity) return nullptr;
+  if (entity->IsPropAnim()) return &static_cast<CPropAnim*>(entity)->animFlag;
+  return svc::Peds().EntityAnimFlag(entity);
+}
+
 CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
   if (!context) return nullptr;
   if (const CPed* ped = context->Ped) {

@@ -137,6 +137,8 @@ class CPropAnim : public CEntity {
   int32_t stage = 0;  // damage stages passed
   int32_t effectAttachKey = -1;
   int32_t effectAttachValue = -1;
+  // Set while a track animates or sweeps the prop; the tracks keep and restore it.
+  int32_t animFlag = 0;
   PropPart* parts = nullptr;
   int32_t partCapacity = 0;
   int32_t partCount = 0;
@@ -251,6 +253,9 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
                         uint32_t creationValue, TriggerRecord* trigger, uint8_t pathObstacle,
                         const void* spawner);
 bool IsValidPropAnimPointer(const CEntity* pointer);
+// The animation flag word of a prop-anim (its own) or of a ped (the ped service's); null for
+// other entities.
+int32_t* EntityAnimFlagOf(CEntity* entity);
 // The prop of an action context: its ped's used prop, else the ped's grabbed
 // or target entity when that is a prop-anim, else the context's own object.
 CPropAnim* GetActionContextPropAnim(const ActionContext* context);

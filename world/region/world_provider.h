@@ -4,6 +4,9 @@
 
 class WorldProvider : public WorldService {
  public:
+  // A melee swing's objects (swing_sweep.cpp).
+  int32_t TouchedObjects(const CVector& bone, const CVector& start, float radius, float reach,
+                         CEntity** out, int32_t max) override;
   // The conditions' world queries.
   bool SweptSphere(const SphereSweep& sweep, bool* hit) override;
   bool LineHit(const CVector& a, const CVector& b, uint32_t lists, bool* hit) override;

@@ -1,0 +1,293 @@
+// The prop target: the search round a ped for the prop-anim it may use (and
+// its use node) or the breakable object it may pick up, the selection the
+// conditions make among what it saw, and the player's use prompt.
+#include "peds/ped_prop_target.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/matrix.h"
+#include "app/core/name_hash.h"
+#include "app/core/rect.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "services/action_tree_service.h"
+#include "services/ai_service.h"
+#include "services/hud_service.h"
+#include "services/story_service.h"
+#include "world/entities/object.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/sectors.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+
+namespace {
+constexpr float kRadToDeg = 57.29578f;
+constexpr uint8_t kObjectFirstFlag = 0x01;
+
+uint32_t g_promptsShown = 0;
+
+bool IsThePlayer(const CPed* ped) { return ped && ped == FindPlayerPed(); }
+
+const CPAnimModelInfo* PropModel(const CPropAnim* prop) {
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(prop->modelIndex);
+  return mi && mi->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(mi) : nullptr;
+}
+
+HashID KindOf(const CPropAnim* prop) {
+  PropAttributes a;
+  return prop->AttributesOf(a) ? a.classKey : 0;
+}
+
+bool IsLocker(const CPropAnim* prop) {
+  static const HashID locker = ComputeNameHash("LOCKER");
+  return KindOf(prop) == locker;
+}
+
+bool NotUseable(const CPropAnim* prop) {
+  return svc::ActionTrees().PropIsPlaying(prop, "NotUseable");
+}
+
+// The player's lockers open only inside a mission.
+bool LockerGateOpen() { return svc::Story().AnyMissionActive(); }
+
+struct SearchBest {
+  float objectDistance = kPropSearchStartDistance;
+  CEntity* object = nullptr;
+  float propDistance = kPropSearchStartDistance;
+  CPropAnim* prop = nullptr;
+  int32_t propNode = -1;
+};
+
+void Remember(CPed* ped, CEntity* e, int32_t node, float distance) {
+  PedPropTargeting& t = ped->propTargeting;
+  if (t.candidateCount >= kPropCandidateMax) return;
+  for (int32_t i = 0; i < t.candidateCount; ++i)
+    if (t.candidates[i].entity.Get() == e) return;
+  PropCandidate& c = t.candidates[t.candidateCount++];
+  c.entity.Set(e);
+  c.node = node;
+  c.distance = distance;
+}
+
+// Drops the prop, and the ped's target when it was that prop.
+void Drop(CPed* ped, const CEntity* prop) {
+  if (ped->propTarget.Get() != prop) return;
+  ped->propTarget.Set(nullptr);
+  ped->propTargetSocket = -1;
+}
+
+void ConsiderObject(CPed* ped, CObject* object, bool player, SearchBest& best) {
+  if (!object->IsDestructible() || object->IsDestroyed()) return;
+  const float d = (object->GetPosition() - ped->GetPosition()).Magnitude();
+  if (d >= best.objectDistance) return;
+  if (!player && svc::AI().IsExcludedFrom(ped, object->GetPosition())) return;
+  best.objectDistance = d;
+  best.object = object;
+}
+
+void ConsiderPropAnim(CPed* ped, CPropAnim* prop, float range, float heightTolerance,
+                      bool checkHeight, bool conditionSearch, bool player, SearchBest& best) {
+  if (prop->GetPropFlag(kPropTreePaused)) return;
+  const bool notUseable = NotUseable(prop);
+  if (player) {
+    if (notUseable || (IsLocker(prop) && !LockerGateOpen())) return Drop(ped, prop);
+  } else if (!conditionSearch && svc::AI().IsExcludedFrom(ped, prop->GetPosition())) {
+    return Drop(ped, prop);
+  }
+  if (notUseable) return;
+  const float useRange = range > 0.0f ? range : kDefaultPropUseRange;
+  const CVector at = ped->GetPosition();
+  CVector forward;
+  ped->GetForward(forward);
+
+  const CPAnimModelInfo* info = PropModel(prop);
+  int32_t nodes = 0;
+  CMatrix node[CPAnimModelInfo::kFeetSyncSockets];
+  for (int32_t i = 0; info && i < CPAnimModelInfo::kFeetSyncSockets; ++i) {
+    CMatrix m = prop->GetMatrix();
+    if (info->GetSocketTransform(CPAnimModelInfo::GetFeetSyncSocketKey(i), m)) node[nodes++] = m;
+  }
+  if (nodes == 0 || prop->IsDoorModel()) {
+    const CVector d = prop->GetPosition() - at;
+    if (!IsWithinUseAngle(d, forward, kPropUseAngleDegrees, false)) return;
+    const float distance = d.Magnitude();
+    if (distance > useRange) {
+      Remember(ped, prop, -1, distance);
+      return;
+    }
+    if (distance < best.propDistance) {
+      best.propDistance = distance;
+      best.prop = prop;
+      best.propNode = -1;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < nodes; ++i) {
+    const CVector p = node[i].position;
+    if (checkHeight && std::fabs(p.z - at.z) > heightTolerance) continue;
+    const float distance = (p - at).Magnitude();
+    if (distance > useRange) {
+      Remember(ped, prop, i, distance);
+      continue;
+    }
+    if (distance >= best.propDistance) continue;
+    if (player) {
+      // From a step behind the player to a step in front of the node.
+      const CVector from = at - forward * ped->GetRadius();
+      const CVector to = p + node[i].forward;
+      if (!IsWithinUseAngle(to - from, forward, kPropUseAngleDegrees, false)) continue;
+    }
+    best.propDistance = distance;
+    best.prop = prop;
+    best.propNode = i;
+  }
+}
+
+bool Selectable(CEntity* e, HashID kind, float maxDistance, float distance, int32_t model,
+                bool requirePropAnim) {
+  static const HashID damageable = ComputeNameHash("DAMAGEABLE");
+  if (!e) return false;
+  if (maxDistance > 0.0f && distance > maxDistance) return false;
+  CPropAnim* prop = e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
+  if (requirePropAnim && !prop) return false;
+  if (prop && NotUseable(prop)) return false;
+  if (model != -1 && e->modelIndex != model) return false;
+  if (kind != 0) {
+    if (!prop || KindOf(prop) != kind) return false;
+    if (kind == damageable && !prop->IsDestructible()) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool IsWithinUseAngle(const CVector& direction, const CVector& forward, float degrees,
+                      bool mirrored) {
+  const CVector f = mirrored ? forward * -1.0f : forward;
+  const float lengths = direction.Magnitude() * f.Magnitude();
+  if (lengths <= 0.0f) return true;
+  const float c = std::clamp(direction.Dot(f) / lengths, -1.0f, 1.0f);
+  float angle = std::acos(c) * kRadToDeg;
+  if (angle > 180.0f) angle = 360.0f - angle;
+  return angle <= degrees;
+}
+
+uint32_t PropUsePromptsShown() { return g_promptsShown; }
+void ResetPropUsePrompts() { g_promptsShown = 0; }
+
+bool CPed::UpdatePropTarget(float range, float heightTolerance, bool checkHeight,
+                            bool conditionSearch) {
+  if (propInUse) {
+    propTargeting.prompt = nullptr;
+    return false;
+  }
+  for (int32_t i = 0; i < propTargeting.candidateCount; ++i)
+    propTargeting.candidates[i].entity.Set(nullptr);
+  propTargeting.candidateCount = 0;
+  CEntity* current = propTarget.Get();
+  if (current && current->IsObject() &&
+      (static_cast<CObject*>(current)->objectFlags & kObjectFirstFlag))
+    return false;
+  if (IsThePlayer(this) && propTargeting.forcedOn && propTargeting.forced.Get()) {
+    propTarget.Set(propTargeting.forced.Get());
+    propTargetSocket = -1;
+    propTargeting.distance = 0.0f;
+    return true;
+  }
+  return SearchPropTarget(range, heightTolerance, checkHeight, conditionSearch);
+}
+
+bool CPed::SearchPropTarget(float range, float heightTolerance, bool checkHeight,
+                            bool conditionSearch) {
+  const bool player = IsThePlayer(this);
+  const CVector at = GetPosition();
+  const CRect box(at.x - kPropSearchHalfSize, at.y + kPropSearchHalfSize,
+                  at.x + kPropSearchHalfSize, at.y - kPropSearchHalfSize);
+  SearchBest best;
+  SectorRange sectors;
+  if (GetSectorRange(box, sectors)) {
+    AdvanceQueryStamp();
+    for (int32_t y = sectors.y0; y <= sectors.y1; ++y)
+      for (int32_t x = sectors.x0; x <= sectors.x1; ++x) {
+        CSector* sector = GetSector(x, y);
+        if (!sector) continue;
+        for (PtrNode* n = sector->lists[kSectorListObjects]; n; n = GetNextPtrNode(n)) {
+          CEntity* e = GetPtrNodeEntity(n);
+          if (!e || !StampEntity(e)) continue;
+          if (e->IsObject())
+            ConsiderObject(this, static_cast<CObject*>(e), player, best);
+          else if (e->IsPropAnim() && static_cast<CPropAnim*>(e)->controller)
+            ConsiderPropAnim(this, static_cast<CPropAnim*>(e), range, heightTolerance, checkHeight,
+                             conditionSearch, player, best);
+        }
+      }
+  }
+  if (best.prop && !(player && propTargeting.prefersObjects && best.object)) {
+    propTarget.Set(best.prop);
+    propTargetSocket =
+        best.propNode >= 0
+            ? static_cast<int32_t>(CPAnimModelInfo::GetFeetSyncSocketKey(best.propNode))
+            : -1;
+    propTargeting.distance = best.propDistance;
+    return true;
+  }
+  if (best.object) {
+    propTarget.Set(best.object);
+    propTargetSocket = -1;
+    propTargeting.distance = best.objectDistance;
+    return true;
+  }
+  if (player) {
+    propTarget.Set(nullptr);
+    propTargetSocket = -1;
+  }
+  return false;
+}
+
+bool CPed::SelectTargetProp(HashID kind, float maxDistance, int32_t model, bool requirePropAnim) {
+  propTargeting.selected.Set(nullptr);
+  if (Selectable(propTarget.Get(), kind, maxDistance, propTargeting.distance, model,
+                 requirePropAnim)) {
+    propTargeting.selected.Set(propTarget.Get());
+    return true;
+  }
+  if (maxDistance <= 0.0f) return false;
+  for (int32_t i = 0; i < propTargeting.candidateCount; ++i) {
+    const PropCandidate& c = propTargeting.candidates[i];
+    if (!Selectable(c.entity.Get(), kind, maxDistance, c.distance, model, requirePropAnim))
+      continue;
+    propTargeting.selected.Set(c.entity.Get());
+    return true;
+  }
+  return false;
+}
+
+void CPed::UpdatePropPrompt() {
+  propTargeting.prompt = nullptr;
+  if (propInUse) return;
+  const CPlayerPed* player = FindPlayerPed();
+  const bool blocked = svc::Story().CutsceneRunning() || (player && !player->controlEnabled) ||
+                       IsInVehicle() || IsNodePlaying(0, "PedPropsActions") ||
+                       IsNodePlaying(0, "WProps") || IsNodePlaying(0, "Grapples") ||
+                       IsNodePlaying(0, "StandardDamage");
+  if (blocked) return;
+  CEntity* target = propTarget.Get();
+  if (!target || !target->IsPropAnim()) return;
+  const CPropAnim* prop = static_cast<const CPropAnim*>(target);
+  if (IsLocker(prop) && (prop->IsLocked() || !LockerGateOpen())) return;
+  propTargeting.prompt = "USE_PROP";
+  svc::Hud().ShowPromptText(propTargeting.prompt);
+  ++g_promptsShown;
+}
+
+void CPed::ForgetPropTarget(const CEntity* prop) {
+  if (!prop) return;
+  if (propInUse == prop) propInUse = nullptr;
+  Drop(this, prop);
+  if (propTargeting.forced.Get() == prop) propTargeting.forced.Set(nullptr);
+  if (propTargeting.selected.Get() == prop) propTargeting.selected.Set(nullptr);
+  for (int32_t i = 0; i < propTargeting.candidateCount; ++i)
+    if (propTargeting.candidates[i].entity.Get() == prop)
+      propTargeting.candidates[i].entity.Set(nullptr);
+}

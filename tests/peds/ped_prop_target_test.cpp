@@ -1,0 +1,234 @@
+// The prop target on a real player among real prop-anims in the sectors: the
+// use angle, the nearer prop, a prop behind, a prop that is not usable, an
+// empty search, the selection among what was seen, the prompt and a prop
+// that goes.
+#include "peds/ped_prop_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/core/name_hash.h"
+#include "peds/ped.h"
+#include "peds/ped_provider.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "services/action_tree_service.h"
+#include "services/hud_service.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/world_fixture.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+
+namespace {
+
+struct AngleCase {
+  const char* name;
+  CVector direction;
+  bool mirrored;
+  bool within;
+};
+
+class UseAngle : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(UseAngle, IsAtMostSixtyDegreesFromForward) {
+  const AngleCase& c = GetParam();
+  EXPECT_EQ(IsWithinUseAngle(c.direction, CVector(0.0f, 1.0f, 0.0f), 60.0f, c.mirrored), c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, UseAngle,
+    ::testing::Values(AngleCase{"Ahead", {0.0f, 2.0f, 0.0f}, false, true},
+                      AngleCase{"FiftyNine", {0.857f, 0.515f, 0.0f}, false, true},
+                      AngleCase{"SixtyOne", {0.875f, 0.485f, 0.0f}, false, false},
+                      AngleCase{"Behind", {0.0f, -1.0f, 0.0f}, false, false},
+                      AngleCase{"BehindMirrored", {0.0f, -1.0f, 0.0f}, true, true},
+                      AngleCase{"AheadMirrored", {0.0f, 1.0f, 0.0f}, true, false},
+                      AngleCase{"NoLength", {0.0f, 0.0f, 0.0f}, false, true}),
+    [](const ::testing::TestParamInfo<AngleCase>& info) { return std::string(info.param.name); });
+
+// Props that play "NotUseable" are the ones the test names.
+struct PropTrees : ActionTreeService {
+  std::vector<const CPropAnim*> notUseable;
+  bool PropIsPlaying(const CPropAnim* prop, const char* name) override {
+    if (std::strcmp(name, "NotUseable") != 0) return false;
+    for (const CPropAnim* p : notUseable)
+      if (p == prop) return true;
+    return false;
+  }
+};
+
+struct Prompts : HudService {
+  std::vector<std::string> shown;
+  void ShowPromptText(const char* key) override { shown.emplace_back(key ? key : ""); }
+};
+
+struct Missions : StoryService {
+  bool running = false;
+  bool AnyMissionActive() override { return running; }
+};
+
+constexpr int32_t kPropModel = 70;
+constexpr int32_t kPedModel = 20;
+
+class PropTargetTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(kPedModel, 0.5f);
+    CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kPropModel, "usable_prop");
+    ASSERT_NE(info, nullptr);
+    auto* col = new CColModel;
+    col->SetBoundingBox(CVector(-0.5f, -0.5f, 0.0f), CVector(0.5f, 0.5f, 2.0f));
+    col->boundingSphere.Set(1.0f, CVector(0.0f, 0.0f, 1.0f));
+    TestColModel& t = TestColModels()[col];
+    t.bounds.boxMin = CVector(-0.5f, -0.5f, 0.0f);
+    t.bounds.boxMax = CVector(0.5f, 0.5f, 2.0f);
+    t.bounds.sphereCentre = CVector(0.0f, 0.0f, 1.0f);
+    t.bounds.sphereRadius = 1.0f;
+    info->SetColModel(col, true);
+    player = new CPlayerPed;
+    ASSERT_NE(player, nullptr);
+    PedServices().spawnedPlayer = player;
+    player->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+  }
+  void TearDown() override {
+    for (CPropAnim* p : props) {
+      p->controller = nullptr;
+      CWorld::Remove(p);
+      delete p;
+    }
+    props.clear();
+    PedServices().spawnedPlayer = nullptr;
+    delete player;
+    WorldTest::TearDown();
+  }
+  // A usable prop standing at (x, y).
+  CPropAnim* AddProp(float x, float y) {
+    auto* p = new CPropAnim(kPropModel, nullptr);
+    p->SetModelIndexNoCreate(kPropModel);
+    p->SetPositionXYZ(x, y, 0.0f);
+    // Any controller will do: the search only asks that the prop has one.
+    p->controller = reinterpret_cast<ActionController*>(&controllerTag_);
+    CWorld::Add(p);
+    props.push_back(p);
+    return p;
+  }
+  bool Search(float range = 0.0f) { return player->UpdatePropTarget(range, 0.0f, false, false); }
+
+  int controllerTag_ = 0;
+  CPlayerPed* player = nullptr;
+  std::vector<CPropAnim*> props;
+  PropTrees trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+  Prompts prompts_;
+  ScopedService<HudService> hudGuard_{&prompts_};
+  Missions missions_;
+  ScopedService<StoryService> storyGuard_{&missions_};
+};
+
+TEST_F(PropTargetTest, TheNearerPropInFrontWins) {
+  AddProp(0.0f, 1.4f);
+  CPropAnim* nearer = AddProp(0.3f, 0.8f);
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(player->propTarget.Get(), nearer);
+  EXPECT_EQ(player->propTargetSocket, -1) << "no use node";
+  EXPECT_NEAR(player->propTargeting.distance, 0.854f, 1e-3f);
+}
+
+TEST_F(PropTargetTest, APropBehindIsNotTargetedEvenInRange) {
+  AddProp(0.0f, -1.0f);
+  AddProp(1.0f, 0.2f);  // 79 degrees off
+  EXPECT_FALSE(Search());
+  EXPECT_EQ(player->propTarget.Get(), nullptr);
+}
+
+TEST_F(PropTargetTest, AFarPropIsRememberedAndSelectedWithinTheDistance) {
+  CPropAnim* far = AddProp(0.0f, 4.0f);
+  EXPECT_FALSE(Search());
+  ASSERT_EQ(player->propTargeting.candidateCount, 1);
+  EXPECT_EQ(player->propTargeting.candidates[0].entity.Get(), far);
+  EXPECT_FALSE(player->SelectTargetProp(0, 0.0f, -1, true)) << "no distance: the target only";
+  EXPECT_FALSE(player->SelectTargetProp(0, 3.0f, -1, true));
+  EXPECT_FALSE(player->SelectTargetProp(0, 5.0f, 71, true)) << "another model";
+  EXPECT_FALSE(player->SelectTargetProp(ComputeNameHash("LOCKER"), 5.0f, -1, true));
+  ASSERT_TRUE(player->SelectTargetProp(0, 5.0f, kPropModel, true));
+  EXPECT_EQ(player->propTargeting.selected.Get(), far);
+}
+
+TEST_F(PropTargetTest, APropThatTurnsUnusableIsDroppedAtTheNextSearch) {
+  CPropAnim* prop = AddProp(0.0f, 1.0f);
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(player->propTarget.Get(), prop);
+  trees_.notUseable.push_back(prop);
+  EXPECT_FALSE(Search());
+  EXPECT_EQ(player->propTarget.Get(), nullptr);
+}
+
+TEST_F(PropTargetTest, WithNothingInRangeThePlayersTargetIsCleared) {
+  CPropAnim* prop = AddProp(0.0f, 1.0f);
+  ASSERT_TRUE(Search());
+  CWorld::Remove(prop);
+  EXPECT_FALSE(Search());
+  EXPECT_EQ(player->propTarget.Get(), nullptr);
+  CWorld::Add(prop);
+}
+
+TEST_F(PropTargetTest, APropInUseStopsTheSearchAndTheForcedTargetIsTaken) {
+  CPropAnim* used = AddProp(0.0f, 1.0f);
+  CPropAnim* forced = AddProp(0.0f, 30.0f);
+  PedProvider provider;
+  provider.PedTakesProp(player->AsEntity(), used);
+  EXPECT_EQ(provider.PedUsedProp(player), used);
+  EXPECT_FALSE(Search());
+  EXPECT_EQ(player->propTarget.Get(), nullptr) << "nothing searched";
+  provider.ForgetProp(used);
+  EXPECT_EQ(provider.PedUsedProp(player), nullptr);
+  player->propTargeting.forced.Set(forced);
+  player->propTargeting.forcedOn = 1;
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(player->propTarget.Get(), forced);
+  EXPECT_EQ(player->propTargeting.distance, 0.0f);
+}
+
+TEST_F(PropTargetTest, ThePlayerIsPromptedForATargetedProp) {
+  ResetPropUsePrompts();
+  player->UpdatePropPrompt();
+  EXPECT_TRUE(prompts_.shown.empty()) << "no target";
+  AddProp(0.0f, 1.0f);
+  ASSERT_TRUE(Search());
+  player->UpdatePropPrompt();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0], "USE_PROP");
+  EXPECT_EQ(PropUsePromptsShown(), 1u);
+  player->controlEnabled = 0;
+  player->UpdatePropPrompt();
+  EXPECT_EQ(prompts_.shown.size(), 1u) << "the player's controls are off";
+  EXPECT_EQ(player->propTargeting.prompt, nullptr);
+  ResetPropUsePrompts();
+}
+
+TEST_F(PropTargetTest, AProvidersScanAndSelectionAreThePedsOwn) {
+  CPropAnim* prop = AddProp(0.0f, 1.0f);
+  PedProvider provider;
+  provider.ScanForProps(player, 2.0f, false, 0.0f, false);
+  ASSERT_EQ(player->propTarget.Get(), prop);
+  ASSERT_TRUE(provider.SelectProp(player, 0, 2.0f, -1, false, false, false));
+  CEntity* selected = nullptr;
+  ASSERT_TRUE(provider.SelectedProp(player, &selected));
+  EXPECT_EQ(selected, prop);
+  CWorld::Remove(prop);
+  props.clear();
+  prop->controller = nullptr;
+  delete prop;
+  EXPECT_EQ(player->propTarget.Get(), nullptr) << "a registered reference";
+  ASSERT_TRUE(provider.SelectedProp(player, &selected));
+  EXPECT_EQ(selected, nullptr);
+}
+
+}  // namespace
