@@ -54,8 +54,9 @@ constexpr uint32_t kMissionFrames = 40;
 constexpr uint32_t kScriptShotFrames = 90;
 // The engine test scene's box, drawn with its two-pass effect.
 constexpr uint32_t kEffectBoxFrames = 30;
-// The clock reaches noon.
-constexpr uint32_t kYardFrames = 170;
+// The clock passes noon; the run ends on a frame with the chimney's smoke in
+// the air.
+constexpr uint32_t kYardFrames = 140;
 // A lesson's worth of high-risk school rules: the player's swing at a civilian costs it
 // points.
 constexpr uint32_t kSchoolFrames = 60;
@@ -116,8 +117,7 @@ constexpr uint32_t kLessonFrames = 360;
 constexpr uint32_t kChemFrames = 60;
 // The chemistry grades over the banner; slot 0 saved as the row ends.
 constexpr uint32_t kGradesFrames = 60;
-// Two maths questions, each answered by pointing at the right answer and picking it; the
-// yard after it then ends on a frame with smoke in the air.
+// Two maths questions, each answered by pointing at the right answer and picking it.
 constexpr uint32_t kMathFrames = 50;
 // Two flags carried from the tray to their countries on the level-1 map and pinned.
 constexpr uint32_t kGeographyFrames = 180;
