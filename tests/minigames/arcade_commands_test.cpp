@@ -27,16 +27,8 @@ namespace {
 
 using Command = int (*)(lua_State*);
 
-class ArcadeCommandsTest : public MinigameTest {
+class ArcadeCommandsTest : public MinigameLuaTest {
  protected:
-  void SetUp() override {
-    MinigameTest::SetUp();
-    L = luaL_newstate();
-  }
-  void TearDown() override {
-    lua_close(L);
-    MinigameTest::TearDown();
-  }
   // Runs a command with number arguments; its results, in order.
   std::vector<double> Call(Command command, std::vector<double> args) {
     lua_settop(L, 0);
@@ -58,7 +50,6 @@ class ArcadeCommandsTest : public MinigameTest {
     StartCurrentMinigame();
     return static_cast<MGArcade*>(GetCurrentMinigame());
   }
-  lua_State* L = nullptr;
 };
 
 TEST_F(ArcadeCommandsTest, WithoutAnArcadeGameNothingIsWritten) {

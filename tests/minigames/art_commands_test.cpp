@@ -18,16 +18,8 @@ extern "C" {
 
 namespace {
 
-class ArtCommandsTest : public MinigameTest {
+class ArtCommandsTest : public MinigameLuaTest {
  protected:
-  void SetUp() override {
-    MinigameTest::SetUp();
-    L = luaL_newstate();
-  }
-  void TearDown() override {
-    lua_close(L);
-    MinigameTest::TearDown();
-  }
   // Runs a command on number arguments (and one optional string last); its top result.
   double Run(int (*command)(lua_State*), std::initializer_list<double> numbers,
              const char* text = nullptr) {
@@ -40,7 +32,6 @@ class ArtCommandsTest : public MinigameTest {
     EXPECT_TRUE(CreateMinigameOfKind(kMinigameArt));
     return static_cast<MGClassArt*>(GetCurrentMinigame());
   }
-  lua_State* L = nullptr;
 };
 
 TEST_F(ArtCommandsTest, NothingHappensWithoutTheArtLesson) {

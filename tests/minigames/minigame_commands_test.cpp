@@ -27,16 +27,8 @@ namespace {
 
 using Command = int (*)(lua_State*);
 
-class MinigameCommandsTest : public MinigameTest {
+class MinigameCommandsTest : public MinigameLuaTest {
  protected:
-  void SetUp() override {
-    MinigameTest::SetUp();
-    L = luaL_newstate();
-  }
-  void TearDown() override {
-    lua_close(L);
-    MinigameTest::TearDown();
-  }
   // Runs a command with its arguments (strings or numbers); the top result.
   double Call(Command command, std::vector<std::string> args) {
     lua_settop(L, 0);
@@ -54,7 +46,6 @@ class MinigameCommandsTest : public MinigameTest {
     if (n == 0) return 0.0;
     return lua_isboolean(L, -1) ? double(lua_toboolean(L, -1)) : lua_tonumber(L, -1);
   }
-  lua_State* L = nullptr;
 };
 
 TEST_F(MinigameCommandsTest, CreateStartAndDestroyByName) {

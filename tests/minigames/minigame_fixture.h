@@ -5,6 +5,11 @@
 
 #include <string>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/game_state.h"
@@ -54,4 +59,18 @@ class MinigameTest : public TempDataRootTest {
     Hold({});
   }
   static void Stick(int axis, float value) { g_pads[0].current.values[axis] = value; }
+};
+
+// The same with a Lua state of its own for calling script commands directly.
+class MinigameLuaTest : public MinigameTest {
+ protected:
+  void SetUp() override {
+    MinigameTest::SetUp();
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    MinigameTest::TearDown();
+  }
+  lua_State* L = nullptr;
 };
