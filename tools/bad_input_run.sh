@@ -260,12 +260,12 @@ check text-directory-missing 0 'text="  "'
 fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
-# The HUD table: its last record (the generic counter) cut short by the
+# The HUD table: its last record (the tagging meter) cut short by the
 # file's last 20 bytes, wherever earlier records leave it, leaves its
 # component at its defaults.
 fresh hud-table-truncated
 truncate -s -20 "$ROOT/Config/hdt/hud_data.htb"
-check hud-table-truncated 0 "HUD table: the generic counter record runs past the end of the file"
+check hud-table-truncated 0 "HUD table: the tagging meter record runs past the end of the file"
 # The area light table: a table cut short or naming an area past the last
 # keeps what it read before the fault; the run goes on.
 fresh light-table-truncated
