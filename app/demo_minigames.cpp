@@ -224,10 +224,10 @@ Minigame* RowLesson(void (*step)(), Stage live, Stage done, bool (*start)(), int
 // A lesson's board stays drawn on its row's last frame; the lesson goes as
 // the row ends (`ending` sees it first).
 void EndLessonWithRow(void (*step)(), Stage live, Stage done, int32_t kind,
-                      void (*ending)(const Minigame&)) {
+                      void (*ending)(Minigame&)) {
   if (g_stage != live) return;
   const DemoPhaseRow* row = DemoPhaseOf(step);
-  const Minigame* m = GetCurrentMinigame();
+  Minigame* m = GetCurrentMinigame();
   if (row && m && m->kind == kind && HeadlessFramesRun() + 1 < row->firstFrame + row->frames)
     return;
   LetGo();
@@ -384,43 +384,20 @@ void StepDemoGeography() {
 }
 
 void StepDemoArt() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoArt);
-  if (!row) return;
-  if (g_stage != Stage::kArt) {
-    if (g_stage == Stage::kArtDone) return;
-    LetGo();
-    g_stage = StartArt() ? Stage::kArt : Stage::kArtDone;
-    return;
-  }
-  const Minigame* current = GetCurrentMinigame();
-  if (!current || current->kind != kMinigameArt) {
-    g_stage = Stage::kArtDone;
-    return;
-  }
+  Minigame* current = RowLesson(StepDemoArt, Stage::kArt, Stage::kArtDone, StartArt, kMinigameArt);
+  if (!current) return;
   const auto& a = *static_cast<const MGClassArt*>(current);
   if (a.active) PlayArt(a);
 }
 
 void PressDemoLessonPad() {
   EndLessonWithRow(StepDemoMath, Stage::kMath, Stage::kMathDone, kMinigameMath, nullptr);
-  EndLessonWithRow(StepDemoGeography, Stage::kGeography, Stage::kGeographyDone, kMinigameGeography,
-                   [](const Minigame& m) {
-                     g_geographyPinned = static_cast<const ClassGeography&>(m).PinnedCount();
-                   });
-  // The canvas stays drawn on the row's last frame; the lesson goes as it ends.
-  if (g_stage == Stage::kArt) {
-    const DemoPhaseRow* row = DemoPhaseOf(StepDemoArt);
-    Minigame* m = GetCurrentMinigame();
-    if (!row || !m || m->kind != kMinigameArt ||
-        HeadlessFramesRun() + 1 >= row->firstFrame + row->frames) {
-      LetGo();
-      if (m && m->kind == kMinigameArt) {
-        m->End();
-        DestroyCurrentMinigame(false);
-      }
-      g_stage = Stage::kArtDone;
-    }
-  }
+  EndLessonWithRow(
+      StepDemoGeography, Stage::kGeography, Stage::kGeographyDone, kMinigameGeography,
+      [](Minigame& m) { g_geographyPinned = static_cast<const ClassGeography&>(m).PinnedCount(); });
+  // The art lesson ends itself before it goes.
+  EndLessonWithRow(StepDemoArt, Stage::kArt, Stage::kArtDone, kMinigameArt,
+                   [](Minigame& m) { m.End(); });
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
